@@ -1,0 +1,81 @@
+# Shared build settings and helpers for every folder.
+
+set(QZ_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+
+if(QZ_SANITIZE)
+  set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${QZ_SAN_FLAGS})
+  add_link_options(${QZ_SAN_FLAGS})
+endif()
+
+# Environment every test runs with: no display, a private runtime directory, a private
+# registry, sanitizer settings that fail the test on any report.
+set(QZ_TEST_ENV
+  "QT_QPA_PLATFORM=offscreen"
+  "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-runtime)
+file(CHMOD ${CMAKE_BINARY_DIR}/test-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# qz_library(name [SHARED|STATIC] SOURCES ... DEPS ...)
+# A library target named after its folder; headers are included as "folder/File.h"
+# from the repository root.
+function(qz_library name)
+  cmake_parse_arguments(A "SHARED;STATIC;MODULE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(kind STATIC)
+  if(A_SHARED)
+    set(kind SHARED)
+  elseif(A_MODULE)
+    set(kind MODULE)
+  endif()
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# qz_test(name SOURCES ... DEPS ... [ENV ...])
+# One GoogleTest executable, registered with CTest as one test.
+function(qz_test name)
+  if(NOT QZ_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}"
+    TIMEOUT 300)
+endfunction()
+
+# qz_string_table(target file...)
+# Compiles text resources (lines "<number><TAB><text>", C escapes in the text) into the
+# target; they are loaded by number at run time (see platform/base/StringTable.h). Each table
+# defines an external symbol that consumers of a static library are made to reference, so the
+# linker never drops a table nothing else points at.
+function(qz_string_table target)
+  get_target_property(kind ${target} TYPE)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(abs ${src} ABSOLUTE)
+    get_filename_component(stem ${src} NAME_WE)
+    string(MAKE_C_IDENTIFIER "qz_strings_${target}_${stem}" symbol)
+    file(RELATIVE_PATH origin ${CMAKE_SOURCE_DIR} ${abs})
+    set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_strings.cpp)
+    add_custom_command(
+      OUTPUT ${out}
+      COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${out} -DSYMBOL=${symbol} -DORIGIN=${origin}
+              -P ${CMAKE_SOURCE_DIR}/cmake/EmbedStrings.cmake
+      DEPENDS ${abs} ${CMAKE_SOURCE_DIR}/cmake/EmbedStrings.cmake
+      COMMENT "String table ${src}")
+    target_sources(${target} PRIVATE ${out})
+    if(kind STREQUAL "STATIC_LIBRARY")
+      target_link_options(${target} INTERFACE "LINKER:--undefined=${symbol}")
+    endif()
+  endforeach()
+endfunction()

@@ -1,0 +1,136 @@
+#include "platform/base/Clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace plat {
+namespace {
+
+using namespace std::chrono;
+
+std::atomic<IClock*> g_clock{nullptr};
+
+RealClock& TheRealClock() {
+    static RealClock clock;
+    return clock;
+}
+
+int64_t WallMsFromSystemTime(const SYSTEMTIME& t) {
+    const sys_days date = year{t.wYear} / month{t.wMonth} / day{t.wDay};
+    const auto ms = date.time_since_epoch() + hours{t.wHour} + minutes{t.wMinute} + seconds{t.wSecond} +
+                    milliseconds{t.wMilliseconds};
+    return duration_cast<milliseconds>(ms).count();
+}
+
+SYSTEMTIME SystemTimeFromWallMs(int64_t wallMs) {
+    const milliseconds total{wallMs};
+    const sys_days date = floor<days>(sys_time<milliseconds>(total));
+    const year_month_day ymd{date};
+    const hh_mm_ss<milliseconds> tod{total - date.time_since_epoch()};
+    SYSTEMTIME t{};
+    t.wYear = WORD(int(ymd.year()));
+    t.wMonth = WORD(unsigned(ymd.month()));
+    t.wDay = WORD(unsigned(ymd.day()));
+    t.wDayOfWeek = WORD(weekday{date}.c_encoding());
+    t.wHour = WORD(tod.hours().count());
+    t.wMinute = WORD(tod.minutes().count());
+    t.wSecond = WORD(tod.seconds().count());
+    t.wMilliseconds = WORD(tod.subseconds().count());
+    return t;
+}
+
+}  // namespace
+
+// ---- RealClock ----
+
+uint64_t RealClock::TickMs() {
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void RealClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+
+SYSTEMTIME RealClock::LocalTime() {
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    SYSTEMTIME t{};
+    t.wYear = WORD(tm.tm_year + 1900);
+    t.wMonth = WORD(tm.tm_mon + 1);
+    t.wDayOfWeek = WORD(tm.tm_wday);
+    t.wDay = WORD(tm.tm_mday);
+    t.wHour = WORD(tm.tm_hour);
+    t.wMinute = WORD(tm.tm_min);
+    t.wSecond = WORD(tm.tm_sec);
+    t.wMilliseconds = WORD(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    return t;
+}
+
+// ---- VirtualClock ----
+
+VirtualClock::VirtualClock(uint64_t startTickMs)
+    : VirtualClock(startTickMs, SYSTEMTIME{2000, 1, 6, 1, 0, 0, 0, 0}) {}
+
+VirtualClock::VirtualClock(uint64_t startTickMs, const SYSTEMTIME& startLocalTime)
+    : m_startTick(startTickMs), m_startWallMs(WallMsFromSystemTime(startLocalTime)) {}
+
+void VirtualClock::Advance(uint64_t ms) {
+    Callback callback;
+    uint64_t now = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_elapsed += ms;
+        now = m_startTick + m_elapsed;
+        if (m_inCallback || !m_callback) {
+            return;
+        }
+        callback = m_callback;
+        m_inCallback = true;
+    }
+    callback(now);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_inCallback = false;
+}
+
+void VirtualClock::SetCallback(Callback callback) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_callback = std::move(callback);
+}
+
+uint64_t VirtualClock::TickMs() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_startTick + m_elapsed;
+}
+
+void VirtualClock::Sleep(uint32_t ms) { Advance(ms); }
+
+SYSTEMTIME VirtualClock::LocalTime() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return SystemTimeFromWallMs(m_startWallMs + int64_t(m_elapsed));
+}
+
+// ---- the clock in use ----
+
+IClock& GetClock() {
+    IClock* clock = g_clock.load();
+    return clock != nullptr ? *clock : TheRealClock();
+}
+
+void SetClock(IClock* clock) { g_clock.store(clock); }
+
+ScopedClock::ScopedClock(IClock& clock) : m_previous(g_clock.exchange(&clock)) {}
+
+ScopedClock::~ScopedClock() { g_clock.store(m_previous); }
+
+}  // namespace plat
+
+DWORD GetTickCount() { return DWORD(plat::GetClock().TickMs()); }
+
+void Sleep(DWORD ms) { plat::GetClock().Sleep(ms); }
+
+void GetLocalTime(SYSTEMTIME* time) {
+    if (time != nullptr) {
+        *time = plat::GetClock().LocalTime();
+    }
+}

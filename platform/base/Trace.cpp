@@ -1,0 +1,54 @@
+#include "platform/base/Trace.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+class DebuggerSink : public ITraceSink {
+public:
+    void Write(unsigned level, const CString& message) override {
+        if ((level >= 1 && level <= 4) || level > 9) {
+            OutputDebugString(message);
+        }
+    }
+};
+
+std::atomic<ITraceSink*> g_sink{nullptr};
+
+}  // namespace
+
+ITraceSink& DefaultTraceSink() {
+    static DebuggerSink sink;
+    return sink;
+}
+
+ITraceSink* SetTraceSink(ITraceSink* sink) {
+    ITraceSink* previous = g_sink.exchange(sink);
+    return previous != nullptr ? previous : &DefaultTraceSink();
+}
+
+void TraceFormatted(unsigned level, const char* file, int line, std::string message) {
+    if (file != nullptr && line != 0) {
+        message += "\r\n";
+        message += FormatText("Location '%s', Line %i \r\n\n", file, line);
+    }
+    ITraceSink* sink = g_sink.load();
+    (sink != nullptr ? *sink : DefaultTraceSink()).Write(level, CString(std::move(message)));
+}
+
+}  // namespace plat
+
+void TraceMessageV(unsigned level, const char* file, int line, const char* format, va_list args) {
+    plat::TraceFormatted(level, file, line, plat::FormatVa(format, args));
+}
+
+void OutputDebugString(LPCTSTR text) {
+    const char* enabled = std::getenv("QZ_DEBUG_OUTPUT");
+    if (text != nullptr && enabled != nullptr && std::strcmp(enabled, "1") == 0) {
+        std::fputs(text, stderr);
+    }
+}

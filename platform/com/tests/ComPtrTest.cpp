@@ -1,0 +1,90 @@
+// The smart wrappers: reference counts of _com_ptr_t, sharing and conversions of _bstr_t and
+// _variant_t, and the throwing side of the call wrappers.
+#include <gtest/gtest.h>
+
+#include "platform/com/ComPtr.h"
+
+namespace {
+
+struct Counted final : IUnknown {
+    ULONG refs = 1;
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IUnknown::iid) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+};
+
+TEST(ComPtr, CountsReferences)
+{
+    Counted obj;
+    {
+        IUnknownPtr a(&obj);
+        EXPECT_EQ(obj.refs, 2u);
+        IUnknownPtr b = a;
+        EXPECT_EQ(obj.refs, 3u);
+        IUnknownPtr c = std::move(b);
+        EXPECT_EQ(obj.refs, 3u);
+        EXPECT_FALSE(b);
+        c = nullptr;
+        EXPECT_EQ(obj.refs, 2u);
+        IUnknown* raw = a.Detach();
+        EXPECT_EQ(obj.refs, 2u);
+        a.Attach(raw);
+    }
+    EXPECT_EQ(obj.refs, 1u);
+    IDispatchPtr none(static_cast<IUnknown*>(&obj));
+    EXPECT_FALSE(none) << "QueryInterface for IDispatch fails";
+    EXPECT_EQ(obj.refs, 1u);
+    IUnknownPtr empty;
+    EXPECT_THROW(empty->AddRef(), _com_error);
+}
+
+TEST(Bstr, WrapperSharesAndConverts)
+{
+    _bstr_t a("Stra\xC3\x9F" "e");
+    _bstr_t b = a;
+    EXPECT_EQ(a.GetBSTR(), b.GetBSTR());
+    EXPECT_STREQ(static_cast<const char*>(b), "Stra\xC3\x9F" "e");
+    EXPECT_EQ(a.length(), 6u);
+    BSTR own = a.copy();
+    EXPECT_NE(own, a.GetBSTR());
+    SysFreeString(own);
+    _bstr_t joined = a + _bstr_t("!");
+    EXPECT_EQ(joined, _bstr_t("Stra\xC3\x9F" "e!"));
+    _bstr_t empty;
+    EXPECT_EQ(empty.length(), 0u);
+    EXPECT_EQ(static_cast<const char*>(empty), nullptr);
+    BSTR taken = joined.Detach();
+    EXPECT_EQ(SysStringLen(taken), 7u);
+    SysFreeString(taken);
+}
+
+TEST(Variant, WrapperConversions)
+{
+    _variant_t i(LONG(300));
+    EXPECT_EQ(i.vt, VT_I4);
+    EXPECT_EQ(static_cast<LONG>(i), 300);
+    EXPECT_THROW(static_cast<void>(static_cast<BYTE>(i)), _com_error) << "300 does not fit a byte";
+    _variant_t s("12");
+    EXPECT_EQ(static_cast<SHORT>(s), 12);
+    _variant_t b(true);
+    EXPECT_EQ(b.boolVal, VARIANT_TRUE);
+    _variant_t e(LONG(E_FAIL), VT_ERROR);
+    EXPECT_EQ(e.vt, VT_ERROR);
+    _variant_t copy = s;
+    EXPECT_NE(copy.bstrVal, s.bstrVal);
+    EXPECT_STREQ(static_cast<const char*>(static_cast<_bstr_t>(i)), "300");
+    VARIANT raw = copy.Detach();
+    EXPECT_EQ(copy.vt, VT_EMPTY);
+    VariantClear(&raw);
+}
+
+} // namespace
