@@ -41,7 +41,7 @@ public:
     _com_ptr_t& operator=(const _com_ptr_t& o) noexcept { return *this = o.m_p; }
     _com_ptr_t& operator=(_com_ptr_t&& o) noexcept
     {
-        if (this != &o) {
+        if (this != std::addressof(o)) {
             Reset();
             m_p = std::exchange(o.m_p, nullptr);
         }

@@ -1,0 +1,78 @@
+#pragma once
+// The application state the station model reads. The application object lives above the model
+// (app/); it implements IAppState and installs itself with SetAppState, and tests install their
+// own values the same way. Until then the model reads DefaultAppState, which holds the values
+// the application object starts with.
+
+#include "fdt/FdtModel.h"
+#include "platform/base/CString.h"
+
+namespace model {
+
+class IAppState {
+public:
+    virtual ~IAppState() = default;
+
+    // Runswap (configuration change in run) enabled for the whole program.
+    virtual BOOL IsRunswapEnabled() const = 0;
+    // 1: stand-alone program on the serial service bus; 0: DTM inside an FDT frame.
+    virtual BOOL IsStandalone() const = 0;
+    // FdtApplicationID bits of the running FDT application (0 when none runs).
+    virtual int GetFdtApplication() const = 0;
+    // Communication reference of the DPV1 connection (0 when not connected).
+    virtual int GetComRef() const = 0;
+    // The kept copy of the frame's context (nullptr when none is kept) and the InstanceID of
+    // the running FDT application.
+    virtual IFdtContext* GetFdtContext() const = 0;
+    virtual CString GetInstanceID() const = 0;
+};
+
+// Plain values with setters; starts as the application object starts: Runswap enabled,
+// stand-alone, no FDT application, no connection, no context.
+class DefaultAppState : public IAppState {
+public:
+    BOOL IsRunswapEnabled() const override { return m_bRunswap; }
+    BOOL IsStandalone() const override { return m_bStandAlone; }
+    int GetFdtApplication() const override { return m_nFdtApplication; }
+    int GetComRef() const override { return m_nComRef; }
+    IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
+    CString GetInstanceID() const override { return m_strInstanceID; }
+
+    void SetRunswapEnabled(BOOL on) { m_bRunswap = on ? TRUE : FALSE; }
+    void SetStandalone(BOOL on) { m_bStandAlone = on ? TRUE : FALSE; }
+    void SetFdtApplication(int bits) { m_nFdtApplication = bits; }
+    void SetComRef(int ref) { m_nComRef = ref; }
+    void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
+    void SetInstanceID(const CString& id) { m_strInstanceID = id; }
+
+private:
+    BOOL m_bRunswap = TRUE;
+    BOOL m_bStandAlone = TRUE;
+    int m_nFdtApplication = 0;
+    int m_nComRef = 0;
+    IFdtContextPtr m_pFdtContext;
+    CString m_strInstanceID;
+};
+
+// The installed state, or the program-wide DefaultAppState when none is installed.
+IAppState& GetAppState();
+// Installs a state (nullptr: back to the default) and answers the one installed before
+// (nullptr when it was the default). The caller keeps ownership.
+IAppState* SetAppState(IAppState* state);
+// The default state object itself, for the program's start-up and for tests that only need to
+// change a value or two.
+DefaultAppState& GetDefaultAppState();
+
+// Installs a state for the lifetime of the object (tests).
+class ScopedAppState {
+public:
+    explicit ScopedAppState(IAppState& state) : m_previous(SetAppState(&state)) {}
+    ~ScopedAppState() { SetAppState(m_previous); }
+    ScopedAppState(const ScopedAppState&) = delete;
+    ScopedAppState& operator=(const ScopedAppState&) = delete;
+
+private:
+    IAppState* m_previous;
+};
+
+}  // namespace model

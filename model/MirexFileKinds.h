@@ -1,0 +1,22 @@
+#pragma once
+// The module file kinds: for each module type code the default extension, the proposed file
+// name, the file dialog filter and the name of the one section a module file holds (the kind's
+// text, taken exactly, trailing blanks included). Module files of the kinds 6X03 and 6X04 and
+// of every type code without a kind (the comm units included) use the empty section name "[]".
+
+#include "platform/base/CString.h"
+
+// A value of four texts, copied by value.
+struct CModulFileInfo {
+    CString m_strDefExt;    // "m11"
+    CString m_strFileName;  // "*.m11"
+    CString m_strFilter;    // " Module 1X01 (*.m11) |*.m11| All Modules (*.m*) |*.m*||"
+    CString m_strSection;   // "Switch Amplifier, Ex, 2 Ch "
+};
+
+namespace model {
+
+// The kind of a type code; four empty texts for a type code without a kind.
+CModulFileInfo GetModulFileInfo(int typeCode);
+
+}  // namespace model

@@ -1,0 +1,230 @@
+#include "model/ModFile.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <exception>
+#include <string_view>
+
+#include "model/MirexFile.h"
+#include "platform/base/CodePage.h"
+#include "platform/base/FileIo.h"
+#include "platform/base/Trace.h"
+
+IMPLEMENT_DYNAMIC(CModFile, CObject)
+
+namespace {
+
+constexpr const char* kExportText = "Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:";
+constexpr const char* kExportVersion = "S6.8";
+
+// The folder of `path` exists and `path` itself is not a folder; else the errno to report.
+int WriteTargetError(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return EISDIR;
+    }
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    if (::stat(dir.c_str(), &st) != 0) {
+        return errno;
+    }
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// atof: leading blanks, an optional sign, then as much as forms a number; 0 for none.
+double ParseDouble(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || (s[i] >= '\t' && s[i] <= '\r'))) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        ++i;
+    }
+    double value = 0.0;
+    std::from_chars(s.data() + i, s.data() + s.size(), value, std::chars_format::general);
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+namespace model {
+
+FileException::FileException(const CString& fileName, int error)
+    : std::runtime_error(std::string(fileName.Str()) + ": " + std::strerror(error)),
+      m_strFileName(fileName),
+      m_nError(error) {}
+
+CString FormatLegacyFloat(double value) {
+    char buf[64];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 3);
+    std::string text(buf, result.ptr);
+    if (text.find_first_of("in") != std::string::npos) {
+        return CString(text);  // inf, nan
+    }
+    const size_t e = text.find('e');
+    std::string mantissa = text.substr(0, e);
+    if (mantissa.find('.') == std::string::npos) {
+        mantissa += '.';
+    }
+    if (e == std::string::npos) {
+        return CString(mantissa);
+    }
+    std::string digits = text.substr(e + 2);
+    digits.insert(0, digits.size() < 3 ? 3 - digits.size() : 0, '0');
+    return CString(mantissa + "e" + text[e + 1] + digits);
+}
+
+}  // namespace model
+
+CModFile::CModFile(LPCTSTR fileName, UINT openFlags, char separator)
+    : m_strFileName(fileName), m_chSeparator(separator), m_nUncaught(std::uncaught_exceptions()) {
+    const std::string path = m_strFileName.Str();
+    m_bWrite = (openFlags & (modeWrite | modeReadWrite)) != 0;
+    if (m_bWrite && (openFlags & modeCreate) != 0) {
+        if (const int error = path.empty() ? ENOENT : WriteTargetError(path); error != 0) {
+            throw model::FileException(m_strFileName, error);
+        }
+    } else if (!plat::ReadWholeFile(path, m_bytes)) {
+        throw model::FileException(m_strFileName, errno);
+    }
+}
+
+CModFile::~CModFile() {
+    if (m_bClosed || !m_bWrite) {
+        return;
+    }
+    if (std::uncaught_exceptions() > m_nUncaught) {
+        TraceMessage(5, __FILE__, __LINE__, "CModFile: '%s' abandoned, not written", (LPCTSTR)m_strFileName);
+        return;
+    }
+    try {
+        Commit();
+    } catch (const std::exception& e) {
+        TraceMessage(5, __FILE__, __LINE__, "CModFile: %s", e.what());
+    }
+}
+
+void CModFile::Close() {
+    if (m_bClosed) {
+        return;
+    }
+    m_bClosed = true;
+    if (m_bWrite) {
+        Commit();
+    }
+}
+
+void CModFile::Commit() {
+    m_bClosed = true;
+    if (!plat::WriteFileAtomic(m_strFileName.Str(), m_bytes)) {
+        throw model::FileException(m_strFileName, errno);
+    }
+}
+
+void CModFile::WriteInt(int value) {
+    CString text;
+    text.Format("%d", value);
+    WriteString(text, TRUE);
+}
+
+void CModFile::WriteLong(LONG value) {
+    CString text;
+    text.Format("%ld", value);
+    WriteString(text, TRUE);
+}
+
+void CModFile::WriteUInt(UINT value) { WriteInt(static_cast<int>(value)); }
+
+void CModFile::WriteFloat(float value) { WriteString(model::FormatLegacyFloat(value), TRUE); }
+
+void CModFile::WriteString(LPCTSTR text, BOOL bSeparator) {
+    std::string bytes = plat::Cp1252FromUtf8(model::FlattenLineBreaks(text).View());
+    std::replace(bytes.begin(), bytes.end(), m_chSeparator, ' ');
+    m_bytes += bytes;
+    if (bSeparator) {
+        m_bytes += m_chSeparator;
+    }
+}
+
+void CModFile::WriteRaw(const void* bytes, UINT count) {
+    if (count != 0) {
+        m_bytes.append(static_cast<const char*>(bytes), count);
+    }
+}
+
+void CModFile::WriteStationHeader() {
+    // Written as it stands, also with ':' as separator (the text ends with a colon), so the
+    // line keeps its bytes; importers check only its first byte and skip it.
+    const std::string sep(1, m_chSeparator);
+    const std::string line = sep + sep + kExportText + sep + kExportVersion + sep + "\r\n";
+    WriteRaw(line.data(), UINT(line.size()));
+}
+
+int CModFile::ReadAll(CString& text) const {
+    text = model::NormalizeLineEnds(CString(plat::Utf8FromCp1252(m_bytes)));
+    return text.GetLength();
+}
+
+CString CModFile::TakeField(CString& buffer) const {
+    const int lf = buffer.Find('\n');
+    if (lf < 2) {
+        return CString();
+    }
+    const int sep = buffer.Find(m_chSeparator);
+    const int cr = buffer.Find('\r');
+    CString field;
+    if (cr >= 1 && sep >= 1) {
+        field = buffer.Left(std::min(cr, sep));
+    }
+    if (cr > 0 && sep >= 0) {
+        buffer.Delete(0, sep == 0 ? 1 : std::min(cr, sep) + 1);
+    }
+    return field;
+}
+
+int CModFile::ReadInt(CString& buffer, int* pValue) const {
+    const int value = plat::ToInt(TakeField(buffer));
+    if (pValue) {
+        *pValue = value;
+    }
+    return value;
+}
+
+UINT CModFile::ReadUInt(CString& buffer, UINT* pValue) const {
+    const UINT value = static_cast<UINT>(ReadInt(buffer, nullptr));
+    if (pValue) {
+        *pValue = value;
+    }
+    return value;
+}
+
+float CModFile::ReadFloat(CString& buffer, float* pValue) const {
+    const auto value = static_cast<float>(ParseDouble(TakeField(buffer).View()));
+    if (pValue) {
+        *pValue = value;
+    }
+    return value;
+}
+
+CString CModFile::ReadString(CString& buffer, CString& value) const {
+    value = TakeField(buffer);
+    return value;
+}
+
+CString CModFile::ReadString(CString& buffer) const { return TakeField(buffer); }
+
+void CModFile::NextLine(CString& buffer) const {
+    const int lf = buffer.Find('\n');
+    if (lf < 0) {
+        buffer.Empty();
+    } else {
+        buffer.Delete(0, lf + 1);
+    }
+}

@@ -1,0 +1,382 @@
+#pragma once
+// CModul: the base class of every module object of a station, the comm unit (slot 0) and the
+// I/O modules (slots 1 to 48). It holds what all modules share (slot, type code, texts, flags,
+// status words, power figures, Modbus offsets, the rectangle in the station picture, the
+// per-terminal texts, the module's FdtParameter object) and the table of virtual operations the
+// module families override, with the base behaviour of each.
+//
+// The implementation is split by concern:
+//   Modul.cpp          data, construction, copy, status bits, Runswap marks
+//   ModulVirtual.cpp   the virtual operations with their plain base behaviour
+//   ModulFace.cpp      slot geometry, hit test and the module face in the station picture
+//   ModulPrint.cpp     printout tables (analog channel table, Modbus blocks)
+//   ModulText.cpp      state, status and list texts, identification bytes, message boxes
+//   ModulStore.cpp     station-file, text-file and instance-data hooks
+//
+// Coordinates of the station picture and of the printouts are logical units with y growing
+// upward: rectangles have negative y values and their bottom lies below their top.
+
+#include "fdt/FdtModel.h"
+#include "platform/base/CString.h"
+#include "platform/base/Geometry.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/RuntimeClass.h"
+
+class CAnalogChannel;
+class CBkParameter;
+class CChannel;
+class CDC;
+class CFont;
+class CModbusMapEntry;
+class CModFile;
+class CModulList;
+class CWnd;
+
+// Input and output byte counts of a module's cyclic process data; also the running offsets
+// when the station's configuration is written.
+struct IoLength {
+    int input = 0;
+    int output = 0;
+    friend bool operator==(const IoLength&, const IoLength&) = default;
+};
+
+// Flags of CModul::Draw.
+constexpr int MODUL_DRAW_SHORT_TAG = 0x001;       // short TAG area with two separator lines
+constexpr int MODUL_DRAW_HIDE_LOWER = 0x100;      // skip the first comm unit and slots below 25
+constexpr int MODUL_DRAW_HIDE_UPPER = 0x200;      // skip slots 25 and above
+constexpr int MODUL_DRAW_HIDE_REDUNDANT = 0x400;  // skip the redundant comm unit
+
+// Pen and fill of a module face.
+struct ModulFaceColors {
+    COLORREF pen = 0;         // solid pen, width 1
+    int stockBrush = -1;      // a stock brush (LTGRAY_BRUSH, GRAY_BRUSH), or -1: solid fill
+    COLORREF fill = 0xFFFFFF; // the solid fill when stockBrush is -1
+    friend bool operator==(const ModulFaceColors&, const ModulFaceColors&) = default;
+};
+
+class CModul : public CObject {
+    DECLARE_DYNAMIC(CModul)
+
+public:
+    // A new FdtParameter object is created for the module; when that fails the constructor
+    // throws _com_error with the HRESULT and no module exists.
+    CModul();
+    CModul(const CModul& src);
+    CModul& operator=(const CModul&) = delete;  // module classes assign through AssignBase
+    ~CModul() override;
+
+    // ---- virtual operations, in their fixed order -------------------------------------------
+    virtual int GetTerminalCount() const;
+    virtual void InitTerminalTexts();
+    virtual CChannel* GetChannel(int index);
+    virtual BOOL IsMultiChannelAnalog() const;
+    virtual BOOL IsMultiChannelOutput() const;
+    virtual BOOL IsModeChanged() const;
+    virtual void SetTagNo(CString tag);
+    virtual void SetTyp(WORD typ);
+    virtual void SetSpareA(int) {}
+    virtual void SetSpareB(int) {}
+    virtual const int* GetTerminalNumbers() const;
+    virtual int GetStatusWord2() const;
+    virtual int GetExportVersion() const;
+    virtual BOOL IsAnyChannelSimulated() const;
+    virtual CString GetModuleTypeText() const;
+    virtual void SetTClass(int tClass);
+    virtual int GetTClass() const;
+    virtual void SetPowerSupplyType(int type);
+    virtual int GetPowerSupplyType() const;
+    virtual int GetBackplaneMask(int backplaneType) const;
+    virtual CString GetChannelStatusText(int status) const;
+    virtual int GetPrintHeight(int* height) const;
+    virtual int GetHiddenTerminalMask() const;
+    virtual void SetPcBusAddress(int address);
+    virtual int GetPcBusAddress() const;
+    virtual void SaveCommonToStationFile(CString section);
+    virtual void LoadCommonFromStationFile(CString section, int flag);
+    virtual void SaveToStationFile(CString section);
+    virtual void LoadFromStationFile(CString section, int flag);
+    virtual void TakeUploadedSection(int section, const BYTE* bytes, int length);
+    virtual void FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section);
+    virtual BOOL CheckParameter(int a, int b);
+    virtual void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* fieldCounts);
+    virtual void ExportToTextFile(CModFile* file, int layout);
+    virtual int WriteFrameDescription(CModFile* file, int position, int layout);
+    virtual void Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags);
+    virtual int PrintParameters(CDC* pDC, int y, int flags);
+    virtual int PrintValues(CDC* pDC, int y, int flags);
+    virtual int PrintModbusTitle(CDC* pDC, int y);
+    virtual int PrintModbusTable(CDC* pDC, int kind, int y);
+    virtual int PrintModbusAddresses(CDC* pDC, int channel, int y);
+    virtual void AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position);
+    virtual void ShowErrorBox(int, int);
+    virtual void ShowModulMessage(UINT idText, CString text, int number);
+    virtual void ShowSignalStatus(CWnd* pView, BYTE* receiveBuffer, CChannel* pChannel);
+    virtual void EditModulData(CWnd* pParent, CWnd* pTarget, CModulList* pStation, CModul* pModul,
+                               CChannel* pChannel, int focus);
+    virtual CBkParameter* GetBkParameter1();
+    virtual void SetBkParameter1(const CBkParameter& parameter);
+    virtual CBkParameter* GetBkParameter2();
+    virtual void SetBkParameter2(const CBkParameter& parameter);
+    virtual void SetProjectName(CString name);
+    virtual CString GetProjectName() const;
+    virtual void SetCable(CString cable);
+    virtual CString GetCable() const;
+    virtual void SetModulStatus(int status, int keep);
+    virtual void SetSpareC(int) {}
+    virtual void SetCounterParam1(int value);
+    virtual void SetSpareD(int) {}
+    virtual void SetSpareE(int) {}
+    virtual int GetSpareA() const { return 0; }
+    virtual int GetCounterParam1() const;
+    virtual int GetSpareB() const { return 0; }
+    virtual int GetSpareC() const { return 0; }
+    virtual void SetSpareF(int) {}
+    virtual int GetSpareD() const { return 0; }
+    virtual void SetCounterCommand(int command);
+    virtual int GetCounterCommand() const;
+    virtual void SetMaxCount(int count);
+    virtual int GetMaxCount() const;
+    virtual void SetLastMode(int mode);
+    virtual int GetLastMode() const;
+    virtual void SetDelayOnCh3(int ms);
+    virtual void SetDelayOnCh2(int ms);
+    virtual void SetDelayOnCh1(int ms);
+    virtual void SetDelayOffCh3(int ms);
+    virtual void SetDelayOffCh2(int ms);
+    virtual void SetDelayOffCh1(int ms);
+    virtual int GetDelayOnCh3() const;
+    virtual int GetDelayOnCh2() const;
+    virtual int GetDelayOnCh1() const;
+    virtual int GetDelayOffCh3() const;
+    virtual int GetDelayOffCh2() const;
+    virtual int GetDelayOffCh1() const;
+    virtual void SetRemark(CString remark);
+    virtual void AddRemark(CString remark);
+    virtual CString GetRemark() const;
+    virtual void SetSpareG(int) {}
+    virtual float GetFloatParam() const { return 0.0f; }
+    virtual CString GetTextParam() const { return CString(); }
+    virtual void AssignBase(const CModul& src);
+    virtual HRESULT DecodeDataSection(int section, SAFEARRAY* data);
+    virtual HRESULT DTMWriteSharedDataAndGroupsInDatabase(CObject* pOwner, BSTR instanceId,
+                                                          IFdtContext* pContext, int flags);
+    virtual HRESULT DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* pStore,
+                                              IoLength& offsets);
+    virtual HRESULT DTMWriteRunswapInDatabase(BSTR instanceId, IFbInstanceData* pStore);
+    // The data section for a download: a new one-dimensional SAFEARRAY of bytes (the caller
+    // destroys it). Every module class builds its own.
+    virtual SAFEARRAY* EncodeDataSection(int section) = 0;
+    virtual HRESULT DTMWriteModul(BSTR instanceId, IFdtContext* pContext);
+    virtual HRESULT DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode);
+    virtual HRESULT DTMWriteModulInDatabase(CObject* pOwner, BSTR instanceId, IFdtContext* pContext,
+                                            int listMode, int withoutRunswap);
+    virtual HRESULT DTMWriteRunswapParamInDatabase(BSTR instanceId, IFdtContext* pContext, int mode);
+    virtual HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix,
+                                             int strict);
+    virtual HRESULT DTMReadSectionSync(int slot, int index);
+    virtual IoLength GetIoLength() const;
+    // Appended after the table: the comm unit's "Redundancy" setting (non-zero when the station
+    // works with two comm units); 0 for every other module. The slot geometry and the text
+    // export read it.
+    virtual int GetRedundancy() const;
+
+    // ---- slot, type and texts --------------------------------------------------------------
+    WORD GetSlot() const { return m_wSlot; }
+    // Stores the slot, places the module in the station picture and rebuilds the terminal texts.
+    void SetSlot(int slot);
+    WORD GetTyp() const { return m_wTyp; }
+    CString GetTagNo() const { return m_strTagNo; }
+    CString GetModelName() const { return m_strModelName; }
+    void SetModelName(const CString& name) { m_strModelName = name; }
+    CString GetDevice() const { return m_strDevice; }
+    void SetDevice(const CString& device) { m_strDevice = device; }
+    CString GetDeviceDescription() const { return m_strDeviceDescription; }
+    void SetDeviceDescription(const CString& text) { m_strDeviceDescription = text; }
+    CString GetKindText() const { return m_strKindText; }
+    void SetKindText(const CString& text) { m_strKindText = text; }
+    // "Qel-" or "Zun-" by the product line.
+    CString GetLinePrefix() const;
+
+    // ---- state and flags -------------------------------------------------------------------
+    int GetState() const { return m_nState; }
+    void SetState(int state) { m_nState = state; }
+    BOOL IsModified() const { return m_bModified; }
+    void SetModified() { m_bModified = TRUE; }
+    void ClearModified() { m_bModified = FALSE; }
+    BOOL IsSelected() const { return m_bSelected; }
+    void SetSelected(BOOL selected) { m_bSelected = selected; }
+    BOOL IsActive() const { return m_bActive; }
+    void SetActive(BOOL active) { m_bActive = active; }
+    BOOL IsHartCapable() const { return m_bHart; }
+    void SetHartCapable() { m_bHart = TRUE; }
+    BOOL IsEx() const { return m_bEx; }
+    void ClearEx() { m_bEx = FALSE; }
+    BOOL IsRedundant() const { return m_bIsRedundant; }
+    void SetIsRedundant(BOOL redundant) { m_bIsRedundant = redundant; }
+    BOOL IsZun() const { return m_bZun; }
+    BOOL IsDialogOpen() const { return m_bDialogOpen; }
+    void SetDialogOpen() { m_bDialogOpen = TRUE; }
+    void ClearDialogOpen() { m_bDialogOpen = FALSE; }
+    int GetDataLocked() const { return m_nDataLocked; }
+    void AddDataLocked(int bits) { m_nDataLocked |= bits; }
+
+    // ---- channels --------------------------------------------------------------------------
+    int GetBinChannelCount() const { return m_nBinChannels; }
+    void SetBinChannelCount(int count) { m_nBinChannels = count; }
+    int GetNumOfAnaChannel() const { return m_nAnaChannels; }
+    void SetAnalogChannelCount(int count) { m_nAnaChannels = count; }
+    int GetChannelCount() const { return m_nBinChannels + m_nAnaChannels; }
+    // Index 0.. of the channel in this module, -1 when it is not one of the module's channels.
+    int GetChannelIndex(const CChannel* pChannel);
+    BOOL IsMultiChannel() const { return IsMultiChannelAnalog() || IsMultiChannelOutput(); }
+
+    // ---- power, Modbus, sections -----------------------------------------------------------
+    float GetPower5V4() const { return m_fPower5V4; }
+    void SetPower5V4(float watts) { m_fPower5V4 = watts; }
+    float GetPower12V() const { return m_fPower12V; }
+    void SetPower12V(float watts) { m_fPower12V = watts; }
+    int GetMapOffsetIn() const { return m_nMapOffsetIn; }
+    void SetMapOffsetIn(int offset) { m_nMapOffsetIn = offset; }
+    int GetModbusAdressOut() const { return m_nMapOffsetOut; }
+    void SetMapOffsetOut(int offset) { m_nMapOffsetOut = offset; }
+    int GetSectionCount() const { return m_nSectionCount; }
+
+    // ---- status ----------------------------------------------------------------------------
+    // Kind 3 with an index >= 0: the state bits of that channel (two per binary channel, four per
+    // analog channel); otherwise status word 1 for index 1 and status word 2 for any other index.
+    int GetStatusBits(int kind, int index) const;
+    int GetStatusWord1() const { return m_nStatusWord1; }
+    void SetStatusWord1(int word) { m_nStatusWord1 = word; }
+    void SetStatusWord2(int word) { m_nStatusWord2 = word; }
+    int GetChannelStateBits() const { return m_nChannelStateBits; }
+    void SetChannelStateBits(int bits) { m_nChannelStateBits = bits; }
+    BYTE GetDeviceTypeId() const { return LOBYTE(m_wTypeIds); }
+    BYTE GetConfTypeId() const { return HIBYTE(m_wTypeIds); }
+    void SetTypeIds(WORD ids) { m_wTypeIds = ids; }
+
+    // ---- Runswap marks ---------------------------------------------------------------------
+    // 0 while the Runswap mode is off; else insertion marks << 8 | deletion marks.
+    int GetRunswapStatus() const;
+    void SetRunswapStatus(int status);
+    // Replace bit `bit` (0..31) of the deletion or insertion marks by value (0 or 1).
+    void SetRunswapDeleteBit(int value, int bit);
+    void SetRunswapInsertBit(int value, int bit);
+
+    // ---- versions --------------------------------------------------------------------------
+    void SetPicVersion(const CString& v) { m_strPicVersion = v; }
+    CString GetPicVersion() const { return m_strPicVersion; }
+    void SetFirmwareVersion(const CString& v) { m_strFirmwareVersion = v; }
+    CString GetFirmwareVersion() const { return m_strFirmwareVersion; }
+    void SetFileVersion(const CString& v) { m_strFileVersion = v; }
+    CString GetFileVersion() const { return m_strFileVersion; }
+    void SetVersionText2(const CString& v) { m_strVersion2 = v; }
+    CString GetVersionText2() const { return m_strVersion2; }
+    // The "File version" without its first character as a decimal number ("S6.8" gives 6.8);
+    // 0.0 when no number follows.
+    double GetFileVersionNumber() const;
+    int GetFwMajor() const { return m_nFwMajor; }
+    void SetFwMajor(int major) { m_nFwMajor = major; }
+
+    // ---- station picture -------------------------------------------------------------------
+    int GetWidth() const { return m_nWidth; }
+    BOOL IsDoubleWidth() const { return m_nWidth == 2; }
+    int GetLayout() const { return m_nLayout; }
+    void SetLayout(int layout) { m_nLayout = layout; }
+    CRect& SetRect(int left, int top, int right, int bottom);
+    CRect GetRect() const { return m_rect; }
+    // Rectangle of the slot for this module; a non-zero layout word is stored first.
+    CRect CalcSlotRect(int slot, int layout);
+    // True when the point (client coordinates of the active window's parent) lies on the module.
+    BOOL HitTest(int x, int y) const;
+    // Whether Draw draws the module with these flags, and in which colours.
+    BOOL IsFaceShown(int flags) const;
+    ModulFaceColors GetFaceColors(BOOL printing, int flags) const;
+    // One channel LED of the module face; the text is not drawn.
+    void DrawChannelLed(CDC* pDC, int row, int channel, int dx, int dy, COLORREF color, LPCTSTR text);
+
+    // ---- terminal texts --------------------------------------------------------------------
+    CStringArray& GetTerminalTexts() { return m_saTerminals; }
+    CStringArray& GetCableFrom() { return m_saCableFrom; }
+    CStringArray& GetCableName() { return m_saCableName; }
+    CStringArray& GetCableDescription() { return m_saCableDescription; }
+    CStringArray& GetWireNo() { return m_saWireNo; }
+
+    // ---- printout tables -------------------------------------------------------------------
+    // A table cell with up to three lines (an empty line or a single blank counts as absent);
+    // alignment 7 centres the lines, any other value is combined with the baseline bit.
+    void PrintTableCell(CDC* pDC, const CRect& cell, const CString& line1, const CString& line2,
+                        const CString& line3, BOOL vertical, UINT align);
+    // One centred line; when it is wider than the cell, Arial of the given character height is
+    // used and made smaller until the text fits (or the height is 1).
+    void PrintTableCellFitted(CDC* pDC, const CRect& cell, const CString& text, int fontHeight);
+    int GetPrintTableWidth(int unused) const;
+    // The cursor's right edge is where the next cell starts; each cell moves it on.
+    int PrintAnalogTableHeader(CDC* pDC, CRect& cursor);
+    int PrintAnalogTableRows(CDC* pDC, CRect& cursor, CAnalogChannel* pChannel);
+
+    // ---- texts and messages ----------------------------------------------------------------
+    CString GetStateText() const;
+    // Slot, TAG, description, model number and state, separated by tabs. With a device context
+    // (the list window's, its font selected) the TAG and the description are shortened to the
+    // widths of the first columns.
+    void GetListLine(CDC* pDC, CString& line, const int* columns, int columnCount) const;
+    // Whether an identification byte reported by a comm unit belongs to a module type.
+    static BOOL IsKnownModulId(BYTE id);
+
+    // ---- the module's FdtParameter ---------------------------------------------------------
+    IFdtParameter* GetParameterObject() const { return m_pParameter; }
+    // Data type 0, flags false, object type 0x10000, size 0, index 0, value a 16-bit 0; name and
+    // default value stay.
+    void ResetParameterObject();
+
+protected:
+    WORD m_wSlot = 0;
+    CString m_strTagNo;
+    CString m_strModelName;
+    CString m_strDeviceDescription;
+    CString m_strDevice;
+    int m_nState = 0;
+    BOOL m_bModified = TRUE;
+    BOOL m_bSelected = FALSE;
+    BOOL m_bActive = TRUE;
+    BOOL m_bHart = FALSE;
+    BOOL m_bEx = TRUE;
+    int m_nChannelStateBits = 0;
+    BOOL m_bIsRedundant = FALSE;
+    CString m_strKindText;
+    int m_nBinChannels = 0;
+    int m_nAnaChannels = 0;
+    int m_nRunswapDelete = 0;
+    int m_nRunswapInsert = 0;
+    CString m_strPicVersion;
+    CString m_strFirmwareVersion;
+    CString m_strFileVersion = "S6.8";
+    CString m_strVersion2;
+    int m_nLayout = 0;
+    float m_fPower5V4 = 0.0f;
+    float m_fPower12V = 0.0f;
+    BOOL m_bDialogOpen = FALSE;
+    int m_nDataLocked = 0;
+    WORD m_wTypeIds = 0;
+    int m_nStatusWord1 = 0;
+    int m_nStatusWord2 = 0;
+    IFdtParameterPtr m_pParameter;
+    BOOL m_bZun = FALSE;
+    int m_nWidth = 1;
+    CRect m_rect;
+    WORD m_wTyp = 0;
+    int m_nSectionCount = 0;
+    int m_nMapOffsetIn = 0;
+    int m_nMapOffsetOut = 0;
+    int m_nRedundantStation = 0;
+    int m_nFwMajor = 0;
+    BOOL m_bDataRead = FALSE;
+    CStringArray m_saTerminals;
+    CStringArray m_saCableFrom;
+    CStringArray m_saCableName;
+    CStringArray m_saCableDescription;
+    CStringArray m_saWireNo;
+
+private:
+    void CreateParameterObject();
+};

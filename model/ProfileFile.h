@@ -1,0 +1,62 @@
+#pragma once
+// The current profile file: the file name through which every station, module, project and
+// password file access of the program goes, with its cached file object (CMirexFile) and the
+// typed reads and writes on it.
+//
+// Writing a file: SetFile, any number of Write* calls, SaveFile (which writes a temporary file
+// and renames it into place; do not create or truncate the file beforehand). Reading: SetFile,
+// optionally LoadFile, any number of Get* calls. Reads and writes of one file can be mixed.
+//
+// Integer reads format the default as decimal text and convert the value text (or that
+// default) back, base 10, like the 32-bit C conversions: GetFileInt as strtoul ("-1" gives -1,
+// text without leading digits gives 0), GetFileLong as strtol (saturating at the LONG range).
+
+#include "model/MirexFile.h"
+#include "platform/base/CString.h"
+
+class CProfileFile {
+public:
+    CProfileFile() = default;
+    CProfileFile(const CProfileFile&) = delete;
+    CProfileFile& operator=(const CProfileFile&) = delete;
+
+    // Makes `name` the current file and empties the cache.
+    void SetFile(const CString& name);
+    CString GetFileName() const { return m_strFile; }
+    // Reads the current file into the cache; the current name becomes the resolved one.
+    BOOL LoadFile();
+    // Writes the cache to the current file; FALSE (after a message) when that failed.
+    BOOL SaveFile();
+    // Empties the cache; TRUE.
+    BOOL ResetFile();
+
+    int GetFileInt(LPCTSTR section, LPCTSTR key, int def);
+    LONG GetFileLong(LPCTSTR section, LPCTSTR key, LONG def);
+    CString GetFileString(LPCTSTR section, LPCTSTR key, LPCTSTR def);
+
+    // FALSE when the file object refused the write (see CMirexFile::WriteString).
+    BOOL WriteFileInt(LPCTSTR section, LPCTSTR key, int value);
+    BOOL WriteFileLong(LPCTSTR section, LPCTSTR key, LONG value);
+    BOOL WriteFileUInt(LPCTSTR section, LPCTSTR key, UINT value);
+    BOOL WriteFileString(LPCTSTR section, LPCTSTR key, LPCTSTR value);
+
+    CMirexFile& GetMirexFile() { return m_file; }
+
+private:
+    CString m_strFile;
+    CMirexFile m_file;
+};
+
+namespace model {
+
+// The program's current profile file: the installed one, or a program-wide default object.
+CProfileFile& GetProfileFile();
+// Installs the application's object (nullptr: back to the default) and answers the one
+// installed before (nullptr when it was the default). The caller keeps ownership.
+CProfileFile* SetProfileFile(CProfileFile* file);
+
+// The conversions of the integer reads (32-bit, base 10, leading blanks skipped).
+ULONG ParseULong(const char* text);
+LONG ParseLong(const char* text);
+
+}  // namespace model

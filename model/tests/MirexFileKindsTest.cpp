@@ -1,0 +1,79 @@
+// The module file kinds by type code.
+
+#include <gtest/gtest.h>
+
+#include "model/MirexFileKinds.h"
+#include "platform/base/StringTable.h"
+
+namespace {
+
+struct KindCase {
+    int typeCode;
+    const char* ext;
+    const char* section;
+    const char* filter;
+};
+
+const KindCase kKinds[] = {
+    {1101, "m11", "Switch Amplifier, Ex, 2 Ch ", " Module 1X01 (*.m11) |*.m11| All Modules (*.m*) |*.m*||"},
+    {1202, "m12", "Switch Amplifier, Ex, 3 Ch", " Module 1X02 (*.m12) |*.m12| All Modules (*.m*) |*.m*||"},
+    {1003, "m13", "Cnt / Freq. Converter, Ex, 1 Ch", " Module 1X03 (*.m13) |*.m13| All Modules (*.m*) |*.m*||"},
+    {1208, "m18", "Switch Amplifier, Ex, 8 Ch", " Module 1X08 (*.m18) |*.m18| All Modules (*.m*) |*.m*||"},
+    {2201, "m21", "Sol. Valve Driver, Ex, F, Uo=22V, Ra = 315 Ohm",
+     " Module 2X01 (*.m21) |*.m21| All Modules (*.m*) |*.m*||"},
+    {2002, "m22", "Sol. Valve Driver, Ex, F, Uo=24V, Ra = 210 Ohm",
+     " Module 2X02 (*.m22) |*.m22| All Modules (*.m*) |*.m*||"},
+    {2110, "m2a", "Sol. Valve Driver, Ex, F, Uo=6.5V, Ra = 64 Ohm",
+     " Module 2X10 (*.m2a) |*.m2a| All Modules (*.m*) |*.m*||"},
+    {2213, "m2d", "Sol. Valve Driver, Ex, F, Uo=26.7V, Ra = 509 Ohm",
+     " Module 2X13 (*.m2d) |*.m2d| All Modules (*.m*) |*.m*||"},
+    {3103, "m31", "Transmitter Power Supply, Ex, min. 15V", " Module 3X01-5 (*.m3x) |*.m3x| All Modules (*.m*) |*.m*||"},
+    {3305, "m35", "Transmitter Power Supply, Ex, HART, 4 Ch", " Module 3X05 (*.m35) |*.m35| All Modules (*.m*) |*.m*||"},
+    {4201, "m41", "Output Isolator, Ex, 800 Ohm", " Module 4X01-5 (*.m4x) |*.m4x| All Modules (*.m*) |*.m*||"},
+    {4004, "m45", "Output Isolator, HART, Ex, 800 Ohm, 4 Ch", " Module 4X05 (*.m45) |*.m45| All Modules (*.m*) |*.m*||"},
+    {5101, "m51", "RTD - Converter, Ex", " Module 5X01 (*.m51) |*.m51| All Modules (*.m*) |*.m*||"},
+    {5202, "m52", "TC/mV - Converter, Ex", " Module 5X02 (*.m52) |*.m52| All Modules (*.m*) |*.m*||"},
+    {5004, "m54", "RTD - Converter, Ex, 4 Ch", " Module 5X04 (*.m54) |*.m54| All Modules (*.m*) |*.m*||"},
+    {5105, "m55", "TC/mV - Converter, Ex, 4 Ch", " Module 5X05 (*.m55) |*.m55| All Modules (*.m*) |*.m*||"},
+    {5206, "m56", "Voltage-Converter, Ex", " Module 5X06 (*.m56) |*.m56| All Modules (*.m*) |*.m*||"},
+    {6101, "m61", "Relay, 2 Ch", " Module 6X01 (*.m61) |*.m61| All Modules (*.m*) |*.m*||"},
+    {6103, "m63", "", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
+    {6004, "m64", "", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
+    {6105, "m65", "Relay, 4 Ch. 230 VAC", " Module 6X05 (*.m65) |*.m65| All Modules (*.m*) |*.m*||"},
+    {6006, "m66", "Relay, 8 Ch. 24 VDC", " Module 6X06 (*.m66) |*.m66| All Modules (*.m*) |*.m*||"},
+    {6108, "m68", "Active Output, 8 Ch", " Module 6X08 (*.m68) |*.m68| All Modules (*.m*) |*.m*||"},
+    {6010, "m6x", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
+    {6115, "m6x", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
+};
+
+TEST(MirexFileKinds, TypeCodesGiveTheirKind) {
+    for (const KindCase& c : kKinds) {
+        const CModulFileInfo info = model::GetModulFileInfo(c.typeCode);
+        EXPECT_EQ(info.m_strDefExt, c.ext) << c.typeCode;
+        EXPECT_EQ(info.m_strFileName, CString("*.") + c.ext) << c.typeCode;
+        EXPECT_EQ(info.m_strSection, c.section) << c.typeCode;
+        EXPECT_EQ(info.m_strFilter, c.filter) << c.typeCode;
+    }
+}
+
+TEST(MirexFileKinds, CodesWithoutAKindGiveFourEmptyTexts) {
+    // Comm units, variants the table leaves out, the edges of the ranges, nonsense.
+    for (int code : {0, -1, 1, 8103, 8207, 1301, 1308, 2001, 2101 - 1, 2214, 3001, 3206, 4303, 6001, 6102, 6009, 6016,
+                     6116, 65535}) {
+        const CModulFileInfo info = model::GetModulFileInfo(code);
+        EXPECT_TRUE(info.m_strDefExt.IsEmpty() && info.m_strFileName.IsEmpty() && info.m_strFilter.IsEmpty() &&
+                    info.m_strSection.IsEmpty())
+            << code;
+    }
+}
+
+TEST(MirexFileKinds, TextsAgreeWithEveryOtherTable) {
+    for (const std::string& problem : plat::StringTableProblems()) {
+        EXPECT_EQ(problem.find("FileStrings"), std::string::npos) << problem;
+    }
+    CString text;
+    ASSERT_TRUE(text.LoadString(62611));
+    EXPECT_EQ(text, "The file %s could not be opened because of the following error:\n");
+}
+
+}  // namespace

@@ -1,0 +1,121 @@
+#pragma once
+// Test support for the file classes: a temporary folder, byte-level file access, the search
+// folders of CMirexFile pointed into the temporary folder, and a runner for Python checks.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/MirexFile.h"
+#include "platform/base/MessageBox.h"
+
+namespace filetest {
+
+class TempDir {
+public:
+    TempDir() {
+        char tmpl[] = "/tmp/qz-files-XXXXXX";
+        const char* dir = ::mkdtemp(tmpl);
+        m_path = dir ? dir : "";
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Names of the entries of a folder, sorted.
+inline std::string ListFolder(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& n : names) {
+        out += n + "\n";
+    }
+    return out;
+}
+
+// A temporary folder with "prog" and "win" below it as CMirexFile's program directory and
+// settings folder, and message boxes that fail the test unless an answer is queued.
+class FileFixture : public ::testing::Test {
+protected:
+    FileFixture() : boxes([](const std::string& m) { ADD_FAILURE() << m; }) {
+        std::filesystem::create_directories(ProgDir());
+        std::filesystem::create_directories(WinDir());
+        CMirexFile::SetProgramDir(ProgDir().c_str());
+        CMirexFile::SetWindowsDir(WinDir().c_str());
+    }
+    ~FileFixture() override {
+        CMirexFile::SetProgramDir("");
+        CMirexFile::SetWindowsDir("");
+    }
+    std::string ProgDir() const { return dir / "prog"; }
+    std::string WinDir() const { return dir / "win"; }
+
+    TempDir dir;
+    plat::ScriptedMessageBoxes boxes;
+};
+
+struct PythonResult {
+    int status = -1;
+    std::string output;  // stdout and stderr
+};
+
+inline bool HavePython() { return ::access("/usr/bin/python3", X_OK) == 0; }
+
+// Runs the script with the arguments (each quoted for the shell).
+inline PythonResult RunPython(const TempDir& dir, const std::string& script, const std::vector<std::string>& args) {
+    const std::string scriptPath = dir / "check.py";
+    WriteBytes(scriptPath, script);
+    std::string command = "/usr/bin/python3 '" + scriptPath + "'";
+    for (const auto& a : args) {
+        command += " '" + a + "'";
+    }
+    command += " 2>&1";
+    PythonResult result;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) {
+        result.output.append(buf, n);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+}  // namespace filetest
