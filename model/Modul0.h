@@ -1,0 +1,211 @@
+#pragma once
+// CModul0: the comm unit of a station (the bus coupler in slot 0). It stands at the head of the
+// station's module list; a redundant station carries a second CModul0 right behind the first,
+// marked as the redundant unit (CModul::IsRedundant). Besides the common module data it holds
+// what belongs to the station as a whole: backplane and slot count, the fitted power supplies,
+// temperature class, redundancy, the service-bus settings, the records of the two fieldbus
+// couplers, the PROFIBUS DP bus timing, project name and cable text, and the five blocks of the
+// DP slave parameter set. Other code tells the comm unit from the I/O modules by its run-time
+// class: IsKindOf(RUNTIME_CLASS(CModul0)).
+
+#include <array>
+#include <vector>
+
+#include "model/BkParameter.h"
+#include "model/Modul.h"
+
+class CModul0;
+
+namespace model {
+
+// The comm unit's dialogs belong to the layers above the model; the dialog layer installs them.
+// Without an installed implementation the comm unit opens nothing.
+class ICommUnitDialogs {
+public:
+    virtual ~ICommUnitDialogs() = default;
+    // The status display of the comm unit, modal, for the view and its receive buffer.
+    virtual void ShowStatus(CWnd* pView, BYTE* receiveBuffer, CModul0& commUnit) = 0;
+    // The comm unit's parameter dialog, modal. `focus` is the control to start at;
+    // serviceBusEditable allows changing the service-bus address.
+    virtual void EditCommUnit(CWnd* pParent, CModulList* pStation, CModul0& commUnit, int focus,
+                              BOOL serviceBusEditable) = 0;
+};
+
+// The installed dialogs, nullptr when none are installed.
+ICommUnitDialogs* GetCommUnitDialogs();
+// Installs dialogs (nullptr: none) and answers the ones installed before.
+ICommUnitDialogs* SetCommUnitDialogs(ICommUnitDialogs* dialogs);
+
+}  // namespace model
+
+// The blocks of the DP slave parameter set, in the order they follow each other in the set.
+enum class DpSlaveBlock {
+    Header,  // the 16 header bytes
+    Param,   // Prm block
+    Cfg,     // Cfg block (the station's DP configuration identifiers)
+    AddTab,  // Add_Tab block
+    User,    // slave user data block
+};
+
+class CModul0 : public CModul {
+    DECLARE_DYNAMIC(CModul0)
+
+public:
+    // Every data section is 64 bytes: byte 0 the slot (0, or 49 for the unit's own records),
+    // byte 1 the index.
+    static constexpr int kSectionSize = 64;
+    static constexpr int kDpSlaveHeaderSize = 16;
+    // Highest slot count of any backplane with its extension.
+    static constexpr int kMaxSlotCount = 48;
+
+    // A comm unit with its defaults. zun chooses backplane type 1 and the Zun description and
+    // kind text, otherwise backplane type 2 and the Qel texts. The type code is 1 and the line
+    // flag (CModul::IsZun) stays clear until SetTyp or the module factory sets them.
+    explicit CModul0(BOOL zun = FALSE);
+    // A complete, independent copy: the common part, the settings, both coupler records, the
+    // DP bus timing and the DP slave parameter blocks.
+    CModul0(const CModul0& src);
+    CModul0& operator=(const CModul0&) = delete;  // comm units are never assigned
+    ~CModul0() override;
+
+    // ---- overrides of CModul's virtual operations ---------------------------------------------
+    // Selects the variant of the type code: stored code, line flag, texts and coupler presets.
+    // An unknown code selects the general Qel comm unit (stored code 1).
+    void SetTyp(WORD typ) override;
+    void SetTClass(int tClass) override { m_nTClass = tClass; }
+    int GetTClass() const override { return m_nTClass; }
+    void SetPowerSupplyType(int type) override { m_nPowerSupplyType = type; }
+    int GetPowerSupplyType() const override { return m_nPowerSupplyType; }
+    void SetPcBusAddress(int address) override { m_nPcBusAddress = address; }
+    int GetPcBusAddress() const override { return m_nPcBusAddress; }
+    // Decodes the bytes of one section received over the service bus and clears the modified
+    // flag.
+    void TakeUploadedSection(int section, const BYTE* bytes, int length) override;
+    // Puts one encoded section into a download buffer that has room for kSectionSize bytes at
+    // the offset, and adds the bytes written to the running length.
+    void FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section) override;
+    void ShowSignalStatus(CWnd* pView, BYTE* receiveBuffer, CChannel* pChannel) override;
+    // Opens the comm unit's dialog with the dialog-open mark set while it runs.
+    void EditModulData(CWnd* pParent, CWnd* pTarget, CModulList* pStation, CModul* pModul,
+                       CChannel* pChannel, int focus) override;
+    // The records are the comm unit's own: the addresses stay valid as long as the comm unit.
+    CBkParameter* GetBkParameter1() override { return &m_bkParameter1; }
+    void SetBkParameter1(const CBkParameter& parameter) override { m_bkParameter1 = parameter; }
+    CBkParameter* GetBkParameter2() override { return &m_bkParameter2; }
+    void SetBkParameter2(const CBkParameter& parameter) override { m_bkParameter2 = parameter; }
+    void SetProjectName(CString name) override { m_strProjectName = name; }
+    CString GetProjectName() const override { return m_strProjectName; }
+    void SetCable(CString cable) override { m_strCable = cable; }
+    CString GetCable() const override { return m_strCable; }
+    // A new array of kSectionSize bytes: slot and index of the section (indexes 0 to 3: slot 0;
+    // 4 and 5: slot 49, index 0 and 1), every other byte 0; any other index gives 64 zero bytes.
+    SAFEARRAY* EncodeDataSection(int section) override;
+    int GetRedundancy() const override { return m_nRedundancy; }
+
+    // ---- redundancy ----------------------------------------------------------------------------
+    // Stores the "Redundancy" setting. Inside an FDT frame the PROFIBUS bit (bit 1) of coupler
+    // 1's mode word is set, and the line-redundancy bit (bit 0) with it when the setting is 1;
+    // bits are never cleared here. Stand-alone the mode word stays as it is.
+    void SetRedundant(int redundancy);
+    // The redundant-station value that the identification data report (0 in a new or copied
+    // comm unit); the same word is the station configuration's revision counter.
+    int IsRedundantStation() const { return m_nRedundantStation; }
+    void SetRedundantStation(int value) { m_nRedundantStation = value; }
+    int GetRevisionCounter() const { return m_nRedundantStation; }
+    void SetRevisionCounter(int counter) { m_nRedundantStation = counter; }
+
+    // ---- backplane, slots and power supplies -------------------------------------------------
+    // Stores the number of I/O slots, kept within 0..kMaxSlotCount: a Zun comm unit on backplane
+    // type 0 always has 10, a Qel one on backplane type 5 always 14. The low byte of the layout
+    // word becomes the number of rows of eight slots; its other bits stay.
+    void SetSlotCount(int count);
+    int GetSlotCount() const { return m_nSlotCount; }
+    // One bit per power supply position P1..P6 (bits 0-2 the first backplane segment, 3-5 the
+    // second); bits above the six positions are dropped.
+    void SetPowerCode(int code) { m_nPowerCode = code & kPowerCodeMask; }
+    int GetPowerCode() const { return m_nPowerCode; }
+    void SetBackplaneType(int type) { m_nBackplaneType = type; }
+    int GetBackplaneType() const { return m_nBackplaneType; }
+    // Replaces a power code that the station described by the arguments cannot have by one it
+    // can; TRUE when the code was kept.
+    BOOL CheckPowerCode(int redundancy, BOOL zun, int backplaneType, int powerSupplyType, int slotCount);
+
+    // ---- plain settings ----------------------------------------------------------------------
+    void SetMinFwRevision(int revision) { m_nMinFwRevision = revision; }
+    int GetMinFwRevision() const { return m_nMinFwRevision; }
+    void SetFwSpecFunctions(int bits) { m_nFwSpecFunctions = bits; }
+    int GetFwSpecFunctions() const { return m_nFwSpecFunctions; }
+    void SetAlarm(int alarm) { m_nAlarm = alarm; }
+    int GetAlarm() const { return m_nAlarm; }
+    void SetBusTimeOut(int ms) { m_nBusTimeOut = ms; }
+    int GetBusTimeOut() const { return m_nBusTimeOut; }
+    void SetBusTimeRed(int ms) { m_nBusTimeRed = ms; }
+    int GetBusTimeRed() const { return m_nBusTimeRed; }
+    void SetRunswapTimeoutOutput(int timeout) { m_nRunswapTimeoutOutput = timeout; }
+    int GetRunswapTimeoutOutput() const { return m_nRunswapTimeoutOutput; }
+    void SetRunswapTimeoutParam(int timeout) { m_nRunswapTimeoutParam = timeout; }
+    int GetRunswapTimeoutParam() const { return m_nRunswapTimeoutParam; }
+    void SetIdentValue1(int value) { m_nIdentValue1 = value; }
+    int GetIdentValue1() const { return m_nIdentValue1; }
+    void SetIdentValue2(int value) { m_nIdentValue2 = value; }
+    int GetIdentValue2() const { return m_nIdentValue2; }
+    void SetPcBaud(int baudIndex) { m_nPcBaud = baudIndex; }
+    int GetPcBaud() const { return m_nPcBaud; }
+    void SetPcParity(int parity) { m_nPcParity = parity; }
+    int GetPcParity() const { return m_nPcParity; }
+    // The Zun-line mirror of the line flag, refreshed by SetTyp.
+    void SetFieldStation(int field) { m_bFieldStation = field; }
+    BOOL IsFieldStation() const { return m_bFieldStation; }
+    // The comm unit's own record; callers edit it in place.
+    CDpBusParameter* GetDpBusParameter() { return &m_dpBusParameter; }
+
+    // ---- DP slave parameter set ----------------------------------------------------------------
+    // The bytes of a block; empty while the block is absent.
+    const std::vector<BYTE>& GetDpSlaveBlock(DpSlaveBlock block) const;
+    // Replaces a block; an empty vector makes it absent. The header holds exactly
+    // kDpSlaveHeaderSize bytes; every other block begins with its big-endian length word, which
+    // counts the whole block including itself (at least 2). Bytes of another form are refused
+    // (FALSE) and the block stays as it was.
+    BOOL SetDpSlaveBlock(DpSlaveBlock block, std::vector<BYTE> bytes);
+    // Makes all five blocks absent.
+    void FreeDpSlaveBlocks();
+    // Set while a set read from the frame had its Prm block padded: the next write keeps the
+    // Cfg block as read.
+    BOOL IsKeepCfgData() const { return m_bKeepCfgData; }
+    void SetKeepCfgData(BOOL keep) { m_bKeepCfgData = keep; }
+
+private:
+    static constexpr int kPowerCodeMask = 0x3F;
+    static constexpr int kDpSlaveBlockCount = 5;
+
+    int m_nMinFwRevision = 0;
+    // Bit 15 marks the word as valid; bits 2-4 are feature bits.
+    int m_nFwSpecFunctions = 0;
+    int m_nSlotCount = kMaxSlotCount;
+    int m_nPowerCode = kPowerCodeMask;
+    int m_nBackplaneType = 2;
+    CString m_strProjectName = " ";
+    CString m_strCable;
+    int m_nPcBusAddress = 1;
+    int m_nBusTimeOut = 2000;
+    int m_nBusTimeRed = 1000;
+    int m_nRunswapTimeoutOutput = 10;
+    int m_nRunswapTimeoutParam = 20;
+    int m_nIdentValue1 = 0;
+    int m_nIdentValue2 = 0;
+    int m_nPcBaud = 4;
+    int m_nPcParity = 0;
+    // Coupler 1 carries its own settings and every station-wide PROFIBUS and Modbus setting;
+    // of coupler 2 only status, bus address, baud rate and parity are used.
+    CBkParameter m_bkParameter1;
+    CBkParameter m_bkParameter2;
+    CDpBusParameter m_dpBusParameter;
+    BOOL m_bFieldStation = FALSE;
+    int m_nRedundancy = 0;
+    int m_nTClass = 0;  // 0 T4, 1 T6
+    int m_nPowerSupplyType = 1;
+    int m_nAlarm = 0;
+    BOOL m_bKeepCfgData = FALSE;
+    // The DP slave parameter set, indexed by DpSlaveBlock.
+    std::array<std::vector<BYTE>, kDpSlaveBlockCount> m_dpSlave;
+};

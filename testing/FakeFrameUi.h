@@ -1,0 +1,57 @@
+// Test frame: the frame's user-interface object (IFbUI) as a fake. Notify records the
+// notification id and text; GetCommunication hands out the communication context the test
+// configured (E_FAIL while there is none). Scripted answers come first; every call is
+// journaled.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fdt/FdtModel.h"
+#include "testing/CallScript.h"
+
+namespace qz::testing {
+
+// One call the user-interface object received.
+struct UiCall {
+    std::string method;
+    std::string instanceId; // GetCommunication
+    LONG notifyId = 0;      // Notify
+    std::string text;       // Notify, UTF-8
+    HRESULT result = S_OK;
+
+    // "Notify 21 \"\" -> 0x00000000 (S_OK)", "GetCommunication Instance1 -> ..."
+    std::string Text() const;
+};
+
+struct Notification {
+    LONG id = 0;
+    std::string text;
+    bool operator==(const Notification&) const = default;
+};
+
+class FakeFrameUi final : public plat::com::ComObject<FakeFrameUi, fdt::NotImplemented<IFbUI>>,
+                          public CallRecorder<UiCall> {
+public:
+    // The context GetCommunication hands out (a reference is kept); null: none.
+    void SetCommunication(IFdtCommunicationContext* context);
+    // Scripted answer for calls of `method` (empty: any), on the nth call or every one (nth 0).
+    void Answer(const std::string& method, int nth, HRESULT hr);
+    // ClearAnswers, Calls, JournalLines and ClearJournal: see CallRecorder.
+
+    // The notifications that Notify accepted, in order.
+    std::vector<Notification> Notifications() const;
+
+    HRESULT raw_Notify(IFdtContext* Context, LONG NotifyID, BSTR NotifyText) override;
+    HRESULT raw_GetCommunication(FDT_CTX_ID, IFdtCommunicationContext** CommunicationContext) override;
+
+private:
+    template <class Body>
+    HRESULT Run(UiCall call, Body&& body);
+
+    IFdtCommunicationContextPtr m_communication;
+};
+
+using FakeFrameUiPtr = _com_ptr_t<FakeFrameUi>;
+
+} // namespace qz::testing
