@@ -12,7 +12,7 @@ BOOL CBkParameter::IsEqual(const CBkParameter& other) const {
         return std::tie(p.m_nStatus, p.m_nPbMode, p.m_byBusAddress, p.m_nBaud, p.m_nParity,
                         p.m_dwIpAddress, p.m_byDpMode, p.m_nIoScalingFactor, p.m_nIoOffset,
                         p.m_nOutputScalingFactor, p.m_nOutputOffset, p.m_nDpIdent, p.m_nDpDiag,
-                        p.m_nInputBytes, p.m_nOutputBytes, p.m_nLastSlot, p.m_nAddModulDiag,
+                        p.m_nInputBytes, p.m_nOutputBytes, p.m_nLastSlot, p.m_nExtDiag, p.m_nAddModulDiag,
                         p.m_nDiagModulOffset, p.m_nAddBusCheck, p.m_nBus, p.m_nSpsInputLength,
                         p.m_nSpsOutputLength, p.m_nSpsInputOffset, p.m_nSpsOutputOffset);
     };

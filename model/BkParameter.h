@@ -51,6 +51,10 @@ public:
     void SetDpIdent(int ident) { m_nDpIdent = ident; }
     int GetDpDiag() const { return m_nDpDiag; }
     void SetDpDiag(int diag) { m_nDpDiag = diag; }
+    // The coupler supports the diagnosis module offset and the additional module-related
+    // diagnosis (set for the PROFIBUS comm units and from the firmware's function bits).
+    int GetExtDiag() const { return m_nExtDiag; }
+    void SetExtDiag(int flag) { m_nExtDiag = flag; }
     int GetAddModulDiag() const { return m_nAddModulDiag; }
     void SetAddModulDiag(int diag) { m_nAddModulDiag = diag; }
     int GetDiagModulOffset() const { return m_nDiagModulOffset; }
@@ -93,6 +97,7 @@ protected:
     int m_nInputBytes = 0;
     int m_nOutputBytes = 0;
     int m_nLastSlot = 0;
+    int m_nExtDiag = 0;
     int m_nAddModulDiag = 0;
     int m_nDiagModulOffset = 0;
     int m_nAddBusCheck = 0;

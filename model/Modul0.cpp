@@ -174,6 +174,7 @@ void CModul0::SetTyp(WORD typ) {
     if (v.presets & kProfibus) {
         // A PROFIBUS ident of the 0x171x family is kept.
         if ((m_bkParameter1.GetDpIdent() & ~0xF) != kProfibusIdent) m_bkParameter1.SetDpIdent(kProfibusIdent);
+        m_bkParameter1.SetExtDiag(1);
     }
     if (v.presets & kModbus) {
         m_bkParameter1.SetDpIdent(0);

@@ -66,6 +66,7 @@ TEST(BkParameter, EveryFieldIsComparedCopiedAndAssigned) {
         {"InputBytes", [](CBkParameter& p) { p.SetInputBytes(10); }},
         {"OutputBytes", [](CBkParameter& p) { p.SetOutputBytes(3); }},
         {"LastSlot", [](CBkParameter& p) { p.SetLastSlot(48); }},
+        {"ExtDiag", [](CBkParameter& p) { p.SetExtDiag(1); }},
         {"AddModulDiag", [](CBkParameter& p) { p.SetAddModulDiag(1); }},
         {"DiagModulOffset", [](CBkParameter& p) { p.SetDiagModulOffset(4); }},
         {"AddBusCheck", [](CBkParameter& p) { p.SetAddBusCheck(1); }},

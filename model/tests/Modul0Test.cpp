@@ -182,6 +182,8 @@ TEST_F(Modul0Test, SetTypSelectsTheVariantOfEveryCode) {
         EXPECT_EQ(m.GetKindText(), "Qel Communication Module") << "the kind text stays";
         EXPECT_EQ(m.GetBkParameter2()->GetStatus(), c.coupler2Status);
         EXPECT_EQ(m.GetBkParameter1()->GetDpIdent(), c.ident);
+        EXPECT_EQ(m.GetBkParameter1()->GetExtDiag(), c.ident == 0x1710 ? 1 : 0)
+            << "the PROFIBUS variants support the extended diagnosis";
         EXPECT_EQ(m.GetBkParameter1()->GetBusMode(), c.busMode);
         EXPECT_EQ(m.GetBkParameter1()->GetBaud(), c.baud);
     }
