@@ -1,0 +1,63 @@
+#include "app/AccessLevel.h"
+
+#include "app/MachineProfile.h"
+
+namespace app {
+
+const char kSectionSecurity[] = "Security";
+
+namespace {
+
+IUserSession* g_installed = nullptr;
+
+}  // namespace
+
+UINT AccessLevelNameId(int level) {
+    switch (level) {
+    case kLevelMaintenance:
+        return IDS_LEVEL_MAINTENANCE;
+    case kLevelSpecialist:
+        return IDS_LEVEL_SPECIALIST;
+    case kLevelSupervisor:
+    case kLevelFull:
+        return IDS_LEVEL_SUPERVISOR;
+    default:
+        return IDS_LEVEL_MONITOR;
+    }
+}
+
+CString AccessLevelName(int level) {
+    CString name;
+    name.LoadString(AccessLevelNameId(level));
+    return name;
+}
+
+IUserSession& GetUserSession() {
+    static CUserSession program;
+    return g_installed ? *g_installed : program;
+}
+
+IUserSession* SetUserSession(IUserSession* session) {
+    IUserSession* previous = g_installed;
+    g_installed = session;
+    return previous;
+}
+
+void ClearSession(IUserSession& session) {
+    session.SetAccessLevel(kLevelMonitor);
+    session.SetUserName(CString());
+}
+
+BOOL IsFullAccessConfigured() {
+    const DWORD modes = DWORD(CMachineProfile().GetMachineProfileInt("Application Mode", "App.-Modes", 0));
+    return (modes & kAppModeFullAccess) != 0;
+}
+
+BOOL ApplyConfiguredAccess(IUserSession& session) {
+    if (IsFullAccessConfigured()) {
+        session.SetAccessLevel(kLevelFull);
+    }
+    return session.GetAccessLevel() < kLevelFull;
+}
+
+}  // namespace app

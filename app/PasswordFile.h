@@ -1,0 +1,67 @@
+#pragma once
+// The password file "quillnet.pwd": an INI-style file with the one section "PASSWORT" and one
+// line per user, user name "=" entry (PasswordHash.h), lines ended by CR LF, the section line
+// first.
+//
+// Location: one place only, never searched for. The machine-wide setting "Password File" of
+// section "Security" (AccessLevel.h) names it; a relative setting is taken below the settings
+// folder. Without the setting it is "quillnet.pwd" in the settings folder (the folder that
+// stands in for the Windows directory, CMirexFile::GetWindowsDir).
+//
+// All access goes through the program's current profile file (model::GetProfileFile()): the
+// dialogs make the password file current when they open, as the other profile files are made
+// current by their users. A new password file (and its missing folders) is created before the
+// first write with mode 0600 (folders 0700); later saves keep the file's mode.
+
+#include <vector>
+
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+
+class CProfileFile;
+
+class CPasswordFile {
+public:
+    static const char kSection[];            // "PASSWORT"
+    static const char kFileName[];           // "quillnet.pwd"
+    static const char kValuePasswordFile[];  // "Password File" of section "Security"
+
+    // The saved text of a dialog: the name of the profile file that was current before the
+    // dialog made the password file current.
+    void SetSavedText(const CString& text) { m_strSavedText = text; }
+    CString GetSavedText() const { return m_strSavedText; }
+
+    // The password file's path (see Location above).
+    static CString GetPath();
+    // Makes the password file the current profile file (its cache is emptied).
+    static void MakeCurrent();
+    // Makes it current, unless it already is, and reads it into the cache; FALSE when it
+    // cannot be read (a missing file gives FALSE without a message).
+    static BOOL Load();
+    static BOOL Exists();
+    // Creates the file empty (mode 0600, missing folders 0700) when it does not exist; TRUE
+    // when it exists afterwards.
+    static BOOL CreateIfMissing();
+
+    // The entry of the user; empty when there is none (or no file).
+    static CString LookUp(const CString& user);
+    // Writes the user's entry (replacing an existing one) and saves the file, creating it
+    // first when needed; FALSE when the entry was refused or the file could not be written.
+    static BOOL WriteUser(const CString& user, const CString& entry);
+    // Removes every line of the user from section "PASSWORT" and saves the file; every other
+    // line stays as it was. FALSE when the file cannot be read or written or holds no such user.
+    static BOOL RemoveUser(const CString& user);
+
+    struct UserLine {
+        CString name;
+        CString entry;
+    };
+    // The key lines of section "PASSWORT" in file order (lines without '=' are skipped);
+    // FALSE when the file cannot be read.
+    static BOOL ReadUsers(std::vector<UserLine>& users);
+
+private:
+    static CProfileFile& Current();
+
+    CString m_strSavedText;
+};

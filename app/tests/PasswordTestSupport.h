@@ -1,0 +1,171 @@
+#pragma once
+// Test support for the users, the login and the user administration: a temporary settings
+// folder and registry, the program's current profile file, a session, scripted message boxes,
+// a counted error beep, and users written into the password file.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/AccessLevel.h"
+#include "app/MachineProfile.h"
+#include "app/PasswordFile.h"
+#include "app/PasswordHash.h"
+#include "app/PasswordInput.h"
+#include "model/MirexFile.h"
+#include "model/ProfileFile.h"
+#include "platform/base/MessageBox.h"
+#include "testing/TempRegistry.h"
+
+namespace usertest {
+
+inline std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline int Mode(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// One message box as a test expects it, and the button the test presses (0: OK).
+struct Box {
+    std::string text;
+    std::string caption;
+    UINT type = MB_OK;
+    int answer = 0;  // not compared
+
+    Box Answered(int button) const { return {text, caption, type, button}; }
+};
+
+inline std::vector<Box> BoxesOf(const plat::ScriptedMessageBoxes& boxes) {
+    std::vector<Box> out;
+    for (const auto& r : boxes.Requests()) {
+        out.push_back({r.text.Str(), r.caption.value_or(CString("(program title)")).Str(), r.type});
+    }
+    return out;
+}
+
+inline bool operator==(const Box& a, const Box& b) {
+    return a.text == b.text && a.caption == b.caption && a.type == b.type;
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Box& b) {
+    return os << "{\"" << b.text << "\", \"" << b.caption << "\", 0x" << std::hex << b.type << std::dec << "}";
+}
+
+// The texts as the program shows them.
+inline const Box kBoxNoUser{"User not installed or can't find file Quillnet.PWD", "Error", MB_ICONSTOP};
+inline const Box kBoxWrongPassword{"Wrong password !\nTry again ?", "! Attention !", MB_YESNO | MB_ICONSTOP};
+inline const Box kBoxInvalidName{"No valid user name. The last character haves to be a letter.", "! Attention !",
+                                  MB_ICONSTOP};
+inline const Box kBoxUserExists{"This user already exists!", "! Attention !", MB_ICONSTOP};
+inline const Box kBoxOldFormat{
+    "The password of this user is stored in an old format and cannot be used.\n"
+    "A user of a higher level can set a new password in the user administration.",
+    "Error", MB_ICONSTOP};
+
+inline Box LevelBox(const char* levelName) {
+    return {std::string("Your admittance level is: ") + levelName, "Information", MB_ICONINFORMATION};
+}
+
+// Entries are slow to make on purpose (Argon2id); the tests make each one once.
+inline CString CachedEntry(const CString& password, int level, const CString& user) {
+    static std::map<std::tuple<std::string, int, std::string>, CString> cache;
+    auto key = std::make_tuple(password.Str(), level, user.Str());
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        it = cache.emplace(key, app::MakePasswordEntry(password, level, user)).first;
+    }
+    return it->second;
+}
+
+// A temporary folder with the settings folder ("settings", where the password file lives by
+// default) and the program folder ("prog"), a temporary registry, the program's current
+// profile file, a session, message boxes that fail the test unless an answer is queued, and a
+// beep counter.
+class UserFixture : public ::testing::Test {
+protected:
+    UserFixture() : boxes([](const std::string& m) { ADD_FAILURE() << m; }) {
+        char tmpl[] = "/tmp/qz-users-XXXXXX";
+        const char* made = ::mkdtemp(tmpl);
+        root = made ? made : "";
+        std::filesystem::create_directories(ProgDir());
+        CMirexFile::SetProgramDir(ProgDir().c_str());
+        CMirexFile::SetWindowsDir(SettingsDir().c_str());
+        previousProfile = model::SetProfileFile(&profile);
+        previousBeep = app::SetErrorBeep([this]() { ++beeps; });
+    }
+    ~UserFixture() override {
+        app::SetErrorBeep(std::move(previousBeep));
+        model::SetProfileFile(previousProfile);
+        CMirexFile::SetProgramDir("");
+        CMirexFile::SetWindowsDir("");
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    std::string ProgDir() const { return root + "/prog"; }
+    // Not created beforehand: the password file's first write makes it.
+    std::string SettingsDir() const { return root + "/settings"; }
+    std::string PwdPath() const { return SettingsDir() + "/quillnet.pwd"; }
+    std::string PwdBytes() const { return ReadBytes(PwdPath()); }
+
+    // Writes the user into the password file.
+    void AddUser(const char* name, int level, const char* password) {
+        ASSERT_TRUE(CPasswordFile::WriteUser(name, CachedEntry(password, level, name))) << name;
+    }
+    // The users Anna (1), Bert (2) and Carl (3), password = name + "pw".
+    void AddStandardUsers() {
+        AddUser("Anna", 1, "Annapw");
+        AddUser("Bert", 2, "Bertpw");
+        AddUser("Carl", 3, "Carlpw");
+    }
+
+    // Runs `write` as the administrator's tool does: with the writable registry layer being the
+    // machine-wide folder.
+    void AsMachineAdmin(const std::function<void()>& write) {
+        const std::string user = std::getenv("QZ_REGISTRY_DIR");
+        setenv("QZ_REGISTRY_DIR", registry.MachineDir().c_str(), 1);
+        plat::ResetRegistryCache();
+        write();
+        setenv("QZ_REGISTRY_DIR", user.c_str(), 1);
+        plat::ResetRegistryCache();
+    }
+    void SetMachineMaster(const char* user, const char* password) {
+        AsMachineAdmin([&] { ASSERT_TRUE(app::WriteMasterLogin(user, password)); });
+    }
+
+    // Queues the buttons pressed on the boxes the test expects, in order.
+    void QueueAnswers(const std::vector<Box>& expected) {
+        for (const Box& b : expected) {
+            boxes.Answer(b.answer ? b.answer : IDOK);
+        }
+    }
+
+    std::string root;
+    qz::testing::TempRegistry registry;
+    CProfileFile profile;
+    CProfileFile* previousProfile = nullptr;
+    app::CUserSession session;
+    plat::ScriptedMessageBoxes boxes;
+    int beeps = 0;
+    app::BeepFunction previousBeep;
+};
+
+}  // namespace usertest
