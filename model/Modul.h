@@ -11,7 +11,10 @@
 //   ModulFace.cpp      slot geometry, hit test and the module face in the station picture
 //   ModulPrint.cpp     printout tables (analog channel table, Modbus blocks)
 //   ModulText.cpp      state, status and list texts, identification bytes, message boxes
-//   ModulStore.cpp     station-file, text-file and instance-data hooks
+//   ModulStore.cpp     the frame's instance-data store: names, single and list access
+//   ModulStoreModul.cpp the module's common parameters in the store, single-parameter writers
+//   ModulStoreDpv1.cpp data sections over the frame's DPV1 channel, byte-array helpers
+//   ModulPersist.cpp   station-file keys, text-file fields, type code from section 0
 //
 // Coordinates of the station picture and of the printouts are logical units with y growing
 // upward: rectangles have negative y values and their bottom lies below their top.
@@ -329,6 +332,84 @@ public:
     // default value stay.
     void ResetParameterObject();
 
+    // ---- the frame's instance-data store ---------------------------------------------------
+    // Every store access goes through the frame context's m_instanceDataHandle. The functions
+    // marked "application context" use the context the application keeps (model::IAppState)
+    // and take the argument only when none is kept; the others use the argument and fall back
+    // to the application's. Store failures are traced (plat::TraceMessage) and returned as
+    // HRESULTs; only DTMWriteList and DTMReadList let the _com_error pass to their caller.
+
+    // Name flag: a station-wide name, without the module's prefix.
+    static constexpr int kStationWideName = 0x10000;
+    // A number argument of a name that is not used.
+    static constexpr int kNoNumber = 0xFFFF;
+    // Object type of the module's own parameters.
+    static constexpr LONG kModulObjectType = 0x10000;
+    // The data-locked bit the store access sets: the store protects the module's data.
+    static constexpr int kDataProtected = 1;
+    // Slots a module can take: 0 (comm unit) to 48.
+    static constexpr int kMaxSlot = 48;
+    static BOOL IsValidSlot(long slot) { return slot >= 0 && slot <= kMaxSlot; }
+
+    // "B01" (comm unit), "B02" (redundant comm unit), else "M" + slot with two digits ("M07").
+    CString GetParameterPrefix() const;
+    // The text of string `id`: as it stands when `first` is kNoNumber, with %1 = first when only
+    // `second` is kNoNumber, else with %1 and %2; behind the prefix unless nameFlags has
+    // kStationWideName.
+    CString BuildParameterName(UINT id, int nameFlags = 0, int first = kNoNumber,
+                               int second = kNoNumber) const;
+
+    // Reads the record of the named parameter (application context) and makes a copy of it the
+    // module's parameter object; the caller reads m_value from GetParameterObject(). A record
+    // marked protected adds kDataProtected unless noProtectionCheck is set. A failed read leaves
+    // the parameter object reset with an empty value (and the name).
+    HRESULT DTMRead(BSTR instanceId, IFdtContext* pContext, UINT id, int noProtectionCheck = 0,
+                    int nameFlags = 0, int first = kNoNumber, int second = kNoNumber);
+    // Writes the module's parameter object: name and value (valueOnly) or the full record. A full
+    // write refused as protected rewrites the stored record with the object's m_index and still
+    // answers the refusal (the user's value was not stored).
+    HRESULT DTMWrite(BSTR instanceId, IFdtContext* pContext, int valueOnly);
+    // One WriteList of BSTR names and VARIANT values (application context); a failure is traced
+    // and thrown as _com_error.
+    HRESULT DTMWriteList(BSTR instanceId, IFdtContext* pContext, SAFEARRAY** names, SAFEARRAY** values);
+    // One ReadList (application context); *values receives a new VARIANT array that the caller
+    // destroys. A failure is thrown as _com_error; FDT_S_DATA_PROTECTED adds kDataProtected.
+    HRESULT DTMReadList(BSTR instanceId, IFdtContext* pContext, SAFEARRAY** names, SAFEARRAY** values);
+    // Deletes the named parameter, or with kind 2 (low 16 bits of flags) the group name + "_GR".
+    HRESULT DTMDelete(IFdtContext* pContext, BSTR instanceId, UINT id, int flags, int first = kNoNumber,
+                      int second = kNoNumber);
+    // Locks (lock 1) or unlocks the one parameter named by the plain text of string `id`.
+    HRESULT DTMLockParameter(BSTR instanceId, IFdtContext* pContext, UINT id, int lock);
+
+    // Single-parameter writers (application context; the first four with the application's
+    // InstanceID too).
+    HRESULT DTMWriteTClass();
+    HRESULT DTMWriteCable();
+    HRESULT DTMWritePowerSupply();
+    HRESULT DTMWriteAppModes(int value);
+    // "MIREX_LANGUAGE" as a full record; `create` has no influence.
+    HRESULT DTMWriteLanguage(BSTR instanceId, int language, int create);
+    // "FDT_RUNSWAP_DELTA": VT_I2 -1 when value is 1, else 0.
+    HRESULT DTMWriteRunswapDelta(BSTR instanceId, int value);
+
+    // Sends a data section (byte 0 the slot, byte 1 the index) whole with WriteSync over the
+    // application context's DPV1 channel; the caller keeps the array.
+    HRESULT DTMDownLoadDataSection(SAFEARRAY* data);
+
+    // Sets every byte of a one-dimensional byte array to the low byte of value; 0.
+    static int FillSafeArray(int value, SAFEARRAY* array);
+    // Sets count bytes of the buffer from index start to the low byte of value.
+    static void FillBytes(BYTE* buffer, int value, int start, int count);
+    // When channel 0 is a binary channel and the module has no TAG: the TAG of channel 0. 0.
+    int SetTagFromFirstChannel();
+    // The type code that section 0 (bytes 34 and 35) reports, fitted to the module's product
+    // line and applied with SetTyp; E_INVALIDARG (type kept) for a section shorter than 36
+    // bytes or without valid decimal digits.
+    HRESULT TakeTypeCodeFromSection0(const BYTE* bytes, int length);
+    // Stores a slot that comes from outside (store, file, device) when it is a valid one;
+    // otherwise leaves the slot, traces and answers FALSE.
+    BOOL SetSlotFrom(long slot, const char* source);
+
 protected:
     WORD m_wSlot = 0;
     CString m_strTagNo;
@@ -379,4 +460,20 @@ protected:
 
 private:
     void CreateParameterObject();
+    // Sets name and value of the parameter object.
+    void DescribeParameter(const CString& name, const VARIANT& value);
+    // DTMRead of a name already built.
+    HRESULT ReadParameterRecord(BSTR instanceId, IFdtContext* pContext, const CString& name,
+                                int noProtectionCheck);
+    // The common parameters of the store (names behind `prefix`, values of the module).
+    HRESULT WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly);
+    HRESULT ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int strict);
+    void TakeCommonValues(SAFEARRAY* values);
+    HRESULT WriteRunswapParam(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int mode);
+    // A value-only or full write of one parameter through the application's context.
+    HRESULT WriteAppParameter(BSTR instanceId, const CString& name, const VARIANT& value, int valueOnly);
 };
+
+// A new FdtParameter (created by class id) with the eleven properties of `source`; a failure
+// throws _com_error.
+IFdtParameterPtr CopyFdtParameter(IFdtParameter* source);

@@ -67,4 +67,59 @@ constexpr UINT kOutRelay1 = 64846;       // "Out R1", "Out R2"
 constexpr UINT kOut = 64848;
 constexpr UINT kChannelNumber = 64849;   // " Ch%u"
 
+// Keys of the module's station-file section and names of its parameters in the frame's store.
+constexpr UINT kKeyTagNo = 63210;
+constexpr UINT kKeyDevice = 63211;
+constexpr UINT kKeySlot = 63217;
+constexpr UINT kKeyRemark = 63232;
+constexpr UINT kKeyCable = 63277;
+constexpr UINT kKeyActive = 63279;
+constexpr UINT kKeyTClass = 63308;
+constexpr UINT kKeyPowerSupply = 63309;     // "Zun-Power-Supply"
+constexpr UINT kKeyMapOffsetOut = 63398;
+constexpr UINT kKeyMapOffsetIn = 63399;
+constexpr UINT kKeyAppModes = 63447;
+constexpr UINT kKeyRunswapInsert = 63702;   // "Runswap Status Insert"
+constexpr UINT kKeyRunswapDelete = 63703;   // "Runswap Status Delete"
+constexpr UINT kKeyRunswapParam = 63705;
+
+// Names of the FDT structure in the store.
+constexpr UINT kFdtStationType = 64500;
+constexpr UINT kFdtStationParameter = 64501;
+constexpr UINT kFdtModuleId = 64502;
+constexpr UINT kFdtCfgData = 64503;
+constexpr UINT kFdtModuleType = 64504;
+constexpr UINT kFdtSlot = 64505;
+constexpr UINT kFdtModuleRef = 64506;
+constexpr UINT kFdtModule = 64507;
+constexpr UINT kFdtBusMasterConfigurationPart = 64508;
+constexpr UINT kFdtNetworkParticipantNumber = 64509;
+constexpr UINT kFdtTag = 64510;
+constexpr UINT kFdtLanguage = 64511;        // "MIREX_LANGUAGE"
+constexpr UINT kFdtRunswap = 64512;
+constexpr UINT kFdtRunswapSupported = 64513;
+constexpr UINT kFdtRunswapDpv1 = 64514;
+constexpr UINT kFdtRunswapOffset = 64515;
+constexpr UINT kFdtRunswapDelta = 64516;
+constexpr UINT kFdtCh = 64520;              // "Ch_0", "Ch_1", "Ch_2", then "Ch_%1"
+constexpr UINT kFdtChN = 64523;
+constexpr UINT kFdtChLf = 64525;            // "Ch_0_LF" .. "Ch_%1_LF"
+constexpr UINT kFdtChNLf = 64528;
+constexpr UINT kFdtChInv = 64530;           // "Ch_0_INV" .. "Ch_%1_INV"
+constexpr UINT kFdtChNInv = 64533;
+constexpr UINT kFdtChNum = 64535;           // "Ch_0_NUM" .. "Ch_%1_NUM"
+constexpr UINT kFdtChNNum = 64538;
+constexpr UINT kFdtChNCatId = 64539;
+constexpr UINT kEmptySlot = 65393;          // "Empty Slot / Dummy"
+
+// Group texts (the group name is prefix + text + "_GR").
+constexpr UINT kGroupDi = 65420;
+constexpr UINT kGroupDiLf = 65421;
+constexpr UINT kGroupAi = 65422;
+constexpr UINT kGroupDo = 65423;
+constexpr UINT kGroupAo = 65424;
+constexpr UINT kGroupCount = 65425;
+constexpr UINT kGroupDiLfOut = 65426;
+constexpr UINT kGroupAiHartNv = 65450;
+
 }  // namespace model::ids

@@ -76,9 +76,9 @@ private:
     plat::ITraceSink* m_previous;
 };
 
-// FdtModel registered, a fresh application state (stand-alone, Runswap on), a fresh screen
-// (1920 x 1080, no active window) and message boxes that fail the test unless expected.
-class ModulTest : public qz::testing::FdtModelFixture {
+// What a module test installs: a fresh application state (stand-alone, Runswap on), a fresh
+// screen (1920 x 1080, no active window) and message boxes that fail the test unless expected.
+class ModulScopes {
 protected:
     model::DefaultAppState app;
     model::ScopedAppState appScope{app};
@@ -90,5 +90,8 @@ protected:
     } screenScope{screen};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
 };
+
+// FdtModel registered, with the scopes above.
+class ModulTest : public qz::testing::FdtModelFixture, protected ModulScopes {};
 
 }  // namespace modultest
