@@ -1,0 +1,289 @@
+#pragma once
+// CModulList: one station, the ordered list of its module objects with the station-level state
+// (online state, service-bus addresses, product line, firmware mode flags, power loads and
+// limits, the comm unit's status block, modified flags).
+//
+// Order of the elements, kept by every operation that builds a list: the head is the station's
+// comm unit (CModul0, slot 0); a redundant station's second comm unit follows it (slot 0,
+// marked redundant); the I/O modules follow, in ascending slot order after SortBySlot. The
+// list owns its modules and deletes them when they are removed or the list is destroyed.
+//
+// The implementation is split by concern:
+//   ModulList.cpp         container, traversal, search, order, flags, command codes
+//   ModulListFactory.cpp  building and copying modules by type code
+//   ModulListPower.cpp    power budget and slot rules, the station messages
+//   ModulListCfg.cpp      PROFIBUS configuration bytes, DP limits, the store write
+//   ModulListModbus.cpp   Modbus mapping of the modules
+
+#include "fdt/FdtModel.h"
+#include "model/ModulListModbus.h"
+#include "platform/base/CString.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/RuntimeClass.h"
+
+class CChannel;
+class CModul;
+class CModul0;
+class CWnd;
+
+class CModulList : public CObList {
+    DECLARE_DYNAMIC(CModulList)
+
+public:
+    // Online states.
+    static constexpr int kOnline = 0;
+    static constexpr int kOffline = int(0x80150000);
+    static constexpr int kStatusReadFailed = int(0x80150001);
+    static constexpr int kConnectFailed = int(0x80160001);
+    static constexpr int kNoAddress = 255;
+
+    // Reasons the station cannot be stored in its devices or downloaded (GetStationFaults).
+    static constexpr int kFaultPower = 0x1;     // a rail of a segment draws more than its limit
+    static constexpr int kFaultDpLimits = 0x2;  // more than 240 I/O bytes or 96 configuration bytes
+
+    // Argument kinds of ShowMessage: the argument is a string id (bit set) or a number.
+    static constexpr int kArg1IsText = 0x1;
+    static constexpr int kArg2IsText = 0x2;
+
+    CModulList();
+    ~CModulList() override;
+
+    // ---- typed element access --------------------------------------------------------------
+    CModul* GetHead() const;
+    CModul* GetTail() const;
+    CModul* GetNext(POSITION& pos) const;
+    CModul* GetPrev(POSITION& pos) const;
+    CModul* GetAt(POSITION pos) const;
+    // The head element when it is a comm unit, else nullptr.
+    CModul0* GetCommUnit() const;
+    // The module is a comm unit (a CModul0).
+    static bool IsCommUnit(const CModul* pModul);
+
+    // ---- deletion --------------------------------------------------------------------------
+    // Deletes every element and empties the list; 1.
+    int DeleteAll();
+    // The same, element by element (before a station file is loaded); 1.
+    int DeleteAllModules();
+    // Deletes every module but the comm units; the main window drops each one first; 1.
+    int DeleteIoModules();
+    // Walking from the element before pos towards the head, removes and deletes every module in
+    // the slot of pModul (the element at pos is not looked at); TRUE when one was removed.
+    BOOL RemoveModulesAtSlot(const CModul* pModul, POSITION pos);
+    // Removes the element at pos and deletes it; the main window drops it first.
+    void DeleteAt(POSITION pos);
+
+    // ---- traversal and search (nullptr when nothing matches) -------------------------------
+    // The element at pos; pos moves on like GetNext and, when the element is a comm unit, also
+    // past every comm unit that follows it. From the head it yields the comm unit and leaves pos
+    // at the first I/O module.
+    CModul* GetNextSkipRedundant(POSITION& pos) const;
+    // The module one of whose channels is the object.
+    CModul* FindModulOfChannel(const CChannel* pChannel) const;
+    CModul* GetModulOfChannel(const CChannel& channel) const { return FindModulOfChannel(&channel); }
+    // The first module whose rectangle in the station picture holds the point.
+    CModul* ModulFromPoint(int x, int y) const;
+    CModul* GetFirstSelected() const;
+    // The first module in the slot, or two slots wide with its second slot there.
+    CModul* GetModulAtSlot(int slot) const;
+    // Clears the first selected module's flag and selects the first module in the slot; TRUE when
+    // there is one.
+    BOOL SelectSlot(int slot);
+    // The highest slot in use (its second slot for a two-slot module); 0 without I/O modules.
+    int GetLastUsedSlot() const;
+    // The number of modules with at least one channel.
+    int GetIoModulCount() const;
+    BOOL CheckModulConsistency(const CModul*) const { return TRUE; }
+
+    // Stable sort by slot: equal slots keep their order, so the redundant comm unit stays behind
+    // the first one.
+    void SortBySlot();
+
+    // ---- the comm unit's settings (the head element) --------------------------------------
+    int GetMinFwRevision() const;
+    void SetMinFwRevision(int revision);
+    int GetFwSpecFunctions() const;
+    void SetFwSpecFunctions(int bits);
+    int GetSlotCount() const;
+    int GetBackplaneType() const;
+    int GetPowerSupplyType() const;
+    // The "Redundancy" setting of the first comm unit is non-zero.
+    BOOL IsRedundantStation() const;
+    // The line flag of the head element; 0 for an empty list.
+    BOOL IsZunByCoupler() const;
+    // The comm unit is a Modbus server (type code modulo 100 is 7 or 11).
+    BOOL IsModbusStation() const;
+
+    // ---- state and flags -------------------------------------------------------------------
+    int GetOnlineState() const { return m_nOnlineState; }
+    void SetOnlineState(int state) { m_nOnlineState = state; }
+    // The display state of the module, or of every module when pModul is nullptr; 1.
+    int SetStateAll(int state, CModul* pModul);
+    // Status words and channel state bits of every I/O module become 0.
+    void ClearStatusWords();
+    // "disconnected", "no device", "wrong device" or "connected".
+    CString GetConnectionText(int statusWord) const;
+    // The unsaved flag or any module's modified flag is set.
+    BOOL IsModified() const;
+    void ClearUnsavedFlags();
+    BOOL IsUnsaved() const { return m_bUnsaved; }
+    void ClearUnsaved() { m_bUnsaved = FALSE; }
+    void SetUnsaved() { m_bUnsaved = TRUE; }
+    BOOL IsConfigChanged() const { return m_bConfigChanged; }
+    void SetConfigChanged() { m_bConfigChanged = TRUE; }
+    void ClearModified() { m_bConfigChanged = FALSE; }
+    BOOL IsFw5Mode() const { return m_bFw5Mode; }
+    void SetFw5Mode(BOOL on) { m_bFw5Mode = on ? TRUE : FALSE; }
+    BOOL IsFw6Mode() const { return m_bFw6Mode; }
+    // Sets the firmware-6 flag; setting it raises the firmware major to at least 6.
+    void SetAppModeBit9(BOOL on);
+    // Stores the comm unit's firmware major and derives the mode flags: 4 clears both, 5 sets
+    // the firmware-5 flag only, 6 to 15 set both. Any other value (a failed or garbled read)
+    // is refused: FALSE, nothing changes.
+    BOOL SetFwMajor(int major);
+    int GetFwMajor() const { return m_nFwMajor; }
+    int GetDataLocked() const { return m_nDataLocked; }
+    void AddDataLocked(int bits) { m_nDataLocked |= bits; }
+    BOOL IsUploadBusy() const { return m_bUploadBusy; }
+    void SetUploadBusy(BOOL busy) { m_bUploadBusy = busy; }
+    int GetServiceBusAddress() const { return m_nServiceBusAddress; }
+    void SetServiceBusAddress(int address) { m_nServiceBusAddress = address & 0xFF; }
+    int GetUnitAddress() const { return m_nUnitAddress; }
+    void SetUnitAddress(int address) { m_nUnitAddress = address & 0xFF; }
+    int GetUnitPresence() const { return m_nUnitPresence; }
+    void SetUnitPresence(int bits) { m_nUnitPresence = bits; }
+    BOOL IsZun() const { return m_bZun; }
+    void SetZun(BOOL zun) { m_bZun = zun ? TRUE : FALSE; }
+    CString GetFileName() const { return m_strFileName; }
+    void SetFileName(const CString& name) { m_strFileName = name; }
+    int GetRunswapDelta() const { return m_nRunswapDelta; }
+    void SetRunswapDelta(int delta) { m_nRunswapDelta = delta; }
+    int GetDownloadMark() const { return m_nDownloadMark; }
+    void SetDownloadMark(int mark) { m_nDownloadMark = mark; }
+    BYTE* GetStatusBlock() { return m_abyStatus; }
+    static constexpr int kStatusBlockSize = 16;
+    // Segment 0 (base station) or 1 (extension box); 0.0 for any other index.
+    float GetLoad5V4(int segment) const;
+    float GetLoad12V(int segment) const;
+    // Index 0 nominal, 1 base station, 2 extension box; 0.0 for any other index.
+    float GetLimit5V4(int index) const;
+    float GetLimit12V(int index) const;
+    void SetLimit5V4(float watts, int index);
+    void SetLimit12V(float watts, int index);
+
+    // Any module carries Runswap marks or a changed mode that is not final yet (never in
+    // firmware-6 mode).
+    BOOL HasRunswapMarks() const;
+
+    // ---- command codes around a download ---------------------------------------------------
+    // 33 / 34 with the application's Runswap mode on, when the program runs stand-alone with a
+    // comm unit that is no Modbus server or in a frame with no FDT application running;
+    // otherwise 17 / 18.
+    int GetPrepareDownloadCmd() const;
+    int GetColdStartCmd() const;
+
+    // ---- factory ---------------------------------------------------------------------------
+    // A new module of the type code appended at the tail (pos: its position); nullptr for a
+    // code that names no module or whose class is not registered. Comm-unit codes build a
+    // CModul0 of the line: the Zun flag, a code of the Zun line (2, 8201..8299) or the old
+    // general codes 1 and 2 choose the variant; the list takes the unit's line and service-bus
+    // address.
+    CModul* CreateModul(int code, POSITION& pos, BOOL zun);
+    // A copy of the source, appended at the tail; the class comes from the source's model
+    // number (CModul::GetDevice). nullptr when that names no module. A comm unit keeps the
+    // variant and line of its source (the Zun flag is not looked at), and the list takes them.
+    CModul* AddModulCopy(const CModul* pSource, POSITION& pos, BOOL zun);
+    // A copy of every module of the other list, in its order, each with its source's selected
+    // flag; a module that cannot be copied is skipped. 1.
+    int AppendCopies(const CModulList& other, BOOL zun);
+    // The source's settings go to every module of its run-time class whose code allows it; 0.
+    int AssignToSameClass(const CModul* pSource);
+    // The number of channels a type code stands for (1 for comm units, 0 for no module).
+    static int GetChannelCountOfType(int code);
+
+    // ---- power budget and slot rules --------------------------------------------------------
+    void ComputeLoads();
+    // Nominal and derated limits for the supply type (-1: the comm unit's).
+    void SetPowerLimits(int supplyType);
+    float GetDerated12VLimit(int segment, int supplyType) const;
+    float GetDerated5V4Limit(int segment, int supplyType) const;
+    // 1: every rail of both segments within its limit. With an explicit supply type a failure
+    // gives -1 (base station) or -2 (extension box), without messages or changes. With -1 a
+    // failure gives 0: when the new module is what overloads its segment it is refused (message
+    // 62071, removed and deleted, *pNewRemoved set); otherwise the overload is reported
+    // (nothing is removed) and the station is marked faulty until it fits again.
+    int CheckPowerBudget(HWND parent, CModul* pNew, int supplyType, BOOL* pNewRemoved = nullptr);
+    // CheckPowerBudget(-1), then CheckDpLimits when that passed; TRUE when both pass.
+    BOOL CheckStation(HWND parent, CModul* pNew, BOOL* pNewRemoved = nullptr);
+    // Every I/O module may stay on a backplane of that type.
+    BOOL FitsBackplane(int backplaneType) const;
+    // The faults found by the last checks (kFaultPower, kFaultDpLimits); 0 when the station may
+    // be stored and downloaded.
+    int GetStationFaults() const { return m_nStationFaults; }
+    // Supplies fitted in a segment.
+    int GetSupplyCount(int segment) const;
+    static int GetBaseSlotCount(BOOL zun, int backplaneType);
+    static int GetRowCount(BOOL zun, int backplaneType);
+    static int GetExtensionChoiceCount(BOOL zun, int backplaneType);
+    static int FirstSlotsReserved(BOOL zun, int backplaneType);
+    // The station's message box: text and caption (0: "! Attention !") from the string table,
+    // %1 and %2 filled by the arguments (string ids or numbers by argKinds), task-modal and
+    // brought to the foreground; the button pressed.
+    static int ShowMessage(HWND parent, UINT textId, UINT boxStyle, UINT style, UINT captionId, int argKinds,
+                           int arg1, int arg2);
+
+    // ---- PROFIBUS configuration ------------------------------------------------------------
+    // Builds the configuration identifier bytes of the station into the comm unit's coupler-1
+    // record (with the input and output byte counts and the highest slot) and answers their
+    // number; 0 without a comm unit.
+    int BuildCfgData();
+    // TRUE when the station has at most 240 input and output bytes and 96 configuration bytes.
+    // Otherwise a message states the excess; a new module (being inserted) is refused: removed
+    // and deleted (*pNewRemoved set); without one the station is marked faulty.
+    BOOL CheckDpLimits(HWND parent, CModul* pNew, BOOL* pNewRemoved = nullptr);
+    // Writes the station's configuration into the frame's store: the comm unit's DP slave
+    // parameter set and the process-data items of the first selected module and every one after
+    // it (all modules when none is selected). Refused (E_FAIL, nothing written) while the
+    // station exceeds its DP limits. The result of the last write.
+    HRESULT DTMWriteCfgData();
+
+    // ---- Modbus mapping --------------------------------------------------------------------
+    // Gives the module free offsets behind the ranges of the other modules when it has none.
+    void InitializeModbusMapping(CModul* pModul);
+    // InitializeModbusMapping for every module of a Modbus station.
+    void InitializeModbusMappingAll();
+    // Modbus stations: the module's offsets are mapped anew and the Modbus address dialog runs.
+    void EditModbusAddresses(CWnd* pParent, CModul* pModul);
+    // FALSE when the range start..start+count-1 of the module's inputs (outputs when output is
+    // set) overlaps a range of another module of the same mapping kind.
+    BOOL IsModbusRangeFree(const CModul* pModul, int start, int count, BOOL output) const;
+
+private:
+    // The station check without messages or changes: kFaultPower, kFaultDpLimits.
+    int EvaluateDpLimits(int& ioBytes, int& cfgLength);
+    // Refuses a new module at the tail: removes and deletes it.
+    void RefuseNewModul(CModul* pNew, BOOL* pNewRemoved);
+    void DeratePowerLimits(int supplyType);
+    bool PowerFits(int& failedSegment, int& failedRail) const;
+
+    int m_nOnlineState = kOffline;
+    float m_fLoad5V4[2] = {0.0f, 0.0f};
+    float m_fLoad12V[2] = {0.0f, 0.0f};
+    float m_fLimit5V4[3] = {7.5f, 7.5f, 7.5f};
+    float m_fLimit12V[3] = {35.0f, 35.0f, 35.0f};
+    CString m_strFileName;
+    BOOL m_bUploadBusy = FALSE;
+    int m_nRunswapDelta = 0;
+    int m_nServiceBusAddress = kNoAddress;
+    int m_nUnitAddress = kNoAddress;
+    BOOL m_bConfigChanged = FALSE;
+    BYTE m_abyStatus[kStatusBlockSize] = {};
+    int m_nDownloadMark = 0;
+    BOOL m_bZun = FALSE;
+    BOOL m_bUnsaved = TRUE;
+    int m_nDataLocked = 0;
+    int m_nUnitPresence = 0;
+    BOOL m_bFw5Mode = FALSE;
+    BOOL m_bFw6Mode = FALSE;
+    int m_nFwMajor = 4;
+    int m_nStationFaults = 0;
+};

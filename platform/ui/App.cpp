@@ -1,0 +1,164 @@
+#include "platform/ui/App.h"
+
+#include <QApplication>
+
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/StdDialogs.h"
+#include "platform/ui/TestDriver.h"
+
+namespace {
+
+CWinApp* g_app = nullptr;
+
+}  // namespace
+
+// ---- CCommandLineInfo ----
+
+void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL) {
+    if (pszParam == nullptr) return;
+    if (!bFlag) {
+        if (m_strFileName.IsEmpty()) {
+            m_strFileName = pszParam;
+            if (m_nShellCommand == FileNew) m_nShellCommand = FileOpen;
+        } else if (m_nShellCommand == FilePrintTo && m_strPrinterName.IsEmpty()) {
+            m_strPrinterName = pszParam;
+        }
+        return;
+    }
+    const std::string_view p(pszParam);
+    const auto is = [&](const char* name) { return plat::CompareNoCase(p, name) == 0; };
+    if (is("Embedding")) {
+        m_bRunEmbedded = TRUE;
+        m_bShowSplash = FALSE;
+    } else if (is("Automation")) {
+        m_bRunAutomated = TRUE;
+        m_bShowSplash = FALSE;
+    } else if (is("pt")) {
+        m_nShellCommand = FilePrintTo;
+    } else if (is("p")) {
+        m_nShellCommand = FilePrint;
+    } else if (is("dde")) {
+        m_nShellCommand = FileDDE;
+    } else if (is("Register") || is("Regserver")) {
+        m_nShellCommand = AppRegister;
+    } else if (is("Unregister") || is("Unregserver")) {
+        m_nShellCommand = AppUnregister;
+    }
+}
+
+// ---- CWinApp ----
+
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pPrevious(g_app) {
+    g_app = this;
+    if (lpszAppName != nullptr) {
+        m_appName = lpszAppName;
+        m_pszAppName = m_appName.c_str();
+    }
+    if (plat::GetMessageBoxService() == nullptr) {
+        m_boxes = std::make_unique<plat::QtMessageBoxService>();
+        m_pPreviousBoxes = plat::SetMessageBoxService(m_boxes.get());
+    }
+}
+
+CWinApp::~CWinApp() {
+    if (m_boxes && plat::GetMessageBoxService() == m_boxes.get()) plat::SetMessageBoxService(m_pPreviousBoxes);
+    if (g_app == this) g_app = m_pPrevious;
+}
+
+void CWinApp::SetCommandLine(int argc, char** argv) {
+    m_argc = argc;
+    m_argv = argv;
+    if (argc > 0 && argv != nullptr && argv[0] != nullptr) {
+        std::string exe = argv[0];
+        const size_t slash = exe.find_last_of('/');
+        if (slash != std::string::npos) exe = exe.substr(slash + 1);
+        m_exeName = exe;
+        m_pszExeName = m_exeName.c_str();
+        if (m_pszAppName == nullptr) {
+            m_appName = exe;
+            m_pszAppName = m_appName.c_str();
+        }
+    }
+    m_cmdLine.clear();
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) m_cmdLine += ' ';
+        m_cmdLine += argv[i];
+    }
+    m_lpCmdLine = m_cmdLine.c_str();
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo) {
+    for (int i = 1; i < m_argc; ++i) {
+        const char* arg = m_argv[i];
+        const bool flag = arg[0] == '-' || arg[0] == '/';
+        rCmdInfo.ParseParam(flag ? arg + 1 : arg, flag ? TRUE : FALSE, i == m_argc - 1 ? TRUE : FALSE);
+    }
+}
+
+BOOL CWinApp::InitApplication() { return TRUE; }
+BOOL CWinApp::InitInstance() { return TRUE; }
+int CWinApp::ExitInstance() { return m_nExitCode; }
+
+int CWinApp::Run() {
+    for (;;) {
+        if (!plat::DispatchPending()) break;
+        for (LONG count = 0; plat::PostedMessageCount() == 0 && OnIdle(count) && count < 16; ++count) {
+        }
+        plat::WaitForMessages();
+    }
+    // Take the quit that ended the loop.
+    MSG quit;
+    PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);
+    m_nExitCode = int(quit.wParam);
+    return ExitInstance();
+}
+
+BOOL CWinApp::OnIdle(LONG lCount) {
+    if (lCount > 0) return FALSE;
+    if (m_pMainWnd != nullptr && m_pMainWnd->m_hWnd != nullptr && m_pMainWnd->IsWindowVisible()) {
+        m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+        if (m_pMainWnd != nullptr) m_pMainWnd->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    }
+    return FALSE;
+}
+
+BOOL CWinApp::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CWinApp::OnAppExit() {
+    if (m_pMainWnd != nullptr) {
+        m_pMainWnd->SendMessage(WM_CLOSE);
+    } else {
+        PostQuitMessage(0);
+    }
+}
+
+CWinApp* AfxGetApp() { return g_app; }
+CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
+
+LPCTSTR AfxGetAppName() {
+    if (g_app != nullptr && g_app->m_pszAppName != nullptr) return g_app->m_pszAppName;
+    return "";
+}
+
+int AfxWinMain(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) return -1;
+    app->SetCommandLine(argc, argv);
+    if (app->m_pszAppName != nullptr) QApplication::setApplicationName(plat::ToQ(app->m_pszAppName));
+    int result = 0;
+    if (!app->InitApplication() || !app->InitInstance()) {
+        if (app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
+        plat::ResetMessageQueue();
+        result = app->ExitInstance();
+    } else {
+        result = app->Run();
+    }
+    if (app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
+    plat::FlushDestroyedWindows();
+    return result;
+}

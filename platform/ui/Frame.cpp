@@ -1,0 +1,741 @@
+#include "platform/ui/Frame.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+
+
+#include "platform/ui/App.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/View.h"
+
+namespace plat {
+namespace {
+
+TemplateRegistry<ToolBarTemplate>& ToolBarTemplates() {
+    static TemplateRegistry<ToolBarTemplate> templates;
+    return templates;
+}
+
+// A toolbar: its items are actions (buttons) or fixed-width gaps (separators).
+class ToolBarWidget : public QToolBar {
+public:
+    using QToolBar::QToolBar;
+    struct Item {
+        UINT id = 0;
+        UINT style = TBBS_BUTTON;
+        QAction* action = nullptr;
+        QWidget* gap = nullptr;
+    };
+    std::vector<Item> items;
+};
+
+struct Pane {
+    UINT id = 0;
+    UINT style = SBPS_NORMAL;
+    int width = 0;
+    bool enabled = true;
+    CString text;
+    QLabel* label = nullptr;
+};
+
+class StatusBarWidget : public QStatusBar {
+public:
+    using QStatusBar::QStatusBar;
+    std::vector<Pane> panes;
+
+    void Show(Pane& p) { p.label->setText(p.enabled ? ToQ(p.text) : QString()); }
+};
+
+class SplitterWidget : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+    std::vector<QSplitter*> rows;  // one horizontal splitter per row
+};
+
+template <class W>
+W* WidgetOf(HWND h) {
+    WindowRec* rec = FindWindowRec(h);
+    return rec ? dynamic_cast<W*>(rec->widget.data()) : nullptr;
+}
+
+// The frame the toolbar's commands go to.
+HWND CommandTarget(const CWnd* bar) {
+    if (CFrameWnd* frame = bar->GetParentFrame()) return frame->m_hWnd;
+    CWnd* parent = bar->GetParent();
+    return parent ? parent->m_hWnd : nullptr;
+}
+
+class ToolCmdUI : public CCmdUI {
+public:
+    ToolBarWidget::Item* item = nullptr;
+    void Enable(BOOL bOn) override {
+        m_bEnableChanged = TRUE;
+        if (item->action) item->action->setEnabled(bOn != FALSE);
+        item->style = bOn ? (item->style & ~TBBS_DISABLED) : (item->style | TBBS_DISABLED);
+    }
+    void SetCheck(int nCheck) override {
+        if (item->action) {
+            item->action->setCheckable(true);
+            item->action->setChecked(nCheck != 0);
+        }
+        item->style = nCheck ? (item->style | TBBS_CHECKED) : (item->style & ~TBBS_CHECKED);
+    }
+    void SetText(LPCTSTR) override {}
+};
+
+class PaneCmdUI : public CCmdUI {
+public:
+    StatusBarWidget* bar = nullptr;
+    Pane* pane = nullptr;
+    void Enable(BOOL bOn) override {
+        m_bEnableChanged = TRUE;
+        pane->enabled = bOn != FALSE;
+        bar->Show(*pane);
+    }
+    void SetCheck(int) override {}
+    void SetText(LPCTSTR lpszText) override {
+        pane->text = lpszText;
+        bar->Show(*pane);
+    }
+};
+
+}  // namespace
+
+// The first view with the first pane's id below the window (the view itself, or the first pane
+// of a splitter).
+CView* FirstPaneView(CWnd* parent) {
+    for (CWnd* child = parent->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT)) {
+        if (child->IsKindOf(RUNTIME_CLASS(CView)) && UINT(child->GetDlgCtrlID()) == AFX_IDW_PANE_FIRST) {
+            return static_cast<CView*>(child);
+        }
+        if (CView* view = FirstPaneView(child)) return view;
+    }
+    return nullptr;
+}
+
+void RegisterToolBarTemplate(const ToolBarTemplate& tmpl) { ToolBarTemplates().Add(tmpl.id, tmpl); }
+
+}  // namespace plat
+
+using plat::FindWindowRec;
+using plat::WindowKind;
+using plat::WindowRec;
+
+// ---- CFrameWnd ----
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+    ON_WM_CREATE()
+    ON_WM_CLOSE()
+    ON_WM_DESTROY()
+    ON_WM_INITMENUPOPUP()
+    ON_WM_SETFOCUS()
+END_MESSAGE_MAP()
+
+const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+
+CFrameWnd::CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
+                       CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext) {
+    m_strTitle = lpszWindowName;
+    if (lpszMenuName != nullptr && m_menuDefault.m_hMenu == nullptr) {
+        m_menuDefault.LoadMenu(UINT(reinterpret_cast<uintptr_t>(lpszMenuName)));
+    }
+    if (!CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle & ~WS_CHILD, rect, pParentWnd, 0, pContext)) {
+        return FALSE;
+    }
+    if (m_menuDefault.m_hMenu != nullptr) SetMenu(&m_menuDefault);
+    return TRUE;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext* pContext) {
+    CString title;
+    title.LoadString(nIDResource);
+    const int newline = title.Find('\n');
+    if (newline >= 0) title = title.Left(newline);
+    m_menuDefault.LoadMenu(nIDResource);
+    return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, nullptr, 0, pContext);
+}
+
+QWidget* CFrameWnd::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) {
+    auto* w = new QMainWindow(parentWidget, parentWidget ? Qt::Window : Qt::WindowFlags());
+    if (cs.x == CW_USEDEFAULT || cs.cx <= 0) w->resize(800, 600);
+    return w;
+}
+
+WindowKind CFrameWnd::KindOfWindow() const { return WindowKind::Frame; }
+
+QWidget* CFrameWnd::ChildParentWidget(const CREATESTRUCT&) {
+    WindowRec* rec = FindWindowRec(m_hWnd);
+    return rec ? rec->widget.data() : nullptr;
+}
+
+void CFrameWnd::OnChildCreated(CWnd* pChild) {
+    WindowRec* rec = FindWindowRec(m_hWnd);
+    WindowRec* child = FindWindowRec(pChild->m_hWnd);
+    auto* window = rec ? qobject_cast<QMainWindow*>(rec->widget.data()) : nullptr;
+    if (window == nullptr || child == nullptr || !child->widget) return;
+    if (auto* bar = qobject_cast<QToolBar*>(child->widget.data())) {
+        window->addToolBar((child->style & CBRS_BOTTOM) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
+    } else if (auto* status = qobject_cast<QStatusBar*>(child->widget.data())) {
+        window->setStatusBar(status);
+    } else if (UINT(child->id) == AFX_IDW_PANE_FIRST) {
+        window->setCentralWidget(child->widget);
+    }
+}
+
+int CFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    auto* context = lpCreateStruct ? static_cast<CCreateContext*>(lpCreateStruct->lpCreateParams) : nullptr;
+    return OnCreateClient(lpCreateStruct, context) ? 0 : -1;
+}
+
+BOOL CFrameWnd::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
+    if (pContext != nullptr && pContext->m_pNewViewClass != nullptr) return CreateView(pContext) != nullptr;
+    return TRUE;
+}
+
+CWnd* CFrameWnd::CreateView(CCreateContext* pContext, UINT nID) {
+    if (pContext == nullptr || pContext->m_pNewViewClass == nullptr) return nullptr;
+    CWnd* view = dynamic_cast<CWnd*>(pContext->m_pNewViewClass->CreateObject());
+    if (view == nullptr) return nullptr;
+    if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, nID, pContext)) {
+        return nullptr;  // a view that failed deletes itself
+    }
+    return view;
+}
+
+void CFrameWnd::ActivateFrame(int nCmdShow) {
+    if (nCmdShow == -1) nCmdShow = IsIconic() ? SW_RESTORE : SW_SHOW;
+    ShowWindow(nCmdShow);
+    BringWindowToTop();
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument*, BOOL bMakeVisible) {
+    SendMessageToDescendants(WM_INITIALUPDATE, 0, 0, TRUE, TRUE);
+    if (GetActiveView() == nullptr) {
+        if (CView* pane = plat::FirstPaneView(this)) SetActiveView(pane, FALSE);
+    }
+    if (bMakeVisible) ActivateFrame();
+}
+
+CView* CFrameWnd::GetActiveView() const {
+    // The active view may have been destroyed meanwhile.
+    if (m_pViewActive != nullptr && CWnd::FromHandle(m_pViewActive->m_hWnd) != m_pViewActive) return nullptr;
+    return m_pViewActive;
+}
+
+void CFrameWnd::SetActiveView(CView* pViewNew, BOOL bNotify) {
+    CView* old = GetActiveView();
+    if (old == pViewNew) return;
+    m_pViewActive = pViewNew;
+    if (bNotify) {
+        if (old != nullptr) old->OnActivateView(FALSE, pViewNew, old);
+        if (pViewNew != nullptr) pViewNew->OnActivateView(TRUE, pViewNew, old);
+    }
+}
+
+CDocument* CFrameWnd::GetActiveDocument() {
+    CView* view = GetActiveView();
+    return view ? view->GetDocument() : nullptr;
+}
+
+void CFrameWnd::SetMessageText(LPCTSTR lpszText) {
+    if (auto* bar = dynamic_cast<CStatusBar*>(GetMessageBar())) bar->SetPaneText(0, lpszText);
+}
+
+void CFrameWnd::SetMessageText(UINT nID) {
+    CString text;
+    text.LoadString(nID);
+    const int newline = text.Find('\n');
+    if (newline >= 0) text = text.Left(newline);
+    SetMessageText(text);
+}
+
+CWnd* CFrameWnd::GetMessageBar() { return GetDlgItem(int(AFX_IDW_STATUS_BAR)); }
+
+void CFrameWnd::SetTitle(LPCTSTR lpszTitle) {
+    m_strTitle = lpszTitle;
+    SetWindowText(lpszTitle);
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+    if (WindowRec* rec = FindWindowRec(m_hWnd); rec && rec->widget) rec->widget->updateGeometry();
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CView* view = GetActiveView(); view != nullptr && view->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) {
+        return TRUE;
+    }
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app != nullptr && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CFrameWnd::OnClose() { DestroyWindow(); }
+
+void CFrameWnd::OnDestroy() { m_pViewActive = nullptr; }
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
+    if (bSysMenu || pPopupMenu == nullptr) return;
+    const UINT count = pPopupMenu->GetMenuItemCount();
+    for (UINT i = 0; i < count && i != MENU_ERROR; ++i) {
+        const UINT id = pPopupMenu->GetMenuItemID(int(i));
+        if (id == 0 || id == UINT(-1)) continue;  // separators and popups
+        CCmdUI state;
+        state.m_nID = id;
+        state.m_nIndex = i;
+        state.m_nIndexMax = count;
+        state.m_pMenu = pPopupMenu;
+        state.DoUpdate(this, m_bAutoMenuEnable);
+    }
+}
+
+void CFrameWnd::OnSetFocus(CWnd*) {
+    if (CView* view = GetActiveView()) view->SetFocus();
+}
+
+void CFrameWnd::PostNcDestroy() { delete this; }
+
+// ---- CControlBar ----
+
+IMPLEMENT_DYNAMIC(CControlBar, CWnd)
+
+BEGIN_MESSAGE_MAP(CControlBar, CWnd)
+    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+END_MESSAGE_MAP()
+
+LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {
+    CFrameWnd* target = GetParentFrame();
+    if (target != nullptr) OnUpdateCmdUI(target, BOOL(wParam));
+    return 0;
+}
+
+// ---- CToolBar ----
+
+IMPLEMENT_DYNAMIC(CToolBar, CControlBar)
+
+BOOL CToolBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+    return CWnd::Create(nullptr, nullptr, dwStyle, CRect(0, 0, 0, 0), pParentWnd, nID);
+}
+
+BOOL CToolBar::CreateEx(CWnd* pParentWnd, DWORD, DWORD dwStyle, CRect, UINT nID) {
+    return Create(pParentWnd, dwStyle, nID);
+}
+
+QWidget* CToolBar::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget) {
+    auto* bar = new plat::ToolBarWidget(parentWidget);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    return bar;
+}
+
+WindowKind CToolBar::KindOfWindow() const { return WindowKind::ToolBar; }
+
+QWidget* CToolBar::ChildParentWidget(const CREATESTRUCT&) {
+    WindowRec* rec = FindWindowRec(m_hWnd);
+    return rec ? rec->widget.data() : nullptr;
+}
+
+BOOL CToolBar::LoadToolBar(UINT nIDResource) {
+    const plat::ToolBarTemplate* found = plat::ToolBarTemplates().Find(nIDResource);
+    if (found == nullptr) return FALSE;
+    const plat::ToolBarTemplate tmpl = *found;
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    if (bar == nullptr) return FALSE;
+    bar->clear();
+    bar->items.clear();
+    const HWND self = m_hWnd;
+    for (const plat::ToolBarButton& b : tmpl.buttons) {
+        plat::ToolBarWidget::Item item;
+        item.id = b.id;
+        if (b.id == 0) {
+            item.style = TBBS_SEPARATOR;
+            item.action = bar->addSeparator();
+        } else {
+            const QString text = plat::StripMnemonic(plat::ToQ(b.text ? b.text : ""));
+            item.action = b.iconFile ? bar->addAction(QIcon(plat::ToQ(b.iconFile)), text) : bar->addAction(text);
+            const UINT id = b.id;
+            QObject::connect(item.action, &QAction::triggered, bar, [self, id] {
+                if (CWnd* w = CWnd::FromHandle(self)) ::SendMessage(plat::CommandTarget(w), WM_COMMAND, id, 0);
+            });
+        }
+        bar->items.push_back(item);
+    }
+    return TRUE;
+}
+
+BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount) {
+    plat::ToolBarTemplate tmpl;
+    tmpl.id = 0xFFFFFFFFu;
+    for (int i = 0; i < nIDCount && lpIDArray != nullptr; ++i) {
+        CString text;
+        text.LoadString(lpIDArray[i]);
+        tmpl.buttons.push_back(plat::ToolBarButton{lpIDArray[i], nullptr, nullptr});
+    }
+    plat::RegisterToolBarTemplate(tmpl);
+    return LoadToolBar(tmpl.id);
+}
+
+int CToolBar::GetCount() const {
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    return bar ? int(bar->items.size()) : 0;
+}
+
+UINT CToolBar::GetItemID(int nIndex) const {
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    return (bar && nIndex >= 0 && nIndex < int(bar->items.size())) ? bar->items[size_t(nIndex)].id : 0;
+}
+
+int CToolBar::CommandToIndex(UINT nIDFind) const {
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    if (bar == nullptr) return -1;
+    for (size_t i = 0; i < bar->items.size(); ++i) {
+        if (bar->items[i].id == nIDFind && !(bar->items[i].style & TBBS_SEPARATOR)) return int(i);
+    }
+    return -1;
+}
+
+UINT CToolBar::GetButtonStyle(int nIndex) const {
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    return (bar && nIndex >= 0 && nIndex < int(bar->items.size())) ? bar->items[size_t(nIndex)].style : 0;
+}
+
+void CToolBar::SetButtonStyle(int nIndex, UINT nStyle) {
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->items.size())) return;
+    plat::ToolBarWidget::Item& item = bar->items[size_t(nIndex)];
+    item.style = nStyle;
+    if (item.action != nullptr && !(nStyle & TBBS_SEPARATOR)) {
+        item.action->setEnabled(!(nStyle & TBBS_DISABLED));
+        item.action->setCheckable((nStyle & (TBBS_CHECKBOX | TBBS_CHECKED)) != 0);
+        item.action->setChecked((nStyle & TBBS_CHECKED) != 0);
+    }
+}
+
+void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->items.size())) return;
+    plat::ToolBarWidget::Item& item = bar->items[size_t(nIndex)];
+    item.id = nID;
+    item.style = nStyle;
+    if (nStyle & TBBS_SEPARATOR) {
+        auto* gap = new QWidget(bar);
+        gap->setFixedWidth(std::max(iImage, 0));
+        QAction* gapAction = bar->insertWidget(item.action, gap);
+        bar->removeAction(item.action);
+        item.action = gapAction;
+        item.gap = gap;
+    }
+}
+
+void CToolBar::GetItemRect(int nIndex, LPRECT lpRect) const {
+    if (lpRect == nullptr) return;
+    *lpRect = RECT{0, 0, 0, 0};
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->items.size())) return;
+    QWidget* w = bar->widgetForAction(bar->items[size_t(nIndex)].action);
+    if (w == nullptr) return;
+    const QRect r = w->geometry();
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    if (bar == nullptr) return;
+    for (size_t i = 0; i < bar->items.size(); ++i) {
+        plat::ToolBarWidget::Item& item = bar->items[i];
+        if (item.style & TBBS_SEPARATOR) continue;
+        plat::ToolCmdUI state;
+        state.item = &item;
+        state.m_nID = item.id;
+        state.m_nIndex = UINT(i);
+        state.m_nIndexMax = UINT(bar->items.size());
+        state.m_pOther = this;
+        state.DoUpdate(pTarget, bDisableIfNoHndler);
+    }
+}
+
+// ---- CStatusBar ----
+
+IMPLEMENT_DYNAMIC(CStatusBar, CControlBar)
+
+BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
+    return CWnd::Create(nullptr, nullptr, dwStyle, CRect(0, 0, 0, 0), pParentWnd, nID);
+}
+
+BOOL CStatusBar::CreateEx(CWnd* pParentWnd, DWORD, DWORD dwStyle, UINT nID) { return Create(pParentWnd, dwStyle, nID); }
+
+QWidget* CStatusBar::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget) {
+    auto* bar = new plat::StatusBarWidget(parentWidget);
+    bar->setSizeGripEnabled(false);
+    return bar;
+}
+
+WindowKind CStatusBar::KindOfWindow() const { return WindowKind::StatusBar; }
+
+BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr) return FALSE;
+    for (plat::Pane& p : bar->panes) {
+        bar->removeWidget(p.label);
+        delete p.label;
+    }
+    bar->panes.clear();
+    const QFontMetrics metrics(bar->font());
+    for (int i = 0; i < nIDCount && lpIDArray != nullptr; ++i) {
+        plat::Pane p;
+        p.id = lpIDArray[i];
+        p.label = new QLabel(bar);
+        if (p.id == ID_SEPARATOR) {
+            p.style = SBPS_NOBORDERS | SBPS_STRETCH;
+        } else {
+            p.text.LoadString(p.id);
+            p.width = metrics.horizontalAdvance(plat::ToQ(p.text)) + 6;
+            p.label->setMinimumWidth(p.width);
+            p.label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        }
+        bar->panes.push_back(p);
+    }
+    for (plat::Pane& p : bar->panes) {
+        if (p.style & SBPS_STRETCH) {
+            bar->addWidget(p.label, 1);
+        } else {
+            bar->addPermanentWidget(p.label);
+        }
+        bar->Show(p);
+    }
+    return TRUE;
+}
+
+BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL) {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return FALSE;
+    plat::Pane& p = bar->panes[size_t(nIndex)];
+    p.text = lpszNewText;
+    bar->Show(p);
+    return TRUE;
+}
+
+CString CStatusBar::GetPaneText(int nIndex) const {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return CString();
+    return bar->panes[size_t(nIndex)].text;
+}
+
+void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return;
+    plat::Pane& p = bar->panes[size_t(nIndex)];
+    p.id = nID;
+    p.style = nStyle;
+    p.width = cxWidth;
+    if (!(nStyle & SBPS_STRETCH)) p.label->setFixedWidth(std::max(cxWidth, 0));
+    p.label->setFrameStyle((nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame
+                                                     : ((nStyle & SBPS_POPOUT) ? QFrame::Panel | QFrame::Raised
+                                                                               : QFrame::Panel | QFrame::Sunken));
+}
+
+void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) {
+        nID = 0;
+        nStyle = 0;
+        cxWidth = 0;
+        return;
+    }
+    const plat::Pane& p = bar->panes[size_t(nIndex)];
+    nID = p.id;
+    nStyle = p.style;
+    cxWidth = p.width;
+}
+
+UINT CStatusBar::GetPaneStyle(int nIndex) const {
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    GetPaneInfo(nIndex, id, style, width);
+    return style;
+}
+
+void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle) {
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    GetPaneInfo(nIndex, id, style, width);
+    SetPaneInfo(nIndex, id, nStyle, width);
+}
+
+int CStatusBar::CommandToIndex(UINT nIDFind) const {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr) return -1;
+    for (size_t i = 0; i < bar->panes.size(); ++i) {
+        if (bar->panes[i].id == nIDFind) return int(i);
+    }
+    return -1;
+}
+
+UINT CStatusBar::GetItemID(int nIndex) const {
+    UINT id = 0;
+    UINT style = 0;
+    int width = 0;
+    GetPaneInfo(nIndex, id, style, width);
+    return id;
+}
+
+int CStatusBar::GetCount() const {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    return bar ? int(bar->panes.size()) : 0;
+}
+
+void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
+    if (lpRect == nullptr) return;
+    *lpRect = RECT{0, 0, 0, 0};
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return;
+    const QRect r = bar->panes[size_t(nIndex)].label->geometry();
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
+    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    if (bar == nullptr) return;
+    for (size_t i = 0; i < bar->panes.size(); ++i) {
+        plat::Pane& p = bar->panes[i];
+        if (p.id == ID_SEPARATOR) continue;
+        plat::PaneCmdUI state;
+        state.bar = bar;
+        state.pane = &p;
+        state.m_nID = p.id;
+        state.m_nIndex = UINT(i);
+        state.m_nIndexMax = UINT(bar->panes.size());
+        state.m_pOther = this;
+        // Indicator panes are not commands: without an update handler they stay as they are.
+        state.DoUpdate(pTarget, FALSE);
+        (void)bDisableIfNoHndler;
+    }
+}
+
+// ---- CSplitterWnd ----
+
+IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
+
+BOOL CSplitterWnd::CreateStatic(CWnd* pParentWnd, int nRows, int nCols, DWORD dwStyle, UINT nID) {
+    if (nRows < 1 || nCols < 1 || nRows > 16 || nCols > 16) return FALSE;
+    m_nRows = nRows;
+    m_nCols = nCols;
+    m_colIdeal.assign(size_t(nCols), -1);
+    m_rowIdeal.assign(size_t(nRows), -1);
+    return CWnd::Create(nullptr, nullptr, dwStyle | WS_CHILD, CRect(0, 0, 0, 0), pParentWnd, nID);
+}
+
+QWidget* CSplitterWnd::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget) {
+    auto* outer = new plat::SplitterWidget(Qt::Vertical, parentWidget);
+    outer->setChildrenCollapsible(false);
+    for (int r = 0; r < m_nRows; ++r) {
+        auto* row = new QSplitter(Qt::Horizontal, outer);
+        row->setChildrenCollapsible(false);
+        for (int c = 0; c < m_nCols; ++c) {
+            auto* placeholder = new QWidget(row);
+            placeholder->setProperty("qzPlaceholder", true);
+            row->addWidget(placeholder);
+        }
+        // The last column takes what the others leave, as the frame grows or shrinks.
+        for (int c = 0; c < m_nCols; ++c) row->setStretchFactor(c, c == m_nCols - 1 ? 1 : 0);
+        outer->addWidget(row);
+        outer->rows.push_back(row);
+    }
+    for (int r = 0; r < m_nRows; ++r) outer->setStretchFactor(r, r == m_nRows - 1 ? 1 : 0);
+    return outer;
+}
+
+WindowKind CSplitterWnd::KindOfWindow() const { return WindowKind::Splitter; }
+
+QWidget* CSplitterWnd::ChildParentWidget(const CREATESTRUCT& childCs) {
+    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    if (outer == nullptr) return nullptr;
+    const int offset = int(uintptr_t(childCs.hMenu)) - int(AFX_IDW_PANE_FIRST);
+    const int row = offset / 16;
+    return (row >= 0 && row < int(outer->rows.size())) ? outer->rows[size_t(row)] : outer;
+}
+
+void CSplitterWnd::OnChildCreated(CWnd* pChild) {
+    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    WindowRec* child = FindWindowRec(pChild->m_hWnd);
+    if (outer == nullptr || child == nullptr || !child->widget) return;
+    const int offset = child->id - int(AFX_IDW_PANE_FIRST);
+    const int row = offset / 16;
+    const int col = offset % 16;
+    if (offset < 0 || row >= m_nRows || col >= m_nCols) return;
+    // The splitter took the new widget in at its end; it goes to its column instead of the
+    // placeholder there.
+    QSplitter* splitter = outer->rows[size_t(row)];
+    QWidget* placeholder = splitter->widget(col);
+    splitter->insertWidget(col, child->widget);
+    if (placeholder != nullptr && placeholder->property("qzPlaceholder").toBool()) delete placeholder;
+    splitter->setStretchFactor(col, col == m_nCols - 1 ? 1 : 0);
+    RecalcLayout();
+}
+
+BOOL CSplitterWnd::CreateView(int row, int col, CRuntimeClass* pViewClass, SIZE sizeInit, CCreateContext* pContext) {
+    if (row < 0 || row >= m_nRows || col < 0 || col >= m_nCols || pViewClass == nullptr) return FALSE;
+    CWnd* view = dynamic_cast<CWnd*>(pViewClass->CreateObject());
+    if (view == nullptr) return FALSE;
+    if (m_colIdeal[size_t(col)] < 0) m_colIdeal[size_t(col)] = sizeInit.cx;
+    if (m_rowIdeal[size_t(row)] < 0) m_rowIdeal[size_t(row)] = sizeInit.cy;
+    return view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_BORDER, CRect(0, 0, sizeInit.cx, sizeInit.cy), this,
+                        UINT(IdFromRowCol(row, col)), pContext);
+}
+
+CWnd* CSplitterWnd::GetPane(int row, int col) const { return GetDlgItem(IdFromRowCol(row, col)); }
+
+void CSplitterWnd::SetColumnInfo(int col, int cxIdeal, int) {
+    if (col >= 0 && col < m_nCols) m_colIdeal[size_t(col)] = cxIdeal;
+}
+
+void CSplitterWnd::GetColumnInfo(int col, int& cxCur, int& cxMin) const {
+    cxCur = 0;
+    cxMin = 0;
+    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    if (outer == nullptr || col < 0 || col >= m_nCols || outer->rows.empty()) return;
+    const QList<int> sizes = outer->rows.front()->sizes();
+    cxCur = col < sizes.size() ? sizes[col] : 0;
+}
+
+void CSplitterWnd::SetRowInfo(int row, int cyIdeal, int) {
+    if (row >= 0 && row < m_nRows) m_rowIdeal[size_t(row)] = cyIdeal;
+}
+
+void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const {
+    cyCur = 0;
+    cyMin = 0;
+    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    if (outer == nullptr || row < 0 || row >= m_nRows) return;
+    const QList<int> sizes = outer->sizes();
+    cyCur = row < sizes.size() ? sizes[row] : 0;
+}
+
+void CSplitterWnd::RecalcLayout() {
+    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    if (outer == nullptr) return;
+    // The ideal sizes of all panes but the last; the last takes the rest.
+    const auto sizes = [](const std::vector<int>& ideal, int total) {
+        QList<int> list;
+        int used = 0;
+        for (size_t i = 0; i + 1 < ideal.size(); ++i) {
+            list << std::max(ideal[i], 1);
+            used += list.back();
+        }
+        list << std::max(total - used, 1);
+        return list;
+    };
+    for (QSplitter* row : outer->rows) row->setSizes(sizes(m_colIdeal, row->width()));
+    outer->setSizes(sizes(m_rowIdeal, outer->height()));
+}

@@ -1,0 +1,342 @@
+#include "platform/ui/MessageLoop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/Clock.h"
+#include "platform/ui/App.h"
+#include "platform/ui/Internal.h"
+
+namespace plat {
+namespace {
+
+constexpr UINT kTimerMinimum = 10;  // shorter intervals are raised to this
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT interval = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+};
+
+struct Queue {
+    std::mutex mutex;  // guards posted, quit and exitCode (PostMessage may come from any thread)
+    std::deque<MSG> posted;
+    bool quit = false;
+    int exitCode = 0;
+    std::vector<Timer> timers;  // GUI thread only
+    UINT_PTR nextThreadTimerId = 1;
+    std::vector<HWND> popups;
+};
+
+Queue& Q() {
+    static Queue queue;
+    return queue;
+}
+
+bool HaveGuiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app != nullptr && QThread::currentThread() == app->thread();
+}
+
+bool InRange(UINT message, UINT first, UINT last) {
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+bool RangeHasInput(UINT first, UINT last) {
+    if (first == 0 && last == 0) return true;
+    const auto overlaps = [&](UINT a, UINT b) { return first <= b && last >= a; };
+    return overlaps(WM_KEYFIRST, WM_KEYLAST) || overlaps(WM_MOUSEFIRST, WM_MOUSELAST);
+}
+
+void ProcessQtEvents(QEventLoop::ProcessEventsFlags flags) {
+    if (HaveGuiThread()) QCoreApplication::processEvents(flags);
+}
+
+// The due timer that fires first (for hwnd, any window when nullptr).
+Timer* DueTimer(HWND hwnd, uint64_t now) {
+    Timer* best = nullptr;
+    for (Timer& t : Q().timers) {
+        if (t.due > now || (hwnd != nullptr && t.hwnd != hwnd)) continue;
+        if (best == nullptr || t.due < best->due) best = &t;
+    }
+    return best;
+}
+
+bool PeekQueue(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
+    Queue& q = Q();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+            const bool windowMatches = hwnd == nullptr || it->hwnd == hwnd ||
+                                       (hwnd == reinterpret_cast<HWND>(-1) && it->hwnd == nullptr);
+            if (!windowMatches || !InRange(it->message, first, last)) continue;
+            *msg = *it;
+            if (remove & PM_REMOVE) q.posted.erase(it);
+            return true;
+        }
+        if (q.quit) {
+            *msg = MSG{};
+            msg->message = WM_QUIT;
+            msg->wParam = WPARAM(q.exitCode);
+            if (remove & PM_REMOVE) q.quit = false;
+            return true;
+        }
+    }
+    if (!InRange(WM_TIMER, first, last)) return false;
+    const uint64_t now = GetClock().TickMs();
+    Timer* t = DueTimer(hwnd == reinterpret_cast<HWND>(-1) ? nullptr : hwnd, now);
+    if (t == nullptr) return false;
+    *msg = MSG{};
+    msg->hwnd = t->hwnd;
+    msg->message = WM_TIMER;
+    msg->wParam = t->id;
+    msg->lParam = LPARAM(t->proc);
+    msg->time = DWORD(now);
+    if (remove & PM_REMOVE) t->due = now + t->interval;
+    return true;
+}
+
+QTimer* WakeTimer() {
+    static QPointer<QTimer> wake;
+    if (!wake && QCoreApplication::instance() != nullptr) {
+        wake = new QTimer(QCoreApplication::instance());
+        wake->setSingleShot(true);
+    }
+    return wake;
+}
+
+// Waits for Qt events, or until the next timer is due.
+void WaitForEvents() {
+    if (PostedMessageCount() > 0 || QuitPending()) return;
+    const long long due = NextTimerDueIn();
+    if (due == 0) return;
+    if (!HaveGuiThread()) {
+        GetClock().Sleep(10);
+        return;
+    }
+    if (due > 0) {
+        if (QTimer* wake = WakeTimer()) wake->start(int(std::min<long long>(due, 60000)));
+    }
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void Dispatch(MSG& msg) {
+    CWinApp* app = AfxGetApp();
+    if (app != nullptr && app->PreTranslateMessage(&msg)) return;
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+}
+
+}  // namespace
+
+void KillWindowTimers(HWND hwnd) {
+    auto& timers = Q().timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
+                 timers.end());
+}
+
+void WaitForMessages() { WaitForEvents(); }
+
+bool DispatchPending() {
+    ProcessQtEvents(QEventLoop::AllEvents);
+    // Only what is waiting now; messages posted meanwhile are the next round's.
+    size_t budget = PostedMessageCount() + Q().timers.size() + 1;
+    MSG msg;
+    while (budget-- > 0 && PeekQueue(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(int(msg.wParam));
+            return false;
+        }
+        Dispatch(msg);
+    }
+    return !QuitPending();
+}
+
+bool PumpMessages(DWORD ms) {
+    IClock& clock = GetClock();
+    const uint64_t end = clock.TickMs() + ms;
+    for (;;) {
+        if (!DispatchPending()) return false;
+        const uint64_t now = clock.TickMs();
+        if (now >= end) return true;
+        uint64_t step = std::min<uint64_t>(end - now, 10);
+        const long long due = NextTimerDueIn();
+        if (due > 0) step = std::min<uint64_t>(step, uint64_t(due));
+        clock.Sleep(uint32_t(std::max<uint64_t>(step, 1)));
+    }
+}
+
+bool RunModalLoop(const std::function<bool()>& done, HWND popup) {
+    Queue& q = Q();
+    q.popups.push_back(popup);
+    bool ok = true;
+    while (!done()) {
+        if (!DispatchPending()) {
+            ok = false;
+            break;
+        }
+        if (done()) break;
+        WaitForEvents();
+    }
+    auto it = std::find(q.popups.rbegin(), q.popups.rend(), popup);
+    if (it != q.popups.rend()) q.popups.erase(std::next(it).base());
+    return ok;
+}
+
+bool QuitPending() {
+    std::lock_guard<std::mutex> lock(Q().mutex);
+    return Q().quit;
+}
+
+int QuitExitCode() {
+    std::lock_guard<std::mutex> lock(Q().mutex);
+    return Q().exitCode;
+}
+
+void ResetMessageQueue() {
+    Queue& q = Q();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.posted.clear();
+        q.quit = false;
+        q.exitCode = 0;
+    }
+    q.timers.clear();
+}
+
+size_t PostedMessageCount() {
+    std::lock_guard<std::mutex> lock(Q().mutex);
+    return Q().posted.size();
+}
+
+long long NextTimerDueIn() {
+    const auto& timers = Q().timers;
+    if (timers.empty()) return -1;
+    const uint64_t now = GetClock().TickMs();
+    uint64_t next = UINT64_MAX;
+    for (const Timer& t : timers) next = std::min(next, t.due);
+    return next <= now ? 0 : static_cast<long long>(next - now);
+}
+
+HWND TopPopup() {
+    for (auto it = Q().popups.rbegin(); it != Q().popups.rend(); ++it) {
+        if (IsWindow(*it)) return *it;
+    }
+    return nullptr;
+}
+
+}  // namespace plat
+
+using plat::Q;
+
+BOOL PeekMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+    if (lpMsg == nullptr) return FALSE;
+    if (!(wRemoveMsg & PM_NOYIELD)) {
+        plat::ProcessQtEvents(plat::RangeHasInput(wMsgFilterMin, wMsgFilterMax)
+                                  ? QEventLoop::AllEvents
+                                  : QEventLoop::ExcludeUserInputEvents);
+    }
+    return plat::PeekQueue(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg) ? TRUE : FALSE;
+}
+
+BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    if (lpMsg == nullptr) return FALSE;
+    for (;;) {
+        if (PeekMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_REMOVE)) {
+            return lpMsg->message != WM_QUIT;
+        }
+        plat::WaitForEvents();
+    }
+}
+
+BOOL TranslateMessage(const MSG*) { return FALSE; }
+
+LRESULT DispatchMessage(const MSG* lpMsg) {
+    if (lpMsg == nullptr) return 0;
+    if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
+        reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, UINT_PTR(lpMsg->wParam), GetTickCount());
+        return 0;
+    }
+    if (lpMsg->hwnd == nullptr) return 0;
+    return SendMessage(lpMsg->hwnd, lpMsg->message, lpMsg->wParam, lpMsg->lParam);
+}
+
+BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_QUIT && hWnd == nullptr) {
+        PostQuitMessage(int(wParam));
+        return TRUE;
+    }
+    const bool gui = plat::HaveGuiThread();
+    if (gui && hWnd != nullptr && !IsWindow(hWnd)) return FALSE;
+    MSG msg;
+    msg.hwnd = hWnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = GetTickCount();
+    {
+        std::lock_guard<std::mutex> lock(Q().mutex);
+        Q().posted.push_back(msg);
+    }
+    if (!gui && QCoreApplication::instance() != nullptr) {
+        // Wake the GUI thread's loop.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
+    return TRUE;
+}
+
+BOOL PostThreadMessage(DWORD, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return PostMessage(nullptr, msg, wParam, lParam);
+}
+
+DWORD GetCurrentThreadId() { return DWORD(uintptr_t(QThread::currentThreadId())); }
+
+void PostQuitMessage(int nExitCode) {
+    {
+        std::lock_guard<std::mutex> lock(Q().mutex);
+        Q().quit = true;
+        Q().exitCode = nExitCode;
+    }
+    if (!plat::HaveGuiThread() && QCoreApplication::instance() != nullptr) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    }
+}
+
+void AfxPostQuitMessage(int nExitCode) { PostQuitMessage(nExitCode); }
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
+    if (hWnd != nullptr && !IsWindow(hWnd)) return 0;
+    auto& timers = Q().timers;
+    const UINT interval = std::max(uElapse, plat::kTimerMinimum);
+    const uint64_t due = plat::GetClock().TickMs() + interval;
+    if (hWnd == nullptr && nIDEvent == 0) nIDEvent = Q().nextThreadTimerId++;
+    for (plat::Timer& t : timers) {
+        if (t.hwnd == hWnd && t.id == nIDEvent) {
+            t.interval = interval;
+            t.due = due;
+            t.proc = lpTimerFunc;
+            return nIDEvent;
+        }
+    }
+    timers.push_back(plat::Timer{hWnd, nIDEvent, interval, due, lpTimerFunc});
+    return nIDEvent == 0 ? 1 : nIDEvent;
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
+    auto& timers = Q().timers;
+    auto it = std::find_if(timers.begin(), timers.end(),
+                           [&](const plat::Timer& t) { return t.hwnd == hWnd && t.id == uIDEvent; });
+    if (it == timers.end()) return FALSE;
+    timers.erase(it);
+    return TRUE;
+}

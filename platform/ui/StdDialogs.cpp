@@ -1,0 +1,252 @@
+#include "platform/ui/StdDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include <cstdio>
+#include <map>
+
+#include "platform/ui/App.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/TestDriver.h"
+
+namespace plat {
+namespace {
+
+QMessageBox::StandardButton StandardButtonOf(int answer) {
+    switch (answer) {
+        case IDOK: return QMessageBox::Ok;
+        case IDCANCEL: return QMessageBox::Cancel;
+        case IDABORT: return QMessageBox::Abort;
+        case IDRETRY: return QMessageBox::Retry;
+        case IDIGNORE: return QMessageBox::Ignore;
+        case IDYES: return QMessageBox::Yes;
+        case IDNO: return QMessageBox::No;
+        default: return QMessageBox::NoButton;
+    }
+}
+
+QMessageBox::Icon IconOf(UINT type) {
+    switch (type & MB_ICONMASK) {
+        case MB_ICONHAND: return QMessageBox::Critical;
+        case MB_ICONQUESTION: return QMessageBox::Question;
+        case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+        case MB_ICONASTERISK: return QMessageBox::Information;
+        default: return QMessageBox::NoIcon;
+    }
+}
+
+// The window of a message box: a command with a button's answer presses that button.
+class MessageBoxWindow : public CWnd {
+public:
+    explicit MessageBoxWindow(std::map<int, QAbstractButton*> buttons) : m_buttons(std::move(buttons)) {}
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_COMMAND) {
+            int answer = LOWORD(wParam);
+            if (answer == IDCANCEL && m_buttons.count(IDCANCEL) == 0 && m_buttons.size() == 1) answer = IDOK;
+            auto it = m_buttons.find(answer);
+            if (it != m_buttons.end()) it->second->click();
+            return 0;
+        }
+        if (message == WM_CLOSE) return WindowProc(WM_COMMAND, IDCANCEL, 0);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+
+private:
+    std::map<int, QAbstractButton*> m_buttons;
+};
+
+QWidget* OwnerWidget(HWND owner) {
+    WindowRec* rec = FindWindowRec(owner);
+    if (rec == nullptr) rec = FindWindowRec(TopPopup());
+    if (rec == nullptr) rec = FindWindowRec(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
+    return (rec && rec->widget) ? rec->widget->window() : nullptr;
+}
+
+CString AppTitle() {
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pszAppName != nullptr) return app->m_pszAppName;
+    return FromQ(QCoreApplication::applicationName());
+}
+
+CString FileNameOf(const CString& path) {
+    const int slash = path.ReverseFind('/');
+    return slash < 0 ? path : path.Mid(slash + 1);
+}
+
+}  // namespace
+
+int QtMessageBoxService::Show(const MessageBoxRequest& request) {
+    const std::vector<int> answers = MessageBoxButtons(request.type);
+    const int fallback = MessageBoxDefaultAnswer(request.type);
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        std::fprintf(stderr, "[message box] %s -> %s\n", request.text.GetString(), MessageBoxAnswerName(fallback));
+        return fallback;
+    }
+    auto* box = new QMessageBox(OwnerWidget(request.owner));
+    box->setTextFormat(Qt::PlainText);
+    box->setText(ToQ(request.text));
+    box->setWindowTitle(ToQ(request.caption ? *request.caption : AppTitle()));
+    box->setIcon(IconOf(request.type));
+    std::map<int, QAbstractButton*> buttons;
+    std::map<QAbstractButton*, int> answerOf;
+    for (int answer : answers) {
+        QAbstractButton* b = box->addButton(StandardButtonOf(answer));
+        buttons[answer] = b;
+        answerOf[b] = answer;
+    }
+    box->setDefaultButton(static_cast<QPushButton*>(buttons[fallback]));
+    if (buttons.count(IDCANCEL)) {
+        box->setEscapeButton(buttons[IDCANCEL]);
+    } else if (answers.size() == 1) {
+        box->setEscapeButton(buttons[answers.front()]);
+    }
+    int result = 0;
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [&](QAbstractButton* b) {
+        auto it = answerOf.find(b);
+        if (it != answerOf.end()) result = it->second;
+    });
+
+    MessageBoxWindow window(buttons);
+    const HWND hwnd = RegisterWindow(box, &window, FindWindowRec(request.owner) ? request.owner : nullptr, 0,
+                                     WS_POPUP | WS_CAPTION, WindowKind::MessageBox);
+    window.m_hWnd = hwnd;
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    if (IUiDriver* driver = GetUiDriver()) {
+        MessageBoxDriver view(hwnd, request);
+        driver->MessageBoxOpened(view);
+    }
+    RunModalLoop([&] { return result != 0 || !IsWindow(hwnd) || !box->isVisible(); }, hwnd);
+    if (result == 0) result = buttons.count(IDCANCEL) ? IDCANCEL : fallback;
+    if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
+    return result;
+}
+
+std::vector<FileFilter> ParseFileFilter(const char* filter) {
+    std::vector<FileFilter> filters;
+    if (filter == nullptr) return filters;
+    const CString text(filter);
+    int start = 0;
+    std::vector<CString> parts;
+    for (;;) {
+        const int bar = text.Find('|', start);
+        if (bar < 0) {
+            if (start < text.GetLength()) parts.push_back(text.Mid(start));
+            break;
+        }
+        parts.push_back(text.Mid(start, bar - start));
+        start = bar + 1;
+    }
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].IsEmpty()) break;  // the "||" end
+        FileFilter f;
+        f.name = parts[i];
+        int pos = 0;
+        for (CString p = parts[i + 1].Tokenize(";", pos); pos >= 0; p = parts[i + 1].Tokenize(";", pos)) {
+            p.Trim();
+            if (!p.IsEmpty()) f.patterns.push_back(p);
+        }
+        if (!f.patterns.empty()) filters.push_back(f);
+    }
+    return filters;
+}
+
+}  // namespace plat
+
+// ---- CFileDialog ----
+
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags,
+                         LPCTSTR lpszFilter, CWnd* pParentWnd)
+    : m_bOpenFileDialog(bOpenFileDialog),
+      m_defExt(lpszDefExt),
+      m_fileName(lpszFileName),
+      m_filter(lpszFilter),
+      m_pParentWnd(pParentWnd) {
+    m_ofn.Flags = dwFlags;
+    m_ofn.lpstrFilter = lpszFilter ? m_filter.GetString() : nullptr;
+    m_ofn.lpstrDefExt = lpszDefExt ? m_defExt.GetString() : nullptr;
+    m_ofn.lpstrFile = m_fileName.GetString();
+}
+
+INT_PTR CFileDialog::DoModal() {
+    plat::FileDialogRequest request;
+    request.open = m_bOpenFileDialog != FALSE;
+    request.title = m_ofn.lpstrTitle ? CString(m_ofn.lpstrTitle) : CString(request.open ? "Open" : "Save As");
+    request.initialDir = m_ofn.lpstrInitialDir;
+    request.fileName = m_ofn.lpstrFile;
+    request.defaultExt = m_ofn.lpstrDefExt;
+    request.filters = plat::ParseFileFilter(m_ofn.lpstrFilter);
+    request.filterIndex = int(m_ofn.nFilterIndex == 0 ? 1 : m_ofn.nFilterIndex);
+    request.flags = m_ofn.Flags;
+
+    CString chosen;
+    int filterIndex = request.filterIndex;
+    if (plat::IUiDriver* driver = plat::GetUiDriver()) {
+        plat::FileDialogDriver view(request);
+        driver->FileDialogOpened(view);
+        if (!view.Answered() || view.Cancelled()) return IDCANCEL;
+        chosen = view.Path();
+        if (view.FilterIndex() > 0) filterIndex = view.FilterIndex();
+    } else {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return IDCANCEL;
+        plat::WindowRec* owner = plat::FindWindowRec(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
+        if (owner == nullptr) owner = plat::FindWindowRec(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
+        QFileDialog dlg(owner && owner->widget ? owner->widget->window() : nullptr, plat::ToQ(request.title),
+                        plat::ToQ(request.initialDir));
+        dlg.setOption(QFileDialog::DontUseNativeDialog);
+        dlg.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+        dlg.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & OFN_OVERWRITEPROMPT));
+        if (!request.defaultExt.IsEmpty()) dlg.setDefaultSuffix(plat::ToQ(request.defaultExt));
+        QStringList names;
+        for (const plat::FileFilter& f : request.filters) {
+            QString name = plat::ToQ(f.name);
+            const qsizetype paren = name.lastIndexOf(QLatin1Char('('));
+            if (paren > 0 && name.endsWith(QLatin1Char(')'))) name = name.left(paren).trimmed();
+            QStringList patterns;
+            for (const CString& p : f.patterns) patterns << plat::ToQ(p);
+            names << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')));
+        }
+        if (!names.isEmpty()) {
+            dlg.setNameFilters(names);
+            dlg.selectNameFilter(names.value(filterIndex - 1, names.front()));
+        }
+        if (!request.fileName.IsEmpty() && request.fileName.FindOneOf("*?") < 0) dlg.selectFile(plat::ToQ(request.fileName));
+        dlg.setWindowModality(Qt::ApplicationModal);
+        bool finished = false;
+        QObject::connect(&dlg, &QDialog::finished, &dlg, [&](int) { finished = true; });
+        dlg.show();
+        plat::RunModalLoop([&] { return finished; });
+        if (dlg.result() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
+        chosen = plat::FromQ(dlg.selectedFiles().front());
+        filterIndex = int(names.indexOf(dlg.selectedNameFilter())) + 1;
+    }
+    if (chosen.IsEmpty()) return IDCANCEL;
+    if (!m_defExt.IsEmpty() && plat::FileNameOf(chosen).Find('.') < 0) chosen += "." + m_defExt;
+    m_path = chosen;
+    m_ofn.nFilterIndex = DWORD(filterIndex > 0 ? filterIndex : 1);
+    return IDOK;
+}
+
+CString CFileDialog::GetFileName() const { return plat::FileNameOf(m_path); }
+
+CString CFileDialog::GetFileTitle() const {
+    const CString name = GetFileName();
+    const int dot = name.ReverseFind('.');
+    return dot < 0 ? name : name.Left(dot);
+}
+
+CString CFileDialog::GetFileExt() const {
+    const CString name = GetFileName();
+    const int dot = name.ReverseFind('.');
+    return dot < 0 ? CString() : name.Mid(dot + 1);
+}
+
+CString CFileDialog::GetFolderPath() const {
+    const int slash = m_path.ReverseFind('/');
+    return slash < 0 ? CString() : m_path.Left(slash);
+}

@@ -1,0 +1,336 @@
+#include "platform/ui/TestDriver.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QValidator>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Internal.h"
+
+namespace plat {
+namespace {
+
+IUiDriver* g_driver = nullptr;
+
+template <class W>
+W* WidgetOf(HWND h) {
+    WindowRec* rec = FindWindowRec(h);
+    return rec ? qobject_cast<W*>(rec->widget.data()) : nullptr;
+}
+
+}  // namespace
+
+IUiDriver* SetUiDriver(IUiDriver* driver) { return std::exchange(g_driver, driver); }
+IUiDriver* GetUiDriver() { return g_driver; }
+
+bool SaveWindowImage(HWND hwnd, const std::string& path) {
+    WindowRec* rec = FindWindowRec(hwnd);
+    if (rec == nullptr || !rec->widget) return false;
+    QCoreApplication::processEvents();
+    const QPixmap image = rec->widget->grab();
+    return !image.isNull() && image.save(ToQ(path.c_str()), "PNG");
+}
+
+void FlushDestroyedWindows() {
+    if (QCoreApplication::instance() != nullptr) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- DialogDriver ----
+
+DialogDriver::DialogDriver(CWnd* dialog) : m_dialog(dialog) {}
+
+HWND DialogDriver::Item(int id) const { return ::GetDlgItem(m_dialog ? m_dialog->m_hWnd : nullptr, id); }
+
+bool DialogDriver::IsOpen() const { return m_dialog != nullptr && IsWindow(m_dialog->m_hWnd) && m_dialog->IsWindowVisible(); }
+
+CString DialogDriver::Caption() const {
+    CString text;
+    if (m_dialog != nullptr) m_dialog->GetWindowText(text);
+    return text;
+}
+
+bool DialogDriver::Exists(int id) const { return Item(id) != nullptr; }
+bool DialogDriver::IsEnabled(int id) const { return IsWindowEnabled(Item(id)) && IsWindowEnabled(m_dialog->m_hWnd); }
+
+bool DialogDriver::IsVisible(int id) const {
+    WindowRec* rec = FindWindowRec(Item(id));
+    return rec && rec->widget && !rec->widget->isHidden();
+}
+
+CString DialogDriver::Text(int id) const {
+    WindowRec* rec = FindWindowRec(Item(id));
+    return rec ? WindowText(*rec) : CString();
+}
+
+void DialogDriver::SetText(int id, const char* text) {
+    const HWND h = Item(id);
+    if (!IsWindowEnabled(h)) return;
+    QLineEdit* line = WidgetOf<QLineEdit>(h);
+    if (auto* combo = WidgetOf<QComboBox>(h)) line = combo->lineEdit();
+    if (line != nullptr) {
+        if (line->isReadOnly()) return;
+        // A person's typing stops where the edit refuses more (its limit, ES_NUMBER).
+        QString typed = ToQ(text);
+        if (const QValidator* v = line->validator()) {
+            for (;;) {
+                int pos = 0;
+                QString probe = typed;
+                if (typed.isEmpty() || v->validate(probe, pos) != QValidator::Invalid) break;
+                typed.chop(1);
+            }
+        }
+        line->selectAll();
+        line->insert(typed);
+        return;
+    }
+    if (auto* multi = WidgetOf<QPlainTextEdit>(h); multi != nullptr && !multi->isReadOnly()) {
+        multi->selectAll();
+        QString t = ToQ(text);
+        t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        multi->insertPlainText(t);
+    }
+}
+
+void DialogDriver::Type(int id, const char* chars) {
+    const HWND h = Item(id);
+    if (chars == nullptr || !IsWindowEnabled(h)) return;
+    if (auto* line = WidgetOf<QLineEdit>(h); line != nullptr && line->isReadOnly()) return;
+    const QString text = ToQ(chars);
+    for (QChar c : text) ::SendMessage(h, WM_CHAR, WPARAM(c.unicode()), 1);
+}
+
+void DialogDriver::Focus(int id) {
+    if (const HWND h = Item(id)) ::SetFocus(h);
+}
+
+void DialogDriver::Click(int id) {
+    const HWND h = Item(id);
+    auto* button = WidgetOf<QAbstractButton>(h);
+    if (button == nullptr || !IsWindowEnabled(h) || button->isHidden()) return;
+    if (button->focusPolicy() != Qt::NoFocus) ::SetFocus(h);
+    if (!IsWindow(h)) return;
+    button->click();
+}
+
+int DialogDriver::Checked(int id) const { return int(::SendMessage(Item(id), BM_GETCHECK, 0, 0)); }
+
+void DialogDriver::Select(int id, int index) {
+    const HWND h = Item(id);
+    if (!IsWindowEnabled(h)) return;
+    if (auto* combo = WidgetOf<QComboBox>(h)) {
+        if (index < 0 || index >= combo->count()) return;
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    } else if (auto* list = WidgetOf<QListWidget>(h)) {
+        if (index < 0 || index >= list->count()) return;
+        list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
+}
+
+bool DialogDriver::Select(int id, const char* text) {
+    const std::vector<CString> items = Items(id);
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == text) {
+            Select(id, int(i));
+            return true;
+        }
+    }
+    return false;
+}
+
+void DialogDriver::DoubleClick(int id, int index) {
+    const HWND h = Item(id);
+    auto* list = WidgetOf<QListWidget>(h);
+    if (list == nullptr || index < 0 || index >= list->count() || !IsWindowEnabled(h)) return;
+    Select(id, index);
+    if (QListWidgetItem* item = list->item(index)) emit list->itemDoubleClicked(item);
+}
+
+int DialogDriver::Selection(int id) const {
+    const HWND h = Item(id);
+    WindowRec* rec = FindWindowRec(h);
+    if (rec == nullptr) return -1;
+    if (rec->kind == WindowKind::ComboBox) return static_cast<CComboBox*>(CWnd::FromHandle(h))->GetCurSel();
+    if (rec->kind == WindowKind::ListBox) return static_cast<CListBox*>(CWnd::FromHandle(h))->GetCurSel();
+    return -1;
+}
+
+std::vector<CString> DialogDriver::Items(int id) const {
+    std::vector<CString> items;
+    const HWND h = Item(id);
+    if (auto* combo = WidgetOf<QComboBox>(h)) {
+        for (int i = 0; i < combo->count(); ++i) items.push_back(FromQ(combo->itemText(i)));
+    } else if (auto* list = WidgetOf<QListWidget>(h)) {
+        for (int i = 0; i < list->count(); ++i) items.push_back(FromQ(list->item(i)->text()));
+    }
+    return items;
+}
+
+void DialogDriver::Spin(int id, int steps) {
+    const HWND h = Item(id);
+    for (int i = 0; i < std::abs(steps) && IsWindow(h); ++i) SpinStep(h, steps > 0 ? 1 : -1);
+}
+
+int DialogDriver::Position(int id) const {
+    const HWND h = Item(id);
+    WindowRec* rec = FindWindowRec(h);
+    if (rec == nullptr) return 0;
+    if (rec->kind == WindowKind::Spin) return static_cast<CSpinButtonCtrl*>(CWnd::FromHandle(h))->GetPos();
+    if (rec->kind == WindowKind::Progress) return static_cast<CProgressCtrl*>(CWnd::FromHandle(h))->GetPos();
+    return 0;
+}
+
+void DialogDriver::Close() {
+    if (m_dialog != nullptr && IsWindow(m_dialog->m_hWnd)) ::SendMessage(m_dialog->m_hWnd, WM_CLOSE, 0, 0);
+}
+
+bool DialogDriver::Screenshot(const std::string& path) const {
+    return m_dialog != nullptr && SaveWindowImage(m_dialog->m_hWnd, path);
+}
+
+// ---- MessageBoxDriver ----
+
+MessageBoxDriver::MessageBoxDriver(HWND box, const MessageBoxRequest& request) : m_box(box), m_request(request) {}
+
+bool MessageBoxDriver::IsOpen() const { return IsWindowVisible(m_box); }
+
+CString MessageBoxDriver::Text() const {
+    auto* box = WidgetOf<QMessageBox>(m_box);
+    return box ? FromQ(box->text()) : CString();
+}
+
+CString MessageBoxDriver::Caption() const {
+    auto* box = WidgetOf<QMessageBox>(m_box);
+    return box ? FromQ(box->windowTitle()) : CString();
+}
+
+std::vector<int> MessageBoxDriver::Buttons() const { return MessageBoxButtons(m_request.type); }
+int MessageBoxDriver::DefaultButton() const { return MessageBoxDefaultAnswer(m_request.type); }
+
+void MessageBoxDriver::Press(int answer) {
+    if (IsWindow(m_box)) ::SendMessage(m_box, WM_COMMAND, WPARAM(answer), 0);
+}
+
+bool MessageBoxDriver::Screenshot(const std::string& path) const { return SaveWindowImage(m_box, path); }
+
+// ---- FileDialogDriver ----
+
+void FileDialogDriver::Answer(const char* path, int filterIndex) {
+    m_answered = true;
+    m_cancelled = false;
+    m_path = path;
+    m_filterIndex = filterIndex;
+}
+
+void FileDialogDriver::Cancel() {
+    m_answered = true;
+    m_cancelled = true;
+}
+
+// ---- ScriptedUi ----
+
+ScriptedUi::ScriptedUi(FailFunction fail) : m_fail(std::move(fail)), m_previous(SetUiDriver(this)) {
+    if (GetMessageBoxService() == nullptr) {
+        m_boxes = std::make_unique<QtMessageBoxService>();
+        m_previousBoxes = SetMessageBoxService(m_boxes.get());
+    }
+}
+
+ScriptedUi::~ScriptedUi() {
+    if (GetUiDriver() == this) SetUiDriver(m_previous);
+    if (m_boxes && GetMessageBoxService() == m_boxes.get()) SetMessageBoxService(m_previousBoxes);
+    if (!m_steps.empty()) Fail(std::to_string(m_steps.size()) + " scripted window handler(s) were never used");
+}
+
+ScriptedUi& ScriptedUi::OnDialog(std::function<void(DialogDriver&)> handler) {
+    m_steps.push_back(Step{Kind::Dialog, std::move(handler), {}, {}});
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::OnMessageBox(std::function<void(MessageBoxDriver&)> handler) {
+    m_steps.push_back(Step{Kind::MessageBox, {}, std::move(handler), {}});
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::AnswerMessageBox(int answer) {
+    return OnMessageBox([answer](MessageBoxDriver& box) { box.Press(answer); });
+}
+
+ScriptedUi& ScriptedUi::OnFileDialog(std::function<void(FileDialogDriver&)> handler) {
+    m_steps.push_back(Step{Kind::FileDialog, {}, {}, std::move(handler)});
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::AnswerFileDialog(const char* path) {
+    const std::string p = path ? path : "";
+    return OnFileDialog([p](FileDialogDriver& d) { d.Answer(p.c_str()); });
+}
+
+ScriptedUi& ScriptedUi::CancelFileDialog() {
+    return OnFileDialog([](FileDialogDriver& d) { d.Cancel(); });
+}
+
+bool ScriptedUi::Next(Kind kind, const std::string& what, Step& step) {
+    m_events.push_back(what);
+    if (m_steps.empty()) {
+        Fail("unexpected " + what + ": no handler was queued");
+        return false;
+    }
+    if (m_steps.front().kind != kind) {
+        Fail("unexpected " + what + ": the next handler is for another kind of window");
+        return false;
+    }
+    step = std::move(m_steps.front());
+    m_steps.pop_front();
+    return true;
+}
+
+void ScriptedUi::DialogOpened(DialogDriver& dialog) {
+    Step step;
+    const std::string what = "dialog " + dialog.Caption().Str();
+    if (Next(Kind::Dialog, what, step) && step.dialog) step.dialog(dialog);
+    if (dialog.IsOpen()) {
+        Fail(what + " was left open; it is cancelled");
+        dialog.Close();
+    }
+}
+
+void ScriptedUi::MessageBoxOpened(MessageBoxDriver& box) {
+    Step step;
+    const std::string what = "message box " + box.Request().text.Str();
+    if (Next(Kind::MessageBox, what, step) && step.box) step.box(box);
+    if (box.IsOpen()) {
+        Fail(what + " was left open; its default button is pressed");
+        box.Press(box.DefaultButton());
+    }
+}
+
+void ScriptedUi::FileDialogOpened(FileDialogDriver& dialog) {
+    Step step;
+    const std::string what = "file dialog " + dialog.Request().title.Str();
+    if (Next(Kind::FileDialog, what, step) && step.file) step.file(dialog);
+    if (!dialog.Answered()) {
+        Fail(what + " was not answered; it is cancelled");
+        dialog.Cancel();
+    }
+}
+
+void ScriptedUi::Fail(const std::string& problem) const {
+    if (m_fail) {
+        m_fail(problem);
+        return;
+    }
+    std::fprintf(stderr, "ScriptedUi: %s\n", problem.c_str());
+    std::abort();
+}
+
+}  // namespace plat

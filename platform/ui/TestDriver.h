@@ -1,0 +1,183 @@
+#pragma once
+// The test driver: a test installs a driver that is called when a modal dialog, a message box
+// or a file dialog opens. The driver works the window as a person would, by control id: it
+// reads and sets texts, clicks buttons, selects items, moves the focus, and closes it. Without a
+// driver these windows wait for a person.
+//
+// ScriptedUi is the driver tests normally use: it answers the windows in the order they open
+// from queued handlers and reports (through its failure function) a window nobody expected, a
+// window its handler left open (which it then closes: cancel, or the default button) and
+// handlers never used.
+//
+//     plat::ScriptedUi ui([](const std::string& m) { ADD_FAILURE() << m; });
+//     ui.OnDialog([](plat::DialogDriver& d) {
+//         d.SetText(IDC_VALUE, "42");
+//         d.Click(IDOK);
+//     });
+//     ui.AnswerMessageBox(IDYES);
+//     EXPECT_EQ(dlg.DoModal(), IDOK);
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/base/MessageBox.h"
+#include "platform/ui/Wnd.h"
+#include "platform/ui/StdDialogs.h"
+
+namespace plat {
+
+// A dialog (modal or modeless) as a person sees it.
+class DialogDriver {
+public:
+    explicit DialogDriver(CWnd* dialog);
+
+    CWnd* Window() const { return m_dialog; }
+    bool IsOpen() const;  // exists and is shown
+    CString Caption() const;
+    bool Exists(int id) const;
+    bool IsEnabled(int id) const;
+    bool IsVisible(int id) const;
+
+    CString Text(int id) const;
+    // Replaces the text of an edit or editable combo box as typed (EN_CHANGE, CBN_EDITCHANGE);
+    // the edit's rules apply (ES_NUMBER, length limit).
+    void SetText(int id, const char* text);
+    // Types the characters one by one at the caret (one EN_CHANGE each); '\b' is a backspace.
+    void Type(int id, const char* chars);
+    void Focus(int id);  // kill-focus and set-focus notifications
+    // A push button, check box or radio button: focus, then click (BN_CLICKED). A disabled or
+    // hidden button does nothing.
+    void Click(int id);
+    int Checked(int id) const;  // BST_ value
+    // Combo box or list box: the user picks the item (CBN_SELCHANGE, LBN_SELCHANGE).
+    void Select(int id, int index);
+    bool Select(int id, const char* text);  // the item with exactly that text
+    void DoubleClick(int id, int index);    // list box: select, then LBN_DBLCLK
+    int Selection(int id) const;            // -1 when none
+    std::vector<CString> Items(int id) const;
+    void Spin(int id, int steps);  // arrow clicks on a spin button (up for positive steps)
+    int Position(int id) const;    // spin button or progress bar
+    void Close();                  // the close box
+    bool Screenshot(const std::string& path) const;
+
+private:
+    HWND Item(int id) const;
+    CWnd* m_dialog;
+};
+
+// A message box as a person sees it.
+class MessageBoxDriver {
+public:
+    MessageBoxDriver(HWND box, const MessageBoxRequest& request);
+
+    const MessageBoxRequest& Request() const { return m_request; }
+    HWND Window() const { return m_box; }
+    bool IsOpen() const;
+    CString Text() const;     // as shown
+    CString Caption() const;  // as shown
+    std::vector<int> Buttons() const;
+    int DefaultButton() const;
+    void Press(int answer);  // clicks the button of that answer (IDOK ... IDNO)
+    bool Screenshot(const std::string& path) const;
+
+private:
+    HWND m_box;
+    const MessageBoxRequest& m_request;
+};
+
+struct FileDialogRequest {
+    bool open = true;
+    CString title;
+    CString initialDir;
+    CString fileName;  // the initial name ("*.rsx" and the like included)
+    CString defaultExt;
+    std::vector<FileFilter> filters;
+    int filterIndex = 1;
+    DWORD flags = 0;
+};
+
+class FileDialogDriver {
+public:
+    explicit FileDialogDriver(const FileDialogRequest& request) : m_request(request) {}
+    const FileDialogRequest& Request() const { return m_request; }
+    void Answer(const char* path, int filterIndex = 0);
+    void Cancel();
+    bool Answered() const { return m_answered; }
+    bool Cancelled() const { return m_cancelled; }
+    const CString& Path() const { return m_path; }
+    int FilterIndex() const { return m_filterIndex; }
+
+private:
+    const FileDialogRequest& m_request;
+    bool m_answered = false;
+    bool m_cancelled = false;
+    CString m_path;
+    int m_filterIndex = 0;
+};
+
+class IUiDriver {
+public:
+    virtual ~IUiDriver() = default;
+    virtual void DialogOpened(DialogDriver& dialog) = 0;
+    virtual void MessageBoxOpened(MessageBoxDriver& box) = 0;
+    virtual void FileDialogOpened(FileDialogDriver& dialog) = 0;
+};
+
+// Installs a driver (nullptr: none) and answers the one it replaces.
+IUiDriver* SetUiDriver(IUiDriver* driver);
+IUiDriver* GetUiDriver();
+
+class ScriptedUi : public IUiDriver {
+public:
+    using FailFunction = std::function<void(const std::string& problem)>;
+
+    // The default failure function writes to stderr and aborts.
+    explicit ScriptedUi(FailFunction fail = {});
+    ~ScriptedUi() override;
+    ScriptedUi(const ScriptedUi&) = delete;
+    ScriptedUi& operator=(const ScriptedUi&) = delete;
+
+    ScriptedUi& OnDialog(std::function<void(DialogDriver&)> handler);
+    ScriptedUi& OnMessageBox(std::function<void(MessageBoxDriver&)> handler);
+    ScriptedUi& AnswerMessageBox(int answer);
+    ScriptedUi& OnFileDialog(std::function<void(FileDialogDriver&)> handler);
+    ScriptedUi& AnswerFileDialog(const char* path);
+    ScriptedUi& CancelFileDialog();
+
+    // What opened, in order: "dialog <caption>", "message box <text>", "file dialog <title>".
+    const std::vector<std::string>& Events() const { return m_events; }
+    size_t PendingHandlers() const { return m_steps.size(); }
+
+    void DialogOpened(DialogDriver& dialog) override;
+    void MessageBoxOpened(MessageBoxDriver& box) override;
+    void FileDialogOpened(FileDialogDriver& dialog) override;
+
+private:
+    enum class Kind { Dialog, MessageBox, FileDialog };
+    struct Step {
+        Kind kind;
+        std::function<void(DialogDriver&)> dialog;
+        std::function<void(MessageBoxDriver&)> box;
+        std::function<void(FileDialogDriver&)> file;
+    };
+    bool Next(Kind kind, const std::string& what, Step& step);
+    void Fail(const std::string& problem) const;
+
+    FailFunction m_fail;
+    IUiDriver* m_previous = nullptr;
+    IMessageBoxService* m_previousBoxes = nullptr;
+    std::unique_ptr<QtMessageBoxService> m_boxes;
+    std::deque<Step> m_steps;
+    std::vector<std::string> m_events;
+};
+
+// Writes an image of the window (with its children) to a PNG file; false on failure.
+bool SaveWindowImage(HWND hwnd, const std::string& path);
+
+// Deletes the widgets of windows destroyed while their handlers ran (normally the message loop
+// does this); tests call it before they end.
+void FlushDestroyedWindows();
+
+}  // namespace plat

@@ -1,0 +1,302 @@
+// A main frame with a menu, a toolbar, a status bar and a splitter holding a tree and a list:
+// command routing through the active view, update handlers, tree notifications, views of a
+// document.
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/App.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/View.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace {
+
+using uitest::UiTest;
+
+constexpr UINT IDR_MAINFRAME = 300;
+constexpr UINT ID_STATION_SAVE = 32800;
+constexpr UINT ID_MODULE_DELETE = 32801;
+constexpr UINT ID_MODULE_INFO = 32802;  // no handler anywhere
+constexpr UINT ID_INDICATOR_POWER = 59300;
+
+const plat::MenuTemplate kMenu = {IDR_MAINFRAME,
+                                  {{"&Station", 0, 0, {{"&Save\tCtrl+S", ID_STATION_SAVE}, {nullptr, 0, MF_SEPARATOR}, {"E&xit", ID_APP_EXIT}}},
+                                   {"&Module", 0, 0, {{"&Delete", ID_MODULE_DELETE}, {"&Info", ID_MODULE_INFO}}}}};
+const plat::MenuTemplateRegistration kRegisterMenu(kMenu);
+
+const plat::ToolBarTemplate kToolBar = {IDR_MAINFRAME, {{ID_STATION_SAVE, "Save"}, {0}, {ID_MODULE_DELETE, "Delete"}}};
+const plat::ToolBarTemplateRegistration kRegisterToolBar(kToolBar);
+
+class StationDoc : public CDocument {
+public:
+    std::vector<std::string> modules{"B01 Comm Unit", "M01 1101", "M02 3101"};
+    std::string selected;
+    bool saved = false;
+};
+
+class StationTree : public CTreeView {
+    DECLARE_DYNCREATE(StationTree)
+public:
+    std::vector<std::string> events;
+    StationDoc* Doc() const { return static_cast<StationDoc*>(GetDocument()); }
+
+protected:
+    void OnInitialUpdate() override {
+        CTreeCtrl& tree = GetTreeCtrl();
+        const HTREEITEM station = tree.InsertItem("Station 1");
+        for (const std::string& m : Doc()->modules) tree.InsertItem(m.c_str(), station);
+        tree.Expand(station, TVE_EXPAND);
+        tree.SetItemState(station, TVIS_BOLD, TVIS_BOLD);
+    }
+    afx_msg void OnSelChanged(NMHDR* header, LRESULT*) {
+        auto* nm = reinterpret_cast<NMTREEVIEW*>(header);
+        const std::string text = GetTreeCtrl().GetItemText(nm->itemNew.hItem).Str();
+        events.push_back("selected " + text);
+        Doc()->selected = text;
+        Doc()->UpdateAllViews(this);
+    }
+    afx_msg void OnDelete() {
+        const HTREEITEM item = GetTreeCtrl().GetSelectedItem();
+        events.push_back("delete " + GetTreeCtrl().GetItemText(item).Str());
+        GetTreeCtrl().DeleteItem(item);
+    }
+    afx_msg void OnUpdateDelete(CCmdUI* ui) {
+        const HTREEITEM item = GetTreeCtrl().GetSelectedItem();
+        ui->Enable(item != nullptr && GetTreeCtrl().GetParentItem(item) != nullptr);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(StationTree, CTreeView)
+
+BEGIN_MESSAGE_MAP(StationTree, CTreeView)
+    ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
+    ON_COMMAND(ID_MODULE_DELETE, OnDelete)
+    ON_UPDATE_COMMAND_UI(ID_MODULE_DELETE, OnUpdateDelete)
+END_MESSAGE_MAP()
+
+class ModuleList : public CListView {
+    DECLARE_DYNCREATE(ModuleList)
+
+protected:
+    void OnInitialUpdate() override {
+        CListCtrl& list = GetListCtrl();
+        list.InsertColumn(0, "Slot", LVCFMT_LEFT, 60);
+        list.InsertColumn(1, "Module", LVCFMT_LEFT, 200);
+        CView::OnInitialUpdate();
+    }
+    void OnUpdate(CView*, LPARAM, CObject*) override {
+        CListCtrl& list = GetListCtrl();
+        list.DeleteAllItems();
+        const std::string& s = static_cast<StationDoc*>(GetDocument())->selected;
+        if (s.empty()) return;
+        list.InsertItem(0, s.substr(0, 3).c_str());
+        list.SetItemText(0, 1, s.size() > 4 ? s.substr(4).c_str() : "");
+    }
+};
+
+IMPLEMENT_DYNCREATE(ModuleList, CListView)
+
+class MainFrame : public CFrameWnd {
+    DECLARE_DYNCREATE(MainFrame)
+public:
+    CSplitterWnd m_split;
+    CToolBar m_toolBar;
+    CStatusBar m_statusBar;
+    bool canSave = false;
+    double watts = 3.5;
+
+protected:
+    afx_msg int OnCreate(LPCREATESTRUCT cs) {
+        if (CFrameWnd::OnCreate(cs) == -1) return -1;
+        if (!m_toolBar.Create(this) || !m_toolBar.LoadToolBar(IDR_MAINFRAME)) return -1;
+        static const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_POWER};
+        if (!m_statusBar.Create(this) || !m_statusBar.SetIndicators(indicators, 2)) return -1;
+        return 0;
+    }
+    BOOL OnCreateClient(LPCREATESTRUCT, CCreateContext* context) override {
+        return m_split.CreateStatic(this, 1, 2) &&
+               m_split.CreateView(0, 0, RUNTIME_CLASS(StationTree), CSize(200, 0), context) &&
+               m_split.CreateView(0, 1, RUNTIME_CLASS(ModuleList), CSize(0, 0), context);
+    }
+    afx_msg void OnSave() { static_cast<StationDoc*>(GetActiveDocument())->saved = true; }
+    afx_msg void OnUpdateSave(CCmdUI* ui) { ui->Enable(canSave); }
+    afx_msg void OnUpdatePower(CCmdUI* ui) {
+        CString text;
+        text.Format("%.1fW / 12.0W", watts);
+        ui->SetText(text);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+IMPLEMENT_DYNCREATE(MainFrame, CFrameWnd)
+
+BEGIN_MESSAGE_MAP(MainFrame, CFrameWnd)
+    ON_WM_CREATE()
+    ON_COMMAND(ID_STATION_SAVE, OnSave)
+    ON_UPDATE_COMMAND_UI(ID_STATION_SAVE, OnUpdateSave)
+    ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER, OnUpdatePower)
+END_MESSAGE_MAP()
+
+class FrameTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        CCreateContext context;
+        context.m_pCurrentDoc = &doc_;
+        frame_ = new MainFrame;
+        ASSERT_TRUE(frame_->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr, &context));
+        app_.m_pMainWnd = frame_;
+        frame_->InitialUpdateFrame(&doc_, TRUE);
+        tree_ = static_cast<StationTree*>(frame_->m_split.GetPane(0, 0));
+        list_ = static_cast<ModuleList*>(frame_->m_split.GetPane(0, 1));
+    }
+    void TearDown() override {
+        if (app_.m_pMainWnd != nullptr) frame_->DestroyWindow();  // deletes the frame and its views
+        UiTest::TearDown();
+    }
+
+    QMainWindow* Window() const {
+        return dynamic_cast<QMainWindow*>(plat::FindWindowRec(frame_->m_hWnd)->widget.data());
+    }
+    // The actions of the menu bar's popup, after it has opened.
+    QList<QAction*> OpenPopup(int index) const {
+        QMenu* popup = Window()->menuBar()->actions().at(index)->menu();
+        emit popup->aboutToShow();
+        return popup->actions();
+    }
+    QAction* ToolButton(int index) const {
+        return Window()->findChild<QToolBar*>()->actions().at(index);
+    }
+
+    CWinApp app_{"Station Tool"};
+    StationDoc doc_;
+    MainFrame* frame_ = nullptr;
+    StationTree* tree_ = nullptr;
+    ModuleList* list_ = nullptr;
+};
+
+TEST_F(FrameTest, FrameHoldsTheSplitterWithTreeAndList) {
+    ASSERT_NE(tree_, nullptr);
+    ASSERT_NE(list_, nullptr);
+    EXPECT_TRUE(tree_->IsKindOf(RUNTIME_CLASS(StationTree)));
+    EXPECT_TRUE(list_->IsKindOf(RUNTIME_CLASS(CListView)));
+    EXPECT_EQ(tree_->GetParentFrame(), frame_);
+    EXPECT_EQ(tree_->GetDocument(), &doc_);
+    EXPECT_EQ(frame_->GetActiveView(), tree_) << "the first pane is active";
+    EXPECT_TRUE(frame_->IsWindowVisible());
+    EXPECT_EQ(frame_->GetTitle(), "Station Tool");
+
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    EXPECT_EQ(tree.GetCount(), 4u);
+    const HTREEITEM root = tree.GetRootItem();
+    EXPECT_EQ(tree.GetItemText(root), "Station 1");
+    EXPECT_EQ(tree.GetItemState(root, TVIS_BOLD | TVIS_EXPANDED), TVIS_BOLD | TVIS_EXPANDED);
+    EXPECT_EQ(tree.GetItemText(tree.GetNextSiblingItem(tree.GetChildItem(root))), "M01 1101");
+    EXPECT_EQ(list_->GetListCtrl().GetColumnCount(), 2);
+
+    frame_->ShowWindow(SW_SHOWNORMAL);
+    frame_->MoveWindow(0, 0, 800, 500);
+    QCoreApplication::processEvents();
+    int width = 0;
+    int minimum = 0;
+    frame_->m_split.GetColumnInfo(0, width, minimum);
+    EXPECT_EQ(width, 200) << "the tree keeps its width, the list takes the rest";
+    EXPECT_TRUE(plat::SaveWindowImage(frame_->m_hWnd, (uitest::OutputDir() / "main-frame.png").string()));
+}
+
+TEST_F(FrameTest, TreeSelectionReachesTheViewAndTheDocumentsOtherViews) {
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    const HTREEITEM m01 = tree.GetNextSiblingItem(tree.GetChildItem(tree.GetRootItem()));
+    ASSERT_TRUE(tree.SelectItem(m01));
+    EXPECT_EQ(tree_->events, std::vector<std::string>{"selected M01 1101"});
+    EXPECT_EQ(tree.GetSelectedItem(), m01);
+    CListCtrl& list = list_->GetListCtrl();
+    ASSERT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemText(0, 0), "M01");
+    EXPECT_EQ(list.GetItemText(0, 1), "1101");
+}
+
+TEST_F(FrameTest, CommandsAreRoutedThroughTheActiveViewAndDroppedWhileDisabled) {
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    // Nothing selected: delete is disabled and dropped even when sent.
+    frame_->SendMessage(WM_COMMAND, ID_MODULE_DELETE, 0);
+    EXPECT_TRUE(tree_->events.empty());
+
+    tree.SelectItem(tree.GetChildItem(tree.GetRootItem()));
+    tree_->events.clear();
+    frame_->PostMessage(WM_COMMAND, ID_MODULE_DELETE, 0);
+    EXPECT_TRUE(plat::PumpMessages(0));
+    EXPECT_EQ(tree_->events.front(), "delete B01 Comm Unit") << "the view handles the frame's command";
+    EXPECT_EQ(tree.GetCount(), 3u);
+
+    frame_->SendMessage(WM_COMMAND, ID_STATION_SAVE, 0);
+    EXPECT_FALSE(doc_.saved);
+    frame_->canSave = true;
+    frame_->SendMessage(WM_COMMAND, ID_STATION_SAVE, 0);
+    EXPECT_TRUE(doc_.saved);
+}
+
+TEST_F(FrameTest, MenuPopupAsksTheUpdateHandlersWhenItOpens) {
+    QList<QAction*> station = OpenPopup(0);
+    ASSERT_EQ(station.size(), 3);
+    EXPECT_EQ(station[0]->text().toStdString(), "&Save\tCtrl+S");
+    EXPECT_FALSE(station[0]->isEnabled());
+    EXPECT_TRUE(station[1]->isSeparator());
+
+    frame_->canSave = true;
+    station = OpenPopup(0);
+    EXPECT_TRUE(station[0]->isEnabled());
+    station[0]->trigger();
+    EXPECT_TRUE(doc_.saved);
+
+    const QList<QAction*> module = OpenPopup(1);
+    EXPECT_FALSE(module[1]->isEnabled()) << "a command nobody handles is disabled";
+
+    // Menus are data: removing an item shows when the popup opens next.
+    CMenu* menu = frame_->GetMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->GetSubMenu(1)->RemoveMenu(ID_MODULE_INFO, MF_BYCOMMAND));
+    EXPECT_EQ(OpenPopup(1).size(), 1);
+    EXPECT_EQ(menu->GetMenuState(ID_MODULE_INFO, MF_BYCOMMAND), MENU_ERROR);
+}
+
+TEST_F(FrameTest, IdleUpdateSetsTheToolbarAndTheStatusBar) {
+    app_.OnIdle(0);
+    EXPECT_FALSE(ToolButton(0)->isEnabled()) << "save";
+    EXPECT_FALSE(ToolButton(2)->isEnabled()) << "delete without a selected module";
+    EXPECT_EQ(frame_->m_statusBar.GetPaneText(1), "3.5W / 12.0W");
+
+    frame_->canSave = true;
+    frame_->watts = 11.4;
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    tree.SelectItem(tree.GetChildItem(tree.GetRootItem()));
+    app_.OnIdle(0);
+    EXPECT_TRUE(ToolButton(0)->isEnabled());
+    EXPECT_TRUE(ToolButton(2)->isEnabled());
+    EXPECT_EQ(frame_->m_statusBar.GetPaneText(1), "11.4W / 12.0W");
+
+    ToolButton(2)->trigger();
+    const std::vector<std::string> expected{"delete B01 Comm Unit", "selected M01 1101"};
+    ASSERT_GE(tree_->events.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(tree_->events.end() - 2, tree_->events.end()), expected)
+        << "deleting the selected item selects the next";
+    frame_->SetMessageText("Ready");
+    EXPECT_EQ(frame_->m_statusBar.GetPaneText(0), "Ready");
+}
+
+TEST_F(FrameTest, ClosingTheMainFrameEndsTheLoop) {
+    frame_->SendMessage(WM_CLOSE);
+    EXPECT_EQ(app_.m_pMainWnd, nullptr);
+    EXPECT_TRUE(plat::QuitPending());
+}
+
+}  // namespace
