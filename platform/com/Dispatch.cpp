@@ -37,28 +37,10 @@ LibCache& Cache()
 }
 
 // ITypeInfo over an interface table.
-class TableTypeInfo final : public ITypeInfo {
+class TableTypeInfo final : public PlainObject<ITypeInfo> {
 public:
     explicit TableTypeInfo(const InterfaceInfo& info) : m_info(info) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IUnknown::iid || riid == ITypeInfo::iid) {
-            *ppv = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_ref; }
-    ULONG Release() override
-    {
-        const ULONG r = --m_ref;
-        if (r == 0) delete this;
-        return r;
-    }
 
     HRESULT GetGuid(GUID* pguid) override
     {
@@ -102,9 +84,7 @@ public:
     }
 
 private:
-    ~TableTypeInfo() = default;
     const InterfaceInfo& m_info;
-    ULONG m_ref = 0;
 };
 
 HRESULT EnsureLibLoaded(const InterfaceInfo& info)

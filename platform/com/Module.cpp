@@ -9,28 +9,10 @@ namespace {
 
 // A class factory made on demand for one class; it holds no lock on the module (a client
 // that keeps it calls LockServer).
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public PlainObject<IClassFactory> {
 public:
     ClassFactory(ComModule& module, const ClassEntry& entry) : m_module(module), m_entry(entry) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
-        if (!ppv) return E_POINTER;
-        if (riid == IUnknown::iid || riid == IClassFactory::iid) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_ref; }
-    ULONG Release() override
-    {
-        const ULONG r = --m_ref;
-        if (r == 0) delete this;
-        return r;
-    }
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
     {
         if (!ppv) return E_POINTER;
@@ -46,10 +28,8 @@ public:
     }
 
 private:
-    ~ClassFactory() = default;
     ComModule& m_module;
     const ClassEntry& m_entry;
-    ULONG m_ref = 0;
 };
 
 } // namespace

@@ -89,3 +89,36 @@ struct IClassFactory : IUnknown {
     virtual HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppvObject) = 0;
     virtual HRESULT LockServer(BOOL fLock) = 0;
 };
+
+namespace plat::com {
+// IUnknown for the runtime's own helper objects (type information, class factories): one
+// interface, a plain reference count, no module lock.
+template <class Itf>
+class PlainObject : public Itf {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (!ppv) return E_POINTER;
+        if (riid == IUnknown::iid || riid == Itf::iid) {
+            *ppv = static_cast<Itf*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_ref; }
+    ULONG Release() override
+    {
+        const ULONG r = --m_ref;
+        if (r == 0) delete this;
+        return r;
+    }
+
+protected:
+    virtual ~PlainObject() = default;
+
+private:
+    ULONG m_ref = 0;
+};
+} // namespace plat::com
