@@ -1,0 +1,89 @@
+#pragma once
+// Shared by the tests of the shell's dialogs: a QApplication for the run (made only when none
+// exists yet, so that other window tests of this executable can share it), a fixture on a
+// virtual clock that leaves no queued messages, timers or windows behind, and the folder that
+// screenshots go to.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/base/Clock.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/StdDialogs.h"
+#include "platform/ui/TestDriver.h"
+
+namespace dlgtest {
+
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (QCoreApplication::instance() != nullptr) {
+            return;
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        app_ = new QApplication(argc_, argv_);
+    }
+    void TearDown() override {
+        plat::FlushDestroyedWindows();
+        delete app_;
+        app_ = nullptr;
+    }
+
+private:
+    int argc_ = 1;
+    char name_[16] = "app_tests";
+    char* argv_[2] = {name_, nullptr};
+    QApplication* app_ = nullptr;
+};
+
+inline testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Screenshots go below the build folder, where a person can look at them.
+inline std::filesystem::path OutputDir() {
+    const char* bin = std::getenv("QZ_BINARY_DIR");
+    std::filesystem::path dir = std::filesystem::path(bin ? bin : ".") / "app" / "test-output";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+inline plat::ScriptedUi::FailFunction Fail() {
+    return [](const std::string& problem) { ADD_FAILURE() << problem; };
+}
+
+// A clean message queue and a virtual clock for each test.
+class WindowScope {
+public:
+    WindowScope() { plat::ResetMessageQueue(); }
+    ~WindowScope() {
+        plat::ResetMessageQueue();
+        plat::FlushDestroyedWindows();
+    }
+    WindowScope(const WindowScope&) = delete;
+    WindowScope& operator=(const WindowScope&) = delete;
+
+    plat::VirtualClock clock{1000};
+
+private:
+    plat::ScopedClock useClock_{clock};
+};
+
+// Message boxes shown as windows, so that the test driver answers them, for the lifetime of
+// the object (over whatever service was installed).
+class WindowMessageBoxes {
+public:
+    WindowMessageBoxes() : previous_(plat::SetMessageBoxService(&boxes_)) {}
+    ~WindowMessageBoxes() { plat::SetMessageBoxService(previous_); }
+    WindowMessageBoxes(const WindowMessageBoxes&) = delete;
+    WindowMessageBoxes& operator=(const WindowMessageBoxes&) = delete;
+
+private:
+    plat::QtMessageBoxService boxes_;
+    plat::IMessageBoxService* previous_;
+};
+
+}  // namespace dlgtest
