@@ -257,6 +257,165 @@ public:
     // set) overlaps a range of another module of the same mapping kind.
     BOOL IsModbusRangeFree(const CModul* pModul, int start, int count, BOOL output) const;
 
+    // Firmware compatibility and Runswap marks (ModulListFirmware.cpp, ModulListFirmwareRunswap.cpp)
+    //
+    // The firmware checks read the comm unit's firmware version through a provider that the
+    // communication layer installs (the read of the comm unit's status block); tests install a
+    // fake. Without a provider the checks answer E_NOTIMPL.
+    class IFwVersionProvider {
+    public:
+        virtual ~IFwVersionProvider() = default;
+        // The firmware version word of the station's comm unit, read from the device now
+        // (bits 8-11 the major, bits 0-7 the minor number). A failed read answers its HRESULT.
+        virtual HRESULT ReadFwVersion(CModulList& station, UINT* version) = 0;
+    };
+    // What the firmware checks ask of the application and its main window. Without one
+    // installed, the station commits its own marks and the Runswap option of the default
+    // application state is switched off.
+    class IRunswapHost {
+    public:
+        virtual ~IRunswapHost() = default;
+        // Switches the application's Runswap option off.
+        virtual void SwitchRunswapOff() = 0;
+        // The main window's command "Complete all Runswap modifications" (32909) for the
+        // station; a failure refuses the download that asked for it.
+        virtual HRESULT CompleteAllRunswapChanges(CModulList& station) = 0;
+    };
+    // Install one (nullptr: none) and answer the one installed before.
+    static IFwVersionProvider* SetFwVersionProvider(IFwVersionProvider* provider);
+    static IFwVersionProvider* GetFwVersionProvider();
+    static IRunswapHost* SetRunswapHost(IRunswapHost* host);
+    static IRunswapHost* GetRunswapHost();
+
+    // The lowest firmware version that supports Runswap.
+    static constexpr UINT kRunswapMinFwVersion = 0x430;
+    // Before data are loaded from the comm unit: compares the firmware version the device
+    // reports with the station's firmware family and the Runswap option, tells the user why a
+    // transfer cannot go on, and sets *pAccepted to 1 (go on) or 0 (abort). A failed version
+    // read is answered at once and *pAccepted stays as it was.
+    HRESULT CheckFwVersionUpload(int* pAccepted);
+    // The same before data are stored in the comm unit; firmware-6 devices must also reach the
+    // comm unit's minimum revision.
+    HRESULT CheckFwVersionDownload(int* pAccepted);
+    // The firmware family of the station's mode flags ("4.1x", "5.xx", "6.xx", "7.xx"); empty
+    // when none applies (firmware-5 flag clear while the Runswap option is on).
+    CString GetFwFamilyText(BOOL runswap) const;
+
+    // Makes the Runswap marks final: modules marked for deletion are deleted from the frame's
+    // store (in frame operation) and from the list, the comm unit only loses its marks;
+    // insertion marks and changed modes are cleared and written to the store. A store failure
+    // stops the walk at that module, which keeps its marks (list and store stay in step); the
+    // user is told and the HRESULT is answered. The caller shows the wait cursor.
+    HRESULT CommitRunswapMarks();
+    // With the Runswap option on: reads the station-wide "FDT_RUNSWAP_DELTA" through the comm
+    // unit; 0 there means the frame has taken the changes, so the marks are committed. A failed
+    // read makes the comm unit write its Runswap group instead (that result is answered).
+    // S_FALSE (1) with the option off.
+    HRESULT DTMReadRunswapDelta(BSTR instanceId);
+    // Any module is a multi-channel output (binary) or multi-channel analog module.
+    BOOL HasBinMultiChannelModul() const;
+    BOOL HasAnaMultiChannelModul() const;
+    // Kinds of RemoveMultiChannelModules.
+    static constexpr int kRemoveMultiChannelOutput = 5;
+    static constexpr int kRemoveMultiChannelAnalog = 6;
+    static constexpr int kRemoveMultiChannelAll = 7;
+    // Removes the multi-channel modules of the kind. In frame operation nothing is removed
+    // (E_FAIL) while the station's or one such module's data are locked, and each module's
+    // parameters are deleted from the store first: a failed delete stops the removal there and
+    // keeps that module (those removed before stay removed). E_INVALIDARG for another kind.
+    // The caller shows the wait cursor.
+    HRESULT RemoveMultiChannelModules(int kind);
+    // (end of firmware compatibility and Runswap marks)
+
+    // Station files, text export and frame description (ModulListFiles.cpp, ModulListFilesText.cpp)
+    //
+    // The station file is read from and written to the current profile file
+    // (model::GetProfileFile, see model/StationFile.h for its layout). A load or import builds
+    // the new modules in a list of its own and takes them over only when the whole file was
+    // good: a file that is refused leaves the station as it was. Messages go through
+    // ShowMessage.
+
+    // Writes the "INFORMATION" section and one section "MODUL<n>" per module (list order) into
+    // the current profile file; 1, or 0 when the profile file refused a write. The station's
+    // flags stay: they are cleared by SaveStationFile once the file is written.
+    int SaveToStationFile();
+    // Reads the current profile file as a station file. Refused (FALSE, message 62187, station
+    // unchanged): a module count missing, 0 or above 2 + 48; a type code no module is built for;
+    // a first module that is no comm unit, more than two comm units, a comm unit outside slot 0,
+    // an I/O module outside the comm unit's slots. A file of a lower firmware mode than the
+    // station's is asked about first (62315, OK / Cancel; Cancel: FALSE, unchanged). TRUE: the
+    // station holds the file's modules sorted by slot, its firmware flags, line and service-bus
+    // address follow the file, and it is marked saved.
+    BOOL LoadFromStationFile(HWND parent);
+    // A station file of its own: writes (temporary file and rename) the station to `path`.
+    // TRUE: written, the station's file name becomes the path's title and the station is marked
+    // saved (stand-alone also every module's modified flag is cleared). FALSE: the failure was
+    // shown (62611) and every flag stays.
+    BOOL SaveStationFile(const CString& path);
+    // Loads `path` as a station file (LoadFromStationFile); the station's file name becomes the
+    // path's title. A file that cannot be read is shown (62124, caption 62190): FALSE, unchanged.
+    BOOL LoadStationFile(const CString& path, HWND parent);
+    // Every module reads the defaults of its kind (the section named by its kind text) from the
+    // definition file "qnet.def" in the settings folder that stands in for the Windows
+    // directory. The current profile file stays as it was. 0. The sections hold a module's
+    // common keys, its slot included: meant for the prototype modules and for a station that
+    // holds only its comm unit.
+    int LoadDefaultFile();
+
+    // Every module in list order writes its record; 1 (0 without a file).
+    int ExportToTextFile(class CModFile* file, int layout);
+    // Rebuilds the station from the text of a station text file (buffer: the whole text, header
+    // line first); layout 2 when bit 0 of setting is set, else 0. The first record, when it is a
+    // comm unit's, goes to the station's comm unit; every other record builds a new module. 1
+    // when the station was rebuilt (sorted, checked, and in frame operation written to the
+    // frame's store, whose result goes to *pStoreResult). 0 when the text was refused (message
+    // 62187): a type code no module is built for, more than 2 + 48 modules, no comm unit at the
+    // head, a comm unit or I/O module outside its slots; the station is then unchanged.
+    int ImportFromTextFile(HWND parent, class CModFile* file, CString& buffer, int setting,
+                           HRESULT* pStoreResult = nullptr);
+    // Rows of the frame description for one layout: 0 input rows, 1 output rows (position: the
+    // first byte, advanced by what each module occupies), 2 slave description rows with an
+    // "Empty Slot / Dummy" row for every slot without a module (position: unused). The comm
+    // unit writes first; a redundant second comm unit writes nothing. FALSE (nothing written)
+    // for another layout.
+    BOOL CreateFrameDescription(class CModFile* file, int position, int layout);
+    // The last step of the import for a redundant station whose two comm units are of the same
+    // type: both second couplers get status 1, each points at the other unit's first coupler's
+    // bus address, and every coupler takes baud rate and parity of the first unit's first one.
+    void CoupleRedundantCommUnits();
+
+    // Station data in the frame's store (ModulListStore.cpp)
+    //
+    // Every write goes through the application's kept frame context (model::GetAppState) and
+    // its store; an exception of the store becomes its HRESULT.
+
+    // The station of a new instance, from the device name in the frame's context: the comm
+    // unit of the device type with its firmware flags, its defaults from the definition file,
+    // written with the empty slots, the language and the unlocked bus-master configuration.
+    // The first failure of these steps, else the unlock's result.
+    HRESULT DTMWriteDefaultParameter(BSTR instanceId);
+    // Mode 0 writes the station's tag first. Every module whose modified flag is set is written
+    // (CModul::DTMWriteModulInDatabase with mode and flag); its flag is cleared only when that
+    // write succeeded. Then the station's configuration is written. The first failure, else the
+    // last module write's result (the tag's when no module was written, S_OK without either).
+    HRESULT DTMWriteModifiedModules(BSTR instanceId, int mode, int flag);
+    // "FDT_TAG" = the station's file name, as a full record (mandatory, not private,
+    // protected or locked).
+    HRESULT DTMWriteDateiName(BSTR instanceId);
+    // The entries of every slot 0..48 that holds no module (the second slot of a two-slot
+    // module included); every slot is tried, the first failure is answered.
+    HRESULT DTMWriteEmptySlots(BSTR instanceId);
+    // The five entries of an empty slot: "M<nn>" + "ModuleID" (the slot as text), "CfgData"
+    // (one byte 0), "ModuleType" ("Empty Slot / Dummy"), "Slot" (VT_I4, the type every writer
+    // of that name uses) and "ModuleRef" (VT_I2 0). The first failure ends it. E_INVALIDARG for
+    // a slot outside 0..48.
+    HRESULT DTMWriteEmptySlot(BSTR instanceId, int slot);
+    // The comm unit's single-parameter writers; E_FAIL without a comm unit.
+    HRESULT DTMWriteTClass();
+    HRESULT DTMWritePowerSupplyType();
+    HRESULT DTMWriteAppModes(int value);
+    // (end of station files and station data in the frame's store)
+
 private:
     // The station check without messages or changes: kFaultPower, kFaultDpLimits.
     int EvaluateDpLimits(int& ioBytes, int& cfgLength);

@@ -254,8 +254,13 @@ HRESULT CModul::ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const C
 HRESULT CModul::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) {
     const CString prefix = GetParameterPrefix();
     if (!(model::GetAppState().IsRunswapEnabled() && mode == 1)) {
-        // A parameter that is not there is no failure here.
-        for (UINT id : kCommonDeleteOrder) DTMDelete(pContext, instanceId, id, 1);
+        // A parameter that is not there is no failure here; any other refusal (a protected or
+        // locked name, a store failure) stops the emptying so it is reported, not half done.
+        for (UINT id : kCommonDeleteOrder) {
+            const HRESULT hr = DTMDelete(pContext, instanceId, id, 1);
+            if (FAILED(hr) && hr != FDT_E_INVALID_NAME && hr != FDT_E_DATA_NO_PARAMETER && hr != E_INVALIDARG)
+                return hr;
+        }
     }
     return Guarded([&]() -> HRESULT {
         SafeArrayHolder cfg(NewVector(VT_UI1, 1));
@@ -270,11 +275,11 @@ HRESULT CModul::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContex
         m_pParameter->Putm_private(VARIANT_FALSE);
         DescribeParameter(prefix + Text(ids::kFdtCfgData), cfgValue);
         const HRESULT hrCfg = DTMWrite(instanceId, pContext, 1);
+        if (FAILED(hrCfg)) return hrCfg;
 
         m_pParameter->Putm_objectType(FDT_MODULE_TYPE_NAME);
         DescribeParameter(prefix + Text(ids::kFdtModuleType), TextValue(Text(ids::kEmptySlot)));
-        const HRESULT hrType = DTMWrite(instanceId, pContext, 1);
-        return FAILED(hrCfg) ? hrCfg : hrType;
+        return DTMWrite(instanceId, pContext, 1);
     });
 }
 

@@ -87,6 +87,27 @@ public:
     // station that does not ends the check with FALSE (after its message).
     BOOL CheckStations();
 
+    // Station files, text export and frame description (StationFileProject.cpp)
+    //
+    // The project file names its stations by file title; the station files lie beside it with
+    // the extension ".rsx" (see model/StationFile.h).
+
+    // The file title of a station saved with the project: project name + "Slave" + the
+    // station's service-bus address (low byte, decimal).
+    CString GetStationFileTitle(const CModulList* pList) const;
+    // Saves the project to `path`: the project takes the path and its title as its name, every
+    // station gets its title (GetStationFileTitle) as file name, the project file is written,
+    // then every station file beside it (each station written is marked saved). TRUE when every
+    // file was written; only then are the modified flags of the project and all its stations
+    // cleared. FALSE: the failures were shown (62611) and the other flags stay.
+    BOOL SaveProject(const CString& path);
+    // Reads the project file at `path`: the station files it names (folder of `path` + name +
+    // ".rsx"), in the file's order. A name that is no plain file name (a folder, "..") is left
+    // out and added to *pRefused. FALSE (nothing in stationFiles): the file cannot be read or
+    // its station count is missing, negative or above 120.
+    BOOL ReadProjectFile(const CString& path, CStringArray& stationFiles, CStringArray* pRefused = nullptr) const;
+    // (end of station files)
+
 private:
     POSITION FindStationPosition(const CModulList* pList) const;
 

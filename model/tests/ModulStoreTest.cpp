@@ -499,11 +499,23 @@ TEST_F(ModulStoreTest, EmptyingASlot) {
     EXPECT_EQ(StoreCalls(), (std::vector<std::string>{"WriteParameter M03CfgData", "WriteParameter M03ModuleType"}));
     EXPECT_TRUE(Store().Has(Id(), "M03TagNo"));
 
-    // A refused first write is the answer although the second is made.
+    // A refused write is the answer and nothing after it is written.
     Store().Answer("WriteParameter", "M03CfgData", 0, FDT_E_DATA_FAIL);
     Store().ClearJournal();
     EXPECT_EQ(m.DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), FDT_E_DATA_FAIL);
-    EXPECT_EQ(StoreCalls().back(), "WriteParameter M03ModuleType");
+    EXPECT_EQ(StoreCalls(), (std::vector<std::string>{"WriteParameter M03CfgData"}));
+    Store().ClearAnswers();
+
+    // A missing parameter is no failure; a refused delete stops the emptying and is reported.
+    app.SetRunswapEnabled(FALSE);
+    Store().ClearJournal();
+    EXPECT_EQ(m.DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), S_OK) << "the common parameters are gone";
+    ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
+    Store().Answer("DeleteParameter", "M03Active", 0, FDT_E_DATA_PROTECTED);
+    Store().ClearJournal();
+    EXPECT_EQ(m.DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), FDT_E_DATA_PROTECTED);
+    EXPECT_EQ(StoreCalls(), (std::vector<std::string>{"DeleteParameter M03TagNo", "DeleteParameter M03Remark",
+                                                      "DeleteParameter M03Active"}));
 }
 
 TEST_F(ModulStoreTest, RunswapParamValueOrRecord) {

@@ -1,0 +1,87 @@
+#include "app/App.h"
+
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "platform/base/Trace.h"
+#include "platform/ui/TestDriver.h"
+
+namespace {
+
+constexpr UINT IDS_APP_TITLE = 57344;
+
+CString AppTitle() {
+    CString title;
+    if (!title.LoadString(IDS_APP_TITLE)) title = CMachineProfile::kDefaultProfileName;
+    return title;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNAMIC(CQelRemoteDTMApp, CWinApp)
+
+BEGIN_MESSAGE_MAP(CQelRemoteDTMApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+    ON_COMMAND(ID_APP_EXIT, OnFileExit)
+END_MESSAGE_MAP()
+
+CQelRemoteDTMApp::CQelRemoteDTMApp() : CWinApp(AppTitle()), m_profile(CMachineProfile::kDefaultRegistryKey, AppTitle()) {
+    m_pPreviousAppState = model::SetAppState(this);
+    m_pPreviousSession = app::SetUserSession(this);
+    m_pPreviousProfileFile = model::SetProfileFile(&m_profileFile);
+}
+
+CQelRemoteDTMApp::~CQelRemoteDTMApp() {
+    CloseDocumentAndFrame();
+    if (m_bTraceInstalled) plat::SetTraceSink(m_pPreviousTrace);
+    model::SetProfileFile(m_pPreviousProfileFile);
+    app::SetUserSession(m_pPreviousSession);
+    model::SetAppState(m_pPreviousAppState);
+}
+
+CQelRemoteDTMApp* GetApp() { return dynamic_cast<CQelRemoteDTMApp*>(AfxGetApp()); }
+
+CMainFrame* CQelRemoteDTMApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+CModulList* CQelRemoteDTMApp::GetCurrentModulList() const {
+    const CMainFrame* frame = GetMainFrame();
+    return frame != nullptr ? frame->GetActiveModulList() : nullptr;
+}
+
+int CQelRemoteDTMApp::GetSpezValue(int index) const {
+    return index >= 0 && index < CAppSettings::kSpezCount ? m_settings.m_nSpez[index] : 0;
+}
+
+int CQelRemoteDTMApp::GetProfileInt(LPCTSTR section, LPCTSTR entry, int nDefault) const {
+    return m_profile.GetProfileInt(section, entry, nDefault);
+}
+
+CString CQelRemoteDTMApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR lpszDefault) const {
+    return m_profile.GetProfileString(section, entry, lpszDefault);
+}
+
+BOOL CQelRemoteDTMApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int nValue) {
+    return m_profile.WriteProfileInt(section, entry, nValue);
+}
+
+BOOL CQelRemoteDTMApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR lpszValue) {
+    return m_profile.WriteProfileString(section, entry, lpszValue);
+}
+
+void CQelRemoteDTMApp::ApplyViewSettings() {
+    m_settings.ReadViewSettings(m_profile);
+    m_nAppMode |= m_settings.TestModeBits();
+    m_bRunswap = m_settings.IsRunswapFromAppModes();
+    m_trace.SetEnableDump(m_settings.m_bEnableDump);
+    m_trace.SetDumpPrio(unsigned(m_settings.m_nDumpPrio));
+    // Level 4 without a login only when the machine-wide layer grants it.
+    app::ApplyConfiguredAccess(*this);
+}
+
+void CQelRemoteDTMApp::WriteBackViewSettings() {
+    m_settings.m_bEnableDump = m_trace.GetEnableDump();
+    if (!m_settings.WriteBackViewSettings(m_profile)) {
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp: the view settings could not be written back\r\n");
+    }
+}
+
+void CQelRemoteDTMApp::OnFileExit() { OnAppExit(); }

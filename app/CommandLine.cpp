@@ -1,0 +1,57 @@
+#include "app/CommandLine.h"
+
+#include <string_view>
+
+#include "platform/base/CString.h"
+
+namespace {
+
+bool IsFlag(const char* param, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        if (plat::CompareNoCase(std::string_view(param), name) == 0) return true;
+    }
+    return false;
+}
+
+// Flags that may be written with '/'.
+bool IsSlashFlag(const char* word) {
+    return IsFlag(word, {"Register", "Regserver", "Unregister", "Unregserver", "Embedding", "Automation", "p", "pt",
+                         "dde", "screenshot"});
+}
+
+}  // namespace
+
+void CDtmCommandLineInfo::ParseArguments(int argc, char** argv) {
+    for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+        const char* arg = argv[i];
+        const bool flag = arg[0] == '-' || (arg[0] == '/' && IsSlashFlag(arg + 1));
+        ParseParam(flag ? arg + 1 : arg, flag ? TRUE : FALSE, i == argc - 1 ? TRUE : FALSE);
+    }
+}
+
+void CDtmCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast) {
+    if (pszParam == nullptr) return;
+    // "--screenshot" reaches us as the flag "-screenshot".
+    if (bFlag && IsFlag(pszParam, {"-screenshot", "screenshot"})) {
+        m_bScreenshot = TRUE;
+        m_bScreenshotFileNext = TRUE;
+        return;
+    }
+    if (!bFlag && m_bScreenshotFileNext) {
+        m_strScreenshotFile = pszParam;
+        m_bScreenshotFileNext = FALSE;
+        return;
+    }
+
+    const BOOL hadFileName = m_strFileName.IsEmpty() ? FALSE : TRUE;
+    CCommandLineInfo::ParseParam(pszParam, bFlag, bLast);
+    if (bFlag) {
+        if (IsFlag(pszParam, {"Register", "Regserver"})) m_bRegister = TRUE;
+        if (IsFlag(pszParam, {"Unregister", "Unregserver"})) m_bUnregister = TRUE;
+        return;
+    }
+    if (hadFileName && (m_nShellCommand == FileNew || m_nShellCommand == FileOpen)) {
+        m_strFileName += ' ';
+        m_strFileName += pszParam;
+    }
+}

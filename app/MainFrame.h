@@ -1,0 +1,104 @@
+#pragma once
+// CMainFrame: the main window of StationDtm. A splitter holds the tree view CLeftView (left
+// pane, row 0 column 0) and the list view CQelRemoteDTMView (right pane, row 0 column 1); the
+// main menu (resource 128) carries the program's commands, and the status bar shows the mode
+// display: the window kind, the application mode (Runswap) and the user's rights.
+//
+// The station model reaches the main window through model::IMainWindowNotify, which the frame
+// installs while its window exists, and through the window messages below:
+//   WM_USER+5  (wParam a state, lParam a module or 0): CModulList::SetStateAll of the active
+//              station; 0 without one.
+//   WM_USER+7  (lParam a module): the document's prototype of the module's class takes the
+//              module's values (CModulList::AssignToSameClass).
+//   WM_USER+9  (wParam 1, lParam a module or station about to be deleted): the views drop it,
+//              result 1 for a module, for a station 1 when it was online; (wParam 0, lParam a
+//              module or station that changed): the views are updated, result 0; lParam 0: -1.
+//
+// The frame reads bit 0 of "Start Dialog" (section "Application Mode", default 1) when it is
+// created: whether start-up shows the start-up dialog; bit 15 is kept. Its destruction writes
+// the value back and sets the application's exiting flag.
+
+#include "model/ModulListNotify.h"
+#include "platform/ui/View.h"
+
+class CLeftView;
+class CModul;
+class CModulList;
+class CQelRemoteDTMDoc;
+class CQelRemoteDTMView;
+
+// Messages the model and the dialogs send to the main window.
+constexpr UINT WM_MAIN_SET_MODUL_STATE = WM_USER + 5;
+constexpr UINT WM_MAIN_ASSIGN_PROTOTYPE = WM_USER + 7;
+constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
+
+// Resources and commands of the main window.
+constexpr UINT IDR_MAINFRAME = 128;
+constexpr UINT ID_OPTIONS_SETTINGS = 32852;      // the user administration
+constexpr UINT ID_OPTIONS_CHANGE_USER = 32853;
+// The status bar's mode display panes.
+constexpr UINT ID_INDICATOR_WINDOW_KIND = 32935;
+constexpr UINT ID_INDICATOR_APPLICATION_MODE = 32932;
+constexpr UINT ID_INDICATOR_USER_RIGHTS = 32934;
+
+// UpdateViews flag: expand the tree's root and select and expand the first station.
+constexpr int kUpdateViewsSelectFirstStation = 0x8000;
+
+class CMainFrame : public CFrameWnd, public model::IMainWindowNotify {
+    DECLARE_DYNCREATE(CMainFrame)
+
+public:
+    // The three boxes of the mode display.
+    enum ModeBox { kWindowKindBox, kApplicationModeBox, kUserRightsBox, kModeBoxCount };
+
+    CMainFrame();
+    ~CMainFrame() override;
+
+    CQelRemoteDTMView* GetRightPane() const;
+    CLeftView* GetLeftPane() const;
+    CQelRemoteDTMView* GetListView() const { return GetRightPane(); }
+    CLeftView* GetTreeView() const { return GetLeftPane(); }
+    CQelRemoteDTMDoc* GetDocument() const;
+    // The station of the object selected in the tree view; nullptr when nothing is selected.
+    CModulList* GetActiveModulList() const;
+
+    // Under a frame the window is shown minimised until the frame starts an application.
+    void ActivateFrame(int nCmdShow = -1) override;
+
+    // Updates all views of the document; with kUpdateViewsSelectFirstStation the tree then
+    // selects its first station (0 when there is none).
+    int UpdateViews(int flags);
+    // Refills the mode display from the application's state.
+    void UpdateModeDisplay();
+    // The text a box of the mode display shows.
+    CString GetModeText(ModeBox box) const;
+
+    // The start-up dialog's flag: show the dialog when the program starts.
+    int* GetShowStartDialogFlag() { return &m_bShowStartDialog; }
+
+    // model::IMainWindowNotify: the WM_USER+9 message of the station model.
+    void ObjectDeleting(CObject* object) override;
+    void ModulChanged(CModul* modul) override;
+
+    CStatusBar m_wndStatusBar;
+
+protected:
+    BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg LRESULT OnSetModulState(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnAssignPrototype(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnObjectRemoved(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnOptionsSettings();
+    afx_msg void OnUpdateOptionsSettings(CCmdUI* pCmdUI);
+    afx_msg void OnOptionsChangeUser();
+    afx_msg void OnUpdateOptionsChangeUser(CCmdUI* pCmdUI);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CSplitterWnd m_wndSplitter;
+    int m_bShowStartDialog = 1;
+    int m_bStartDialogBit15 = 0;
+    model::IMainWindowNotify* m_pPreviousNotify = nullptr;
+    BOOL m_bNotifyInstalled = FALSE;
+};

@@ -1,0 +1,217 @@
+#include "app/MainFrameViews.h"
+
+#include "app/App.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "model/Modul.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/Station.h"
+
+namespace {
+
+constexpr UINT IDS_COL_SLOT = 700;
+constexpr UINT IDS_COL_TYPE = 701;
+constexpr UINT IDS_COL_MODEL = 702;
+constexpr UINT IDS_COL_TAG = 703;
+
+struct ColumnInfo {
+    UINT textId;
+    int width;
+};
+constexpr ColumnInfo kColumns[CQelRemoteDTMView::kColumnCount] = {
+    {IDS_COL_SLOT, 60}, {IDS_COL_TYPE, 70}, {IDS_COL_MODEL, 180}, {IDS_COL_TAG, 200}};
+
+CString SlotText(const CModul& modul) {
+    CString text;
+    if (CModulList::IsCommUnit(&modul)) {
+        text = "B01";
+    } else {
+        text.Format("M%02u", unsigned(modul.GetSlot()));
+    }
+    return text;
+}
+
+// The tree's text of a module: its slot name and model.
+CString ModulItemText(const CModul& modul) {
+    CString text = SlotText(modul);
+    text += ' ';
+    text += modul.GetDevice().IsEmpty() ? modul.GetModelName() : modul.GetDevice();
+    return text;
+}
+
+// The tree's text of a station: its comm unit's TAG, else its model.
+CString StationItemText(const CStation& station) {
+    const CModul0* unit = station.GetModulList()->GetCommUnit();
+    if (unit == nullptr) return "Station";
+    if (!unit->GetTagNo().IsEmpty()) return unit->GetTagNo();
+    return unit->GetDevice().IsEmpty() ? CString("Station") : unit->GetDevice();
+}
+
+CObject* ObjectOf(DWORD_PTR data) { return reinterpret_cast<CObject*>(data); }
+
+}  // namespace
+
+// ---- CLeftView ----
+
+IMPLEMENT_DYNCREATE(CLeftView, CTreeView)
+
+BEGIN_MESSAGE_MAP(CLeftView, CTreeView)
+    ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
+END_MESSAGE_MAP()
+
+CQelRemoteDTMDoc* CLeftView::GetDocument() const { return dynamic_cast<CQelRemoteDTMDoc*>(CTreeView::GetDocument()); }
+
+CObject* CLeftView::GetSelectedObject() const {
+    const HTREEITEM item = GetTreeCtrl().GetSelectedItem();
+    return item != nullptr ? ObjectOf(GetTreeCtrl().GetItemData(item)) : nullptr;
+}
+
+CModulList* CLeftView::GetActiveModulList() const {
+    CObject* object = GetSelectedObject();
+    if (object == nullptr) return nullptr;
+    if (object->IsKindOf(RUNTIME_CLASS(CStation))) return static_cast<CStation*>(object)->GetModulList();
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc != nullptr && object->IsKindOf(RUNTIME_CLASS(CModul))) {
+        return doc->GetStationList()->FindModulListOfModul(static_cast<CModul*>(object));
+    }
+    return nullptr;
+}
+
+HTREEITEM CLeftView::FindBelow(HTREEITEM item, const CObject* object) const {
+    const CTreeCtrl& tree = GetTreeCtrl();
+    for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+        if (ObjectOf(tree.GetItemData(item)) == object) return item;
+        if (const HTREEITEM found = FindBelow(tree.GetChildItem(item), object)) return found;
+    }
+    return nullptr;
+}
+
+HTREEITEM CLeftView::FindItemOfObject(const CObject* object) const {
+    if (object == nullptr) return nullptr;
+    return FindBelow(GetTreeCtrl().GetRootItem(), object);
+}
+
+BOOL CLeftView::DeleteItemOfObject(const CObject* object) {
+    const HTREEITEM item = FindItemOfObject(object);
+    if (item == nullptr) return FALSE;
+    return GetTreeCtrl().DeleteItem(item);
+}
+
+BOOL CLeftView::SelectFirstStation() {
+    CTreeCtrl& tree = GetTreeCtrl();
+    const HTREEITEM root = tree.GetRootItem();
+    if (root == nullptr) return FALSE;
+    tree.Expand(root, TVE_EXPAND);
+    const HTREEITEM first = tree.GetChildItem(root);
+    if (first == nullptr) return FALSE;
+    tree.SelectItem(first);
+    tree.Expand(first, TVE_EXPAND);
+    return TRUE;
+}
+
+void CLeftView::OnInitialUpdate() { Rebuild(); }
+
+void CLeftView::OnUpdate(CView*, LPARAM, CObject*) { Rebuild(); }
+
+void CLeftView::Rebuild() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return;
+    CTreeCtrl& tree = GetTreeCtrl();
+    const CObject* selected = GetSelectedObject();
+
+    m_bRebuilding = TRUE;
+    tree.DeleteAllItems();
+    CString port;
+    const CQelRemoteDTMApp* app = GetApp();
+    port.Format("COM%d", (app != nullptr ? app->GetComParam()->m_nPort : 0) + 1);
+    const HTREEITEM root = tree.InsertItem(port);
+    CStationList* stations = doc->GetStationList();
+    for (POSITION pos = stations->GetHeadPosition(); pos != nullptr;) {
+        CStation* station = stations->GetNextStationObject(pos);
+        const HTREEITEM stationItem = tree.InsertItem(StationItemText(*station), root);
+        tree.SetItemData(stationItem, reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(station)));
+        CModulList* modules = station->GetModulList();
+        for (POSITION mp = modules->GetHeadPosition(); mp != nullptr;) {
+            CModul* modul = modules->GetNext(mp);
+            const HTREEITEM modulItem = tree.InsertItem(ModulItemText(*modul), stationItem);
+            tree.SetItemData(modulItem, reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(modul)));
+        }
+    }
+    tree.Expand(root, TVE_EXPAND);
+    if (const HTREEITEM again = FindItemOfObject(selected)) tree.SelectItem(again);
+    m_bRebuilding = FALSE;
+    doc->UpdateAllViews(this);
+}
+
+void CLeftView::OnSelChanged(NMHDR*, LRESULT* pResult) {
+    if (pResult != nullptr) *pResult = 0;
+    if (m_bRebuilding) return;
+    if (CQelRemoteDTMDoc* doc = GetDocument()) doc->UpdateAllViews(this);
+}
+
+// ---- CQelRemoteDTMView ----
+
+IMPLEMENT_DYNCREATE(CQelRemoteDTMView, CListView)
+
+CQelRemoteDTMView::CQelRemoteDTMView() {
+    if (CQelRemoteDTMApp* app = GetApp()) app->ApplyViewSettings();
+}
+
+CQelRemoteDTMView::~CQelRemoteDTMView() {
+    if (CQelRemoteDTMApp* app = GetApp()) app->WriteBackViewSettings();
+}
+
+CQelRemoteDTMDoc* CQelRemoteDTMView::GetDocument() const {
+    return dynamic_cast<CQelRemoteDTMDoc*>(CListView::GetDocument());
+}
+
+CModulList* CQelRemoteDTMView::GetActiveModulList() const {
+    const auto* frame = dynamic_cast<const CMainFrame*>(GetParentFrame());
+    return frame != nullptr ? frame->GetActiveModulList() : nullptr;
+}
+
+CModul* CQelRemoteDTMView::GetSelectedObject() const {
+    const CListCtrl& list = GetListCtrl();
+    const int row = list.GetNextItem(-1, LVNI_SELECTED);
+    return row >= 0 ? reinterpret_cast<CModul*>(list.GetItemData(row)) : nullptr;
+}
+
+BOOL CQelRemoteDTMView::DeleteItemOfObject(const CObject* object) {
+    CListCtrl& list = GetListCtrl();
+    LVFINDINFO find;
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(object);
+    const int row = list.FindItem(&find);
+    return row >= 0 ? list.DeleteItem(row) : FALSE;
+}
+
+void CQelRemoteDTMView::OnInitialUpdate() {
+    CListCtrl& list = GetListCtrl();
+    for (int col = 0; col < kColumnCount; ++col) {
+        CString heading;
+        heading.LoadString(kColumns[col].textId);
+        list.InsertColumn(col, heading, LVCFMT_LEFT, kColumns[col].width);
+    }
+    FillRows();
+}
+
+void CQelRemoteDTMView::OnUpdate(CView*, LPARAM, CObject*) { FillRows(); }
+
+void CQelRemoteDTMView::FillRows() {
+    CListCtrl& list = GetListCtrl();
+    list.DeleteAllItems();
+    CModulList* modules = GetActiveModulList();
+    if (modules == nullptr) return;
+    int row = 0;
+    for (POSITION pos = modules->GetHeadPosition(); pos != nullptr; ++row) {
+        CModul* modul = modules->GetNext(pos);
+        list.InsertItem(row, SlotText(*modul));
+        CString type;
+        type.Format("%u", unsigned(modul->GetTyp()));
+        list.SetItemText(row, kColType, type);
+        list.SetItemText(row, kColModel, modul->GetModelName());
+        list.SetItemText(row, kColTag, modul->GetTagNo());
+        list.SetItemData(row, reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(modul)));
+    }
+}

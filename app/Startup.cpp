@@ -1,0 +1,243 @@
+// Start-up and exit of the application object.
+
+#include "app/Startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/AboutDlg.h"
+#include "app/App.h"
+#include "app/Document.h"
+#include "app/LoginDlg.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameViews.h"
+#include "app/SplashDlg.h"
+#include "platform/base/Trace.h"
+#include "platform/com/Activation.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/TestDriver.h"
+
+namespace app {
+
+ShellServices& GetShellServices() {
+    static ShellServices services;
+    return services;
+}
+
+}  // namespace app
+
+namespace {
+
+constexpr UINT IDS_OLE_INIT_FAILED = 100;
+
+// Answers every dialog and message box with Cancel (or its default) while the program runs to
+// take a screenshot, so that no window waits for a person.
+class CancelAllUi : public plat::IUiDriver {
+public:
+    CancelAllUi() : m_previous(plat::SetUiDriver(this)) {}
+    ~CancelAllUi() override { plat::SetUiDriver(m_previous); }
+    CancelAllUi(const CancelAllUi&) = delete;
+    CancelAllUi& operator=(const CancelAllUi&) = delete;
+
+    void DialogOpened(plat::DialogDriver& dialog) override {
+        const CString caption = dialog.Caption();
+        std::fprintf(stderr, "StationDtm: cancelling the dialog %s for the screenshot\n",
+                     caption.IsEmpty() ? "without a caption" : ("\"" + caption + "\"").GetString());
+        if (dialog.Exists(IDCANCEL)) {
+            dialog.Click(IDCANCEL);
+        } else {
+            dialog.Close();
+        }
+    }
+    void MessageBoxOpened(plat::MessageBoxDriver& box) override { box.Press(box.DefaultButton()); }
+    void FileDialogOpened(plat::FileDialogDriver& dialog) override { dialog.Cancel(); }
+
+private:
+    plat::IUiDriver* m_previous;
+};
+
+}  // namespace
+
+BOOL CQelRemoteDTMApp::InitApplication() {
+    CWinApp::InitApplication();
+    return TRUE;
+}
+
+BOOL CQelRemoteDTMApp::InitInstance() {
+    // The server module (class objects and locks) is ready.
+    m_bAtlInited = TRUE;
+    if (FAILED(CoInitialize(nullptr))) {
+        AfxMessageBox(IDS_OLE_INIT_FAILED);
+        return FALSE;
+    }
+    m_bStandAlone = FALSE;
+    m_profile.SetRegistryKey(CMachineProfile::kDefaultRegistryKey);
+
+    m_cmdInfo.ParseArguments(m_argc, m_argv);
+    if (m_cmdInfo.m_bScreenshot) m_pScreenshotUi = std::make_unique<CancelAllUi>();
+
+    // The trace file, chosen once per run.
+    m_settings.ReadTraceFileSettings(m_profile);
+    if (!m_bTraceInstalled) {
+        m_pPreviousTrace = plat::SetTraceSink(&m_trace);
+        m_bTraceInstalled = TRUE;
+    }
+    m_trace.CreateTraceFile(m_settings.m_nDumpFiles, m_settings.m_strDumpFileName);
+
+    ReadComSettings();
+    return m_cmdInfo.IsComStart() ? StartComServer() : StartStandalone();
+}
+
+BOOL CQelRemoteDTMApp::StartComServer() {
+    IFdtContextPtr context;
+    const HRESULT hrContext = context.CreateInstance(CLSID_FdtContext);
+    if (FAILED(hrContext)) {
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: no FdtContext, HRESULT = %X\r\n", unsigned(hrContext));
+        return FALSE;
+    }
+    m_pFdtContext = context;
+
+    const app::ShellServices& services = app::GetShellServices();
+    if (!services.registerClassObjects) {
+        // Nothing to serve: a COM start without the DTM object would wait for ever.
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: no class objects to register\r\n");
+        return FALSE;
+    }
+    const HRESULT hr = services.registerClassObjects();
+    if (FAILED(hr)) {
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: RegisterClassObjects HRESULT = %X\r\n", unsigned(hr));
+        return FALSE;
+    }
+    m_bStandAlone = FALSE;
+    m_bInitialized = TRUE;
+    return TRUE;
+}
+
+BOOL CQelRemoteDTMApp::StartStandalone() {
+    m_bStandAlone = TRUE;
+    const BOOL registrationRun = (m_cmdInfo.m_bRegister || m_cmdInfo.m_bUnregister) ? TRUE : FALSE;
+    if (const app::ShellServices& services = app::GetShellServices(); services.updateRegistration) {
+        const HRESULT hr = services.updateRegistration(m_cmdInfo.m_bUnregister);
+        if (FAILED(hr)) {
+            TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: registration HRESULT = %X\r\n", unsigned(hr));
+            // A registration run reports the failure through its exit code.
+            if (registrationRun) m_nExitCode = 1;
+        }
+    }
+    if (registrationRun) return FALSE;
+
+    SetProgramDirFromExecutable();
+    if (!CreateDocumentAndFrame()) {
+        TraceMessage(5, nullptr, 0, app::kTraceShellCommandFailed);
+        return FALSE;
+    }
+    CMainFrame* frame = GetMainFrame();
+    frame->ShowWindow(SW_SHOWMAXIMIZED);
+    frame->UpdateWindow();
+    if (!m_cmdInfo.m_strFileName.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: file on the command line: %s\r\n",
+                     m_cmdInfo.m_strFileName.GetString());
+    }
+
+    if ((*frame->GetShowStartDialogFlag() & 1) != 0) RunStartDialog(frame->GetShowStartDialogFlag());
+    if (GetAccessLevel() < app::kLevelFull) RunLoginDialog();
+
+    // The dialogs may have changed the user: repaint where the station picture begins and show
+    // the new mode.
+    if (CQelRemoteDTMView* list = frame->GetRightPane()) {
+        CRect area;
+        list->GetClientRect(&area);
+        area.right = area.left + area.Width() / 3;
+        area.bottom = area.top + area.Height() / 8;
+        list->InvalidateRect(&area);
+    }
+    frame->UpdateModeDisplay();
+    if (const app::ShellServices& services = app::GetShellServices(); services.initComm) services.initComm();
+    frame->UpdateViews(0);
+
+    m_bInitialized = TRUE;
+    return TRUE;
+}
+
+void CQelRemoteDTMApp::ReadComSettings() {
+    m_settings.ReadComSettings(m_profile);
+    if (const app::ShellServices& services = app::GetShellServices(); services.setComParameters) {
+        services.setComParameters(m_settings.m_comParam, m_settings.m_nComResponseTime);
+    }
+}
+
+void CQelRemoteDTMApp::SetProgramDirFromExecutable() {
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    path.resize(n > 0 ? size_t(n) : 0);
+    const size_t slash = path.find_last_of('/');
+    m_strProgramDir = slash == std::string::npos ? CString() : CString(path.substr(0, slash + 1).c_str());
+}
+
+BOOL CQelRemoteDTMApp::CreateDocumentAndFrame() {
+    if (m_pMainWnd != nullptr) return TRUE;
+    m_pDocument = std::make_unique<CQelRemoteDTMDoc>();
+    CCreateContext context;
+    context.m_pCurrentDoc = m_pDocument.get();
+    context.m_pNewViewClass = RUNTIME_CLASS(CQelRemoteDTMView);
+    auto* frame = new CMainFrame;
+    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr, &context)) {
+        // A frame whose window failed has deleted itself.
+        m_pDocument.reset();
+        return FALSE;
+    }
+    m_pMainWnd = frame;
+    frame->InitialUpdateFrame(m_pDocument.get(), FALSE);
+    return TRUE;
+}
+
+void CQelRemoteDTMApp::CloseDocumentAndFrame() {
+    // The views hold the document: the window goes first.
+    if (m_pMainWnd != nullptr) m_pMainWnd->DestroyWindow();
+    m_pMainWnd = nullptr;
+    m_pDocument.reset();
+}
+
+int CQelRemoteDTMApp::Run() {
+    if (m_cmdInfo.m_bScreenshot && m_pMainWnd != nullptr) {
+        plat::PumpMessages(0);
+        const std::string file = m_cmdInfo.m_strScreenshotFile.IsEmpty() ? std::string("StationDtm.png")
+                                                                          : m_cmdInfo.m_strScreenshotFile.Str();
+        const bool saved = plat::SaveWindowImage(m_pMainWnd->m_hWnd, file);
+        std::fprintf(stderr, saved ? "StationDtm: screenshot written to %s\n" : "StationDtm: could not write %s\n",
+                     file.c_str());
+        PostQuitMessage(saved ? 0 : 1);
+    }
+    return CWinApp::Run();
+}
+
+int CQelRemoteDTMApp::ExitInstance() {
+    if (m_bInitialized && !m_settings.WriteBack(m_profile)) {
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitInstance: COM-Configuration could not be written back\r\n");
+    }
+    CloseDocumentAndFrame();
+    m_pFdtContext = nullptr;
+    if (m_bAtlInited) {
+        if (const app::ShellServices& services = app::GetShellServices(); services.revokeClassObjects) {
+            services.revokeClassObjects();
+        }
+        m_bAtlInited = FALSE;
+        CoUninitialize();
+    }
+    m_pScreenshotUi.reset();
+    return CWinApp::ExitInstance();
+}
+
+void CQelRemoteDTMApp::RunLoginDialog() { app::RunLoginDialog(m_pMainWnd); }
+
+void CQelRemoteDTMApp::RunStartDialog(int* pShowAgain) {
+    CSplashDlg dialog(m_pMainWnd, pShowAgain);
+    dialog.DoModal();
+}
+
+void CQelRemoteDTMApp::OnAppAbout() {
+    CAboutDlg dialog(m_pMainWnd);
+    dialog.DoModal();
+}

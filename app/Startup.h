@@ -1,0 +1,55 @@
+#pragma once
+// What start-up and exit of the application object hand to parts of the program that live
+// elsewhere: the COM server of the DTM object (its registration and class objects) and the
+// serial transport of the service bus. Each part installs its functions when it joins the
+// program; an empty function makes its step do nothing (a trace line says so where it matters).
+//
+// Start-up (CQelRemoteDTMApp::InitInstance):
+//   COM start (embedding or automation flag): a new empty FdtContext becomes the frame context,
+//     registerClassObjects runs, no window is made.
+//   Stand-alone and registration runs: updateRegistration(unregister) runs; a registration run
+//     ends there. Stand-alone, after the main window, the start-up dialog and the login:
+//     initComm.
+//   Both: the COM parameter block read from the settings goes to setComParameters.
+// Exit (ExitInstance): revokeClassObjects when the server module was initialised.
+
+#include <functional>
+
+#include "app/ComParam.h"
+#include "platform/com/ComTypes.h"
+
+namespace app {
+
+struct ShellServices {
+    // Registers the program's COM classes (FALSE) or removes them (TRUE).
+    std::function<HRESULT(BOOL unregister)> updateRegistration;
+    // Makes the class objects available to the frame: one process per DTM object.
+    std::function<HRESULT()> registerClassObjects;
+    std::function<void()> revokeClassObjects;
+    // The serial transport takes the COM parameter block and its response time in ms.
+    std::function<void(const CComParamBlock& block, int responseTimeMs)> setComParameters;
+    // Re-initialises the serial port with the current parameters.
+    std::function<void()> initComm;
+};
+
+// The program's services; parts install theirs here, tests replace and restore them.
+ShellServices& GetShellServices();
+
+// Installs services for the lifetime of the object (tests).
+class ScopedShellServices {
+public:
+    explicit ScopedShellServices(ShellServices services) : m_previous(GetShellServices()) {
+        GetShellServices() = std::move(services);
+    }
+    ~ScopedShellServices() { GetShellServices() = std::move(m_previous); }
+    ScopedShellServices(const ScopedShellServices&) = delete;
+    ScopedShellServices& operator=(const ScopedShellServices&) = delete;
+
+private:
+    ShellServices m_previous;
+};
+
+// Start-up's trace line when creating the document, frame and views failed.
+inline constexpr const char* kTraceShellCommandFailed = "CQelRemoteDTM::InitInstance ProcessShellCommand fehlgeschlagen!\r\n";
+
+}  // namespace app

@@ -1,0 +1,215 @@
+#pragma once
+// Shared by the tests of the application shell: an application object whose start-up dialogs
+// the test replaces or lets run for the test driver, a fixture with a fresh private registry
+// (FdtModel registered in it), a private trace directory and a clean message queue on a virtual clock,
+// and stand-ins of the module classes for the prototype catalogue.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/App.h"
+#include "app/Document.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameViews.h"
+#include "app/Startup.h"
+#include "app/tests/DlgTestSupport.h"
+#include "model/Modul.h"
+#include "model/ModulFactory.h"
+#include "platform/base/FileIo.h"
+#include "testing/FdtModelFixture.h"
+#include "testing/FrameFixture.h"
+
+namespace shelltest {
+
+// The application object with the start-up dialogs counted; they run for real (answered by the
+// test driver) only when the test says so.
+class TestApp : public CQelRemoteDTMApp {
+public:
+    void RunLoginDialog() override {
+        ++logins;
+        levelAtLogin = GetAccessLevel();
+        if (realDialogs) {
+            CQelRemoteDTMApp::RunLoginDialog();
+        } else if (onLogin) {
+            onLogin(*this);
+        }
+    }
+    void RunStartDialog(int* pShowAgain) override {
+        ++startDialogs;
+        if (realDialogs) CQelRemoteDTMApp::RunStartDialog(pShowAgain);
+    }
+    int ExitCode() const { return m_nExitCode; }
+
+    bool realDialogs = false;
+    std::function<void(TestApp&)> onLogin;
+    int logins = 0;
+    int startDialogs = 0;
+    int levelAtLogin = -1;
+};
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+            had_ = true;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::string old_;
+    bool had_ = false;
+};
+
+class ShellTest : public ::testing::Test {
+protected:
+    static constexpr const char* kKeyPrefix = "[software\\Mirex Configuration Tools\\StationDtm\\";
+
+    ~ShellTest() override { app.reset(); }
+    void SetUp() override { ASSERT_EQ(fdt.Result(), S_OK) << "FdtModel is not registered"; }
+
+    std::string StateDir() const { return fdt.Registry().UserDir() + "/../state"; }
+    std::string SettingsDir() const { return fdt.Registry().UserDir() + "/../settings"; }
+    std::string MachineHklm() const { return fdt.Registry().MachineDir() + "/HKLM.reg"; }
+    std::string UserHklm() const { return fdt.Registry().UserDir() + "/HKLM.reg"; }
+
+    // The machine-wide layer: the application's sections with their value lines.
+    void SetMachineSettings(std::initializer_list<std::pair<const char*, const char*>> sections) {
+        WriteSettings(MachineHklm(), sections);
+    }
+    void SetUserSettings(std::initializer_list<std::pair<const char*, const char*>> sections) {
+        WriteSettings(UserHklm(), sections);
+    }
+    static void WriteSettings(const std::string& file, std::initializer_list<std::pair<const char*, const char*>> sections) {
+        std::string text = "QZREG 1\n\n";
+        for (const auto& [section, lines] : sections) text += kKeyPrefix + std::string(section) + "]\n" + lines + "\n";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+        plat::ResetRegistryCache();
+    }
+    static std::string ReadBytes(const std::string& path) {
+        std::string bytes;
+        return plat::ReadWholeFile(path, bytes) ? bytes : std::string();
+    }
+
+    // A new application object, prepared by the test, started with the arguments (after the
+    // program's name).
+    BOOL Start(std::vector<std::string> args, const std::function<void(TestApp&)>& prepare = {}) {
+        app.reset();  // application objects replace each other last in, first out
+        app = std::make_unique<TestApp>();
+        if (prepare) prepare(*app);
+        args_ = std::move(args);
+        args_.insert(args_.begin(), "StationDtm");
+        argv_.clear();
+        for (std::string& a : args_) argv_.push_back(a.data());
+        argv_.push_back(nullptr);
+        app->SetCommandLine(int(args_.size()), argv_.data());
+        return app->InitInstance();
+    }
+    // Ends the application as the message loop would; answers the exit code.
+    int Exit() {
+        const int code = app->ExitInstance();
+        plat::ResetMessageQueue();
+        return code;
+    }
+
+    qz::testing::FdtModelRegistry fdt;  // a fresh registry with FdtModel in it
+    ScopedEnv traceDir_{"XDG_STATE_HOME", StateDir()};  // the trace files
+    ScopedEnv settingsDir_{"QZ_SETTINGS_DIR", SettingsDir()};  // the password file
+    dlgtest::WindowScope scope;
+    std::unique_ptr<TestApp> app;
+
+private:
+    std::vector<std::string> args_;
+    std::vector<char*> argv_;
+};
+
+// ---- stand-ins of the module classes --------------------------------------------------------
+
+// A module of a module class, built by the factory for the class it stands in for with the
+// class's default code; its run-time class carries the class's name ("CModulSwitchAmp2").
+class CStandInModul : public CModul {
+public:
+    explicit CStandInModul(model::ModulClass cls) : cls(cls) {
+        for (const model::ModulTypeInfo& row : model::AllModulTypes()) {
+            if (row.cls != cls) continue;
+            m_wTyp = row.code;
+            if (!row.setTyp) break;
+        }
+        m_strDevice.Format("%u", unsigned(m_wTyp));
+    }
+    CStandInModul(const CStandInModul& src) : CModul(src), cls(src.cls), value(src.value) {}
+    CStandInModul& operator=(const CStandInModul& src) {
+        AssignBase(src);
+        value = src.value;
+        return *this;
+    }
+    SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
+
+    model::ModulClass cls;
+    int value = 0;  // a setting of the class
+};
+
+template <model::ModulClass C>
+class CStandIn : public CStandInModul {
+public:
+    CStandIn() : CStandInModul(C) {}
+    static CRuntimeClass* Class() {
+        static CRuntimeClass runtimeClass{model::ModulClassName(C), int(sizeof(CStandIn)), RUNTIME_CLASS(CModul), nullptr};
+        return &runtimeClass;
+    }
+    CRuntimeClass* GetRuntimeClass() const override { return Class(); }
+};
+
+template <size_t... I>
+model::ModulClassOps StandInOps(model::ModulClass cls, std::index_sequence<I...>) {
+    model::ModulClassOps ops;
+    ((size_t(cls) == I ? (ops = model::MakeModulClassOps<CStandIn<model::ModulClass(I)>, CStandInModul>(), 0) : 0), ...);
+    return ops;
+}
+
+// Registers stand-ins for the classes while it lives; the factory forgets them afterwards.
+class StandInFamilies {
+public:
+    explicit StandInFamilies(std::vector<model::ModulClass> classes) : classes_(std::move(classes)) {
+        for (model::ModulClass cls : classes_) {
+            model::RegisterModulClass(cls, StandInOps(cls, std::make_index_sequence<model::kModulClassCount>()));
+        }
+    }
+    ~StandInFamilies() {
+        for (model::ModulClass cls : classes_) model::UnregisterModulClass(cls);
+    }
+    StandInFamilies(const StandInFamilies&) = delete;
+    StandInFamilies& operator=(const StandInFamilies&) = delete;
+
+    // Every class but the comm unit.
+    static std::vector<model::ModulClass> AllIoClasses() {
+        std::vector<model::ModulClass> all;
+        for (int i = 1; i < model::kModulClassCount; ++i) all.push_back(model::ModulClass(i));
+        return all;
+    }
+
+private:
+    std::vector<model::ModulClass> classes_;
+};
+
+}  // namespace shelltest

@@ -1,0 +1,9 @@
+// StationDtm: the configuration, commissioning and diagnosis program of the remote I/O
+// stations, stand-alone or as the FDT frame's device type manager (see app/App.h).
+
+#include "app/App.h"
+
+int main(int argc, char** argv) {
+    CQelRemoteDTMApp theApp;
+    return AfxWinMain(argc, argv);
+}
