@@ -1,0 +1,175 @@
+// CModulList: the station file (save and load through the current profile file) and the
+// defaults of every module kind from the definition file.
+#include "model/AppState.h"
+#include "model/MirexFile.h"
+#include "model/Modul.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/ModulListStringIds.h"
+#include "model/ModulStringIds.h"
+#include "model/StationFile.h"
+#include "platform/base/Trace.h"
+
+namespace {
+
+namespace ids = model::ids;
+using model::LoadFileText;
+
+// Bits of "App.-Modes" in the station file.
+constexpr int kAppModeFw5 = 0x100;
+constexpr int kAppModeFw6 = 0x200;
+
+CString ModulSection(int number) {
+    CString section;
+    section.Format("%s%d", LoadFileText(ids::kSectionModul).GetString(), number);
+    return section;
+}
+
+void RefuseFile(HWND parent, const CString& reason) {
+    TraceMessage(5, nullptr, 0, "CModulList::LoadFromStationFile: %s, file refused\r\n", reason.GetString());
+    CModulList::ShowMessage(parent, ids::kErrorInFile, MB_OK, MB_ICONERROR, ids::kCaptionAttention, 0, 0, 0);
+}
+
+}  // namespace
+
+// ---- saving ------------------------------------------------------------------------------------
+
+int CModulList::SaveToStationFile() {
+    CProfileFile& file = model::GetProfileFile();
+    const CString info = LoadFileText(ids::kSectionInformation);
+    const CModul* head = GetHead();
+    const CModul0* unit = GetCommUnit();
+    const int appModes = (m_bFw6Mode ? kAppModeFw6 : 0) + (m_bFw5Mode ? kAppModeFw5 : 0);
+
+    BOOL ok = file.WriteFileInt(info, LoadFileText(ids::kKeyNumberOfModules), int(GetCount()));
+    ok = ok && file.WriteFileInt(info, LoadFileText(ids::kKeyAppModes), appModes);
+    ok = ok && file.WriteFileInt(info, LoadFileText(ids::kKeyZunRemote), unit != nullptr ? unit->IsFieldStation() : 0);
+    ok = ok && file.WriteFileInt(info, LoadFileText(ids::kKeyRedundancy), head != nullptr ? head->GetRedundancy() : 0);
+    ok = ok && file.WriteFileInt(info, LoadFileText(ids::kKeyZunPowerSupply),
+                                 head != nullptr ? head->GetPowerSupplyType() : 0);
+    const CString noText;
+    ok = ok && file.WriteFileString(info, LoadFileText(ids::kKeyFileVersion), head ? head->GetFileVersion() : noText);
+    ok = ok && file.WriteFileString(info, LoadFileText(ids::kKeyFirmwareVersion),
+                                    head ? head->GetFirmwareVersion() : noText);
+    ok = ok && file.WriteFileString(info, LoadFileText(ids::kKeyPicVersion), head ? head->GetPicVersion() : noText);
+    if (!ok) {
+        TraceMessage(5, nullptr, 0, "CModulList::SaveToStationFile: the profile file refused the write\r\n");
+        return 0;
+    }
+    int number = 1;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        GetNext(pos)->SaveCommonToStationFile(ModulSection(number++));
+    }
+    return 1;
+}
+
+BOOL CModulList::SaveStationFile(const CString& path) {
+    model::ScopedProfileFile scoped(path);
+    if (!SaveToStationFile() || !scoped.File().SaveFile()) return FALSE;
+    m_strFileName = model::PathTitle(path);
+    if (model::GetAppState().IsStandalone()) {
+        ClearUnsavedFlags();
+    } else {
+        // In frame operation the modules' flags tell which modules the store still lacks.
+        ClearUnsaved();
+    }
+    return TRUE;
+}
+
+// ---- loading -----------------------------------------------------------------------------------
+
+BOOL CModulList::LoadFromStationFile(HWND parent) {
+    CProfileFile& file = model::GetProfileFile();
+    const CString info = LoadFileText(ids::kSectionInformation);
+
+    const int count = file.GetFileInt(info, LoadFileText(ids::kKeyNumberOfModules), 0);
+    if (count <= 0 || count > model::kMaxStationModules) {
+        CString reason;
+        reason.Format("module count %d", count);
+        RefuseFile(parent, reason);
+        return FALSE;
+    }
+
+    // The file's firmware mode: bit 9 firmware 6, bit 8 or 9 firmware 5. A file of a lower mode
+    // than the station's is loaded only when the user agrees.
+    const int appModes = file.GetFileInt(info, LoadFileText(ids::kKeyAppModes), 0);
+    const BOOL fileFw6 = (appModes & kAppModeFw6) != 0;
+    const BOOL fileFw5 = (appModes & (kAppModeFw5 | kAppModeFw6)) != 0;
+    if ((m_bFw6Mode && !fileFw6) || (m_bFw5Mode && !fileFw5)) {
+        const int answer = ShowMessage(nullptr, ids::kLowerFirmwareFile, MB_OKCANCEL, MB_ICONERROR,
+                                       ids::kCaptionAttention, 0, fileFw5 ? 5 : 4, 0);
+        if (answer == IDCANCEL) return FALSE;
+    }
+
+    const int zunRemote = file.GetFileInt(info, LoadFileText(ids::kKeyZunRemote), 0);
+    const int fieldBus = file.GetFileInt(info, LoadFileText(ids::kKeyFieldBus), 0);
+    const int redundancy = file.GetFileInt(info, LoadFileText(ids::kKeyRedundancy), 0);
+    const int powerSupply = file.GetFileInt(info, LoadFileText(ids::kKeyZunPowerSupply), 0);
+    const BOOL zun = zunRemote != 0 || fieldBus != 0;
+
+    CModulList staged;
+    const CString deviceKey = LoadFileText(ids::kKeyDevice);
+    for (int i = 1; i <= count; ++i) {
+        const CString section = ModulSection(i);
+        const int code = file.GetFileInt(section, deviceKey, 0);
+        if (code == 0) continue;  // a section without a module
+        POSITION pos = nullptr;
+        CModul* modul = staged.CreateModul(code, pos, zun);
+        if (modul == nullptr) {
+            CString reason;
+            reason.Format("section %s: no module for type code %d", section.GetString(), code);
+            RefuseFile(parent, reason);
+            return FALSE;
+        }
+        modul->LoadCommonFromStationFile(section, 0);
+        modul->ClearModified();
+        if (i == 1) {
+            auto* unit = dynamic_cast<CModul0*>(modul);
+            if (unit == nullptr) break;  // refused by the check below
+            unit->SetRedundant(redundancy);
+            unit->SetPowerSupplyType(powerSupply);
+        }
+    }
+    const CString problem = model::CheckStagedStation(staged);
+    if (!problem.IsEmpty()) {
+        RefuseFile(parent, problem);
+        return FALSE;
+    }
+
+    // The file is good: the station takes the new modules and the file's station values.
+    DeleteAllModules();
+    while (!staged.IsEmpty()) AddTail(staged.RemoveHead());
+    SetFw5Mode(fileFw5);
+    SetAppModeBit9(fileFw6);
+    const CModul0* unit = GetCommUnit();
+    SetZun(unit->IsZun());
+    SetServiceBusAddress(unit->GetPcBusAddress());
+    SortBySlot();
+    ClearUnsaved();
+    return TRUE;
+}
+
+BOOL CModulList::LoadStationFile(const CString& path, HWND parent) {
+    model::ScopedProfileFile scoped(path);
+    if (!scoped.File().LoadFile()) {
+        CString message;
+        message.Format(LoadFileText(ids::kFileNotOpened).GetString(), scoped.File().GetFileName().GetString());
+        MessageBox(parent, message, LoadFileText(ids::kCaptionError), MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
+    if (!LoadFromStationFile(parent)) return FALSE;
+    m_strFileName = model::PathTitle(path);
+    return TRUE;
+}
+
+// ---- the definition file ----------------------------------------------------------------------
+
+int CModulList::LoadDefaultFile() {
+    if (IsEmpty()) return 0;
+    model::ScopedProfileFile scoped(CMirexFile::GetWindowsDir() + LoadFileText(ids::kDefinitionFileName));
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        CModul* modul = GetNext(pos);
+        modul->LoadCommonFromStationFile(modul->GetKindText(), 0);
+    }
+    return 0;
+}

@@ -1,0 +1,206 @@
+// CModulList: the station text export and import and the rows of the frame description.
+#include "model/AppState.h"
+#include "model/BkParameter.h"
+#include "model/FrameDescription.h"
+#include "model/ModFile.h"
+#include "model/Modul.h"
+#include "model/Modul0.h"
+#include "model/ModulFactory.h"
+#include "model/ModulList.h"
+#include "model/ModulListStringIds.h"
+#include "model/ModulStringIds.h"
+#include "model/StationFile.h"
+#include "platform/base/Trace.h"
+
+namespace {
+
+namespace ids = model::ids;
+
+// A comm unit's code in a text record: the old general codes below 10 and 8001 to 8999.
+bool IsCommUnitRecordCode(int code) { return code < 10 || (code >= 8001 && code <= 8999); }
+// Comm-unit codes of the Zun line that make the import build Zun modules.
+bool IsZunRecordCode(int code) { return code == 2 || (code >= 8201 && code <= 8204); }
+
+CString Problem(const char* format, int value) {
+    CString text;
+    text.Format(format, value);
+    return text;
+}
+
+// Rebuilds the list from the records of a station text (the header line first). The list holds
+// its comm units only when this starts, or on the live station its I/O modules are deleted
+// first (the main window drops them). On the live station (live) a redundant comm unit that
+// makes way for the file's is dropped by the main window too. Empty when every record was
+// taken, else what stopped it.
+CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live) {
+    const bool standalone = model::GetAppState().IsStandalone() != FALSE;
+    if (live) list.DeleteIoModules();
+    file.NextLine(buffer);  // the header line
+
+    bool first = true;
+    BOOL zun = FALSE;
+    while (buffer.GetLength() > 1) {
+        const int code = file.ReadInt(buffer, nullptr);
+        if (code == 0) {
+            file.NextLine(buffer);
+            continue;
+        }
+        const bool commUnitCode = IsCommUnitRecordCode(code);
+        CModul* modul = nullptr;
+        POSITION pos = nullptr;
+        if (first && commUnitCode) {
+            if (IsZunRecordCode(code)) zun = TRUE;
+            modul = list.GetCommUnit();
+            if (modul != nullptr && modul->GetRedundancy() != 0) {
+                // The file brings its own second comm unit, if any.
+                POSITION second = list.FindIndex(1);
+                if (second != nullptr && CModulList::IsCommUnit(list.GetAt(second))) {
+                    if (live) {
+                        list.DeleteAt(second);
+                    } else {
+                        CModul* dropped = list.GetAt(second);
+                        list.RemoveAt(second);
+                        delete dropped;
+                    }
+                }
+                static_cast<CModul0*>(modul)->SetRedundant(0);
+            }
+            if (modul == nullptr) modul = list.CreateModul(code, pos, zun);
+        } else {
+            modul = list.CreateModul(code, pos, zun);
+            if (modul != nullptr && !first && commUnitCode) modul->SetIsRedundant(TRUE);
+        }
+        first = false;
+        if (modul == nullptr) return Problem("no module for type code %d", code);
+        if (list.GetCount() > model::kMaxStationModules) {
+            return Problem("more than %d modules", model::kMaxStationModules);
+        }
+
+        modul->ImportFromTextFile(&file, buffer, layout, nullptr);
+        if (CModulList::IsCommUnit(modul) && (modul->GetRedundancy() != 0 || modul->IsRedundant())) {
+            const int device = model::ModulCodeFromDevice(*modul);
+            if (device % 100 < 3) modul->SetTyp(WORD(device + 2));  // the redundant variant (8101 -> 8103)
+        }
+        if (standalone) {
+            modul->ClearModified();
+        } else {
+            modul->SetModified();
+        }
+    }
+    return CString();
+}
+
+}  // namespace
+
+// A redundant pair of the same type works as one: both second couplers are in use, each points
+// at the other unit's first coupler, and all couplers run at the first coupler's baud rate and
+// parity.
+void CModulList::CoupleRedundantCommUnits() {
+    CModul* first = GetHead();
+    if (first == nullptr || first->GetRedundancy() == 0 || GetCount() < 2) return;
+    CModul* second = GetAt(FindIndex(1));
+    if (second->GetTyp() != first->GetTyp()) return;
+    CBkParameter* first1 = first->GetBkParameter1();
+    CBkParameter* first2 = first->GetBkParameter2();
+    CBkParameter* second1 = second->GetBkParameter1();
+    CBkParameter* second2 = second->GetBkParameter2();
+    if (first1 == nullptr || first2 == nullptr || second1 == nullptr || second2 == nullptr) return;
+    first2->SetStatus(1);
+    second2->SetStatus(1);
+    first2->SetBusAddress(second1->GetBusAddress());
+    second2->SetBusAddress(first1->GetBusAddress());
+    for (CBkParameter* coupler : {first2, second1, second2}) {
+        coupler->SetBaud(first1->GetBaud());
+        coupler->SetParity(first1->GetParity());
+    }
+}
+
+// ---- text export ------------------------------------------------------------------------------
+
+int CModulList::ExportToTextFile(CModFile* file, int layout) {
+    if (file == nullptr) return 0;
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) GetNext(pos)->ExportToTextFile(file, layout);
+    return 1;
+}
+
+// ---- text import ------------------------------------------------------------------------------
+
+int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer, int setting, HRESULT* pStoreResult) {
+    if (pStoreResult != nullptr) *pStoreResult = S_OK;
+    if (file == nullptr) return 0;
+    const int layout = (setting & 1) * 2;
+
+    // First the whole text is read into a list of its own that starts with copies of the
+    // station's comm units; only when every record was good is it read into the station.
+    CString problem;
+    {
+        CModulList staged;
+        for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+            const CModul* modul = GetNext(pos);
+            POSITION at = nullptr;
+            if (IsCommUnit(modul) && staged.AddModulCopy(modul, at, FALSE) == nullptr) {
+                problem = "the comm unit cannot be copied";
+                break;
+            }
+        }
+        CString text = buffer;
+        if (problem.IsEmpty()) problem = RebuildFromText(staged, *file, text, layout, false);
+        if (problem.IsEmpty()) {
+            staged.SortBySlot();
+            problem = model::CheckStagedStation(staged);
+        }
+    }
+    if (!problem.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: %s, import refused\r\n", problem.GetString());
+        ShowMessage(parent, ids::kErrorInFile, MB_OK, MB_ICONERROR, ids::kCaptionAttention, 0, 0, 0);
+        return 0;
+    }
+
+    problem = RebuildFromText(*this, *file, buffer, layout, true);
+    if (!problem.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: the station's import stopped: %s\r\n",
+                     problem.GetString());
+    }
+    // The station follows its comm unit (a comm unit built for the file sets line and address
+    // of the list it is built in).
+    if (const CModul0* unit = GetCommUnit()) {
+        SetZun(unit->IsZun());
+        SetServiceBusAddress(unit->GetPcBusAddress());
+    }
+    SortBySlot();
+    CheckStation(parent, nullptr);
+    CoupleRedundantCommUnits();
+    const model::IAppState& app = model::GetAppState();
+    if (!app.IsStandalone()) {
+        const HRESULT hr = DTMWriteModifiedModules(_bstr_t(app.GetInstanceID().GetString()), 0, 0);
+        if (pStoreResult != nullptr) *pStoreResult = hr;
+    }
+    return 1;
+}
+
+// ---- frame description -----------------------------------------------------------------------
+
+BOOL CModulList::CreateFrameDescription(CModFile* file, int position, int layout) {
+    if (file == nullptr || layout < 0 || layout > 2) return FALSE;
+    POSITION pos = GetHeadPosition();
+    if (pos == nullptr) return TRUE;
+    // The comm unit first; a redundant second comm unit has no rows of its own.
+    const int commUnitBytes = GetNextSkipRedundant(pos)->WriteFrameDescription(file, position, layout);
+    if (layout != 2) position += commUnitBytes;
+    int slot = 1;
+    while (pos != nullptr) {
+        CModul* modul = GetNext(pos);
+        if (layout != 2) {
+            position += modul->WriteFrameDescription(file, position, layout);
+            continue;
+        }
+        for (; slot < modul->GetSlot(); ++slot) {
+            file->WriteString(ids::LoadText(ids::kEmptySlot), TRUE);
+            file->WriteString(ids::LoadText(ids::kFdEmptySlotConfig), TRUE);
+            file->WriteRaw("\r\n", 2);
+        }
+        modul->WriteFrameDescription(file, slot, layout);
+        ++slot;
+    }
+    return TRUE;
+}

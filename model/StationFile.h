@@ -1,0 +1,112 @@
+#pragma once
+// Station files, the project file and the station text file: the string ids of their sections,
+// keys and messages, a profile file of its own for one load or save, and the file-level
+// operations of the station text export and import that the views and the DTM object call.
+//
+// The station's own parts of these files are members of CModulList (ModulListFiles.cpp,
+// ModulListFilesText.cpp) and of CStationList (StationFileProject.cpp).
+//
+// Station file (*.rsx), INI-style, Windows-1252, CR LF (see MirexFile.h):
+//   [INFORMATION]  Number of Modules, App.-Modes, Zun Remote I/O, Redundancy, Zun-PowerSupply,
+//                  File version, Firmware version, PIC version (written in this order;
+//                  "FieldBus" is an older form of "Zun Remote I/O", read only)
+//   [MODUL1]       the comm unit's keys (CModul::SaveCommonToStationFile)
+//   [MODUL2] ...   one section per further module in list order
+// Project file (*.prj): [INFORMATION] "Anzahl Stationen" = n, "Station0" .. "Station<n-1>" =
+// the file titles of the station files, which lie beside the project file with ".rsx".
+// Station text file: the header line (CModFile::WriteStationHeader) and one record per module
+// in list order, comm unit first.
+
+#include "model/ProfileFile.h"
+#include "platform/base/CString.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Types.h"
+#include "platform/com/ComTypes.h"
+
+class CModulList;
+
+namespace model {
+
+namespace ids {
+
+// Files, messages and captions.
+constexpr UINT kDefinitionFileName = 62003;    // "qnet.def"
+constexpr UINT kProgramLanguage = 62019;       // the program's language code as hexadecimal text
+constexpr UINT kFileNotOpened = 62124;         // %s the path
+constexpr UINT kWrongSeparator = 62186;        // %1 the separator found
+constexpr UINT kErrorInFile = 62187;
+constexpr UINT kCaptionError = 62190;
+constexpr UINT kLowerFirmwareFile = 62315;     // %1 the file's firmware major
+// File dialog filters.
+constexpr UINT kFilterTextFiles = 63151;
+constexpr UINT kFilterStationFiles = 63152;
+constexpr UINT kFilterProjectFiles = 63154;
+// Sections and keys.
+constexpr UINT kSectionInformation = 63200;
+constexpr UINT kSectionModul = 63201;          // + the running number from 1
+constexpr UINT kKeyFileVersion = 63202;
+constexpr UINT kKeyFirmwareVersion = 63203;
+constexpr UINT kKeyPicVersion = 63204;
+constexpr UINT kKeyStation = 63205;            // "Station%1", %1 from 0
+constexpr UINT kKeyStationCount = 63206;       // "Anzahl Stationen"
+constexpr UINT kKeyNumberOfModules = 63218;
+constexpr UINT kKeyZunRemote = 63417;
+constexpr UINT kKeyRedundancy = 63418;
+constexpr UINT kKeyZunPowerSupply = 63419;
+constexpr UINT kKeyFieldBus = 63421;
+
+}  // namespace ids
+
+// Limits of what a station or project file may hold.
+constexpr int kMaxProjectStations = 120;
+constexpr int kMaxStationModules = 2 + 48;  // two comm units and 48 slots
+
+// The program-wide texts as the string table holds them (empty for an unknown id).
+CString LoadFileText(UINT id);
+
+// A profile file of its own for one load or save: while the object lives it is the program's
+// current profile file (model::GetProfileFile) and names `path`; the file installed before is
+// current again afterwards, with its cache untouched.
+class ScopedProfileFile {
+public:
+    explicit ScopedProfileFile(const CString& path);
+    ~ScopedProfileFile();
+    ScopedProfileFile(const ScopedProfileFile&) = delete;
+    ScopedProfileFile& operator=(const ScopedProfileFile&) = delete;
+
+    CProfileFile& File() { return m_file; }
+
+private:
+    CProfileFile m_file;
+    CProfileFile* m_previous;
+};
+
+// Path pieces (both '/' and '\\' end a folder).
+// The folder of the path including its last separator; empty without one.
+CString PathFolder(const CString& path);
+// The file name without folder and extension ("plant" for "/data/plant.rsx").
+CString PathTitle(const CString& path);
+// The path with the extension of its file name replaced by `extension` (".xpt"), or with it
+// appended when the file name has none.
+CString ReplacePathExtension(const CString& path, const char* extension);
+// A plain file name: not empty, no folder separators, not "." or "..", no control characters.
+bool IsPlainFileName(const CString& name);
+
+// The rules every station read from a file must keep, checked on the modules built from it
+// before the station takes them: at least one and at most 2 + 48 modules, a comm unit at the
+// head and at most one more right behind it, comm units in slot 0, every I/O module within the
+// comm unit's slots (both slots of a two-slot module). Empty when they hold, else what broke.
+CString CheckStagedStation(const CModulList& staged);
+
+// Writes the station text file: the header line and every module's record (layout 0, or 2 with
+// the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException).
+void ExportStationText(CModulList& station, const CString& path, char separator, int layout);
+
+// Reads a station text file into the station (CModulList::ImportFromTextFile with `setting`).
+// An empty path does nothing and answers S_OK. A file that cannot be read (message 62124) or
+// whose first byte is not the separator (message 62186, caption 62190) answers E_FAIL, as does
+// an import the station refused; the station is then unchanged. In frame operation a failed
+// write of the imported station into the frame's store answers the store's code.
+HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting);
+
+}  // namespace model

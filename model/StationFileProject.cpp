@@ -1,0 +1,82 @@
+// CStationList: the project file and the saving of a project with its station files.
+#include "model/ModulList.h"
+#include "model/Station.h"
+#include "model/StationFile.h"
+#include "platform/base/Trace.h"
+
+namespace {
+
+namespace ids = model::ids;
+using model::LoadFileText;
+
+CString StationKey(int index) {
+    CString number, key;
+    number.Format("%d", index);
+    AfxFormatString1(key, ids::kKeyStation, number);
+    return key;
+}
+
+}  // namespace
+
+CString CStationList::GetStationFileTitle(const CModulList* pList) const {
+    CString title;
+    if (pList != nullptr) title.Format("%sSlave%d", m_strProjectName.GetString(), pList->GetServiceBusAddress() & 0xFF);
+    return title;
+}
+
+BOOL CStationList::SaveProject(const CString& path) {
+    m_strProjectPath = path;
+    m_strProjectName = model::PathTitle(path);
+    BOOL ok = TRUE;
+    {
+        model::ScopedProfileFile scoped(path);
+        CProfileFile& file = scoped.File();
+        const CString info = LoadFileText(ids::kSectionInformation);
+        ok = file.WriteFileInt(info, LoadFileText(ids::kKeyStationCount), int(GetCount()));
+        int index = 0;
+        for (POSITION pos = GetHeadPosition(); pos != nullptr; ++index) {
+            CModulList* list = GetNextModulList(pos);
+            list->SetFileName(GetStationFileTitle(list));
+            ok = ok && file.WriteFileString(info, StationKey(index), list->GetFileName());
+        }
+        ok = ok && file.SaveFile();
+    }
+    const CString folder = model::PathFolder(path);
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        CModulList* list = GetNextModulList(pos);
+        if (!list->SaveStationFile(folder + list->GetFileName() + ".rsx")) ok = FALSE;
+    }
+    if (!ok) {
+        TraceMessage(5, nullptr, 0, "CStationList::SaveProject: '%s' not saved completely\r\n", path.GetString());
+        return FALSE;
+    }
+    ClearModified();
+    return TRUE;
+}
+
+BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFiles, CStringArray* pRefused) const {
+    stationFiles.RemoveAll();
+    model::ScopedProfileFile scoped(path);
+    CProfileFile& file = scoped.File();
+    if (!file.LoadFile()) return FALSE;
+    const CString info = LoadFileText(ids::kSectionInformation);
+    const int count = file.GetFileInt(info, LoadFileText(ids::kKeyStationCount), -1);
+    if (count < 0 || count > model::kMaxProjectStations) {
+        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' has a station count of %d, refused\r\n",
+                     path.GetString(), count);
+        return FALSE;
+    }
+    // The station files lie beside the project file as the file object found it.
+    const CString folder = model::PathFolder(file.GetFileName());
+    for (int i = 0; i < count; ++i) {
+        const CString name = file.GetFileString(info, StationKey(i), "");
+        if (!model::IsPlainFileName(name)) {
+            TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: station name '%s' refused\r\n",
+                         name.GetString());
+            if (pRefused != nullptr) pRefused->Add(name);
+            continue;
+        }
+        stationFiles.Add(folder + name + ".rsx");
+    }
+    return TRUE;
+}

@@ -1,0 +1,434 @@
+// The station file (save, load, the refusals of a bad file), the definition file and the
+// project file.
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/Station.h"
+#include "model/StationFile.h"
+#include "model/tests/StationFileTestSupport.h"
+
+namespace stationfiletest {
+namespace {
+
+const char* const kErrorInFile = "Error detected in the file.\nLoading will be interrupted !";
+
+// Lists every section and key=value that Python's configparser finds, in file order.
+const char* const kConfigParserScript = R"(import configparser, sys
+p = configparser.RawConfigParser(strict=False, interpolation=None)
+p.optionxform = str
+p.read(sys.argv[1], encoding='cp1252')
+for s in p.sections():
+    print('[%s]' % s)
+    for k, v in p.items(s):
+        print('%s=%s' % (k, v))
+)";
+
+// The lines of a CR LF file as configparser reports them (values without outer blanks).
+std::string ConfigParserView(const std::string& bytes) {
+    std::string out;
+    std::istringstream in(bytes);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '[' || eq == std::string::npos) {
+            out += line + "\n";
+            continue;
+        }
+        std::string value = line.substr(eq + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of(' ') + 1);
+        out += line.substr(0, eq) + "=" + value + "\n";
+    }
+    return out;
+}
+
+class StationFileTest : public StationFileFixture {
+protected:
+    // A Qel PROFIBUS station in both firmware modes with four modules, one of them two slots
+    // wide, texts with '=', blanks and a key name in them.
+    void BuildStation() {
+        CModul0* unit = AddCommUnit(8105);
+        unit->SetTagNo("CU-01");
+        unit->SetPcBusAddress(7);
+        unit->SetPowerSupplyType(2);
+        unit->SetFirmwareVersion("6.10");
+        unit->SetPicVersion("1.2");
+        list.SetServiceBusAddress(7);
+        list.SetFw5Mode(TRUE);
+        list.SetAppModeBit9(TRUE);
+        AddLine(1, 1101, "TI-101", 5).SetRemark("Level = high; see TagNo. K2");
+        list.GetTail()->SetActive(FALSE);
+        AddLine(2, 3101, "PT 201", 7).SetWidth(2);
+        AddLine(5, 1103, "FQ-5", -3);
+        AddLine(7, 6101, "");
+    }
+    std::string Saved(CModulList& station, const std::string& name) {
+        EXPECT_TRUE(station.SaveStationFile(Path(name).c_str()));
+        return filetest::ReadBytes(Path(name));
+    }
+    // A station with a comm unit and one module, marked saved, to load bad files into.
+    void BuildSmallStation() {
+        AddCommUnit(8105);
+        AddLine(3, 1101, "KEEP");
+        list.ClearUnsavedFlags();
+    }
+};
+
+TEST_F(StationFileTest, SavesTheGoldenFileAndReadsItBackEqual) {
+    BuildStation();
+    const std::string bytes = Saved(list, "station.rsx");
+    ExpectGolden(bytes, "station.rsx");
+    EXPECT_EQ(list.GetFileName(), "station");
+    EXPECT_FALSE(list.IsModified());
+
+    CModulList loaded;
+    loaded.SetFw5Mode(TRUE);
+    loaded.SetAppModeBit9(TRUE);
+    ASSERT_TRUE(loaded.LoadStationFile(Path("station.rsx").c_str(), nullptr));
+    EXPECT_EQ(Describe(loaded), Describe(list));
+    EXPECT_EQ(loaded.GetFileName(), "station");
+    EXPECT_TRUE(loaded.IsFw5Mode());
+    EXPECT_TRUE(loaded.IsFw6Mode());
+    // The station's address is its comm unit's (whose own keys carry it).
+    EXPECT_EQ(loaded.GetServiceBusAddress(), loaded.GetCommUnit()->GetPcBusAddress());
+    EXPECT_FALSE(loaded.IsModified());
+    ASSERT_NE(loaded.GetCommUnit(), nullptr);
+    EXPECT_EQ(loaded.GetCommUnit()->GetPowerSupplyType(), 2);
+    POSITION pos = loaded.FindIndex(1);
+    const auto* first = dynamic_cast<const CLineModul*>(loaded.GetAt(pos));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetRemark(), "Level = high; see TagNo. K2");
+    EXPECT_EQ(first->familyValue, 5);
+    EXPECT_EQ(static_cast<const CLineModul*>(loaded.GetAt(loaded.FindIndex(3)))->familyValue, -3);
+    // What was read is what was written; the version texts are the device's and not read.
+    loaded.GetHead()->SetFirmwareVersion("6.10");
+    loaded.GetHead()->SetPicVersion("1.2");
+    EXPECT_EQ(Saved(loaded, "again.rsx"), bytes);
+}
+
+TEST_F(StationFileTest, ConfigParserFindsEverySectionAndKey) {
+    QZ_REQUIRE_PYTHON();
+    BuildStation();
+    const std::string bytes = Saved(list, "station.rsx");
+    const filetest::PythonResult result = filetest::RunPython(dir, kConfigParserScript, {Path("station.rsx")});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, ConfigParserView(bytes));
+    EXPECT_NE(result.output.find("[MODUL5]\nDevice=6101\n"), std::string::npos) << result.output;
+}
+
+TEST_F(StationFileTest, AFileWithLfLineEndsLoads) {
+    BuildStation();
+    std::string bytes = Saved(list, "station.rsx");
+    std::string lf;
+    for (char c : bytes)
+        if (c != '\r') lf += c;
+    filetest::WriteBytes(Path("lf.rsx"), lf);
+
+    CModulList loaded;
+    ASSERT_TRUE(loaded.LoadStationFile(Path("lf.rsx").c_str(), nullptr));
+    EXPECT_EQ(Describe(loaded), Describe(list));
+    loaded.GetHead()->SetFirmwareVersion("6.10");
+    loaded.GetHead()->SetPicVersion("1.2");
+    EXPECT_EQ(Saved(loaded, "again.rsx"), bytes);
+}
+
+TEST_F(StationFileTest, LineBreaksInATagCannotAddSectionsOrKeys) {
+    QZ_REQUIRE_PYTHON();
+    BuildStation();
+    AddLine(9, 1101, "\r\n[MODUL9]\r\nDevice=1101");
+    const std::string bytes = Saved(list, "station.rsx");
+    EXPECT_EQ(bytes.find("\n[MODUL9]"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\nTagNo= [MODUL9] Device=1101\r\n"), std::string::npos);
+
+    const filetest::PythonResult result = filetest::RunPython(dir, kConfigParserScript, {Path("station.rsx")});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, ConfigParserView(bytes));
+    EXPECT_EQ(result.output.find("[MODUL9]\n"), std::string::npos);
+
+    CModulList loaded;
+    ASSERT_TRUE(loaded.LoadStationFile(Path("station.rsx").c_str(), nullptr));
+    EXPECT_EQ(loaded.GetCount(), list.GetCount());
+    EXPECT_EQ(loaded.GetTail()->GetTagNo(), " [MODUL9] Device=1101");
+}
+
+// A file the station refuses leaves it as it was: same module objects, same flags.
+struct BadFile {
+    const char* what;
+    const char* text;
+};
+
+class StationFileRefusalTest : public StationFileTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(StationFileRefusalTest, LeavesTheStationUnchanged) {
+    BuildSmallStation();
+    const auto before = Objects(list);
+    const auto described = Describe(list);
+    filetest::WriteBytes(Path("bad.rsx"), GetParam().text);
+
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(list.LoadStationFile(Path("bad.rsx").c_str(), nullptr));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_EQ(boxes.Last().caption.value_or(""), "! Attention !");
+    EXPECT_EQ(Objects(list), before);
+    EXPECT_EQ(Describe(list), described);
+    EXPECT_FALSE(list.IsModified());
+    EXPECT_TRUE(list.GetFileName().IsEmpty());
+}
+
+#define QZ_INFO(count) "[INFORMATION]\r\nNumber of Modules=" count "\r\n"
+#define QZ_UNIT(n) "[MODUL" #n "]\r\nDevice=8105\r\nSlot=0\r\n"
+#define QZ_MODUL(n, code, slot) "[MODUL" #n "]\r\nDevice=" #code "\r\nSlot=" #slot "\r\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    BadFiles, StationFileRefusalTest,
+    ::testing::Values(BadFile{"NoCount", "[INFORMATION]\r\nApp.-Modes=0\r\n" QZ_UNIT(1)},
+                      BadFile{"ZeroCount", QZ_INFO("0") QZ_UNIT(1)},
+                      BadFile{"NegativeCount", QZ_INFO("-1") QZ_UNIT(1)},
+                      BadFile{"TooManyModules", QZ_INFO("51") QZ_UNIT(1)},
+                      BadFile{"NotANumber", QZ_INFO("many") QZ_UNIT(1)},
+                      BadFile{"UnknownCodeInTheMiddle",
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 9999, 1) QZ_MODUL(3, 1101, 2)},
+                      BadFile{"FirstIsNoCommUnit", QZ_INFO("2") QZ_MODUL(1, 1101, 1) QZ_UNIT(2)},
+                      BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_MODUL(2, 1101, 1)},
+                      BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_UNIT(3)},
+                      BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_UNIT(3)},
+                      BadFile{"CommUnitInASlot", QZ_INFO("1") "[MODUL1]\r\nDevice=8105\r\nSlot=3\r\n"},
+                      BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 0)},
+                      BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 49)},
+                      BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, -2)}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
+
+TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
+    BuildSmallStation();
+    const auto before = Objects(list);
+    // The stand-ins are one slot wide until told otherwise: a module class that is two wide is
+    // refused in the last slot of the station.
+    model::ModulClassOps ops = model::MakeModulClassOps<CLineModul>();
+    ops.create = []() -> CModul* { return &(new CLineModul(model::ModulClass::TransmitterA))->SetWidth(2); };
+    model::RegisterModulClass(model::ModulClass::TransmitterA, ops);
+    filetest::WriteBytes(Path("wide.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 48));
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(list.LoadStationFile(Path("wide.rsx").c_str(), nullptr));
+    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_EQ(Objects(list), before);
+
+    filetest::WriteBytes(Path("fits.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 47));
+    EXPECT_TRUE(list.LoadStationFile(Path("fits.rsx").c_str(), nullptr));
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "3101/47/"}));
+}
+
+TEST_F(StationFileTest, SectionsWithoutADeviceAreLeftOut) {
+    BuildSmallStation();
+    filetest::WriteBytes(Path("gap.rsx"), QZ_INFO("3") QZ_UNIT(1) "[MODUL2]\r\nSlot=4\r\n" QZ_MODUL(3, 1102, 2));
+    ASSERT_TRUE(list.LoadStationFile(Path("gap.rsx").c_str(), nullptr));
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "1102/2/"}));
+}
+
+TEST_F(StationFileTest, TheOlderFieldBusKeyBuildsAZunStation) {
+    filetest::WriteBytes(Path("zun.rsx"), "[INFORMATION]\r\nNumber of Modules=2\r\nFieldBus=1\r\nRedundancy=1\r\n"
+                                          "Zun-PowerSupply=3\r\n[MODUL1]\r\nDevice=8101\r\nSlot=0\r\nTagNo=Z\r\n"
+                                          "[MODUL2]\r\nDevice=1201\r\nSlot=1\r\n");
+    ASSERT_TRUE(list.LoadStationFile(Path("zun.rsx").c_str(), nullptr));
+    CModul0* unit = list.GetCommUnit();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(unit->IsZun());
+    EXPECT_TRUE(list.IsZun());
+    EXPECT_EQ(unit->GetRedundancy(), 1);
+    EXPECT_EQ(unit->GetPowerSupplyType(), 3);
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8201/0/Z", "1201/1/"}));
+}
+
+TEST_F(StationFileTest, AFileOfALowerFirmwareIsLoadedOnlyWhenTheUserAgrees) {
+    BuildSmallStation();
+    list.SetFw5Mode(TRUE);
+    list.SetAppModeBit9(TRUE);
+    const auto before = Objects(list);
+    filetest::WriteBytes(Path("fw4.rsx"), "[INFORMATION]\r\nNumber of Modules=1\r\nApp.-Modes=0\r\n" QZ_UNIT(1));
+    filetest::WriteBytes(Path("fw5.rsx"), "[INFORMATION]\r\nNumber of Modules=1\r\nApp.-Modes=256\r\n" QZ_UNIT(1));
+
+    boxes.Answer(IDCANCEL);
+    EXPECT_FALSE(list.LoadStationFile(Path("fw4.rsx").c_str(), nullptr));
+    EXPECT_EQ(boxes.Last().text, "You are loading a lower Comm Unit with FW Version 4.xx. You can convert this to a "
+                                 "higher version after that.");
+    EXPECT_EQ(boxes.Last().type & (MB_TYPEMASK | MB_ICONMASK), MB_OKCANCEL | MB_ICONERROR);
+    EXPECT_EQ(Objects(list), before);
+    EXPECT_TRUE(list.IsFw5Mode());
+    EXPECT_TRUE(list.IsFw6Mode());
+
+    boxes.Answer(IDOK);
+    EXPECT_TRUE(list.LoadStationFile(Path("fw5.rsx").c_str(), nullptr));
+    EXPECT_NE(boxes.Last().text.Find("Version 5.xx"), -1);
+    EXPECT_TRUE(list.IsFw5Mode());
+    EXPECT_FALSE(list.IsFw6Mode());
+
+    boxes.Answer(IDOK);
+    EXPECT_TRUE(list.LoadStationFile(Path("fw4.rsx").c_str(), nullptr));
+    EXPECT_FALSE(list.IsFw5Mode());
+    EXPECT_FALSE(list.IsFw6Mode());
+    // Nothing is asked when the file is not lower.
+    EXPECT_TRUE(list.LoadStationFile(Path("fw5.rsx").c_str(), nullptr));
+    EXPECT_EQ(boxes.Count(), 3u);
+}
+
+TEST_F(StationFileTest, AFileThatCannotBeReadChangesNothing) {
+    BuildSmallStation();
+    const auto before = Objects(list);
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(list.LoadStationFile(Path("missing.rsx").c_str(), nullptr));
+    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing.rsx") + " could not be opened !").c_str()));
+    EXPECT_EQ(boxes.Last().caption.value_or(""), "Error");
+    EXPECT_EQ(Objects(list), before);
+}
+
+TEST_F(StationFileTest, AFailedSaveKeepsTheOldFileAndTheFlags) {
+    BuildStation();
+    list.SetUnsaved();
+    const std::string target = Path("station.rsx");
+    filetest::WriteBytes(target, "old content\r\n");
+
+    // A folder that does not exist cannot take the file.
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(list.SaveStationFile(Path("missing/station.rsx").c_str()));
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.Find("could not be opened because of the following error"), -1);
+    EXPECT_TRUE(list.IsUnsaved());
+    EXPECT_TRUE(list.GetTail()->IsModified());
+    EXPECT_TRUE(list.GetFileName().IsEmpty());
+
+    // A folder in place of the file: the rename fails and the folder stays.
+    std::filesystem::create_directory(Path("taken.rsx"));
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(list.SaveStationFile(Path("taken.rsx").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(Path("taken.rsx")));
+    EXPECT_TRUE(list.IsUnsaved());
+    EXPECT_EQ(filetest::ReadBytes(target), "old content\r\n");
+
+    EXPECT_TRUE(list.SaveStationFile(target.c_str()));
+    EXPECT_FALSE(list.IsModified());
+}
+
+TEST_F(StationFileTest, InFrameOperationASaveKeepsTheModulesStoreFlags) {
+    BuildStation();
+    app.SetStandalone(FALSE);
+    list.SetUnsaved();
+    EXPECT_TRUE(list.SaveStationFile(Path("station.rsx").c_str()));
+    EXPECT_FALSE(list.IsUnsaved());
+    EXPECT_TRUE(list.GetTail()->IsModified());
+}
+
+TEST_F(StationFileTest, DefaultsComeFromTheDefinitionFileInTheSettingsFolder) {
+    CModul0* unit = AddCommUnit(8105);
+    const std::string section = "[" + std::string(unit->GetKindText().Str()) + "]\r\n";
+    filetest::WriteBytes(WinDir() + "/qnet.def", section + "TagNo=FROM-WIN\r\n");
+    filetest::WriteBytes(ProgDir() + "/qnet.def", section + "TagNo=FROM-PROG\r\n");
+
+    // Text written for another file and not yet saved stays pending.
+    CProfileFile& current = model::GetProfileFile();
+    current.SetFile(Path("pending.rsx").c_str());
+    current.WriteFileString("INFORMATION", "Number of Modules", "1");
+
+    EXPECT_EQ(list.LoadDefaultFile(), 0);
+    EXPECT_EQ(unit->GetTagNo(), "FROM-WIN");
+    EXPECT_EQ(current.GetFileName(), CString(Path("pending.rsx").c_str()));
+    EXPECT_TRUE(current.GetMirexFile().IsModified());
+    EXPECT_EQ(current.GetMirexFile().GetText(), "[INFORMATION]\r\nNumber of Modules=1\r\n");
+    current.ResetFile();
+    current.SetFile("");
+}
+
+// ---- project file ------------------------------------------------------------------------------
+
+class ProjectFileTest : public StationFileTest {
+protected:
+    CModulList* AddStation(int address, const char* tag) {
+        CModulList* station = project.AddNewStation();
+        POSITION pos = nullptr;
+        station->CreateModul(8105, pos, FALSE)->SetTagNo(tag);
+        station->SetServiceBusAddress(address);
+        CModul* modul = station->CreateModul(1101, pos, FALSE);
+        modul->SetSlot(address);
+        return station;
+    }
+
+    CStationList project;
+};
+
+TEST_F(ProjectFileTest, SavesTheProjectAndItsStationsAndReadsThemBack) {
+    CModulList* first = AddStation(1, "ONE");
+    CModulList* second = AddStation(2, "TWO");  // at the head of the project
+    project.SetModified();
+    ASSERT_TRUE(project.SaveProject(Path("Plant.prj").c_str()));
+
+    EXPECT_EQ(filetest::ReadBytes(Path("Plant.prj")),
+              "[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=PlantSlave2\r\nStation1=PlantSlave1\r\n");
+    EXPECT_EQ(project.GetProjectName(), "Plant");
+    EXPECT_EQ(second->GetFileName(), "PlantSlave2");
+    EXPECT_FALSE(project.IsModified());
+
+    CStringArray files;
+    CStringArray refused;
+    ASSERT_TRUE(project.ReadProjectFile(Path("Plant.prj").c_str(), files, &refused));
+    ASSERT_EQ(files.GetSize(), 2);
+    EXPECT_EQ(files[0], CString(Path("PlantSlave2.rsx").c_str()));
+    EXPECT_EQ(files[1], CString(Path("PlantSlave1.rsx").c_str()));
+    EXPECT_EQ(refused.GetSize(), 0);
+    for (int i = 0; i < 2; ++i) {
+        CModulList loaded;
+        ASSERT_TRUE(loaded.LoadStationFile(files[i], nullptr));
+        EXPECT_EQ(Describe(loaded), Describe(i == 0 ? *second : *first));
+    }
+}
+
+TEST_F(ProjectFileTest, StationNamesAreFileNamesBesideTheProject) {
+    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=6\r\nStation0=..\\evil\r\n"
+                                        "Station1=../evil\r\nStation2=sub/evil\r\nStation3=..\r\n"
+                                        "Station5=ok name\r\n");
+    CStringArray files;
+    CStringArray refused;
+    ASSERT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files, &refused));
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(files[0], CString(Path("ok name.rsx").c_str()));
+    ASSERT_EQ(refused.GetSize(), 5);
+    EXPECT_EQ(refused[0], "..\\evil");
+    EXPECT_EQ(refused[4], "");  // Station4 is missing
+}
+
+TEST_F(ProjectFileTest, ARelativeProjectNameIsFoundInTheProgramFolder) {
+    filetest::WriteBytes(ProgDir() + "/rel.prj", "[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=RelSlave1\r\n");
+    CStringArray files;
+    ASSERT_TRUE(project.ReadProjectFile("rel.prj", files));
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(files[0], CString((ProgDir() + "/RelSlave1.rsx").c_str()));
+}
+
+TEST_F(ProjectFileTest, RefusesABadStationCount) {
+    CStringArray files;
+    files.Add("left over");
+    for (const char* count : {"121", "-1", "99999999999"}) {
+        filetest::WriteBytes(Path("p.prj"), std::string("[INFORMATION]\r\nAnzahl Stationen=") + count + "\r\n");
+        EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files)) << count;
+        EXPECT_EQ(files.GetSize(), 0) << count;
+    }
+    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nStation0=a\r\n");
+    EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files));
+    EXPECT_FALSE(project.ReadProjectFile(Path("none.prj").c_str(), files));
+    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
+    EXPECT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files));
+}
+
+TEST_F(ProjectFileTest, AFailedProjectSaveKeepsTheFlags) {
+    AddStation(1, "ONE");
+    project.SetModified();
+    // The project file and the station file cannot be written.
+    boxes.Answer(IDOK).Answer(IDOK);
+    EXPECT_FALSE(project.SaveProject(Path("missing/Plant.prj").c_str()));
+    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(project.IsModified());
+}
+
+}  // namespace
+}  // namespace stationfiletest

@@ -1,0 +1,296 @@
+// The station text export and import: the file for every separator, what Python's csv module
+// reads from it, the import's round trip, and the files the import refuses.
+#include <string>
+#include <vector>
+
+#include "model/StationFile.h"
+#include "model/tests/StationFileTestSupport.h"
+
+namespace stationfiletest {
+namespace {
+
+const char* const kHeaderText = "Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:";
+const char* const kErrorInFile = "Error detected in the file.\nLoading will be interrupted !";
+
+// Prints the rows csv.reader finds (no quoting) as JSON; the separator comes as its code.
+const char* const kCsvScript = R"(import csv, json, sys
+with open(sys.argv[1], encoding='cp1252', newline='') as f:
+    rows = list(csv.reader(f, delimiter=chr(int(sys.argv[2])), quoting=csv.QUOTE_NONE))
+print(json.dumps(rows, separators=(',', ':')))
+)";
+
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string Json(const Rows& rows) {
+    std::string out = "[";
+    for (size_t r = 0; r < rows.size(); ++r) {
+        out += r ? ",[" : "[";
+        for (size_t f = 0; f < rows[r].size(); ++f) {
+            out += f ? ",\"" : "\"";
+            for (char c : rows[r][f]) out += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+            out += "\"";
+        }
+        out += "]";
+    }
+    return out + "]\n";
+}
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == separator) {
+            fields.emplace_back();
+        } else {
+            fields.back() += c;
+        }
+    }
+    return fields;
+}
+
+struct Separator {
+    char ch;
+    const char* name;
+};
+
+class TextExportTest : public StationFileFixture {
+protected:
+    // The comm unit (its record ends after the common fields) and four modules with their
+    // channels, family values and remarks.
+    void BuildExportStation() {
+        AddLineCommUnit(8105).SetTagNo("CU-01");
+        AddLine(1, 1101, "TI-101", 5);
+        static_cast<CLineModul&>(*list.GetTail()).SetRemark("first remark");
+        AddLine(2, 3101, "PT 201", 7);
+        AddLine(5, 1103, "FQ-5", -3).SetActive(FALSE);
+        AddLine(7, 6101, "");
+    }
+    // A station with a plain comm unit and two modules, marked saved, to import into.
+    void BuildTarget() {
+        AddCommUnit(8105)->SetTagNo("OLD-CU");
+        AddLine(3, 1102, "OLD-3");
+        AddLine(4, 1102, "OLD-4");
+        list.ClearUnsavedFlags();
+    }
+    std::string Export(char separator, int layout = 0, const std::string& name = "export.txt") {
+        model::ExportStationText(list, Path(name).c_str(), separator, layout);
+        return filetest::ReadBytes(Path(name));
+    }
+    std::string Header(char s) const { return std::string(2, s) + kHeaderText + s + "S6.8" + s + "\r\n"; }
+};
+
+class TextExportSeparatorTest : public TextExportTest, public ::testing::WithParamInterface<Separator> {};
+
+TEST_P(TextExportSeparatorTest, WritesTheGoldenFileThatPythonsCsvReads) {
+    const char s = GetParam().ch;
+    BuildExportStation();
+    const std::string bytes = Export(s);
+    ExpectGolden(bytes, std::string("station-export-") + GetParam().name + ".txt");
+    ASSERT_EQ(bytes.substr(0, Header(s).size()), Header(s));
+
+    QZ_REQUIRE_PYTHON();
+    const filetest::PythonResult result =
+        filetest::RunPython(dir, kCsvScript, {Path("export.txt"), std::to_string(int(s))});
+    ASSERT_EQ(result.status, 0) << result.output;
+    std::string header = Header(s);
+    header.resize(header.size() - 2);
+    const Rows expected = {
+        Split(header, s),
+        {"8105", "0", "0", "1", "CU-01", "0", ""},
+        {"1101", "0", "1", "1", "TI-101", "2", "0", "0", "0", "0", "0", "0", "0", "0", "5", ""},
+        {"3101", "0", "2", "1", "PT 201", "1", "0", "0", "0", "0", "7", ""},
+        {"1103", "0", "5", "0", "FQ-5", "1", "0", "0", "0", "0", "-3", ""},
+        {"6101", "0", "7", "1", "", "2", "0", "0", "0", "0", "0", "0", "0", "0", "0", ""},
+    };
+    EXPECT_EQ(result.output, Json(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(Separators, TextExportSeparatorTest,
+                         ::testing::Values(Separator{':', "colon"}, Separator{';', "semicolon"},
+                                           Separator{',', "comma"}, Separator{'_', "underscore"},
+                                           Separator{'\t', "tab"}),
+                         [](const ::testing::TestParamInfo<Separator>& info) { return std::string(info.param.name); });
+
+TEST_F(TextExportTest, LayoutTwoCarriesTheFamiliesExtraFields) {
+    BuildExportStation();
+    ExpectGolden(Export(';', 2), "station-export-layout2.txt");
+}
+
+TEST_F(TextExportTest, ImportRebuildsTheExportedStation) {
+    for (int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        list.DeleteAll();
+        BuildExportStation();
+        const auto exported = Describe(list);
+        Export(';', setting * 2);
+
+        list.DeleteAll();
+        BuildTarget();
+        CModul* unit = list.GetHead();
+        EXPECT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ';', setting), S_OK);
+        EXPECT_EQ(Describe(list), exported);
+        EXPECT_EQ(list.GetHead(), unit);  // the station's comm unit took the first record
+        const auto* first = static_cast<const CLineModul*>(list.GetAt(list.FindIndex(1)));
+        EXPECT_EQ(first->familyValue, 5);
+        EXPECT_EQ(first->GetRemark(), setting == 1 ? "first remark" : "");
+        EXPECT_FALSE(list.GetAt(list.FindIndex(3))->IsActive());
+        EXPECT_FALSE(list.IsModified());  // stand-alone the imported modules are not modified
+    }
+}
+
+TEST_F(TextExportTest, TheOldModulesAreDroppedByTheMainWindow) {
+    BuildExportStation();
+    Export(';');
+    list.DeleteAll();
+    BuildTarget();
+    const std::vector<const CModul*> old = Objects(list);
+    listtest::MainWindowRecorder window;
+    ASSERT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ';', 0), S_OK);
+    EXPECT_EQ(window.deleting, (std::vector<CObject*>{const_cast<CModul*>(old[1]), const_cast<CModul*>(old[2])}));
+}
+
+// Texts the import refuses: the station stays as it was and nothing is dropped.
+struct BadText {
+    const char* what;
+    std::string records;
+};
+
+class TextImportRefusalTest : public TextExportTest, public ::testing::WithParamInterface<BadText> {};
+
+TEST_P(TextImportRefusalTest, LeavesTheStationUnchanged) {
+    BuildTarget();
+    const auto before = Objects(list);
+    const auto described = Describe(list);
+    filetest::WriteBytes(Path("bad.txt"), Header(';') + GetParam().records);
+    listtest::MainWindowRecorder window;
+
+    boxes.Answer(IDOK);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("bad.txt").c_str(), ';', 0), E_FAIL);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_EQ(Objects(list), before);
+    EXPECT_EQ(Describe(list), described);
+    EXPECT_TRUE(window.deleting.empty());
+    EXPECT_FALSE(list.IsModified());
+}
+
+std::string ManyRecords(int count) {
+    std::string text = "8105;0;0;1;CU;0;\r\n";
+    for (int i = 1; i <= count; ++i) text += "1101;0;" + std::to_string(i % 48 + 1) + ";1;T;0;0;\r\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadTexts, TextImportRefusalTest,
+    ::testing::Values(
+        BadText{"UnknownCodeInTheMiddle",
+                "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n9999;0;2;1;X;0;\r\n1102;0;3;1;B;0;0;\r\n"},
+        BadText{"ModulInSlotZero", "8105;0;0;1;CU;0;\r\n1101;0;0;1;A;0;0;\r\n"},
+        BadText{"ModulBehindTheLastSlot", "8105;0;0;1;CU;0;\r\n1101;0;60;1;A;0;0;\r\n"},
+        BadText{"CommUnitInASlot", "8105;0;4;1;CU;0;\r\n"},
+        BadText{"ThreeCommUnits", "8105;0;0;1;CU;0;\r\n8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"},
+        BadText{"TooManyRecords", ManyRecords(50)}),
+    [](const ::testing::TestParamInfo<BadText>& info) { return std::string(info.param.what); });
+
+TEST_F(TextExportTest, ASeparatorOtherThanTheFilesIsRefused) {
+    BuildExportStation();
+    Export(';');
+    list.DeleteAll();
+    BuildTarget();
+    const auto before = Objects(list);
+
+    boxes.Answer(IDOK);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ',', 0), E_FAIL);
+    EXPECT_EQ(boxes.Last().text,
+              "Wrong separator ; detected. Import of data is not possible. Operation is interrupted.");
+    EXPECT_EQ(boxes.Last().caption.value_or(""), "Error");
+    EXPECT_EQ(Objects(list), before);
+
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ';', 0), S_OK);
+    EXPECT_EQ(list.GetCount(), 5);
+}
+
+TEST_F(TextExportTest, AFileThatCannotBeReadIsReported) {
+    BuildTarget();
+    const auto before = Objects(list);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, "", ';', 0), S_OK);  // nothing chosen
+    boxes.Answer(IDOK);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("none.txt").c_str(), ';', 0), E_FAIL);
+    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("none.txt") + " could not be opened !").c_str()));
+    EXPECT_EQ(Objects(list), before);
+}
+
+TEST_F(TextExportTest, ALastLineWithoutLineEndIsNotRead) {
+    BuildTarget();
+    filetest::WriteBytes(Path("cut.txt"), Header(';') + "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0;0;");
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("cut.txt").c_str(), ';', 0), S_OK);
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A"}));
+}
+
+TEST_F(TextExportTest, AStationWithoutCommUnitTakesTheFilesCommUnit) {
+    filetest::WriteBytes(Path("unit.txt"), Header(';') + "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;\r\n");
+    filetest::WriteBytes(Path("io.txt"), Header(';') + "1101;0;1;1;A;0;\r\n");
+    boxes.Answer(IDOK);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("io.txt").c_str(), ';', 0), E_FAIL);
+    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("unit.txt").c_str(), ';', 0), S_OK);
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A"}));
+}
+
+TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
+    CModul0* first = AddCommUnit(8103);
+    first->SetRedundant(1);
+    POSITION pos = nullptr;
+    CModul* oldSecond = list.AddModulCopy(first, pos, FALSE);
+    oldSecond->SetIsRedundant(TRUE);
+    CModul* oldIo = &AddLine(2, 1101, "OLD");
+    filetest::WriteBytes(Path("pair.txt"),
+                         Header(';') + "8103;0;0;1;CU-A;0;\r\n8101;0;0;1;CU-B;0;\r\n1101;0;3;1;DI-3;0;\r\n");
+    listtest::MainWindowRecorder window;
+
+    ASSERT_EQ(model::ImportStationText(list, nullptr, Path("pair.txt").c_str(), ';', 0), S_OK);
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8103/0/CU-A", "8103/0/CU-B", "1101/3/DI-3"}));
+    EXPECT_EQ(list.GetHead(), first);
+    CModul* second = list.GetAt(list.FindIndex(1));
+    EXPECT_NE(second, oldSecond);
+    EXPECT_TRUE(second->IsRedundant());
+    EXPECT_EQ(second->GetTyp(), 8103);  // 8101 became its redundant variant
+    EXPECT_EQ(first->GetRedundancy(), 0);  // the comm unit's own record sets it again
+    EXPECT_EQ(window.deleting, (std::vector<CObject*>{oldIo, oldSecond}));
+}
+
+TEST_F(TextExportTest, ARedundantPairOfOneTypeIsCoupled) {
+    CModul0* first = AddCommUnit(8103);
+    POSITION pos = nullptr;
+    CModul0* second = static_cast<CModul0*>(list.AddModulCopy(first, pos, FALSE));
+    second->SetIsRedundant(TRUE);
+    first->GetBkParameter1()->SetBusAddress(5);
+    first->GetBkParameter1()->SetBaud(3);
+    first->GetBkParameter1()->SetParity(1);
+    second->GetBkParameter1()->SetBusAddress(6);
+    second->GetBkParameter1()->SetBaud(0);
+
+    const BYTE unpaired = first->GetBkParameter2()->GetBusAddress();
+    list.CoupleRedundantCommUnits();  // no redundancy: nothing changes
+    EXPECT_EQ(first->GetBkParameter2()->GetBusAddress(), unpaired);
+    EXPECT_EQ(second->GetBkParameter1()->GetBaud(), 0);
+
+    first->SetRedundant(1);
+    list.CoupleRedundantCommUnits();
+    EXPECT_EQ(first->GetBkParameter2()->GetStatus(), 1);
+    EXPECT_EQ(second->GetBkParameter2()->GetStatus(), 1);
+    EXPECT_EQ(first->GetBkParameter2()->GetBusAddress(), 6);
+    EXPECT_EQ(second->GetBkParameter2()->GetBusAddress(), 5);
+    for (CBkParameter* coupler : {first->GetBkParameter2(), second->GetBkParameter1(), second->GetBkParameter2()}) {
+        EXPECT_EQ(coupler->GetBaud(), 3);
+        EXPECT_EQ(coupler->GetParity(), 1);
+    }
+
+    second->SetTyp(8105);  // a pair of two types stays as it is
+    second->GetBkParameter1()->SetBaud(0);
+    list.CoupleRedundantCommUnits();
+    EXPECT_EQ(second->GetBkParameter1()->GetBaud(), 0);
+}
+
+}  // namespace
+}  // namespace stationfiletest
