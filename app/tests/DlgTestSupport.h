@@ -16,40 +16,15 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
+#include "testing/QtTestEnvironment.h"
 
 namespace dlgtest {
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (QCoreApplication::instance() != nullptr) {
-            return;
-        }
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override {
-        plat::FlushDestroyedWindows();
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    int argc_ = 1;
-    char name_[16] = "app_tests";
-    char* argv_[2] = {name_, nullptr};
-    QApplication* app_ = nullptr;
-};
-
-inline testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+inline testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnvironment(
+    new qz::testing::QtTestEnvironment<QApplication>([] { plat::FlushDestroyedWindows(); }));
 
 // Screenshots go below the build folder, where a person can look at them.
-inline std::filesystem::path OutputDir() {
-    const char* bin = std::getenv("QZ_BINARY_DIR");
-    std::filesystem::path dir = std::filesystem::path(bin ? bin : ".") / "app" / "test-output";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
+inline std::filesystem::path OutputDir() { return qz::testing::TestOutputDir("app"); }
 
 inline plat::ScriptedUi::FailFunction Fail() {
     return [](const std::string& problem) { ADD_FAILURE() << problem; };

@@ -11,6 +11,7 @@
 #include "model/tests/ModulTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
+#include "testing/QtTestEnvironment.h"
 
 namespace modultest {
 namespace {
@@ -18,33 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Fonts need a GUI application; the tests run on the offscreen platform.
-class GuiEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (QGuiApplication::instance() != nullptr) return;
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        m_app = new QGuiApplication(m_argc, m_argv);
-    }
-    void TearDown() override {
-        delete m_app;
-        m_app = nullptr;
-    }
+const testing::Environment* const kGui =
+    testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
-private:
-    int m_argc = 1;
-    char m_name[16] = "model_tests";
-    char* m_argv[2] = {m_name, nullptr};
-    QGuiApplication* m_app = nullptr;
-};
-
-const testing::Environment* const kGui = testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-fs::path OutputDir() {
-    const char* bin = std::getenv("QZ_BINARY_DIR");
-    fs::path dir = fs::path(bin ? bin : ".") / "model" / "test-output";
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path OutputDir() { return qz::testing::TestOutputDir("model"); }
 
 using ModulRenderTest = ModulTest;
 

@@ -17,39 +17,17 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/gdi/QtRender.h"
+#include "testing/QtTestEnvironment.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 // Fonts need a GUI application; the tests run on the offscreen platform.
-class GuiEnvironment : public testing::Environment {
-public:
-    void SetUp() override {
-        if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        app_ = new QGuiApplication(argc_, argv_);
-    }
-    void TearDown() override {
-        delete app_;
-        app_ = nullptr;
-    }
+const testing::Environment* const kGui =
+    testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
-private:
-    int argc_ = 1;
-    char name_[16] = "gdi_qt_tests";
-    char* argv_[2] = {name_, nullptr};
-    QGuiApplication* app_ = nullptr;
-};
-
-const testing::Environment* const kGui = testing::AddGlobalTestEnvironment(new GuiEnvironment);
-
-// Output files go to the build folder so that a person can look at them.
-fs::path OutputDir() {
-    const char* bin = std::getenv("QZ_BINARY_DIR");
-    fs::path dir = fs::path(bin ? bin : ".") / "platform" / "gdi" / "test-output";
-    fs::create_directories(dir);
-    return dir;
-}
+fs::path OutputDir() { return qz::testing::TestOutputDir("platform/gdi"); }
 
 bool IsDark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 

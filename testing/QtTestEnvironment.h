@@ -1,0 +1,65 @@
+// Test support for programs that need a Qt application object (fonts, widgets): one application
+// for the whole test program on the offscreen platform, and the folder where tests leave pictures
+// and documents for a person to look at. Header-only; the test program links Qt itself.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <utility>
+
+namespace qz::testing {
+
+// The offscreen platform warns of what it cannot do (size hints, raising); nothing else is dropped.
+inline void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+    qt_message_output(type, context, message);
+}
+
+// Creates App (QGuiApplication or QApplication) before the first test unless one exists, and
+// deletes it after the last; beforeTearDown runs first (e.g. to flush destroyed windows).
+template <class App>
+class QtTestEnvironment : public ::testing::Environment {
+public:
+    explicit QtTestEnvironment(std::function<void()> beforeTearDown = {}) : m_beforeTearDown(std::move(beforeTearDown)) {}
+
+    void SetUp() override
+    {
+        if (QCoreApplication::instance() != nullptr) return;
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        qInstallMessageHandler(QuietOffscreen);
+        m_app = new App(m_argc, m_argv);
+    }
+    void TearDown() override
+    {
+        if (m_app == nullptr) return;
+        if (m_beforeTearDown) m_beforeTearDown();
+        delete m_app;
+        m_app = nullptr;
+    }
+
+private:
+    std::function<void()> m_beforeTearDown;
+    int m_argc = 1;
+    char m_name[16] = "qz_tests";
+    char* m_argv[2] = {m_name, nullptr};
+    App* m_app = nullptr;
+};
+
+// <build folder>/<folder>/test-output, created when missing.
+inline std::filesystem::path TestOutputDir(const std::filesystem::path& folder)
+{
+    const char* bin = std::getenv("QZ_BINARY_DIR");
+    std::filesystem::path dir = std::filesystem::path(bin ? bin : ".") / folder / "test-output";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+} // namespace qz::testing
