@@ -26,6 +26,7 @@ END_MESSAGE_MAP()
 
 CQelRemoteDTMApp::CQelRemoteDTMApp() : CWinApp(AppTitle()), m_profile(CMachineProfile::kDefaultRegistryKey, AppTitle()) {
     m_pPreviousAppState = model::SetAppState(this);
+    m_pPreviousRunswapHost = CModulList::SetRunswapHost(this);
     m_pPreviousSession = app::SetUserSession(this);
     m_pPreviousProfileFile = model::SetProfileFile(&m_profileFile);
 }
@@ -35,8 +36,11 @@ CQelRemoteDTMApp::~CQelRemoteDTMApp() {
     if (m_bTraceInstalled) plat::SetTraceSink(m_pPreviousTrace);
     model::SetProfileFile(m_pPreviousProfileFile);
     app::SetUserSession(m_pPreviousSession);
+    CModulList::SetRunswapHost(m_pPreviousRunswapHost);
     model::SetAppState(m_pPreviousAppState);
 }
+
+HRESULT CQelRemoteDTMApp::CompleteAllRunswapChanges(CModulList& station) { return station.CommitRunswapMarks(); }
 
 CQelRemoteDTMApp* GetApp() { return dynamic_cast<CQelRemoteDTMApp*>(AfxGetApp()); }
 

@@ -8,9 +8,10 @@
 // intervals), the view settings ("Application Mode", "Special"), the current profile file and
 // the trace writer.
 //
-// While it exists it is the model's application state (model::SetAppState), the user session
-// (app::SetUserSession) and owns the current profile file (model::SetProfileFile); start-up
-// installs its trace writer as the trace sink. The previous ones come back when it is destroyed.
+// While it exists it is the model's application state (model::SetAppState), the stations' Runswap
+// host (CModulList::SetRunswapHost), the user session (app::SetUserSession) and owns the current
+// profile file (model::SetProfileFile); start-up installs its trace writer as the trace sink. The
+// previous ones come back when it is destroyed.
 //
 // Settings are read through CMachineProfile: the machine-wide layer with the per-user layer
 // over it; what the program writes back goes to the per-user layer, and only values that
@@ -28,11 +29,11 @@
 #include "app/TraceWriter.h"
 #include "fdt/FdtModel.h"
 #include "model/AppState.h"
+#include "model/ModulList.h"
 #include "model/ProfileFile.h"
 #include "platform/ui/App.h"
 
 class CMainFrame;
-class CModulList;
 class CQelRemoteDTMDoc;
 namespace plat {
 class IUiDriver;
@@ -42,7 +43,10 @@ class IUiDriver;
 constexpr int kAppModeObservation = 0x01;  // online observation mode
 constexpr int kAppModeModulData = 0x04;    // the module-data window is shown
 
-class CQelRemoteDTMApp : public CWinApp, public model::IAppState, public app::IUserSession {
+class CQelRemoteDTMApp : public CWinApp,
+                         public model::IAppState,
+                         public app::IUserSession,
+                         public CModulList::IRunswapHost {
     DECLARE_DYNAMIC(CQelRemoteDTMApp)
 
 public:
@@ -105,6 +109,10 @@ public:
 
     BOOL IsRunswapEnabled() const override { return m_bRunswap; }
     void SetRunswapEnabled(BOOL enabled) { m_bRunswap = enabled ? TRUE : FALSE; }
+    // The stations' Runswap host: the firmware check switches the option off, and completing
+    // all Runswap modifications makes the station's marks final.
+    void SwitchRunswapOff() override { SetRunswapEnabled(FALSE); }
+    HRESULT CompleteAllRunswapChanges(CModulList& station) override;
     int GetRunswapGroupValue() const { return m_settings.m_nRunswapGroupValue; }
     int GetApplicationMode() const { return m_nAppMode; }
     void SetApplicationMode(int mode) { m_nAppMode = mode; }
@@ -201,6 +209,7 @@ private:
 
     // What this object replaced while it lives.
     model::IAppState* m_pPreviousAppState = nullptr;
+    CModulList::IRunswapHost* m_pPreviousRunswapHost = nullptr;
     app::IUserSession* m_pPreviousSession = nullptr;
     CProfileFile* m_pPreviousProfileFile = nullptr;
 };

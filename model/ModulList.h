@@ -14,6 +14,13 @@
 //   ModulListPower.cpp    power budget and slot rules, the station messages
 //   ModulListCfg.cpp      PROFIBUS configuration bytes, DP limits, the store write
 //   ModulListModbus.cpp   Modbus mapping of the modules
+//   ModulListFiles.cpp    the station file (save, load) and the module defaults of the
+//                         definition file
+//   ModulListFilesText.cpp  the station text export and import, the frame description rows
+//   ModulListStore.cpp    the station's entries in the frame's instance-data store and the
+//                         single-parameter writers of the comm unit
+//   ModulListFirmware.cpp  the firmware checks before loading from or storing in the comm unit
+//   ModulListFirmwareRunswap.cpp  the Runswap marks made final and the Runswap store delta
 
 #include "fdt/FdtModel.h"
 #include "model/ModulListModbus.h"

@@ -9,6 +9,7 @@
 #include "model/Channel.h"
 #include "model/Modul.h"
 #include "model/ModulStringIds.h"
+#include "model/ModulTypes.h"
 #include "platform/gdi/Dc.h"
 
 namespace {
@@ -42,52 +43,8 @@ struct Cell {
 
 // ---- Modbus address rows --------------------------------------------------------------------
 
-// How the address row of a module names its items and computes its addresses.
-enum class ModbusRow {
-    None,          // no item name, no address
-    BinaryIn,      // "In Ch1".."In Ch3"
-    BinaryIn8,     // "In Ch" + channel number
-    Valve,         // "Out V", "In Ch1", "In Ch2"; valve from the outputs, inputs after it
-    ValveNoAddr,   // names as Valve, no addresses
-    AnalogIn,      // input registers
-    AnalogOut,     // holding registers
-    Relay,         // "Out R1", "Out R2"
-    BinaryOut,     // "Out Ch" + channel number
-};
-
-struct CodeRange {
-    WORD first, last;
-    ModbusRow row;
-};
-
-// The type codes of each row kind; every other code prints neither name nor address.
-constexpr CodeRange kModbusRows[] = {
-    {1001, 1002, ModbusRow::BinaryIn}, {1101, 1102, ModbusRow::BinaryIn}, {1201, 1202, ModbusRow::BinaryIn},
-    {1301, 1302, ModbusRow::BinaryIn},
-    {1008, 1008, ModbusRow::BinaryIn8}, {1108, 1108, ModbusRow::BinaryIn8}, {1208, 1208, ModbusRow::BinaryIn8},
-    {1308, 1308, ModbusRow::BinaryIn8},
-    {2002, 2002, ModbusRow::Valve}, {2101, 2113, ModbusRow::Valve}, {2201, 2213, ModbusRow::Valve},
-    {2001, 2001, ModbusRow::ValveNoAddr}, {2003, 2013, ModbusRow::ValveNoAddr},
-    {1003, 1003, ModbusRow::AnalogIn}, {1103, 1103, ModbusRow::AnalogIn}, {1203, 1203, ModbusRow::AnalogIn},
-    {1303, 1303, ModbusRow::AnalogIn}, {3001, 3005, ModbusRow::AnalogIn}, {3101, 3105, ModbusRow::AnalogIn},
-    {3201, 3205, ModbusRow::AnalogIn}, {3302, 3302, ModbusRow::AnalogIn}, {3305, 3305, ModbusRow::AnalogIn},
-    {5001, 5002, ModbusRow::AnalogIn}, {5004, 5006, ModbusRow::AnalogIn}, {5101, 5102, ModbusRow::AnalogIn},
-    {5104, 5106, ModbusRow::AnalogIn}, {5201, 5202, ModbusRow::AnalogIn}, {5204, 5206, ModbusRow::AnalogIn},
-    {4001, 4005, ModbusRow::AnalogOut}, {4101, 4105, ModbusRow::AnalogOut}, {4201, 4205, ModbusRow::AnalogOut},
-    {4302, 4302, ModbusRow::AnalogOut}, {4305, 4305, ModbusRow::AnalogOut},
-    {6101, 6101, ModbusRow::Relay}, {6301, 6301, ModbusRow::Relay},
-    {6002, 6006, ModbusRow::BinaryOut}, {6008, 6008, ModbusRow::BinaryOut}, {6010, 6015, ModbusRow::BinaryOut},
-    {6102, 6106, ModbusRow::BinaryOut}, {6108, 6108, ModbusRow::BinaryOut}, {6110, 6115, ModbusRow::BinaryOut},
-    {6202, 6206, ModbusRow::BinaryOut}, {6208, 6208, ModbusRow::BinaryOut}, {6210, 6215, ModbusRow::BinaryOut},
-    {6302, 6306, ModbusRow::BinaryOut}, {6308, 6308, ModbusRow::BinaryOut}, {6310, 6315, ModbusRow::BinaryOut},
-};
-
-ModbusRow RowOf(WORD typ) {
-    for (const CodeRange& r : kModbusRows) {
-        if (typ >= r.first && typ <= r.last) return r.row;
-    }
-    return ModbusRow::None;
-}
+// The row kind of a module (item names and address formulas) comes from the master table.
+using ModbusRow = model::ModbusPrintRow;
 
 // The first mapped byte: binary modules are mapped from byte 1, analog ones from byte 65. An
 // offset below that is unmapped and has no address.
@@ -382,7 +339,7 @@ int CModul::PrintModbusAddresses(CDC* pDC, int channel, int y) {
     if (channel >= 0 && channel < GetChannelCount()) {
         if (const CChannel* ch = GetChannel(channel)) tag = ch->GetTagNo();
     }
-    const ModbusRow row = RowOf(m_wTyp);
+    const ModbusRow row = model::GetModbusPrintRow(m_wTyp);
     CString direct, function;
     if (const std::optional<ModbusAddress> a = AddressOf(row, m_nMapOffsetIn, m_nMapOffsetOut, channel)) {
         direct.Format("%d", a->direct);

@@ -1,8 +1,11 @@
 // CModul: display state from the status word, state and status texts, list lines, known
 // identification bytes and the module's message boxes.
+#include <bitset>
+
 #include "model/Modul.h"
 #include "model/ModulStringIds.h"
 #include "model/ModulTextFit.h"
+#include "model/ModulTypes.h"
 #include "platform/base/Trace.h"
 #include "platform/gdi/Dc.h"
 
@@ -73,19 +76,18 @@ void CModul::GetListLine(CDC* pDC, CString& line, const int* columns, int column
                 (LPCTSTR)GetStateText());
 }
 
-// The identification byte of a type code is (code / 1000) * 16 + code % 100.
+// The identification byte of a type code is (code / 1000) * 16 + code % 100; the known ones are
+// those of the I/O module codes the factory builds.
 BOOL CModul::IsKnownModulId(BYTE id) {
-    struct Range {
-        BYTE first, last;
-    };
-    static constexpr Range known[] = {
-        {0x11, 0x13}, {0x18, 0x18}, {0x21, 0x2D}, {0x31, 0x35}, {0x41, 0x45}, {0x51, 0x52},
-        {0x54, 0x56}, {0x61, 0x61}, {0x65, 0x66}, {0x68, 0x68}, {0x6A, 0x6F},
-    };
-    for (const Range& r : known) {
-        if (id >= r.first && id <= r.last) return TRUE;
-    }
-    return FALSE;
+    static const std::bitset<256> known = [] {
+        std::bitset<256> ids;
+        for (const model::ModulTypeInfo& row : model::AllModulTypes()) {
+            if (row.kind == model::ModulKind::CommUnit) continue;
+            ids.set(size_t(row.code / 1000 * 16 + row.code % 100));
+        }
+        return ids;
+    }();
+    return known.test(id) ? TRUE : FALSE;
 }
 
 void CModul::ShowModulMessage(UINT idText, CString text, int number) {

@@ -5,6 +5,7 @@
 #include "model/Modul.h"
 #include "model/ModulListNotify.h"
 #include "model/ModulListStringIds.h"
+#include "model/StationFile.h"
 #include "platform/base/MessageBox.h"
 
 IMPLEMENT_DYNAMIC(CStation, CObject)
@@ -139,10 +140,7 @@ int CStationList::AssignFreeServiceBusAddress(CModulList* pList) {
     return 0;
 }
 
-CString CStationList::GetDirectory() const {
-    const int slash = m_strProjectPath.ReverseFind('\\');
-    return slash < 0 ? CString() : m_strProjectPath.Left(slash + 1);
-}
+CString CStationList::GetDirectory() const { return model::PathFolder(m_strProjectPath); }
 
 BOOL CStationList::IsModified() const {
     if (m_bModified) return TRUE;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/tests/AppTestSupport.h"
+#include "model/Modul0.h"
 #include "platform/base/MessageBox.h"
 
 namespace {
@@ -56,6 +57,31 @@ TEST_F(AppTest, TheApplicationIsTheModelsStateTheSessionAndTheProfileFileWhileIt
     EXPECT_EQ(&model::GetAppState(), stateBefore);
     EXPECT_EQ(&app::GetUserSession(), sessionBefore);
     EXPECT_EQ(&model::GetProfileFile(), fileBefore);
+}
+
+// While the application lives the stations reach it as their Runswap host: the firmware check
+// switches the application's option off, completing the changes makes the station's marks final.
+TEST_F(AppTest, TheApplicationIsTheStationsRunswapHostWhileItLives) {
+    CModulList::IRunswapHost* hostBefore = CModulList::GetRunswapHost();
+    {
+        TestApp theApp;
+        CModulList::IRunswapHost* host = CModulList::GetRunswapHost();
+        ASSERT_EQ(host, static_cast<CModulList::IRunswapHost*>(&theApp));
+
+        host->SwitchRunswapOff();
+        EXPECT_FALSE(theApp.IsRunswapEnabled());
+        EXPECT_FALSE(model::GetAppState().IsRunswapEnabled());
+
+        CModulList station;
+        POSITION pos = nullptr;
+        ASSERT_NE(station.CreateModul(8105, pos, FALSE), nullptr);
+        station.GetCommUnit()->SetRunswapStatus(0x0101);  // insertion and deletion marks
+        EXPECT_EQ(host->CompleteAllRunswapChanges(station), S_OK);
+        EXPECT_EQ(station.GetCount(), 1) << "the comm unit only loses its marks";
+        EXPECT_EQ(station.GetCommUnit()->GetRunswapStatus(), 0);
+        station.DeleteAll();
+    }
+    EXPECT_EQ(CModulList::GetRunswapHost(), hostBefore);
 }
 
 struct ComSettingsCase {

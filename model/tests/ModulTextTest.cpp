@@ -96,7 +96,7 @@ TEST_F(ModulTextTest, KnownIdentificationBytes) {
     add(0x51, 0x52);
     add(0x54, 0x56);
     add(0x61, 0x61);
-    add(0x65, 0x66);
+    add(0x63, 0x66);
     add(0x68, 0x68);
     add(0x6A, 0x6F);
     for (int b = 0; b <= 255; ++b) {
@@ -106,6 +106,10 @@ TEST_F(ModulTextTest, KnownIdentificationBytes) {
     EXPECT_TRUE(CModul::IsKnownModulId(0x54));
     EXPECT_TRUE(CModul::IsKnownModulId(1101 / 1000 * 16 + 1101 % 100));
     EXPECT_TRUE(CModul::IsKnownModulId(3105 / 1000 * 16 + 3105 % 100));
+    EXPECT_TRUE(CModul::IsKnownModulId(6303 / 1000 * 16 + 6303 % 100)) << "built binary outputs";
+    EXPECT_TRUE(CModul::IsKnownModulId(6104 / 1000 * 16 + 6104 % 100));
+    EXPECT_FALSE(CModul::IsKnownModulId(0x62)) << "6x02 is never built";
+    EXPECT_FALSE(CModul::IsKnownModulId(8101 / 1000 * 16 + 8101 % 100)) << "comm units have no byte";
 }
 
 class ModulListLineTest : public ModulTest {

@@ -301,7 +301,9 @@ TEST_F(MultiChannelTest, KindsChooseTheModules) {
         EXPECT_EQ(list.RemoveMultiChannelModules(c.kind), c.result);
         EXPECT_EQ(Slots(), c.slots);
         EXPECT_EQ(window.deleting.size(), 4 - c.slots.size());
-        if (FAILED(c.result)) EXPECT_TRUE(StoreCalls().empty());
+        if (FAILED(c.result)) {
+            EXPECT_TRUE(StoreCalls().empty());
+        }
     }
 }
 

@@ -157,10 +157,20 @@ TEST_F(StationTest, ModifiedStateOfTheProject) {
 
 TEST_F(StationTest, ProjectDirectory) {
     EXPECT_EQ(project.GetDirectory(), CString());
-    project.SetProjectPath("C:\\Projects\\Plant\\plant.prj");
-    EXPECT_EQ(project.GetDirectory(), CString("C:\\Projects\\Plant\\"));
-    project.SetProjectPath("plant.prj");
-    EXPECT_EQ(project.GetDirectory(), CString());
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"C:\\Projects\\Plant\\plant.prj", "C:\\Projects\\Plant\\"},
+        {"/home/op/projects/plant.prj", "/home/op/projects/"},
+        {"/plant.prj", "/"},
+        {"/home/op/C:\\x/plant.prj", "/home/op/C:\\x/"},  // the last separator of either kind counts
+        {"plant.prj", ""},
+    };
+    for (const auto& c : cases) {
+        project.SetProjectPath(c.path);
+        EXPECT_EQ(project.GetDirectory(), CString(c.folder)) << c.path;
+    }
 }
 
 TEST_F(StationTest, DuplicateServiceBusAddressIsReportedOnceForTheFirstStation) {
