@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "fdt/FdtModel.h"
@@ -33,13 +37,48 @@ inline HRESULT CallFdtModelExport(const char* name) {
     return hr;
 }
 
+// The registry files that FdtModel's DllRegisterServer wrote, by file name, and its result.
+struct RegisteredFdtModel {
+    HRESULT hr = E_FAIL;
+    std::map<std::string, std::string> files;
+};
+
+// Registers FdtModel once for the whole program (it takes seconds under the sanitizers) into a
+// registry of its own and keeps the files it wrote, so every later registry starts from a copy.
+inline const RegisteredFdtModel& FdtModelRegisteredFiles() {
+    static const RegisteredFdtModel registered = [] {
+        RegisteredFdtModel r;
+        if (FdtModelPath().empty()) {
+            r.hr = CO_E_DLLNOTFOUND;
+            return r;
+        }
+        TempRegistry once;
+        plat::com::ResetTypeLibCache();
+        r.hr = CallFdtModelExport("DllRegisterServer");
+        for (const auto& entry : std::filesystem::directory_iterator(once.UserDir())) {
+            if (entry.path().extension() != ".reg") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            r.files[entry.path().filename().string()] = text.str();
+        }
+        if (SUCCEEDED(r.hr) && r.files.empty()) r.hr = E_FAIL;
+        return r;
+    }();
+    return registered;
+}
+
 // A temporary registry with FdtModel registered in it, for the lifetime of the object. Objects
 // created from it must be released before it ends.
 class FdtModelRegistration {
 public:
     FdtModelRegistration() {
+        const RegisteredFdtModel& registered = FdtModelRegisteredFiles();
+        for (const auto& [name, text] : registered.files)
+            std::ofstream(m_registry.UserDir() + "/" + name, std::ios::binary) << text;
+        plat::ResetRegistryCache();
         plat::com::ResetTypeLibCache();
-        m_hr = FdtModelPath().empty() ? CO_E_DLLNOTFOUND : CallFdtModelExport("DllRegisterServer");
+        m_hr = registered.hr;
     }
     ~FdtModelRegistration() {
         CoFreeUnusedLibraries();
@@ -58,8 +97,7 @@ private:
 };
 
 // GoogleTest fixture: the tests of a suite run with FdtModel registered in a fresh registry,
-// made once for the suite (registering is slow under the sanitizers). Tests must not change
-// the registration.
+// made once for the suite. Tests must not change the registration.
 class FdtModelFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_fdt = new FdtModelRegistration; }

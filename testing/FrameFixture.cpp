@@ -10,47 +10,12 @@
 
 namespace qz::testing {
 
-namespace {
-
-// The registry files that FdtModel's DllRegisterServer wrote, by file name, and its result.
-struct RegisteredFiles {
-    HRESULT hr = E_FAIL;
-    std::map<std::string, std::string> files;
-};
-
-// Registers FdtModel once for the whole program (it takes seconds under the sanitizers) into a
-// registry of its own and keeps what it wrote.
-const RegisteredFiles& FdtModelFiles()
-{
-    static const RegisteredFiles registered = [] {
-        RegisteredFiles r;
-        if (FdtModelPath().empty()) {
-            r.hr = CO_E_DLLNOTFOUND;
-            return r;
-        }
-        TempRegistry once;
-        plat::com::ResetTypeLibCache();
-        r.hr = CallFdtModelExport("DllRegisterServer");
-        for (const auto& entry : std::filesystem::directory_iterator(once.UserDir())) {
-            if (entry.path().extension() != ".reg") continue;
-            std::ifstream in(entry.path(), std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            r.files[entry.path().filename().string()] = text.str();
-        }
-        if (SUCCEEDED(r.hr) && r.files.empty()) r.hr = E_FAIL;
-        return r;
-    }();
-    return registered;
-}
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 
 FdtModelRegistry::FdtModelRegistry()
 {
-    const RegisteredFiles& registered = FdtModelFiles();
+    const RegisteredFdtModel& registered = FdtModelRegisteredFiles();
     for (const auto& [name, text] : registered.files)
         std::ofstream(m_registry.UserDir() + "/" + name, std::ios::binary) << text;
     plat::ResetRegistryCache();
