@@ -1,35 +1,9 @@
 #include "testing/FrameFixture.h"
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-
 #include "testing/ComValues.h"
 #include "testing/FdtModelFixture.h"
 
 namespace qz::testing {
-
-
-// ---------------------------------------------------------------------------------------------
-
-FdtModelRegistry::FdtModelRegistry()
-{
-    const RegisteredFdtModel& registered = FdtModelRegisteredFiles();
-    for (const auto& [name, text] : registered.files)
-        std::ofstream(m_registry.UserDir() + "/" + name, std::ios::binary) << text;
-    plat::ResetRegistryCache();
-    plat::com::ResetTypeLibCache();
-    m_hr = registered.hr;
-}
-
-FdtModelRegistry::~FdtModelRegistry()
-{
-    CoFreeUnusedLibraries();
-    plat::com::ResetTypeLibCache();
-}
-
-// ---------------------------------------------------------------------------------------------
 
 TestFrame::TestFrame(const std::string& deviceName) : m_hr(Build(deviceName)) {}
 

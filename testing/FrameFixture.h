@@ -28,25 +28,13 @@
 #include "testing/FakeDpv1Channel.h"
 #include "testing/FakeFrameUi.h"
 #include "testing/FakeInstanceStore.h"
+#include "testing/FdtModelFixture.h"
 #include "testing/TempRegistry.h"
 
 namespace qz::testing {
 
-class FdtModelRegistry {
-public:
-    FdtModelRegistry();
-    ~FdtModelRegistry();
-    FdtModelRegistry(const FdtModelRegistry&) = delete;
-    FdtModelRegistry& operator=(const FdtModelRegistry&) = delete;
-
-    // S_OK when FdtModel is registered in this registry.
-    HRESULT Result() const { return m_hr; }
-    const TempRegistry& Registry() const { return m_registry; }
-
-private:
-    TempRegistry m_registry; // first in, last out
-    HRESULT m_hr = E_FAIL;
-};
+// A temporary registry with FdtModel registered in it (a copy of one registration per program).
+using FdtModelRegistry = FdtModelRegistration;
 
 // Needs FdtModel registered (FdtModelRegistry) for its whole life.
 class TestFrame {

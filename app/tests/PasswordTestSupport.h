@@ -25,18 +25,12 @@
 #include "model/ProfileFile.h"
 #include "platform/base/MessageBox.h"
 #include "testing/TempRegistry.h"
+#include "testing/FileBytes.h"
 
 namespace usertest {
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using qz::testing::ReadBytes;
+using qz::testing::WriteBytes;
 
 inline int Mode(const std::string& path) {
     struct stat st {};

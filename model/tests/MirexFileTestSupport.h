@@ -18,6 +18,7 @@
 
 #include "model/MirexFile.h"
 #include "platform/base/MessageBox.h"
+#include "testing/FileBytes.h"
 
 namespace filetest {
 
@@ -42,15 +43,8 @@ private:
     std::string m_path;
 };
 
-inline std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+using qz::testing::ReadBytes;
+using qz::testing::WriteBytes;
 
 // Names of the entries of a folder, sorted.
 inline std::string ListFolder(const std::string& dir) {
