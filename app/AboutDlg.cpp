@@ -16,8 +16,7 @@ const plat::DialogTemplate kAboutTemplate = {
     {
         {plat::Ctl::Static, app::IDC_ABOUT_ICON, "", {11, 12, 21, 20}},
         {plat::Ctl::Static, app::IDC_ABOUT_VERSION, "", {42, 12, 170, 8}, SS_NOPREFIX},
-        {plat::Ctl::Static, app::IDC_ABOUT_INFO, "Configuration, commissioning and diagnosis\nof Qel and Zun remote I/O stations",
-         {42, 26, 170, 20}, SS_NOPREFIX},
+        {plat::Ctl::Static, app::IDC_ABOUT_INFO, "Configuration, commissioning and diagnosis\nof Qel and Zun remote I/O stations", {42, 26, 170, 20}, SS_NOPREFIX},
         {plat::Ctl::DefPushButton, IDOK, "OK", {223, 7, 50, 14}},
     }};
 
@@ -36,7 +35,7 @@ CString AboutVersionText() {
 }  // namespace app
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CAboutDlg::CAboutDlg(CWnd* pParent) : CDialog(app::IDD_ABOUTBOX, pParent) {}

@@ -14,15 +14,15 @@ IUserSession* g_installed = nullptr;
 
 UINT AccessLevelNameId(int level) {
     switch (level) {
-    case kLevelMaintenance:
-        return IDS_LEVEL_MAINTENANCE;
-    case kLevelSpecialist:
-        return IDS_LEVEL_SPECIALIST;
-    case kLevelSupervisor:
-    case kLevelFull:
-        return IDS_LEVEL_SUPERVISOR;
-    default:
-        return IDS_LEVEL_MONITOR;
+        case kLevelMaintenance:
+            return IDS_LEVEL_MAINTENANCE;
+        case kLevelSpecialist:
+            return IDS_LEVEL_SPECIALIST;
+        case kLevelSupervisor:
+        case kLevelFull:
+            return IDS_LEVEL_SUPERVISOR;
+        default:
+            return IDS_LEVEL_MONITOR;
     }
 }
 

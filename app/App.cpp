@@ -20,8 +20,8 @@ CString AppTitle() {
 IMPLEMENT_DYNAMIC(CQelRemoteDTMApp, CWinApp)
 
 BEGIN_MESSAGE_MAP(CQelRemoteDTMApp, CWinApp)
-    ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
-    ON_COMMAND(ID_APP_EXIT, OnFileExit)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_APP_EXIT, OnFileExit)
 END_MESSAGE_MAP()
 
 CQelRemoteDTMApp::CQelRemoteDTMApp() : CWinApp(AppTitle()), m_profile(CMachineProfile::kDefaultRegistryKey, AppTitle()) {

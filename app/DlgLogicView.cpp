@@ -54,11 +54,11 @@ bool IsKind(const plat::DialogTemplate& tmpl, int id, std::initializer_list<plat
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDlgLogicView, CDialog)
-    ON_CONTROL_RANGE(EN_CHANGE, 0, 0xFFFF, OnEditChange)
-    ON_CONTROL_RANGE(EN_SETFOCUS, 0, 0xFFFF, OnEditSetFocus)
-    ON_CONTROL_RANGE(EN_KILLFOCUS, 0, 0xFFFF, OnEditKillFocus)
-    ON_CONTROL_RANGE(BN_CLICKED, 0, 0xFFFF, OnButtonClicked)
-    ON_CONTROL_RANGE(LBN_SELCHANGE, 0, 0xFFFF, OnListSelect)
+ON_CONTROL_RANGE(EN_CHANGE, 0, 0xFFFF, OnEditChange)
+ON_CONTROL_RANGE(EN_SETFOCUS, 0, 0xFFFF, OnEditSetFocus)
+ON_CONTROL_RANGE(EN_KILLFOCUS, 0, 0xFFFF, OnEditKillFocus)
+ON_CONTROL_RANGE(BN_CLICKED, 0, 0xFFFF, OnButtonClicked)
+ON_CONTROL_RANGE(LBN_SELCHANGE, 0, 0xFFFF, OnListSelect)
 END_MESSAGE_MAP()
 
 CDlgLogicView::CDlgLogicView(const plat::DialogTemplate& dialogTemplate, CWnd* pParent, app::CDialogLogic& logic)

@@ -45,7 +45,8 @@ constexpr int kMinNewUserLength = 3;
 
 class CLoginLogic : public CDialogLogic {
 public:
-    enum Mode { kNewUserMode = 0, kLogInMode = 1 };
+    enum Mode { kNewUserMode = 0,
+                kLogInMode = 1 };
 
     // Start-up and "Change User" pass kLogInMode and 0; the user administration passes
     // kNewUserMode and the current access level.

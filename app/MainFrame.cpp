@@ -69,15 +69,15 @@ CString Load(UINT id) {
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
-    ON_WM_CREATE()
-    ON_WM_DESTROY()
-    ON_MESSAGE(WM_MAIN_SET_MODUL_STATE, OnSetModulState)
-    ON_MESSAGE(WM_MAIN_ASSIGN_PROTOTYPE, OnAssignPrototype)
-    ON_MESSAGE(WM_MAIN_OBJECT_REMOVED, OnObjectRemoved)
-    ON_COMMAND(ID_OPTIONS_SETTINGS, OnOptionsSettings)
-    ON_UPDATE_COMMAND_UI(ID_OPTIONS_SETTINGS, OnUpdateOptionsSettings)
-    ON_COMMAND(ID_OPTIONS_CHANGE_USER, OnOptionsChangeUser)
-    ON_UPDATE_COMMAND_UI(ID_OPTIONS_CHANGE_USER, OnUpdateOptionsChangeUser)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_MESSAGE(WM_MAIN_SET_MODUL_STATE, OnSetModulState)
+ON_MESSAGE(WM_MAIN_ASSIGN_PROTOTYPE, OnAssignPrototype)
+ON_MESSAGE(WM_MAIN_OBJECT_REMOVED, OnObjectRemoved)
+ON_COMMAND(ID_OPTIONS_SETTINGS, OnOptionsSettings)
+ON_UPDATE_COMMAND_UI(ID_OPTIONS_SETTINGS, OnUpdateOptionsSettings)
+ON_COMMAND(ID_OPTIONS_CHANGE_USER, OnOptionsChangeUser)
+ON_UPDATE_COMMAND_UI(ID_OPTIONS_CHANGE_USER, OnUpdateOptionsChangeUser)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
@@ -166,19 +166,19 @@ int CMainFrame::UpdateViews(int flags) {
 CString CMainFrame::GetModeText(ModeBox box) const {
     const CQelRemoteDTMApp* app = GetApp();
     switch (box) {
-    case kWindowKindBox:
-        if (app != nullptr && (app->GetApplicationMode() & kAppModeModulData) != 0) {
-            const CString text = Load(IDS_MODUL_DATA_WINDOW);
-            return text.Left(text.GetLength() - 1);
-        }
-        return Load(IDS_MAIN_WINDOW);
-    case kApplicationModeBox:
-        return Load(app == nullptr || app->IsRunswapEnabled() ? IDS_WITH_RUNSWAP : IDS_WITHOUT_RUNSWAP);
-    case kUserRightsBox:
-        if (app != nullptr && !app->IsStandalone()) return "DTM";
-        return app::AccessLevelName(app != nullptr ? app->GetAccessLevel() : app::kLevelMonitor);
-    default:
-        return CString();
+        case kWindowKindBox:
+            if (app != nullptr && (app->GetApplicationMode() & kAppModeModulData) != 0) {
+                const CString text = Load(IDS_MODUL_DATA_WINDOW);
+                return text.Left(text.GetLength() - 1);
+            }
+            return Load(IDS_MAIN_WINDOW);
+        case kApplicationModeBox:
+            return Load(app == nullptr || app->IsRunswapEnabled() ? IDS_WITH_RUNSWAP : IDS_WITHOUT_RUNSWAP);
+        case kUserRightsBox:
+            if (app != nullptr && !app->IsStandalone()) return "DTM";
+            return app::AccessLevelName(app != nullptr ? app->GetAccessLevel() : app::kLevelMonitor);
+        default:
+            return CString();
     }
 }
 

@@ -34,7 +34,7 @@ constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
 
 // Resources and commands of the main window.
 constexpr UINT IDR_MAINFRAME = 128;
-constexpr UINT ID_OPTIONS_SETTINGS = 32852;      // the user administration
+constexpr UINT ID_OPTIONS_SETTINGS = 32852;  // the user administration
 constexpr UINT ID_OPTIONS_CHANGE_USER = 32853;
 // The status bar's mode display panes.
 constexpr UINT ID_INDICATOR_WINDOW_KIND = 32935;
@@ -49,7 +49,10 @@ class CMainFrame : public CFrameWnd, public model::IMainWindowNotify {
 
 public:
     // The three boxes of the mode display.
-    enum ModeBox { kWindowKindBox, kApplicationModeBox, kUserRightsBox, kModeBoxCount };
+    enum ModeBox { kWindowKindBox,
+                   kApplicationModeBox,
+                   kUserRightsBox,
+                   kModeBoxCount };
 
     CMainFrame();
     ~CMainFrame() override;

@@ -57,7 +57,7 @@ CObject* ObjectOf(DWORD_PTR data) { return reinterpret_cast<CObject*>(data); }
 IMPLEMENT_DYNCREATE(CLeftView, CTreeView)
 
 BEGIN_MESSAGE_MAP(CLeftView, CTreeView)
-    ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
+ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
 END_MESSAGE_MAP()
 
 CQelRemoteDTMDoc* CLeftView::GetDocument() const { return dynamic_cast<CQelRemoteDTMDoc*>(CTreeView::GetDocument()); }

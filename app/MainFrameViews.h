@@ -50,7 +50,11 @@ class CQelRemoteDTMView : public CListView {
     DECLARE_DYNCREATE(CQelRemoteDTMView)
 
 public:
-    enum Column { kColSlot, kColType, kColModel, kColTag, kColumnCount };
+    enum Column { kColSlot,
+                  kColType,
+                  kColModel,
+                  kColTag,
+                  kColumnCount };
 
     CQelRemoteDTMView();
     ~CQelRemoteDTMView() override;

@@ -33,8 +33,7 @@ const plat::DialogTemplate kSelectTemplate = {
         {plat::Ctl::ListBox, IDC_MODUL_CLASSES, "", {7, 36, 98, 114}, WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS},
         {plat::Ctl::Static, IDC_STATIC, "Device:", {kDeviceListX + 2 + kDeviceTabStops[0], 26, 26, 8}},
         {plat::Ctl::Static, IDC_STATIC, "Device Description:", {kDeviceListX + 2 + kDeviceTabStops[1], 26, 100, 8}},
-        {plat::Ctl::ListBox, IDC_MODUL_DEVICES, "", {kDeviceListX, 36, 237, 114},
-         WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS},
+        {plat::Ctl::ListBox, IDC_MODUL_DEVICES, "", {kDeviceListX, 36, 237, 114}, WS_VSCROLL | LBS_NOTIFY | LBS_USETABSTOPS},
         {plat::Ctl::PushButton, IDOK, "&OK", {189, 157, 50, 14}},
         {plat::Ctl::DefPushButton, IDCANCEL, "Cancel", {244, 157, 50, 14}},
         {plat::Ctl::PushButton, int(ID_HELP), "&Help", {299, 157, 50, 14}},
@@ -100,7 +99,7 @@ void CModulSelectDlgLogic::Mirror() {
 // ---- the window --------------------------------------------------------------------------------
 
 BEGIN_MESSAGE_MAP(CModulSelectDlg, CDlgLogicView)
-    ON_LBN_DBLCLK(IDC_MODUL_DEVICES, OnDeviceDoubleClick)
+ON_LBN_DBLCLK(IDC_MODUL_DEVICES, OnDeviceDoubleClick)
 END_MESSAGE_MAP()
 
 const plat::DialogTemplate& CModulSelectDlg::Template() { return kSelectTemplate; }

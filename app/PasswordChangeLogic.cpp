@@ -24,17 +24,17 @@ void CChangePasswordLogic::OnInitDialog() {
 CString CChangePasswordLogic::OnEditChange(int id, const CString& text, int* caret) {
     const CString fixed = ApplyFieldRules(text, caret);
     switch (id) {
-    case IDC_CHANGE_CURRENT:
-        m_strCurrent = fixed;
-        break;
-    case IDC_CHANGE_NEW:
-        m_strNew = fixed;
-        break;
-    case IDC_CHANGE_REENTER:
-        m_strReEntered = fixed;
-        break;
-    default:
-        return fixed;
+        case IDC_CHANGE_CURRENT:
+            m_strCurrent = fixed;
+            break;
+        case IDC_CHANGE_NEW:
+            m_strNew = fixed;
+            break;
+        case IDC_CHANGE_REENTER:
+            m_strReEntered = fixed;
+            break;
+        default:
+            return fixed;
     }
     SetText(id, fixed);
     if (id != IDC_CHANGE_CURRENT) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/AccessLevel.h"
-#include "app/PasswordInput.h"
 #include "app/MachineProfile.h"
+#include "app/PasswordInput.h"
 
 namespace app {
 

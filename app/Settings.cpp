@@ -6,7 +6,9 @@
 
 namespace {
 
-enum class Group { Com, View, TraceFile };
+enum class Group { Com,
+                   View,
+                   TraceFile };
 
 // One integer setting: where it is stored, its default, the field it fills and how the
 // stored value and the held value convert (nullptr: unchanged).

@@ -34,10 +34,8 @@ const plat::DialogTemplate kSplashTemplate = {
         {plat::Ctl::CheckBox, app::IDC_SPLASH_SHOW_AT_START, "display while starting program", {7, 172, 150, 10}},
         {plat::Ctl::DefPushButton, IDOK, "&OK", {264, 172, 50, 14}},
         {plat::Ctl::Static, app::IDC_SPLASH_ICON, "", {7, 190, 21, 20}},
-        {plat::Ctl::Static, app::IDC_SPLASH_VERSION, "",
-         {35, 190, 220, 8}, SS_NOPREFIX},
-        {plat::Ctl::Static, app::IDC_SPLASH_INFO, "Configuration, commissioning and diagnosis of remote I/O stations",
-         {35, 202, 220, 8}, SS_NOPREFIX},
+        {plat::Ctl::Static, app::IDC_SPLASH_VERSION, "", {35, 190, 220, 8}, SS_NOPREFIX},
+        {plat::Ctl::Static, app::IDC_SPLASH_INFO, "Configuration, commissioning and diagnosis of remote I/O stations", {35, 202, 220, 8}, SS_NOPREFIX},
         {plat::Ctl::Static, app::IDC_SPLASH_BITMAP, "", {270, 190, 44, 40}},
     }};
 
@@ -46,7 +44,7 @@ const plat::DialogTemplateRegistration kRegisterSplash(kSplashTemplate);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CSplashDlg, CDialog)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CSplashDlg::CSplashDlg(CWnd* pParent, int* pShowFlag)

@@ -204,7 +204,7 @@ int CQelRemoteDTMApp::Run() {
     if (m_cmdInfo.m_bScreenshot && m_pMainWnd != nullptr) {
         plat::PumpMessages(0);
         const std::string file = m_cmdInfo.m_strScreenshotFile.IsEmpty() ? std::string("StationDtm.png")
-                                                                          : m_cmdInfo.m_strScreenshotFile.Str();
+                                                                         : m_cmdInfo.m_strScreenshotFile.Str();
         const bool saved = plat::SaveWindowImage(m_pMainWnd->m_hWnd, file);
         std::fprintf(stderr, saved ? "StationDtm: screenshot written to %s\n" : "StationDtm: could not write %s\n",
                      file.c_str());

@@ -26,7 +26,7 @@ constexpr DWORD kPaintStepMs = 50;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CTimedMessageDlg, CDialog)
-    ON_MESSAGE(app::WM_TIMED_MESSAGE_WAIT, OnWait)
+ON_MESSAGE(app::WM_TIMED_MESSAGE_WAIT, OnWait)
 END_MESSAGE_MAP()
 
 CTimedMessageDlg::CTimedMessageDlg(CWnd* pParent, int waitMs, UINT textId, UINT captionId, const CString& text)

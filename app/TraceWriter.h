@@ -27,7 +27,9 @@
 
 class CTraceWriter : public plat::ITraceSink {
 public:
-    enum class Route { Nothing, DebugOutput, File };
+    enum class Route { Nothing,
+                       DebugOutput,
+                       File };
 
     // debugOutput receives the debugger-output levels; nullptr: plat::DefaultTraceSink().
     explicit CTraceWriter(plat::ITraceSink* debugOutput = nullptr);

@@ -64,20 +64,20 @@ BOOL CUserAdminDlg::OnInitDialog() {
 
 void CUserAdminDlg::ForwardClick(int id) {
     switch (id) {
-    case app::IDC_ADMIN_CHANGE_PASSWORD:
-        m_adminLogic.OnChangePassword();
-        break;
-    case app::IDC_ADMIN_SET_PASSWORD:
-        m_adminLogic.OnSetPassword();
-        break;
-    case app::IDC_ADMIN_INSTALL_USER:
-        m_adminLogic.OnInstallUser();
-        break;
-    case app::IDC_ADMIN_REMOVE_USER:
-        m_adminLogic.OnRemoveUser();
-        break;
-    default:
-        break;
+        case app::IDC_ADMIN_CHANGE_PASSWORD:
+            m_adminLogic.OnChangePassword();
+            break;
+        case app::IDC_ADMIN_SET_PASSWORD:
+            m_adminLogic.OnSetPassword();
+            break;
+        case app::IDC_ADMIN_INSTALL_USER:
+            m_adminLogic.OnInstallUser();
+            break;
+        case app::IDC_ADMIN_REMOVE_USER:
+            m_adminLogic.OnRemoveUser();
+            break;
+        default:
+            break;
     }
 }
 

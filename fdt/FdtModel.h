@@ -29,32 +29,32 @@
 
 // FdtErrorCode: HRESULTs of the interface facility. The two FDT_S_ codes are success codes: a
 // caller that must know that data was locked or protected compares with the code itself.
-#define FDT_ERROR_CODES(X)                                                                         \
-    X(FDT_E_DATA_LOCKEDREG_REGACCESS, 0x80042001)                                                  \
-    X(FDT_S_DATA_LOCKED, 0x00043001)                                                               \
-    X(FDT_S_DATA_PROTECTED, 0x00043002)                                                            \
-    X(FDT_E_DATA_FAIL, 0x80043001)                                                                 \
-    X(FDT_E_DATA_LOCKED, 0x80043002)                                                               \
-    X(FDT_E_DATA_PROTECTED, 0x80043003)                                                            \
-    X(FDT_E_DATA_DUPLICATE, 0x80043004)                                                            \
-    X(FDT_E_DATA_NESTED_GROUP, 0x80043005)                                                         \
-    X(FDT_E_DATA_NO_PARAMETER, 0x80043006)                                                         \
-    X(FDT_E_DATA_NO_GROUP, 0x80043007)                                                             \
-    X(FDT_E_INVALID_NAME, 0x80043008)                                                              \
-    X(FDT_E_DATA_CHAINED, 0x80043009)                                                              \
-    X(FDT_E_COMM_BUSY, 0x80045001)                                                                 \
-    X(FDT_E_COMM_FAIL, 0x80045002)                                                                 \
-    X(FDT_E_COMM_TIMEOUT, 0x80045003)                                                              \
-    X(FDT_E_COMM_NO_CONNECTION, 0x80045004)                                                        \
-    X(FDT_E_COMM_SERVICE_CONSTR_CONFLICT, 0x80045005)                                              \
-    X(FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 0x80045006)                                               \
-    X(FDT_E_COMM_INVALID_COMM_REF, 0x80045007)                                                     \
-    X(FDT_E_COMM_INVALID_PRIMITIVE, 0x80045008)                                                    \
-    X(FDT_E_COMM_INVALID_PARAMETER, 0x80045009)                                                    \
-    X(FDT_E_COMM_INVALID_ADDRESS, 0x8004500A)                                                      \
-    X(FDT_E_COMM_INVALID_LENGTH, 0x8004500B)                                                       \
-    X(FDT_E_COMM_NO_PARALLEL_SERVICES, 0x8004500C)                                                 \
-    X(FDT_E_COMM_ACCESS_DENIED, 0x8004500D)                                                        \
+#define FDT_ERROR_CODES(X)                            \
+    X(FDT_E_DATA_LOCKEDREG_REGACCESS, 0x80042001)     \
+    X(FDT_S_DATA_LOCKED, 0x00043001)                  \
+    X(FDT_S_DATA_PROTECTED, 0x00043002)               \
+    X(FDT_E_DATA_FAIL, 0x80043001)                    \
+    X(FDT_E_DATA_LOCKED, 0x80043002)                  \
+    X(FDT_E_DATA_PROTECTED, 0x80043003)               \
+    X(FDT_E_DATA_DUPLICATE, 0x80043004)               \
+    X(FDT_E_DATA_NESTED_GROUP, 0x80043005)            \
+    X(FDT_E_DATA_NO_PARAMETER, 0x80043006)            \
+    X(FDT_E_DATA_NO_GROUP, 0x80043007)                \
+    X(FDT_E_INVALID_NAME, 0x80043008)                 \
+    X(FDT_E_DATA_CHAINED, 0x80043009)                 \
+    X(FDT_E_COMM_BUSY, 0x80045001)                    \
+    X(FDT_E_COMM_FAIL, 0x80045002)                    \
+    X(FDT_E_COMM_TIMEOUT, 0x80045003)                 \
+    X(FDT_E_COMM_NO_CONNECTION, 0x80045004)           \
+    X(FDT_E_COMM_SERVICE_CONSTR_CONFLICT, 0x80045005) \
+    X(FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 0x80045006)  \
+    X(FDT_E_COMM_INVALID_COMM_REF, 0x80045007)        \
+    X(FDT_E_COMM_INVALID_PRIMITIVE, 0x80045008)       \
+    X(FDT_E_COMM_INVALID_PARAMETER, 0x80045009)       \
+    X(FDT_E_COMM_INVALID_ADDRESS, 0x8004500A)         \
+    X(FDT_E_COMM_INVALID_LENGTH, 0x8004500B)          \
+    X(FDT_E_COMM_NO_PARALLEL_SERVICES, 0x8004500C)    \
+    X(FDT_E_COMM_ACCESS_DENIED, 0x8004500D)           \
     X(FDT_E_COMM_NO_REQUEST, 0x8004500E)
 
 using FdtErrorCode = HRESULT;
@@ -77,7 +77,9 @@ enum FdtApplicationID : LONG {
     FDT_GMA_SPECIALIST = 0x2000000,
 };
 
-enum FdtCategoryID : LONG { FDT_PROFIBUS = 1, FDT_FF, FDT_HART };
+enum FdtCategoryID : LONG { FDT_PROFIBUS = 1,
+                            FDT_FF,
+                            FDT_HART };
 
 enum FdtParameterID : LONG {
     FDT_INVALID_BIT = 1,
@@ -167,7 +169,9 @@ enum FdtGroupID : LONG {
     FDT_GROUP_STATION_PARAMETER,
 };
 
-enum FdtConnectDataID : LONG { FDT_PREAMBLECOUNT = 1, FDT_MASTER, FDT_LONGFRAME };
+enum FdtConnectDataID : LONG { FDT_PREAMBLECOUNT = 1,
+                               FDT_MASTER,
+                               FDT_LONGFRAME };
 
 // FDT_NETWORKPARTICIPANTNUMBER is an address item, not the parameter FDT_NETWORK_PARTICIPANT_NUMBER.
 enum FdtAddressID : LONG {
@@ -237,7 +241,12 @@ enum FdtNotifyID : LONG {
     FDT_DTM_DATA_CONFIRM,
 };
 
-enum FdtDataTypeID : LONG { FDT_MOTOROLA = 1, FDT_DATE, FDT_CLOCK, FDT_TIME_OF_DAY, FDT_PACKED_ASCII, FDT_UTC };
+enum FdtDataTypeID : LONG { FDT_MOTOROLA = 1,
+                            FDT_DATE,
+                            FDT_CLOCK,
+                            FDT_TIME_OF_DAY,
+                            FDT_PACKED_ASCII,
+                            FDT_UTC };
 
 // The type library publishes each enumeration under an alias with its own uuid.
 constexpr GUID UUID_FdtErrorCode = plat::com::Guid("{1C4B7E41-3E7F-11D3-B890-000092900AC5}");
@@ -258,7 +267,7 @@ bool RegisterErrorNames();
 namespace {
 [[maybe_unused]] const bool g_errorNamesRegistered = RegisterErrorNames();
 }
-} // namespace fdt
+}  // namespace fdt
 
 // ---------------------------------------------------------------------------------------------
 // Library and class identifiers of FdtModel, shared by every deliverable that creates its objects.
@@ -286,319 +295,319 @@ constexpr CLSID CLSID_FdtInstanceDataInfo = plat::com::Guid("{329FC778-2243-4C90
 
 // The classes of FdtModel in registration order: C(class, interface, threading model).
 // FdtInstanceDataDescriptor is registered without a threading model.
-#define FDT_CLASSES(C)                                                                             \
-    C(FdtDtmDescriptor, IFdtDtmDescriptor, "Apartment")                                            \
-    C(FdtCommunicationDescriptor, IFdtCommunicationDescriptor, "Apartment")                        \
-    C(FdtDeviceTypeDescriptor, IFdtDeviceTypeDescriptor, "Apartment")                              \
-    C(FdtInstanceDataDescriptor, IFdtInstanceDataDescriptor, nullptr)                              \
-    C(FdtDcsDescriptor, IFdtDcsDescriptor, "Apartment")                                            \
-    C(FdtDescriptor, IFdtDescriptor, "Apartment")                                                  \
-    C(FdtContext, IFdtContext, "Apartment")                                                        \
-    C(FdtCommunicationContext, IFdtCommunicationContext, "Apartment")                              \
-    C(FdtGroup, IFdtGroup, "Apartment")                                                            \
-    C(FdtParameter, IFdtParameter, "Apartment")                                                    \
-    C(FdtConnectData, IFdtConnectData, "Apartment")                                                \
-    C(FdtAddress, IFdtAddress, "Apartment")                                                        \
-    C(FdtClassID, IFdtClassID, "Apartment")                                                        \
-    C(FdtInstanceDataRef, IFdtInstanceDataRef, "Apartment")                                        \
-    C(FdtMenueItem, IFdtMenueItem, "Apartment")                                                    \
-    C(FdtDtmInfo, IFdtDtmInfo, "Apartment")                                                        \
-    C(FdtCommunicationInfo, IFdtCommunicationInfo, "Apartment")                                    \
+#define FDT_CLASSES(C)                                                      \
+    C(FdtDtmDescriptor, IFdtDtmDescriptor, "Apartment")                     \
+    C(FdtCommunicationDescriptor, IFdtCommunicationDescriptor, "Apartment") \
+    C(FdtDeviceTypeDescriptor, IFdtDeviceTypeDescriptor, "Apartment")       \
+    C(FdtInstanceDataDescriptor, IFdtInstanceDataDescriptor, nullptr)       \
+    C(FdtDcsDescriptor, IFdtDcsDescriptor, "Apartment")                     \
+    C(FdtDescriptor, IFdtDescriptor, "Apartment")                           \
+    C(FdtContext, IFdtContext, "Apartment")                                 \
+    C(FdtCommunicationContext, IFdtCommunicationContext, "Apartment")       \
+    C(FdtGroup, IFdtGroup, "Apartment")                                     \
+    C(FdtParameter, IFdtParameter, "Apartment")                             \
+    C(FdtConnectData, IFdtConnectData, "Apartment")                         \
+    C(FdtAddress, IFdtAddress, "Apartment")                                 \
+    C(FdtClassID, IFdtClassID, "Apartment")                                 \
+    C(FdtInstanceDataRef, IFdtInstanceDataRef, "Apartment")                 \
+    C(FdtMenueItem, IFdtMenueItem, "Apartment")                             \
+    C(FdtDtmInfo, IFdtDtmInfo, "Apartment")                                 \
+    C(FdtCommunicationInfo, IFdtCommunicationInfo, "Apartment")             \
     C(FdtInstanceDataInfo, IFdtInstanceDataInfo, "Apartment")
 
 namespace fdt {
 // The FdtModel type library: "FdtModel" 1.0, its interfaces and its classes (in the order above).
 const plat::com::TypeLibInfo& TypeLib();
-} // namespace fdt
+}  // namespace fdt
 
 // ---------------------------------------------------------------------------------------------
 // Member lists, in slot order.
 
-#define FDT_MEMBERS_IFdtDtmDescriptor(P, M, R, X)                                                  \
-    P(X, m_category, BYTE)                                                                         \
-    P(X, m_classification, LONG)                                                                   \
-    P(X, m_device, BSTR)                                                                           \
-    P(X, m_node, BSTR)                                                                             \
-    P(X, m_application, LONG)                                                                      \
+#define FDT_MEMBERS_IFdtDtmDescriptor(P, M, R, X) \
+    P(X, m_category, BYTE)                        \
+    P(X, m_classification, LONG)                  \
+    P(X, m_device, BSTR)                          \
+    P(X, m_node, BSTR)                            \
+    P(X, m_application, LONG)                     \
     P(X, m_language, LONG)
 
-#define FDT_MEMBERS_IFdtDtmInfo(P, M, R, X)                                                        \
-    P(X, m_sequenceNumber, LONG)                                                                   \
-    P(X, m_name, BSTR)                                                                             \
-    P(X, m_deviceName, BSTR)                                                                       \
-    P(X, m_description, BSTR)                                                                      \
-    P(X, m_vendor, BSTR)                                                                           \
-    P(X, m_version, BSTR)                                                                          \
+#define FDT_MEMBERS_IFdtDtmInfo(P, M, R, X) \
+    P(X, m_sequenceNumber, LONG)            \
+    P(X, m_name, BSTR)                      \
+    P(X, m_deviceName, BSTR)                \
+    P(X, m_description, BSTR)               \
+    P(X, m_vendor, BSTR)                    \
+    P(X, m_version, BSTR)                   \
     P(X, m_date, BSTR)
 
 // IFdtContext starts with the three descriptors of IFdtDescriptor.
-#define FDT_MEMBERS_IFdtContext(P, M, R, X)                                                        \
-    FDT_MEMBERS_IFdtDescriptor(P, M, R, X)                                                         \
-    P(X, m_dcs, IFdtDcsDescriptor*)                                                                \
-    P(X, m_dtmHandle, IFbDeviceTypeMgr*)                                                           \
-    P(X, m_instanceDataHandle, IFbInstanceData*)                                                   \
-    P(X, m_communicationHandle, IFbCommunication*)                                                 \
-    P(X, m_dcsHandle, IFbUI*)
+#define FDT_MEMBERS_IFdtContext(P, M, R, X)                        \
+    FDT_MEMBERS_IFdtDescriptor(P, M, R, X)                         \
+        P(X, m_dcs, IFdtDcsDescriptor*)                            \
+            P(X, m_dtmHandle, IFbDeviceTypeMgr*)                   \
+                P(X, m_instanceDataHandle, IFbInstanceData*)       \
+                    P(X, m_communicationHandle, IFbCommunication*) \
+                        P(X, m_dcsHandle, IFbUI*)
 
 #define FDT_MEMBERS_IFdtInstanceDataDescriptor(P, M, R, X) P(X, m_name, BSTR)
 
-#define FDT_MEMBERS_IFdtCommunicationDescriptor(P, M, R, X)                                        \
-    P(X, m_category, BYTE)                                                                         \
+#define FDT_MEMBERS_IFdtCommunicationDescriptor(P, M, R, X) \
+    P(X, m_category, BYTE)                                  \
     P(X, m_name, BSTR)
 
 #define FDT_MEMBERS_IFdtDcsDescriptor(P, M, R, X) P(X, m_language, LONG)
 
-#define FDT_MEMBERS_IFdtDescriptor(P, M, R, X)                                                     \
-    P(X, m_dtm, IFdtDtmDescriptor*)                                                                \
-    P(X, m_instanceData, IFdtInstanceDataDescriptor*)                                              \
+#define FDT_MEMBERS_IFdtDescriptor(P, M, R, X)        \
+    P(X, m_dtm, IFdtDtmDescriptor*)                   \
+    P(X, m_instanceData, IFdtInstanceDataDescriptor*) \
     P(X, m_communication, IFdtCommunicationDescriptor*)
 
-#define FDT_MEMBERS_IFdtParameter(P, M, R, X)                                                      \
-    P(X, m_name, BSTR)                                                                             \
-    P(X, m_value, VARIANT)                                                                         \
-    P(X, m_defaultValue, VARIANT)                                                                  \
-    P(X, m_index, LONG)                                                                            \
-    P(X, m_dataType, BYTE)                                                                         \
-    P(X, m_size, LONG)                                                                             \
-    P(X, m_objectType, LONG)                                                                       \
-    P(X, m_mandatory, VARIANT_BOOL)                                                                \
-    P(X, m_private, VARIANT_BOOL)                                                                  \
-    P(X, m_protected, VARIANT_BOOL)                                                                \
+#define FDT_MEMBERS_IFdtParameter(P, M, R, X) \
+    P(X, m_name, BSTR)                        \
+    P(X, m_value, VARIANT)                    \
+    P(X, m_defaultValue, VARIANT)             \
+    P(X, m_index, LONG)                       \
+    P(X, m_dataType, BYTE)                    \
+    P(X, m_size, LONG)                        \
+    P(X, m_objectType, LONG)                  \
+    P(X, m_mandatory, VARIANT_BOOL)           \
+    P(X, m_private, VARIANT_BOOL)             \
+    P(X, m_protected, VARIANT_BOOL)           \
     P(X, m_locked, VARIANT_BOOL)
 
-#define FDT_MEMBERS_IFdtInstanceDataRef(P, M, R, X)                                                \
-    P(X, m_instanceID, BSTR)                                                                       \
+#define FDT_MEMBERS_IFdtInstanceDataRef(P, M, R, X) \
+    P(X, m_instanceID, BSTR)                        \
     P(X, m_parameterName, BSTR)
 
-#define FDT_MEMBERS_IFdtConnectData(P, M, R, X)                                                    \
-    P(X, m_type, BYTE)                                                                             \
+#define FDT_MEMBERS_IFdtConnectData(P, M, R, X) \
+    P(X, m_type, BYTE)                          \
     P(X, m_data, VARIANT)
 
-#define FDT_MEMBERS_IFdtAddress(P, M, R, X)                                                        \
-    P(X, m_type, BYTE)                                                                             \
+#define FDT_MEMBERS_IFdtAddress(P, M, R, X) \
+    P(X, m_type, BYTE)                      \
     P(X, m_address, VARIANT)
 
-#define FDT_MEMBERS_IFdtCommunicationContext(P, M, R, X)                                           \
-    P(X, m_communication, IFdtCommunicationDescriptor*)                                            \
+#define FDT_MEMBERS_IFdtCommunicationContext(P, M, R, X) \
+    P(X, m_communication, IFdtCommunicationDescriptor*)  \
     P(X, m_communicationHandle, IFbCommunication*)
 
-#define FDT_MEMBERS_IFdtDeviceTypeDescriptor(P, M, R, X)                                           \
-    P(X, m_category, BYTE)                                                                         \
-    P(X, m_name, BSTR)                                                                             \
-    P(X, m_typeInformation, BSTR)                                                                  \
+#define FDT_MEMBERS_IFdtDeviceTypeDescriptor(P, M, R, X) \
+    P(X, m_category, BYTE)                               \
+    P(X, m_name, BSTR)                                   \
+    P(X, m_typeInformation, BSTR)                        \
     P(X, m_resource, BSTR)
 
-#define FDT_MEMBERS_IFdtMenueItem(P, M, R, X)                                                      \
-    P(X, m_menueText, BSTR)                                                                        \
+#define FDT_MEMBERS_IFdtMenueItem(P, M, R, X) \
+    P(X, m_menueText, BSTR)                   \
     P(X, m_menueID, BSTR)
 
 #define FDT_MEMBERS_IFdtClassID(P, M, R, X) P(X, m_CLSID, BSTR)
 
 // IFdtCommunicationInfo and IFdtInstanceDataInfo share their five texts.
-#define FDT_MEMBERS_IFdtCommunicationInfo(P, M, R, X)                                              \
-    P(X, m_name, BSTR)                                                                             \
-    P(X, m_description, BSTR)                                                                      \
-    P(X, m_vendor, BSTR)                                                                           \
-    P(X, m_version, BSTR)                                                                          \
+#define FDT_MEMBERS_IFdtCommunicationInfo(P, M, R, X) \
+    P(X, m_name, BSTR)                                \
+    P(X, m_description, BSTR)                         \
+    P(X, m_vendor, BSTR)                              \
+    P(X, m_version, BSTR)                             \
     P(X, m_date, BSTR)
 #define FDT_MEMBERS_IFdtInstanceDataInfo(P, M, R, X) FDT_MEMBERS_IFdtCommunicationInfo(P, M, R, X)
 
-#define FDT_MEMBERS_IFdtGroup(P, M, R, X)                                                          \
-    P(X, m_name, BSTR)                                                                             \
-    P(X, m_type, BYTE)                                                                             \
-    R(X, GetNumValues, LONG, numValues, ())                                                        \
-    M(X, AddValue, (VARIANT Value))                                                                \
-    M(X, SetValue, (LONG Index, VARIANT Value))                                                    \
-    R(X, GetValue, VARIANT, Value, (LONG Index))                                                   \
-    M(X, RemoveValue, (LONG Index))                                                                \
+#define FDT_MEMBERS_IFdtGroup(P, M, R, X)        \
+    P(X, m_name, BSTR)                           \
+    P(X, m_type, BYTE)                           \
+    R(X, GetNumValues, LONG, numValues, ())      \
+    M(X, AddValue, (VARIANT Value))              \
+    M(X, SetValue, (LONG Index, VARIANT Value))  \
+    R(X, GetValue, VARIANT, Value, (LONG Index)) \
+    M(X, RemoveValue, (LONG Index))              \
     M(X, RemoveAllValues, ())
 
 #define FDT_MEMBERS_IFbType(P, M, R, X)
 
-#define FDT_MEMBERS_IFbRegisterComp(P, M, R, X)                                                    \
-    M(X, RegisterDTM,                                                                              \
-      (IFdtDtmDescriptor* DtmDescriptor, IFdtDtmInfo* DtmInfo, IFbDeviceTypeMgr* DtmHandle,        \
-       IFdtClassID* MyCLSID))                                                                      \
-    M(X, UnregisterDTM, (IFdtDtmDescriptor* DtmDescriptor, IFbDeviceTypeMgr* DtmHandle))           \
-    M(X, RegisterCommunication,                                                                    \
-      (IFdtCommunicationDescriptor* CommunicationDescriptor, IFdtCommunicationInfo* CommunicationInfo, \
-       IFbCommunication* CommunicationHandle, IFdtClassID* MyCLSID))                               \
-    M(X, UnregisterCommunication, (IFdtCommunicationDescriptor* CommunicationDescriptor))          \
-    M(X, RegisterInstanceData,                                                                     \
-      (IFdtInstanceDataDescriptor* InstanceDataDescriptor, IFdtInstanceDataInfo* InstanceDataInfo, \
-       IFbInstanceData* InstanceDataHandle, IFdtClassID* MyCLSID))                                 \
-    M(X, UnregisterInstanceData, (IFdtInstanceDataDescriptor* InstanceDataDescriptor))             \
-    R(X, AddDevices, SAFEARRAY*, DtmDescriptorListOut, (IFdtContext* Context, SAFEARRAY** DtmDescriptorList)) \
-    R(X, RemoveDevice, SAFEARRAY*, DtmDescriptorListOut, (IFdtContext* Context, SAFEARRAY** DtmDescriptorList))
+#define FDT_MEMBERS_IFbRegisterComp(P, M, R, X)                                                                 \
+    M(X, RegisterDTM,                                                                                           \
+      (IFdtDtmDescriptor * DtmDescriptor, IFdtDtmInfo * DtmInfo, IFbDeviceTypeMgr * DtmHandle,                  \
+       IFdtClassID * MyCLSID))                                                                                  \
+    M(X, UnregisterDTM, (IFdtDtmDescriptor * DtmDescriptor, IFbDeviceTypeMgr * DtmHandle))                      \
+    M(X, RegisterCommunication,                                                                                 \
+      (IFdtCommunicationDescriptor * CommunicationDescriptor, IFdtCommunicationInfo * CommunicationInfo,        \
+       IFbCommunication * CommunicationHandle, IFdtClassID * MyCLSID))                                          \
+    M(X, UnregisterCommunication, (IFdtCommunicationDescriptor * CommunicationDescriptor))                      \
+    M(X, RegisterInstanceData,                                                                                  \
+      (IFdtInstanceDataDescriptor * InstanceDataDescriptor, IFdtInstanceDataInfo * InstanceDataInfo,            \
+       IFbInstanceData * InstanceDataHandle, IFdtClassID * MyCLSID))                                            \
+    M(X, UnregisterInstanceData, (IFdtInstanceDataDescriptor * InstanceDataDescriptor))                         \
+    R(X, AddDevices, SAFEARRAY*, DtmDescriptorListOut, (IFdtContext * Context, SAFEARRAY * *DtmDescriptorList)) \
+    R(X, RemoveDevice, SAFEARRAY*, DtmDescriptorListOut, (IFdtContext * Context, SAFEARRAY * *DtmDescriptorList))
 
 // Parameter lists that many methods share.
-#define FDT_CTX_ID IFdtContext* Context, BSTR InstanceID
-#define FDT_CTX_ID_NAME IFdtContext* Context, BSTR InstanceID, BSTR Name
-#define FDT_CTX_ID_NAMES IFdtContext* Context, BSTR InstanceID, SAFEARRAY** NameList
-#define FDT_CTX_REF IFdtContext* Context, BSTR InstanceIDsuper, BSTR ParameterName, BSTR InstanceIDsub
-#define FDT_CTX_ADDR IFdtContext* Context, BSTR InstanceID, SAFEARRAY** AddressInformation
-#define FDT_CTX_INVOKE_ADDR IFdtContext* Context, BSTR InstanceID, BYTE InvokeID, SAFEARRAY** AddressInformation
+#define FDT_CTX_ID IFdtContext *Context, BSTR InstanceID
+#define FDT_CTX_ID_NAME IFdtContext *Context, BSTR InstanceID, BSTR Name
+#define FDT_CTX_ID_NAMES IFdtContext *Context, BSTR InstanceID, SAFEARRAY **NameList
+#define FDT_CTX_REF IFdtContext *Context, BSTR InstanceIDsuper, BSTR ParameterName, BSTR InstanceIDsub
+#define FDT_CTX_ADDR IFdtContext *Context, BSTR InstanceID, SAFEARRAY **AddressInformation
+#define FDT_CTX_INVOKE_ADDR IFdtContext *Context, BSTR InstanceID, BYTE InvokeID, SAFEARRAY **AddressInformation
 
-#define FDT_MEMBERS_IFbDeviceTypeMgr(P, M, R, X)                                                   \
-    M(X, Register, ())                                                                             \
-    M(X, Unregister, ())                                                                           \
-    M(X, AddNode, (IFdtContext* Context, IFdtDtmDescriptor* DtmDescriptor))                        \
-    M(X, RemoveNode, (IFdtContext* Context, IFdtDtmDescriptor* DtmDescriptor))                     \
-    R(X, CreateInstance, BSTR, InstanceID,                                                         \
-      (IFdtContext* Context, IFdtDtmDescriptor* DtmDescriptor,                                     \
-       IFdtCommunicationDescriptor* CommunicationDescriptor))                                      \
-    M(X, WriteDefaultParameter, (FDT_CTX_ID))                                                      \
-    R(X, ReadParameter, VARIANT, ParameterValue, (FDT_CTX_ID_NAME))                                \
-    M(X, WriteParameter, (FDT_CTX_ID_NAME, VARIANT ParameterValue))                                \
-    R(X, ReadParameterInfo, IFdtParameter*, Parameter, (FDT_CTX_ID_NAME))                          \
-    M(X, WriteParameterInfo, (FDT_CTX_ID, IFdtParameter* Parameter))                               \
-    R(X, GetGroup, SAFEARRAY*, NameList, (FDT_CTX_ID_NAME))                                        \
-    R(X, GetAllGroups, SAFEARRAY*, NameList, (FDT_CTX_ID))                                         \
-    R(X, GetAllParameters, SAFEARRAY*, NameList, (FDT_CTX_ID))                                     \
-    R(X, ReadGroup, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAME))                         \
-    M(X, WriteGroup, (FDT_CTX_ID_NAME, SAFEARRAY** ParameterValueSequence))                        \
-    R(X, ReadList, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                         \
-    M(X, WriteList, (FDT_CTX_ID_NAMES, SAFEARRAY** ParameterValueSequence))                        \
-    R(X, UploadParameter, VARIANT, ParameterValue, (FDT_CTX_ID_NAME))                              \
-    R(X, DownloadParameter, VARIANT, ParameterValueOut, (FDT_CTX_ID_NAME, VARIANT ParameterValue)) \
-    R(X, UploadGroup, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAME))                       \
-    R(X, DownloadGroup, SAFEARRAY*, ParameterValueSequenceOut,                                     \
-      (FDT_CTX_ID_NAME, SAFEARRAY** ParameterValueSequence))                                       \
-    R(X, UploadList, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                       \
-    R(X, DownloadList, SAFEARRAY*, ParameterValueSequenceOut,                                      \
-      (FDT_CTX_ID_NAMES, SAFEARRAY** ParameterValueSequence))                                      \
-    R(X, UploadAllParameters, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))              \
-    R(X, DownloadAllParameters, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))            \
-    R(X, Verify, VARIANT_BOOL, Result, (FDT_CTX_ID))                                               \
-    R(X, Duplicate, BSTR, InstanceIDOut, (FDT_CTX_ID))                                             \
-    M(X, Delete, (FDT_CTX_ID))                                                                     \
-    M(X, ExitDTM, (IFdtContext* Context))                                                          \
-    R(X, GetTypeInterface, IFbType*, TypeInformationHandle, (FDT_CTX_ID))                          \
-    R(X, GetTypeInformation, IFdtDeviceTypeDescriptor*, DeviceTypeDescriptor, (FDT_CTX_ID))        \
-    M(X, StartApplication, (FDT_CTX_ID, LONG ApplicationID, SAFEARRAY** NameList))                 \
-    M(X, ExitApplication, (FDT_CTX_ID))                                                            \
-    M(X, AddInstanceDataReference, (FDT_CTX_REF))                                                  \
-    M(X, RemoveInstanceDataReference, (FDT_CTX_REF))                                               \
-    R(X, GetSubInstanceData, SAFEARRAY*, InstanceDataRefList, (IFdtContext* Context, BSTR InstanceIDsuper)) \
-    R(X, GetSuperInstanceData, IFdtInstanceDataRef*, InstanceDataRef, (IFdtContext* Context, BSTR InstanceIDsub)) \
-    R(X, QueryContextMenue, SAFEARRAY*, MenueItemList, (FDT_CTX_ID, LONG ApplicationID))           \
-    M(X, UpdateView, (IFdtContext* Context, BSTR InstanceIDsuper))
+#define FDT_MEMBERS_IFbDeviceTypeMgr(P, M, R, X)                                                                   \
+    M(X, Register, ())                                                                                             \
+    M(X, Unregister, ())                                                                                           \
+    M(X, AddNode, (IFdtContext * Context, IFdtDtmDescriptor * DtmDescriptor))                                      \
+    M(X, RemoveNode, (IFdtContext * Context, IFdtDtmDescriptor * DtmDescriptor))                                   \
+    R(X, CreateInstance, BSTR, InstanceID,                                                                         \
+      (IFdtContext * Context, IFdtDtmDescriptor * DtmDescriptor,                                                   \
+       IFdtCommunicationDescriptor * CommunicationDescriptor))                                                     \
+    M(X, WriteDefaultParameter, (FDT_CTX_ID))                                                                      \
+    R(X, ReadParameter, VARIANT, ParameterValue, (FDT_CTX_ID_NAME))                                                \
+    M(X, WriteParameter, (FDT_CTX_ID_NAME, VARIANT ParameterValue))                                                \
+    R(X, ReadParameterInfo, IFdtParameter*, Parameter, (FDT_CTX_ID_NAME))                                          \
+    M(X, WriteParameterInfo, (FDT_CTX_ID, IFdtParameter * Parameter))                                              \
+    R(X, GetGroup, SAFEARRAY*, NameList, (FDT_CTX_ID_NAME))                                                        \
+    R(X, GetAllGroups, SAFEARRAY*, NameList, (FDT_CTX_ID))                                                         \
+    R(X, GetAllParameters, SAFEARRAY*, NameList, (FDT_CTX_ID))                                                     \
+    R(X, ReadGroup, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAME))                                         \
+    M(X, WriteGroup, (FDT_CTX_ID_NAME, SAFEARRAY * *ParameterValueSequence))                                       \
+    R(X, ReadList, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                                         \
+    M(X, WriteList, (FDT_CTX_ID_NAMES, SAFEARRAY * *ParameterValueSequence))                                       \
+    R(X, UploadParameter, VARIANT, ParameterValue, (FDT_CTX_ID_NAME))                                              \
+    R(X, DownloadParameter, VARIANT, ParameterValueOut, (FDT_CTX_ID_NAME, VARIANT ParameterValue))                 \
+    R(X, UploadGroup, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAME))                                       \
+    R(X, DownloadGroup, SAFEARRAY*, ParameterValueSequenceOut,                                                     \
+      (FDT_CTX_ID_NAME, SAFEARRAY * *ParameterValueSequence))                                                      \
+    R(X, UploadList, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                                       \
+    R(X, DownloadList, SAFEARRAY*, ParameterValueSequenceOut,                                                      \
+      (FDT_CTX_ID_NAMES, SAFEARRAY * *ParameterValueSequence))                                                     \
+    R(X, UploadAllParameters, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                              \
+    R(X, DownloadAllParameters, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                            \
+    R(X, Verify, VARIANT_BOOL, Result, (FDT_CTX_ID))                                                               \
+    R(X, Duplicate, BSTR, InstanceIDOut, (FDT_CTX_ID))                                                             \
+    M(X, Delete, (FDT_CTX_ID))                                                                                     \
+    M(X, ExitDTM, (IFdtContext * Context))                                                                         \
+    R(X, GetTypeInterface, IFbType*, TypeInformationHandle, (FDT_CTX_ID))                                          \
+    R(X, GetTypeInformation, IFdtDeviceTypeDescriptor*, DeviceTypeDescriptor, (FDT_CTX_ID))                        \
+    M(X, StartApplication, (FDT_CTX_ID, LONG ApplicationID, SAFEARRAY * *NameList))                                \
+    M(X, ExitApplication, (FDT_CTX_ID))                                                                            \
+    M(X, AddInstanceDataReference, (FDT_CTX_REF))                                                                  \
+    M(X, RemoveInstanceDataReference, (FDT_CTX_REF))                                                               \
+    R(X, GetSubInstanceData, SAFEARRAY*, InstanceDataRefList, (IFdtContext * Context, BSTR InstanceIDsuper))       \
+    R(X, GetSuperInstanceData, IFdtInstanceDataRef*, InstanceDataRef, (IFdtContext * Context, BSTR InstanceIDsub)) \
+    R(X, QueryContextMenue, SAFEARRAY*, MenueItemList, (FDT_CTX_ID, LONG ApplicationID))                           \
+    M(X, UpdateView, (IFdtContext * Context, BSTR InstanceIDsuper))
 
-#define FDT_MEMBERS_IFbInstanceData(P, M, R, X)                                                    \
-    M(X, Register, ())                                                                             \
-    M(X, Unregister, ())                                                                           \
-    R(X, Create, BSTR, InstanceID,                                                                 \
-      (IFdtContext* Context, IFdtDtmDescriptor* DtmDescriptor,                                     \
-       IFdtCommunicationDescriptor* CommunicationDescriptor))                                      \
-    R(X, ReadIdentification, IFdtDescriptor*, Descriptor, (FDT_CTX_ID))                            \
-    M(X, Delete, (FDT_CTX_ID))                                                                     \
-    R(X, Duplicate, BSTR, InstanceIDOut, (FDT_CTX_ID))                                             \
-    M(X, LockInstance, (FDT_CTX_ID))                                                               \
-    M(X, UnlockInstance, (FDT_CTX_ID))                                                             \
-    M(X, DefineGroup, (FDT_CTX_ID_NAME, BYTE GroupID, SAFEARRAY** NameList))                       \
-    M(X, DeleteGroup, (FDT_CTX_ID_NAME))                                                           \
-    R(X, GetGroupInfo, BYTE, GroupID, (FDT_CTX_ID_NAME))                                           \
-    R(X, GetGroup, SAFEARRAY*, NameList, (FDT_CTX_ID_NAME))                                        \
-    R(X, GetAllGroups, SAFEARRAY*, NameList, (FDT_CTX_ID))                                         \
-    R(X, GetAllParameters, SAFEARRAY*, NameList, (FDT_CTX_ID))                                     \
-    R(X, ReadGroup, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAME))                         \
-    M(X, WriteGroup, (FDT_CTX_ID_NAME, SAFEARRAY** ParameterValueSequence))                        \
-    R(X, ReadList, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                         \
-    M(X, WriteList, (FDT_CTX_ID_NAMES, SAFEARRAY** ParameterValueSequence))                        \
-    R(X, ReadParameter, VARIANT, ParameterValue, (FDT_CTX_ID_NAME))                                \
-    M(X, WriteParameter, (FDT_CTX_ID_NAME, VARIANT ParameterValue))                                \
-    R(X, ReadParameterInfo, IFdtParameter*, Parameter, (FDT_CTX_ID_NAME))                          \
-    M(X, WriteParameterInfo, (FDT_CTX_ID, IFdtParameter* Parameter))                               \
-    M(X, DeleteParameter, (FDT_CTX_ID_NAME))                                                       \
-    M(X, LockParameter, (FDT_CTX_ID_NAMES))                                                        \
-    M(X, UnlockParameter, (FDT_CTX_ID_NAMES))                                                      \
-    M(X, ProtectParameter, (FDT_CTX_ID_NAMES))                                                     \
-    M(X, ReleaseParameter, (FDT_CTX_ID_NAMES))                                                     \
-    M(X, AddInstanceDataReference, (FDT_CTX_REF))                                                  \
-    M(X, RemoveInstanceDataReference, (FDT_CTX_REF))                                               \
-    R(X, GetSubInstanceData, SAFEARRAY*, InstanceDataRefList, (IFdtContext* Context, BSTR InstanceIDsuper)) \
-    R(X, GetSuperInstanceData, IFdtInstanceDataRef*, InstanceDataRef, (IFdtContext* Context, BSTR InstanceIDsub)) \
-    R(X, GetInstanceDataList, SAFEARRAY*, InstanceDataIDList, (IFdtContext* Context))
+#define FDT_MEMBERS_IFbInstanceData(P, M, R, X)                                                                    \
+    M(X, Register, ())                                                                                             \
+    M(X, Unregister, ())                                                                                           \
+    R(X, Create, BSTR, InstanceID,                                                                                 \
+      (IFdtContext * Context, IFdtDtmDescriptor * DtmDescriptor,                                                   \
+       IFdtCommunicationDescriptor * CommunicationDescriptor))                                                     \
+    R(X, ReadIdentification, IFdtDescriptor*, Descriptor, (FDT_CTX_ID))                                            \
+    M(X, Delete, (FDT_CTX_ID))                                                                                     \
+    R(X, Duplicate, BSTR, InstanceIDOut, (FDT_CTX_ID))                                                             \
+    M(X, LockInstance, (FDT_CTX_ID))                                                                               \
+    M(X, UnlockInstance, (FDT_CTX_ID))                                                                             \
+    M(X, DefineGroup, (FDT_CTX_ID_NAME, BYTE GroupID, SAFEARRAY * *NameList))                                      \
+    M(X, DeleteGroup, (FDT_CTX_ID_NAME))                                                                           \
+    R(X, GetGroupInfo, BYTE, GroupID, (FDT_CTX_ID_NAME))                                                           \
+    R(X, GetGroup, SAFEARRAY*, NameList, (FDT_CTX_ID_NAME))                                                        \
+    R(X, GetAllGroups, SAFEARRAY*, NameList, (FDT_CTX_ID))                                                         \
+    R(X, GetAllParameters, SAFEARRAY*, NameList, (FDT_CTX_ID))                                                     \
+    R(X, ReadGroup, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAME))                                         \
+    M(X, WriteGroup, (FDT_CTX_ID_NAME, SAFEARRAY * *ParameterValueSequence))                                       \
+    R(X, ReadList, SAFEARRAY*, ParameterValueSequence, (FDT_CTX_ID_NAMES))                                         \
+    M(X, WriteList, (FDT_CTX_ID_NAMES, SAFEARRAY * *ParameterValueSequence))                                       \
+    R(X, ReadParameter, VARIANT, ParameterValue, (FDT_CTX_ID_NAME))                                                \
+    M(X, WriteParameter, (FDT_CTX_ID_NAME, VARIANT ParameterValue))                                                \
+    R(X, ReadParameterInfo, IFdtParameter*, Parameter, (FDT_CTX_ID_NAME))                                          \
+    M(X, WriteParameterInfo, (FDT_CTX_ID, IFdtParameter * Parameter))                                              \
+    M(X, DeleteParameter, (FDT_CTX_ID_NAME))                                                                       \
+    M(X, LockParameter, (FDT_CTX_ID_NAMES))                                                                        \
+    M(X, UnlockParameter, (FDT_CTX_ID_NAMES))                                                                      \
+    M(X, ProtectParameter, (FDT_CTX_ID_NAMES))                                                                     \
+    M(X, ReleaseParameter, (FDT_CTX_ID_NAMES))                                                                     \
+    M(X, AddInstanceDataReference, (FDT_CTX_REF))                                                                  \
+    M(X, RemoveInstanceDataReference, (FDT_CTX_REF))                                                               \
+    R(X, GetSubInstanceData, SAFEARRAY*, InstanceDataRefList, (IFdtContext * Context, BSTR InstanceIDsuper))       \
+    R(X, GetSuperInstanceData, IFdtInstanceDataRef*, InstanceDataRef, (IFdtContext * Context, BSTR InstanceIDsub)) \
+    R(X, GetInstanceDataList, SAFEARRAY*, InstanceDataIDList, (IFdtContext * Context))
 
-#define FDT_MEMBERS_IFbCommunication(P, M, R, X)                                                   \
-    M(X, Register, ())                                                                             \
-    M(X, Unregister, ())                                                                           \
-    M(X, ConnectRequest, (FDT_CTX_ID, SAFEARRAY** ConnectInformation, SAFEARRAY** AddressInformation)) \
-    M(X, ConnectResponse, (FDT_CTX_ADDR))                                                          \
-    M(X, Connect, (FDT_CTX_ID, SAFEARRAY** ConnectInformation, SAFEARRAY** AddressInformation))    \
-    M(X, DisconnectRequest, (FDT_CTX_ADDR))                                                        \
-    M(X, DisconnectResponse, (FDT_CTX_ADDR))                                                       \
-    M(X, Disconnect, (FDT_CTX_ADDR))                                                               \
-    M(X, Abort, (FDT_CTX_ADDR))                                                                    \
-    M(X, ReadRequest, (FDT_CTX_INVOKE_ADDR))                                                       \
-    R(X, ReadResponse, SAFEARRAY*, CommunicationData, (FDT_CTX_INVOKE_ADDR))                       \
-    R(X, ReadSync, SAFEARRAY*, CommunicationData, (FDT_CTX_ADDR))                                  \
-    M(X, WriteRequest, (FDT_CTX_INVOKE_ADDR, SAFEARRAY** CommunicationData))                       \
-    M(X, WriteResponse, (FDT_CTX_INVOKE_ADDR))                                                     \
-    M(X, WriteSync, (FDT_CTX_ADDR, SAFEARRAY** CommunicationData))                                 \
-    M(X, DataExchangeRequest, (FDT_CTX_INVOKE_ADDR, SAFEARRAY** CommunicationData))                \
-    R(X, DataExchangeResponse, SAFEARRAY*, CommunicationData, (FDT_CTX_INVOKE_ADDR))               \
-    R(X, DataExchangeSync, SAFEARRAY*, CommunicationDataOut, (FDT_CTX_ADDR, SAFEARRAY** CommunicationData)) \
-    M(X, InformationReport, (FDT_CTX_ADDR, SAFEARRAY** CommunicationData))                         \
-    R(X, SequenceBegin, VARIANT_BOOL, Result, (FDT_CTX_ADDR, LONG SequenceTime))                   \
-    M(X, SequenceEnd, (FDT_CTX_ADDR))                                                              \
-    M(X, SlaveAddressRequest, (FDT_CTX_ID, LONG InvokeID, SAFEARRAY** AddressInformation))         \
-    R(X, SlaveAddressResponse, SAFEARRAY*, AddressInformationOut,                                  \
-      (FDT_CTX_ID, LONG InvokeID, SAFEARRAY** AddressInformation))                                 \
+#define FDT_MEMBERS_IFbCommunication(P, M, R, X)                                                             \
+    M(X, Register, ())                                                                                       \
+    M(X, Unregister, ())                                                                                     \
+    M(X, ConnectRequest, (FDT_CTX_ID, SAFEARRAY * *ConnectInformation, SAFEARRAY * *AddressInformation))     \
+    M(X, ConnectResponse, (FDT_CTX_ADDR))                                                                    \
+    M(X, Connect, (FDT_CTX_ID, SAFEARRAY * *ConnectInformation, SAFEARRAY * *AddressInformation))            \
+    M(X, DisconnectRequest, (FDT_CTX_ADDR))                                                                  \
+    M(X, DisconnectResponse, (FDT_CTX_ADDR))                                                                 \
+    M(X, Disconnect, (FDT_CTX_ADDR))                                                                         \
+    M(X, Abort, (FDT_CTX_ADDR))                                                                              \
+    M(X, ReadRequest, (FDT_CTX_INVOKE_ADDR))                                                                 \
+    R(X, ReadResponse, SAFEARRAY*, CommunicationData, (FDT_CTX_INVOKE_ADDR))                                 \
+    R(X, ReadSync, SAFEARRAY*, CommunicationData, (FDT_CTX_ADDR))                                            \
+    M(X, WriteRequest, (FDT_CTX_INVOKE_ADDR, SAFEARRAY * *CommunicationData))                                \
+    M(X, WriteResponse, (FDT_CTX_INVOKE_ADDR))                                                               \
+    M(X, WriteSync, (FDT_CTX_ADDR, SAFEARRAY * *CommunicationData))                                          \
+    M(X, DataExchangeRequest, (FDT_CTX_INVOKE_ADDR, SAFEARRAY * *CommunicationData))                         \
+    R(X, DataExchangeResponse, SAFEARRAY*, CommunicationData, (FDT_CTX_INVOKE_ADDR))                         \
+    R(X, DataExchangeSync, SAFEARRAY*, CommunicationDataOut, (FDT_CTX_ADDR, SAFEARRAY * *CommunicationData)) \
+    M(X, InformationReport, (FDT_CTX_ADDR, SAFEARRAY * *CommunicationData))                                  \
+    R(X, SequenceBegin, VARIANT_BOOL, Result, (FDT_CTX_ADDR, LONG SequenceTime))                             \
+    M(X, SequenceEnd, (FDT_CTX_ADDR))                                                                        \
+    M(X, SlaveAddressRequest, (FDT_CTX_ID, LONG InvokeID, SAFEARRAY * *AddressInformation))                  \
+    R(X, SlaveAddressResponse, SAFEARRAY*, AddressInformationOut,                                            \
+      (FDT_CTX_ID, LONG InvokeID, SAFEARRAY * *AddressInformation))                                          \
     R(X, SlaveAddressSync, SAFEARRAY*, AddressInformationOut, (FDT_CTX_ADDR))
 
-#define FDT_MEMBERS_IFbUI(P, M, R, X)                                                              \
-    M(X, Notify, (IFdtContext* Context, LONG NotifyID, BSTR NotifyText))                           \
+#define FDT_MEMBERS_IFbUI(P, M, R, X)                                     \
+    M(X, Notify, (IFdtContext * Context, LONG NotifyID, BSTR NotifyText)) \
     R(X, GetCommunication, IFdtCommunicationContext*, CommunicationContext, (FDT_CTX_ID))
 
-#define FDT_MEMBERS_IFbRegistry(P, M, R, X)                                                        \
-    R(X, GetDTM, IFbDeviceTypeMgr*, DtmHandle, (IFdtDtmDescriptor* DtmDescriptor))                 \
-    R(X, GetDTMbySeqNo, IFbDeviceTypeMgr*, DtmHandle, (LONG SeqNo))                                \
-    R(X, GetDTMInfo, IFdtDtmInfo*, DtmInfo, (IFdtDtmDescriptor* DtmDescriptor))                    \
-    R(X, GetDTMList, SAFEARRAY*, DtmDescriptorList, ())                                            \
-    R(X, GetDevices, SAFEARRAY*, DtmDescriptorList, (IFdtContext* Context, VARIANT_BOOL managedAssociated)) \
-    R(X, GetCommunication, IFbCommunication*, CommunicationHandle,                                 \
-      (IFdtCommunicationDescriptor* CommunicationDescriptor))                                      \
-    R(X, GetCommunicationList, SAFEARRAY*, CommunicationDescriptorList, ())                        \
-    R(X, GetCommunicationInfo, IFdtCommunicationInfo*, CommunicationInfo,                          \
-      (IFdtCommunicationDescriptor* CommunicationDescriptor))                                      \
-    M(X, RenameCommunication, (IFdtCommunicationDescriptor* CommunicationDescriptor, BSTR newName)) \
-    R(X, GetInstanceData, IFbInstanceData*, InstanceDataHandle,                                    \
-      (IFdtInstanceDataDescriptor* InstanceDataDescriptor))                                        \
-    R(X, GetInstanceDataList, SAFEARRAY*, InstanceDataDescriptorList, ())                          \
-    R(X, GetInstanceDataInfo, IFdtInstanceDataInfo*, InstanceDataInfo,                             \
-      (IFdtInstanceDataDescriptor* InstanceDataDescriptor))                                        \
-    M(X, RenameInstanceData, (IFdtInstanceDataDescriptor* InstanceDataDescriptor, BSTR newName))   \
-    M(X, StartCommunicationManagement, ())                                                         \
-    M(X, StartDeviceTypeManagement, ())                                                            \
+#define FDT_MEMBERS_IFbRegistry(P, M, R, X)                                                                  \
+    R(X, GetDTM, IFbDeviceTypeMgr*, DtmHandle, (IFdtDtmDescriptor * DtmDescriptor))                          \
+    R(X, GetDTMbySeqNo, IFbDeviceTypeMgr*, DtmHandle, (LONG SeqNo))                                          \
+    R(X, GetDTMInfo, IFdtDtmInfo*, DtmInfo, (IFdtDtmDescriptor * DtmDescriptor))                             \
+    R(X, GetDTMList, SAFEARRAY*, DtmDescriptorList, ())                                                      \
+    R(X, GetDevices, SAFEARRAY*, DtmDescriptorList, (IFdtContext * Context, VARIANT_BOOL managedAssociated)) \
+    R(X, GetCommunication, IFbCommunication*, CommunicationHandle,                                           \
+      (IFdtCommunicationDescriptor * CommunicationDescriptor))                                               \
+    R(X, GetCommunicationList, SAFEARRAY*, CommunicationDescriptorList, ())                                  \
+    R(X, GetCommunicationInfo, IFdtCommunicationInfo*, CommunicationInfo,                                    \
+      (IFdtCommunicationDescriptor * CommunicationDescriptor))                                               \
+    M(X, RenameCommunication, (IFdtCommunicationDescriptor * CommunicationDescriptor, BSTR newName))         \
+    R(X, GetInstanceData, IFbInstanceData*, InstanceDataHandle,                                              \
+      (IFdtInstanceDataDescriptor * InstanceDataDescriptor))                                                 \
+    R(X, GetInstanceDataList, SAFEARRAY*, InstanceDataDescriptorList, ())                                    \
+    R(X, GetInstanceDataInfo, IFdtInstanceDataInfo*, InstanceDataInfo,                                       \
+      (IFdtInstanceDataDescriptor * InstanceDataDescriptor))                                                 \
+    M(X, RenameInstanceData, (IFdtInstanceDataDescriptor * InstanceDataDescriptor, BSTR newName))            \
+    M(X, StartCommunicationManagement, ())                                                                   \
+    M(X, StartDeviceTypeManagement, ())                                                                      \
     M(X, StartInstanceDataManagement, ())
 
 // Every interface: F(interface, "{iid}"), in the order the type library lists them.
-#define FDT_INTERFACES(F)                                                                          \
-    F(IFbRegisterComp, "{BB093470-CC8C-11D2-8F71-000000000000}")                                   \
-    F(IFbDeviceTypeMgr, "{BB09346D-CC8C-11D2-8F71-000000000000}")                                  \
-    F(IFbInstanceData, "{BB09346B-CC8C-11D2-8F71-000000000000}")                                   \
-    F(IFbCommunication, "{BB09346F-CC8C-11D2-8F71-000000000000}")                                  \
-    F(IFbUI, "{BB09346C-CC8C-11D2-8F71-000000000000}")                                             \
-    F(IFbRegistry, "{BB093471-CC8C-11D2-8F71-000000000000}")                                       \
-    F(IFdtGroup, "{4932E6C0-CD94-11D2-8F76-000000000000}")                                         \
-    F(IFbType, "{BB09346E-CC8C-11D2-8F71-000000000000}")                                           \
-    F(IFdtDtmDescriptor, "{AD8D15E9-CCCF-11D2-8F72-000000000000}")                                 \
-    F(IFdtDtmInfo, "{C3BB1032-CDA3-11D2-8F79-000000000000}")                                       \
-    F(IFdtContext, "{9BA51281-CD5B-11D2-8F74-000000000000}")                                       \
-    F(IFdtInstanceDataDescriptor, "{9BA5126C-CD5B-11D2-8F74-000000000000}")                        \
-    F(IFdtCommunicationDescriptor, "{65147D93-CD50-11D2-8F73-000000000000}")                       \
-    F(IFdtDcsDescriptor, "{9BA5126E-CD5B-11D2-8F74-000000000000}")                                 \
-    F(IFdtDescriptor, "{9BA5127D-CD5B-11D2-8F74-000000000000}")                                    \
-    F(IFdtParameter, "{4932E6CF-CD94-11D2-8F76-000000000000}")                                     \
-    F(IFdtInstanceDataRef, "{4FFA1592-FD66-11D2-B84C-000092900AC5}")                               \
-    F(IFdtConnectData, "{C0149ED2-CDA1-11D2-8F78-000000000000}")                                   \
-    F(IFdtAddress, "{C3BB102E-CDA3-11D2-8F79-000000000000}")                                       \
-    F(IFdtCommunicationContext, "{6788E062-2265-11D3-B869-000092900AC5}")                          \
-    F(IFdtDeviceTypeDescriptor, "{65147D9A-CD50-11D2-8F73-000000000000}")                          \
-    F(IFdtMenueItem, "{852B8351-2263-11D3-B869-000092900AC5}")                                     \
-    F(IFdtClassID, "{A08D3ECB-D882-11D2-8AA8-0060084FEFEC}")                                       \
-    F(IFdtCommunicationInfo, "{C3BB1036-CDA3-11D2-8F79-000000000000}")                             \
+#define FDT_INTERFACES(F)                                                    \
+    F(IFbRegisterComp, "{BB093470-CC8C-11D2-8F71-000000000000}")             \
+    F(IFbDeviceTypeMgr, "{BB09346D-CC8C-11D2-8F71-000000000000}")            \
+    F(IFbInstanceData, "{BB09346B-CC8C-11D2-8F71-000000000000}")             \
+    F(IFbCommunication, "{BB09346F-CC8C-11D2-8F71-000000000000}")            \
+    F(IFbUI, "{BB09346C-CC8C-11D2-8F71-000000000000}")                       \
+    F(IFbRegistry, "{BB093471-CC8C-11D2-8F71-000000000000}")                 \
+    F(IFdtGroup, "{4932E6C0-CD94-11D2-8F76-000000000000}")                   \
+    F(IFbType, "{BB09346E-CC8C-11D2-8F71-000000000000}")                     \
+    F(IFdtDtmDescriptor, "{AD8D15E9-CCCF-11D2-8F72-000000000000}")           \
+    F(IFdtDtmInfo, "{C3BB1032-CDA3-11D2-8F79-000000000000}")                 \
+    F(IFdtContext, "{9BA51281-CD5B-11D2-8F74-000000000000}")                 \
+    F(IFdtInstanceDataDescriptor, "{9BA5126C-CD5B-11D2-8F74-000000000000}")  \
+    F(IFdtCommunicationDescriptor, "{65147D93-CD50-11D2-8F73-000000000000}") \
+    F(IFdtDcsDescriptor, "{9BA5126E-CD5B-11D2-8F74-000000000000}")           \
+    F(IFdtDescriptor, "{9BA5127D-CD5B-11D2-8F74-000000000000}")              \
+    F(IFdtParameter, "{4932E6CF-CD94-11D2-8F76-000000000000}")               \
+    F(IFdtInstanceDataRef, "{4FFA1592-FD66-11D2-B84C-000092900AC5}")         \
+    F(IFdtConnectData, "{C0149ED2-CDA1-11D2-8F78-000000000000}")             \
+    F(IFdtAddress, "{C3BB102E-CDA3-11D2-8F79-000000000000}")                 \
+    F(IFdtCommunicationContext, "{6788E062-2265-11D3-B869-000092900AC5}")    \
+    F(IFdtDeviceTypeDescriptor, "{65147D9A-CD50-11D2-8F73-000000000000}")    \
+    F(IFdtMenueItem, "{852B8351-2263-11D3-B869-000092900AC5}")               \
+    F(IFdtClassID, "{A08D3ECB-D882-11D2-8AA8-0060084FEFEC}")                 \
+    F(IFdtCommunicationInfo, "{C3BB1036-CDA3-11D2-8F79-000000000000}")       \
     F(IFdtInstanceDataInfo, "{C3BB1038-CDA3-11D2-8F79-000000000000}")
 
 // ---------------------------------------------------------------------------------------------
@@ -616,7 +625,7 @@ namespace fdt::detail {
 // How a wrapper hands out an out, retval value; Wrap takes ownership of it.
 template <class T>
 struct Retval {
-    using type = T; // numbers
+    using type = T;  // numbers
     static T Wrap(T v) { return v; }
 };
 template <>
@@ -631,7 +640,7 @@ struct Retval<VARIANT> {
 };
 template <>
 struct Retval<SAFEARRAY*> {
-    using type = SAFEARRAY*; // the caller destroys it
+    using type = SAFEARRAY*;  // the caller destroys it
     static SAFEARRAY* Wrap(SAFEARRAY* v) { return v; }
 };
 template <class I>
@@ -642,8 +651,7 @@ struct Retval<I*> {
 
 // Calls call(&value) and returns the wrapped value; a failure throws _com_error.
 template <class T, class Call>
-typename Retval<T>::type CallRetval(Call&& call)
-{
+typename Retval<T>::type CallRetval(Call&& call) {
     T value{};
     const HRESULT hr = call(&value);
     auto wrapped = Retval<T>::Wrap(value);
@@ -651,48 +659,45 @@ typename Retval<T>::type CallRetval(Call&& call)
     return wrapped;
 }
 
-} // namespace fdt::detail
+}  // namespace fdt::detail
 
 // Interface declarations: the raw virtual methods in slot order, each followed by its wrapper.
-#define FDT_DECLARE_PROP(X, name, T)                                                               \
-    virtual HRESULT get_##name(T* pVal) = 0;                                                       \
-    virtual HRESULT put_##name(T newVal) = 0;                                                      \
-    typename ::fdt::detail::Retval<T>::type Get##name()                                            \
-    {                                                                                              \
-        return ::fdt::detail::CallRetval<T>([this](T* p) { return get_##name(p); });               \
-    }                                                                                              \
+#define FDT_DECLARE_PROP(X, name, T)                                                 \
+    virtual HRESULT get_##name(T* pVal) = 0;                                         \
+    virtual HRESULT put_##name(T newVal) = 0;                                        \
+    typename ::fdt::detail::Retval<T>::type Get##name() {                            \
+        return ::fdt::detail::CallRetval<T>([this](T* p) { return get_##name(p); }); \
+    }                                                                                \
     HRESULT Put##name(T newVal) { return ::plat::com::Check(put_##name(newVal)); }
 
-#define FDT_DECLARE_METHOD(X, name, params)                                                        \
-    virtual HRESULT raw_##name params = 0;                                                         \
-    template <class... A>                                                                          \
-    HRESULT name(A&&... a)                                                                         \
-    {                                                                                              \
-        return ::plat::com::Check(raw_##name(std::forward<A>(a)...));                              \
+#define FDT_DECLARE_METHOD(X, name, params)                           \
+    virtual HRESULT raw_##name params = 0;                            \
+    template <class... A>                                             \
+    HRESULT name(A&&... a) {                                          \
+        return ::plat::com::Check(raw_##name(std::forward<A>(a)...)); \
     }
 
-#define FDT_DECLARE_RETVAL(X, name, T, result, params)                                             \
-    virtual HRESULT raw_##name FDT_WITH_RESULT(params, T* result) = 0;                             \
-    template <class... A>                                                                          \
-    typename ::fdt::detail::Retval<T>::type name(A&&... a)                                         \
-    {                                                                                              \
+#define FDT_DECLARE_RETVAL(X, name, T, result, params)                                                   \
+    virtual HRESULT raw_##name FDT_WITH_RESULT(params, T* result) = 0;                                   \
+    template <class... A>                                                                                \
+    typename ::fdt::detail::Retval<T>::type name(A&&... a) {                                             \
         return ::fdt::detail::CallRetval<T>([&](T* p) { return raw_##name(std::forward<A>(a)..., p); }); \
     }
 
 // IID_<interface> constants and forward declarations.
-#define FDT_DECLARE_IID(Itf, iidText)                                                              \
-    constexpr IID IID_##Itf = plat::com::Guid(iidText);                                            \
+#define FDT_DECLARE_IID(Itf, iidText)                   \
+    constexpr IID IID_##Itf = plat::com::Guid(iidText); \
     struct Itf;
 FDT_INTERFACES(FDT_DECLARE_IID)
 #undef FDT_DECLARE_IID
 
-#define FDT_INTERFACE(Itf)                                                                         \
-    struct Itf : IDispatch {                                                                       \
-        static constexpr IID iid = IID_##Itf;                                                      \
-        using Base = IDispatch;                                                                    \
-        static const plat::com::InterfaceInfo& TypeInfo();                                         \
-        FDT_MEMBERS_##Itf(FDT_DECLARE_PROP, FDT_DECLARE_METHOD, FDT_DECLARE_RETVAL, Itf)           \
-    };                                                                                             \
+#define FDT_INTERFACE(Itf)                                                               \
+    struct Itf : IDispatch {                                                             \
+        static constexpr IID iid = IID_##Itf;                                            \
+        using Base = IDispatch;                                                          \
+        static const plat::com::InterfaceInfo& TypeInfo();                               \
+        FDT_MEMBERS_##Itf(FDT_DECLARE_PROP, FDT_DECLARE_METHOD, FDT_DECLARE_RETVAL, Itf) \
+    };                                                                                   \
     _COM_SMARTPTR_TYPEDEF(Itf, Itf::iid);
 
 // Declared so that every type an interface hands out is complete before it.
@@ -737,19 +742,18 @@ namespace fdt {
 template <class Itf>
 class NotImplemented;
 
-#define FDT_NOTIMPL_METHOD(X, name, params)                                                        \
+#define FDT_NOTIMPL_METHOD(X, name, params) \
     HRESULT raw_##name params override { return E_NOTIMPL; }
-#define FDT_NOTIMPL_RETVAL(X, name, T, result, params)                                             \
-    HRESULT raw_##name FDT_WITH_RESULT(params, T* result) override                                 \
-    {                                                                                              \
-        if (result) *result = {};                                                                  \
-        return E_NOTIMPL;                                                                          \
+#define FDT_NOTIMPL_RETVAL(X, name, T, result, params)               \
+    HRESULT raw_##name FDT_WITH_RESULT(params, T* result) override { \
+        if (result) *result = {};                                    \
+        return E_NOTIMPL;                                            \
     }
-#define FDT_NOT_IMPLEMENTED(Itf)                                                                   \
-    template <>                                                                                    \
-    class NotImplemented<Itf> : public plat::com::DispatchImpl<Itf> {                              \
-    public:                                                                                        \
-        FDT_MEMBERS_##Itf(FDT_SKIP, FDT_NOTIMPL_METHOD, FDT_NOTIMPL_RETVAL, Itf)                   \
+#define FDT_NOT_IMPLEMENTED(Itf)                                                 \
+    template <>                                                                  \
+    class NotImplemented<Itf> : public plat::com::DispatchImpl<Itf> {            \
+    public:                                                                      \
+        FDT_MEMBERS_##Itf(FDT_SKIP, FDT_NOTIMPL_METHOD, FDT_NOTIMPL_RETVAL, Itf) \
     };
 
 FDT_NOT_IMPLEMENTED(IFbRegisterComp)
@@ -759,7 +763,7 @@ FDT_NOT_IMPLEMENTED(IFbCommunication)
 FDT_NOT_IMPLEMENTED(IFbUI)
 FDT_NOT_IMPLEMENTED(IFbRegistry)
 FDT_NOT_IMPLEMENTED(IFbType)
-} // namespace fdt
+}  // namespace fdt
 
 #undef FDT_NOT_IMPLEMENTED
 #undef FDT_NOTIMPL_METHOD

@@ -56,11 +56,11 @@ public:
 
 protected:
     int m_nScaleStatus;
-    int m_nLowerScaleLimit;   // raw value at 0 %
-    int m_nUpperScaleLimit;   // raw value at 100 %
+    int m_nLowerScaleLimit;  // raw value at 0 %
+    int m_nUpperScaleLimit;  // raw value at 100 %
     int m_nLowerValueLimit;
     int m_nUpperValueLimit;
-    int m_nFilter;            // % per second
+    int m_nFilter;  // % per second
     int m_bFailSafeWithStatus;
     int m_bSimulationWithStatus;
     int m_nMeasurementMethode;

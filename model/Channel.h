@@ -50,17 +50,17 @@ public:
     void SetStatus(int status) { m_nStatus = status; }
 
 protected:
-    int m_nAMode;             // 0 normal, 1 simulation, 2 manual
-    int m_nFMode;             // 0 current value, 1 substitute value, 2 last value
-    double m_dFailSafeValue;  // %
+    int m_nAMode;               // 0 normal, 1 simulation, 2 manual
+    int m_nFMode;               // 0 current value, 1 substitute value, 2 last value
+    double m_dFailSafeValue;    // %
     double m_dSimulationValue;  // %
     int m_bLfdOn;
     int m_nFailSafeStatus;    // bit 1 set = not OK
     int m_nSimulationStatus;  // bit 1 set = not OK
     CString m_strTagNo;
-    int m_bOutput = 0;        // 0 input, 1 output
+    int m_bOutput = 0;  // 0 input, 1 output
     int m_bActive;
-    int m_nStatus = 0;        // from the device; binary: 0 off, 1 on, 2 open, 3 short circuit
+    int m_nStatus = 0;  // from the device; binary: 0 off, 1 on, 2 open, 3 short circuit
 
 private:
     void ResetOwnSettings();

@@ -123,6 +123,6 @@ private:
     char m_chSeparator;
     bool m_bWrite = false;
     bool m_bClosed = false;
-    int m_nUncaught = 0;   // exceptions in flight when the object was made
-    std::string m_bytes;   // the file's bytes (Windows-1252)
+    int m_nUncaught = 0;  // exceptions in flight when the object was made
+    std::string m_bytes;  // the file's bytes (Windows-1252)
 };

@@ -51,9 +51,9 @@ constexpr int MODUL_DRAW_HIDE_REDUNDANT = 0x400;  // skip the redundant comm uni
 
 // Pen and fill of a module face.
 struct ModulFaceColors {
-    COLORREF pen = 0;         // solid pen, width 1
-    int stockBrush = -1;      // a stock brush (LTGRAY_BRUSH, GRAY_BRUSH), or -1: solid fill
-    COLORREF fill = 0xFFFFFF; // the solid fill when stockBrush is -1
+    COLORREF pen = 0;          // solid pen, width 1
+    int stockBrush = -1;       // a stock brush (LTGRAY_BRUSH, GRAY_BRUSH), or -1: solid fill
+    COLORREF fill = 0xFFFFFF;  // the solid fill when stockBrush is -1
     friend bool operator==(const ModulFaceColors&, const ModulFaceColors&) = default;
 };
 

@@ -39,10 +39,10 @@ constexpr UINT kZunModbusTcpTexts = 61941;
 constexpr UINT kDefaultTag = kQelGeneralTexts + 1;
 
 // Presets a variant applies to the coupler records.
-constexpr int kCoupler2Off = 0x01;   // coupler 2 inactive (Zun line)
-constexpr int kProfibus = 0x02;      // PROFIBUS ident number
-constexpr int kModbus = 0x04;        // no ident number, mode word 0 (Modbus)
-constexpr int kTcpBaud = 0x08;       // baud-rate index 6
+constexpr int kCoupler2Off = 0x01;  // coupler 2 inactive (Zun line)
+constexpr int kProfibus = 0x02;     // PROFIBUS ident number
+constexpr int kModbus = 0x04;       // no ident number, mode word 0 (Modbus)
+constexpr int kTcpBaud = 0x08;      // baud-rate index 6
 
 constexpr int kProfibusIdent = 0x1710;
 constexpr int kTcpBaudIndex = 6;
@@ -96,8 +96,8 @@ constexpr int kP2 = 0x02;
 constexpr int kP3 = 0x04;
 constexpr int kP4 = 0x08;
 constexpr int kZunExtension = kP3 | kP4;  // the Zun extension unit's supplies
-constexpr int kZunUnused = 0x30;      // P5, P6 do not exist on the Zun line
-constexpr int kBaseSlots = 24;        // slots of a base unit before an extension is needed
+constexpr int kZunUnused = 0x30;          // P5, P6 do not exist on the Zun line
+constexpr int kBaseSlots = 24;            // slots of a base unit before an extension is needed
 
 // Sections of the comm unit.
 constexpr int kOwnSlotSections = 4;  // slot 0, indexes 0 to 3

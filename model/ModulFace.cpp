@@ -191,7 +191,8 @@ void CModul::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int 
     pDC->TextOut(cx, r.top + height / 18, m_strDevice);
 
     const int layoutByte = m_nLayout & 0xFF;
-    const int d = layoutByte == 1 ? 4 : layoutByte == 2 ? 3 : 2;
+    const int d = layoutByte == 1 ? 4 : layoutByte == 2 ? 3
+                                                        : 2;
     if (m_wSlot > 0) {
         CFont slotFont;
         if (model::GetModulScreen().GetScreenSize().cx <= 640) {

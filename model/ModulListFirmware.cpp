@@ -23,7 +23,11 @@ constexpr UINT kRevisionTooLow = 62215;                 // %u major, %.2X minor,
 
 // The firmware families a station's configuration is made for, with the version words a
 // device of the family reports.
-enum class FwFamily { None, Fw4, Fw5, Fw6, Fw7 };
+enum class FwFamily { None,
+                      Fw4,
+                      Fw5,
+                      Fw6,
+                      Fw7 };
 
 struct FamilyInfo {
     const char* text;

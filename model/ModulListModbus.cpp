@@ -23,7 +23,9 @@ IModbusAddressDialog* SetModbusAddressDialog(IModbusAddressDialog* dialog) { ret
 
 namespace {
 
-enum class MapKind { None, Word, Bit };
+enum class MapKind { None,
+                     Word,
+                     Bit };
 
 MapKind KindOf(const CModulList& list, const CModul* modul) {
     if (modul->GetNumOfAnaChannel() > 0 || modul == list.GetHead()) return MapKind::Word;

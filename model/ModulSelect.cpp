@@ -24,17 +24,17 @@ struct RowIds {
 RowIds IdsOf(int cls, bool zun, int q, int n) {
     const auto at = [](int description) { return RowIds{UINT(description), UINT(description + 2)}; };
     switch (cls) {
-    case CModulSelect::kBinaryInput:
-        return at((zun ? 61131 : 61101) + 3 * (q + q / n));
-    case CModulSelect::kTransmitter:
-        return zun ? at(61330 + 3 * (q + q / n)) : at(61300 + 3 * q);
-    case CModulSelect::kOutputIsolator:
-        if (!zun) return at(61400 + 3 * q);
-        return at(61430 + (61432 + 3 * q > 61438 ? 3 * q + 40 : 3 * q));
-    case CModulSelect::kTempConverter:
-        return at((zun ? 61566 : 61530) + 3 * q);
-    default:  // kDigitalOutput
-        return zun ? at(61690 + 3 * q + (q > 1 ? 39 : 0)) : at(61600 + 3 * q);
+        case CModulSelect::kBinaryInput:
+            return at((zun ? 61131 : 61101) + 3 * (q + q / n));
+        case CModulSelect::kTransmitter:
+            return zun ? at(61330 + 3 * (q + q / n)) : at(61300 + 3 * q);
+        case CModulSelect::kOutputIsolator:
+            if (!zun) return at(61400 + 3 * q);
+            return at(61430 + (61432 + 3 * q > 61438 ? 3 * q + 40 : 3 * q));
+        case CModulSelect::kTempConverter:
+            return at((zun ? 61566 : 61530) + 3 * q);
+        default:  // kDigitalOutput
+            return zun ? at(61690 + 3 * q + (q > 1 ? 39 : 0)) : at(61600 + 3 * q);
     }
 }
 
@@ -45,22 +45,22 @@ bool Offered(int cls, int code, const CModulSelect::StationKind& station) {
     const int variant = code % 100;
     const bool ends123 = variant >= 1 && variant <= 3;
     switch (cls) {
-    case CModulSelect::kBinaryInput:
-        return station.fw5 || ends123;
-    case CModulSelect::kTransmitter:
-    case CModulSelect::kOutputIsolator:
-        return station.fw6 || ends123;
-    case CModulSelect::kTempConverter:
-        return station.fw6 || variant == 1 || variant == 2 || variant == 6;
-    case CModulSelect::kDigitalOutput: {
-        // The group modules (x10-x15) need firmware 6 and a comm unit whose FW spec functions
-        // are not valid (bit 15 clear) or offer them (bit 4).
-        const bool groupsOffered =
-            station.fw6 && ((station.fwSpecFunctions & 0x8000) == 0 || (station.fwSpecFunctions & 0x10) != 0);
-        return (station.fw5 || variant == 1) && (variant < 10 || variant > 15 || groupsOffered);
-    }
-    default:
-        return true;
+        case CModulSelect::kBinaryInput:
+            return station.fw5 || ends123;
+        case CModulSelect::kTransmitter:
+        case CModulSelect::kOutputIsolator:
+            return station.fw6 || ends123;
+        case CModulSelect::kTempConverter:
+            return station.fw6 || variant == 1 || variant == 2 || variant == 6;
+        case CModulSelect::kDigitalOutput: {
+            // The group modules (x10-x15) need firmware 6 and a comm unit whose FW spec functions
+            // are not valid (bit 15 clear) or offer them (bit 4).
+            const bool groupsOffered =
+                station.fw6 && ((station.fwSpecFunctions & 0x8000) == 0 || (station.fwSpecFunctions & 0x10) != 0);
+            return (station.fw5 || variant == 1) && (variant < 10 || variant > 15 || groupsOffered);
+        }
+        default:
+            return true;
     }
 }
 

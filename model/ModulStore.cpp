@@ -37,11 +37,11 @@ IFdtParameterPtr CopyFdtParameter(IFdtParameter* source) {
     const HRESULT hr = copy.CreateInstance(CLSID_FdtParameter, nullptr,
                                            CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER);
     if (FAILED(hr) || !copy) _com_issue_error(FAILED(hr) ? hr : E_NOINTERFACE);
-    // The eleven properties in their declaration order (m_name first, m_locked last).
+        // The eleven properties in their declaration order (m_name first, m_locked last).
 #define QZ_COPY_PROPERTY(X, name, T) copy->Put##name(source->Get##name());
     FDT_MEMBERS_IFdtParameter(QZ_COPY_PROPERTY, FDT_SKIP, FDT_SKIP, X)
 #undef QZ_COPY_PROPERTY
-    return copy;
+        return copy;
 }
 
 CString CModul::GetParameterPrefix() const {

@@ -37,12 +37,12 @@ _variant_t TextValue(const CString& text) { return _variant_t(text.GetString());
 // The store value of one common parameter of the module, with its VARIANT type.
 _variant_t CommonValue(const CModul& modul, UINT id) {
     switch (id) {
-    case ids::kKeyTagNo: return TextValue(modul.GetTagNo());
-    case ids::kKeyDevice: return _variant_t(SHORT(plat::ToInt(modul.GetDevice())));
-    case ids::kKeySlot: return _variant_t(LONG(modul.GetSlot()));
-    case ids::kKeyActive: return _variant_t(LONG(modul.IsActive()));
-    case ids::kKeyRemark: return TextValue(modul.GetRemark());
-    default: return _variant_t(LONG(modul.GetRunswapStatus()));  // "Runswap Param"
+        case ids::kKeyTagNo: return TextValue(modul.GetTagNo());
+        case ids::kKeyDevice: return _variant_t(SHORT(plat::ToInt(modul.GetDevice())));
+        case ids::kKeySlot: return _variant_t(LONG(modul.GetSlot()));
+        case ids::kKeyActive: return _variant_t(LONG(modul.IsActive()));
+        case ids::kKeyRemark: return TextValue(modul.GetRemark());
+        default: return _variant_t(LONG(modul.GetRunswapStatus()));  // "Runswap Param"
     }
 }
 
@@ -181,23 +181,23 @@ void CModul::TakeCommonValues(SAFEARRAY* values) {
         _variant_t value;
         if (FAILED(SafeArrayGetElement(values, &element, static_cast<VARIANT*>(&value)))) continue;
         switch (element - lower) {
-        case 0:
-            if (value.vt == VT_BSTR) SetTagNo(CString(plat::com::Utf8FromBstr(value.bstrVal)));
-            break;
-        case 1:
-            if (value.vt == VT_I4) SetSlotFrom(value.lVal, "store");
-            if (value.vt == VT_I2) SetSlotFrom(value.iVal, "store");
-            break;
-        case 2:
-            if (value.vt == VT_I4) SetActive(value.lVal);
-            break;
-        case 3:
-            if (value.vt == VT_BSTR) SetRemark(CString(plat::com::Utf8FromBstr(value.bstrVal)));
-            break;
-        case 4:
-            if (value.vt == VT_I4) SetRunswapStatus(value.lVal);
-            break;
-        default: break;
+            case 0:
+                if (value.vt == VT_BSTR) SetTagNo(CString(plat::com::Utf8FromBstr(value.bstrVal)));
+                break;
+            case 1:
+                if (value.vt == VT_I4) SetSlotFrom(value.lVal, "store");
+                if (value.vt == VT_I2) SetSlotFrom(value.iVal, "store");
+                break;
+            case 2:
+                if (value.vt == VT_I4) SetActive(value.lVal);
+                break;
+            case 3:
+                if (value.vt == VT_BSTR) SetRemark(CString(plat::com::Utf8FromBstr(value.bstrVal)));
+                break;
+            case 4:
+                if (value.vt == VT_I4) SetRunswapStatus(value.lVal);
+                break;
+            default: break;
         }
     }
 }
@@ -229,21 +229,21 @@ HRESULT CModul::ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const C
         long number = 0;
         CString text;
         switch (id) {
-        case ids::kKeyTagNo:
-            if (AsText(value, text)) SetTagNo(text);
-            break;
-        case ids::kKeySlot:
-            if (AsLong(value, number)) SetSlotFrom(number, "store");
-            break;
-        case ids::kKeyActive:
-            if (AsLong(value, number)) SetActive(BOOL(number));
-            break;
-        case ids::kKeyRemark:
-            if (AsText(value, text)) SetRemark(text);
-            break;
-        default:  // "Runswap Param"
-            if (AsLong(value, number)) SetRunswapStatus(int(number));
-            break;
+            case ids::kKeyTagNo:
+                if (AsText(value, text)) SetTagNo(text);
+                break;
+            case ids::kKeySlot:
+                if (AsLong(value, number)) SetSlotFrom(number, "store");
+                break;
+            case ids::kKeyActive:
+                if (AsLong(value, number)) SetActive(BOOL(number));
+                break;
+            case ids::kKeyRemark:
+                if (AsText(value, text)) SetRemark(text);
+                break;
+            default:  // "Runswap Param"
+                if (AsLong(value, number)) SetRunswapStatus(int(number));
+                break;
         }
     }
     return S_OK;

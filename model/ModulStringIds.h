@@ -16,7 +16,7 @@ constexpr UINT kErrorHandling = 64261;
 constexpr UINT kSimulationValue = 64265;
 constexpr UINT kSubstituteValue = 64266;
 constexpr UINT kDataStatus = 64267;
-constexpr UINT kModeNormal = 64268;      // operating modes 0, 1, 2
+constexpr UINT kModeNormal = 64268;  // operating modes 0, 1, 2
 constexpr UINT kModeSimulation = 64269;
 constexpr UINT kModeManual = 64270;
 constexpr UINT kErrorSubstitute = 64271;  // error handling 1
@@ -56,16 +56,16 @@ constexpr UINT kMaxValue = 64826;
 
 // Modbus blocks.
 constexpr UINT kModbusAddresses = 64830;
-constexpr UINT kRegisterKind = 64831;    // + kind - 1: "Ain", "Aout", "Din", "Dout"
-constexpr UINT kFunctionCodes = 64835;   // + kind - 1: the function codes of the kind
+constexpr UINT kRegisterKind = 64831;   // + kind - 1: "Ain", "Aout", "Din", "Dout"
+constexpr UINT kFunctionCodes = 64835;  // + kind - 1: the function codes of the kind
 constexpr UINT kName = 64839;
 constexpr UINT kDirectAddress = 64840;
 constexpr UINT kFunctionAddress = 64841;
-constexpr UINT kInCh1 = 64842;           // "In Ch1" .. "In Ch3"
+constexpr UINT kInCh1 = 64842;  // "In Ch1" .. "In Ch3"
 constexpr UINT kOutValve = 64845;
-constexpr UINT kOutRelay1 = 64846;       // "Out R1", "Out R2"
+constexpr UINT kOutRelay1 = 64846;  // "Out R1", "Out R2"
 constexpr UINT kOut = 64848;
-constexpr UINT kChannelNumber = 64849;   // " Ch%u"
+constexpr UINT kChannelNumber = 64849;  // " Ch%u"
 
 // Keys of the module's station-file section and names of its parameters in the frame's store.
 constexpr UINT kKeyTagNo = 63210;
@@ -75,12 +75,12 @@ constexpr UINT kKeyRemark = 63232;
 constexpr UINT kKeyCable = 63277;
 constexpr UINT kKeyActive = 63279;
 constexpr UINT kKeyTClass = 63308;
-constexpr UINT kKeyPowerSupply = 63309;     // "Zun-Power-Supply"
+constexpr UINT kKeyPowerSupply = 63309;  // "Zun-Power-Supply"
 constexpr UINT kKeyMapOffsetOut = 63398;
 constexpr UINT kKeyMapOffsetIn = 63399;
 constexpr UINT kKeyAppModes = 63447;
-constexpr UINT kKeyRunswapInsert = 63702;   // "Runswap Status Insert"
-constexpr UINT kKeyRunswapDelete = 63703;   // "Runswap Status Delete"
+constexpr UINT kKeyRunswapInsert = 63702;  // "Runswap Status Insert"
+constexpr UINT kKeyRunswapDelete = 63703;  // "Runswap Status Delete"
 constexpr UINT kKeyRunswapParam = 63705;
 
 // Names of the FDT structure in the store.
@@ -95,22 +95,22 @@ constexpr UINT kFdtModule = 64507;
 constexpr UINT kFdtBusMasterConfigurationPart = 64508;
 constexpr UINT kFdtNetworkParticipantNumber = 64509;
 constexpr UINT kFdtTag = 64510;
-constexpr UINT kFdtLanguage = 64511;        // "MIREX_LANGUAGE"
+constexpr UINT kFdtLanguage = 64511;  // "MIREX_LANGUAGE"
 constexpr UINT kFdtRunswap = 64512;
 constexpr UINT kFdtRunswapSupported = 64513;
 constexpr UINT kFdtRunswapDpv1 = 64514;
 constexpr UINT kFdtRunswapOffset = 64515;
 constexpr UINT kFdtRunswapDelta = 64516;
-constexpr UINT kFdtCh = 64520;              // "Ch_0", "Ch_1", "Ch_2", then "Ch_%1"
+constexpr UINT kFdtCh = 64520;  // "Ch_0", "Ch_1", "Ch_2", then "Ch_%1"
 constexpr UINT kFdtChN = 64523;
-constexpr UINT kFdtChLf = 64525;            // "Ch_0_LF" .. "Ch_%1_LF"
+constexpr UINT kFdtChLf = 64525;  // "Ch_0_LF" .. "Ch_%1_LF"
 constexpr UINT kFdtChNLf = 64528;
-constexpr UINT kFdtChInv = 64530;           // "Ch_0_INV" .. "Ch_%1_INV"
+constexpr UINT kFdtChInv = 64530;  // "Ch_0_INV" .. "Ch_%1_INV"
 constexpr UINT kFdtChNInv = 64533;
-constexpr UINT kFdtChNum = 64535;           // "Ch_0_NUM" .. "Ch_%1_NUM"
+constexpr UINT kFdtChNum = 64535;  // "Ch_0_NUM" .. "Ch_%1_NUM"
 constexpr UINT kFdtChNNum = 64538;
 constexpr UINT kFdtChNCatId = 64539;
-constexpr UINT kEmptySlot = 65393;          // "Empty Slot / Dummy"
+constexpr UINT kEmptySlot = 65393;  // "Empty Slot / Dummy"
 
 // Group texts (the group name is prefix + text + "_GR").
 constexpr UINT kGroupDi = 65420;

@@ -26,15 +26,40 @@ enum class ModulClass : BYTE {
     SwitchAmp3,
     Counter,
     SwitchAmp8,
-    ValveDriverA, ValveDriverB, ValveDriverC, ValveDriverD, ValveDriverE, ValveDriverF, ValveDriverG,
-    ValveDriverH, ValveDriverI, ValveDriverJ, ValveDriverK, ValveDriverL, ValveDriverM,
+    ValveDriverA,
+    ValveDriverB,
+    ValveDriverC,
+    ValveDriverD,
+    ValveDriverE,
+    ValveDriverF,
+    ValveDriverG,
+    ValveDriverH,
+    ValveDriverI,
+    ValveDriverJ,
+    ValveDriverK,
+    ValveDriverL,
+    ValveDriverM,
     TransmitterA,
     TransmitterB,
     OutputIsolatorA,
     OutputIsolatorB,
-    TempA, TempB, TempC, TempD, TempE,
-    BinOutA, BinOutB, BinOutC, BinOutD, BinOutE, BinOutF,
-    BinOutGroupA, BinOutGroupB, BinOutGroupC, BinOutGroupD, BinOutGroupE, BinOutGroupF,
+    TempA,
+    TempB,
+    TempC,
+    TempD,
+    TempE,
+    BinOutA,
+    BinOutB,
+    BinOutC,
+    BinOutD,
+    BinOutE,
+    BinOutF,
+    BinOutGroupA,
+    BinOutGroupB,
+    BinOutGroupC,
+    BinOutGroupD,
+    BinOutGroupE,
+    BinOutGroupF,
     Count
 };
 constexpr int kModulClassCount = int(ModulClass::Count);
@@ -52,55 +77,55 @@ enum class ModulLine : BYTE {
 // The module classes of the module selection.
 enum class ModulKind : BYTE {
     CommUnit,
-    BinaryInput,     // switch amplifiers and the counter
+    BinaryInput,  // switch amplifiers and the counter
     ValveDriver,
-    Transmitter,     // transmitter power supplies
+    Transmitter,  // transmitter power supplies
     OutputIsolator,
-    TempConverter,   // temperature and voltage converters
-    DigitalOutput,   // relays and active outputs
+    TempConverter,  // temperature and voltage converters
+    DigitalOutput,  // relays and active outputs
 };
 
 // How the configuration identifier bytes of a code are made.
 enum class CfgRule : BYTE {
-    None,         // no identifier byte
-    Fixed,        // the row's bytes
-    CommUnit,     // by the comm unit's DP mode and the station's firmware-6 flag
-    Counter,      // 0x50 / 0x51 / 0x52 by the pulse mode bits of channel 0
-    HartInput,    // 0x50 + 2m, m = HART variables of channel 0
-    HartOutput,   // 0xC0 0x40 (2m + 0x3F) with m > 0, else 0x60
+    None,        // no identifier byte
+    Fixed,       // the row's bytes
+    CommUnit,    // by the comm unit's DP mode and the station's firmware-6 flag
+    Counter,     // 0x50 / 0x51 / 0x52 by the pulse mode bits of channel 0
+    HartInput,   // 0x50 + 2m, m = HART variables of channel 0
+    HartOutput,  // 0xC0 0x40 (2m + 0x3F) with m > 0, else 0x60
 };
 
 // The row kinds of the Modbus address printout (item names and address formulas).
 enum class ModbusPrintRow : BYTE {
-    None,          // no item name, no address
-    BinaryIn,      // "In Ch1".."In Ch3", bit inputs
-    BinaryIn8,     // "In Ch<n>", bit inputs
-    Valve,         // "Out V", "In Ch1", "In Ch2", bit output and inputs
-    ValveNoAddr,   // the valve names without addresses
-    AnalogIn,      // input registers
-    AnalogOut,     // holding registers
-    Relay,         // "Out R1", "Out R2", bit outputs
-    BinaryOut,     // "Out Ch<n>", bit outputs
+    None,         // no item name, no address
+    BinaryIn,     // "In Ch1".."In Ch3", bit inputs
+    BinaryIn8,    // "In Ch<n>", bit inputs
+    Valve,        // "Out V", "In Ch1", "In Ch2", bit output and inputs
+    ValveNoAddr,  // the valve names without addresses
+    AnalogIn,     // input registers
+    AnalogOut,    // holding registers
+    Relay,        // "Out R1", "Out R2", bit outputs
+    BinaryOut,    // "Out Ch<n>", bit outputs
 };
 
 struct CfgIdentifier {
     CfgRule rule = CfgRule::None;
-    BYTE count = 0;       // bytes used of `bytes` (Fixed)
+    BYTE count = 0;  // bytes used of `bytes` (Fixed)
     BYTE bytes[3] = {};
-    BYTE input = 0;       // cyclic input bytes (Fixed)
-    BYTE output = 0;      // cyclic output bytes (Fixed)
+    BYTE input = 0;   // cyclic input bytes (Fixed)
+    BYTE output = 0;  // cyclic output bytes (Fixed)
 };
 
 struct ModulTypeInfo {
     WORD code;
     ModulClass cls;
-    bool setTyp;          // SetTyp(code) follows the default constructor
+    bool setTyp;  // SetTyp(code) follows the default constructor
     ModulLine line;
     BYTE channels;
     ModulKind kind;
     CfgIdentifier cfg;
     ModbusPrintRow modbus;
-    bool assignable;      // the same-class assignment of settings applies to modules of this code
+    bool assignable;  // the same-class assignment of settings applies to modules of this code
 };
 
 // The row of a type code, nullptr when the code names no module.

@@ -30,25 +30,25 @@ namespace model {
 namespace ids {
 
 // Files, messages and captions.
-constexpr UINT kDefinitionFileName = 62003;    // "qnet.def"
-constexpr UINT kProgramLanguage = 62019;       // the program's language code as hexadecimal text
-constexpr UINT kFileNotOpened = 62124;         // %s the path
-constexpr UINT kWrongSeparator = 62186;        // %1 the separator found
+constexpr UINT kDefinitionFileName = 62003;  // "qnet.def"
+constexpr UINT kProgramLanguage = 62019;     // the program's language code as hexadecimal text
+constexpr UINT kFileNotOpened = 62124;       // %s the path
+constexpr UINT kWrongSeparator = 62186;      // %1 the separator found
 constexpr UINT kErrorInFile = 62187;
 constexpr UINT kCaptionError = 62190;
-constexpr UINT kLowerFirmwareFile = 62315;     // %1 the file's firmware major
+constexpr UINT kLowerFirmwareFile = 62315;  // %1 the file's firmware major
 // File dialog filters.
 constexpr UINT kFilterTextFiles = 63151;
 constexpr UINT kFilterStationFiles = 63152;
 constexpr UINT kFilterProjectFiles = 63154;
 // Sections and keys.
 constexpr UINT kSectionInformation = 63200;
-constexpr UINT kSectionModul = 63201;          // + the running number from 1
+constexpr UINT kSectionModul = 63201;  // + the running number from 1
 constexpr UINT kKeyFileVersion = 63202;
 constexpr UINT kKeyFirmwareVersion = 63203;
 constexpr UINT kKeyPicVersion = 63204;
-constexpr UINT kKeyStation = 63205;            // "Station%1", %1 from 0
-constexpr UINT kKeyStationCount = 63206;       // "Anzahl Stationen"
+constexpr UINT kKeyStation = 63205;       // "Station%1", %1 from 0
+constexpr UINT kKeyStationCount = 63206;  // "Anzahl Stationen"
 constexpr UINT kKeyNumberOfModules = 63218;
 constexpr UINT kKeyZunRemote = 63417;
 constexpr UINT kKeyRedundancy = 63418;

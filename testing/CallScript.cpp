@@ -4,8 +4,7 @@
 
 namespace qz::testing {
 
-std::optional<HRESULT> AnswerScript::Match(std::string_view method, const std::vector<std::string>& keys)
-{
+std::optional<HRESULT> AnswerScript::Match(std::string_view method, const std::vector<std::string>& keys) {
     std::optional<HRESULT> answer;
     for (Rule& rule : m_rules) {
         const ScriptedAnswer& a = rule.answer;
@@ -17,4 +16,4 @@ std::optional<HRESULT> AnswerScript::Match(std::string_view method, const std::v
     return answer;
 }
 
-} // namespace qz::testing
+}  // namespace qz::testing

@@ -50,8 +50,7 @@ public:
     const std::vector<Call>& All() const { return m_calls; }
 
     // The calls of one method.
-    std::vector<Call> Of(std::string_view method) const
-    {
+    std::vector<Call> Of(std::string_view method) const {
         std::vector<Call> out;
         for (const Call& c : m_calls)
             if (c.method == method) out.push_back(c);
@@ -60,8 +59,7 @@ public:
     size_t Count(std::string_view method) const { return Of(method).size(); }
 
     // One text line per call; with a method, the lines of that method only.
-    std::vector<std::string> Lines(std::string_view method = {}) const
-    {
+    std::vector<std::string> Lines(std::string_view method = {}) const {
         std::vector<std::string> out;
         for (const Call& c : m_calls)
             if (method.empty() || c.method == method) out.push_back(c.Text());
@@ -78,8 +76,7 @@ private:
 // without running body(call); a scripted success code replaces the S_OK of a body that
 // succeeded. Exceptions become their HRESULT (E_OUTOFMEMORY for lack of memory).
 template <class Call, class Prepare, class Body>
-HRESULT RunCall(AnswerScript& script, Journal<Call>& journal, Call call, Prepare&& prepare, Body&& body)
-{
+HRESULT RunCall(AnswerScript& script, Journal<Call>& journal, Call call, Prepare&& prepare, Body&& body) {
     HRESULT hr = S_OK;
     try {
         std::vector<std::string> keys;
@@ -106,37 +103,31 @@ HRESULT RunCall(AnswerScript& script, Journal<Call>& journal, Call call, Prepare
 template <class Call>
 class CallRecorder {
 public:
-    Journal<Call> Calls() const
-    {
+    Journal<Call> Calls() const {
         std::lock_guard lock(m_mutex);
         return m_journal;
     }
-    std::vector<std::string> JournalLines(const std::string& method = {}) const
-    {
+    std::vector<std::string> JournalLines(const std::string& method = {}) const {
         std::lock_guard lock(m_mutex);
         return m_journal.Lines(method);
     }
-    void ClearJournal()
-    {
+    void ClearJournal() {
         std::lock_guard lock(m_mutex);
         m_journal.Clear();
     }
-    void ClearAnswers()
-    {
+    void ClearAnswers() {
         std::lock_guard lock(m_mutex);
         m_script.Clear();
     }
 
 protected:
-    void AddAnswer(ScriptedAnswer answer)
-    {
+    void AddAnswer(ScriptedAnswer answer) {
         std::lock_guard lock(m_mutex);
         m_script.Add(std::move(answer));
     }
     // RunCall under the lock.
     template <class Prepare, class Body>
-    HRESULT RunRecorded(Call call, Prepare&& prepare, Body&& body)
-    {
+    HRESULT RunRecorded(Call call, Prepare&& prepare, Body&& body) {
         std::lock_guard lock(m_mutex);
         return RunCall(m_script, m_journal, std::move(call), prepare, body);
     }
@@ -148,4 +139,4 @@ private:
     Journal<Call> m_journal;
 };
 
-} // namespace qz::testing
+}  // namespace qz::testing

@@ -54,9 +54,8 @@ std::string HexBytes(const std::vector<uint8_t>& bytes);
 
 // A new object of one of our COM classes; the pointer holds its first reference.
 template <class T>
-_com_ptr_t<T> NewObject()
-{
+_com_ptr_t<T> NewObject() {
     return _com_ptr_t<T>(new T());
 }
 
-} // namespace qz::testing
+}  // namespace qz::testing

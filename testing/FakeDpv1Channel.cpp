@@ -21,21 +21,19 @@ constexpr AddressRule kConnectionList[3] = {
     {FDT_NETWORKPARTICIPANTNUMBER, 0, 126}, {FDT_API, 0, 255}, {FDT_COMMUNICATION_REFERENCE, kAnyMin, kAnyMax}};
 
 // FdtAddressID and FdtConnectDataID names without their prefix, for the journal.
-const char* const kAddressNames[] = {"",       "NETWORKPARTICIPANTNUMBER", "TAG", "COMMANDNUMBER", "SHORTADDRESS",
+const char* const kAddressNames[] = {"", "NETWORKPARTICIPANTNUMBER", "TAG", "COMMANDNUMBER", "SHORTADDRESS",
                                      "LONGADDRESS", "API", "SLOT", "INDEX", "VFD", "OD",
                                      "COMMUNICATION_REFERENCE"};
 const char* const kConnectDataNames[] = {"", "PREAMBLECOUNT", "MASTER", "LONGFRAME"};
 
 template <size_t N>
-std::string ItemName(const char* const (&names)[N], BYTE type)
-{
+std::string ItemName(const char* const (&names)[N], BYTE type) {
     return type > 0 && type < N ? names[type] : "TYPE" + std::to_string(type);
 }
 
 // "SLOT=3" for a VT_I4 value, "SLOT=VT_I2 3" for any other.
 template <size_t N>
-std::string ItemText(const char* const (&names)[N], BYTE type, const VARIANT& value)
-{
+std::string ItemText(const char* const (&names)[N], BYTE type, const VARIANT& value) {
     return ItemName(names, type) + "=" + (value.vt == VT_I4 ? std::to_string(value.lVal) : VariantText(value));
 }
 
@@ -43,8 +41,7 @@ std::string RecordKey(long slot, long index) { return std::to_string(slot) + "/"
 
 // Reads the items of an address list into `items` and checks them against `rules`.
 HRESULT ParseAddresses(SAFEARRAY** list, const AddressRule (&rules)[3], std::vector<AddressItem>& items,
-                       std::vector<IFdtAddressPtr>& objects, LONG (&values)[3])
-{
+                       std::vector<IFdtAddressPtr>& objects, LONG (&values)[3]) {
     if (!list) return E_POINTER;
     std::vector<IDispatchPtr> elements;
     if (!*list || FAILED(ReadDispatchArray(*list, elements))) return FDT_E_COMM_INVALID_ADDRESS;
@@ -71,15 +68,13 @@ HRESULT ParseAddresses(SAFEARRAY** list, const AddressRule (&rules)[3], std::vec
 
 // The bytes of a data argument: a null pointer is E_POINTER, anything but a byte array
 // FDT_E_COMM_INVALID_PARAMETER.
-HRESULT DataArgument(SAFEARRAY** data, std::vector<uint8_t>& bytes)
-{
+HRESULT DataArgument(SAFEARRAY** data, std::vector<uint8_t>& bytes) {
     if (!data) return E_POINTER;
     return *data && SUCCEEDED(ReadByteArray(*data, bytes)) ? S_OK : FDT_E_COMM_INVALID_PARAMETER;
 }
 
 // The connect information as text: "connect=[MASTER=VT_I2 0]".
-HRESULT ConnectText(SAFEARRAY** info, std::string& text)
-{
+HRESULT ConnectText(SAFEARRAY** info, std::string& text) {
     if (!info) return E_POINTER;
     std::vector<IDispatchPtr> elements;
     if (!*info || FAILED(ReadDispatchArray(*info, elements))) return FDT_E_COMM_INVALID_PARAMETER;
@@ -98,20 +93,18 @@ HRESULT ConnectText(SAFEARRAY** info, std::string& text)
     return S_OK;
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // ChannelCall
 
-long ChannelCall::Address(BYTE type) const
-{
+long ChannelCall::Address(BYTE type) const {
     for (const AddressItem& item : addresses)
         if (item.type == type) return item.address.vt == VT_I4 ? item.address.lVal : -1;
     return -1;
 }
 
-std::string ChannelCall::Text() const
-{
+std::string ChannelCall::Text() const {
     std::string text = method + " " + instanceId;
     if (invokeId >= 0) text += " invoke=" + std::to_string(invokeId);
     std::string items;
@@ -127,77 +120,65 @@ std::string ChannelCall::Text() const
 // ---------------------------------------------------------------------------------------------
 // Records and configuration
 
-HRESULT FakeDpv1Channel::OwnRecords::ReadRecord(int slot, int index, std::vector<uint8_t>& data)
-{
+HRESULT FakeDpv1Channel::OwnRecords::ReadRecord(int slot, int index, std::vector<uint8_t>& data) {
     auto it = records.find({slot, index});
     if (it == records.end()) return missing;
     data = it->second;
     return S_OK;
 }
 
-HRESULT FakeDpv1Channel::OwnRecords::WriteRecord(int slot, int index, const std::vector<uint8_t>& data)
-{
+HRESULT FakeDpv1Channel::OwnRecords::WriteRecord(int slot, int index, const std::vector<uint8_t>& data) {
     records[{slot, index}] = data;
     return S_OK;
 }
 
-void FakeDpv1Channel::SetRecord(int slot, int index, std::vector<uint8_t> data)
-{
+void FakeDpv1Channel::SetRecord(int slot, int index, std::vector<uint8_t> data) {
     std::lock_guard lock(m_mutex);
     m_own.records[{slot, index}] = std::move(data);
 }
 
-std::optional<std::vector<uint8_t>> FakeDpv1Channel::Record(int slot, int index) const
-{
+std::optional<std::vector<uint8_t>> FakeDpv1Channel::Record(int slot, int index) const {
     std::lock_guard lock(m_mutex);
     auto it = m_own.records.find({slot, index});
     if (it == m_own.records.end()) return std::nullopt;
     return it->second;
 }
 
-std::map<std::pair<int, int>, std::vector<uint8_t>> FakeDpv1Channel::Records() const
-{
+std::map<std::pair<int, int>, std::vector<uint8_t>> FakeDpv1Channel::Records() const {
     std::lock_guard lock(m_mutex);
     return m_own.records;
 }
 
-void FakeDpv1Channel::SetMissingRecordCode(HRESULT hr)
-{
+void FakeDpv1Channel::SetMissingRecordCode(HRESULT hr) {
     std::lock_guard lock(m_mutex);
     m_own.missing = hr;
 }
 
-void FakeDpv1Channel::SetDevice(Dpv1Device* device)
-{
+void FakeDpv1Channel::SetDevice(Dpv1Device* device) {
     std::lock_guard lock(m_mutex);
     m_device = device ? device : &m_own;
 }
 
-void FakeDpv1Channel::SetBusy(const std::string& responseMethod, int count)
-{
+void FakeDpv1Channel::SetBusy(const std::string& responseMethod, int count) {
     std::lock_guard lock(m_mutex);
     m_busy[responseMethod] = count;
 }
 
-void FakeDpv1Channel::Answer(const std::string& method, int nth, HRESULT hr, int slot, int index)
-{
+void FakeDpv1Channel::Answer(const std::string& method, int nth, HRESULT hr, int slot, int index) {
     AddAnswer({method, slot < 0 || index < 0 ? std::string() : RecordKey(slot, index), nth, hr});
 }
 
-void FakeDpv1Channel::SetCheckConnection(bool on)
-{
+void FakeDpv1Channel::SetCheckConnection(bool on) {
     std::lock_guard lock(m_mutex);
     m_checkConnection = on;
 }
 
-bool FakeDpv1Channel::IsConnected() const
-{
+bool FakeDpv1Channel::IsConnected() const {
     std::lock_guard lock(m_mutex);
     return m_connected;
 }
 
-LONG FakeDpv1Channel::CommunicationReference() const
-{
+LONG FakeDpv1Channel::CommunicationReference() const {
     std::lock_guard lock(m_mutex);
     return m_lastReference;
 }
@@ -206,8 +187,7 @@ LONG FakeDpv1Channel::CommunicationReference() const
 // Helpers of the interface methods
 
 template <class Body>
-HRESULT FakeDpv1Channel::Run(const char* method, BSTR id, int invokeId, SAFEARRAY** list, ListKind kind, Body&& body)
-{
+HRESULT FakeDpv1Channel::Run(const char* method, BSTR id, int invokeId, SAFEARRAY** list, ListKind kind, Body&& body) {
     ChannelCall call;
     call.method = method;
     call.instanceId = plat::com::Utf8FromBstr(id);
@@ -224,15 +204,13 @@ HRESULT FakeDpv1Channel::Run(const char* method, BSTR id, int invokeId, SAFEARRA
         [&](ChannelCall& c) { return body(c, address); });
 }
 
-HRESULT FakeDpv1Channel::CheckConnection(LONG reference) const
-{
+HRESULT FakeDpv1Channel::CheckConnection(LONG reference) const {
     if (!m_checkConnection) return S_OK;
     if (!m_connected) return FDT_E_COMM_NO_CONNECTION;
     return reference == m_reference ? S_OK : FDT_E_COMM_INVALID_COMM_REF;
 }
 
-FakeDpv1Channel::Pending& FakeDpv1Channel::AddPending(const std::string& responseMethod, int invokeId)
-{
+FakeDpv1Channel::Pending& FakeDpv1Channel::AddPending(const std::string& responseMethod, int invokeId) {
     Pending& p = m_pending[{responseMethod, invokeId}];
     p = Pending{};
     auto it = m_busy.find(responseMethod);
@@ -240,8 +218,7 @@ FakeDpv1Channel::Pending& FakeDpv1Channel::AddPending(const std::string& respons
     return p;
 }
 
-HRESULT FakeDpv1Channel::TakePending(const std::string& responseMethod, int invokeId, Pending& out)
-{
+HRESULT FakeDpv1Channel::TakePending(const std::string& responseMethod, int invokeId, Pending& out) {
     auto it = m_pending.find({responseMethod, invokeId});
     if (it == m_pending.end()) return FDT_E_COMM_NO_REQUEST;
     int& busy = it->second.busyLeft;
@@ -255,8 +232,7 @@ HRESULT FakeDpv1Channel::TakePending(const std::string& responseMethod, int invo
     return S_OK;
 }
 
-HRESULT FakeDpv1Channel::ReadFromDevice(int slot, int index, ChannelCall& call, SAFEARRAY** out)
-{
+HRESULT FakeDpv1Channel::ReadFromDevice(int slot, int index, ChannelCall& call, SAFEARRAY** out) {
     std::vector<uint8_t> bytes;
     const HRESULT hr = m_device->ReadRecord(slot, index, bytes);
     if (FAILED(hr)) return hr;
@@ -267,8 +243,7 @@ HRESULT FakeDpv1Channel::ReadFromDevice(int slot, int index, ChannelCall& call, 
     return hr;
 }
 
-HRESULT FakeDpv1Channel::WriteToDevice(int slot, int index, ChannelCall& call)
-{
+HRESULT FakeDpv1Channel::WriteToDevice(int slot, int index, ChannelCall& call) {
     return m_device->WriteRecord(slot, index, call.data);
 }
 
@@ -276,8 +251,7 @@ HRESULT FakeDpv1Channel::WriteToDevice(int slot, int index, ChannelCall& call)
 // IFbCommunication
 
 HRESULT FakeDpv1Channel::raw_ConnectRequest(IFdtContext*, BSTR InstanceID, SAFEARRAY** ConnectInformation,
-                                            SAFEARRAY** AddressInformation)
-{
+                                            SAFEARRAY** AddressInformation) {
     return Run("ConnectRequest", InstanceID, -1, AddressInformation, ListKind::Connection,
                [&](ChannelCall& call, const Address& address) -> HRESULT {
                    HRESULT hr = ConnectText(ConnectInformation, call.detail);
@@ -294,8 +268,7 @@ HRESULT FakeDpv1Channel::raw_ConnectRequest(IFdtContext*, BSTR InstanceID, SAFEA
                });
 }
 
-HRESULT FakeDpv1Channel::raw_ConnectResponse(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation)
-{
+HRESULT FakeDpv1Channel::raw_ConnectResponse(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation) {
     return Run("ConnectResponse", InstanceID, -1, AddressInformation, ListKind::Connection,
                [&](ChannelCall&, const Address&) -> HRESULT {
                    Pending p;
@@ -307,8 +280,7 @@ HRESULT FakeDpv1Channel::raw_ConnectResponse(IFdtContext*, BSTR InstanceID, SAFE
                });
 }
 
-HRESULT FakeDpv1Channel::raw_DisconnectRequest(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation)
-{
+HRESULT FakeDpv1Channel::raw_DisconnectRequest(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation) {
     return Run("DisconnectRequest", InstanceID, -1, AddressInformation, ListKind::Connection,
                [&](ChannelCall&, const Address& address) -> HRESULT {
                    const HRESULT hr = CheckConnection(address.values[2]);
@@ -318,8 +290,7 @@ HRESULT FakeDpv1Channel::raw_DisconnectRequest(IFdtContext*, BSTR InstanceID, SA
                });
 }
 
-HRESULT FakeDpv1Channel::raw_DisconnectResponse(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation)
-{
+HRESULT FakeDpv1Channel::raw_DisconnectResponse(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation) {
     return Run("DisconnectResponse", InstanceID, -1, AddressInformation, ListKind::Connection,
                [&](ChannelCall&, const Address&) -> HRESULT {
                    Pending p;
@@ -329,8 +300,7 @@ HRESULT FakeDpv1Channel::raw_DisconnectResponse(IFdtContext*, BSTR InstanceID, S
                });
 }
 
-HRESULT FakeDpv1Channel::raw_ReadRequest(IFdtContext*, BSTR InstanceID, BYTE InvokeID, SAFEARRAY** AddressInformation)
-{
+HRESULT FakeDpv1Channel::raw_ReadRequest(IFdtContext*, BSTR InstanceID, BYTE InvokeID, SAFEARRAY** AddressInformation) {
     return Run("ReadRequest", InstanceID, InvokeID, AddressInformation, ListKind::Record,
                [&](ChannelCall&, const Address& address) -> HRESULT {
                    const HRESULT hr = CheckConnection(address.values[2]);
@@ -343,8 +313,7 @@ HRESULT FakeDpv1Channel::raw_ReadRequest(IFdtContext*, BSTR InstanceID, BYTE Inv
 }
 
 HRESULT FakeDpv1Channel::raw_ReadResponse(IFdtContext*, BSTR InstanceID, BYTE InvokeID, SAFEARRAY** AddressInformation,
-                                          SAFEARRAY** CommunicationData)
-{
+                                          SAFEARRAY** CommunicationData) {
     return Run("ReadResponse", InstanceID, InvokeID, AddressInformation, ListKind::Record,
                [&](ChannelCall& call, const Address&) -> HRESULT {
                    if (!CommunicationData) return E_POINTER;
@@ -355,8 +324,7 @@ HRESULT FakeDpv1Channel::raw_ReadResponse(IFdtContext*, BSTR InstanceID, BYTE In
 }
 
 HRESULT FakeDpv1Channel::raw_ReadSync(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation,
-                                      SAFEARRAY** CommunicationData)
-{
+                                      SAFEARRAY** CommunicationData) {
     return Run("ReadSync", InstanceID, -1, AddressInformation, ListKind::Record,
                [&](ChannelCall& call, const Address& address) -> HRESULT {
                    if (!CommunicationData) return E_POINTER;
@@ -367,8 +335,7 @@ HRESULT FakeDpv1Channel::raw_ReadSync(IFdtContext*, BSTR InstanceID, SAFEARRAY**
 }
 
 HRESULT FakeDpv1Channel::raw_WriteRequest(IFdtContext*, BSTR InstanceID, BYTE InvokeID, SAFEARRAY** AddressInformation,
-                                          SAFEARRAY** CommunicationData)
-{
+                                          SAFEARRAY** CommunicationData) {
     return Run("WriteRequest", InstanceID, InvokeID, AddressInformation, ListKind::Record,
                [&](ChannelCall& call, const Address& address) -> HRESULT {
                    HRESULT hr = DataArgument(CommunicationData, call.data);
@@ -382,8 +349,7 @@ HRESULT FakeDpv1Channel::raw_WriteRequest(IFdtContext*, BSTR InstanceID, BYTE In
                });
 }
 
-HRESULT FakeDpv1Channel::raw_WriteResponse(IFdtContext*, BSTR InstanceID, BYTE InvokeID, SAFEARRAY** AddressInformation)
-{
+HRESULT FakeDpv1Channel::raw_WriteResponse(IFdtContext*, BSTR InstanceID, BYTE InvokeID, SAFEARRAY** AddressInformation) {
     return Run("WriteResponse", InstanceID, InvokeID, AddressInformation, ListKind::Record,
                [&](ChannelCall& call, const Address&) -> HRESULT {
                    Pending p;
@@ -395,8 +361,7 @@ HRESULT FakeDpv1Channel::raw_WriteResponse(IFdtContext*, BSTR InstanceID, BYTE I
 }
 
 HRESULT FakeDpv1Channel::raw_WriteSync(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation,
-                                       SAFEARRAY** CommunicationData)
-{
+                                       SAFEARRAY** CommunicationData) {
     return Run("WriteSync", InstanceID, -1, AddressInformation, ListKind::Record,
                [&](ChannelCall& call, const Address& address) -> HRESULT {
                    HRESULT hr = DataArgument(CommunicationData, call.data);
@@ -406,4 +371,4 @@ HRESULT FakeDpv1Channel::raw_WriteSync(IFdtContext*, BSTR InstanceID, SAFEARRAY*
                });
 }
 
-} // namespace qz::testing
+}  // namespace qz::testing

@@ -46,7 +46,7 @@ public:
 
 // One element of an address list as the channel received it.
 struct AddressItem {
-    BYTE type = 0; // an FdtAddressID
+    BYTE type = 0;  // an FdtAddressID
     _variant_t address;
 };
 
@@ -54,10 +54,10 @@ struct AddressItem {
 struct ChannelCall {
     std::string method;
     std::string instanceId;
-    int invokeId = -1;                  // request and response methods only
-    std::vector<AddressItem> addresses; // as received (for ConnectRequest: as returned)
-    std::string detail;                 // the connect information of ConnectRequest
-    std::vector<uint8_t> data;          // bytes written, or bytes returned
+    int invokeId = -1;                   // request and response methods only
+    std::vector<AddressItem> addresses;  // as received (for ConnectRequest: as returned)
+    std::string detail;                  // the connect information of ConnectRequest
+    std::vector<uint8_t> data;           // bytes written, or bytes returned
     HRESULT result = S_OK;
 
     // The 32-bit value of the address item of that type; -1 when there is none or it is not VT_I4.
@@ -106,7 +106,8 @@ public:
     HRESULT raw_WriteSync(FDT_CTX_ADDR, SAFEARRAY** CommunicationData) override;
 
 private:
-    enum class ListKind { Record, Connection };
+    enum class ListKind { Record,
+                          Connection };
     // An address list that passed the checks: its objects and their three values.
     struct Address {
         std::vector<IFdtAddressPtr> objects;
@@ -117,7 +118,7 @@ private:
         int slot = -1, index = -1;
         LONG reference = 0;
         int busyLeft = 0;
-        std::vector<uint8_t> data; // what a write request carries
+        std::vector<uint8_t> data;  // what a write request carries
     };
 
     template <class Body>
@@ -146,9 +147,9 @@ private:
     bool m_connected = false;
     LONG m_reference = 0;
     LONG m_lastReference = 0;
-    std::map<std::pair<std::string, int>, Pending> m_pending; // by response method and InvokeID
+    std::map<std::pair<std::string, int>, Pending> m_pending;  // by response method and InvokeID
 };
 
 using FakeDpv1ChannelPtr = _com_ptr_t<FakeDpv1Channel>;
 
-} // namespace qz::testing
+}  // namespace qz::testing

@@ -4,24 +4,21 @@
 
 namespace qz::testing {
 
-std::string UiCall::Text() const
-{
+std::string UiCall::Text() const {
     std::string text = method;
     if (method == "Notify") text += " " + std::to_string(notifyId) + " " + QuoteText(this->text);
     else text += " " + instanceId;
     return text + " -> " + plat::com::HResultText(result);
 }
 
-void FakeFrameUi::SetCommunication(IFdtCommunicationContext* context)
-{
+void FakeFrameUi::SetCommunication(IFdtCommunicationContext* context) {
     std::lock_guard lock(m_mutex);
     m_communication = context;
 }
 
 void FakeFrameUi::Answer(const std::string& method, int nth, HRESULT hr) { AddAnswer({method, {}, nth, hr}); }
 
-std::vector<Notification> FakeFrameUi::Notifications() const
-{
+std::vector<Notification> FakeFrameUi::Notifications() const {
     std::vector<Notification> out;
     for (const UiCall& c : Calls().Of("Notify"))
         if (SUCCEEDED(c.result)) out.push_back({c.notifyId, c.text});
@@ -29,14 +26,12 @@ std::vector<Notification> FakeFrameUi::Notifications() const
 }
 
 template <class Body>
-HRESULT FakeFrameUi::Run(UiCall call, Body&& body)
-{
+HRESULT FakeFrameUi::Run(UiCall call, Body&& body) {
     return RunRecorded(
         std::move(call), [](UiCall&, std::vector<std::string>&) { return S_OK; }, [&](UiCall&) { return body(); });
 }
 
-HRESULT FakeFrameUi::raw_Notify(IFdtContext*, LONG NotifyID, BSTR NotifyText)
-{
+HRESULT FakeFrameUi::raw_Notify(IFdtContext*, LONG NotifyID, BSTR NotifyText) {
     UiCall call;
     call.method = "Notify";
     call.notifyId = NotifyID;
@@ -44,8 +39,7 @@ HRESULT FakeFrameUi::raw_Notify(IFdtContext*, LONG NotifyID, BSTR NotifyText)
     return Run(call, [] { return S_OK; });
 }
 
-HRESULT FakeFrameUi::raw_GetCommunication(IFdtContext*, BSTR InstanceID, IFdtCommunicationContext** CommunicationContext)
-{
+HRESULT FakeFrameUi::raw_GetCommunication(IFdtContext*, BSTR InstanceID, IFdtCommunicationContext** CommunicationContext) {
     UiCall call;
     call.method = "GetCommunication";
     call.instanceId = plat::com::Utf8FromBstr(InstanceID);
@@ -58,4 +52,4 @@ HRESULT FakeFrameUi::raw_GetCommunication(IFdtContext*, BSTR InstanceID, IFdtCom
     });
 }
 
-} // namespace qz::testing
+}  // namespace qz::testing

@@ -15,9 +15,9 @@ namespace qz::testing {
 // One call the user-interface object received.
 struct UiCall {
     std::string method;
-    std::string instanceId; // GetCommunication
-    LONG notifyId = 0;      // Notify
-    std::string text;       // Notify, UTF-8
+    std::string instanceId;  // GetCommunication
+    LONG notifyId = 0;       // Notify
+    std::string text;        // Notify, UTF-8
     HRESULT result = S_OK;
 
     // "Notify 21 \"\" -> 0x00000000 (S_OK)", "GetCommunication Instance1 -> ..."
@@ -54,4 +54,4 @@ private:
 
 using FakeFrameUiPtr = _com_ptr_t<FakeFrameUi>;
 
-} // namespace qz::testing
+}  // namespace qz::testing

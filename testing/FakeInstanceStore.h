@@ -53,7 +53,7 @@ template <>
 struct RecordField<VARIANT> {
     using type = _variant_t;
 };
-} // namespace detail
+}  // namespace detail
 
 // The eleven properties of an FdtParameter, under their property names; texts in UTF-8.
 struct ParameterRecord {
@@ -61,8 +61,8 @@ struct ParameterRecord {
     FDT_MEMBERS_IFdtParameter(QZ_RECORD_FIELD, FDT_SKIP, FDT_SKIP, X)
 #undef QZ_RECORD_FIELD
 
-    // A record with a name and a value and every other property at its default.
-    static ParameterRecord Of(std::string name, const _variant_t& value);
+        // A record with a name and a value and every other property at its default.
+        static ParameterRecord Of(std::string name, const _variant_t& value);
 
     // Reads all eleven properties of p; puts all eleven into p.
     static HRESULT From(IFdtParameter* p, ParameterRecord& out);
@@ -102,11 +102,11 @@ std::vector<std::string> Differences(const InstanceData& before, const InstanceD
 // One call the store received.
 struct StoreCall {
     std::string method;
-    std::string instanceId;          // the InstanceID (the super instance for references; the new one for Create)
-    std::vector<std::string> names;  // parameter or group names, in the order given
-    std::vector<_variant_t> values;  // values written, in the order of the names
-    std::optional<ParameterRecord> record; // the record handed to WriteParameterInfo
-    std::string detail;              // group id and members, sub instance, descriptors ...
+    std::string instanceId;                 // the InstanceID (the super instance for references; the new one for Create)
+    std::vector<std::string> names;         // parameter or group names, in the order given
+    std::vector<_variant_t> values;         // values written, in the order of the names
+    std::optional<ParameterRecord> record;  // the record handed to WriteParameterInfo
+    std::string detail;                     // group id and members, sub instance, descriptors ...
     HRESULT result = S_OK;
 
     std::vector<VARTYPE> Types() const;
@@ -216,8 +216,8 @@ private:
     static HRESULT NewReference(const std::string& instance, const std::string& name, IFdtInstanceDataRef** out);
 
     std::map<std::string, InstanceData> m_instances;
-    std::vector<std::string> m_order;   // InstanceIDs in creation order
-    std::set<std::string> m_deleted;    // InstanceIDs deleted through the interface
+    std::vector<std::string> m_order;  // InstanceIDs in creation order
+    std::set<std::string> m_deleted;   // InstanceIDs deleted through the interface
     std::vector<Reference> m_references;
     int m_nextId = 1;
     HRESULT m_missingName = FDT_E_INVALID_NAME;
@@ -226,4 +226,4 @@ private:
 
 using FakeInstanceStorePtr = _com_ptr_t<FakeInstanceStore>;
 
-} // namespace qz::testing
+}  // namespace qz::testing

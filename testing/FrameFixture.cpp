@@ -7,8 +7,7 @@ namespace qz::testing {
 
 TestFrame::TestFrame(const std::string& deviceName) : m_hr(Build(deviceName)) {}
 
-HRESULT TestFrame::Build(const std::string& deviceName)
-{
+HRESULT TestFrame::Build(const std::string& deviceName) {
     store = NewObject<FakeInstanceStore>();
     channel = NewObject<FakeDpv1Channel>();
     ui = NewObject<FakeFrameUi>();
@@ -57,8 +56,7 @@ HRESULT TestFrame::Build(const std::string& deviceName)
     return hr;
 }
 
-HRESULT TestFrame::SetDeviceName(const std::string& name)
-{
+HRESULT TestFrame::SetDeviceName(const std::string& name) {
     if (!context) return E_POINTER;
     IFdtDtmDescriptorPtr dtm;
     HRESULT hr = context->get_m_dtm(&dtm);
@@ -67,8 +65,7 @@ HRESULT TestFrame::SetDeviceName(const std::string& name)
     return hr;
 }
 
-std::string TestFrame::DeviceName() const
-{
+std::string TestFrame::DeviceName() const {
     IFdtDtmDescriptorPtr dtm;
     BSTR name = nullptr;
     if (context && SUCCEEDED(context->get_m_dtm(&dtm)) && dtm) dtm->get_m_device(&name);
@@ -77,8 +74,7 @@ std::string TestFrame::DeviceName() const
 
 // ---------------------------------------------------------------------------------------------
 
-void FrameFixture::SetUp()
-{
+void FrameFixture::SetUp() {
     ASSERT_FALSE(FdtModelPath().empty()) << "QZ_FDTMODEL is not set";
     fdtModel = std::make_unique<FdtModelRegistry>();
     ASSERT_EQ(fdtModel->Result(), S_OK) << "registering " << FdtModelPath() << " failed";
@@ -86,10 +82,9 @@ void FrameFixture::SetUp()
     ASSERT_EQ(frame->Result(), S_OK) << "building the test frame failed";
 }
 
-void FrameFixture::TearDown()
-{
+void FrameFixture::TearDown() {
     frame.reset();
     fdtModel.reset();
 }
 
-} // namespace qz::testing
+}  // namespace qz::testing

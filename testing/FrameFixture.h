@@ -56,7 +56,7 @@ public:
     FakeInstanceStorePtr store;
     FakeDpv1ChannelPtr channel;
     FakeFrameUiPtr ui;
-    IFdtCommunicationContextPtr communication; // what ui->GetCommunication hands out
+    IFdtCommunicationContextPtr communication;  // what ui->GetCommunication hands out
     IFdtContextPtr context;
     _bstr_t instanceId;
 
@@ -83,4 +83,4 @@ protected:
     std::unique_ptr<TestFrame> frame;
 };
 
-} // namespace qz::testing
+}  // namespace qz::testing

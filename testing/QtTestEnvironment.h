@@ -17,8 +17,7 @@
 namespace qz::testing {
 
 // The offscreen platform warns of what it cannot do (size hints, raising); nothing else is dropped.
-inline void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
+inline void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (message.startsWith(QLatin1String("This plugin does not support"))) return;
     qt_message_output(type, context, message);
 }
@@ -30,15 +29,13 @@ class QtTestEnvironment : public ::testing::Environment {
 public:
     explicit QtTestEnvironment(std::function<void()> beforeTearDown = {}) : m_beforeTearDown(std::move(beforeTearDown)) {}
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (QCoreApplication::instance() != nullptr) return;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         qInstallMessageHandler(QuietOffscreen);
         m_app = new App(m_argc, m_argv);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (m_app == nullptr) return;
         if (m_beforeTearDown) m_beforeTearDown();
         delete m_app;
@@ -54,12 +51,11 @@ private:
 };
 
 // <build folder>/<folder>/test-output, created when missing.
-inline std::filesystem::path TestOutputDir(const std::filesystem::path& folder)
-{
+inline std::filesystem::path TestOutputDir(const std::filesystem::path& folder) {
     const char* bin = std::getenv("QZ_BINARY_DIR");
     std::filesystem::path dir = std::filesystem::path(bin ? bin : ".") / folder / "test-output";
     std::filesystem::create_directories(dir);
     return dir;
 }
 
-} // namespace qz::testing
+}  // namespace qz::testing

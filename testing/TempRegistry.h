@@ -12,8 +12,7 @@ namespace qz::testing {
 
 class TempRegistry {
 public:
-    TempRegistry()
-    {
+    TempRegistry() {
         char tmpl[] = "/tmp/qz-registry-XXXXXX";
         const char* dir = mkdtemp(tmpl);
         m_root = dir ? dir : "";
@@ -25,8 +24,7 @@ public:
         setenv("QZ_REGISTRY_MACHINE_DIR", MachineDir().c_str(), 1);
         plat::ResetRegistryCache();
     }
-    ~TempRegistry()
-    {
+    ~TempRegistry() {
         Restore("QZ_REGISTRY_DIR", m_oldUser, m_hadUser);
         Restore("QZ_REGISTRY_MACHINE_DIR", m_oldMachine, m_hadMachine);
         plat::ResetRegistryCache();
@@ -40,14 +38,12 @@ public:
     std::string MachineDir() const { return m_root + "/machine"; }
 
 private:
-    static void Save(const char* name, std::string& value, bool& had)
-    {
+    static void Save(const char* name, std::string& value, bool& had) {
         const char* v = std::getenv(name);
         had = v != nullptr;
         if (v) value = v;
     }
-    static void Restore(const char* name, const std::string& value, bool had)
-    {
+    static void Restore(const char* name, const std::string& value, bool had) {
         if (had) setenv(name, value.c_str(), 1);
         else unsetenv(name);
     }
@@ -57,4 +53,4 @@ private:
     bool m_hadUser = false, m_hadMachine = false;
 };
 
-} // namespace qz::testing
+}  // namespace qz::testing

@@ -132,8 +132,8 @@ protected:
         return code;
     }
 
-    qz::testing::FdtModelRegistry fdt;  // a fresh registry with FdtModel in it
-    ScopedEnv traceDir_{"XDG_STATE_HOME", StateDir()};  // the trace files
+    qz::testing::FdtModelRegistry fdt;                         // a fresh registry with FdtModel in it
+    ScopedEnv traceDir_{"XDG_STATE_HOME", StateDir()};         // the trace files
     ScopedEnv settingsDir_{"QZ_SETTINGS_DIR", SettingsDir()};  // the password file
     dlgtest::WindowScope scope;
     std::unique_ptr<TestApp> app;

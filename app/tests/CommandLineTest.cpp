@@ -47,13 +47,10 @@ TEST(CommandLineTest, FlagsAndFileNames) {
         {{"/embedding"}, FALSE, FALSE, TRUE, S::FileNew, "", nullptr},
         {{"/Automation"}, FALSE, FALSE, TRUE, S::FileNew, "", nullptr},
         {{"plant.rsx"}, FALSE, FALSE, FALSE, S::FileOpen, "plant.rsx", nullptr},
-        {{"/home/op/My", "Stations/plant", "1.rsx"}, FALSE, FALSE, FALSE, S::FileOpen, "/home/op/My Stations/plant 1.rsx",
-         nullptr},
-        {{"/home/op/My Stations/plant 1.rsx"}, FALSE, FALSE, FALSE, S::FileOpen, "/home/op/My Stations/plant 1.rsx",
-         nullptr},
+        {{"/home/op/My", "Stations/plant", "1.rsx"}, FALSE, FALSE, FALSE, S::FileOpen, "/home/op/My Stations/plant 1.rsx", nullptr},
+        {{"/home/op/My Stations/plant 1.rsx"}, FALSE, FALSE, FALSE, S::FileOpen, "/home/op/My Stations/plant 1.rsx", nullptr},
         {{"--screenshot", "out.png"}, FALSE, FALSE, FALSE, S::FileNew, "", "out.png"},
-        {{"plant.rsx", "--screenshot", "shots/main window.png"}, FALSE, FALSE, FALSE, S::FileOpen, "plant.rsx",
-         "shots/main window.png"},
+        {{"plant.rsx", "--screenshot", "shots/main window.png"}, FALSE, FALSE, FALSE, S::FileOpen, "plant.rsx", "shots/main window.png"},
         {{"/screenshot"}, FALSE, FALSE, FALSE, S::FileNew, "", ""},
     };
     for (const CommandLineCase& c : cases) {

@@ -16,10 +16,10 @@
 
 namespace {
 
-constexpr UINT IDS_ATTENTION = 62193;         // "! Attention !"
-constexpr UINT IDS_INT_RANGE = 61714;         // "Please enter an integer between %1 and %2."
-constexpr UINT IDS_REAL_RANGE = 61715;        // "Please enter a number between %1 and %2."
-constexpr UINT IDS_MAX_CHARS = 61716;         // "Please enter no more than %1 characters."
+constexpr UINT IDS_ATTENTION = 62193;   // "! Attention !"
+constexpr UINT IDS_INT_RANGE = 61714;   // "Please enter an integer between %1 and %2."
+constexpr UINT IDS_REAL_RANGE = 61715;  // "Please enter a number between %1 and %2."
+constexpr UINT IDS_MAX_CHARS = 61716;   // "Please enter no more than %1 characters."
 constexpr UINT IDS_SYNCHRONIZING = 62580;
 
 TEST(DlgGuardFlags, ChangedStartsSetAndCancelPendingAnswersFromTheFlagAlone) {
@@ -84,8 +84,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(SlotDlg, CDialog)
-    ON_EN_KILLFOCUS(IDC_SLOT, OnKillFocusSlot)
-    ON_BN_CLICKED(IDC_APPLY, OnApply)
+ON_EN_KILLFOCUS(IDC_SLOT, OnKillFocusSlot)
+ON_BN_CLICKED(IDC_APPLY, OnApply)
 END_MESSAGE_MAP()
 
 class DlgGuardWindowTest : public testing::Test {
@@ -256,8 +256,14 @@ TEST(DlgGuardBoxes, NumbersFilledIntoTheTextsUnderTheCaption) {
 
 TEST(DlgGuardBoxes, RealNumbersWithSixSignificantDigits) {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "0"},          {0.25, "0.25"},     {1.0, "1"},           {-273.15, "-273.15"},
-        {1500.0, "1500"},    {123456.0, "123456"}, {1234567.0, "1.23457e+06"}, {0.1 + 0.2, "0.3"},
+        {0.0, "0"},
+        {0.25, "0.25"},
+        {1.0, "1"},
+        {-273.15, "-273.15"},
+        {1500.0, "1500"},
+        {123456.0, "123456"},
+        {1234567.0, "1.23457e+06"},
+        {0.1 + 0.2, "0.3"},
         {0.0000125, "1.25e-05"},
     };
     for (const auto& [value, text] : cases) {

@@ -56,9 +56,9 @@ struct LoginCase {
     const char* what;
     const char* user;
     const char* password;
-    int level;                 // afterwards
-    const char* userName;      // afterwards
-    int result;                // IDOK, or 0 while the dialog stays open
+    int level;             // afterwards
+    const char* userName;  // afterwards
+    int result;            // IDOK, or 0 while the dialog stays open
     std::vector<Box> boxes;
 };
 
@@ -247,9 +247,12 @@ struct LevelCase {
 
 TEST_F(InstallUserTest, LevelsByCreator) {
     const LevelCase cases[] = {
-        {2, IDC_LOGIN_MAINTENANCE, FALSE, 1}, {2, IDC_LOGIN_SPECIALIST, FALSE, 1},
-        {3, IDC_LOGIN_MAINTENANCE, TRUE, 1},  {3, IDC_LOGIN_SPECIALIST, TRUE, 2},
-        {4, IDC_LOGIN_MAINTENANCE, TRUE, 2},  {4, IDC_LOGIN_SPECIALIST, TRUE, 3},
+        {2, IDC_LOGIN_MAINTENANCE, FALSE, 1},
+        {2, IDC_LOGIN_SPECIALIST, FALSE, 1},
+        {3, IDC_LOGIN_MAINTENANCE, TRUE, 1},
+        {3, IDC_LOGIN_SPECIALIST, TRUE, 2},
+        {4, IDC_LOGIN_MAINTENANCE, TRUE, 2},
+        {4, IDC_LOGIN_SPECIALIST, TRUE, 3},
     };
     int n = 0;
     for (const auto& c : cases) {

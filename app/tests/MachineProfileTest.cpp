@@ -28,7 +28,8 @@ class MachineProfileTest : public ::testing::Test {
 protected:
     // Puts the machine-wide layer's file in place (registry file text below the header).
     void SetMachineText(const std::string& body) {
-        std::ofstream(MachineFile(), std::ios::binary | std::ios::trunc) << "QZREG 1\n\n" << body;
+        std::ofstream(MachineFile(), std::ios::binary | std::ios::trunc) << "QZREG 1\n\n"
+                                                                         << body;
         plat::ResetRegistryCache();
     }
     std::string MachineFile() const { return registry.MachineDir() + "/HKLM.reg"; }
@@ -99,7 +100,12 @@ TEST_F(MachineProfileTest, IntegersAreReadAsFourBytesOfAnyType) {
         const char* entry;
         int expected;
     } cases[] = {
-        {"Dword", 42}, {"Binary4", 0x0201}, {"Binary2", -7}, {"Text3", 0x00636261}, {"Text1", -7}, {"Missing", -7},
+        {"Dword", 42},
+        {"Binary4", 0x0201},
+        {"Binary2", -7},
+        {"Text3", 0x00636261},
+        {"Text1", -7},
+        {"Missing", -7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(profile.GetProfileInt(kSection, c.entry, -7), c.expected) << c.entry;

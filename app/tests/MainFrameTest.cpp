@@ -240,7 +240,7 @@ TEST_F(MainFrameTest, SettingsOpensTheUserAdministration) {
     ui.OnDialog([](plat::DialogDriver& d) { d.Close(); });
     frame->SendMessage(WM_COMMAND, ID_OPTIONS_SETTINGS, 0);
     EXPECT_EQ(ui.Events(), (std::vector<std::string>{"message box User not installed or can't find file Quillnet.PWD",
-                                                      "dialog Change Password / Install User"}));
+                                                     "dialog Change Password / Install User"}));
     EXPECT_EQ(ui.PendingHandlers(), 0u);
 }
 

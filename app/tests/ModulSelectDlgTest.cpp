@@ -17,9 +17,9 @@
 #include "model/Modul0.h"
 #include "model/ModulFactory.h"
 #include "model/ModulList.h"
-#include "testing/FdtModelFixture.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
+#include "testing/FdtModelFixture.h"
 
 namespace {
 
@@ -33,7 +33,12 @@ constexpr const char* kRefusal =
     "module!";
 
 // The class list's rows (the order of CModulSelect::ClassIndex).
-enum ClassRow { kBinary, kValves, kTransmitters, kIsolators, kConverters, kOutputs };
+enum ClassRow { kBinary,
+                kValves,
+                kTransmitters,
+                kIsolators,
+                kConverters,
+                kOutputs };
 
 // A module of any insertable class: its type code starts as the class's default code; SetTyp
 // switches it and is recorded. The backplane masks per product line are the test's to choose.
@@ -214,19 +219,15 @@ TEST_F(ModulSelectDlgTest, RowsFollowTheProductLineAndFirmware) {
         std::vector<int> codes;
     };
     const std::vector<Case> cases = {
-        {"Qel binary inputs, firmware-5 flag clear", {FALSE, FALSE, FALSE, 0}, kBinary,
-         {1101, 1102, 1103, 1001, 1002, 1003}},
-        {"Qel binary inputs, firmware-5 flag set", {FALSE, TRUE, FALSE, 0}, kBinary,
-         {1101, 1102, 1103, 1108, 1001, 1002, 1003, 1008}},
+        {"Qel binary inputs, firmware-5 flag clear", {FALSE, FALSE, FALSE, 0}, kBinary, {1101, 1102, 1103, 1001, 1002, 1003}},
+        {"Qel binary inputs, firmware-5 flag set", {FALSE, TRUE, FALSE, 0}, kBinary, {1101, 1102, 1103, 1108, 1001, 1002, 1003, 1008}},
         {"Zun binary inputs", {TRUE, FALSE, FALSE, 0}, kBinary, {1201, 1202, 1203, 1301, 1302, 1303}},
         {"Qel valve drivers", {FALSE, FALSE, FALSE, 0}, kValves, Join(Range(2101, 2113), {2002})},
         {"Zun valve drivers", {TRUE, TRUE, TRUE, 0}, kValves, Range(2201, 2213)},
         {"Qel transmitters, firmware 6", {FALSE, TRUE, TRUE, 0}, kTransmitters, Join(Range(3101, 3105), {3002, 3005})},
         {"Zun converters", {TRUE, FALSE, FALSE, 0}, kConverters, {5201, 5202, 5206}},
-        {"Qel outputs, firmware 6, no group function", {FALSE, TRUE, TRUE, 0x8000}, kOutputs,
-         {6101, 6108, 6005, 6006, 6008}},
-        {"Zun outputs, firmware 6, group function", {TRUE, TRUE, TRUE, 0x8010}, kOutputs,
-         Join(Join({6208}, Range(6210, 6215)), {6301, 6305, 6306, 6308})},
+        {"Qel outputs, firmware 6, no group function", {FALSE, TRUE, TRUE, 0x8000}, kOutputs, {6101, 6108, 6005, 6006, 6008}},
+        {"Zun outputs, firmware 6, group function", {TRUE, TRUE, TRUE, 0x8010}, kOutputs, Join(Join({6208}, Range(6210, 6215)), {6301, 6305, 6306, 6308})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,7 +382,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(HelpRecorder, CWnd)
-    ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 END_MESSAGE_MAP()
 
 TEST_F(ModulSelectDlgTest, HelpGoesToTheMainWindow) {

@@ -64,9 +64,9 @@ struct LegacyCase {
 TEST(PasswordEntry, OldScrambledEntriesShowTheirLevelAndNeverVerify) {
     // The old level character is ('0' + level) XOR the last letter of the name.
     const LegacyCase cases[] = {
-        {"Olda", "Sk#9x", 2},                     // 'S' ^ 'a' = '2'
-        {"userX", "\x69\x10\x22", 1},             // 0x69 ^ 'X' = '1'
-        {"MAXI", "zzz", ('z' ^ 'I') - '0'},       // any character decodes to some number
+        {"Olda", "Sk#9x", 2},                       // 'S' ^ 'a' = '2'
+        {"userX", "\x69\x10\x22", 1},               // 0x69 ^ 'X' = '1'
+        {"MAXI", "zzz", ('z' ^ 'I') - '0'},         // any character decodes to some number
         {"Anna", "9$argon2id", ('9' ^ 'a') - '0'},  // no hash after the prefix: not a hashed entry
     };
     for (const auto& c : cases) {
@@ -268,8 +268,13 @@ TEST_F(AccessSettingsTest, FullAccessWithoutLoginOnlyFromTheMachineWideLayer) {
 
 TEST(AccessLevel, Names) {
     const std::pair<int, const char*> cases[] = {
-        {0, "MONITOR"}, {1, "MAINTENANCE"}, {2, "SPECIALIST"}, {3, "SUPERVISOR"},
-        {4, "SUPERVISOR"}, {5, "MONITOR"}, {-1, "MONITOR"},
+        {0, "MONITOR"},
+        {1, "MAINTENANCE"},
+        {2, "SPECIALIST"},
+        {3, "SUPERVISOR"},
+        {4, "SUPERVISOR"},
+        {5, "MONITOR"},
+        {-1, "MONITOR"},
     };
     for (const auto& [level, name] : cases) {
         EXPECT_EQ(AccessLevelName(level), name) << level;

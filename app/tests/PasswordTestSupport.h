@@ -24,8 +24,8 @@
 #include "model/MirexFile.h"
 #include "model/ProfileFile.h"
 #include "platform/base/MessageBox.h"
-#include "testing/TempRegistry.h"
 #include "testing/FileBytes.h"
+#include "testing/TempRegistry.h"
 
 namespace usertest {
 
@@ -67,7 +67,7 @@ inline std::ostream& operator<<(std::ostream& os, const Box& b) {
 inline const Box kBoxNoUser{"User not installed or can't find file Quillnet.PWD", "Error", MB_ICONSTOP};
 inline const Box kBoxWrongPassword{"Wrong password !\nTry again ?", "! Attention !", MB_YESNO | MB_ICONSTOP};
 inline const Box kBoxInvalidName{"No valid user name. The last character haves to be a letter.", "! Attention !",
-                                  MB_ICONSTOP};
+                                 MB_ICONSTOP};
 inline const Box kBoxUserExists{"This user already exists!", "! Attention !", MB_ICONSTOP};
 inline const Box kBoxOldFormat{
     "The password of this user is stored in an old format and cannot be used.\n"

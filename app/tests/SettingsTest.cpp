@@ -146,8 +146,12 @@ TEST_F(SettingsTest, ComSettingsTextFollowsBaudAndParity) {
         const char* text;
         char letter;
     } cases[] = {
-        {9600, 0, "9600,N,8,1", 'N'}, {9600, 1, "9600,E,8,1", 'E'},    {9600, 2, "9600,O,8,1", 'O'},
-        {9600, 7, "9600,N,8,1", 'N'}, {19200, -1, "19200,N,8,1", 'N'}, {1200, 1, "1200,E,8,1", 'E'},
+        {9600, 0, "9600,N,8,1", 'N'},
+        {9600, 1, "9600,E,8,1", 'E'},
+        {9600, 2, "9600,O,8,1", 'O'},
+        {9600, 7, "9600,N,8,1", 'N'},
+        {19200, -1, "19200,N,8,1", 'N'},
+        {1200, 1, "1200,E,8,1", 'E'},
     };
     for (const Case& c : cases) {
         CMachineProfile writer;
@@ -167,8 +171,15 @@ TEST_F(SettingsTest, DpCfgImpuls32IsAHexadecimalByte) {
         const char* text;
         int expected;
     } cases[] = {
-        {"51", 0x51},  {"1f", 0x1F}, {"1F", 0x1F}, {" 0x20", 0x20}, {"7", 0x07},
-        {"151", 0x51}, {"zz", 0x51}, {"", 0x51},   {"4g", 0x04},
+        {"51", 0x51},
+        {"1f", 0x1F},
+        {"1F", 0x1F},
+        {" 0x20", 0x20},
+        {"7", 0x07},
+        {"151", 0x51},
+        {"zz", 0x51},
+        {"", 0x51},
+        {"4g", 0x04},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CAppSettings::ParseDpCfgImpuls32(c.text), c.expected) << '"' << c.text << '"';

@@ -110,7 +110,9 @@ protected:
 };
 
 TEST_F(TraceWriterTest, LevelsGoToTheDebuggerOutputTheFileOrNowhere) {
-    enum Where { Nowhere, Debugger, File };
+    enum Where { Nowhere,
+                 Debugger,
+                 File };
     struct Case {
         unsigned level;
         int enableDump;

@@ -63,7 +63,8 @@ TEST_F(UserAdminDlgTest, ButtonsFollowTheLevelsOfTheLoggedInAndTheSelectedUser) 
             EXPECT_EQ(d.Selection(IDC_ADMIN_USER_LIST), 0) << "the first user is selected";
             EXPECT_EQ(d.IsEnabled(IDC_ADMIN_INSTALL_USER), c.install) << c.user;
             for (const ButtonCase& b : c.buttons) {
-                const int index = b.selected[0] == 'A' ? 0 : b.selected[0] == 'B' ? 1 : 2;
+                const int index = b.selected[0] == 'A' ? 0 : b.selected[0] == 'B' ? 1
+                                                                                  : 2;
                 d.Select(IDC_ADMIN_USER_LIST, index);
                 const std::string what = std::string(c.user) + " selects " + b.selected;
                 EXPECT_EQ(d.IsEnabled(IDC_ADMIN_CHANGE_PASSWORD), b.change) << what;

@@ -112,15 +112,15 @@ struct ButtonCase {
 
 TEST_F(UserAdminTest, ButtonsByLevels) {
     const ButtonCase cases[] = {
-        {"Bert", 2, "Anna", TRUE, TRUE, TRUE},      // a lower level
-        {"Bert", 2, "Bert", TRUE, FALSE, FALSE},    // himself
-        {"Bert", 2, "Dave", FALSE, FALSE, FALSE},   // another user of his level
-        {"Bert", 2, "Carl", FALSE, FALSE, FALSE},   // a higher level
+        {"Bert", 2, "Anna", TRUE, TRUE, TRUE},     // a lower level
+        {"Bert", 2, "Bert", TRUE, FALSE, FALSE},   // himself
+        {"Bert", 2, "Dave", FALSE, FALSE, FALSE},  // another user of his level
+        {"Bert", 2, "Carl", FALSE, FALSE, FALSE},  // a higher level
         {"Anna", 1, "Anna", TRUE, FALSE, FALSE},
         {"Anna", 1, "Bert", FALSE, FALSE, FALSE},
         {"Carl", 3, "Dave", TRUE, TRUE, TRUE},
         {"Carl", 3, "Carl", TRUE, FALSE, FALSE},
-        {"Boss", 4, "Carl", TRUE, TRUE, TRUE},      // the master
+        {"Boss", 4, "Carl", TRUE, TRUE, TRUE},  // the master
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.current) + " selects " + c.selected);
@@ -311,8 +311,7 @@ struct NewPasswordCase {
 
 TEST_F(UserAdminTest, ChangePasswordOkNeedsTwoEqualCharactersOrMore) {
     const NewPasswordCase cases[] = {
-        {"a", "a", FALSE}, {"ab", "ab", TRUE}, {"ab", "ac", FALSE}, {"abc", "", FALSE},
-        {"", "", FALSE},   {"a=b", "ab", TRUE},  // '=' is taken out again
+        {"a", "a", FALSE}, {"ab", "ab", TRUE}, {"ab", "ac", FALSE}, {"abc", "", FALSE}, {"", "", FALSE}, {"a=b", "ab", TRUE},  // '=' is taken out again
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.entered) + "/" + c.repeated);

@@ -16,22 +16,19 @@
 namespace fdt::testing {
 
 // The built libFdtModel.so, as the test's environment names it.
-inline std::string ServerPath()
-{
+inline std::string ServerPath() {
     const char* p = std::getenv("QZ_FDTMODEL");
     return p ? p : "";
 }
 
 // The path the library registers for itself (its real path).
-inline std::string RegisteredPath()
-{
+inline std::string RegisteredPath() {
     char buf[4096];
     return realpath(ServerPath().c_str(), buf) ? buf : ServerPath();
 }
 
 // Loads the library and calls one of its exports without arguments.
-inline HRESULT CallExport(const char* name)
-{
+inline HRESULT CallExport(const char* name) {
     void* h = dlopen(ServerPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return CO_E_DLLNOTFOUND;
     auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(h, name));
@@ -40,8 +37,7 @@ inline HRESULT CallExport(const char* name)
     return hr;
 }
 
-inline std::string ReadFile(const std::string& path)
-{
+inline std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -53,8 +49,7 @@ inline std::string ReadFile(const std::string& path)
 // takes seconds); each test starts from a copy of the registry file it wrote.
 class RegisteredServer : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(ServerPath().empty()) << "QZ_FDTMODEL is not set";
         static const std::string hive = [] {
             qz::testing::TempRegistry once;
@@ -66,8 +61,7 @@ protected:
         plat::ResetRegistryCache();
         plat::com::ResetTypeLibCache();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         plat::com::SetAllocationFailure(-1);
         CoFreeUnusedLibraries();
         plat::com::ResetTypeLibCache();
@@ -78,8 +72,7 @@ protected:
 
 // The current reference count of an object.
 template <class I>
-ULONG RefCount(I* p)
-{
+ULONG RefCount(I* p) {
     p->AddRef();
     return p->Release();
 }
@@ -89,8 +82,7 @@ template <class I>
 class FakeFrameObject final : public plat::com::ComObject<FakeFrameObject<I>, fdt::NotImplemented<I>> {};
 
 template <class I>
-_com_ptr_t<I> MakeFake()
-{
+_com_ptr_t<I> MakeFake() {
     _com_ptr_t<I> p;
     EXPECT_EQ(FakeFrameObject<I>::CreateInstance(I::iid, reinterpret_cast<void**>(&p)), S_OK);
     return p;
@@ -98,11 +90,10 @@ _com_ptr_t<I> MakeFake()
 
 // Creates an object of FdtModel by ProgID and asks for interface I.
 template <class I>
-_com_ptr_t<I> Create(const std::string& progId)
-{
+_com_ptr_t<I> Create(const std::string& progId) {
     _com_ptr_t<I> p;
     EXPECT_EQ(plat::com::CreateInstanceByProgId(progId, I::iid, reinterpret_cast<void**>(&p)), S_OK) << progId;
     return p;
 }
 
-} // namespace fdt::testing
+}  // namespace fdt::testing

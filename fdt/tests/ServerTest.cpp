@@ -10,8 +10,8 @@ namespace {
 
 using fdt::testing::CallExport;
 using fdt::testing::Create;
-using fdt::testing::RegisteredPath;
 using fdt::testing::ReadFile;
+using fdt::testing::RegisteredPath;
 using fdt::testing::RegisteredServer;
 using fdt::testing::ServerPath;
 
@@ -19,8 +19,7 @@ const std::string kLibid = plat::com::GuidToString(LIBID_FdtModel);
 
 // A key of HKEY_CLASSES_ROOT and everything below it as text: a line per key, then its values
 // ("@" is the default value), then its subkeys, in the registry's order.
-void DumpKey(HKEY root, const std::string& path, const std::string& shown, std::ostringstream& out)
-{
+void DumpKey(HKEY root, const std::string& path, const std::string& shown, std::ostringstream& out) {
     HKEY key = nullptr;
     if (RegOpenKeyEx(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
     out << shown << "\n";
@@ -39,8 +38,7 @@ void DumpKey(HKEY root, const std::string& path, const std::string& shown, std::
     RegCloseKey(key);
 }
 
-std::string Dump(std::initializer_list<std::string> keys)
-{
+std::string Dump(std::initializer_list<std::string> keys) {
     std::ostringstream out;
     for (const std::string& k : keys) DumpKey(HKEY_CLASSES_ROOT, k, k, out);
     return out.str();
@@ -49,42 +47,59 @@ std::string Dump(std::initializer_list<std::string> keys)
 using Registration = RegisteredServer;
 
 // What registration writes for one class, in the form of Dump.
-std::string ExpectedKeys(const std::string& name, const CLSID& clsid, const char* threadingModel)
-{
+std::string ExpectedKeys(const std::string& name, const CLSID& clsid, const char* threadingModel) {
     const std::string progId = "FdtModel." + name;
     const std::string id = plat::com::GuidToString(clsid);
     const std::string key = "CLSID\\" + id;
-    return progId + ".1\n"
-           "  @ = " + name + " Class\n" +
-           progId + ".1\\CLSID\n"
-           "  @ = " + id + "\n" +
-           progId + "\n"
-           "  @ = " + name + " Class\n" +
-           progId + "\\CLSID\n"
-           "  @ = " + id + "\n" +
-           progId + "\\CurVer\n"
-           "  @ = " + progId + ".1\n" +
-           key + "\n"
-           "  @ = " + name + " Class\n" +
-           key + "\\InprocServer32\n"
-           "  @ = " + RegisteredPath() + "\n" +
+    return progId +
+           ".1\n"
+           "  @ = " +
+           name + " Class\n" +
+           progId +
+           ".1\\CLSID\n"
+           "  @ = " +
+           id + "\n" +
+           progId +
+           "\n"
+           "  @ = " +
+           name + " Class\n" +
+           progId +
+           "\\CLSID\n"
+           "  @ = " +
+           id + "\n" +
+           progId +
+           "\\CurVer\n"
+           "  @ = " +
+           progId + ".1\n" +
+           key +
+           "\n"
+           "  @ = " +
+           name + " Class\n" +
+           key +
+           "\\InprocServer32\n"
+           "  @ = " +
+           RegisteredPath() + "\n" +
            (threadingModel ? std::string("  ThreadingModel = ") + threadingModel + "\n" : std::string()) +
-           key + "\\ProgID\n"
-           "  @ = " + progId + ".1\n" +
+           key +
+           "\\ProgID\n"
+           "  @ = " +
+           progId + ".1\n" +
            key + "\\Programmable\n" +
-           key + "\\TypeLib\n"
-           "  @ = " + kLibid + "\n" +
-           key + "\\VersionIndependentProgID\n"
-           "  @ = " + progId + "\n";
+           key +
+           "\\TypeLib\n"
+           "  @ = " +
+           kLibid + "\n" +
+           key +
+           "\\VersionIndependentProgID\n"
+           "  @ = " +
+           progId + "\n";
 }
 
-std::string RegisteredKeys(const std::string& name, const CLSID& clsid)
-{
+std::string RegisteredKeys(const std::string& name, const CLSID& clsid) {
     return Dump({"FdtModel." + name + ".1", "FdtModel." + name, "CLSID\\" + plat::com::GuidToString(clsid)});
 }
 
-TEST_F(Registration, WritesTheKeysOfEachClass)
-{
+TEST_F(Registration, WritesTheKeysOfEachClass) {
     EXPECT_EQ(RegisteredKeys("FdtParameter", CLSID_FdtParameter),
               ExpectedKeys("FdtParameter", CLSID_FdtParameter, "Apartment"));
     EXPECT_EQ(RegisteredKeys("FdtInstanceDataDescriptor", CLSID_FdtInstanceDataDescriptor),
@@ -93,8 +108,7 @@ TEST_F(Registration, WritesTheKeysOfEachClass)
     EXPECT_EQ(RegisteredKeys("FdtGroup", CLSID_FdtGroup), ExpectedKeys("FdtGroup", CLSID_FdtGroup, "Apartment"));
 }
 
-TEST_F(Registration, WritesEighteenClassesAndTheTypeLibrary)
-{
+TEST_F(Registration, WritesEighteenClassesAndTheTypeLibrary) {
     EXPECT_EQ(plat::com::RegSubKeyCount("CLSID"), 18u);
     const plat::com::TypeLibInfo& lib = fdt::TypeLib();
     for (size_t i = 0; i < lib.classCount; ++i) {
@@ -111,8 +125,7 @@ TEST_F(Registration, WritesEighteenClassesAndTheTypeLibrary)
     EXPECT_EQ(text, "IFbUI");
 }
 
-TEST_F(Registration, RegisteringTwiceLeavesOneSetOfKeys)
-{
+TEST_F(Registration, RegisteringTwiceLeavesOneSetOfKeys) {
     const std::string before = ReadFile(registry.UserDir() + "/HKCR.reg");
     // A stray key below a class key goes: the class key is replaced whole.
     const std::string stray = "CLSID\\" + plat::com::GuidToString(CLSID_FdtParameter) + "\\Stray";
@@ -121,8 +134,7 @@ TEST_F(Registration, RegisteringTwiceLeavesOneSetOfKeys)
     EXPECT_EQ(ReadFile(registry.UserDir() + "/HKCR.reg"), before);
 }
 
-TEST_F(Registration, UnregistrationRemovesClassesProgIdsAndTypeLibrary)
-{
+TEST_F(Registration, UnregistrationRemovesClassesProgIdsAndTypeLibrary) {
     ASSERT_EQ(CallExport("DllUnregisterServer"), S_OK);
     EXPECT_EQ(plat::com::RegSubKeyCount("CLSID"), 0u);
     HKEY key = nullptr;
@@ -137,8 +149,7 @@ TEST_F(Registration, UnregistrationRemovesClassesProgIdsAndTypeLibrary)
 }
 
 // Unregistration goes on past a key it cannot remove and reports the first failure.
-TEST_F(Registration, UnregistrationReportsTheFirstFailure)
-{
+TEST_F(Registration, UnregistrationReportsTheFirstFailure) {
     // The machine-wide layer (read only) holds the keys of the first class.
     setenv("QZ_REGISTRY_DIR", registry.MachineDir().c_str(), 1);
     plat::ResetRegistryCache();
@@ -155,8 +166,7 @@ TEST_F(Registration, UnregistrationReportsTheFirstFailure)
     EXPECT_EQ(plat::com::RegSubKeyCount("TypeLib"), 0u);
 }
 
-TEST(RegistrationFailure, RegistryThatCannotBeWritten)
-{
+TEST(RegistrationFailure, RegistryThatCannotBeWritten) {
     qz::testing::TempRegistry registry;
     const std::string file = registry.UserDir() + "/plain-file";
     std::ofstream(file) << "not a folder";
@@ -168,8 +178,7 @@ TEST(RegistrationFailure, RegistryThatCannotBeWritten)
     EXPECT_EQ(unregistered, SELFREG_E_CLASS) << plat::com::HResultText(unregistered);
 }
 
-TEST(RegsvrTool, RegistersAndUnregistersTheLibrary)
-{
+TEST(RegsvrTool, RegistersAndUnregistersTheLibrary) {
     qz::testing::TempRegistry registry;
     const char* regsvr = std::getenv("QZ_REGSVR");
     ASSERT_NE(regsvr, nullptr);
@@ -202,8 +211,7 @@ TEST(RegsvrTool, RegistersAndUnregistersTheLibrary)
 
 using Activation = RegisteredServer;
 
-TEST_F(Activation, UnknownClassesAndProgIds)
-{
+TEST_F(Activation, UnknownClassesAndProgIds) {
     const CLSID unknown = plat::com::Guid("{6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}");
     IUnknown* p = reinterpret_cast<IUnknown*>(1);
     EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&p)),
@@ -228,8 +236,7 @@ TEST_F(Activation, UnknownClassesAndProgIds)
     dlclose(h);
 }
 
-TEST_F(Activation, LibraryUnloadsOnlyWhenNoObjectLives)
-{
+TEST_F(Activation, LibraryUnloadsOnlyWhenNoObjectLives) {
     const std::string path = RegisteredPath();
     {
         IFdtContextPtr ctx = Create<IFdtContext>("FdtModel.FdtContext");
@@ -264,8 +271,7 @@ TEST_F(Activation, LibraryUnloadsOnlyWhenNoObjectLives)
 // ---------------------------------------------------------------------------------------------
 // IDispatch
 
-HRESULT Invoke(IDispatch* d, DISPID id, WORD flags, VARIANT* arg, VARIANT* result)
-{
+HRESULT Invoke(IDispatch* d, DISPID id, WORD flags, VARIANT* arg, VARIANT* result) {
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS params{arg, nullptr, arg ? 1u : 0u, 0};
     if (flags & DISPATCH_PROPERTYPUT) {
@@ -275,8 +281,7 @@ HRESULT Invoke(IDispatch* d, DISPID id, WORD flags, VARIANT* arg, VARIANT* resul
     return d->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
 }
 
-std::string Utf8(BSTR b)
-{
+std::string Utf8(BSTR b) {
     const std::string s = plat::com::Utf8FromBstr(b);
     SysFreeString(b);
     return s;
@@ -284,8 +289,7 @@ std::string Utf8(BSTR b)
 
 using Dispatch = RegisteredServer;
 
-TEST_F(Dispatch, DispatchIdThreeOfParameterIsTheDefaultValue)
-{
+TEST_F(Dispatch, DispatchIdThreeOfParameterIsTheDefaultValue) {
     IFdtParameterPtr p = Create<IFdtParameter>("FdtModel.FdtParameter");
     ASSERT_TRUE(p);
     IDispatchPtr d(p.GetInterfacePtr());
@@ -314,18 +318,17 @@ TEST_F(Dispatch, DispatchIdThreeOfParameterIsTheDefaultValue)
     EXPECT_EQ(p->Getm_locked(), 2);
 }
 
-TEST_F(Dispatch, GroupListOperationsAndContextObjects)
-{
+TEST_F(Dispatch, GroupListOperationsAndContextObjects) {
     IFdtGroupPtr g = Create<IFdtGroup>("FdtModel.FdtGroup");
     ASSERT_TRUE(g);
     IDispatchPtr d(g.GetInterfacePtr());
     _variant_t value("first");
-    ASSERT_EQ(Invoke(d, 4, DISPATCH_METHOD, &value, nullptr), S_OK); // AddValue
+    ASSERT_EQ(Invoke(d, 4, DISPATCH_METHOD, &value, nullptr), S_OK);  // AddValue
     _variant_t count;
-    ASSERT_EQ(Invoke(d, 3, DISPATCH_METHOD, nullptr, &count), S_OK); // GetNumValues
+    ASSERT_EQ(Invoke(d, 3, DISPATCH_METHOD, nullptr, &count), S_OK);  // GetNumValues
     EXPECT_EQ(LONG(count), 1);
     _variant_t index(LONG(7));
-    EXPECT_EQ(Invoke(d, 7, DISPATCH_METHOD, &index, nullptr), E_INVALIDARG); // RemoveValue
+    EXPECT_EQ(Invoke(d, 7, DISPATCH_METHOD, &index, nullptr), E_INVALIDARG);  // RemoveValue
 
     IFdtContextPtr ctx = Create<IFdtContext>("FdtModel.FdtContext");
     IDispatchPtr cd(ctx.GetInterfacePtr());
@@ -337,8 +340,7 @@ TEST_F(Dispatch, GroupListOperationsAndContextObjects)
     EXPECT_EQ(viaDispatch.GetInterfacePtr(), viaVtable.GetInterfacePtr());
 }
 
-TEST_F(Dispatch, TypeInformationNamesInterfaceAndMembers)
-{
+TEST_F(Dispatch, TypeInformationNamesInterfaceAndMembers) {
     IFdtGroupPtr g = Create<IFdtGroup>("FdtModel.FdtGroup");
     ASSERT_TRUE(g);
     IDispatchPtr d(g.GetInterfacePtr());
@@ -360,8 +362,7 @@ TEST_F(Dispatch, TypeInformationNamesInterfaceAndMembers)
     info->Release();
 }
 
-TEST_F(Dispatch, UnregisteredTypeLibraryFailsDispatchButNotTheVtable)
-{
+TEST_F(Dispatch, UnregisteredTypeLibraryFailsDispatchButNotTheVtable) {
     IFdtParameterPtr p = Create<IFdtParameter>("FdtModel.FdtParameter");
     ASSERT_TRUE(p);
     IDispatchPtr d(p.GetInterfacePtr());
@@ -382,4 +383,4 @@ TEST_F(Dispatch, UnregisteredTypeLibraryFailsDispatchButNotTheVtable)
     EXPECT_TRUE(another) << "creation does not need the type library";
 }
 
-} // namespace
+}  // namespace

@@ -14,36 +14,36 @@ using fdt::testing::RefCount;
 using fdt::testing::RegisteredServer;
 
 // The classes of the server: T(class, interface).
-#define TEST_CLASSES(T)                                                                            \
-    T(FdtDtmDescriptor, IFdtDtmDescriptor)                                                         \
-    T(FdtCommunicationDescriptor, IFdtCommunicationDescriptor)                                     \
-    T(FdtDeviceTypeDescriptor, IFdtDeviceTypeDescriptor)                                           \
-    T(FdtInstanceDataDescriptor, IFdtInstanceDataDescriptor)                                       \
-    T(FdtDcsDescriptor, IFdtDcsDescriptor)                                                         \
-    T(FdtDescriptor, IFdtDescriptor)                                                               \
-    T(FdtContext, IFdtContext)                                                                     \
-    T(FdtCommunicationContext, IFdtCommunicationContext)                                           \
-    T(FdtGroup, IFdtGroup)                                                                         \
-    T(FdtParameter, IFdtParameter)                                                                 \
-    T(FdtConnectData, IFdtConnectData)                                                             \
-    T(FdtAddress, IFdtAddress)                                                                     \
-    T(FdtClassID, IFdtClassID)                                                                     \
-    T(FdtInstanceDataRef, IFdtInstanceDataRef)                                                     \
-    T(FdtMenueItem, IFdtMenueItem)                                                                 \
-    T(FdtDtmInfo, IFdtDtmInfo)                                                                     \
-    T(FdtCommunicationInfo, IFdtCommunicationInfo)                                                 \
+#define TEST_CLASSES(T)                                        \
+    T(FdtDtmDescriptor, IFdtDtmDescriptor)                     \
+    T(FdtCommunicationDescriptor, IFdtCommunicationDescriptor) \
+    T(FdtDeviceTypeDescriptor, IFdtDeviceTypeDescriptor)       \
+    T(FdtInstanceDataDescriptor, IFdtInstanceDataDescriptor)   \
+    T(FdtDcsDescriptor, IFdtDcsDescriptor)                     \
+    T(FdtDescriptor, IFdtDescriptor)                           \
+    T(FdtContext, IFdtContext)                                 \
+    T(FdtCommunicationContext, IFdtCommunicationContext)       \
+    T(FdtGroup, IFdtGroup)                                     \
+    T(FdtParameter, IFdtParameter)                             \
+    T(FdtConnectData, IFdtConnectData)                         \
+    T(FdtAddress, IFdtAddress)                                 \
+    T(FdtClassID, IFdtClassID)                                 \
+    T(FdtInstanceDataRef, IFdtInstanceDataRef)                 \
+    T(FdtMenueItem, IFdtMenueItem)                             \
+    T(FdtDtmInfo, IFdtDtmInfo)                                 \
+    T(FdtCommunicationInfo, IFdtCommunicationInfo)             \
     T(FdtInstanceDataInfo, IFdtInstanceDataInfo)
 
 // The ProgID of the class implementing an interface; null for the frame's interfaces.
 template <class I>
 constexpr const char* kProgIdOf = nullptr;
-#define TEST_PROGID_OF(Class, Itf) template <> constexpr const char* kProgIdOf<Itf> = "FdtModel." #Class;
+#define TEST_PROGID_OF(Class, Itf) template <> \
+                                   constexpr const char* kProgIdOf<Itf> = "FdtModel." #Class;
 TEST_CLASSES(TEST_PROGID_OF)
 
 // An object to put into an interface property: one of the server's, or a fake frame object.
 template <class I>
-_com_ptr_t<I> MakeObject()
-{
+_com_ptr_t<I> MakeObject() {
     if constexpr (kProgIdOf<I> != nullptr) return Create<I>(kProgIdOf<I>);
     else return MakeFake<I>();
 }
@@ -55,8 +55,7 @@ template <class Itf>
 struct PropertyCheck {
     Itf* obj;
 
-    void operator()(HRESULT (Itf::*get)(BSTR*), HRESULT (Itf::*put)(BSTR)) const
-    {
+    void operator()(HRESULT (Itf::*get)(BSTR*), HRESULT (Itf::*put)(BSTR)) const {
         BSTR out = nullptr;
         ASSERT_EQ((obj->*get)(&out), S_OK);
         EXPECT_NE(out, nullptr) << "an unset text reads as an empty string, not null";
@@ -94,8 +93,7 @@ struct PropertyCheck {
         EXPECT_EQ((obj->*get)(nullptr), E_POINTER);
     }
 
-    void operator()(HRESULT (Itf::*get)(VARIANT*), HRESULT (Itf::*put)(VARIANT)) const
-    {
+    void operator()(HRESULT (Itf::*get)(VARIANT*), HRESULT (Itf::*put)(VARIANT)) const {
         _variant_t out;
         ASSERT_EQ((obj->*get)(&out), S_OK);
         EXPECT_EQ(out.vt, VT_EMPTY);
@@ -137,8 +135,7 @@ struct PropertyCheck {
     }
 
     template <class T>
-    void Scalar(HRESULT (Itf::*get)(T*), HRESULT (Itf::*put)(T), std::initializer_list<T> values) const
-    {
+    void Scalar(HRESULT (Itf::*get)(T*), HRESULT (Itf::*put)(T), std::initializer_list<T> values) const {
         T out = 99;
         ASSERT_EQ((obj->*get)(&out), S_OK);
         EXPECT_EQ(out, 0);
@@ -149,22 +146,18 @@ struct PropertyCheck {
         }
         EXPECT_EQ((obj->*get)(nullptr), E_POINTER);
     }
-    void operator()(HRESULT (Itf::*get)(BYTE*), HRESULT (Itf::*put)(BYTE)) const
-    {
+    void operator()(HRESULT (Itf::*get)(BYTE*), HRESULT (Itf::*put)(BYTE)) const {
         Scalar<BYTE>(get, put, {255, FDT_HART, 0});
     }
-    void operator()(HRESULT (Itf::*get)(LONG*), HRESULT (Itf::*put)(LONG)) const
-    {
+    void operator()(HRESULT (Itf::*get)(LONG*), HRESULT (Itf::*put)(LONG)) const {
         Scalar<LONG>(get, put, {-1, 0x7FFFFFFF, FDT_CONFIGURATION | FDT_DIAGNOSIS});
     }
-    void operator()(HRESULT (Itf::*get)(VARIANT_BOOL*), HRESULT (Itf::*put)(VARIANT_BOOL)) const
-    {
+    void operator()(HRESULT (Itf::*get)(VARIANT_BOOL*), HRESULT (Itf::*put)(VARIANT_BOOL)) const {
         Scalar<VARIANT_BOOL>(get, put, {2, VARIANT_TRUE, VARIANT_FALSE});
     }
 
     template <class I>
-    void operator()(HRESULT (Itf::*get)(I**), HRESULT (Itf::*put)(I*)) const
-    {
+    void operator()(HRESULT (Itf::*get)(I**), HRESULT (Itf::*put)(I*)) const {
         // The containers start with their descriptors; the frame's handles start null.
         I* initial = reinterpret_cast<I*>(1);
         ASSERT_EQ((obj->*get)(&initial), S_OK);
@@ -197,17 +190,16 @@ struct PropertyCheck {
 // Runs the check of every property of an interface, in slot order.
 template <class Itf>
 void CheckProperties(Itf* obj);
-#define TEST_CHECK_PROP(X, name, T)                                                                \
-    {                                                                                              \
-        SCOPED_TRACE(#name);                                                                       \
-        check(&X::get_##name, &X::put_##name);                                                     \
+#define TEST_CHECK_PROP(X, name, T)            \
+    {                                          \
+        SCOPED_TRACE(#name);                   \
+        check(&X::get_##name, &X::put_##name); \
     }
-#define TEST_CHECK_PROPERTIES(Class, Itf)                                                          \
-    template <>                                                                                    \
-    void CheckProperties<Itf>(Itf * obj)                                                           \
-    {                                                                                              \
-        PropertyCheck<Itf> check{obj};                                                             \
-        FDT_MEMBERS_##Itf(TEST_CHECK_PROP, FDT_SKIP, FDT_SKIP, Itf)                                \
+#define TEST_CHECK_PROPERTIES(Class, Itf)                           \
+    template <>                                                     \
+    void CheckProperties<Itf>(Itf * obj) {                          \
+        PropertyCheck<Itf> check{obj};                              \
+        FDT_MEMBERS_##Itf(TEST_CHECK_PROP, FDT_SKIP, FDT_SKIP, Itf) \
     }
 TEST_CLASSES(TEST_CHECK_PROPERTIES)
 
@@ -219,8 +211,7 @@ struct ClassCase {
 };
 
 template <class Itf>
-void CheckPropertiesOf(IUnknown* obj)
-{
+void CheckPropertiesOf(IUnknown* obj) {
     _com_ptr_t<Itf> itf(obj);
     ASSERT_TRUE(itf);
     CheckProperties<Itf>(itf);
@@ -230,21 +221,38 @@ void CheckPropertiesOf(IUnknown* obj)
 const ClassCase kClasses[] = {TEST_CLASSES(TEST_CLASS_CASE)};
 
 const IID kOtherInterfaces[] = {
-    IID_IFbRegisterComp,      IID_IFbDeviceTypeMgr,          IID_IFbInstanceData,
-    IID_IFbCommunication,     IID_IFbUI,                     IID_IFbRegistry,
-    IID_IFdtGroup,            IID_IFbType,                   IID_IFdtDtmDescriptor,
-    IID_IFdtDtmInfo,          IID_IFdtContext,               IID_IFdtInstanceDataDescriptor,
-    IID_IFdtCommunicationDescriptor, IID_IFdtDcsDescriptor,  IID_IFdtDescriptor,
-    IID_IFdtParameter,        IID_IFdtInstanceDataRef,       IID_IFdtConnectData,
-    IID_IFdtAddress,          IID_IFdtCommunicationContext,  IID_IFdtDeviceTypeDescriptor,
-    IID_IFdtMenueItem,        IID_IFdtClassID,               IID_IFdtCommunicationInfo,
-    IID_IFdtInstanceDataInfo, IClassFactory::iid,            ITypeInfo::iid,
+    IID_IFbRegisterComp,
+    IID_IFbDeviceTypeMgr,
+    IID_IFbInstanceData,
+    IID_IFbCommunication,
+    IID_IFbUI,
+    IID_IFbRegistry,
+    IID_IFdtGroup,
+    IID_IFbType,
+    IID_IFdtDtmDescriptor,
+    IID_IFdtDtmInfo,
+    IID_IFdtContext,
+    IID_IFdtInstanceDataDescriptor,
+    IID_IFdtCommunicationDescriptor,
+    IID_IFdtDcsDescriptor,
+    IID_IFdtDescriptor,
+    IID_IFdtParameter,
+    IID_IFdtInstanceDataRef,
+    IID_IFdtConnectData,
+    IID_IFdtAddress,
+    IID_IFdtCommunicationContext,
+    IID_IFdtDeviceTypeDescriptor,
+    IID_IFdtMenueItem,
+    IID_IFdtClassID,
+    IID_IFdtCommunicationInfo,
+    IID_IFdtInstanceDataInfo,
+    IClassFactory::iid,
+    ITypeInfo::iid,
 };
 
 class ValueClass : public RegisteredServer, public ::testing::WithParamInterface<ClassCase> {};
 
-TEST_P(ValueClass, AnswersOnlyItsInterfacesAndRefusesAggregation)
-{
+TEST_P(ValueClass, AnswersOnlyItsInterfacesAndRefusesAggregation) {
     const ClassCase& c = GetParam();
     IUnknownPtr unk = Create<IUnknown>(std::string("FdtModel.") + c.name + ".1");
     ASSERT_TRUE(unk);
@@ -276,8 +284,7 @@ TEST_P(ValueClass, AnswersOnlyItsInterfacesAndRefusesAggregation)
     EXPECT_EQ(aggregate, nullptr);
 }
 
-TEST_P(ValueClass, PropertiesFollowTheCopyRules)
-{
+TEST_P(ValueClass, PropertiesFollowTheCopyRules) {
     IUnknownPtr unk = Create<IUnknown>(std::string("FdtModel.") + GetParam().name);
     ASSERT_TRUE(unk);
     GetParam().checkProperties(unk);
@@ -288,8 +295,7 @@ INSTANTIATE_TEST_SUITE_P(AllClasses, ValueClass, ::testing::ValuesIn(kClasses),
 
 using ValueObjects = RegisteredServer;
 
-TEST_F(ValueObjects, NewParameterDefaultsAndWrappers)
-{
+TEST_F(ValueObjects, NewParameterDefaultsAndWrappers) {
     IFdtParameterPtr p = Create<IFdtParameter>("FdtModel.FdtParameter");
     ASSERT_TRUE(p);
     EXPECT_EQ(p->Getm_name(), _bstr_t(""));
@@ -326,8 +332,7 @@ TEST_F(ValueObjects, NewParameterDefaultsAndWrappers)
     EXPECT_EQ(p->Getm_defaultValue().vt, VT_ERROR);
 }
 
-TEST_F(ValueObjects, ContextStartsWithFourDistinctDescriptorsAndNullHandles)
-{
+TEST_F(ValueObjects, ContextStartsWithFourDistinctDescriptorsAndNullHandles) {
     IFdtContextPtr ctx = Create<IFdtContext>("FdtModel.FdtContext");
     ASSERT_TRUE(ctx);
     {
@@ -361,8 +366,7 @@ TEST_F(ValueObjects, ContextStartsWithFourDistinctDescriptorsAndNullHandles)
     EXPECT_EQ(RefCount(ui.GetInterfacePtr()), 1u) << "a destroyed context releases its handles";
 }
 
-TEST_F(ValueObjects, DescriptorAndCommunicationContextCreateTheirDescriptors)
-{
+TEST_F(ValueObjects, DescriptorAndCommunicationContextCreateTheirDescriptors) {
     IFdtDescriptorPtr d = Create<IFdtDescriptor>("FdtModel.FdtDescriptor");
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->Getm_dtm());
@@ -374,8 +378,7 @@ TEST_F(ValueObjects, DescriptorAndCommunicationContextCreateTheirDescriptors)
     EXPECT_FALSE(cc->Getm_communicationHandle());
 }
 
-TEST_F(ValueObjects, ContainerFailsWithItsSubObjectsHResult)
-{
+TEST_F(ValueObjects, ContainerFailsWithItsSubObjectsHResult) {
     ASSERT_EQ(plat::com::RegRemoveTree("CLSID\\" + plat::com::GuidToString(CLSID_FdtCommunicationDescriptor)),
               S_OK);
     for (const char* container :
@@ -395,15 +398,13 @@ TEST_F(ValueObjects, ContainerFailsWithItsSubObjectsHResult)
 // ---------------------------------------------------------------------------------------------
 // FdtGroup's value list
 
-std::vector<std::string> Values(IFdtGroup* g)
-{
+std::vector<std::string> Values(IFdtGroup* g) {
     std::vector<std::string> out;
     for (LONG i = 0; i < g->GetNumValues(); ++i) out.push_back(plat::com::Utf8FromBstr(_bstr_t(g->GetValue(i))));
     return out;
 }
 
-TEST_F(ValueObjects, NewGroupIsEmptyAndRefusesIndexes)
-{
+TEST_F(ValueObjects, NewGroupIsEmptyAndRefusesIndexes) {
     IFdtGroupPtr g = Create<IFdtGroup>("FdtModel.FdtGroup");
     ASSERT_TRUE(g);
     EXPECT_EQ(g->GetNumValues(), 0);
@@ -418,8 +419,7 @@ TEST_F(ValueObjects, NewGroupIsEmptyAndRefusesIndexes)
     EXPECT_THROW(g->GetValue(0), _com_error);
 }
 
-TEST_F(ValueObjects, GroupAddsSetsAndRemovesInOrder)
-{
+TEST_F(ValueObjects, GroupAddsSetsAndRemovesInOrder) {
     IFdtGroupPtr g = Create<IFdtGroup>("FdtModel.FdtGroup");
     ASSERT_TRUE(g);
     for (const char* s : {"a", "b", "c"}) EXPECT_EQ(g->AddValue(_variant_t(s)), S_OK);
@@ -453,8 +453,7 @@ TEST_F(ValueObjects, GroupAddsSetsAndRemovesInOrder)
     EXPECT_EQ(Values(g), std::vector<std::string>{"again"});
 }
 
-TEST_F(ValueObjects, GroupGrowsForManyValues)
-{
+TEST_F(ValueObjects, GroupGrowsForManyValues) {
     IFdtGroupPtr g = Create<IFdtGroup>("FdtModel.FdtGroup");
     ASSERT_TRUE(g);
     constexpr LONG kCount = 5000;
@@ -473,4 +472,4 @@ TEST_F(ValueObjects, GroupGrowsForManyValues)
     EXPECT_EQ(RefCount(p.GetInterfacePtr()), 1u);
 }
 
-} // namespace
+}  // namespace

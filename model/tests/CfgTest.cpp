@@ -14,7 +14,7 @@ namespace {
 struct Placed {
     int slot;
     int code;
-    int m = 0;      // HART variables or counter mode bits of channel 0
+    int m = 0;  // HART variables or counter mode bits of channel 0
     int width = 1;
 };
 

@@ -39,7 +39,7 @@ struct Field {
     std::string name;
     std::function<void(T&)> change;  // gives the field a value other than its initial one
     std::function<std::string(const T&)> read;
-    std::string initial;             // the value of a new object
+    std::string initial;  // the value of a new object
     Rules rules = kSetting;
 };
 
@@ -61,7 +61,8 @@ Fields<T> Project(const Fields<Part>& rows, Proj proj) {
 
 template <class T, class Base>
 Fields<T> Inherit(const Fields<Base>& rows, Fields<T> own) {
-    Fields<T> out = Project<T>(rows, [](auto& t) -> auto& { return t; });
+    Fields<T> out = Project<T>(
+        rows, [](auto& t) -> auto& { return t; });
     out.insert(out.end(), own.begin(), own.end());
     return out;
 }
@@ -242,8 +243,9 @@ struct Table<CAnalogHartChannel> {
     static Fields<CAnalogHartChannel> Rows() {
         using C = CAnalogHartChannel;
         return Inherit<C>(Table<CAnalogChannel>::Rows(),
-                          Project<C>(Table<CHartParam>::Rows(),
-                                     [](auto& c) -> auto& { return *c.GetHartParam(); }));
+                          Project<C>(
+                              Table<CHartParam>::Rows(),
+                              [](auto& c) -> auto& { return *c.GetHartParam(); }));
     }
 };
 
@@ -521,12 +523,12 @@ TEST(AnalogChannelSignal, PercentOfTheScaleRange) {
         {10000, 50000, 30000, 50.0},
         {10000, 50000, 50000, 100.0},
         {10000, 50000, 60000, 125.0},
-        {10000, 50000, 5000, -12.5},   // below the lower limit: negative
+        {10000, 50000, 5000, -12.5},  // below the lower limit: negative
         {10000, 50000, 0, -25.0},
         {10000, 50000, 0xFFFFFFFFu, (4294967295.0 - 10000.0) * 100.0 / 40000.0},
-        {50000, 10000, 40000, 25.0},   // falling scale
+        {50000, 10000, 40000, 25.0},  // falling scale
         {-1000, 1000, 0, 50.0},
-        {20000, 20000, 30000, 0.0},    // equal limits: no range, 0 %
+        {20000, 20000, 30000, 0.0},  // equal limits: no range, 0 %
         {20000, 20000, 20000, 0.0},
     };
     for (const auto& c : cases) {

@@ -21,18 +21,44 @@ struct BuildCase {
 
 TEST_F(FactoryTest, CodeBuildsItsClassAndCallsSetTypUnlessItIsTheDefault) {
     const BuildCase cases[] = {
-        {1101, "CModulSwitchAmp2", false}, {1001, "CModulSwitchAmp2", true}, {1201, "CModulSwitchAmp2", true},
-        {1302, "CModulSwitchAmp3", true},  {1103, "CModulCounter", false},   {1203, "CModulCounter", true},
-        {1108, "CModulSwitchAmp8", false}, {2001, "CModulValveDriverA", true}, {2002, "CModulValveDriverB", true},
-        {2111, "CModulValveDriverK", false}, {2213, "CModulValveDriverM", true}, {2112, "CModulValveDriverL", false},
-        {3101, "CModulTransmitterA", true}, {3102, "CModulTransmitterA", true}, {3304, "CModulTransmitterB", true},
-        {4302, "CModulOutputIsolatorA", true}, {4105, "CModulOutputIsolatorB", true}, {5101, "CModulTempA", false},
-        {5204, "CModulTempC", true},       {6101, "CModulBinOutA", false},  {6201, "CModulBinOutA", true},
-        {6105, "CModulBinOutD", false},    {6003, "CModulBinOutB", true},   {6110, "CModulBinOutGroupA", false},
+        {1101, "CModulSwitchAmp2", false},
+        {1001, "CModulSwitchAmp2", true},
+        {1201, "CModulSwitchAmp2", true},
+        {1302, "CModulSwitchAmp3", true},
+        {1103, "CModulCounter", false},
+        {1203, "CModulCounter", true},
+        {1108, "CModulSwitchAmp8", false},
+        {2001, "CModulValveDriverA", true},
+        {2002, "CModulValveDriverB", true},
+        {2111, "CModulValveDriverK", false},
+        {2213, "CModulValveDriverM", true},
+        {2112, "CModulValveDriverL", false},
+        {3101, "CModulTransmitterA", true},
+        {3102, "CModulTransmitterA", true},
+        {3304, "CModulTransmitterB", true},
+        {4302, "CModulOutputIsolatorA", true},
+        {4105, "CModulOutputIsolatorB", true},
+        {5101, "CModulTempA", false},
+        {5204, "CModulTempC", true},
+        {6101, "CModulBinOutA", false},
+        {6201, "CModulBinOutA", true},
+        {6105, "CModulBinOutD", false},
+        {6003, "CModulBinOutB", true},
+        {6110, "CModulBinOutGroupA", false},
         {6315, "CModulBinOutGroupF", true},
         // Codes of no row.
-        {5, "", false}, {9, "", false}, {8106, "", false}, {8208, "", false}, {2012, "", false}, {2013, "", false},
-        {5003, "", false}, {6001, "", false}, {6002, "", false}, {6102, "", false}, {0, "", false}, {4711, "", false},
+        {5, "", false},
+        {9, "", false},
+        {8106, "", false},
+        {8208, "", false},
+        {2012, "", false},
+        {2013, "", false},
+        {5003, "", false},
+        {6001, "", false},
+        {6002, "", false},
+        {6102, "", false},
+        {0, "", false},
+        {4711, "", false},
     };
     for (const BuildCase& c : cases) {
         SCOPED_TRACE(c.code);
@@ -98,9 +124,9 @@ TEST_F(FactoryTest, CommUnitTakesTheVariantOfItsLine) {
         {8103, TRUE, 8203, "8203", TRUE},
         {8111, TRUE, 8211, "8211", TRUE},
         {8107, FALSE, 8107, "8107", FALSE},
-        {1, FALSE, 1, "8101", FALSE},       // the general Qel unit: no SetTyp
-        {1, TRUE, 1, "8201", TRUE},         // SetTyp(2): the general Zun unit
-        {2, TRUE, 1, "8201", TRUE},         // the old Zun code stays a Zun unit (not variant 202)
+        {1, FALSE, 1, "8101", FALSE},  // the general Qel unit: no SetTyp
+        {1, TRUE, 1, "8201", TRUE},    // SetTyp(2): the general Zun unit
+        {2, TRUE, 1, "8201", TRUE},    // the old Zun code stays a Zun unit (not variant 202)
         {2, FALSE, 1, "8201", TRUE},
         {8202, FALSE, 2, "8201", TRUE},
     };
@@ -174,7 +200,12 @@ TEST_F(FactoryTest, CopyOfAModulOfAnotherClassIsRefused) {
 TEST_F(FactoryTest, ModelNumberIsReadUpToTheFirstNonDigit) {
     modultest::CTestModul modul;
     const std::pair<const char*, int> cases[] = {
-        {"8105", 8105}, {"2201a", 2201}, {" 1101", 1101}, {"", 0}, {"x1101", 0}, {"12345678", 0},
+        {"8105", 8105},
+        {"2201a", 2201},
+        {" 1101", 1101},
+        {"", 0},
+        {"x1101", 0},
+        {"12345678", 0},
     };
     for (const auto& [device, code] : cases) {
         modul.SetTypeCode(0, device);
@@ -184,10 +215,36 @@ TEST_F(FactoryTest, ModelNumberIsReadUpToTheFirstNonDigit) {
 
 TEST_F(FactoryTest, ChannelCountOfType) {
     const std::pair<int, int> cases[] = {
-        {1, 1},    {2, 1},    {8105, 1}, {8211, 1}, {1101, 2}, {1102, 3}, {1103, 1}, {1108, 8},
-        {2001, 3}, {2213, 3}, {2012, 0}, {3001, 1}, {3003, 1}, {3104, 4}, {3304, 4}, {4001, 1},
-        {4302, 1}, {4304, 4}, {5104, 4}, {5106, 1}, {6101, 2}, {6201, 2}, {6105, 4}, {6106, 8},
-        {6308, 8}, {6310, 4}, {6001, 0}, {5003, 0}, {0, 0},    {4711, 0},
+        {1, 1},
+        {2, 1},
+        {8105, 1},
+        {8211, 1},
+        {1101, 2},
+        {1102, 3},
+        {1103, 1},
+        {1108, 8},
+        {2001, 3},
+        {2213, 3},
+        {2012, 0},
+        {3001, 1},
+        {3003, 1},
+        {3104, 4},
+        {3304, 4},
+        {4001, 1},
+        {4302, 1},
+        {4304, 4},
+        {5104, 4},
+        {5106, 1},
+        {6101, 2},
+        {6201, 2},
+        {6105, 4},
+        {6106, 8},
+        {6308, 8},
+        {6310, 4},
+        {6001, 0},
+        {5003, 0},
+        {0, 0},
+        {4711, 0},
     };
     for (const auto& [code, channels] : cases) EXPECT_EQ(CModulList::GetChannelCountOfType(code), channels) << code;
 }

@@ -50,7 +50,8 @@ private:
     CModulList::IRunswapHost* m_previous;
 };
 
-enum class Transfer { Upload, Download };
+enum class Transfer { Upload,
+                      Download };
 
 // A message the user sees: a part of its text and the buttons.
 struct Box {

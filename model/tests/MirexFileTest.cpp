@@ -50,8 +50,8 @@ TEST_F(MirexFileTest, WritesOrderedCrLfWindows1252Text) {
             {"MODUL1", "Device", "8103"},
             {"MODUL1", "TagNo. K2", "B"},
             {"MODUL1", "TagNo", "A=1"},
-            {"INFORMATION", "File version", "S6.8"},                     // new key, earlier section
-            {"MODUL1", "TagNo", "Ventil \xC3\x84 \xE2\x82\xAC"},           // replaced in place
+            {"INFORMATION", "File version", "S6.8"},              // new key, earlier section
+            {"MODUL1", "TagNo", "Ventil \xC3\x84 \xE2\x82\xAC"},  // replaced in place
             {"MODUL2", "Remark", "see [MODUL1] TagNo=x"},
             {"INFORMATION", "Number of Modules", "3"}});
     EXPECT_TRUE(f.IsModified());
@@ -99,15 +99,15 @@ const LookupCase kLookups[] = {
     {"MODUL1", "TagNo", "t"},
     {"MODUL1", "TagNo. K2", "k2"},
     {"MODUL1", "TagNo.", "<default>"},
-    {"MODUL1", "tagno", "<default>"},            // keys are case-sensitive
-    {"modul1", "TagNo", "<default>"},            // so are section names
-    {"MODUL1", "Eq", "a=b=c"},                   // the first "=" separates
+    {"MODUL1", "tagno", "<default>"},  // keys are case-sensitive
+    {"modul1", "TagNo", "<default>"},  // so are section names
+    {"MODUL1", "Eq", "a=b=c"},         // the first "=" separates
     {"MODUL1", "Empty", ""},
-    {"MODUL1", "Blank", "<default>"},            // blanks before "=" are part of the key
+    {"MODUL1", "Blank", "<default>"},  // blanks before "=" are part of the key
     {"MODUL1", "Blank ", " x"},
     {"MODUL1", "Remark", "text with [MODUL2] and Slot=5"},
-    {"MODUL1", "Slot", "<default>"},             // only at the start of a line
-    {"MODUL10", "Slot", "10"},                   // "[MODUL1]" is not "[MODUL10]"
+    {"MODUL1", "Slot", "<default>"},  // only at the start of a line
+    {"MODUL10", "Slot", "10"},        // "[MODUL1]" is not "[MODUL10]"
     {"", "Slot", "empty-section"},
     {"MODUL2", "Slot", "2"},
     {"MODUL2", "Last", "no line end"},
@@ -139,7 +139,7 @@ struct SpliceCase {
     const char* section;
     const char* key;
     const char* value;
-    const char* after;   // the file as saved
+    const char* after;  // the file as saved
 };
 
 const SpliceCase kSplices[] = {
@@ -390,7 +390,8 @@ with open(sys.argv[1], encoding='cp1252') as f:
 for s in p.sections():
     for k, v in p.items(s):
         print(ascii(s), ascii(k), ascii(v))
-)", {path});
+)",
+                                            {path});
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output,
               "'INFORMATION' 'Number of Modules' '2'\n"

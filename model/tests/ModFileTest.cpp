@@ -125,7 +125,8 @@ import csv, sys
 with open(sys.argv[1], encoding='cp1252', newline='') as f:
     for row in csv.reader(f, delimiter=chr(int(sys.argv[2])), quoting=csv.QUOTE_NONE):
         print(ascii(row))
-)", {path, std::to_string(int(sep))});
+)",
+                                            {path, std::to_string(int(sep))});
     ASSERT_EQ(result.status, 0) << result.output;
     std::string mixed = "a:b;c,d_e\\tf g";
     if (sep == '\t') {
@@ -135,13 +136,15 @@ with open(sys.argv[1], encoding='cp1252', newline='') as f:
     }
     // The header keeps its bytes: with ':' its text ends in a separator.
     const std::string header = sep == ':'
-        ? "['', '', 'Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version', '', 'S6.8', '']\n"
-        : "['', '', 'Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:', 'S6.8', '']\n";
+                                   ? "['', '', 'Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version', '', 'S6.8', '']\n"
+                                   : "['', '', 'Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:', 'S6.8', '']\n";
     EXPECT_EQ(result.output,
               header +
-              "['8103', 'B01 \"Mirex GmbH\"', '-1', '-2147483648', '20.', '']\n"
-              "['1101', 'Ventil \\xc4 \\u20ac', '', '" + mixed + "', '1.23e+003', '']\n"
-              "['tail']\n");
+                  "['8103', 'B01 \"Mirex GmbH\"', '-1', '-2147483648', '20.', '']\n"
+                  "['1101', 'Ventil \\xc4 \\u20ac', '', '" +
+                  mixed +
+                  "', '1.23e+003', '']\n"
+                  "['tail']\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Separators, ModFileSeparatorTest, ::testing::Values(':', ';', ',', '_', '\t'),
@@ -152,10 +155,21 @@ TEST(ModFileFloat, LegacyThreeDigitForm) {
         double value;
         const char* text;
     } cases[] = {
-        {12.0, "12."},        {1234.5, "1.23e+003"}, {0.25, "0.25"},      {20.0, "20."},
-        {0.0, "0."},          {-3.14159, "-3.14"},   {0.0001, "0.0001"},  {0.00001234, "1.23e-005"},
-        {100.0, "100."},      {999.9, "1.e+003"},    {1e10, "1.e+010"},   {123.456, "123."},
-        {0.00001, "1.e-005"}, {1e100, "1.e+100"},    {-1234.5, "-1.23e+003"},
+        {12.0, "12."},
+        {1234.5, "1.23e+003"},
+        {0.25, "0.25"},
+        {20.0, "20."},
+        {0.0, "0."},
+        {-3.14159, "-3.14"},
+        {0.0001, "0.0001"},
+        {0.00001234, "1.23e-005"},
+        {100.0, "100."},
+        {999.9, "1.e+003"},
+        {1e10, "1.e+010"},
+        {123.456, "123."},
+        {0.00001, "1.e-005"},
+        {1e100, "1.e+100"},
+        {-1234.5, "-1.23e+003"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(model::FormatLegacyFloat(c.value), c.text) << c.value;
@@ -178,17 +192,14 @@ struct ParseCase {
 const ParseCase kParses[] = {
     {"FieldsOfOneLine", ';', "12;ab;\r\nnext;", {{'I', "12"}, {'S', "ab"}, {'S', ""}, {'I', "0"}, {'N', ""}}, "next;"},
     {"EmptyFieldTakesOnlyItsSeparator", ';', ";5;\r\n", {{'S', ""}, {'I', "5"}}, "\r\n"},
-    {"CrEndsFieldAndLeavesTheLf", ';', "7\r\n8;\r\n", {{'I', "7"}, {'I', "0"}, {'S', ""}, {'N', ""}, {'I', "8"}},
-     "\r\n"},
+    {"CrEndsFieldAndLeavesTheLf", ';', "7\r\n8;\r\n", {{'I', "7"}, {'I', "0"}, {'S', ""}, {'N', ""}, {'I', "8"}}, "\r\n"},
     {"NoLineFeedTakesNothing", ';', "5;6;", {{'I', "0"}, {'S', ""}}, "5;6;"},
     {"NextLineWithoutLineFeedTakesAll", ';', "5;6;", {{'N', ""}}, ""},
     {"LastLineWithoutCrLfIsLost", ';', "1;2;\r\n3;4;", {{'I', "1"}, {'I', "2"}, {'N', ""}, {'I', "0"}}, "3;4;"},
     {"NoSeparatorLeftGivesEmpty", ';', "abc\r\n", {{'S', ""}}, "abc\r\n"},
     {"LineFeedAtPositionOne", ';', "5\n6;\r\n", {{'I', "0"}}, "5\n6;\r\n"},
-    {"FieldEndsAtCrBeforeNextLinesSeparator", ';', "ab\r\nc;\r\n", {{'S', "ab"}, {'S', ""}, {'N', ""}, {'S', "c"}},
-     "\r\n"},
-    {"FloatsAsAtof", '\t', " 2.5abc\t1.23e+003\t20.\t-0.25\tx\t\r\n",
-     {{'F', "2.5"}, {'F', "1230"}, {'F', "20"}, {'F', "-0.25"}, {'F', "0"}, {'N', ""}}, ""},
+    {"FieldEndsAtCrBeforeNextLinesSeparator", ';', "ab\r\nc;\r\n", {{'S', "ab"}, {'S', ""}, {'N', ""}, {'S', "c"}}, "\r\n"},
+    {"FloatsAsAtof", '\t', " 2.5abc\t1.23e+003\t20.\t-0.25\tx\t\r\n", {{'F', "2.5"}, {'F', "1230"}, {'F', "20"}, {'F', "-0.25"}, {'F', "0"}, {'N', ""}}, ""},
     {"IntegersAsAtoi", ',', " 300x,-4,+7,\r\n", {{'B', "300"}, {'U', "4294967292"}, {'I', "7"}}, "\r\n"},
     {"SeparatorInsideATextSplitsIt", '_', "DI_01_\r\n", {{'S', "DI"}, {'S', "01"}, {'S', ""}}, "\r\n"},
 };

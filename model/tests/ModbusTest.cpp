@@ -71,8 +71,7 @@ TEST_F(ModbusTest, RangeIsFreeOnlyWithoutOverlap) {
     CFamilyModul& binary = Binary(3, 1, 1);
     binary.SetMapOffsetIn(11);
     // Inputs 10..13 wanted; the other analog module's input occupies one address.
-    const std::pair<int, BOOL> cases[] = {{8, TRUE}, {9, TRUE}, {10, FALSE}, {11, FALSE},
-                                          {12, FALSE}, {13, FALSE}, {14, TRUE}};
+    const std::pair<int, BOOL> cases[] = {{8, TRUE}, {9, TRUE}, {10, FALSE}, {11, FALSE}, {12, FALSE}, {13, FALSE}, {14, TRUE}};
     for (const auto& [offset, free] : cases) {
         other.SetMapOffsetIn(offset);
         EXPECT_EQ(list.IsModbusRangeFree(&counter, 10, 4, FALSE), free) << offset;

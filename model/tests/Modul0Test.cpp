@@ -195,8 +195,12 @@ TEST_F(Modul0Test, ProfibusVariantsKeepAnIdentOfTheirFamily) {
         int before, after;
     };
     const IdentCase cases[] = {
-        {8105, 0x171A, 0x171A}, {8205, 0x171F, 0x171F}, {8105, 0x0710, 0x1710},
-        {8205, 0x1720, 0x1710}, {8105, 0x1700, 0x1710}, {8105, 0x11710, 0x1710},
+        {8105, 0x171A, 0x171A},
+        {8205, 0x171F, 0x171F},
+        {8105, 0x0710, 0x1710},
+        {8205, 0x1720, 0x1710},
+        {8105, 0x1700, 0x1710},
+        {8105, 0x11710, 0x1710},
     };
     for (const IdentCase& c : cases) {
         CModul0 m;
@@ -363,9 +367,16 @@ TEST_F(Modul0Test, SetRedundantSetsModeBitsOnlyInsideAFrame) {
         int modeAfter;
     };
     const RedundancyCase cases[] = {
-        {FALSE, 0, 1, 3}, {FALSE, 0, 0, 2}, {FALSE, 3, 0, 3}, {FALSE, 1, 0, 3},
-        {FALSE, 2, 1, 3}, {FALSE, 0, 2, 2}, {FALSE, 0x10, 1, 0x13},
-        {TRUE, 0, 1, 0},  {TRUE, 3, 0, 3},  {TRUE, 2, 1, 2},
+        {FALSE, 0, 1, 3},
+        {FALSE, 0, 0, 2},
+        {FALSE, 3, 0, 3},
+        {FALSE, 1, 0, 3},
+        {FALSE, 2, 1, 3},
+        {FALSE, 0, 2, 2},
+        {FALSE, 0x10, 1, 0x13},
+        {TRUE, 0, 1, 0},
+        {TRUE, 3, 0, 3},
+        {TRUE, 2, 1, 2},
     };
     for (const RedundancyCase& c : cases) {
         app.SetStandalone(c.standalone);

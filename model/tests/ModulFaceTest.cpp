@@ -115,10 +115,18 @@ struct ShownCase {
 
 TEST_F(ModulFaceTest, WhichModulesTheFlagsShow) {
     const ShownCase cases[] = {
-        {3, FALSE, 0, TRUE},         {3, FALSE, 0x100, FALSE},   {24, FALSE, 0x200, TRUE},
-        {25, FALSE, 0x100, TRUE},    {25, FALSE, 0x200, FALSE},  {0, FALSE, 0x400, TRUE},
-        {0, TRUE, 0x100, TRUE},      {0, TRUE, 0x400, FALSE},    {0, TRUE, 0x500, FALSE},
-        {3, FALSE, 0x300, FALSE},    {30, FALSE, 0x500, TRUE},  {0, FALSE, 0x700, FALSE},
+        {3, FALSE, 0, TRUE},
+        {3, FALSE, 0x100, FALSE},
+        {24, FALSE, 0x200, TRUE},
+        {25, FALSE, 0x100, TRUE},
+        {25, FALSE, 0x200, FALSE},
+        {0, FALSE, 0x400, TRUE},
+        {0, TRUE, 0x100, TRUE},
+        {0, TRUE, 0x400, FALSE},
+        {0, TRUE, 0x500, FALSE},
+        {3, FALSE, 0x300, FALSE},
+        {30, FALSE, 0x500, TRUE},
+        {0, FALSE, 0x700, FALSE},
     };
     for (const ShownCase& c : cases) {
         CTestModul m;
@@ -155,8 +163,7 @@ TEST_F(ModulFaceTest, PenAndFillDecisions) {
     const ModulFaceColors grey = Stock(GRAY_BRUSH);
     const FaceCase cases[] = {
         {.what = "plain module", .expected = grey},
-        {.what = "printed, active", .printing = TRUE, .selected = TRUE, .runswapStatus = 1,
-         .expected = Solid(RGB(224, 224, 224))},
+        {.what = "printed, active", .printing = TRUE, .selected = TRUE, .runswapStatus = 1, .expected = Solid(RGB(224, 224, 224))},
         {.what = "printed, inactive", .printing = TRUE, .active = FALSE, .expected = Solid(RGB(255, 255, 255))},
         {.what = "selected", .selected = TRUE, .runswapStatus = 1, .expected = Stock(LTGRAY_BRUSH, RGB(255, 0, 0))},
         {.what = "inactive", .active = FALSE, .runswapStatus = 1, .expected = Solid(RGB(255, 255, 255))},
@@ -171,22 +178,15 @@ TEST_F(ModulFaceTest, PenAndFillDecisions) {
         {.what = "insertion mark", .runswapStatus = 0x0100, .expected = Solid(RGB(192, 224, 192))},
         {.what = "marks without Runswap mode", .runswap = FALSE, .runswapStatus = 0x0101, .expected = grey},
         {.what = "mode changed", .modeChanged = TRUE, .expected = Solid(RGB(255, 192, 128))},
-        {.what = "insertion mark before mode change", .runswapStatus = 0x0100, .modeChanged = TRUE,
-         .expected = Solid(RGB(192, 224, 192))},
+        {.what = "insertion mark before mode change", .runswapStatus = 0x0100, .modeChanged = TRUE, .expected = Solid(RGB(192, 224, 192))},
         {.what = "simulated", .simulated = TRUE, .expected = Solid(RGB(0, 128, 255))},
         {.what = "locked data count only in a frame", .locked = 1, .expected = grey},
-        {.what = "frame, configuring, locked", .standalone = FALSE, .fdtApplication = FDT_CONFIGURATION,
-         .runswapStatus = 0x0001, .locked = 1, .expected = Solid(RGB(255, 255, 128))},
-        {.what = "frame, configuring, deletion mark", .standalone = FALSE, .fdtApplication = FDT_CONFIGURATION,
-         .runswapStatus = 0x0001, .expected = Solid(RGB(224, 192, 192))},
-        {.what = "frame, not configuring: no marks", .standalone = FALSE, .fdtApplication = FDT_OBSERVE,
-         .runswapStatus = 0x0101, .locked = 1, .modeChanged = TRUE, .expected = grey},
-        {.what = "frame, observing, simulated", .standalone = FALSE, .fdtApplication = FDT_OBSERVE,
-         .simulated = TRUE, .expected = Solid(RGB(0, 128, 255))},
-        {.what = "frame, forcing, simulated", .standalone = FALSE, .fdtApplication = FDT_FORCE,
-         .simulated = TRUE, .expected = Solid(RGB(0, 128, 255))},
-        {.what = "frame, configuring only, simulated", .standalone = FALSE, .fdtApplication = FDT_CONFIGURATION,
-         .simulated = TRUE, .expected = grey},
+        {.what = "frame, configuring, locked", .standalone = FALSE, .fdtApplication = FDT_CONFIGURATION, .runswapStatus = 0x0001, .locked = 1, .expected = Solid(RGB(255, 255, 128))},
+        {.what = "frame, configuring, deletion mark", .standalone = FALSE, .fdtApplication = FDT_CONFIGURATION, .runswapStatus = 0x0001, .expected = Solid(RGB(224, 192, 192))},
+        {.what = "frame, not configuring: no marks", .standalone = FALSE, .fdtApplication = FDT_OBSERVE, .runswapStatus = 0x0101, .locked = 1, .modeChanged = TRUE, .expected = grey},
+        {.what = "frame, observing, simulated", .standalone = FALSE, .fdtApplication = FDT_OBSERVE, .simulated = TRUE, .expected = Solid(RGB(0, 128, 255))},
+        {.what = "frame, forcing, simulated", .standalone = FALSE, .fdtApplication = FDT_FORCE, .simulated = TRUE, .expected = Solid(RGB(0, 128, 255))},
+        {.what = "frame, configuring only, simulated", .standalone = FALSE, .fdtApplication = FDT_CONFIGURATION, .simulated = TRUE, .expected = grey},
     };
     for (const FaceCase& c : cases) {
         app.SetStandalone(c.standalone);
@@ -280,13 +280,13 @@ struct TagCase {
 // The module is 500 high: the TAG may take 381 units (55/72), with flag 1 only 225 (0.45).
 TEST_F(ModulFaceTest, TagIsShortenedUntilItFitsAndTheShorteningEnds) {
     const TagCase cases[] = {
-        {16, 0, "TIC-4711", "TIC-4711"},                   // fits
-        {100, 0, "ABCDEFGHIJKLMNOP", "ABCD.."},             // 6 x 50 = 300
-        {100, 1, "ABCDEFGHIJKLMNOP", "..NOP"},              // 5 x 50 = 250 > 225: cannot shrink more
-        {60, 1, "ABCDEFGHIJKLMNOP", "A..NOP"},              // 8 x 30 = 240 > 225, 6 x 30 = 180
-        {60, 0, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJ.."},        // 12 x 30 = 360
-        {1000, 0, "ABCDEFGHIJKLMNOP", ".."},                // nothing fits: the shortest form
-        {1000, 1, "ABC", "ABC"},                            // no shorter form exists
+        {16, 0, "TIC-4711", "TIC-4711"},              // fits
+        {100, 0, "ABCDEFGHIJKLMNOP", "ABCD.."},       // 6 x 50 = 300
+        {100, 1, "ABCDEFGHIJKLMNOP", "..NOP"},        // 5 x 50 = 250 > 225: cannot shrink more
+        {60, 1, "ABCDEFGHIJKLMNOP", "A..NOP"},        // 8 x 30 = 240 > 225, 6 x 30 = 180
+        {60, 0, "ABCDEFGHIJKLMNOP", "ABCDEFGHIJ.."},  // 12 x 30 = 360
+        {1000, 0, "ABCDEFGHIJKLMNOP", ".."},          // nothing fits: the shortest form
+        {1000, 1, "ABC", "ABC"},                      // no shorter form exists
         {1000, 0, "A", "A"},
     };
     for (const TagCase& c : cases) {

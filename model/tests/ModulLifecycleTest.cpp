@@ -204,9 +204,9 @@ TEST_F(ModulLifecycleTest, StatusBits) {
         {8, 0, 3, 20, 0},    // beyond the word: nothing
         {0, 4, 3, 0, 0x1},   // analog: four bits per channel, 0..2 in word 1
         {0, 4, 3, 2, 0x3},
-        {0, 4, 3, 3, 0xA},   // 3 and above in word 2 from bit 4
+        {0, 4, 3, 3, 0xA},  // 3 and above in word 2 from bit 4
         {0, 4, 3, 4, 0xB},
-        {0, 4, 3, 9, 0x0},   // bits 28..31
+        {0, 4, 3, 9, 0x0},  // bits 28..31
         {0, 4, 3, 10, 0},
         {8, 0, 2, 1, int(0x87654321)},  // other kinds: index 1 word 1, any other index word 2
         {8, 0, 2, 0, 0x0FEDCBA9},
@@ -224,7 +224,13 @@ TEST_F(ModulLifecycleTest, StatusBits) {
 
 TEST_F(ModulLifecycleTest, FileVersionNumber) {
     const std::pair<const char*, double> cases[] = {
-        {"S6.8", 6.8}, {"S6.5", 6.5}, {"S7", 7.0}, {"S6.10x", 6.10}, {"S", 0.0}, {"", 0.0}, {"Sabc", 0.0},
+        {"S6.8", 6.8},
+        {"S6.5", 6.5},
+        {"S7", 7.0},
+        {"S6.10x", 6.10},
+        {"S", 0.0},
+        {"", 0.0},
+        {"Sabc", 0.0},
     };
     CTestModul m;
     for (const auto& [text, value] : cases) {

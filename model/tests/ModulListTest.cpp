@@ -140,8 +140,12 @@ TEST_F(ModulListTest, CommUnitSettingsAndLine) {
 TEST_F(ModulListTest, ConnectionText) {
     AddCommUnit();
     const std::pair<int, const char*> online[] = {
-        {0x0000, "connected"}, {0x2100, "no device"}, {0x2140, "no device"}, {0x2900, "wrong device"},
-        {0x2B00, "connected"}, {0x8000, "connected"},
+        {0x0000, "connected"},
+        {0x2100, "no device"},
+        {0x2140, "no device"},
+        {0x2900, "wrong device"},
+        {0x2B00, "connected"},
+        {0x8000, "connected"},
     };
     list.SetOnlineState(CModulList::kOnline);
     for (const auto& [word, text] : online) EXPECT_EQ(list.GetConnectionText(word), CString(text)) << word;
@@ -191,9 +195,15 @@ struct FwCase {
 TEST_F(ModulListTest, FirmwareMajorSetsTheModeFlags) {
     // Each case starts from a station in firmware-5 mode with major 5.
     const FwCase cases[] = {
-        {4, TRUE, FALSE, FALSE, 4}, {5, TRUE, TRUE, FALSE, 5},   {6, TRUE, TRUE, TRUE, 6},
-        {7, TRUE, TRUE, TRUE, 7},   {9, TRUE, TRUE, TRUE, 9},    {3, FALSE, TRUE, FALSE, 5},
-        {0, FALSE, TRUE, FALSE, 5}, {-1, FALSE, TRUE, FALSE, 5}, {16, FALSE, TRUE, FALSE, 5},
+        {4, TRUE, FALSE, FALSE, 4},
+        {5, TRUE, TRUE, FALSE, 5},
+        {6, TRUE, TRUE, TRUE, 6},
+        {7, TRUE, TRUE, TRUE, 7},
+        {9, TRUE, TRUE, TRUE, 9},
+        {3, FALSE, TRUE, FALSE, 5},
+        {0, FALSE, TRUE, FALSE, 5},
+        {-1, FALSE, TRUE, FALSE, 5},
+        {16, FALSE, TRUE, FALSE, 5},
     };
     for (const FwCase& c : cases) {
         SCOPED_TRACE(c.major);
@@ -230,9 +240,14 @@ struct CommandCase {
 
 TEST_F(ModulListTest, DownloadCommandCodes) {
     const CommandCase cases[] = {
-        {TRUE, TRUE, 8105, 0, 33, 34},  {TRUE, TRUE, 8107, 0, 17, 18},  {TRUE, TRUE, 8211, 0, 17, 18},
-        {TRUE, FALSE, 8105, 0, 33, 34}, {TRUE, FALSE, 8107, 0, 33, 34}, {TRUE, FALSE, 8105, 0x20, 17, 18},
-        {FALSE, TRUE, 8105, 0, 17, 18}, {FALSE, FALSE, 8105, 0, 17, 18},
+        {TRUE, TRUE, 8105, 0, 33, 34},
+        {TRUE, TRUE, 8107, 0, 17, 18},
+        {TRUE, TRUE, 8211, 0, 17, 18},
+        {TRUE, FALSE, 8105, 0, 33, 34},
+        {TRUE, FALSE, 8107, 0, 33, 34},
+        {TRUE, FALSE, 8105, 0x20, 17, 18},
+        {FALSE, TRUE, 8105, 0, 17, 18},
+        {FALSE, FALSE, 8105, 0, 17, 18},
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.commUnit) + (c.runswap ? " runswap" : "") + (c.standalone ? " stand-alone" : ""));

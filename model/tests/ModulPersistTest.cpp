@@ -144,9 +144,12 @@ TEST_F(ModulPersistTest, TextExportCodeOfAnOldCommUnit) {
         int code;
     };
     const Case cases[] = {
-        {FALSE, true, 0x02, 0, FALSE, 8101}, {FALSE, true, 0x00, 0, FALSE, 8102},
-        {FALSE, true, 0x03, 1, FALSE, 8103}, {FALSE, true, 0x00, 0, TRUE, 8104},
-        {TRUE, true, 0x02, 0, FALSE, 8201},  {TRUE, true, 0x00, 2, FALSE, 8204},
+        {FALSE, true, 0x02, 0, FALSE, 8101},
+        {FALSE, true, 0x00, 0, FALSE, 8102},
+        {FALSE, true, 0x03, 1, FALSE, 8103},
+        {FALSE, true, 0x00, 0, TRUE, 8104},
+        {TRUE, true, 0x02, 0, FALSE, 8201},
+        {TRUE, true, 0x00, 2, FALSE, 8204},
         {FALSE, false, 0, 0, FALSE, 8102},
     };
     for (const Case& c : cases) {
@@ -224,12 +227,20 @@ struct SectionCase {
 };
 
 const SectionCase kSections[] = {
-    {FALSE, {0x13, 1}, S_OK, 1001},  {TRUE, {0x13, 1}, S_OK, 1301},   {FALSE, {0x11, 1}, S_OK, 1101},
-    {TRUE, {0x11, 1}, S_OK, 1201},   {FALSE, {0x81, 5}, S_OK, 8105},  {TRUE, {0x82, 5}, S_OK, 8205},
-    {FALSE, {0x32, 2}, S_OK, 3102},  {TRUE, {0x30, 2}, S_OK, 3302},   {FALSE, {0x43, 99}, S_OK, 4099},
+    {FALSE, {0x13, 1}, S_OK, 1001},
+    {TRUE, {0x13, 1}, S_OK, 1301},
+    {FALSE, {0x11, 1}, S_OK, 1101},
+    {TRUE, {0x11, 1}, S_OK, 1201},
+    {FALSE, {0x81, 5}, S_OK, 8105},
+    {TRUE, {0x82, 5}, S_OK, 8205},
+    {FALSE, {0x32, 2}, S_OK, 3102},
+    {TRUE, {0x30, 2}, S_OK, 3302},
+    {FALSE, {0x43, 99}, S_OK, 4099},
     {FALSE, {0x65, 7}, S_OK, 6507},  // hundreds beyond 3 name no line: kept
-    {FALSE, {0x1A, 1}, E_INVALIDARG, 0}, {FALSE, {0xA1, 1}, E_INVALIDARG, 0},
-    {FALSE, {0x11, 100}, E_INVALIDARG, 0}, {FALSE, {0x11}, E_INVALIDARG, 0},
+    {FALSE, {0x1A, 1}, E_INVALIDARG, 0},
+    {FALSE, {0xA1, 1}, E_INVALIDARG, 0},
+    {FALSE, {0x11, 100}, E_INVALIDARG, 0},
+    {FALSE, {0x11}, E_INVALIDARG, 0},
 };
 
 TEST_F(ModulPersistTest, TypeCodeFromSection0) {

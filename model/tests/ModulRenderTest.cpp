@@ -58,19 +58,21 @@ TEST_F(ModulRenderTest, FacesAsPng) {
 
     const fs::path path = OutputDir() / "modul-faces.png";
     fs::remove(path);
-    const bool ok = plat::RenderToPng(280, 540, 96, [&](CDC& dc) {
-        dc.SetMapMode(MM_ANISOTROPIC);
-        dc.SetWindowExt(1, 1);
-        dc.SetViewportExt(1, -1);
-        dc.SetWindowOrg(230, -120);
-        CFont font, vertical;
-        CreateArial(font, -14);
-        CreateArial(vertical, -16, -900);
-        for (CTestModul* m : {&unit, &inserted, &plain, &simulated}) m->Draw(&dc, &font, &vertical, 0, 0, 0);
-        inserted.DrawChannelLed(&dc, 0, 0, 0, 0, RGB(255, 255, 0), nullptr);
-        inserted.DrawChannelLed(&dc, 0, 1, 0, 0, RGB(0, 200, 0), nullptr);
-        plain.DrawChannelLed(&dc, 0, 0, 0, 0, RGB(255, 0, 0), nullptr);
-    }, path.string());
+    const bool ok = plat::RenderToPng(
+        280, 540, 96, [&](CDC& dc) {
+            dc.SetMapMode(MM_ANISOTROPIC);
+            dc.SetWindowExt(1, 1);
+            dc.SetViewportExt(1, -1);
+            dc.SetWindowOrg(230, -120);
+            CFont font, vertical;
+            CreateArial(font, -14);
+            CreateArial(vertical, -16, -900);
+            for (CTestModul* m : {&unit, &inserted, &plain, &simulated}) m->Draw(&dc, &font, &vertical, 0, 0, 0);
+            inserted.DrawChannelLed(&dc, 0, 0, 0, 0, RGB(255, 255, 0), nullptr);
+            inserted.DrawChannelLed(&dc, 0, 1, 0, 0, RGB(0, 200, 0), nullptr);
+            plain.DrawChannelLed(&dc, 0, 0, 0, 0, RGB(255, 0, 0), nullptr);
+        },
+        path.string());
     ASSERT_TRUE(ok);
     QImage image(QString::fromStdString(path.string()));
     ASSERT_FALSE(image.isNull());
@@ -113,38 +115,40 @@ TEST_F(ModulRenderTest, PrintoutTablesAsPdf) {
     const fs::path path = OutputDir() / "modul-printout.pdf";
     fs::remove(path);
     const bool ok = plat::RenderToPdf(path.string(), plat::PageSizeMm{}, 300, {[&](CDC& dc) {
-        dc.SetMapMode(MM_LOMETRIC);
-        CFont font, vertical;
-        CreateArial(font, -30);
-        CreateArial(vertical, -30, -900);
-        dc.SelectObject(&font);
-        int y = -100;
-        y -= m.PrintModbusTitle(&dc, y);
-        y -= m.PrintModbusTable(&dc, 1, y);
-        for (int channel = 0; channel < m.GetChannelCount(); ++channel) {
-            y -= m.PrintModbusAddresses(&dc, channel, y);
-        }
-        y -= 100;
-        dc.SelectObject(&vertical);
-        dc.SetTextAlign(TA_BASELINE | TA_CENTER);
-        CRect cursor(140, y, 140, y - 300);
-        m.PrintAnalogTableHeader(&dc, cursor);
-        dc.SelectObject(&font);
-        for (int channel = 0; channel < m.GetChannelCount(); ++channel) {
-            y = cursor.bottom;
-            cursor = CRect(140, y, 140, y - 50);
-            m.PrintAnalogTableRows(&dc, cursor, static_cast<CAnalogChannel*>(m.GetChannel(channel)));
-            dc.MoveTo(140, cursor.bottom);
-            dc.LineTo(1230, cursor.bottom);
-        }
-    }}, "Modbus addresses");
+                                          dc.SetMapMode(MM_LOMETRIC);
+                                          CFont font, vertical;
+                                          CreateArial(font, -30);
+                                          CreateArial(vertical, -30, -900);
+                                          dc.SelectObject(&font);
+                                          int y = -100;
+                                          y -= m.PrintModbusTitle(&dc, y);
+                                          y -= m.PrintModbusTable(&dc, 1, y);
+                                          for (int channel = 0; channel < m.GetChannelCount(); ++channel) {
+                                              y -= m.PrintModbusAddresses(&dc, channel, y);
+                                          }
+                                          y -= 100;
+                                          dc.SelectObject(&vertical);
+                                          dc.SetTextAlign(TA_BASELINE | TA_CENTER);
+                                          CRect cursor(140, y, 140, y - 300);
+                                          m.PrintAnalogTableHeader(&dc, cursor);
+                                          dc.SelectObject(&font);
+                                          for (int channel = 0; channel < m.GetChannelCount(); ++channel) {
+                                              y = cursor.bottom;
+                                              cursor = CRect(140, y, 140, y - 50);
+                                              m.PrintAnalogTableRows(&dc, cursor, static_cast<CAnalogChannel*>(m.GetChannel(channel)));
+                                              dc.MoveTo(140, cursor.bottom);
+                                              dc.LineTo(1230, cursor.bottom);
+                                          }
+                                      }},
+                                      "Modbus addresses");
     ASSERT_TRUE(ok);
     const std::string text = PdfText(path);
     ASSERT_FALSE(text.empty());
     for (const char* expected : {"MODBUS addresses", "Ain:", "(Fct-codes: 4=Read)", "Addr.by direct addressing",
                                  "Addr. by use of fct-codes", "FT-100-A", "FT-100-B", "Qel-3101", "30001", "30002",
                                  "Simul.", "42.50 /", "normal", "current", "60000"}) {
-        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n"
+                                                          << text;
     }
 }
 

@@ -167,9 +167,30 @@ TEST_F(ModulSelectTest, RowTexts) {
 
 TEST_F(ModulSelectTest, TemplateCodes) {
     const std::vector<std::pair<int, int>> cases = {
-        {1101, 1101}, {1201, 1101}, {1308, 1108}, {1003, 1103}, {2002, 2102}, {2213, 2113}, {3101, 3101}, {3102, 3101},
-        {3203, 3101}, {3302, 3101}, {3104, 3105}, {3205, 3105}, {3005, 3105}, {4102, 4101}, {4203, 4101}, {4104, 4105},
-        {4305, 4105}, {5001, 5101}, {5206, 5106}, {6005, 6105}, {6208, 6108}, {6312, 6112}, {999, 0},     {10101, 0},
+        {1101, 1101},
+        {1201, 1101},
+        {1308, 1108},
+        {1003, 1103},
+        {2002, 2102},
+        {2213, 2113},
+        {3101, 3101},
+        {3102, 3101},
+        {3203, 3101},
+        {3302, 3101},
+        {3104, 3105},
+        {3205, 3105},
+        {3005, 3105},
+        {4102, 4101},
+        {4203, 4101},
+        {4104, 4105},
+        {4305, 4105},
+        {5001, 5101},
+        {5206, 5106},
+        {6005, 6105},
+        {6208, 6108},
+        {6312, 6112},
+        {999, 0},
+        {10101, 0},
     };
     for (const auto& [code, expected] : cases) EXPECT_EQ(CModulSelect::TemplateCode(code), expected) << code;
 }
@@ -218,9 +239,12 @@ TEST_F(ModulSelectTest, SetTypFollowsTheCopyOnlyWhereTheClassDoesNotBuildTheCode
         std::vector<WORD> setTyp;
     };
     const std::vector<Case> cases = {
-        {ModulClass::SwitchAmp2, 1101, {}},          {ModulClass::SwitchAmp2, 1001, {1001}},
-        {ModulClass::TransmitterA, 3101, {3101}},    {ModulClass::TransmitterB, 3105, {3105}},
-        {ModulClass::OutputIsolatorB, 4105, {4105}}, {ModulClass::BinOutA, 6101, {}},
+        {ModulClass::SwitchAmp2, 1101, {}},
+        {ModulClass::SwitchAmp2, 1001, {1001}},
+        {ModulClass::TransmitterA, 3101, {3101}},
+        {ModulClass::TransmitterB, 3105, {3105}},
+        {ModulClass::OutputIsolatorB, 4105, {4105}},
+        {ModulClass::BinOutA, 6101, {}},
         {ModulClass::BinOutF, 6208, {6208}},
     };
     for (const Case& c : cases) {

@@ -543,7 +543,8 @@ TEST_F(ModulStoreTest, SingleParameterWriters) {
 
     struct Case {
         const char* what;
-        HRESULT (*write)(CStoreModul&, BSTR);
+        HRESULT (*write)
+        (CStoreModul&, BSTR);
         const char* call;
         const char* value;
         LONG objectType;  // full records only

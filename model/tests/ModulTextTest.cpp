@@ -25,9 +25,9 @@ TEST_F(ModulTextTest, DisplayStateFromTheStatusWord) {
         {0, 0x4000, 0, -1},  // frozen bit without the on bit: OFF
         {0, 0x0000, 0, -1},
         {1, 0x7FFF, 0, -1},
-        {2, 0x80FF, 0, 1},   // channel bits do not matter here
-        {2, 0x8000, 1, 2},   // keep flag: unchanged
-        {5, 0x8000, 0, 5},   // wrong device stays wrong device
+        {2, 0x80FF, 0, 1},  // channel bits do not matter here
+        {2, 0x8000, 1, 2},  // keep flag: unchanged
+        {5, 0x8000, 0, 5},  // wrong device stays wrong device
         {5, 0x0000, 0, 5},
         {4, 0xC000, 0, 6},
     };
@@ -75,8 +75,14 @@ TEST_F(ModulTextTest, AnyOtherStateIsNoConnectionAndTracedEachTime) {
 
 TEST_F(ModulTextTest, ChannelStatusTexts) {
     const std::pair<int, const char*> cases[] = {
-        {0, "OK, on"}, {1, "OK, on"}, {2, "Fault, Open Circuit "}, {3, "Fault, Short Circuit"},
-        {4, "LFD off"}, {5, " "},     {255, " "},                    {-1, " "},
+        {0, "OK, on"},
+        {1, "OK, on"},
+        {2, "Fault, Open Circuit "},
+        {3, "Fault, Short Circuit"},
+        {4, "LFD off"},
+        {5, " "},
+        {255, " "},
+        {-1, " "},
     };
     CTestModul m;
     for (const auto& [status, text] : cases) EXPECT_EQ(m.GetChannelStatusText(status), text) << status;
@@ -163,7 +169,7 @@ TEST_F(ModulListLineTest, TagAndDescriptionAreShortenedToTheirColumns) {
         {{0, 34, 134}, 3, "TIC-..", "Switch Amplifier, Ex,.."},
         {{0, 34, 134}, 2, "TIC-..", "Switch Amplifier, Ex, 2 Ch "},
         {{0, 34, 134}, 1, "TIC-4711", "Switch Amplifier, Ex, 2 Ch "},
-        {{0, 3, 6}, 3, "..", ".."},                          // nothing fits: the shortening ends
+        {{0, 3, 6}, 3, "..", ".."},  // nothing fits: the shortening ends
     };
     for (const ListCase& c : cases) {
         CString line;

@@ -34,8 +34,14 @@ TEST_F(PowerTest, BackplaneTables) {
         int base, rows, boxes, reserved;
     };
     const Row rows[] = {
-        {TRUE, 0, 10, 1, 1, 1}, {TRUE, 1, 24, 2, 2, 1}, {FALSE, 0, 8, 1, 6, 0},  {FALSE, 1, 8, 1, 6, 1},
-        {FALSE, 2, 24, 1, 2, 1}, {FALSE, 3, 8, 1, 2, 0}, {FALSE, 4, 16, 1, 2, 0}, {FALSE, 5, 14, 1, 1, 1},
+        {TRUE, 0, 10, 1, 1, 1},
+        {TRUE, 1, 24, 2, 2, 1},
+        {FALSE, 0, 8, 1, 6, 0},
+        {FALSE, 1, 8, 1, 6, 1},
+        {FALSE, 2, 24, 1, 2, 1},
+        {FALSE, 3, 8, 1, 2, 0},
+        {FALSE, 4, 16, 1, 2, 0},
+        {FALSE, 5, 14, 1, 1, 1},
         {FALSE, 7, 8, 1, 1, 0},
     };
     for (const Row& r : rows) {
@@ -158,7 +164,7 @@ TEST_F(PowerTest, LoadEqualToTheLimitFits) {
 
 TEST_F(PowerTest, ExplicitSupplyTypeReportsTheSegmentAndChangesNothing) {
     CModul0* unit = Station(FALSE, 1, 0);  // 8 base slots
-    unit->SetPowerCode(0x09);             // one supply per segment: 2.5 W
+    unit->SetPowerCode(0x09);              // one supply per segment: 2.5 W
     Load(3, 1.0f, 0.0f);
     Load(9, 2.0f, 0.0f);
     Load(10, 1.0f, 0.0f);
@@ -242,9 +248,18 @@ TEST_F(PowerTest, FitsBackplane) {
         BOOL fits;
     };
     const Case cases[] = {
-        {FALSE, 0, 8, 2, FALSE}, {FALSE, 0, 7, 2, TRUE},  {FALSE, 0, 16, 2, FALSE}, {FALSE, 0, 8, 1, TRUE},
-        {FALSE, 2, 2, 1, FALSE}, {FALSE, 0, 2, 1, TRUE},  {FALSE, 2, 24, 2, FALSE}, {FALSE, 2, 48, 2, FALSE},
-        {TRUE, 1, 24, 2, FALSE}, {TRUE, 1, 23, 2, TRUE},  {TRUE, 1, 2, 1, TRUE},    {TRUE, 0, 10, 2, FALSE},
+        {FALSE, 0, 8, 2, FALSE},
+        {FALSE, 0, 7, 2, TRUE},
+        {FALSE, 0, 16, 2, FALSE},
+        {FALSE, 0, 8, 1, TRUE},
+        {FALSE, 2, 2, 1, FALSE},
+        {FALSE, 0, 2, 1, TRUE},
+        {FALSE, 2, 24, 2, FALSE},
+        {FALSE, 2, 48, 2, FALSE},
+        {TRUE, 1, 24, 2, FALSE},
+        {TRUE, 1, 23, 2, TRUE},
+        {TRUE, 1, 2, 1, TRUE},
+        {TRUE, 0, 10, 2, FALSE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.slot) + " on " + std::to_string(c.type) + (c.zun ? " Zun" : " Qel"));

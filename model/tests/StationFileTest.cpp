@@ -229,9 +229,10 @@ TEST_F(StationFileTest, SectionsWithoutADeviceAreLeftOut) {
 }
 
 TEST_F(StationFileTest, TheOlderFieldBusKeyBuildsAZunStation) {
-    filetest::WriteBytes(Path("zun.rsx"), "[INFORMATION]\r\nNumber of Modules=2\r\nFieldBus=1\r\nRedundancy=1\r\n"
-                                          "Zun-PowerSupply=3\r\n[MODUL1]\r\nDevice=8101\r\nSlot=0\r\nTagNo=Z\r\n"
-                                          "[MODUL2]\r\nDevice=1201\r\nSlot=1\r\n");
+    filetest::WriteBytes(Path("zun.rsx"),
+                         "[INFORMATION]\r\nNumber of Modules=2\r\nFieldBus=1\r\nRedundancy=1\r\n"
+                         "Zun-PowerSupply=3\r\n[MODUL1]\r\nDevice=8101\r\nSlot=0\r\nTagNo=Z\r\n"
+                         "[MODUL2]\r\nDevice=1201\r\nSlot=1\r\n");
     ASSERT_TRUE(list.LoadStationFile(Path("zun.rsx").c_str(), nullptr));
     CModul0* unit = list.GetCommUnit();
     ASSERT_NE(unit, nullptr);
@@ -252,8 +253,9 @@ TEST_F(StationFileTest, AFileOfALowerFirmwareIsLoadedOnlyWhenTheUserAgrees) {
 
     boxes.Answer(IDCANCEL);
     EXPECT_FALSE(list.LoadStationFile(Path("fw4.rsx").c_str(), nullptr));
-    EXPECT_EQ(boxes.Last().text, "You are loading a lower Comm Unit with FW Version 4.xx. You can convert this to a "
-                                 "higher version after that.");
+    EXPECT_EQ(boxes.Last().text,
+              "You are loading a lower Comm Unit with FW Version 4.xx. You can convert this to a "
+              "higher version after that.");
     EXPECT_EQ(boxes.Last().type & (MB_TYPEMASK | MB_ICONMASK), MB_OKCANCEL | MB_ICONERROR);
     EXPECT_EQ(Objects(list), before);
     EXPECT_TRUE(list.IsFw5Mode());
@@ -384,9 +386,10 @@ TEST_F(ProjectFileTest, SavesTheProjectAndItsStationsAndReadsThemBack) {
 }
 
 TEST_F(ProjectFileTest, StationNamesAreFileNamesBesideTheProject) {
-    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=6\r\nStation0=..\\evil\r\n"
-                                        "Station1=../evil\r\nStation2=sub/evil\r\nStation3=..\r\n"
-                                        "Station5=ok name\r\n");
+    filetest::WriteBytes(Path("p.prj"),
+                         "[INFORMATION]\r\nAnzahl Stationen=6\r\nStation0=..\\evil\r\n"
+                         "Station1=../evil\r\nStation2=sub/evil\r\nStation3=..\r\n"
+                         "Station5=ok name\r\n");
     CStringArray files;
     CStringArray refused;
     ASSERT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files, &refused));

@@ -211,8 +211,8 @@ protected:
 };
 
 // Runs a Python check script with /usr/bin/python3; the test is skipped without it.
-#define QZ_REQUIRE_PYTHON()                                                        \
-    do {                                                                           \
+#define QZ_REQUIRE_PYTHON()                                                         \
+    do {                                                                            \
         if (!filetest::HavePython()) GTEST_SKIP() << "/usr/bin/python3 is missing"; \
     } while (0)
 

@@ -283,8 +283,9 @@ TEST_F(StationStoreTest, ForwardersWriteThroughTheCommUnit) {
 TEST_F(StationStoreTest, AnImportInFrameOperationWritesTheStation) {
     AddCommUnit()->ClearModified();
     list.SetFileName("plant");
-    filetest::WriteBytes(dir / "in.txt", ";;Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:;S6.8;\r\n"
-                                         "8105;0;0;1;CU;0;\r\n1101;0;4;1;DI-4;0;\r\n");
+    filetest::WriteBytes(dir / "in.txt",
+                         ";;Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:;S6.8;\r\n"
+                         "8105;0;0;1;CU;0;\r\n1101;0;4;1;DI-4;0;\r\n");
     EXPECT_EQ(model::ImportStationText(list, nullptr, (dir / "in.txt").c_str(), ';', 0), S_OK);
     EXPECT_EQ(ValueText("FDT_TAG"), VariantText(_variant_t("plant")));
     EXPECT_EQ(ValueText("B01TagNo"), VariantText(_variant_t("CU")));
@@ -295,8 +296,9 @@ TEST_F(StationStoreTest, AnImportInFrameOperationWritesTheStation) {
     // A store that refuses the module's write: the station is imported, the failure answered
     // and the module stays modified.
     Store().Answer("WriteParameterInfo", "M05TagNo", 0, FDT_E_DATA_FAIL);
-    filetest::WriteBytes(dir / "in.txt", ";;Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:;S6.8;\r\n"
-                                         "8105;0;0;1;CU;0;\r\n1101;0;5;1;DI-5;0;\r\n");
+    filetest::WriteBytes(dir / "in.txt",
+                         ";;Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:;S6.8;\r\n"
+                         "8105;0;0;1;CU;0;\r\n1101;0;5;1;DI-5;0;\r\n");
     EXPECT_EQ(model::ImportStationText(list, nullptr, (dir / "in.txt").c_str(), ';', 0), FDT_E_DATA_FAIL);
     EXPECT_EQ(list.GetTail()->GetTagNo(), "DI-5");
     EXPECT_TRUE(list.GetTail()->IsModified());

@@ -254,7 +254,7 @@ TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
     CModul* second = list.GetAt(list.FindIndex(1));
     EXPECT_NE(second, oldSecond);
     EXPECT_TRUE(second->IsRedundant());
-    EXPECT_EQ(second->GetTyp(), 8103);  // 8101 became its redundant variant
+    EXPECT_EQ(second->GetTyp(), 8103);     // 8101 became its redundant variant
     EXPECT_EQ(first->GetRedundancy(), 0);  // the comm unit's own record sets it again
     EXPECT_EQ(window.deleting, (std::vector<CObject*>{oldIo, oldSecond}));
 }

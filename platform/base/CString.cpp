@@ -58,11 +58,13 @@ std::string MapCase(std::string_view s, bool upper) {
     return out;
 }
 
-int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1 : 0; }
+int Sign(int v) { return v < 0 ? -1 : v > 0 ? 1
+                                            : 0; }
 
 std::string_view Safe(const char* s) { return s != nullptr ? std::string_view(s) : std::string_view(); }
 
-int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
+int Clamp(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi
+                                                               : v; }
 
 }  // namespace
 
@@ -86,7 +88,8 @@ int ToInt(const char* s) {
     if (negative) {
         v = -v;
     }
-    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+    return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                               : int(v);
 }
 
 std::string ToLowerText(std::string_view s) { return MapCase(s, false); }
@@ -366,15 +369,42 @@ auto Is(char ch) {
 
 }  // namespace
 
-CString& CString::TrimLeft() { TrimEnds(m_str, true, false, plat::IsBlank); return *this; }
-CString& CString::TrimLeft(char ch) { TrimEnds(m_str, true, false, Is(ch)); return *this; }
-CString& CString::TrimLeft(const char* set) { TrimEnds(m_str, true, false, InSet(set)); return *this; }
-CString& CString::TrimRight() { TrimEnds(m_str, false, true, plat::IsBlank); return *this; }
-CString& CString::TrimRight(char ch) { TrimEnds(m_str, false, true, Is(ch)); return *this; }
-CString& CString::TrimRight(const char* set) { TrimEnds(m_str, false, true, InSet(set)); return *this; }
-CString& CString::Trim() { TrimEnds(m_str, true, true, plat::IsBlank); return *this; }
-CString& CString::Trim(char ch) { TrimEnds(m_str, true, true, Is(ch)); return *this; }
-CString& CString::Trim(const char* set) { TrimEnds(m_str, true, true, InSet(set)); return *this; }
+CString& CString::TrimLeft() {
+    TrimEnds(m_str, true, false, plat::IsBlank);
+    return *this;
+}
+CString& CString::TrimLeft(char ch) {
+    TrimEnds(m_str, true, false, Is(ch));
+    return *this;
+}
+CString& CString::TrimLeft(const char* set) {
+    TrimEnds(m_str, true, false, InSet(set));
+    return *this;
+}
+CString& CString::TrimRight() {
+    TrimEnds(m_str, false, true, plat::IsBlank);
+    return *this;
+}
+CString& CString::TrimRight(char ch) {
+    TrimEnds(m_str, false, true, Is(ch));
+    return *this;
+}
+CString& CString::TrimRight(const char* set) {
+    TrimEnds(m_str, false, true, InSet(set));
+    return *this;
+}
+CString& CString::Trim() {
+    TrimEnds(m_str, true, true, plat::IsBlank);
+    return *this;
+}
+CString& CString::Trim(char ch) {
+    TrimEnds(m_str, true, true, Is(ch));
+    return *this;
+}
+CString& CString::Trim(const char* set) {
+    TrimEnds(m_str, true, true, InSet(set));
+    return *this;
+}
 
 CString& CString::MakeUpper() {
     m_str = plat::ToUpperText(m_str);

@@ -33,13 +33,13 @@ std::string ToUpperText(std::string_view s);
 class CString {
 public:
     CString() = default;
-    CString(const char* s);                       // nullptr gives an empty string
-    CString(const char* s, int length);           // exactly `length` bytes
+    CString(const char* s);              // nullptr gives an empty string
+    CString(const char* s, int length);  // exactly `length` bytes
     CString(char ch, int repeat = 1);
     CString(const std::string& s) : m_str(s) {}
     CString(std::string&& s) : m_str(std::move(s)) {}
     explicit CString(std::string_view s) : m_str(s) {}
-    CString(const char16_t* s);                   // UTF-16, converted; nullptr gives ""
+    CString(const char16_t* s);  // UTF-16, converted; nullptr gives ""
     CString(const char16_t* s, int length);
 
     CString& operator=(const char* s);
@@ -128,14 +128,14 @@ public:
     int ReverseFind(char ch) const;
     int FindOneOf(const char* charSet) const;
 
-    int Replace(char oldCh, char newCh);               // number replaced
+    int Replace(char oldCh, char newCh);  // number replaced
     int Replace(const char* oldText, const char* newText);
-    int Remove(char ch);                               // number removed
-    int Insert(int index, char ch);                    // new length
+    int Remove(char ch);             // number removed
+    int Insert(int index, char ch);  // new length
     int Insert(int index, const char* s);
-    int Delete(int index, int count = 1);              // new length
+    int Delete(int index, int count = 1);  // new length
 
-    CString& TrimLeft();                               // white space
+    CString& TrimLeft();  // white space
     CString& TrimLeft(char ch);
     CString& TrimLeft(const char* charSet);
     CString& TrimRight();
@@ -147,7 +147,7 @@ public:
 
     CString& MakeUpper();
     CString& MakeLower();
-    CString& MakeReverse();                            // by characters, UTF-8 stays valid
+    CString& MakeReverse();  // by characters, UTF-8 stays valid
 
     CString SpanIncluding(const char* charSet) const;
     CString SpanExcluding(const char* charSet) const;

@@ -13,7 +13,7 @@ namespace plat {
 class IClock {
 public:
     virtual ~IClock() = default;
-    virtual uint64_t TickMs() = 0;           // monotonic milliseconds
+    virtual uint64_t TickMs() = 0;  // monotonic milliseconds
     virtual void Sleep(uint32_t ms) = 0;
     virtual SYSTEMTIME LocalTime() = 0;
 };

@@ -13,7 +13,16 @@
 namespace plat {
 namespace {
 
-enum class Length { None, hh, h, l, ll, L, j, z, t, w };
+enum class Length { None,
+                    hh,
+                    h,
+                    l,
+                    ll,
+                    L,
+                    j,
+                    z,
+                    t,
+                    w };
 
 struct Directive {
     std::string flags;
@@ -173,7 +182,14 @@ void AppendConversion(std::string& out, const Directive& s, const FormatArg& a) 
             AppendPrintf(out, PrintfDirective(s, "ll", s.conv), v);
             break;
         }
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A': {
             long double v = 0;
             if (a.kind == FormatArg::Kind::Double) v = a.d;
             else if (a.kind == FormatArg::Kind::LongDouble) v = a.ld;
@@ -293,7 +309,8 @@ std::string FormatArgs(const char* format, const FormatArg* args, size_t count) 
     auto star = [&]() -> int {
         if (index >= count) return -1;
         const long long v = SignedValue(args[index++]);
-        return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : int(v);
+        return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN
+                                                   : int(v);
     };
     return Walk(format, next, star);
 }
@@ -325,7 +342,10 @@ std::string FormatVa(const char* format, va_list args) {
                     default: setSigned(va_arg(ap, int), sizeof(int)); break;
                 }
                 break;
-            case 'u': case 'o': case 'x': case 'X':
+            case 'u':
+            case 'o':
+            case 'x':
+            case 'X':
                 switch (s.length) {
                     case Length::l: setUnsigned(va_arg(ap, unsigned long), sizeof(long)); break;
                     case Length::ll: setUnsigned(va_arg(ap, unsigned long long), sizeof(long long)); break;
@@ -337,7 +357,14 @@ std::string FormatVa(const char* format, va_list args) {
                 break;
             case 'c':
             case 'C': setSigned(va_arg(ap, int), sizeof(int)); break;
-            case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A':
                 if (s.length == Length::L) {
                     a.kind = FormatArg::Kind::LongDouble;
                     a.ld = va_arg(ap, long double);

@@ -24,7 +24,13 @@
 namespace plat {
 
 struct FormatArg {
-    enum class Kind : unsigned char { Signed, Unsigned, Double, LongDouble, Pointer, Text, Text16 };
+    enum class Kind : unsigned char { Signed,
+                                      Unsigned,
+                                      Double,
+                                      LongDouble,
+                                      Pointer,
+                                      Text,
+                                      Text16 };
     Kind kind = Kind::Pointer;
     unsigned char size = 0;  // bytes of an integer argument after promotion
     union {

@@ -211,7 +211,7 @@ class CRect : public tagRECT {
 public:
     CRect() noexcept : tagRECT{0, 0, 0, 0} {}
     CRect(int l, int t, int r, int b) noexcept : tagRECT{l, t, r, b} {}
-    CRect(const RECT& r) noexcept : tagRECT(r) {}  // NOLINT(google-explicit-constructor)
+    CRect(const RECT& r) noexcept : tagRECT(r) {}                      // NOLINT(google-explicit-constructor)
     CRect(LPCRECT r) noexcept : tagRECT(r ? *r : RECT{0, 0, 0, 0}) {}  // NOLINT
     CRect(POINT pt, SIZE sz) noexcept : tagRECT{pt.x, pt.y, pt.x + sz.cx, pt.y + sz.cy} {}
     CRect(POINT topLeft, POINT bottomRight) noexcept

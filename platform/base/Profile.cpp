@@ -20,7 +20,11 @@ std::string_view Trim(std::string_view s) {
 }
 
 struct LineInfo {
-    enum Kind { Blank, Comment, Section, Entry, Other } kind = Other;
+    enum Kind { Blank,
+                Comment,
+                Section,
+                Entry,
+                Other } kind = Other;
     std::string_view name;   // section or key name, trimmed
     std::string_view value;  // value of an entry, trimmed
 };

@@ -39,9 +39,9 @@ struct RuntimeClassRegistration {
 
 #define RUNTIME_CLASS(cls) (&cls::class##cls)
 
-#define DECLARE_DYNAMIC(cls)                 \
-public:                                      \
-    static CRuntimeClass class##cls;         \
+#define DECLARE_DYNAMIC(cls)         \
+public:                              \
+    static CRuntimeClass class##cls; \
     CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(cls) \
@@ -50,9 +50,9 @@ public:                                      \
 
 #define DECLARE_SERIAL(cls) DECLARE_DYNCREATE(cls)
 
-#define QZ_IMPLEMENT_RUNTIMECLASS(cls, base, create)                                             \
-    CRuntimeClass cls::class##cls = {#cls, int(sizeof(cls)), RUNTIME_CLASS(base), create};     \
-    CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }                 \
+#define QZ_IMPLEMENT_RUNTIMECLASS(cls, base, create)                                       \
+    CRuntimeClass cls::class##cls = {#cls, int(sizeof(cls)), RUNTIME_CLASS(base), create}; \
+    CRuntimeClass* cls::GetRuntimeClass() const { return RUNTIME_CLASS(cls); }             \
     static const plat::RuntimeClassRegistration qzRuntimeClassRegistration_##cls(RUNTIME_CLASS(cls));
 
 #define IMPLEMENT_DYNAMIC(cls, base) QZ_IMPLEMENT_RUNTIMECLASS(cls, base, nullptr)

@@ -47,11 +47,26 @@ bool Unescape(std::string_view in, std::string& out) {
         }
         const char c = in[i + 1];
         switch (c) {
-            case 'n': out += '\n'; ++i; break;
-            case 'r': out += '\r'; ++i; break;
-            case 't': out += '\t'; ++i; break;
-            case '\\': out += '\\'; ++i; break;
-            case '"': out += '"'; ++i; break;
+            case 'n':
+                out += '\n';
+                ++i;
+                break;
+            case 'r':
+                out += '\r';
+                ++i;
+                break;
+            case 't':
+                out += '\t';
+                ++i;
+                break;
+            case '\\':
+                out += '\\';
+                ++i;
+                break;
+            case '"':
+                out += '"';
+                ++i;
+                break;
             case 'x': {
                 const int hi = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
                 const int lo = i + 3 < in.size() ? HexDigit(in[i + 3]) : -1;

@@ -34,15 +34,13 @@ struct State {
     DWORD nextCookie = 1;
 };
 
-State& S()
-{
+State& S() {
     static State s;
     return s;
 }
 
 // Loads (once) the server library at path; the handle stays until CoFreeUnusedLibraries.
-HRESULT LoadServer(const std::string& path, LoadedServer& out)
-{
+HRESULT LoadServer(const std::string& path, LoadedServer& out) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     if (auto it = s.servers.find(path); it != s.servers.end()) {
@@ -66,14 +64,13 @@ HRESULT LoadServer(const std::string& path, LoadedServer& out)
 
 std::string ClsidKey(REFCLSID clsid) { return "CLSID\\" + plat::com::GuidToString(clsid); }
 
-} // namespace
+}  // namespace
 
 HRESULT CoInitialize(void*) { return S_OK; }
 HRESULT CoInitializeEx(void*, DWORD) { return S_OK; }
 void CoUninitialize() {}
 
-HRESULT CoGetClassObject(REFCLSID rclsid, DWORD ctx, void*, REFIID riid, void** ppv)
-{
+HRESULT CoGetClassObject(REFCLSID rclsid, DWORD ctx, void*, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     {
@@ -95,8 +92,7 @@ HRESULT CoGetClassObject(REFCLSID rclsid, DWORD ctx, void*, REFIID riid, void** 
     return srv.getClassObject(rclsid, riid, ppv);
 }
 
-HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD ctx, REFIID riid, void** ppv)
-{
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD ctx, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     IClassFactory* factory = nullptr;
@@ -107,8 +103,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD ctx, REFIID rii
     return hr;
 }
 
-HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD ctx, DWORD, DWORD* cookie)
-{
+HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD ctx, DWORD, DWORD* cookie) {
     if (!pUnk || !cookie) return E_INVALIDARG;
     State& s = S();
     std::lock_guard lock(s.mutex);
@@ -118,8 +113,7 @@ HRESULT CoRegisterClassObject(REFCLSID rclsid, IUnknown* pUnk, DWORD ctx, DWORD,
     return S_OK;
 }
 
-HRESULT CoRevokeClassObject(DWORD cookie)
-{
+HRESULT CoRevokeClassObject(DWORD cookie) {
     IUnknown* obj = nullptr;
     {
         State& s = S();
@@ -136,8 +130,7 @@ HRESULT CoRevokeClassObject(DWORD cookie)
     return S_OK;
 }
 
-void CoFreeUnusedLibraries()
-{
+void CoFreeUnusedLibraries() {
     State& s = S();
     std::lock_guard lock(s.mutex);
     for (auto it = s.servers.begin(); it != s.servers.end();) {
@@ -150,14 +143,12 @@ void CoFreeUnusedLibraries()
     }
 }
 
-HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid)
-{
+HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid) {
     if (!lpszProgID || !lpclsid) return E_INVALIDARG;
     return plat::com::ClsidFromProgId(plat::Utf8FromUtf16(std::u16string_view(lpszProgID)), *lpclsid);
 }
 
-HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* out)
-{
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* out) {
     if (!out) return E_INVALIDARG;
     *out = nullptr;
     std::string progId;
@@ -172,8 +163,7 @@ HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* out)
 
 namespace plat::com {
 
-HRESULT ClsidFromProgId(const std::string& progId, CLSID& clsid)
-{
+HRESULT ClsidFromProgId(const std::string& progId, CLSID& clsid) {
     clsid = GUID_NULL;
     if (progId.empty() || progId.find('\\') != std::string::npos) return REGDB_E_CLASSNOTREG;
     std::string text;
@@ -182,8 +172,7 @@ HRESULT ClsidFromProgId(const std::string& progId, CLSID& clsid)
     return S_OK;
 }
 
-HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** ppv)
-{
+HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     CLSID clsid;
@@ -192,11 +181,10 @@ HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** pp
     return CoCreateInstance(clsid, nullptr, CLSCTX_ALL, riid, ppv);
 }
 
-bool IsServerLoaded(const std::string& path)
-{
+bool IsServerLoaded(const std::string& path) {
     State& s = S();
     std::lock_guard lock(s.mutex);
     return s.servers.count(path) > 0;
 }
 
-} // namespace plat::com
+}  // namespace plat::com

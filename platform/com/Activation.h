@@ -41,11 +41,11 @@ void CoFreeUnusedLibraries();
 
 // An unknown ProgID gives REGDB_E_CLASSNOTREG.
 HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, CLSID* lpclsid);
-HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID); // CoTaskMemFree the result
+HRESULT ProgIDFromCLSID(REFCLSID clsid, LPOLESTR* lplpszProgID);  // CoTaskMemFree the result
 
 namespace plat::com {
 HRESULT ClsidFromProgId(const std::string& progId, CLSID& clsid);
 HRESULT CreateInstanceByProgId(const std::string& progId, REFIID riid, void** ppv);
 // Whether the library at path is loaded by the activation (for tests and diagnostics).
 bool IsServerLoaded(const std::string& path);
-} // namespace plat::com
+}  // namespace plat::com

@@ -23,9 +23,8 @@ private:
 
 namespace plat::com {
 // Returns hr when it is a success code (S_FALSE and other success codes included), throws otherwise.
-inline HRESULT Check(HRESULT hr)
-{
+inline HRESULT Check(HRESULT hr) {
     if (FAILED(hr)) _com_issue_error(hr);
     return hr;
 }
-} // namespace plat::com
+}  // namespace plat::com

@@ -14,8 +14,7 @@ namespace {
 struct NameTable {
     std::mutex mutex;
     std::map<HRESULT, std::string> names;
-    NameTable()
-    {
+    NameTable() {
         const std::pair<HRESULT, const char*> known[] = {
             {S_OK, "S_OK"},
             {S_FALSE, "S_FALSE"},
@@ -65,23 +64,20 @@ struct NameTable {
     }
 };
 
-NameTable& Names()
-{
+NameTable& Names() {
     static NameTable table;
     return table;
 }
 
-} // namespace
+}  // namespace
 
-void RegisterHResultName(HRESULT hr, const char* name)
-{
+void RegisterHResultName(HRESULT hr, const char* name) {
     NameTable& t = Names();
     std::lock_guard lock(t.mutex);
     t.names[hr] = name;
 }
 
-std::string HResultText(HRESULT hr)
-{
+std::string HResultText(HRESULT hr) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(hr));
     std::string text = buf;
@@ -91,8 +87,7 @@ std::string HResultText(HRESULT hr)
     return text;
 }
 
-std::string GuidToString(const GUID& g)
-{
+std::string GuidToString(const GUID& g) {
     char buf[40];
     std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
                   static_cast<unsigned>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
@@ -100,44 +95,39 @@ std::string GuidToString(const GUID& g)
     return buf;
 }
 
-} // namespace plat::com
+}  // namespace plat::com
 
 namespace {
 std::u16string Utf16(const std::string& s) { return plat::Utf16FromUtf8(s); }
 
-std::string Narrow(LPCOLESTR s)
-{
+std::string Narrow(LPCOLESTR s) {
     if (!s) return {};
     return plat::Utf8FromUtf16(std::u16string_view(s));
 }
 
-HRESULT CopyToTaskMem(const std::u16string& s, LPOLESTR* out)
-{
+HRESULT CopyToTaskMem(const std::u16string& s, LPOLESTR* out) {
     if (!out) return E_INVALIDARG;
     *out = static_cast<LPOLESTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(OLECHAR)));
     if (!*out) return E_OUTOFMEMORY;
     std::memcpy(*out, s.c_str(), (s.size() + 1) * sizeof(OLECHAR));
     return S_OK;
 }
-} // namespace
+}  // namespace
 
-int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax)
-{
+int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax) {
     const std::u16string s = Utf16(plat::com::GuidToString(rguid));
     if (!lpsz || cchMax < static_cast<int>(s.size()) + 1) return 0;
     std::memcpy(lpsz, s.c_str(), (s.size() + 1) * sizeof(OLECHAR));
     return static_cast<int>(s.size()) + 1;
 }
 
-HRESULT StringFromCLSID(REFCLSID rclsid, LPOLESTR* lplpsz)
-{
+HRESULT StringFromCLSID(REFCLSID rclsid, LPOLESTR* lplpsz) {
     return CopyToTaskMem(Utf16(plat::com::GuidToString(rclsid)), lplpsz);
 }
 
 HRESULT StringFromIID(REFIID riid, LPOLESTR* lplpsz) { return StringFromCLSID(riid, lplpsz); }
 
-HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid)
-{
+HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid) {
     if (!pclsid) return E_INVALIDARG;
     const std::string s = Narrow(lpsz);
     if (s.size() != 38 || !plat::com::ParseGuid(s, *pclsid)) {
@@ -147,8 +137,7 @@ HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid)
     return S_OK;
 }
 
-HRESULT IIDFromString(LPCOLESTR lpsz, IID* piid)
-{
+HRESULT IIDFromString(LPCOLESTR lpsz, IID* piid) {
     HRESULT hr = CLSIDFromString(lpsz, piid);
     return hr == CO_E_CLASSSTRING ? E_INVALIDARG : hr;
 }

@@ -33,12 +33,10 @@ constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 constexpr bool IS_ERROR(HRESULT hr) { return (static_cast<uint32_t>(hr) >> 31) == 1; }
 constexpr uint32_t HRESULT_FACILITY(HRESULT hr) { return (static_cast<uint32_t>(hr) >> 16) & 0x1fff; }
 constexpr uint32_t HRESULT_CODE(HRESULT hr) { return static_cast<uint32_t>(hr) & 0xffff; }
-constexpr HRESULT MAKE_HRESULT(uint32_t sev, uint32_t fac, uint32_t code)
-{
+constexpr HRESULT MAKE_HRESULT(uint32_t sev, uint32_t fac, uint32_t code) {
     return static_cast<HRESULT>((sev << 31) | (fac << 16) | code);
 }
-constexpr HRESULT HRESULT_FROM_WIN32(uint32_t err)
-{
+constexpr HRESULT HRESULT_FROM_WIN32(uint32_t err) {
     return err == 0 ? 0 : static_cast<HRESULT>((err & 0xffff) | (7u << 16) | 0x80000000u);
 }
 
@@ -97,7 +95,7 @@ namespace plat::com {
 std::string HResultText(HRESULT hr);
 // Registers a name for a code so that HResultText can name it (FDT codes register themselves).
 void RegisterHResultName(HRESULT hr, const char* name);
-}
+}  // namespace plat::com
 
 // ---------------------------------------------------------------------------------------------
 // GUIDs
@@ -114,8 +112,7 @@ typedef const GUID& REFGUID;
 typedef const IID& REFIID;
 typedef const CLSID& REFCLSID;
 
-constexpr bool operator==(const GUID& a, const GUID& b)
-{
+constexpr bool operator==(const GUID& a, const GUID& b) {
     if (a.Data1 != b.Data1 || a.Data2 != b.Data2 || a.Data3 != b.Data3) return false;
     for (int i = 0; i < 8; ++i)
         if (a.Data4[i] != b.Data4[i]) return false;
@@ -130,17 +127,15 @@ constexpr GUID GUID_NULL = {0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};
 
 namespace plat::com {
 
-constexpr int HexDigit(char c)
-{
-    return (c >= '0' && c <= '9') ? c - '0'
-         : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-         : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                  : -1;
+constexpr int HexDigit(char c) {
+    return (c >= '0' && c <= '9')   ? c - '0'
+           : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+           : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                    : -1;
 }
 
 // Parses "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (braces optional); false on any other form.
-constexpr bool ParseGuid(std::string_view s, GUID& g)
-{
+constexpr bool ParseGuid(std::string_view s, GUID& g) {
     if (s.size() == 38) {
         if (s.front() != '{' || s.back() != '}') return false;
         s = s.substr(1, 36);
@@ -164,8 +159,7 @@ constexpr bool ParseGuid(std::string_view s, GUID& g)
 }
 
 // A GUID from its text at compile time; a malformed text does not compile.
-consteval GUID Guid(const char* text)
-{
+consteval GUID Guid(const char* text) {
     GUID g{};
     std::string_view s(text);
     if (!ParseGuid(s, g)) throw "malformed GUID literal";
@@ -175,11 +169,11 @@ consteval GUID Guid(const char* text)
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper case, the registry form.
 std::string GuidToString(const GUID& g);
 
-} // namespace plat::com
+}  // namespace plat::com
 
 // Win32-named GUID text conversions (UTF-16 texts).
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax);
-HRESULT StringFromCLSID(REFCLSID rclsid, LPOLESTR* lplpsz); // CoTaskMemFree the result
+HRESULT StringFromCLSID(REFCLSID rclsid, LPOLESTR* lplpsz);  // CoTaskMemFree the result
 HRESULT StringFromIID(REFIID riid, LPOLESTR* lplpsz);
 HRESULT CLSIDFromString(LPCOLESTR lpsz, CLSID* pclsid);
 HRESULT IIDFromString(LPCOLESTR lpsz, IID* piid);

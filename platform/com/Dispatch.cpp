@@ -11,8 +11,7 @@ namespace plat::com {
 
 namespace {
 
-bool EqualNoCase(std::u16string_view a, const char* b)
-{
+bool EqualNoCase(std::u16string_view a, const char* b) {
     const size_t n = std::strlen(b);
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i) {
@@ -30,8 +29,7 @@ struct LibCache {
     std::mutex mutex;
     std::map<const TypeLibInfo*, HRESULT> loaded;
 };
-LibCache& Cache()
-{
+LibCache& Cache() {
     static LibCache c;
     return c;
 }
@@ -41,21 +39,17 @@ class TableTypeInfo final : public PlainObject<ITypeInfo> {
 public:
     explicit TableTypeInfo(const InterfaceInfo& info) : m_info(info) {}
 
-
-    HRESULT GetGuid(GUID* pguid) override
-    {
+    HRESULT GetGuid(GUID* pguid) override {
         if (!pguid) return E_POINTER;
         *pguid = m_info.iid;
         return S_OK;
     }
-    HRESULT GetFuncCount(UINT* pcFuncs) override
-    {
+    HRESULT GetFuncCount(UINT* pcFuncs) override {
         if (!pcFuncs) return E_POINTER;
         *pcFuncs = static_cast<UINT>(m_info.memberCount);
         return S_OK;
     }
-    HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext, BSTR* helpFile) override
-    {
+    HRESULT GetDocumentation(MEMBERID memid, BSTR* name, BSTR* doc, DWORD* helpContext, BSTR* helpFile) override {
         const char* n = nullptr;
         const char* d = nullptr;
         if (memid == -1) {
@@ -73,13 +67,11 @@ public:
         if (helpFile) *helpFile = nullptr;
         return S_OK;
     }
-    HRESULT GetIDsOfNames(LPOLESTR* names, UINT cNames, MEMBERID* ids) override
-    {
+    HRESULT GetIDsOfNames(LPOLESTR* names, UINT cNames, MEMBERID* ids) override {
         return DispGetIDsOfNames(m_info, names, cNames, ids);
     }
     HRESULT Invoke(void* instance, MEMBERID memid, WORD flags, DISPPARAMS* params, VARIANT* result,
-                   EXCEPINFO* excep, UINT* argErr) override
-    {
+                   EXCEPINFO* excep, UINT* argErr) override {
         return DispInvoke(m_info, instance, memid, flags, params, result, excep, argErr);
     }
 
@@ -87,30 +79,26 @@ private:
     const InterfaceInfo& m_info;
 };
 
-HRESULT EnsureLibLoaded(const InterfaceInfo& info)
-{
+HRESULT EnsureLibLoaded(const InterfaceInfo& info) {
     if (!info.lib) return S_OK;
     return LoadRegTypeLibInfo(*info.lib);
 }
 
-} // namespace
+}  // namespace
 
-const DispMember* FindMember(const InterfaceInfo& info, DISPID id)
-{
+const DispMember* FindMember(const InterfaceInfo& info, DISPID id) {
     for (size_t i = 0; i < info.memberCount; ++i)
         if (info.members[i].dispid == id) return &info.members[i];
     return nullptr;
 }
 
-const DispMember* FindMember(const InterfaceInfo& info, std::u16string_view name)
-{
+const DispMember* FindMember(const InterfaceInfo& info, std::u16string_view name) {
     for (size_t i = 0; i < info.memberCount; ++i)
         if (EqualNoCase(name, info.members[i].name)) return &info.members[i];
     return nullptr;
 }
 
-HRESULT DispGetTypeInfo(const InterfaceInfo& info, UINT iTInfo, ITypeInfo** ppTInfo)
-{
+HRESULT DispGetTypeInfo(const InterfaceInfo& info, UINT iTInfo, ITypeInfo** ppTInfo) {
     if (!ppTInfo) return E_POINTER;
     *ppTInfo = nullptr;
     if (iTInfo != 0) return DISP_E_BADINDEX;
@@ -122,8 +110,7 @@ HRESULT DispGetTypeInfo(const InterfaceInfo& info, UINT iTInfo, ITypeInfo** ppTI
     return S_OK;
 }
 
-HRESULT DispGetIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT cNames, DISPID* ids)
-{
+HRESULT DispGetIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT cNames, DISPID* ids) {
     if (!names || !ids) return E_POINTER;
     HRESULT hr = EnsureLibLoaded(info);
     if (FAILED(hr)) return hr;
@@ -141,8 +128,7 @@ HRESULT DispGetIDsOfNames(const InterfaceInfo& info, LPOLESTR* names, UINT cName
 }
 
 HRESULT DispInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags, DISPPARAMS* params,
-                   VARIANT* result, EXCEPINFO*, UINT* argErr)
-{
+                   VARIANT* result, EXCEPINFO*, UINT* argErr) {
     HRESULT hr = EnsureLibLoaded(info);
     if (FAILED(hr)) return hr;
     const DispMember* m = FindMember(info, id);
@@ -157,8 +143,7 @@ HRESULT DispInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags,
     return m->invoke(self, flags, params, result, argErr);
 }
 
-HRESULT CoerceTo(const VARIANT& src, VARTYPE vt, VARIANT& dst)
-{
+HRESULT CoerceTo(const VARIANT& src, VARTYPE vt, VARIANT& dst) {
     VariantInit(&dst);
     return VariantChangeType(&dst, &src, 0, vt);
 }
@@ -167,22 +152,19 @@ HRESULT CoerceTo(const VARIANT& src, VARTYPE vt, VARIANT& dst)
 // Type library registration
 
 namespace {
-std::string LibKey(const TypeLibInfo& lib)
-{
+std::string LibKey(const TypeLibInfo& lib) {
     char ver[32];
     std::snprintf(ver, sizeof ver, "%x.%x", lib.major, lib.minor);
     return "TypeLib\\" + GuidToString(lib.libid) + "\\" + ver;
 }
 
-std::string Folder(const std::string& path)
-{
+std::string Folder(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
 }
-} // namespace
+}  // namespace
 
-HRESULT RegisterTypeLibInfo(const TypeLibInfo& lib, const std::string& path)
-{
+HRESULT RegisterTypeLibInfo(const TypeLibInfo& lib, const std::string& path) {
     const std::string key = LibKey(lib);
     HRESULT hr = RegSetText(key, "", lib.helpString);
     if (SUCCEEDED(hr)) hr = RegSetText(key + "\\0\\linux", "", path);
@@ -201,8 +183,7 @@ HRESULT RegisterTypeLibInfo(const TypeLibInfo& lib, const std::string& path)
     return FAILED(hr) ? TYPE_E_REGISTRYACCESS : S_OK;
 }
 
-HRESULT UnRegisterTypeLibInfo(const TypeLibInfo& lib)
-{
+HRESULT UnRegisterTypeLibInfo(const TypeLibInfo& lib) {
     HRESULT first = S_OK;
     auto note = [&first](HRESULT hr) {
         if (FAILED(hr) && SUCCEEDED(first)) first = hr;
@@ -217,8 +198,7 @@ HRESULT UnRegisterTypeLibInfo(const TypeLibInfo& lib)
     return FAILED(first) ? TYPE_E_REGISTRYACCESS : S_OK;
 }
 
-HRESULT LoadRegTypeLibInfo(const TypeLibInfo& lib)
-{
+HRESULT LoadRegTypeLibInfo(const TypeLibInfo& lib) {
     LibCache& c = Cache();
     {
         std::lock_guard lock(c.mutex);
@@ -233,11 +213,10 @@ HRESULT LoadRegTypeLibInfo(const TypeLibInfo& lib)
     return hr;
 }
 
-void ResetTypeLibCache()
-{
+void ResetTypeLibCache() {
     LibCache& c = Cache();
     std::lock_guard lock(c.mutex);
     c.loaded.clear();
 }
 
-} // namespace plat::com
+}  // namespace plat::com

@@ -24,22 +24,22 @@ struct DispMember {
 };
 
 struct InterfaceInfo {
-    const char* name;          // "IFdtParameter"
+    const char* name;  // "IFdtParameter"
     IID iid;
-    const char* helpString;    // "IFdtParameter Interface"
-    const DispMember* members; // in dispatch-id order
+    const char* helpString;     // "IFdtParameter Interface"
+    const DispMember* members;  // in dispatch-id order
     size_t memberCount;
-    const TypeLibInfo* lib;    // the library that publishes the interface
+    const TypeLibInfo* lib;  // the library that publishes the interface
 };
 
 struct CoClassInfo {
-    const char* name;          // "FdtParameter"
+    const char* name;  // "FdtParameter"
     CLSID clsid;
-    const char* helpString;    // "FdtParameter Class"
+    const char* helpString;  // "FdtParameter Class"
 };
 
 struct TypeLibInfo {
-    const char* name;          // "FdtModel"
+    const char* name;  // "FdtModel"
     GUID libid;
     WORD major;
     WORD minor;
@@ -80,8 +80,7 @@ struct IsInterfacePtr<T*> : std::bool_constant<std::is_base_of_v<IUnknown, T>> {
 
 // The VARTYPE a scalar travels as: the one given, else by size (16-bit values are booleans).
 template <class T, VARTYPE VT>
-constexpr VARTYPE ScalarVt()
-{
+constexpr VARTYPE ScalarVt() {
     if constexpr (VT != VT_EMPTY) return VT;
     else if constexpr (sizeof(T) == 1) return VT_UI1;
     else if constexpr (sizeof(T) == 2) return VT_BOOL;
@@ -92,7 +91,7 @@ constexpr VARTYPE ScalarVt()
 template <class T, VARTYPE VT = VT_EMPTY>
 struct InArg;
 
-HRESULT CoerceTo(const VARIANT& src, VARTYPE vt, VARIANT& dst); // VariantChangeType on byref-free src
+HRESULT CoerceTo(const VARIANT& src, VARTYPE vt, VARIANT& dst);  // VariantChangeType on byref-free src
 
 template <VARTYPE VT>
 struct InArg<BSTR, VT> {
@@ -103,21 +102,20 @@ struct InArg<BSTR, VT> {
 };
 
 template <class T, VARTYPE VT>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 struct InArg<T, VT> {
     T value{};
-    HRESULT From(const VARIANT& src)
-    {
+    HRESULT From(const VARIANT& src) {
         constexpr VARTYPE target = ScalarVt<T, VT>();
         VARIANT v{};
         HRESULT hr = CoerceTo(src, target, v);
         if (FAILED(hr)) return hr;
         switch (target) {
-        case VT_UI1: value = static_cast<T>(v.bVal); break;
-        case VT_I2: value = static_cast<T>(v.iVal); break;
-        case VT_BOOL: value = static_cast<T>(v.boolVal); break;
-        case VT_R8: value = static_cast<T>(v.dblVal); break;
-        default: value = static_cast<T>(v.lVal); break;
+            case VT_UI1: value = static_cast<T>(v.bVal); break;
+            case VT_I2: value = static_cast<T>(v.iVal); break;
+            case VT_BOOL: value = static_cast<T>(v.boolVal); break;
+            case VT_R8: value = static_cast<T>(v.dblVal); break;
+            default: value = static_cast<T>(v.lVal); break;
         }
         return S_OK;
     }
@@ -127,8 +125,7 @@ struct InArg<T, VT> {
 template <VARTYPE VT>
 struct InArg<VARIANT, VT> {
     const VARIANT* p = nullptr;
-    HRESULT From(const VARIANT& src)
-    {
+    HRESULT From(const VARIANT& src) {
         p = (src.vt == (VT_BYREF | VT_VARIANT)) ? src.pvarVal : &src;
         return S_OK;
     }
@@ -136,11 +133,10 @@ struct InArg<VARIANT, VT> {
 };
 
 template <class I, VARTYPE VT>
-    requires std::is_base_of_v<IUnknown, I>
+requires std::is_base_of_v<IUnknown, I>
 struct InArg<I*, VT> {
     I* p = nullptr;
-    HRESULT From(const VARIANT& src)
-    {
+    HRESULT From(const VARIANT& src) {
         const VARIANT& s = (src.vt == (VT_BYREF | VT_VARIANT)) ? *src.pvarVal : src;
         IUnknown* unk = nullptr;
         if (s.vt == VT_DISPATCH) unk = s.pdispVal;
@@ -153,8 +149,7 @@ struct InArg<I*, VT> {
         return unk->QueryInterface(I::iid, reinterpret_cast<void**>(&p)) == S_OK ? S_OK : DISP_E_TYPEMISMATCH;
     }
     I* Get() { return p; }
-    ~InArg()
-    {
+    ~InArg() {
         if (p) p->Release();
     }
 };
@@ -165,15 +160,20 @@ template <VARTYPE VT>
 struct InArg<SAFEARRAY**, VT> {
     SAFEARRAY* local = nullptr;
     SAFEARRAY** pp = nullptr;
-    HRESULT From(const VARIANT& src)
-    {
+    HRESULT From(const VARIANT& src) {
         const VARIANT& s = (src.vt == (VT_BYREF | VT_VARIANT)) ? *src.pvarVal : src;
         if ((s.vt & VT_ARRAY) == 0) {
-            if (s.vt == VT_EMPTY || s.vt == VT_NULL) { pp = &local; return S_OK; }
+            if (s.vt == VT_EMPTY || s.vt == VT_NULL) {
+                pp = &local;
+                return S_OK;
+            }
             return DISP_E_TYPEMISMATCH;
         }
         if (s.vt & VT_BYREF) pp = s.pparray;
-        else { local = s.parray; pp = &local; }
+        else {
+            local = s.parray;
+            pp = &local;
+        }
         return S_OK;
     }
     SAFEARRAY** Get() { return pp; }
@@ -187,25 +187,28 @@ template <VARTYPE VT>
 struct OutArg<BSTR, VT> {
     BSTR value = nullptr;
     BSTR* Ptr() { return &value; }
-    void Move(VARIANT* r) { r->vt = VT_BSTR; r->bstrVal = value; value = nullptr; }
+    void Move(VARIANT* r) {
+        r->vt = VT_BSTR;
+        r->bstrVal = value;
+        value = nullptr;
+    }
     ~OutArg() { SysFreeString(value); }
 };
 
 template <class T, VARTYPE VT>
-    requires std::is_arithmetic_v<T>
+requires std::is_arithmetic_v<T>
 struct OutArg<T, VT> {
     T value{};
     T* Ptr() { return &value; }
-    void Move(VARIANT* r)
-    {
+    void Move(VARIANT* r) {
         constexpr VARTYPE target = ScalarVt<T, VT>();
         r->vt = target;
         switch (target) {
-        case VT_UI1: r->bVal = static_cast<BYTE>(value); break;
-        case VT_I2: r->iVal = static_cast<SHORT>(value); break;
-        case VT_BOOL: r->boolVal = static_cast<VARIANT_BOOL>(value); break;
-        case VT_R8: r->dblVal = static_cast<double>(value); break;
-        default: r->lVal = static_cast<LONG>(value); break;
+            case VT_UI1: r->bVal = static_cast<BYTE>(value); break;
+            case VT_I2: r->iVal = static_cast<SHORT>(value); break;
+            case VT_BOOL: r->boolVal = static_cast<VARIANT_BOOL>(value); break;
+            case VT_R8: r->dblVal = static_cast<double>(value); break;
+            default: r->lVal = static_cast<LONG>(value); break;
         }
     }
 };
@@ -214,23 +217,29 @@ template <VARTYPE VT>
 struct OutArg<VARIANT, VT> {
     VARIANT value{};
     VARIANT* Ptr() { return &value; }
-    void Move(VARIANT* r) { *r = value; value.vt = VT_EMPTY; }
+    void Move(VARIANT* r) {
+        *r = value;
+        value.vt = VT_EMPTY;
+    }
     ~OutArg() { VariantClear(&value); }
 };
 
 template <class I, VARTYPE VT>
-    requires std::is_base_of_v<IUnknown, I>
+requires std::is_base_of_v<IUnknown, I>
 struct OutArg<I*, VT> {
     I* value = nullptr;
     I** Ptr() { return &value; }
-    void Move(VARIANT* r)
-    {
-        if constexpr (std::is_base_of_v<IDispatch, I>) { r->vt = VT_DISPATCH; r->pdispVal = value; }
-        else { r->vt = VT_UNKNOWN; r->punkVal = value; }
+    void Move(VARIANT* r) {
+        if constexpr (std::is_base_of_v<IDispatch, I>) {
+            r->vt = VT_DISPATCH;
+            r->pdispVal = value;
+        } else {
+            r->vt = VT_UNKNOWN;
+            r->punkVal = value;
+        }
         value = nullptr;
     }
-    ~OutArg()
-    {
+    ~OutArg() {
         if (value) value->Release();
     }
 };
@@ -239,8 +248,7 @@ template <VARTYPE VT>
 struct OutArg<SAFEARRAY*, VT> {
     SAFEARRAY* value = nullptr;
     SAFEARRAY** Ptr() { return &value; }
-    void Move(VARIANT* r)
-    {
+    void Move(VARIANT* r) {
         VARTYPE et = VT_EMPTY;
         if (value) SafeArrayGetVartype(value, &et);
         r->vt = static_cast<VARTYPE>(VT_ARRAY | et);
@@ -254,8 +262,7 @@ struct OutArg<SAFEARRAY*, VT> {
 // Invokers built from member-function pointers.
 
 template <class Itf, class T, VARTYPE VT, HRESULT (Itf::*Get)(T*), HRESULT (Itf::*Put)(T)>
-HRESULT PropInvoke(void* self, WORD flags, DISPPARAMS* p, VARIANT* result, UINT* argErr)
-{
+HRESULT PropInvoke(void* self, WORD flags, DISPPARAMS* p, VARIANT* result, UINT* argErr) {
     Itf* obj = static_cast<Itf*>(self);
     const UINT argc = p ? p->cArgs : 0;
     if (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) {
@@ -297,8 +304,7 @@ struct RetvalBase<T*> {
 
 template <auto Fn, bool Retval, size_t... I>
 HRESULT MethodInvokeImpl(void* self, DISPPARAMS* p, VARIANT* result, UINT* argErr,
-                         std::index_sequence<I...>)
-{
+                         std::index_sequence<I...>) {
     using Tr = MemFnTraits<decltype(Fn)>;
     using Itf = typename Tr::Class;
     constexpr size_t nIn = sizeof...(I);
@@ -328,22 +334,20 @@ HRESULT MethodInvokeImpl(void* self, DISPPARAMS* p, VARIANT* result, UINT* argEr
 }
 
 template <auto Fn, bool Retval>
-HRESULT MethodInvoke(void* self, WORD flags, DISPPARAMS* p, VARIANT* result, UINT* argErr)
-{
+HRESULT MethodInvoke(void* self, WORD flags, DISPPARAMS* p, VARIANT* result, UINT* argErr) {
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     using Tr = MemFnTraits<decltype(Fn)>;
     constexpr size_t nIn = Retval ? Tr::count - 1 : Tr::count;
     return MethodInvokeImpl<Fn, Retval>(self, p, result, argErr, std::make_index_sequence<nIn>{});
 }
 
-} // namespace plat::com
+}  // namespace plat::com
 
 // Table entries: a property with its get_/put_ pair, a method with or without an out, retval.
-#define QZ_DISP_PROP(Itf, id, T, vt, name)                                                         \
-    ::plat::com::DispMember                                                                        \
-    {                                                                                              \
-        id, #name, "property " #name,                                                              \
-            &::plat::com::PropInvoke<Itf, T, vt, &Itf::get_##name, &Itf::put_##name>               \
+#define QZ_DISP_PROP(Itf, id, T, vt, name)                                           \
+    ::plat::com::DispMember {                                                        \
+        id, #name, "property " #name,                                                \
+            &::plat::com::PropInvoke<Itf, T, vt, &Itf::get_##name, &Itf::put_##name> \
     }
-#define QZ_DISP_METHOD(Itf, id, name, retval, help)                                                \
+#define QZ_DISP_METHOD(Itf, id, name, retval, help) \
     ::plat::com::DispMember { id, #name, help, &::plat::com::MethodInvoke<&Itf::raw_##name, retval> }

@@ -13,15 +13,13 @@ class ClassFactory final : public PlainObject<IClassFactory> {
 public:
     ClassFactory(ComModule& module, const ClassEntry& entry) : m_module(module), m_entry(entry) {}
 
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
-    {
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
         return m_entry.create(riid, ppv);
     }
-    HRESULT LockServer(BOOL lock) override
-    {
+    HRESULT LockServer(BOOL lock) override {
         if (lock) m_module.Lock();
         else m_module.Unlock();
         return S_OK;
@@ -32,15 +30,13 @@ private:
     const ClassEntry& m_entry;
 };
 
-} // namespace
+}  // namespace
 
 ComModule::ComModule(const ClassEntry* classes, size_t count, const TypeLibInfo* typeLib)
-    : m_classes(classes), m_count(count), m_typeLib(typeLib)
-{
+    : m_classes(classes), m_count(count), m_typeLib(typeLib) {
 }
 
-HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
-{
+HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     if (!ppv) return E_POINTER;
     *ppv = nullptr;
     for (size_t i = 0; i < m_count; ++i) {
@@ -54,8 +50,7 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv)
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-std::string ComModule::ModulePath() const
-{
+std::string ComModule::ModulePath() const {
     Dl_info info{};
     if (dladdr(static_cast<const void*>(this), &info) && info.dli_fname) {
         char resolved[4096];
@@ -65,8 +60,7 @@ std::string ComModule::ModulePath() const
     return {};
 }
 
-HRESULT RegisterClassKeys(const ClassEntry& e, const std::string& path, const GUID* libid, const char* serverKey)
-{
+HRESULT RegisterClassKeys(const ClassEntry& e, const std::string& path, const GUID* libid, const char* serverKey) {
     const std::string desc = e.info->helpString ? e.info->helpString : std::string(e.info->name) + " Class";
     const std::string clsid = GuidToString(e.info->clsid);
     const std::string clsidKey = "CLSID\\" + clsid;
@@ -97,8 +91,7 @@ HRESULT RegisterClassKeys(const ClassEntry& e, const std::string& path, const GU
     return FAILED(hr) ? SELFREG_E_CLASS : S_OK;
 }
 
-HRESULT UnregisterClassKeys(const ClassEntry& e)
-{
+HRESULT UnregisterClassKeys(const ClassEntry& e) {
     HRESULT first = S_OK;
     auto note = [&first](HRESULT r) {
         if (FAILED(r) && SUCCEEDED(first)) first = r;
@@ -109,8 +102,7 @@ HRESULT UnregisterClassKeys(const ClassEntry& e)
     return FAILED(first) ? SELFREG_E_CLASS : S_OK;
 }
 
-HRESULT ComModule::RegisterServer()
-{
+HRESULT ComModule::RegisterServer() {
     const std::string path = ModulePath();
     if (path.empty()) return E_UNEXPECTED;
     for (size_t i = 0; i < m_count; ++i) {
@@ -121,8 +113,7 @@ HRESULT ComModule::RegisterServer()
     return S_OK;
 }
 
-HRESULT ComModule::UnregisterServer()
-{
+HRESULT ComModule::UnregisterServer() {
     HRESULT first = S_OK;
     for (size_t i = 0; i < m_count; ++i) {
         HRESULT hr = UnregisterClassKeys(m_classes[i]);
@@ -135,4 +126,4 @@ HRESULT ComModule::UnregisterServer()
     return first;
 }
 
-} // namespace plat::com
+}  // namespace plat::com

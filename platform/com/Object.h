@@ -14,11 +14,12 @@ namespace plat::com {
 
 // One registered class of a module.
 struct ClassEntry {
-    const CoClassInfo* info;              // name, class id, description
-    const char* progId;                   // "FdtModel.FdtParameter.1"
-    const char* versionIndependentProgId; // "FdtModel.FdtParameter"
-    const char* threadingModel;           // "Apartment", or nullptr for none
-    HRESULT (*create)(REFIID riid, void** ppv);
+    const CoClassInfo* info;               // name, class id, description
+    const char* progId;                    // "FdtModel.FdtParameter.1"
+    const char* versionIndependentProgId;  // "FdtModel.FdtParameter"
+    const char* threadingModel;            // "Apartment", or nullptr for none
+    HRESULT (*create)
+    (REFIID riid, void** ppv);
 };
 
 class ComModule {
@@ -58,8 +59,7 @@ private:
 __attribute__((visibility("hidden"))) ComModule& ThisModule();
 
 template <class Itf>
-constexpr bool MatchesIid(REFIID riid)
-{
+constexpr bool MatchesIid(REFIID riid) {
     if (riid == Itf::iid) return true;
     if constexpr (requires { typename Itf::Base; }) return MatchesIid<typename Itf::Base>(riid);
     return false;
@@ -72,23 +72,19 @@ public:
     static constexpr IID iid = Itf::iid;
     using Base = typename Itf::Base;
 
-    HRESULT GetTypeInfoCount(UINT* pctinfo) override
-    {
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override {
         if (!pctinfo) return E_POINTER;
         *pctinfo = 1;
         return S_OK;
     }
-    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override
-    {
+    HRESULT GetTypeInfo(UINT iTInfo, LCID, ITypeInfo** ppTInfo) override {
         return DispGetTypeInfo(Itf::TypeInfo(), iTInfo, ppTInfo);
     }
-    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) override
-    {
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID, DISPID* rgDispId) override {
         return DispGetIDsOfNames(Itf::TypeInfo(), rgszNames, cNames, rgDispId);
     }
     HRESULT Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
-                   VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override
-    {
+                   VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override {
         return DispInvoke(Itf::TypeInfo(), static_cast<Itf*>(this), dispIdMember, wFlags, pDispParams,
                           pVarResult, pExcepInfo, puArgErr);
     }
@@ -105,8 +101,7 @@ public:
     ComObject(const ComObject&) = delete;
     ComObject& operator=(const ComObject&) = delete;
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         if (riid == IUnknown::iid) *ppv = static_cast<First*>(this);
@@ -115,8 +110,7 @@ public:
         return S_OK;
     }
     ULONG AddRef() override { return ++m_cRef; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         const ULONG r = --m_cRef;
         if (r == 0) delete this;
         return r;
@@ -126,8 +120,7 @@ public:
     HRESULT FinalConstruct() { return S_OK; }
 
     // Creates an object and hands out the requested interface.
-    static HRESULT CreateInstance(REFIID riid, void** ppv)
-    {
+    static HRESULT CreateInstance(REFIID riid, void** ppv) {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
         Derived* p = new (std::nothrow) Derived();
@@ -143,8 +136,7 @@ public:
 
 private:
     template <class I, class... More>
-    bool Cast(REFIID riid, void** ppv)
-    {
+    bool Cast(REFIID riid, void** ppv) {
         if (MatchesIid<I>(riid)) {
             *ppv = static_cast<I*>(this);
             return true;
@@ -162,27 +154,23 @@ HRESULT RegisterClassKeys(const ClassEntry& entry, const std::string& path, cons
                           const char* serverKey = "InprocServer32");
 HRESULT UnregisterClassKeys(const ClassEntry& entry);
 
-} // namespace plat::com
+}  // namespace plat::com
 
-#define QZ_COM_MODULE(moduleVar)                                                                   \
+#define QZ_COM_MODULE(moduleVar) \
     ::plat::com::ComModule& ::plat::com::ThisModule() { return moduleVar; }
 
 // The four exports of an in-process server, forwarding to its module.
-#define QZ_COM_SERVER_EXPORTS(moduleVar)                                                           \
-    extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(                   \
-        REFCLSID rclsid, REFIID riid, void** ppv)                                                  \
-    {                                                                                              \
-        return moduleVar.GetClassObject(rclsid, riid, ppv);                                        \
-    }                                                                                              \
-    extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow()                    \
-    {                                                                                              \
-        return moduleVar.CanUnloadNow();                                                           \
-    }                                                                                              \
-    extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer()                  \
-    {                                                                                              \
-        return moduleVar.RegisterServer();                                                         \
-    }                                                                                              \
-    extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer()                \
-    {                                                                                              \
-        return moduleVar.UnregisterServer();                                                       \
+#define QZ_COM_SERVER_EXPORTS(moduleVar)                                              \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(      \
+        REFCLSID rclsid, REFIID riid, void** ppv) {                                   \
+        return moduleVar.GetClassObject(rclsid, riid, ppv);                           \
+    }                                                                                 \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {     \
+        return moduleVar.CanUnloadNow();                                              \
+    }                                                                                 \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllRegisterServer() {   \
+        return moduleVar.RegisterServer();                                            \
+    }                                                                                 \
+    extern "C" __attribute__((visibility("default"))) HRESULT DllUnregisterServer() { \
+        return moduleVar.UnregisterServer();                                          \
     }

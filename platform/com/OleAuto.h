@@ -14,12 +14,12 @@ typedef SAFEARRAY* LPSAFEARRAY;
 // BSTR: a 32-bit byte length stands before the characters, a NUL character after them.
 
 BSTR SysAllocString(const OLECHAR* psz);
-BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);     // pch may be NULL: uninitialised text
-BSTR SysAllocStringByteLen(const char* psz, UINT len);     // raw bytes, as COM does
+BSTR SysAllocStringLen(const OLECHAR* pch, UINT cch);   // pch may be NULL: uninitialised text
+BSTR SysAllocStringByteLen(const char* psz, UINT len);  // raw bytes, as COM does
 INT SysReAllocString(BSTR* pbstr, const OLECHAR* psz);
 INT SysReAllocStringLen(BSTR* pbstr, const OLECHAR* psz, UINT cch);
 void SysFreeString(BSTR bstr);
-UINT SysStringLen(BSTR bstr);                              // characters; 0 for NULL
+UINT SysStringLen(BSTR bstr);  // characters; 0 for NULL
 UINT SysStringByteLen(BSTR bstr);
 
 namespace plat::com {
@@ -33,7 +33,7 @@ UINT BstrTextLen(BSTR bstr);
 // failAfter = number of allocations that still succeed; -1 switches the failures off.
 void SetAllocationFailure(int failAfter);
 bool AllocationShouldFail();
-} // namespace plat::com
+}  // namespace plat::com
 
 // ---------------------------------------------------------------------------------------------
 // VARIANT
@@ -152,7 +152,7 @@ struct tagSAFEARRAY {
     ULONG cLocks;
     void* pvData;
     SAFEARRAYBOUND rgsabound[1];
-    VARTYPE vt; // element type, kept beside the descriptor
+    VARTYPE vt;  // element type, kept beside the descriptor
 };
 
 // Only one-dimensional arrays are supported: other cDims give NULL.
@@ -178,4 +178,4 @@ HRESULT SafeArrayRedim(SAFEARRAY* psa, SAFEARRAYBOUND* psaboundNew);
 namespace plat::com {
 // Number of elements of a one-dimensional array; 0 for NULL.
 ULONG SafeArrayCount(SAFEARRAY* psa);
-} // namespace plat::com
+}  // namespace plat::com

@@ -9,8 +9,7 @@ namespace plat::com {
 namespace {
 class Key {
 public:
-    ~Key()
-    {
+    ~Key() {
         if (m_h) RegCloseKey(m_h);
     }
     HKEY* operator&() { return &m_h; }
@@ -19,18 +18,16 @@ public:
 private:
     HKEY m_h = nullptr;
 };
-} // namespace
+}  // namespace
 
-HRESULT RegMakeKey(const std::string& key)
-{
+HRESULT RegMakeKey(const std::string& key) {
     Key h;
     LONG rc = RegCreateKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                              nullptr, &h, nullptr);
     return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<uint32_t>(rc));
 }
 
-HRESULT RegSetText(const std::string& key, const std::string& name, const std::string& value)
-{
+HRESULT RegSetText(const std::string& key, const std::string& name, const std::string& value) {
     Key h;
     LONG rc = RegCreateKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                              nullptr, &h, nullptr);
@@ -40,8 +37,7 @@ HRESULT RegSetText(const std::string& key, const std::string& name, const std::s
     return rc == ERROR_SUCCESS ? S_OK : HRESULT_FROM_WIN32(static_cast<uint32_t>(rc));
 }
 
-HRESULT RegGetText(const std::string& key, const std::string& name, std::string& value)
-{
+HRESULT RegGetText(const std::string& key, const std::string& name, std::string& value) {
     value.clear();
     Key h;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return REGDB_E_READREGDB;
@@ -55,15 +51,13 @@ HRESULT RegGetText(const std::string& key, const std::string& name, std::string&
     return S_OK;
 }
 
-HRESULT RegRemoveTree(const std::string& key)
-{
+HRESULT RegRemoveTree(const std::string& key) {
     LONG rc = RegDeleteTree(HKEY_CLASSES_ROOT, key.c_str());
     if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return S_OK;
     return HRESULT_FROM_WIN32(static_cast<uint32_t>(rc));
 }
 
-unsigned RegSubKeyCount(const std::string& key)
-{
+unsigned RegSubKeyCount(const std::string& key) {
     Key h;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return 0;
     DWORD subKeys = 0;
@@ -73,4 +67,4 @@ unsigned RegSubKeyCount(const std::string& key)
     return subKeys;
 }
 
-} // namespace plat::com
+}  // namespace plat::com

@@ -16,4 +16,4 @@ HRESULT RegGetText(const std::string& key, const std::string& name, std::string&
 HRESULT RegRemoveTree(const std::string& key);
 // Number of subkeys, 0 for a missing key.
 unsigned RegSubKeyCount(const std::string& key);
-} // namespace plat::com
+}  // namespace plat::com

@@ -23,7 +23,7 @@ protected:
 typedef IUnknown* LPUNKNOWN;
 
 struct DISPPARAMS {
-    VARIANTARG* rgvarg;        // arguments in reverse order
+    VARIANTARG* rgvarg;  // arguments in reverse order
     DISPID* rgdispidNamedArgs;
     UINT cArgs;
     UINT cNamedArgs;
@@ -37,7 +37,8 @@ struct EXCEPINFO {
     BSTR bstrHelpFile;
     DWORD dwHelpContext;
     void* pvReserved;
-    HRESULT (*pfnDeferredFillIn)(EXCEPINFO*);
+    HRESULT (*pfnDeferredFillIn)
+    (EXCEPINFO*);
     SCODE scode;
 };
 
@@ -96,8 +97,7 @@ namespace plat::com {
 template <class Itf>
 class PlainObject : public Itf {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         if (riid == IUnknown::iid || riid == Itf::iid) {
             *ppv = static_cast<Itf*>(this);
@@ -108,8 +108,7 @@ public:
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++m_ref; }
-    ULONG Release() override
-    {
+    ULONG Release() override {
         const ULONG r = --m_ref;
         if (r == 0) delete this;
         return r;
@@ -121,4 +120,4 @@ protected:
 private:
     ULONG m_ref = 0;
 };
-} // namespace plat::com
+}  // namespace plat::com

@@ -9,8 +9,7 @@
 
 #include "platform/com/ComTypes.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     bool unregister = false;
     const char* path = nullptr;
     for (int i = 1; i < argc; ++i) {

@@ -31,12 +31,12 @@ namespace {
 // Logical units per inch of the metric and English mapping modes.
 int UnitsPerInch(int mode) {
     switch (mode) {
-    case MM_LOMETRIC: return 254;
-    case MM_HIMETRIC: return 2540;
-    case MM_LOENGLISH: return 100;
-    case MM_HIENGLISH: return 1000;
-    case MM_TWIPS: return 1440;
-    default: return 0;
+        case MM_LOMETRIC: return 254;
+        case MM_HIMETRIC: return 2540;
+        case MM_LOENGLISH: return 100;
+        case MM_HIENGLISH: return 1000;
+        case MM_TWIPS: return 1440;
+        default: return 0;
     }
 }
 
@@ -46,27 +46,27 @@ int Sign(int v) { return v < 0 ? -1 : 1; }
 void CosSin(int tenths, double& c, double& s) {
     const int t = ((tenths % 3600) + 3600) % 3600;
     switch (t) {
-    case 0:
-        c = 1;
-        s = 0;
-        return;
-    case 900:
-        c = 0;
-        s = 1;
-        return;
-    case 1800:
-        c = -1;
-        s = 0;
-        return;
-    case 2700:
-        c = 0;
-        s = -1;
-        return;
-    default: {
-        const double a = t * 3.14159265358979323846 / 1800.0;
-        c = std::cos(a);
-        s = std::sin(a);
-    }
+        case 0:
+            c = 1;
+            s = 0;
+            return;
+        case 900:
+            c = 0;
+            s = 1;
+            return;
+        case 1800:
+            c = -1;
+            s = 0;
+            return;
+        case 2700:
+            c = 0;
+            s = -1;
+            return;
+        default: {
+            const double a = t * 3.14159265358979323846 / 1800.0;
+            c = std::cos(a);
+            s = std::sin(a);
+        }
     }
 }
 
@@ -134,21 +134,21 @@ int CDC::GetDeviceCaps(int index) const {
     if (!backend_) return 0;
     const plat::DeviceCaps c = backend_->Caps();
     switch (index) {
-    case TECHNOLOGY: return c.printer ? DT_RASPRINTER : DT_RASDISPLAY;
-    case HORZSIZE: return int(std::lround(c.widthPx * 25.4 / DpiX()));
-    case VERTSIZE: return int(std::lround(c.heightPx * 25.4 / DpiY()));
-    case HORZRES: return c.widthPx;
-    case VERTRES: return c.heightPx;
-    case BITSPIXEL: return c.bitsPerPixel;
-    case PLANES: return 1;
-    case NUMCOLORS: return c.bitsPerPixel <= 8 ? 1 << c.bitsPerPixel : -1;
-    case LOGPIXELSX: return c.dpiX;
-    case LOGPIXELSY: return c.dpiY;
-    case PHYSICALWIDTH: return c.physicalWidthPx;
-    case PHYSICALHEIGHT: return c.physicalHeightPx;
-    case PHYSICALOFFSETX: return c.offsetXPx;
-    case PHYSICALOFFSETY: return c.offsetYPx;
-    default: return 0;
+        case TECHNOLOGY: return c.printer ? DT_RASPRINTER : DT_RASDISPLAY;
+        case HORZSIZE: return int(std::lround(c.widthPx * 25.4 / DpiX()));
+        case VERTSIZE: return int(std::lround(c.heightPx * 25.4 / DpiY()));
+        case HORZRES: return c.widthPx;
+        case VERTRES: return c.heightPx;
+        case BITSPIXEL: return c.bitsPerPixel;
+        case PLANES: return 1;
+        case NUMCOLORS: return c.bitsPerPixel <= 8 ? 1 << c.bitsPerPixel : -1;
+        case LOGPIXELSX: return c.dpiX;
+        case LOGPIXELSY: return c.dpiY;
+        case PHYSICALWIDTH: return c.physicalWidthPx;
+        case PHYSICALHEIGHT: return c.physicalHeightPx;
+        case PHYSICALOFFSETX: return c.offsetXPx;
+        case PHYSICALOFFSETY: return c.offsetYPx;
+        default: return 0;
     }
 }
 
@@ -269,10 +269,10 @@ HGDIOBJ CDC::Select(HGDIOBJ object) {
         slot = std::static_pointer_cast<Data>(object->shared_from_this());
     };
     switch (object->kind) {
-    case plat::GdiKind::Pen: swap(state_.pen); break;
-    case plat::GdiKind::Brush: swap(state_.brush); break;
-    case plat::GdiKind::Font: swap(state_.font); break;
-    case plat::GdiKind::Region: return nullptr;
+        case plat::GdiKind::Pen: swap(state_.pen); break;
+        case plat::GdiKind::Brush: swap(state_.brush); break;
+        case plat::GdiKind::Font: swap(state_.font); break;
+        case plat::GdiKind::Region: return nullptr;
     }
     // The caller gets the previous object back to select it again later. When nothing else
     // holds it any more (its wrapper is gone), this context keeps it alive for that.

@@ -79,10 +79,10 @@ const StockTable& Stock() {
 
 std::unique_ptr<CGdiObject> MakeWrapper(plat::GdiKind kind) {
     switch (kind) {
-    case plat::GdiKind::Pen: return std::make_unique<CPen>();
-    case plat::GdiKind::Brush: return std::make_unique<CBrush>();
-    case plat::GdiKind::Font: return std::make_unique<CFont>();
-    case plat::GdiKind::Region: return std::make_unique<CRgn>();
+        case plat::GdiKind::Pen: return std::make_unique<CPen>();
+        case plat::GdiKind::Brush: return std::make_unique<CBrush>();
+        case plat::GdiKind::Font: return std::make_unique<CFont>();
+        case plat::GdiKind::Region: return std::make_unique<CRgn>();
     }
     return nullptr;
 }

@@ -17,7 +17,10 @@ class CGdiObject;
 
 namespace plat {
 
-enum class GdiKind { Pen, Brush, Font, Region };
+enum class GdiKind { Pen,
+                     Brush,
+                     Font,
+                     Region };
 
 struct GdiData : std::enable_shared_from_this<GdiData> {
     explicit GdiData(GdiKind k) : kind(k) {}

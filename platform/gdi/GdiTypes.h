@@ -158,8 +158,8 @@ struct LOGBRUSH {
 };
 
 struct LOGFONT {
-    LONG lfHeight;  // logical units; negative: character height, positive: cell height, 0: default
-    LONG lfWidth;   // average character width in logical units, 0: natural
+    LONG lfHeight;      // logical units; negative: character height, positive: cell height, 0: default
+    LONG lfWidth;       // average character width in logical units, 0: natural
     LONG lfEscapement;  // tenths of a degree, see CDC
     LONG lfOrientation;
     LONG lfWeight;

@@ -8,10 +8,10 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <strings.h>
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <strings.h>
 
 namespace plat {
 
@@ -23,10 +23,14 @@ struct FamilyAlias {
 };
 
 constexpr FamilyAlias kFamilies[] = {
-    {"Arial", "Liberation Sans"},          {"Helvetica", "Liberation Sans"},
-    {"MS Sans Serif", "Liberation Sans"},  {"MS Shell Dlg", "Liberation Sans"},
-    {"MS Shell Dlg 2", "Liberation Sans"}, {"Times New Roman", "Liberation Serif"},
-    {"Times", "Liberation Serif"},         {"Courier New", "Liberation Mono"},
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Shell Dlg", "Liberation Sans"},
+    {"MS Shell Dlg 2", "Liberation Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
     {"Courier", "Liberation Mono"},
 };
 
@@ -39,11 +43,11 @@ QPen MakePen(const PenSpec& s) {
     QPen pen(ToQColor(s.color));
     pen.setWidth(std::max(1, s.width));
     switch (s.style) {
-    case PS_DASH: pen.setStyle(Qt::DashLine); break;
-    case PS_DOT: pen.setStyle(Qt::DotLine); break;
-    case PS_DASHDOT: pen.setStyle(Qt::DashDotLine); break;
-    case PS_DASHDOTDOT: pen.setStyle(Qt::DashDotDotLine); break;
-    default: pen.setStyle(Qt::SolidLine); break;
+        case PS_DASH: pen.setStyle(Qt::DashLine); break;
+        case PS_DOT: pen.setStyle(Qt::DotLine); break;
+        case PS_DASHDOT: pen.setStyle(Qt::DashDotLine); break;
+        case PS_DASHDOTDOT: pen.setStyle(Qt::DashDotDotLine); break;
+        default: pen.setStyle(Qt::SolidLine); break;
     }
     // Square ends and mitred corners close the corners of table frames.
     pen.setCapStyle(Qt::SquareCap);
@@ -184,62 +188,62 @@ void QPainterBackend::Draw(const DrawOp& op) {
     const QPen pen = MakePen(op.pen);
     const QBrush brush = MakeBrush(op.brush);
     switch (op.kind) {
-    case DrawKind::Polyline:
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(pen);
-        p.drawPolyline(ToPolygon(op.points, op.pen));
-        break;
-    case DrawKind::Polygon:
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(pen);
-        p.setBrush(brush);
-        p.drawPolygon(ToPolygon(op.points, op.pen), Qt::OddEvenFill);
-        break;
-    case DrawKind::Rectangle:
-        p.setRenderHint(QPainter::Antialiasing, false);
-        p.fillRect(ToQRectF(op.rect), brush);
-        if (op.pen.style != PS_NULL) {
+        case DrawKind::Polyline:
+            p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(StrokeRect(op.rect, op.pen));
+            p.drawPolyline(ToPolygon(op.points, op.pen));
+            break;
+        case DrawKind::Polygon:
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(pen);
+            p.setBrush(brush);
+            p.drawPolygon(ToPolygon(op.points, op.pen), Qt::OddEvenFill);
+            break;
+        case DrawKind::Rectangle:
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.fillRect(ToQRectF(op.rect), brush);
+            if (op.pen.style != PS_NULL) {
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                p.drawRect(StrokeRect(op.rect, op.pen));
+            }
+            break;
+        case DrawKind::RoundRect:
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(pen);
+            p.setBrush(brush);
+            p.drawRoundedRect(StrokeRect(op.rect, op.pen), op.corner.cx / 2.0, op.corner.cy / 2.0);
+            break;
+        case DrawKind::Ellipse:
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(pen);
+            p.setBrush(brush);
+            p.drawEllipse(StrokeRect(op.rect, op.pen));
+            break;
+        case DrawKind::FillRect: p.fillRect(ToQRectF(op.rect), brush); break;
+        case DrawKind::Text: {
+            const QFont& f = impl_->Font(op.font);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setFont(f);
+            p.translate(op.origin.x, op.origin.y);
+            p.rotate(-op.font.escapement / 10.0);
+            if (op.bkMode == OPAQUE) {
+                const QFontMetricsF fm(f, p.device());
+                p.fillRect(QRectF(0, -fm.ascent(), op.width, fm.ascent() + fm.descent()),
+                           ToQColor(op.bkColor));
+            }
+            p.setPen(ToQColor(op.textColor));
+            p.drawText(QPointF(0, 0), QString::fromUtf8(op.text.data(), qsizetype(op.text.size())));
+            break;
         }
-        break;
-    case DrawKind::RoundRect:
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(pen);
-        p.setBrush(brush);
-        p.drawRoundedRect(StrokeRect(op.rect, op.pen), op.corner.cx / 2.0, op.corner.cy / 2.0);
-        break;
-    case DrawKind::Ellipse:
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setPen(pen);
-        p.setBrush(brush);
-        p.drawEllipse(StrokeRect(op.rect, op.pen));
-        break;
-    case DrawKind::FillRect: p.fillRect(ToQRectF(op.rect), brush); break;
-    case DrawKind::Text: {
-        const QFont& f = impl_->Font(op.font);
-        p.setRenderHint(QPainter::TextAntialiasing, true);
-        p.setFont(f);
-        p.translate(op.origin.x, op.origin.y);
-        p.rotate(-op.font.escapement / 10.0);
-        if (op.bkMode == OPAQUE) {
-            const QFontMetricsF fm(f, p.device());
-            p.fillRect(QRectF(0, -fm.ascent(), op.width, fm.ascent() + fm.descent()),
-                       ToQColor(op.bkColor));
+        case DrawKind::Image: {
+            const QImage image(QString::fromStdString(op.text));
+            if (!image.isNull()) {
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                p.drawImage(ToQRectF(op.rect), image);
+            }
+            break;
         }
-        p.setPen(ToQColor(op.textColor));
-        p.drawText(QPointF(0, 0), QString::fromUtf8(op.text.data(), qsizetype(op.text.size())));
-        break;
-    }
-    case DrawKind::Image: {
-        const QImage image(QString::fromStdString(op.text));
-        if (!image.isNull()) {
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            p.drawImage(ToQRectF(op.rect), image);
-        }
-        break;
-    }
     }
     p.restore();
 }

@@ -44,7 +44,7 @@ std::string Quoted(std::string_view s) {
 }
 
 std::string PenText(const PenSpec& p) {
-    static const char* const kStyles[] = {"solid",      "dash", "dot",        "dashdot",
+    static const char* const kStyles[] = {"solid", "dash", "dot", "dashdot",
                                           "dashdotdot", "null", "insideframe"};
     if (p.style == PS_NULL) return "pen=null";
     const char* style = p.style >= 0 && p.style <= PS_INSIDEFRAME ? kStyles[p.style] : "?";
@@ -60,7 +60,8 @@ std::string AlignText(UINT a) {
     std::string v = (a & TA_BASELINE) == TA_BASELINE ? "baseline"
                     : (a & TA_BOTTOM)                ? "bottom"
                                                      : "top";
-    std::string h = (a & TA_CENTER) == TA_CENTER ? "center" : (a & TA_RIGHT) ? "right" : "left";
+    std::string h = (a & TA_CENTER) == TA_CENTER ? "center" : (a & TA_RIGHT) ? "right"
+                                                                             : "left";
     return v + "|" + h + ((a & TA_UPDATECP) ? "|updatecp" : "");
 }
 
@@ -131,36 +132,36 @@ std::string RecordingBackend::DumpOp(const DrawOp& op) {
         for (const POINT& p : op.points) s += " " + Pt(p);
     };
     switch (op.kind) {
-    case DrawKind::Polyline:
-        s = "Polyline";
-        points();
-        s += " " + PenText(op.pen);
-        break;
-    case DrawKind::Polygon:
-        s = "Polygon";
-        points();
-        s += " " + PenText(op.pen) + " " + BrushText(op.brush);
-        break;
-    case DrawKind::Rectangle:
-        s = "Rectangle " + Rc(op.rect) + " " + PenText(op.pen) + " " + BrushText(op.brush);
-        break;
-    case DrawKind::RoundRect:
-        s = "RoundRect " + Rc(op.rect) + " corner=" + std::to_string(op.corner.cx) + "x" +
-            std::to_string(op.corner.cy) + " " + PenText(op.pen) + " " + BrushText(op.brush);
-        break;
-    case DrawKind::Ellipse:
-        s = "Ellipse " + Rc(op.rect) + " " + PenText(op.pen) + " " + BrushText(op.brush);
-        break;
-    case DrawKind::FillRect: s = "FillRect " + Rc(op.rect) + " " + BrushText(op.brush); break;
-    case DrawKind::Text:
-        s = "Text " + Quoted(op.text) + " at=" + Pt(op.ref) + " align=" + AlignText(op.align) +
-            " origin=" + Pt(op.origin) + " width=" + std::to_string(op.width) +
-            " angle=" + std::to_string(op.font.escapement) + " " + FontText(op.font) +
-            " color=" + Hex(op.textColor) +
-            (op.bkMode == OPAQUE ? " bk=opaque," + Hex(op.bkColor)
-                                 : std::string(" bk=transparent"));
-        break;
-    case DrawKind::Image: s = "Image " + Quoted(op.text) + " " + Rc(op.rect); break;
+        case DrawKind::Polyline:
+            s = "Polyline";
+            points();
+            s += " " + PenText(op.pen);
+            break;
+        case DrawKind::Polygon:
+            s = "Polygon";
+            points();
+            s += " " + PenText(op.pen) + " " + BrushText(op.brush);
+            break;
+        case DrawKind::Rectangle:
+            s = "Rectangle " + Rc(op.rect) + " " + PenText(op.pen) + " " + BrushText(op.brush);
+            break;
+        case DrawKind::RoundRect:
+            s = "RoundRect " + Rc(op.rect) + " corner=" + std::to_string(op.corner.cx) + "x" +
+                std::to_string(op.corner.cy) + " " + PenText(op.pen) + " " + BrushText(op.brush);
+            break;
+        case DrawKind::Ellipse:
+            s = "Ellipse " + Rc(op.rect) + " " + PenText(op.pen) + " " + BrushText(op.brush);
+            break;
+        case DrawKind::FillRect: s = "FillRect " + Rc(op.rect) + " " + BrushText(op.brush); break;
+        case DrawKind::Text:
+            s = "Text " + Quoted(op.text) + " at=" + Pt(op.ref) + " align=" + AlignText(op.align) +
+                " origin=" + Pt(op.origin) + " width=" + std::to_string(op.width) +
+                " angle=" + std::to_string(op.font.escapement) + " " + FontText(op.font) +
+                " color=" + Hex(op.textColor) +
+                (op.bkMode == OPAQUE ? " bk=opaque," + Hex(op.bkColor)
+                                     : std::string(" bk=transparent"));
+            break;
+        case DrawKind::Image: s = "Image " + Quoted(op.text) + " " + Rc(op.rect); break;
     }
     if (op.clip) s += " clip=" + Rc(*op.clip);
     return s;
@@ -170,12 +171,12 @@ std::vector<std::string> RecordingBackend::DumpLines() const {
     std::vector<std::string> lines;
     for (const auto& r : records_) {
         switch (r.kind) {
-        case RecordedOp::Kind::Draw: lines.push_back(DumpOp(r.op)); break;
-        case RecordedOp::Kind::StartDoc: lines.push_back("StartDoc " + Quoted(r.name)); break;
-        case RecordedOp::Kind::StartPage: lines.push_back("StartPage"); break;
-        case RecordedOp::Kind::EndPage: lines.push_back("EndPage"); break;
-        case RecordedOp::Kind::EndDoc: lines.push_back("EndDoc"); break;
-        case RecordedOp::Kind::AbortDoc: lines.push_back("AbortDoc"); break;
+            case RecordedOp::Kind::Draw: lines.push_back(DumpOp(r.op)); break;
+            case RecordedOp::Kind::StartDoc: lines.push_back("StartDoc " + Quoted(r.name)); break;
+            case RecordedOp::Kind::StartPage: lines.push_back("StartPage"); break;
+            case RecordedOp::Kind::EndPage: lines.push_back("EndPage"); break;
+            case RecordedOp::Kind::EndDoc: lines.push_back("EndDoc"); break;
+            case RecordedOp::Kind::AbortDoc: lines.push_back("AbortDoc"); break;
         }
     }
     return lines;

@@ -22,7 +22,10 @@ using plat::reg_detail::RegValue;
 
 namespace {
 
-enum HiveId { kHKLM, kHKCR, kHKCU, kHiveCount };
+enum HiveId { kHKLM,
+              kHKCR,
+              kHKCU,
+              kHiveCount };
 const char* const kHiveFile[kHiveCount] = {"HKLM.reg", "HKCR.reg", "HKCU.reg"};
 constexpr const char* kLockFile = "registry.lock";
 

@@ -59,7 +59,7 @@ public:
     LPCTSTR m_pszAppName = nullptr;  // the title of message boxes
     LPCTSTR m_pszExeName = nullptr;
     LPCTSTR m_pszHelpFilePath = nullptr;
-    LPCTSTR m_lpCmdLine = "";        // the arguments after the program's name, joined by blanks
+    LPCTSTR m_lpCmdLine = "";  // the arguments after the program's name, joined by blanks
     int m_nCmdShow = SW_SHOWNORMAL;
     HINSTANCE m_hInstance = nullptr;
     int m_argc = 0;

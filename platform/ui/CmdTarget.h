@@ -59,16 +59,16 @@ struct MsgCall {
     UINT message = 0;
     WPARAM wParam = 0;
     LPARAM lParam = 0;
-    UINT id = 0;               // command or control id
-    void* extra = nullptr;     // CCmdUI* of an update, NMHDR* of a notification
-    LRESULT* result = nullptr; // result slot of a notification
+    UINT id = 0;                // command or control id
+    void* extra = nullptr;      // CCmdUI* of an update, NMHDR* of a notification
+    LRESULT* result = nullptr;  // result slot of a notification
 };
 
 using MsgThunk = LRESULT (*)(CCmdTarget* target, const MsgCall& call);
 
 // Entry kinds besides window messages (which use the message number).
-constexpr UINT kMapCommand = WM_COMMAND;          // code: CN_COMMAND, CN_UPDATE_COMMAND_UI or a control code
-constexpr UINT kMapNotify = WM_NOTIFY;            // code: the notification code
+constexpr UINT kMapCommand = WM_COMMAND;  // code: CN_COMMAND, CN_UPDATE_COMMAND_UI or a control code
+constexpr UINT kMapNotify = WM_NOTIFY;    // code: the notification code
 constexpr UINT kMapReflectCommand = 0xBC00 + WM_COMMAND;
 constexpr UINT kMapReflectNotify = 0xBC00 + WM_NOTIFY;
 
@@ -172,26 +172,27 @@ CmdUIState QueryCommandState(CCmdTarget* target, UINT id);
 
 // ---- message map macros ----
 
-#define DECLARE_MESSAGE_MAP()                                     \
-protected:                                                        \
-    static const plat::MessageMap* GetThisMessageMap();           \
+#define DECLARE_MESSAGE_MAP()                           \
+protected:                                              \
+    static const plat::MessageMap* GetThisMessageMap(); \
     const plat::MessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                            \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                              \
     const plat::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-    const plat::MessageMap* theClass::GetThisMessageMap() {                                \
-        using ThisClass = theClass;                                                        \
-        using TheBaseClass = baseClass;                                                    \
-        static_assert(sizeof(ThisClass) > 0, "complete class");                           \
+    const plat::MessageMap* theClass::GetThisMessageMap() {                                 \
+        using ThisClass = theClass;                                                         \
+        using TheBaseClass = baseClass;                                                     \
+        static_assert(sizeof(ThisClass) > 0, "complete class");                             \
         static const plat::MessageMapEntry kEntries[] = {
-
-#define END_MESSAGE_MAP()                                                      \
-    {0, 0, 0, 0, nullptr, false}};                                             \
-        static const plat::MessageMap kMap = {&TheBaseClass::GetThisMessageMap, kEntries}; \
-        return &kMap;                                                          \
+#define END_MESSAGE_MAP()                                                              \
+    { 0, 0, 0, 0, nullptr, false }                                                     \
+    }                                                                                  \
+    ;                                                                                  \
+    static const plat::MessageMap kMap = {&TheBaseClass::GetThisMessageMap, kEntries}; \
+    return &kMap;                                                                      \
     }
 
-#define QZ_MAP_THUNK(body) \
+#define QZ_MAP_THUNK(body)                                             \
     [](CCmdTarget* qzTarget, const plat::MsgCall& qzCall) -> LRESULT { \
         (void)qzCall;                                                  \
         ThisClass* qzThis = static_cast<ThisClass*>(qzTarget);         \
@@ -199,27 +200,34 @@ protected:                                                        \
     }
 
 // Commands and updates.
-#define ON_COMMAND(id, memberFxn) \
-    {plat::kMapCommand, UINT(CN_COMMAND), UINT(id), UINT(id), QZ_MAP_THUNK(qzThis->memberFxn(); return 1;), false},
-#define ON_COMMAND_RANGE(idFirst, idLast, memberFxn)                                             \
-    {plat::kMapCommand, UINT(CN_COMMAND), UINT(idFirst), UINT(idLast),                           \
-     QZ_MAP_THUNK(qzThis->memberFxn(UINT(qzCall.id)); return 1;), false},
-#define ON_COMMAND_EX(id, memberFxn)                                                             \
-    {plat::kMapCommand, UINT(CN_COMMAND), UINT(id), UINT(id),                                    \
-     QZ_MAP_THUNK(return qzThis->memberFxn(UINT(qzCall.id)) ? 1 : 0;), true},
-#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                      \
-    {plat::kMapCommand, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(id),                          \
-     QZ_MAP_THUNK(qzThis->memberFxn(static_cast<CCmdUI*>(qzCall.extra)); return 1;), false},
-#define ON_UPDATE_COMMAND_UI_RANGE(idFirst, idLast, memberFxn)                                   \
-    {plat::kMapCommand, UINT(CN_UPDATE_COMMAND_UI), UINT(idFirst), UINT(idLast),                 \
-     QZ_MAP_THUNK(qzThis->memberFxn(static_cast<CCmdUI*>(qzCall.extra)); return 1;), false},
+#define ON_COMMAND(id, memberFxn)                                                                                    \
+    { plat::kMapCommand, UINT(CN_COMMAND), UINT(id), UINT(id), QZ_MAP_THUNK(qzThis->memberFxn(); return 1;), false } \
+    ,
+#define ON_COMMAND_RANGE(idFirst, idLast, memberFxn)                       \
+    { plat::kMapCommand, UINT(CN_COMMAND), UINT(idFirst), UINT(idLast),    \
+      QZ_MAP_THUNK(qzThis->memberFxn(UINT(qzCall.id)); return 1;), false } \
+    ,
+#define ON_COMMAND_EX(id, memberFxn)                                           \
+    { plat::kMapCommand, UINT(CN_COMMAND), UINT(id), UINT(id),                 \
+      QZ_MAP_THUNK(return qzThis->memberFxn(UINT(qzCall.id)) ? 1 : 0;), true } \
+    ,
+#define ON_UPDATE_COMMAND_UI(id, memberFxn)                                                   \
+    { plat::kMapCommand, UINT(CN_UPDATE_COMMAND_UI), UINT(id), UINT(id),                      \
+      QZ_MAP_THUNK(qzThis->memberFxn(static_cast<CCmdUI*>(qzCall.extra)); return 1;), false } \
+    ,
+#define ON_UPDATE_COMMAND_UI_RANGE(idFirst, idLast, memberFxn)                                \
+    { plat::kMapCommand, UINT(CN_UPDATE_COMMAND_UI), UINT(idFirst), UINT(idLast),             \
+      QZ_MAP_THUNK(qzThis->memberFxn(static_cast<CCmdUI*>(qzCall.extra)); return 1;), false } \
+    ,
 
 // Control notifications sent to the parent as WM_COMMAND.
-#define ON_CONTROL(code, id, memberFxn) \
-    {plat::kMapCommand, UINT(code), UINT(id), UINT(id), QZ_MAP_THUNK(qzThis->memberFxn(); return 1;), false},
-#define ON_CONTROL_RANGE(code, idFirst, idLast, memberFxn)                                       \
-    {plat::kMapCommand, UINT(code), UINT(idFirst), UINT(idLast),                                 \
-     QZ_MAP_THUNK(qzThis->memberFxn(UINT(qzCall.id)); return 1;), false},
+#define ON_CONTROL(code, id, memberFxn)                                                                        \
+    { plat::kMapCommand, UINT(code), UINT(id), UINT(id), QZ_MAP_THUNK(qzThis->memberFxn(); return 1;), false } \
+    ,
+#define ON_CONTROL_RANGE(code, idFirst, idLast, memberFxn)                 \
+    { plat::kMapCommand, UINT(code), UINT(idFirst), UINT(idLast),          \
+      QZ_MAP_THUNK(qzThis->memberFxn(UINT(qzCall.id)); return 1;), false } \
+    ,
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 #define ON_BN_DOUBLECLICKED(id, memberFxn) ON_CONTROL(BN_DOUBLECLICKED, id, memberFxn)
 #define ON_BN_SETFOCUS(id, memberFxn) ON_CONTROL(BN_SETFOCUS, id, memberFxn)
@@ -241,95 +249,119 @@ protected:                                                        \
 #define ON_LBN_KILLFOCUS(id, memberFxn) ON_CONTROL(LBN_KILLFOCUS, id, memberFxn)
 
 // Notifications sent as WM_NOTIFY.
-#define ON_NOTIFY(code, id, memberFxn)                                                           \
-    {plat::kMapNotify, UINT(code), UINT(id), UINT(id),                                           \
-     QZ_MAP_THUNK(qzThis->memberFxn(static_cast<NMHDR*>(qzCall.extra), qzCall.result); return 1;), false},
-#define ON_NOTIFY_RANGE(code, idFirst, idLast, memberFxn)                                        \
-    {plat::kMapNotify, UINT(code), UINT(idFirst), UINT(idLast),                                  \
-     QZ_MAP_THUNK(qzThis->memberFxn(UINT(qzCall.id), static_cast<NMHDR*>(qzCall.extra),          \
-                                    qzCall.result);                                              \
-                  return 1;),                                                                    \
-     false},
+#define ON_NOTIFY(code, id, memberFxn)                                                                      \
+    { plat::kMapNotify, UINT(code), UINT(id), UINT(id),                                                     \
+      QZ_MAP_THUNK(qzThis->memberFxn(static_cast<NMHDR*>(qzCall.extra), qzCall.result); return 1;), false } \
+    ,
+#define ON_NOTIFY_RANGE(code, idFirst, idLast, memberFxn)                                \
+    { plat::kMapNotify, UINT(code), UINT(idFirst), UINT(idLast),                         \
+      QZ_MAP_THUNK(qzThis->memberFxn(UINT(qzCall.id), static_cast<NMHDR*>(qzCall.extra), \
+                                     qzCall.result);                                     \
+                   return 1;),                                                           \
+      false }                                                                            \
+    ,
 // Reflected to the control that sent them, before the parent sees them.
-#define ON_NOTIFY_REFLECT(code, memberFxn)                                                       \
-    {plat::kMapReflectNotify, UINT(code), 0u, 0xFFFFFFFFu,                                      \
-     QZ_MAP_THUNK(qzThis->memberFxn(static_cast<NMHDR*>(qzCall.extra), qzCall.result); return 1;), false},
-#define ON_CONTROL_REFLECT(code, memberFxn) \
-    {plat::kMapReflectCommand, UINT(code), 0u, 0xFFFFFFFFu, QZ_MAP_THUNK(qzThis->memberFxn(); return 1;), false},
+#define ON_NOTIFY_REFLECT(code, memberFxn)                                                                  \
+    { plat::kMapReflectNotify, UINT(code), 0u, 0xFFFFFFFFu,                                                 \
+      QZ_MAP_THUNK(qzThis->memberFxn(static_cast<NMHDR*>(qzCall.extra), qzCall.result); return 1;), false } \
+    ,
+#define ON_CONTROL_REFLECT(code, memberFxn)                                                                        \
+    { plat::kMapReflectCommand, UINT(code), 0u, 0xFFFFFFFFu, QZ_MAP_THUNK(qzThis->memberFxn(); return 1;), false } \
+    ,
 
 // Window messages.
-#define ON_MESSAGE(message, memberFxn)                                                           \
-    {UINT(message), 0u, 0u, 0u,                                                                  \
-     QZ_MAP_THUNK(return qzThis->memberFxn(qzCall.wParam, qzCall.lParam);), false},
-#define ON_WM_TIMER() \
-    {WM_TIMER, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnTimer(UINT_PTR(qzCall.wParam)); return 0;), false},
-#define ON_WM_CREATE()                                                                           \
-    {WM_CREATE, 0u, 0u, 0u,                                                                      \
-     QZ_MAP_THUNK(return LRESULT(qzThis->OnCreate(reinterpret_cast<LPCREATESTRUCT>(qzCall.lParam)));), false},
-#define ON_WM_DESTROY() {WM_DESTROY, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnDestroy(); return 0;), false},
-#define ON_WM_CLOSE() {WM_CLOSE, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnClose(); return 0;), false},
-#define ON_WM_PAINT() {WM_PAINT, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnPaint(); return 0;), false},
-#define ON_WM_SIZE()                                                                             \
-    {WM_SIZE, 0u, 0u, 0u,                                                                        \
-     QZ_MAP_THUNK(qzThis->OnSize(UINT(qzCall.wParam), int(LOWORD(DWORD_PTR(qzCall.lParam))),     \
-                                 int(HIWORD(DWORD_PTR(qzCall.lParam))));                         \
-                  return 0;),                                                                    \
-     false},
-#define ON_WM_SETFOCUS()                                                                         \
-    {WM_SETFOCUS, 0u, 0u, 0u,                                                                    \
-     QZ_MAP_THUNK(qzThis->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false},
-#define ON_WM_KILLFOCUS()                                                                        \
-    {WM_KILLFOCUS, 0u, 0u, 0u,                                                                   \
-     QZ_MAP_THUNK(qzThis->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false},
-#define ON_WM_SHOWWINDOW()                                                                       \
-    {WM_SHOWWINDOW, 0u, 0u, 0u,                                                                  \
-     QZ_MAP_THUNK(qzThis->OnShowWindow(BOOL(qzCall.wParam), UINT(qzCall.lParam)); return 0;), false},
-#define ON_WM_ACTIVATEAPP()                                                                      \
-    {WM_ACTIVATEAPP, 0u, 0u, 0u,                                                                 \
-     QZ_MAP_THUNK(qzThis->OnActivateApp(BOOL(qzCall.wParam), DWORD(qzCall.lParam)); return 0;), false},
-#define ON_WM_CONTEXTMENU()                                                                      \
-    {WM_CONTEXTMENU, 0u, 0u, 0u,                                                                 \
-     QZ_MAP_THUNK(qzThis->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam)), \
-                                        CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))),           \
-                                               short(HIWORD(DWORD_PTR(qzCall.lParam)))));         \
-                  return 0;),                                                                    \
-     false},
-#define QZ_ON_MOUSE(msg, fxn)                                                                    \
-    {msg, 0u, 0u, 0u,                                                                            \
-     QZ_MAP_THUNK(qzThis->fxn(UINT(qzCall.wParam), CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))), \
-                                                          short(HIWORD(DWORD_PTR(qzCall.lParam))))); \
-                  return 0;),                                                                    \
-     false},
+#define ON_MESSAGE(message, memberFxn)                                               \
+    { UINT(message), 0u, 0u, 0u,                                                     \
+      QZ_MAP_THUNK(return qzThis->memberFxn(qzCall.wParam, qzCall.lParam);), false } \
+    ,
+#define ON_WM_TIMER()                                                                                  \
+    { WM_TIMER, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnTimer(UINT_PTR(qzCall.wParam)); return 0;), false } \
+    ,
+#define ON_WM_CREATE()                                                                                          \
+    { WM_CREATE, 0u, 0u, 0u,                                                                                    \
+      QZ_MAP_THUNK(return LRESULT(qzThis->OnCreate(reinterpret_cast<LPCREATESTRUCT>(qzCall.lParam)));), false } \
+    ,
+#define ON_WM_DESTROY()                                                             \
+    { WM_DESTROY, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnDestroy(); return 0;), false } \
+    ,
+#define ON_WM_CLOSE()                                                           \
+    { WM_CLOSE, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnClose(); return 0;), false } \
+    ,
+#define ON_WM_PAINT()                                                           \
+    { WM_PAINT, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnPaint(); return 0;), false } \
+    ,
+#define ON_WM_SIZE()                                                                          \
+    { WM_SIZE, 0u, 0u, 0u,                                                                    \
+      QZ_MAP_THUNK(qzThis->OnSize(UINT(qzCall.wParam), int(LOWORD(DWORD_PTR(qzCall.lParam))), \
+                                  int(HIWORD(DWORD_PTR(qzCall.lParam))));                     \
+                   return 0;),                                                                \
+      false }                                                                                 \
+    ,
+#define ON_WM_SETFOCUS()                                                                                            \
+    { WM_SETFOCUS, 0u, 0u, 0u,                                                                                      \
+      QZ_MAP_THUNK(qzThis->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false } \
+    ,
+#define ON_WM_KILLFOCUS()                                                                                            \
+    { WM_KILLFOCUS, 0u, 0u, 0u,                                                                                      \
+      QZ_MAP_THUNK(qzThis->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false } \
+    ,
+#define ON_WM_SHOWWINDOW()                                                                             \
+    { WM_SHOWWINDOW, 0u, 0u, 0u,                                                                       \
+      QZ_MAP_THUNK(qzThis->OnShowWindow(BOOL(qzCall.wParam), UINT(qzCall.lParam)); return 0;), false } \
+    ,
+#define ON_WM_ACTIVATEAPP()                                                                              \
+    { WM_ACTIVATEAPP, 0u, 0u, 0u,                                                                        \
+      QZ_MAP_THUNK(qzThis->OnActivateApp(BOOL(qzCall.wParam), DWORD(qzCall.lParam)); return 0;), false } \
+    ,
+#define ON_WM_CONTEXTMENU()                                                                       \
+    { WM_CONTEXTMENU, 0u, 0u, 0u,                                                                 \
+      QZ_MAP_THUNK(qzThis->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam)), \
+                                         CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))),          \
+                                                short(HIWORD(DWORD_PTR(qzCall.lParam)))));        \
+                   return 0;),                                                                    \
+      false }                                                                                     \
+    ,
+#define QZ_ON_MOUSE(msg, fxn)                                                                         \
+    { msg, 0u, 0u, 0u,                                                                                \
+      QZ_MAP_THUNK(qzThis->fxn(UINT(qzCall.wParam), CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))),   \
+                                                           short(HIWORD(DWORD_PTR(qzCall.lParam))))); \
+                   return 0;),                                                                        \
+      false }                                                                                         \
+    ,
 #define ON_WM_LBUTTONDOWN() QZ_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
 #define ON_WM_LBUTTONUP() QZ_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
 #define ON_WM_LBUTTONDBLCLK() QZ_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
 #define ON_WM_RBUTTONDOWN() QZ_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
 #define ON_WM_RBUTTONUP() QZ_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
 #define ON_WM_MOUSEMOVE() QZ_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
-#define ON_WM_CHAR()                                                                             \
-    {WM_CHAR, 0u, 0u, 0u,                                                                        \
-     QZ_MAP_THUNK(qzThis->OnChar(UINT(qzCall.wParam), UINT(LOWORD(DWORD_PTR(qzCall.lParam))),    \
-                                 UINT(HIWORD(DWORD_PTR(qzCall.lParam))));                        \
-                  return 0;),                                                                    \
-     false},
-#define ON_WM_VSCROLL()                                                                          \
-    {WM_VSCROLL, 0u, 0u, 0u,                                                                     \
-     QZ_MAP_THUNK(qzThis->OnVScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),    \
-                                    static_cast<CScrollBar*>(                               \
-                                        CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
-                  return 0;),                                                                    \
-     false},
-#define ON_WM_HSCROLL()                                                                          \
-    {WM_HSCROLL, 0u, 0u, 0u,                                                                     \
-     QZ_MAP_THUNK(qzThis->OnHScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),    \
-                                    static_cast<CScrollBar*>(                               \
-                                        CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
-                  return 0;),                                                                    \
-     false},
-#define ON_WM_INITMENUPOPUP()                                                                    \
-    {WM_INITMENUPOPUP, 0u, 0u, 0u,                                                               \
-     QZ_MAP_THUNK(qzThis->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(qzCall.wParam)), \
-                                          UINT(LOWORD(DWORD_PTR(qzCall.lParam))),                \
-                                          BOOL(HIWORD(DWORD_PTR(qzCall.lParam))));               \
-                  return 0;),                                                                    \
-     false},
+#define ON_WM_CHAR()                                                                           \
+    { WM_CHAR, 0u, 0u, 0u,                                                                     \
+      QZ_MAP_THUNK(qzThis->OnChar(UINT(qzCall.wParam), UINT(LOWORD(DWORD_PTR(qzCall.lParam))), \
+                                  UINT(HIWORD(DWORD_PTR(qzCall.lParam))));                     \
+                   return 0;),                                                                 \
+      false }                                                                                  \
+    ,
+#define ON_WM_VSCROLL()                                                                             \
+    { WM_VSCROLL, 0u, 0u, 0u,                                                                       \
+      QZ_MAP_THUNK(qzThis->OnVScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),      \
+                                     static_cast<CScrollBar*>(                                      \
+                                         CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
+                   return 0;),                                                                      \
+      false }                                                                                       \
+    ,
+#define ON_WM_HSCROLL()                                                                             \
+    { WM_HSCROLL, 0u, 0u, 0u,                                                                       \
+      QZ_MAP_THUNK(qzThis->OnHScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),      \
+                                     static_cast<CScrollBar*>(                                      \
+                                         CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
+                   return 0;),                                                                      \
+      false }                                                                                       \
+    ,
+#define ON_WM_INITMENUPOPUP()                                                                         \
+    { WM_INITMENUPOPUP, 0u, 0u, 0u,                                                                   \
+      QZ_MAP_THUNK(qzThis->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(qzCall.wParam)), \
+                                           UINT(LOWORD(DWORD_PTR(qzCall.lParam))),                    \
+                                           BOOL(HIWORD(DWORD_PTR(qzCall.lParam))));                   \
+                   return 0;),                                                                        \
+      false }                                                                                         \
+    ,

@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -14,13 +15,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QValidator>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextBlock>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QHBoxLayout>
+#include <QValidator>
 
 #include <algorithm>
 #include <cstring>
@@ -658,7 +658,8 @@ LRESULT ControlDefProc(WindowRec& rec, UINT message, WPARAM wParam, LPARAM lPara
             case BM_GETCHECK:
                 if (check) {
                     const Qt::CheckState s = check->checkState();
-                    return s == Qt::Checked ? BST_CHECKED : s == Qt::PartiallyChecked ? BST_INDETERMINATE : BST_UNCHECKED;
+                    return s == Qt::Checked ? BST_CHECKED : s == Qt::PartiallyChecked ? BST_INDETERMINATE
+                                                                                      : BST_UNCHECKED;
                 }
                 return (b && b->isCheckable() && b->isChecked()) ? BST_CHECKED : BST_UNCHECKED;
             case BM_SETCHECK:
@@ -706,7 +707,7 @@ std::vector<int> ListBoxTabColumns(HWND listBox, const char* text) {
     const int avg = AverageCharWidth(l->font());
     std::vector<int> stops;
     for (int dlu : l->tabStops) stops.push_back(dlu * avg / 4);
-    const int interval = stops.size() >= 2 ? stops.back() - stops[stops.size() - 2]
+    const int interval = stops.size() >= 2   ? stops.back() - stops[stops.size() - 2]
                          : stops.size() == 1 ? stops.front()
                                              : kDefaultTabStop * avg / 4;
     const QStringList parts = ToQ(text).split(QLatin1Char('\t'));

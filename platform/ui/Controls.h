@@ -62,11 +62,11 @@ class CComboBox : public CWnd {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
     int GetCount() const;
-    int GetCurSel() const;  // CB_ERR when nothing is selected
-    int SetCurSel(int nSelect);  // -1 clears the selection; CB_ERR for a bad index (and -1)
-    int AddString(LPCTSTR lpszString);  // sorted with CBS_SORT
+    int GetCurSel() const;                             // CB_ERR when nothing is selected
+    int SetCurSel(int nSelect);                        // -1 clears the selection; CB_ERR for a bad index (and -1)
+    int AddString(LPCTSTR lpszString);                 // sorted with CBS_SORT
     int InsertString(int nIndex, LPCTSTR lpszString);  // -1: at the end
-    int DeleteString(UINT nIndex);  // items left, or CB_ERR
+    int DeleteString(UINT nIndex);                     // items left, or CB_ERR
     void ResetContent();
     int GetLBText(int nIndex, LPTSTR lpszText) const;
     void GetLBText(int nIndex, CString& rString) const;
@@ -86,9 +86,9 @@ class CListBox : public CWnd {
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
     int GetCount() const;
-    int GetCurSel() const;  // LB_ERR when nothing is selected
-    int SetCurSel(int nSelect);  // -1 clears the selection
-    int AddString(LPCTSTR lpszItem);  // sorted with LBS_SORT
+    int GetCurSel() const;                           // LB_ERR when nothing is selected
+    int SetCurSel(int nSelect);                      // -1 clears the selection
+    int AddString(LPCTSTR lpszItem);                 // sorted with LBS_SORT
     int InsertString(int nIndex, LPCTSTR lpszItem);  // -1: at the end
     int DeleteString(UINT nIndex);
     void ResetContent();

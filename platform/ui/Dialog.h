@@ -47,9 +47,9 @@ enum class Ctl {
     Edit,
     PushButton,
     DefPushButton,
-    CheckBox,       // auto check box
-    RadioButton,    // auto radio button
-    ComboBox,       // drop-down list unless CBS_DROPDOWN or CBS_SIMPLE is given
+    CheckBox,     // auto check box
+    RadioButton,  // auto radio button
+    ComboBox,     // drop-down list unless CBS_DROPDOWN or CBS_SIMPLE is given
     ListBox,
     Spin,
     Progress,

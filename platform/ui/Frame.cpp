@@ -8,7 +8,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-
 #include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/View.h"
@@ -131,11 +130,11 @@ using plat::WindowRec;
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-    ON_WM_CREATE()
-    ON_WM_CLOSE()
-    ON_WM_DESTROY()
-    ON_WM_INITMENUPOPUP()
-    ON_WM_SETFOCUS()
+ON_WM_CREATE()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_INITMENUPOPUP()
+ON_WM_SETFOCUS()
 END_MESSAGE_MAP()
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -309,7 +308,7 @@ void CFrameWnd::PostNcDestroy() { delete this; }
 IMPLEMENT_DYNAMIC(CControlBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CControlBar, CWnd)
-    ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
 END_MESSAGE_MAP()
 
 LRESULT CControlBar::OnIdleUpdateCmdUI(WPARAM wParam, LPARAM) {

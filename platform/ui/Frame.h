@@ -49,9 +49,9 @@ constexpr UINT SBPS_STRETCH = 0x0800;
 namespace plat {
 
 struct ToolBarButton {
-    UINT id = 0;                    // 0: a separator
-    const char* text = nullptr;     // shown when there is no icon; also the tooltip
-    const char* iconFile = nullptr; // picture file of the button, optional
+    UINT id = 0;                     // 0: a separator
+    const char* text = nullptr;      // shown when there is no icon; also the tooltip
+    const char* iconFile = nullptr;  // picture file of the button, optional
 };
 
 struct ToolBarTemplate {

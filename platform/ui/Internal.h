@@ -18,11 +18,11 @@
 namespace plat {
 
 enum class WindowKind {
-    Plain,     // a window of our own (views, splitters' panes, CWnd::Create)
-    Frame,     // QMainWindow
-    Dialog,    // QDialog
+    Plain,   // a window of our own (views, splitters' panes, CWnd::Create)
+    Frame,   // QMainWindow
+    Dialog,  // QDialog
     Edit,
-    Button,    // push button, check box, radio button (BS_ style tells which)
+    Button,  // push button, check box, radio button (BS_ style tells which)
     GroupBox,
     Static,
     ComboBox,
@@ -42,19 +42,19 @@ enum class WindowKind {
 struct WindowRec {
     HWND hwnd = nullptr;
     QPointer<QWidget> widget;
-    CWnd* handler = nullptr;           // the object whose message map gets the messages
-    std::unique_ptr<CWnd> wrapper;     // the layer's own object of a control
+    CWnd* handler = nullptr;        // the object whose message map gets the messages
+    std::unique_ptr<CWnd> wrapper;  // the layer's own object of a control
     HWND parent = nullptr;
-    std::vector<HWND> children;        // creation order: the dialog and tab order
+    std::vector<HWND> children;  // creation order: the dialog and tab order
     int id = 0;
     DWORD style = 0;
     DWORD exStyle = 0;
     WindowKind kind = WindowKind::Plain;
-    CMenu* menu = nullptr;             // the menu bar of a frame
-    std::unique_ptr<CFont> font;       // GetFont's answer
-    QPointer<QWidget> overlay;         // what GetDC drew, shown over the window
+    CMenu* menu = nullptr;        // the menu bar of a frame
+    std::unique_ptr<CFont> font;  // GetFont's answer
+    QPointer<QWidget> overlay;    // what GetDC drew, shown over the window
     std::unique_ptr<QImage> overlayImage;
-    int notifyLock = 0;                // >0 while the layer changes the control: no notifications
+    int notifyLock = 0;  // >0 while the layer changes the control: no notifications
     bool destroying = false;
 };
 

@@ -25,8 +25,8 @@ struct MenuItemData {
 struct MenuData {
     HMENU handle = nullptr;
     std::vector<MenuItemData> items;
-    CMenu* attached = nullptr;          // the CMenu holding the handle
-    std::unique_ptr<CMenu> wrapper;     // FromHandle's object when none is attached
+    CMenu* attached = nullptr;       // the CMenu holding the handle
+    std::unique_ptr<CMenu> wrapper;  // FromHandle's object when none is attached
 };
 
 struct MenuRegistry {

@@ -40,7 +40,7 @@ namespace plat {
 struct MenuTemplateItem {
     const char* text = nullptr;
     UINT id = 0;
-    UINT flags = 0;  // MF_SEPARATOR, MF_GRAYED, MF_CHECKED
+    UINT flags = 0;                       // MF_SEPARATOR, MF_GRAYED, MF_CHECKED
     std::vector<MenuTemplateItem> popup;  // non-empty: a popup
 };
 

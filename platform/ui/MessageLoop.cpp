@@ -290,7 +290,8 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     if (!gui && QCoreApplication::instance() != nullptr) {
         // Wake the GUI thread's loop.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     }
     return TRUE;
 }
@@ -308,7 +309,8 @@ void PostQuitMessage(int nExitCode) {
         Q().exitCode = nExitCode;
     }
     if (!plat::HaveGuiThread() && QCoreApplication::instance() != nullptr) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
     }
 }
 

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QValidator>
-#include <QPixmap>
 
 #include <cstdio>
 #include <cstdlib>

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "platform/base/MessageBox.h"
-#include "platform/ui/Wnd.h"
 #include "platform/ui/StdDialogs.h"
+#include "platform/ui/Wnd.h"
 
 namespace plat {
 
@@ -155,7 +155,9 @@ public:
     void FileDialogOpened(FileDialogDriver& dialog) override;
 
 private:
-    enum class Kind { Dialog, MessageBox, FileDialog };
+    enum class Kind { Dialog,
+                      MessageBox,
+                      FileDialog };
     struct Step {
         Kind kind;
         std::function<void(DialogDriver&)> dialog;

@@ -46,7 +46,7 @@ public:
 
     CDocument* GetDocument() const { return m_pDocument; }
     virtual void OnDraw(CDC* pDC);
-    virtual void OnInitialUpdate();  // calls OnUpdate(nullptr, 0, nullptr)
+    virtual void OnInitialUpdate();                                       // calls OnUpdate(nullptr, 0, nullptr)
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);  // invalidates
     virtual void OnPrepareDC(CDC* pDC, void* pInfo = nullptr);
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);

@@ -24,11 +24,11 @@
 
 namespace plat {
 
-void KillWindowTimers(HWND hwnd);  // MessageLoop.cpp
-void SetWindowMenu(WindowRec& rec, CMenu* menu);  // Menu.cpp
+void KillWindowTimers(HWND hwnd);                                                        // MessageLoop.cpp
+void SetWindowMenu(WindowRec& rec, CMenu* menu);                                         // Menu.cpp
 QWidget* CreateControlWidget(WindowKind kind, const CREATESTRUCT& cs, QWidget* parent);  // Controls.cpp
-bool ControlKindFromClass(const char* className, DWORD style, WindowKind& kind);  // Controls.cpp
-void ControlCreated(WindowRec& rec);  // Controls.cpp
+bool ControlKindFromClass(const char* className, DWORD style, WindowKind& kind);         // Controls.cpp
+void ControlCreated(WindowRec& rec);                                                     // Controls.cpp
 
 namespace {
 
@@ -1217,16 +1217,19 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     switch (nCmdShow) {
         case SW_HIDE: w->hide(); break;
         case SW_SHOWMAXIMIZED:
-            if (window) w->showMaximized(); else w->show();
+            if (window) w->showMaximized();
+            else w->show();
             break;
         case SW_MINIMIZE:
         case SW_SHOWMINIMIZED:
         case SW_SHOWMINNOACTIVE:
-            if (window) w->showMinimized(); else w->show();
+            if (window) w->showMinimized();
+            else w->show();
             break;
         case SW_RESTORE:
         case SW_SHOWNORMAL:
-            if (window) w->showNormal(); else w->show();
+            if (window) w->showNormal();
+            else w->show();
             break;
         default: w->show(); break;
     }

@@ -28,7 +28,7 @@ class CMenu;
 namespace plat {
 struct WindowRec;
 enum class WindowKind;
-}
+}  // namespace plat
 
 // GetWindow relations.
 constexpr UINT GW_HWNDFIRST = 0;
@@ -95,8 +95,8 @@ public:
     // ---- state and text ----
     BOOL EnableWindow(BOOL bEnable = TRUE);  // TRUE when the window was disabled before
     BOOL IsWindowEnabled() const;
-    BOOL ShowWindow(int nCmdShow);            // TRUE when the window was visible before
-    BOOL IsWindowVisible() const;             // the window and all its parents are shown
+    BOOL ShowWindow(int nCmdShow);  // TRUE when the window was visible before
+    BOOL IsWindowVisible() const;   // the window and all its parents are shown
     BOOL IsIconic() const;
     BOOL IsZoomed() const;
     void SetWindowText(LPCTSTR lpszString);

@@ -16,8 +16,7 @@ protected:
     IFbCommunication* C() const { return frame->channel.GetInterfacePtr(); }
 
     // An address list as the caller builds it: one FdtAddress object per item.
-    static SafeArrayPtr List(const std::vector<Item>& items)
-    {
+    static SafeArrayPtr List(const std::vector<Item>& items) {
         std::vector<IFdtAddressPtr> objects;
         for (const auto& [type, value] : items) {
             IFdtAddressPtr a;
@@ -28,33 +27,26 @@ protected:
         }
         return SafeArrayPtr(NewDispatchArray(std::vector<IDispatch*>(objects.begin(), objects.end())));
     }
-    static SafeArrayPtr RecordList(LONG slot, LONG index, LONG reference = 0)
-    {
-        return List({{FDT_SLOT, _variant_t(slot)}, {FDT_INDEX, _variant_t(index)},
-                     {FDT_COMMUNICATION_REFERENCE, _variant_t(reference)}});
+    static SafeArrayPtr RecordList(LONG slot, LONG index, LONG reference = 0) {
+        return List({{FDT_SLOT, _variant_t(slot)}, {FDT_INDEX, _variant_t(index)}, {FDT_COMMUNICATION_REFERENCE, _variant_t(reference)}});
     }
-    static SafeArrayPtr ConnectionList(LONG address, LONG reference = 0)
-    {
-        return List({{FDT_NETWORKPARTICIPANTNUMBER, _variant_t(address)}, {FDT_API, _variant_t(LONG(0))},
-                     {FDT_COMMUNICATION_REFERENCE, _variant_t(reference)}});
+    static SafeArrayPtr ConnectionList(LONG address, LONG reference = 0) {
+        return List({{FDT_NETWORKPARTICIPANTNUMBER, _variant_t(address)}, {FDT_API, _variant_t(LONG(0))}, {FDT_COMMUNICATION_REFERENCE, _variant_t(reference)}});
     }
 
-    HRESULT ReadSync(SAFEARRAY* list, std::vector<uint8_t>& data)
-    {
+    HRESULT ReadSync(SAFEARRAY* list, std::vector<uint8_t>& data) {
         SAFEARRAY* out = nullptr;
         const HRESULT hr = C()->raw_ReadSync(Context(), InstanceId(), &list, &out);
         SafeArrayPtr owned(out);
         data = Bytes(out);
         return hr;
     }
-    HRESULT WriteSync(SAFEARRAY* list, const std::vector<uint8_t>& bytes)
-    {
+    HRESULT WriteSync(SAFEARRAY* list, const std::vector<uint8_t>& bytes) {
         SafeArrayPtr data(NewByteArray(bytes));
         SAFEARRAY* d = data.get();
         return C()->raw_WriteSync(Context(), InstanceId(), &list, &d);
     }
-    HRESULT ReadResponse(SAFEARRAY* list, std::vector<uint8_t>& data)
-    {
+    HRESULT ReadResponse(SAFEARRAY* list, std::vector<uint8_t>& data) {
         SAFEARRAY* out = nullptr;
         const HRESULT hr = C()->raw_ReadResponse(Context(), InstanceId(), 0, &list, &out);
         SafeArrayPtr owned(out);
@@ -63,8 +55,7 @@ protected:
     }
 
     // Connects as the station does; returns the reference the channel handed out.
-    LONG Connect(LONG address)
-    {
+    LONG Connect(LONG address) {
         SafeArrayPtr list = ConnectionList(address);
         IFdtConnectDataPtr master;
         EXPECT_EQ(master.CreateInstance(CLSID_FdtConnectData, nullptr, CLSCTX_INPROC_SERVER), S_OK);
@@ -87,8 +78,7 @@ protected:
         return reference.lVal;
     }
 
-    static std::vector<uint8_t> Record64(uint8_t slot, uint8_t index)
-    {
+    static std::vector<uint8_t> Record64(uint8_t slot, uint8_t index) {
         std::vector<uint8_t> r(64, 0xFF);
         r[0] = slot;
         r[1] = index;
@@ -98,8 +88,7 @@ protected:
 
 // ---- Records
 
-TEST_F(ChannelTest, SyncReadServesTheRecordAndWriteStoresTheWholeArray)
-{
+TEST_F(ChannelTest, SyncReadServesTheRecordAndWriteStoresTheWholeArray) {
     Channel().SetRecord(141, 0, Record64(141, 0));
     std::vector<uint8_t> data;
     ASSERT_EQ(ReadSync(RecordList(141, 0).get(), data), S_OK);
@@ -119,8 +108,7 @@ TEST_F(ChannelTest, SyncReadServesTheRecordAndWriteStoresTheWholeArray)
     EXPECT_EQ(ReadSync(RecordList(3, 2).get(), data), FDT_E_COMM_ACCESS_DENIED);
 }
 
-TEST_F(ChannelTest, ArraysHandedOutBelongToTheCaller)
-{
+TEST_F(ChannelTest, ArraysHandedOutBelongToTheCaller) {
     Channel().SetRecord(5, 0, {1, 2, 3});
     SafeArrayPtr list = RecordList(5, 0);
     SAFEARRAY* l = list.get();
@@ -134,8 +122,7 @@ TEST_F(ChannelTest, ArraysHandedOutBelongToTheCaller)
     EXPECT_EQ(Channel().Record(5, 0), (std::vector<uint8_t>{1, 2, 3}));
 }
 
-TEST_F(ChannelTest, InvalidAddressListsAreRefused)
-{
+TEST_F(ChannelTest, InvalidAddressListsAreRefused) {
     Channel().SetRecord(3, 1, Record64(3, 1));
     IFdtParameterPtr notAnAddress;
     ASSERT_EQ(notAnAddress.CreateInstance(CLSID_FdtParameter, nullptr, CLSCTX_INPROC_SERVER), S_OK);
@@ -169,8 +156,7 @@ TEST_F(ChannelTest, InvalidAddressListsAreRefused)
     EXPECT_EQ(C()->raw_WriteSync(Context(), InstanceId(), &l, nullptr), E_POINTER);
 }
 
-TEST_F(ChannelTest, ScriptedCommunicationFailuresByRecordAndCall)
-{
+TEST_F(ChannelTest, ScriptedCommunicationFailuresByRecordAndCall) {
     Channel().SetRecord(3, 1, {1});
     Channel().SetRecord(4, 1, {2});
     Channel().Answer("ReadSync", 2, FDT_E_COMM_TIMEOUT, 3, 1);
@@ -190,8 +176,7 @@ TEST_F(ChannelTest, ScriptedCommunicationFailuresByRecordAndCall)
 
 // ---- Connection and request/response
 
-TEST_F(ChannelTest, ConnectHandsOutANewReferenceAndDisconnectEndsTheConnection)
-{
+TEST_F(ChannelTest, ConnectHandsOutANewReferenceAndDisconnectEndsTheConnection) {
     Channel().SetBusy("ConnectResponse", 2);
     EXPECT_EQ(Connect(12), 1);
     EXPECT_TRUE(Channel().IsConnected());
@@ -213,8 +198,7 @@ TEST_F(ChannelTest, ConnectHandsOutANewReferenceAndDisconnectEndsTheConnection)
     EXPECT_EQ(C()->raw_ConnectRequest(Context(), InstanceId(), nullptr, &l), FDT_E_COMM_INVALID_ADDRESS);
 }
 
-TEST_F(ChannelTest, ReadResponseIsBusyAsScriptedBeforeTheData)
-{
+TEST_F(ChannelTest, ReadResponseIsBusyAsScriptedBeforeTheData) {
     Channel().SetRecord(141, 0, Record64(141, 0));
     SafeArrayPtr list = RecordList(141, 0, 1);
     std::vector<uint8_t> data;
@@ -235,8 +219,7 @@ TEST_F(ChannelTest, ReadResponseIsBusyAsScriptedBeforeTheData)
     for (int i = 0; i < 50; ++i) ASSERT_EQ(ReadResponse(list.get(), data), FDT_E_COMM_BUSY);
 }
 
-TEST_F(ChannelTest, WriteRequestStoresTheRecordWhenItsResponseSucceeds)
-{
+TEST_F(ChannelTest, WriteRequestStoresTheRecordWhenItsResponseSucceeds) {
     Channel().SetBusy("WriteResponse", 1);
     SafeArrayPtr list = RecordList(250, 0);
     SafeArrayPtr record(NewByteArray({0x80, 1, 2}));
@@ -249,8 +232,7 @@ TEST_F(ChannelTest, WriteRequestStoresTheRecordWhenItsResponseSucceeds)
     EXPECT_EQ(Channel().Record(250, 0), (std::vector<uint8_t>{0x80, 1, 2}));
 }
 
-TEST_F(ChannelTest, CheckedConnectionNeedsTheCurrentReference)
-{
+TEST_F(ChannelTest, CheckedConnectionNeedsTheCurrentReference) {
     Channel().SetCheckConnection(true);
     Channel().SetRecord(3, 1, {1});
     std::vector<uint8_t> data;
@@ -272,8 +254,7 @@ TEST_F(ChannelTest, CheckedConnectionNeedsTheCurrentReference)
 
 // ---- Journal and another device
 
-TEST_F(ChannelTest, JournalRecordsAddressesAndData)
-{
+TEST_F(ChannelTest, JournalRecordsAddressesAndData) {
     Channel().SetRecord(3, 1, {0x03, 0x01, 0xAB});
     const LONG reference = Connect(12);
     std::vector<uint8_t> data;
@@ -300,11 +281,9 @@ TEST_F(ChannelTest, JournalRecordsAddressesAndData)
     EXPECT_EQ(write.data, (std::vector<uint8_t>{0x03, 0x02}));
 }
 
-TEST_F(ChannelTest, AnotherDeviceCanServeTheRecords)
-{
+TEST_F(ChannelTest, AnotherDeviceCanServeTheRecords) {
     struct Echo : Dpv1Device {
-        HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override
-        {
+        HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
             data = {uint8_t(slot), uint8_t(index)};
             return S_OK;
         }
@@ -319,4 +298,4 @@ TEST_F(ChannelTest, AnotherDeviceCanServeTheRecords)
     EXPECT_EQ(ReadSync(RecordList(9, 4).get(), data), FDT_E_COMM_SERVICE_NOT_EXECUTABLE);
 }
 
-} // namespace
+}  // namespace

@@ -14,8 +14,7 @@ protected:
     IFbInstanceData* S() const { return frame->store.GetInterfacePtr(); }
 
     // A full record with every property away from its default.
-    static ParameterRecord FullRecord(const std::string& name, const _variant_t& value)
-    {
+    static ParameterRecord FullRecord(const std::string& name, const _variant_t& value) {
         ParameterRecord r = ParameterRecord::Of(name, value);
         r.m_defaultValue = _variant_t(SHORT(-5));
         r.m_index = 17;
@@ -29,16 +28,14 @@ protected:
         return r;
     }
 
-    HRESULT WriteInfo(const ParameterRecord& record)
-    {
+    HRESULT WriteInfo(const ParameterRecord& record) {
         IFdtParameterPtr p;
         EXPECT_EQ(p.CreateInstance(CLSID_FdtParameter, nullptr, CLSCTX_INPROC_SERVER), S_OK);
         EXPECT_EQ(record.To(p), S_OK);
         return S()->raw_WriteParameterInfo(Context(), InstanceId(), p);
     }
 
-    HRESULT ReadInfo(const std::string& name, ParameterRecord& out)
-    {
+    HRESULT ReadInfo(const std::string& name, ParameterRecord& out) {
         IFdtParameterPtr p;
         const HRESULT hr = S()->raw_ReadParameterInfo(Context(), InstanceId(), _bstr_t(name), &p);
         if (SUCCEEDED(hr)) {
@@ -47,8 +44,7 @@ protected:
         return hr;
     }
 
-    HRESULT ReadList(const std::vector<std::string>& names, std::vector<_variant_t>& values)
-    {
+    HRESULT ReadList(const std::vector<std::string>& names, std::vector<_variant_t>& values) {
         SafeArrayPtr list(NewBstrArray(names));
         SAFEARRAY* list_ = list.get();
         SAFEARRAY* out = nullptr;
@@ -58,8 +54,7 @@ protected:
         return hr;
     }
 
-    HRESULT WriteList(const std::vector<std::string>& names, const std::vector<_variant_t>& values)
-    {
+    HRESULT WriteList(const std::vector<std::string>& names, const std::vector<_variant_t>& values) {
         SafeArrayPtr list(NewBstrArray(names));
         SafeArrayPtr vals(NewVariantArray(values));
         SAFEARRAY* l = list.get();
@@ -68,15 +63,13 @@ protected:
     }
 
     HRESULT NameListCall(HRESULT (IFbInstanceData::*method)(IFdtContext*, BSTR, SAFEARRAY**),
-                         const std::vector<std::string>& names)
-    {
+                         const std::vector<std::string>& names) {
         SafeArrayPtr list(NewBstrArray(names));
         SAFEARRAY* l = list.get();
         return (S()->*method)(Context(), InstanceId(), &l);
     }
 
-    HRESULT ReadValue(const std::string& name, _variant_t& value)
-    {
+    HRESULT ReadValue(const std::string& name, _variant_t& value) {
         VARIANT v;
         VariantInit(&v);
         const HRESULT hr = S()->raw_ReadParameter(Context(), InstanceId(), _bstr_t(name), &v);
@@ -87,8 +80,7 @@ protected:
 
 // ---- Full records
 
-TEST_F(StoreTest, FullRecordRoundTripKeepsEveryPropertyAndTheValueType)
-{
+TEST_F(StoreTest, FullRecordRoundTripKeepsEveryPropertyAndTheValueType) {
     const struct {
         const char* name;
         _variant_t value;
@@ -121,8 +113,7 @@ TEST_F(StoreTest, FullRecordRoundTripKeepsEveryPropertyAndTheValueType)
     EXPECT_EQ(Store().Names(Id()), (std::vector<std::string>{"M03CfgData", "M03Device", "M03Flag", "M03Slot", "M03TagNo"}));
 }
 
-TEST_F(StoreTest, RecordsReadOutAreTheCallersOwnObjects)
-{
+TEST_F(StoreTest, RecordsReadOutAreTheCallersOwnObjects) {
     ASSERT_EQ(WriteInfo(FullRecord("B01Slot", _variant_t(LONG(0)))), S_OK);
     IFdtParameterPtr p;
     ASSERT_EQ(S()->raw_ReadParameterInfo(Context(), InstanceId(), _bstr_t("B01Slot"), &p), S_OK);
@@ -132,8 +123,7 @@ TEST_F(StoreTest, RecordsReadOutAreTheCallersOwnObjects)
 
 // ---- Value-only writes
 
-TEST_F(StoreTest, ValueOnlyWriteReplacesTheValueWithItsTypeAndKeepsTheOtherProperties)
-{
+TEST_F(StoreTest, ValueOnlyWriteReplacesTheValueWithItsTypeAndKeepsTheOtherProperties) {
     ParameterRecord record = FullRecord("M04Active", _variant_t(LONG(1)));
     ASSERT_EQ(WriteInfo(record), S_OK);
     ASSERT_EQ(S()->raw_WriteParameter(Context(), InstanceId(), _bstr_t("M04Active"), _variant_t(SHORT(0))), S_OK);
@@ -143,8 +133,7 @@ TEST_F(StoreTest, ValueOnlyWriteReplacesTheValueWithItsTypeAndKeepsTheOtherPrope
     EXPECT_EQ(Store().Type(Id(), "M04Active"), VT_I2);
 }
 
-TEST_F(StoreTest, ValueOnlyWriteOfANameNeverDescribedFailsOrCreatesBySwitch)
-{
+TEST_F(StoreTest, ValueOnlyWriteOfANameNeverDescribedFailsOrCreatesBySwitch) {
     const struct {
         bool create;
         HRESULT missingCode;
@@ -177,8 +166,7 @@ TEST_F(StoreTest, ValueOnlyWriteOfANameNeverDescribedFailsOrCreatesBySwitch)
 
 // ---- Protection
 
-TEST_F(StoreTest, ProtectedNamesReadWithTheirFlagAndRefuseEveryChange)
-{
+TEST_F(StoreTest, ProtectedNamesReadWithTheirFlagAndRefuseEveryChange) {
     const ParameterRecord stored = FullRecord("FDT_BUS_MASTER_CONFIGURATION_PART", ByteArrayValue({1, 2, 3}));
     ASSERT_EQ(WriteInfo(stored), S_OK);
     ASSERT_EQ(NameListCall(&IFbInstanceData::raw_ProtectParameter, {"FDT_BUS_MASTER_CONFIGURATION_PART"}), S_OK);
@@ -210,8 +198,7 @@ TEST_F(StoreTest, ProtectedNamesReadWithTheirFlagAndRefuseEveryChange)
 
 // ---- Lists
 
-TEST_F(StoreTest, ListReadAnswersInTheOrderOfTheNamesAndSaysWhenOneIsProtected)
-{
+TEST_F(StoreTest, ListReadAnswersInTheOrderOfTheNamesAndSaysWhenOneIsProtected) {
     ASSERT_EQ(WriteList({"B", "A", "C"}, {}), E_INVALIDARG) << "names and values of different length";
     Store().SetCreateOnValueWrite(true);
     ASSERT_EQ(WriteList({"M01TagNo", "M01Slot", "M01Active"}, {_variant_t("K1"), _variant_t(LONG(1)), _variant_t(SHORT(1))}),
@@ -235,8 +222,7 @@ TEST_F(StoreTest, ListReadAnswersInTheOrderOfTheNamesAndSaysWhenOneIsProtected)
     EXPECT_EQ(Strings(names), (std::vector<std::string>{"M01Active", "M01Slot", "M01TagNo"}));
 }
 
-TEST_F(StoreTest, ListWithAMissingNameFailsWholeAndSingleCallsStillWork)
-{
+TEST_F(StoreTest, ListWithAMissingNameFailsWholeAndSingleCallsStillWork) {
     Store().PutValue(Id(), "M02TagNo", _variant_t("old"));
     Store().PutValue(Id(), "M02Slot", _variant_t(LONG(2)));
 
@@ -264,8 +250,7 @@ TEST_F(StoreTest, ListWithAMissingNameFailsWholeAndSingleCallsStillWork)
 
 // ---- Groups
 
-TEST_F(StoreTest, GroupsKeepTheirIdAndMembersAndReadAndWriteInMemberOrder)
-{
+TEST_F(StoreTest, GroupsKeepTheirIdAndMembersAndReadAndWriteInMemberOrder) {
     Store().PutValue(Id(), "M03Ch_1", _variant_t(SHORT(1)));
     Store().PutValue(Id(), "M03Ch_1_LF", _variant_t(LONG(0)));
     SafeArrayPtr members(NewBstrArray({"M03Ch_1_LF", "M03Ch_1"}));
@@ -308,8 +293,7 @@ TEST_F(StoreTest, GroupsKeepTheirIdAndMembersAndReadAndWriteInMemberOrder)
 
 // ---- Locks, instances and references
 
-TEST_F(StoreTest, LocksAreCountedPerInstanceAndPerName)
-{
+TEST_F(StoreTest, LocksAreCountedPerInstanceAndPerName) {
     ASSERT_EQ(S()->raw_LockInstance(Context(), InstanceId()), S_OK);
     ASSERT_EQ(S()->raw_LockInstance(Context(), InstanceId()), S_OK);
     EXPECT_EQ(Store().LockCount(Id()), 2);
@@ -327,8 +311,7 @@ TEST_F(StoreTest, LocksAreCountedPerInstanceAndPerName)
     EXPECT_EQ(Store().LockCount(Id()), 1);
 }
 
-TEST_F(StoreTest, InstancesAreCreatedDuplicatedDeletedAndReferenced)
-{
+TEST_F(StoreTest, InstancesAreCreatedDuplicatedDeletedAndReferenced) {
     Store().PutValue(Id(), "B01Slot", _variant_t(LONG(0)));
     ASSERT_EQ(S()->raw_LockInstance(Context(), InstanceId()), S_OK);
 
@@ -373,8 +356,7 @@ TEST_F(StoreTest, InstancesAreCreatedDuplicatedDeletedAndReferenced)
     EXPECT_EQ(S()->raw_GetSuperInstanceData(Context(), hartId, &super), FDT_E_DATA_FAIL) << "references go with it";
 }
 
-TEST_F(StoreTest, BadArgumentsAndUnsupportedMethods)
-{
+TEST_F(StoreTest, BadArgumentsAndUnsupportedMethods) {
     EXPECT_EQ(S()->raw_ReadParameter(Context(), InstanceId(), _bstr_t("x"), nullptr), E_POINTER);
     EXPECT_EQ(S()->raw_ReadParameterInfo(Context(), InstanceId(), _bstr_t("x"), nullptr), E_POINTER);
     EXPECT_EQ(S()->raw_WriteParameterInfo(Context(), InstanceId(), nullptr), E_POINTER);
@@ -402,8 +384,7 @@ TEST_F(StoreTest, BadArgumentsAndUnsupportedMethods)
 
 // ---- Scripted answers, journal, snapshots
 
-TEST_F(StoreTest, ScriptedAnswerOnTheNthCallOfANameOrOnEveryCall)
-{
+TEST_F(StoreTest, ScriptedAnswerOnTheNthCallOfANameOrOnEveryCall) {
     Store().Answer("WriteParameterInfo", "M03Slot", 2, FDT_E_DATA_FAIL);
     EXPECT_EQ(WriteInfo(ParameterRecord::Of("M03Slot", _variant_t(LONG(1)))), S_OK);
     EXPECT_EQ(WriteInfo(ParameterRecord::Of("M03TagNo", _variant_t("a"))), S_OK) << "another name is not counted";
@@ -423,8 +404,7 @@ TEST_F(StoreTest, ScriptedAnswerOnTheNthCallOfANameOrOnEveryCall)
     EXPECT_EQ(ReadList({"M03Slot", "M03TagNo"}, values), S_OK);
 }
 
-TEST_F(StoreTest, JournalShowsEveryCallAsStructAndAsTextLine)
-{
+TEST_F(StoreTest, JournalShowsEveryCallAsStructAndAsTextLine) {
     ParameterRecord tag = ParameterRecord::Of("M03TagNo", _variant_t("TT-1"));
     tag.m_objectType = 0x10000;
     tag.m_private = 0;
@@ -460,8 +440,7 @@ TEST_F(StoreTest, JournalShowsEveryCallAsStructAndAsTextLine)
     EXPECT_TRUE(Store().JournalLines().empty());
 }
 
-TEST_F(StoreTest, SnapshotsCopyCompareAndRestoreAnInstance)
-{
+TEST_F(StoreTest, SnapshotsCopyCompareAndRestoreAnInstance) {
     Store().SetCreateOnValueWrite(true);
     ASSERT_EQ(WriteList({"M01Slot", "M01TagNo"}, {_variant_t(LONG(1)), _variant_t("K1")}), S_OK);
     const InstanceData before = Store().Snapshot(Id());
@@ -487,4 +466,4 @@ TEST_F(StoreTest, SnapshotsCopyCompareAndRestoreAnInstance)
     EXPECT_EQ(VariantText(*Store().Value(Id(), "M01Slot")), "VT_I4 1");
 }
 
-} // namespace
+}  // namespace

@@ -13,8 +13,7 @@ namespace {
 using namespace qz::testing;
 
 // Two IUnknown pointers of the same object.
-bool SameObject(IUnknown* a, IUnknown* b)
-{
+bool SameObject(IUnknown* a, IUnknown* b) {
     IUnknownPtr ua, ub;
     if (a) a->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(&ua));
     if (b) b->QueryInterface(IUnknown::iid, reinterpret_cast<void**>(&ub));
@@ -26,8 +25,7 @@ protected:
     std::string InitialDeviceName() const override { return "0485-Zun(bin. MC)"; }
 };
 
-TEST_F(ZunFrameTest, ContextCarriesTheDescriptorsAndTheFakesAndOneInstance)
-{
+TEST_F(ZunFrameTest, ContextCarriesTheDescriptorsAndTheFakesAndOneInstance) {
     IFdtContext* context = Context();
     EXPECT_EQ(context->Getm_dtm()->Getm_device().Utf8(), "0485-Zun(bin. MC)");
     EXPECT_EQ(context->Getm_dtm()->Getm_category(), FDT_PROFIBUS);
@@ -48,8 +46,7 @@ TEST_F(ZunFrameTest, ContextCarriesTheDescriptorsAndTheFakesAndOneInstance)
     EXPECT_EQ(context->Getm_dtm()->Getm_device().Utf8(), "1710-Qel");
 }
 
-TEST_F(ZunFrameTest, CreateJournalsTheDescriptorsItWasGiven)
-{
+TEST_F(ZunFrameTest, CreateJournalsTheDescriptorsItWasGiven) {
     IFdtCommunicationDescriptorPtr hart;
     ASSERT_EQ(hart.CreateInstance(CLSID_FdtCommunicationDescriptor, nullptr, CLSCTX_INPROC_SERVER), S_OK);
     ASSERT_EQ(hart->put_m_name(_bstr_t("Mirex HartTunnel")), S_OK);
@@ -64,8 +61,7 @@ TEST_F(ZunFrameTest, CreateJournalsTheDescriptorsItWasGiven)
 
 using FrameUiTest = FrameFixture;
 
-TEST_F(FrameUiTest, NotificationsAreRecorded)
-{
+TEST_F(FrameUiTest, NotificationsAreRecorded) {
     IFbUI* ui = frame->ui;
     ASSERT_EQ(ui->raw_Notify(Context(), FDT_COMM_ERROR, _bstr_t("Communication Error.\nCheck connections.")), S_OK);
     ASSERT_EQ(ui->raw_Notify(Context(), FDT_DTM_FINISHED, _bstr_t("")), S_OK);
@@ -81,8 +77,7 @@ TEST_F(FrameUiTest, NotificationsAreRecorded)
     EXPECT_EQ(Ui().Calls().Count("Notify"), 4u);
 }
 
-TEST_F(FrameUiTest, GetCommunicationHandsOutTheChannelsContext)
-{
+TEST_F(FrameUiTest, GetCommunicationHandsOutTheChannelsContext) {
     IFbUI* ui = frame->ui;
     IFdtCommunicationContextPtr communication;
     ASSERT_EQ(ui->raw_GetCommunication(Context(), InstanceId(), &communication), S_OK);
@@ -99,8 +94,7 @@ TEST_F(FrameUiTest, GetCommunicationHandsOutTheChannelsContext)
 
 // Every object the fakes hand out is the caller's: once the caller and the frame have let go,
 // no fake is left and FdtModel can unload (none of its objects is left either).
-TEST(TestFrameLifetimeTest, NothingOutlivesTheFrame)
-{
+TEST(TestFrameLifetimeTest, NothingOutlivesTheFrame) {
     FdtModelRegistry fdtModel;
     ASSERT_EQ(fdtModel.Result(), S_OK);
     {
@@ -134,8 +128,7 @@ TEST(TestFrameLifetimeTest, NothingOutlivesTheFrame)
 
 // ---- Value helpers
 
-TEST(ComValuesTest, EqualityNeedsTheSameTypeAndEveryElement)
-{
+TEST(ComValuesTest, EqualityNeedsTheSameTypeAndEveryElement) {
     const struct {
         _variant_t a, b;
         bool equal;
@@ -156,8 +149,7 @@ TEST(ComValuesTest, EqualityNeedsTheSameTypeAndEveryElement)
     }
 }
 
-TEST(ComValuesTest, TextsShowTypeAndValue)
-{
+TEST(ComValuesTest, TextsShowTypeAndValue) {
     EXPECT_EQ(VariantText(_variant_t(SHORT(-1))), "VT_I2 -1");
     EXPECT_EQ(VariantText(_variant_t(BYTE(12))), "VT_UI1 12");
     EXPECT_EQ(VariantText(_variant_t("a\"b\r\n")), "VT_BSTR \"a\\\"b\\r\\n\"");
@@ -168,4 +160,4 @@ TEST(ComValuesTest, TextsShowTypeAndValue)
     EXPECT_EQ(VtName(VT_ARRAY | VT_BSTR), "VT_ARRAY|VT_BSTR");
 }
 
-} // namespace
+}  // namespace

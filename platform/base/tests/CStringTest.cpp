@@ -50,8 +50,8 @@ TEST(CStringFormat, ConversionsFlagsWidthAndPrecision) {
         {Fmt("[%-7S]", wide.c_str()), "[Gr\u00FC\u00DFe  ]"},
         {Fmt("[%6s][%-4s][%.2s]", "\u00E4", "\u00F6", "\u00E4\u00F6\u00FC"), "[     \u00E4][\u00F6   ][\u00E4\u00F6]"},
         {Fmt("100%% done"), "100% done"},
-        {Fmt("%d and %d", 1), "1 and "},   // a missing argument prints nothing
-        {Fmt("%y %d", 3), "%y 3"},         // an unknown conversion is copied
+        {Fmt("%d and %d", 1), "1 and "},  // a missing argument prints nothing
+        {Fmt("%y %d", 3), "%y 3"},        // an unknown conversion is copied
         {Fmt("50%"), "50%"},
         {Fmt("%n|%d", nullText, 4), "|4"},  // %n writes nothing
     };
@@ -104,10 +104,20 @@ TEST(CStringFormat, NumberedPlaceholders) {
 TEST(CStringExtract, LeftMidRightAreClamped) {
     const CString s("abcdef");
     const std::pair<CString, const char*> cases[] = {
-        {s.Left(2), "ab"},    {s.Left(-1), ""},     {s.Left(99), "abcdef"},
-        {s.Mid(2), "cdef"},   {s.Mid(-3), "abcdef"}, {s.Mid(6), ""},     {s.Mid(99), ""},
-        {s.Mid(1, 2), "bc"},  {s.Mid(4, 99), "ef"},  {s.Mid(2, -1), ""}, {s.Mid(-2, 3), "abc"},
-        {s.Right(2), "ef"},   {s.Right(-1), ""},     {s.Right(99), "abcdef"},
+        {s.Left(2), "ab"},
+        {s.Left(-1), ""},
+        {s.Left(99), "abcdef"},
+        {s.Mid(2), "cdef"},
+        {s.Mid(-3), "abcdef"},
+        {s.Mid(6), ""},
+        {s.Mid(99), ""},
+        {s.Mid(1, 2), "bc"},
+        {s.Mid(4, 99), "ef"},
+        {s.Mid(2, -1), ""},
+        {s.Mid(-2, 3), "abc"},
+        {s.Right(2), "ef"},
+        {s.Right(-1), ""},
+        {s.Right(99), "abcdef"},
     };
     for (const auto& [actual, expected] : cases) {
         EXPECT_EQ(actual, expected);
@@ -274,9 +284,18 @@ TEST(CStringArrayTest, GrowsInsertsAndRemoves) {
 
 TEST(ToInt, AtoiSemantics) {
     const std::pair<const char*, int> cases[] = {
-        {"42", 42},       {"  -12abc", -12}, {"+7", 7},   {"\t 9", 9},   {"abc", 0},
-        {"", 0},          {nullptr, 0},      {"- 5", 0},  {"0x10", 0},   {"007", 7},
-        {"99999999999", INT_MAX},            {"-99999999999", INT_MIN},
+        {"42", 42},
+        {"  -12abc", -12},
+        {"+7", 7},
+        {"\t 9", 9},
+        {"abc", 0},
+        {"", 0},
+        {nullptr, 0},
+        {"- 5", 0},
+        {"0x10", 0},
+        {"007", 7},
+        {"99999999999", INT_MAX},
+        {"-99999999999", INT_MIN},
         {"-2147483648", INT_MIN},
     };
     for (const auto& [text, expected] : cases) {

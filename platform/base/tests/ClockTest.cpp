@@ -26,7 +26,7 @@ TEST(VirtualClock, WallTimeFollowsTheTicks) {
     GetLocalTime(&now);
     EXPECT_EQ(now.wYear, 2024);
     EXPECT_EQ(now.wMonth, 2);
-    EXPECT_EQ(now.wDay, 29);  // leap day
+    EXPECT_EQ(now.wDay, 29);       // leap day
     EXPECT_EQ(now.wDayOfWeek, 4);  // Thursday
     EXPECT_EQ(now.wHour, 0);
     EXPECT_EQ(now.wMinute, 0);

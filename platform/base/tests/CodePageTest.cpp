@@ -21,10 +21,21 @@ TEST(CodePage, BytesMapToTheirWindows1252Characters) {
         const char* utf8;
     };
     const Case cases[] = {
-        {0x41, "A"},        {0x80, "\u20AC"},   {0x81, "\u0081"},   {0x8A, "\u0160"},
-        {0x8D, "\u008D"},   {0x8F, "\u008F"},   {0x90, "\u0090"},   {0x96, "\u2013"},
-        {0x9D, "\u009D"},   {0x9F, "\u0178"},   {0xA0, "\u00A0"},   {0xB0, "\u00B0"},
-        {0xDF, "\u00DF"},   {0xE4, "\u00E4"},   {0xFF, "\u00FF"},
+        {0x41, "A"},
+        {0x80, "\u20AC"},
+        {0x81, "\u0081"},
+        {0x8A, "\u0160"},
+        {0x8D, "\u008D"},
+        {0x8F, "\u008F"},
+        {0x90, "\u0090"},
+        {0x96, "\u2013"},
+        {0x9D, "\u009D"},
+        {0x9F, "\u0178"},
+        {0xA0, "\u00A0"},
+        {0xB0, "\u00B0"},
+        {0xDF, "\u00DF"},
+        {0xE4, "\u00E4"},
+        {0xFF, "\u00FF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.byte));
@@ -48,8 +59,10 @@ TEST(CodePage, Utf16HandlesSurrogatePairsAndMalformedInput) {
     EXPECT_EQ(Utf8FromUtf16(std::u16string({'a', 0xD800, 'b'})), "a\uFFFDb");
     EXPECT_EQ(Utf8FromUtf16(std::u16string({0xDC00})), "\uFFFD");
     EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");
-    EXPECT_EQ(Utf16FromUtf8("\xE2\x82" "A"), u"\uFFFDA");
-    EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
+    EXPECT_EQ(Utf16FromUtf8("\xE2\x82"
+                            "A"),
+              u"\uFFFDA");
+    EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");            // encoded surrogate
     EXPECT_EQ(Utf16FromUtf8("\xF4\x90\x80\x80"), u"\uFFFD\uFFFD\uFFFD\uFFFD");  // above U+10FFFF
 }
 

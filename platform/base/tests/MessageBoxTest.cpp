@@ -88,7 +88,10 @@ TEST(MessageBoxTest, AnswerThatIsNoButtonOfTheBoxIsReported) {
 
 TEST(MessageBoxTest, UnusedAnswersAreReportedWhenTheHelperEnds) {
     Problems problems;
-    { ScriptedMessageBoxes boxes(problems.Collector()); boxes.Answer(IDOK); }
+    {
+        ScriptedMessageBoxes boxes(problems.Collector());
+        boxes.Answer(IDOK);
+    }
     ASSERT_EQ(problems.list.size(), 1u);
     EXPECT_NE(problems.list[0].find("never used"), std::string::npos);
 }

@@ -70,7 +70,10 @@ TEST_F(ProfileTest, ReadingFollowsTheProfileRules) {
         {"key of another section", basic, "COM-Configuration", "Dump Files", "(default)"},
         {"found", basic, "Special", "Dump Files", "1"},
         {"names case-insensitive", basic, "com-CONFIGURATION", "baudrate", "9600"},
-        {"Latin-1 names case-insensitive", "[Gr\xD6\xDF" "e]\r\n\xC4nderung=ja\r\n", "gr\u00F6\u00DFe",
+        {"Latin-1 names case-insensitive",
+         "[Gr\xD6\xDF"
+         "e]\r\n\xC4nderung=ja\r\n",
+         "gr\u00F6\u00DFe",
          "\u00E4NDERUNG", "ja"},
         {"blanks around names and values", "  [ S ]  \r\n  key   =   a value  \r\n", "S", "key", "a value"},
         {"double quotes stripped", "[S]\r\nk=\"  quoted  \"\r\n", "S", "k", "  quoted  "},
@@ -106,7 +109,7 @@ TEST_F(ProfileTest, WritingChangesOnlyWhatItMust) {
         const char* name;
         std::optional<std::string> before;  // nullopt: no file
         std::function<BOOL(const char*)> write;
-        std::optional<std::string> after;   // nullopt: still no file
+        std::optional<std::string> after;  // nullopt: still no file
     };
     auto set = [](const char* s, const char* k, const char* v) {
         return [=](const char* f) { return WritePrivateProfileString(s, k, v, f); };
@@ -127,7 +130,8 @@ TEST_F(ProfileTest, WritingChangesOnlyWhatItMust) {
         {"mixed line ends get CR LF", "[A]\na=1\r\n", set("A", "b", "2"), "[A]\na=1\r\nb=2\r\n"},
         {"missing file is created", std::nullopt, set("S", "k", "v"), "[S]\r\nk=v\r\n"},
         {"UTF-8 written as Windows-1252", "", set("S", "Gr\u00F6\u00DFe", "M\u00E4rz \u20AC"),
-         "[S]\r\nGr\xF6\xDF" "e=M\xE4rz \x80\r\n"},
+         "[S]\r\nGr\xF6\xDF"
+         "e=M\xE4rz \x80\r\n"},
         {"character without a byte becomes '?'", "", set("S", "k", "\u6F22"), "[S]\r\nk=?\r\n"},
         {"other lines kept byte for byte", "; head \r\n[A]\r\n x = \x81\x8D  \r\njunk\n[B]\r\n",
          set("B", "y", "1"), "; head \r\n[A]\r\n x = \x81\x8D  \r\njunk\n[B]\r\ny=1\r\n"},
@@ -168,7 +172,13 @@ TEST_F(ProfileTest, WrittenValuesReadBack) {
 TEST_F(ProfileTest, IntegersHaveAtoiSemantics) {
     Put("[S]\r\nn=12\r\nneg=-5\r\nword=abc\r\nempty=\r\nmixed= 42x\r\nq=\"7\"\r\n");
     const std::pair<const char*, int> cases[] = {
-        {"n", 12}, {"neg", -5}, {"word", 0}, {"empty", 99}, {"mixed", 42}, {"q", 7}, {"missing", 99},
+        {"n", 12},
+        {"neg", -5},
+        {"word", 0},
+        {"empty", 99},
+        {"mixed", 42},
+        {"q", 7},
+        {"missing", 99},
     };
     for (const auto& [key, expected] : cases) {
         EXPECT_EQ(int(GetPrivateProfileInt("S", key, 99, file.c_str())), expected) << key;
@@ -217,8 +227,14 @@ TEST_F(ProfileTest, TextsThatWouldBreakTheFileAreRefused) {
         const char* value;
     };
     const Case cases[] = {
-        {"S", "k", "x\r\n[Other]\r\nk=2"}, {"S", "k", "x\ny"}, {"S", "a=b", "1"}, {"S", "[x", "1"},
-        {"S", ";x", "1"},                  {"S", "  ", "1"},  {"S]x", "k", "1"}, {"S\n", "k", "1"},
+        {"S", "k", "x\r\n[Other]\r\nk=2"},
+        {"S", "k", "x\ny"},
+        {"S", "a=b", "1"},
+        {"S", "[x", "1"},
+        {"S", ";x", "1"},
+        {"S", "  ", "1"},
+        {"S]x", "k", "1"},
+        {"S\n", "k", "1"},
         {nullptr, "k", "1"},
     };
     for (const Case& c : cases) {

@@ -14,21 +14,18 @@
 
 namespace {
 
-std::string ServerPath()
-{
+std::string ServerPath() {
     const char* p = std::getenv("QZ_COM_TEST_SERVER");
     return p ? p : "";
 }
 
-std::string RealPath(const std::string& p)
-{
+std::string RealPath(const std::string& p) {
     char buf[4096];
     return realpath(p.c_str(), buf) ? buf : p;
 }
 
 // Calls an export of the server library directly.
-HRESULT CallExport(const char* name)
-{
+HRESULT CallExport(const char* name) {
     void* h = dlopen(ServerPath().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return E_FAIL;
     auto fn = reinterpret_cast<HRESULT (*)()>(dlsym(h, name));
@@ -37,8 +34,7 @@ HRESULT CallExport(const char* name)
     return hr;
 }
 
-std::string ReadFile(const std::string& path)
-{
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
@@ -47,22 +43,19 @@ std::string ReadFile(const std::string& path)
 
 class Activation : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_FALSE(ServerPath().empty());
         plat::com::ResetTypeLibCache();
         ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CoFreeUnusedLibraries();
         plat::com::ResetTypeLibCache();
     }
     qz::testing::TempRegistry registry;
 };
 
-TEST_F(Activation, RegistrationWritesProgIdAndClassKeys)
-{
+TEST_F(Activation, RegistrationWritesProgIdAndClassKeys) {
     std::string v;
     EXPECT_EQ(plat::com::RegGetText("ComTest.TestThing.1", "", v), S_OK);
     EXPECT_EQ(v, "TestThing Class");
@@ -84,15 +77,13 @@ TEST_F(Activation, RegistrationWritesProgIdAndClassKeys)
     EXPECT_EQ(v, "ComTest 1.0 Type Library");
 }
 
-TEST_F(Activation, RegisteringTwiceLeavesOneSetOfKeys)
-{
+TEST_F(Activation, RegisteringTwiceLeavesOneSetOfKeys) {
     const std::string before = ReadFile(registry.UserDir() + "/HKCR.reg");
     ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
     EXPECT_EQ(ReadFile(registry.UserDir() + "/HKCR.reg"), before);
 }
 
-TEST_F(Activation, RegsvrToolUnregistersAndRegisters)
-{
+TEST_F(Activation, RegsvrToolUnregistersAndRegisters) {
     const char* regsvr = std::getenv("QZ_REGSVR");
     ASSERT_NE(regsvr, nullptr);
     const std::string quiet = " >/dev/null 2>&1";
@@ -109,8 +100,7 @@ TEST_F(Activation, RegsvrToolUnregistersAndRegisters)
     EXPECT_NE(std::system((std::string(regsvr) + " /nonexistent/lib.so" + quiet).c_str()), 0);
 }
 
-TEST_F(Activation, CreateByProgIdAndUseThroughVtable)
-{
+TEST_F(Activation, CreateByProgIdAndUseThroughVtable) {
     ITestThingPtr thing;
     ASSERT_EQ(thing.CreateInstance("ComTest.TestThing"), S_OK);
     EXPECT_EQ(thing->Add(2, 40), 42);
@@ -123,8 +113,7 @@ TEST_F(Activation, CreateByProgIdAndUseThroughVtable)
     }
 }
 
-TEST_F(Activation, UnknownClassesAndProgIds)
-{
+TEST_F(Activation, UnknownClassesAndProgIds) {
     IUnknown* p = reinterpret_cast<IUnknown*>(1);
     const CLSID unknown = plat::com::Guid("{00000000-1111-2222-3333-444444444444}");
     EXPECT_EQ(CoCreateInstance(unknown, nullptr, CLSCTX_ALL, IUnknown::iid, reinterpret_cast<void**>(&p)),
@@ -144,8 +133,7 @@ TEST_F(Activation, UnknownClassesAndProgIds)
               CO_E_DLLNOTFOUND);
 }
 
-TEST_F(Activation, FactoryRefusesAggregationAndReportsCreationFailure)
-{
+TEST_F(Activation, FactoryRefusesAggregationAndReportsCreationFailure) {
     IClassFactoryPtr factory;
     ASSERT_EQ(CoGetClassObject(CLSID_TestThing, CLSCTX_INPROC_SERVER, nullptr, IClassFactory::iid,
                                reinterpret_cast<void**>(&factory)),
@@ -158,8 +146,7 @@ TEST_F(Activation, FactoryRefusesAggregationAndReportsCreationFailure)
     EXPECT_FALSE(broken);
 }
 
-TEST_F(Activation, QueryInterfaceAnswersOnlyItsInterfaces)
-{
+TEST_F(Activation, QueryInterfaceAnswersOnlyItsInterfaces) {
     ITestThingPtr thing;
     ASSERT_EQ(thing.CreateInstance(CLSID_TestThing), S_OK);
     IDispatchPtr disp(thing.GetInterfacePtr());
@@ -175,20 +162,18 @@ TEST_F(Activation, QueryInterfaceAnswersOnlyItsInterfaces)
 }
 
 // Invokes a member through IDispatch.
-HRESULT Call(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result)
-{
+HRESULT Call(IDispatch* d, DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result) {
     DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
     DISPID named = DISPID_PROPERTYPUT;
     if (flags & DISPATCH_PROPERTYPUT) {
         params.rgdispidNamedArgs = &named;
         params.cNamedArgs = 1;
     }
-    if (result) VariantClear(result); // the caller hands an empty VARIANT for the result
+    if (result) VariantClear(result);  // the caller hands an empty VARIANT for the result
     return d->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
 }
 
-TEST_F(Activation, DispatchByTable)
-{
+TEST_F(Activation, DispatchByTable) {
     ITestThingPtr thing;
     ASSERT_EQ(thing.CreateInstance("ComTest.TestThing.1"), S_OK);
     IDispatch* d = thing.GetInterfacePtr();
@@ -258,8 +243,7 @@ TEST_F(Activation, DispatchByTable)
     ti->Release();
 }
 
-TEST_F(Activation, UnregisteredTypeLibraryStopsDispatchButNotVtable)
-{
+TEST_F(Activation, UnregisteredTypeLibraryStopsDispatchButNotVtable) {
     ITestThingPtr thing;
     ASSERT_EQ(thing.CreateInstance(CLSID_TestThing), S_OK);
     ASSERT_EQ(plat::com::UnRegisterTypeLibInfo(kTestLib), S_OK);
@@ -268,8 +252,7 @@ TEST_F(Activation, UnregisteredTypeLibraryStopsDispatchButNotVtable)
     EXPECT_EQ(thing->Add(1, 1), 2);
 }
 
-TEST_F(Activation, LibraryUnloadsOnlyWhenNoObjectLives)
-{
+TEST_F(Activation, LibraryUnloadsOnlyWhenNoObjectLives) {
     const std::string path = RealPath(ServerPath());
     {
         ITestThingPtr thing;
@@ -286,8 +269,7 @@ TEST_F(Activation, LibraryUnloadsOnlyWhenNoObjectLives)
     EXPECT_FALSE(plat::com::IsServerLoaded(path));
 }
 
-TEST_F(Activation, ServerLockKeepsLibrary)
-{
+TEST_F(Activation, ServerLockKeepsLibrary) {
     const std::string path = RealPath(ServerPath());
     IClassFactoryPtr factory;
     ASSERT_EQ(CoGetClassObject(CLSID_TestThing, CLSCTX_ALL, nullptr, IClassFactory::iid,
@@ -302,8 +284,7 @@ TEST_F(Activation, ServerLockKeepsLibrary)
     EXPECT_FALSE(plat::com::IsServerLoaded(path));
 }
 
-TEST_F(Activation, UnregistrationReportsTheFirstFailure)
-{
+TEST_F(Activation, UnregistrationReportsTheFirstFailure) {
     // A registry that cannot be written: its folder lies below a regular file.
     const std::string blocker = registry.UserDir() + "/file";
     std::ofstream(blocker) << "x";
@@ -313,8 +294,7 @@ TEST_F(Activation, UnregistrationReportsTheFirstFailure)
     EXPECT_TRUE(FAILED(CallExport("DllRegisterServer")));
 }
 
-TEST_F(Activation, ProcessClassObjectsComeFirst)
-{
+TEST_F(Activation, ProcessClassObjectsComeFirst) {
     IClassFactoryPtr factory;
     ASSERT_EQ(CoGetClassObject(CLSID_TestThing, CLSCTX_ALL, nullptr, IClassFactory::iid,
                                reinterpret_cast<void**>(&factory)),
@@ -330,4 +310,4 @@ TEST_F(Activation, ProcessClassObjectsComeFirst)
     EXPECT_EQ(again.CreateInstance(other), REGDB_E_CLASSNOTREG);
 }
 
-} // namespace
+}  // namespace

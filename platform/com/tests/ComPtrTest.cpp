@@ -8,8 +8,7 @@ namespace {
 
 struct Counted final : IUnknown {
     ULONG refs = 1;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IUnknown::iid) {
             *ppv = this;
             AddRef();
@@ -22,8 +21,7 @@ struct Counted final : IUnknown {
     ULONG Release() override { return --refs; }
 };
 
-TEST(ComPtr, CountsReferences)
-{
+TEST(ComPtr, CountsReferences) {
     Counted obj;
     {
         IUnknownPtr a(&obj);
@@ -47,18 +45,22 @@ TEST(ComPtr, CountsReferences)
     EXPECT_THROW(empty->AddRef(), _com_error);
 }
 
-TEST(Bstr, WrapperSharesAndConverts)
-{
-    _bstr_t a("Stra\xC3\x9F" "e");
+TEST(Bstr, WrapperSharesAndConverts) {
+    _bstr_t a(
+        "Stra\xC3\x9F"
+        "e");
     _bstr_t b = a;
     EXPECT_EQ(a.GetBSTR(), b.GetBSTR());
-    EXPECT_STREQ(static_cast<const char*>(b), "Stra\xC3\x9F" "e");
+    EXPECT_STREQ(static_cast<const char*>(b),
+                 "Stra\xC3\x9F"
+                 "e");
     EXPECT_EQ(a.length(), 6u);
     BSTR own = a.copy();
     EXPECT_NE(own, a.GetBSTR());
     SysFreeString(own);
     _bstr_t joined = a + _bstr_t("!");
-    EXPECT_EQ(joined, _bstr_t("Stra\xC3\x9F" "e!"));
+    EXPECT_EQ(joined, _bstr_t("Stra\xC3\x9F"
+                              "e!"));
     _bstr_t empty;
     EXPECT_EQ(empty.length(), 0u);
     EXPECT_EQ(static_cast<const char*>(empty), nullptr);
@@ -67,8 +69,7 @@ TEST(Bstr, WrapperSharesAndConverts)
     SysFreeString(taken);
 }
 
-TEST(Variant, WrapperConversions)
-{
+TEST(Variant, WrapperConversions) {
     _variant_t i(LONG(300));
     EXPECT_EQ(i.vt, VT_I4);
     EXPECT_EQ(static_cast<LONG>(i), 300);
@@ -87,4 +88,4 @@ TEST(Variant, WrapperConversions)
     VariantClear(&raw);
 }
 
-} // namespace
+}  // namespace

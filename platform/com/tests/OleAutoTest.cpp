@@ -12,8 +12,7 @@ namespace {
 // A counted object to watch AddRef and Release from arrays and VARIANTs.
 struct Counted final : IDispatch {
     ULONG refs = 1;
-    HRESULT QueryInterface(REFIID riid, void** ppv) override
-    {
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IUnknown::iid || riid == IDispatch::iid) {
             *ppv = this;
             AddRef();
@@ -34,8 +33,7 @@ struct AllocFailureGuard {
     ~AllocFailureGuard() { plat::com::SetAllocationFailure(-1); }
 };
 
-TEST(Bstr, KeepsNulCharactersAndLength)
-{
+TEST(Bstr, KeepsNulCharactersAndLength) {
     const char16_t text[] = {u'A', 0, u'B'};
     BSTR b = SysAllocStringLen(text, 3);
     ASSERT_NE(b, nullptr);
@@ -49,19 +47,21 @@ TEST(Bstr, KeepsNulCharactersAndLength)
     SysFreeString(b);
 }
 
-TEST(Bstr, NullIsEmptyAndUtf8RoundTrips)
-{
+TEST(Bstr, NullIsEmptyAndUtf8RoundTrips) {
     EXPECT_EQ(SysStringLen(nullptr), 0u);
     EXPECT_EQ(plat::com::Utf8FromBstr(nullptr), "");
     SysFreeString(nullptr);
-    BSTR b = plat::com::BstrFromUtf8("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    BSTR b = plat::com::BstrFromUtf8(
+        "Gr\xC3\xBC\xC3\x9F"
+        "e \xE2\x82\xAC");
     EXPECT_EQ(SysStringLen(b), 7u);
-    EXPECT_EQ(plat::com::Utf8FromBstr(b), "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");
+    EXPECT_EQ(plat::com::Utf8FromBstr(b),
+              "Gr\xC3\xBC\xC3\x9F"
+              "e \xE2\x82\xAC");
     SysFreeString(b);
 }
 
-TEST(Bstr, ByteLengthStringsAndReallocation)
-{
+TEST(Bstr, ByteLengthStringsAndReallocation) {
     BSTR b = SysAllocStringByteLen("abc", 3);
     EXPECT_EQ(SysStringByteLen(b), 3u);
     EXPECT_EQ(SysStringLen(b), 1u);
@@ -70,8 +70,7 @@ TEST(Bstr, ByteLengthStringsAndReallocation)
     SysFreeString(b);
 }
 
-TEST(Bstr, AllocationFailureGivesNull)
-{
+TEST(Bstr, AllocationFailureGivesNull) {
     AllocFailureGuard guard;
     plat::com::SetAllocationFailure(1);
     BSTR ok = SysAllocString(u"x");
@@ -81,8 +80,7 @@ TEST(Bstr, AllocationFailureGivesNull)
     SysFreeString(ok);
 }
 
-TEST(Variant, CopyDuplicatesStringsAndAddsReferences)
-{
+TEST(Variant, CopyDuplicatesStringsAndAddsReferences) {
     Counted obj;
     VARIANT a, b;
     VariantInit(&a);
@@ -107,8 +105,7 @@ TEST(Variant, CopyDuplicatesStringsAndAddsReferences)
     EXPECT_EQ(a.vt, VT_EMPTY);
 }
 
-TEST(Variant, FailedCopyLeavesDestinationEmptyAndReportsIt)
-{
+TEST(Variant, FailedCopyLeavesDestinationEmptyAndReportsIt) {
     AllocFailureGuard guard;
     VARIANT src, dst;
     VariantInit(&src);
@@ -124,8 +121,7 @@ TEST(Variant, FailedCopyLeavesDestinationEmptyAndReportsIt)
     VariantClear(&src);
 }
 
-TEST(Variant, ArrayCopyIsDeep)
-{
+TEST(Variant, ArrayCopyIsDeep) {
     VARIANT a, b;
     VariantInit(&a);
     VariantInit(&b);
@@ -139,8 +135,7 @@ TEST(Variant, ArrayCopyIsDeep)
     VariantClear(&b);
 }
 
-TEST(Variant, UnknownTypeIsRefused)
-{
+TEST(Variant, UnknownTypeIsRefused) {
     VARIANT v, w;
     VariantInit(&v);
     VariantInit(&w);
@@ -161,8 +156,7 @@ struct ChangeCase {
 
 class VariantChange : public ::testing::TestWithParam<ChangeCase> {};
 
-TEST_P(VariantChange, ConvertsOrRefuses)
-{
+TEST_P(VariantChange, ConvertsOrRefuses) {
     const ChangeCase& c = GetParam();
     VARIANT src, dst;
     VariantInit(&src);
@@ -177,10 +171,10 @@ TEST_P(VariantChange, ConvertsOrRefuses)
         EXPECT_EQ(dst.vt, c.to);
         LONG got = 0;
         switch (c.to) {
-        case VT_UI1: got = dst.bVal; break;
-        case VT_I2: got = dst.iVal; break;
-        case VT_BOOL: got = dst.boolVal; break;
-        default: got = dst.lVal; break;
+            case VT_UI1: got = dst.bVal; break;
+            case VT_I2: got = dst.iVal; break;
+            case VT_BOOL: got = dst.boolVal; break;
+            default: got = dst.lVal; break;
         }
         EXPECT_EQ(got, c.expected);
     }
@@ -201,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"EmptyToI4", VT_EMPTY, 0, nullptr, VT_I4, S_OK, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Variant, NumberToTextAndDispatchToNumberRefused)
-{
+TEST(Variant, NumberToTextAndDispatchToNumberRefused) {
     VARIANT src, dst;
     VariantInit(&src);
     VariantInit(&dst);
@@ -218,8 +211,7 @@ TEST(Variant, NumberToTextAndDispatchToNumberRefused)
     EXPECT_EQ(obj.refs, 1u);
 }
 
-TEST(SafeArray, LowerBoundAndIndexChecks)
-{
+TEST(SafeArray, LowerBoundAndIndexChecks) {
     SAFEARRAY* psa = SafeArrayCreateVector(VT_I4, 1, 3);
     ASSERT_NE(psa, nullptr);
     LONG lb = 0, ub = 0;
@@ -244,14 +236,12 @@ TEST(SafeArray, LowerBoundAndIndexChecks)
     EXPECT_EQ(SafeArrayDestroy(psa), S_OK);
 }
 
-TEST(SafeArray, OnlyOneDimension)
-{
+TEST(SafeArray, OnlyOneDimension) {
     SAFEARRAYBOUND b[2] = {{2, 0}, {2, 0}};
     EXPECT_EQ(SafeArrayCreate(VT_I4, 2, b), nullptr);
 }
 
-TEST(SafeArray, ElementsAreCopiedInAndOut)
-{
+TEST(SafeArray, ElementsAreCopiedInAndOut) {
     Counted obj;
     SAFEARRAY* strings = SafeArrayCreateVector(VT_BSTR, 0, 2);
     SAFEARRAY* objects = SafeArrayCreateVector(VT_DISPATCH, 0, 1);
@@ -259,7 +249,7 @@ TEST(SafeArray, ElementsAreCopiedInAndOut)
     BSTR mine = SysAllocString(u"mine");
     LONG i = 1;
     ASSERT_EQ(SafeArrayPutElement(strings, &i, mine), S_OK);
-    SysFreeString(mine); // the array keeps its own copy
+    SysFreeString(mine);  // the array keeps its own copy
     BSTR got = nullptr;
     ASSERT_EQ(SafeArrayGetElement(strings, &i, &got), S_OK);
     EXPECT_EQ(plat::com::Utf8FromBstr(got), "mine");
@@ -289,8 +279,7 @@ TEST(SafeArray, ElementsAreCopiedInAndOut)
     SafeArrayDestroy(variants);
 }
 
-TEST(SafeArray, LockedArrayIsNotDestroyed)
-{
+TEST(SafeArray, LockedArrayIsNotDestroyed) {
     SAFEARRAY* psa = SafeArrayCreateVector(VT_UI1, 0, 64);
     void* data = nullptr;
     ASSERT_EQ(SafeArrayAccessData(psa, &data), S_OK);
@@ -304,8 +293,7 @@ TEST(SafeArray, LockedArrayIsNotDestroyed)
     EXPECT_EQ(SafeArrayDestroy(copy), S_OK);
 }
 
-TEST(SafeArray, RedimReleasesDroppedElements)
-{
+TEST(SafeArray, RedimReleasesDroppedElements) {
     SAFEARRAY* psa = SafeArrayCreateVector(VT_BSTR, 0, 3);
     BSTR x = SysAllocString(u"x");
     for (LONG i = 0; i < 3; ++i) SafeArrayPutElement(psa, &i, x);
@@ -322,8 +310,7 @@ TEST(SafeArray, RedimReleasesDroppedElements)
     SafeArrayDestroy(psa);
 }
 
-TEST(Guid, TextRoundTripAndParseErrors)
-{
+TEST(Guid, TextRoundTripAndParseErrors) {
     constexpr GUID g = plat::com::Guid("{bb09346b-cc8c-11d2-8f71-000000000000}");
     EXPECT_EQ(plat::com::GuidToString(g), "{BB09346B-CC8C-11D2-8F71-000000000000}");
     GUID parsed{};
@@ -340,8 +327,7 @@ TEST(Guid, TextRoundTripAndParseErrors)
     EXPECT_EQ(StringFromGUID2(g, buf, 38), 0);
 }
 
-TEST(HResult, SuccessCodesAndNames)
-{
+TEST(HResult, SuccessCodesAndNames) {
     EXPECT_TRUE(SUCCEEDED(S_FALSE));
     EXPECT_TRUE(FAILED(E_FAIL));
     EXPECT_EQ(HRESULT_FROM_WIN32(5), E_ACCESSDENIED);
@@ -349,4 +335,4 @@ TEST(HResult, SuccessCodesAndNames)
     EXPECT_EQ(plat::com::HResultText(static_cast<HRESULT>(0x80041234)), "0x80041234");
 }
 
-} // namespace
+}  // namespace

@@ -6,76 +6,64 @@ namespace {
 
 class TestThing : public plat::com::ComObject<TestThing, plat::com::DispatchImpl<ITestThing>> {
 public:
-    ~TestThing() override
-    {
+    ~TestThing() override {
         SysFreeString(m_name);
         VariantClear(&m_value);
         if (m_child) m_child->Release();
     }
-    HRESULT get_m_name(BSTR* p) override
-    {
+    HRESULT get_m_name(BSTR* p) override {
         if (!p) return E_POINTER;
         *p = SysAllocStringLen(m_name, SysStringLen(m_name));
         return S_OK;
     }
-    HRESULT put_m_name(BSTR v) override
-    {
+    HRESULT put_m_name(BSTR v) override {
         SysFreeString(m_name);
         m_name = v ? SysAllocStringLen(v, plat::com::BstrTextLen(v)) : nullptr;
         return S_OK;
     }
-    HRESULT get_m_count(LONG* p) override
-    {
+    HRESULT get_m_count(LONG* p) override {
         if (!p) return E_POINTER;
         *p = m_count;
         return S_OK;
     }
-    HRESULT put_m_count(LONG v) override
-    {
+    HRESULT put_m_count(LONG v) override {
         m_count = v;
         return S_OK;
     }
-    HRESULT get_m_flag(VARIANT_BOOL* p) override
-    {
+    HRESULT get_m_flag(VARIANT_BOOL* p) override {
         if (!p) return E_POINTER;
         *p = m_flag;
         return S_OK;
     }
-    HRESULT put_m_flag(VARIANT_BOOL v) override
-    {
+    HRESULT put_m_flag(VARIANT_BOOL v) override {
         m_flag = v;
         return S_OK;
     }
-    HRESULT get_m_value(VARIANT* p) override
-    {
+    HRESULT get_m_value(VARIANT* p) override {
         if (!p) return E_POINTER;
         VariantInit(p);
         return VariantCopy(p, &m_value);
     }
     HRESULT put_m_value(VARIANT v) override { return VariantCopy(&m_value, &v); }
-    HRESULT get_m_child(ITestThing** p) override
-    {
+    HRESULT get_m_child(ITestThing** p) override {
         if (!p) return E_POINTER;
         *p = m_child;
         if (m_child) m_child->AddRef();
         return S_OK;
     }
-    HRESULT put_m_child(ITestThing* v) override
-    {
+    HRESULT put_m_child(ITestThing* v) override {
         if (v) v->AddRef();
         if (m_child) m_child->Release();
         m_child = v;
         return S_OK;
     }
-    HRESULT raw_Add(LONG a, LONG b, LONG* sum) override
-    {
+    HRESULT raw_Add(LONG a, LONG b, LONG* sum) override {
         if (!sum) return E_POINTER;
         *sum = a + b;
         return S_OK;
     }
     HRESULT raw_Fail(LONG code) override { return static_cast<HRESULT>(code); }
-    HRESULT raw_Names(SAFEARRAY** names) override
-    {
+    HRESULT raw_Names(SAFEARRAY** names) override {
         if (!names) return E_POINTER;
         *names = SafeArrayCreateVector(VT_BSTR, 0, 2);
         const char16_t* texts[] = {u"one", u"two"};
@@ -120,7 +108,7 @@ const plat::com::ClassEntry kEntries[] = {
 
 plat::com::ComModule g_module(kEntries, std::size(kEntries), &kTestLib);
 
-} // namespace
+}  // namespace
 
 QZ_COM_MODULE(g_module)
 QZ_COM_SERVER_EXPORTS(g_module)

@@ -19,7 +19,7 @@ const plat::com::CoClassInfo kClasses[] = {
     {"TestThing", CLSID_TestThing, "TestThing Class"},
     {"TestBroken", CLSID_TestBroken, "TestBroken Class"},
 };
-} // namespace
+}  // namespace
 
 const plat::com::InterfaceInfo& ITestThing::TypeInfo() { return kInfo; }
 

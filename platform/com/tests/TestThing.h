@@ -24,8 +24,7 @@ struct ITestThing : IDispatch {
     virtual HRESULT raw_Fail(LONG code) = 0;
     virtual HRESULT raw_Names(SAFEARRAY** names) = 0;
 
-    LONG Add(LONG a, LONG b)
-    {
+    LONG Add(LONG a, LONG b) {
         LONG r = 0;
         plat::com::Check(raw_Add(a, b, &r));
         return r;

@@ -63,9 +63,11 @@ TEST(MappingTest, AnisotropicStationPictureTable) {
         POINT device;
     };
     const Case cases[] = {
-        {{0, 0}, {0, 0}},           {{1920, -1440}, {1024, 735}},
+        {{0, 0}, {0, 0}},
+        {{1920, -1440}, {1024, 735}},
         {{960, -720}, {512, 368}},  // 367.5 rounds away from zero
-        {{325, -140}, {173, 71}},   {{829, -640}, {442, 327}},
+        {{325, -140}, {173, 71}},
+        {{829, -640}, {442, 327}},
         {{-192, 144}, {-102, -74}},
     };
     RecordingDc r(plat::DeviceCaps::Screen(1024, 768));

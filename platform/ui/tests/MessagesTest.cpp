@@ -50,13 +50,13 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(RecordingWnd, CWnd)
-    ON_COMMAND(ID_CMD_SAVE, OnSave)
-    ON_COMMAND(ID_CMD_OTHER, OnOther)
-    ON_UPDATE_COMMAND_UI(ID_CMD_SAVE, OnUpdateSave)
-    ON_MESSAGE(WM_STEP, OnStep)
-    ON_MESSAGE(WM_NEXT, OnNext)
-    ON_MESSAGE(WM_LAST, OnLast)
-    ON_WM_TIMER()
+ON_COMMAND(ID_CMD_SAVE, OnSave)
+ON_COMMAND(ID_CMD_OTHER, OnOther)
+ON_UPDATE_COMMAND_UI(ID_CMD_SAVE, OnUpdateSave)
+ON_MESSAGE(WM_STEP, OnStep)
+ON_MESSAGE(WM_NEXT, OnNext)
+ON_MESSAGE(WM_LAST, OnLast)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 class MessagesTest : public UiTest {
@@ -231,7 +231,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(QuittingWnd, RecordingWnd)
-    ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 TEST_F(MessagesTest, ApplicationRunEndsWithTheQuitCode) {

@@ -41,7 +41,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(PaintedWnd, CWnd)
-    ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 class PaintTest : public UiTest {
@@ -135,7 +135,7 @@ private:
 };
 
 BEGIN_MESSAGE_MAP(TimedMessageDlg, CDialog)
-    ON_MESSAGE(WM_START_WAIT, OnStartWait)
+ON_MESSAGE(WM_START_WAIT, OnStartWait)
 END_MESSAGE_MAP()
 
 TEST_F(PaintTest, TimedMessageClosesItselfAfterItsWait) {
@@ -153,7 +153,9 @@ TEST_F(PaintTest, TimedMessageClosesItselfAfterItsWait) {
 
 // Two lists as in a module selection: picking a class fills the devices, picking a device
 // enables OK, a double click on a device ends the dialog as OK.
-enum : int { IDC_CLASSES = 1705, IDC_DEVICES = 1000, IDC_CHOSEN = 1601 };
+enum : int { IDC_CLASSES = 1705,
+             IDC_DEVICES = 1000,
+             IDC_CHOSEN = 1601 };
 
 const plat::DialogTemplate kSelectTemplate = {
     105,
@@ -214,9 +216,9 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(SelectDlg, CDialog)
-    ON_LBN_SELCHANGE(IDC_CLASSES, OnClassChange)
-    ON_LBN_SELCHANGE(IDC_DEVICES, OnDeviceChange)
-    ON_LBN_DBLCLK(IDC_DEVICES, OnDeviceDoubleClick)
+ON_LBN_SELCHANGE(IDC_CLASSES, OnClassChange)
+ON_LBN_SELCHANGE(IDC_DEVICES, OnDeviceChange)
+ON_LBN_DBLCLK(IDC_DEVICES, OnDeviceDoubleClick)
 END_MESSAGE_MAP()
 
 TEST_F(PaintTest, ListSelectionsDriveTheSelectionDialog) {

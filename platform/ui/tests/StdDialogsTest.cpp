@@ -87,8 +87,8 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(Answerer, CWnd)
-    ON_MESSAGE(WM_USER + 30, OnAnswer)
-    ON_WM_TIMER()
+ON_MESSAGE(WM_USER + 30, OnAnswer)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 // Leaves the box open and lets a posted message answer it from the box's own loop.
