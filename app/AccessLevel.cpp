@@ -6,12 +6,6 @@ namespace app {
 
 const char kSectionSecurity[] = "Security";
 
-namespace {
-
-IUserSession* g_installed = nullptr;
-
-}  // namespace
-
 UINT AccessLevelNameId(int level) {
     switch (level) {
         case kLevelMaintenance:
@@ -32,16 +26,10 @@ CString AccessLevelName(int level) {
     return name;
 }
 
-IUserSession& GetUserSession() {
+constinit plat::Seam<IUserSession> g_userSession{[]() -> IUserSession& {
     static CUserSession program;
-    return g_installed ? *g_installed : program;
-}
-
-IUserSession* SetUserSession(IUserSession* session) {
-    IUserSession* previous = g_installed;
-    g_installed = session;
-    return previous;
-}
+    return program;
+}};
 
 void ClearSession(IUserSession& session) {
     session.SetAccessLevel(kLevelMonitor);

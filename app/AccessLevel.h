@@ -15,6 +15,7 @@
 // A per-user value of the same name is ignored for these purposes.
 
 #include "platform/base/CString.h"
+#include "platform/base/Seam.h"
 #include "platform/base/Types.h"
 
 namespace app {
@@ -36,7 +37,7 @@ UINT AccessLevelNameId(int level);
 CString AccessLevelName(int level);
 
 // The logged-in user and the access level. The application object implements it and installs
-// itself with SetUserSession; until then (and in tests) a plain CUserSession serves.
+// itself in app::g_userSession; until then (and in tests) a plain CUserSession serves.
 class IUserSession {
 public:
     virtual ~IUserSession() = default;
@@ -58,11 +59,8 @@ private:
     CString m_strUser;
 };
 
-// The installed session, or a program-wide CUserSession when none is installed.
-IUserSession& GetUserSession();
-// Installs a session (nullptr: back to the default) and answers the one installed before
-// (nullptr when it was the default). The caller keeps ownership.
-IUserSession* SetUserSession(IUserSession* session);
+// The session: the installed one, or a program-wide CUserSession.
+extern plat::Seam<IUserSession> g_userSession;
 
 // Ends the session after a failed or abandoned login: level 0, no user name.
 void ClearSession(IUserSession& session);

@@ -24,20 +24,12 @@ ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_APP_EXIT, OnFileExit)
 END_MESSAGE_MAP()
 
-CQelRemoteDTMApp::CQelRemoteDTMApp() : CWinApp(AppTitle()), m_profile(CMachineProfile::kDefaultRegistryKey, AppTitle()) {
-    m_pPreviousAppState = model::SetAppState(this);
-    m_pPreviousRunswapHost = CModulList::SetRunswapHost(this);
-    m_pPreviousSession = app::SetUserSession(this);
-    m_pPreviousProfileFile = model::SetProfileFile(&m_profileFile);
-}
+CQelRemoteDTMApp::CQelRemoteDTMApp()
+    : CWinApp(AppTitle()), m_profile(CMachineProfile::kDefaultRegistryKey, AppTitle()) {}
 
 CQelRemoteDTMApp::~CQelRemoteDTMApp() {
     CloseDocumentAndFrame();
-    if (m_bTraceInstalled) plat::SetTraceSink(m_pPreviousTrace);
-    model::SetProfileFile(m_pPreviousProfileFile);
-    app::SetUserSession(m_pPreviousSession);
-    CModulList::SetRunswapHost(m_pPreviousRunswapHost);
-    model::SetAppState(m_pPreviousAppState);
+    if (m_bTraceInstalled) plat::g_traceSink.Install(m_pPreviousTrace);
 }
 
 HRESULT CQelRemoteDTMApp::CompleteAllRunswapChanges(CModulList& station) { return station.CommitRunswapMarks(); }

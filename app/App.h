@@ -8,10 +8,10 @@
 // intervals), the view settings ("Application Mode", "Special"), the current profile file and
 // the trace writer.
 //
-// While it exists it is the model's application state (model::SetAppState), the stations' Runswap
-// host (CModulList::SetRunswapHost), the user session (app::SetUserSession) and owns the current
-// profile file (model::SetProfileFile); start-up installs its trace writer as the trace sink. The
-// previous ones come back when it is destroyed.
+// While it exists it is the model's application state (model::g_appState), the stations' Runswap
+// host (model::g_runswapHost), the user session (app::g_userSession) and owns the current
+// profile file (model::g_profileFile); start-up installs its trace writer as the trace sink
+// (plat::g_traceSink). The previous ones come back when it is destroyed.
 //
 // Settings are read through CMachineProfile: the machine-wide layer with the per-user layer
 // over it; what the program writes back goes to the per-user layer, and only values that
@@ -207,11 +207,12 @@ private:
     std::unique_ptr<CQelRemoteDTMDoc> m_pDocument;
     std::unique_ptr<plat::IUiDriver> m_pScreenshotUi;
 
-    // What this object replaced while it lives.
-    model::IAppState* m_pPreviousAppState = nullptr;
-    CModulList::IRunswapHost* m_pPreviousRunswapHost = nullptr;
-    app::IUserSession* m_pPreviousSession = nullptr;
-    CProfileFile* m_pPreviousProfileFile = nullptr;
+    // What this object is while it lives (after the members they point to, so that they are
+    // restored first).
+    plat::ScopedInstall<model::IAppState> m_installAppState{model::g_appState, this};
+    plat::ScopedInstall<CModulList::IRunswapHost> m_installRunswapHost{model::g_runswapHost, this};
+    plat::ScopedInstall<app::IUserSession> m_installSession{app::g_userSession, this};
+    plat::ScopedInstall<CProfileFile> m_installProfileFile{model::g_profileFile, m_profileFile};
 };
 
 // The one application object; nullptr when none exists.

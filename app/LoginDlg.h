@@ -21,7 +21,7 @@ class CLoginDlg : public CFieldLogicDlg<app::CLoginLogic> {
 public:
     // Log-in mode: CLoginLogic::kLogInMode and 0; new-user mode: kNewUserMode and the level of
     // the user who installs. The session defaults to the installed one.
-    CLoginDlg(CWnd* pParent, int mode, int creatorLevel, app::IUserSession& session = app::GetUserSession());
+    CLoginDlg(CWnd* pParent, int mode, int creatorLevel, app::IUserSession& session = app::g_userSession.Get());
     // A dialog over a logic object of the caller (the user administration's install step).
     CLoginDlg(CWnd* pParent, app::CLoginLogic& logic);
     ~CLoginDlg() override;

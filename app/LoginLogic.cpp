@@ -21,7 +21,7 @@ CLoginLogic::CLoginLogic(int mode, int creatorLevel, IUserSession& session)
 
 void CLoginLogic::OnInitDialog() {
     m_master = ReadMasterLogin();
-    m_passwordFile.SetSavedText(model::GetProfileFile().GetFileName());
+    m_passwordFile.SetSavedText(model::g_profileFile.Get().GetFileName());
     CPasswordFile::MakeCurrent();
     CPasswordFile::Load();
 

@@ -50,7 +50,7 @@ public:
 
     // Start-up and "Change User" pass kLogInMode and 0; the user administration passes
     // kNewUserMode and the current access level.
-    CLoginLogic(int mode, int creatorLevel, IUserSession& session = GetUserSession());
+    CLoginLogic(int mode, int creatorLevel, IUserSession& session = g_userSession.Get());
 
     // Remembers the current profile file, makes the password file current and reads it; sets
     // up the controls of the mode.

@@ -98,7 +98,7 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         m_bShowStartDialog = startDialog & 0x0001;
         m_bStartDialogBit15 = (startDialog & 0x8000) != 0 ? 1 : 0;
     }
-    m_pPreviousNotify = model::SetMainWindowNotify(this);
+    m_pPreviousNotify = model::g_mainWindowNotify.Install(this);
     m_bNotifyInstalled = TRUE;
     return 0;
 }
@@ -119,7 +119,7 @@ void CMainFrame::OnDestroy() {
                              m_bStartDialogBit15 * 0x8000 + m_bShowStartDialog);
     }
     if (m_bNotifyInstalled) {
-        model::SetMainWindowNotify(m_pPreviousNotify);
+        model::g_mainWindowNotify.Install(m_pPreviousNotify);
         m_bNotifyInstalled = FALSE;
     }
     TraceMessage(6, nullptr, 0, "--> CMainFrame::OnDestroy\r\n");

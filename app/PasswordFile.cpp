@@ -58,7 +58,7 @@ std::string_view NameOf(std::string_view line) { return line.substr(0, line.find
 
 }  // namespace
 
-CProfileFile& CPasswordFile::Current() { return model::GetProfileFile(); }
+CProfileFile& CPasswordFile::Current() { return model::g_profileFile.Get(); }
 
 CString CPasswordFile::GetPath() {
     const CString folder = CMirexFile::GetWindowsDir();

@@ -8,7 +8,7 @@
 // folder. Without the setting it is "quillnet.pwd" in the settings folder (the folder that
 // stands in for the Windows directory, CMirexFile::GetWindowsDir).
 //
-// All access goes through the program's current profile file (model::GetProfileFile()): the
+// All access goes through the program's current profile file (model::g_profileFile.Get()): the
 // dialogs make the password file current when they open, as the other profile files are made
 // current by their users. A new password file (and its missing folders) is created before the
 // first write with mode 0600 (folders 0700); later saves keep the file's mode.

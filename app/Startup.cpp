@@ -21,10 +21,10 @@
 
 namespace app {
 
-ShellServices& GetShellServices() {
-    static ShellServices services;
-    return services;
-}
+constinit plat::Seam<ShellServices> g_shellServices{[]() -> ShellServices& {
+    static ShellServices none;
+    return none;
+}};
 
 }  // namespace app
 
@@ -36,8 +36,7 @@ constexpr UINT IDS_OLE_INIT_FAILED = 100;
 // take a screenshot, so that no window waits for a person.
 class CancelAllUi : public plat::IUiDriver {
 public:
-    CancelAllUi() : m_previous(plat::SetUiDriver(this)) {}
-    ~CancelAllUi() override { plat::SetUiDriver(m_previous); }
+    CancelAllUi() = default;
     CancelAllUi(const CancelAllUi&) = delete;
     CancelAllUi& operator=(const CancelAllUi&) = delete;
 
@@ -55,7 +54,7 @@ public:
     void FileDialogOpened(plat::FileDialogDriver& dialog) override { dialog.Cancel(); }
 
 private:
-    plat::IUiDriver* m_previous;
+    plat::ScopedInstall<plat::IUiDriver> m_install{plat::g_uiDriver, this};
 };
 
 }  // namespace
@@ -81,7 +80,7 @@ BOOL CQelRemoteDTMApp::InitInstance() {
     // The trace file, chosen once per run.
     m_settings.ReadTraceFileSettings(m_profile);
     if (!m_bTraceInstalled) {
-        m_pPreviousTrace = plat::SetTraceSink(&m_trace);
+        m_pPreviousTrace = plat::g_traceSink.Install(&m_trace);
         m_bTraceInstalled = TRUE;
     }
     m_trace.CreateTraceFile(m_settings.m_nDumpFiles, m_settings.m_strDumpFileName);
@@ -99,7 +98,7 @@ BOOL CQelRemoteDTMApp::StartComServer() {
     }
     m_pFdtContext = context;
 
-    const app::ShellServices& services = app::GetShellServices();
+    const app::ShellServices& services = app::g_shellServices.Get();
     if (!services.registerClassObjects) {
         // Nothing to serve: a COM start without the DTM object would wait for ever.
         TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: no class objects to register\r\n");
@@ -118,7 +117,7 @@ BOOL CQelRemoteDTMApp::StartComServer() {
 BOOL CQelRemoteDTMApp::StartStandalone() {
     m_bStandAlone = TRUE;
     const BOOL registrationRun = (m_cmdInfo.m_bRegister || m_cmdInfo.m_bUnregister) ? TRUE : FALSE;
-    if (const app::ShellServices& services = app::GetShellServices(); services.updateRegistration) {
+    if (const app::ShellServices& services = app::g_shellServices.Get(); services.updateRegistration) {
         const HRESULT hr = services.updateRegistration(m_cmdInfo.m_bUnregister);
         if (FAILED(hr)) {
             TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: registration HRESULT = %X\r\n", unsigned(hr));
@@ -154,7 +153,7 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
         list->InvalidateRect(&area);
     }
     frame->UpdateModeDisplay();
-    if (const app::ShellServices& services = app::GetShellServices(); services.initComm) services.initComm();
+    if (const app::ShellServices& services = app::g_shellServices.Get(); services.initComm) services.initComm();
     frame->UpdateViews(0);
 
     m_bInitialized = TRUE;
@@ -163,7 +162,7 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
 
 void CQelRemoteDTMApp::ReadComSettings() {
     m_settings.ReadComSettings(m_profile);
-    if (const app::ShellServices& services = app::GetShellServices(); services.setComParameters) {
+    if (const app::ShellServices& services = app::g_shellServices.Get(); services.setComParameters) {
         services.setComParameters(m_settings.m_comParam, m_settings.m_nComResponseTime);
     }
 }
@@ -220,7 +219,7 @@ int CQelRemoteDTMApp::ExitInstance() {
     CloseDocumentAndFrame();
     m_pFdtContext = nullptr;
     if (m_bAtlInited) {
-        if (const app::ShellServices& services = app::GetShellServices(); services.revokeClassObjects) {
+        if (const app::ShellServices& services = app::g_shellServices.Get(); services.revokeClassObjects) {
             services.revokeClassObjects();
         }
         m_bAtlInited = FALSE;

@@ -1,8 +1,8 @@
 #pragma once
 // What start-up and exit of the application object hand to parts of the program that live
 // elsewhere: the COM server of the DTM object (its registration and class objects) and the
-// serial transport of the service bus. Each part installs its functions when it joins the
-// program; an empty function makes its step do nothing (a trace line says so where it matters).
+// serial transport of the service bus. The part that wires them installs a ShellServices in
+// app::g_shellServices; an empty function makes its step do nothing (a trace line says so where it matters).
 //
 // Start-up (CQelRemoteDTMApp::InitInstance):
 //   COM start (embedding or automation flag): a new empty FdtContext becomes the frame context,
@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/ComParam.h"
+#include "platform/base/Seam.h"
 #include "platform/com/ComTypes.h"
 
 namespace app {
@@ -32,22 +33,9 @@ struct ShellServices {
     std::function<void()> initComm;
 };
 
-// The program's services; parts install theirs here, tests replace and restore them.
-ShellServices& GetShellServices();
-
-// Installs services for the lifetime of the object (tests).
-class ScopedShellServices {
-public:
-    explicit ScopedShellServices(ShellServices services) : m_previous(GetShellServices()) {
-        GetShellServices() = std::move(services);
-    }
-    ~ScopedShellServices() { GetShellServices() = std::move(m_previous); }
-    ScopedShellServices(const ScopedShellServices&) = delete;
-    ScopedShellServices& operator=(const ScopedShellServices&) = delete;
-
-private:
-    ShellServices m_previous;
-};
+// The program's services: the part that wires them installs its set; without one every
+// function is empty.
+extern plat::Seam<ShellServices> g_shellServices;
 
 // Start-up's trace line when creating the document, frame and views failed.
 inline constexpr const char* kTraceShellCommandFailed = "CQelRemoteDTM::InitInstance ProcessShellCommand fehlgeschlagen!\r\n";

@@ -77,7 +77,7 @@ std::string TraceStateDirectory() {
 }
 
 CTraceWriter::CTraceWriter(plat::ITraceSink* debugOutput)
-    : m_debugOutput(debugOutput != nullptr ? *debugOutput : plat::DefaultTraceSink()) {}
+    : m_debugOutput(debugOutput != nullptr ? *debugOutput : plat::g_traceSink.Default()) {}
 
 void CTraceWriter::SetEnableDump(int enable) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -172,7 +172,7 @@ void CTraceWriter::Write(unsigned level, const CString& message) {
             break;
     }
     if (path.empty()) return;
-    const CString line = FormatLine(plat::GetClock().LocalTime(), message);
+    const CString line = FormatLine(plat::g_clock.Get().LocalTime(), message);
     // A line that cannot be written is lost; the trace never stops the program.
     const int fd = OpenRegularFile(path, O_WRONLY | O_APPEND);
     if (fd < 0) return;

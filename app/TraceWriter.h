@@ -1,5 +1,5 @@
 #pragma once
-// The program's trace sink (install it with plat::SetTraceSink) and the trace state the
+// The program's trace sink (install it in plat::g_traceSink) and the trace state the
 // server module holds: file tracing on or off, the configured trace level and the trace
 // file's name.
 //
@@ -31,7 +31,7 @@ public:
                        DebugOutput,
                        File };
 
-    // debugOutput receives the debugger-output levels; nullptr: plat::DefaultTraceSink().
+    // debugOutput receives the debugger-output levels; nullptr: plat::g_traceSink.Default().
     explicit CTraceWriter(plat::ITraceSink* debugOutput = nullptr);
 
     // The trace state; file tracing starts off, with trace level 0 and no file.

@@ -13,7 +13,7 @@ void CUserAdminLogic::OnInitDialog() {
     CString setText;
     setText.LoadString(IDS_SET_PASSWORD);
     SetText(IDC_ADMIN_SET_PASSWORD, setText);
-    m_passwordFile.SetSavedText(model::GetProfileFile().GetFileName());
+    m_passwordFile.SetSavedText(model::g_profileFile.Get().GetFileName());
     CPasswordFile::MakeCurrent();
     FillList();
 }
@@ -114,7 +114,7 @@ void CUserAdminLogic::OnInstallUser() {
     if (!IsEnabled(IDC_ADMIN_INSTALL_USER)) {
         return;
     }
-    model::GetProfileFile().SetFile(m_passwordFile.GetSavedText());
+    model::g_profileFile.Get().SetFile(m_passwordFile.GetSavedText());
     CLoginLogic login(CLoginLogic::kNewUserMode, m_nCurrentLevel);
     const int result = m_dialogs.RunInstallUser(login);
     CPasswordFile::MakeCurrent();
@@ -141,7 +141,7 @@ void CUserAdminLogic::OnRemoveUser() {
 }
 
 void CUserAdminLogic::OnReturn() {
-    model::GetProfileFile().SetFile(m_passwordFile.GetSavedText());
+    model::g_profileFile.Get().SetFile(m_passwordFile.GetSavedText());
     EndDialog(IDOK);
 }
 

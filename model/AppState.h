@@ -1,11 +1,12 @@
 #pragma once
 // The application state the station model reads. The application object lives above the model
-// (app/); it implements IAppState and installs itself with SetAppState, and tests install their
-// own values the same way. Until then the model reads DefaultAppState, which holds the values
-// the application object starts with.
+// (app/); it implements IAppState and installs itself in model::g_appState, and tests install
+// their own values the same way. Until then the model reads DefaultAppState, which holds the
+// values the application object starts with.
 
 #include "fdt/FdtModel.h"
 #include "platform/base/CString.h"
+#include "platform/base/Seam.h"
 
 namespace model {
 
@@ -54,25 +55,10 @@ private:
     CString m_strInstanceID;
 };
 
-// The installed state, or the program-wide DefaultAppState when none is installed.
-IAppState& GetAppState();
-// Installs a state (nullptr: back to the default) and answers the one installed before
-// (nullptr when it was the default). The caller keeps ownership.
-IAppState* SetAppState(IAppState* state);
+// The state the model reads: the installed one, or the program-wide DefaultAppState.
+extern plat::Seam<IAppState> g_appState;
 // The default state object itself, for the program's start-up and for tests that only need to
 // change a value or two.
 DefaultAppState& GetDefaultAppState();
-
-// Installs a state for the lifetime of the object (tests).
-class ScopedAppState {
-public:
-    explicit ScopedAppState(IAppState& state) : m_previous(SetAppState(&state)) {}
-    ~ScopedAppState() { SetAppState(m_previous); }
-    ScopedAppState(const ScopedAppState&) = delete;
-    ScopedAppState& operator=(const ScopedAppState&) = delete;
-
-private:
-    IAppState* m_previous;
-};
 
 }  // namespace model

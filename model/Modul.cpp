@@ -8,7 +8,7 @@
 IMPLEMENT_DYNAMIC(CModul, CObject)
 
 CModul::CModul() {
-    m_nRunswapInsert = model::GetAppState().IsRunswapEnabled() ? 1 : 0;
+    m_nRunswapInsert = model::g_appState.Get().IsRunswapEnabled() ? 1 : 0;
     CreateParameterObject();
 }
 
@@ -105,7 +105,7 @@ int CModul::GetStatusBits(int kind, int index) const {
 }
 
 int CModul::GetRunswapStatus() const {
-    if (!model::GetAppState().IsRunswapEnabled()) return 0;
+    if (!model::g_appState.Get().IsRunswapEnabled()) return 0;
     return ((m_nRunswapInsert & 0xFF) << 8) | (m_nRunswapDelete & 0xFF);
 }
 

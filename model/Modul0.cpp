@@ -12,13 +12,7 @@
 IMPLEMENT_DYNAMIC(CModul0, CModul)
 
 namespace model {
-namespace {
-ICommUnitDialogs* g_commUnitDialogs = nullptr;  // one GUI thread: no locking
-}  // namespace
-
-ICommUnitDialogs* GetCommUnitDialogs() { return g_commUnitDialogs; }
-
-ICommUnitDialogs* SetCommUnitDialogs(ICommUnitDialogs* dialogs) { return std::exchange(g_commUnitDialogs, dialogs); }
+constinit plat::Seam<ICommUnitDialogs> g_commUnitDialogs;
 
 }  // namespace model
 
@@ -195,7 +189,7 @@ void CModul0::SetTyp(WORD typ) {
 
 void CModul0::SetRedundant(int redundancy) {
     m_nRedundancy = redundancy;
-    if (model::GetAppState().IsStandalone()) return;
+    if (model::g_appState.Get().IsStandalone()) return;
     const int bits = redundancy == 1 ? kModeProfibus | kModeLineRedundancy : kModeProfibus;
     m_bkParameter1.SetBus(m_bkParameter1.GetBusMode() | bits);
 }
@@ -267,12 +261,12 @@ void CModul0::FillDownloadSection(BYTE* buffer, int offset, int& runningLength, 
 }
 
 void CModul0::ShowSignalStatus(CWnd* pView, BYTE* receiveBuffer, CChannel*) {
-    if (model::ICommUnitDialogs* dialogs = model::GetCommUnitDialogs()) dialogs->ShowStatus(pView, receiveBuffer, *this);
+    if (model::ICommUnitDialogs* dialogs = model::g_commUnitDialogs.Installed()) dialogs->ShowStatus(pView, receiveBuffer, *this);
 }
 
 void CModul0::EditModulData(CWnd* pParent, CWnd*, CModulList* pStation, CModul*, CChannel*, int focus) {
     SetDialogOpen();
-    if (model::ICommUnitDialogs* dialogs = model::GetCommUnitDialogs()) {
+    if (model::ICommUnitDialogs* dialogs = model::g_commUnitDialogs.Installed()) {
         dialogs->EditCommUnit(pParent, pStation, *this, focus, TRUE);
     }
     ClearDialogOpen();

@@ -31,10 +31,8 @@ public:
                               BOOL serviceBusEditable) = 0;
 };
 
-// The installed dialogs, nullptr when none are installed.
-ICommUnitDialogs* GetCommUnitDialogs();
-// Installs dialogs (nullptr: none) and answers the ones installed before.
-ICommUnitDialogs* SetCommUnitDialogs(ICommUnitDialogs* dialogs);
+// The dialogs; nothing is installed until the dialog layer joins.
+extern plat::Seam<ICommUnitDialogs> g_commUnitDialogs;
 
 }  // namespace model
 

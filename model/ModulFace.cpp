@@ -8,20 +8,10 @@
 #include "platform/gdi/Dc.h"
 
 namespace model {
-namespace {
-IModulScreen* g_screen = nullptr;
-}  // namespace
-
-IModulScreen& GetModulScreen() {
+constinit plat::Seam<IModulScreen> g_modulScreen{[]() -> IModulScreen& {
     static DefaultModulScreen defaultScreen;
-    return g_screen != nullptr ? *g_screen : defaultScreen;
-}
-
-IModulScreen* SetModulScreen(IModulScreen* screen) {
-    IModulScreen* previous = g_screen;
-    g_screen = screen;
-    return previous;
-}
+    return defaultScreen;
+}};
 
 }  // namespace model
 
@@ -108,7 +98,7 @@ CRect CModul::CalcSlotRect(int slot, int layout) {
 
 // The station dialog shows the picture with window extent 1920 x 1440 over the whole screen.
 BOOL CModul::HitTest(int x, int y) const {
-    const model::IModulScreen& screen = model::GetModulScreen();
+    const model::IModulScreen& screen = model::g_modulScreen.Get();
     if (!screen.HasActiveWindow()) return FALSE;
     const CSize size = screen.GetScreenSize();
     CDC dc;
@@ -143,7 +133,7 @@ ModulFaceColors CModul::GetFaceColors(BOOL printing, int flags) const {
 
     // Runswap and simulation marks. In frame operation the mark rows need the configuration
     // application, and the Runswap rows need the Runswap mode in any case.
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     const bool frame = !app.IsStandalone();
     const int fdtApp = app.GetFdtApplication();
     const bool configuring = !frame || (fdtApp & FDT_CONFIGURATION);
@@ -195,7 +185,7 @@ void CModul::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int 
                                                         : 2;
     if (m_wSlot > 0) {
         CFont slotFont;
-        if (model::GetModulScreen().GetScreenSize().cx <= 640) {
+        if (model::g_modulScreen.Get().GetScreenSize().cx <= 640) {
             slotFont.CreateFont(-(13 * d), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
             pDC->SelectObject(&slotFont);

@@ -13,20 +13,13 @@
 IMPLEMENT_DYNAMIC(CModulList, CObList)
 
 namespace model {
-namespace {
-IMainWindowNotify* g_mainWindow = nullptr;  // one GUI thread: no locking
-}  // namespace
-
-IMainWindowNotify* GetMainWindowNotify() { return g_mainWindow; }
-
-IMainWindowNotify* SetMainWindowNotify(IMainWindowNotify* notify) { return std::exchange(g_mainWindow, notify); }
-
+constinit plat::Seam<IMainWindowNotify> g_mainWindowNotify;
 }  // namespace model
 
 namespace {
 
 void NotifyDeleting(CObject* object) {
-    if (model::IMainWindowNotify* window = model::GetMainWindowNotify()) window->ObjectDeleting(object);
+    if (model::IMainWindowNotify* window = model::g_mainWindowNotify.Installed()) window->ObjectDeleting(object);
 }
 
 }  // namespace
@@ -338,7 +331,7 @@ namespace {
 // The Runswap form of the download commands applies with the Runswap mode on, stand-alone to a
 // comm unit that is no Modbus server, and in a frame while no FDT application runs.
 bool UseRunswapCommands(const CModulList& list) {
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     if (!app.IsRunswapEnabled()) return false;
     if (app.IsStandalone()) {
         const CModul* head = list.GetHead();

@@ -288,11 +288,7 @@ public:
         // station; a failure refuses the download that asked for it.
         virtual HRESULT CompleteAllRunswapChanges(CModulList& station) = 0;
     };
-    // Install one (nullptr: none) and answer the one installed before.
-    static IFwVersionProvider* SetFwVersionProvider(IFwVersionProvider* provider);
-    static IFwVersionProvider* GetFwVersionProvider();
-    static IRunswapHost* SetRunswapHost(IRunswapHost* host);
-    static IRunswapHost* GetRunswapHost();
+    // They are installed in model::g_fwVersionProvider and model::g_runswapHost (below).
 
     // The lowest firmware version that supports Runswap.
     static constexpr UINT kRunswapMinFwVersion = 0x430;
@@ -337,7 +333,7 @@ public:
     // Station files, text export and frame description (ModulListFiles.cpp, ModulListFilesText.cpp)
     //
     // The station file is read from and written to the current profile file
-    // (model::GetProfileFile, see model/StationFile.h for its layout). A load or import builds
+    // (model::g_profileFile, see model/StationFile.h for its layout). A load or import builds
     // the new modules in a list of its own and takes them over only when the whole file was
     // good: a file that is refused leaves the station as it was. Messages go through
     // ShowMessage.
@@ -393,7 +389,7 @@ public:
 
     // Station data in the frame's store (ModulListStore.cpp)
     //
-    // Every write goes through the application's kept frame context (model::GetAppState) and
+    // Every write goes through the application's kept frame context (model::g_appState) and
     // its store; an exception of the store becomes its HRESULT.
 
     // The station of a new instance, from the device name in the frame's context: the comm
@@ -453,3 +449,11 @@ private:
     int m_nFwMajor = 4;
     int m_nStationFaults = 0;
 };
+
+namespace model {
+// The firmware version read from the device; without one the firmware checks answer E_NOTIMPL.
+extern plat::Seam<CModulList::IFwVersionProvider> g_fwVersionProvider;
+// What the firmware checks ask of the application and its main window; the default commits the
+// station's own marks and switches the default application state's Runswap option off.
+extern plat::Seam<CModulList::IRunswapHost> g_runswapHost;
+}  // namespace model

@@ -235,7 +235,7 @@ HRESULT CModulList::DTMWriteCfgData() {
     }
     m_nStationFaults &= ~kFaultDpLimits;
 
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     const _bstr_t instanceId(app.GetInstanceID().GetString());
     IFbInstanceDataPtr store;
     if (IFdtContext* context = app.GetFdtContext()) {

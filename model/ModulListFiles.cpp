@@ -35,7 +35,7 @@ void RefuseFile(HWND parent, const CString& reason) {
 // ---- saving ------------------------------------------------------------------------------------
 
 int CModulList::SaveToStationFile() {
-    CProfileFile& file = model::GetProfileFile();
+    CProfileFile& file = model::g_profileFile.Get();
     const CString info = LoadFileText(ids::kSectionInformation);
     const CModul* head = GetHead();
     const CModul0* unit = GetCommUnit();
@@ -67,7 +67,7 @@ BOOL CModulList::SaveStationFile(const CString& path) {
     model::ScopedProfileFile scoped(path);
     if (!SaveToStationFile() || !scoped.File().SaveFile()) return FALSE;
     m_strFileName = model::PathTitle(path);
-    if (model::GetAppState().IsStandalone()) {
+    if (model::g_appState.Get().IsStandalone()) {
         ClearUnsavedFlags();
     } else {
         // In frame operation the modules' flags tell which modules the store still lacks.
@@ -79,7 +79,7 @@ BOOL CModulList::SaveStationFile(const CString& path) {
 // ---- loading -----------------------------------------------------------------------------------
 
 BOOL CModulList::LoadFromStationFile(HWND parent) {
-    CProfileFile& file = model::GetProfileFile();
+    CProfileFile& file = model::g_profileFile.Get();
     const CString info = LoadFileText(ids::kSectionInformation);
 
     const int count = file.GetFileInt(info, LoadFileText(ids::kKeyNumberOfModules), 0);

@@ -33,7 +33,7 @@ CString Problem(const char* format, int value) {
 // makes way for the file's is dropped by the main window too. Empty when every record was
 // taken, else what stopped it.
 CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live) {
-    const bool standalone = model::GetAppState().IsStandalone() != FALSE;
+    const bool standalone = model::g_appState.Get().IsStandalone() != FALSE;
     if (live) list.DeleteIoModules();
     file.NextLine(buffer);  // the header line
 
@@ -170,7 +170,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
     SortBySlot();
     CheckStation(parent, nullptr);
     CoupleRedundantCommUnits();
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     if (!app.IsStandalone()) {
         const HRESULT hr = DTMWriteModifiedModules(_bstr_t(app.GetInstanceID().GetString()), 0, 0);
         if (pStoreResult != nullptr) *pStoreResult = hr;

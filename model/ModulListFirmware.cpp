@@ -8,9 +8,6 @@
 
 namespace {
 
-CModulList::IFwVersionProvider* g_fwVersionProvider = nullptr;  // one GUI thread: no locking
-CModulList::IRunswapHost* g_runswapHost = nullptr;
-
 // Texts of the checks (model/FirmwareStrings.txt).
 constexpr UINT kRunswapUnsupportedDownload = 62080;     // %s version; stand-alone, OK/Cancel
 constexpr UINT kRunswapUnsupportedFrame = 62083;        // %s version; in a frame
@@ -85,33 +82,24 @@ CString FormatText(UINT id, A... args) {
 class DefaultRunswapHost final : public CModulList::IRunswapHost {
 public:
     void SwitchRunswapOff() override {
-        if (&model::GetAppState() == &model::GetDefaultAppState()) model::GetDefaultAppState().SetRunswapEnabled(FALSE);
+        if (&model::g_appState.Get() == &model::GetDefaultAppState()) model::GetDefaultAppState().SetRunswapEnabled(FALSE);
     }
     HRESULT CompleteAllRunswapChanges(CModulList& station) override { return station.CommitRunswapMarks(); }
 };
 
-CModulList::IRunswapHost& Host() {
+CModulList::IRunswapHost& TheDefaultRunswapHost() {
     static DefaultRunswapHost fallback;
-    return g_runswapHost != nullptr ? *g_runswapHost : fallback;
+    return fallback;
 }
+
+CModulList::IRunswapHost& Host() { return model::g_runswapHost.Get(); }
 
 }  // namespace
 
-CModulList::IFwVersionProvider* CModulList::SetFwVersionProvider(IFwVersionProvider* provider) {
-    IFwVersionProvider* previous = g_fwVersionProvider;
-    g_fwVersionProvider = provider;
-    return previous;
-}
-
-CModulList::IFwVersionProvider* CModulList::GetFwVersionProvider() { return g_fwVersionProvider; }
-
-CModulList::IRunswapHost* CModulList::SetRunswapHost(IRunswapHost* host) {
-    IRunswapHost* previous = g_runswapHost;
-    g_runswapHost = host;
-    return previous;
-}
-
-CModulList::IRunswapHost* CModulList::GetRunswapHost() { return g_runswapHost; }
+namespace model {
+constinit plat::Seam<CModulList::IFwVersionProvider> g_fwVersionProvider;
+constinit plat::Seam<CModulList::IRunswapHost> g_runswapHost{&TheDefaultRunswapHost};
+}  // namespace model
 
 CString CModulList::GetFwFamilyText(BOOL runswap) const {
     return CString(Info(ChooseFamily(runswap, m_bFw5Mode, m_bFw6Mode, IsModbusStation())).text);
@@ -139,11 +127,11 @@ int DecimalRevision(UINT version) { return int((version >> 4) & 0x0F) * 10 + int
 // Both checks: step 1 is the Runswap rule, step 2 the firmware family; step 2 may overwrite the
 // result of step 1.
 HRESULT CheckFwVersion(CModulList& station, const CheckKind& kind, int* pAccepted) {
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     const bool runswap = app.IsRunswapEnabled() != FALSE;
     const bool standAlone = app.IsStandalone() != FALSE;
 
-    CModulList::IFwVersionProvider* provider = CModulList::GetFwVersionProvider();
+    CModulList::IFwVersionProvider* provider = model::g_fwVersionProvider.Installed();
     if (provider == nullptr) {
         TraceMessage(5, nullptr, 0, "CModulList::%s: no firmware version provider\r\n", kind.name);
         return E_NOTIMPL;

@@ -24,7 +24,7 @@ struct StoreTarget {
 };
 
 StoreTarget CurrentStore() {
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     StoreTarget target;
     target.frame = !app.IsStandalone();
     target.context = app.GetFdtContext();
@@ -33,7 +33,7 @@ StoreTarget CurrentStore() {
 }
 
 void NotifyChanged(CModul* modul) {
-    if (model::IMainWindowNotify* window = model::GetMainWindowNotify()) window->ModulChanged(modul);
+    if (model::IMainWindowNotify* window = model::g_mainWindowNotify.Installed()) window->ModulChanged(modul);
 }
 
 // The measurement method of channel 0 when it is an analog channel, else -1.
@@ -116,7 +116,7 @@ HRESULT CModulList::CommitRunswapMarks() {
 }
 
 HRESULT CModulList::DTMReadRunswapDelta(BSTR instanceId) {
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     if (!app.IsRunswapEnabled()) return S_FALSE;
     CModul0* unit = GetCommUnit();
     if (unit == nullptr) return E_FAIL;

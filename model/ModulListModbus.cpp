@@ -11,13 +11,7 @@
 #include "platform/base/Trace.h"
 
 namespace model {
-namespace {
-IModbusAddressDialog* g_dialog = nullptr;  // one GUI thread: no locking
-}  // namespace
-
-IModbusAddressDialog* GetModbusAddressDialog() { return g_dialog; }
-
-IModbusAddressDialog* SetModbusAddressDialog(IModbusAddressDialog* dialog) { return std::exchange(g_dialog, dialog); }
+constinit plat::Seam<IModbusAddressDialog> g_modbusAddressDialog;
 
 }  // namespace model
 
@@ -97,7 +91,7 @@ void CModulList::EditModbusAddresses(CWnd* pParent, CModul* pModul) {
     pModul->SetMapOffsetIn(0);
     pModul->SetMapOffsetOut(0);
     InitializeModbusMapping(pModul);
-    if (model::IModbusAddressDialog* dialog = model::GetModbusAddressDialog()) {
+    if (model::IModbusAddressDialog* dialog = model::g_modbusAddressDialog.Installed()) {
         int mode = 0;
         dialog->DoModal(pParent, *this, *pModul, mode);
     }

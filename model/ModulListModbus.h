@@ -3,6 +3,7 @@
 // printout, and the Modbus address dialog as the model reaches it.
 
 #include "platform/base/RuntimeClass.h"
+#include "platform/base/Seam.h"
 
 class CModul;
 class CModulList;
@@ -49,9 +50,7 @@ public:
     virtual int DoModal(CWnd* pParent, CModulList& station, CModul& modul, int& mode) = 0;
 };
 
-// The installed dialog, nullptr when none is installed (EditModbusAddresses then only maps).
-IModbusAddressDialog* GetModbusAddressDialog();
-// Installs one (nullptr: none) and answers the one installed before.
-IModbusAddressDialog* SetModbusAddressDialog(IModbusAddressDialog* dialog);
+// The dialog; while none is installed EditModbusAddresses only maps.
+extern plat::Seam<IModbusAddressDialog> g_modbusAddressDialog;
 
 }  // namespace model

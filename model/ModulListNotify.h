@@ -1,8 +1,10 @@
 #pragma once
 // What the station model tells the main window about structural changes (the window message
-// WM_USER+9 of the main frame). The main window implements the interface and installs it while
-// it exists; tests install a recorder. With nothing installed the notifications go nowhere,
+// WM_USER+9 of the main frame). The main window implements the interface and installs it in
+// model::g_mainWindowNotify while it exists; tests install a recorder. With nothing installed the notifications go nowhere,
 // which is also how the model learns that no main window exists.
+
+#include "platform/base/Seam.h"
 
 class CObject;
 class CModul;
@@ -18,9 +20,7 @@ public:
     virtual void ModulChanged(CModul* modul) = 0;
 };
 
-// The installed main window, nullptr when there is none.
-IMainWindowNotify* GetMainWindowNotify();
-// Installs one (nullptr: none) and answers the one installed before.
-IMainWindowNotify* SetMainWindowNotify(IMainWindowNotify* notify);
+// The main window; nothing is installed while there is none.
+extern plat::Seam<IMainWindowNotify> g_mainWindowNotify;
 
 }  // namespace model

@@ -43,14 +43,14 @@ IFdtParameterPtr NewParameter() {
 
 // WriteParameterInfo of the whole record through the application's context.
 HRESULT WriteRecord(BSTR instanceId, IFdtParameter* parameter) {
-    IFdtContext* context = model::GetAppState().GetFdtContext();
+    IFdtContext* context = model::g_appState.Get().GetFdtContext();
     IFbInstanceDataPtr store = model::store::StoreOf(context);
     return store->raw_WriteParameterInfo(context, instanceId, parameter);
 }
 
 // The device-type name of the DTM the frame's context describes ("0485-Qel(bin. MC)").
 CString DeviceNameOfContext() {
-    IFdtContext* context = model::GetAppState().GetFdtContext();
+    IFdtContext* context = model::g_appState.Get().GetFdtContext();
     if (context == nullptr) return CString();
     IFdtDtmDescriptorPtr dtm;
     BSTR name = nullptr;
@@ -112,7 +112,7 @@ HRESULT CModulList::DTMWriteDefaultParameter(BSTR instanceId) {
     const HRESULT hrLanguage = unit->DTMWriteLanguage(instanceId, language, 1);
     TraceMessage(7, nullptr, 0, "CModul::DTMWriteLanguage: hr = %X\r\n", unsigned(hrLanguage));
     result.Note(hrLanguage);
-    result.Note(unit->DTMLockParameter(instanceId, model::GetAppState().GetFdtContext(),
+    result.Note(unit->DTMLockParameter(instanceId, model::g_appState.Get().GetFdtContext(),
                                        ids::kFdtBusMasterConfigurationPart, 0));
     return result.Result();
 }
@@ -122,7 +122,7 @@ HRESULT CModulList::DTMWriteDefaultParameter(BSTR instanceId) {
 HRESULT CModulList::DTMWriteModifiedModules(BSTR instanceId, int mode, int flag) {
     FirstFailure result;
     if (mode == 0) result.Note(DTMWriteDateiName(instanceId));
-    IFdtContext* context = model::GetAppState().GetFdtContext();
+    IFdtContext* context = model::g_appState.Get().GetFdtContext();
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         CModul* modul = GetNext(pos);
         if (!modul->IsModified()) continue;

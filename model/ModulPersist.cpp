@@ -45,7 +45,7 @@ int CModul::SetTagFromFirstChannel() {
 // ---- station file --------------------------------------------------------------------------
 
 void CModul::SaveCommonToStationFile(CString section) {
-    CProfileFile& file = model::GetProfileFile();
+    CProfileFile& file = model::g_profileFile.Get();
     const unsigned runswap = unsigned(GetRunswapStatus());
     file.WriteFileString(section, Key(ids::kKeyDevice), m_strDevice);
     file.WriteFileInt(section, Key(ids::kKeySlot), int(m_wSlot));
@@ -60,7 +60,7 @@ void CModul::SaveCommonToStationFile(CString section) {
 }
 
 void CModul::LoadCommonFromStationFile(CString section, int flag) {
-    CProfileFile& file = model::GetProfileFile();
+    CProfileFile& file = model::g_profileFile.Get();
     const CString remark = GetRemark();
     SetRemark(file.GetFileString(section, Key(ids::kKeyRemark), remark));
     if (flag == 0) {

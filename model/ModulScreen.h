@@ -4,6 +4,7 @@
 // not install one, the screen is 1920 x 1080 pixels and no window is active.
 
 #include "platform/base/Geometry.h"
+#include "platform/base/Seam.h"
 
 namespace model {
 
@@ -28,8 +29,7 @@ private:
     bool m_active = false;
 };
 
-IModulScreen& GetModulScreen();
-// Installs a screen (nullptr: the default) and answers the one installed before.
-IModulScreen* SetModulScreen(IModulScreen* screen);
+// The screen: the installed one, else a DefaultModulScreen.
+extern plat::Seam<IModulScreen> g_modulScreen;
 
 }  // namespace model

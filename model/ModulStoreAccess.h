@@ -14,11 +14,11 @@ namespace model::store {
 inline IFdtContext* PickContext(IFdtContext* first, IFdtContext* second) { return first ? first : second; }
 // The application's kept context first, then the caller's.
 inline IFdtContext* AppContextOr(IFdtContext* pContext) {
-    return PickContext(GetAppState().GetFdtContext(), pContext);
+    return PickContext(g_appState.Get().GetFdtContext(), pContext);
 }
 // The caller's context first, then the application's.
 inline IFdtContext* ContextOrApp(IFdtContext* pContext) {
-    return PickContext(pContext, GetAppState().GetFdtContext());
+    return PickContext(pContext, g_appState.Get().GetFdtContext());
 }
 
 // The store and the DPV1 channel of a context; a missing context or handle throws

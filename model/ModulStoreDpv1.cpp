@@ -32,7 +32,7 @@ SAFEARRAY* NewSectionAddress(int slot, int index) {
     } items[] = {
         {FDT_SLOT, LONG(slot)},
         {FDT_INDEX, LONG(index)},
-        {FDT_COMMUNICATION_REFERENCE, LONG(model::GetAppState().GetComRef())},
+        {FDT_COMMUNICATION_REFERENCE, LONG(model::g_appState.Get().GetComRef())},
     };
     SafeArrayHolder addresses(SafeArrayCreateVector(VT_DISPATCH, 0, 3));
     if (addresses.Get() == nullptr) _com_issue_error(E_OUTOFMEMORY);
@@ -72,9 +72,9 @@ HRESULT CModul::DTMDownLoadDataSection(SAFEARRAY* data) {
         // with its [in, out] argument.
         SafeArrayHolder bytes;
         plat::com::Check(SafeArrayCopy(data, bytes.Address()));
-        IFdtContext* context = model::GetAppState().GetFdtContext();
+        IFdtContext* context = model::g_appState.Get().GetFdtContext();
         IFbCommunicationPtr channel = model::store::ChannelOf(context);
-        const _bstr_t instanceId(model::GetAppState().GetInstanceID().GetString());
+        const _bstr_t instanceId(model::g_appState.Get().GetInstanceID().GetString());
         return channel->raw_WriteSync(context, instanceId, addresses.Address(), bytes.Address());
     });
     if (FAILED(hr)) {
@@ -87,9 +87,9 @@ HRESULT CModul::DTMDownLoadDataSection(SAFEARRAY* data) {
 HRESULT CModul::DTMReadSectionSync(int slot, int index) {
     return Guarded([&]() -> HRESULT {
         SafeArrayHolder addresses(NewSectionAddress(slot, index));
-        IFdtContext* context = model::GetAppState().GetFdtContext();
+        IFdtContext* context = model::g_appState.Get().GetFdtContext();
         IFbCommunicationPtr channel = model::store::ChannelOf(context);
-        const _bstr_t instanceId(model::GetAppState().GetInstanceID().GetString());
+        const _bstr_t instanceId(model::g_appState.Get().GetInstanceID().GetString());
         // The bytes the channel hands out are ours: the holder frees them after decoding.
         SafeArrayHolder bytes;
         const HRESULT hr = channel->raw_ReadSync(context, instanceId, addresses.Address(), bytes.Address());

@@ -253,7 +253,7 @@ HRESULT CModul::ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const C
 
 HRESULT CModul::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) {
     const CString prefix = GetParameterPrefix();
-    if (!(model::GetAppState().IsRunswapEnabled() && mode == 1)) {
+    if (!(model::g_appState.Get().IsRunswapEnabled() && mode == 1)) {
         // A parameter that is not there is no failure here; any other refusal (a protected or
         // locked name, a store failure) stops the emptying so it is reported, not half done.
         for (UINT id : kCommonDeleteOrder) {
@@ -288,28 +288,28 @@ HRESULT CModul::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContex
 HRESULT CModul::WriteAppParameter(BSTR instanceId, const CString& name, const VARIANT& value, int valueOnly) {
     return Guarded([&]() -> HRESULT {
         DescribeParameter(name, value);
-        return DTMWrite(instanceId, model::GetAppState().GetFdtContext(), valueOnly);
+        return DTMWrite(instanceId, model::g_appState.Get().GetFdtContext(), valueOnly);
     });
 }
 
 HRESULT CModul::DTMWriteTClass() {
-    const _bstr_t id(model::GetAppState().GetInstanceID().GetString());
+    const _bstr_t id(model::g_appState.Get().GetInstanceID().GetString());
     return WriteAppParameter(id, BuildParameterName(ids::kKeyTClass), _variant_t(SHORT(GetTClass())), 1);
 }
 
 HRESULT CModul::DTMWriteCable() {
-    const _bstr_t id(model::GetAppState().GetInstanceID().GetString());
+    const _bstr_t id(model::g_appState.Get().GetInstanceID().GetString());
     return WriteAppParameter(id, BuildParameterName(ids::kKeyCable), TextValue(GetCable()), 1);
 }
 
 HRESULT CModul::DTMWritePowerSupply() {
-    const _bstr_t id(model::GetAppState().GetInstanceID().GetString());
+    const _bstr_t id(model::g_appState.Get().GetInstanceID().GetString());
     return WriteAppParameter(id, BuildParameterName(ids::kKeyPowerSupply), _variant_t(SHORT(GetPowerSupplyType())),
                              1);
 }
 
 HRESULT CModul::DTMWriteAppModes(int value) {
-    const _bstr_t id(model::GetAppState().GetInstanceID().GetString());
+    const _bstr_t id(model::g_appState.Get().GetInstanceID().GetString());
     return Guarded([&]() -> HRESULT {
         m_pParameter->Putm_objectType(kModulObjectType);
         m_pParameter->Putm_private(VARIANT_TRUE);
@@ -323,7 +323,7 @@ HRESULT CModul::DTMWriteLanguage(BSTR instanceId, int language, int) {
         m_pParameter->Putm_objectType(kModulObjectType);
         m_pParameter->Putm_private(VARIANT_TRUE);
         DescribeParameter(BuildParameterName(ids::kFdtLanguage, kStationWideName), _variant_t(LONG(language)));
-        IFdtContext* context = model::GetAppState().GetFdtContext();
+        IFdtContext* context = model::g_appState.Get().GetFdtContext();
         IFbInstanceDataPtr store = model::store::StoreOf(context);
         const HRESULT hr = store->raw_WriteParameterInfo(context, instanceId, m_pParameter);
         TraceMessage(7, nullptr, 0, "CModul::DTMWriteLanguage: ->WriteParameterInfo  hr = %X\r\n", unsigned(hr));

@@ -4,8 +4,6 @@
 
 namespace {
 
-CProfileFile* g_installed = nullptr;
-
 // Blanks, sign and the decimal digits at the start of `text`; the magnitude saturates at
 // `limit + 1` so that every overflow stays visible to the caller.
 struct DecimalText {
@@ -56,16 +54,10 @@ LONG ParseLong(const char* text) {
     return d.magnitude > uint64_t(INT32_MAX) ? INT32_MAX : LONG(d.magnitude);
 }
 
-CProfileFile& GetProfileFile() {
+constinit plat::Seam<CProfileFile> g_profileFile{[]() -> CProfileFile& {
     static CProfileFile program;
-    return g_installed ? *g_installed : program;
-}
-
-CProfileFile* SetProfileFile(CProfileFile* file) {
-    CProfileFile* previous = g_installed;
-    g_installed = file;
-    return previous;
-}
+    return program;
+}};
 
 }  // namespace model
 

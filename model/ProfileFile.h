@@ -13,6 +13,7 @@
 
 #include "model/MirexFile.h"
 #include "platform/base/CString.h"
+#include "platform/base/Seam.h"
 
 class CProfileFile {
 public:
@@ -49,11 +50,9 @@ private:
 
 namespace model {
 
-// The program's current profile file: the installed one, or a program-wide default object.
-CProfileFile& GetProfileFile();
-// Installs the application's object (nullptr: back to the default) and answers the one
-// installed before (nullptr when it was the default). The caller keeps ownership.
-CProfileFile* SetProfileFile(CProfileFile* file);
+// The program's current profile file: the one the application installed, or a program-wide
+// default object.
+extern plat::Seam<CProfileFile> g_profileFile;
 
 // The conversions of the integer reads (32-bit, base 10, leading blanks skipped).
 ULONG ParseULong(const char* text);

@@ -17,7 +17,7 @@ CStation::CStation() { m_modulList.SetOnlineState(CModulList::kOffline); }
 
 CStation::~CStation() {
     if (m_modulList.GetOnlineState() != CModulList::kOffline) {
-        if (model::IMainWindowNotify* window = model::GetMainWindowNotify()) window->ObjectDeleting(this);
+        if (model::IMainWindowNotify* window = model::g_mainWindowNotify.Installed()) window->ObjectDeleting(this);
     }
     m_modulList.DeleteAll();
 }

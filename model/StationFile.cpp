@@ -20,11 +20,7 @@ CString LoadFileText(UINT id) {
 
 // ---- the profile file of one load or save -----------------------------------------------------
 
-ScopedProfileFile::ScopedProfileFile(const CString& path) : m_previous(SetProfileFile(&m_file)) {
-    m_file.SetFile(path);
-}
-
-ScopedProfileFile::~ScopedProfileFile() { SetProfileFile(m_previous); }
+ScopedProfileFile::ScopedProfileFile(const CString& path) { m_file.SetFile(path); }
 
 // ---- path pieces --------------------------------------------------------------------------------
 

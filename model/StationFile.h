@@ -65,12 +65,11 @@ constexpr int kMaxStationModules = 2 + 48;  // two comm units and 48 slots
 CString LoadFileText(UINT id);
 
 // A profile file of its own for one load or save: while the object lives it is the program's
-// current profile file (model::GetProfileFile) and names `path`; the file installed before is
+// current profile file (model::g_profileFile) and names `path`; the file installed before is
 // current again afterwards, with its cache untouched.
 class ScopedProfileFile {
 public:
     explicit ScopedProfileFile(const CString& path);
-    ~ScopedProfileFile();
     ScopedProfileFile(const ScopedProfileFile&) = delete;
     ScopedProfileFile& operator=(const ScopedProfileFile&) = delete;
 
@@ -78,7 +77,7 @@ public:
 
 private:
     CProfileFile m_file;
-    CProfileFile* m_previous;
+    plat::ScopedInstall<CProfileFile> m_install{g_profileFile, m_file};
 };
 
 // Path pieces (both '/' and '\\' end a folder).

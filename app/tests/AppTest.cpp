@@ -16,15 +16,15 @@ using shelltest::TestApp;
 class AppTest : public ShellTest {};
 
 TEST_F(AppTest, TheApplicationIsTheModelsStateTheSessionAndTheProfileFileWhileItLives) {
-    model::IAppState* stateBefore = &model::GetAppState();
-    app::IUserSession* sessionBefore = &app::GetUserSession();
-    CProfileFile* fileBefore = &model::GetProfileFile();
+    model::IAppState* stateBefore = &model::g_appState.Get();
+    app::IUserSession* sessionBefore = &app::g_userSession.Get();
+    CProfileFile* fileBefore = &model::g_profileFile.Get();
     {
         TestApp theApp;
         EXPECT_EQ(GetApp(), &theApp);
-        EXPECT_EQ(&model::GetAppState(), static_cast<model::IAppState*>(&theApp));
-        EXPECT_EQ(&app::GetUserSession(), static_cast<app::IUserSession*>(&theApp));
-        EXPECT_EQ(&model::GetProfileFile(), &theApp.GetProfileFile());
+        EXPECT_EQ(&model::g_appState.Get(), static_cast<model::IAppState*>(&theApp));
+        EXPECT_EQ(&app::g_userSession.Get(), static_cast<app::IUserSession*>(&theApp));
+        EXPECT_EQ(&model::g_profileFile.Get(), &theApp.GetProfileFile());
         EXPECT_EQ(CString(AfxGetAppName()), "StationDtm");
 
         // Start values.
@@ -42,35 +42,35 @@ TEST_F(AppTest, TheApplicationIsTheModelsStateTheSessionAndTheProfileFileWhileIt
         EXPECT_EQ(theApp.GetCurrentModulList(), nullptr) << "no main window";
 
         // The model and the login see the same session.
-        app::GetUserSession().SetAccessLevel(2);
-        app::GetUserSession().SetUserName("Anna");
+        app::g_userSession.Get().SetAccessLevel(2);
+        app::g_userSession.Get().SetUserName("Anna");
         EXPECT_EQ(theApp.GetAccessLevel(), 2);
         EXPECT_EQ(theApp.GetUserName(), "Anna");
         theApp.SetRunswapEnabled(FALSE);
-        EXPECT_FALSE(model::GetAppState().IsRunswapEnabled());
+        EXPECT_FALSE(model::g_appState.Get().IsRunswapEnabled());
 
         theApp.SetExiting();
         EXPECT_TRUE(theApp.IsExiting()) << "there is no way back";
         for (int index : {-1, 8, 100}) EXPECT_EQ(theApp.GetSpezValue(index), 0) << index;
     }
     EXPECT_EQ(GetApp(), nullptr);
-    EXPECT_EQ(&model::GetAppState(), stateBefore);
-    EXPECT_EQ(&app::GetUserSession(), sessionBefore);
-    EXPECT_EQ(&model::GetProfileFile(), fileBefore);
+    EXPECT_EQ(&model::g_appState.Get(), stateBefore);
+    EXPECT_EQ(&app::g_userSession.Get(), sessionBefore);
+    EXPECT_EQ(&model::g_profileFile.Get(), fileBefore);
 }
 
 // While the application lives the stations reach it as their Runswap host: the firmware check
 // switches the application's option off, completing the changes makes the station's marks final.
 TEST_F(AppTest, TheApplicationIsTheStationsRunswapHostWhileItLives) {
-    CModulList::IRunswapHost* hostBefore = CModulList::GetRunswapHost();
+    CModulList::IRunswapHost* hostBefore = model::g_runswapHost.Installed();
     {
         TestApp theApp;
-        CModulList::IRunswapHost* host = CModulList::GetRunswapHost();
+        CModulList::IRunswapHost* host = model::g_runswapHost.Installed();
         ASSERT_EQ(host, static_cast<CModulList::IRunswapHost*>(&theApp));
 
         host->SwitchRunswapOff();
         EXPECT_FALSE(theApp.IsRunswapEnabled());
-        EXPECT_FALSE(model::GetAppState().IsRunswapEnabled());
+        EXPECT_FALSE(model::g_appState.Get().IsRunswapEnabled());
 
         CModulList station;
         POSITION pos = nullptr;
@@ -81,7 +81,7 @@ TEST_F(AppTest, TheApplicationIsTheStationsRunswapHostWhileItLives) {
         EXPECT_EQ(station.GetCommUnit()->GetRunswapStatus(), 0);
         station.DeleteAll();
     }
-    EXPECT_EQ(CModulList::GetRunswapHost(), hostBefore);
+    EXPECT_EQ(model::g_runswapHost.Installed(), hostBefore);
 }
 
 struct ComSettingsCase {
@@ -112,7 +112,7 @@ TEST_F(AppTest, ComSettingsWithTheirDefaultsAndClamps) {
             handedOver = block;
             responseTime = ms;
         };
-        const app::ScopedShellServices useServices(services);
+        const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
         TestApp theApp;
         theApp.ReadComSettings();
         EXPECT_EQ(theApp.GetDpv1ResponseTimeout(), c.dpv1TimeoutMs);

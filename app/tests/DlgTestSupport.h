@@ -44,21 +44,20 @@ public:
     plat::VirtualClock clock{1000};
 
 private:
-    plat::ScopedClock useClock_{clock};
+    plat::ScopedInstall<plat::IClock> useClock_{plat::g_clock, clock};
 };
 
 // Message boxes shown as windows, so that the test driver answers them, for the lifetime of
 // the object (over whatever service was installed).
 class WindowMessageBoxes {
 public:
-    WindowMessageBoxes() : previous_(plat::SetMessageBoxService(&boxes_)) {}
-    ~WindowMessageBoxes() { plat::SetMessageBoxService(previous_); }
+    WindowMessageBoxes() = default;
     WindowMessageBoxes(const WindowMessageBoxes&) = delete;
     WindowMessageBoxes& operator=(const WindowMessageBoxes&) = delete;
 
 private:
     plat::QtMessageBoxService boxes_;
-    plat::IMessageBoxService* previous_;
+    plat::ScopedInstall<plat::IMessageBoxService> install_{plat::g_messageBoxes, boxes_};
 };
 
 }  // namespace dlgtest

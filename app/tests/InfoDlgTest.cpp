@@ -22,9 +22,6 @@ protected:
 // A driver that only looks: no person presses anything.
 class WatchingDriver : public plat::IUiDriver {
 public:
-    WatchingDriver() : previous_(plat::SetUiDriver(this)) {}
-    ~WatchingDriver() override { plat::SetUiDriver(previous_); }
-
     struct Seen {
         std::string caption;
         std::string text;
@@ -34,13 +31,13 @@ public:
     std::vector<Seen> seen;
 
     void DialogOpened(plat::DialogDriver& d) override {
-        seen.push_back({d.Caption().Str(), d.Text(app::IDC_TIMED_TEXT).Str(), d.IsOpen(), plat::GetClock().TickMs()});
+        seen.push_back({d.Caption().Str(), d.Text(app::IDC_TIMED_TEXT).Str(), d.IsOpen(), plat::g_clock.Get().TickMs()});
     }
     void MessageBoxOpened(plat::MessageBoxDriver&) override { ADD_FAILURE() << "no message box expected"; }
     void FileDialogOpened(plat::FileDialogDriver&) override { ADD_FAILURE() << "no file dialog expected"; }
 
 private:
-    plat::IUiDriver* previous_;
+    plat::ScopedInstall<plat::IUiDriver> install_{plat::g_uiDriver, this};
 };
 
 struct TimedCase {

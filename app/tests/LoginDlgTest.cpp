@@ -196,7 +196,7 @@ TEST_F(LoginDlgTest, ScreenshotOfTheLoginDialog) {
 }
 
 TEST_F(LoginDlgTest, RunLoginDialogShowsTheDialogOverTheInstalledSessionUnlessReplaced) {
-    IUserSession* previous = SetUserSession(&session);
+    plat::ScopedInstall<IUserSession> installSession(g_userSession, session);
     ui.OnDialog([](plat::DialogDriver& d) {
         EXPECT_EQ(d.Caption(), "Login");
         FillIn(d, "Anna", "Annapw");
@@ -215,7 +215,6 @@ TEST_F(LoginDlgTest, RunLoginDialogShowsTheDialogOverTheInstalledSessionUnlessRe
     EXPECT_EQ(RunLoginDialog(), IDCANCEL);
     EXPECT_EQ(runs, 1);
     SetLoginDialogRunner({});
-    SetUserSession(previous);
 }
 
 // ---- new-user mode ----

@@ -261,7 +261,7 @@ TEST_F(MainFrameTest, TheFrameUnderAFrameApplicationShowsDtmAsTheUserRights) {
     Exit();
     app::ShellServices services;
     services.registerClassObjects = [] { return S_OK; };
-    const app::ScopedShellServices useServices(services);
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
     ASSERT_TRUE(Start({"-Embedding"}));
     ASSERT_TRUE(app->CreateDocumentAndFrame()) << "as the DTM object does when the frame first creates it";
     frame = app->GetMainFrame();

@@ -102,12 +102,10 @@ protected:
         std::filesystem::create_directories(ProgDir());
         CMirexFile::SetProgramDir(ProgDir().c_str());
         CMirexFile::SetWindowsDir(SettingsDir().c_str());
-        previousProfile = model::SetProfileFile(&profile);
         previousBeep = app::SetErrorBeep([this]() { ++beeps; });
     }
     ~UserFixture() override {
         app::SetErrorBeep(std::move(previousBeep));
-        model::SetProfileFile(previousProfile);
         CMirexFile::SetProgramDir("");
         CMirexFile::SetWindowsDir("");
         std::error_code ec;
@@ -155,7 +153,7 @@ protected:
     std::string root;
     qz::testing::TempRegistry registry;
     CProfileFile profile;
-    CProfileFile* previousProfile = nullptr;
+    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
     app::CUserSession session;
     plat::ScriptedMessageBoxes boxes;
     int beeps = 0;

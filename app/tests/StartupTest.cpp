@@ -22,7 +22,7 @@ TEST_F(StartupTest, StandAloneStartShowsTheMaximisedWindowAndLogsInOnce) {
     int initComm = 0;
     app::ShellServices services;
     services.initComm = [&] { ++initComm; };
-    const app::ScopedShellServices useServices(services);
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
 
     ASSERT_TRUE(Start({}));
     ASSERT_NE(Frame(), nullptr);
@@ -114,7 +114,7 @@ TEST_F(StartupTest, ComStartMakesNoWindowAndRunsNoLogin) {
         return S_OK;
     };
     services.revokeClassObjects = [&] { ++revoked; };
-    const app::ScopedShellServices useServices(services);
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
     for (const char* flag : {"-Embedding", "/Automation"}) {
         SCOPED_TRACE(flag);
         registered = revoked = 0;
@@ -164,7 +164,7 @@ TEST_F(StartupTest, RegistrationRunsEndWithoutAWindowAndWriteNoSettings) {
             calls.push_back(unregister);
             return c.result;
         };
-        const app::ScopedShellServices useServices(services);
+        const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
         EXPECT_FALSE(Start({c.flag}));
         EXPECT_EQ(calls, std::vector<BOOL>{c.unregister});
         EXPECT_EQ(app->m_pMainWnd, nullptr);
@@ -182,7 +182,7 @@ TEST_F(StartupTest, StandAloneStartRewritesTheRegistration) {
         calls.push_back(unregister);
         return E_FAIL;  // a failure does not stop the program
     };
-    const app::ScopedShellServices useServices(services);
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
     ASSERT_TRUE(Start({}));
     EXPECT_EQ(calls, std::vector<BOOL>{FALSE});
     EXPECT_NE(app->m_pMainWnd, nullptr);

@@ -82,10 +82,8 @@ protected:
         root = mkdtemp(tmpl);
         stateEnv.emplace("XDG_STATE_HOME", (root + "/state").c_str());
         stateDir = root + "/state/qelzun";
-        previousSink = plat::SetTraceSink(&writer);
     }
     ~TraceWriterTest() override {
-        plat::SetTraceSink(previousSink);
         stateEnv.reset();
         std::error_code ec;
         fs::remove_all(root, ec);
@@ -103,10 +101,10 @@ protected:
     std::string stateDir;
     std::optional<ScopedEnv> stateEnv;
     plat::VirtualClock clock{0, TimeOfDay(12, 34, 56, 5)};
-    plat::ScopedClock useClock{clock};
+    plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     RecordingSink debugOutput;
     CTraceWriter writer{&debugOutput};
-    plat::ITraceSink* previousSink = nullptr;
+    plat::ScopedInstall<plat::ITraceSink> installWriter{plat::g_traceSink, writer};
 };
 
 TEST_F(TraceWriterTest, LevelsGoToTheDebuggerOutputTheFileOrNowhere) {
@@ -215,10 +213,11 @@ TEST_F(TraceWriterTest, DumpFilesOneKeepsEarlierLinesOtherValuesStartEmpty) {
     TraceMessage(5, nullptr, 0, "run 1\r\n");
     CTraceWriter nextRun(&debugOutput);
     ASSERT_TRUE(nextRun.CreateTraceFile(1, "kept.txt", 7));
-    plat::SetTraceSink(&nextRun);
-    nextRun.SetEnableDump(1);
-    TraceMessage(5, nullptr, 0, "run 2\r\n");
-    plat::SetTraceSink(&writer);
+    {
+        plat::ScopedInstall<plat::ITraceSink> installNextRun(plat::g_traceSink, nextRun);
+        nextRun.SetEnableDump(1);
+        TraceMessage(5, nullptr, 0, "run 2\r\n");
+    }
     EXPECT_EQ(ReadBytes(stateDir + "/kept.txt"), "Zeit: 12:34:56.5: run 1\r\nZeit: 12:34:56.5: run 2\r\n");
 
     // Any other value: one of ten numbered files, emptied at start.

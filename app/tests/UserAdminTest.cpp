@@ -30,7 +30,7 @@ public:
     }
     int RunInstallUser(CLoginLogic& logic) override {
         ++installRuns;
-        profileDuringInstall = model::GetProfileFile().GetFileName();
+        profileDuringInstall = model::g_profileFile.Get().GetFileName();
         logic.OnInitDialog();
         install ? install(logic) : logic.OnCancel();
         return logic.GetResult() ? logic.GetResult() : IDCANCEL;

@@ -11,8 +11,6 @@ namespace {
 // The comm unit's firmware version as the device reports it, or a failed read.
 class FakeFwVersion : public CModulList::IFwVersionProvider {
 public:
-    FakeFwVersion() : m_previous(CModulList::SetFwVersionProvider(this)) {}
-    ~FakeFwVersion() override { CModulList::SetFwVersionProvider(m_previous); }
     HRESULT ReadFwVersion(CModulList& station, UINT* pVersion) override {
         ++reads;
         stationRead = &station;
@@ -25,15 +23,14 @@ public:
     CModulList* stationRead = nullptr;
 
 private:
-    CModulList::IFwVersionProvider* m_previous;
+    plat::ScopedInstall<CModulList::IFwVersionProvider> m_install{model::g_fwVersionProvider, this};
 };
 
 // The application and its main window: records what the checks ask of them.
 class RunswapHostRecorder : public CModulList::IRunswapHost {
 public:
     explicit RunswapHostRecorder(model::DefaultAppState& app)
-        : m_app(app), m_previous(CModulList::SetRunswapHost(this)) {}
-    ~RunswapHostRecorder() override { CModulList::SetRunswapHost(m_previous); }
+        : m_app(app) {}
     void SwitchRunswapOff() override {
         calls.push_back("Runswap off");
         m_app.SetRunswapEnabled(FALSE);
@@ -47,7 +44,7 @@ public:
 
 private:
     model::DefaultAppState& m_app;
-    CModulList::IRunswapHost* m_previous;
+    plat::ScopedInstall<CModulList::IRunswapHost> m_install{model::g_runswapHost, this};
 };
 
 enum class Transfer { Upload,
@@ -229,10 +226,11 @@ TEST_F(FirmwareCheckTest, WithoutAProviderOrAResultPointerNothingIsChecked) {
     EXPECT_EQ(list.CheckFwVersionUpload(nullptr), E_POINTER);
     EXPECT_EQ(list.CheckFwVersionDownload(nullptr), E_POINTER);
     EXPECT_EQ(device.reads, 0);
-    CModulList::IFwVersionProvider* installed = CModulList::SetFwVersionProvider(nullptr);
-    EXPECT_EQ(list.CheckFwVersionUpload(&accepted), E_NOTIMPL);
-    EXPECT_EQ(list.CheckFwVersionDownload(&accepted), E_NOTIMPL);
-    CModulList::SetFwVersionProvider(installed);
+    {
+        plat::ScopedInstall<CModulList::IFwVersionProvider> none(model::g_fwVersionProvider, nullptr);
+        EXPECT_EQ(list.CheckFwVersionUpload(&accepted), E_NOTIMPL);
+        EXPECT_EQ(list.CheckFwVersionDownload(&accepted), E_NOTIMPL);
+    }
     EXPECT_EQ(accepted, 7);
 }
 

@@ -91,8 +91,6 @@ TEST_F(ModbusTest, RangeIsFreeOnlyWithoutOverlap) {
 
 class RecordingModbusDialog : public model::IModbusAddressDialog {
 public:
-    RecordingModbusDialog() : m_previous(model::SetModbusAddressDialog(this)) {}
-    ~RecordingModbusDialog() override { model::SetModbusAddressDialog(m_previous); }
     int DoModal(CWnd* pParent, CModulList& station, CModul& modul, int& mode) override {
         calls.push_back({pParent, &station, &modul, mode, modul.GetMapOffsetIn()});
         return IDOK;
@@ -107,7 +105,7 @@ public:
     std::vector<Call> calls;
 
 private:
-    model::IModbusAddressDialog* m_previous;
+    plat::ScopedInstall<model::IModbusAddressDialog> m_install{model::g_modbusAddressDialog, this};
 };
 
 TEST_F(ModbusTest, EditModbusAddressesMapsAnewAndOpensTheDialog) {

@@ -40,7 +40,7 @@ SAFEARRAY* MakeArray(const std::vector<BYTE>& bytes) {
 class Modul0Test : public qz::testing::FdtModelFixture {
 protected:
     model::DefaultAppState app;
-    model::ScopedAppState appScope{app};
+    plat::ScopedInstall<model::IAppState> appScope{model::g_appState, app};
 };
 
 // ---- construction --------------------------------------------------------------------------
@@ -639,8 +639,6 @@ TEST_F(Modul0Test, DpSlaveBlocksKeepTheirLengthWord) {
 
 class RecordingDialogs : public model::ICommUnitDialogs {
 public:
-    RecordingDialogs() : m_previous(model::SetCommUnitDialogs(this)) {}
-    ~RecordingDialogs() override { model::SetCommUnitDialogs(m_previous); }
     void ShowStatus(CWnd* pView, BYTE* receiveBuffer, CModul0& commUnit) override {
         calls.push_back("status " + Str(pView != nullptr) + Str(receiveBuffer != nullptr) + " " + Str(commUnit.GetTagNo()));
     }
@@ -651,7 +649,7 @@ public:
     std::vector<std::string> calls;
 
 private:
-    model::ICommUnitDialogs* m_previous;
+    plat::ScopedInstall<model::ICommUnitDialogs> m_install{model::g_commUnitDialogs, this};
 };
 
 TEST_F(Modul0Test, DialogsOpenThroughTheInstalledDialogLayer) {

@@ -19,12 +19,9 @@ using storetest::CStoreModul;
 
 class ModulPersistTest : public modultest::ModulTest {
 protected:
-    ModulPersistTest() : previousProfile(model::SetProfileFile(&profile)) {}
-    ~ModulPersistTest() override { model::SetProfileFile(previousProfile); }
-
     TempDir dir;
     CProfileFile profile;
-    CProfileFile* previousProfile;
+    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
     modultest::TraceLines traces;
 };
 

@@ -67,13 +67,11 @@ private:
 // Trace lines the code under test writes.
 class TraceLines : public plat::ITraceSink {
 public:
-    TraceLines() : m_previous(plat::SetTraceSink(this)) {}
-    ~TraceLines() override { plat::SetTraceSink(m_previous); }
     void Write(unsigned level, const CString& message) override { lines.emplace_back(level, message.Str()); }
     std::vector<std::pair<unsigned, std::string>> lines;
 
 private:
-    plat::ITraceSink* m_previous;
+    plat::ScopedInstall<plat::ITraceSink> m_install{plat::g_traceSink, this};
 };
 
 // What a module test installs: a fresh application state (stand-alone, Runswap on), a fresh
@@ -81,13 +79,9 @@ private:
 class ModulScopes {
 protected:
     model::DefaultAppState app;
-    model::ScopedAppState appScope{app};
+    plat::ScopedInstall<model::IAppState> appScope{model::g_appState, app};
     model::DefaultModulScreen screen;
-    struct ScreenScope {
-        explicit ScreenScope(model::IModulScreen& s) : previous(model::SetModulScreen(&s)) {}
-        ~ScreenScope() { model::SetModulScreen(previous); }
-        model::IModulScreen* previous;
-    } screenScope{screen};
+    plat::ScopedInstall<model::IModulScreen> screenScope{model::g_modulScreen, screen};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
 };
 

@@ -101,13 +101,13 @@ TEST_F(ProfileFileTest, FailedSaveAnswersFalse) {
 }
 
 TEST_F(ProfileFileTest, ProgramWideAccessor) {
-    CProfileFile& program = model::GetProfileFile();
-    EXPECT_EQ(&program, &model::GetProfileFile());
+    CProfileFile& program = model::g_profileFile.Get();
+    EXPECT_EQ(&program, &model::g_profileFile.Get());
     CProfileFile own;
-    EXPECT_EQ(model::SetProfileFile(&own), nullptr);
-    EXPECT_EQ(&model::GetProfileFile(), &own);
-    EXPECT_EQ(model::SetProfileFile(nullptr), &own);
-    EXPECT_EQ(&model::GetProfileFile(), &program);
+    EXPECT_EQ(model::g_profileFile.Install(&own), nullptr);
+    EXPECT_EQ(&model::g_profileFile.Get(), &own);
+    EXPECT_EQ(model::g_profileFile.Install(nullptr), &own);
+    EXPECT_EQ(&model::g_profileFile.Get(), &program);
 }
 
 }  // namespace

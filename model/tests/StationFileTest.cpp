@@ -329,7 +329,7 @@ TEST_F(StationFileTest, DefaultsComeFromTheDefinitionFileInTheSettingsFolder) {
     filetest::WriteBytes(ProgDir() + "/qnet.def", section + "TagNo=FROM-PROG\r\n");
 
     // Text written for another file and not yet saved stays pending.
-    CProfileFile& current = model::GetProfileFile();
+    CProfileFile& current = model::g_profileFile.Get();
     current.SetFile(Path("pending.rsx").c_str());
     current.WriteFileString("INFORMATION", "Number of Modules", "1");
 

@@ -46,10 +46,10 @@ public:
     CString GetRemark() const override { return m_remark; }
 
     void SaveToStationFile(CString section) override {
-        model::GetProfileFile().WriteFileInt(section, "Family Value", familyValue);
+        model::g_profileFile.Get().WriteFileInt(section, "Family Value", familyValue);
     }
     void LoadFromStationFile(CString section, int) override {
-        familyValue = model::GetProfileFile().GetFileInt(section, "Family Value", familyValue);
+        familyValue = model::g_profileFile.Get().GetFileInt(section, "Family Value", familyValue);
     }
     void ExportToTextFile(CModFile* file, int layout) override {
         CModul::ExportToTextFile(file, layout);

@@ -194,8 +194,6 @@ private:
 // Records the notifications to the main window ("deleting <slot>", "changed <slot>").
 class MainWindowRecorder : public model::IMainWindowNotify {
 public:
-    MainWindowRecorder() : m_previous(model::SetMainWindowNotify(this)) {}
-    ~MainWindowRecorder() override { model::SetMainWindowNotify(m_previous); }
     void ObjectDeleting(CObject* object) override { deleting.push_back(object); }
     void ModulChanged(CModul* modul) override { changed.push_back(modul); }
 
@@ -203,7 +201,7 @@ public:
     std::vector<CModul*> changed;
 
 private:
-    model::IMainWindowNotify* m_previous;
+    plat::ScopedInstall<model::IMainWindowNotify> m_install{model::g_mainWindowNotify, this};
 };
 
 // FdtModel registered, the stand-in families registered, application state, screen and message

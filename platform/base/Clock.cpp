@@ -9,9 +9,7 @@ namespace {
 
 using namespace std::chrono;
 
-std::atomic<IClock*> g_clock{nullptr};
-
-RealClock& TheRealClock() {
+IClock& TheRealClock() {
     static RealClock clock;
     return clock;
 }
@@ -110,27 +108,16 @@ SYSTEMTIME VirtualClock::LocalTime() {
     return SystemTimeFromWallMs(m_startWallMs + int64_t(m_elapsed));
 }
 
-// ---- the clock in use ----
-
-IClock& GetClock() {
-    IClock* clock = g_clock.load();
-    return clock != nullptr ? *clock : TheRealClock();
-}
-
-void SetClock(IClock* clock) { g_clock.store(clock); }
-
-ScopedClock::ScopedClock(IClock& clock) : m_previous(g_clock.exchange(&clock)) {}
-
-ScopedClock::~ScopedClock() { g_clock.store(m_previous); }
+constinit Seam<IClock> g_clock{&TheRealClock};
 
 }  // namespace plat
 
-DWORD GetTickCount() { return DWORD(plat::GetClock().TickMs()); }
+DWORD GetTickCount() { return DWORD(plat::g_clock.Get().TickMs()); }
 
-void Sleep(DWORD ms) { plat::GetClock().Sleep(ms); }
+void Sleep(DWORD ms) { plat::g_clock.Get().Sleep(ms); }
 
 void GetLocalTime(SYSTEMTIME* time) {
     if (time != nullptr) {
-        *time = plat::GetClock().LocalTime();
+        *time = plat::g_clock.Get().LocalTime();
     }
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/base/Seam.h"
 #include "platform/base/Types.h"
 
 namespace plat {
@@ -53,25 +54,11 @@ private:
 };
 
 // The clock in use: the real one unless a test installed another.
-IClock& GetClock();
-// nullptr restores the real clock.
-void SetClock(IClock* clock);
-
-// Installs a clock for the lifetime of the object and restores the previous one.
-class ScopedClock {
-public:
-    explicit ScopedClock(IClock& clock);
-    ~ScopedClock();
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-
-private:
-    IClock* m_previous;
-};
+extern Seam<IClock> g_clock;
 
 }  // namespace plat
 
-// Win32 names over GetClock().
+// Win32 names over the clock in use.
 DWORD GetTickCount();
 void Sleep(DWORD ms);
 void GetLocalTime(SYSTEMTIME* time);

@@ -8,22 +8,25 @@
 namespace plat {
 namespace {
 
-std::atomic<IMessageBoxService*> g_service{nullptr};
+// Without a window layer the box cannot be shown: the text goes to stderr so that it is not
+// lost, and the default button answers.
+class StderrMessageBoxes : public IMessageBoxService {
+public:
+    int Show(const MessageBoxRequest& request) override {
+        const int answer = MessageBoxDefaultAnswer(request.type);
+        std::fprintf(stderr, "[message box%s%s] %s -> %s\n", request.caption ? ": " : "",
+                     request.caption ? request.caption->GetString() : "", request.text.GetString(),
+                     MessageBoxAnswerName(answer));
+        return answer;
+    }
+};
 
-// Without a service the box cannot be shown: the text goes to stderr so that it is not lost,
-// and the default button answers.
-int ShowWithoutService(const MessageBoxRequest& request) {
-    const int answer = MessageBoxDefaultAnswer(request.type);
-    std::fprintf(stderr, "[message box%s%s] %s -> %s\n", request.caption ? ": " : "",
-                 request.caption ? request.caption->GetString() : "", request.text.GetString(),
-                 MessageBoxAnswerName(answer));
-    return answer;
+IMessageBoxService& NoWindowLayer() {
+    static StderrMessageBoxes service;
+    return service;
 }
 
-int Show(MessageBoxRequest request) {
-    IMessageBoxService* service = g_service.load();
-    return service != nullptr ? service->Show(request) : ShowWithoutService(request);
-}
+int Show(MessageBoxRequest request) { return g_messageBoxes.Get().Show(request); }
 
 std::string Describe(const MessageBoxRequest& request) {
     std::string d = "message box \"" + request.text.Str() + "\"";
@@ -34,11 +37,7 @@ std::string Describe(const MessageBoxRequest& request) {
 
 }  // namespace
 
-IMessageBoxService* SetMessageBoxService(IMessageBoxService* service) {
-    return g_service.exchange(service);
-}
-
-IMessageBoxService* GetMessageBoxService() { return g_service.load(); }
+constinit Seam<IMessageBoxService> g_messageBoxes{&NoWindowLayer};
 
 std::vector<int> MessageBoxButtons(UINT type) {
     switch (type & MB_TYPEMASK) {
@@ -70,11 +69,9 @@ const char* MessageBoxAnswerName(int answer) {
     }
 }
 
-ScriptedMessageBoxes::ScriptedMessageBoxes(FailFunction fail)
-    : m_fail(std::move(fail)), m_previous(SetMessageBoxService(this)) {}
+ScriptedMessageBoxes::ScriptedMessageBoxes(FailFunction fail) : m_fail(std::move(fail)) {}
 
 ScriptedMessageBoxes::~ScriptedMessageBoxes() {
-    SetMessageBoxService(m_previous);
     if (!m_answers.empty()) {
         Fail(FormatText("%u queued message box answer(s) were never used; the next was %s",
                         unsigned(m_answers.size()), MessageBoxAnswerName(m_answers.front())));

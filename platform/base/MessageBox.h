@@ -1,8 +1,8 @@
 #pragma once
 // Message boxes. AfxMessageBox and MessageBox hand each request (text, caption, type) to the
-// installed plat::IMessageBoxService and answer what it answers. The window layer installs the
-// service that shows real boxes; tests install plat::ScriptedMessageBoxes. With no service
-// installed the text goes to stderr and the box answers its default button.
+// message-box service (plat::g_messageBoxes) and answer what it answers. The window layer
+// installs the service that shows real boxes; tests install plat::ScriptedMessageBoxes. With no
+// service installed the text goes to stderr and the box answers its default button.
 
 #include <deque>
 #include <functional>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "platform/base/Seam.h"
 #include "platform/base/Types.h"
 
 // A window handle: opaque, owned by the window layer.
@@ -79,9 +80,9 @@ public:
     virtual int Show(const MessageBoxRequest& request) = 0;
 };
 
-// Installs a service (nullptr: none) and answers the one it replaces.
-IMessageBoxService* SetMessageBoxService(IMessageBoxService* service);
-IMessageBoxService* GetMessageBoxService();
+// The message-box service: the installed one, else the default, which cannot show a box: it
+// writes the text to stderr and answers the default button.
+extern Seam<IMessageBoxService> g_messageBoxes;
 
 // The buttons a type offers, in the order shown (e.g. MB_YESNO: IDYES, IDNO).
 std::vector<int> MessageBoxButtons(UINT type);
@@ -121,7 +122,7 @@ private:
     void Fail(const std::string& problem) const;
 
     FailFunction m_fail;
-    IMessageBoxService* m_previous = nullptr;
+    ScopedInstall<IMessageBoxService> m_install{g_messageBoxes, this};
     std::deque<int> m_answers;
     std::vector<MessageBoxRequest> m_requests;
 };

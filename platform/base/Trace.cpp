@@ -1,6 +1,5 @@
 #include "platform/base/Trace.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,27 +16,21 @@ public:
     }
 };
 
-std::atomic<ITraceSink*> g_sink{nullptr};
-
-}  // namespace
-
-ITraceSink& DefaultTraceSink() {
+ITraceSink& TheDebuggerSink() {
     static DebuggerSink sink;
     return sink;
 }
 
-ITraceSink* SetTraceSink(ITraceSink* sink) {
-    ITraceSink* previous = g_sink.exchange(sink);
-    return previous != nullptr ? previous : &DefaultTraceSink();
-}
+}  // namespace
+
+constinit Seam<ITraceSink> g_traceSink{&TheDebuggerSink};
 
 void TraceFormatted(unsigned level, const char* file, int line, std::string message) {
     if (file != nullptr && line != 0) {
         message += "\r\n";
         message += FormatText("Location '%s', Line %i \r\n\n", file, line);
     }
-    ITraceSink* sink = g_sink.load();
-    (sink != nullptr ? *sink : DefaultTraceSink()).Write(level, CString(std::move(message)));
+    g_traceSink.Get().Write(level, CString(std::move(message)));
 }
 
 }  // namespace plat

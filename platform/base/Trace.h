@@ -4,6 +4,7 @@
 // file, tests install their own.
 
 #include "platform/base/CString.h"
+#include "platform/base/Seam.h"
 #include "platform/base/Types.h"
 
 namespace plat {
@@ -14,11 +15,9 @@ public:
     virtual void Write(unsigned level, const CString& message) = 0;
 };
 
-// The sink used when none is installed: levels 1-4 and above 9 go to OutputDebugString, the
-// others are dropped.
-ITraceSink& DefaultTraceSink();
-// Installs a sink (nullptr restores the default) and returns the one it replaces.
-ITraceSink* SetTraceSink(ITraceSink* sink);
+// The sink in use. Its default (g_traceSink.Default()) passes levels 1-4 and above 9 to
+// OutputDebugString and drops the others.
+extern Seam<ITraceSink> g_traceSink;
 
 // The message from an already formatted text: when file is not null and line is not 0,
 // "\r\nLocation '<file>', Line <line> \r\n\n" is appended; then the sink gets it.

@@ -58,14 +58,14 @@ CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pPrevious(g_app) {
         m_appName = lpszAppName;
         m_pszAppName = m_appName.c_str();
     }
-    if (plat::GetMessageBoxService() == nullptr) {
+    if (plat::g_messageBoxes.Installed() == nullptr) {
         m_boxes = std::make_unique<plat::QtMessageBoxService>();
-        m_pPreviousBoxes = plat::SetMessageBoxService(m_boxes.get());
+        m_pPreviousBoxes = plat::g_messageBoxes.Install(m_boxes.get());
     }
 }
 
 CWinApp::~CWinApp() {
-    if (m_boxes && plat::GetMessageBoxService() == m_boxes.get()) plat::SetMessageBoxService(m_pPreviousBoxes);
+    if (m_boxes && plat::g_messageBoxes.Installed() == m_boxes.get()) plat::g_messageBoxes.Install(m_pPreviousBoxes);
     if (g_app == this) g_app = m_pPrevious;
 }
 

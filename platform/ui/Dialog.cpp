@@ -387,7 +387,7 @@ INT_PTR CDialog::DoModal() {
         rec->widget->setWindowModality(Qt::ApplicationModal);
         rec->widget->show();
         rec->widget->activateWindow();
-        if (plat::IUiDriver* driver = plat::GetUiDriver()) {
+        if (plat::IUiDriver* driver = plat::g_uiDriver.Installed()) {
             plat::DialogDriver view(this);
             driver->DialogOpened(view);
         }

@@ -93,7 +93,7 @@ bool PeekQueue(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         }
     }
     if (!InRange(WM_TIMER, first, last)) return false;
-    const uint64_t now = GetClock().TickMs();
+    const uint64_t now = g_clock.Get().TickMs();
     Timer* t = DueTimer(hwnd == reinterpret_cast<HWND>(-1) ? nullptr : hwnd, now);
     if (t == nullptr) return false;
     *msg = MSG{};
@@ -121,7 +121,7 @@ void WaitForEvents() {
     const long long due = NextTimerDueIn();
     if (due == 0) return;
     if (!HaveGuiThread()) {
-        GetClock().Sleep(10);
+        g_clock.Get().Sleep(10);
         return;
     }
     if (due > 0) {
@@ -163,7 +163,7 @@ bool DispatchPending() {
 }
 
 bool PumpMessages(DWORD ms) {
-    IClock& clock = GetClock();
+    IClock& clock = g_clock.Get();
     const uint64_t end = clock.TickMs() + ms;
     for (;;) {
         if (!DispatchPending()) return false;
@@ -222,7 +222,7 @@ size_t PostedMessageCount() {
 long long NextTimerDueIn() {
     const auto& timers = Q().timers;
     if (timers.empty()) return -1;
-    const uint64_t now = GetClock().TickMs();
+    const uint64_t now = g_clock.Get().TickMs();
     uint64_t next = UINT64_MAX;
     for (const Timer& t : timers) next = std::min(next, t.due);
     return next <= now ? 0 : static_cast<long long>(next - now);
@@ -320,7 +320,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
     if (hWnd != nullptr && !IsWindow(hWnd)) return 0;
     auto& timers = Q().timers;
     const UINT interval = std::max(uElapse, plat::kTimerMinimum);
-    const uint64_t due = plat::GetClock().TickMs() + interval;
+    const uint64_t due = plat::g_clock.Get().TickMs() + interval;
     if (hWnd == nullptr && nIDEvent == 0) nIDEvent = Q().nextThreadTimerId++;
     for (plat::Timer& t : timers) {
         if (t.hwnd == hWnd && t.id == nIDEvent) {

@@ -116,7 +116,7 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     window.m_hWnd = hwnd;
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
-    if (IUiDriver* driver = GetUiDriver()) {
+    if (IUiDriver* driver = g_uiDriver.Installed()) {
         MessageBoxDriver view(hwnd, request);
         driver->MessageBoxOpened(view);
     }
@@ -185,7 +185,7 @@ INT_PTR CFileDialog::DoModal() {
 
     CString chosen;
     int filterIndex = request.filterIndex;
-    if (plat::IUiDriver* driver = plat::GetUiDriver()) {
+    if (plat::IUiDriver* driver = plat::g_uiDriver.Installed()) {
         plat::FileDialogDriver view(request);
         driver->FileDialogOpened(view);
         if (!view.Answered() || view.Cancelled()) return IDCANCEL;

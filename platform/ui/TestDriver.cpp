@@ -19,8 +19,6 @@
 namespace plat {
 namespace {
 
-IUiDriver* g_driver = nullptr;
-
 template <class W>
 W* WidgetOf(HWND h) {
     WindowRec* rec = FindWindowRec(h);
@@ -29,8 +27,7 @@ W* WidgetOf(HWND h) {
 
 }  // namespace
 
-IUiDriver* SetUiDriver(IUiDriver* driver) { return std::exchange(g_driver, driver); }
-IUiDriver* GetUiDriver() { return g_driver; }
+constinit Seam<IUiDriver> g_uiDriver;
 
 bool SaveWindowImage(HWND hwnd, const std::string& path) {
     WindowRec* rec = FindWindowRec(hwnd);
@@ -238,16 +235,15 @@ void FileDialogDriver::Cancel() {
 
 // ---- ScriptedUi ----
 
-ScriptedUi::ScriptedUi(FailFunction fail) : m_fail(std::move(fail)), m_previous(SetUiDriver(this)) {
-    if (GetMessageBoxService() == nullptr) {
+ScriptedUi::ScriptedUi(FailFunction fail) : m_fail(std::move(fail)) {
+    if (g_messageBoxes.Installed() == nullptr) {
         m_boxes = std::make_unique<QtMessageBoxService>();
-        m_previousBoxes = SetMessageBoxService(m_boxes.get());
+        m_previousBoxes = g_messageBoxes.Install(m_boxes.get());
     }
 }
 
 ScriptedUi::~ScriptedUi() {
-    if (GetUiDriver() == this) SetUiDriver(m_previous);
-    if (m_boxes && GetMessageBoxService() == m_boxes.get()) SetMessageBoxService(m_previousBoxes);
+    if (m_boxes && g_messageBoxes.Installed() == m_boxes.get()) g_messageBoxes.Install(m_previousBoxes);
     if (!m_steps.empty()) Fail(std::to_string(m_steps.size()) + " scripted window handler(s) were never used");
 }
 

@@ -125,9 +125,8 @@ public:
     virtual void FileDialogOpened(FileDialogDriver& dialog) = 0;
 };
 
-// Installs a driver (nullptr: none) and answers the one it replaces.
-IUiDriver* SetUiDriver(IUiDriver* driver);
-IUiDriver* GetUiDriver();
+// The driver in use; without one the windows wait for a person.
+extern Seam<IUiDriver> g_uiDriver;
 
 class ScriptedUi : public IUiDriver {
 public:
@@ -168,7 +167,7 @@ private:
     void Fail(const std::string& problem) const;
 
     FailFunction m_fail;
-    IUiDriver* m_previous = nullptr;
+    ScopedInstall<IUiDriver> m_install{g_uiDriver, this};
     IMessageBoxService* m_previousBoxes = nullptr;
     std::unique_ptr<QtMessageBoxService> m_boxes;
     std::deque<Step> m_steps;

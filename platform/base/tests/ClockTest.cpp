@@ -9,7 +9,7 @@ namespace {
 
 TEST(VirtualClock, SleepAndAdvanceMoveTimeAtOnce) {
     VirtualClock clock(1000);
-    ScopedClock scoped(clock);
+    ScopedInstall<IClock> scoped(g_clock, clock);
     EXPECT_EQ(GetTickCount(), 1000u);
     ::Sleep(250);
     EXPECT_EQ(GetTickCount(), 1250u);
@@ -20,7 +20,7 @@ TEST(VirtualClock, SleepAndAdvanceMoveTimeAtOnce) {
 TEST(VirtualClock, WallTimeFollowsTheTicks) {
     const SYSTEMTIME start{2024, 2, 0, 28, 23, 59, 59, 500};
     VirtualClock clock(0, start);
-    ScopedClock scoped(clock);
+    ScopedInstall<IClock> scoped(g_clock, clock);
     clock.Advance(1000);
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -55,27 +55,24 @@ TEST(VirtualClock, CallbackSeesEverySleepAndAdvanceOnce) {
 
 TEST(VirtualClock, TickCountWrapsAt32Bits) {
     VirtualClock clock(0xFFFFFFF0ull);
-    ScopedClock scoped(clock);
+    ScopedInstall<IClock> scoped(g_clock, clock);
     ::Sleep(0x20);
     EXPECT_EQ(GetTickCount(), 0x10u);
 }
 
-TEST(Clock, ScopedClockAndSetClockRestoreTheRealClock) {
-    IClock& real = GetClock();
+TEST(Clock, TheWin32NamesUseTheInstalledClockAndTheRealOneWithout) {
+    IClock& real = g_clock.Get();
+    EXPECT_EQ(&real, &g_clock.Default());
     VirtualClock outer(5), inner(7);
     {
-        ScopedClock a(outer);
+        ScopedInstall<IClock> a(g_clock, outer);
         {
-            ScopedClock b(inner);
+            ScopedInstall<IClock> b(g_clock, inner);
             EXPECT_EQ(GetTickCount(), 7u);
         }
         EXPECT_EQ(GetTickCount(), 5u);
     }
-    EXPECT_EQ(&GetClock(), &real);
-    SetClock(&outer);
-    EXPECT_EQ(&GetClock(), &outer);
-    SetClock(nullptr);
-    EXPECT_EQ(&GetClock(), &real);
+    EXPECT_EQ(&g_clock.Get(), &real);
     const uint64_t t1 = real.TickMs();
     EXPECT_GE(real.TickMs(), t1);
     const SYSTEMTIME now = real.LocalTime();

@@ -110,18 +110,17 @@ TEST(MessageBoxTest, HelpersNestAndRestoreThePreviousService) {
     ScriptedMessageBoxes outer(problems.Collector());
     {
         ScriptedMessageBoxes inner(problems.Collector());
-        EXPECT_EQ(GetMessageBoxService(), &inner);
+        EXPECT_EQ(g_messageBoxes.Installed(), &inner);
     }
-    EXPECT_EQ(GetMessageBoxService(), &outer);
+    EXPECT_EQ(g_messageBoxes.Installed(), &outer);
 }
 
 TEST(MessageBoxTest, WithoutServiceTheTextGoesToStderrAndTheDefaultButtonAnswers) {
-    IMessageBoxService* saved = SetMessageBoxService(nullptr);
+    ASSERT_EQ(g_messageBoxes.Installed(), nullptr);
     ::testing::internal::CaptureStderr();
     const int a = MessageBox(nullptr, "No station found", "Search", MB_OKCANCEL | MB_DEFBUTTON2);
     const int b = AfxMessageBox("Saved", MB_OK);
     const std::string err = ::testing::internal::GetCapturedStderr();
-    SetMessageBoxService(saved);
     EXPECT_EQ(a, IDCANCEL);
     EXPECT_EQ(b, IDOK);
     EXPECT_NE(err.find("No station found"), std::string::npos) << err;

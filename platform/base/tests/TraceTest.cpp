@@ -17,10 +17,8 @@ public:
 
 class TraceTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous = SetTraceSink(&sink); }
-    void TearDown() override { SetTraceSink(previous); }
     RecordingSink sink;
-    ITraceSink* previous = nullptr;
+    ScopedInstall<ITraceSink> install{g_traceSink, sink};
 };
 
 TEST_F(TraceTest, MessageIsFormattedAndHandedToTheSink) {
@@ -47,16 +45,20 @@ TEST_F(TraceTest, LongMessagesAreKeptWhole) {
     EXPECT_EQ(sink.lines[0].second.size(), 3000u + std::string("\r\nLocation 'f.cpp', Line 1 \r\n\n").size());
 }
 
-TEST_F(TraceTest, SetTraceSinkReturnsThePreviousOne) {
-    RecordingSink other;
-    EXPECT_EQ(SetTraceSink(&other), &sink);
-    EXPECT_EQ(SetTraceSink(nullptr), &other);
-    EXPECT_EQ(SetTraceSink(&sink), &DefaultTraceSink());
+TEST_F(TraceTest, WithoutAnInstalledSinkTheDefaultWritesAndTheSinkGetsNothing) {
+    {
+        ScopedInstall<ITraceSink> none(g_traceSink, nullptr);
+        EXPECT_EQ(&g_traceSink.Get(), &g_traceSink.Default());
+        TraceMessage(5, nullptr, 0, "dropped");
+    }
+    TraceMessage(5, nullptr, 0, "kept");
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].second, "kept");
 }
 
 TEST(DefaultTraceSink, LowAndHighLevelsGoToTheDebugOutput) {
     ASSERT_EQ(setenv("QZ_DEBUG_OUTPUT", "1", 1), 0);
-    ITraceSink* previous = SetTraceSink(nullptr);
+    ASSERT_EQ(g_traceSink.Installed(), nullptr);
     testing::internal::CaptureStderr();
     for (unsigned level : {0u, 1u, 4u, 5u, 6u, 9u, 10u, 12u}) {
         TraceMessage(level, nullptr, 0, "[%u]", level);
@@ -67,7 +69,6 @@ TEST(DefaultTraceSink, LowAndHighLevelsGoToTheDebugOutput) {
     TraceMessage(1, nullptr, 0, "quiet");
     const std::string without = testing::internal::GetCapturedStderr();
     unsetenv("QZ_DEBUG_OUTPUT");
-    SetTraceSink(previous);
 
     EXPECT_EQ(withOutput, "[1][4][10][12]");
     EXPECT_EQ(without, "");

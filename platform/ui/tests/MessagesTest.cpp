@@ -237,7 +237,7 @@ END_MESSAGE_MAP()
 TEST_F(MessagesTest, ApplicationRunEndsWithTheQuitCode) {
     // The loop waits for real events, so this one runs on the real clock (three 10 ms ticks).
     plat::RealClock real;
-    plat::ScopedClock useReal(real);
+    plat::ScopedInstall<plat::IClock> useReal(plat::g_clock, real);
     QuittingApp app;
     QuittingWnd wnd;
     ASSERT_TRUE(wnd.CreateHidden());

@@ -94,8 +94,7 @@ END_MESSAGE_MAP()
 // Leaves the box open and lets a posted message answer it from the box's own loop.
 class PostingDriver : public plat::IUiDriver {
 public:
-    explicit PostingDriver(Answerer& a) : answerer(a) { previous = plat::SetUiDriver(this); }
-    ~PostingDriver() override { plat::SetUiDriver(previous); }
+    explicit PostingDriver(Answerer& a) : answerer(a) {}
     void DialogOpened(plat::DialogDriver&) override {}
     void FileDialogOpened(plat::FileDialogDriver&) override {}
     void MessageBoxOpened(plat::MessageBoxDriver& box) override {
@@ -103,7 +102,7 @@ public:
         answerer.PostMessage(WM_USER + 30, IDNO);
     }
     Answerer& answerer;
-    plat::IUiDriver* previous = nullptr;
+    plat::ScopedInstall<plat::IUiDriver> install{plat::g_uiDriver, this};
 };
 
 TEST_F(StdDialogsTest, PostedMessagesAndTimersRunWhileAMessageBoxWaits) {

@@ -27,7 +27,7 @@ protected:
     }
 
     plat::VirtualClock clock_{1000};
-    plat::ScopedClock useClock_{clock_};
+    plat::ScopedInstall<plat::IClock> useClock_{plat::g_clock, clock_};
 };
 
 // Output files go to the build folder so that a person can look at them.
