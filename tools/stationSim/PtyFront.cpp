@@ -1,0 +1,228 @@
+// The pseudo-terminal front: reads request frames from the master side of a pseudo-terminal
+// and writes the simulator's answers back; the client opens the slave side.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/serial/Crc16.h"
+#include "tools/stationSim/StationSim.h"
+
+namespace stationsim {
+namespace {
+
+constexpr size_t kNeedMore = 0;
+constexpr size_t kUnknownLength = size_t(-1);
+constexpr size_t kMaxFrame = 256;
+
+// The length of the request that starts the buffer, as its function code gives it.
+size_t RequestLength(const Bytes& b) {
+    if (b.size() < 2) return kNeedMore;
+    switch (b[1]) {
+        case 6: return 8;
+        case 20:
+        case 21: return b.size() < 3 ? kNeedMore : size_t(b[2]) + 5;
+        default: return kUnknownLength;
+    }
+}
+
+bool BaudConstant(unsigned baud, speed_t& speed) {
+    static constexpr struct {
+        unsigned baud;
+        speed_t speed;
+    } kRates[] = {{1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600}, {115200, B115200}};
+    for (const auto& r : kRates)
+        if (r.baud == baud) {
+            speed = r.speed;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+struct PtyFront::Impl {
+    Simulator& sim;
+    unsigned baud;
+    int master = -1;
+    int slave = -1;  // kept open so that the terminal outlives the clients' opens and closes
+    int wake[2] = {-1, -1};
+    std::string path;
+    std::thread thread;
+    std::atomic<bool> stopping{false};
+    mutable std::mutex io;  // the held answers and the writes
+    std::deque<Bytes> held;
+    Bytes pending;
+
+    Impl(Simulator& s, unsigned b) : sim(s), baud(b) {}
+
+    // The silent interval that ends a frame: 3.5 characters of 11 bits, at least 2 ms.
+    int GapMs() const {
+        if (baud > 19200) return 2;
+        const unsigned ms = (35u * 11u * 1000u + 10u * baud - 1) / (10u * baud);
+        return int(ms < 2 ? 2 : ms);
+    }
+
+    void WriteAll(const Bytes& bytes) {
+        size_t done = 0;
+        for (int waits = 0; done < bytes.size() && waits < 50;) {
+            const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += size_t(n);
+            } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                return;
+            } else {
+                pollfd p{master, POLLOUT, 0};
+                ::poll(&p, 1, 20);
+                ++waits;
+            }
+        }
+    }
+
+    void FlushHeld() {
+        while (!held.empty()) {
+            WriteAll(held.front());
+            held.pop_front();
+        }
+    }
+
+    // A complete frame: the answers still held go out first, then this request's answer.
+    void Deliver(const Bytes& frame) {
+        std::lock_guard lock(io);
+        FlushHeld();
+        const Answer answer = sim.Handle(frame);
+        if (answer.late)
+            held.push_back(answer.bytes);
+        else if (!answer.bytes.empty())
+            WriteAll(answer.bytes);
+    }
+
+    // The first complete request with a valid CRC in the pending bytes, searched from every
+    // offset so that noise before a request is skipped: its offset and length.
+    std::optional<std::pair<size_t, size_t>> FindFrame() const {
+        for (size_t start = 0; start + 4 <= pending.size(); ++start) {
+            const Bytes rest(pending.begin() + long(start), pending.end());
+            const size_t length = RequestLength(rest);
+            if (length == kNeedMore || length == kUnknownLength || length > kMaxFrame || length > rest.size()) continue;
+            if (plat::serial::HasValidCrc16(rest.data(), length)) return std::make_pair(start, length);
+        }
+        return std::nullopt;
+    }
+
+    // Delivers every complete request; the bytes before one are noise and dropped.
+    void TakeFrames() {
+        while (auto frame = FindFrame()) {
+            const auto [start, length] = *frame;
+            Deliver(Bytes(pending.begin() + long(start), pending.begin() + long(start + length)));
+            pending.erase(pending.begin(), pending.begin() + long(start + length));
+        }
+        if (pending.size() > 4 * kMaxFrame) pending.erase(pending.begin(), pending.end() - long(kMaxFrame));
+    }
+
+    // The gap ended what came: a frame of an unknown function is delivered when its CRC holds
+    // (the simulator answers it with an exception); anything else is dropped.
+    void EndOfGap() {
+        if (pending.size() >= 4 && pending.size() <= kMaxFrame && plat::serial::HasValidCrc16(pending.data(), pending.size())) Deliver(pending);
+        pending.clear();
+    }
+
+    void Run() {
+        uint8_t chunk[512];
+        while (!stopping) {
+            pollfd fds[2] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}};
+            const int ready = ::poll(fds, 2, pending.empty() ? -1 : GapMs());
+            if (ready < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents & POLLIN) return;
+            if (ready == 0) {
+                EndOfGap();
+                continue;
+            }
+            if (fds[0].revents & POLLIN) {
+                const ssize_t n = ::read(master, chunk, sizeof chunk);
+                if (n > 0) {
+                    pending.insert(pending.end(), chunk, chunk + n);
+                    TakeFrames();
+                }
+            } else if (fds[0].revents & (POLLERR | POLLHUP)) {
+                ::poll(nullptr, 0, 10);  // no client side open: wait instead of spinning
+            }
+        }
+    }
+
+    void Close() {
+        for (int* fd : {&master, &slave, &wake[0], &wake[1]}) {
+            if (*fd >= 0) ::close(*fd);
+            *fd = -1;
+        }
+    }
+};
+
+PtyFront::PtyFront(Simulator& sim, unsigned baud) : m_impl(std::make_unique<Impl>(sim, baud)) {}
+
+PtyFront::~PtyFront() { Stop(); }
+
+bool PtyFront::Start() {
+    Impl& d = *m_impl;
+    if (d.thread.joinable()) return true;
+    speed_t speed{};
+    if (!BaudConstant(d.baud, speed)) return false;
+    termios tio{};
+    cfmakeraw(&tio);
+    tio.c_cflag |= CLOCAL | CREAD;
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    if (::openpty(&d.master, &d.slave, nullptr, &tio, nullptr) != 0) return false;
+    char name[128] = {};
+    if (::ttyname_r(d.slave, name, sizeof name) != 0 || ::pipe2(d.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        d.Close();
+        return false;
+    }
+    ::fcntl(d.master, F_SETFD, FD_CLOEXEC);
+    ::fcntl(d.slave, F_SETFD, FD_CLOEXEC);
+    ::fcntl(d.master, F_SETFL, ::fcntl(d.master, F_GETFL) | O_NONBLOCK);
+    d.path = name;
+    d.stopping = false;
+    d.thread = std::thread([&d] { d.Run(); });
+    return true;
+}
+
+void PtyFront::Stop() {
+    Impl& d = *m_impl;
+    if (d.thread.joinable()) {
+        d.stopping = true;
+        const uint8_t byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(d.wake[1], &byte, 1);
+        d.thread.join();
+    }
+    d.Close();
+    d.path.clear();
+    d.held.clear();
+    d.pending.clear();
+}
+
+std::string PtyFront::Path() const { return m_impl->path; }
+
+void PtyFront::Release() {
+    std::lock_guard lock(m_impl->io);
+    if (m_impl->master >= 0) m_impl->FlushHeld();
+}
+
+size_t PtyFront::HeldAnswers() const {
+    std::lock_guard lock(m_impl->io);
+    return m_impl->held.size();
+}
+
+}  // namespace stationsim

@@ -1,0 +1,180 @@
+#pragma once
+// The station simulator: device images of remote I/O stations (comm unit, an optional redundant
+// comm unit, modules by slot, their records by slot and index, the station records) that answer
+// the serial service bus. `Simulator` turns one request frame into the answer bytes without any
+// I/O, so tests and other fronts (the test frame's DPV1 channel) share it; `PtyFront` serves it
+// on a pseudo-terminal from its own thread.
+//
+// Addressing: a unit address holds the station's service-bus address (1 to 120) in bits 0 to 6;
+// bit 7 addresses the station's redundant (secondary) comm unit. Unit address 0 is answered by
+// the station with the lowest address, which puts its own address into byte 0 of the answer.
+//
+// Records: slots 0 to 48 hold data sections of 64 bytes (slot 0 the comm unit, 1 to 48 the
+// modules); slot 49 the comm unit's further sections; 101, 102 and 105 to 108 one word (107,
+// 108: two words) per slot from index 0 to 49; 123 the DP configuration; 141 and 142 the status
+// blocks (8 words); (0, 48) the error record from firmware 6 on, (200, 0) before. The comm
+// unit's own records (slots 0, 49, 123 to 130, 133, 141, 142, 200) belong to each unit of a
+// redundant pair; the module slots and the per-slot records belong to the station.
+//
+// Faults are committed on purpose: queued with `InjectFault` for the next matching requests, or
+// always for the records of slots 240 to 247 (see `kFaultSlotBase`).
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace stationsim {
+
+using Bytes = std::vector<uint8_t>;
+
+// What the simulator does wrong on purpose instead of giving the proper answer.
+enum class Fault : uint8_t {
+    None,
+    Silence,     // no answer at all
+    LateAnswer,  // the proper answer, held back until the next request or PtyFront::Release()
+    StrayByte,   // one byte of noise (0xA5) instead of the answer
+    BadCrc,      // the proper answer with its last CRC byte inverted
+    ShortFrame,  // the proper answer without its last three bytes
+    WrongUnit,   // the proper answer, valid CRC, from another unit address
+    Exception,   // an exception response with `FaultSpec::exceptionCode`
+    Busy,        // the exception "server device busy" (code 6)
+};
+
+// The records of slot kFaultSlotBase + k (any index, any station) always commit the fault
+// Fault(k + 1): 240 silence, 241 late answer, 242 stray byte, 243 bad CRC, 244 short frame,
+// 245 wrong unit, 246 exception (code 4), 247 busy. Their proper answer is the requested number
+// of zero words.
+constexpr int kFaultSlotBase = 240;
+
+// A queued fault: it applies to the next `count` requests that match its filters.
+struct FaultSpec {
+    Fault kind = Fault::None;
+    int count = 1;
+    int unit = -1;   // only requests to this unit address (-1: any)
+    int slot = -1;   // only requests for this record slot (-1: any)
+    int index = -1;  // only requests for this record index (-1: any)
+    uint8_t exceptionCode = 4;
+};
+
+// Modbus exception codes the simulator answers with.
+enum ExceptionCode : uint8_t {
+    kIllegalFunction = 1,
+    kIllegalDataAddress = 2,  // unknown record, record not writable, length beyond the record
+    kIllegalDataValue = 3,    // byte counts that do not fit the request
+    kDeviceFailure = 4,
+    kDeviceBusy = 6,
+};
+
+struct ModuleSpec {
+    int slot = 1;           // 1 to 48
+    uint16_t typeCode = 0;  // e.g. 1101; section 0 carries it in bytes 34 and 35
+    int sections = 4;       // data sections (index 0 to sections - 1), 64 bytes each
+    int width = 1;          // slots occupied
+};
+
+struct StationSpec {
+    uint8_t address = 1;         // service-bus address, 1 to 120
+    bool zun = false;            // product line: Zun (field) instead of Qel (cabinet)
+    bool redundant = false;      // a second comm unit answers at address | 0x80
+    uint16_t firmware = 0x0610;  // major in bits 8 to 11, minor in bits 0 to 7
+    int variant = 5;             // comm unit type code modulo 100 (5: PROFIBUS DP)
+    int busyReads = 1;           // reads of the error record that report busy after a download
+    int reconcileReads = 2;      // reads of record 142 until a redundant pair has reconciled
+    std::string tag;             // TAG number of the comm unit ("" -> "SIM-<address>")
+    std::vector<ModuleSpec> modules;
+};
+
+// A command word written to the command records (131/151, 1) or to (0, 49).
+struct Command {
+    uint8_t unit = 0;
+    int slot = 0;
+    int index = 0;
+    uint16_t word = 0;
+};
+
+// One request as received, with the answer given (empty: silence) and the fault committed.
+struct Exchange {
+    Bytes request;
+    Bytes answer;
+    Fault fault = Fault::None;
+};
+
+// The answer of the request handler.
+struct Answer {
+    Bytes bytes;        // empty: the device stays silent
+    bool late = false;  // a front holds it back (Fault::LateAnswer)
+};
+
+// The station simulator. Every member is safe to call from any thread.
+class Simulator {
+public:
+    Simulator();
+    ~Simulator();
+    Simulator(const Simulator&) = delete;
+    Simulator& operator=(const Simulator&) = delete;
+
+    // Adds a station (replacing one with the same address) with its comm unit records, its
+    // modules' sections and the station records. FALSE for an address outside 1 to 120, a module
+    // slot outside 1 to 48, a section count outside 1 to 64 or overlapping modules.
+    bool AddStation(const StationSpec& spec);
+    // The default demonstration station: a Qel station with six modules.
+    static StationSpec DemoStation(uint8_t address);
+
+    // TRUE when a station answers this unit address (bit 7: its redundant unit).
+    bool HasUnit(uint8_t unit) const;
+
+    // Puts a record; for the per-slot records (101, 102, 105 to 108) the data are words written
+    // from `index` on. FALSE when no such unit exists or the data do not fit the record.
+    bool PutRecord(uint8_t unit, int slot, int index, const Bytes& data);
+    // The record as a read would give it in full (per-slot records: from `index` to the end).
+    std::optional<Bytes> GetRecord(uint8_t unit, int slot, int index) const;
+
+    // Fault injection.
+    void InjectFault(const FaultSpec& fault);
+    void ClearFaults();
+
+    // The request handler: one complete request frame (CRC included) -> the answer.
+    Answer Handle(const uint8_t* frame, size_t count);
+    Answer Handle(const Bytes& frame) { return Handle(frame.data(), frame.size()); }
+
+    // Journal of the requests handled and the command words received, oldest first.
+    std::vector<Exchange> Journal() const;
+    std::vector<Command> Commands() const;
+    size_t RequestCount() const;
+    void ClearJournal();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// A pseudo-terminal that serves a simulator. Frames are delimited by the length their function
+// code gives and by the gap of 3.5 characters at the baud rate; the bytes are raw.
+class PtyFront {
+public:
+    explicit PtyFront(Simulator& sim, unsigned baud = 9600);
+    ~PtyFront();  // stops
+    PtyFront(const PtyFront&) = delete;
+    PtyFront& operator=(const PtyFront&) = delete;
+
+    // Opens the pseudo-terminal (raw, 8N1, the baud rate) and starts serving. FALSE on failure.
+    bool Start();
+    void Stop();
+    // The path of the terminal a client opens ("" before Start).
+    std::string Path() const;
+    // Sends the answers held back by late-answer faults now.
+    void Release();
+    size_t HeldAnswers() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Reads a station description (format: tools/stationSim/README.md) into station specs. On an
+// error returns nothing and sets `error` to "<line>: <reason>".
+std::optional<std::vector<StationSpec>> ParseDescription(const std::string& text, std::string& error);
+
+}  // namespace stationsim

@@ -1,0 +1,106 @@
+// stationsim: serves simulated stations on a pseudo-terminal until SIGTERM or SIGINT.
+// The first line of standard output is the terminal's path, alone.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tools/stationSim/StationSim.h"
+
+namespace {
+
+void Usage(FILE* out) {
+    std::fputs(
+        "usage: stationsim [--address N] [--baud N] [--station FILE]\n"
+        "  --address N   service-bus address of the demo station (1 to 120, default 1)\n"
+        "  --baud N      baud rate of the pseudo-terminal (default 9600)\n"
+        "  --station F   serve the stations of a description file instead of the demo\n",
+        out);
+}
+
+bool ParseNumber(const char* text, long min, long max, long& value) {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && value >= min && value <= max;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    long address = 1, baud = 9600;
+    std::string description;
+    bool addressGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        } else if (arg == "--address" && hasValue && ParseNumber(argv[i + 1], 1, 120, address)) {
+            addressGiven = true;
+            ++i;
+        } else if (arg == "--baud" && hasValue && ParseNumber(argv[i + 1], 1, 1000000, baud)) {
+            ++i;
+        } else if (arg == "--station" && hasValue) {
+            description = argv[++i];
+        } else {
+            std::fprintf(stderr, "stationsim: bad argument \"%s\"\n", arg.c_str());
+            Usage(stderr);
+            return 2;
+        }
+    }
+
+    stationsim::Simulator sim;
+    if (description.empty()) {
+        sim.AddStation(stationsim::Simulator::DemoStation(uint8_t(address)));
+    } else {
+        if (addressGiven) {
+            std::fputs("stationsim: --address applies to the demo station only\n", stderr);
+            return 2;
+        }
+        std::ifstream file(description, std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "stationsim: cannot read %s\n", description.c_str());
+            return 1;
+        }
+        std::ostringstream text;
+        text << file.rdbuf();
+        std::string error;
+        const auto stations = stationsim::ParseDescription(text.str(), error);
+        if (!stations) {
+            std::fprintf(stderr, "stationsim: %s:%s\n", description.c_str(), error.c_str());
+            return 1;
+        }
+        for (const stationsim::StationSpec& st : *stations) {
+            if (!sim.AddStation(st)) {
+                std::fprintf(stderr, "stationsim: %s: station %u does not fit (slots overlap or are out of range)\n", description.c_str(), unsigned(st.address));
+                return 1;
+            }
+        }
+    }
+
+    // The signals are taken by sigwait below; the serving thread inherits the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    stationsim::PtyFront front(sim, unsigned(baud));
+    if (!front.Start()) {
+        std::fprintf(stderr, "stationsim: cannot open a pseudo-terminal at %ld baud\n", baud);
+        return 1;
+    }
+    std::printf("%s\n", front.Path().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    front.Stop();
+    return 0;
+}

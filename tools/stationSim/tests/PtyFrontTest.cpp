@@ -1,0 +1,135 @@
+// The pseudo-terminal front: raw bytes both ways, frames found by their function's length among
+// noise, late answers held until the next request or Release().
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tools/stationSim/StationSim.h"
+#include "tools/stationSim/tests/PtyClient.h"
+#include "tools/stationSim/tests/SimTestSupport.h"
+
+namespace stationsim {
+namespace {
+
+using test::Framed;
+using test::Hex;
+using test::ModuleSection;
+using test::PtyClient;
+using test::ReadAnswer;
+using test::ReadRequest;
+using test::WriteRequest;
+
+// How long a test lets the simulator be silent before it says "nothing came".
+constexpr int kSilenceMs = 60;
+
+class PtyFrontTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        StationSpec st;
+        st.address = 5;
+        st.modules = {{1, 1101, 3, 1}};
+        ASSERT_TRUE(sim.AddStation(st));
+        ASSERT_TRUE(front.Start());
+        ASSERT_EQ(front.Path().rfind("/dev/pts/", 0), 0u) << front.Path();
+        client = std::make_unique<PtyClient>(front.Path());
+        ASSERT_TRUE(client->IsOpen());
+    }
+
+    Bytes Exchange(const Bytes& request, size_t answerSize) {
+        EXPECT_TRUE(client->Send(request));
+        return client->Receive(answerSize);
+    }
+
+    Simulator sim;
+    PtyFront front{sim, 1200};  // a long gap (32 ms) keeps split writes inside one frame
+    std::unique_ptr<PtyClient> client;
+};
+
+TEST_F(PtyFrontTest, AnswersWithRawBytes) {
+    // Bytes a text-mode line would change: CR, LF, XON, XOFF, ^C, ^Z, DEL, NUL, 0xFF.
+    Bytes section = ModuleSection(1, 1);
+    const uint8_t awkward[] = {0x0D, 0x0A, 0x11, 0x13, 0x03, 0x1A, 0x7F, 0x00, 0xFF, 0x0D};
+    std::copy(std::begin(awkward), std::end(awkward), section.begin() + 2);
+    const Bytes write = WriteRequest(5, 1, 1, section);
+    EXPECT_EQ(Hex(Exchange(write, write.size())), Hex(write));
+    EXPECT_EQ(Hex(Exchange(ReadRequest(5, 1, 1, 32), 71)), Hex(ReadAnswer(5, section)));
+    const Bytes fc6 = Framed({5, 0x06, 0x00, 0x0D, 0x0A, 0x11});
+    EXPECT_EQ(Hex(Exchange(fc6, 8)), Hex(fc6)) << "the function 6 echo is 8 bytes";
+}
+
+TEST_F(PtyFrontTest, FindsFramesAmongNoiseAndAcrossWrites) {
+    const Bytes request = ReadRequest(5, 1, 0, 2);
+    const Bytes answer = ReadAnswer(5, {0x01, 0x00, 0x00, 0x00});
+    Bytes noisy{0xA5, 0x14, 0xFF};
+    noisy.insert(noisy.end(), request.begin(), request.end());
+    EXPECT_EQ(Hex(Exchange(noisy, answer.size())), Hex(answer)) << "noise before the request";
+
+    Bytes damaged = request;
+    damaged[9] ^= 0x01;
+    damaged.insert(damaged.end(), request.begin(), request.end());
+    EXPECT_EQ(Hex(Exchange(damaged, answer.size())), Hex(answer)) << "a damaged request is not answered, the next one is";
+    EXPECT_TRUE(client->Receive(1, kSilenceMs).empty());
+
+    ASSERT_TRUE(client->Send(Bytes(request.begin(), request.begin() + 5)));
+    EXPECT_EQ(Hex(Exchange(Bytes(request.begin() + 5, request.end()), answer.size())), Hex(answer)) << "one frame in two writes";
+
+    Bytes two = request;
+    two.insert(two.end(), request.begin(), request.end());
+    Bytes both = answer;
+    both.insert(both.end(), answer.begin(), answer.end());
+    EXPECT_EQ(Hex(Exchange(two, both.size())), Hex(both)) << "two frames in one write";
+
+    const Bytes fc3 = Framed({5, 0x03, 0x00, 0x00, 0x00, 0x01});
+    EXPECT_EQ(Hex(Exchange(fc3, 5)), Hex(Framed({5, 0x83, 0x01}))) << "an unknown function ends at the gap";
+}
+
+TEST_F(PtyFrontTest, StaysSilentForOtherUnits) {
+    ASSERT_TRUE(client->Send(ReadRequest(6, 1, 0, 2)));
+    EXPECT_TRUE(client->Receive(1, kSilenceMs).empty());
+    EXPECT_EQ(Exchange(ReadRequest(5, 1, 0, 2), 11).size(), 11u);
+}
+
+TEST_F(PtyFrontTest, HoldsLateAnswersUntilReleaseOrTheNextRequest) {
+    const Bytes answer = ReadAnswer(5, {0x01, 0x00, 0x00, 0x00});
+    sim.InjectFault({Fault::LateAnswer});
+    ASSERT_TRUE(client->Send(ReadRequest(5, 1, 0, 2)));
+    EXPECT_TRUE(client->Receive(1, kSilenceMs).empty()) << "the client times out first";
+    for (int i = 0; i < 100 && front.HeldAnswers() == 0; ++i) ::usleep(1000);
+    EXPECT_EQ(front.HeldAnswers(), 1u);
+    front.Release();
+    EXPECT_EQ(Hex(client->Receive(answer.size())), Hex(answer)) << "then the stale answer";
+    EXPECT_EQ(front.HeldAnswers(), 0u);
+
+    sim.InjectFault({Fault::LateAnswer});
+    ASSERT_TRUE(client->Send(ReadRequest(5, 1, 0, 2)));
+    EXPECT_TRUE(client->Receive(1, kSilenceMs).empty());
+    const Bytes next = ReadAnswer(5, {0x01, 0x01});
+    Bytes stale = answer;
+    stale.insert(stale.end(), next.begin(), next.end());
+    EXPECT_EQ(Hex(Exchange(ReadRequest(5, 1, 1, 1), stale.size())), Hex(stale)) << "the next request gets the stale answer first";
+}
+
+TEST_F(PtyFrontTest, ServesClientsThatReopenAndStopsCleanly) {
+    client.reset();
+    client = std::make_unique<PtyClient>(front.Path());
+    ASSERT_TRUE(client->IsOpen());
+    EXPECT_EQ(Exchange(ReadRequest(5, 1, 0, 2), 11).size(), 11u);
+    const std::string path = front.Path();
+    front.Stop();
+    EXPECT_TRUE(front.Path().empty());
+    EXPECT_TRUE(client->Receive(1, kSilenceMs).empty());
+    ASSERT_TRUE(front.Start());
+    PtyClient again(front.Path());
+    ASSERT_TRUE(again.IsOpen());
+    ASSERT_TRUE(again.Send(ReadRequest(5, 1, 0, 2)));
+    EXPECT_EQ(again.Receive(11).size(), 11u);
+}
+
+TEST(PtyFront, RefusesAnUnknownBaudRate) {
+    Simulator sim;
+    PtyFront front(sim, 12345);
+    EXPECT_FALSE(front.Start());
+    EXPECT_TRUE(front.Path().empty());
+}
+
+}  // namespace
+}  // namespace stationsim
