@@ -40,6 +40,8 @@ std::optional<std::string> StationOption(StationSpec& st, const std::string& key
         st.variant = int(n);
     } else if (key == "busy" && Number(value, 0, 1000, n)) {
         st.busyReads = int(n);
+    } else if (key == "restart" && Number(value, 0, 1000, n)) {
+        st.restartReads = int(n);
     } else if (key == "reconcile" && Number(value, 0, 1000, n)) {
         st.reconcileReads = int(n);
     } else if (key == "tag" && value.size() <= 32) {

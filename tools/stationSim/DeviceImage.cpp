@@ -7,7 +7,6 @@
 namespace stationsim {
 namespace {
 
-constexpr uint16_t kServiceFile = 0x3001;
 constexpr int kSectionBytes = 64;
 constexpr int kPerSlotCount = 50;  // indexes 0 to 49
 constexpr int kMaxRecordBytes = 248;
@@ -65,6 +64,12 @@ void Merge(Bytes& record, const Bytes& data) {
 
 bool DeviceImage::IsUnitRecord(int slot) {
     return slot == 0 || slot == 49 || (slot >= 123 && slot <= 130) || slot == 133 || slot == 141 || slot == 142 || slot == 200;
+}
+
+// The words of a per-slot record read without a length: the default transfer.
+uint16_t DeviceImage::NaturalWords(int slot, int index) {
+    if (PerSlotWords(slot) == 2) return uint16_t(index <= 32 ? 32 : 2 * std::max(0, 49 - index));
+    return uint16_t(index <= 24 ? 24 : std::max(0, 49 - index));
 }
 
 int DeviceImage::PerSlotWords(int slot) {
@@ -234,7 +239,7 @@ Bytes DeviceImage::StatusBlock(const Station& st, int unit) {
     Bytes b(16, 0);
     PutWord(b, 0, st.active == unit ? 0x8000 : 0x0000);
     b[2] = st.active == 0 ? 0x40 : 0x00;
-    const bool dx = st.units[size_t(unit)].dataExchange;
+    const bool dx = st.units[size_t(unit)].dataExchange && st.units[size_t(unit)].restartLeft == 0;
     b[4] = dx ? 0x01 : 0x00;
     b[7] = dx ? 0x08 : 0x00;
     PutWord(b, 12, st.units[size_t(unit)].crc1);
@@ -258,7 +263,6 @@ Bytes DeviceImage::PartnerBlock(Station& st, int unit) {
 RecordResult DeviceImage::Read(uint8_t unitAddress, uint16_t file, uint16_t record, uint16_t words) {
     Station* st = Find(unitAddress);
     if (st == nullptr) return Fail(kDeviceFailure);
-    if (words == 0) return Fail(kIllegalDataValue);
     const int u = (unitAddress & 0x80) ? 1 : 0;
     if (file != kServiceFile) {
         // The memory viewer's files: 0x01ss RAM of slot ss (record 0), 0x00ss flash of slot ss
@@ -267,19 +271,20 @@ RecordResult DeviceImage::Read(uint8_t unitAddress, uint16_t file, uint16_t reco
         const bool ram = kind == 1 && slot >= 1 && slot <= 64 && record == 0;
         const bool flash = kind == 0 && slot <= 48 && record % 16 == 0 && record / 16 < (slot == 0 ? 256 : 32);
         if ((!ram && !flash) || words > 16) return Fail(kIllegalDataAddress);
-        Bytes data(size_t(words) * 2);
+        Bytes data(size_t(words == 0 ? 16 : words) * 2);
         for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(file + record + i + (ram ? 0x80 : 0));
         return RecordResult{0, data};
     }
     const int slot = record >> 8, index = record & 0xFF;
+    // A read without a length takes the whole record.
+    auto take = [words](const Bytes& data) { return words == 0 ? RecordResult{0, data} : Prefix(data, words); };
     if (const int pw = PerSlotWords(slot); pw != 0) {
+        if (words == 0) words = NaturalWords(slot, index);
         const size_t size = st->perSlot[slot].size();
         const size_t first = size_t(index) * size_t(pw);
         if (index >= kPerSlotCount || first + words > size) return Fail(kIllegalDataAddress);
         Bytes data(size_t(words) * 2);
-        for (size_t i = 0; i < words; ++i) {
-            PutWord(data, i * 2, PerSlotWord(*st, slot, first + i, u));
-        }
+        for (size_t i = 0; i < words; ++i) PutWord(data, i * 2, PerSlotWord(*st, slot, first + i, u));
         return RecordResult{0, data};
     }
     if (IsErrorRecord(*st, slot, index)) {
@@ -291,17 +296,20 @@ RecordResult DeviceImage::Read(uint8_t unitAddress, uint16_t file, uint16_t reco
         }
         PutWord(value, 0, uint16_t(v >> 16));
         PutWord(value, 2, uint16_t(v & 0xFFFF));
-        return Prefix(value, words);
+        return take(value);
     }
     Unit& unit = st->units[size_t(u)];
     if ((slot == 141 || slot == 142) && index == 0) {
-        if (auto it = unit.records.find({slot, 0}); it != unit.records.end()) return Prefix(it->second, words);
-        return Prefix(slot == 141 ? StatusBlock(*st, u) : PartnerBlock(*st, u), words);
+        if (auto it = unit.records.find({slot, 0}); it != unit.records.end()) return take(it->second);
+        if (slot == 142) return take(PartnerBlock(*st, u));
+        const Bytes block = StatusBlock(*st, u);
+        if (unit.restartLeft > 0) --unit.restartLeft;
+        return take(block);
     }
     const std::map<Key, Bytes>& records = IsUnitRecord(slot) ? unit.records : st->records;
     auto it = records.find({slot, index});
     if (it == records.end()) return Fail(kIllegalDataAddress);
-    return Prefix(it->second, words);
+    return take(it->second);
 }
 
 RecordResult DeviceImage::WriteCommand(Station& st, uint8_t unit, int slot, int index, const Bytes& data) {
@@ -324,7 +332,10 @@ RecordResult DeviceImage::WriteCommand(Station& st, uint8_t unit, int slot, int 
                 for (Unit& u : st.units) u.records.erase({141, 0}), u.records.erase({142, 0});
             }
             break;
-        case 0x00F9: st.busyLeft = st.spec.busyReads; break;
+        case 0x00F9:
+            st.busyLeft = st.spec.busyReads;
+            st.units[(unit & 0x80) ? 1 : 0].restartLeft = st.spec.restartReads;
+            break;
         default: break;  // counter commands and others are only logged
     }
     return RecordResult{};

@@ -12,12 +12,6 @@
 
 namespace stationsim {
 
-// A read or write either gives its data or a Modbus exception code.
-struct RecordResult {
-    uint8_t exception = 0;  // 0: success
-    Bytes data;
-};
-
 class DeviceImage {
 public:
     bool AddStation(const StationSpec& spec);
@@ -26,7 +20,8 @@ public:
     // nothing when no unit answers.
     std::optional<uint8_t> AnsweringUnit(uint8_t unit) const;
 
-    // Reads `words` words of a record of the service-bus file 0x3001 or of the memory files.
+    // Reads `words` words of a record of the service-bus file 0x3001 or of the memory files;
+    // `words` 0 on the file 0x3001 reads the record's own length.
     RecordResult Read(uint8_t unit, uint16_t file, uint16_t record, uint16_t words);
     // Writes a record of the file 0x3001; the data hold an even number of bytes.
     RecordResult Write(uint8_t unit, uint16_t file, uint16_t record, const Bytes& data);
@@ -44,6 +39,7 @@ private:
     struct Unit {
         bool present = false;
         bool dataExchange = true;
+        int restartLeft = 0;  // reads of record 141 until the unit is back in data exchange
         uint16_t crc1 = 0;
         std::map<Key, Bytes> records;  // the unit's own records (overrides of 141/142 included)
         std::map<uint16_t, uint16_t> registers;
@@ -64,6 +60,7 @@ private:
     const Station* Find(uint8_t unit) const;
     static bool IsUnitRecord(int slot);
     static int PerSlotWords(int slot);
+    static uint16_t NaturalWords(int slot, int index);
     static bool IsErrorRecord(const Station& st, int slot, int index);
     static uint16_t PerSlotWord(const Station& st, int slot, size_t i, int u);
     static Bytes StatusBlock(const Station& st, int unit);

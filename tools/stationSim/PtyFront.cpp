@@ -207,6 +207,7 @@ void PtyFront::Stop() {
         [[maybe_unused]] const ssize_t n = ::write(d.wake[1], &byte, 1);
         d.thread.join();
     }
+    std::lock_guard lock(d.io);
     d.Close();
     d.path.clear();
     d.held.clear();

@@ -28,7 +28,7 @@ uint16_t Word(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
 // The records that always commit a fault (see kFaultSlotBase).
 bool IsFaultRecord(uint16_t file, uint16_t record) {
     const int slot = record >> 8;
-    return file == 0x3001 && slot >= kFaultSlotBase && slot < kFaultSlotBase + 8;
+    return file == kServiceFile && slot >= kFaultSlotBase && slot < kFaultSlotBase + 8;
 }
 
 }  // namespace
@@ -38,6 +38,7 @@ struct Simulator::Impl {
     DeviceImage image;
     std::deque<FaultSpec> faults;
     std::vector<Exchange> journal;
+    std::function<void(const Exchange&)> observer;
 
     FaultSpec TakeFault(uint8_t unit, int slot, int index);
     Bytes Proper(uint8_t answering, const uint8_t* f, size_t n);
@@ -63,6 +64,7 @@ Bytes Simulator::Impl::ReadRecords(uint8_t answering, const uint8_t* f, size_t n
     Bytes answer{answering, f[1], 0};
     for (size_t at = 3; at < 3 + size_t(byteCount); at += 7) {
         const uint16_t file = Word(f + at + 1), record = Word(f + at + 3), words = Word(f + at + 5);
+        if (words == 0) return ExceptionFrame(answering, f[1], kIllegalDataValue);
         if (f[at] != kReferenceType || words > 124) return ExceptionFrame(answering, f[1], kIllegalDataAddress);
         RecordResult r;
         if (IsFaultRecord(file, record))
@@ -206,13 +208,36 @@ void Simulator::ClearFaults() {
 }
 
 Answer Simulator::Handle(const uint8_t* frame, size_t count) {
-    std::lock_guard lock(m_impl->mutex);
     Exchange exchange;
-    exchange.request.assign(frame, frame + count);
-    Answer answer = m_impl->Process(frame, count, exchange.fault);
-    exchange.answer = answer.bytes;
-    m_impl->journal.push_back(std::move(exchange));
+    Answer answer;
+    std::function<void(const Exchange&)> observer;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        exchange.request.assign(frame, frame + count);
+        answer = m_impl->Process(frame, count, exchange.fault);
+        exchange.answer = answer.bytes;
+        m_impl->journal.push_back(exchange);
+        observer = m_impl->observer;
+    }
+    if (observer) observer(exchange);
     return answer;
+}
+
+RecordResult Simulator::ReadRecord(uint8_t unit, int slot, int index, uint16_t words) {
+    std::lock_guard lock(m_impl->mutex);
+    if (slot < 0 || slot > 255 || index < 0 || index > 255) return RecordResult{kIllegalDataAddress, {}};
+    return m_impl->image.Read(unit, kServiceFile, uint16_t(slot << 8 | index), words);
+}
+
+RecordResult Simulator::WriteRecord(uint8_t unit, int slot, int index, const Bytes& data) {
+    std::lock_guard lock(m_impl->mutex);
+    if (slot < 0 || slot > 255 || index < 0 || index > 255) return RecordResult{kIllegalDataAddress, {}};
+    return m_impl->image.Write(unit, kServiceFile, uint16_t(slot << 8 | index), data);
+}
+
+void Simulator::SetObserver(std::function<void(const Exchange&)> observer) {
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->observer = std::move(observer);
 }
 
 std::vector<Exchange> Simulator::Journal() const {

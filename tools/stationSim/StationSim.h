@@ -20,6 +20,7 @@
 // always for the records of slots 240 to 247 (see `kFaultSlotBase`).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ enum class Fault : uint8_t {
 // 245 wrong unit, 246 exception (code 4), 247 busy. Their proper answer is the requested number
 // of zero words.
 constexpr int kFaultSlotBase = 240;
+
+// The file number of the service bus's records (record number = slot * 256 + index).
+constexpr uint16_t kServiceFile = 0x3001;
 
 // A queued fault: it applies to the next `count` requests that match its filters.
 struct FaultSpec {
@@ -81,6 +85,7 @@ struct StationSpec {
     uint16_t firmware = 0x0610;  // major in bits 8 to 11, minor in bits 0 to 7
     int variant = 5;             // comm unit type code modulo 100 (5: PROFIBUS DP)
     int busyReads = 1;           // reads of the error record that report busy after a download
+    int restartReads = 2;        // reads of record 141 without data exchange after a restart
     int reconcileReads = 2;      // reads of record 142 until a redundant pair has reconciled
     std::string tag;             // TAG number of the comm unit ("" -> "SIM-<address>")
     std::vector<ModuleSpec> modules;
@@ -99,6 +104,13 @@ struct Exchange {
     Bytes request;
     Bytes answer;
     Fault fault = Fault::None;
+};
+
+// A record read or written without the Modbus frame: its data, or the exception code a device
+// answers with.
+struct RecordResult {
+    uint8_t exception = 0;  // 0: success
+    Bytes data;
 };
 
 // The answer of the request handler.
@@ -131,6 +143,14 @@ public:
     // The record as a read would give it in full (per-slot records: from `index` to the end).
     std::optional<Bytes> GetRecord(uint8_t unit, int slot, int index) const;
 
+    // A device read or write of one record without the frame, for fronts other than the serial
+    // one (the test frame's DPV1 channel): the same records, effects and exceptions as functions
+    // 20 and 21. `words` 0 reads the record's own length (per-slot records: the default transfer
+    // of 24 words, or up to slot 49; 107 and 108: 32 words, or up to slot 49). Not journalled;
+    // queued faults do not apply.
+    RecordResult ReadRecord(uint8_t unit, int slot, int index, uint16_t words = 0);
+    RecordResult WriteRecord(uint8_t unit, int slot, int index, const Bytes& data);
+
     // Fault injection.
     void InjectFault(const FaultSpec& fault);
     void ClearFaults();
@@ -144,6 +164,9 @@ public:
     std::vector<Command> Commands() const;
     size_t RequestCount() const;
     void ClearJournal();
+    // Called with every exchange the handler journals, after the handler has let go of the
+    // simulator (the observer may call back into it). Empty: none.
+    void SetObserver(std::function<void(const Exchange&)> observer);
 
 private:
     struct Impl;

@@ -2,6 +2,7 @@
 // The first line of standard output is the terminal's path, alone.
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +16,30 @@ namespace {
 
 void Usage(FILE* out) {
     std::fputs(
-        "usage: stationsim [--address N] [--baud N] [--station FILE]\n"
+        "usage: stationsim [--address N] [--baud N] [--station FILE] [--trace]\n"
         "  --address N   service-bus address of the demo station (1 to 120, default 1)\n"
         "  --baud N      baud rate of the pseudo-terminal (default 9600)\n"
-        "  --station F   serve the stations of a description file instead of the demo\n",
+        "  --station F   serve the stations of a description file instead of the demo\n"
+        "  --trace       write every request and answer in hexadecimal to standard error\n",
         out);
+}
+
+const char* FaultName(stationsim::Fault fault) {
+    static const char* const kNames[] = {"", "silence", "late answer", "stray byte", "bad CRC", "short frame", "wrong unit", "exception", "busy"};
+    return kNames[size_t(fault)];
+}
+
+// One line per request and one per answer: "rx 05 14 ...", "tx 05 14 ..." or "tx (silence)",
+// with the fault committed.
+void Trace(const stationsim::Exchange& exchange) {
+    std::string text = "rx";
+    char two[4];
+    for (uint8_t b : exchange.request) std::snprintf(two, sizeof two, " %02x", b), text += two;
+    text += "\ntx";
+    for (uint8_t b : exchange.answer) std::snprintf(two, sizeof two, " %02x", b), text += two;
+    if (exchange.answer.empty()) text += " (silence)";
+    if (exchange.fault != stationsim::Fault::None) text += std::string(" [") + FaultName(exchange.fault) + "]";
+    std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 bool ParseNumber(const char* text, long min, long max, long& value) {
@@ -34,7 +54,7 @@ bool ParseNumber(const char* text, long min, long max, long& value) {
 int main(int argc, char** argv) {
     long address = 1, baud = 9600;
     std::string description;
-    bool addressGiven = false;
+    bool addressGiven = false, trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -46,6 +66,8 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--baud" && hasValue && ParseNumber(argv[i + 1], 1, 1000000, baud)) {
             ++i;
+        } else if (arg == "--trace") {
+            trace = true;
         } else if (arg == "--station" && hasValue) {
             description = argv[++i];
         } else {
@@ -83,6 +105,8 @@ int main(int argc, char** argv) {
             }
         }
     }
+
+    if (trace) sim.SetObserver(Trace);
 
     // The signals are taken by sigwait below; the serving thread inherits the blocked mask.
     sigset_t signals;

@@ -14,7 +14,7 @@ TEST(Description, BuildsStationsWithTheirModules) {
         "module 1 1201 sections 3\n"
         "module 2 1208 sections 9 width 2   # eight channels\n"
         "\n"
-        "station 120 redundant variant 7 reconcile 0\r\n"
+        "station 120 redundant variant 7 reconcile 0 restart 5\r\n"
         "module 48 6101\n",
         error);
     ASSERT_TRUE(stations.has_value()) << error;
@@ -36,6 +36,7 @@ TEST(Description, BuildsStationsWithTheirModules) {
     EXPECT_FALSE(b.zun);
     EXPECT_EQ(b.variant, 7);
     EXPECT_EQ(b.reconcileReads, 0);
+    EXPECT_EQ(b.restartReads, 5);
     ASSERT_EQ(b.modules.size(), 1u);
     EXPECT_EQ(b.modules[0].sections, 4) << "default";
 

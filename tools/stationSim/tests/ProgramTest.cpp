@@ -145,6 +145,22 @@ TEST(Program, ServesTheStationsOfADescriptionFile) {
     EXPECT_EQ(sim.Signal(SIGTERM), 0);
 }
 
+TEST(Program, TracesRequestsAndAnswersInHex) {
+    Child sim({kProgram, "--address", "2", "--trace"});
+    ASSERT_TRUE(sim.Started());
+    test::PtyClient client(sim.Line());
+    ASSERT_TRUE(client.IsOpen());
+    const Bytes request = test::ReadRequest(2, 1, 0, 1);
+    ASSERT_TRUE(client.Send(request));
+    const Bytes answer = client.Receive(9);
+    EXPECT_EQ(sim.Line(), "rx " + test::Hex(request).substr(0, request.size() * 3 - 1));
+    EXPECT_EQ(sim.Line(), "tx " + test::Hex(answer).substr(0, answer.size() * 3 - 1));
+    ASSERT_TRUE(client.Send(test::ReadRequest(2, kFaultSlotBase, 0, 1)));
+    EXPECT_EQ(sim.Line().substr(0, 3), "rx ");
+    EXPECT_EQ(sim.Line(), "tx (silence) [silence]");
+    EXPECT_EQ(sim.Signal(SIGTERM), 0);
+}
+
 TEST(Program, RefusesBadArgumentsAndFiles) {
     const std::string file = ::testing::TempDir() + "/bad-stations.txt";
     std::ofstream(file) << "station 4\nmodule 0 1101\n";

@@ -302,6 +302,62 @@ TEST_F(SimulatorTest, QueuedFaultsMatchTheirFiltersAndCount) {
     EXPECT_EQ(Ask(ReadRequest(5, 1, 0, 1)).back(), ReadAnswer(5, {1, 0}).back() ^ 0xFF) << "a silent request leaves the fault queued";
 }
 
+// The seam for fronts without the Modbus frame: the same records, effects and exceptions.
+TEST_F(SimulatorTest, ReadsAndWritesRecordsWithoutTheFrame) {
+    const struct {
+        int slot, index;
+        size_t bytes;
+    } natural[] = {{1, 0, 64}, {102, 25, 48}, {101, 30, 38}, {107, 40, 36}, {105, 1, 48}, {141, 0, 16}, {142, 0, 16}, {0, 48, 4}, {123, 0, 64}, {49, 1, 64}};
+    for (const auto& c : natural) {
+        const RecordResult r = sim.ReadRecord(5, c.slot, c.index);
+        EXPECT_EQ(r.exception, 0) << c.slot << "," << c.index;
+        EXPECT_EQ(r.data.size(), c.bytes) << c.slot << "," << c.index;
+    }
+    EXPECT_EQ(sim.ReadRecord(5, 1, 0, 2).data, (Bytes{0x01, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(sim.ReadRecord(5, 1, 9).exception, kIllegalDataAddress);
+    EXPECT_EQ(sim.ReadRecord(5, 101, 50).exception, kIllegalDataAddress);
+    EXPECT_EQ(sim.ReadRecord(5, 300, 0).exception, kIllegalDataAddress);
+    EXPECT_EQ(sim.ReadRecord(11, 1, 0).exception, kDeviceFailure) << "no such unit";
+
+    EXPECT_EQ(sim.WriteRecord(5, 0, 49, {0x00, 0x22}).exception, 0);
+    EXPECT_EQ(sim.Commands().back().word, 34);
+    EXPECT_EQ(sim.ReadRecord(5, 0, 48).data, (Bytes{0, 0, 0x80, 0})) << "the cold start took effect";
+    EXPECT_EQ(sim.WriteRecord(5, 101, 1, {0, 0}).exception, kIllegalDataAddress);
+    EXPECT_EQ(sim.RequestCount(), 0u) << "not journalled";
+}
+
+TEST_F(SimulatorTest, RestartedUnitLeavesDataExchangeForAFewReads) {
+    Ask(WriteRequest(0x87, 131, 1, {0x00, 0xF9}));
+    auto inDataExchange = [&](uint8_t unit) {
+        const Bytes b = ReadData(unit, 141, 0, 8);
+        return b.size() == 16 && (b[7] & 0x88) != 0 && (b[4] != 0 || b[5] != 0);
+    };
+    EXPECT_TRUE(inDataExchange(7)) << "the other unit runs on";
+    EXPECT_FALSE(inDataExchange(0x87));
+    EXPECT_FALSE(inDataExchange(0x87));
+    EXPECT_TRUE(inDataExchange(0x87));
+}
+
+TEST_F(SimulatorTest, TellsTheObserverEveryExchange) {
+    std::vector<Exchange> seen;
+    size_t countInside = 0;
+    sim.SetObserver([&](const Exchange& e) {
+        seen.push_back(e);
+        countInside = sim.RequestCount();  // calling back must not deadlock
+    });
+    sim.InjectFault({Fault::Silence});
+    Ask(ReadRequest(5, 1, 0, 1));
+    Ask(ReadRequest(5, 1, 0, 1));
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].fault, Fault::Silence);
+    EXPECT_TRUE(seen[0].answer.empty());
+    EXPECT_EQ(Hex(seen[1].answer), Hex(ReadAnswer(5, {0x01, 0x00})));
+    EXPECT_EQ(countInside, 2u);
+    sim.SetObserver({});
+    Ask(ReadRequest(5, 1, 0, 1));
+    EXPECT_EQ(seen.size(), 2u);
+}
+
 TEST_F(SimulatorTest, DemoStationHoldsSixModules) {
     Simulator demo;
     ASSERT_TRUE(demo.AddStation(Simulator::DemoStation(1)));
