@@ -165,7 +165,8 @@ public:
     size_t RequestCount() const;
     void ClearJournal();
     // Called with every exchange the handler journals, after the handler has let go of the
-    // simulator (the observer may call back into it). Empty: none.
+    // simulator (the observer may call back into it, but not into a PtyFront serving it: the
+    // front calls the handler under its own lock). Empty: none.
     void SetObserver(std::function<void(const Exchange&)> observer);
 
 private:
