@@ -80,6 +80,8 @@ const IntSetting kIntSettings[] = {
 constexpr const char* kKeyDpCfgImpuls32 = "Dp-Cfg Impuls32";
 constexpr const char* kDefaultDpCfgImpuls32 = "51";
 constexpr const char* kKeyDumpFileName = "Dump File Name";
+// The tty the service bus opens; read only, the program never writes it.
+constexpr const char* kKeyPortDevice = "Port Device";
 
 int ToField(const IntSetting& s, int stored) { return s.toField ? s.toField(stored) : stored; }
 int ToStored(const IntSetting& s, int held) { return s.toStored ? s.toStored(held) : held; }
@@ -142,6 +144,7 @@ void CAppSettings::Read(const CMachineProfile& profile) {
 
 void CAppSettings::ReadComSettings(const CMachineProfile& profile) {
     ReadGroup(*this, profile, Group::Com);
+    m_comParam.m_strDevice = profile.GetProfileString(kSectionComConfiguration, kKeyPortDevice, "");
     m_comParam.m_nComProtocol = 1;
     m_comParam.UpdateSettingsText();
 }

@@ -9,7 +9,7 @@
 // destroyed. A value is written only when it differs from what the profile gives now (read
 // through the same conversion), so an exit that changed nothing writes nothing.
 
-#include "app/ComParam.h"
+#include "comm/ComParam.h"
 #include "app/MachineProfile.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
@@ -30,7 +30,7 @@ public:
     CAppSettings();
 
     // --- "COM-Configuration"
-    CComParamBlock m_comParam;    // "PortNo.", "COM Mode (RS232/0, RS485/1)", "Baud Rate", "Parity"
+    CComParamBlock m_comParam;    // "PortNo.", "Port Device", "COM Mode (RS232/0, RS485/1)", "Baud Rate", "Parity"
     int m_nComResponseTime = 0;   // "COM Response Time", ms, for the serial transport
     int m_nDpv1Retry = 0;         // "DPV1 Retry"
     int m_nDpv1Timeout = 0;       // "DPV1 Response Timeout": stored in s, held in ms, >= 20000

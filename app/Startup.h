@@ -15,7 +15,7 @@
 
 #include <functional>
 
-#include "app/ComParam.h"
+#include "comm/ComParam.h"
 #include "platform/base/Seam.h"
 #include "platform/com/ComTypes.h"
 

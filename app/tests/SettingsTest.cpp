@@ -77,7 +77,8 @@ TEST_F(SettingsTest, StoredValuesFillEveryField) {
          "\"COM Response Time\"=dword:000000c8\n\"DPV1 Retry\"=dword:00000005\n"
          "\"DPV1 Response Timeout\"=dword:00000028\n\"Timer SA Status (ms)\"=dword:00000064\n"
          "\"Timer SA ID (ms)\"=dword:000000c8\n\"Timer Dtm Status (ms)\"=dword:0000012c\n"
-         "\"Timer Dtm ID (ms)\"=dword:00000190\n\"Show Analog Values\"=dword:00000001\n"},
+         "\"Timer Dtm ID (ms)\"=dword:00000190\n\"Show Analog Values\"=dword:00000001\n"
+         "\"Port Device\"=\"/dev/ttyUSB1\"\n"},
         {"Application Mode",
          "\"EnableDump\"=dword:00000000\n\"DumpPrio\"=dword:00000001\n\"App.-Modes\"=dword:00000088\n"
          "\"Runswap Group Value\"=dword:00000003\n\"Test\"=dword:000000ff\n"},
@@ -89,6 +90,7 @@ TEST_F(SettingsTest, StoredValuesFillEveryField) {
 
     const CComParamBlock& com = settings.m_comParam;
     EXPECT_EQ(com.m_nPort, 2);
+    EXPECT_EQ(com.m_strDevice, "/dev/ttyUSB1");
     EXPECT_EQ(com.m_nComMode, kComModeRs485);
     EXPECT_EQ(com.m_nBaud, 19200);
     EXPECT_EQ(com.m_nParity, kComParityOdd);

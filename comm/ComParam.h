@@ -1,6 +1,10 @@
 #pragma once
 // The serial settings of the service bus as one plain record: the application fills it from
 // the settings, the COM-port dialog edits it and the serial transport copies it by value.
+//
+// The port is opened by device path: "Port Device" when set, else /dev/ttyS<port index> (the
+// first serial port for index 0); the environment variable QZ_SERIAL_DEVICE, when set, names
+// the device for one run instead (CMyComm::DevicePath).
 
 #include "platform/base/CString.h"
 
@@ -20,6 +24,7 @@ struct CComParamBlock {
     CString m_strSettings;   // "<baud>,<parity letter>,8,1", e.g. "9600,N,8,1"
     int m_nComProtocol = 0;  // 1 once the settings are read
     int m_nComMode = 0;      // kComModeRs232 or kComModeRs485
+    CString m_strDevice;     // "Port Device": the tty's path; empty: /dev/ttyS<port index>
 
     // 'E' for even, 'O' for odd, 'N' for any other parity code.
     static char ParityLetter(int parity);

@@ -1,4 +1,4 @@
-#include "app/ComParam.h"
+#include "comm/ComParam.h"
 
 char CComParamBlock::ParityLetter(int parity) {
     switch (parity) {
