@@ -1,0 +1,123 @@
+// CMyComm: the device it opens, the line settings from the COM block, the send wait by the
+// configured baud rate, and a receive that takes exactly one frame by its function's length.
+
+#include "comm/MyComm.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "comm/tests/CommTestSupport.h"
+#include "platform/base/Clock.h"
+#include "testing/FakeSerialLine.h"
+
+namespace {
+
+using commtest::Bytes;
+using commtest::Hex;
+
+class MyCommTest : public testing::Test {
+protected:
+    MyCommTest() {
+        auto fake = std::make_unique<qz::testing::FakeSerialLine>();
+        line = fake.get();
+        comm = std::make_unique<CMyComm>(std::move(fake));
+    }
+    void Configure(int port, const char* device, int baud, int parity) {
+        CComParamBlock block;
+        block.m_nPort = port;
+        block.m_strDevice = device;
+        block.m_nBaud = baud;
+        block.m_nParity = parity;
+        block.UpdateSettingsText();
+        comm->SetParameters(block);
+    }
+
+    plat::VirtualClock clock{1000};
+    plat::ScopedClock useClock{clock};
+    qz::testing::FakeSerialLine* line = nullptr;
+    std::unique_ptr<CMyComm> comm;
+};
+
+TEST_F(MyCommTest, TheDeviceComesFromTheEnvironmentTheSettingOrThePortNumber) {
+    unsetenv("QZ_SERIAL_DEVICE");
+    Configure(2, "", 9600, 0);
+    EXPECT_EQ(comm->DevicePath(), "/dev/ttyS2");
+    Configure(0, "/dev/ttyUSB0", 9600, 0);
+    EXPECT_EQ(comm->DevicePath(), "/dev/ttyUSB0");
+    setenv("QZ_SERIAL_DEVICE", "/dev/pts/7", 1);
+    EXPECT_EQ(comm->DevicePath(), "/dev/pts/7");
+    unsetenv("QZ_SERIAL_DEVICE");
+
+    Configure(0, "/dev/ttyUSB0", 19200, kComParityOdd);
+    EXPECT_EQ(comm->GetParameters().m_cParity, 'O');
+    ASSERT_TRUE(comm->PortOpen());
+    EXPECT_EQ(line->Settings().device, "/dev/ttyUSB0");
+    EXPECT_EQ(line->Settings().baud, 19200);
+    EXPECT_EQ(line->Settings().parity, 'O');
+    EXPECT_EQ(line->Settings().dataBits, 8);
+    EXPECT_EQ(line->Settings().stopBits, 1);
+}
+
+TEST_F(MyCommTest, TheSendWaitFollowsTheBaudRate) {
+    struct Case {
+        int baud;
+        int parity;
+        DWORD sendMs;  // 12 characters plus the frame gap
+    };
+    // 9600 8E1: 12 x 11 bits = 13.75 ms, gap 4.01 ms; 1200 8N1: 100 ms + 29.2 ms; 115200: 1.05 + 1.75.
+    const Case cases[] = {{9600, kComParityEven, 14 + 5}, {1200, 0, 100 + 30}, {115200, 0, 2 + 2}};
+    const Bytes request = commtest::WithCrc(Hex("05 14 07 06 30 01 66 19 00 18"));
+    for (const Case& c : cases) {
+        Configure(0, "/dev/ttyX", c.baud, c.parity);
+        ASSERT_TRUE(comm->PortOpen());
+        ASSERT_TRUE(comm->Send(request.data(), int(request.size())));
+        EXPECT_EQ(comm->GetSendEnd() - comm->GetSendStart(), c.sendMs) << c.baud;
+        EXPECT_EQ(line->LastSent(), request);
+        comm->PortClose();
+    }
+}
+
+TEST_F(MyCommTest, ReceiveTakesOneFrameByItsFunctionsLength) {
+    ASSERT_TRUE(comm->PortOpen());
+    struct Case {
+        const char* what;
+        Bytes arriving;
+        size_t taken;
+    };
+    const Bytes answer = commtest::ReadAnswer(5, Hex("01 02"));
+    const Bytes exception = commtest::WithCrc(Hex("05 94 02"));
+    const Case cases[] = {
+        {"register echo and noise after it", commtest::WithCrc(Hex("05 06 00 07 12 34 aa bb")), 8},
+        {"read answer and noise after it", [&] {
+             Bytes b = answer;
+             b.push_back(0x77);
+             return b;
+         }(),
+         answer.size()},
+        {"exception", exception, 5},
+        {"a single byte, then silence", Hex("00"), 1},
+    };
+    for (const Case& c : cases) {
+        line->DiscardInput();
+        // The frame arrives in pieces.
+        line->Inject(Bytes(c.arriving.begin(), c.arriving.begin() + 1), 10);
+        if (c.arriving.size() > 1) line->Inject(Bytes(c.arriving.begin() + 1, c.arriving.end()), 20);
+        BYTE buf[300];
+        const uint64_t start = clock.TickMs();
+        EXPECT_EQ(size_t(comm->Receive(buf, sizeof buf)), c.taken) << c.what;
+        EXPECT_EQ(Bytes(buf, buf + c.taken), Bytes(c.arriving.begin(), c.arriving.begin() + long(c.taken))) << c.what;
+        if (c.taken == 1) {
+            EXPECT_GE(clock.TickMs() - start, 10u + 130u) << c.what;
+        }
+    }
+}
+
+TEST_F(MyCommTest, AReceiveNeverWritesBeyondTheBuffer) {
+    ASSERT_TRUE(comm->PortOpen());
+    line->Inject(commtest::ReadAnswer(5, Bytes(100, 0x42)));
+    BYTE buf[20];
+    EXPECT_EQ(comm->Receive(buf, sizeof buf), 20);
+}
+
+}  // namespace
