@@ -27,6 +27,8 @@
 #include "app/MachineProfile.h"
 #include "app/Settings.h"
 #include "app/TraceWriter.h"
+#include "comm/CommPort.h"
+#include "comm/MyComm.h"
 #include "fdt/FdtModel.h"
 #include "model/AppState.h"
 #include "model/ModulList.h"
@@ -148,6 +150,16 @@ public:
     // "Spez1" .. "Spez8" by index 0..7; 0 for any other index.
     int GetSpezValue(int index) const;
 
+    // ---- the serial port of the service bus -------------------------------------------------
+    CMyComm& GetComm() { return m_comm; }
+    // The counting of the port's users (comm/CommPort.h): the first opens the port, the last
+    // closes it; under a frame the open fails.
+    BOOL CommPortOpen() { return m_portUsers.CommPortOpen(); }
+    int CommPortClose() { return m_portUsers.CommPortClose(); }
+    BOOL CheckComm() { return m_portUsers.CheckComm(); }
+    void InitComm() { m_portUsers.InitComm(); }
+    int GetPortRefCount() const { return m_portUsers.GetRefCount(); }
+
     // ---- user session ------------------------------------------------------------------------
     int GetAccessLevel() const override { return m_nAccessLevel; }
     void SetAccessLevel(int level) override { m_nAccessLevel = level; }
@@ -202,6 +214,10 @@ private:
     CTraceWriter m_trace;
     BOOL m_bTraceInstalled = FALSE;
     plat::ITraceSink* m_pPreviousTrace = nullptr;
+
+    // The serial port and its users.
+    CMyComm m_comm;
+    CCommPortUsers m_portUsers{m_comm, [this] { return m_bStandAlone; }};
 
     // Document and the driver that answers dialogs while a screenshot is taken.
     std::unique_ptr<CQelRemoteDTMDoc> m_pDocument;

@@ -1,6 +1,7 @@
 #include "app/MainFrame.h"
 
 #include "app/App.h"
+#include "app/ComDialogs.h"
 #include "app/Document.h"
 #include "app/MainFrameViews.h"
 #include "app/Settings.h"
@@ -57,6 +58,7 @@ constexpr int kModePaneWidth[CMainFrame::kModeBoxCount] = {150, 230, 200};
 constexpr UINT kModeLabel[CMainFrame::kModeBoxCount] = {0, IDS_APPLICATION_MODE, IDS_USER_RIGHTS};
 
 constexpr const char* kEntryStartDialog = "Start Dialog";
+constexpr const char* kEntryComRetry = "COM Retry";
 
 CString Load(UINT id) {
     CString text;
@@ -74,6 +76,11 @@ ON_WM_DESTROY()
 ON_MESSAGE(WM_MAIN_SET_MODUL_STATE, OnSetModulState)
 ON_MESSAGE(WM_MAIN_ASSIGN_PROTOTYPE, OnAssignPrototype)
 ON_MESSAGE(WM_MAIN_OBJECT_REMOVED, OnObjectRemoved)
+ON_MESSAGE(comm::WM_MAIN_READ_DATA, OnReadDataFromModul)
+ON_MESSAGE(comm::WM_MAIN_DIRECT_REQUEST, OnLoadSaveDpRamFlashDirect)
+ON_MESSAGE(comm::WM_MAIN_WRITE_COMMAND, OnWriteKommando)
+ON_MESSAGE(comm::WM_MAIN_COMM_IDLE, OnCommIdle)
+ON_COMMAND(ID_OPTIONS_COM_SETUP, OnOptionsComSetup)
 ON_COMMAND(ID_OPTIONS_SETTINGS, OnOptionsSettings)
 ON_UPDATE_COMMAND_UI(ID_OPTIONS_SETTINGS, OnUpdateOptionsSettings)
 ON_COMMAND(ID_OPTIONS_CHANGE_USER, OnOptionsChangeUser)
@@ -97,6 +104,9 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         const int startDialog = app->GetProfileInt(kSectionApplicationMode, kEntryStartDialog, 1);
         m_bShowStartDialog = startDialog & 0x0001;
         m_bStartDialogBit15 = (startDialog & 0x8000) != 0 ? 1 : 0;
+        m_pComm = std::make_unique<comm::CMainFrameComm>(*this, app->GetComm());
+        m_pComm->SetComRetry(
+            app->GetProfileInt(kSectionComConfiguration, kEntryComRetry, comm::CMainFrameComm::kDefaultComRetry));
     }
     m_pPreviousNotify = model::g_mainWindowNotify.Install(this);
     m_bNotifyInstalled = TRUE;
@@ -117,6 +127,11 @@ void CMainFrame::OnDestroy() {
     if (CQelRemoteDTMApp* app = GetApp()) {
         app->WriteProfileInt(kSectionApplicationMode, kEntryStartDialog,
                              m_bStartDialogBit15 * 0x8000 + m_bShowStartDialog);
+        if (m_pComm != nullptr &&
+            app->GetProfileInt(kSectionComConfiguration, kEntryComRetry, comm::CMainFrameComm::kDefaultComRetry) !=
+                m_pComm->GetComRetry()) {
+            app->WriteProfileInt(kSectionComConfiguration, kEntryComRetry, m_pComm->GetComRetry());
+        }
     }
     if (m_bNotifyInstalled) {
         model::g_mainWindowNotify.Install(m_pPreviousNotify);
@@ -237,6 +252,64 @@ LRESULT CMainFrame::OnObjectRemoved(WPARAM wParam, LPARAM lParam) {
     }
     if (tree != nullptr) tree->DeleteItemOfObject(object);
     return modules->GetOnlineState() != CModulList::kOffline ? 1 : 0;
+}
+
+// ---- the communication half -----------------------------------------------------------------
+
+BOOL CMainFrame::IsStandalone() const {
+    const CQelRemoteDTMApp* app = GetApp();
+    return app != nullptr && app->IsStandalone();
+}
+
+BOOL CMainFrame::CommPortOpen() {
+    CQelRemoteDTMApp* app = GetApp();
+    return app != nullptr && app->CommPortOpen();
+}
+
+int CMainFrame::CommPortClose() {
+    CQelRemoteDTMApp* app = GetApp();
+    return app != nullptr ? app->CommPortClose() : 0;
+}
+
+BOOL CMainFrame::CheckComm() {
+    CQelRemoteDTMApp* app = GetApp();
+    return app != nullptr && app->CheckComm();
+}
+
+CStationList* CMainFrame::GetStationList() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    return doc != nullptr ? doc->GetStationList() : nullptr;
+}
+
+CModulList* CMainFrame::GetActiveModulList() { return static_cast<const CMainFrame*>(this)->GetActiveModulList(); }
+
+void CMainFrame::CancelRun() {
+    if (m_hWnd != nullptr) SendMessage(WM_MAIN_CANCEL_RUN, 1, 0);
+}
+
+LRESULT CMainFrame::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
+    return m_pComm != nullptr ? m_pComm->OnReadDataFromModul(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnLoadSaveDpRamFlashDirect(WPARAM wParam, LPARAM lParam) {
+    return m_pComm != nullptr ? m_pComm->OnLoadSaveDpRamFlashDirect(wParam, lParam) : -1;
+}
+
+LRESULT CMainFrame::OnWriteKommando(WPARAM wParam, LPARAM lParam) {
+    return m_pComm != nullptr ? m_pComm->OnWriteKommando(wParam, lParam) : 0;
+}
+
+LRESULT CMainFrame::OnCommIdle(WPARAM, LPARAM) { return 0; }
+
+void CMainFrame::OnOptionsComSetup() {
+    CQelRemoteDTMApp* app = GetApp();
+    if (app == nullptr) return;
+    CComPortDlg dialog(app->GetComParam(), this);
+    dialog.DoModal();
+    // Whatever the button: the port takes the parameters as they are now.
+    app->GetComm().SetParameters(*app->GetComParam());
+    app->InitComm();
+    UpdateViews(0);
 }
 
 namespace {

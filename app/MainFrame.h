@@ -14,10 +14,19 @@
 //              result 1 for a module, for a station 1 when it was online; (wParam 0, lParam a
 //              module or station that changed): the views are updated, result 0; lParam 0: -1.
 //
+// The communication half (comm::CMainFrameComm: the transfer buffer, the service-bus transfer
+// and the transfer messages WM_USER+4, +6, +8 and +10) is reached through GetComm; the frame
+// forwards those messages to it and serves its comm::ICommHost from the application and the
+// document. It reads "COM Retry" (section "COM-Configuration", default 3) when it is created and
+// writes it back when it is destroyed.
+//
 // The frame reads bit 0 of "Start Dialog" (section "Application Mode", default 1) when it is
 // created: whether start-up shows the start-up dialog; bit 15 is kept. Its destruction writes
 // the value back and sets the application's exiting flag.
 
+#include <memory>
+
+#include "comm/MainFrameComm.h"
 #include "model/ModulListNotify.h"
 #include "platform/ui/View.h"
 
@@ -36,6 +45,9 @@ constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
 constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT ID_OPTIONS_SETTINGS = 32852;  // the user administration
 constexpr UINT ID_OPTIONS_CHANGE_USER = 32853;
+constexpr UINT ID_OPTIONS_COM_SETUP = 32928;  // "&Setup": the COM-port dialog
+// Sent by the transfers before they report a failure: the running transfer run ends.
+constexpr UINT WM_MAIN_CANCEL_RUN = WM_USER + 3;
 // The status bar's mode display panes.
 constexpr UINT ID_INDICATOR_WINDOW_KIND = 32935;
 constexpr UINT ID_INDICATOR_APPLICATION_MODE = 32932;
@@ -44,7 +56,7 @@ constexpr UINT ID_INDICATOR_USER_RIGHTS = 32934;
 // UpdateViews flag: expand the tree's root and select and expand the first station.
 constexpr int kUpdateViewsSelectFirstStation = 0x8000;
 
-class CMainFrame : public CFrameWnd, public model::IMainWindowNotify {
+class CMainFrame : public CFrameWnd, public model::IMainWindowNotify, public comm::ICommHost {
     DECLARE_DYNCREATE(CMainFrame)
 
 public:
@@ -79,6 +91,21 @@ public:
     // The start-up dialog's flag: show the dialog when the program starts.
     int* GetShowStartDialogFlag() { return &m_bShowStartDialog; }
 
+    // The communication half; nullptr until the window exists.
+    comm::CMainFrameComm* GetComm() const { return m_pComm.get(); }
+
+    // comm::ICommHost, forwarded to the application and the document.
+    BOOL IsStandalone() const override;
+    BOOL CommPortOpen() override;
+    int CommPortClose() override;
+    BOOL CheckComm() override;
+    CStationList* GetStationList() override;
+    CStationList* GetSearchList() override { return nullptr; }
+    CModulList* GetActiveModulList() override;
+    CModulList* GetPolledStation() override { return nullptr; }
+    void CancelRun() override;
+    HWND GetMessageOwner() override { return m_hWnd; }
+
     // model::IMainWindowNotify: the WM_USER+9 message of the station model.
     void ObjectDeleting(CObject* object) override;
     void ModulChanged(CModul* modul) override;
@@ -94,6 +121,11 @@ protected:
     afx_msg LRESULT OnObjectRemoved(WPARAM wParam, LPARAM lParam);
     afx_msg void OnOptionsSettings();
     afx_msg void OnUpdateOptionsSettings(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnReadDataFromModul(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLoadSaveDpRamFlashDirect(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnWriteKommando(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCommIdle(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnOptionsComSetup();
     afx_msg void OnOptionsChangeUser();
     afx_msg void OnUpdateOptionsChangeUser(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
@@ -104,4 +136,5 @@ private:
     int m_bStartDialogBit15 = 0;
     model::IMainWindowNotify* m_pPreviousNotify = nullptr;
     BOOL m_bNotifyInstalled = FALSE;
+    std::unique_ptr<comm::CMainFrameComm> m_pComm;
 };

@@ -153,7 +153,11 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
         list->InvalidateRect(&area);
     }
     frame->UpdateModeDisplay();
-    if (const app::ShellServices& services = app::g_shellServices.Get(); services.initComm) services.initComm();
+    if (const app::ShellServices& services = app::g_shellServices.Get(); services.initComm) {
+        services.initComm();
+    } else {
+        InitComm();
+    }
     frame->UpdateViews(0);
 
     m_bInitialized = TRUE;
@@ -162,6 +166,8 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
 
 void CQelRemoteDTMApp::ReadComSettings() {
     m_settings.ReadComSettings(m_profile);
+    m_comm.SetParameters(m_settings.m_comParam);
+    m_comm.SetResponseTime(m_settings.m_nComResponseTime);
     if (const app::ShellServices& services = app::g_shellServices.Get(); services.setComParameters) {
         services.setComParameters(m_settings.m_comParam, m_settings.m_nComResponseTime);
     }

@@ -27,9 +27,11 @@ struct ShellServices {
     // Makes the class objects available to the frame: one process per DTM object.
     std::function<HRESULT()> registerClassObjects;
     std::function<void()> revokeClassObjects;
-    // The serial transport takes the COM parameter block and its response time in ms.
+    // Told the COM parameter block and its response time in ms, after the application's own
+    // serial port took them.
     std::function<void(const CComParamBlock& block, int responseTimeMs)> setComParameters;
-    // Re-initialises the serial port with the current parameters.
+    // Re-initialises the serial port with the current parameters (empty: the application's
+    // own port, CQelRemoteDTMApp::InitComm).
     std::function<void()> initComm;
 };
 

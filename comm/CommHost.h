@@ -29,7 +29,8 @@ public:
     virtual CStationList* GetSearchList() = 0;
     // The station selected in the main window (frame operation: the DTM's station).
     virtual CModulList* GetActiveModulList() = 0;
-    // The station the polling timers chose last (nullptr before the first poll).
+    // The station the polling timers chose last (nullptr before the first poll); its firmware
+    // tells where the error record of an exception is read.
     virtual CModulList* GetPolledStation() = 0;
     // Ends the running transfer run and closes its progress dialog (WM_USER+3 with 1).
     virtual void CancelRun() = 0;

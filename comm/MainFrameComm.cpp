@@ -71,7 +71,12 @@ Verdict CMainFrameComm::Exchange(const BYTE* request, int length, BYTE* rx, int 
 }
 
 void CMainFrameComm::ReadErrorRecord(BYTE unit) {
+    // The firmware of the station polled last says where its error record is; before the first
+    // poll, that of the project's station at the answering address.
     CModulList* station = m_host.GetPolledStation();
+    if (station == nullptr && m_host.GetStationList() != nullptr) {
+        station = m_host.GetStationList()->FindStation(unit & 0x7F, 0);
+    }
     if (station == nullptr) return;
     BYTE request[kRecordRequestHeader + 2];
     const bool fw6 = IsErrorRecordFw6(station);
