@@ -198,8 +198,9 @@ void CTransferProgressDlg::OnTimer(UINT_PTR nIDEvent) {
 
 LRESULT CTransferProgressDlg::OnNextModul(WPARAM, LPARAM) {
     if (CWnd* cancel = GetDlgItem(app::IDC_PROGRESS_CANCEL)) cancel->SetFocus();
-    if (CModul* modul = m_logic.NextModul(); modul != nullptr && m_pOwner != nullptr) {
-        m_pOwner->SendMessage(app::WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(modul));
+    if (CModul* modul = m_logic.NextModul()) {
+        if (m_pOwner != nullptr) m_pOwner->SendMessage(app::WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(modul));
+        m_logic.ModulSent();
     }
     SetPercent(m_logic.GetPercent());
     if (m_logic.ShouldContinue()) {

@@ -99,11 +99,13 @@ CModul* CTransferProgressLogic::NextModul() {
         m_bStarted = true;
     }
     if (m_pos == nullptr) return nullptr;
-    CModul* modul = m_pStation->GetNext(m_pos);
+    return m_pStation->GetNext(m_pos);
+}
+
+void CTransferProgressLogic::ModulSent() {
     ++m_nSent;
-    const int count = int(m_pStation->GetCount());
+    const int count = m_pStation != nullptr ? int(m_pStation->GetCount()) : 0;
     SetPercent(count > 0 ? m_nSent * 100 / count : 100);
-    return modul;
 }
 
 bool CTransferProgressLogic::ShouldContinue() const {

@@ -71,9 +71,11 @@ public:
     void Cancel() { m_bCancelled = TRUE; }
 
     bool IsPerModule() const { return m_bPerModule; }
-    // The next module of the station in list order (nullptr when none is left); counts it as
-    // sent and sets the percentage to modules sent x 100 / modules of the station.
+    // The next module of the station in list order (nullptr when none is left).
     CModul* NextModul();
+    // The module taken last has been sent: the percentage becomes modules sent x 100 / modules
+    // of the station.
+    void ModulSent();
     // Another module should follow: not cancelled and modules left.
     bool ShouldContinue() const;
     int GetSentCount() const { return m_nSent; }
