@@ -317,7 +317,7 @@ BOOL CMainFrameComm::WriteSystemCommand(int unit, int command) {
     command %= 0x8000;
     if (command == kCmdPrepareDownloadRunswap || command == kCmdPrepareDownload) {
         WriteSystemCommand(unit, kCmdAnnounceDownload);
-        plat::GetClock().Sleep(kAnnouncePauseMs);
+        plat::g_clock.Get().Sleep(kAnnouncePauseMs);
     }
     return OnWriteKommando(WPARAM(kIndexDownloadCommand),
                            LPARAM(unit & 0xFF) * 65536 + (command & 0xFF) * 256 + ((command >> 8) & 0xFF)) != 0;

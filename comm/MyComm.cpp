@@ -83,7 +83,7 @@ BOOL CMyComm::CheckPort() {
 
 BOOL CMyComm::Send(const BYTE* data, int count) {
     if (count <= 0 || count > kOutBufferSize) return FALSE;
-    plat::IClock& clock = plat::GetClock();
+    plat::IClock& clock = plat::g_clock.Get();
     const plat::serial::LineSettings line = GetLineSettings();
     // A new frame starts after a gap of silence on the line.
     const DWORD gapMs = UsToMs(plat::serial::FrameGapUs(line));

@@ -8,7 +8,7 @@ namespace qz::testing {
 
 void FakeSerialLine::Inject(const Bytes& bytes, uint64_t afterMs) {
     if (bytes.empty()) return;
-    const uint64_t arrival = plat::GetClock().TickMs() + afterMs;
+    const uint64_t arrival = plat::g_clock.Get().TickMs() + afterMs;
     // Kept in order of arrival.
     auto at = std::find_if(m_input.begin(), m_input.end(), [&](const Chunk& c) { return c.arrival > arrival; });
     m_input.insert(at, Chunk{arrival, bytes});
@@ -37,7 +37,7 @@ void FakeSerialLine::Close() {
 }
 
 void FakeSerialLine::DiscardInput() {
-    const uint64_t now = plat::GetClock().TickMs();
+    const uint64_t now = plat::g_clock.Get().TickMs();
     while (!m_input.empty() && m_input.front().arrival <= now) m_input.pop_front();
 }
 
@@ -53,7 +53,7 @@ bool FakeSerialLine::Write(const uint8_t* data, size_t count) {
 
 size_t FakeSerialLine::Read(uint8_t* buffer, size_t max, uint32_t waitMs) {
     if (!m_open || max == 0) return 0;
-    plat::IClock& clock = plat::GetClock();
+    plat::IClock& clock = plat::g_clock.Get();
     const uint64_t now = clock.TickMs();
     if (m_input.empty() || m_input.front().arrival > now + waitMs) {
         clock.Sleep(waitMs);

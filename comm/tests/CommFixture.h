@@ -123,7 +123,7 @@ protected:
     Bytes Buffer(int length) const { return Bytes(frame->GetTransferBuffer(0), frame->GetTransferBuffer(0) + length); }
 
     plat::VirtualClock clock{10000};
-    plat::ScopedClock useClock{clock};
+    plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
     qz::testing::FakeSerialLine* line = nullptr;
     std::unique_ptr<CMyComm> comm;

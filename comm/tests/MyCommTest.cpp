@@ -34,7 +34,7 @@ protected:
     }
 
     plat::VirtualClock clock{1000};
-    plat::ScopedClock useClock{clock};
+    plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     qz::testing::FakeSerialLine* line = nullptr;
     std::unique_ptr<CMyComm> comm;
 };

@@ -153,7 +153,7 @@ protected:
     Bytes Buffer(int n) { return Bytes(frame->GetTransferBuffer(0), frame->GetTransferBuffer(0) + n); }
 
     plat::VirtualClock clock{1000};
-    plat::ScopedClock useClock{clock};
+    plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
     Peer peer;
     std::unique_ptr<CMyComm> comm;

@@ -38,7 +38,7 @@ std::string ErrnoText(const std::string& what) { return what + ": " + std::strer
 // Reads what a non-blocking descriptor holds, waiting as the comment above says. -1 on a
 // read error other than "nothing yet" (errno kept).
 ssize_t ReadWithin(int fd, uint8_t* buffer, size_t max, uint32_t waitMs) {
-    IClock& clock = GetClock();
+    IClock& clock = g_clock.Get();
     const uint64_t start = clock.TickMs();
     for (;;) {
         const ssize_t n = ::read(fd, buffer, max);

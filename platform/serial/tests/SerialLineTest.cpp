@@ -71,7 +71,7 @@ protected:
     }
 
     plat::VirtualClock clock{5000};
-    plat::ScopedClock useClock{clock};
+    plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     plat::serial::Pty pty;
     plat::serial::SerialPort port;
 };
