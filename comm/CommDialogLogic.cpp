@@ -74,7 +74,8 @@ CModbusParamLogic::ParityButton CModbusParamLogic::Button(int parityCode) {
 
 BOOL CModbusParamLogic::ApplyReturn(CBkParameter& record, int baudIndex, ParityButton parity) {
     const int baud = std::clamp(baudIndex, 0, kBaudCodeCount - 1) + 1;
-    const int parityCode = parity == kEven ? 1 : parity == kOdd ? 3 : 0;
+    const int parityCode = parity == kEven ? 1 : parity == kOdd ? 3
+                                                                : 0;
     if (baud == record.GetBaud() && parityCode == record.GetParity()) return FALSE;
     record.SetParity(parityCode);
     record.SetBaud(baud);

@@ -41,7 +41,7 @@ public:
     enum ParityButton { kNone,
                         kEven,
                         kOdd };
-    static constexpr int kBaudCodeCount = 7;  // 1200 .. 115200
+    static constexpr int kBaudCodeCount = 7;     // 1200 .. 115200
     static constexpr int kDefaultBaudIndex = 4;  // "19200"
 
     static std::vector<CString> BaudNames();

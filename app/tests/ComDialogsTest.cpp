@@ -99,7 +99,7 @@ struct ModbusCase {
     int baud, parity;       // in the record
     const char* shownBaud;  // the list's selection
     int shownRadio;
-    int pickBaud;  // -1: keep
+    int pickBaud;   // -1: keep
     int pickRadio;  // 0: keep
     int storedBaud, storedParity;
 };
