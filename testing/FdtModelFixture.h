@@ -17,7 +17,7 @@
 #include <string>
 
 #include "fdt/FdtModel.h"
-#include "testing/TempRegistry.h"
+#include "testing/platform/TempRegistry.h"
 
 namespace qz::testing {
 

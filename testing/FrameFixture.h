@@ -29,7 +29,7 @@
 #include "testing/FakeFrameUi.h"
 #include "testing/FakeInstanceStore.h"
 #include "testing/FdtModelFixture.h"
-#include "testing/TempRegistry.h"
+#include "testing/platform/TempRegistry.h"
 
 namespace qz::testing {
 

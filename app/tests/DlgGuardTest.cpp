@@ -13,6 +13,8 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WaitCursor.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

@@ -16,7 +16,9 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
-#include "testing/QtTestEnvironment.h"
+#include "testing/platform/QtTestEnvironment.h"
+#include "testing/platform/ScriptedUi.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace dlgtest {
 

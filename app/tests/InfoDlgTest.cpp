@@ -9,6 +9,7 @@
 #include "app/SplashDlg.h"
 #include "app/TimedMsgDlg.h"
 #include "app/tests/DlgTestSupport.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

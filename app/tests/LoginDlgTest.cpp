@@ -9,6 +9,7 @@
 #include "app/tests/DlgTestSupport.h"
 #include "app/tests/PasswordTestSupport.h"
 #include "platform/ui/Controls.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/MachineProfile.h"
 #include "platform/base/FileIo.h"
 #include "platform/registry/RegKey.h"
-#include "testing/TempRegistry.h"
+#include "testing/platform/TempRegistry.h"
 
 namespace {
 

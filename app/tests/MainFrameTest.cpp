@@ -10,6 +10,7 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

@@ -25,7 +25,8 @@
 #include "model/ProfileFile.h"
 #include "platform/base/MessageBox.h"
 #include "testing/FileBytes.h"
-#include "testing/TempRegistry.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
+#include "testing/platform/TempRegistry.h"
 
 namespace usertest {
 

@@ -7,7 +7,7 @@
 
 #include "app/Settings.h"
 #include "platform/base/FileIo.h"
-#include "testing/TempRegistry.h"
+#include "testing/platform/TempRegistry.h"
 
 namespace {
 

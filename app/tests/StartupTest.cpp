@@ -8,6 +8,7 @@
 #include "app/SplashDlg.h"
 #include "app/tests/AppTestSupport.h"
 #include "platform/base/Trace.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

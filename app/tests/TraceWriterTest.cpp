@@ -12,6 +12,7 @@
 #include "app/TraceWriter.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileIo.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace {
 

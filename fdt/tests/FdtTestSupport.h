@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fdt/FdtModel.h"
-#include "testing/TempRegistry.h"
+#include "testing/platform/TempRegistry.h"
 
 namespace fdt::testing {
 

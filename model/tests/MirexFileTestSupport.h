@@ -19,6 +19,7 @@
 #include "model/MirexFile.h"
 #include "platform/base/MessageBox.h"
 #include "testing/FileBytes.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 
 namespace filetest {
 

@@ -11,7 +11,7 @@
 #include "model/tests/ModulTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
-#include "testing/QtTestEnvironment.h"
+#include "testing/platform/QtTestEnvironment.h"
 
 namespace modultest {
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/base/Trace.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 
 namespace modultest {
 

@@ -1,9 +1,6 @@
 #include "platform/base/MessageBox.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
 
 namespace plat {
 namespace {
@@ -27,13 +24,6 @@ IMessageBoxService& NoWindowLayer() {
 }
 
 int Show(MessageBoxRequest request) { return g_messageBoxes.Get().Show(request); }
-
-std::string Describe(const MessageBoxRequest& request) {
-    std::string d = "message box \"" + request.text.Str() + "\"";
-    if (request.caption) d += " caption \"" + request.caption->Str() + "\"";
-    d += FormatText(" type 0x%X", request.type);
-    return d;
-}
 
 }  // namespace
 
@@ -67,56 +57,6 @@ const char* MessageBoxAnswerName(int answer) {
         case IDNO: return "IDNO";
         default: return "(no button)";
     }
-}
-
-ScriptedMessageBoxes::ScriptedMessageBoxes(FailFunction fail) : m_fail(std::move(fail)) {}
-
-ScriptedMessageBoxes::~ScriptedMessageBoxes() {
-    if (!m_answers.empty()) {
-        Fail(FormatText("%u queued message box answer(s) were never used; the next was %s",
-                        unsigned(m_answers.size()), MessageBoxAnswerName(m_answers.front())));
-    }
-}
-
-ScriptedMessageBoxes& ScriptedMessageBoxes::Answer(int answer) {
-    m_answers.push_back(answer);
-    return *this;
-}
-
-const MessageBoxRequest& ScriptedMessageBoxes::Last() const {
-    static const MessageBoxRequest none;
-    if (m_requests.empty()) {
-        Fail("no message box was shown");
-        return none;
-    }
-    return m_requests.back();
-}
-
-int ScriptedMessageBoxes::Show(const MessageBoxRequest& request) {
-    m_requests.push_back(request);
-    const int fallback = MessageBoxDefaultAnswer(request.type);
-    if (m_answers.empty()) {
-        Fail("unexpected " + Describe(request) + ": no answer was queued");
-        return fallback;
-    }
-    const int answer = m_answers.front();
-    m_answers.pop_front();
-    const std::vector<int> buttons = MessageBoxButtons(request.type);
-    if (std::find(buttons.begin(), buttons.end(), answer) == buttons.end()) {
-        Fail(std::string("queued answer ") + MessageBoxAnswerName(answer) + " is not a button of " +
-             Describe(request));
-        return fallback;
-    }
-    return answer;
-}
-
-void ScriptedMessageBoxes::Fail(const std::string& problem) const {
-    if (m_fail) {
-        m_fail(problem);
-        return;
-    }
-    std::fprintf(stderr, "ScriptedMessageBoxes: %s\n", problem.c_str());
-    std::abort();
 }
 
 }  // namespace plat

@@ -1,4 +1,5 @@
 #include "platform/base/Clock.h"
+#include "testing/platform/VirtualClock.h"
 
 #include <gtest/gtest.h>
 

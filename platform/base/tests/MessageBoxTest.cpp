@@ -1,4 +1,5 @@
 #include "platform/base/MessageBox.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Registration.h"
 #include "platform/com/tests/TestThing.h"
-#include "testing/TempRegistry.h"
+#include "testing/platform/TempRegistry.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/gdi/QtRender.h"
-#include "testing/QtTestEnvironment.h"
+#include "testing/platform/QtTestEnvironment.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "platform/ui/tests/UiTestSupport.h"
-#include "testing/QtTestEnvironment.h"
+#include "testing/platform/QtTestEnvironment.h"
 
 namespace uitest {
 

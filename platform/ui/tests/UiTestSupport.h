@@ -10,6 +10,8 @@
 #include "platform/base/Clock.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/TestDriver.h"
+#include "testing/platform/ScriptedUi.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace uitest {
 
