@@ -57,13 +57,6 @@ int ScriptedMessageBoxes::Show(const MessageBoxRequest& request) {
     return answer;
 }
 
-void ScriptedMessageBoxes::Fail(const std::string& problem) const {
-    if (m_fail) {
-        m_fail(problem);
-        return;
-    }
-    std::fprintf(stderr, "ScriptedMessageBoxes: %s\n", problem.c_str());
-    std::abort();
-}
+void ScriptedMessageBoxes::Fail(const std::string& problem) const { ReportFailure(m_fail, "ScriptedMessageBoxes", problem); }
 
 }  // namespace plat

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/base/MessageBox.h"
+#include "testing/platform/Failure.h"
 
 namespace plat {
 
@@ -18,7 +19,7 @@ namespace plat {
 // GoogleTest users pass [](const std::string& m) { ADD_FAILURE() << m; }.
 class ScriptedMessageBoxes : public IMessageBoxService {
 public:
-    using FailFunction = std::function<void(const std::string& problem)>;
+    using FailFunction = plat::FailFunction;
 
     explicit ScriptedMessageBoxes(FailFunction fail = {});
     ~ScriptedMessageBoxes() override;

@@ -90,13 +90,6 @@ void ScriptedUi::FileDialogOpened(FileDialogDriver& dialog) {
     }
 }
 
-void ScriptedUi::Fail(const std::string& problem) const {
-    if (m_fail) {
-        m_fail(problem);
-        return;
-    }
-    std::fprintf(stderr, "ScriptedUi: %s\n", problem.c_str());
-    std::abort();
-}
+void ScriptedUi::Fail(const std::string& problem) const { ReportFailure(m_fail, "ScriptedUi", problem); }
 
 }  // namespace plat

@@ -22,12 +22,13 @@
 
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
+#include "testing/platform/Failure.h"
 
 namespace plat {
 
 class ScriptedUi : public IUiDriver {
 public:
-    using FailFunction = std::function<void(const std::string& problem)>;
+    using FailFunction = plat::FailFunction;
 
     // The default failure function writes to stderr and aborts.
     explicit ScriptedUi(FailFunction fail = {});
