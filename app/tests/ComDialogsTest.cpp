@@ -13,6 +13,7 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/platform/ScriptedUi.h"
 
 namespace {
 

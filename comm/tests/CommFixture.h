@@ -20,6 +20,8 @@
 #include "platform/base/MessageBox.h"
 #include "testing/FakeSerialLine.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace commtest {
 

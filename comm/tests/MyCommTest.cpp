@@ -10,6 +10,7 @@
 #include "comm/tests/CommTestSupport.h"
 #include "platform/base/Clock.h"
 #include "testing/FakeSerialLine.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace {
 

@@ -15,6 +15,8 @@
 
 #include "comm/tests/CommFixture.h"
 #include "platform/serial/SerialLine.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace {
 

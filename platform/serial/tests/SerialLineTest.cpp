@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace {
 
