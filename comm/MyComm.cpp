@@ -17,6 +17,10 @@ constexpr const char* kPortProblemCaption = "Problem";
 
 DWORD UsToMs(uint64_t us) { return DWORD((us + 999) / 1000); }
 
+// Once a frame has begun, this much silence ends it: the frame gap, but at least the time a USB
+// adapter may hold bytes back.
+constexpr DWORD kMinInFrameSilenceMs = 50;
+
 }  // namespace
 
 CMyComm::CMyComm(std::unique_ptr<plat::serial::ISerialLine> line)
@@ -110,14 +114,16 @@ int CMyComm::Receive(BYTE* buffer, int capacity) {
     const size_t cap = size_t(capacity);
     size_t got = 0;
     size_t target = 0;
+    const DWORD inFrameWait = std::max(UsToMs(plat::serial::FrameGapUs(GetLineSettings())), kMinInFrameSilenceMs);
     // Only the bytes of one frame are taken: its length is known from its first two or three
     // bytes; what follows stays in the input and is dropped before the next request.
     for (;;) {
         const size_t rule = comm::ExpectedResponseLength(buffer, got);
         target = rule != 0 ? rule : (got < 2 ? 2 : 3);
         if (got >= target || got >= cap) break;
-        const size_t n = m_line->Read(buffer + got, std::min(target, cap) - got, DWORD(m_nResponseTime));
-        if (n == 0) break;  // silence for the response time
+        const DWORD wait = got == 0 ? DWORD(m_nResponseTime) : std::min(inFrameWait, DWORD(m_nResponseTime));
+        const size_t n = m_line->Read(buffer + got, std::min(target, cap) - got, wait);
+        if (n == 0) break;  // no answer within the response time, or the frame broke off
         got += n;
     }
     TraceMessage(9, nullptr, 0, "CMyComm::Receive: Erwartet: %u ; Empfangen:%u ", unsigned(target), unsigned(got));

@@ -6,8 +6,9 @@
 //   Send     waits a frame gap of silence, drops stale input, writes the request and waits
 //            until it has left the line at the configured baud rate; FALSE when the line
 //            refused it.
-//   Receive  takes bytes until the frame is complete by its function's length rule, or until
-//            no byte came for "COM Response Time" ms (all on the platform clock).
+//   Receive  takes bytes until the frame is complete by its function's length rule; it ends
+//            early when no byte came for "COM Response Time" ms, or when a begun frame broke
+//            off (silence of the frame gap, at least 50 ms). All waits run on the platform clock.
 //
 // The line is a plat::serial::SerialPort unless a test hands in its own.
 

@@ -109,7 +109,9 @@ TEST_F(MyCommTest, ReceiveTakesOneFrameByItsFunctionsLength) {
         EXPECT_EQ(size_t(comm->Receive(buf, sizeof buf)), c.taken) << c.what;
         EXPECT_EQ(Bytes(buf, buf + c.taken), Bytes(c.arriving.begin(), c.arriving.begin() + long(c.taken))) << c.what;
         if (c.taken == 1) {
-            EXPECT_GE(clock.TickMs() - start, 10u + 130u) << c.what;
+            // The answer's first byte came; the broken-off frame ends after 50 ms of silence.
+            EXPECT_GE(clock.TickMs() - start, 10u + 50u) << c.what;
+            EXPECT_LT(clock.TickMs() - start, 10u + 130u) << c.what;
         }
     }
 }

@@ -1,6 +1,7 @@
 // One contract for every peer the service bus talks to, run as typed tests against each: the
-// fake line with its record device, a record device on our own pseudo-terminal, and pymodbus
-// (an implementation we did not write) on one end of a socat pseudo-terminal pair.
+// fake line with its record device, a record device on our own pseudo-terminal, the station
+// simulator on its pseudo-terminal, and pymodbus (an implementation we did not write) on one end
+// of a socat pseudo-terminal pair.
 //
 // The contract: a written record reads back unchanged, a register write is echoed, and a read
 // of a record the device does not have ends in its exception, never in a made-up value.
@@ -17,6 +18,7 @@
 #include "platform/serial/SerialLine.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/VirtualClock.h"
+#include "tools/stationSim/StationSim.h"
 
 namespace {
 
@@ -100,6 +102,18 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
+// The station simulator's demo station on the simulator's own pseudo-terminal.
+class SimPeer {
+public:
+    bool Start() { return m_sim.AddStation(stationsim::Simulator::DemoStation(5)) && m_front.Start(); }
+    std::unique_ptr<plat::serial::ISerialLine> MakeLine() { return std::make_unique<plat::serial::SerialPort>(); }
+    std::string Device() const { return m_front.Path(); }
+
+private:
+    stationsim::Simulator m_sim;
+    stationsim::PtyFront m_front{m_sim};
+};
+
 // pymodbus serving file records on one end of a socat pair; we open the other end.
 class PymodbusPeer {
 public:
@@ -164,13 +178,14 @@ protected:
     std::unique_ptr<comm::CMainFrameComm> frame;
 };
 
-using Peers = testing::Types<FakePeer, PtyPeer, PymodbusPeer>;
+using Peers = testing::Types<FakePeer, PtyPeer, SimPeer, PymodbusPeer>;
 class PeerNames {
 public:
     template <class T>
     static std::string GetName(int) {
         if (std::is_same_v<T, FakePeer>) return "FakeLine";
         if (std::is_same_v<T, PtyPeer>) return "OwnPty";
+        if (std::is_same_v<T, SimPeer>) return "StationSim";
         return "Pymodbus";
     }
 };
