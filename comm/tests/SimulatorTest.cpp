@@ -135,11 +135,11 @@ TEST_F(SimulatorTest, EveryFaultEndsInACleanRetryOrTheErrorNeverAWrongValue) {
         SCOPED_TRACE(testing::Message() << "fault " << int(c.fault) << " x" << c.count);
         front.Release();
         sim.ClearFaults();
-        stationsim::FaultSpec spec;
-        spec.kind = c.fault;
-        spec.count = c.count;
-        spec.slot = 4;
-        sim.InjectFault(spec);
+        stationsim::FaultSpec injected;
+        injected.kind = c.fault;
+        injected.count = c.count;
+        injected.slot = 4;
+        sim.InjectFault(injected);
         const BOOL ok = Read(4, 1);
         EXPECT_EQ(ok != FALSE, c.ok) << frame->GetLastError().ToText().Str();
         if (c.ok) {
