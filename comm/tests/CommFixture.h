@@ -96,21 +96,38 @@ public:
     }
 };
 
-class CommFixture : public qz::testing::FdtModelFixture {
-protected:
-    CommFixture() {
-        auto fake = std::make_unique<qz::testing::FakeSerialLine>();
-        line = fake.get();
-        comm = std::make_unique<CMyComm>(std::move(fake));
+// The service bus over a line: CMyComm at 9600 8N1 on the device, the application's counting
+// of the port's users (stand-alone while the host says so), a host and the communication half.
+struct Bus {
+    Bus(std::unique_ptr<plat::serial::ISerialLine> line, const std::string& device, int responseTimeMs) {
+        comm = std::make_unique<CMyComm>(std::move(line));
         CComParamBlock block;
         block.m_nBaud = 9600;
-        block.m_strDevice = "/dev/ttyTEST";
+        block.m_strDevice = device.c_str();
         block.UpdateSettingsText();
         comm->SetParameters(block);
+        comm->SetResponseTime(responseTimeMs);
         users = std::make_unique<CCommPortUsers>(*comm, [this] { return host->standalone; });
         host = std::make_unique<FakeHost>(*users);
         frame = std::make_unique<comm::CMainFrameComm>(*host, *comm);
+    }
+
+    std::unique_ptr<CMyComm> comm;
+    std::unique_ptr<CCommPortUsers> users;
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<comm::CMainFrameComm> frame;
+};
+
+class CommFixture : public qz::testing::FdtModelFixture {
+protected:
+    CommFixture() {
         line->SetResponder([this](qz::testing::FakeSerialLine& l, const Bytes& f) { device.Serve(l, f); });
+    }
+
+    static std::unique_ptr<plat::serial::ISerialLine> NewLine(qz::testing::FakeSerialLine** raw) {
+        auto fake = std::make_unique<qz::testing::FakeSerialLine>();
+        *raw = fake.get();
+        return fake;
     }
 
     // A station at the unit address with a comm unit and the modules given.
@@ -128,10 +145,11 @@ protected:
     plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
     qz::testing::FakeSerialLine* line = nullptr;
-    std::unique_ptr<CMyComm> comm;
-    std::unique_ptr<CCommPortUsers> users;
-    std::unique_ptr<FakeHost> host;
-    std::unique_ptr<comm::CMainFrameComm> frame;
+    Bus bus{NewLine(&line), "/dev/ttyTEST", CMyComm::kDefaultResponseTimeMs};
+    std::unique_ptr<CMyComm>& comm = bus.comm;
+    std::unique_ptr<CCommPortUsers>& users = bus.users;
+    std::unique_ptr<FakeHost>& host = bus.host;
+    std::unique_ptr<comm::CMainFrameComm>& frame = bus.frame;
     RecordDevice device;
 };
 

@@ -149,18 +149,12 @@ class PeerContractTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(peer.Start()) << "the peer did not start";
-        comm = std::make_unique<CMyComm>(peer.MakeLine());
-        CComParamBlock block;
-        block.m_nBaud = 9600;
-        block.m_strDevice = peer.Device().c_str();
-        block.UpdateSettingsText();
-        comm->SetParameters(block);
         // A real peer answers within milliseconds; the virtual clock runs faster than real
         // time while the line is polled, so the response time is generous.
-        comm->SetResponseTime(5000);
-        users = std::make_unique<CCommPortUsers>(*comm, [] { return TRUE; });
-        host = std::make_unique<commtest::FakeHost>(*users);
-        frame = std::make_unique<comm::CMainFrameComm>(*host, *comm);
+        bus = std::make_unique<commtest::Bus>(peer.MakeLine(), peer.Device(), 5000);
+        comm = bus->comm.get();
+        users = bus->users.get();
+        frame = bus->frame.get();
         ASSERT_TRUE(users->CommPortOpen()) << comm->GetLastError().Str();
     }
     void TearDown() override { users->CommPortClose(); }
@@ -172,10 +166,10 @@ protected:
     plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
     Peer peer;
-    std::unique_ptr<CMyComm> comm;
-    std::unique_ptr<CCommPortUsers> users;
-    std::unique_ptr<commtest::FakeHost> host;
-    std::unique_ptr<comm::CMainFrameComm> frame;
+    std::unique_ptr<commtest::Bus> bus;
+    CMyComm* comm = nullptr;
+    CCommPortUsers* users = nullptr;
+    comm::CMainFrameComm* frame = nullptr;
 };
 
 using Peers = testing::Types<FakePeer, PtyPeer, SimPeer, PymodbusPeer>;

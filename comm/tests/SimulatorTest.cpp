@@ -19,18 +19,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kUnit)));
         ASSERT_TRUE(front.Start());
-        comm = std::make_unique<CMyComm>();
-        CComParamBlock block;
-        block.m_nBaud = 9600;
-        block.m_strDevice = front.Path().c_str();
-        block.UpdateSettingsText();
-        comm->SetParameters(block);
         // The simulator answers within milliseconds of real time; while the line is polled the
         // virtual clock runs about twice as fast, so a silent attempt costs some 120 ms.
-        comm->SetResponseTime(250);
-        users = std::make_unique<CCommPortUsers>(*comm, [] { return TRUE; });
-        host = std::make_unique<commtest::FakeHost>(*users);
-        frame = std::make_unique<comm::CMainFrameComm>(*host, *comm);
+        bus = std::make_unique<commtest::Bus>(std::make_unique<plat::serial::SerialPort>(), front.Path(), 250);
+        comm = bus->comm.get();
+        users = bus->users.get();
+        host = bus->host.get();
+        frame = bus->frame.get();
         station = host->project.AddNewStation();
         station->SetUnitAddress(kUnit);
         station->SetServiceBusAddress(kUnit);
@@ -67,10 +62,11 @@ protected:
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
     stationsim::Simulator sim;
     stationsim::PtyFront front{sim};
-    std::unique_ptr<CMyComm> comm;
-    std::unique_ptr<CCommPortUsers> users;
-    std::unique_ptr<commtest::FakeHost> host;
-    std::unique_ptr<comm::CMainFrameComm> frame;
+    std::unique_ptr<commtest::Bus> bus;
+    CMyComm* comm = nullptr;
+    CCommPortUsers* users = nullptr;
+    commtest::FakeHost* host = nullptr;
+    comm::CMainFrameComm* frame = nullptr;
     CModulList* station = nullptr;
 };
 
