@@ -101,12 +101,16 @@ TEST_F(PtyLineTest, EveryByteValuePassesUnchangedBothWays) {
 }
 
 TEST_F(PtyLineTest, ASilentPeerEndsTheWaitByTheClockNotByRealTime) {
+    // Time runs fast here: every sleep of the wait moves the clock on by a second.
+    clock.SetCallback([this](uint64_t) { clock.Advance(1000); });
     uint8_t buf[16];
     const uint64_t start = clock.TickMs();
     const auto realStart = std::chrono::steady_clock::now();
-    EXPECT_EQ(port.Read(buf, sizeof buf, 400), 0u);
-    EXPECT_GE(clock.TickMs() - start, 400u);
-    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::milliseconds(400));
+    EXPECT_EQ(port.Read(buf, sizeof buf, 60000), 0u);
+    EXPECT_GE(clock.TickMs() - start, 60000u);
+    // A minute of the clock took far less than a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(10));
+    clock.SetCallback(nullptr);
 }
 
 TEST_F(PtyLineTest, DiscardDropsWhatWaitsUnread) {
