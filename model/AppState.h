@@ -26,6 +26,8 @@ public:
     // the running FDT application.
     virtual IFdtContext* GetFdtContext() const = 0;
     virtual CString GetInstanceID() const = 0;
+    // The setting "Runswap Group Value": the group id of the comm unit's Runswap group.
+    virtual int GetRunswapGroupValue() const { return 0; }
 };
 
 // Plain values with setters; starts as the application object starts: Runswap enabled,
@@ -38,6 +40,7 @@ public:
     int GetComRef() const override { return m_nComRef; }
     IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
     CString GetInstanceID() const override { return m_strInstanceID; }
+    int GetRunswapGroupValue() const override { return m_nRunswapGroupValue; }
 
     void SetRunswapEnabled(BOOL on) { m_bRunswap = on ? TRUE : FALSE; }
     void SetStandalone(BOOL on) { m_bStandAlone = on ? TRUE : FALSE; }
@@ -45,6 +48,7 @@ public:
     void SetComRef(int ref) { m_nComRef = ref; }
     void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
     void SetInstanceID(const CString& id) { m_strInstanceID = id; }
+    void SetRunswapGroupValue(int value) { m_nRunswapGroupValue = value; }
 
 private:
     BOOL m_bRunswap = TRUE;
@@ -53,6 +57,7 @@ private:
     int m_nComRef = 0;
     IFdtContextPtr m_pFdtContext;
     CString m_strInstanceID;
+    int m_nRunswapGroupValue = 0;
 };
 
 // The state the model reads: the installed one, or the program-wide DefaultAppState.

@@ -35,6 +35,7 @@ public:
     int GetParity() const { return m_nParity; }
     void SetParity(int parity) { m_nParity = parity; }
     DWORD GetIpAddress() const { return m_dwIpAddress; }
+    void SetIpAddress(DWORD address) { m_dwIpAddress = address; }
     // Bit 0 adds 6 input bytes, bit 1 adds 2 input and 2 output bytes to the comm unit's
     // cyclic data.
     BYTE GetDpMode() const { return m_byDpMode; }
@@ -68,7 +69,9 @@ public:
     int GetSpsInputLength() const { return m_nSpsInputLength; }
     int GetSpsOutputLength() const { return m_nSpsOutputLength; }
     void SetSpsOutputLength(int length) { m_nSpsOutputLength = length; }
+    void SetSpsInputLength(int length) { m_nSpsInputLength = length; }
     int GetSpsInputOffset() const { return m_nSpsInputOffset; }
+    void SetSpsInputOffset(int offset) { m_nSpsInputOffset = offset; }
     int GetSpsOutputOffset() const { return m_nSpsOutputOffset; }
     void SetSpsOutputOffset(int offset) { m_nSpsOutputOffset = offset; }
 

@@ -86,17 +86,10 @@ constexpr int kModeProfibus = 0x02;
 constexpr int kFirstSegment = 0x07;   // P1-P3
 constexpr int kSecondSegment = 0x38;  // P4-P6
 constexpr int kP1 = 0x01;
-constexpr int kP2 = 0x02;
 constexpr int kP3 = 0x04;
 constexpr int kP4 = 0x08;
 constexpr int kZunExtension = kP3 | kP4;  // the Zun extension unit's supplies
-constexpr int kZunUnused = 0x30;          // P5, P6 do not exist on the Zun line
 constexpr int kBaseSlots = 24;            // slots of a base unit before an extension is needed
-
-// Sections of the comm unit.
-constexpr int kOwnSlotSections = 4;  // slot 0, indexes 0 to 3
-constexpr int kUnitSections = 2;     // slot 49, indexes 0 and 1
-constexpr BYTE kUnitSlot = 49;
 
 }  // namespace
 
@@ -149,6 +142,7 @@ CModul0::CModul0(const CModul0& src)
       m_nPowerSupplyType(src.m_nPowerSupplyType),
       m_nAlarm(src.m_nAlarm),
       m_bKeepCfgData(src.m_bKeepCfgData),
+      m_bDpSetUnreadable(src.m_bDpSetUnreadable),
       m_dpSlave(src.m_dpSlave) {
     m_nBinChannels = src.m_nBinChannels;
     m_nAnaChannels = src.m_nAnaChannels;
@@ -213,9 +207,8 @@ BOOL CModul0::CheckPowerCode(int redundancy, BOOL zun, int backplaneType, int po
         // A redundant station monitors every supply of both units.
         wanted = zun ? 0x0F : 0x3F;
     } else if (zun) {
-        // P1 always; P2 belongs to the redundant unit; P3/P4 (at least one) to the extension.
-        const bool valid = extension ? (code & (kP2 | kZunUnused | kP1)) == kP1 && (code & kZunExtension) != 0
-                                     : code == kP1;
+        // P1 always, and P3 or P4 with the extension unit; any other supplies fitted may stay.
+        const bool valid = (code & kP1) != 0 && (!extension || (code & kZunExtension) != 0);
         if (!valid) wanted = extension ? kP1 | kP3 : kP1;
     } else if (backplaneType == 2 && powerSupplyType == 1) {
         if (!extension) {
@@ -270,22 +263,6 @@ void CModul0::EditModulData(CWnd* pParent, CWnd*, CModulList* pStation, CModul*,
         dialogs->EditCommUnit(pParent, pStation, *this, focus, TRUE);
     }
     ClearDialogOpen();
-}
-
-SAFEARRAY* CModul0::EncodeDataSection(int section) {
-    SAFEARRAY* data = SafeArrayCreateVector(VT_UI1, 0, kSectionSize);
-    if (data == nullptr) return nullptr;
-    BYTE* p = nullptr;
-    if (FAILED(SafeArrayAccessData(data, reinterpret_cast<void**>(&p)))) return data;
-    std::memset(p, 0, kSectionSize);
-    if (section >= 0 && section < kOwnSlotSections) {
-        p[1] = BYTE(section);
-    } else if (section >= kOwnSlotSections && section < kOwnSlotSections + kUnitSections) {
-        p[0] = kUnitSlot;
-        p[1] = BYTE(section - kOwnSlotSections);
-    }
-    SafeArrayUnaccessData(data);
-    return data;
 }
 
 const std::vector<BYTE>& CModul0::GetDpSlaveBlock(DpSlaveBlock block) const {

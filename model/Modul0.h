@@ -100,6 +100,66 @@ public:
     SAFEARRAY* EncodeDataSection(int section) override;
     int GetRedundancy() const override { return m_nRedundancy; }
 
+    // ---- station file, text export and import, frame description (Modul0Persist.cpp) ---------
+    // The comm unit's section holds its own keys only (no "Slot", "Active", "Remark" or Runswap
+    // marks); a key with a value out of range counts as missing and is reported.
+    void SaveCommonToStationFile(CString section) override;
+    void LoadCommonFromStationFile(CString section, int flag) override;
+    // Layout 0: one line; layout 2: two lines.
+    void ExportToTextFile(CModFile* file, int layout) override;
+    // A record with a value out of range is taken no further: GetImportProblem names it.
+    void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* fieldCounts) override;
+    // The message that refuses the last text import ("" when the record was good).
+    CString GetImportProblem() const { return m_strImportProblem; }
+    // Layouts 0 (input), 1 (output), 2 (slave description); answers the bytes occupied.
+    int WriteFrameDescription(CModFile* file, int position, int layout) override;
+
+    // ---- the frame's store (Modul0Store.cpp) ---------------------------------------------------
+    // Writes the comm unit's parameters: first as one list, else one by one (which also
+    // defines the station parameter group). omitProjectName leaves "Project Name" out of the
+    // list. Answers the first failure.
+    HRESULT DTMWriteModulInDatabase(CObject* pOwner, BSTR instanceId, IFdtContext* pContext, int listMode,
+                                    int omitProjectName) override;
+    // Reads the parameters back (names behind `prefix`); strict makes failures of the
+    // parameters every store holds end the read. The primary unit then reads, splits and locks
+    // the DP slave parameter set.
+    HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override;
+    // Deletes the comm unit's parameters; names the store never held are no failure. Answers
+    // the first failure.
+    HRESULT DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) override;
+    // The Runswap group "FDT_RUNSWAP" with its four parameters.
+    HRESULT DTMWriteRunswapInDatabase(BSTR instanceId, IFbInstanceData* pStore) override;
+    // One of "Runswap Timeout Output", "Runswap Timeout Param", "DP-Diag" (by string id) with
+    // its current value: full record for mode 1, value only otherwise; E_INVALIDARG for others.
+    HRESULT DTMWriteParameterInDatabase(BSTR instanceId, IFdtContext* pContext, int mode, UINT id);
+    // {0, 0} for the redundant unit, {2, 2} for a Modbus unit; otherwise 2 + 2 bytes for DP mode
+    // bit 1 and 6 more input bytes for bit 0.
+    IoLength GetIoLength() const override;
+
+    // ---- DP slave parameter set (Modul0DpSlave.cpp) --------------------------------------------
+    // Writes "FDT_BUS_MASTER_CONFIGURATION_PART" from the five blocks (defaults for absent ones,
+    // the Cfg block rebuilt from coupler 1's configuration bytes). The offsets are not touched:
+    // the module list advances them. After a set that could not be read, the user is asked
+    // before defaults replace the stored set (No: 0x80041000).
+    HRESULT DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* pStore, IoLength& offsets) override;
+    // Splits a set into the five blocks; 1 when the Prm block was padded to 10 bytes. A corrupt
+    // set (too short, wrong total, block lengths that do not add up or leave the array) is
+    // reported and thrown as _com_error(kDpSetCorrupt) with every block absent.
+    int DTMSetSlaveBusPrm(SAFEARRAY* set);
+    static constexpr HRESULT kDpSetCorrupt = HRESULT(0x80041000);
+    // TRUE after a set read from the store was corrupt, until a set is read or written again.
+    BOOL IsDpSetUnreadable() const { return m_bDpSetUnreadable; }
+
+    // ---- data sections (Modul0Sections.cpp) ----------------------------------------------------
+    // Takes a section of kSectionSize bytes or more, chosen by its bytes 0 and 1. A shorter
+    // array, an unknown slot or index, or values the comm unit cannot have (backplane type,
+    // slot count, type code) give E_INVALIDARG and change nothing.
+    HRESULT DecodeDataSection(int section, SAFEARRAY* data) override;
+    // Reads sections 0,0 to 0,(redundancy + 1), then 49,0 and 49,1 over the DPV1 channel; stops
+    // at the first failure. Afterwards the identification counts as read.
+    HRESULT DTMReadSectionSync(int slot, int index) override;
+    BOOL IsIdentRead() const { return m_bDataRead; }
+
     // ---- redundancy ----------------------------------------------------------------------------
     // Stores the "Redundancy" setting. Inside an FDT frame the PROFIBUS bit (bit 1) of coupler
     // 1's mode word is set, and the line-redundancy bit (bit 0) with it when the setting is 1;
@@ -176,6 +236,23 @@ private:
     static constexpr int kPowerCodeMask = 0x3F;
     static constexpr int kDpSlaveBlockCount = 5;
 
+    // The read of "FDT_BUS_MASTER_CONFIGURATION_PART" (last step of the store read).
+    HRESULT ReadDpSlaveSet(BSTR instanceId, IFdtContext* pContext, int strict);
+    // One-by-one store access of the comm unit's parameters.
+    HRESULT WriteParametersSingly(BSTR instanceId, IFdtContext* pContext);
+    // `ended`: a strict read stopped at a parameter; the answer is then the read's result.
+    HRESULT ReadParametersSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int strict,
+                                 bool& ended);
+    void TakeListValues(SAFEARRAY* values, bool redundantList);
+    // Section decoders by section (0..3 slot 0, 4 and 5 slot 49).
+    HRESULT DecodeStation(const BYTE* p);
+    HRESULT DecodeBus(const BYTE* p);
+    HRESULT DecodeTag(const BYTE* p, int index);
+    HRESULT DecodeIdent(const BYTE* p);
+    void EncodeStation(BYTE* p);
+    void EncodeBus(BYTE* p);
+    void EncodeTag(BYTE* p);
+
     int m_nMinFwRevision = 0;
     // Bit 15 marks the word as valid; bits 2-4 are feature bits.
     int m_nFwSpecFunctions = 0;
@@ -204,6 +281,8 @@ private:
     int m_nPowerSupplyType = 1;
     int m_nAlarm = 0;
     BOOL m_bKeepCfgData = FALSE;
+    BOOL m_bDpSetUnreadable = FALSE;
+    CString m_strImportProblem;
     // The DP slave parameter set, indexed by DpSlaveBlock.
     std::array<std::vector<BYTE>, kDpSlaveBlockCount> m_dpSlave;
 };

@@ -467,17 +467,18 @@ TEST_F(Modul0Test, CheckPowerCodeKeepsWhatTheStationCanHave) {
         {"Qel 7337", 0x00, 0, FALSE, 3, 1, 8, 0x00},
         {"Qel 7353", 0x3F, 0, FALSE, 4, 1, 32, 0x3F},
         {"Zun one unit", 0x01, 0, TRUE, 1, 1, 24, 0x01},
-        {"Zun one unit", 0x3F, 0, TRUE, 1, 1, 24, 0x01},
-        {"Zun one unit", 0x05, 0, TRUE, 0, 0, 10, 0x01},
+        {"Zun one unit", 0x3F, 0, TRUE, 1, 1, 24, 0x3F},
+        {"Zun one unit", 0x05, 0, TRUE, 0, 0, 10, 0x05},
         {"Zun one unit", 0x00, 0, TRUE, 0, 2, 10, 0x01},
         {"Zun extension", 0x05, 0, TRUE, 1, 1, 48, 0x05},
         {"Zun extension", 0x09, 0, TRUE, 1, 1, 48, 0x09},
         {"Zun extension", 0x0D, 0, TRUE, 1, 1, 48, 0x0D},
         {"Zun extension", 0x01, 0, TRUE, 1, 1, 48, 0x05},
-        {"Zun extension", 0x07, 0, TRUE, 1, 1, 48, 0x05},
-        {"Zun extension", 0x15, 0, TRUE, 1, 1, 48, 0x05},
+        {"Zun extension", 0x07, 0, TRUE, 1, 1, 48, 0x07},
+        {"Zun extension", 0x15, 0, TRUE, 1, 1, 48, 0x15},
         {"Zun extension", 0x0C, 0, TRUE, 1, 1, 48, 0x05},
-        {"Zun extension", 0x3F, 0, TRUE, 1, 1, 48, 0x05},
+        {"Zun extension", 0x3F, 0, TRUE, 1, 1, 48, 0x3F},
+        {"Zun extension", 0x03, 0, TRUE, 1, 1, 48, 0x05},
     };
     for (const PowerCase& c : cases) {
         CModul0 m;
@@ -510,10 +511,13 @@ TEST_F(Modul0Test, EncodedSectionsCarryTheirAddress) {
     for (const AddressCase& c : cases) {
         SAFEARRAY* data = m.EncodeDataSection(c.section);
         ASSERT_NE(data, nullptr);
-        std::vector<BYTE> expected(64, 0);
-        expected[0] = c.slot;
-        expected[1] = c.index;
-        EXPECT_EQ(Bytes(data), expected) << "section " << c.section;
+        const std::vector<BYTE> bytes = Bytes(data);
+        ASSERT_EQ(bytes.size(), 64u);
+        EXPECT_EQ(bytes[0], c.slot) << "section " << c.section;
+        EXPECT_EQ(bytes[1], c.index) << "section " << c.section;
+        if (c.section < 0 || c.section > 5) {
+            EXPECT_EQ(bytes, std::vector<BYTE>(64, 0)) << "section " << c.section;
+        }
         SafeArrayDestroy(data);
     }
 }

@@ -25,7 +25,7 @@ for s in p.sections():
         print('%s=%s' % (k, v))
 )";
 
-// The lines of a CR LF file as configparser reports them (values without outer blanks).
+// The lines of a CR LF file as configparser reports them (keys and values without outer blanks).
 std::string ConfigParserView(const std::string& bytes) {
     std::string out;
     std::istringstream in(bytes);
@@ -40,7 +40,9 @@ std::string ConfigParserView(const std::string& bytes) {
         std::string value = line.substr(eq + 1);
         value.erase(0, value.find_first_not_of(' '));
         value.erase(value.find_last_not_of(' ') + 1);
-        out += line.substr(0, eq) + "=" + value + "\n";
+        std::string key = line.substr(0, eq);
+        key.erase(key.find_last_not_of(' ') + 1);
+        out += key + "=" + value + "\n";
     }
     return out;
 }
@@ -180,7 +182,7 @@ TEST_P(StationFileRefusalTest, LeavesTheStationUnchanged) {
 }
 
 #define QZ_INFO(count) "[INFORMATION]\r\nNumber of Modules=" count "\r\n"
-#define QZ_UNIT(n) "[MODUL" #n "]\r\nDevice=8105\r\nSlot=0\r\n"
+#define QZ_UNIT(n) "[MODUL" #n "]\r\nDevice=8105\r\nSlot=0\r\nBackplane Type=2\r\n"
 #define QZ_MODUL(n, code, slot) "[MODUL" #n "]\r\nDevice=" #code "\r\nSlot=" #slot "\r\n"
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_MODUL(2, 1101, 1)},
                       BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_UNIT(3)},
                       BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_UNIT(3)},
-                      BadFile{"CommUnitInASlot", QZ_INFO("1") "[MODUL1]\r\nDevice=8105\r\nSlot=3\r\n"},
+                      BadFile{"CommUnitInASlot", QZ_INFO("1") "[MODUL1]\r\nDevice=8105\r\nSlot=3\r\nBackplane Type=2\r\n"},
                       BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 0)},
                       BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 49)},
                       BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, -2)}),
@@ -231,7 +233,7 @@ TEST_F(StationFileTest, SectionsWithoutADeviceAreLeftOut) {
 TEST_F(StationFileTest, TheOlderFieldBusKeyBuildsAZunStation) {
     filetest::WriteBytes(Path("zun.rsx"),
                          "[INFORMATION]\r\nNumber of Modules=2\r\nFieldBus=1\r\nRedundancy=1\r\n"
-                         "Zun-PowerSupply=3\r\n[MODUL1]\r\nDevice=8101\r\nSlot=0\r\nTagNo=Z\r\n"
+                         "Zun-PowerSupply=3\r\n[MODUL1]\r\nDevice=8101\r\nSlot=0\r\nTagNo=Z\r\nBackplane Type=1\r\n"
                          "[MODUL2]\r\nDevice=1201\r\nSlot=1\r\n");
     ASSERT_TRUE(list.LoadStationFile(Path("zun.rsx").c_str(), nullptr));
     CModul0* unit = list.GetCommUnit();
