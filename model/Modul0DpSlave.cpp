@@ -48,7 +48,7 @@ void PutWord(std::vector<BYTE>& bytes, size_t at, size_t value) {
 std::vector<BYTE> Block(const BYTE* data, size_t n) {
     std::vector<BYTE> block(n + 2, 0);
     PutWord(block, 0, n + 2);
-    if (n != 0) std::memcpy(block.data() + 2, data, n);
+    if (data != nullptr && n != 0) std::memcpy(block.data() + 2, data, n);
     return block;
 }
 

@@ -334,6 +334,13 @@ constexpr int kSpsMaxLength = 16;
 
 void EndLine(CModFile* file) { file->WriteRaw("\r\n", 2); }
 
+// True when the record's current line holds no more fields (a shorter record of an older
+// export): the fields not there keep their values.
+bool LineUsedUp(const CString& line) {
+    const int lf = line.Find('\n');
+    return lf < 0 || lf <= 1;
+}
+
 // The PLC integer area as the import takes it: offsets and lengths kept inside the 40 bytes.
 void TakeSpsArea(CBkParameter& c, int inOffset, int inLength, int outOffset, int outLength) {
     if (inOffset < 0 || inOffset > 38) inOffset = 0;
@@ -386,6 +393,7 @@ void CModul0::ImportFromTextFile(CModFile* file, CString& line, int layout, cons
     int sps[4] = {};
     int spsCount = 0;
     auto read = [&](const TextField& f) {
+        if (LineUsedUp(line)) return;
         if (f.kind == TextKind::Text) {
             CString text;
             file->ReadString(line, text);

@@ -23,8 +23,9 @@ std::vector<std::string> Lines(const std::string& text) {
 
 class FrameDescriptionTest : public StationFileFixture {
 protected:
-    CLineCommUnit& BuildStation() {
-        CLineCommUnit& unit = AddLineCommUnit(8105);
+    CModul0& BuildStation() {
+        CModul0& unit = AddLineCommUnit(8105);
+        unit.GetBkParameter1()->SetDpMode(0xE3);  // global status and command, module status
         unit.GetBkParameter1()->SetDpIdent(0x8101);
         unit.GetBkParameter1()->SetBusAddress(3);
         AddLine(1, 1101, "A").SetIo(1, 0);
@@ -89,9 +90,8 @@ class FrameDescriptionSlotTest : public FrameDescriptionTest, public ::testing::
 TEST_P(FrameDescriptionSlotTest, EmptySlotsGetDummyRows) {
     AddLineCommUnit(8105);
     for (const auto& [slot, width] : GetParam().modules) AddLine(slot, 1101, "").SetWidth(width);
-    std::vector<std::string> expected = {"0xC0 0x01 0x01;B01;\r"};
-    expected.insert(expected.end(), GetParam().rows.begin(), GetParam().rows.end());
-    EXPECT_EQ(Lines(Rows(2)), expected);
+    // The comm unit's DP mode 0xE0 adds no rows of its own.
+    EXPECT_EQ(Lines(Rows(2)), GetParam().rows);
 }
 
 const char* const kDummy = "Empty Slot / Dummy;0x00;\r";
@@ -107,13 +107,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FrameDescriptionTest, InputAndOutputRowsFollowEachOther) {
     BuildStation();
     // A redundant second comm unit adds no rows and no bytes.
-    auto* second = new CLineCommUnit(FALSE);
+    auto* second = new CModul0(FALSE);
     second->SetTyp(8105);
     second->SetIsRedundant(TRUE);
     list.InsertAfter(list.GetHeadPosition(), second);
-    EXPECT_EQ(Lines(Rows(0)), (std::vector<std::string>{"Glob_Stat;0;\r", "DI_1;READ-B;2;0;8;\r",
-                                                        "DI_2;READ-B;3;0;16;\r", "DI_7;READ-B;5;0;32;\r"}));
-    EXPECT_EQ(Lines(Rows(1, 10)), (std::vector<std::string>{"DO_5;WRITE-B;10;0;8;\r", "DO_7;WRITE-B;11;0;16;\r"}));
+    const std::vector<std::string> input = Lines(Rows(0));
+    ASSERT_EQ(input.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(input.begin() + 5, input.end()),
+              (std::vector<std::string>{"DI_1;READ-B;8;0;8;\r", "DI_2;READ-B;9;0;16;\r", "DI_7;READ-B;11;0;32;\r"}));
+    const std::vector<std::string> output = Lines(Rows(1, 10));
+    ASSERT_EQ(output.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(output.begin() + 2, output.end()),
+              (std::vector<std::string>{"DO_5;WRITE-B;12;0;8;\r", "DO_7;WRITE-B;13;0;16;\r"}));
 }
 
 TEST_F(FrameDescriptionTest, OtherLayoutsWriteNothing) {

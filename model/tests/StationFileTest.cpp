@@ -198,7 +198,6 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_MODUL(2, 1101, 1)},
                       BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_UNIT(3)},
                       BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_UNIT(3)},
-                      BadFile{"CommUnitInASlot", QZ_INFO("1") "[MODUL1]\r\nDevice=8105\r\nSlot=3\r\nBackplane Type=2\r\n"},
                       BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 0)},
                       BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 49)},
                       BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, -2)}),

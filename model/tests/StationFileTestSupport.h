@@ -1,7 +1,7 @@
 // Test support of the station file, text export, frame description and station store tests:
-// stand-ins of the module families and of the comm unit that write and read records of their
-// own as the real families do (family keys, fields after the common ones, the line end, frame
-// description rows), a fixture with a temporary folder as the program and settings folder, and
+// stand-ins of the module families that write and read records of their own as the real
+// families do (family keys, fields after the common ones, the line end, frame description
+// rows), a fixture with a temporary folder as the program and settings folder, and
 // golden-file and Python helpers.
 #pragma once
 
@@ -90,32 +90,6 @@ private:
     CString m_remark;
 };
 
-// A comm unit whose text record ends with the line end after the common fields (a plain
-// CModul0 reads the same record and leaves the line end to the station's import), and whose
-// frame description rows are one status row (2 input bytes) and one slave row.
-class CLineCommUnit : public CModul0 {
-public:
-    using CModul0::CModul0;
-
-    void ExportToTextFile(CModFile* file, int layout) override {
-        CModul::ExportToTextFile(file, layout);
-        file->WriteRaw("\r\n", 2);
-    }
-    void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* counts) override {
-        CModul::ImportFromTextFile(file, line, layout, counts);
-        file->NextLine(line);
-    }
-    int WriteFrameDescription(CModFile* file, int position, int layout) override {
-        if (layout == 1) return 0;
-        CString text;
-        text.Format("%d", position);
-        file->WriteString(layout == 0 ? "Glob_Stat" : "0xC0 0x01 0x01", TRUE);
-        file->WriteString(layout == 0 ? text : CString("B01"), TRUE);
-        file->WriteRaw("\r\n", 2);
-        return layout == 0 ? 2 : 0;
-    }
-};
-
 template <model::ModulClass C>
 model::ModulClassOps LineOps() {
     model::ModulClassOps ops = model::MakeModulClassOps<CLineModul>();
@@ -174,9 +148,9 @@ protected:
     std::string WinDir() const { return dir / "win"; }
     std::string Path(const std::string& name) const { return dir / name; }
 
-    // A comm unit of the line stand-in at the head of the list (the list takes its line).
-    CLineCommUnit& AddLineCommUnit(int code = 8105) {
-        auto* unit = new CLineCommUnit(FALSE);
+    // A comm unit at the head of the list (the list takes its line).
+    CModul0& AddLineCommUnit(int code = 8105) {
+        auto* unit = new CModul0(FALSE);
         unit->SetTyp(WORD(code));
         list.AddHead(unit);
         list.SetZun(unit->IsZun());

@@ -54,8 +54,7 @@ struct Separator {
 
 class TextExportTest : public StationFileFixture {
 protected:
-    // The comm unit (its record ends after the common fields) and four modules with their
-    // channels, family values and remarks.
+    // The comm unit and four modules with their channels, family values and remarks.
     void BuildExportStation() {
         AddLineCommUnit(8105).SetTagNo("CU-01");
         AddLine(1, 1101, "TI-101", 5);
@@ -95,7 +94,9 @@ TEST_P(TextExportSeparatorTest, WritesTheGoldenFileThatPythonsCsvReads) {
     header.resize(header.size() - 2);
     const Rows expected = {
         Split(header, s),
-        {"8105", "0", "0", "1", "CU-01", "0", ""},
+        {"8105", "0", "0", "1", "CU-01", "0", " ", "1", "1", "1", "126", "126", "0", "", "Qel Comm. Module PROFIBUS",
+         "4", "4", "4", "0", "0", "0", "200", "2", "0", "224", "1.", "0", "1.", "0", "0", "0", "0", "0",
+         "0", "0", "0", "0", ""},
         {"1101", "0", "1", "1", "TI-101", "2", "0", "0", "0", "0", "0", "0", "0", "0", "5", ""},
         {"3101", "0", "2", "1", "PT 201", "1", "0", "0", "0", "0", "7", ""},
         {"1103", "0", "5", "0", "FQ-5", "1", "0", "0", "0", "0", "-3", ""},
