@@ -278,7 +278,7 @@ HRESULT CModul0::ReadDpSlaveSet(BSTR instanceId, IFdtContext* pContext, int stri
                          unsigned(WORD(isProtected)));
             if (padded) hr = FDT_E_DATA_PROTECTED;
         } else {
-            if (padded && (model::GetAppState().GetFdtApplication() & kRunswapApplication)) {
+            if (padded && (model::g_appState.Get().GetFdtApplication() & kRunswapApplication)) {
                 IoLength unused;
                 hr = DTMWriteCfgDataInDatabase(instanceId, nullptr, unused);
             }

@@ -170,7 +170,7 @@ CString FormatIpAddress(DWORD address) {
 }  // namespace
 
 void CModul0::SaveCommonToStationFile(CString section) {
-    CProfileFile& file = model::GetProfileFile();
+    CProfileFile& file = model::g_profileFile.Get();
     for (const FileKey& k : kFileKeys) {
         switch (k.kind) {
             case Kind::Device: file.WriteFileInt(section, k.key, plat::ToInt(m_strDevice)); break;
@@ -193,7 +193,7 @@ void CModul0::SaveCommonToStationFile(CString section) {
 }
 
 void CModul0::LoadCommonFromStationFile(CString section, int flag) {
-    CProfileFile& file = model::GetProfileFile();
+    CProfileFile& file = model::g_profileFile.Get();
     CString badKeys;
     for (const FileKey& k : kFileKeys) {
         if (k.flags & kNotRead) continue;

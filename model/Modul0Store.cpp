@@ -460,7 +460,7 @@ HRESULT CModul0::DTMWriteParameterInDatabase(BSTR instanceId, IFdtContext* pCont
 }
 
 HRESULT CModul0::DTMWriteRunswapInDatabase(BSTR instanceId, IFbInstanceData* pStore) {
-    const model::IAppState& app = model::GetAppState();
+    const model::IAppState& app = model::g_appState.Get();
     constexpr LONG kRunswapObjectType = 45;
     struct Item {
         UINT id;

@@ -31,8 +31,9 @@ CString Problem(const char* format, int value) {
 // its comm units only when this starts, or on the live station its I/O modules are deleted
 // first (the main window drops them). On the live station (live) a redundant comm unit that
 // makes way for the file's is dropped by the main window too. Empty when every record was
-// taken, else what stopped it.
-CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live) {
+// taken, else what stopped it; `message` then holds the text to show when the stop has a message
+// of its own.
+CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live, CString& message) {
     const bool standalone = model::g_appState.Get().IsStandalone() != FALSE;
     if (live) list.DeleteIoModules();
     file.NextLine(buffer);  // the header line
@@ -77,6 +78,10 @@ CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int l
         }
 
         modul->ImportFromTextFile(&file, buffer, layout, nullptr);
+        if (CModulList::IsCommUnit(modul)) {
+            message = static_cast<CModul0*>(modul)->GetImportProblem();
+            if (!message.IsEmpty()) return Problem("the comm unit in slot %d refused a value", modul->GetSlot());
+        }
         if (CModulList::IsCommUnit(modul) && (modul->GetRedundancy() != 0 || modul->IsRedundant())) {
             const int device = model::ModulCodeFromDevice(*modul);
             if (device % 100 < 3) modul->SetTyp(WORD(device + 2));  // the redundant variant (8101 -> 8103)
@@ -133,6 +138,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
     // First the whole text is read into a list of its own that starts with copies of the
     // station's comm units; only when every record was good is it read into the station.
     CString problem;
+    CString message;
     {
         CModulList staged;
         for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
@@ -144,7 +150,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
             }
         }
         CString text = buffer;
-        if (problem.IsEmpty()) problem = RebuildFromText(staged, *file, text, layout, false);
+        if (problem.IsEmpty()) problem = RebuildFromText(staged, *file, text, layout, false, message);
         if (problem.IsEmpty()) {
             staged.SortBySlot();
             problem = model::CheckStagedStation(staged);
@@ -152,11 +158,17 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
     }
     if (!problem.IsEmpty()) {
         TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: %s, import refused\r\n", problem.GetString());
-        ShowMessage(parent, ids::kErrorInFile, MB_OK, MB_ICONERROR, ids::kCaptionAttention, 0, 0, 0);
+        if (!message.IsEmpty()) {
+            // The comm unit names the slot and the field it refused.
+            MessageBox(parent, message, ids::LoadText(ids::kCaptionAttention),
+                       MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+        } else {
+            ShowMessage(parent, ids::kErrorInFile, MB_OK, MB_ICONERROR, ids::kCaptionAttention, 0, 0, 0);
+        }
         return 0;
     }
 
-    problem = RebuildFromText(*this, *file, buffer, layout, true);
+    problem = RebuildFromText(*this, *file, buffer, layout, true, message);
     if (!problem.IsEmpty()) {
         TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: the station's import stopped: %s\r\n",
                      problem.GetString());
