@@ -307,7 +307,9 @@ HRESULT CModul0::DecodeIdent(const BYTE* p) {
 
 HRESULT CModul0::DTMReadSectionSync(int, int) {
     HRESULT hr = S_OK;
-    for (int index = 0; index <= std::clamp(m_nRedundancy, 0, 2) + 1; ++index) {
+    // Counted before the reads, which may change the redundancy setting.
+    const int lastIndex = std::clamp(m_nRedundancy, 0, 2) + 1;
+    for (int index = 0; index <= lastIndex; ++index) {
         hr = CModul::DTMReadSectionSync(0, index);
         if (FAILED(hr)) return hr;
     }
