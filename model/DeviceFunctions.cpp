@@ -1,6 +1,8 @@
 // The table of firmware-dependent device functions and its minimum-revision rule.
 #include "model/DeviceFunctions.h"
 
+#include "model/ModulListStringIds.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -12,19 +14,13 @@ constexpr UINT kFunctionCount = 63750;
 constexpr UINT kFirstFunction = 63751;
 constexpr int kMaxFunctions = 15;  // bit 15 marks the word as valid
 
-CString Text(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 }  // namespace
 
 std::vector<DeviceFunction> LoadDeviceFunctions() {
-    const int count = std::clamp(plat::ToInt(Text(kFunctionCount)), 0, kMaxFunctions);
+    const int count = std::clamp(plat::ToInt(model::ids::LoadText(kFunctionCount)), 0, kMaxFunctions);
     std::vector<DeviceFunction> rows;
     for (int i = 0; i < count; ++i) {
-        const std::string text = Text(kFirstFunction + UINT(i)).Str();
+        const std::string text = model::ids::LoadText(kFirstFunction + UINT(i)).Str();
         const size_t lineBreak = text.find('\n');
         DeviceFunction row;
         row.description = text.substr(0, lineBreak).c_str();

@@ -9,6 +9,7 @@
 #include "model/AppState.h"
 #include "model/BkParameter.h"
 #include "model/Modul0.h"
+#include "model/ModulListStringIds.h"
 #include "model/ModulStoreAccess.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/MessageBox.h"
@@ -30,12 +31,6 @@ constexpr LONG kBusMasterObjectType = 47;
 constexpr int kRunswapApplication = 0x20000;
 // The data-locked bit of a set whose lock the store refused.
 constexpr int kDataLockRefused = 2;
-
-CString Text(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 WORD Word(const std::vector<BYTE>& bytes, size_t at) { return WORD((bytes[at] << 8) | bytes[at + 1]); }
 
@@ -73,7 +68,7 @@ HRESULT CModul0::DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData*, Io
     if (m_bIsRedundant) return E_NOTIMPL;
     if (m_bDpSetUnreadable) {
         // The master's stored set could not be read; defaults replace it only when the user says so.
-        if (AfxMessageBox(Text(kReplaceUnreadableSet), MB_YESNO | MB_ICONQUESTION) != IDYES) return kDpSetCorrupt;
+        if (AfxMessageBox(model::ids::LoadText(kReplaceUnreadableSet), MB_YESNO | MB_ICONQUESTION) != IDYES) return kDpSetCorrupt;
         m_bDpSetUnreadable = FALSE;
     }
 
@@ -116,7 +111,7 @@ HRESULT CModul0::DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData*, Io
     header[0] = set[0];
     header[1] = set[1];
 
-    const CString name = Text(ids::kFdtBusMasterConfigurationPart);
+    const CString name = model::ids::LoadText(ids::kFdtBusMasterConfigurationPart);
     auto prepare = [&]() {
         ResetParameterObject();
         SafeArrayHolder bytes(SafeArrayCreateVector(VT_UI1, 0, ULONG(set.size())));
@@ -206,7 +201,7 @@ int CModul0::DTMSetSlaveBusPrm(SAFEARRAY* set) {
     const size_t total = n >= 2 ? Word(bytes, 0) : 0;
     if (n <= 2 || total != n || !blocksFit || end != total) {
         m_bDpSetUnreadable = TRUE;
-        AfxMessageBox(Text(kSetCorrupt), MB_OK | MB_ICONERROR);
+        AfxMessageBox(model::ids::LoadText(kSetCorrupt), MB_OK | MB_ICONERROR);
         if (n <= 2) {
             TraceMessage(5, nullptr, 0, "CModul0::DTMSetSlaveBusPrm Array=%u \r\n", unsigned(n));
         } else if (total != n) {

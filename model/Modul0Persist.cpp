@@ -6,6 +6,7 @@
 #include "model/ModFile.h"
 #include "model/Modul0.h"
 #include "model/Modul0Fields.h"
+#include "model/ModulListStringIds.h"
 #include "model/ProfileFile.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Trace.h"
@@ -23,12 +24,6 @@ constexpr UINT kNoBackplaneType = 62609;
 constexpr UINT kValuesOutOfRange = 62973;
 constexpr UINT kImportValueOutOfRange = 62974;
 constexpr UINT kCaptionAttention = 62193;
-
-CString Text(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // ---- station file ------------------------------------------------------------------------------
 
@@ -236,7 +231,7 @@ void CModul0::LoadCommonFromStationFile(CString section, int flag) {
                 }
                 if (k.field == Field::BackplaneType && absent) {
                     if (section != m_strKindText && !m_bIsRedundant) {
-                        AfxMessageBox(Text(kNoBackplaneType), MB_OK | MB_ICONERROR);
+                        AfxMessageBox(model::ids::LoadText(kNoBackplaneType), MB_OK | MB_ICONERROR);
                     }
                     number = m_bZun ? 1 : 2;
                 } else if (k.field == Field::Bus) {
@@ -487,8 +482,8 @@ void WriteRow(CModFile* file, std::initializer_list<CString> texts, int columns 
 // columns of a status word of `bits` bits.
 void WriteGroup(CModFile* file, UINT short_, UINT description, UINT name, const char* type, const CString& address,
                 const char* bits, const char* last) {
-    WriteRow(file, {"Module:", Text(short_), Text(kIntern), Text(description)});
-    WriteRow(file, {Text(name), type, address, "0", bits, "255", "0", "255", "0", last});
+    WriteRow(file, {"Module:", model::ids::LoadText(short_), model::ids::LoadText(kIntern), model::ids::LoadText(description)});
+    WriteRow(file, {model::ids::LoadText(name), type, address, "0", bits, "255", "0", "255", "0", last});
 }
 
 CString Decimal(int value) {
@@ -510,10 +505,10 @@ int CModul0::WriteFrameDescription(CModFile* file, int, int layout) {
                 address += 2;
             }
             if (mode & kDpModeModuleStatus) {
-                WriteRow(file, {"Module:", Text(kMStat), Text(kIntern), Text(kModulStatus)});
-                WriteRow(file, {Text(kModStat0), "READ-PB", Decimal(address), "0", "32", "255", "0", "255", "0", "1"});
+                WriteRow(file, {"Module:", model::ids::LoadText(kMStat), model::ids::LoadText(kIntern), model::ids::LoadText(kModulStatus)});
+                WriteRow(file, {model::ids::LoadText(kModStat0), "READ-PB", Decimal(address), "0", "32", "255", "0", "255", "0", "1"});
                 address += 4;
-                WriteRow(file, {Text(kModStat1), "READ-PB", Decimal(address), "0", "16", "255", "0", "255", "0", "1"});
+                WriteRow(file, {model::ids::LoadText(kModStat1), "READ-PB", Decimal(address), "0", "16", "255", "0", "255", "0", "1"});
                 address += 2;
             }
             break;

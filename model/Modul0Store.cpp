@@ -8,6 +8,7 @@
 #include "model/BkParameter.h"
 #include "model/Modul0.h"
 #include "model/Modul0Fields.h"
+#include "model/ModulListStringIds.h"
 #include "model/ModulStoreAccess.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/Trace.h"
@@ -134,12 +135,6 @@ const StoreParam& Param(UINT id) {
     return kParams[0];
 }
 
-CString Text(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // The store value of a parameter, with its VARIANT type.
 _variant_t ValueOf(CModul0& unit, const StoreParam& p) {
     if (p.vt == VT_BSTR) return _variant_t(GetText(unit, p.field).GetString());
@@ -166,7 +161,7 @@ bool Apply(CModul0& unit, const StoreParam& p, const VARIANT& value) {
                                                                      : long(value.lVal);
     if (!InRange(p.field, n)) {
         TraceMessage(5, nullptr, 0, "CModul0: store value %ld of %s out of range, passed over\r\n", n,
-                     Text(p.id).GetString());
+                     model::ids::LoadText(p.id).GetString());
         return false;
     }
     SetNumber(unit, p.field, n);
@@ -390,7 +385,7 @@ HRESULT CModul0::DTMWriteModulInDatabase(CObject* pOwner, BSTR instanceId, IFdtC
         SafeArrayHolder values(SafeArrayCreateVector(VT_VARIANT, 0, ULONG(count)));
         if (values.Get() == nullptr) _com_issue_error(E_OUTOFMEMORY);
         for (int i = 0; i < count; ++i) {
-            names.push_back(prefix + Text(kParams[i].id));
+            names.push_back(prefix + model::ids::LoadText(kParams[i].id));
             _variant_t value = ValueOf(*this, kParams[i]);
             LONG at = i;
             plat::com::Check(SafeArrayPutElement(values.Get(), &at, &value));
@@ -419,9 +414,9 @@ HRESULT CModul0::WriteParametersSingly(BSTR instanceId, IFdtContext* pContext) {
         }));
     };
     if (primary) {
-        const CString network = Text(ids::kFdtNetworkParticipantNumber);
-        const CString stationType = prefix + Text(ids::kFdtStationType);
-        const CString ident = prefix + Text(kPbDpId);
+        const CString network = model::ids::LoadText(ids::kFdtNetworkParticipantNumber);
+        const CString stationType = prefix + model::ids::LoadText(ids::kFdtStationType);
+        const CString ident = prefix + model::ids::LoadText(kPbDpId);
         write(network, _variant_t(BYTE(m_bkParameter1.GetBusAddress())), kObjNetworkParticipant, false);
         write(stationType, _variant_t(SHORT(0)), kObjStationType, false);
         write(ident, ValueOf(*this, Param(kPbDpId)), kObjIdent, false);
@@ -429,7 +424,7 @@ HRESULT CModul0::WriteParametersSingly(BSTR instanceId, IFdtContext* pContext) {
             IFdtContext* context = model::store::ContextOrApp(pContext);
             IFbInstanceDataPtr store = model::store::StoreOf(context);
             SafeArrayHolder members(NewBstrArray({stationType, ident, network}));
-            const _bstr_t group((prefix + Text(ids::kFdtStationParameter)).GetString());
+            const _bstr_t group((prefix + model::ids::LoadText(ids::kFdtStationParameter)).GetString());
             const HRESULT hr = store->raw_DefineGroup(context, instanceId, group, kGroupStationParameter, members.Address());
             if (FAILED(hr)) {
                 TraceMessage(5, nullptr, 0, "CModul0::DTMWriteModulInDatabase: DefineGroup %s: hr = %X\r\n",
@@ -441,7 +436,7 @@ HRESULT CModul0::WriteParametersSingly(BSTR instanceId, IFdtContext* pContext) {
     for (const SingleWrite& w : kSingleWrites) {
         if (w.primaryOnly && !primary) continue;
         const StoreParam& p = Param(w.id);
-        write(prefix + Text(p.id), ValueOf(*this, p), w.objectType, w.isPrivate);
+        write(prefix + model::ids::LoadText(p.id), ValueOf(*this, p), w.objectType, w.isPrivate);
     }
     return result.hr;
 }
@@ -451,7 +446,7 @@ HRESULT CModul0::DTMWriteParameterInDatabase(BSTR instanceId, IFdtContext* pCont
     const StoreParam& p = Param(id);
     return Guarded([&]() -> HRESULT {
         ResetParameterObject();
-        m_pParameter->Putm_name(_bstr_t((GetParameterPrefix() + Text(id)).GetString()));
+        m_pParameter->Putm_name(_bstr_t((GetParameterPrefix() + model::ids::LoadText(id)).GetString()));
         m_pParameter->Putm_value(ValueOf(*this, p));
         m_pParameter->Putm_objectType(kObj);
         m_pParameter->Putm_private(VARIANT_TRUE);
@@ -480,7 +475,7 @@ HRESULT CModul0::DTMWriteRunswapInDatabase(BSTR instanceId, IFbInstanceData* pSt
         m_pParameter->Putm_objectType(kRunswapObjectType);
         std::vector<CString> names;
         for (const Item& item : items) {
-            names.push_back(Text(item.id));
+            names.push_back(model::ids::LoadText(item.id));
             m_pParameter->Putm_dataType(item.dataType);
             m_pParameter->Putm_name(_bstr_t(names.back().GetString()));
             m_pParameter->Putm_value(_variant_t(item.value));
@@ -490,7 +485,7 @@ HRESULT CModul0::DTMWriteRunswapInDatabase(BSTR instanceId, IFbInstanceData* pSt
         IFdtContext* context = model::store::ContextOrApp(nullptr);
         IFbInstanceDataPtr store = pStore != nullptr ? IFbInstanceDataPtr(pStore) : model::store::StoreOf(context);
         SafeArrayHolder members(NewBstrArray(names));
-        const _bstr_t group(Text(ids::kFdtRunswap).GetString());
+        const _bstr_t group(model::ids::LoadText(ids::kFdtRunswap).GetString());
         return store->raw_DefineGroup(context, instanceId, group, BYTE(app.GetRunswapGroupValue()), members.Address());
     });
 }
@@ -504,9 +499,9 @@ HRESULT CModul0::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext
     try {
         std::vector<CString> names(static_cast<size_t>(count));
         for (const StoreParam& p : kParams) {
-            if (p.read != kNone && p.read < count) names[size_t(p.read)] = prefix + Text(p.id);
+            if (p.read != kNone && p.read < count) names[size_t(p.read)] = prefix + model::ids::LoadText(p.id);
         }
-        if (primary) names[kBusMasterReadPlace] = Text(ids::kFdtBusMasterConfigurationPart);
+        if (primary) names[kBusMasterReadPlace] = model::ids::LoadText(ids::kFdtBusMasterConfigurationPart);
         SafeArrayHolder nameArray(NewBstrArray(names));
         SafeArrayHolder values;
         DTMReadList(instanceId, pContext, nameArray.Address(), values.Address());
@@ -591,7 +586,7 @@ HRESULT CModul0::ReadParametersSingly(BSTR instanceId, IFdtContext* pContext, co
             if (r.createWhenMissing && IsMissing(hr) && !strict) {
                 Guarded([&]() -> HRESULT {
                     ResetParameterObject();
-                    m_pParameter->Putm_name(_bstr_t((prefix + Text(r.id)).GetString()));
+                    m_pParameter->Putm_name(_bstr_t((prefix + model::ids::LoadText(r.id)).GetString()));
                     m_pParameter->Putm_value(ValueOf(*this, p));
                     m_pParameter->Putm_objectType(kObj);
                     m_pParameter->Putm_private(VARIANT_TRUE);
@@ -629,7 +624,7 @@ HRESULT CModul0::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pConte
         note(Guarded([&]() -> HRESULT {
             IFdtContext* context = model::store::ContextOrApp(pContext);
             IFbInstanceDataPtr store = model::store::StoreOf(context);
-            const _bstr_t group((GetParameterPrefix() + Text(ids::kFdtStationParameter)).GetString());
+            const _bstr_t group((GetParameterPrefix() + model::ids::LoadText(ids::kFdtStationParameter)).GetString());
             return store->raw_DeleteGroup(context, instanceId, group);
         }));
         for (UINT id : kPrimaryDeletes) note(DTMDelete(pContext, instanceId, id, 1));
