@@ -135,6 +135,8 @@ protected:
     qz::testing::FdtModelRegistry fdt;                         // a fresh registry with FdtModel in it
     ScopedEnv traceDir_{"XDG_STATE_HOME", StateDir()};         // the trace files
     ScopedEnv settingsDir_{"QZ_SETTINGS_DIR", SettingsDir()};  // the password file
+    // No station attached: the start-up's port check finds no device (never a real port).
+    ScopedEnv serialDevice_{"QZ_SERIAL_DEVICE", StateDir() + "/no-serial-port"};
     dlgtest::WindowScope scope;
     std::unique_ptr<TestApp> app;
 
