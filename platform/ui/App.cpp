@@ -12,6 +12,21 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
+// What the layers below the application ask of it.
+const bool kHooksInstalled = [] {
+    plat::ApplicationHooks& hooks = plat::AppHooks();
+    hooks.mainWindow = &AfxGetMainWnd;
+    // Destroying the main window ends the program.
+    hooks.windowDestroyed = [](CWnd* handler) {
+        if (g_app != nullptr && g_app->m_pMainWnd == handler) {
+            g_app->m_pMainWnd = nullptr;
+            PostQuitMessage(0);
+        }
+    };
+    hooks.preTranslateMessage = [](MSG* msg) { return g_app != nullptr && g_app->PreTranslateMessage(msg) != FALSE; };
+    return true;
+}();
+
 }  // namespace
 
 // ---- CCommandLineInfo ----

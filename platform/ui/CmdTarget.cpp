@@ -1,8 +1,6 @@
 #include "platform/ui/CmdTarget.h"
 
-#include "platform/ui/Menu.h"
 #include "platform/ui/WaitCursor.h"
-#include "platform/ui/Wnd.h"
 
 namespace plat {
 
@@ -67,32 +65,10 @@ void CCmdTarget::RestoreWaitCursor() { plat::RestoreWaitCursor(); }
 
 // ---- CCmdUI ----
 
-void CCmdUI::Enable(BOOL bOn) {
-    if (m_pMenu != nullptr) {
-        m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : MF_GRAYED));
-    } else if (m_pOther != nullptr) {
-        m_pOther->EnableWindow(bOn);
-    }
-    m_bEnableChanged = TRUE;
-}
-
-void CCmdUI::SetCheck(int nCheck) {
-    if (m_pMenu != nullptr) {
-        m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
-    } else if (m_pOther != nullptr) {
-        m_pOther->SendMessage(BM_SETCHECK, WPARAM(nCheck), 0);
-    }
-}
-
+void CCmdUI::Enable(BOOL) { m_bEnableChanged = TRUE; }
+void CCmdUI::SetCheck(int) {}
 void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
-
-void CCmdUI::SetText(LPCTSTR lpszText) {
-    if (m_pMenu != nullptr) {
-        m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING, m_nID, lpszText);
-    } else if (m_pOther != nullptr) {
-        m_pOther->SetWindowText(lpszText);
-    }
-}
+void CCmdUI::SetText(LPCTSTR) {}
 
 BOOL CCmdUI::DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler) {
     if (pTarget == nullptr) return FALSE;

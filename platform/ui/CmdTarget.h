@@ -24,7 +24,8 @@
 //   ON_NOTIFY_RANGE                    void f(UINT id, NMHDR*, LRESULT*)
 //   ON_CONTROL_REFLECT                 void f()
 //   ON_MESSAGE                         LRESULT f(WPARAM, LPARAM)
-//   ON_WM_xxx                          the handler named in the macro (see below)
+//   ON_WM_xxx                          the handler named in the macro (Wnd.h; ON_WM_INITMENUPOPUP
+//                                      in Menu.h)
 //
 // Command routing: a WM_COMMAND without a control (menu, toolbar, SendMessage/PostMessage of
 // WM_COMMAND with lParam 0) first asks the update handlers of the command; when one disables
@@ -118,7 +119,9 @@ protected:
 };
 
 // The state of one command in the user interface (a menu item, a toolbar button, a status-bar
-// pane), handed to update handlers.
+// pane), handed to update handlers. This class only notes that the handler decided on the
+// enabled state; what shows the command derives from it and applies the calls: the menu item
+// (plat::MenuCmdUI, Menu.h), the toolbar button and the status-bar pane (Frame.cpp).
 class CCmdUI {
 public:
     virtual ~CCmdUI() = default;
@@ -267,101 +270,4 @@ protected:                                              \
     ,
 #define ON_CONTROL_REFLECT(code, memberFxn)                                                                        \
     { plat::kMapReflectCommand, UINT(code), 0u, 0xFFFFFFFFu, QZ_MAP_THUNK(qzThis->memberFxn(); return 1;), false } \
-    ,
-
-// Window messages.
-#define ON_MESSAGE(message, memberFxn)                                               \
-    { UINT(message), 0u, 0u, 0u,                                                     \
-      QZ_MAP_THUNK(return qzThis->memberFxn(qzCall.wParam, qzCall.lParam);), false } \
-    ,
-#define ON_WM_TIMER()                                                                                  \
-    { WM_TIMER, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnTimer(UINT_PTR(qzCall.wParam)); return 0;), false } \
-    ,
-#define ON_WM_CREATE()                                                                                          \
-    { WM_CREATE, 0u, 0u, 0u,                                                                                    \
-      QZ_MAP_THUNK(return LRESULT(qzThis->OnCreate(reinterpret_cast<LPCREATESTRUCT>(qzCall.lParam)));), false } \
-    ,
-#define ON_WM_DESTROY()                                                             \
-    { WM_DESTROY, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnDestroy(); return 0;), false } \
-    ,
-#define ON_WM_CLOSE()                                                           \
-    { WM_CLOSE, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnClose(); return 0;), false } \
-    ,
-#define ON_WM_PAINT()                                                           \
-    { WM_PAINT, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnPaint(); return 0;), false } \
-    ,
-#define ON_WM_SIZE()                                                                          \
-    { WM_SIZE, 0u, 0u, 0u,                                                                    \
-      QZ_MAP_THUNK(qzThis->OnSize(UINT(qzCall.wParam), int(LOWORD(DWORD_PTR(qzCall.lParam))), \
-                                  int(HIWORD(DWORD_PTR(qzCall.lParam))));                     \
-                   return 0;),                                                                \
-      false }                                                                                 \
-    ,
-#define ON_WM_SETFOCUS()                                                                                            \
-    { WM_SETFOCUS, 0u, 0u, 0u,                                                                                      \
-      QZ_MAP_THUNK(qzThis->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false } \
-    ,
-#define ON_WM_KILLFOCUS()                                                                                            \
-    { WM_KILLFOCUS, 0u, 0u, 0u,                                                                                      \
-      QZ_MAP_THUNK(qzThis->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false } \
-    ,
-#define ON_WM_SHOWWINDOW()                                                                             \
-    { WM_SHOWWINDOW, 0u, 0u, 0u,                                                                       \
-      QZ_MAP_THUNK(qzThis->OnShowWindow(BOOL(qzCall.wParam), UINT(qzCall.lParam)); return 0;), false } \
-    ,
-#define ON_WM_ACTIVATEAPP()                                                                              \
-    { WM_ACTIVATEAPP, 0u, 0u, 0u,                                                                        \
-      QZ_MAP_THUNK(qzThis->OnActivateApp(BOOL(qzCall.wParam), DWORD(qzCall.lParam)); return 0;), false } \
-    ,
-#define ON_WM_CONTEXTMENU()                                                                       \
-    { WM_CONTEXTMENU, 0u, 0u, 0u,                                                                 \
-      QZ_MAP_THUNK(qzThis->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam)), \
-                                         CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))),          \
-                                                short(HIWORD(DWORD_PTR(qzCall.lParam)))));        \
-                   return 0;),                                                                    \
-      false }                                                                                     \
-    ,
-#define QZ_ON_MOUSE(msg, fxn)                                                                         \
-    { msg, 0u, 0u, 0u,                                                                                \
-      QZ_MAP_THUNK(qzThis->fxn(UINT(qzCall.wParam), CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))),   \
-                                                           short(HIWORD(DWORD_PTR(qzCall.lParam))))); \
-                   return 0;),                                                                        \
-      false }                                                                                         \
-    ,
-#define ON_WM_LBUTTONDOWN() QZ_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
-#define ON_WM_LBUTTONUP() QZ_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
-#define ON_WM_LBUTTONDBLCLK() QZ_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
-#define ON_WM_RBUTTONDOWN() QZ_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
-#define ON_WM_RBUTTONUP() QZ_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
-#define ON_WM_MOUSEMOVE() QZ_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
-#define ON_WM_CHAR()                                                                           \
-    { WM_CHAR, 0u, 0u, 0u,                                                                     \
-      QZ_MAP_THUNK(qzThis->OnChar(UINT(qzCall.wParam), UINT(LOWORD(DWORD_PTR(qzCall.lParam))), \
-                                  UINT(HIWORD(DWORD_PTR(qzCall.lParam))));                     \
-                   return 0;),                                                                 \
-      false }                                                                                  \
-    ,
-#define ON_WM_VSCROLL()                                                                             \
-    { WM_VSCROLL, 0u, 0u, 0u,                                                                       \
-      QZ_MAP_THUNK(qzThis->OnVScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),      \
-                                     static_cast<CScrollBar*>(                                      \
-                                         CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
-                   return 0;),                                                                      \
-      false }                                                                                       \
-    ,
-#define ON_WM_HSCROLL()                                                                             \
-    { WM_HSCROLL, 0u, 0u, 0u,                                                                       \
-      QZ_MAP_THUNK(qzThis->OnHScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),      \
-                                     static_cast<CScrollBar*>(                                      \
-                                         CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
-                   return 0;),                                                                      \
-      false }                                                                                       \
-    ,
-#define ON_WM_INITMENUPOPUP()                                                                         \
-    { WM_INITMENUPOPUP, 0u, 0u, 0u,                                                                   \
-      QZ_MAP_THUNK(qzThis->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(qzCall.wParam)), \
-                                           UINT(LOWORD(DWORD_PTR(qzCall.lParam))),                    \
-                                           BOOL(HIWORD(DWORD_PTR(qzCall.lParam))));                   \
-                   return 0;),                                                                        \
-      false }                                                                                         \
     ,

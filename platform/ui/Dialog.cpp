@@ -1,5 +1,6 @@
 #include "platform/ui/Dialog.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -16,11 +17,6 @@
 #include "platform/ui/TestDriver.h"
 
 namespace plat {
-
-DialogBaseUnits BaseUnitsOfFont(const QFont& font);  // Controls.cpp
-CWnd* NewControlWrapper(WindowKind kind);            // Controls.cpp
-const char* ControlClassName(WindowKind kind);       // Controls.cpp
-
 namespace {
 
 TemplateRegistry<DialogTemplate>& Templates() {
@@ -203,30 +199,16 @@ void CheckRange(CDataExchange* pDX, T value, T minVal, T maxVal, UINT prompt) {
     FailWith(pDX, Prompt(prompt, lo, hi), MB_ICONEXCLAMATION, prompt);
 }
 
-// The radio buttons of the group that starts at first.
-std::vector<HWND> RadioGroup(HWND first) {
-    std::vector<HWND> group;
-    WindowRec* rec = FindWindowRec(first);
-    WindowRec* parent = rec ? FindWindowRec(rec->parent) : nullptr;
-    if (parent == nullptr) return group;
-    auto it = std::find(parent->children.begin(), parent->children.end(), first);
-    for (; it != parent->children.end(); ++it) {
-        WindowRec* r = FindWindowRec(*it);
-        if (r == nullptr) continue;
-        if (*it != first && (r->style & WS_GROUP)) break;
-        const DWORD type = r->style & BS_TYPEMASK;
-        if (r->kind == WindowKind::Button && (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON)) {
-            group.push_back(*it);
-        }
-    }
-    return group;
-}
-
 }  // namespace
 
 void RegisterDialogTemplate(const DialogTemplate& tmpl) { Templates().Add(tmpl.id, tmpl); }
 
 const DialogTemplate* FindDialogTemplate(UINT id) { return Templates().Find(id); }
+
+DialogBaseUnits BaseUnitsOf(HWND hwnd) {
+    WindowRec* rec = FindWindowRec(hwnd);
+    return BaseUnitsOfFont((rec && rec->widget) ? rec->widget->font() : QApplication::font());
+}
 
 }  // namespace plat
 
@@ -344,8 +326,10 @@ BOOL CDialog::CreateFromTemplate(const plat::DialogTemplate& tmpl, CWnd* pParent
         const WindowKind kind = plat::KindOfCtl(row.kind);
         CRect r(row.rect.x, row.rect.y, row.rect.x + row.rect.cx, row.rect.y + row.rect.cy);
         MapDialogRect(&r);
-        std::unique_ptr<CWnd> control(plat::NewControlWrapper(kind));
-        if (!control->CreateEx(0, plat::ControlClassName(kind), row.text, plat::StyleOfRow(row, groupStart), r, this,
+        const plat::ControlClass* controlClass = plat::FindControlClass(kind);
+        if (controlClass == nullptr) continue;
+        std::unique_ptr<CWnd> control(controlClass->newWrapper());
+        if (!control->CreateEx(0, controlClass->className, row.text, plat::StyleOfRow(row, groupStart), r, this,
                                UINT(row.id))) {
             continue;
         }

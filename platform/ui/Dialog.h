@@ -41,6 +41,9 @@
 
 namespace plat {
 
+// The dialog base units of a window's font (of the application's font when it has none).
+DialogBaseUnits BaseUnitsOf(HWND hwnd);
+
 enum class Ctl {
     Static,
     GroupBox,

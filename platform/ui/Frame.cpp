@@ -56,12 +56,6 @@ public:
     std::vector<QSplitter*> rows;  // one horizontal splitter per row
 };
 
-template <class W>
-W* WidgetOf(HWND h) {
-    WindowRec* rec = FindWindowRec(h);
-    return rec ? dynamic_cast<W*>(rec->widget.data()) : nullptr;
-}
-
 // The frame the toolbar's commands go to.
 HWND CommandTarget(const CWnd* bar) {
     if (CFrameWnd* frame = bar->GetParentFrame()) return frame->m_hWnd;
@@ -126,6 +120,13 @@ using plat::WindowKind;
 using plat::WindowRec;
 
 // ---- CFrameWnd ----
+
+CFrameWnd* CWnd::GetParentFrame() const {
+    for (CWnd* w = GetParent(); w != nullptr; w = w->GetParent()) {
+        if (w->IsKindOf(RUNTIME_CLASS(CFrameWnd))) return static_cast<CFrameWnd*>(w);
+    }
+    return nullptr;
+}
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 
@@ -288,7 +289,7 @@ void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
     for (UINT i = 0; i < count && i != MENU_ERROR; ++i) {
         const UINT id = pPopupMenu->GetMenuItemID(int(i));
         if (id == 0 || id == UINT(-1)) continue;  // separators and popups
-        CCmdUI state;
+        plat::MenuCmdUI state;
         state.m_nID = id;
         state.m_nIndex = i;
         state.m_nIndexMax = count;
@@ -347,7 +348,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
     const plat::ToolBarTemplate* found = plat::ToolBarTemplates().Find(nIDResource);
     if (found == nullptr) return FALSE;
     const plat::ToolBarTemplate tmpl = *found;
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     if (bar == nullptr) return FALSE;
     bar->clear();
     bar->items.clear();
@@ -384,17 +385,17 @@ BOOL CToolBar::SetButtons(const UINT* lpIDArray, int nIDCount) {
 }
 
 int CToolBar::GetCount() const {
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     return bar ? int(bar->items.size()) : 0;
 }
 
 UINT CToolBar::GetItemID(int nIndex) const {
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     return (bar && nIndex >= 0 && nIndex < int(bar->items.size())) ? bar->items[size_t(nIndex)].id : 0;
 }
 
 int CToolBar::CommandToIndex(UINT nIDFind) const {
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     if (bar == nullptr) return -1;
     for (size_t i = 0; i < bar->items.size(); ++i) {
         if (bar->items[i].id == nIDFind && !(bar->items[i].style & TBBS_SEPARATOR)) return int(i);
@@ -403,12 +404,12 @@ int CToolBar::CommandToIndex(UINT nIDFind) const {
 }
 
 UINT CToolBar::GetButtonStyle(int nIndex) const {
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     return (bar && nIndex >= 0 && nIndex < int(bar->items.size())) ? bar->items[size_t(nIndex)].style : 0;
 }
 
 void CToolBar::SetButtonStyle(int nIndex, UINT nStyle) {
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->items.size())) return;
     plat::ToolBarWidget::Item& item = bar->items[size_t(nIndex)];
     item.style = nStyle;
@@ -420,7 +421,7 @@ void CToolBar::SetButtonStyle(int nIndex, UINT nStyle) {
 }
 
 void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->items.size())) return;
     plat::ToolBarWidget::Item& item = bar->items[size_t(nIndex)];
     item.id = nID;
@@ -438,7 +439,7 @@ void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
 void CToolBar::GetItemRect(int nIndex, LPRECT lpRect) const {
     if (lpRect == nullptr) return;
     *lpRect = RECT{0, 0, 0, 0};
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->items.size())) return;
     QWidget* w = bar->widgetForAction(bar->items[size_t(nIndex)].action);
     if (w == nullptr) return;
@@ -447,7 +448,7 @@ void CToolBar::GetItemRect(int nIndex, LPRECT lpRect) const {
 }
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
-    auto* bar = plat::WidgetOf<plat::ToolBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     if (bar == nullptr) return;
     for (size_t i = 0; i < bar->items.size(); ++i) {
         plat::ToolBarWidget::Item& item = bar->items[i];
@@ -481,7 +482,7 @@ QWidget* CStatusBar::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget) {
 WindowKind CStatusBar::KindOfWindow() const { return WindowKind::StatusBar; }
 
 BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr) return FALSE;
     for (plat::Pane& p : bar->panes) {
         bar->removeWidget(p.label);
@@ -515,7 +516,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
 }
 
 BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL) {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return FALSE;
     plat::Pane& p = bar->panes[size_t(nIndex)];
     p.text = lpszNewText;
@@ -524,13 +525,13 @@ BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL) {
 }
 
 CString CStatusBar::GetPaneText(int nIndex) const {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return CString();
     return bar->panes[size_t(nIndex)].text;
 }
 
 void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return;
     plat::Pane& p = bar->panes[size_t(nIndex)];
     p.id = nID;
@@ -543,7 +544,7 @@ void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
 }
 
 void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) {
         nID = 0;
         nStyle = 0;
@@ -573,7 +574,7 @@ void CStatusBar::SetPaneStyle(int nIndex, UINT nStyle) {
 }
 
 int CStatusBar::CommandToIndex(UINT nIDFind) const {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr) return -1;
     for (size_t i = 0; i < bar->panes.size(); ++i) {
         if (bar->panes[i].id == nIDFind) return int(i);
@@ -590,21 +591,21 @@ UINT CStatusBar::GetItemID(int nIndex) const {
 }
 
 int CStatusBar::GetCount() const {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     return bar ? int(bar->panes.size()) : 0;
 }
 
 void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
     if (lpRect == nullptr) return;
     *lpRect = RECT{0, 0, 0, 0};
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->panes.size())) return;
     const QRect r = bar->panes[size_t(nIndex)].label->geometry();
     *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
-    auto* bar = plat::WidgetOf<plat::StatusBarWidget>(m_hWnd);
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
     if (bar == nullptr) return;
     for (size_t i = 0; i < bar->panes.size(); ++i) {
         plat::Pane& p = bar->panes[i];
@@ -658,7 +659,7 @@ QWidget* CSplitterWnd::CreateWidget(const CREATESTRUCT&, QWidget* parentWidget) 
 WindowKind CSplitterWnd::KindOfWindow() const { return WindowKind::Splitter; }
 
 QWidget* CSplitterWnd::ChildParentWidget(const CREATESTRUCT& childCs) {
-    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    auto* outer = plat::WidgetAs<plat::SplitterWidget>(m_hWnd);
     if (outer == nullptr) return nullptr;
     const int offset = int(uintptr_t(childCs.hMenu)) - int(AFX_IDW_PANE_FIRST);
     const int row = offset / 16;
@@ -666,7 +667,7 @@ QWidget* CSplitterWnd::ChildParentWidget(const CREATESTRUCT& childCs) {
 }
 
 void CSplitterWnd::OnChildCreated(CWnd* pChild) {
-    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    auto* outer = plat::WidgetAs<plat::SplitterWidget>(m_hWnd);
     WindowRec* child = FindWindowRec(pChild->m_hWnd);
     if (outer == nullptr || child == nullptr || !child->widget) return;
     const int offset = child->id - int(AFX_IDW_PANE_FIRST);
@@ -702,7 +703,7 @@ void CSplitterWnd::SetColumnInfo(int col, int cxIdeal, int) {
 void CSplitterWnd::GetColumnInfo(int col, int& cxCur, int& cxMin) const {
     cxCur = 0;
     cxMin = 0;
-    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    auto* outer = plat::WidgetAs<plat::SplitterWidget>(m_hWnd);
     if (outer == nullptr || col < 0 || col >= m_nCols || outer->rows.empty()) return;
     const QList<int> sizes = outer->rows.front()->sizes();
     cxCur = col < sizes.size() ? sizes[col] : 0;
@@ -715,14 +716,14 @@ void CSplitterWnd::SetRowInfo(int row, int cyIdeal, int) {
 void CSplitterWnd::GetRowInfo(int row, int& cyCur, int& cyMin) const {
     cyCur = 0;
     cyMin = 0;
-    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    auto* outer = plat::WidgetAs<plat::SplitterWidget>(m_hWnd);
     if (outer == nullptr || row < 0 || row >= m_nRows) return;
     const QList<int> sizes = outer->sizes();
     cyCur = row < sizes.size() ? sizes[row] : 0;
 }
 
 void CSplitterWnd::RecalcLayout() {
-    auto* outer = plat::WidgetOf<plat::SplitterWidget>(m_hWnd);
+    auto* outer = plat::WidgetAs<plat::SplitterWidget>(m_hWnd);
     if (outer == nullptr) return;
     // The ideal sizes of all panes but the last; the last takes the rest.
     const auto sizes = [](const std::vector<int>& ideal, int total) {

@@ -1,6 +1,19 @@
 #pragma once
 // Internal to the window layer: the record behind every window handle and the helpers the
-// implementation files share. Not for callers.
+// implementation files share. Not for callers. Every function one implementation file offers
+// another is declared here, under the file that defines it.
+//
+// The files depend one way, from the bottom up:
+//   UiText.cpp           text and fonts between the layer and Qt
+//   Wnd.cpp              the window core: CWnd's link to its handle, the window table, message
+//                        dispatch, notifications, focus, timers, and the table of control classes
+//   MessageLoop.cpp      the posted-message queue and the loops that pump it
+//   WindowFunctions.cpp  the rest of CWnd and the Win32 window functions, over the core
+//   the control families (ButtonCtrl, EditCtrl, ItemListCtrls, RangeCtrls), menus, the command
+//   user interface, dialogs, frames, views, the application
+// A lower file that must reach a higher one does so through a hook the higher one installs
+// (the control classes, the application hooks). This header includes none of the layer's
+// class headers, so it stays below all of them.
 
 #include <QImage>
 #include <QObject>
@@ -8,12 +21,18 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
-#include "platform/ui/Wnd.h"
+#include "platform/base/CString.h"
+#include "platform/ui/UiTypes.h"
+
+class CFont;
+class CMenu;
+class CWnd;
 
 namespace plat {
 
@@ -79,15 +98,51 @@ private:
     std::map<UINT, T> byId_;
 };
 
+// The widget of a window as the widget class W, nullptr when it is none or gone.
+template <class W>
+W* WidgetAs(const WindowRec* rec) {
+    return rec ? dynamic_cast<W*>(rec->widget.data()) : nullptr;
+}
+
+// ---- text and fonts (UiText.cpp) ----
+
+// Converts text between the layer (UTF-8) and Qt.
+QString ToQ(const char* text);
+inline QString ToQ(const CString& text) { return ToQ(text.GetString()); }
+CString FromQ(const QString& text);
+
+// Win32 mnemonic text ("&File", "&&") to the text shown without the marks.
+QString StripMnemonic(const QString& text);
+
+// The font dialogs use: 8 points of the dialog face.
+QFont DialogFont(const char* face, int points);
+
+// Average character width of a font as the dialog units use it, in pixels.
+int AverageCharWidth(const QFont& font);
+// The dialog base units of a font.
+DialogBaseUnits BaseUnitsOfFont(const QFont& font);
+
+// ---- the window table (Wnd.cpp) ----
+
 // The record of a handle, nullptr when the window does not exist (any more).
 WindowRec* FindWindowRec(HWND hwnd);
 // The record of the nearest widget up from w that has one.
 WindowRec* FindWindowRec(const QWidget* w);
 HWND HwndOf(const QWidget* w);
 
+template <class W>
+W* WidgetAs(HWND hwnd) {
+    return WidgetAs<W>(FindWindowRec(hwnd));
+}
+
 // Registers a widget as a window and answers its new handle.
 HWND RegisterWindow(QWidget* widget, CWnd* handler, HWND parent, int id, DWORD style,
                     WindowKind kind);
+// Sends WM_DESTROY, destroys the children and lets the window go: its timers, its record and
+// its widget; then PostNcDestroy. False when there was no such window (or it is being destroyed).
+bool DestroyWindowHandle(HWND hwnd);
+
+// ---- notifications (Wnd.cpp) ----
 
 // Sends a control notification (WM_COMMAND with the control's id and code) to its parent,
 // unless the layer itself is changing the control.
@@ -120,19 +175,16 @@ private:
     HWND previous_;
 };
 
+// ---- focus (Wnd.cpp) ----
+
 // Focus as the layer tracks it: moves it and sends the kill and set notifications.
 void FocusMoved(HWND newFocus);
 HWND CurrentFocus();
 
-// Control behaviour behind DefWindowProc (WM_SETTEXT, WM_CHAR, EM_*, BM_* ...); handled is set
-// when the message belongs to the control's kind.
-LRESULT ControlDefProc(WindowRec& rec, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-// Text of a window as GetWindowText answers it, and setting it.
-CString WindowText(const WindowRec& rec);
-void SetWindowTextOf(WindowRec& rec, const char* text);
+// Makes sure QApplication-wide hooks (focus tracking) are in place.
+void EnsureUiHooks();
 
-// One arrow click on a spin button (+1 up or right, -1 down or left), as the user makes it.
-void SpinStep(HWND spin, int arrow);
+// ---- painting (Wnd.cpp) ----
 
 // The image GetDC draws into (created on first use, the size of the window).
 QImage& OverlayImage(WindowRec& rec);
@@ -147,21 +199,91 @@ struct PaintScope {
 };
 const PaintScope* CurrentPaint(HWND hwnd);
 
-// Installs the event translation (close, size, paint, mouse) on a registered widget.
-void InstallEventTranslation(QWidget* widget);
+// ---- window text (Wnd.cpp) ----
 
-// Converts text between the layer (UTF-8) and Qt.
-QString ToQ(const char* text);
-inline QString ToQ(const CString& text) { return ToQ(text.GetString()); }
-CString FromQ(const QString& text);
+// Text of a window as GetWindowText answers it, and setting it (through the control class of
+// a control).
+CString WindowText(const WindowRec& rec);
+void SetWindowTextOf(WindowRec& rec, const char* text);
+// The text a window keeps when its widget shows none of its own (static texts, plain windows).
+QString StoredText(const QWidget& widget);
+void StoreText(QWidget& widget, const QString& text);
 
-// Win32 mnemonic text ("&File", "&&") to the text shown without the marks.
-QString StripMnemonic(const QString& text);
+// ---- control classes (Wnd.cpp keeps the table; each control family registers) ----
 
-// Makes sure QApplication-wide hooks (focus tracking) are in place.
-void EnsureUiHooks();
+// What the layer knows of one kind of control, as a window class: its class name, how its
+// widget is made, and the behaviour behind DefWindowProc. Every member but kind and className
+// may be left empty.
+struct ControlClass {
+    WindowKind kind = WindowKind::Plain;
+    const char* className = nullptr;            // "EDIT", "BUTTON" ... (compared without case)
+    bool (*takesStyle)(DWORD style) = nullptr;  // several kinds share a class name: which one
+    QWidget* (*create)(const CREATESTRUCT& cs, QWidget* parent) = nullptr;
+    CWnd* (*newWrapper)() = nullptr;                                 // the layer's object of the control's class
+    void (*created)(WindowRec& rec) = nullptr;                       // after WM_CREATE, before the window shows
+    bool (*text)(const WindowRec& rec, CString& out) = nullptr;      // false: the stored text
+    bool (*setText)(WindowRec& rec, const QString& text) = nullptr;  // false: store it
+    // Control messages (WM_CHAR, EM_*, BM_* ...); handled is set when the message is one.
+    LRESULT(*defProc)
+    (WindowRec& rec, UINT message, WPARAM wParam, LPARAM lParam, bool& handled) = nullptr;
+    // Notification codes for gaining and losing the focus (0: none); with focusStyle, only
+    // when the control has that style.
+    UINT setFocusCode = 0;
+    UINT killFocusCode = 0;
+    DWORD focusStyle = 0;
+};
 
-// The font dialogs use: 8 points of the dialog face.
-QFont DialogFont(const char* face, int points);
+void RegisterControlClass(const ControlClass& controlClass);
+const ControlClass* FindControlClass(WindowKind kind);
+// The control class of a class name and style, nullptr for a name that is no control's.
+const ControlClass* FindControlClass(const char* className, DWORD style);
+
+struct ControlClassRegistration {
+    explicit ControlClassRegistration(std::initializer_list<ControlClass> classes) {
+        for (const ControlClass& c : classes) RegisterControlClass(c);
+    }
+};
+
+// The focus a control takes: from the keyboard too when it is a tab stop.
+inline Qt::FocusPolicy ControlFocusPolicy(DWORD style) {
+    return (style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
+}
+
+// The most characters an edit (or a combo box's edit) takes by default.
+constexpr int kEditLimit = 32767;
+
+// ---- timers (Wnd.cpp; the loops of MessageLoop.cpp fire them) ----
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    UINT interval = 0;
+    uint64_t due = 0;
+    TIMERPROC proc = nullptr;
+};
+
+// The timers set now (GUI thread only).
+std::vector<Timer>& Timers();
+
+// ---- the application (App.cpp fills these in; the layers below call them) ----
+
+struct ApplicationHooks {
+    CWnd* (*mainWindow)() = nullptr;  // the main window, nullptr when there is none
+    // A window is gone: when it was the main window, the application forgets it and quits.
+    void (*windowDestroyed)(CWnd* handler) = nullptr;
+    // The application's look at a message before it is dispatched: true when it took it.
+    bool (*preTranslateMessage)(MSG* msg) = nullptr;
+};
+ApplicationHooks& AppHooks();
+
+// ---- spin buttons (RangeCtrls.cpp) ----
+
+// One arrow click on a spin button (+1 up or right, -1 down or left), as the user makes it.
+void SpinStep(HWND spin, int arrow);
+
+// ---- radio buttons (ButtonCtrl.cpp) ----
+
+// The radio buttons of the group that starts at first: up to the next control with WS_GROUP.
+std::vector<HWND> RadioGroup(HWND first);
 
 }  // namespace plat

@@ -148,10 +148,6 @@ void FillPopup(QMenu* menu, HMENU h, HWND target, const ChooseFunction& choose) 
     }
 }
 
-}  // namespace
-
-void RegisterMenuTemplate(const MenuTemplate& tmpl) { Menus().templates.Add(tmpl.id, tmpl); }
-
 // The frame's menu bar built from the menu (an empty bar for none).
 void SetWindowMenu(WindowRec& rec, CMenu* menu) {
     rec.menu = menu;
@@ -178,9 +174,32 @@ void SetWindowMenu(WindowRec& rec, CMenu* menu) {
     window->setMenuBar(bar);
 }
 
+}  // namespace
+
+void RegisterMenuTemplate(const MenuTemplate& tmpl) { Menus().templates.Add(tmpl.id, tmpl); }
+
 }  // namespace plat
 
 using plat::Menus;
+
+// ---- the menu bar of a window ----
+
+CMenu* CWnd::GetMenu() const {
+    plat::WindowRec* rec = plat::FindWindowRec(m_hWnd);
+    return rec ? rec->menu : nullptr;
+}
+
+BOOL CWnd::SetMenu(CMenu* pMenu) {
+    plat::WindowRec* rec = plat::FindWindowRec(m_hWnd);
+    if (rec == nullptr) return FALSE;
+    plat::SetWindowMenu(*rec, pMenu);
+    return TRUE;
+}
+
+void CWnd::DrawMenuBar() {
+    plat::WindowRec* rec = plat::FindWindowRec(m_hWnd);
+    if (rec != nullptr) plat::SetWindowMenu(*rec, rec->menu);
+}
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
@@ -343,4 +362,19 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
     if (nFlags & TPM_RETURNCMD) return BOOL(chosen);
     if (chosen != 0) ::SendMessage(target, WM_COMMAND, chosen, 0);
     return TRUE;
+}
+
+// ---- the command user interface of a menu item ----
+
+void plat::MenuCmdUI::Enable(BOOL bOn) {
+    if (m_pMenu != nullptr) m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : MF_GRAYED));
+    m_bEnableChanged = TRUE;
+}
+
+void plat::MenuCmdUI::SetCheck(int nCheck) {
+    if (m_pMenu != nullptr) m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
+}
+
+void plat::MenuCmdUI::SetText(LPCTSTR lpszText) {
+    if (m_pMenu != nullptr) m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING, m_nID, lpszText);
 }

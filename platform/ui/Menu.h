@@ -97,3 +97,25 @@ public:
     // sent to pWnd as WM_COMMAND, or answered with TPM_RETURNCMD.
     BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
 };
+
+namespace plat {
+
+// The command user interface of a menu item: m_pMenu holds the item at m_nIndex.
+class MenuCmdUI : public CCmdUI {
+public:
+    void Enable(BOOL bOn = TRUE) override;
+    void SetCheck(int nCheck = 1) override;
+    void SetText(LPCTSTR lpszText) override;
+};
+
+}  // namespace plat
+
+// The message map entry of WM_INITMENUPOPUP (see CmdTarget.h).
+#define ON_WM_INITMENUPOPUP()                                                                         \
+    { WM_INITMENUPOPUP, 0u, 0u, 0u,                                                                   \
+      QZ_MAP_THUNK(qzThis->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(qzCall.wParam)), \
+                                           UINT(LOWORD(DWORD_PTR(qzCall.lParam))),                    \
+                                           BOOL(HIWORD(DWORD_PTR(qzCall.lParam))));                   \
+                   return 0;),                                                                        \
+      false }                                                                                         \
+    ,

@@ -12,29 +12,17 @@
 #include <vector>
 
 #include "platform/base/Clock.h"
-#include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/Wnd.h"
 
 namespace plat {
 namespace {
-
-constexpr UINT kTimerMinimum = 10;  // shorter intervals are raised to this
-
-struct Timer {
-    HWND hwnd = nullptr;
-    UINT_PTR id = 0;
-    UINT interval = 0;
-    uint64_t due = 0;
-    TIMERPROC proc = nullptr;
-};
 
 struct Queue {
     std::mutex mutex;  // guards posted, quit and exitCode (PostMessage may come from any thread)
     std::deque<MSG> posted;
     bool quit = false;
     int exitCode = 0;
-    std::vector<Timer> timers;  // GUI thread only
-    UINT_PTR nextThreadTimerId = 1;
     std::vector<HWND> popups;
 };
 
@@ -65,7 +53,7 @@ void ProcessQtEvents(QEventLoop::ProcessEventsFlags flags) {
 // The due timer that fires first (for hwnd, any window when nullptr).
 Timer* DueTimer(HWND hwnd, uint64_t now) {
     Timer* best = nullptr;
-    for (Timer& t : Q().timers) {
+    for (Timer& t : Timers()) {
         if (t.due > now || (hwnd != nullptr && t.hwnd != hwnd)) continue;
         if (best == nullptr || t.due < best->due) best = &t;
     }
@@ -131,26 +119,19 @@ void WaitForEvents() {
 }
 
 void Dispatch(MSG& msg) {
-    CWinApp* app = AfxGetApp();
-    if (app != nullptr && app->PreTranslateMessage(&msg)) return;
+    if (AppHooks().preTranslateMessage != nullptr && AppHooks().preTranslateMessage(&msg)) return;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
 }
 
 }  // namespace
 
-void KillWindowTimers(HWND hwnd) {
-    auto& timers = Q().timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
-                 timers.end());
-}
-
 void WaitForMessages() { WaitForEvents(); }
 
 bool DispatchPending() {
     ProcessQtEvents(QEventLoop::AllEvents);
     // Only what is waiting now; messages posted meanwhile are the next round's.
-    size_t budget = PostedMessageCount() + Q().timers.size() + 1;
+    size_t budget = PostedMessageCount() + Timers().size() + 1;
     MSG msg;
     while (budget-- > 0 && PeekQueue(&msg, nullptr, 0, 0, PM_REMOVE)) {
         if (msg.message == WM_QUIT) {
@@ -211,7 +192,7 @@ void ResetMessageQueue() {
         q.quit = false;
         q.exitCode = 0;
     }
-    q.timers.clear();
+    Timers().clear();
 }
 
 size_t PostedMessageCount() {
@@ -220,7 +201,7 @@ size_t PostedMessageCount() {
 }
 
 long long NextTimerDueIn() {
-    const auto& timers = Q().timers;
+    const auto& timers = Timers();
     if (timers.empty()) return -1;
     const uint64_t now = g_clock.Get().TickMs();
     uint64_t next = UINT64_MAX;
@@ -316,29 +297,6 @@ void PostQuitMessage(int nExitCode) {
 
 void AfxPostQuitMessage(int nExitCode) { PostQuitMessage(nExitCode); }
 
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
-    if (hWnd != nullptr && !IsWindow(hWnd)) return 0;
-    auto& timers = Q().timers;
-    const UINT interval = std::max(uElapse, plat::kTimerMinimum);
-    const uint64_t due = plat::g_clock.Get().TickMs() + interval;
-    if (hWnd == nullptr && nIDEvent == 0) nIDEvent = Q().nextThreadTimerId++;
-    for (plat::Timer& t : timers) {
-        if (t.hwnd == hWnd && t.id == nIDEvent) {
-            t.interval = interval;
-            t.due = due;
-            t.proc = lpTimerFunc;
-            return nIDEvent;
-        }
-    }
-    timers.push_back(plat::Timer{hWnd, nIDEvent, interval, due, lpTimerFunc});
-    return nIDEvent == 0 ? 1 : nIDEvent;
-}
-
-BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent) {
-    auto& timers = Q().timers;
-    auto it = std::find_if(timers.begin(), timers.end(),
-                           [&](const plat::Timer& t) { return t.hwnd == hWnd && t.id == uIDEvent; });
-    if (it == timers.end()) return FALSE;
-    timers.erase(it);
-    return TRUE;
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
 }

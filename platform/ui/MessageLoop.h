@@ -6,7 +6,7 @@
 // PeekMessage loops of callers); Qt's own events (input, painting) are processed by the same
 // loops. A message for a window that no longer exists is dropped.
 //
-// Timers (SetTimer/KillTimer) run on the clock of platform/base, so tests move them with a
+// Timers (SetTimer/KillTimer, Wnd.h) run on the clock of platform/base, so tests move them with a
 // virtual clock. A timer is due once its interval has passed since it was set or last fired;
 // a loop then dispatches one WM_TIMER for it, after the posted messages, and the interval
 // starts again from that moment: a timer whose interval passed several times while no loop ran
@@ -33,10 +33,6 @@ LRESULT DispatchMessage(const MSG* lpMsg);
 void PostQuitMessage(int nExitCode);
 BOOL PostThreadMessage(DWORD idThread, UINT msg, WPARAM wParam, LPARAM lParam);
 DWORD GetCurrentThreadId();
-// A timer without a window (hWnd nullptr) gets a new id, which is answered; its WM_TIMER goes
-// to the callback.
-UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
-BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 void AfxPostQuitMessage(int nExitCode);
 
 namespace plat {

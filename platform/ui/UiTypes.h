@@ -302,6 +302,16 @@ constexpr UINT PM_NOYIELD = 0x0002;
 constexpr int SM_CXSCREEN = 0;
 constexpr int SM_CYSCREEN = 1;
 
+namespace plat {
+
+// Average character width and height of a font as the dialog units use them, in pixels.
+struct DialogBaseUnits {
+    int cx = 6;
+    int cy = 13;
+};
+
+}  // namespace plat
+
 // Control ids with a fixed meaning.
 constexpr int IDC_STATIC = -1;
 constexpr UINT IDHELP = 9;

@@ -154,12 +154,6 @@ public:
     DWORD extendedStyle = 0;
 };
 
-template <class W>
-W* WidgetOf(HWND h) {
-    WindowRec* rec = FindWindowRec(h);
-    return rec ? dynamic_cast<W*>(rec->widget.data()) : nullptr;
-}
-
 QWidget* NewTree(DWORD, QWidget* parent) { return new TreeWidget(parent); }
 QWidget* NewList(DWORD style, QWidget* parent) { return new ListWidget(style, parent); }
 
@@ -279,7 +273,7 @@ IMPLEMENT_DYNAMIC(CTreeCtrl, CWnd)
 
 namespace {
 
-plat::TreeWidget* TreeOf(HWND h) { return plat::WidgetOf<plat::TreeWidget>(h); }
+plat::TreeWidget* TreeOf(HWND h) { return plat::WidgetAs<plat::TreeWidget>(h); }
 
 }  // namespace
 
@@ -540,7 +534,7 @@ IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 
 namespace {
 
-plat::ListWidget* ListOf(HWND h) { return plat::WidgetOf<plat::ListWidget>(h); }
+plat::ListWidget* ListOf(HWND h) { return plat::WidgetAs<plat::ListWidget>(h); }
 
 QTreeWidgetItem* Row(HWND h, int nItem) {
     plat::ListWidget* list = ListOf(h);

@@ -88,7 +88,7 @@ public:
     virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
-    // ---- timers (see MessageLoop.h) ----
+    // ---- timers (see MessageLoop.h for when they fire) ----
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer = nullptr);
     BOOL KillTimer(UINT_PTR nIDEvent);
 
@@ -113,7 +113,7 @@ public:
     CWnd* SetFocus();  // answers the window that had the focus
     static CWnd* GetFocus();
     CWnd* GetParent() const;
-    CWnd* GetOwner() const { return GetParent(); }
+    CWnd* GetOwner() const;  // the parent
     CWnd* GetTopLevelParent() const;
     CFrameWnd* GetParentFrame() const;
     CWnd* GetWindow(UINT nCmd) const;
@@ -145,7 +145,7 @@ public:
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void UpdateWindow();
     CDC* GetDC();
-    CDC* GetWindowDC() { return GetDC(); }
+    CDC* GetWindowDC();  // as GetDC
     int ReleaseDC(CDC* pDC);
 
     // ---- geometry (pixels; children relative to the parent's client area) ----
@@ -214,7 +214,7 @@ protected:
 
 class CWindowDC : public CClientDC {
 public:
-    explicit CWindowDC(CWnd* pWnd) : CClientDC(pWnd) {}
+    explicit CWindowDC(CWnd* pWnd);
 };
 
 struct PAINTSTRUCT {
@@ -227,6 +227,96 @@ public:
     explicit CPaintDC(CWnd* pWnd);
     PAINTSTRUCT m_ps;
 };
+
+// ---- message map entries of window messages (see CmdTarget.h) ----
+
+#define ON_MESSAGE(message, memberFxn)                                               \
+    { UINT(message), 0u, 0u, 0u,                                                     \
+      QZ_MAP_THUNK(return qzThis->memberFxn(qzCall.wParam, qzCall.lParam);), false } \
+    ,
+#define ON_WM_TIMER()                                                                                  \
+    { WM_TIMER, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnTimer(UINT_PTR(qzCall.wParam)); return 0;), false } \
+    ,
+#define ON_WM_CREATE()                                                                                          \
+    { WM_CREATE, 0u, 0u, 0u,                                                                                    \
+      QZ_MAP_THUNK(return LRESULT(qzThis->OnCreate(reinterpret_cast<LPCREATESTRUCT>(qzCall.lParam)));), false } \
+    ,
+#define ON_WM_DESTROY()                                                             \
+    { WM_DESTROY, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnDestroy(); return 0;), false } \
+    ,
+#define ON_WM_CLOSE()                                                           \
+    { WM_CLOSE, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnClose(); return 0;), false } \
+    ,
+#define ON_WM_PAINT()                                                           \
+    { WM_PAINT, 0u, 0u, 0u, QZ_MAP_THUNK(qzThis->OnPaint(); return 0;), false } \
+    ,
+#define ON_WM_SIZE()                                                                          \
+    { WM_SIZE, 0u, 0u, 0u,                                                                    \
+      QZ_MAP_THUNK(qzThis->OnSize(UINT(qzCall.wParam), int(LOWORD(DWORD_PTR(qzCall.lParam))), \
+                                  int(HIWORD(DWORD_PTR(qzCall.lParam))));                     \
+                   return 0;),                                                                \
+      false }                                                                                 \
+    ,
+#define ON_WM_SETFOCUS()                                                                                            \
+    { WM_SETFOCUS, 0u, 0u, 0u,                                                                                      \
+      QZ_MAP_THUNK(qzThis->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false } \
+    ,
+#define ON_WM_KILLFOCUS()                                                                                            \
+    { WM_KILLFOCUS, 0u, 0u, 0u,                                                                                      \
+      QZ_MAP_THUNK(qzThis->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam))); return 0;), false } \
+    ,
+#define ON_WM_SHOWWINDOW()                                                                             \
+    { WM_SHOWWINDOW, 0u, 0u, 0u,                                                                       \
+      QZ_MAP_THUNK(qzThis->OnShowWindow(BOOL(qzCall.wParam), UINT(qzCall.lParam)); return 0;), false } \
+    ,
+#define ON_WM_ACTIVATEAPP()                                                                              \
+    { WM_ACTIVATEAPP, 0u, 0u, 0u,                                                                        \
+      QZ_MAP_THUNK(qzThis->OnActivateApp(BOOL(qzCall.wParam), DWORD(qzCall.lParam)); return 0;), false } \
+    ,
+#define ON_WM_CONTEXTMENU()                                                                       \
+    { WM_CONTEXTMENU, 0u, 0u, 0u,                                                                 \
+      QZ_MAP_THUNK(qzThis->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam)), \
+                                         CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))),          \
+                                                short(HIWORD(DWORD_PTR(qzCall.lParam)))));        \
+                   return 0;),                                                                    \
+      false }                                                                                     \
+    ,
+#define QZ_ON_MOUSE(msg, fxn)                                                                         \
+    { msg, 0u, 0u, 0u,                                                                                \
+      QZ_MAP_THUNK(qzThis->fxn(UINT(qzCall.wParam), CPoint(short(LOWORD(DWORD_PTR(qzCall.lParam))),   \
+                                                           short(HIWORD(DWORD_PTR(qzCall.lParam))))); \
+                   return 0;),                                                                        \
+      false }                                                                                         \
+    ,
+#define ON_WM_LBUTTONDOWN() QZ_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() QZ_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() QZ_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() QZ_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() QZ_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_MOUSEMOVE() QZ_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_CHAR()                                                                           \
+    { WM_CHAR, 0u, 0u, 0u,                                                                     \
+      QZ_MAP_THUNK(qzThis->OnChar(UINT(qzCall.wParam), UINT(LOWORD(DWORD_PTR(qzCall.lParam))), \
+                                  UINT(HIWORD(DWORD_PTR(qzCall.lParam))));                     \
+                   return 0;),                                                                 \
+      false }                                                                                  \
+    ,
+#define ON_WM_VSCROLL()                                                                             \
+    { WM_VSCROLL, 0u, 0u, 0u,                                                                       \
+      QZ_MAP_THUNK(qzThis->OnVScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),      \
+                                     static_cast<CScrollBar*>(                                      \
+                                         CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
+                   return 0;),                                                                      \
+      false }                                                                                       \
+    ,
+#define ON_WM_HSCROLL()                                                                             \
+    { WM_HSCROLL, 0u, 0u, 0u,                                                                       \
+      QZ_MAP_THUNK(qzThis->OnHScroll(UINT(LOWORD(qzCall.wParam)), UINT(HIWORD(qzCall.wParam)),      \
+                                     static_cast<CScrollBar*>(                                      \
+                                         CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)))); \
+                   return 0;),                                                                      \
+      false }                                                                                       \
+    ,
 
 // ---- Win32 window functions ----
 LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -253,3 +343,7 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 BOOL MessageBeep(UINT uType);
 int GetSystemMetrics(int nIndex);
+// A timer without a window (hWnd nullptr) gets a new id, which is answered; its WM_TIMER goes
+// to the callback.
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
