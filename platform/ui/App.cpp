@@ -12,20 +12,24 @@ namespace {
 
 CWinApp* g_app = nullptr;
 
-// What the layers below the application ask of it.
-const bool kHooksInstalled = [] {
-    plat::ApplicationHooks& hooks = plat::AppHooks();
-    hooks.mainWindow = &AfxGetMainWnd;
+// What the layers below the application ask of it, answered for the application object of the
+// moment (installed when the library loads; without an application object there is no main
+// window and nothing is pre-translated).
+class ApplicationLink : public plat::IApplicationLink {
+public:
+    CWnd* MainWindow() override { return AfxGetMainWnd(); }
     // Destroying the main window ends the program.
-    hooks.windowDestroyed = [](CWnd* handler) {
+    void WindowDestroyed(CWnd* handler) override {
         if (g_app != nullptr && g_app->m_pMainWnd == handler) {
             g_app->m_pMainWnd = nullptr;
             PostQuitMessage(0);
         }
-    };
-    hooks.preTranslateMessage = [](MSG* msg) { return g_app != nullptr && g_app->PreTranslateMessage(msg) != FALSE; };
-    return true;
-}();
+    }
+    bool PreTranslateMessage(MSG* msg) override { return g_app != nullptr && g_app->PreTranslateMessage(msg) != FALSE; }
+};
+
+ApplicationLink g_link;
+const bool kLinkInstalled = (plat::g_applicationLink.Install(&g_link), true);
 
 }  // namespace
 

@@ -12,7 +12,7 @@
 //   the control families (ButtonCtrl, EditCtrl, ItemListCtrls, RangeCtrls), menus, the command
 //   user interface, dialogs, frames, views, the application
 // A lower file that must reach a higher one does so through a hook the higher one installs
-// (the control classes, the application hooks). This header includes none of the layer's
+// (the control classes, the application link). This header includes none of the layer's
 // class headers, so it stays below all of them.
 
 #include <QImage>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "platform/base/CString.h"
+#include "platform/base/Seam.h"
 #include "platform/ui/UiTypes.h"
 
 class CFont;
@@ -265,16 +266,18 @@ struct Timer {
 // The timers set now (GUI thread only).
 std::vector<Timer>& Timers();
 
-// ---- the application (App.cpp fills these in; the layers below call them) ----
+// ---- the application (App.cpp installs it; the layers below ask it) ----
 
-struct ApplicationHooks {
-    CWnd* (*mainWindow)() = nullptr;  // the main window, nullptr when there is none
+class IApplicationLink {
+public:
+    virtual ~IApplicationLink() = default;
+    virtual CWnd* MainWindow() = 0;  // nullptr when there is none
     // A window is gone: when it was the main window, the application forgets it and quits.
-    void (*windowDestroyed)(CWnd* handler) = nullptr;
+    virtual void WindowDestroyed(CWnd* handler) = 0;
     // The application's look at a message before it is dispatched: true when it took it.
-    bool (*preTranslateMessage)(MSG* msg) = nullptr;
+    virtual bool PreTranslateMessage(MSG* msg) = 0;
 };
-ApplicationHooks& AppHooks();
+extern Seam<IApplicationLink> g_applicationLink;
 
 // ---- spin buttons (RangeCtrls.cpp) ----
 

@@ -119,7 +119,7 @@ void WaitForEvents() {
 }
 
 void Dispatch(MSG& msg) {
-    if (AppHooks().preTranslateMessage != nullptr && AppHooks().preTranslateMessage(&msg)) return;
+    if (IApplicationLink* app = g_applicationLink.Installed(); app != nullptr && app->PreTranslateMessage(&msg)) return;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
 }

@@ -654,7 +654,8 @@ HWND GetActiveWindow() {
         if (HWND h = plat::HwndOf(active)) return h;
     }
     if (HWND popup = plat::TopPopup()) return popup;
-    CWnd* main = plat::AppHooks().mainWindow ? plat::AppHooks().mainWindow() : nullptr;
+    plat::IApplicationLink* app = plat::g_applicationLink.Installed();
+    CWnd* main = app ? app->MainWindow() : nullptr;
     return main ? main->m_hWnd : nullptr;
 }
 

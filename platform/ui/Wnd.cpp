@@ -1,7 +1,7 @@
 // The window core: CWnd's link to its handle, the table behind every window handle, message
 // dispatch to the handling object, notifications, focus and capture, painting scopes, timers,
 // and the table of control classes. The rest of the layer is built on it; it calls nothing
-// above it except through the control classes and the application hooks those layers install.
+// above it except through the control classes and the application link those layers install.
 
 #include "platform/ui/Wnd.h"
 
@@ -253,7 +253,9 @@ bool DestroyWindowHandle(HWND h) {
             w->deleteLater();
         }
     }
-    if (handler != nullptr && AppHooks().windowDestroyed != nullptr) AppHooks().windowDestroyed(handler);
+    if (IApplicationLink* app = g_applicationLink.Installed(); app != nullptr && handler != nullptr) {
+        app->WindowDestroyed(handler);
+    }
     if (handler != nullptr) handler->PostNcDestroy();
     return true;
 }
@@ -405,10 +407,7 @@ const ControlClass* FindControlClass(const char* className, DWORD style) {
 
 std::vector<Timer>& Timers() { return Reg().timers; }
 
-ApplicationHooks& AppHooks() {
-    static ApplicationHooks hooks;
-    return hooks;
-}
+Seam<IApplicationLink> g_applicationLink;
 
 }  // namespace plat
 
