@@ -223,3 +223,33 @@ TEST_F(MessagesTest, TypeIdsAndTheEndOfADownload) {
 }
 
 }  // namespace
+
+namespace {
+
+class LooseModulTest : public commtest::CommFixture {};
+
+TEST_F(LooseModulTest, AModuleOfNoStationIsReadAtItsOwnAddress) {
+    CModul0 unit;
+    unit.SetTyp(8105);
+    unit.SetIsRedundant(TRUE);
+    unit.SetPcBusAddress(9);
+    device.records[{9 + 128, 141, 0}] = Bytes(16, 3);
+    EXPECT_EQ(frame->OnMessage(comm::WM_MAIN_READ_DATA, 141, reinterpret_cast<LPARAM>(static_cast<CObject*>(&unit))),
+              TRUE);
+    EXPECT_EQ(line->LastSent()[0], 9 + 128);
+    EXPECT_EQ(frame->GetTransferLength(), 16 + 7);
+}
+
+TEST_F(LooseModulTest, ARequestThatIsNotInTheTransferBufferIsRefusedUnsent) {
+    BYTE elsewhere[12] = {5, 20, 7, 6, 0x30, 0x01, 0, 0, 0, 32};
+    EXPECT_FALSE(frame->TransferDataCom(elsewhere, 12, TRUE));
+    EXPECT_FALSE(frame->TransferDataCom(frame->GetTransferBuffer(0), comm::CMainFrameComm::kTransferBufferSize + 1, TRUE));
+    EXPECT_EQ(frame->GetLastError().fault, comm::TransferFault::kBadRequest);
+    EXPECT_TRUE(line->Sent().empty());
+    EXPECT_EQ(frame->GetTransferBuffer(comm::CMainFrameComm::kTransferBufferSize), nullptr);
+    // A write longer than one record is not built.
+    const std::vector<BYTE> tooLong(2 * comm::kMaxWriteWords + 2, 0);
+    EXPECT_EQ(frame->SetModBusString(5, 3, 1, 0, &tooLong), 0);
+}
+
+}  // namespace
