@@ -5,7 +5,6 @@
 
 #include "model/Modul.h"
 #include "model/ModulFactory.h"
-#include "platform/base/Trace.h"
 
 IMPLEMENT_DYNCREATE(CQelRemoteDTMDoc, CDocument)
 
@@ -53,18 +52,6 @@ constexpr std::array kPrototypeOrder = {
 };
 static_assert(kPrototypeOrder.size() == 36);
 
-// The code a class's default constructor builds: the class's row without a SetTyp after the
-// constructor, else its first row; 0 when the class has no row.
-int DefaultCodeOf(ModulClass cls) {
-    int first = 0;
-    for (const model::ModulTypeInfo& row : model::AllModulTypes()) {
-        if (row.cls != cls) continue;
-        if (!row.setTyp) return row.code;
-        if (first == 0) first = row.code;
-    }
-    return first;
-}
-
 }  // namespace
 
 std::span<const model::ModulClass> CQelRemoteDTMDoc::PrototypeOrder() { return kPrototypeOrder; }
@@ -82,17 +69,10 @@ CModul* CQelRemoteDTMDoc::FindPrototype(model::ModulClass cls) const {
     return nullptr;
 }
 
+// Each prototype is what the class's default constructor builds: its default variant, with no
+// SetTyp, so that its type code is the one the class's defaults are stored under (WM_USER+7).
 void CQelRemoteDTMDoc::BuildPrototypes() {
     for (ModulClass cls : kPrototypeOrder) {
-        if (!model::IsModulClassRegistered(cls)) continue;
-        const int code = DefaultCodeOf(cls);
-        model::FactoryResult result = model::FactoryResult::UnknownCode;
-        CModul* prototype = code != 0 ? model::BuildModul(code, &result) : nullptr;
-        if (prototype == nullptr) {
-            TraceMessage(5, nullptr, 0, "CQelRemoteDTMDoc: no prototype of %s (code %d)\r\n",
-                         model::ModulClassName(cls), code);
-            continue;
-        }
-        m_listPrototypes.AddTail(prototype);
+        if (CModul* prototype = model::BuildDefaultModul(cls)) m_listPrototypes.AddTail(prototype);
     }
 }

@@ -63,6 +63,11 @@ void UnregisterModulClass(ModulClass cls) {
 
 bool IsModulClassRegistered(ModulClass cls) { return OpsOf(cls) != nullptr; }
 
+CModul* BuildDefaultModul(ModulClass cls) {
+    const ModulClassOps* ops = cls != ModulClass::CommUnit ? OpsOf(cls) : nullptr;
+    return ops != nullptr ? ops->create() : nullptr;
+}
+
 CModul* BuildModul(int code, FactoryResult* result) {
     const ModulTypeInfo* row = nullptr;
     const ModulClassOps* ops = ClassOfCode(code, row, result, "BuildModul");

@@ -59,6 +59,9 @@ enum class FactoryResult {
     WrongSource,    // the source of a copy is not a module of the code's class
 };
 
+// A new module of the class made by its default constructor alone: the class's default variant,
+// no SetTyp. nullptr when the class is the comm unit or is not registered.
+CModul* BuildDefaultModul(ModulClass cls);
 // A new I/O module of the code: the class's default constructor, then SetTyp(code) where the
 // table says so. nullptr with the reason in *result when nothing was built.
 CModul* BuildModul(int code, FactoryResult* result = nullptr);

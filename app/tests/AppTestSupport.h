@@ -2,7 +2,7 @@
 // Shared by the tests of the application shell: an application object whose start-up dialogs
 // the test replaces or lets run for the test driver, a fixture with a fresh private registry
 // (FdtModel registered in it), a private trace directory and a clean message queue on a virtual clock,
-// and stand-ins of the module classes for the prototype catalogue.
+// and the stand-in module family for the prototype catalogue.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -26,6 +26,7 @@
 #include "platform/base/FileIo.h"
 #include "testing/FdtModelFixture.h"
 #include "testing/FrameFixture.h"
+#include "testing/StandInFamily.h"
 
 namespace shelltest {
 
@@ -145,73 +146,7 @@ private:
     std::vector<char*> argv_;
 };
 
-// ---- stand-ins of the module classes --------------------------------------------------------
-
-// A module of a module class, built by the factory for the class it stands in for with the
-// class's default code; its run-time class carries the class's name ("CModulSwitchAmp2").
-class CStandInModul : public CModul {
-public:
-    explicit CStandInModul(model::ModulClass cls) : cls(cls) {
-        for (const model::ModulTypeInfo& row : model::AllModulTypes()) {
-            if (row.cls != cls) continue;
-            m_wTyp = row.code;
-            if (!row.setTyp) break;
-        }
-        m_strDevice.Format("%u", unsigned(m_wTyp));
-    }
-    CStandInModul(const CStandInModul& src) : CModul(src), cls(src.cls), value(src.value) {}
-    CStandInModul& operator=(const CStandInModul& src) {
-        AssignBase(src);
-        value = src.value;
-        return *this;
-    }
-    SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
-
-    model::ModulClass cls;
-    int value = 0;  // a setting of the class
-};
-
-template <model::ModulClass C>
-class CStandIn : public CStandInModul {
-public:
-    CStandIn() : CStandInModul(C) {}
-    static CRuntimeClass* Class() {
-        static CRuntimeClass runtimeClass{model::ModulClassName(C), int(sizeof(CStandIn)), RUNTIME_CLASS(CModul), nullptr};
-        return &runtimeClass;
-    }
-    CRuntimeClass* GetRuntimeClass() const override { return Class(); }
-};
-
-template <size_t... I>
-model::ModulClassOps StandInOps(model::ModulClass cls, std::index_sequence<I...>) {
-    model::ModulClassOps ops;
-    ((size_t(cls) == I ? (ops = model::MakeModulClassOps<CStandIn<model::ModulClass(I)>, CStandInModul>(), 0) : 0), ...);
-    return ops;
-}
-
-// Registers stand-ins for the classes while it lives; the factory forgets them afterwards.
-class StandInFamilies {
-public:
-    explicit StandInFamilies(std::vector<model::ModulClass> classes) : classes_(std::move(classes)) {
-        for (model::ModulClass cls : classes_) {
-            model::RegisterModulClass(cls, StandInOps(cls, std::make_index_sequence<model::kModulClassCount>()));
-        }
-    }
-    ~StandInFamilies() {
-        for (model::ModulClass cls : classes_) model::UnregisterModulClass(cls);
-    }
-    StandInFamilies(const StandInFamilies&) = delete;
-    StandInFamilies& operator=(const StandInFamilies&) = delete;
-
-    // Every class but the comm unit.
-    static std::vector<model::ModulClass> AllIoClasses() {
-        std::vector<model::ModulClass> all;
-        for (int i = 1; i < model::kModulClassCount; ++i) all.push_back(model::ModulClass(i));
-        return all;
-    }
-
-private:
-    std::vector<model::ModulClass> classes_;
-};
+// The stand-in module family (testing/StandInFamily.h).
+using qz::testing::CStandInModul;
 
 }  // namespace shelltest

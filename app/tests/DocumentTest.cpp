@@ -1,8 +1,9 @@
 // The document: the prototype catalogue holds one module of every registered insertable class,
-// in the catalogue's order, never a comm unit or the classes the catalogue leaves out; the
-// project of a new document is empty.
+// in the catalogue's order, never a comm unit or the classes the catalogue leaves out, each as
+// its class's default constructor made it; the project of a new document is empty.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/tests/AppTestSupport.h"
@@ -10,7 +11,7 @@
 namespace {
 
 using model::ModulClass;
-using shelltest::StandInFamilies;
+using qz::testing::ScopedStandInFamilies;
 
 class DocumentTest : public qz::testing::FdtModelFixture {};
 
@@ -29,7 +30,7 @@ std::vector<std::string> Names(std::initializer_list<ModulClass> classes) {
 }
 
 TEST_F(DocumentTest, CatalogueHoldsEveryInsertableClassInItsOrder) {
-    const StandInFamilies families(StandInFamilies::AllIoClasses());
+    const ScopedStandInFamilies families(ScopedStandInFamilies::AllModulClasses());
     CQelRemoteDTMDoc doc;
     const std::vector<std::string> names = ClassNames(*doc.GetPrototypeList());
     ASSERT_EQ(names.size(), 36u);
@@ -46,13 +47,38 @@ TEST_F(DocumentTest, CatalogueHoldsEveryInsertableClassInItsOrder) {
     for (const std::string& left : Names({ModulClass::CommUnit, ModulClass::BinOutB, ModulClass::BinOutC})) {
         EXPECT_EQ(std::count(names.begin(), names.end(), left), 0) << left;
     }
-    // Each prototype is its class's default module.
-    for (POSITION pos = doc.GetPrototypeList()->GetHeadPosition(); pos != nullptr;) {
-        const auto* prototype = dynamic_cast<shelltest::CStandInModul*>(doc.GetPrototypeList()->GetNext(pos));
-        ASSERT_NE(prototype, nullptr);
-        EXPECT_EQ(prototype->GetTyp(), shelltest::CStandInModul(prototype->cls).GetTyp());
-    }
     EXPECT_TRUE(doc.GetStationList()->IsEmpty());
+}
+
+// A prototype is the default-constructed module: no SetTyp reaches it, not even for the classes
+// whose factory rows always call SetTyp, so it keeps the default variant under which the class's
+// stored values are assigned (the main window's WM_USER+7 through AssignToSameClass).
+TEST_F(DocumentTest, PrototypesAreDefaultConstructedAndTakeStoredValues) {
+    const ScopedStandInFamilies families;
+    CQelRemoteDTMDoc doc;
+    CModulList& prototypes = *doc.GetPrototypeList();
+    ASSERT_EQ(prototypes.GetCount(), 36);
+    for (POSITION pos = prototypes.GetHeadPosition(); pos != nullptr;) {
+        const auto* prototype = dynamic_cast<qz::testing::CStandInModul*>(prototypes.GetNext(pos));
+        ASSERT_NE(prototype, nullptr);
+        const ModulClass cls = prototype->GetModulClass();
+        SCOPED_TRACE(model::ModulClassName(cls));
+        EXPECT_EQ(prototype->calls, std::vector<std::string>{});
+        EXPECT_EQ(prototype->GetTyp(), qz::testing::CStandInModul::DefaultCode(cls));
+
+        qz::testing::CStandInModul edited(cls);
+        edited.value = 100 + int(cls);
+        EXPECT_EQ(prototypes.AssignToSameClass(&edited), 0);
+        EXPECT_EQ(prototype->value, 100 + int(cls)) << "the stored values reach the prototype";
+    }
+    // The classes whose rows always call SetTyp keep their default variants.
+    for (const auto& [cls, code] : {std::pair{ModulClass::TransmitterA, 3101}, std::pair{ModulClass::TransmitterB, 3105},
+                                    std::pair{ModulClass::OutputIsolatorA, 4101},
+                                    std::pair{ModulClass::OutputIsolatorB, 4105}}) {
+        const CModul* prototype = doc.FindPrototype(cls);
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_EQ(prototype->GetTyp(), code) << model::ModulClassName(cls);
+    }
 }
 
 TEST_F(DocumentTest, CatalogueHoldsOnlyTheClassesThatExist) {
@@ -60,8 +86,8 @@ TEST_F(DocumentTest, CatalogueHoldsOnlyTheClassesThatExist) {
         CQelRemoteDTMDoc doc;
         EXPECT_TRUE(doc.GetPrototypeList()->IsEmpty()) << "no module family has joined";
     }
-    const StandInFamilies families({ModulClass::BinOutGroupF, ModulClass::TempC, ModulClass::BinOutB,
-                                    ModulClass::SwitchAmp2, ModulClass::Counter});
+    const ScopedStandInFamilies families({ModulClass::BinOutGroupF, ModulClass::TempC, ModulClass::BinOutB,
+                                          ModulClass::SwitchAmp2, ModulClass::Counter});
     CQelRemoteDTMDoc doc;
     EXPECT_EQ(ClassNames(*doc.GetPrototypeList()),
               Names({ModulClass::SwitchAmp2, ModulClass::Counter, ModulClass::TempC, ModulClass::BinOutGroupF}));

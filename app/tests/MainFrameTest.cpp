@@ -15,9 +15,9 @@
 namespace {
 
 using model::ModulClass;
-using shelltest::CStandIn;
+using qz::testing::CStandInModul;
+using qz::testing::ScopedStandInFamilies;
 using shelltest::ShellTest;
-using shelltest::StandInFamilies;
 
 class MainFrameTest : public ShellTest {
 protected:
@@ -63,7 +63,7 @@ protected:
     }
     int Rows() const { return list->GetListCtrl().GetItemCount(); }
 
-    StandInFamilies families{{ModulClass::SwitchAmp2, ModulClass::Counter}};
+    ScopedStandInFamilies families{{ModulClass::SwitchAmp2, ModulClass::Counter}};
     CMainFrame* frame = nullptr;
     CLeftView* tree = nullptr;
     CQelRemoteDTMView* list = nullptr;
@@ -140,12 +140,14 @@ TEST_F(MainFrameTest, StationMessagesAnswerWhetherTheStationWasOnline) {
 TEST_F(MainFrameTest, StoredValuesGoToThePrototypeOfTheModulesClass) {
     CModulList* prototypes = app->GetDocument()->GetPrototypeList();
     ASSERT_EQ(prototypes->GetCount(), 2);
-    auto* switchAmp = dynamic_cast<CStandIn<ModulClass::SwitchAmp2>*>(prototypes->GetHead());
-    auto* counter = dynamic_cast<CStandIn<ModulClass::Counter>*>(prototypes->GetTail());
+    auto* switchAmp = dynamic_cast<CStandInModul*>(prototypes->GetHead());
+    auto* counter = dynamic_cast<CStandInModul*>(prototypes->GetTail());
     ASSERT_NE(switchAmp, nullptr);
     ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(switchAmp->GetModulClass(), ModulClass::SwitchAmp2);
+    EXPECT_EQ(counter->GetModulClass(), ModulClass::Counter);
 
-    CStandIn<ModulClass::SwitchAmp2> edited;
+    CStandInModul edited(ModulClass::SwitchAmp2);
     edited.value = 42;
     frame->SendMessage(WM_MAIN_ASSIGN_PROTOTYPE, 0, reinterpret_cast<LPARAM>(static_cast<CModul*>(&edited)));
     EXPECT_EQ(switchAmp->value, 42);

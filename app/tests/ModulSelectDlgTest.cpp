@@ -20,6 +20,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/StandInFamily.h"
 #include "testing/platform/ScriptedUi.h"
 
 namespace {
@@ -28,6 +29,7 @@ using app::IDC_MODUL_CLASSES;
 using app::IDC_MODUL_DEVICES;
 using app::IDC_SELECTED_MODUL;
 using model::ModulClass;
+using qz::testing::CStandInModul;
 
 constexpr const char* kRefusal =
     "This kind of module could not be used within the selected backplane! \nPlease choose another backplane or another "
@@ -41,67 +43,12 @@ enum ClassRow { kBinary,
                 kConverters,
                 kOutputs };
 
-// A module of any insertable class: its type code starts as the class's default code; SetTyp
-// switches it and is recorded. The backplane masks per product line are the test's to choose.
-class CSelectStandIn : public CModul {
-public:
-    explicit CSelectStandIn(ModulClass cls) : cls(cls) {
-        for (const model::ModulTypeInfo& row : model::AllModulTypes()) {
-            if (row.cls != cls) continue;
-            m_wTyp = row.code;
-            if (!row.setTyp) break;
-        }
-    }
-    CSelectStandIn(const CSelectStandIn& src)
-        : CModul(src), cls(src.cls), value(src.value), qelMask(src.qelMask), zunMask(src.zunMask) {}
-
-    void SetTyp(WORD typ) override {
-        setTypCalls.push_back(typ);
-        m_wTyp = typ;
-    }
-    int GetBackplaneMask(int zun) const override { return zun ? zunMask : qelMask; }
-    SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
-
-    ModulClass cls;
-    int value = 0;  // a setting the module data dialogs would store into the prototype
-    int qelMask = 0xFF;
-    int zunMask = 0xFF;
-    std::vector<WORD> setTypCalls;
-};
-
-// The factory copies the stand-ins for every class while it lives.
-class SelectStandIns {
-public:
-    SelectStandIns() { Register(std::make_integer_sequence<int, model::kModulClassCount>()); }
-    ~SelectStandIns() {
-        for (int i = 1; i < model::kModulClassCount; ++i) model::UnregisterModulClass(ModulClass(i));
-    }
-    SelectStandIns(const SelectStandIns&) = delete;
-    SelectStandIns& operator=(const SelectStandIns&) = delete;
-
-private:
-    template <int... I>
-    static void Register(std::integer_sequence<int, I...>) {
-        (void((I != 0 && model::RegisterModulClass(ModulClass(I), OpsOf<ModulClass(I)>()))), ...);
-    }
-    template <ModulClass C>
-    static model::ModulClassOps OpsOf() {
-        model::ModulClassOps ops;
-        ops.create = []() -> CModul* { return new CSelectStandIn(C); };
-        ops.copy = [](const CModul& source) -> CModul* {
-            const auto* standIn = dynamic_cast<const CSelectStandIn*>(&source);
-            return standIn != nullptr ? new CSelectStandIn(*standIn) : nullptr;
-        };
-        return ops;
-    }
-};
-
 // One prototype of every module class, each with its own marker value.
 class TestCatalogue : public model::IModulCatalogue {
 public:
     TestCatalogue() {
         for (int i = 1; i < model::kModulClassCount; ++i) {
-            prototypes[ModulClass(i)] = std::make_unique<CSelectStandIn>(ModulClass(i));
+            prototypes[ModulClass(i)] = std::make_unique<CStandInModul>(ModulClass(i));
             prototypes[ModulClass(i)]->value = 100 + i;
         }
     }
@@ -109,7 +56,7 @@ public:
         const auto it = prototypes.find(cls);
         return it != prototypes.end() ? it->second.get() : nullptr;
     }
-    std::map<ModulClass, std::unique_ptr<CSelectStandIn>> prototypes;
+    std::map<ModulClass, std::unique_ptr<CStandInModul>> prototypes;
 };
 
 // The codes of the device rows ("\t<code>\t<description>").
@@ -175,7 +122,7 @@ protected:
         EXPECT_EQ(ui.PendingHandlers(), 0u);
     }
 
-    const SelectStandIns standIns;
+    const qz::testing::ScopedStandInFamilies standIns;
     TestCatalogue catalogue;
     std::unique_ptr<CModulList> station;
     std::unique_ptr<CModulSelectDlg> dlg;
@@ -267,10 +214,10 @@ TEST_F(ModulSelectDlgTest, OkBuildsTheChosenTypeFromItsClassPrototype) {
     const std::unique_ptr<CModul> modul = Created();
     ASSERT_NE(modul, nullptr);
     EXPECT_EQ(modul->GetTyp(), 3101);
-    auto* built = dynamic_cast<CSelectStandIn*>(modul.get());
+    auto* built = dynamic_cast<CStandInModul*>(modul.get());
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(built->cls, ModulClass::TransmitterA);
-    EXPECT_EQ(built->setTypCalls, std::vector<WORD>{3101});
+    EXPECT_EQ(built->GetModulClass(), ModulClass::TransmitterA);
+    EXPECT_EQ(built->SetTypCalls(), std::vector<WORD>{3101});
     EXPECT_EQ(built->value, catalogue.prototypes[ModulClass::TransmitterA]->value) << "a copy of the prototype";
     EXPECT_NE(modul.get(), catalogue.FindPrototype(ModulClass::TransmitterA));
     EXPECT_EQ(station->GetCount(), 1) << "the dialog inserts nothing";
@@ -288,10 +235,10 @@ TEST_F(ModulSelectDlgTest, DoubleClickChoosesAModule) {
     const std::unique_ptr<CModul> modul = Created();
     ASSERT_NE(modul, nullptr);
     EXPECT_EQ(modul->GetTyp(), 1201) << "the Zun type built from the 1101 prototype";
-    auto* built = dynamic_cast<CSelectStandIn*>(modul.get());
+    auto* built = dynamic_cast<CStandInModul*>(modul.get());
     ASSERT_NE(built, nullptr);
-    EXPECT_EQ(built->cls, ModulClass::SwitchAmp2);
-    EXPECT_EQ(built->setTypCalls, std::vector<WORD>{1201});
+    EXPECT_EQ(built->GetModulClass(), ModulClass::SwitchAmp2);
+    EXPECT_EQ(built->SetTypCalls(), std::vector<WORD>{1201});
     EXPECT_EQ(built->value, 42);
 }
 

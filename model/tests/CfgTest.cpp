@@ -20,14 +20,14 @@ struct Placed {
 
 class CfgTest : public ListTest {
 protected:
-    CTestCommUnit* unit = nullptr;
+    CStandInCommUnit* unit = nullptr;
 
     void Build(bool fw6, BYTE dpMode, const std::vector<Placed>& modules) {
         unit = &AddTestCommUnit();
         unit->GetBkParameter1()->SetDpMode(dpMode);
         list.SetAppModeBit9(fw6 ? TRUE : FALSE);
         for (const Placed& p : modules) {
-            CFamilyModul& m = AddModul(p.slot, p.code);
+            CStandInModul& m = AddModul(p.slot, p.code);
             m.SetWidth(p.width);
             if (p.m != 0 || m.GetChannel(0) == nullptr) m.SetMeasurement(p.m);
         }
@@ -119,7 +119,7 @@ TEST_F(CfgTest, ConfigurationOf96BytesPassesAndOneMoreIsReported) {
     EXPECT_TRUE(list.CheckDpLimits(nullptr, nullptr));
     EXPECT_EQ(list.BuildCfgData(), 96);
 
-    CFamilyModul& extra = AddModul(32, 1101);
+    CStandInModul& extra = AddModul(32, 1101);
     boxes.Answer(IDOK);
     MainWindowRecorder window;
     EXPECT_FALSE(list.CheckDpLimits(nullptr, nullptr));
@@ -134,7 +134,7 @@ TEST_F(CfgTest, ConfigurationOf96BytesPassesAndOneMoreIsReported) {
     EXPECT_EQ(list.GetStationFaults(), CModulList::kFaultDpLimits);
 
     // Such a station is not written into the store.
-    Journal journal;
+    StandInJournal journal;
     unit->journal = &journal;
     EXPECT_EQ(list.DTMWriteCfgData(), E_FAIL);
     EXPECT_TRUE(journal.cfgWrites.empty());
@@ -157,8 +157,8 @@ TEST_F(CfgTest, ConfigurationOf96BytesPassesAndOneMoreIsReported) {
 TEST_F(CfgTest, IoBytesOf240PassAndOneMoreIsReported) {
     Build(false, 0, {{1, 3104}, {2, 3104}});
     unit->io = IoLength{20, 0};
-    static_cast<CFamilyModul*>(list.GetModulAtSlot(1))->SetIo(100, 0);
-    CFamilyModul& second = *static_cast<CFamilyModul*>(list.GetModulAtSlot(2));
+    static_cast<CStandInModul*>(list.GetModulAtSlot(1))->SetIo(100, 0);
+    CStandInModul& second = *static_cast<CStandInModul*>(list.GetModulAtSlot(2));
     second.SetIo(100, 20);
     EXPECT_TRUE(list.CheckDpLimits(nullptr, nullptr));
 
@@ -184,7 +184,7 @@ TEST_F(CfgTest, IoBytesOf240PassAndOneMoreIsReported) {
 TEST_F(CfgTest, RedundantCommUnitIsNotCounted) {
     Build(false, 0, {{1, 1101}});
     unit->io = IoLength{200, 40};
-    auto* second = new CTestCommUnit(FALSE);
+    auto* second = new CStandInCommUnit(FALSE);
     second->SetIsRedundant(TRUE);
     second->io = IoLength{100, 0};
     list.InsertAfter(list.GetHeadPosition(), second);
@@ -193,7 +193,7 @@ TEST_F(CfgTest, RedundantCommUnitIsNotCounted) {
 
 class CfgWriteTest : public CfgTest {
 protected:
-    Journal journal;
+    StandInJournal journal;
 
     // Comm unit (2 in, 2 out) and modules 1101, 2101, 3101, 1101 in slots 1 to 4.
     void BuildWriteStation() {
@@ -202,14 +202,14 @@ protected:
         unit->journal = &journal;
         const IoLength io[] = {{1, 0}, {1, 1}, {6, 0}, {1, 0}};
         for (int slot = 1; slot <= 4; ++slot) {
-            auto* m = static_cast<CFamilyModul*>(list.GetModulAtSlot(slot));
+            auto* m = static_cast<CStandInModul*>(list.GetModulAtSlot(slot));
             m->SetIo(io[slot - 1].input, io[slot - 1].output);
             m->journal = &journal;
         }
     }
     std::vector<std::string> Writes() const {
         std::vector<std::string> writes;
-        for (const Journal::CfgWrite& w : journal.cfgWrites) {
+        for (const StandInJournal::CfgWrite& w : journal.cfgWrites) {
             writes.push_back(std::to_string(w.slot) + "@" + std::to_string(w.offsets.input) + "/" +
                              std::to_string(w.offsets.output));
         }
@@ -232,7 +232,7 @@ TEST_F(CfgWriteTest, ModulesBeforeTheSelectedOneOnlyAdvanceTheOffsets) {
 
 TEST_F(CfgWriteTest, ListIsSortedAndTheRedundantUnitWritesNothing) {
     BuildWriteStation();
-    auto* second = new CTestCommUnit(FALSE);
+    auto* second = new CStandInCommUnit(FALSE);
     second->SetIsRedundant(TRUE);
     second->journal = &journal;
     second->io = IoLength{50, 50};
@@ -244,8 +244,8 @@ TEST_F(CfgWriteTest, ListIsSortedAndTheRedundantUnitWritesNothing) {
 
 TEST_F(CfgWriteTest, FailedWriteIsReportedAndEndsTheWalk) {
     BuildWriteStation();
-    static_cast<CFamilyModul*>(list.GetModulAtSlot(1))->cfgResult = E_NOTIMPL;  // no process data
-    static_cast<CFamilyModul*>(list.GetModulAtSlot(2))->cfgResult = E_ACCESSDENIED;
+    static_cast<CStandInModul*>(list.GetModulAtSlot(1))->cfgResult = E_NOTIMPL;  // no process data
+    static_cast<CStandInModul*>(list.GetModulAtSlot(2))->cfgResult = E_ACCESSDENIED;
     modultest::TraceLines trace;
     boxes.Answer(IDOK);
     EXPECT_EQ(list.DTMWriteCfgData(), E_ACCESSDENIED);
@@ -265,11 +265,11 @@ TEST_F(CfgWriteTest, FailedWriteIsReportedAndEndsTheWalk) {
 
 TEST_F(CfgWriteTest, SelectedModulTakesItsMeasurementMethodAsLastMode) {
     BuildWriteStation();
-    auto* selected = static_cast<CFamilyModul*>(list.GetModulAtSlot(3));
+    auto* selected = static_cast<CStandInModul*>(list.GetModulAtSlot(3));
     selected->SetMeasurement(2);
     selected->SetSelected(TRUE);
     selected->SetLastMode(0);
-    auto* other = static_cast<CFamilyModul*>(list.GetModulAtSlot(4));
+    auto* other = static_cast<CStandInModul*>(list.GetModulAtSlot(4));
     other->SetMeasurement(3);
     other->SetLastMode(0);
     list.DTMWriteCfgData();
@@ -305,15 +305,15 @@ protected:
         StoreFixture::TearDown();
     }
     CModulList list;
-    Journal journal;
+    StandInJournal journal;
 };
 
 TEST_F(CfgStoreTest, ModulesWriteIntoTheFramesStoreAndTheRunswapDeltaFollowsTheMarks) {
-    auto* unit = new CTestCommUnit(FALSE);
+    auto* unit = new CStandInCommUnit(FALSE);
     unit->SetTyp(8105);
     unit->journal = &journal;
     list.AddTail(unit);
-    auto* modul = new CFamilyModul(model::ModulClass::SwitchAmp2);
+    auto* modul = new CStandInModul(model::ModulClass::SwitchAmp2);
     modul->SetSlot(1);
     modul->journal = &journal;
     list.AddTail(modul);
@@ -322,7 +322,7 @@ TEST_F(CfgStoreTest, ModulesWriteIntoTheFramesStoreAndTheRunswapDeltaFollowsTheM
 
     EXPECT_EQ(list.DTMWriteCfgData(), S_OK);
     ASSERT_EQ(journal.cfgWrites.size(), 2u);
-    for (const Journal::CfgWrite& write : journal.cfgWrites) {
+    for (const StandInJournal::CfgWrite& write : journal.cfgWrites) {
         EXPECT_EQ(write.store, static_cast<IFbInstanceData*>(&Store()));
         EXPECT_EQ(write.instanceId, Id());
     }

@@ -71,9 +71,9 @@ TEST_F(FactoryTest, CodeBuildsItsClassAndCallsSetTypUnlessItIsTheDefault) {
         }
         ASSERT_NE(modul, nullptr);
         EXPECT_EQ(pos, list.GetTailPosition());
-        auto* family = static_cast<CFamilyModul*>(modul);
-        EXPECT_STREQ(model::ModulClassName(family->Class_()), c.className);
-        EXPECT_EQ(family->setTypCalls, c.setTyp ? std::vector<WORD>{WORD(c.code)} : std::vector<WORD>{});
+        auto* family = static_cast<CStandInModul*>(modul);
+        EXPECT_STREQ(model::ModulClassName(family->GetModulClass()), c.className);
+        EXPECT_EQ(family->SetTypCalls(), c.setTyp ? std::vector<WORD>{WORD(c.code)} : std::vector<WORD>{});
         EXPECT_EQ(family->GetTyp(), c.code);
     }
 }
@@ -83,14 +83,14 @@ TEST_F(FactoryTest, EveryCodeTheFactoryBuildsIsCopiedWithItsClass) {
         if (row.cls == ModulClass::CommUnit) continue;
         SCOPED_TRACE(row.code);
         POSITION pos = nullptr;
-        auto* source = static_cast<CFamilyModul*>(list.CreateModul(row.code, pos, FALSE));
+        auto* source = static_cast<CStandInModul*>(list.CreateModul(row.code, pos, FALSE));
         ASSERT_NE(source, nullptr);
         source->SetSlot(7);
-        auto* copy = static_cast<CFamilyModul*>(list.AddModulCopy(source, pos, FALSE));
+        auto* copy = static_cast<CStandInModul*>(list.AddModulCopy(source, pos, FALSE));
         ASSERT_NE(copy, nullptr);
         EXPECT_EQ(pos, list.GetTailPosition());
         EXPECT_EQ(copy->copiedFrom, source);
-        EXPECT_EQ(copy->Class_(), row.cls);
+        EXPECT_EQ(copy->GetModulClass(), row.cls);
         EXPECT_EQ(copy->GetTyp(), row.code);
         EXPECT_EQ(copy->GetSlot(), 7);
         list.DeleteAll();
@@ -181,7 +181,7 @@ TEST_F(FactoryTest, ClassNotRegisteredBuildsNothingAndSaysWhy) {
     EXPECT_EQ(result, model::FactoryResult::CommUnit);
     EXPECT_FALSE(model::IsModulClassRegistered(ModulClass::TempC));
     EXPECT_TRUE(model::IsModulClassRegistered(ModulClass::TempD));
-    EXPECT_FALSE(model::RegisterModulClass(ModulClass::CommUnit, FamilyOps<ModulClass::SwitchAmp2>()));
+    EXPECT_FALSE(model::RegisterModulClass(ModulClass::CommUnit, model::MakeModulClassOps<CStandInModul>()));
     EXPECT_FALSE(model::RegisterModulClass(ModulClass::TempC, model::ModulClassOps{}));
 }
 
@@ -271,14 +271,15 @@ TEST_F(FactoryTest, AppendCopiesTakesSelectionAndSkipsWhatCannotBeCopied) {
 }
 
 TEST_F(FactoryTest, SameClassAssignmentReachesOnlyModulesOfTheClassAndCode) {
-    Journal journal;
-    CFamilyModul& prototype1101 = AddModul(0, 1101);
-    CFamilyModul& prototype1001 = AddModul(0, 1001);
-    auto* other = new COtherFamilyModul(ModulClass::SwitchAmp2);
+    StandInJournal journal;
+    CStandInModul& prototype1101 = AddModul(0, 1101);
+    CStandInModul& prototype1001 = AddModul(0, 1001);
+    auto* other = new CStandInModul(ModulClass::SwitchAmp3);  // code 1101 in another class
+    other->SetTyp(1101);
     list.AddTail(other);
-    for (CFamilyModul* m : {&prototype1101, &prototype1001, static_cast<CFamilyModul*>(other)}) m->journal = &journal;
+    for (CStandInModul* m : {&prototype1101, &prototype1001, other}) m->journal = &journal;
 
-    CFamilyModul source(ModulClass::SwitchAmp2);
+    CStandInModul source(ModulClass::SwitchAmp2);
     source.SetSlot(9);
     source.SetFwMajor(6);
     EXPECT_EQ(list.AssignToSameClass(&source), 0);

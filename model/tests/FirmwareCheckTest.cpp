@@ -269,7 +269,7 @@ protected:
 TEST_F(FirmwareDefaultHostTest, TheStationCommitsItsOwnMarks) {
     app.SetRunswapEnabled(TRUE);
     AddCommUnit(8105)->SetRunswapStatus(0);
-    CFamilyModul& gone = AddModul(3);
+    CStandInModul& gone = AddModul(3);
     gone.SetRunswapStatus(0x0001);
     AddModul(4).SetRunswapStatus(0x0100);
     device.version = 0x42F;

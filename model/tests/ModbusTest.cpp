@@ -10,7 +10,7 @@ namespace {
 
 class ModbusTest : public ListTest {
 protected:
-    CTestCommUnit* unit = nullptr;
+    CStandInCommUnit* unit = nullptr;
 
     // A Modbus comm unit whose inputs occupy 65 to 72.
     void ModbusStation(int code = 8107) {
@@ -20,8 +20,8 @@ protected:
         unit->SetMapOffsetOut(0);
     }
     // An analog (word-mapped) or binary (bit-mapped) module with its input and output bytes.
-    CFamilyModul& Analog(int slot, int in, int out) { return AddModul(slot, 3101).SetChannels(0, 1).SetIo(in, out); }
-    CFamilyModul& Binary(int slot, int in, int out) { return AddModul(slot, 1101).SetChannels(2, 0).SetIo(in, out); }
+    CStandInModul& Analog(int slot, int in, int out) { return AddModul(slot, 3101).SetChannels(0, 1).SetIo(in, out); }
+    CStandInModul& Binary(int slot, int in, int out) { return AddModul(slot, 1101).SetChannels(2, 0).SetIo(in, out); }
     static std::pair<int, int> Offsets(const CModul& m) { return {m.GetMapOffsetIn(), m.GetModbusAdressOut()}; }
     // The offsets the station gives the module.
     std::pair<int, int> Map(CModul& m) {
@@ -54,7 +54,7 @@ TEST_F(ModbusTest, BinaryModulesAreMappedFromOneAmongThemselves) {
 
 TEST_F(ModbusTest, MappedModulKeepsItsOffsets) {
     ModbusStation();
-    CFamilyModul& m = Analog(3, 2, 0);
+    CStandInModul& m = Analog(3, 2, 0);
     m.SetMapOffsetOut(99);
     modultest::TraceLines trace;
     EXPECT_EQ(Map(m), std::make_pair(0, 99));
@@ -65,10 +65,10 @@ TEST_F(ModbusTest, MappedModulKeepsItsOffsets) {
 
 TEST_F(ModbusTest, RangeIsFreeOnlyWithoutOverlap) {
     ModbusStation();
-    CFamilyModul& counter = Analog(1, 2, 0);
+    CStandInModul& counter = Analog(1, 2, 0);
     counter.SetMapOffsetIn(200);
-    CFamilyModul& other = Analog(2, 1, 1);
-    CFamilyModul& binary = Binary(3, 1, 1);
+    CStandInModul& other = Analog(2, 1, 1);
+    CStandInModul& binary = Binary(3, 1, 1);
     binary.SetMapOffsetIn(11);
     // Inputs 10..13 wanted; the other analog module's input occupies one address.
     const std::pair<int, BOOL> cases[] = {{8, TRUE}, {9, TRUE}, {10, FALSE}, {11, FALSE}, {12, FALSE}, {13, FALSE}, {14, TRUE}};
@@ -110,7 +110,7 @@ private:
 
 TEST_F(ModbusTest, EditModbusAddressesMapsAnewAndOpensTheDialog) {
     ModbusStation(8211);
-    CFamilyModul& m = Analog(1, 2, 0);
+    CStandInModul& m = Analog(1, 2, 0);
     m.SetMapOffsetIn(150);
     RecordingModbusDialog dialog;
     auto* parent = reinterpret_cast<CWnd*>(0x1000);
@@ -125,8 +125,8 @@ TEST_F(ModbusTest, EditModbusAddressesMapsAnewAndOpensTheDialog) {
 
 TEST_F(ModbusTest, StationWithoutModbusIsLeftAlone) {
     ModbusStation(8105);
-    CFamilyModul& m = Analog(1, 2, 0);
-    CFamilyModul& n = Analog(2, 2, 0);
+    CStandInModul& m = Analog(1, 2, 0);
+    CStandInModul& n = Analog(2, 2, 0);
     m.SetMapOffsetIn(150);
     RecordingModbusDialog dialog;
     list.EditModbusAddresses(nullptr, &m);

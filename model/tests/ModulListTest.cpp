@@ -64,7 +64,7 @@ TEST_F(ModulListTest, NextSkipRedundantSkipsTheSecondCommUnit) {
 TEST_F(ModulListTest, SlotSearchKnowsDoubleWidthModules) {
     AddCommUnit();
     AddModul(2);
-    CFamilyModul& wide = AddModul(23, 1108);
+    CStandInModul& wide = AddModul(23, 1108);
     wide.SetWidth(2);
     EXPECT_EQ(list.GetModulAtSlot(23), &wide);
     EXPECT_EQ(list.GetModulAtSlot(24), &wide);
@@ -80,8 +80,8 @@ TEST_F(ModulListTest, SlotSearchKnowsDoubleWidthModules) {
 
 TEST_F(ModulListTest, SelectionAndChannelSearch) {
     AddCommUnit();
-    CFamilyModul& a = AddModul(1);
-    CFamilyModul& b = AddModul(2);
+    CStandInModul& a = AddModul(1);
+    CStandInModul& b = AddModul(2);
     a.SetChannels(2, 0);
     b.SetChannels(0, 1);
     EXPECT_EQ(list.GetFirstSelected(), nullptr);
@@ -114,7 +114,7 @@ TEST_F(ModulListTest, RemoveModulesAtSlotLooksOnlyInFrontOfThePosition) {
     AddModul(3);
     AddModul(4);
     AddModul(3);
-    CFamilyModul& newest = AddModul(3);
+    CStandInModul& newest = AddModul(3);
     EXPECT_TRUE(list.RemoveModulesAtSlot(&newest, list.GetTailPosition()));
     EXPECT_EQ(Slots(), (std::vector<int>{0, 4, 3}));
     EXPECT_EQ(list.GetTail(), &newest);
@@ -157,7 +157,7 @@ TEST_F(ModulListTest, ConnectionText) {
 
 TEST_F(ModulListTest, ModifiedFlagsAndStatusWords) {
     AddCommUnit();
-    CFamilyModul& a = AddModul(1);
+    CStandInModul& a = AddModul(1);
     EXPECT_TRUE(list.IsModified());  // a new station is unsaved
     list.ClearUnsavedFlags();
     EXPECT_FALSE(list.IsModified());
@@ -266,7 +266,7 @@ TEST_F(ModulListTest, RunswapMarksCountOutsideFirmwareSixMode) {
     app.SetRunswapEnabled(TRUE);
     CModul0* unit = AddCommUnit();
     unit->SetRunswapStatus(0);
-    CFamilyModul& a = AddModul(1);
+    CStandInModul& a = AddModul(1);
     a.SetRunswapStatus(0);
     EXPECT_FALSE(list.HasRunswapMarks());
     a.SetRunswapDeleteBit(1, 0);

@@ -13,27 +13,12 @@ namespace {
 
 using model::ModulClass;
 
-// A stand-in whose backplane mask the test chooses per product line.
-class CMaskedModul : public CFamilyModul {
-public:
-    CMaskedModul(ModulClass cls, int qelMask, int zunMask) : CFamilyModul(cls), m_qel(qelMask), m_zun(zunMask) {}
-    int GetBackplaneMask(int zun) const override {
-        asked.push_back(zun);
-        return zun ? m_zun : m_qel;
-    }
-    mutable std::vector<int> asked;
-
-private:
-    int m_qel;
-    int m_zun;
-};
-
 // One stand-in prototype per module class.
 class TestCatalogue : public model::IModulCatalogue {
 public:
     TestCatalogue() {
         for (int i = 1; i < model::kModulClassCount; ++i) {
-            prototypes[ModulClass(i)] = std::make_unique<CFamilyModul>(ModulClass(i));
+            prototypes[ModulClass(i)] = std::make_unique<CStandInModul>(ModulClass(i));
         }
     }
     CModul* FindPrototype(ModulClass cls) const override {
@@ -213,10 +198,10 @@ TEST_F(ModulSelectTest, ChoosingAFieldTypeBuildsItFromTheCabinetPrototype) {
 
     std::unique_ptr<CModul> built(select.CreateSelectedModul());
     ASSERT_NE(built, nullptr);
-    auto* modul = dynamic_cast<CFamilyModul*>(built.get());
+    auto* modul = dynamic_cast<CStandInModul*>(built.get());
     ASSERT_NE(modul, nullptr);
     EXPECT_EQ(modul->copiedFrom, prototype);
-    EXPECT_EQ(modul->setTypCalls, std::vector<WORD>{1201});
+    EXPECT_EQ(modul->SetTypCalls(), std::vector<WORD>{1201});
     EXPECT_EQ(modul->GetTyp(), 1201);
     EXPECT_EQ(list.GetCount(), 1);
     EXPECT_EQ(boxes.Count(), 0u);
@@ -250,9 +235,9 @@ TEST_F(ModulSelectTest, SetTypFollowsTheCopyOnlyWhereTheClassDoesNotBuildTheCode
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         std::unique_ptr<CModul> built(CModulSelect::CreateFromTemplate(*catalogue.FindPrototype(c.cls), c.code));
-        auto* modul = dynamic_cast<CFamilyModul*>(built.get());
+        auto* modul = dynamic_cast<CStandInModul*>(built.get());
         ASSERT_NE(modul, nullptr);
-        EXPECT_EQ(modul->setTypCalls, c.setTyp);
+        EXPECT_EQ(modul->SetTypCalls(), c.setTyp);
         EXPECT_EQ(modul->GetTyp(), c.code);
     }
     const CModul& relay = *catalogue.FindPrototype(ModulClass::BinOutA);
@@ -265,7 +250,8 @@ TEST_F(ModulSelectTest, SetTypFollowsTheCopyOnlyWhereTheClassDoesNotBuildTheCode
 // disabled and the user is told; another type can still be chosen.
 TEST_F(ModulSelectTest, TheBackplaneRefusesAModule) {
     AddCommUnit(8105)->SetBackplaneType(3);
-    auto* masked = new CMaskedModul(ModulClass::SwitchAmp2, 0x04, 0xFF);
+    auto* masked = new CStandInModul(ModulClass::SwitchAmp2);
+    masked->qelMask = 0x04;
     catalogue.prototypes[ModulClass::SwitchAmp2].reset(masked);
     CModulSelect select(catalogue, list);
 
@@ -276,7 +262,7 @@ TEST_F(ModulSelectTest, TheBackplaneRefusesAModule) {
     EXPECT_EQ(select.GetChosenCode(), 0);
     EXPECT_EQ(select.GetTemplate(), nullptr);
     EXPECT_EQ(select.CreateSelectedModul(), nullptr);
-    EXPECT_EQ(masked->asked, std::vector<int>{0});
+    EXPECT_EQ(masked->calls, std::vector<std::string>{"GetBackplaneMask 0"});
     ASSERT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text.Str(),
               "This kind of module could not be used within the selected backplane! \n"

@@ -19,8 +19,8 @@ protected:
         unit->SetBackplaneType(backplaneType);
         return unit;
     }
-    CFamilyModul& Load(int slot, float p5V4, float p12V) {
-        CFamilyModul& m = AddModul(slot);
+    CStandInModul& Load(int slot, float p5V4, float p12V) {
+        CStandInModul& m = AddModul(slot);
         m.SetPower(p5V4, p12V);
         return m;
     }
@@ -186,7 +186,7 @@ TEST_F(PowerTest, OverloadedStationIsReportedButKeepsItsModules) {
     CModul0* unit = Station(FALSE, 1, 2);
     unit->SetPowerCode(0x01);
     Load(3, 1.5f, 0.0f);
-    CFamilyModul& last = Load(4, 1.5f, 0.0f);
+    CStandInModul& last = Load(4, 1.5f, 0.0f);
     boxes.Answer(IDOK);
     MainWindowRecorder window;
     EXPECT_EQ(list.CheckPowerBudget(nullptr, nullptr, -1), 0);
@@ -209,9 +209,9 @@ TEST_F(PowerTest, OverloadedStationIsReportedButKeepsItsModules) {
 TEST_F(PowerTest, ModulThatDoesNotFitIsRefused) {
     CModul0* unit = Station(FALSE, 1, 0);  // 8 base slots
     unit->SetPowerCode(0x09);
-    CFamilyModul& older = Load(3, 0.0f, 10.0f);
+    CStandInModul& older = Load(3, 0.0f, 10.0f);
     Load(9, 0.0f, 10.0f);
-    CFamilyModul& inserted = Load(3, 0.0f, 10.0f);  // placed in the slot of an older one
+    CStandInModul& inserted = Load(3, 0.0f, 10.0f);  // placed in the slot of an older one
     boxes.Answer(IDOK);
     MainWindowRecorder window;
     BOOL removed = FALSE;
@@ -228,8 +228,8 @@ TEST_F(PowerTest, ModulThatDoesNotFitIsRefused) {
 TEST_F(PowerTest, NewModulOutsideTheOverloadedSegmentStays) {
     CModul0* unit = Station(FALSE, 1, 0);
     unit->SetPowerCode(0x09);
-    Load(9, 3.0f, 0.0f);                           // the extension box is overloaded already
-    CFamilyModul& inserted = Load(2, 1.0f, 0.0f);  // the new module goes into the base station
+    Load(9, 3.0f, 0.0f);                            // the extension box is overloaded already
+    CStandInModul& inserted = Load(2, 1.0f, 0.0f);  // the new module goes into the base station
     boxes.Answer(IDOK);
     BOOL removed = TRUE;
     EXPECT_EQ(list.CheckPowerBudget(nullptr, &inserted, -1, &removed), 0);

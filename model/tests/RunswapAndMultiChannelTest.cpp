@@ -11,9 +11,9 @@ namespace listtest {
 namespace {
 
 // A comm unit whose Runswap group write the test sees.
-class CRunswapCommUnit : public CTestCommUnit {
+class CRunswapCommUnit : public CStandInCommUnit {
 public:
-    using CTestCommUnit::CTestCommUnit;
+    using CStandInCommUnit::CStandInCommUnit;
     HRESULT DTMWriteRunswapInDatabase(BSTR instanceId, IFbInstanceData* store) override {
         groupWrites.push_back({Utf8(instanceId), store});
         return groupResult;
@@ -78,8 +78,8 @@ protected:
         Put("B01Runswap Param", _variant_t(LONG(marks)));
         return *unit;
     }
-    CFamilyModul& AddModul(int slot, int marks) {
-        return AddStored(new CFamilyModul(model::ModulClass::SwitchAmp2), slot, marks);
+    CStandInModul& AddModul(int slot, int marks) {
+        return AddStored(new CStandInModul(model::ModulClass::SwitchAmp2), slot, marks);
     }
     std::vector<int> Marks() const {
         std::vector<int> marks;
@@ -91,8 +91,8 @@ protected:
 
 TEST_F(RunswapTest, CommitDeletesMarkedModulesFromStoreAndListAndKeepsTheCommUnit) {
     CRunswapCommUnit& unit = AddUnit(0x0303);  // both insertion and deletion marks
-    CFamilyModul& inserted = AddModul(1, 0x0100);
-    CFamilyModul& deleted = AddModul(3, 0x0001);
+    CStandInModul& inserted = AddModul(1, 0x0100);
+    CStandInModul& deleted = AddModul(3, 0x0001);
     AddModul(5, 0x0000);
     StartJournal();
 
@@ -129,7 +129,7 @@ TEST_F(RunswapTest, CommitStandAloneTouchesNoStore) {
 TEST_F(RunswapTest, AFailedDeleteStopsTheCommit) {
     AddUnit(0);
     AddModul(3, 0x0001);
-    CFamilyModul& refused = AddModul(5, 0x0001);
+    CStandInModul& refused = AddModul(5, 0x0001);
     AddModul(7, 0x0100);
     Store().SetProtected(Id(), "M05ModuleType", true);
     StartJournal();
@@ -170,10 +170,10 @@ TEST_F(RunswapTest, AFailedRunswapParameterWriteKeepsTheMarks) {
 
 TEST_F(RunswapTest, AChangedModeIsMadeFinal) {
     AddUnit(0);
-    CFamilyModul& modul = AddModul(2, 0);
+    CStandInModul& modul = AddModul(2, 0);
     modul.SetMeasurement(3);
     modul.SetLastMode(1);
-    CFamilyModul& same = AddModul(4, 0);
+    CStandInModul& same = AddModul(4, 0);
     same.SetMeasurement(2);
     same.SetLastMode(2);
     StartJournal();
@@ -236,7 +236,7 @@ TEST_F(RunswapTest, RunswapDeltaWithTheOptionOffReadsNothing) {
 }
 
 // A module that is a multi-channel output module, a multi-channel analog module, or neither.
-class CMultiChannelModul : public CFamilyModul {
+class CMultiChannelModul : public CStandInModul {
 public:
     CMultiChannelModul(bool output, bool analog) : m_output(output), m_analog(analog) {}
     BOOL IsMultiChannelOutput() const override { return m_output; }
@@ -252,7 +252,7 @@ protected:
     void SetUp() override {
         StoredStationTest::SetUp();
         if (HasFatalFailure()) return;
-        auto* unit = new CTestCommUnit(FALSE);
+        auto* unit = new CStandInCommUnit(FALSE);
         unit->SetTyp(8105);
         list.AddTail(unit);
         AddModules();

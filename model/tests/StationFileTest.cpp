@@ -100,11 +100,11 @@ TEST_F(StationFileTest, SavesTheGoldenFileAndReadsItBackEqual) {
     ASSERT_NE(loaded.GetCommUnit(), nullptr);
     EXPECT_EQ(loaded.GetCommUnit()->GetPowerSupplyType(), 2);
     POSITION pos = loaded.FindIndex(1);
-    const auto* first = dynamic_cast<const CLineModul*>(loaded.GetAt(pos));
+    const auto* first = dynamic_cast<const CStandInModul*>(loaded.GetAt(pos));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetRemark(), "Level = high; see TagNo. K2");
-    EXPECT_EQ(first->familyValue, 5);
-    EXPECT_EQ(static_cast<const CLineModul*>(loaded.GetAt(loaded.FindIndex(3)))->familyValue, -3);
+    EXPECT_EQ(first->value, 5);
+    EXPECT_EQ(static_cast<const CStandInModul*>(loaded.GetAt(loaded.FindIndex(3)))->value, -3);
     // What was read is what was written; the version texts are the device's and not read.
     loaded.GetHead()->SetFirmwareVersion("6.10");
     loaded.GetHead()->SetPicVersion("1.2");
@@ -208,8 +208,8 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
     const auto before = Objects(list);
     // The stand-ins are one slot wide until told otherwise: a module class that is two wide is
     // refused in the last slot of the station.
-    model::ModulClassOps ops = model::MakeModulClassOps<CLineModul>();
-    ops.create = []() -> CModul* { return &(new CLineModul(model::ModulClass::TransmitterA))->SetWidth(2); };
+    model::ModulClassOps ops = model::MakeModulClassOps<CStandInModul>();
+    ops.create = []() -> CModul* { return &(new CStandInModul(model::ModulClass::TransmitterA))->SetWidth(2); };
     model::RegisterModulClass(model::ModulClass::TransmitterA, ops);
     filetest::WriteBytes(Path("wide.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 48));
     boxes.Answer(IDOK);

@@ -31,7 +31,7 @@ protected:
     }
     CModul& AddModul(int slot, int code = 1101, int width = 1) {
         POSITION pos = nullptr;
-        auto* modul = static_cast<CFamilyModul*>(list.CreateModul(code, pos, FALSE));
+        auto* modul = static_cast<CStandInModul*>(list.CreateModul(code, pos, FALSE));
         modul->SetSlot(slot);
         modul->SetWidth(width);
         return *modul;
@@ -60,7 +60,7 @@ protected:
     }
 
     filetest::TempDir dir;
-    listtest::ScopedTestFamilies families;
+    qz::testing::ScopedStandInFamilies families;
     CModulList list;
 };
 

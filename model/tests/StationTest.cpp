@@ -79,7 +79,7 @@ TEST_F(StationTest, FindTheStationOfAModul) {
     CModul* modul = b->CreateModul(1101, pos, FALSE);
     EXPECT_EQ(project.FindModulListOfModul(modul), b);
     EXPECT_EQ(project.FindStationOfModul(a->GetHead())->GetModulList(), a);
-    CFamilyModul stray;
+    CStandInModul stray;
     EXPECT_EQ(project.FindModulListOfModul(&stray), nullptr);
     EXPECT_EQ(project.FindStationOfModul(nullptr), nullptr);
 }

@@ -58,7 +58,7 @@ protected:
     void BuildExportStation() {
         AddLineCommUnit(8105).SetTagNo("CU-01");
         AddLine(1, 1101, "TI-101", 5);
-        static_cast<CLineModul&>(*list.GetTail()).SetRemark("first remark");
+        static_cast<CStandInModul&>(*list.GetTail()).SetRemark("first remark");
         AddLine(2, 3101, "PT 201", 7);
         AddLine(5, 1103, "FQ-5", -3).SetActive(FALSE);
         AddLine(7, 6101, "");
@@ -130,8 +130,8 @@ TEST_F(TextExportTest, ImportRebuildsTheExportedStation) {
         EXPECT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ';', setting), S_OK);
         EXPECT_EQ(Describe(list), exported);
         EXPECT_EQ(list.GetHead(), unit);  // the station's comm unit took the first record
-        const auto* first = static_cast<const CLineModul*>(list.GetAt(list.FindIndex(1)));
-        EXPECT_EQ(first->familyValue, 5);
+        const auto* first = static_cast<const CStandInModul*>(list.GetAt(list.FindIndex(1)));
+        EXPECT_EQ(first->value, 5);
         EXPECT_EQ(first->GetRemark(), setting == 1 ? "first remark" : "");
         EXPECT_FALSE(list.GetAt(list.FindIndex(3))->IsActive());
         EXPECT_FALSE(list.IsModified());  // stand-alone the imported modules are not modified
