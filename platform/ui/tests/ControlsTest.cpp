@@ -1,0 +1,199 @@
+// Controls made by class name, and the items of list boxes and combo boxes.
+
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/tests/UiTestSupport.h"
+
+namespace {
+
+using uitest::UiTest;
+
+// A top-level window that writes down the control notifications it gets.
+class ParentWnd : public CWnd {
+public:
+    std::vector<UINT> codes;
+
+    BOOL CreateHidden() { return CreateEx(0, nullptr, "parent", WS_POPUP, CRect(0, 0, 300, 200), nullptr, 0); }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (lParam != 0) codes.push_back(HIWORD(wParam));
+        return CWnd::OnCommand(wParam, lParam);
+    }
+};
+
+class ControlsTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_TRUE(parent_.CreateHidden());
+    }
+
+    ParentWnd parent_;
+};
+
+struct ByClassName {
+    const char* className;
+    DWORD style;
+    const char* text;
+    const char* readBack;
+};
+
+// A control made with CWnd::Create and the class name keeps its text as its class does, whatever
+// object handles its messages.
+TEST_F(ControlsTest, ControlMadeByClassNameKeepsItsTextAsItsClassDoes) {
+    const ByClassName cases[] = {
+        {"STATIC", SS_LEFT, "&File", "&File"},
+        {"BUTTON", BS_GROUPBOX, "Group", "Group"},
+        {"BUTTON", BS_AUTOCHECKBOX, "Check", "Check"},
+        {"EDIT", ES_MULTILINE, "one\ntwo", "one\r\ntwo"},
+        {"EDIT", ES_AUTOHSCROLL, "line", "line"},
+        {"COMBOBOX", CBS_DROPDOWN, "typed", "typed"},
+        {"COMBOBOX", CBS_DROPDOWNLIST, "not an item", ""},
+    };
+    UINT id = 100;
+    for (const ByClassName& c : cases) {
+        SCOPED_TRACE(std::string(c.className) + " " + c.text);
+        CWnd control;
+        ASSERT_TRUE(control.Create(c.className, nullptr, WS_VISIBLE | c.style, CRect(5, 5, 120, 30), &parent_, ++id));
+        control.SetWindowText(c.text);
+        CString text;
+        control.GetWindowText(text);
+        EXPECT_STREQ(text, c.readBack);
+        EXPECT_EQ(parent_.GetDlgItem(int(id)), &control);
+    }
+}
+
+TEST_F(ControlsTest, CheckBoxMadeByClassNameTakesAndAnswersItsState) {
+    CWnd box;
+    ASSERT_TRUE(box.Create("BUTTON", "Check", WS_VISIBLE | BS_AUTO3STATE, CRect(5, 5, 120, 30), &parent_, 7));
+    EXPECT_EQ(box.SendMessage(BM_GETCHECK), BST_UNCHECKED);
+    box.SendMessage(BM_SETCHECK, BST_INDETERMINATE);
+    EXPECT_EQ(parent_.IsDlgButtonChecked(7), UINT(BST_INDETERMINATE));
+}
+
+// The spin button takes the control made just before it as its buddy, also when the object
+// that handles its messages is a plain CWnd.
+TEST_F(ControlsTest, AutoBuddySpinMadeByClassNameShowsItsPositionInTheBuddy) {
+    CWnd edit;
+    CWnd spin;
+    ASSERT_TRUE(edit.Create("EDIT", nullptr, WS_VISIBLE, CRect(5, 5, 80, 25), &parent_, 10));
+    ASSERT_TRUE(spin.Create("msctls_updown32", nullptr, WS_VISIBLE | UDS_AUTOBUDDY | UDS_SETBUDDYINT,
+                            CRect(80, 5, 95, 25), &parent_, 11));
+    CString text;
+    edit.GetWindowText(text);
+    EXPECT_STREQ(text, "0");
+}
+
+// Both controls answer the same to the same calls on their items.
+template <class Box>
+struct ItemCalls;
+
+template <>
+struct ItemCalls<CListBox> {
+    static constexpr const char* kClass = "LISTBOX";
+    static constexpr DWORD kSorted = LBS_SORT;
+    static constexpr DWORD kUnsorted = LBS_NOTIFY;
+    static CString Text(CListBox& b, int i) {
+        CString s;
+        b.GetText(i, s);
+        return s;
+    }
+    static int TextInto(CListBox& b, int i, char* buffer) { return b.GetText(i, buffer); }
+    static int TextLen(CListBox& b, int i) { return b.GetTextLen(i); }
+};
+
+template <>
+struct ItemCalls<CComboBox> {
+    static constexpr const char* kClass = "COMBOBOX";
+    static constexpr DWORD kSorted = CBS_SORT | CBS_DROPDOWNLIST;
+    static constexpr DWORD kUnsorted = CBS_DROPDOWNLIST;
+    static CString Text(CComboBox& b, int i) {
+        CString s;
+        b.GetLBText(i, s);
+        return s;
+    }
+    static int TextInto(CComboBox& b, int i, char* buffer) { return b.GetLBText(i, buffer); }
+    static int TextLen(CComboBox& b, int i) { return b.GetLBTextLen(i); }
+};
+
+template <class Box>
+class ItemListTest : public ControlsTest {};
+
+using ItemBoxes = testing::Types<CListBox, CComboBox>;
+TYPED_TEST_SUITE(ItemListTest, ItemBoxes);
+
+TYPED_TEST(ItemListTest, SortedItemsAreFoundSelectedAndRemovedAlike) {
+    using Calls = ItemCalls<TypeParam>;
+    TypeParam box;
+    ASSERT_TRUE(box.Create(WS_VISIBLE | Calls::kSorted, CRect(5, 5, 150, 120), &this->parent_, 20));
+
+    EXPECT_EQ(box.AddString("beta"), 0);
+    EXPECT_EQ(box.AddString("Alpha"), 0);  // case-insensitive order
+    EXPECT_EQ(box.AddString("gamma"), 2);
+    EXPECT_EQ(box.InsertString(-1, "delta"), 3);  // inserting keeps the place it is given
+    EXPECT_EQ(box.InsertString(9, "far"), -1);
+    ASSERT_EQ(box.GetCount(), 4);
+    EXPECT_STREQ(Calls::Text(box, 0), "Alpha");
+    EXPECT_STREQ(Calls::Text(box, 3), "delta");
+    EXPECT_STREQ(Calls::Text(box, 4), "");
+
+    EXPECT_EQ(box.FindString(-1, "G"), 2);
+    EXPECT_EQ(box.FindString(2, ""), 3);  // after the start, wrapping round
+    EXPECT_EQ(box.FindString(3, "al"), 0);
+    EXPECT_EQ(box.FindStringExact(-1, "BETA"), 1);
+    EXPECT_EQ(box.FindStringExact(-1, "bet"), -1);
+
+    EXPECT_EQ(box.GetCurSel(), -1);
+    EXPECT_EQ(box.SelectString(-1, "ga"), 2);
+    EXPECT_EQ(box.GetCurSel(), 2);
+    EXPECT_EQ(box.SetCurSel(7), -1);
+    EXPECT_EQ(box.GetCurSel(), -1);
+
+    EXPECT_EQ(box.SetItemData(1, 77), 0);
+    EXPECT_EQ(box.GetItemData(1), DWORD_PTR(77));
+    EXPECT_EQ(box.GetItemData(0), DWORD_PTR(0));
+    EXPECT_EQ(box.SetItemData(4, 1), -1);
+    EXPECT_EQ(box.GetItemData(4), DWORD_PTR(-1));
+
+    char buffer[16] = "";
+    EXPECT_EQ(Calls::TextInto(box, 0, buffer), 5);
+    EXPECT_STREQ(buffer, "Alpha");
+    EXPECT_EQ(Calls::TextInto(box, 4, buffer), -1);
+    EXPECT_EQ(Calls::TextLen(box, 3), 5);
+    EXPECT_EQ(Calls::TextLen(box, -1), -1);
+
+    EXPECT_EQ(box.DeleteString(0), 3);
+    EXPECT_STREQ(Calls::Text(box, 0), "beta");
+    EXPECT_EQ(box.GetItemData(0), DWORD_PTR(77));
+    EXPECT_EQ(box.DeleteString(3), -1);
+    box.ResetContent();
+    EXPECT_EQ(box.GetCount(), 0);
+    EXPECT_EQ(box.FindString(-1, "b"), -1);
+
+    EXPECT_TRUE(this->parent_.codes.empty()) << "changes by the program send no notifications";
+}
+
+TYPED_TEST(ItemListTest, UnsortedBoxAddsAtTheEnd) {
+    TypeParam box;
+    ASSERT_TRUE(box.Create(WS_VISIBLE | ItemCalls<TypeParam>::kUnsorted, CRect(5, 5, 150, 120), &this->parent_, 21));
+    box.AddString("b");
+    EXPECT_EQ(box.AddString("a"), 1);
+    EXPECT_EQ(box.FindStringExact(-1, "a"), 1);
+}
+
+// The object of the class, over a window of another kind (an edit).
+TYPED_TEST(ItemListTest, CallsOnAWindowOfAnotherKindAnswerTheError) {
+    TypeParam box;
+    ASSERT_TRUE(box.CWnd::Create("EDIT", nullptr, WS_VISIBLE, CRect(5, 5, 80, 25), &this->parent_, 22));
+    EXPECT_EQ(box.GetCount(), -1);
+    EXPECT_EQ(box.AddString("x"), -1);
+    EXPECT_EQ(box.GetCurSel(), -1);
+    EXPECT_EQ(box.SetCurSel(0), -1);
+    EXPECT_EQ(box.FindString(-1, "x"), -1);
+    EXPECT_EQ(box.GetItemData(0), DWORD_PTR(-1));
+}
+
+}  // namespace
