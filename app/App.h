@@ -115,7 +115,7 @@ public:
     // all Runswap modifications makes the station's marks final.
     void SwitchRunswapOff() override { SetRunswapEnabled(FALSE); }
     HRESULT CompleteAllRunswapChanges(CModulList& station) override;
-    int GetRunswapGroupValue() const { return m_settings.m_nRunswapGroupValue; }
+    int GetRunswapGroupValue() const override { return m_settings.m_nRunswapGroupValue; }
     int GetApplicationMode() const { return m_nAppMode; }
     void SetApplicationMode(int mode) { m_nAppMode = mode; }
     // The program's directory with a trailing '/'; set by the stand-alone start-up.

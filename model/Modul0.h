@@ -7,6 +7,14 @@
 // couplers, the PROFIBUS DP bus timing, project name and cable text, and the five blocks of the
 // DP slave parameter set. Other code tells the comm unit from the I/O modules by its run-time
 // class: IsKindOf(RUNTIME_CLASS(CModul0)).
+//
+// The implementation is split by concern:
+//   Modul0.cpp          construction, copy, variants, redundancy, slot and power rules, blocks
+//   Modul0Fields.cpp    the settings as named fields, shared by the formats below
+//   Modul0Persist.cpp   station-file section, station text record, frame description rows
+//   Modul0Store.cpp     parameters, groups and the I/O length in the frame's store
+//   Modul0DpSlave.cpp   the DP slave parameter set in the frame's store
+//   Modul0Sections.cpp  the data sections and their read over DPV1
 
 #include <array>
 #include <vector>
