@@ -66,6 +66,7 @@ enum class Field {
     DpModeWord,     // DP mode byte | additional bus check << 8
     ScreenRows,     // rows of eight slots; setting it sets the slot count
     Layout,         // the station-picture layout word; setting it sets the slot count
+    None,           // a key kept in a form of its own
 };
 
 inline Field MinTsdr(int baudIndex) { return Field(int(Field::MinTsdr0) + baudIndex); }

@@ -53,7 +53,7 @@ struct FileKey {
 
 // The comm unit's keys in the order they are written.
 const FileKey kFileKeys[] = {
-    {"Device", Field::Alarm, Kind::Device, 0, kNotRead},
+    {"Device", Field::None, Kind::Device, 0, kNotRead},
     {"Is redundant", Field::IsRedundant, Kind::Int, 0, kEngineering},
     {"Zun-Power-Supply", Field::PowerSupplyType, Kind::Int, 1, kEngineering},
     {"Backplane Type", Field::BackplaneType, Kind::Int, -1, kEngineering},
@@ -80,7 +80,7 @@ const FileKey kFileKeys[] = {
     {"PC-Parity", Field::PcParity, Kind::Int, 0, 0},
     {"FBC1-Parity", Field::Fbc1Parity, Kind::Int, 0, 0},
     {"FBC2-Parity", Field::Fbc2Parity, Kind::Int, 0, 0},
-    {"FBC1-IP-Adr", Field::Alarm, Kind::IpAddress, 0, 0},
+    {"FBC1-IP-Adr", Field::None, Kind::IpAddress, 0, 0},
     {"Bus", Field::Bus, Kind::Int, 2, 0},
     {"PB Mode", Field::PbMode, Kind::Int, 0, 0},
     {"Min FW revision", Field::MinFwRevision, Kind::Int, 0, 0},
