@@ -172,6 +172,13 @@ int CStandInModul::GetBackplaneMask(int zun) const {
     return zun ? zunMask : qelMask;
 }
 
+void CStandInModul::SetModulStatus(int status, int kind) {
+    CString call;
+    call.Format("SetModulStatus 0x%04X %d", unsigned(status), kind);
+    calls.push_back(call.Str());
+    CModul::SetModulStatus(status, kind);
+}
+
 HRESULT CStandInModul::DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* store, IoLength& offsets) {
     calls.push_back("DTMWriteCfgDataInDatabase");
     if (journal != nullptr) journal->cfgWrites.push_back({int(m_wSlot), offsets, store, Utf8(instanceId)});

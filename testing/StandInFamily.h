@@ -3,8 +3,8 @@
 // registration scope registers CStandInModul with the factory for the module classes it names;
 // each stand-in is of the run-time class its module class names ("CModulSwitchAmp2"), starts
 // with the type code the class's default constructor builds, and records the calls it gets
-// (SetTyp with its code, the station-file, text-export and frame-description hooks, the
-// configuration write) so that a test can see what the code under test asked of a family.
+// (SetTyp with its code, the status words, the station-file, text-export and frame-description
+// hooks, the configuration write) so that a test can see what the code under test asked of a family.
 //
 // What a test may set per module: channels, I/O length, width, power, the backplane masks, the
 // answer of the configuration write, a journal shared with its copies, and one setting of the
@@ -72,6 +72,8 @@ public:
     int GetLastMode() const override { return m_lastMode; }
     void SetLastMode(int mode) override { m_lastMode = mode; }
     int GetBackplaneMask(int zun) const override;
+    // Records the call ("SetModulStatus 0x8102 0"), then the base takes the state.
+    void SetModulStatus(int status, int kind) override;
     // Records the call and advances the offsets by the module's I/O length.
     HRESULT DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* store, IoLength& offsets) override;
     // With own records: the remark is kept; `value` is kept in the station file under "Family
@@ -88,7 +90,8 @@ public:
     void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* counts) override;
     int WriteFrameDescription(CModFile* file, int position, int layout) override;
 
-    // The calls, in order: "SetTyp <code>", "GetBackplaneMask <zun>", "SaveToStationFile <section>", "LoadFromStationFile
+    // The calls, in order: "SetTyp <code>", "GetBackplaneMask <zun>", "SetModulStatus <status
+    // in hex> <kind>", "SaveToStationFile <section>", "LoadFromStationFile
     // <section>", "ExportToTextFile <layout>", "ImportFromTextFile <layout>",
     // "WriteFrameDescription <layout> <position>", "DTMWriteCfgDataInDatabase".
     mutable std::vector<std::string> calls;

@@ -25,19 +25,6 @@
 
 namespace commtest {
 
-// An I/O module that records the status words it is given.
-class CStatusModul : public CModul {
-public:
-    CStatusModul(WORD typ, int slot, int width = 1) {
-        m_wTyp = typ;
-        m_nWidth = width;
-        SetSlot(slot);
-    }
-    SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
-    void SetModulStatus(int status, int kind) override { statuses.emplace_back(status, kind); }
-    std::vector<std::pair<int, int>> statuses;
-};
-
 class FakeHost : public comm::ICommHost {
 public:
     explicit FakeHost(CCommPortUsers& users) : m_users(users) {}

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "comm/tests/CommFixture.h"
+#include "testing/StandInFamily.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ protected:
         unit0 = new CModul0();
         unit0->SetPcBusAddress(5);
         station->AddTail(unit0);
-        wide = new commtest::CStatusModul(3101, 4, 2);
+        wide = new qz::testing::CStandInModul(model::ModulClass::TransmitterA);  // 3101
+        wide->SetWidth(2);
+        wide->SetSlot(4);
         station->AddTail(wide);
         host->active = station;
     }
@@ -51,7 +54,7 @@ protected:
 
     CModulList* station = nullptr;
     CModul0* unit0 = nullptr;
-    commtest::CStatusModul* wide = nullptr;
+    qz::testing::CStandInModul* wide = nullptr;
 };
 
 TEST_F(MessagesTest, ReadDataGivesTheSameLayoutOverBothTransports) {
@@ -71,7 +74,7 @@ TEST_F(MessagesTest, ReadDataGivesTheSameLayoutOverBothTransports) {
     const Bytes serial = Buffer(serialLength);
     EXPECT_EQ(serialLength, 48 + 7);
     // A module two slots wide takes both of its status words.
-    EXPECT_EQ(wide->statuses, (std::vector<std::pair<int, int>>{{0x8102, 0}, {0x0304, 1}}));
+    EXPECT_EQ(wide->calls, (std::vector<std::string>{"SetModulStatus 0x8102 0", "SetModulStatus 0x0304 1"}));
 
     RecordDpv1 dpv1(device, 5);
     frame->SetDpv1Transfer(&dpv1);
@@ -86,7 +89,7 @@ TEST_F(MessagesTest, ReadDataGivesTheSameLayoutOverBothTransports) {
     // Bytes 0, 1, 3 and 4 keep what was there.
     EXPECT_EQ(dpv1Buffer[0], 0xEE);
     EXPECT_EQ(dpv1Buffer[1], 0xEE);
-    EXPECT_EQ(wide->statuses.size(), 4u);
+    EXPECT_EQ(wide->calls.size(), 4u);
 }
 
 TEST_F(MessagesTest, TheDpv1BranchAnswersNotAvailableUntilItJoins) {
