@@ -252,8 +252,10 @@ TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
     ASSERT_EQ(model::ImportStationText(list, nullptr, Path("pair.txt").c_str(), ';', 0), S_OK);
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8103/0/CU-A", "8103/0/CU-B", "1101/3/DI-3"}));
     EXPECT_EQ(list.GetHead(), first);
+    // The old second unit went (the main window was told before it was deleted); the second
+    // unit now is the file's, told by its TAG and its flag.
     CModul* second = list.GetAt(list.FindIndex(1));
-    EXPECT_NE(second, oldSecond);
+    EXPECT_EQ(second->GetTagNo(), "CU-B");
     EXPECT_TRUE(second->IsRedundant());
     EXPECT_EQ(second->GetTyp(), 8103);     // 8101 became its redundant variant
     EXPECT_EQ(first->GetRedundancy(), 0);  // the comm unit's own record sets it again
