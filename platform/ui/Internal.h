@@ -9,8 +9,8 @@
 //                        dispatch, notifications, focus, timers, and the table of control classes
 //   MessageLoop.cpp      the posted-message queue and the loops that pump it
 //   WindowFunctions.cpp  the rest of CWnd and the Win32 window functions, over the core
-//   the control families (ButtonCtrl, EditCtrl, ItemListCtrls, RangeCtrls), menus, the command
-//   user interface, dialogs, frames, views, the application
+//   the control families (ButtonCtrl, EditCtrl, ItemListCtrls, RangeCtrls, TreeListCtrls),
+//   menus, dialogs, frames, views, the application
 // A lower file that must reach a higher one does so through a hook the higher one installs
 // (the control classes, the application link). This header includes none of the layer's
 // class headers, so it stays below all of them.
@@ -278,6 +278,11 @@ public:
     virtual bool PreTranslateMessage(MSG* msg) = 0;
 };
 extern Seam<IApplicationLink> g_applicationLink;
+
+// ---- tree and list widgets (TreeListCtrls.cpp), for the controls and their views ----
+
+QWidget* NewTreeWidget(DWORD style, QWidget* parent);
+QWidget* NewListWidget(DWORD style, QWidget* parent);
 
 // ---- spin buttons (RangeCtrls.cpp) ----
 
