@@ -28,6 +28,7 @@
 
 #include "comm/MainFrameComm.h"
 #include "model/ModulListNotify.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/View.h"
 
 class CLeftView;

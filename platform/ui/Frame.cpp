@@ -136,6 +136,7 @@ ON_WM_CLOSE()
 ON_WM_DESTROY()
 ON_WM_INITMENUPOPUP()
 ON_WM_SETFOCUS()
+ON_MESSAGE(plat::kMsgViewFocused, OnViewFocused)
 END_MESSAGE_MAP()
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -300,6 +301,11 @@ void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
 
 void CFrameWnd::OnSetFocus(CWnd*) {
     if (CView* view = GetActiveView()) view->SetFocus();
+}
+
+LRESULT CFrameWnd::OnViewFocused(WPARAM, LPARAM lParam) {
+    SetActiveView(reinterpret_cast<CView*>(lParam));
+    return 1;
 }
 
 void CFrameWnd::PostNcDestroy() { delete this; }

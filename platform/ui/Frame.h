@@ -17,13 +17,7 @@
 class CDocument;
 class CView;
 
-class CCreateContext {
-public:
-    CRuntimeClass* m_pNewViewClass = nullptr;
-    CDocument* m_pCurrentDoc = nullptr;
-    CView* m_pLastView = nullptr;
-    CFrameWnd* m_pCurrentFrame = nullptr;
-};
+class CCreateContext;
 
 // Control bar styles.
 constexpr DWORD CBRS_TOP = 0x2000;
@@ -110,6 +104,7 @@ protected:
     afx_msg void OnDestroy();
     afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg LRESULT OnViewFocused(WPARAM, LPARAM lParam);
     void PostNcDestroy() override;
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     plat::WindowKind KindOfWindow() const override;

@@ -10,7 +10,7 @@
 //   MessageLoop.cpp      the posted-message queue and the loops that pump it
 //   WindowFunctions.cpp  the rest of CWnd and the Win32 window functions, over the core
 //   the control families (ButtonCtrl, EditCtrl, ItemListCtrls, RangeCtrls, TreeListCtrls),
-//   menus, dialogs, frames, views, the application
+//   menus, dialogs, views, the frames that hold them, the application
 // A lower file that must reach a higher one does so through a hook the higher one installs
 // (the control classes, the application link). This header includes none of the layer's
 // class headers, so it stays below all of them.
@@ -278,6 +278,12 @@ public:
     virtual bool PreTranslateMessage(MSG* msg) = 0;
 };
 extern Seam<IApplicationLink> g_applicationLink;
+
+// ---- documents and views ----
+
+// Sent by a view that got the focus to its parents, nearest first: the frame that holds it makes
+// it its active view and answers 1. lParam: the CView.
+constexpr UINT kMsgViewFocused = 0x037D;
 
 // ---- tree and list widgets (TreeListCtrls.cpp), for the controls and their views ----
 

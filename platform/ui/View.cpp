@@ -86,7 +86,10 @@ void CView::OnPaint() {
 }
 
 void CView::OnSetFocus(CWnd*) {
-    if (CFrameWnd* frame = GetParentFrame()) frame->SetActiveView(this);
+    // The nearest frame above makes this its active view.
+    for (CWnd* w = GetParent(); w != nullptr; w = w->GetParent()) {
+        if (w->SendMessage(plat::kMsgViewFocused, 0, LPARAM(this)) != 0) return;
+    }
 }
 
 LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {

@@ -3,8 +3,20 @@
 // TreeListCtrls.h. CTreeView and CListView receive their own control's notifications through
 // ON_NOTIFY_REFLECT.
 
-#include "platform/ui/Frame.h"
 #include "platform/ui/TreeListCtrls.h"
+
+class CDocument;
+class CFrameWnd;
+class CView;
+
+// What a frame creates its views with.
+class CCreateContext {
+public:
+    CRuntimeClass* m_pNewViewClass = nullptr;
+    CDocument* m_pCurrentDoc = nullptr;
+    CView* m_pLastView = nullptr;
+    CFrameWnd* m_pCurrentFrame = nullptr;
+};
 
 class CDocument : public CCmdTarget {
     DECLARE_DYNAMIC(CDocument)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/ui/App.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/View.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -183,6 +184,14 @@ protected:
     StationTree* tree_ = nullptr;
     ModuleList* list_ = nullptr;
 };
+
+// A view that gets the focus tells the frame above it, through the splitter between them.
+TEST_F(FrameTest, TheViewThatGetsTheFocusBecomesTheActiveView) {
+    list_->SetFocus();
+    EXPECT_EQ(frame_->GetActiveView(), list_);
+    tree_->SetFocus();
+    EXPECT_EQ(frame_->GetActiveView(), tree_);
+}
 
 TEST_F(FrameTest, FrameHoldsTheSplitterWithTreeAndList) {
     ASSERT_NE(tree_, nullptr);
