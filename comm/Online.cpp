@@ -1,0 +1,604 @@
+// The station search, "Station online" and the polling timers 1 to 4.
+#include "comm/Online.h"
+
+#include <algorithm>
+
+#include "comm/OnlineTexts.h"
+#include "model/AnalogChannel.h"
+#include "model/Modul.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/Station.h"
+#include "platform/base/Clock.h"
+#include "platform/base/MessageBox.h"
+#include "platform/base/Trace.h"
+
+namespace comm {
+namespace {
+
+constexpr int kFirstAddress = 1;
+constexpr int kLastAddressEnd = 120;  // the whole range: addresses 1 to 119
+constexpr int kSearchFirstMs = 500;
+constexpr int kSearchRangeMs = 150;
+constexpr int kStatusWords = 24;
+constexpr int kPresenceProbed = 0x8000;
+constexpr int kPresencePrimary = 0x1;
+constexpr int kPresenceSecondary = 0x2;
+
+WORD WordAt(const BYTE* p) { return WORD((p[0] << 8) | p[1]); }
+
+// The position of a station in a station list; nullptr when it is not there.
+POSITION PositionOf(const CStationList& list, const CModulList* station) {
+    for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+        const POSITION at = pos;
+        if (list.GetNextModulList(pos) == station) return at;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+BYTE TypeIdOfCode(int code) { return BYTE((code / 1000) * 16 + code % 100); }
+
+int CodeOfTypeId(int id, int hundreds) {
+    const int code = (id / 16) * 1000 + hundreds * 100 + id % 16;
+    return code == 2100 ? 2101 : code;
+}
+
+COnlineComm::COnlineComm(CMainFrameComm& comm, ICommHost& commHost, IOnlineHost& host)
+    : m_comm(comm), m_commHost(commHost), m_host(host) {}
+
+COnlineComm::~COnlineComm() = default;
+
+BOOL COnlineComm::ReadRecord(int unit, int slot, int index, int length, BOOL quiet) {
+    if (m_comm.SetModBusString(unit, slot, index, length) == 0) return FALSE;
+    return m_comm.TransferDataCom(m_comm.GetTransferBuffer(0), m_comm.GetTransferLength(), quiet);
+}
+
+BOOL COnlineComm::WriteRecord(int unit, int slot, int index, const std::vector<BYTE>& data, BOOL quiet) {
+    if (m_comm.SetModBusString(unit, slot, index, 0, &data) == 0) return FALSE;
+    return m_comm.TransferDataCom(m_comm.GetTransferBuffer(0), m_comm.GetTransferLength(), quiet);
+}
+
+BOOL COnlineComm::IsOnline(const CModulList* station) const {
+    return std::find(m_onlineList.begin(), m_onlineList.end(), station) != m_onlineList.end();
+}
+
+void COnlineComm::StationDeleting(const CModulList* station) {
+    m_onlineList.erase(std::remove(m_onlineList.begin(), m_onlineList.end(), station), m_onlineList.end());
+    if (m_pPolledStation == station) m_pPolledStation = nullptr;
+}
+
+void COnlineComm::InvertUnit(CModulList* station) {
+    station->SetUnitAddress(station->GetUnitAddress() ^ 0x80);
+    station->SetUnitPresence(station->GetUnitPresence() | kPresencePrimary | kPresenceSecondary);
+}
+
+BOOL COnlineComm::ReadCommUnitStatus(CModulList* station) {
+    if (station == nullptr || !ReadRecord(station->GetUnitAddress(), 141, 0, 0, TRUE)) return FALSE;
+    const int n = std::min(CModulList::kStatusBlockSize, m_comm.GetTransferLength() - 7);
+    if (n < CModulList::kStatusBlockSize) return FALSE;
+    std::copy_n(m_comm.GetTransferBuffer(5), n, station->GetStatusBlock());
+    return TRUE;
+}
+
+// ---- the search -----------------------------------------------------------------------------
+
+void COnlineComm::OnLinkInstrument() {
+    CStationList* project = m_commHost.GetStationList();
+    HWND owner = m_commHost.GetMessageOwner();
+    if (project != nullptr && project->GetCount() > 1 && project->IsModified()) {
+        const int answer = MessageBox(owner, texts::kSaveBeforeLink, texts::kAttention, MB_YESNOCANCEL | MB_ICONQUESTION);
+        if (answer == IDCANCEL) return;
+        if (answer == IDYES) {
+            m_host.SaveProject();
+            project->ClearModified();
+        }
+    }
+    if (!m_commHost.CheckComm()) {
+        m_host.UpdateViews();
+        return;
+    }
+    int lower = m_nSearchFrom;
+    int upper = m_nSearchEnd - 1;
+    if (!m_host.AskSearchRange(lower, upper)) return;
+    if (lower < 0 || lower > 119 || upper < lower || upper > 120) return;
+    m_comm.OpenCommPort();
+    m_nSearchFrom = lower;
+    m_nSearchEnd = upper + 1;
+    m_bSearchRange = lower != upper;
+    m_pSearchList = std::make_unique<CStationList>();
+    m_nFoundCount = 0;
+    m_nSearchAddress = lower;
+    m_host.SetTimer(kTimerSearch, kSearchFirstMs);
+    m_host.RunProgress(texts::kLoadFromCommUnit, nullptr);
+    OnLinkInstrumentEnd();
+}
+
+void COnlineComm::TimerVerbindung() {
+    TraceMessage(7, nullptr, 0, "CMainFrame::TimerVerbindung: Start Adr = %u", unsigned(m_nSearchAddress));
+    if (m_pSearchList == nullptr) {
+        m_host.KillTimer(kTimerSearch);
+        return;
+    }
+    m_host.PumpInput();
+    const int address = m_nSearchAddress & 0x7F;
+    if (address >= m_nSearchEnd) {
+        m_host.KillTimer(kTimerSearch);
+        return;
+    }
+    if (m_host.IsProgressCancelled()) return;
+
+    const int percent = (address - m_nSearchFrom + 1) * 100 / std::max(m_nSearchEnd - m_nSearchFrom, 1);
+    CString text;
+    text.Format(texts::kSearching, unsigned(m_nFoundCount), unsigned(m_nSearchAddress));
+    m_host.SetProgress(percent, text);
+    const uint64_t start = plat::g_clock.Get().TickMs();
+    if (ReadRecord(m_nSearchAddress, 141, 0, 0, TRUE)) {
+        text.Format(texts::kSearchingOk, unsigned(m_nFoundCount), unsigned(m_nSearchAddress));
+        m_host.SetProgress(percent, text);
+        const int answering = *m_comm.GetTransferBuffer(0);
+        const int own = answering & 0x7F;
+        // Address 0 probes the port: whoever answers there is found again at its own address
+        // when the scan reaches it, so only a unit outside the scan's rest becomes a station.
+        const bool probeOnly = m_nSearchAddress == 0 && own >= 1 && own < m_nSearchEnd;
+        if (!probeOnly) {
+            CModulList* station = m_pSearchList->AddNewStation();
+            // AddNewStation puts it at the head: the found list keeps the order of the search.
+            m_pSearchList->AddTail(m_pSearchList->RemoveHead());
+            POSITION pos = nullptr;
+            auto* unit = static_cast<CModul0*>(station->CreateModul(1, pos, FALSE));
+            if (unit == nullptr) {
+                TraceMessage(5, nullptr, 0, "CMainFrame::TimerVerbindung: Fehler beim Aanlegen des Buskopplers");
+            } else {
+                unit->SetPcBusAddress(own);
+                station->SetServiceBusAddress(own);
+                station->SetUnitAddress(answering);
+                station->SetUnitPresence(kPresenceProbed | kPresenceSecondary | ((answering & 0x80) == 0 ? kPresencePrimary : 0));
+                if (LoadBuskoppler(station, unit, answering)) {
+                    ++m_nFoundCount;
+                    station->SetZun(unit->IsFieldStation());
+                } else {
+                    CString message;
+                    message.Format(texts::kErrorReadingAt, unsigned(m_nSearchAddress));
+                    MessageBox(m_commHost.GetMessageOwner(), message, texts::kAttention, MB_OK | MB_ICONERROR);
+                    // Unlinking leaves the station object ours to delete.
+                    const POSITION at = PositionOf(*m_pSearchList, station);
+                    auto* dropped = static_cast<CStation*>(m_pSearchList->GetAt(at));
+                    m_pSearchList->RemoveAt(at);
+                    delete dropped;
+                }
+            }
+        }
+        TraceMessage(7, nullptr, 0, "CMainFrame::TimerVerbindung: End Adr = %u", unsigned(m_nSearchAddress));
+        m_nSearchAddress = (m_nSearchAddress & 0x7F) + 1;
+        const uint64_t took = plat::g_clock.Get().TickMs() - start;
+        m_host.SetTimer(kTimerSearch, UINT(std::max<uint64_t>(took, 1)));
+        if (m_nSearchAddress >= m_nSearchEnd) m_host.CloseProgress();
+        return;
+    }
+    // No answer: the second try of an address goes to its secondary unit.
+    m_nSearchAddress = (m_nSearchAddress & 0x80) == 0 ? (m_nSearchAddress | 0x80) : (m_nSearchAddress & 0x7F) + 1;
+    if (m_nSearchAddress == 1) {
+        m_host.KillTimer(kTimerSearch);
+        MessageBox(m_commHost.GetMessageOwner(), texts::kNoAnswer, texts::kAttention, MB_OK | MB_ICONERROR);
+        m_host.CloseProgress();
+        return;
+    }
+    if (!m_bSearchRange && (m_nSearchAddress & 0x80) == 0) {
+        m_host.KillTimer(kTimerSearch);
+        CString message;
+        message.Format(texts::kScanningWholeRange, unsigned(m_nSearchFrom));
+        MessageBox(m_commHost.GetMessageOwner(), message, texts::kError, MB_OK | MB_ICONERROR);
+        m_bSearchRange = TRUE;
+        m_nSearchFrom = kFirstAddress;
+        m_nSearchEnd = kLastAddressEnd;
+        m_nSearchAddress = kFirstAddress;
+        m_host.SetTimer(kTimerSearch, kSearchRangeMs);
+        return;
+    }
+    if (m_nSearchAddress == m_nSearchEnd) m_host.CloseProgress();
+}
+
+BOOL COnlineComm::LoadBuskoppler(CModulList* station, CModul0* unit, int address, BOOL skipFirst) {
+    TraceMessage(7, nullptr, 0, "CMainFrame::LoadBuskoppler: Start Adr = %u", unsigned(address));
+    if (station == nullptr || unit == nullptr) return FALSE;
+    const bool secondary = CMainFrameComm::IsSecondaryCommUnit(unit);
+    const int bytesAt = 5;
+    auto take = [&](int section) {
+        const int length = std::max(0, m_comm.GetTransferLength() - 7);
+        unit->TakeUploadedSection(section, m_comm.GetTransferBuffer(bytesAt), std::min(length, kSectionBytes));
+    };
+    if (!skipFirst && !secondary) {
+        if (!ReadRecord(address, 0, 0, 0, TRUE)) return FALSE;
+        take(0);
+    }
+    int failed = -1;
+    for (int i = secondary ? 3 : 1; i < unit->GetSectionCount(); ++i) {
+        if (!secondary && i == 3) continue;
+        if (!ReadRecord(address, i < 4 ? 0 : 49, i % 4, 0, TRUE)) {
+            failed = i;
+            break;
+        }
+        take(i);
+    }
+    if (failed < 0) {
+        const int saved = station->GetUnitAddress();
+        station->SetUnitAddress(address);
+        if (ReadCommUnitStatus(station)) {
+            const BYTE* block = station->GetStatusBlock();
+            const int version = WordAt(block + 14);
+            station->SetFwMajor((version >> 8) & 0x0F);
+            CString fw;
+            fw.Format("%02X.%02X", unsigned((version >> 8) & 0xFF), unsigned(version & 0xFF));
+            unit->SetFirmwareVersion(fw);
+        }
+        station->SetUnitAddress(saved);
+        TraceMessage(7, nullptr, 0, "CMainFrame::LoadBuskoppler: End Adr = %u", unsigned(address));
+        return TRUE;
+    }
+    if (failed == 3 && secondary && ReadRecord(address ^ 0x80, 0, 3, 0, TRUE)) {
+        take(3);
+        unit->SetPcBusAddress(unit->GetPcBusAddress() ^ 0x80);
+    }
+    return FALSE;
+}
+
+void COnlineComm::OnLinkInstrumentEnd() {
+    m_nSearchAddress = m_nSearchEnd;
+    m_host.KillTimer(kTimerSearch);
+    HWND owner = m_commHost.GetMessageOwner();
+    if (m_pSearchList == nullptr) return;
+    if (!m_commHost.CheckComm()) {
+        m_pSearchList->DeleteAll();
+        m_pSearchList.reset();
+        m_comm.CloseCommPort();
+        return;
+    }
+    if (m_pSearchList->IsEmpty()) {
+        m_pSearchList.reset();
+        MessageBox(owner, texts::kNoneFound, texts::kAttention, MB_OK | MB_ICONINFORMATION);
+        m_comm.CloseCommPort();
+        return;
+    }
+    std::vector<int> chosen;
+    if (m_host.ChooseStations(*m_pSearchList, chosen)) {
+        // Each station taken leaves the found list, so later indexes move down by one each.
+        std::vector<CStation*> taken;
+        for (int index : chosen) {
+            POSITION pos = m_pSearchList->FindIndex(index);
+            if (pos != nullptr) taken.push_back(static_cast<CStation*>(m_pSearchList->GetAt(pos)));
+        }
+        for (CStation* found : taken) TakeFoundStation(found);
+        ArmPolling(2000, 3000, 500);
+        TimerLoadStatus();
+        TimerLoadID();
+    } else {
+        m_host.SetConnected(FALSE);
+        CStationList* project = m_commHost.GetStationList();
+        if (project == nullptr || project->IsEmpty()) {
+            MessageBox(owner, texts::kNoConnection, texts::kAttention, MB_OK | MB_ICONERROR);
+        }
+    }
+    m_comm.CloseCommPort();
+    m_pSearchList->DeleteAll();
+    m_pSearchList.reset();
+    m_host.UpdateViews();
+}
+
+void COnlineComm::TakeFoundStation(CStation* found) {
+    CStationList* project = m_commHost.GetStationList();
+    if (project == nullptr || found == nullptr) return;
+    CModulList* station = found->GetModulList();
+    CModulList* existing = project->FindStation(station->GetServiceBusAddress(), 0);
+    int answer = IDNO;
+    if (existing != nullptr) {
+        answer = MessageBox(m_commHost.GetMessageOwner(), texts::kSameAddressExists, texts::kAttention,
+                            MB_YESNO | MB_ICONQUESTION);
+    }
+    CModulList* joined = nullptr;
+    if (answer == IDYES) {
+        existing->SetOnlineState(CModulList::kOnline);
+        if (CModul* head = existing->GetHead()) existing->SetUnitAddress(head->GetPcBusAddress());
+        joined = existing;
+    } else {
+        m_pSearchList->RemoveAt(PositionOf(*m_pSearchList, station));
+        project->AddTail(found);
+        station->SetOnlineState(CModulList::kOnline);
+        auto* unit = station->GetCommUnit();
+        if (unit != nullptr && station->IsRedundantStation()) {
+            POSITION pos = nullptr;
+            auto* second = static_cast<CModul0*>(station->AddModulCopy(unit, pos, station->IsZun()));
+            if (second != nullptr) {
+                second->SetRedundant(0);
+                second->SetIsRedundant(TRUE);
+                second->SetPcBusAddress(unit->GetPcBusAddress() | 0x80);
+                unit->SetPcBusAddress(unit->GetPcBusAddress() & 0x7F);
+                second->SetSelected(FALSE);
+                if (LoadBuskoppler(station, second, station->GetServiceBusAddress())) {
+                    second->SetRedundantStation(unit->IsRedundantStation());
+                    station->SetUnitPresence(station->GetUnitPresence() | kPresenceSecondary);
+                } else {
+                    station->SetOnlineState(1);
+                }
+            }
+        }
+        if (unit != nullptr) unit->SetIsRedundant(FALSE);
+        station->ClearUnsaved();
+        joined = station;
+    }
+    if (!IsOnline(joined)) m_onlineList.push_back(joined);
+}
+
+// ---- "Station online" --------------------------------------------------------------------------
+
+void COnlineComm::OnStationOnline() {
+    CModulList* station = ActiveStation();
+    if (station == nullptr) return;
+    if (station->GetOnlineState() == CModulList::kOffline) {
+        if (CModul* head = station->GetHead()) station->SetUnitAddress(head->GetPcBusAddress());
+        if (ReadCommUnitStatus(station)) {
+            station->SetOnlineState(CModulList::kOnline);
+            if (!IsOnline(station)) m_onlineList.push_back(station);
+            ArmPolling(1000, 2000, 500);
+        }
+    } else {
+        station->SetOnlineState(CModulList::kOffline);
+        StationDeleting(station);
+    }
+    m_host.UpdateViews();
+}
+
+// ---- the timers -------------------------------------------------------------------------------
+
+void COnlineComm::ArmPolling(int statusMs, int idMs, int redMs) {
+    m_host.SetTimer(kTimerStatus, UINT(statusMs));
+    m_host.SetTimer(kTimerTypeIds, UINT(idMs));
+    m_host.SetTimer(kTimerRedundancy, UINT(redMs));
+}
+
+void COnlineComm::KillPolling() {
+    m_host.KillTimer(kTimerStatus);
+    m_host.KillTimer(kTimerTypeIds);
+    m_host.KillTimer(kTimerRedundancy);
+}
+
+void COnlineComm::OnTimer(UINT id) {
+    if (m_host.IsExiting()) {
+        TraceMessage(6, nullptr, 0, "CMainFrame::OnTimer: Killtimer = %u", unsigned(id));
+        m_host.KillTimer(id);
+        return;
+    }
+    switch (id) {
+        case kTimerSearch:
+            if (m_commHost.IsStandalone()) {
+                TimerVerbindung();
+            } else {
+                m_host.KillTimer(id);
+            }
+            break;
+        case kTimerStatus:
+        case kTimerTypeIds:
+        case kTimerRedundancy: {
+            if (IsTimerBusy(id)) break;
+            const unsigned bit = 1u << (id - 1);
+            m_nBusyTimers |= bit;
+            if (id == kTimerStatus) TimerLoadStatus();
+            if (id == kTimerTypeIds) TimerLoadID();
+            if (id == kTimerRedundancy) TimerLoadRedStatus();
+            m_nBusyTimers &= ~bit;
+            break;
+        }
+        case kTimerLoadAll: OnGertBlockausdemfeldladen(); break;
+        case kTimerEmptySlots: DeleteEmptySlotsSA(); break;
+        default: m_host.KillTimer(id); break;
+    }
+}
+
+BOOL COnlineComm::SetPolledStation(CModulList* station) {
+    if (station == m_pPolledStation) return FALSE;
+    if (m_pPolledStation != nullptr) m_pPolledStation->ClearStatusWords();
+    m_pPolledStation = station;
+    return TRUE;
+}
+
+CModulList* COnlineComm::PolledCandidate() {
+    CModulList* station = ActiveStation();
+    return station != nullptr && IsOnline(station) ? station : nullptr;
+}
+
+void COnlineComm::TimerLoadStatus() {
+    const BOOL wasSet = m_host.KillTimer(kTimerStatus);
+    TraceMessage(9, nullptr, 0, "==> CMainFrame::TimerLoadStatus: Start");
+    CModulList* station = PolledCandidate();
+    if (SetPolledStation(station)) {
+        m_nValueStep = 99;
+        m_nObservedSection = 0;
+    }
+    bool changed = false;
+    if (station != nullptr) {
+        const int previous = station->GetOnlineState();
+        station->SetOnlineState(CModulList::kOnline);
+        m_nStatusBlock = (m_nStatusBlock + 1) % 2;
+        const int k = m_nStatusBlock;
+        if (m_host.IsExiting()) {
+            TraceMessage(9, nullptr, 0, "--> CMainFrame::TimerLoadStatus: GetApp()->EndApp() = TRUE");
+            return;
+        }
+        if (ReadRecord(station->GetUnitAddress(), kSlotStatusWords, kStatusWords * k + 1, kStatusWords, TRUE)) {
+            const BYTE* data = m_comm.GetTransferBuffer(5);
+            const int words = std::max(0, (m_comm.GetTransferLength() - 7) / 2);
+            for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+                CModul* modul = station->GetNext(pos);
+                const int s = modul->GetSlot() - kStatusWords * k - 1;
+                if (CModulList::IsCommUnit(modul) || s < 0 || s >= words) continue;
+                const int word = WordAt(data + 2 * s);
+                if (word != modul->GetStatusWord1()) {
+                    modul->SetStatusWord1(word);
+                    modul->SetModulStatus(word, 0);
+                    changed = true;
+                }
+                const bool twoWords = modul->GetBinChannelCount() > 4 || modul->GetNumOfAnaChannel() >= 3;
+                if (twoWords && s + 1 < words) {
+                    const int second = WordAt(data + 2 * (s + 1));
+                    if (second != modul->GetStatusWord2()) {
+                        modul->SetStatusWord2(second);
+                        modul->SetModulStatus(second, 1);
+                        changed = true;
+                    }
+                }
+            }
+        } else {
+            station->SetOnlineState(CModulList::kStatusReadFailed);
+        }
+        if (station->GetOnlineState() != previous) changed = true;
+    }
+    if (changed) m_host.UpdateViews();
+    if (wasSet) m_host.SetTimer(kTimerStatus, UINT(m_commHost.IsStandalone() ? m_host.GetPollSettings().saStatusMs
+                                                                             : m_host.GetPollSettings().dtmStatusMs));
+    TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadStatus: Ende");
+}
+
+int COnlineComm::NextObservationSection(int section) const {
+    const bool fw6 = m_pPolledStation != nullptr && m_pPolledStation->GetFwMajor() >= 6;
+    switch (section) {
+        case 105: return 106;
+        case 106: return fw6 ? 107 : 105;
+        case 107: return 108;
+        default: return 105;
+    }
+}
+
+void COnlineComm::TimerLoadID() {
+    const BOOL wasSet = m_host.KillTimer(kTimerTypeIds);
+    TraceMessage(9, nullptr, 0, "==> CMainFrame::TimerLoadID: Start");
+    CModulList* station = PolledCandidate();
+    if (SetPolledStation(station)) {
+        m_nValueStep = 99;
+        m_nObservedSection = 0;
+    }
+    bool changed = false;
+    if (station != nullptr) {
+        const int previous = station->GetOnlineState();
+        if (m_nObservedSection == 0) m_nObservedSection = 105;
+        const int v = m_host.GetPollSettings().showAnalogValues;
+        int step = m_nValueStep + 1;
+        const int length = [&] { return 2 * (m_nObservedSection >= 107 ? 2 * v : v) + 2; }();
+        if (step >= length) {
+            m_nObservedSection = NextObservationSection(m_nObservedSection);
+            step = 0;
+        }
+        m_nValueStep = step;
+        if (m_commHost.IsStandalone() && step == 0) {
+            const bool ok = ReadCommUnitStatus(station);
+            if (!ok || (station->GetStatusBlock()[0] & 0x80) == 0) InvertUnit(station);
+        }
+        const int section = m_nObservedSection;
+        int slot = kSlotTypeIds;
+        int index = 0;
+        int base = 0;
+        if (step < 2) {
+            index = kStatusWords * (step % 2) + 1;
+            base = kStatusWords * (step % 2);
+        } else if (section <= 106) {
+            slot = section;
+            index = kStatusWords * step - 47;
+            base = kStatusWords * step - 48;
+        } else {
+            slot = section;
+            index = 12 * step - 23;
+            base = 12 * step - 24;
+        }
+        if (ReadRecord(station->GetUnitAddress(), slot, index, kStatusWords, TRUE)) {
+            station->SetOnlineState(CModulList::kOnline);
+            const BYTE* data = m_comm.GetTransferBuffer(5);
+            const int bytes = std::max(0, m_comm.GetTransferLength() - 7);
+            for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+                CModul* modul = station->GetNext(pos);
+                if (CModulList::IsCommUnit(modul)) continue;
+                const int rel = modul->GetSlot() - base - 1;
+                if (slot == kSlotTypeIds) {
+                    if (rel < 0 || 2 * rel + 1 >= bytes) continue;
+                    const WORD word = WordAt(data + 2 * rel);
+                    if (HIBYTE(word) != modul->GetConfTypeId() || LOBYTE(word) != modul->GetDeviceTypeId()) {
+                        modul->SetTypeIds(word);
+                        changed = true;
+                    }
+                    continue;
+                }
+                const bool single = modul->GetNumOfAnaChannel() == 1;
+                const int perSlot = slot <= 106 ? 1 : 2;
+                if ((perSlot == 1) != single || modul->GetNumOfAnaChannel() == 0) continue;
+                auto* first = dynamic_cast<CAnalogChannel*>(modul->GetChannel(modul->GetBinChannelCount()));
+                if (first == nullptr) continue;
+                const int wanted = perSlot == 1 ? (first->IsOutput() ? 106 : 105) : (first->IsOutput() ? 108 : 107);
+                if (wanted != slot || rel < 0) continue;
+                const int channels = perSlot == 1 ? 1 : std::min(modul->GetNumOfAnaChannel(), 2);
+                for (int m = 0; m < channels; ++m) {
+                    const int at = perSlot * 2 * rel + 2 * m;
+                    if (at + 1 >= bytes) break;
+                    auto* channel = dynamic_cast<CAnalogChannel*>(modul->GetChannel(modul->GetBinChannelCount() + m));
+                    if (channel == nullptr) continue;
+                    const float before = channel->GetSignalPercent();
+                    channel->SetRawValue(WordAt(data + at));
+                    if (channel->GetSignalPercent() != before) changed = true;
+                }
+            }
+        } else {
+            station->SetOnlineState(CModulList::kStatusReadFailed);
+        }
+        if (station->GetOnlineState() != previous) changed = true;
+    }
+    if (changed) m_host.UpdateViews();
+    if (wasSet) m_host.SetTimer(kTimerTypeIds, UINT(m_commHost.IsStandalone() ? m_host.GetPollSettings().saIdMs
+                                                                              : m_host.GetPollSettings().dtmIdMs));
+    TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadID: Ende");
+}
+
+void COnlineComm::TimerLoadRedStatus() {
+    const BOOL wasSet = m_host.KillTimer(kTimerRedundancy);
+    TraceMessage(9, nullptr, 0, "==> CMainFrame::TimerLoadRedStatus: Start");
+    bool changed = false;
+    // Stand-alone, timers 2 and 3 watch the active station; this one serves the others.
+    const bool skip = m_commHost.IsStandalone() && ActiveStation() != nullptr;
+    if (!skip && !m_onlineList.empty()) {
+        if (m_nRedTurn >= int(m_onlineList.size())) {
+            TraceMessage(7, nullptr, 0, "CMainFrame::TimerLoadRedStatus: No Station in CommunicationList!");
+            m_nRedTurn = 0;
+        }
+        CModulList* station = m_onlineList[size_t(m_nRedTurn)];
+        CModul0* unit = station->GetCommUnit();
+        const int previousWord = unit != nullptr ? unit->GetStatusWord1() : 0;
+        const int previousState = station->GetOnlineState();
+        if (ReadCommUnitStatus(station)) {
+            station->SetOnlineState(CModulList::kOnline);
+            const BYTE* block = station->GetStatusBlock();
+            if ((block[0] & 0x80) == 0) InvertUnit(station);
+            TraceMessage(9, nullptr, 0, "CMainFrame::TimerLoadRedStatus: DTM-Communication OK!");
+            if (unit != nullptr) {
+                const int word = WordAt(block);
+                if (word != previousWord) {
+                    unit->SetStatusWord1(word);
+                    changed = true;
+                }
+                CString fw;
+                fw.Format("%02X.%02X", unsigned(block[14]), unsigned(block[15]));
+                if (fw != unit->GetFirmwareVersion()) {
+                    unit->SetFirmwareVersion(fw);
+                    changed = true;
+                }
+            }
+            ++m_nRedTurn;
+        } else {
+            station->SetOnlineState(CModulList::kStatusReadFailed);
+            InvertUnit(station);
+        }
+        if (station->GetOnlineState() != previousState) changed = true;
+    }
+    if (changed) m_host.UpdateViews();
+    if (wasSet) m_host.SetTimer(kTimerRedundancy, UINT(m_commHost.IsStandalone() ? m_host.GetPollSettings().saIdMs
+                                                                                 : m_host.GetPollSettings().dtmStatusMs));
+    TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadRedStatus: Ende");
+}
+
+}  // namespace comm

@@ -1,0 +1,230 @@
+// The station search and the polling timers against a simulator with several stations and a
+// redundant pair, all on the virtual clock.
+#include "comm/OnlineTexts.h"
+#include "comm/tests/OnlineFixture.h"
+
+namespace onlinetest {
+namespace {
+
+using stationsim::Fault;
+using stationsim::FaultSpec;
+using stationsim::StationSpec;
+
+class SearchTest : public OnlineFixture {
+protected:
+    void SetUp() override {
+        OnlineFixture::SetUp();
+        StationSpec a;
+        a.address = 3;
+        a.modules = {{1, 1101, 4, 1}, {30, 3101, 4, 1}};
+        StationSpec pair;
+        pair.address = 7;
+        pair.redundant = true;
+        StationSpec zun;
+        zun.address = 12;
+        zun.zun = true;
+        ASSERT_TRUE(sim.AddStation(a));
+        ASSERT_TRUE(sim.AddStation(pair));
+        ASSERT_TRUE(sim.AddStation(zun));
+    }
+
+    // The units the search asked for record 141, in order (the repeats of one transfer once).
+    std::vector<int> SearchedUnits() const {
+        std::vector<int> units;
+        Bytes last;
+        for (const stationsim::Exchange& e : sim.Journal()) {
+            if (e.request.size() == 12 && e.request[1] == 20 && e.request[6] == 141 && e.request != last) {
+                units.push_back(e.request[0]);
+            }
+            last = e.request;
+        }
+        return units;
+    }
+};
+
+TEST_F(SearchTest, RangeFindsEveryStationWithItsPresenceBitsAndTakesThemOnline) {
+    // The primary unit of the pair is silent: the pair is found through its secondary unit.
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, 7, 141, -1});
+    window->searchRange = std::make_pair(1, 15);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+
+    EXPECT_EQ(window->offered, (std::vector<int>{3, 0x87, 12}));
+    EXPECT_EQ(window->offeredPresence, (std::vector<int>{0x8003, 0x8002, 0x8003}));
+    ASSERT_EQ(window->project.GetCount(), 3);
+    EXPECT_EQ(online->GetOnlineList().size(), 3u);
+    EXPECT_EQ(online->GetSearchList(), nullptr);
+    // Timer 1 started at 500 ms, then each step re-armed it with the time the step took.
+    ASSERT_FALSE(window->armed.empty());
+    EXPECT_EQ(window->armed.front(), std::make_pair(UINT(comm::kTimerSearch), 500u));
+    // The polling timers run after the search; timer 1 is gone.
+    EXPECT_EQ(window->timers.count(comm::kTimerSearch), 0u);
+    for (UINT id : {comm::kTimerStatus, comm::kTimerTypeIds, comm::kTimerRedundancy}) EXPECT_EQ(window->timers.count(id), 1u) << id;
+    EXPECT_EQ(window->progressLines.back(), "Found stations: 03\n\nSearching at 143");
+    EXPECT_EQ(window->percents.back(), 100);
+    EXPECT_EQ(users->GetRefCount(), 0);
+}
+
+TEST_F(SearchTest, SingleAddressWithoutAnswerScansTheWholeRange) {
+    window->searchRange = std::make_pair(5, 5);
+    boxes.Answer(IDOK);
+    window->choose = std::nullopt;  // the connection dialog is cancelled
+    boxes.Answer(IDOK);             // "There is no connection ..."
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+
+    ASSERT_GE(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Requests()[0].text, "No response at address 5. Scanning the whole valid address range now.");
+    EXPECT_EQ(boxes.Requests()[0].caption, CString("Error"));
+    EXPECT_NE(std::find(window->armed.begin(), window->armed.end(), std::make_pair(UINT(comm::kTimerSearch), 150u)),
+              window->armed.end());
+    const std::vector<int> units = SearchedUnits();
+    ASSERT_GE(units.size(), 4u);
+    EXPECT_EQ((std::vector<int>(units.begin(), units.begin() + 3)), (std::vector<int>{5, 0x85, 1}));
+    EXPECT_EQ(units.back(), 119 | 0x80);  // the scan ends with the second try of 119
+    EXPECT_EQ(window->offered, (std::vector<int>{3, 7, 12}));
+    EXPECT_FALSE(window->connected);
+    EXPECT_EQ(window->project.GetCount(), 0);
+}
+
+TEST_F(SearchTest, NoAnswerAtAddressZeroEndsTheSearchWithTheCommunicationMessage) {
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, -1, -1, -1});
+    window->searchRange = std::make_pair(0, 10);
+    boxes.Answer(IDOK).Answer(IDOK);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+
+    EXPECT_EQ(SearchedUnits(), (std::vector<int>{0, 0x80}));
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Requests()[0].text, comm::texts::kNoAnswer);
+    EXPECT_EQ(boxes.Requests()[1].text, comm::texts::kNoneFound);
+    EXPECT_EQ(window->timers.count(comm::kTimerSearch), 0u);
+}
+
+TEST_F(SearchTest, AddressZeroProbesThePortWithoutFindingAStationTwice) {
+    window->searchRange = std::make_pair(0, 4);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+    EXPECT_EQ(window->offered, (std::vector<int>{3}));
+}
+
+TEST_F(SearchTest, CancelInTheProgressDialogStopsAtTheNextTick) {
+    window->searchRange = std::make_pair(1, 119);
+    window->onPump = [this] {
+        if (window->pumps == 2) window->progressCancelled = TRUE, window->progressOpen = FALSE;
+    };
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+    EXPECT_LE(SearchedUnits().size(), 2u);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kNoneFound);
+}
+
+TEST_F(SearchTest, ExistingStationIsConnectedInsteadOfANewOne) {
+    CModulList* mine = AddProjectStation(3);
+    mine->SetOnlineState(CModulList::kOffline);
+    window->searchRange = std::make_pair(3, 3);
+    boxes.Answer(IDYES);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kSameAddressExists);
+    EXPECT_EQ(window->project.GetCount(), 1);
+    EXPECT_EQ(mine->GetOnlineState(), CModulList::kOnline);
+    EXPECT_TRUE(online->IsOnline(mine));
+}
+
+class PollingTest : public SearchTest {
+protected:
+    void SetUp() override {
+        SearchTest::SetUp();
+        window->searchRange = std::make_pair(3, 3);
+        online->OnCommand(comm::ID_LINK_INSTRUMENT);
+        ASSERT_EQ(window->project.GetCount(), 1);
+        POSITION pos = window->project.GetHeadPosition();
+        station = window->project.GetNextModulList(pos);
+        window->active = station;
+        AddModul(station, 1, 1101);
+        AddModul(station, 30, 3101);
+        sim.ClearJournal();
+    }
+    // (slot, index) of the reads of a record slot, in order.
+    std::vector<std::pair<int, int>> Reads(std::initializer_list<int> slots) const {
+        std::vector<std::pair<int, int>> reads;
+        for (const stationsim::Exchange& e : sim.Journal()) {
+            if (e.request[1] != 20) continue;
+            for (int s : slots)
+                if (e.request[6] == s) reads.emplace_back(s, e.request[7]);
+        }
+        return reads;
+    }
+    CModulList* station = nullptr;
+};
+
+TEST_F(PollingTest, StatusTimerAlternatesTheTwoBlocksOfStatusWords) {
+    ASSERT_TRUE(sim.PutRecord(3, 102, 1, Bytes{0x80, 0x00}));
+    ASSERT_TRUE(sim.PutRecord(3, 102, 30, Bytes{0xC0, 0x00}));
+    for (int i = 0; i < 3; ++i) online->OnTimer(comm::kTimerStatus);
+    EXPECT_EQ(Reads({102}), (std::vector<std::pair<int, int>>{{102, 25}, {102, 1}, {102, 25}}));
+    CModul* first = station->GetModulAtSlot(1);
+    CModul* thirty = station->GetModulAtSlot(30);
+    EXPECT_EQ(first->GetStatusWord1(), 0x8000);
+    EXPECT_EQ(thirty->GetStatusWord1(), 0xC000);
+    EXPECT_EQ(thirty->GetState(), 6);  // on and frozen
+}
+
+TEST_F(PollingTest, ValueCycleReadsTypeIdsAndTheObservedSections) {
+    window->poll.showAnalogValues = 1;
+    for (int i = 0; i < 22; ++i) online->OnTimer(comm::kTimerTypeIds);
+    std::vector<int> slots;
+    for (const auto& [slot, index] : Reads({101, 105, 106, 107, 108})) slots.push_back(slot);
+    const std::vector<int> expected = {101, 101, 106, 106, 101, 101, 107, 107, 107, 107, 101,
+                                       101, 108, 108, 108, 108, 101, 101, 105, 105, 101, 101};
+    EXPECT_EQ(slots, expected);
+    // The status block is read at the start of each cycle.
+    EXPECT_EQ(Reads({141}).size(), 5u);
+    EXPECT_EQ(station->GetModulAtSlot(30)->GetConfTypeId(), 0x31);
+}
+
+TEST_F(PollingTest, BusyBitKeepsATimerRoutineFromBeingEnteredAgain) {
+    int inner = 0;
+    window->onPump = [&] {};
+    // While timer 2 waits for its answer the loop fires timer 2 again.
+    line->SetResponder([this, &inner](qz::testing::FakeSerialLine& l, const Bytes& f) {
+        if (f[6] == 102 && inner++ == 0) {
+            EXPECT_TRUE(online->IsTimerBusy(comm::kTimerStatus));
+            online->OnTimer(comm::kTimerStatus);
+        }
+        const stationsim::Answer a = sim.Handle(f);
+        if (!a.bytes.empty()) l.Inject(a.bytes, 3);
+    });
+    online->OnTimer(comm::kTimerStatus);
+    EXPECT_EQ(Reads({102}).size(), 1u);
+    EXPECT_FALSE(online->IsTimerBusy(comm::kTimerStatus));
+}
+
+TEST_F(PollingTest, ExitingKillsEveryTimerThatFires) {
+    window->exiting = TRUE;
+    window->RunFor(10000);
+    EXPECT_TRUE(window->timers.empty());
+    EXPECT_TRUE(Reads({101, 102, 141}).empty());
+}
+
+TEST_F(PollingTest, FailedStatusReadMarksTheStationAndAFailedUnitSwitchesToItsPartner) {
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, 3, 102, -1});
+    online->OnTimer(comm::kTimerStatus);
+    EXPECT_EQ(station->GetOnlineState(), CModulList::kStatusReadFailed);
+    // Timer 4 serves the stations of the online list when none is active.
+    window->active = nullptr;
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, 3, 141, -1});
+    online->OnTimer(comm::kTimerRedundancy);
+    EXPECT_EQ(station->GetUnitAddress(), 0x83);
+    EXPECT_EQ(station->GetUnitPresence() & 0x3, 0x3);
+}
+
+TEST_F(PollingTest, StationOnlineTakesTheStationOutAndBackIn) {
+    online->OnCommand(comm::ID_STATION_ONLINE);
+    EXPECT_EQ(station->GetOnlineState(), CModulList::kOffline);
+    EXPECT_FALSE(online->IsOnline(station));
+    window->armed.clear();
+    online->OnCommand(comm::ID_STATION_ONLINE);
+    EXPECT_EQ(station->GetOnlineState(), CModulList::kOnline);
+    EXPECT_TRUE(online->IsOnline(station));
+    EXPECT_EQ(window->armed, (std::vector<std::pair<UINT, UINT>>{{2, 1000}, {3, 2000}, {4, 500}}));
+}
+
+}  // namespace
+}  // namespace onlinetest
