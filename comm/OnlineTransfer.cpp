@@ -93,6 +93,7 @@ BOOL COnlineComm::LoadStationInto(CModulList& target, CModulList& station, int u
     for (int k = 0; k <= kLastSlot; ++k) {
         plat::g_clock.Get().Sleep(uint32_t(m_nSlotPauseMs));
         m_host.PumpInput();
+        if (k > 0) m_host.SetProgress(k * 100 / (kLastSlot + 1), nullptr);
         if (m_host.IsProgressCancelled()) return FALSE;
         int code = 0;
         int hundreds = 1;
@@ -177,8 +178,8 @@ BOOL COnlineComm::LoadStationInto(CModulList& target, CModulList& station, int u
             }
             k += std::max(modul->GetWidth(), 1) - 1;
         }
-        m_host.SetProgress((k + 1) * 100 / (kLastSlot + 1), nullptr);
     }
+    m_host.SetProgress(100, nullptr);
     return TRUE;
 }
 

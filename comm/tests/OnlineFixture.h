@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "comm/CommPort.h"
@@ -39,7 +41,8 @@ public:
     static inline std::map<int, int> widths;  // by type code; 1 when not listed
     static constexpr int kSections = 4;
 
-    CRecordModul() {
+    explicit CRecordModul(WORD code = 0) {
+        m_wTyp = code;
         m_nSectionCount = kSections;
         sections.assign(kSections, Bytes());
     }
@@ -93,15 +96,36 @@ public:
     std::vector<Bytes> sections;
 };
 
-// Registers CRecordModul for every module class while it lives.
+// Registers CRecordModul for every module class while it lives; a class's module is built with
+// the class's default code (its row without SetTyp, else its first row).
 class ScopedRecordFamilies {
-public:
-    ScopedRecordFamilies() {
-        for (int i = 0; i < model::kModulClassCount; ++i) {
-            model::ModulClassOps ops = model::MakeModulClassOps<CRecordModul>();
-            model::RegisterModulClass(model::ModulClass(i), ops);
+    static WORD DefaultCode(model::ModulClass cls) {
+        WORD first = 0;
+        for (const model::ModulTypeInfo& row : model::AllModulTypes()) {
+            if (row.cls != cls) continue;
+            if (!row.setTyp) return row.code;
+            if (first == 0) first = row.code;
         }
+        return first;
     }
+    template <int C>
+    static CModul* Create() {
+        return new CRecordModul(DefaultCode(model::ModulClass(C)));
+    }
+    template <int... I>
+    static void Register(std::integer_sequence<int, I...>) {
+        (Register(model::ModulClass(I), &Create<I>), ...);
+    }
+    static void Register(model::ModulClass cls, CModul* (*create)()) {
+        model::ModulClassOps ops = model::MakeModulClassOps<CRecordModul>();
+        ops.create = create;
+        model::RegisterModulClass(cls, ops);
+    }
+
+public:
+    ScopedRecordFamilies() { Register(std::make_integer_sequence<int, model::kModulClassCount>()); }
+    ScopedRecordFamilies(const ScopedRecordFamilies&) = delete;
+    ScopedRecordFamilies& operator=(const ScopedRecordFamilies&) = delete;
     ~ScopedRecordFamilies() {
         for (int i = 0; i < model::kModulClassCount; ++i) model::UnregisterModulClass(model::ModulClass(i));
     }

@@ -1,0 +1,253 @@
+// Loading all modules from the simulator's comm unit and storing all modules in it, with
+// faults injected in the middle of a run.
+#include "comm/OnlineTexts.h"
+#include "comm/tests/OnlineFixture.h"
+
+namespace onlinetest {
+namespace {
+
+using stationsim::Fault;
+using stationsim::FaultSpec;
+using stationsim::ModuleSpec;
+using stationsim::StationSpec;
+
+constexpr int kAddress = 3;
+constexpr int kWideCode = 3101;  // stands in for a module two slots wide
+
+// A section as a module of the code keeps it: slot, index, the code in section 0, a pattern.
+Bytes Section(int slot, int index, int code, uint8_t fill) {
+    Bytes b(64, fill);
+    b[0] = uint8_t(slot);
+    b[1] = uint8_t(index);
+    if (index == 0) {
+        b[34] = uint8_t(((code / 1000) << 4) | (code / 100 % 10));
+        b[35] = uint8_t(code % 100);
+    }
+    return b;
+}
+
+Bytes EmptySection(int slot) {
+    Bytes b(64, 0);
+    b[0] = uint8_t(slot);
+    b[37] = 1;
+    b[51] = 1;
+    return b;
+}
+
+class TransferRunTest : public OnlineFixture {
+protected:
+    void SetUp() override {
+        OnlineFixture::SetUp();
+        CRecordModul::widths = {{kWideCode, 2}};
+    }
+    void TearDown() override { CRecordModul::widths.clear(); }
+
+    // The I/O modules of a station as (slot, code).
+    static std::vector<std::pair<int, int>> Modules(CModulList* station) {
+        std::vector<std::pair<int, int>> modules;
+        for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+            CModul* m = station->GetNext(pos);
+            if (!CModulList::IsCommUnit(m)) modules.emplace_back(m->GetSlot(), m->GetTyp());
+        }
+        return modules;
+    }
+};
+
+class LoadAllTest : public TransferRunTest {
+protected:
+    void SetUp() override {
+        TransferRunTest::SetUp();
+        StationSpec spec;
+        spec.address = kAddress;
+        spec.modules = {{1, 1101, 4, 1}, {5, 2101, 4, 1}, {7, kWideCode, 4, 2}, {30, 4101, 4, 1}};
+        ASSERT_TRUE(sim.AddStation(spec));
+        for (const ModuleSpec& m : spec.modules)
+            for (int i = 0; i < 4; ++i) ASSERT_TRUE(sim.PutRecord(kAddress, m.slot, i, Section(m.slot, i, m.typeCode, uint8_t(m.slot * 4 + i))));
+        station = AddProjectStation(kAddress);
+        old = AddModul(station, 2, 1101);
+        station->ClearUnsavedFlags();
+        station->ClearModified();
+        ASSERT_FALSE(station->IsModified());
+    }
+    CModulList* station = nullptr;
+    CRecordModul* old = nullptr;
+};
+
+TEST_F(LoadAllTest, RebuildsTheStationTheSimulatorHolds) {
+    boxes.Answer(IDNO);  // no engineering parameters from a file
+    online->OnCommand(comm::ID_LOAD_ALL);
+
+    EXPECT_TRUE(online->LastLoadSucceeded());
+    EXPECT_EQ(Modules(station), (std::vector<std::pair<int, int>>{{1, 1101}, {5, 2101}, {7, kWideCode}, {30, 4101}}));
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+        CModul* m = station->GetNext(pos);
+        if (CModulList::IsCommUnit(m)) continue;
+        auto* rec = static_cast<CRecordModul*>(m);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(rec->sections[size_t(i)], Record(kAddress, m->GetSlot(), i)) << m->GetSlot() << "/" << i;
+    }
+    EXPECT_EQ(boxes.Last().text, comm::texts::kLoadEngineering);
+    // The second slot of the wide module is not asked for.
+    for (const stationsim::Exchange& e : sim.Journal()) EXPECT_FALSE(e.request[6] == 101 && e.request[7] == 8);
+    EXPECT_EQ(window->progressTexts, (std::vector<std::string>{comm::texts::kLoadFromCommUnit}));
+    EXPECT_EQ(window->percents.back(), 100);
+    for (UINT id : {comm::kTimerStatus, comm::kTimerTypeIds, comm::kTimerRedundancy}) EXPECT_EQ(window->timers.count(id), 1u);
+}
+
+TEST_F(LoadAllTest, FaultInTheMiddleLeavesTheOldStationWhole) {
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, kAddress, 5, 2});
+    boxes.Answer(IDOK).Answer(IDOK);
+    online->OnCommand(comm::ID_LOAD_ALL);
+
+    EXPECT_FALSE(online->LastLoadSucceeded());
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Requests()[0].text, comm::texts::kNoAnswer);
+    EXPECT_EQ(boxes.Requests()[1].text, comm::texts::kDataStorageError);
+    EXPECT_EQ(Modules(station), (std::vector<std::pair<int, int>>{{2, 1101}}));
+    EXPECT_EQ(station->GetModulAtSlot(2), old);
+    EXPECT_GE(window->cancels, 1);
+}
+
+TEST_F(LoadAllTest, UnconfiguredModuleIsAskedForAndBuiltWithItsDefaults) {
+    // Slot 9: a module found (id 17) that the comm unit does not expect.
+    ASSERT_TRUE(sim.PutRecord(kAddress, 101, 9, Bytes{0x00, 0x11}));
+    struct Case {
+        int answer;
+        int code;
+    };
+    for (const Case& c : {Case{IDYES, 1101}, Case{IDNO, 1001}}) {
+        SCOPED_TRACE(c.code);
+        boxes.Answer(c.answer).Answer(IDNO);
+        online->OnCommand(comm::ID_LOAD_ALL);
+        ASSERT_GE(boxes.Count(), 2u);
+        EXPECT_EQ(boxes.Requests()[boxes.Count() - 2].text,
+                  "Module at slot 9 has been found, but it is not configured in the Comm Unit or configured as a "
+                  "different kind of module! The module will be generated with its default values. Should it be an "
+                  "RERE-module?");
+        CModul* nine = station->GetModulAtSlot(9);
+        ASSERT_NE(nine, nullptr);
+        EXPECT_EQ(nine->GetTyp(), c.code);
+        EXPECT_TRUE(static_cast<CRecordModul*>(nine)->sections[0].empty());  // nothing read
+        boxes.ClearRequests();
+        station->ClearUnsavedFlags();  // as after saving the station
+    }
+}
+
+TEST_F(LoadAllTest, GenericValveDriverIdAgreesWithItsVariants) {
+    // Configured id 32 (generic valve driver) and device id 35.
+    ASSERT_TRUE(sim.PutRecord(kAddress, 101, 5, Bytes{0x20, 0x23}));
+    boxes.Answer(IDNO);
+    online->OnCommand(comm::ID_LOAD_ALL);
+    ASSERT_NE(station->GetModulAtSlot(5), nullptr);
+    EXPECT_EQ(station->GetModulAtSlot(5)->GetTyp(), 2101);
+    EXPECT_EQ(static_cast<CRecordModul*>(station->GetModulAtSlot(5))->sections[1], Record(kAddress, 5, 1));
+}
+
+class StoreAllTest : public TransferRunTest {
+protected:
+    void SetUp() override {
+        TransferRunTest::SetUp();
+        StationSpec spec;
+        spec.address = kAddress;
+        ASSERT_TRUE(sim.AddStation(spec));
+        station = AddProjectStation(kAddress);
+        for (auto [slot, code] : std::vector<std::pair<int, int>>{{1, 1101}, {3, kWideCode}, {6, 4101}}) {
+            CRecordModul* m = AddModul(station, slot, code);
+            for (int i = 0; i < 4; ++i) m->sections[size_t(i)] = Section(slot, i, code, uint8_t(0x40 + slot * 4 + i));
+        }
+        sim.ClearJournal();
+    }
+    // The download commands of record (0, 49) and the command words, as (unit, word).
+    std::vector<std::pair<int, int>> Commands() const { return CommandWords(); }
+    CModulList* station = nullptr;
+};
+
+TEST_F(StoreAllTest, WritesEverySectionAndTheEmptySlotsThenTheColdStart) {
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_STORE_ALL);
+
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kRestartAfterDownload);
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+        CModul* m = station->GetNext(pos);
+        if (CModulList::IsCommUnit(m)) continue;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Record(kAddress, m->GetSlot(), i), static_cast<CRecordModul*>(m)->sections[size_t(i)]);
+    }
+    // Every slot without a module holds the empty section; the wide module's second slot none.
+    for (int slot : {2, 5, 7, 30, 48}) EXPECT_EQ(Record(kAddress, slot, 0), EmptySection(slot)) << slot;
+    EXPECT_FALSE(sim.GetRecord(kAddress, 4, 0).has_value());
+    // The comm unit expects the modules stored.
+    const Bytes ids = Record(kAddress, 101, 1);
+    EXPECT_EQ(ids[0], 0x11);
+    EXPECT_EQ(ids[2 * 2], 0x31);
+    EXPECT_EQ(ids[2 * 5], 0x41);
+    EXPECT_EQ(ids[2 * 1], 0x00);
+    // Prepare (announced by 36), then the cold start once every write is done.
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{
+                              {kAddress, 36}, {kAddress, station->GetPrepareDownloadCmd()}, {kAddress, station->GetColdStartCmd()}}));
+    EXPECT_EQ(window->progressTexts, (std::vector<std::string>{comm::texts::kStoreInCommUnit, comm::texts::kClearUnused}));
+    EXPECT_FALSE(frame->IsStoreAll());
+    EXPECT_EQ(users->GetRefCount(), 0);
+}
+
+TEST_F(StoreAllTest, FaultInTheMiddleStopsTheRunWithTheWarning) {
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, kAddress, 3, 1});
+    boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK);
+    online->OnCommand(comm::ID_STORE_ALL);
+
+    ASSERT_EQ(boxes.Count(), 3u);
+    EXPECT_EQ(boxes.Requests()[1].text, comm::texts::kNoAnswer);
+    EXPECT_EQ(boxes.Requests()[2].text, comm::texts::kDataStorageError);
+    // Slot 1 is whole, slot 3 stopped after its first section, nothing after it was written and
+    // no cold start was sent; the station keeps every module.
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Record(kAddress, 1, i), Section(1, i, 1101, uint8_t(0x40 + 4 + i)));
+    EXPECT_EQ(Record(kAddress, 3, 0), Section(3, 0, kWideCode, 0x4C));
+    EXPECT_FALSE(sim.GetRecord(kAddress, 3, 1).has_value());
+    EXPECT_FALSE(sim.GetRecord(kAddress, 6, 0).has_value());
+    EXPECT_FALSE(sim.GetRecord(kAddress, 2, 0).has_value());
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kAddress, 36}, {kAddress, station->GetPrepareDownloadCmd()}}));
+    EXPECT_EQ(Modules(station).size(), 3u);
+    EXPECT_EQ(window->progressTexts.size(), 1u);
+}
+
+TEST_F(StoreAllTest, BusyWaitEndsWhenTheErrorRecordCannotBeRead) {
+    // After the first module the error record stays silent: the run fails instead of going on.
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, kAddress, 0, 48});
+    boxes.Answer(IDOK).Answer(IDOK);
+    online->OnCommand(comm::ID_STORE_ALL);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kDataStorageError);
+    EXPECT_FALSE(sim.GetRecord(kAddress, 1, 0).has_value());
+    EXPECT_EQ(window->progressTexts.size(), 1u);
+}
+
+TEST_F(StoreAllTest, FailedCommUnitSectionIsRepeatedOnTheOtherUnitOfThePair) {
+    StationSpec pair;
+    pair.address = 7;
+    pair.redundant = true;
+    ASSERT_TRUE(sim.AddStation(pair));
+    CModulList* redundant = AddProjectStation(7);
+    redundant->GetCommUnit()->SetRedundant(1);
+    redundant->SetUnitPresence(0x8003);
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, 7, 0, 2});
+    EXPECT_TRUE(online->OnDownloadModul(0, reinterpret_cast<LPARAM>(redundant->GetCommUnit())));
+    bool secondaryGotIt = false;
+    for (const stationsim::Exchange& e : sim.Journal())
+        if (e.request[0] == 0x87 && e.request[1] == 21 && e.request[6] == 0 && e.request[7] == 2) secondaryGotIt = !e.answer.empty();
+    EXPECT_TRUE(secondaryGotIt);
+    EXPECT_EQ(redundant->GetUnitAddress(), 0x87);
+}
+
+TEST_F(StoreAllTest, EmptySlotCleanUpSkipsEverySlotAModuleCovers) {
+    window->active = station;
+    window->progressOpen = TRUE;
+    online->OnTimer(comm::kTimerEmptySlots);
+    std::vector<int> written;
+    for (const stationsim::Exchange& e : sim.Journal())
+        if (e.request[1] == 21 && e.request[7] == 0 && e.request[6] >= 1 && e.request[6] <= 48) written.push_back(e.request[6]);
+    std::vector<int> expected = {2};
+    for (int s = 5; s <= 48; ++s)
+        if (s != 6) expected.push_back(s);
+    EXPECT_EQ(written, expected);
+}
+
+}  // namespace
+}  // namespace onlinetest
