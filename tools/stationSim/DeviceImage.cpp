@@ -348,6 +348,12 @@ RecordResult DeviceImage::Write(uint8_t unitAddress, uint16_t file, uint16_t rec
     const int slot = record >> 8, index = record & 0xFF;
     const int u = (unitAddress & 0x80) ? 1 : 0;
     if ((slot == 0 && index == 49) || ((slot == 131 || slot == 151) && index == 1)) return WriteCommand(*st, unitAddress, slot, index, data);
+    if ((slot == 131 || slot == 151) && index == 7) {
+        // A module command of older firmware: module slot, 7, the command code, 0.
+        if (data.size() != 4 || data[1] != 7) return Fail(kIllegalDataValue);
+        m_commands.push_back(Command{unitAddress, slot, index, uint16_t(data[0] << 8 | data[2])});
+        return RecordResult{};
+    }
     if (data.size() > kSectionBytes) return Fail(kIllegalDataAddress);
     if ((slot == 0 && index <= 3) || (slot == 49 && index == 0)) {
         Merge(st->units[size_t(u)].records[{slot, index}], data);

@@ -91,7 +91,8 @@ struct StationSpec {
     std::vector<ModuleSpec> modules;
 };
 
-// A command word written to the command records (131/151, 1) or to (0, 49).
+// A command word written to the command records (131/151, 1) or to (0, 49), or a module command
+// written to (131/151, 7) as module slot x 256 + code.
 struct Command {
     uint8_t unit = 0;
     int slot = 0;

@@ -1,0 +1,231 @@
+// The service commands: their enabling rules as a table, and what the simulator receives.
+#include "comm/OnlineTexts.h"
+#include "comm/tests/OnlineFixture.h"
+#include "model/AnalogChannel.h"
+
+namespace onlinetest {
+namespace {
+
+using stationsim::StationSpec;
+
+// ---- enabling ----------------------------------------------------------------------------------
+
+class EnablingTest : public OnlineFixture {};
+
+TEST_F(EnablingTest, RulesOfTheServiceCommands) {
+    CModulList* plain = AddProjectStation(3);
+    CRecordModul* temp = AddModul(plain, 1, 5101);
+    CRecordModul* counter = AddModul(plain, 2, 1103);
+    CModulList* pair = AddProjectStation(7);
+    pair->GetCommUnit()->SetRedundant(1);
+    pair->SetUnitPresence(0x8003);
+    CModulList* failed = AddProjectStation(9);
+    failed->SetOnlineState(CModulList::kStatusReadFailed);
+
+    using comm::CommandState;
+    auto sa = [&](CModulList* st, CModul* sel = nullptr) {
+        CommandState s;
+        s.station = st;
+        s.selected = sel;
+        return s;
+    };
+    auto with = [](CommandState s, auto change) {
+        change(s);
+        return s;
+    };
+    auto frame = [&](CModulList* st, DWORD app) {
+        CommandState s;
+        s.standalone = FALSE;
+        s.station = st;
+        s.fdtApplication = app;
+        return s;
+    };
+    const auto portBusy = [](CommandState& s) { s.portFree = FALSE; };
+    const auto monitor = [](CommandState& s) { s.accessLevel = 0; };
+    const auto specialist = [](CommandState& s) { s.accessLevel = 2; };
+    const auto observing = [](CommandState& s) { s.observation = TRUE; };
+    pair->SetUnitPresence(0x8001);
+    const CommandState pairPrimaryOnly = sa(pair);
+    struct Case {
+        const char* name;
+        UINT id;
+        CommandState state;
+        BOOL enabled;
+    };
+    const std::vector<Case> cases = {
+        {"reset alarm stand-alone", comm::ID_RESET_ALARM, sa(plain), TRUE},
+        {"reset alarm port busy", comm::ID_RESET_ALARM, with(sa(plain), portBusy), FALSE},
+        {"reset alarm monitor", comm::ID_RESET_ALARM, with(sa(plain), monitor), FALSE},
+        {"reset alarm failed station", comm::ID_RESET_ALARM, sa(failed), FALSE},
+        {"reset alarm in a frame", comm::ID_RESET_ALARM, frame(plain, 0), TRUE},
+        {"reset alarm all", comm::ID_RESET_ALARM_ALL, sa(plain), FALSE},
+        {"unfreeze all", comm::ID_UNFREEZE_ALL, sa(plain), TRUE},
+        {"unfreeze all in a frame", comm::ID_UNFREEZE_ALL, frame(plain, 0xAC), FALSE},
+        {"unfreeze selected without firmware", comm::ID_UNFREEZE_SELECTED, sa(plain, temp), FALSE},
+        {"switch-over of a single station", comm::ID_SWITCH_OVER, sa(plain), FALSE},
+        {"switch-over with one unit present", comm::ID_SWITCH_OVER, pairPrimaryOnly, FALSE},
+        {"switch-over in an online application", comm::ID_SWITCH_OVER, frame(pair, 0x20), TRUE},
+        {"switch-over all", comm::ID_SWITCH_OVER_ALL, frame(pair, 0x20), FALSE},
+        {"restart comm unit stand-alone", comm::ID_RESTART_COMM_UNIT, sa(plain), FALSE},
+        {"restart comm unit online", comm::ID_RESTART_COMM_UNIT, frame(plain, 0x80), TRUE},
+        {"restart primary", comm::ID_RESTART_PRIMARY, sa(pair), TRUE},
+        {"restart secondary without it", comm::ID_RESTART_SECONDARY, pairPrimaryOnly, FALSE},
+        {"restart primary observing", comm::ID_RESTART_PRIMARY, with(sa(pair), observing), FALSE},
+        {"calibrate a 5101", comm::ID_CALIBRATE, sa(plain, temp), TRUE},
+        {"calibrate as specialist", comm::ID_CALIBRATE, with(sa(plain, temp), specialist), FALSE},
+        {"calibrate nothing selected", comm::ID_CALIBRATE, sa(plain), FALSE},
+        {"counter without a counting mode", comm::ID_COUNTER_COMMAND, sa(plain, counter), FALSE},
+        {"signal/status of a module", comm::ID_SIGNAL_STATUS, sa(plain, temp), TRUE},
+        {"signal/status nothing selected", comm::ID_SIGNAL_STATUS, sa(plain), FALSE},
+        {"signal/status in a frame's configuration", comm::ID_SIGNAL_STATUS, with(frame(plain, 0x01), [&](CommandState& s) { s.selected = temp; }), FALSE},
+        {"link instrument", comm::ID_LINK_INSTRUMENT, sa(nullptr), TRUE},
+        {"link instrument in a frame", comm::ID_LINK_INSTRUMENT, frame(nullptr, 0), FALSE},
+        {"load all", comm::ID_LOAD_ALL, sa(plain), TRUE},
+        {"load all of a failed station", comm::ID_LOAD_ALL, sa(failed), FALSE},
+        {"store all as monitor", comm::ID_STORE_ALL, with(sa(plain), monitor), FALSE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(comm::IsCommandEnabled(c.id, c.state), c.enabled) << c.name;
+
+    // Unfreezing one module wants comm-unit firmware 1.42 or later.
+    plain->GetHead()->SetFirmwareVersion("01.42");
+    EXPECT_TRUE(comm::IsCommandEnabled(comm::ID_UNFREEZE_SELECTED, sa(plain, temp)));
+    plain->GetHead()->SetFirmwareVersion("01.41");
+    EXPECT_FALSE(comm::IsCommandEnabled(comm::ID_UNFREEZE_SELECTED, sa(plain, temp)));
+}
+
+// ---- commands on the simulator --------------------------------------------------------------------
+
+class ServiceTest : public OnlineFixture {
+protected:
+    void SetUp() override {
+        OnlineFixture::SetUp();
+        StationSpec pair;
+        pair.address = 7;
+        pair.redundant = true;
+        pair.modules = {{1, 5101, 4, 1}, {2, 5102, 4, 1}, {3, 1103, 4, 1}};
+        ASSERT_TRUE(sim.AddStation(pair));
+        station = AddProjectStation(7);
+        station->GetCommUnit()->SetRedundant(1);
+        station->SetUnitPresence(0x8003);
+        rtd = AddModul(station, 1, 5101);
+        thermo = AddModul(station, 2, 5102);
+        counter = AddModul(station, 3, 1103);
+    }
+    void Select(CModul* modul) {
+        for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) station->GetNext(pos)->SetSelected(FALSE);
+        modul->SetSelected(TRUE);
+    }
+    // A status block 141 of a unit that is active or not and in data exchange or not.
+    void PutStatus(int unit, bool active, bool dataExchange) {
+        Bytes b(16, 0);
+        b[0] = active ? 0x80 : 0;
+        b[4] = dataExchange ? 1 : 0;
+        b[7] = dataExchange ? 0x08 : 0;
+        ASSERT_TRUE(sim.PutRecord(uint8_t(unit), 141, 0, b));
+    }
+    CModulList* station = nullptr;
+    CRecordModul* rtd = nullptr;
+    CRecordModul* thermo = nullptr;
+    CRecordModul* counter = nullptr;
+};
+
+TEST_F(ServiceTest, ResetAlarmGoesToBothUnitsOfAPresentPair) {
+    online->OnCommand(comm::ID_RESET_ALARM);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0005}, {0x87, 0x0005}}));
+    sim.ClearJournal();
+    station->SetUnitPresence(0x8001);
+    online->OnCommand(comm::ID_RESET_ALARM);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0005}}));
+}
+
+TEST_F(ServiceTest, SwitchOverAsksOnlyWhenOneUnitIsInDataExchange) {
+    online->OnCommand(comm::ID_SWITCH_OVER);
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x00F5}}));
+
+    PutStatus(0x87, false, false);
+    boxes.Answer(IDNO);
+    online->OnCommand(comm::ID_SWITCH_OVER);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kSwitchOverAsk);
+    EXPECT_EQ(CommandWords().size(), 1u);
+    boxes.Answer(IDYES);
+    online->OnCommand(comm::ID_SWITCH_OVER);
+    EXPECT_EQ(CommandWords().size(), 2u);
+}
+
+TEST_F(ServiceTest, RestartOfTheSecondaryWaitsUntilItIsBackInDataExchange) {
+    const uint64_t start = clock.TickMs();
+    EXPECT_TRUE(online->Buskopplerneustarten(2));
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{0x87, 0x00F9}}));
+    EXPECT_EQ(boxes.Count(), 0u);
+    EXPECT_LT(clock.TickMs() - start, 5000u);
+}
+
+TEST_F(ServiceTest, RestartWarnsWhenTheUnitDoesNotComeBackWithinFiveSeconds) {
+    StationSpec slow;
+    slow.address = 9;
+    slow.redundant = true;
+    slow.restartReads = 50;
+    ASSERT_TRUE(sim.AddStation(slow));
+    CModulList* other = AddProjectStation(9);
+    other->GetCommUnit()->SetRedundant(1);
+    AddModul(other, 1, 1101);
+    boxes.Answer(IDOK);
+    const uint64_t start = clock.TickMs();
+    EXPECT_TRUE(online->Buskopplerneustarten(2));
+    EXPECT_EQ(boxes.Last().text, comm::texts::kNotBackInDataExchange);
+    EXPECT_GE(clock.TickMs() - start, 5000u);
+}
+
+TEST_F(ServiceTest, CalibrationStepsFollowTheModuleKind) {
+    Select(rtd);
+    boxes.Answer(IDOK).Answer(IDOK);
+    online->OnCommand(comm::ID_CALIBRATE);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0181}, {7, 0x0182}, {7, 0x0183}}));
+    EXPECT_EQ(boxes.Requests()[0].text, comm::texts::kConnect100Ohm4Wire);
+
+    sim.ClearJournal();
+    boxes.ClearRequests();
+    Select(thermo);
+    boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK).Answer(IDOK);
+    online->OnCommand(comm::ID_CALIBRATE);
+    EXPECT_EQ(boxes.Count(), 4u);
+    EXPECT_EQ(boxes.Requests()[0].text, comm::texts::kConnect100Ohm0mV);
+    EXPECT_EQ(boxes.Requests()[3].text, comm::texts::kSwitchTo120mV);
+
+    Select(counter);
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_CALIBRATE);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kUnderDevelopment);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0281}, {7, 0x0282}, {7, 0x0283}}));
+}
+
+TEST_F(ServiceTest, UnfreezeSelectedAddressesTheModulesOwnStationAndSlot) {
+    Select(counter);
+    online->OnCommand(comm::ID_UNFREEZE_SELECTED);
+    ASSERT_EQ(sim.Commands().size(), 1u);
+    EXPECT_EQ(sim.Commands()[0].unit, 7);
+    EXPECT_EQ(sim.Commands()[0].index, 7);
+    EXPECT_EQ(sim.Commands()[0].word, 0x0304);
+}
+
+TEST_F(ServiceTest, CounterCommandTogglesStartAndReset) {
+    Select(counter);
+    online->OnCommand(comm::ID_COUNTER_COMMAND);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0308}}));
+}
+
+TEST_F(ServiceTest, SignalStatusOfTheSecondaryProbesItOnce) {
+    station->SetUnitPresence(0x8001);
+    POSITION pos = nullptr;
+    auto* second = static_cast<CModul0*>(station->AddModulCopy(station->GetCommUnit(), pos, FALSE));
+    second->SetRedundant(0);
+    second->SetIsRedundant(TRUE);
+    EXPECT_EQ(online->OnMessage(comm::WM_MAIN_SIGNAL_STATUS, 0, reinterpret_cast<LPARAM>(second)), TRUE);
+    EXPECT_EQ(station->GetUnitPresence(), 0x8003);
+    ASSERT_EQ(window->signalStatus.size(), 1u);
+    EXPECT_EQ(window->signalStatus[0].first, second);
+}
+
+}  // namespace
+}  // namespace onlinetest
