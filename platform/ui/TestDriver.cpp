@@ -133,6 +133,15 @@ void DialogDriver::Select(int id, int index) {
     }
 }
 
+void DialogDriver::Toggle(int id, int index) {
+    const HWND h = Item(id);
+    if (!IsWindowEnabled(h)) return;
+    if (auto* list = WidgetOf<QListWidget>(h)) {
+        if (index < 0 || index >= list->count()) return;
+        list->setCurrentRow(index, QItemSelectionModel::Toggle);
+    }
+}
+
 bool DialogDriver::Select(int id, const char* text) {
     const std::vector<CString> items = Items(id);
     for (size_t i = 0; i < items.size(); ++i) {

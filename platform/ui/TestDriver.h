@@ -42,6 +42,7 @@ public:
     // Combo box or list box: the user picks the item (CBN_SELCHANGE, LBN_SELCHANGE).
     void Select(int id, int index);
     bool Select(int id, const char* text);  // the item with exactly that text
+    void Toggle(int id, int index);         // multiple-selection list box: flips one item
     void DoubleClick(int id, int index);    // list box: select, then LBN_DBLCLK
     int Selection(int id) const;            // -1 when none
     std::vector<CString> Items(int id) const;
