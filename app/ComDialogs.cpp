@@ -149,13 +149,18 @@ CTransferProgressDlg::CTransferProgressDlg(CWnd* pOwner, CWnd* pView, UINT textI
 BOOL CTransferProgressDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterDialog(this);
-    CString text;
-    text.LoadString(m_nTextId);
+    CString text = m_strText;
+    if (text.IsEmpty()) text.LoadString(m_nTextId);
     SetDlgItemText(app::IDC_PROGRESS_TEXT, text);
     SetDlgItemText(app::IDC_PROGRESS_PERCENT, m_logic.PercentText());
     m_bInitialized = TRUE;
     if (m_logic.IsPerModule()) SetTimer(app::kProgressTimer, app::kProgressTimerMs);
     return TRUE;
+}
+
+void CTransferProgressDlg::SetMessageText(const CString& text) {
+    m_strText = text;
+    if (m_hWnd != nullptr) SetDlgItemText(app::IDC_PROGRESS_TEXT, text);
 }
 
 CRect CTransferProgressDlg::BarRect() const {

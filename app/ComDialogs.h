@@ -83,6 +83,8 @@ public:
     // textId: the message shown; station: whose modules are sent in per-module mode.
     CTransferProgressDlg(CWnd* pOwner, CWnd* pView, UINT textId, CModulList* pStation, BOOL perModule);
 
+    // The message shown instead of the text of textId (before DoModal or while it runs).
+    void SetMessageText(const CString& text);
     // Stores the percentage and repaints what changed.
     void SetPercent(int percent);
     int GetPercent() const { return m_logic.GetPercent(); }
@@ -106,6 +108,7 @@ private:
     CWnd* m_pOwner;
     CWnd* m_pView;
     UINT m_nTextId;
+    CString m_strText;
     comm::CTransferProgressLogic m_logic;
     BOOL m_bInitialized = FALSE;
     CRect m_rectUnfilled;

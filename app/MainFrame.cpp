@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/ComDialogs.h"
 #include "app/Document.h"
+#include "app/LinkDialogs.h"
 #include "app/MainFrameViews.h"
 #include "app/Settings.h"
 #include "app/UserAdminDlg.h"
@@ -11,6 +12,7 @@
 #include "model/Station.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/Menu.h"
+#include "platform/ui/MessageLoop.h"
 
 namespace {
 
@@ -35,7 +37,23 @@ const plat::MenuTemplate kMainMenu = {
        {"Print C&onfiguration", 32873},
        {nullptr, 0, MF_SEPARATOR},
        {"&Terminate Program\tALT+F4", ID_APP_EXIT}}},
-     {"&Connection", 0, 0, {{"&Link Instrument", 32771}}},
+     {"&Connection",
+      0,
+      0,
+      {{"&Link Instrument", comm::ID_LINK_INSTRUMENT},
+       {"Station Online", comm::ID_STATION_ONLINE},
+       {nullptr, 0, MF_SEPARATOR},
+       {"&Load all from Comm Unit", comm::ID_LOAD_ALL},
+       {"Store all in Comm Unit", comm::ID_STORE_ALL},
+       {"S&tore module in ...", comm::ID_STORE_MODUL},
+       {nullptr, 0, MF_SEPARATOR},
+       {"&Reset Alarm", comm::ID_RESET_ALARM},
+       {"&Unfreeze all modules", comm::ID_UNFREEZE_ALL},
+       {"Unfreeze selected module", comm::ID_UNFREEZE_SELECTED},
+       {"Redundancy switch &over", comm::ID_SWITCH_OVER},
+       {"Restart &primary Comm Unit", comm::ID_RESTART_PRIMARY},
+       {"Restart &secondary Comm Unit", comm::ID_RESTART_SECONDARY},
+       {"&Signal / Status", comm::ID_SIGNAL_STATUS}}},
      {"&Module data", 0, 0, {{"&Edit Module Data", 32854}}},
      {"&Options",
       0,
@@ -81,6 +99,50 @@ ON_MESSAGE(comm::WM_MAIN_DIRECT_REQUEST, OnLoadSaveDpRamFlashDirect)
 ON_MESSAGE(comm::WM_MAIN_WRITE_COMMAND, OnWriteKommando)
 ON_MESSAGE(comm::WM_MAIN_COMM_IDLE, OnCommIdle)
 ON_COMMAND(ID_OPTIONS_COM_SETUP, OnOptionsComSetup)
+ON_WM_TIMER()
+ON_MESSAGE(WM_MAIN_CANCEL_RUN, OnCancelRun)
+ON_MESSAGE(comm::WM_MAIN_DOWNLOAD_MODUL, OnDownloadModul)
+ON_MESSAGE(comm::WM_MAIN_SIGNAL_STATUS, OnShowSignalStatus)
+ON_MESSAGE(comm::WM_MAIN_COUNTER_COMMAND, OnCounterCommandMsg)
+ON_MESSAGE(comm::WM_MAIN_LOAD_MODUL, OnLoadModul)
+ON_COMMAND_RANGE(comm::ID_LINK_INSTRUMENT, comm::ID_LINK_INSTRUMENT, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_LINK_INSTRUMENT, comm::ID_LINK_INSTRUMENT, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_SIGNAL_STATUS, comm::ID_SIGNAL_STATUS, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_SIGNAL_STATUS, comm::ID_SIGNAL_STATUS, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_LOAD_MODUL, comm::ID_LOAD_MODUL, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_LOAD_MODUL, comm::ID_LOAD_MODUL, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_STORE_MODUL, comm::ID_STORE_MODUL, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_STORE_MODUL, comm::ID_STORE_MODUL, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_LOAD_ALL, comm::ID_LOAD_ALL, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_LOAD_ALL, comm::ID_LOAD_ALL, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_STORE_ALL, comm::ID_STORE_ALL, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_STORE_ALL, comm::ID_STORE_ALL, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_CALIBRATE, comm::ID_CALIBRATE, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_CALIBRATE, comm::ID_CALIBRATE, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_RESET_ALARM, comm::ID_RESET_ALARM, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_RESET_ALARM, comm::ID_RESET_ALARM, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_COUNTER_COMMAND, comm::ID_COUNTER_COMMAND, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_COUNTER_COMMAND, comm::ID_COUNTER_COMMAND, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_UNFREEZE_ALL, comm::ID_UNFREEZE_ALL, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_UNFREEZE_ALL, comm::ID_UNFREEZE_ALL, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_SWITCH_OVER, comm::ID_SWITCH_OVER, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_SWITCH_OVER, comm::ID_SWITCH_OVER, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_UNFREEZE_SELECTED, comm::ID_UNFREEZE_SELECTED, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_UNFREEZE_SELECTED, comm::ID_UNFREEZE_SELECTED, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_RESET_ALARM_ALL, comm::ID_RESET_ALARM_ALL, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_RESET_ALARM_ALL, comm::ID_RESET_ALARM_ALL, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_SWITCH_OVER_ALL, comm::ID_SWITCH_OVER_ALL, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_SWITCH_OVER_ALL, comm::ID_SWITCH_OVER_ALL, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_RESTART_COMM_UNIT, comm::ID_RESTART_COMM_UNIT, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_RESTART_COMM_UNIT, comm::ID_RESTART_COMM_UNIT, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_SIGNAL_STATUS_STATION, comm::ID_SIGNAL_STATUS_STATION, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_SIGNAL_STATUS_STATION, comm::ID_SIGNAL_STATUS_STATION, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_RESTART_SECONDARY, comm::ID_RESTART_SECONDARY, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_RESTART_SECONDARY, comm::ID_RESTART_SECONDARY, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_RESTART_PRIMARY, comm::ID_RESTART_PRIMARY, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_RESTART_PRIMARY, comm::ID_RESTART_PRIMARY, OnUpdateOnlineCommand)
+ON_COMMAND_RANGE(comm::ID_STATION_ONLINE, comm::ID_STATION_ONLINE, OnOnlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(comm::ID_STATION_ONLINE, comm::ID_STATION_ONLINE, OnUpdateOnlineCommand)
 ON_COMMAND(ID_OPTIONS_SETTINGS, OnOptionsSettings)
 ON_UPDATE_COMMAND_UI(ID_OPTIONS_SETTINGS, OnUpdateOptionsSettings)
 ON_COMMAND(ID_OPTIONS_CHANGE_USER, OnOptionsChangeUser)
@@ -107,6 +169,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         m_pComm = std::make_unique<comm::CMainFrameComm>(*this, app->GetComm());
         m_pComm->SetComRetry(
             app->GetProfileInt(kSectionComConfiguration, kEntryComRetry, comm::CMainFrameComm::kDefaultComRetry));
+        m_pOnline = std::make_unique<comm::COnlineComm>(*m_pComm, *this, *this);
+        m_pPreviousFwProvider = model::g_fwVersionProvider.Install(this);
     }
     m_pPreviousNotify = model::g_mainWindowNotify.Install(this);
     m_bNotifyInstalled = TRUE;
@@ -131,6 +195,13 @@ void CMainFrame::OnDestroy() {
             app->GetProfileInt(kSectionComConfiguration, kEntryComRetry, comm::CMainFrameComm::kDefaultComRetry) !=
                 m_pComm->GetComRetry()) {
             app->WriteProfileInt(kSectionComConfiguration, kEntryComRetry, m_pComm->GetComRetry());
+        }
+    }
+    if (m_pOnline != nullptr) {
+        model::g_fwVersionProvider.Install(m_pPreviousFwProvider);
+        for (UINT id : {comm::kTimerSearch, comm::kTimerStatus, comm::kTimerTypeIds, comm::kTimerRedundancy,
+                        comm::kTimerLoadAll, comm::kTimerEmptySlots}) {
+            CWnd::KillTimer(id);
         }
     }
     if (m_bNotifyInstalled) {
@@ -208,6 +279,9 @@ void CMainFrame::UpdateModeDisplay() {
 }
 
 void CMainFrame::ObjectDeleting(CObject* object) {
+    if (m_pOnline != nullptr && object != nullptr && object->IsKindOf(RUNTIME_CLASS(CStation))) {
+        m_pOnline->StationDeleting(static_cast<CStation*>(object)->GetModulList());
+    }
     if (m_hWnd != nullptr) SendMessage(WM_MAIN_OBJECT_REMOVED, 1, reinterpret_cast<LPARAM>(object));
 }
 
@@ -344,4 +418,158 @@ void CMainFrame::OnOptionsChangeUser() {
 
 void CMainFrame::OnUpdateOptionsChangeUser(CCmdUI* pCmdUI) {
     pCmdUI->Enable(UserCommandsAllowed(GetApp()));
+}
+
+// ---- the online half ------------------------------------------------------------------------------
+
+BOOL CMainFrame::IsExiting() {
+    const CQelRemoteDTMApp* app = GetApp();
+    return app == nullptr || app->IsExiting();
+}
+
+void CMainFrame::PumpInput() {
+    // Mouse and keyboard input only: a timer message here would enter its routine again.
+    MSG msg;
+    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}}) {
+        while (PeekMessage(&msg, nullptr, first, last, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+}
+
+void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
+    if (m_pOnline != nullptr) {
+        m_pOnline->OnTimer(UINT(nIDEvent));
+    } else {
+        CWnd::KillTimer(nIDEvent);
+    }
+}
+
+void CMainFrame::RunProgress(LPCTSTR text, CModulList* perModuleStation) {
+    CTransferProgressDlg dlg(perModuleStation != nullptr ? this : nullptr, GetListView(), 0, perModuleStation,
+                             perModuleStation != nullptr);
+    dlg.SetMessageText(text);
+    m_bProgressCancelled = FALSE;
+    m_pTransferDlg = &dlg;
+    dlg.DoModal();
+    m_bProgressCancelled = dlg.IsCancelled();
+    m_pTransferDlg = nullptr;
+}
+
+void CMainFrame::SetProgress(int percent, LPCTSTR text) {
+    if (m_pTransferDlg == nullptr) return;
+    m_pTransferDlg->SetPercent(percent);
+    if (text != nullptr) m_pTransferDlg->SetMessageText(text);
+}
+
+BOOL CMainFrame::IsProgressCancelled() {
+    return m_pTransferDlg != nullptr ? m_pTransferDlg->IsCancelled() : m_bProgressCancelled;
+}
+
+void CMainFrame::CloseProgress() {
+    if (m_pTransferDlg != nullptr && m_pTransferDlg->m_hWnd != nullptr) m_pTransferDlg->PostMessage(WM_COMMAND, IDOK);
+}
+
+LRESULT CMainFrame::OnCancelRun(WPARAM wParam, LPARAM) {
+    // The progress dialog's Cancel is pressed; without one the flag is kept.
+    if (m_pTransferDlg != nullptr && m_pTransferDlg->m_hWnd != nullptr) {
+        m_pTransferDlg->SendMessage(WM_COMMAND, IDCANCEL);
+    } else {
+        m_bCancelFlag = wParam != 0;
+    }
+    return 0;
+}
+
+BOOL CMainFrame::AskSearchRange(int& lower, int& upper) {
+    CSearchCommUnitDlg dlg(this, lower, upper);
+    if (dlg.DoModal() != IDOK) return FALSE;
+    lower = dlg.m_nLowerAddress;
+    upper = dlg.m_nUpperAddress;
+    return TRUE;
+}
+
+BOOL CMainFrame::ChooseStations(CStationList& found, std::vector<int>& chosen) {
+    CVerbindDlgBlock dlg(this, &found);
+    if (dlg.DoModal() != IDOK) return FALSE;
+    chosen.clear();
+    for (int i = 0; i < dlg.GetSelCount(); ++i) chosen.push_back(dlg.GetSelItems()[i]);
+    return TRUE;
+}
+
+void CMainFrame::ShowSignalStatus(CModul* modul, int channel) {
+    if (modul != nullptr) modul->ShowSignalStatus(GetListView(), m_pComm->GetTransferBuffer(0), modul->GetChannel(channel));
+}
+
+comm::PollSettings CMainFrame::GetPollSettings() {
+    comm::PollSettings poll;
+    if (const CQelRemoteDTMApp* app = GetApp()) {
+        const auto& s = app->GetSettings();
+        poll.saStatusMs = s.m_nTimerSaStatus > 0 ? s.m_nTimerSaStatus : poll.saStatusMs;
+        poll.saIdMs = s.m_nTimerSaId > 0 ? s.m_nTimerSaId : poll.saIdMs;
+        poll.dtmStatusMs = s.m_nTimerDtmStatus > 0 ? s.m_nTimerDtmStatus : poll.dtmStatusMs;
+        poll.dtmIdMs = s.m_nTimerDtmId > 0 ? s.m_nTimerDtmId : poll.dtmIdMs;
+        poll.showAnalogValues = s.m_bShowAnalogValues;
+    }
+    return poll;
+}
+
+BOOL CMainFrame::IsRunswap() {
+    const CQelRemoteDTMApp* app = GetApp();
+    return app != nullptr && app->IsRunswapEnabled();
+}
+
+void CMainFrame::SetRunswap(BOOL on) {
+    if (CQelRemoteDTMApp* app = GetApp()) app->SetRunswapEnabled(on);
+    UpdateModeDisplay();
+}
+
+void CMainFrame::SetConnected(BOOL connected) {
+    if (CQelRemoteDTMApp* app = GetApp()) app->SetConnected(connected);
+}
+
+HRESULT CMainFrame::ReadFwVersion(CModulList& station, UINT* version) {
+    if (version == nullptr) return E_POINTER;
+    if (m_pOnline == nullptr || !m_pOnline->ReadCommUnitStatus(&station)) return E_FAIL;
+    const BYTE* block = station.GetStatusBlock();
+    *version = UINT((block[14] << 8) | block[15]);
+    return S_OK;
+}
+
+void CMainFrame::OnOnlineCommand(UINT id) {
+    if (m_pOnline != nullptr) m_pOnline->OnCommand(id);
+    UpdateViews(0);
+}
+
+void CMainFrame::OnUpdateOnlineCommand(CCmdUI* pCmdUI) {
+    const CQelRemoteDTMApp* app = GetApp();
+    if (m_pOnline == nullptr || app == nullptr) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    comm::CommandState state =
+        m_pOnline->GetCommandState(DWORD(app->GetFdtApplication()), app->GetAccessLevel(),
+                                   (app->GetApplicationMode() & kAppModeObservation) != 0, app->IsConnected());
+    state.portFree = !const_cast<CQelRemoteDTMApp*>(app)->GetComm().IsPortOpen();
+    if (pCmdUI->m_nID == comm::ID_STATION_ONLINE) {
+        const bool offline = state.station == nullptr || state.station->GetOnlineState() == CModulList::kOffline;
+        pCmdUI->SetText(offline ? "Station Online" : "Station Offline");
+    }
+    pCmdUI->Enable(comm::IsCommandEnabled(pCmdUI->m_nID, state));
+}
+
+LRESULT CMainFrame::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
+    return m_pOnline != nullptr ? m_pOnline->OnMessage(comm::WM_MAIN_DOWNLOAD_MODUL, wParam, lParam) : FALSE;
+}
+
+LRESULT CMainFrame::OnShowSignalStatus(WPARAM wParam, LPARAM lParam) {
+    return m_pOnline != nullptr ? m_pOnline->OnMessage(comm::WM_MAIN_SIGNAL_STATUS, wParam, lParam) : FALSE;
+}
+
+LRESULT CMainFrame::OnCounterCommandMsg(WPARAM wParam, LPARAM lParam) {
+    return m_pOnline != nullptr ? m_pOnline->OnMessage(comm::WM_MAIN_COUNTER_COMMAND, wParam, lParam) : FALSE;
+}
+
+LRESULT CMainFrame::OnLoadModul(WPARAM wParam, LPARAM lParam) {
+    return m_pOnline != nullptr ? m_pOnline->OnMessage(comm::WM_MAIN_LOAD_MODUL, wParam, lParam) : FALSE;
 }

@@ -27,6 +27,8 @@
 #include <memory>
 
 #include "comm/MainFrameComm.h"
+#include "comm/Online.h"
+#include "model/ModulList.h"
 #include "model/ModulListNotify.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/View.h"
@@ -36,6 +38,7 @@ class CModul;
 class CModulList;
 class CQelRemoteDTMDoc;
 class CQelRemoteDTMView;
+class CTransferProgressDlg;
 
 // Messages the model and the dialogs send to the main window.
 constexpr UINT WM_MAIN_SET_MODUL_STATE = WM_USER + 5;
@@ -57,7 +60,11 @@ constexpr UINT ID_INDICATOR_USER_RIGHTS = 32934;
 // UpdateViews flag: expand the tree's root and select and expand the first station.
 constexpr int kUpdateViewsSelectFirstStation = 0x8000;
 
-class CMainFrame : public CFrameWnd, public model::IMainWindowNotify, public comm::ICommHost {
+class CMainFrame : public CFrameWnd,
+                   public model::IMainWindowNotify,
+                   public comm::ICommHost,
+                   public comm::IOnlineHost,
+                   public CModulList::IFwVersionProvider {
     DECLARE_DYNCREATE(CMainFrame)
 
 public:
@@ -101,11 +108,40 @@ public:
     int CommPortClose() override;
     BOOL CheckComm() override;
     CStationList* GetStationList() override;
-    CStationList* GetSearchList() override { return nullptr; }
+    CStationList* GetSearchList() override { return m_pOnline != nullptr ? m_pOnline->GetSearchList() : nullptr; }
     CModulList* GetActiveModulList() override;
-    CModulList* GetPolledStation() override { return nullptr; }
+    CModulList* GetPolledStation() override { return m_pOnline != nullptr ? m_pOnline->GetPolledStation() : nullptr; }
     void CancelRun() override;
     HWND GetMessageOwner() override { return m_hWnd; }
+
+    // The online half: search, polling, load and store, service commands; nullptr until the
+    // window exists.
+    comm::COnlineComm* GetOnline() const { return m_pOnline.get(); }
+
+    // comm::IOnlineHost: the frame's timers, the progress dialog and the dialogs of the online
+    // commands.
+    void SetTimer(UINT id, UINT ms) override { CWnd::SetTimer(id, ms); }
+    BOOL KillTimer(UINT id) override { return CWnd::KillTimer(id); }
+    BOOL IsExiting() override;
+    void PumpInput() override;
+    void UpdateViews() override { UpdateViews(0); }
+    void RunProgress(LPCTSTR text, CModulList* perModuleStation) override;
+    BOOL HasProgress() override { return m_pTransferDlg != nullptr; }
+    void SetProgress(int percent, LPCTSTR text) override;
+    BOOL IsProgressCancelled() override;
+    void CloseProgress() override;
+    BOOL AskSearchRange(int& lower, int& upper) override;
+    BOOL ChooseStations(CStationList& found, std::vector<int>& chosen) override;
+    void SaveProject() override {}
+    BOOL SaveStation(CModulList*) override { return FALSE; }
+    void LoadEngineeringParameters(CModulList*) override {}
+    void ShowSignalStatus(CModul* modul, int channel) override;
+    comm::PollSettings GetPollSettings() override;
+    BOOL IsRunswap() override;
+    void SetRunswap(BOOL on) override;
+    void SetConnected(BOOL connected) override;
+    // CModulList::IFwVersionProvider: the version the comm unit's status block reports.
+    HRESULT ReadFwVersion(CModulList& station, UINT* version) override;
 
     // model::IMainWindowNotify: the WM_USER+9 message of the station model.
     void ObjectDeleting(CObject* object) override;
@@ -127,6 +163,15 @@ protected:
     afx_msg LRESULT OnWriteKommando(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnCommIdle(WPARAM wParam, LPARAM lParam);
     afx_msg void OnOptionsComSetup();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnOnlineCommand(UINT id);
+    afx_msg void OnUpdateOnlineCommand(CCmdUI* pCmdUI);
+    afx_msg LRESULT OnOnlineMessage(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnDownloadModul(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnShowSignalStatus(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCounterCommandMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLoadModul(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnCancelRun(WPARAM wParam, LPARAM lParam);
     afx_msg void OnOptionsChangeUser();
     afx_msg void OnUpdateOptionsChangeUser(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
@@ -138,4 +183,9 @@ private:
     model::IMainWindowNotify* m_pPreviousNotify = nullptr;
     BOOL m_bNotifyInstalled = FALSE;
     std::unique_ptr<comm::CMainFrameComm> m_pComm;
+    std::unique_ptr<comm::COnlineComm> m_pOnline;
+    CTransferProgressDlg* m_pTransferDlg = nullptr;
+    BOOL m_bProgressCancelled = FALSE;
+    BOOL m_bCancelFlag = FALSE;
+    CModulList::IFwVersionProvider* m_pPreviousFwProvider = nullptr;
 };

@@ -214,8 +214,10 @@ TEST_F(MainFrameTest, UserCommandsAreEnabledByLevelAndMode) {
         EXPECT_EQ(plat::QueryCommandState(frame, ID_OPTIONS_SETTINGS).enabled, c.settings);
         EXPECT_EQ(plat::QueryCommandState(frame, ID_OPTIONS_CHANGE_USER).enabled, c.changeUser);
     }
-    // Commands whose parts come later are there, disabled; the application's are routed.
-    for (const auto& [id, enabled] : {std::pair{32771u, FALSE}, std::pair{ID_APP_ABOUT, TRUE}, std::pair{ID_APP_EXIT, TRUE}}) {
+    // Commands whose parts come later are there, disabled; the application's and the online
+    // half's are routed ("&Link Instrument" stand-alone outside observation).
+    for (const auto& [id, enabled] : {std::pair{32843u, FALSE}, std::pair{32771u, TRUE}, std::pair{ID_APP_ABOUT, TRUE},
+                                      std::pair{ID_APP_EXIT, TRUE}}) {
         plat::CmdUIState state;
         state.m_nID = id;
         state.DoUpdate(frame, TRUE);
