@@ -1,5 +1,6 @@
 #include "testing/StandInFamily.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -18,6 +19,13 @@ std::string Utf8(BSTR text) { return _bstr_t(text, true).Utf8(); }
 
 // Own records for stand-ins built while a scope says so.
 bool g_ownRecords = false;
+// Kept sections and the codes two slots wide, for stand-ins built while a scope says so.
+int g_keptSections = 0;
+std::vector<WORD> g_wideCodes;
+
+void ApplyWidth(WORD code, int& width) {
+    if (g_keptSections > 0) width = std::find(g_wideCodes.begin(), g_wideCodes.end(), code) != g_wideCodes.end() ? 2 : 1;
+}
 
 // The default variants of the classes whose factory rows all call SetTyp.
 constexpr std::pair<ModulClass, WORD> kAlwaysSetTypDefaults[] = {
@@ -62,6 +70,9 @@ CStandInModul::CStandInModul(ModulClass cls) : ownRecords(g_ownRecords), m_class
     m_wTyp = DefaultCode(cls);
     m_strDevice.Format("%u", unsigned(m_wTyp));
     if (ownRecords) SetChannels(model::GetChannelCountOfCode(m_wTyp), 0);
+    m_nSectionCount = g_keptSections;
+    sections.assign(size_t(g_keptSections), {});
+    ApplyWidth(m_wTyp, m_nWidth);
 }
 
 CStandInModul::CStandInModul(const CStandInModul& src)
@@ -75,7 +86,9 @@ CStandInModul::CStandInModul(const CStandInModul& src)
       zunMask(src.zunMask),
       ownRecords(src.ownRecords),
       m_class(src.m_class),
+      sections(src.sections),
       m_remark(src.m_remark) {
+    m_nSectionCount = src.m_nSectionCount;
     m_fPower5V4 = src.m_fPower5V4;
     m_fPower12V = src.m_fPower12V;
     m_nWidth = src.m_nWidth;
@@ -157,8 +170,35 @@ CStandInModul& CStandInModul::SetPower(float p5V4, float p12V) {
     return *this;
 }
 
+void CStandInModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
+    if (section < 0 || size_t(section) >= sections.size() || length < 0) return;
+    sections[size_t(section)].assign(bytes, bytes + length);
+}
+
+SAFEARRAY* CStandInModul::EncodeDataSection(int section) {
+    if (section < 0 || size_t(section) >= sections.size()) return nullptr;
+    std::vector<BYTE> data = sections[size_t(section)];
+    if (data.empty()) {
+        data.assign(64, 0);
+        data[0] = BYTE(GetSlot());
+        data[1] = BYTE(section);
+        if (section == 0) {
+            data[34] = BYTE(((m_wTyp / 1000) << 4) | (m_wTyp / 100 % 10));
+            data[35] = BYTE(m_wTyp % 100);
+        }
+    }
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(data.size()));
+    void* p = nullptr;
+    if (array != nullptr && SUCCEEDED(SafeArrayAccessData(array, &p))) {
+        std::copy(data.begin(), data.end(), static_cast<BYTE*>(p));
+        SafeArrayUnaccessData(array);
+    }
+    return array;
+}
+
 void CStandInModul::SetTyp(WORD typ) {
     calls.push_back("SetTyp " + std::to_string(typ));
+    ApplyWidth(typ, m_nWidth);
     m_wTyp = typ;
     m_strDevice.Format("%u", unsigned(typ));
 }
@@ -260,6 +300,8 @@ ScopedStandInFamilies::ScopedStandInFamilies(std::vector<ModulClass> classes) : 
 ScopedStandInFamilies::~ScopedStandInFamilies() {
     for (ModulClass cls : m_classes) model::UnregisterModulClass(cls);
     g_ownRecords = false;
+    g_keptSections = 0;
+    g_wideCodes.clear();
 }
 
 std::vector<ModulClass> ScopedStandInFamilies::AllModulClasses() {
@@ -269,5 +311,10 @@ std::vector<ModulClass> ScopedStandInFamilies::AllModulClasses() {
 }
 
 void ScopedStandInFamilies::WriteOwnRecords(bool on) { g_ownRecords = on; }
+
+void ScopedStandInFamilies::KeepSections(int count, std::vector<WORD> wideCodes) {
+    g_keptSections = count > 0 ? count : 0;
+    g_wideCodes = std::move(wideCodes);
+}
 
 }  // namespace qz::testing

@@ -12,6 +12,11 @@
 // stand-ins have the binary channels their code counts and write records of their own as the
 // families do (see CStandInModul::SaveToStationFile and the following).
 //
+// With kept sections (ScopedStandInFamilies::KeepSections) new stand-ins have that many data
+// sections: they keep each section they are given and encode it back unchanged, so what a load
+// read and what a store writes can be compared byte for byte; the codes named there are two
+// slots wide.
+//
 // CStandInCommUnit is the comm unit counterpart: a CModul0 whose configuration write and I/O
 // length the test controls.
 
@@ -66,7 +71,10 @@ public:
 
     // ---- what the families override ----
     void SetTyp(WORD typ) override;  // stores the code as type code and model number
-    SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
+    // Without kept sections nullptr; with them the section as it was taken, or for a section
+    // never taken 64 bytes with slot, index and, in section 0, the type code in bytes 34 and 35.
+    SAFEARRAY* EncodeDataSection(int section) override;
+    void TakeUploadedSection(int section, const BYTE* bytes, int length) override;
     IoLength GetIoLength() const override { return io; }
     CChannel* GetChannel(int index) override;
     int GetLastMode() const override { return m_lastMode; }
@@ -103,6 +111,7 @@ public:
     int qelMask = 255;                          // backplane masks per product line
     int zunMask = 255;
     bool ownRecords = false;
+    std::vector<std::vector<BYTE>> sections;  // the kept sections (empty: never taken)
 
 private:
     model::ModulClass m_class;
@@ -136,6 +145,9 @@ public:
     static std::vector<model::ModulClass> AllModulClasses();
     // Stand-ins built from now on while the scope lives write records of their own.
     void WriteOwnRecords(bool on);
+    // Stand-ins built from now on keep `count` data sections; those of the codes named are two
+    // slots wide.
+    void KeepSections(int count, std::vector<WORD> wideCodes = {});
 
 private:
     std::vector<model::ModulClass> m_classes;

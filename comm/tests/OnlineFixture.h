@@ -28,108 +28,18 @@
 #include "platform/com/OleAuto.h"
 #include "testing/FakeSerialLine.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/StandInFamily.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
+#include "testing/platform/VirtualClock.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace onlinetest {
 
 using commtest::Bytes;
 
-// A module of any family: it keeps the sections it takes and encodes them back unchanged, so
-// what a load read and what a store writes can be compared byte for byte.
-class CRecordModul : public CModul {
-public:
-    static inline std::map<int, int> widths;  // by type code; 1 when not listed
-    static constexpr int kSections = 4;
-
-    explicit CRecordModul(WORD code = 0) {
-        m_wTyp = code;
-        m_nSectionCount = kSections;
-        sections.assign(kSections, Bytes());
-    }
-    CRecordModul(const CRecordModul& src) : CModul(src), sections(src.sections) {
-        m_nSectionCount = kSections;
-        m_nWidth = src.m_nWidth;
-    }
-    CRecordModul& operator=(const CRecordModul& src) {
-        AssignBase(src);
-        sections = src.sections;
-        return *this;
-    }
-    static CRuntimeClass* Class() {
-        static CRuntimeClass cls{"CRecordModul", int(sizeof(CRecordModul)), RUNTIME_CLASS(CModul), nullptr};
-        return &cls;
-    }
-    CRuntimeClass* GetRuntimeClass() const override { return Class(); }
-    void SetTyp(WORD typ) override {
-        m_wTyp = typ;
-        m_strDevice.Format("%u", unsigned(typ));
-        const auto it = widths.find(typ);
-        m_nWidth = it != widths.end() ? it->second : 1;
-    }
-    void TakeUploadedSection(int section, const BYTE* bytes, int length) override {
-        if (section >= 0 && section < kSections) sections[size_t(section)].assign(bytes, bytes + length);
-    }
-    SAFEARRAY* EncodeDataSection(int section) override {
-        if (section < 0 || section >= kSections) return nullptr;
-        Bytes data = sections[size_t(section)];
-        if (data.empty()) {
-            // A module built with its defaults: slot, index and the type code in section 0.
-            data.assign(COnlineSectionSize, 0);
-            data[0] = BYTE(GetSlot());
-            data[1] = BYTE(section);
-            if (section == 0) {
-                const int code = GetTyp();
-                data[34] = BYTE(((code / 1000) << 4) | (code / 100 % 10));
-                data[35] = BYTE(code % 100);
-            }
-        }
-        SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(data.size()));
-        void* p = nullptr;
-        if (SUCCEEDED(SafeArrayAccessData(array, &p))) {
-            std::copy(data.begin(), data.end(), static_cast<BYTE*>(p));
-            SafeArrayUnaccessData(array);
-        }
-        return array;
-    }
-
-    static constexpr size_t COnlineSectionSize = 64;
-    std::vector<Bytes> sections;
-};
-
-// Registers CRecordModul for every module class while it lives; a class's module is built with
-// the class's default code (its row without SetTyp, else its first row).
-class ScopedRecordFamilies {
-    static WORD DefaultCode(model::ModulClass cls) {
-        WORD first = 0;
-        for (const model::ModulTypeInfo& row : model::AllModulTypes()) {
-            if (row.cls != cls) continue;
-            if (!row.setTyp) return row.code;
-            if (first == 0) first = row.code;
-        }
-        return first;
-    }
-    template <int C>
-    static CModul* Create() {
-        return new CRecordModul(DefaultCode(model::ModulClass(C)));
-    }
-    template <int... I>
-    static void Register(std::integer_sequence<int, I...>) {
-        (Register(model::ModulClass(I), &Create<I>), ...);
-    }
-    static void Register(model::ModulClass cls, CModul* (*create)()) {
-        model::ModulClassOps ops = model::MakeModulClassOps<CRecordModul>();
-        ops.create = create;
-        model::RegisterModulClass(cls, ops);
-    }
-
-public:
-    ScopedRecordFamilies() { Register(std::make_integer_sequence<int, model::kModulClassCount>()); }
-    ScopedRecordFamilies(const ScopedRecordFamilies&) = delete;
-    ScopedRecordFamilies& operator=(const ScopedRecordFamilies&) = delete;
-    ~ScopedRecordFamilies() {
-        for (int i = 0; i < model::kModulClassCount; ++i) model::UnregisterModulClass(model::ModulClass(i));
-    }
-};
+// The modules of a station are the test support's stand-ins, keeping their data sections.
+using CRecordModul = qz::testing::CStandInModul;
+constexpr int kSections = 4;
 
 // The main window as the online half sees it.
 class TestWindow : public comm::ICommHost, public comm::IOnlineHost {
@@ -309,6 +219,7 @@ protected:
         frame = std::make_unique<comm::CMainFrameComm>(*window, *comm);
         frame->SetComRetry(1);
         online = std::make_unique<comm::COnlineComm>(*frame, *window, *window);
+        families.KeepSections(kSections);
         window->online = online.get();
         line->SetResponder([this](qz::testing::FakeSerialLine& l, const Bytes& f) {
             const stationsim::Answer answer = sim.Handle(f);
@@ -350,7 +261,7 @@ protected:
     plat::VirtualClock clock{10000};
     plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
-    ScopedRecordFamilies families;
+    qz::testing::ScopedStandInFamilies families;
     stationsim::Simulator sim;
     StatusFwVersion fwVersion{sim};
     plat::ScopedInstall<CModulList::IFwVersionProvider> useFw{model::g_fwVersionProvider, &fwVersion};

@@ -38,9 +38,8 @@ class TransferRunTest : public OnlineFixture {
 protected:
     void SetUp() override {
         OnlineFixture::SetUp();
-        CRecordModul::widths = {{kWideCode, 2}};
+        families.KeepSections(kSections, {kWideCode});
     }
-    void TearDown() override { CRecordModul::widths.clear(); }
 
     // The I/O modules of a station as (slot, code).
     static std::vector<std::pair<int, int>> Modules(CModulList* station) {
