@@ -178,10 +178,10 @@ int main(int argc, char** argv) {
         plat::ScopedInstall<plat::IMessageBoxService> useAnswers(plat::g_messageBoxes, &answers);
 
         stationsim::Simulator sim;
-        stationsim::StationSpec spec;
-        spec.address = kAddress;
-        for (int slot = 1; slot <= 48; ++slot) spec.modules.push_back({slot, kModuleCode, kSections, 1});
-        sim.AddStation(spec);
+        stationsim::StationSpec layout;
+        layout.address = kAddress;
+        for (int slot = 1; slot <= 48; ++slot) layout.modules.push_back({slot, kModuleCode, kSections, 1});
+        sim.AddStation(layout);
         stationsim::PtyFront front(sim, kBaud);
         if (!front.Start()) {
             std::fprintf(stderr, "loadAllBench: the pseudo-terminal could not be opened\n");

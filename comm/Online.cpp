@@ -407,14 +407,25 @@ CModulList* COnlineComm::PolledCandidate() {
     return station != nullptr && IsOnline(station) ? station : nullptr;
 }
 
-void COnlineComm::TimerLoadStatus() {
-    const BOOL wasSet = m_host.KillTimer(kTimerStatus);
-    TraceMessage(9, nullptr, 0, "==> CMainFrame::TimerLoadStatus: Start");
+CModulList* COnlineComm::BeginPoll(UINT id, BOOL& wasSet) {
+    wasSet = m_host.KillTimer(id);
     CModulList* station = PolledCandidate();
     if (SetPolledStation(station)) {
         m_nValueStep = 99;
         m_nObservedSection = 0;
     }
+    return station;
+}
+
+void COnlineComm::EndPoll(UINT id, bool changed, BOOL wasSet, int standaloneMs, int frameMs) {
+    if (changed) m_host.UpdateViews();
+    if (wasSet) m_host.SetTimer(id, UINT(m_commHost.IsStandalone() ? standaloneMs : frameMs));
+}
+
+void COnlineComm::TimerLoadStatus() {
+    TraceMessage(9, nullptr, 0, "==> CMainFrame::TimerLoadStatus: Start");
+    BOOL wasSet = FALSE;
+    CModulList* station = BeginPoll(kTimerStatus, wasSet);
     bool changed = false;
     if (station != nullptr) {
         const int previous = station->GetOnlineState();
@@ -453,9 +464,8 @@ void COnlineComm::TimerLoadStatus() {
         }
         if (station->GetOnlineState() != previous) changed = true;
     }
-    if (changed) m_host.UpdateViews();
-    if (wasSet) m_host.SetTimer(kTimerStatus, UINT(m_commHost.IsStandalone() ? m_host.GetPollSettings().saStatusMs
-                                                                             : m_host.GetPollSettings().dtmStatusMs));
+    const PollSettings poll = m_host.GetPollSettings();
+    EndPoll(kTimerStatus, changed, wasSet, poll.saStatusMs, poll.dtmStatusMs);
     TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadStatus: Ende");
 }
 
@@ -470,13 +480,9 @@ int COnlineComm::NextObservationSection(int section) const {
 }
 
 void COnlineComm::TimerLoadID() {
-    const BOOL wasSet = m_host.KillTimer(kTimerTypeIds);
     TraceMessage(9, nullptr, 0, "==> CMainFrame::TimerLoadID: Start");
-    CModulList* station = PolledCandidate();
-    if (SetPolledStation(station)) {
-        m_nValueStep = 99;
-        m_nObservedSection = 0;
-    }
+    BOOL wasSet = FALSE;
+    CModulList* station = BeginPoll(kTimerTypeIds, wasSet);
     bool changed = false;
     if (station != nullptr) {
         const int previous = station->GetOnlineState();
@@ -549,9 +555,8 @@ void COnlineComm::TimerLoadID() {
         }
         if (station->GetOnlineState() != previous) changed = true;
     }
-    if (changed) m_host.UpdateViews();
-    if (wasSet) m_host.SetTimer(kTimerTypeIds, UINT(m_commHost.IsStandalone() ? m_host.GetPollSettings().saIdMs
-                                                                              : m_host.GetPollSettings().dtmIdMs));
+    const PollSettings poll = m_host.GetPollSettings();
+    EndPoll(kTimerTypeIds, changed, wasSet, poll.saIdMs, poll.dtmIdMs);
     TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadID: Ende");
 }
 
@@ -595,9 +600,8 @@ void COnlineComm::TimerLoadRedStatus() {
         }
         if (station->GetOnlineState() != previousState) changed = true;
     }
-    if (changed) m_host.UpdateViews();
-    if (wasSet) m_host.SetTimer(kTimerRedundancy, UINT(m_commHost.IsStandalone() ? m_host.GetPollSettings().saIdMs
-                                                                                 : m_host.GetPollSettings().dtmStatusMs));
+    const PollSettings poll = m_host.GetPollSettings();
+    EndPoll(kTimerRedundancy, changed, wasSet, poll.saIdMs, poll.dtmStatusMs);
     TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadRedStatus: Ende");
 }
 

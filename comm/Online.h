@@ -211,6 +211,11 @@ private:
     void TimerVerbindung();
     void OnLinkInstrumentEnd();
     void TakeFoundStation(CStation* found);
+    // The start of a polling routine: its timer killed (wasSet: whether it was set) and the
+    // station it polls (the cycle restarts when that changed); the end: views updated on a
+    // change and the timer re-armed with the interval of the mode.
+    CModulList* BeginPoll(UINT id, BOOL& wasSet);
+    void EndPoll(UINT id, bool changed, BOOL wasSet, int standaloneMs, int frameMs);
     void TimerLoadStatus();
     void TimerLoadID();
     void TimerLoadRedStatus();

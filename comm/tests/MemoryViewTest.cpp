@@ -60,9 +60,9 @@ class MemoryViewRead : public OnlineFixture {
 protected:
     void SetUp() override {
         OnlineFixture::SetUp();
-        stationsim::StationSpec spec;
-        spec.address = 5;
-        ASSERT_TRUE(sim.AddStation(spec));
+        stationsim::StationSpec layout;
+        layout.address = 5;
+        ASSERT_TRUE(sim.AddStation(layout));
     }
 };
 

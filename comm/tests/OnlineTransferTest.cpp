@@ -56,11 +56,11 @@ class LoadAllTest : public TransferRunTest {
 protected:
     void SetUp() override {
         TransferRunTest::SetUp();
-        StationSpec spec;
-        spec.address = kAddress;
-        spec.modules = {{1, 1101, 4, 1}, {5, 2101, 4, 1}, {7, kWideCode, 4, 2}, {30, 4101, 4, 1}};
-        ASSERT_TRUE(sim.AddStation(spec));
-        for (const ModuleSpec& m : spec.modules)
+        StationSpec layout;
+        layout.address = kAddress;
+        layout.modules = {{1, 1101, 4, 1}, {5, 2101, 4, 1}, {7, kWideCode, 4, 2}, {30, 4101, 4, 1}};
+        ASSERT_TRUE(sim.AddStation(layout));
+        for (const ModuleSpec& m : layout.modules)
             for (int i = 0; i < 4; ++i) ASSERT_TRUE(sim.PutRecord(kAddress, m.slot, i, Section(m.slot, i, m.typeCode, uint8_t(m.slot * 4 + i))));
         station = AddProjectStation(kAddress);
         old = AddModul(station, 2, 1101);
@@ -145,9 +145,9 @@ class StoreAllTest : public TransferRunTest {
 protected:
     void SetUp() override {
         TransferRunTest::SetUp();
-        StationSpec spec;
-        spec.address = kAddress;
-        ASSERT_TRUE(sim.AddStation(spec));
+        StationSpec layout;
+        layout.address = kAddress;
+        ASSERT_TRUE(sim.AddStation(layout));
         station = AddProjectStation(kAddress);
         for (auto [slot, code] : std::vector<std::pair<int, int>>{{1, 1101}, {3, kWideCode}, {6, 4101}}) {
             CRecordModul* m = AddModul(station, slot, code);
