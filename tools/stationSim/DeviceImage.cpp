@@ -97,6 +97,20 @@ uint16_t DeviceImage::PerSlotWord(const Station& st, int slot, size_t i, int u) 
     return (slot == 102 && (i == 0 || i == 49) && st.active == u) ? uint16_t(w | 0x8000) : w;
 }
 
+// The values of the moving modules whose words a read of a value record covered move on.
+void DeviceImage::MoveValues(Station& st, int slot, size_t first, size_t words) {
+    const size_t pw = size_t(PerSlotWords(slot));
+    std::vector<uint16_t>& values = st.perSlot[slot];
+    for (const ModuleSpec& m : st.spec.modules) {
+        if (m.valueStep == 0) continue;
+        for (size_t w = size_t(m.slot) * pw; w < size_t(m.slot + 1) * pw; ++w) {
+            if (w < first || w >= first + words) continue;
+            const int next = values[w] + m.valueStep;
+            values[w] = uint16_t(next > kValueTop ? kValueBottom : next);
+        }
+    }
+}
+
 bool DeviceImage::AddStation(const StationSpec& spec) {
     if (spec.address < 1 || spec.address > 120) return false;
     std::array<bool, 49> used{};
@@ -118,6 +132,13 @@ bool DeviceImage::AddStation(const StationSpec& spec) {
         first[35] = uint8_t(m.typeCode % 100);
         const uint8_t id = TypeId(m.typeCode);
         st.perSlot[101][size_t(m.slot)] = uint16_t(id << 8 | id);
+        st.perSlot[102][size_t(m.slot)] = m.status;
+        if (m.valueStep != 0) {
+            for (int slot : {105, 106, 107, 108}) {
+                const int pw = PerSlotWords(slot);
+                for (int w = 0; w < pw; ++w) st.perSlot[slot][size_t(m.slot * pw + w)] = kValueBottom;
+            }
+        }
     }
     const uint8_t fwMajor = uint8_t(spec.firmware >> 8), fwMinor = uint8_t(spec.firmware & 0xFF);
     for (int u = 0; u < (spec.redundant ? 2 : 1); ++u) {
@@ -285,6 +306,7 @@ RecordResult DeviceImage::Read(uint8_t unitAddress, uint16_t file, uint16_t reco
         if (index >= kPerSlotCount || first + words > size) return Fail(kIllegalDataAddress);
         Bytes data(size_t(words) * 2);
         for (size_t i = 0; i < words; ++i) PutWord(data, i * 2, PerSlotWord(*st, slot, first + i, u));
+        if (slot >= 105) MoveValues(*st, slot, first, words);
         return RecordResult{0, data};
     }
     if (IsErrorRecord(*st, slot, index)) {

@@ -62,6 +62,9 @@ private:
     static int PerSlotWords(int slot);
     static uint16_t NaturalWords(int slot, int index);
     static bool IsErrorRecord(const Station& st, int slot, int index);
+    static void MoveValues(Station& st, int slot, size_t first, size_t words);
+    static constexpr uint16_t kValueBottom = 10000;  // 0 %
+    static constexpr uint16_t kValueTop = 50000;     // 100 %
     static uint16_t PerSlotWord(const Station& st, int slot, size_t i, int u);
     static Bytes StatusBlock(const Station& st, int unit);
     static Bytes PartnerBlock(Station& st, int unit);

@@ -76,6 +76,12 @@ struct ModuleSpec {
     uint16_t typeCode = 0;  // e.g. 1101; section 0 carries it in bytes 34 and 35
     int sections = 4;       // data sections (index 0 to sections - 1), 64 bytes each
     int width = 1;          // slots occupied
+    // Status word 1 of the module in record 102 (0x8000: present and running).
+    uint16_t status = 0;
+    // Non-zero: the module's measured values (its words of records 105 to 108) start at 10000
+    // and move on by this step after every read of them, from 50000 back to 10000 (the scale
+    // of 0 to 100 %), as a live signal does.
+    int valueStep = 0;
 };
 
 struct StationSpec {
