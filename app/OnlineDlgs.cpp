@@ -277,6 +277,9 @@ void COnlinePollDlg::DispatchWaiting() {
 }
 
 void COnlinePollDlg::RestartTick() {
+    // The coloured texts again: a repaint of the dialog since the last poll took them away.
+    const auto texts = m_texts;
+    for (const auto& [id, colour] : texts) PaintText(id, colour);
     PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
     m_bPollPosted = FALSE;
     if (!IsCancelPending()) {
@@ -284,7 +287,16 @@ void COnlinePollDlg::RestartTick() {
     }
 }
 
+void COnlinePollDlg::EndPoll(int result) {
+    // A close the poll posted after the person's own is late: the dialog has ended.
+    if (m_bEnded) return;
+    m_bEnded = TRUE;
+    if (m_pStation != nullptr) m_pStation->SetUnitAddress(m_nSavedUnitAddress);
+    EndDialog(result);
+}
+
 void COnlinePollDlg::OnOK() {
+    if (m_bEnded) return;
     TraceMessage(7, nullptr, 0, "OnOK\r\n");
     SetCancelPending();
     if (m_nTimerId != 0) {
@@ -295,11 +307,11 @@ void COnlinePollDlg::OnOK() {
         PostMessage(WM_COMMAND, IDOK);
         return;
     }
-    if (m_pStation != nullptr) m_pStation->SetUnitAddress(m_nSavedUnitAddress);
-    EndDialog(IDOK);
+    EndPoll(IDOK);
 }
 
 void COnlinePollDlg::OnCancel() {
+    if (m_bEnded) return;
     TraceMessage(7, nullptr, 0, "--> OnCancel: Start\r\n");
     SetCancelPending();
     if (m_nTimerId != 0) {
@@ -311,14 +323,13 @@ void COnlinePollDlg::OnCancel() {
         PostMessage(WM_COMMAND, IDCANCEL);
         return;
     }
-    if (m_pStation != nullptr) m_pStation->SetUnitAddress(m_nSavedUnitAddress);
-    EndDialog(IDCANCEL);
+    EndPoll(IDCANCEL);
 }
 
 void COnlinePollDlg::OnPaint() {
-    // The controls paint themselves; the LEDs and coloured texts go over them again.
-    { CPaintDC dc(this); }
-    RepaintColours();
+    // Validates only: the LEDs, the bar and the coloured texts are drawn by the opening and
+    // the polls.
+    CPaintDC dc(this);
 }
 
 void COnlinePollDlg::OnHelpButton() {
@@ -371,13 +382,6 @@ void COnlinePollDlg::PaintText(int id, COLORREF background) {
     CString text;
     control->GetWindowText(text);
     DrawStatusText(this, id, text, FALSE, FALSE, background);
-}
-
-void COnlinePollDlg::RepaintColours() {
-    const std::vector<Led> leds = m_leds;
-    for (const Led& led : leds) PaintLed(led.id, led.colour, led.offsetX);
-    const auto texts = m_texts;
-    for (const auto& [id, colour] : texts) PaintText(id, colour);
 }
 
 // ---- the measured-value dialog ---------------------------------------------------------------

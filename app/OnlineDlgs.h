@@ -145,7 +145,6 @@ protected:
 
     void PaintLed(int id, COLORREF colour, int offsetX = 0);
     void PaintText(int id, COLORREF background);
-    void RepaintColours();
 
     app::IOnlineDlgHost& Host() { return m_pHost != nullptr ? *m_pHost : app::OnlineDlgHost(); }
 
@@ -164,8 +163,11 @@ private:
     // Takes the dialog's timer messages of the tick and the poll out of the queue; the others
     // (at most `keep`) are posted again.
     void DrainTimerMessages(size_t keep);
+    // Puts the station's unit address back and ends the dialog, once.
+    void EndPoll(int result);
 
     app::IOnlineDlgHost* m_pHost = nullptr;
+    BOOL m_bEnded = FALSE;
     struct Led {
         int id;
         COLORREF colour;
