@@ -32,12 +32,6 @@ constexpr int kRecordCommUnitStatus = 141;
 // Pixels between a status line's LED and its text.
 constexpr int kStatusLedOffset = 50;
 
-CString Load(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 const plat::DialogTemplate kMessWertTemplate = {
     app::IDD_MESSWERT,
     "Signal / Status of ",
@@ -462,13 +456,13 @@ void CMessWertDlg::ShowStatusLines() {
             line->ShowWindow(SW_HIDE);
             continue;
         }
-        line->SetWindowText(Load(lines[i]));
+        line->SetWindowText(Text(lines[i]));
         line->ShowWindow(SW_SHOW);
         PaintLed(app::IDC_MW_STATUS_LINE1 + i, kLedOff, kStatusLedOffset);
     }
     if (m_scale.kind == Kind::OutputIsolator && m_pChannel != nullptr && m_pChannel->GetAMode() == 1) {
         CString text;
-        text.Format("%s:\t%4.2f %s", (LPCTSTR)Load(IDS_SIMULATION_VALUE), m_pChannel->GetSimulationValue() / 100.0 * 16.0 + 4.0, "mA");
+        text.Format("%s:\t%4.2f %s", (LPCTSTR)Text(IDS_SIMULATION_VALUE), m_pChannel->GetSimulationValue() / 100.0 * 16.0 + 4.0, "mA");
         SetDlgItemText(app::IDC_MW_SIMULATION, text);
         GetDlgItem(app::IDC_MW_SIMULATION)->ShowWindow(SW_SHOW);
         PaintText(app::IDC_MW_SIMULATION, kYellow);
@@ -568,7 +562,7 @@ void CMessWertDlg::CounterHandling(unsigned status) {
         }
     };
     if ((mode & 0xFF) > 1 && (mode & 0x8) == 0) {
-        text = Load(IDS_START_COUNTER);
+        text = Text(IDS_START_COUNTER);
         m_pModul->SetCounterCommand(1);
         if ((mode & 7) == 2 || (mode & 7) == 3) readCounter();
     } else if ((mode & 0x8) != 0) {
@@ -672,7 +666,7 @@ BOOL CMWStatusDlg2::OnInitDialog() {
         number.Format("%d", i + 1);
         SetDlgItemText(app::IDC_ST_NUMBER + i, number);
         SetDlgItemText(app::IDC_ST_CHANNEL_TAG + i, channel->GetTagNo());
-        SetDlgItemText(app::IDC_ST_DIRECTION + i, Load(channel->IsOutput() ? IDS_OUT : IDS_IN));
+        SetDlgItemText(app::IDC_ST_DIRECTION + i, Text(channel->IsOutput() ? IDS_OUT : IDS_IN));
         for (int id : {app::IDC_ST_NUMBER + i, app::IDC_ST_CHANNEL_TAG + i, app::IDC_ST_STATE_LED + 2 * i, app::IDC_ST_DIRECTION + i}) {
             GetDlgItem(id)->ShowWindow(SW_SHOW);
         }

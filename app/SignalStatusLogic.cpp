@@ -18,12 +18,6 @@ constexpr UINT IDS_UNIT_MV = 62120;
 constexpr UINT IDS_UNIT_FAHRENHEIT = 62121;
 constexpr UINT IDS_UNIT_HZ = 62122;
 
-CString Load(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 // Type codes by kind: ranges of codes, with the product-line hundreds they occur in.
 struct CodeRange {
     int from;
@@ -79,6 +73,12 @@ double EngineeringValue(const ValueScale& scale, unsigned raw) {
 
 }  // namespace
 
+CString Text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
 BYTE ExpectedTypeId(WORD typeCode) { return BYTE((typeCode / 1000) * 16 + typeCode % 100); }
 
 Kind KindOf(WORD typeCode) {
@@ -112,7 +112,7 @@ ValueScale ScaleFor(CModul& modul, CChannel* channel) {
             if ((mode & 7) < 2 || (mode & 0x80) != 0) {
                 channelRange();
                 scaleLimits(first);
-                scale.unit = Load(IDS_UNIT_HZ);
+                scale.unit = Text(IDS_UNIT_HZ);
             } else {
                 scale.bottom = 0.0f;
                 scale.top = (mode & 0x4) != 0 ? 4095.0f : 4294967296.0f;
@@ -124,7 +124,7 @@ ValueScale ScaleFor(CModul& modul, CChannel* channel) {
         case Kind::Transmitter:
         case Kind::OutputIsolator:
             scaleLimits(analog);
-            scale.unit = Load(IDS_UNIT_MA);
+            scale.unit = Text(IDS_UNIT_MA);
             break;
         case Kind::Resistance:
         case Kind::Thermocouple:
@@ -135,18 +135,18 @@ ValueScale ScaleFor(CModul& modul, CChannel* channel) {
             if (scale.kind == Kind::Voltage) {
                 scale.unit = "V";
             } else if (thermo != nullptr && thermo->GetSensor() != 0) {
-                scale.unit = Load(thermo->IsFahrenheit() ? IDS_UNIT_FAHRENHEIT : IDS_UNIT_CELSIUS);
+                scale.unit = Text(thermo->IsFahrenheit() ? IDS_UNIT_FAHRENHEIT : IDS_UNIT_CELSIUS);
             } else if (scale.kind == Kind::Resistance) {
                 scale.unit = "W";
                 scale.symbolFont = TRUE;
             } else {
-                scale.unit = Load(IDS_UNIT_MV);
+                scale.unit = Text(IDS_UNIT_MV);
             }
             break;
         }
         case Kind::Other:
             // No raw range of its own: the full scale, so that the value is still drawn.
-            scale.unit = Load(IDS_UNIT_MA);
+            scale.unit = Text(IDS_UNIT_MA);
             break;
     }
     if (scale.typeCode >= 3001 && scale.typeCode <= 3999 && analog != nullptr) {

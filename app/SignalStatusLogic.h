@@ -53,6 +53,9 @@ constexpr long long kDefaultRedLevel = 52500;
 // More failed type reads in a row than this close a dialog.
 constexpr int kMaxFailedReads = 7;
 
+// The text of a string-table id.
+CString Text(UINT id);
+
 // The type id a comm unit reports for a module of this type code: (code / 1000) x 16 +
 // code % 100.
 BYTE ExpectedTypeId(WORD typeCode);
