@@ -143,7 +143,7 @@ protected:
     CWnd* MainWindow() override { return &main; }
     CModulList* ActiveStation() override { return station; }
     BOOL IsStandalone() override { return standalone; }
-    BOOL IsOnlineFrameApplication() override { return FALSE; }
+    BOOL IsOnlineFrameApplication() override { return onlineFrame; }
     int Dpv1ResponseTimeoutMs() override { return 20000; }
     HRESULT IsCommUnitActive(CModulList* s, int* active) override {
         return app::ReadCommUnitActive(&main, transfer.GetTransferBuffer(0), s, active);
@@ -155,6 +155,7 @@ protected:
     qz::testing::FakeSerialLine* line = new qz::testing::FakeSerialLine;
     CMyComm serial{std::unique_ptr<plat::serial::ISerialLine>(line)};
     BOOL standalone = TRUE;
+    BOOL onlineFrame = FALSE;
     CCommPortUsers users{serial, [this] { return standalone; }};
     comm::CMainFrameComm transfer{*this, serial};
     MainWnd main;
@@ -236,6 +237,37 @@ TEST_F(OnlineDlgTest, MeasuredValueDialogReadsTheSameOverTheFramesDpv1Channel) {
     EXPECT_TRUE(sim.Journal().empty()) << "nothing went over the serial line";
     // Values 10000 and 10160 on 0 to 400 degrees.
     EXPECT_EQ(values, (std::vector<std::string>{"   0.0", "   0.0", "   1.6"}));
+}
+
+TEST_F(OnlineDlgTest, AnOnlineFrameApplicationTakesTypeAndStatusFromTheModule) {
+    SimDpv1 dpv1(sim);
+    transfer.SetDpv1Transfer(&dpv1);
+    standalone = FALSE;
+    onlineFrame = TRUE;
+    CProbeModul* modul = AddModul(3104, 3);
+    for (int i = 0; i < 4; ++i) AddScaled<CTransmitterChannel>(*modul);
+    // The main window's polling keeps these current: channel 4 has a line fault.
+    modul->SetTypeIds(0x3434);
+    modul->SetStatusWord1(0x8000);
+    modul->SetStatusWord2(0x0020);
+    CMessWertDlg dlg(nullptr, transfer.GetTransferBuffer(0), modul, modul->GetChannel(3));
+    dlg.SetHost(this);
+    std::vector<WPARAM> reads;
+    main.beforeRead = [&](WPARAM wParam) { reads.push_back(wParam); };
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(app::IDC_MW_CHANNEL), "4");
+        EXPECT_EQ(d.Text(app::IDC_MW_STATUS_LINE1 + 1), "line break") << "more than one channel";
+        Tick();
+        EXPECT_EQ(modul->GetState(), kStateOk);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_MW_STATUS_LINE1), kRed);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_MW_STATUS_LINE1 + 1), kLedOff);
+        EXPECT_EQ(modul->GetChannel(3)->GetStatus(), 2);
+        EXPECT_EQ(d.Text(app::IDC_OD_STATE), "line fault");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // Only the value: record 107 at the slot of the second channel pair.
+    EXPECT_EQ(reads, (std::vector<WPARAM>{(WPARAM(1) << 16) | 107}));
 }
 
 TEST_F(OnlineDlgTest, CounterInMode2ShowsTheCounterAndStartsIt) {

@@ -39,6 +39,8 @@ public:
         return index >= 0 && size_t(index) < channels.size() ? channels[size_t(index)].get() : nullptr;
     }
     SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
+    // As the families with a second status word answer it.
+    int GetStatusWord2() const override { return m_nStatusWord2; }
     void SetCounterParam1(int value) override { counterParam1 = value; }
     void SetCounterCommand(int command) override { counterCommand = command; }
 
