@@ -60,6 +60,9 @@ WindowKind KindOfCtl(Ctl kind) {
         case Ctl::ListBox: return WindowKind::ListBox;
         case Ctl::Spin: return WindowKind::Spin;
         case Ctl::Progress: return WindowKind::Progress;
+        case Ctl::Tab: return WindowKind::Tab;
+        case Ctl::IpAddress: return WindowKind::IpAddress;
+        case Ctl::Grid: return WindowKind::Grid;
         default: return WindowKind::Button;
     }
 }
@@ -74,7 +77,10 @@ DWORD StyleOfRow(const DialogControl& row, bool groupStart) {
             style |= ES_AUTOHSCROLL | WS_BORDER;
             tabStop = true;
             break;
-        case Ctl::PushButton: tabStop = true; break;
+        case Ctl::PushButton:
+        case Ctl::Tab:
+        case Ctl::IpAddress:
+        case Ctl::Grid: tabStop = true; break;
         case Ctl::DefPushButton:
             style = (style & ~BS_TYPEMASK) | BS_DEFPUSHBUTTON;
             tabStop = true;

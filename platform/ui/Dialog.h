@@ -56,6 +56,9 @@ enum class Ctl {
     ListBox,
     Spin,
     Progress,
+    Tab,
+    IpAddress,
+    Grid,
 };
 
 // Style bits of a template row that are not window styles: leave WS_TABSTOP off, start hidden.

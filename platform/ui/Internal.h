@@ -9,8 +9,9 @@
 //                        dispatch, notifications, focus, timers, and the table of control classes
 //   MessageLoop.cpp      the posted-message queue and the loops that pump it
 //   WindowFunctions.cpp  the rest of CWnd and the Win32 window functions, over the core
-//   the control families (ButtonCtrl, EditCtrl, ItemListCtrls, RangeCtrls, TreeListCtrls),
-//   menus, dialogs, views, the frames that hold them, the application
+//   the control families (ButtonCtrl, EditCtrl, ItemListCtrls, RangeCtrls, TreeListCtrls,
+//   TabCtrl, IpAddressCtrl, GridCtrl), menus, dialogs, views, the frames that hold them, the
+//   application
 // A lower file that must reach a higher one does so through a hook the higher one installs
 // (the control classes, the application link). This header includes none of the layer's
 // class headers, so it stays below all of them.
@@ -49,6 +50,9 @@ enum class WindowKind {
     ListBox,
     Spin,
     Progress,
+    Tab,
+    IpAddress,
+    Grid,
     Splitter,
     Tree,
     List,
@@ -294,6 +298,17 @@ QWidget* NewListWidget(DWORD style, QWidget* parent);
 
 // One arrow click on a spin button (+1 up or right, -1 down or left), as the user makes it.
 void SpinStep(HWND spin, int arrow);
+
+// ---- what a person does to the newer controls, for the test driver ----
+
+// A click on a tab's caption (TabCtrl.cpp): the focus, then the page change as the tab control
+// notifies it.
+void TabClick(HWND tab, int index);
+// Typing "a.b.c.d" into an IP address control field by field (IpAddressCtrl.cpp); a field whose
+// text is already there is left alone.
+void IpTypeAddress(HWND ip, const char* text);
+// Pressing the mouse on a grid cell, dragging to another and letting go (GridCtrl.cpp).
+void GridDrag(HWND grid, int row, int col, int rowSel, int colSel);
 
 // ---- radio buttons (ButtonCtrl.cpp) ----
 

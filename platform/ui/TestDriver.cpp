@@ -71,6 +71,10 @@ CString DialogDriver::Text(int id) const {
 void DialogDriver::SetText(int id, const char* text) {
     const HWND h = Item(id);
     if (!IsWindowEnabled(h)) return;
+    if (WindowRec* rec = FindWindowRec(h); rec != nullptr && rec->kind == WindowKind::IpAddress) {
+        IpTypeAddress(h, text);
+        return;
+    }
     QLineEdit* line = WidgetOf<QLineEdit>(h);
     if (auto* combo = WidgetOf<QComboBox>(h)) line = combo->lineEdit();
     if (line != nullptr) {
@@ -130,6 +134,8 @@ void DialogDriver::Select(int id, int index) {
     } else if (auto* list = WidgetOf<QListWidget>(h)) {
         if (index < 0 || index >= list->count()) return;
         list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    } else if (WindowRec* rec = FindWindowRec(h); rec != nullptr && rec->kind == WindowKind::Tab) {
+        TabClick(h, index);
     }
 }
 
@@ -167,6 +173,7 @@ int DialogDriver::Selection(int id) const {
     if (rec == nullptr) return -1;
     if (rec->kind == WindowKind::ComboBox) return static_cast<CComboBox*>(CWnd::FromHandle(h))->GetCurSel();
     if (rec->kind == WindowKind::ListBox) return static_cast<CListBox*>(CWnd::FromHandle(h))->GetCurSel();
+    if (rec->kind == WindowKind::Tab) return static_cast<CTabCtrl*>(CWnd::FromHandle(h))->GetCurSel();
     return -1;
 }
 
@@ -177,6 +184,9 @@ std::vector<CString> DialogDriver::Items(int id) const {
         for (int i = 0; i < combo->count(); ++i) items.push_back(FromQ(combo->itemText(i)));
     } else if (auto* list = WidgetOf<QListWidget>(h)) {
         for (int i = 0; i < list->count(); ++i) items.push_back(FromQ(list->item(i)->text()));
+    } else if (WindowRec* rec = FindWindowRec(h); rec != nullptr && rec->kind == WindowKind::Tab) {
+        auto* tab = static_cast<CTabCtrl*>(CWnd::FromHandle(h));
+        for (int i = 0; i < tab->GetItemCount(); ++i) items.push_back(tab->GetItemText(i));
     }
     return items;
 }
@@ -193,6 +203,16 @@ int DialogDriver::Position(int id) const {
     if (rec->kind == WindowKind::Spin) return static_cast<CSpinButtonCtrl*>(CWnd::FromHandle(h))->GetPos();
     if (rec->kind == WindowKind::Progress) return static_cast<CProgressCtrl*>(CWnd::FromHandle(h))->GetPos();
     return 0;
+}
+
+CString DialogDriver::Cell(int id, int row, int col) const {
+    WindowRec* rec = FindWindowRec(Item(id));
+    if (rec == nullptr || rec->kind != WindowKind::Grid) return CString();
+    return static_cast<CMSFlexGrid*>(CWnd::FromHandle(rec->hwnd))->GetTextMatrix(row, col);
+}
+
+void DialogDriver::SelectCells(int id, int row, int col, int rowSel, int colSel) {
+    GridDrag(Item(id), row, col, rowSel, colSel);
 }
 
 void DialogDriver::Close() {

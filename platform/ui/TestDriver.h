@@ -30,7 +30,8 @@ public:
 
     CString Text(int id) const;
     // Replaces the text of an edit or editable combo box as typed (EN_CHANGE, CBN_EDITCHANGE);
-    // the edit's rules apply (ES_NUMBER, length limit).
+    // the edit's rules apply (ES_NUMBER, length limit). An IP address control takes "a.b.c.d"
+    // field by field, each field finished as a person does (IPN_FIELDCHANGED when it changed).
     void SetText(int id, const char* text);
     // Types the characters one by one at the caret (one EN_CHANGE each); '\b' is a backspace.
     void Type(int id, const char* chars);
@@ -39,16 +40,20 @@ public:
     // hidden button does nothing.
     void Click(int id);
     int Checked(int id) const;  // BST_ value
-    // Combo box or list box: the user picks the item (CBN_SELCHANGE, LBN_SELCHANGE).
+    // Combo box or list box: the user picks the item (CBN_SELCHANGE, LBN_SELCHANGE). Tab
+    // control: the user clicks the caption (focus, TCN_SELCHANGING, TCN_SELCHANGE).
     void Select(int id, int index);
-    bool Select(int id, const char* text);  // the item with exactly that text
-    void Toggle(int id, int index);         // multiple-selection list box: flips one item
-    void DoubleClick(int id, int index);    // list box: select, then LBN_DBLCLK
-    int Selection(int id) const;            // -1 when none
-    std::vector<CString> Items(int id) const;
-    void Spin(int id, int steps);  // arrow clicks on a spin button (up for positive steps)
-    int Position(int id) const;    // spin button or progress bar
-    void Close();                  // the close box
+    bool Select(int id, const char* text);     // the item with exactly that text
+    void Toggle(int id, int index);            // multiple-selection list box: flips one item
+    void DoubleClick(int id, int index);       // list box: select, then LBN_DBLCLK
+    int Selection(int id) const;               // -1 when none; a tab control's page too
+    std::vector<CString> Items(int id) const;  // a tab control's captions too
+    void Spin(int id, int steps);              // arrow clicks on a spin button (up for positive steps)
+    int Position(int id) const;                // spin button or progress bar
+    // Grid: a cell's text, and selecting with the mouse from (row, col) to (rowSel, colSel).
+    CString Cell(int id, int row, int col) const;
+    void SelectCells(int id, int row, int col, int rowSel, int colSel);
+    void Close();  // the close box
     bool Screenshot(const std::string& path) const;
 
 private:

@@ -418,8 +418,15 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
     WindowRec* rec = FindWindowRec(m_hWnd);
     if (rec == nullptr || !rec->widget) return;
     if (rec->widget->isWindow()) {
-        rec->widget->move(x, y);
-        rec->widget->resize(std::max(nWidth, 0), std::max(nHeight, 0));
+        QWidget* w = rec->widget;
+        const QSize size(std::max(nWidth, 0), std::max(nHeight, 0));
+        w->move(x, y);
+        // A dialog of fixed size keeps its new size fixed.
+        if (w->minimumSize() == w->maximumSize()) {
+            w->setFixedSize(size);
+        } else {
+            w->resize(size);
+        }
     } else {
         rec->widget->setGeometry(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
     }

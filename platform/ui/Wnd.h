@@ -63,7 +63,8 @@ public:
 
     // ---- creation and destruction ----
     // Class names: nullptr or any name not below makes a plain window; "EDIT", "BUTTON",
-    // "STATIC", "COMBOBOX", "LISTBOX", "msctls_updown32" and "msctls_progress32" make controls.
+    // "STATIC", "COMBOBOX", "LISTBOX", "msctls_updown32", "msctls_progress32", "SysTabControl32",
+    // "SysIPAddress32" and "MSFlexGrid" make controls.
     virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                         const RECT& rect, CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
