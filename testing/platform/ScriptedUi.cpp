@@ -92,4 +92,18 @@ void ScriptedUi::FileDialogOpened(FileDialogDriver& dialog) {
 
 void ScriptedUi::Fail(const std::string& problem) const { ReportFailure(m_fail, "ScriptedUi", problem); }
 
+std::vector<std::string> ScreenshotPages(DialogDriver& dialog, int tabId, const std::string& stem) {
+    std::vector<std::string> paths;
+    const int shown = dialog.Selection(tabId);
+    const size_t pages = dialog.Items(tabId).size();
+    for (size_t page = 0; page < pages; ++page) {
+        dialog.Select(tabId, int(page));
+        const std::string path = stem + "-" + std::to_string(page) + ".png";
+        if (dialog.Selection(tabId) != int(page) || !dialog.Screenshot(path)) return {};
+        paths.push_back(path);
+    }
+    if (shown >= 0) dialog.Select(tabId, shown);
+    return paths;
+}
+
 }  // namespace plat

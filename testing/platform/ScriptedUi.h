@@ -72,4 +72,9 @@ private:
     std::vector<std::string> m_events;
 };
 
+// Pictures of a dialog with a tab control for a person: each page is selected as the user does
+// and written to "<stem>-<page>.png"; afterwards the page shown before is selected again.
+// Answers the paths written (empty when the dialog has no such tab control or a picture failed).
+std::vector<std::string> ScreenshotPages(DialogDriver& dialog, int tabId, const std::string& stem);
+
 }  // namespace plat

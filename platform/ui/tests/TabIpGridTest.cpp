@@ -615,13 +615,16 @@ TEST_F(TabIpGridTest, ScreenshotOfTheFourControls) {
     const QRect heading(gridRect.left() + int(grid.GetCellLeft() / 15), gridRect.top() + int(grid.GetCellTop() / 15),
                         int(grid.GetCellWidth() / 15), int(grid.GetCellHeight() / 15));
     // One picture per page; the page's fields and the grid's heading are drawn.
+    d_.Select(IDC_TAB, 1);
+    const std::vector<std::string> paths =
+        plat::ScreenshotPages(d_, IDC_TAB, (uitest::OutputDir() / "tab-ip-spin-grid").string());
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_EQ(d_.Selection(IDC_TAB), 1) << "the page shown before";
     const int fields[] = {IDC_ADDRESS, IDC_IP, IDC_TIMEOUT};
     for (int page = 0; page < 3; ++page) {
         SCOPED_TRACE(page);
-        d_.Select(IDC_TAB, page);
-        const std::string path = (uitest::OutputDir() / ("tab-ip-spin-grid-" + std::to_string(page) + ".png")).string();
-        ASSERT_TRUE(d_.Screenshot(path));
-        image = QImage(QString::fromStdString(path));
+        EXPECT_EQ(paths[size_t(page)], (uitest::OutputDir() / ("tab-ip-spin-grid-" + std::to_string(page) + ".png")).string());
+        image = QImage(QString::fromStdString(paths[size_t(page)]));
         ASSERT_FALSE(image.isNull());
         EXPECT_GT(inkIn(heading), 20);
         EXPECT_GT(inkIn(Geometry(fields[page])), 10);
