@@ -133,6 +133,20 @@ public:
         viewport()->update();
     }
 
+    // The current cell, which is also the whole selection.
+    void Current(int r, int c) {
+        row = rowSel = r;
+        col = colSel = c;
+        Sync();
+    }
+
+    // The selection's other end.
+    void SelectTo(int r, int c) {
+        rowSel = r;
+        colSel = c;
+        Sync();
+    }
+
     void FitRowsAndCols() {
         row = std::min(row, model_.Rows() - 1);
         rowSel = std::min(rowSel, model_.Rows() - 1);
@@ -207,10 +221,8 @@ protected:
         int r = 0;
         int c = 0;
         if (!CellAt(mouse, r, c) || r < 1 || c < 1) return;
-        row = rowSel = r;
-        col = colSel = c;
         selecting_ = true;
-        Sync();
+        Current(r, c);
     }
 
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -218,9 +230,7 @@ protected:
         int r = 0;
         int c = 0;
         if (!selecting_ || !(e->buttons() & Qt::LeftButton) || !CellAt(mouse, r, c)) return;
-        rowSel = std::max(1, r);
-        colSel = std::max(1, c);
-        Sync();
+        SelectTo(std::max(1, r), std::max(1, c));
     }
 
     void mouseReleaseEvent(QMouseEvent* e) override {
@@ -264,6 +274,28 @@ void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons b
     QMouseEvent e(type, QPointF(at), QPointF(target->mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                   buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &e);
+}
+
+// One of the current cell and selection members, 0 when the grid is gone.
+long ReadState(HWND h, int GridWidget::*member) {
+    GridWidget* g = GridOf(h);
+    return g ? g->*member : 0;
+}
+
+// The row (or column) under the mouse at its last move, -1 when there is none.
+long MouseCell(HWND h, bool row) {
+    GridWidget* g = GridOf(h);
+    int r = -1;
+    int c = -1;
+    if (g == nullptr || !g->hasMouse || !g->CellAt(g->mouse, r, c)) return -1;
+    return row ? r : c;
+}
+
+// A side of the current cell's rectangle, in twips.
+long CurrentCellTwips(HWND h, int (QRect::*side)() const, bool horizontal) {
+    GridWidget* g = GridOf(h);
+    if (g == nullptr) return 0;
+    return long((g->CellRect(g->row, g->col).*side)()) * (horizontal ? g->TwipsX() : g->TwipsY());
 }
 
 }  // namespace
@@ -346,54 +378,29 @@ void CMSFlexGrid::SetTextMatrix(long nRow, long nCol, LPCTSTR lpszNewValue) {
     g->Model().SetCell(int(nRow), int(nCol), plat::ToQ(lpszNewValue ? lpszNewValue : ""));
 }
 
-long CMSFlexGrid::GetRow() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? g->row : 0;
-}
+long CMSFlexGrid::GetRow() const { return plat::ReadState(m_hWnd, &plat::GridWidget::row); }
+long CMSFlexGrid::GetCol() const { return plat::ReadState(m_hWnd, &plat::GridWidget::col); }
+long CMSFlexGrid::GetRowSel() const { return plat::ReadState(m_hWnd, &plat::GridWidget::rowSel); }
+long CMSFlexGrid::GetColSel() const { return plat::ReadState(m_hWnd, &plat::GridWidget::colSel); }
 
 void CMSFlexGrid::SetRow(long nNewValue) {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    if (g == nullptr || !g->ValidRow(nNewValue)) return;
-    g->row = g->rowSel = int(nNewValue);
-    g->colSel = g->col;
-    g->Sync();
-}
-
-long CMSFlexGrid::GetCol() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? g->col : 0;
+    if (plat::GridWidget* g = GridOf(m_hWnd); g != nullptr && g->ValidRow(nNewValue)) g->Current(int(nNewValue), g->col);
 }
 
 void CMSFlexGrid::SetCol(long nNewValue) {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    if (g == nullptr || !g->ValidCol(nNewValue)) return;
-    g->col = g->colSel = int(nNewValue);
-    g->rowSel = g->row;
-    g->Sync();
-}
-
-long CMSFlexGrid::GetRowSel() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? g->rowSel : 0;
+    if (plat::GridWidget* g = GridOf(m_hWnd); g != nullptr && g->ValidCol(nNewValue)) g->Current(g->row, int(nNewValue));
 }
 
 void CMSFlexGrid::SetRowSel(long nNewValue) {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    if (g == nullptr || !g->ValidRow(nNewValue)) return;
-    g->rowSel = int(nNewValue);
-    g->Sync();
-}
-
-long CMSFlexGrid::GetColSel() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? g->colSel : 0;
+    if (plat::GridWidget* g = GridOf(m_hWnd); g != nullptr && g->ValidRow(nNewValue)) {
+        g->SelectTo(int(nNewValue), g->colSel);
+    }
 }
 
 void CMSFlexGrid::SetColSel(long nNewValue) {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    if (g == nullptr || !g->ValidCol(nNewValue)) return;
-    g->colSel = int(nNewValue);
-    g->Sync();
+    if (plat::GridWidget* g = GridOf(m_hWnd); g != nullptr && g->ValidCol(nNewValue)) {
+        g->SelectTo(g->rowSel, int(nNewValue));
+    }
 }
 
 long CMSFlexGrid::GetTopRow() const {
@@ -407,39 +414,13 @@ void CMSFlexGrid::SetTopRow(long nNewValue) {
     g->TopRowTo(int(nNewValue));
 }
 
-long CMSFlexGrid::GetMouseRow() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    int r = -1;
-    int c = -1;
-    return (g && g->hasMouse && g->CellAt(g->mouse, r, c)) ? r : -1;
-}
+long CMSFlexGrid::GetMouseRow() const { return plat::MouseCell(m_hWnd, true); }
+long CMSFlexGrid::GetMouseCol() const { return plat::MouseCell(m_hWnd, false); }
 
-long CMSFlexGrid::GetMouseCol() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    int r = -1;
-    int c = -1;
-    return (g && g->hasMouse && g->CellAt(g->mouse, r, c)) ? c : -1;
-}
-
-long CMSFlexGrid::GetCellLeft() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? long(g->CellRect(g->row, g->col).left()) * g->TwipsX() : 0;
-}
-
-long CMSFlexGrid::GetCellTop() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? long(g->CellRect(g->row, g->col).top()) * g->TwipsY() : 0;
-}
-
-long CMSFlexGrid::GetCellWidth() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? long(g->CellRect(g->row, g->col).width()) * g->TwipsX() : 0;
-}
-
-long CMSFlexGrid::GetCellHeight() const {
-    plat::GridWidget* g = GridOf(m_hWnd);
-    return g ? long(g->CellRect(g->row, g->col).height()) * g->TwipsY() : 0;
-}
+long CMSFlexGrid::GetCellLeft() const { return plat::CurrentCellTwips(m_hWnd, &QRect::left, true); }
+long CMSFlexGrid::GetCellTop() const { return plat::CurrentCellTwips(m_hWnd, &QRect::top, false); }
+long CMSFlexGrid::GetCellWidth() const { return plat::CurrentCellTwips(m_hWnd, &QRect::width, true); }
+long CMSFlexGrid::GetCellHeight() const { return plat::CurrentCellTwips(m_hWnd, &QRect::height, false); }
 
 CString CMSFlexGrid::GetClip() const {
     plat::GridWidget* g = GridOf(m_hWnd);
