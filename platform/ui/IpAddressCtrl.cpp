@@ -68,6 +68,15 @@ public:
         setFocusProxy(fields_[0]);
     }
 
+    // The fields go first, while a field losing the focus can still reach the control.
+    ~IpWidget() override {
+        setFocusProxy(nullptr);
+        for (FieldEdit*& f : fields_) {
+            delete f;
+            f = nullptr;
+        }
+    }
+
     QLineEdit& Field(int i) { return *fields_[size_t(i)]; }
     int Value(int i) const {
         const QString t = fields_[size_t(i)]->text();
