@@ -5,6 +5,7 @@
 #include "app/Document.h"
 #include "app/LinkDialogs.h"
 #include "app/MainFrameViews.h"
+#include "app/MemoryViewDlg.h"
 #include "app/Settings.h"
 #include "app/UserAdminDlg.h"
 #include "model/Modul.h"
@@ -53,7 +54,9 @@ const plat::MenuTemplate kMainMenu = {
        {"Redundancy switch &over", comm::ID_SWITCH_OVER},
        {"Restart &primary Comm Unit", comm::ID_RESTART_PRIMARY},
        {"Restart &secondary Comm Unit", comm::ID_RESTART_SECONDARY},
-       {"&Signal / Status", comm::ID_SIGNAL_STATUS}}},
+       {"&Signal / Status", comm::ID_SIGNAL_STATUS},
+       {nullptr, 0, MF_SEPARATOR},
+       {"DP-RAM- / Flash-&Viewer", app::ID_MEMORY_VIEWER}}},
      {"&Module data", 0, 0, {{"&Edit Module Data", 32854}}},
      {"&Options",
       0,
@@ -100,6 +103,8 @@ ON_MESSAGE(comm::WM_MAIN_WRITE_COMMAND, OnWriteKommando)
 ON_MESSAGE(comm::WM_MAIN_COMM_IDLE, OnCommIdle)
 ON_COMMAND(ID_OPTIONS_COM_SETUP, OnOptionsComSetup)
 ON_WM_TIMER()
+ON_COMMAND(app::ID_MEMORY_VIEWER, OnMemoryViewer)
+ON_UPDATE_COMMAND_UI(app::ID_MEMORY_VIEWER, OnUpdateMemoryViewer)
 ON_MESSAGE(WM_MAIN_CANCEL_RUN, OnCancelRun)
 ON_MESSAGE(comm::WM_MAIN_DOWNLOAD_MODUL, OnDownloadModul)
 ON_MESSAGE(comm::WM_MAIN_SIGNAL_STATUS, OnShowSignalStatus)
@@ -572,4 +577,24 @@ LRESULT CMainFrame::OnCounterCommandMsg(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnLoadModul(WPARAM wParam, LPARAM lParam) {
     return m_pOnline != nullptr ? m_pOnline->OnMessage(comm::WM_MAIN_LOAD_MODUL, wParam, lParam) : FALSE;
+}
+
+void CMainFrame::OnMemoryViewer() {
+    CModulList* station = GetActiveModulList();
+    const CQelRemoteDTMApp* app = GetApp();
+    if (station == nullptr || m_pComm == nullptr || app == nullptr) return;
+    CMemoryViewDlg dlg(this, *m_pComm, app->IsStandalone(), station->GetUnitAddress(), station->IsRedundantStation(),
+                       station->GetUnitPresence());
+    dlg.DoModal();
+}
+
+void CMainFrame::OnUpdateMemoryViewer(CCmdUI* pCmdUI) {
+    const CQelRemoteDTMApp* app = GetApp();
+    CModulList* station = GetActiveModulList();
+    BOOL enable = FALSE;
+    if (app != nullptr && station != nullptr && !station->IsEmpty()) {
+        enable = app->IsStandalone() ? (station->GetOnlineState() >= 0 && app->GetAccessLevel() > 2)
+                                     : (app->GetFdtApplication() & (0x20 | 4 | 0x80 | 8)) != 0;
+    }
+    pCmdUI->Enable(enable);
 }

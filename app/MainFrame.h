@@ -164,6 +164,8 @@ protected:
     afx_msg LRESULT OnCommIdle(WPARAM wParam, LPARAM lParam);
     afx_msg void OnOptionsComSetup();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnMemoryViewer();
+    afx_msg void OnUpdateMemoryViewer(CCmdUI* pCmdUI);
     afx_msg void OnOnlineCommand(UINT id);
     afx_msg void OnUpdateOnlineCommand(CCmdUI* pCmdUI);
     afx_msg LRESULT OnOnlineMessage(WPARAM wParam, LPARAM lParam);
