@@ -32,6 +32,7 @@
 #include "fdt/FdtModel.h"
 #include "model/AppState.h"
 #include "model/ModulList.h"
+#include "model/ModulListDpv1.h"
 #include "model/ProfileFile.h"
 #include "platform/ui/App.h"
 
@@ -123,10 +124,10 @@ public:
 
     int GetFdtApplication() const override { return m_nFdtApplication; }
     void SetFdtApplication(int bits) { m_nFdtApplication = bits; }
-    BOOL IsConnected() const { return m_bConnected; }
-    void SetConnected(BOOL connected) { m_bConnected = connected ? TRUE : FALSE; }
+    BOOL IsConnected() const override { return m_bConnected; }
+    void SetConnected(BOOL connected) override { m_bConnected = connected ? TRUE : FALSE; }
     int GetComRef() const override { return m_nComRef; }
-    void SetComRef(int ref) { m_nComRef = ref; }
+    void SetComRef(int ref) override { m_nComRef = ref; }
     IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
     // Holds a reference of its own (nullptr releases the one held).
     void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
@@ -137,9 +138,9 @@ public:
     CComParamBlock* GetComParam() { return &m_settings.m_comParam; }
     const CComParamBlock* GetComParam() const { return &m_settings.m_comParam; }
     int GetComResponseTime() const { return m_settings.m_nComResponseTime; }
-    int GetDpv1Retry() const { return m_settings.m_nDpv1Retry; }
+    int GetDpv1Retry() const override { return m_settings.m_nDpv1Retry; }
     // Milliseconds, at least 20000.
-    int GetDpv1ResponseTimeout() const { return m_settings.m_nDpv1Timeout; }
+    int GetDpv1ResponseTimeout() const override { return m_settings.m_nDpv1Timeout; }
     int GetTimerSaStatus() const { return m_settings.m_nTimerSaStatus; }
     int GetTimerSaId() const { return m_settings.m_nTimerSaId; }
     int GetTimerDtmStatus() const { return m_settings.m_nTimerDtmStatus; }
@@ -222,11 +223,15 @@ private:
     // Document and the driver that answers dialogs while a screenshot is taken.
     std::unique_ptr<CQelRemoteDTMDoc> m_pDocument;
     std::unique_ptr<plat::IUiDriver> m_pScreenshotUi;
+    // The firmware checks read the version from the station's status block.
+    model::StationFwVersionProvider m_fwVersionProvider;
 
     // What this object is while it lives (after the members they point to, so that they are
     // restored first).
     plat::ScopedInstall<model::IAppState> m_installAppState{model::g_appState, this};
     plat::ScopedInstall<CModulList::IRunswapHost> m_installRunswapHost{model::g_runswapHost, this};
+    plat::ScopedInstall<CModulList::IFwVersionProvider> m_installFwVersion{model::g_fwVersionProvider,
+                                                                            m_fwVersionProvider};
     plat::ScopedInstall<app::IUserSession> m_installSession{app::g_userSession, this};
     plat::ScopedInstall<CProfileFile> m_installProfileFile{model::g_profileFile, m_profileFile};
 };

@@ -28,6 +28,19 @@ public:
     virtual CString GetInstanceID() const = 0;
     // The setting "Runswap Group Value": the group id of the comm unit's Runswap group.
     virtual int GetRunswapGroupValue() const { return 0; }
+
+    // The DPV1 connection: its connected flag and communication reference, written by the
+    // station's DPV1 channel (CModulList::DTMSyncConnect and the transfers).
+    virtual BOOL IsConnected() const = 0;
+    virtual void SetConnected(BOOL connected) = 0;
+    virtual void SetComRef(int ref) = 0;
+    // "DPV1 Retry": attempts of one DPV1 transfer; the DPV1 response time-out in milliseconds
+    // (at least 20000).
+    virtual int GetDpv1Retry() const = 0;
+    virtual int GetDpv1ResponseTimeout() const = 0;
+    // The language code of the program's texts: string 62019 read as a hexadecimal number (9
+    // English, 7 German).
+    virtual int GetProgramLanguage() const;
 };
 
 // Plain values with setters; starts as the application object starts: Runswap enabled,
@@ -41,11 +54,22 @@ public:
     IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
     CString GetInstanceID() const override { return m_strInstanceID; }
     int GetRunswapGroupValue() const override { return m_nRunswapGroupValue; }
+    BOOL IsConnected() const override { return m_bConnected; }
+    void SetConnected(BOOL connected) override { m_bConnected = connected ? TRUE : FALSE; }
+    void SetComRef(int ref) override { m_nComRef = ref; }
+    int GetDpv1Retry() const override { return m_nDpv1Retry; }
+    int GetDpv1ResponseTimeout() const override { return m_nDpv1Timeout; }
+    int GetProgramLanguage() const override {
+        return m_nLanguage >= 0 ? m_nLanguage : IAppState::GetProgramLanguage();
+    }
 
     void SetRunswapEnabled(BOOL on) { m_bRunswap = on ? TRUE : FALSE; }
     void SetStandalone(BOOL on) { m_bStandAlone = on ? TRUE : FALSE; }
     void SetFdtApplication(int bits) { m_nFdtApplication = bits; }
-    void SetComRef(int ref) { m_nComRef = ref; }
+    void SetDpv1Retry(int retry) { m_nDpv1Retry = retry; }
+    void SetDpv1ResponseTimeout(int ms) { m_nDpv1Timeout = ms; }
+    // -1: the language of the string table.
+    void SetProgramLanguage(int language) { m_nLanguage = language; }
     void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
     void SetInstanceID(const CString& id) { m_strInstanceID = id; }
     void SetRunswapGroupValue(int value) { m_nRunswapGroupValue = value; }
@@ -58,6 +82,10 @@ private:
     IFdtContextPtr m_pFdtContext;
     CString m_strInstanceID;
     int m_nRunswapGroupValue = 0;
+    BOOL m_bConnected = FALSE;
+    int m_nDpv1Retry = 2;
+    int m_nDpv1Timeout = 20000;
+    int m_nLanguage = -1;
 };
 
 // The state the model reads: the installed one, or the program-wide DefaultAppState.

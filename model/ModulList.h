@@ -21,6 +21,15 @@
 //                         single-parameter writers of the comm unit
 //   ModulListFirmware.cpp  the firmware checks before loading from or storing in the comm unit
 //   ModulListFirmwareRunswap.cpp  the Runswap marks made final and the Runswap store delta
+//   ModulListDpv1.cpp     the DPV1 channel through the frame: connect, disconnect, record reads,
+//                         the comm unit's status block, the end of the DTM
+//   ModulListDpv1Download.cpp  record writes over the DPV1 channel: commands, empty slots and
+//                         module downloads with their repair and retry
+//   ModulListDpv1Station.cpp   whole-station upload and download, the single-parameter download
+//   ModulListReconcile.cpp the parameter reconciliation of a redundant pair and the Runswap check
+//   ModulListRebuild.cpp  the station rebuilt from the frame's store, and the language data
+
+#include <vector>
 
 #include "fdt/FdtModel.h"
 #include "model/ModulListModbus.h"
@@ -419,7 +428,96 @@ public:
     HRESULT DTMWriteAppModes(int value);
     // (end of station files and station data in the frame's store)
 
+    // The DPV1 channel through the frame (ModulListDpv1*.cpp, ModulListReconcile.cpp)
+    //
+    // Every call goes through the application's kept frame context and InstanceID; the
+    // connection state (connected flag, communication reference) is the application's
+    // (model::IAppState). Waits run on the platform clock and pump the main window's messages
+    // through model::g_dpv1Host. None of them shows a message box unless stated.
+
+    // Opens the connection to the comm unit at the PROFIBUS address: at most 3 tries, each
+    // bounded by a fifth of the DPV1 response time-out; a code of the RPC facility is not
+    // tried again. Online state 0 and connected on success, 0x80160001 after the tries.
+    HRESULT DTMSyncConnect(int busAddress);
+    // Closes the connection; without noWait it first lets a running read finish (at most 3 s).
+    HRESULT DTMSyncDisconnect(int busAddress, BOOL noWait);
+    // Reads record (slot, index); *data receives the frame's byte array, which the caller
+    // destroys. A read started while another one runs waits for it (100 ms steps, at most
+    // twice the response time-out) and then answers FDT_E_COMM_BUSY: two reads never share the
+    // channel. Failed attempts repair the channel and are repeated up to "DPV1 Retry"; giving
+    // up notifies the frame once (FDT_COMM_ERROR).
+    HRESULT DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data);
+    // Reads record 141 (frame) or asks the main window for it (stand-alone) into the status
+    // block and the comm unit's status word 1. A record shorter than the 16-byte block is
+    // refused (FDT_E_COMM_INVALID_LENGTH frame, E_FAIL stand-alone), the block stays.
+    HRESULT ReadCommUnitStatus();
+    // *version = status bytes 14 and 15; the block is read first when `read` is set or the kept
+    // version is 0 (the read's result is answered then, S_OK otherwise).
+    HRESULT GetFwVersion(UINT* version, BOOL read);
+    // Reads the status block; *active = bit 0x80 of byte 0 (untouched on failure).
+    HRESULT IsCommUnitActive(int* active);
+    // The station's part of ending the DTM: disconnects when connected, unlocks the bus-master
+    // configuration part when the station's data are not locked.
+    HRESULT ExitDTM(BOOL connected);
+    // One write of a record the caller built (and keeps); no repair, no retry.
+    HRESULT DTMDownLoadData(int slot, int index, SAFEARRAY** data);
+    // Writes the empty-slot record to (slot, 0), with repair and retry; E_INVALIDARG for a
+    // slot outside 1 to 48.
+    HRESULT DTMDownLoadEmptyDataSection(int slot);
+    // Writes every data section of the module, with the firmware-6 commands around it in an
+    // online application, repair and retry (a new attempt starts at section 0) and a message
+    // box on failure when asked.
+    HRESULT DTMDownloadModul(CModul* pModul, int showMessage);
+    // Reads the device into this empty station (participant number from the store). Any record
+    // that cannot be read ends the upload with that failure, traced with its slot and index.
+    // The connection is closed on every way out once it was opened.
+    HRESULT DTMUploadStation(SAFEARRAY** names, SAFEARRAY** values);
+    // Writes this station to the device: prepare command (firmware 6), the modules in slot
+    // order with empty records for the free slots (the slots a module covers are not free),
+    // the cold-start or end command and, for a redundant Runswap station, the reconciliation.
+    // *values receives a one-element array of one empty VARIANT.
+    HRESULT DTMDownloadStation(SAFEARRAY** names, SAFEARRAY** values);
+    // Builds the comm unit and the named parameter's module from the store and writes that
+    // module's sections. The redundant comm unit ("B02") is built only for a redundant station.
+    HRESULT DTMDownloadParameter(BSTR name, VARIANT value, VARIANT* valueOut, int strict);
+    // Either kind of multi-channel module is in the station.
+    BOOL HasMultiChannelModul() const { return HasBinMultiChannelModul() || HasAnaMultiChannelModul(); }
+    // Before a download in Runswap mode: S_OK (or the last read's success code) when the
+    // standby comm unit can take part; E_FAIL or a read failure otherwise.
+    HRESULT CheckRunswapRequirements();
+
+    // The station rebuilt from the frame's store (ModulListRebuild.cpp)
+
+    // Fills this empty station from the store: comm unit ("B01"), redundant comm unit ("B02")
+    // and slots 1 to 48 by their "Device" entries; firmware mode flags, data-locked bits, power
+    // limits; the language check at the end.
+    HRESULT DTMReadAllParameters(BSTR instanceId, int strict);
+    // Writes the program's language and the 48 "ModuleType" entries when the store's language
+    // differs (or is missing: then the type texts only for a language other than 7).
+    HRESULT DTMWriteLanguage(BSTR instanceId);
+    HRESULT DTMWriteLanguageToCoupler(BSTR instanceId, int language, int create);
+    // One WriteList of "M<nn>ModuleType" for the slots 1 to 48: the module's type text, or
+    // "Empty Slot / Dummy" for a slot without a module.
+    HRESULT DTMUpdateDateLanguageDependentData(BSTR instanceId);
+    // (end of the DPV1 channel and the rebuild)
+
 private:
+    // The PROFIBUS address of coupler 1 of the comm unit at the head (0 without one).
+    int CouplerBusAddress() const;
+    // The repair and retry of the writes: runs `attempt` until it succeeds or the attempts are
+    // used up; `attempt` sets `stop` for a failure that no repair can mend.
+    template <class Attempt>
+    HRESULT WriteWithRetry(Attempt&& attempt, BOOL setOnlineState);
+    // Tells the frame (FDT_COMM_ERROR, "Communication Error.\nCheck connections.").
+    void NotifyCommError();
+    // A command to record (0, 49) through the main window; 17 and 33 are announced by 36 and a
+    // pause of 3 s. TRUE when written.
+    BOOL WriteSystemCommand(int command);
+    // A status record (141 or 142) of at least 16 bytes.
+    HRESULT ReadStatusRecord(int slot, std::vector<BYTE>& record);
+    // The reconciliation wait after a download of a redundant Runswap station.
+    HRESULT ReconcileParameters();
+
     // The station check without messages or changes: kFaultPower, kFaultDpLimits.
     int EvaluateDpLimits(int& ioBytes, int& cfgLength);
     // Refuses a new module at the tail: removes and deletes it.

@@ -29,6 +29,25 @@ IFbCommunicationPtr ChannelOf(IFdtContext* pContext) {
     return channel;
 }
 
+HRESULT ReadStoreValue(BSTR instanceId, const CString& name, _variant_t& value) {
+    IFdtContext* context = g_appState.Get().GetFdtContext();
+    IFbInstanceDataPtr store = StoreOf(context);
+    IFdtParameter* parameter = nullptr;
+    const HRESULT hr = store->raw_ReadParameterInfo(context, instanceId, _bstr_t(name.GetString()), &parameter);
+    if (FAILED(hr)) return hr;
+    if (parameter == nullptr) return E_POINTER;
+    IFdtParameterPtr holder(parameter, false);
+    value = holder->Getm_value();
+    return hr;
+}
+
+IFbUIPtr UiOf(IFdtContext* pContext) {
+    if (pContext == nullptr) _com_issue_error(E_POINTER);
+    IFbUIPtr ui = pContext->Getm_dcsHandle();
+    if (!ui) _com_issue_error(E_POINTER);
+    return ui;
+}
+
 }  // namespace model::store
 
 IFdtParameterPtr CopyFdtParameter(IFdtParameter* source) {

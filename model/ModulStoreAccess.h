@@ -4,9 +4,11 @@
 // HRESULTs.
 
 #include <exception>
+#include <vector>
 
 #include "fdt/FdtModel.h"
 #include "model/AppState.h"
+#include "platform/base/CString.h"
 
 namespace model::store {
 
@@ -25,6 +27,29 @@ inline IFdtContext* ContextOrApp(IFdtContext* pContext) {
 // _com_error(E_POINTER).
 IFbInstanceDataPtr StoreOf(IFdtContext* pContext);
 IFbCommunicationPtr ChannelOf(IFdtContext* pContext);
+// The user-interface object of a context; a missing context or handle throws
+// _com_error(E_POINTER).
+IFbUIPtr UiOf(IFdtContext* pContext);
+
+// The value of a parameter of the instance, read with ReadParameterInfo through the
+// application's kept context; the store's failure code, or a _com_error for a missing context.
+HRESULT ReadStoreValue(BSTR instanceId, const CString& name, _variant_t& value);
+
+// One element of an address list of the DPV1 channel.
+struct AddressItem {
+    FdtAddressID type;
+    LONG value;
+};
+// A new VT_DISPATCH array of three FdtAddress objects (created by class id), each with its
+// VT_I4 value and held by the array. Throws _com_error on a failure.
+SAFEARRAY* NewAddressList(const AddressItem (&items)[3]);
+// The address list of a record: FDT_SLOT, FDT_INDEX and the application's communication
+// reference.
+SAFEARRAY* NewRecordAddress(int slot, int index);
+// The bytes of a one-dimensional VT_UI1 array; false (bytes empty) for anything else.
+bool BytesOf(SAFEARRAY* data, std::vector<BYTE>& bytes);
+// A new VT_UI1 array with the bytes; throws _com_error(E_OUTOFMEMORY) when none can be made.
+SAFEARRAY* NewByteArray(const std::vector<BYTE>& bytes);
 
 // Runs body (returning HRESULT); a _com_error gives its HRESULT, any other exception E_FAIL.
 // onError(hr, comError) runs before the HRESULT is returned (for the traces).

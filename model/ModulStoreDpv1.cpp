@@ -22,22 +22,15 @@ bool ByteArrayBounds(SAFEARRAY* psa, LONG& lower, LONG& upper) {
            SUCCEEDED(SafeArrayGetUBound(psa, 1, &upper));
 }
 
-// The address of a data section as the channel takes it: three FdtAddress objects, FDT_SLOT,
-// FDT_INDEX and FDT_COMMUNICATION_REFERENCE, each with a VT_I4 value, in a new VT_DISPATCH array
-// that holds a reference of its own to each. Throws _com_error on a failure.
-SAFEARRAY* NewSectionAddress(int slot, int index) {
-    const struct {
-        FdtAddressID type;
-        LONG value;
-    } items[] = {
-        {FDT_SLOT, LONG(slot)},
-        {FDT_INDEX, LONG(index)},
-        {FDT_COMMUNICATION_REFERENCE, LONG(model::g_appState.Get().GetComRef())},
-    };
+}  // namespace
+
+namespace model::store {
+
+SAFEARRAY* NewAddressList(const AddressItem (&items)[3]) {
     SafeArrayHolder addresses(SafeArrayCreateVector(VT_DISPATCH, 0, 3));
     if (addresses.Get() == nullptr) _com_issue_error(E_OUTOFMEMORY);
     LONG element = 0;
-    for (const auto& item : items) {
+    for (const AddressItem& item : items) {
         IFdtAddressPtr address;
         const HRESULT hr = address.CreateInstance(
             CLSID_FdtAddress, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER);
@@ -51,7 +44,38 @@ SAFEARRAY* NewSectionAddress(int slot, int index) {
     return addresses.Release();
 }
 
-}  // namespace
+SAFEARRAY* NewRecordAddress(int slot, int index) {
+    return NewAddressList({{FDT_SLOT, LONG(slot)},
+                           {FDT_INDEX, LONG(index)},
+                           {FDT_COMMUNICATION_REFERENCE, LONG(model::g_appState.Get().GetComRef())}});
+}
+
+bool BytesOf(SAFEARRAY* data, std::vector<BYTE>& bytes) {
+    bytes.clear();
+    LONG lower = 0;
+    LONG upper = -1;
+    if (!ByteArrayBounds(data, lower, upper)) return false;
+    void* raw = nullptr;
+    if (upper >= lower) {
+        if (FAILED(SafeArrayAccessData(data, &raw))) return false;
+        const auto* p = static_cast<const BYTE*>(raw);
+        bytes.assign(p, p + (upper - lower + 1));
+        SafeArrayUnaccessData(data);
+    }
+    return true;
+}
+
+SAFEARRAY* NewByteArray(const std::vector<BYTE>& bytes) {
+    SafeArrayHolder data(SafeArrayCreateVector(VT_UI1, 0, ULONG(bytes.size())));
+    if (data.Get() == nullptr) _com_issue_error(E_OUTOFMEMORY);
+    void* raw = nullptr;
+    plat::com::Check(SafeArrayAccessData(data.Get(), &raw));
+    if (!bytes.empty()) std::memcpy(raw, bytes.data(), bytes.size());
+    SafeArrayUnaccessData(data.Get());
+    return data.Release();
+}
+
+}  // namespace model::store
 
 HRESULT CModul::DTMDownLoadDataSection(SAFEARRAY* data) {
     unsigned slot = 0;
@@ -67,7 +91,7 @@ HRESULT CModul::DTMDownLoadDataSection(SAFEARRAY* data) {
         }
         slot = head[0];
         index = head[1];
-        SafeArrayHolder addresses(NewSectionAddress(int(slot), int(index)));
+        SafeArrayHolder addresses(model::store::NewRecordAddress(int(slot), int(index)));
         // The channel gets a copy, so the caller's array stays as it is whatever the channel does
         // with its [in, out] argument.
         SafeArrayHolder bytes;
@@ -86,7 +110,7 @@ HRESULT CModul::DTMDownLoadDataSection(SAFEARRAY* data) {
 
 HRESULT CModul::DTMReadSectionSync(int slot, int index) {
     return Guarded([&]() -> HRESULT {
-        SafeArrayHolder addresses(NewSectionAddress(slot, index));
+        SafeArrayHolder addresses(model::store::NewRecordAddress(slot, index));
         IFdtContext* context = model::g_appState.Get().GetFdtContext();
         IFbCommunicationPtr channel = model::store::ChannelOf(context);
         const _bstr_t instanceId(model::g_appState.Get().GetInstanceID().GetString());

@@ -1,0 +1,54 @@
+#pragma once
+// What the station's DPV1 code (CModulList's channel, downloads and whole-station transfers)
+// asks of the main window: message pumping while it waits for the frame, the idle command-UI
+// update after the connection state changed, the write-command message (WM_USER+8), the read
+// message (WM_USER+4) of the stand-alone status read and the status-change notification
+// (WM_USER+9 with wParam 2). The main window installs itself in model::g_dpv1Host while it
+// exists; without it the default pumps nothing, updates nothing, writes commands straight to the
+// station's DPV1 channel (what the main window does under a frame) and reads nothing
+// stand-alone.
+
+#include <vector>
+
+#include "platform/base/Seam.h"
+#include "platform/base/Types.h"
+
+class CModul;
+class CModulList;
+
+namespace model {
+
+class IDpv1Host {
+public:
+    virtual ~IDpv1Host() = default;
+    // Removes and dispatches pending paint messages, at most `count` (-1: all of them). FALSE
+    // when a quit message was pending: it has been posted again and the caller stops waiting.
+    virtual BOOL PumpPaint(int count) = 0;
+    // Removes and dispatches one pending message of any kind; FALSE as above on a quit message.
+    virtual BOOL PumpOne() = 0;
+    // WM_IDLEUPDATECMDUI (wParam TRUE) to the main window and all its descendants.
+    virtual void UpdateCommandUi() = 0;
+    // WM_USER+8: writes the command word (high byte first) to record (slot, index) of the
+    // station's comm unit at unit address 0; TRUE when it was written.
+    virtual BOOL WriteCommand(CModulList& station, int slot, int index, WORD word) = 0;
+    // WM_USER+4: reads record `slot` for the module (stand-alone, over the service bus); the
+    // record's data on success.
+    virtual BOOL ReadRecord(CModul* modul, int slot, std::vector<BYTE>& data) = 0;
+    // WM_USER+9 with wParam 2: the comm unit's status bits 0xE000 changed.
+    virtual void CommUnitStatusChanged(CModul* commUnit) = 0;
+};
+
+// The host without a main window (see above).
+class DefaultDpv1Host : public IDpv1Host {
+public:
+    BOOL PumpPaint(int) override { return TRUE; }
+    BOOL PumpOne() override { return TRUE; }
+    void UpdateCommandUi() override {}
+    BOOL WriteCommand(CModulList& station, int slot, int index, WORD word) override;
+    BOOL ReadRecord(CModul*, int, std::vector<BYTE>&) override { return FALSE; }
+    void CommUnitStatusChanged(CModul*) override {}
+};
+
+extern plat::Seam<IDpv1Host> g_dpv1Host;
+
+}  // namespace model
