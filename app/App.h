@@ -231,7 +231,7 @@ private:
     plat::ScopedInstall<model::IAppState> m_installAppState{model::g_appState, this};
     plat::ScopedInstall<CModulList::IRunswapHost> m_installRunswapHost{model::g_runswapHost, this};
     plat::ScopedInstall<CModulList::IFwVersionProvider> m_installFwVersion{model::g_fwVersionProvider,
-                                                                            m_fwVersionProvider};
+                                                                           m_fwVersionProvider};
     plat::ScopedInstall<app::IUserSession> m_installSession{app::g_userSession, this};
     plat::ScopedInstall<CProfileFile> m_installProfileFile{model::g_profileFile, m_profileFile};
 };

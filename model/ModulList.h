@@ -442,9 +442,8 @@ public:
     // Closes the connection; without noWait it first lets a running read finish (at most 3 s).
     HRESULT DTMSyncDisconnect(int busAddress, BOOL noWait);
     // Reads record (slot, index); *data receives the frame's byte array, which the caller
-    // destroys. A read started while another one runs waits for it (100 ms steps, at most
-    // twice the response time-out) and then answers FDT_E_COMM_BUSY: two reads never share the
-    // channel. Failed attempts repair the channel and are repeated up to "DPV1 Retry"; giving
+    // destroys. A read started while another one runs (from a timer the waits pump) answers
+    // FDT_E_COMM_BUSY at once: two reads never share the channel. Failed attempts repair the channel and are repeated up to "DPV1 Retry"; giving
     // up notifies the frame once (FDT_COMM_ERROR).
     HRESULT DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data);
     // Reads record 141 (frame) or asks the main window for it (stand-alone) into the status

@@ -9,8 +9,8 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/ModulListDpv1.h"
-#include "model/ModulStoreAccess.h"
 #include "model/ModulListStringIds.h"
+#include "model/ModulStoreAccess.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Trace.h"
@@ -23,7 +23,7 @@ constexpr UINT kBusMasterConfigurationPart = 64508;  // "FDT_BUS_MASTER_CONFIGUR
 constexpr DWORD kConnectPollMs = 100;
 constexpr DWORD kReadPollMs = 300;
 constexpr DWORD kRequestFailurePauseMs = 200;
-constexpr DWORD kBusyWaitStepMs = 100;
+constexpr DWORD kBusyWaitStepMs = 100;  // the disconnect's wait for a running read
 constexpr DWORD kDisconnectWaitMs = 3000;
 constexpr int kConnectTries = 3;
 constexpr int kReadPaintMessages = 5;
@@ -219,19 +219,14 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
     model::IDpv1Host& host = model::g_dpv1Host.Get();
 
     // Only one read uses the channel at a time. Every wait pumps messages, so a timer can start
-    // a second read while one polls; it waits for the first and, when that one does not end in
-    // time, answers busy. It never takes the first one's flag.
-    {
-        const DWORD start = GetTickCount();
-        const DWORD limit = 2 * DWORD(app.GetDpv1ResponseTimeout());
-        for (unsigned count = 0; IsUploadBusy(); ++count) {
-            if (!host.PumpPaint(1)) return E_FAIL;
-            TraceMessage(5, nullptr, 0,
-                         "!!WAITING!! CModulList::DTMUpLoadDataSection: Slot = %d, Index = %d ComRef = %u Anzahl = %u\r\n",
-                         slot, index, ComRef(), count);
-            if (Since(start) > limit) return FDT_E_COMM_BUSY;
-            Sleep(kBusyWaitStepMs);
-        }
+    // a second read while one polls, on the same thread: it cannot wait for the first one to
+    // end, which only ends after it. It answers busy at once and never takes the first one's
+    // flag.
+    if (IsUploadBusy()) {
+        TraceMessage(5, nullptr, 0,
+                     "!!WAITING!! CModulList::DTMUpLoadDataSection: Slot = %d, Index = %d ComRef = %u Anzahl = %u\r\n",
+                     slot, index, ComRef(), 0u);
+        return FDT_E_COMM_BUSY;
     }
     SetUploadBusy(TRUE);
     struct BusyGuard {
@@ -266,6 +261,7 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
                         hr = frame.channel->raw_ReadResponse(frame.context, frame.instanceId, 0, addresses.Address(), data);
                         if (poll > 0 && !host.PumpPaint(kReadPaintMessages)) {
                             quit = true;
+                            hr = E_FAIL;
                             break;
                         }
                         if (hr != FDT_E_COMM_BUSY || Since(start) > limit) break;
@@ -285,10 +281,6 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
                 TraceMessage(5, nullptr, 0, "CModulList::DTMUpLoadDataSection: FEHLER HRESULT = %X ComRef = %u\r\n",
                              unsigned(hr), ComRef());
             }
-            if (quit) {
-                hr = E_FAIL;
-                break;
-            }
             if (*data != nullptr) {
                 // A failed answer hands out nothing; whatever came is not the caller's record.
                 SafeArrayDestroy(*data);
@@ -305,15 +297,15 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
             ++failures;
             bool connected = true;
             switch (model::dpv1::RepairFor(hr, true)) {
-            case model::dpv1::Repair::Reconnect:
-                DTMSyncDisconnect(busAddress, TRUE);
-                connected = SUCCEEDED(DTMSyncConnect(busAddress));
-                break;
-            case model::dpv1::Repair::Connect:
-                connected = SUCCEEDED(DTMSyncConnect(busAddress));
-                break;
-            case model::dpv1::Repair::None:
-                break;
+                case model::dpv1::Repair::Reconnect:
+                    DTMSyncDisconnect(busAddress, TRUE);
+                    connected = SUCCEEDED(DTMSyncConnect(busAddress));
+                    break;
+                case model::dpv1::Repair::Connect:
+                    connected = SUCCEEDED(DTMSyncConnect(busAddress));
+                    break;
+                case model::dpv1::Repair::None:
+                    break;
             }
             if (failures < app.GetDpv1Retry() && connected) continue;
             // Giving up.

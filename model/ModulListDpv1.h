@@ -17,7 +17,7 @@ public:
 
 namespace dpv1 {
 
-constexpr UINT kCommError = 62602;          // "Communication Error.\nCheck connections."
+constexpr UINT kCommError = 62602;            // "Communication Error.\nCheck connections."
 constexpr UINT kRunswapStandbyFault = 62098;  // the standby comm unit has a bus error
 
 // Records of the comm unit.

@@ -35,15 +35,15 @@ HRESULT CModulList::WriteWithRetry(Attempt&& attempt, BOOL setOnlineState) {
         ++failures;
         bool connected = true;
         switch (model::dpv1::RepairFor(hr, false)) {
-        case model::dpv1::Repair::Reconnect:
-            DTMSyncDisconnect(busAddress, FALSE);
-            connected = SUCCEEDED(DTMSyncConnect(busAddress));
-            break;
-        case model::dpv1::Repair::Connect:
-            connected = SUCCEEDED(DTMSyncConnect(busAddress));
-            break;
-        case model::dpv1::Repair::None:
-            break;
+            case model::dpv1::Repair::Reconnect:
+                DTMSyncDisconnect(busAddress, FALSE);
+                connected = SUCCEEDED(DTMSyncConnect(busAddress));
+                break;
+            case model::dpv1::Repair::Connect:
+                connected = SUCCEEDED(DTMSyncConnect(busAddress));
+                break;
+            case model::dpv1::Repair::None:
+                break;
         }
         // After a reconnect the download must still reach the comm unit it began with.
         if (connected && (m_nDownloadMark & 0x80) != 0) {

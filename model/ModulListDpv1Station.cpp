@@ -11,8 +11,8 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/ModulListDpv1.h"
-#include "model/ModulStoreAccess.h"
 #include "model/ModulListStringIds.h"
+#include "model/ModulStoreAccess.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/Trace.h"
 

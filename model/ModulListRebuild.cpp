@@ -6,8 +6,8 @@
 #include "model/AppState.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
-#include "model/ModulStoreAccess.h"
 #include "model/ModulListStringIds.h"
+#include "model/ModulStoreAccess.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/Trace.h"
 
@@ -39,7 +39,8 @@ HRESULT CModulList::DTMReadAllParameters(BSTR instanceId, int strict) {
     IFdtContext* context = model::g_appState.Get().GetFdtContext();
     CModul* commUnit = nullptr;
     for (int i = -1; i <= CModul::kMaxSlot; ++i) {
-        const CString prefix = i == -1 ? CString("B01") : i == 0 ? CString("B02") : SlotPrefix(i);
+        const CString prefix = i == -1 ? CString("B01") : i == 0 ? CString("B02")
+                                                                 : SlotPrefix(i);
         _variant_t device;
         HRESULT hr = S_OK;
         try {

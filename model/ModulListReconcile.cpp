@@ -22,8 +22,8 @@ constexpr int kSettlingReads = 10;
 constexpr int kStableReadings = 2;
 constexpr DWORD kStepMs = 1000;
 constexpr DWORD kGatewayPauseMs = 3000;
-constexpr int kGatewayReconciled = 4;   // bits 0-2 of the gateway redundancy status
-constexpr int kStandbyBusOk = 0x0300;   // bits 8-9: one set, the standby unit's line works
+constexpr int kGatewayReconciled = 4;  // bits 0-2 of the gateway redundancy status
+constexpr int kStandbyBusOk = 0x0300;  // bits 8-9: one set, the standby unit's line works
 constexpr UINT kLastRevisionWithoutLink = 0x0606;
 
 int Word(const std::vector<BYTE>& r, int at) { return (r[size_t(at)] << 8) | r[size_t(at) + 1]; }

@@ -223,15 +223,35 @@ Answer Simulator::Handle(const uint8_t* frame, size_t count) {
     return answer;
 }
 
+namespace {
+constexpr int kUnitSectionSlot = 49;
+constexpr int kIdentificationIndex = 1;
+constexpr int kLastModuleSlot = 48;
+constexpr size_t kSectionSize = 64;
+}  // namespace
+
 RecordResult Simulator::ReadRecord(uint8_t unit, int slot, int index, uint16_t words) {
     std::lock_guard lock(m_impl->mutex);
     if (slot < 0 || slot > 255 || index < 0 || index > 255) return RecordResult{kIllegalDataAddress, {}};
-    return m_impl->image.Read(unit, kServiceFile, uint16_t(slot << 8 | index), words);
+    RecordResult result = m_impl->image.Read(unit, kServiceFile, uint16_t(slot << 8 | index), words);
+    if (result.exception == kIllegalDataAddress && index == 0 && slot >= 1 && slot <= kLastModuleSlot && words == 0) {
+        // Through the frame every slot answers its first section; an empty one carries type
+        // code 0.
+        result = RecordResult{0, Bytes(kSectionSize, 0)};
+        result.data[0] = uint8_t(slot);
+    }
+    return result;
 }
 
 RecordResult Simulator::WriteRecord(uint8_t unit, int slot, int index, const Bytes& data) {
     std::lock_guard lock(m_impl->mutex);
     if (slot < 0 || slot > 255 || index < 0 || index > 255) return RecordResult{kIllegalDataAddress, {}};
+    if (slot == kUnitSectionSlot && index == kIdentificationIndex) {
+        // A download through the frame sends the identification section with the others; the
+        // unit keeps its own identification and acknowledges the write.
+        RecordResult present = m_impl->image.Read(unit, kServiceFile, uint16_t(slot << 8 | index), 0);
+        return RecordResult{present.exception, {}};
+    }
     return m_impl->image.Write(unit, kServiceFile, uint16_t(slot << 8 | index), data);
 }
 

@@ -154,7 +154,11 @@ public:
     // one (the test frame's DPV1 channel): the same records, effects and exceptions as functions
     // 20 and 21. `words` 0 reads the record's own length (per-slot records: the default transfer
     // of 24 words, or up to slot 49; 107 and 108: 32 words, or up to slot 49). Not journalled;
-    // queued faults do not apply.
+    // queued faults do not apply. Two differences, as a DPV1 slave answers: section 0 of a module
+    // slot without a module reads as 64 zero bytes but the slot number (type code 0: empty), and
+    // a write of the identification section (49, 1), which a download through the frame sends
+    // with the comm unit's other sections, is acknowledged and leaves the identification as it
+    // is (the service bus refuses both).
     RecordResult ReadRecord(uint8_t unit, int slot, int index, uint16_t words = 0);
     RecordResult WriteRecord(uint8_t unit, int slot, int index, const Bytes& data);
 

@@ -1,0 +1,188 @@
+// Shared pieces of the tests of the station's DPV1 code: module stand-ins that keep their data
+// sections, a recorder of what the code asks of the main window, and a fixture with the test
+// frame (its channel checking the connection), the virtual clock and a station.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "model/Dpv1Host.h"
+#include "model/ModulListDpv1.h"
+#include "model/tests/ModulStoreTestSupport.h"
+#include "model/tests/TestFamilies.h"
+#include "platform/base/Clock.h"
+#include "testing/ComValues.h"
+
+namespace dpv1test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A module of a family that keeps the sections it decoded and encodes them again; a section it
+// never decoded is built from its slot, index and type code (section 0, bytes 34 and 35) with a
+// pattern in bytes 2 to 33. Four sections, as the simulator's modules have.
+class CSectionModul : public listtest::CFamilyModul {
+public:
+    static constexpr int kSections = 4;
+    explicit CSectionModul(model::ModulClass cls = model::ModulClass::SwitchAmp2) : CFamilyModul(cls) { m_nSectionCount = kSections; }
+    CSectionModul(const CSectionModul&) = default;
+
+    SAFEARRAY* EncodeDataSection(int section) override {
+        ++encodeCalls;
+        auto it = sections.find(section);
+        return qz::testing::NewByteArray(it != sections.end() ? it->second : Built(section));
+    }
+    HRESULT DecodeDataSection(int section, SAFEARRAY* data) override {
+        sections[section] = qz::testing::Bytes(data);
+        return S_OK;
+    }
+    Bytes Built(int section) const {
+        Bytes b(64, 0);
+        b[0] = uint8_t(m_wSlot);
+        b[1] = uint8_t(section);
+        for (int i = 2; i < 34; ++i) b[size_t(i)] = uint8_t(m_wSlot * 16 + section + i);
+        if (section == 0) {
+            b[34] = uint8_t(((m_wTyp / 1000) << 4) | (m_wTyp / 100 % 10));
+            b[35] = uint8_t(m_wTyp % 100);
+        }
+        return b;
+    }
+
+    std::map<int, Bytes> sections;
+    int encodeCalls = 0;
+};
+
+// Registers CSectionModul for every module class while it lives.
+class ScopedSectionFamilies {
+public:
+    ScopedSectionFamilies() { Register(std::make_integer_sequence<int, model::kModulClassCount>()); }
+    ~ScopedSectionFamilies() {
+        for (int i = 0; i < model::kModulClassCount; ++i) model::UnregisterModulClass(model::ModulClass(i));
+    }
+    ScopedSectionFamilies(const ScopedSectionFamilies&) = delete;
+    ScopedSectionFamilies& operator=(const ScopedSectionFamilies&) = delete;
+
+private:
+    template <int... I>
+    static void Register(std::integer_sequence<int, I...>) {
+        (model::RegisterModulClass(model::ModulClass(I), Ops<model::ModulClass(I)>()), ...);
+    }
+    template <model::ModulClass C>
+    static model::ModulClassOps Ops() {
+        model::ModulClassOps ops = model::MakeModulClassOps<CSectionModul>();
+        ops.create = []() -> CModul* { return new CSectionModul(C); };
+        return ops;
+    }
+};
+
+// The main window as the DPV1 code sees it: records the pumping, the command-UI updates and the
+// command words, which it writes to the station's channel as the main window does under a frame.
+class HostRecorder : public model::DefaultDpv1Host {
+public:
+    BOOL PumpPaint(int count) override {
+        ++paintPumps;
+        if (onPump) onPump();
+        return quit ? FALSE : TRUE;
+    }
+    BOOL PumpOne() override { return PumpPaint(1); }
+    void UpdateCommandUi() override { ++uiUpdates; }
+    BOOL WriteCommand(CModulList& station, int slot, int index, WORD word) override {
+        commands.push_back(std::to_string(slot) + "/" + std::to_string(index) + " " + std::to_string(word));
+        return refuseCommands ? FALSE : DefaultDpv1Host::WriteCommand(station, slot, index, word);
+    }
+    BOOL ReadRecord(CModul*, int slot, std::vector<BYTE>& data) override {
+        reads.push_back(slot);
+        data = standAloneRecord;
+        return standAloneRead;
+    }
+    void CommUnitStatusChanged(CModul*) override { ++statusChanges; }
+
+    int paintPumps = 0;
+    int uiUpdates = 0;
+    int statusChanges = 0;
+    bool quit = false;
+    bool refuseCommands = false;
+    std::function<void()> onPump;
+    std::vector<std::string> commands;  // "slot/index word"
+    std::vector<int> reads;
+    BOOL standAloneRead = FALSE;
+    std::vector<BYTE> standAloneRecord;
+
+private:
+    plat::ScopedInstall<model::IDpv1Host> m_install{model::g_dpv1Host, this};
+};
+
+// The test frame with a channel that checks the connection, a frame application state
+// (communication reference 0, "DPV1 Retry" 2, time-out 20 s), the virtual clock, the section
+// stand-ins, the main-window recorder, the firmware provider that reads the status block, and
+// a station.
+class Dpv1Fixture : public storetest::StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        if (HasFatalFailure()) return;
+        app.SetComRef(0);
+        Channel().SetCheckConnection(true);
+    }
+
+    // A comm unit of the code at the head of the list, its coupler 1 at the PROFIBUS address.
+    CModul0& AddCommUnit(int code = 8105, int busAddress = 7) {
+        POSITION pos = nullptr;
+        auto* unit = static_cast<CModul0*>(list.CreateModul(code, pos, FALSE));
+        unit->GetBkParameter1()->SetBusAddress(BYTE(busAddress));
+        return *unit;
+    }
+    CSectionModul& AddModul(int slot, int code = 1101, int width = 1) {
+        POSITION pos = nullptr;
+        auto* modul = static_cast<CSectionModul*>(list.CreateModul(code, pos, FALSE));
+        modul->SetSlot(slot);
+        modul->SetWidth(width);
+        return *modul;
+    }
+
+    // The channel's calls as "Method" or, for record calls, "Method slot/index".
+    std::vector<std::string> Methods(const std::string& only = {}) const {
+        std::vector<std::string> out;
+        const auto journal = Channel().Calls();
+        for (const auto& call : journal.All()) {
+            if (!only.empty() && call.method != only) continue;
+            const long slot = call.Address(FDT_SLOT);
+            out.push_back(slot >= 0 ? call.method + " " + std::to_string(slot) + "/" + std::to_string(call.Address(FDT_INDEX))
+                                    : call.method);
+        }
+        return out;
+    }
+    // Calls of the method, or of "Method slot/index".
+    size_t Count(const std::string& what) const {
+        size_t n = 0;
+        for (const std::string& call : Methods()) n += call == what || call.rfind(what + " ", 0) == 0 ? 1 : 0;
+        return n;
+    }
+    // The trace lines of a level that begin with the text.
+    size_t Traced(unsigned level, const std::string& begin) const {
+        size_t n = 0;
+        for (const auto& line : TraceAt(level)) n += line.rfind(begin, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    // The frame's communication-error notifications.
+    size_t CommErrors() const {
+        size_t n = 0;
+        for (const auto& note : Ui().Notifications()) n += note.id == FDT_COMM_ERROR ? 1 : 0;
+        return n;
+    }
+    uint64_t Now() { return clock.TickMs(); }
+
+    plat::VirtualClock clock;
+    plat::ScopedInstall<plat::IClock> clockScope{plat::g_clock, clock};
+    dpv1test::ScopedSectionFamilies families;
+    HostRecorder host;
+    model::StationFwVersionProvider fwProvider;
+    plat::ScopedInstall<CModulList::IFwVersionProvider> fwScope{model::g_fwVersionProvider, fwProvider};
+    CModulList list;
+};
+
+}  // namespace dpv1test
