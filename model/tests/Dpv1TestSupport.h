@@ -17,6 +17,7 @@
 #include "model/tests/TestFamilies.h"
 #include "platform/base/Clock.h"
 #include "testing/ComValues.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace dpv1test {
 

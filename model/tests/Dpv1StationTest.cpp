@@ -1,0 +1,278 @@
+// Whole-station transfers through the frame, with the station simulator's device image behind
+// the test frame's DPV1 channel: the upload builds the station the image describes, the
+// download writes in order and leaves the image equal to the station, and what the service bus
+// then reads of the same image is what the frame wrote.
+
+#include "model/tests/Dpv1TestSupport.h"
+#include "platform/serial/Crc16.h"
+#include "testing/SimDpv1Device.h"
+#include "tools/stationSim/StationSim.h"
+
+namespace {
+
+using dpv1test::Bytes;
+using dpv1test::CSectionModul;
+using dpv1test::Dpv1Fixture;
+
+constexpr uint8_t kUnit = 1;
+
+Bytes EmptySlot(int slot) {
+    Bytes b(64, 0);
+    b[0] = uint8_t(slot);
+    b[37] = 1;
+    b[51] = 1;
+    return b;
+}
+
+class Dpv1StationTest : public Dpv1Fixture {
+protected:
+    void Serve(stationsim::StationSpec spec) {
+        spec.address = kUnit;
+        ASSERT_TRUE(sim.AddStation(spec));
+        Channel().SetDevice(&device);
+        Put("FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(7)));
+    }
+    static stationsim::StationSpec Spec(uint16_t firmware, std::vector<stationsim::ModuleSpec> modules) {
+        stationsim::StationSpec spec;
+        spec.firmware = firmware;
+        spec.modules = std::move(modules);
+        return spec;
+    }
+    // A station to download: comm unit 8105 at PROFIBUS address 7 with the firmware flags of
+    // the major, and the modules.
+    void Build(int fwMajor, std::vector<std::pair<int, int>> modules, int wideSlot = -1) {
+        AddCommUnit(8105, 7);
+        list.SetFw5Mode(fwMajor >= 5);
+        list.SetAppModeBit9(fwMajor >= 6);
+        for (auto [slot, code] : modules) AddModul(slot, code, slot == wideSlot ? 2 : 1);
+    }
+    // What the service bus reads of record (slot, index) of the image: function 20 through the
+    // simulator's request handler, the data of the answer.
+    Bytes ServiceBusRead(int slot, int index, int words) {
+        Bytes request = {kUnit, 0x14, 7, 6, 0x30, 0x01, uint8_t(slot), uint8_t(index), 0, uint8_t(words)};
+        const uint16_t crc = plat::serial::Crc16Modbus(request.data(), request.size());
+        request.push_back(uint8_t(crc & 0xFF));
+        request.push_back(uint8_t(crc >> 8));
+        const Bytes answer = sim.Handle(request).bytes;
+        if (answer.size() < size_t(5 + words * 2 + 2)) return {};
+        return Bytes(answer.begin() + 5, answer.begin() + 5 + words * 2);
+    }
+    // The image equals the station: every section of every module as the module encodes it,
+    // the free slots empty records.
+    void ExpectImageEqualsStation() {
+        std::vector<bool> covered(49, false);
+        for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
+            CModul* modul = list.GetNext(pos);
+            if (modul->GetSlot() == 0) continue;
+            auto* family = dynamic_cast<CSectionModul*>(modul);
+            ASSERT_NE(family, nullptr);
+            for (int s = modul->GetSlot(); s < modul->GetSlot() + modul->GetWidth(); ++s) covered[size_t(s)] = true;
+            for (int j = 0; j < modul->GetSectionCount(); ++j)
+                EXPECT_EQ(sim.GetRecord(kUnit, modul->GetSlot(), j), family->Built(j)) << "slot " << modul->GetSlot();
+        }
+        for (int s = 1; s <= 48; ++s)
+            if (!covered[size_t(s)]) EXPECT_EQ(sim.GetRecord(kUnit, s, 0), EmptySlot(s)) << "slot " << s;
+    }
+
+    stationsim::Simulator sim;
+    qz::testing::SimDpv1Device device{sim, kUnit};
+};
+
+TEST_F(Dpv1StationTest, UploadBuildsTheStationOfTheImage) {
+    Serve(Spec(0x0610, {{1, 1101, 4, 1}, {2, 2101, 4, 2}, {5, 5101, 4, 1}}));
+    EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), S_OK);
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.GetHead()->GetTyp(), 8105);
+    EXPECT_EQ(list.GetHead()->GetBkParameter1()->GetBusAddress(), 7);
+    const std::vector<std::pair<int, int>> expected = {{1, 1101}, {2, 2101}, {5, 5101}};
+    POSITION pos = list.GetHeadPosition();
+    list.GetNext(pos);
+    for (auto [slot, code] : expected) {
+        auto* modul = dynamic_cast<CSectionModul*>(list.GetNext(pos));
+        ASSERT_NE(modul, nullptr);
+        EXPECT_EQ(modul->GetSlot(), slot);
+        EXPECT_EQ(modul->GetTyp(), code);
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(modul->sections[j], sim.GetRecord(kUnit, slot, j)) << slot << "/" << j;
+    }
+    // The comm unit's further sections stand in slot 49 from index 0.
+    EXPECT_EQ(Count("ReadRequest 49/0"), 1u);
+    EXPECT_EQ(Count("ReadRequest 49/1"), 1u);
+    EXPECT_EQ(Count("ReadRequest 49/2"), 0u);
+    // Empty slots are read once and skipped; the connection is closed.
+    EXPECT_EQ(Count("ReadRequest 6/0"), 1u);
+    EXPECT_EQ(Count("ReadRequest 6/1"), 0u);
+    EXPECT_FALSE(Channel().IsConnected());
+}
+
+TEST_F(Dpv1StationTest, AnUnreadableRecordFailsTheUploadNamingIt) {
+    Serve(Spec(0x0610, {{1, 1101, 4, 1}, {2, 2101, 4, 1}}));
+    Channel().Answer("ReadResponse", 0, FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 2, 1);
+    EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), FDT_E_COMM_SERVICE_NOT_EXECUTABLE);
+    EXPECT_EQ(Traced(5, "CModulList::DTMUploadStation: Slot = 2: record 2, 1 not read, hr = 80045006"), 1u);
+    EXPECT_EQ(Count("ReadRequest 3/0"), 0u) << "the upload ends there";
+    EXPECT_FALSE(Channel().IsConnected());
+}
+
+TEST_F(Dpv1StationTest, UploadRefusals) {
+    // A participant number of another type: nothing is connected.
+    Serve(Spec(0x0610, {}));
+    Put("FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(short(7)));
+    EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), E_INVALIDARG);
+    EXPECT_TRUE(Channel().Calls().All().empty());
+
+    // A firmware the check refuses: the connection is closed again.
+    sim.AddStation([] {
+        stationsim::StationSpec spec;
+        spec.address = kUnit;
+        spec.firmware = 0x0420;
+        return spec;
+    }());
+    Put("FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(7)));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), E_FAIL);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(Count("DisconnectRequest"), 1u);
+    EXPECT_FALSE(Channel().IsConnected());
+    EXPECT_TRUE(list.IsEmpty());
+}
+
+// Firmware 6 without Runswap: 36, a pause of 3 s, 17, the modules with the empty slots between
+// them (not the second slot of a wide module), the empty slots after them, 18.
+TEST_F(Dpv1StationTest, DownloadFirmware6) {
+    Serve(Spec(0x0610, {}));
+    app.SetRunswapEnabled(FALSE);
+    Build(6, {{2, 1101}, {3, 2101}, {7, 5101}}, 3);
+    SAFEARRAY* values = nullptr;
+    const uint64_t start = Now();
+    EXPECT_EQ(list.DTMDownloadStation(nullptr, &values), S_OK);
+    EXPECT_GE(Now() - start, 3000u);
+
+    std::vector<std::string> expected = {"0/49", "0/49"};
+    for (int j = 0; j < 6; ++j) expected.push_back(j < 4 ? "0/" + std::to_string(j) : "49/" + std::to_string(j - 4));
+    expected.push_back("1/0");
+    for (int s : {2, 3})
+        for (int j = 0; j < 4; ++j) expected.push_back(std::to_string(s) + "/" + std::to_string(j));
+    for (int s : {5, 6}) expected.push_back(std::to_string(s) + "/0");
+    for (int j = 0; j < 4; ++j) expected.push_back("7/" + std::to_string(j));
+    for (int s = 8; s <= 48; ++s) expected.push_back(std::to_string(s) + "/0");
+    expected.push_back("0/49");
+    std::vector<std::string> writes;
+    for (const std::string& call : Methods("WriteSync")) writes.push_back(call.substr(10));
+    EXPECT_EQ(writes, expected);
+    ASSERT_EQ(sim.Commands().size(), 3u);
+    EXPECT_EQ(sim.Commands()[0].word, 36);
+    EXPECT_EQ(sim.Commands()[1].word, 17);
+    EXPECT_EQ(sim.Commands()[2].word, 18);
+    EXPECT_EQ(list.GetDownloadMark(), 0x80 | 0x40);
+    ExpectImageEqualsStation();
+    EXPECT_FALSE(Channel().IsConnected());
+
+    // The service bus reads the same image the frame wrote.
+    auto* modul = dynamic_cast<CSectionModul*>(list.GetModulAtSlot(7));
+    EXPECT_EQ(ServiceBusRead(7, 1, 32), modul->Built(1));
+    EXPECT_EQ(ServiceBusRead(4, 0, 32), Bytes()) << "the wide module's second slot holds no record";
+
+    ASSERT_NE(values, nullptr);
+    EXPECT_EQ(values->cbElements, sizeof(VARIANT));
+    SafeArrayDestroy(values);
+}
+
+TEST_F(Dpv1StationTest, DownloadFirmware5EndsWithTheEndCommand) {
+    Serve(Spec(0x0520, {}));
+    app.SetRunswapEnabled(FALSE);
+    Build(5, {{1, 1101}});
+    list.SetFwMajor(5);
+    EXPECT_EQ(list.DTMDownloadStation(nullptr, nullptr), S_OK);
+    ASSERT_EQ(sim.Commands().size(), 1u);
+    EXPECT_EQ(sim.Commands()[0].slot, 131);
+    EXPECT_EQ(sim.Commands()[0].index, 1);
+    EXPECT_EQ(sim.Commands()[0].word, 0x00F1);
+    ExpectImageEqualsStation();
+}
+
+// A station uploaded from one device and downloaded to another leaves the second image equal to
+// the first.
+TEST_F(Dpv1StationTest, UploadThenDownloadCopiesTheImage) {
+    Serve(Spec(0x0610, {{1, 1101, 4, 1}, {4, 3101, 4, 1}}));
+    ASSERT_EQ(list.DTMUploadStation(nullptr, nullptr), S_OK);
+    stationsim::Simulator target;
+    ASSERT_TRUE(target.AddStation(Spec(0x0610, {})));
+    qz::testing::SimDpv1Device targetDevice(target, kUnit);
+    Channel().SetDevice(&targetDevice);
+    app.SetRunswapEnabled(FALSE);
+    list.SetFw5Mode(TRUE);
+    list.SetAppModeBit9(TRUE);
+    EXPECT_EQ(list.DTMDownloadStation(nullptr, nullptr), S_OK);
+    for (int slot : {1, 4})
+        for (int j = 0; j < 4; ++j) EXPECT_EQ(target.GetRecord(kUnit, slot, j), sim.GetRecord(kUnit, slot, j)) << slot;
+    Channel().SetDevice(nullptr);
+}
+
+TEST_F(Dpv1StationTest, AFailedModulDownloadStopsTheWalkButClosesTheConnection) {
+    Serve(Spec(0x0610, {}));
+    app.SetRunswapEnabled(FALSE);
+    Build(6, {{2, 1101}, {7, 5101}});
+    Channel().Answer("WriteSync", 0, FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 2, 1);
+    EXPECT_EQ(list.DTMDownloadStation(nullptr, nullptr), FDT_E_COMM_SERVICE_NOT_EXECUTABLE);
+    EXPECT_EQ(Count("WriteSync 3/0"), 0u);
+    ASSERT_EQ(sim.Commands().size(), 2u) << "no cold start";
+    EXPECT_EQ(Count("DisconnectRequest"), 1u);
+    EXPECT_FALSE(Channel().IsConnected());
+}
+
+class Dpv1ParameterTest : public Dpv1StationTest {
+protected:
+    void SetUp() override {
+        Dpv1StationTest::SetUp();
+        if (HasFatalFailure()) return;
+        Serve(Spec(0x0610, {}));
+    }
+    // The store holds a station: its modules' parameters and their "Device" codes.
+    void StoreStation(std::vector<std::pair<int, int>> modules) {
+        CModulList stored;
+        POSITION pos = nullptr;
+        stored.CreateModul(8105, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
+        for (auto [slot, code] : modules) stored.CreateModul(code, pos, FALSE)->SetSlot(slot);
+        ASSERT_EQ(stored.DTMWriteModifiedModules(InstanceId(), 0, 0), S_OK);
+        Put("B01Device", _variant_t(short(8105)));
+        for (auto [slot, code] : modules) {
+            char name[16];
+            std::snprintf(name, sizeof name, "M%02dDevice", slot);
+            Put(name, _variant_t(short(code)));
+        }
+        Store().ClearJournal();
+    }
+    HRESULT Download(const char* name) {
+        VARIANT out;
+        VariantInit(&out);
+        out.vt = VT_I4;
+        const HRESULT hr = list.DTMDownloadParameter(_bstr_t(name), _variant_t(), &out, 1);
+        EXPECT_EQ(out.vt, VT_EMPTY);
+        return hr;
+    }
+};
+
+TEST_F(Dpv1ParameterTest, TheNamedModulIsWritten) {
+    StoreStation({{3, 1101}});
+    EXPECT_EQ(Download("M03TagNo"), S_OK);
+    EXPECT_EQ(Methods("WriteSync"), (std::vector<std::string>{"WriteSync 3/0", "WriteSync 3/1", "WriteSync 3/2",
+                                                              "WriteSync 3/3"}));
+    EXPECT_FALSE(Channel().IsConnected());
+}
+
+TEST_F(Dpv1ParameterTest, AMissingModulConnectsNothing) {
+    StoreStation({{3, 1101}});
+    EXPECT_EQ(Download("M07TagNo"), FDT_E_INVALID_NAME);
+    EXPECT_TRUE(Channel().Calls().All().empty());
+}
+
+// A comm-unit parameter of a station without a second comm unit downloads the comm unit.
+TEST_F(Dpv1ParameterTest, ACommUnitParameterOfASingleStation) {
+    StoreStation({{3, 1101}});
+    EXPECT_EQ(Download("B01TagNo"), S_OK);
+    EXPECT_EQ(Count("WriteSync"), 6u);
+    EXPECT_EQ(Count("WriteSync 0/0"), 1u);
+    EXPECT_FALSE(Channel().IsConnected());
+}
+
+}  // namespace
