@@ -227,21 +227,6 @@ protected:
         if (HasFatalFailure()) return;
         Serve(Spec(0x0610, {}));
     }
-    // The store holds a station: its modules' parameters and their "Device" codes.
-    void StoreStation(std::vector<std::pair<int, int>> modules) {
-        CModulList stored;
-        POSITION pos = nullptr;
-        stored.CreateModul(8105, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
-        for (auto [slot, code] : modules) stored.CreateModul(code, pos, FALSE)->SetSlot(slot);
-        ASSERT_EQ(stored.DTMWriteModifiedModules(InstanceId(), 0, 0), S_OK);
-        Put("B01Device", _variant_t(short(8105)));
-        for (auto [slot, code] : modules) {
-            char name[16];
-            std::snprintf(name, sizeof name, "M%02dDevice", slot);
-            Put(name, _variant_t(short(code)));
-        }
-        Store().ClearJournal();
-    }
     HRESULT Download(const char* name) {
         VARIANT out;
         VariantInit(&out);

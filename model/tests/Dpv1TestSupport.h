@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
@@ -143,6 +144,30 @@ protected:
         modul->SetSlot(slot);
         modul->SetWidth(width);
         return *modul;
+    }
+
+    // The store holds a station written by the model: the comm unit of the code and the
+    // modules' parameters, and their "Device" codes as VT_I2.
+    void StoreStation(std::vector<std::pair<int, int>> modules, int commUnitCode = 8105) {
+        CModulList stored;
+        POSITION pos = nullptr;
+        stored.CreateModul(commUnitCode, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
+        for (auto [slot, code] : modules) stored.CreateModul(code, pos, FALSE)->SetSlot(slot);
+        ASSERT_EQ(stored.DTMWriteModifiedModules(InstanceId(), 0, 0), S_OK);
+        Put("B01Device", _variant_t(short(commUnitCode)));
+        for (auto [slot, code] : modules) Put(SlotName(slot, "Device"), _variant_t(short(code)));
+        Store().ClearJournal();
+    }
+    static std::string SlotName(int slot, const char* name) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "M%02d", slot);
+        return prefix + std::string(name);
+    }
+    // Removes a parameter from the store.
+    void Remove(const std::string& name) {
+        qz::testing::InstanceData data = Store().Snapshot(Id());
+        data.parameters.erase(name);
+        Store().Restore(Id(), data);
     }
 
     // The channel's calls as "Method" or, for record calls, "Method slot/index".

@@ -543,7 +543,7 @@ TEST_F(ModulStoreTest, SingleParameterWriters) {
 
     struct Case {
         const char* what;
-        HRESULT (*write)
+        HRESULT(*write)
         (CStoreModul&, BSTR);
         const char* call;
         const char* value;
