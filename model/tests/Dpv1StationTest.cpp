@@ -83,7 +83,7 @@ TEST_F(Dpv1StationTest, UploadBuildsTheStationOfTheImage) {
     EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), S_OK);
     ASSERT_EQ(list.GetCount(), 4);
     EXPECT_EQ(list.GetHead()->GetTyp(), 8105);
-    EXPECT_EQ(list.GetHead()->GetBkParameter1()->GetBusAddress(), 7);
+    EXPECT_EQ(Channel().Calls().All()[0].Address(FDT_NETWORKPARTICIPANTNUMBER), 7);
     const std::vector<std::pair<int, int>> expected = {{1, 1101}, {2, 2101}, {5, 5101}};
     POSITION pos = list.GetHeadPosition();
     list.GetNext(pos);
@@ -102,6 +102,35 @@ TEST_F(Dpv1StationTest, UploadBuildsTheStationOfTheImage) {
     EXPECT_EQ(Count("ReadRequest 6/0"), 1u);
     EXPECT_EQ(Count("ReadRequest 6/1"), 0u);
     EXPECT_FALSE(Channel().IsConnected());
+}
+
+// A redundant comm unit: the second unit is a copy of the first and takes section 3; a single
+// comm unit's section 3 is read but not used.
+TEST_F(Dpv1StationTest, UploadOfARedundantPair) {
+    stationsim::StationSpec spec = Spec(0x0610, {{1, 1101, 4, 1}});
+    spec.redundant = true;
+    Serve(spec);
+    EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), S_OK);
+    ASSERT_EQ(list.GetCount(), 3);
+    POSITION pos = list.GetHeadPosition();
+    CModul* first = list.GetNext(pos);
+    CModul* second = list.GetNext(pos);
+    EXPECT_TRUE(CModulList::IsCommUnit(second));
+    EXPECT_FALSE(first->IsRedundant());
+    EXPECT_TRUE(second->IsRedundant());
+    EXPECT_NE(first->GetRedundancy(), 0);
+    EXPECT_EQ(Count("ReadRequest 0/3"), 1u);
+
+    CModulList single;
+    Channel().ClearJournal();
+    sim.AddStation([&] {
+        stationsim::StationSpec s = Spec(0x0610, {{1, 1101, 4, 1}});
+        s.address = kUnit;
+        return s;
+    }());
+    EXPECT_EQ(single.DTMUploadStation(nullptr, nullptr), S_OK);
+    EXPECT_EQ(single.GetCount(), 2);
+    EXPECT_EQ(Count("ReadRequest 0/3"), 1u);
 }
 
 TEST_F(Dpv1StationTest, AnUnreadableRecordFailsTheUploadNamingIt) {

@@ -105,7 +105,10 @@ TEST_F(StationRebuildTest, TheSecondCommUnitIsACopyReadingItsOwnParameters) {
     EXPECT_TRUE(second->IsRedundant());
     EXPECT_EQ(second->GetSlot(), 0);
     EXPECT_EQ(second->GetParameterPrefix(), "B02");
-    EXPECT_GT(CallsNaming("B02Slot"), 0u);
+    size_t ownReads = 0;
+    for (const std::string& line : StoreCalls())
+        ownReads += line.rfind("ReadList", 0) == 0 && line.find(" B02") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(ownReads, 1u) << "the second unit reads its own parameters";
 }
 
 // A store in German for a program in English: the language and all 48 type texts are written,
