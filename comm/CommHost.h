@@ -1,8 +1,9 @@
 #pragma once
 // What the main window's communication half needs of the program around it. The main frame
 // implements ICommHost by forwarding to the application object and its window half; tests
-// implement it directly. IDpv1Transfer is the frame operation's DPV1 channel: until that joins,
-// CNoDpv1Transfer answers every request as not available.
+// implement it directly. IDpv1Transfer is the frame operation's DPV1 channel: the station's own
+// (comm::CStationDpv1Transfer) unless another is set; CNoDpv1Transfer answers every request as
+// not available.
 
 #include <vector>
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "comm/CommHost.h"
+#include "comm/Dpv1Transfer.h"
 #include "comm/ModbusFrame.h"
 #include "comm/MyComm.h"
 #include "comm/TransferError.h"
@@ -72,8 +73,8 @@ public:
     CMainFrameComm(const CMainFrameComm&) = delete;
     CMainFrameComm& operator=(const CMainFrameComm&) = delete;
 
-    // The DPV1 channel of frame operation (nullptr: not available).
-    void SetDpv1Transfer(IDpv1Transfer* dpv1) { m_pDpv1 = dpv1 != nullptr ? dpv1 : &m_noDpv1; }
+    // The DPV1 channel of frame operation (nullptr: the active station's own channel).
+    void SetDpv1Transfer(IDpv1Transfer* dpv1) { m_pDpv1 = dpv1 != nullptr ? dpv1 : &m_stationDpv1; }
     // "COM Retry": a transfer makes at most twice this number of attempts.
     int GetComRetry() const { return m_nComRetry; }
     void SetComRetry(int retry) { m_nComRetry = retry; }
@@ -137,8 +138,8 @@ private:
 
     ICommHost& m_host;
     CMyComm& m_comm;
-    CNoDpv1Transfer m_noDpv1;
-    IDpv1Transfer* m_pDpv1 = &m_noDpv1;
+    CStationDpv1Transfer m_stationDpv1;
+    IDpv1Transfer* m_pDpv1 = &m_stationDpv1;
     BYTE m_byModBusBuffer[kTransferBufferSize] = {};
     int m_nModBusLength = 0;
     int m_nComRetry = kDefaultComRetry;

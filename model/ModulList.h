@@ -503,6 +503,10 @@ public:
 private:
     // The PROFIBUS address of coupler 1 of the comm unit at the head (0 without one).
     int CouplerBusAddress() const;
+    // Repairs the channel after a failed transfer by the failure code (model::dpv1::RepairFor):
+    // a read disconnects without waiting (it holds the upload-busy flag), a write lets a running
+    // read finish first. FALSE when the repair's connect failed.
+    BOOL RepairChannel(HRESULT failure, BOOL read);
     // The repair and retry of the writes: runs `attempt` until it succeeds or the attempts are
     // used up; `attempt` sets `stop` for a failure that no repair can mend.
     template <class Attempt>

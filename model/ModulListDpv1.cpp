@@ -100,6 +100,20 @@ int CModulList::CouplerBusAddress() const {
     return coupler != nullptr ? coupler->GetBusAddress() : 0;
 }
 
+BOOL CModulList::RepairChannel(HRESULT failure, BOOL read) {
+    const int busAddress = CouplerBusAddress();
+    switch (model::dpv1::RepairFor(failure, read != FALSE)) {
+        case model::dpv1::Repair::Reconnect:
+            DTMSyncDisconnect(busAddress, read);
+            return SUCCEEDED(DTMSyncConnect(busAddress)) ? TRUE : FALSE;
+        case model::dpv1::Repair::Connect:
+            return SUCCEEDED(DTMSyncConnect(busAddress)) ? TRUE : FALSE;
+        case model::dpv1::Repair::None:
+            break;
+    }
+    return TRUE;
+}
+
 void CModulList::NotifyCommError() {
     try {
         IFbUIPtr ui = model::store::UiOf(model::g_appState.Get().GetFdtContext());
@@ -239,7 +253,6 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
     HRESULT hr = E_FAIL;
     try {
         const Frame frame = TheFrame();
-        const int busAddress = CouplerBusAddress();
         int failures = 0;
         for (;;) {
             SafeArrayHolder addresses(model::store::NewRecordAddress(slot, index));
@@ -295,18 +308,7 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
             TraceMessage(5, nullptr, 0, "CModulList::DTMUpLoadDataSection: Kommunikationsfehler hr = %X ComRef = %u\r\n",
                          unsigned(hr), ComRef());
             ++failures;
-            bool connected = true;
-            switch (model::dpv1::RepairFor(hr, true)) {
-                case model::dpv1::Repair::Reconnect:
-                    DTMSyncDisconnect(busAddress, TRUE);
-                    connected = SUCCEEDED(DTMSyncConnect(busAddress));
-                    break;
-                case model::dpv1::Repair::Connect:
-                    connected = SUCCEEDED(DTMSyncConnect(busAddress));
-                    break;
-                case model::dpv1::Repair::None:
-                    break;
-            }
+            const BOOL connected = RepairChannel(hr, TRUE);
             if (failures < app.GetDpv1Retry() && connected) continue;
             // Giving up.
             SetOnlineState(kConnectFailed);

@@ -27,24 +27,12 @@ bool IsOnlineApplication() {
 template <class Attempt>
 HRESULT CModulList::WriteWithRetry(Attempt&& attempt, BOOL setOnlineState) {
     model::IAppState& app = model::g_appState.Get();
-    const int busAddress = CouplerBusAddress();
     for (int failures = 0;;) {
         bool stop = false;
         const HRESULT hr = attempt(stop);
         if (SUCCEEDED(hr) || stop || hr == RPC_E_CANTCALLOUT_INEXTERNALCALL) return hr;
         ++failures;
-        bool connected = true;
-        switch (model::dpv1::RepairFor(hr, false)) {
-            case model::dpv1::Repair::Reconnect:
-                DTMSyncDisconnect(busAddress, FALSE);
-                connected = SUCCEEDED(DTMSyncConnect(busAddress));
-                break;
-            case model::dpv1::Repair::Connect:
-                connected = SUCCEEDED(DTMSyncConnect(busAddress));
-                break;
-            case model::dpv1::Repair::None:
-                break;
-        }
+        const BOOL connected = RepairChannel(hr, FALSE);
         // After a reconnect the download must still reach the comm unit it began with.
         if (connected && (m_nDownloadMark & 0x80) != 0) {
             if (FAILED(ReadCommUnitStatus())) return hr;

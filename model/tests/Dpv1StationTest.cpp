@@ -26,17 +26,17 @@ Bytes EmptySlot(int slot) {
 
 class Dpv1StationTest : public Dpv1Fixture {
 protected:
-    void Serve(stationsim::StationSpec spec) {
-        spec.address = kUnit;
-        ASSERT_TRUE(sim.AddStation(spec));
+    void Serve(stationsim::StationSpec described) {
+        described.address = kUnit;
+        ASSERT_TRUE(sim.AddStation(described));
         Channel().SetDevice(&device);
         Put("FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(7)));
     }
-    static stationsim::StationSpec Spec(uint16_t firmware, std::vector<stationsim::ModuleSpec> modules) {
-        stationsim::StationSpec spec;
-        spec.firmware = firmware;
-        spec.modules = std::move(modules);
-        return spec;
+    static stationsim::StationSpec Described(uint16_t firmware, std::vector<stationsim::ModuleSpec> modules) {
+        stationsim::StationSpec described;
+        described.firmware = firmware;
+        described.modules = std::move(modules);
+        return described;
     }
     // A station to download: comm unit 8105 at PROFIBUS address 7 with the firmware flags of
     // the major, and the modules.
@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(Dpv1StationTest, UploadBuildsTheStationOfTheImage) {
-    Serve(Spec(0x0610, {{1, 1101, 4, 1}, {2, 2101, 4, 2}, {5, 5101, 4, 1}}));
+    Serve(Described(0x0610, {{1, 1101, 4, 1}, {2, 2101, 4, 2}, {5, 5101, 4, 1}}));
     EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), S_OK);
     ASSERT_EQ(list.GetCount(), 4);
     EXPECT_EQ(list.GetHead()->GetTyp(), 8105);
@@ -107,9 +107,9 @@ TEST_F(Dpv1StationTest, UploadBuildsTheStationOfTheImage) {
 // A redundant comm unit: the second unit is a copy of the first and takes section 3; a single
 // comm unit's section 3 is read but not used.
 TEST_F(Dpv1StationTest, UploadOfARedundantPair) {
-    stationsim::StationSpec spec = Spec(0x0610, {{1, 1101, 4, 1}});
-    spec.redundant = true;
-    Serve(spec);
+    stationsim::StationSpec described = Described(0x0610, {{1, 1101, 4, 1}});
+    described.redundant = true;
+    Serve(described);
     EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), S_OK);
     ASSERT_EQ(list.GetCount(), 3);
     POSITION pos = list.GetHeadPosition();
@@ -124,7 +124,7 @@ TEST_F(Dpv1StationTest, UploadOfARedundantPair) {
     CModulList single;
     Channel().ClearJournal();
     sim.AddStation([&] {
-        stationsim::StationSpec s = Spec(0x0610, {{1, 1101, 4, 1}});
+        stationsim::StationSpec s = Described(0x0610, {{1, 1101, 4, 1}});
         s.address = kUnit;
         return s;
     }());
@@ -134,7 +134,7 @@ TEST_F(Dpv1StationTest, UploadOfARedundantPair) {
 }
 
 TEST_F(Dpv1StationTest, AnUnreadableRecordFailsTheUploadNamingIt) {
-    Serve(Spec(0x0610, {{1, 1101, 4, 1}, {2, 2101, 4, 1}}));
+    Serve(Described(0x0610, {{1, 1101, 4, 1}, {2, 2101, 4, 1}}));
     Channel().Answer("ReadResponse", 0, FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 2, 1);
     EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), FDT_E_COMM_SERVICE_NOT_EXECUTABLE);
     EXPECT_EQ(Traced(5, "CModulList::DTMUploadStation: Slot = 2: record 2, 1 not read, hr = 80045006"), 1u);
@@ -144,17 +144,17 @@ TEST_F(Dpv1StationTest, AnUnreadableRecordFailsTheUploadNamingIt) {
 
 TEST_F(Dpv1StationTest, UploadRefusals) {
     // A participant number of another type: nothing is connected.
-    Serve(Spec(0x0610, {}));
+    Serve(Described(0x0610, {}));
     Put("FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(short(7)));
     EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), E_INVALIDARG);
     EXPECT_TRUE(Channel().Calls().All().empty());
 
     // A firmware the check refuses: the connection is closed again.
     sim.AddStation([] {
-        stationsim::StationSpec spec;
-        spec.address = kUnit;
-        spec.firmware = 0x0420;
-        return spec;
+        stationsim::StationSpec described;
+        described.address = kUnit;
+        described.firmware = 0x0420;
+        return described;
     }());
     Put("FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(7)));
     boxes.Answer(IDOK);
@@ -168,7 +168,7 @@ TEST_F(Dpv1StationTest, UploadRefusals) {
 // Firmware 6 without Runswap: 36, a pause of 3 s, 17, the modules with the empty slots between
 // them (not the second slot of a wide module), the empty slots after them, 18.
 TEST_F(Dpv1StationTest, DownloadFirmware6) {
-    Serve(Spec(0x0610, {}));
+    Serve(Described(0x0610, {}));
     app.SetRunswapEnabled(FALSE);
     Build(6, {{2, 1101}, {3, 2101}, {7, 5101}}, 3);
     SAFEARRAY* values = nullptr;
@@ -207,7 +207,7 @@ TEST_F(Dpv1StationTest, DownloadFirmware6) {
 }
 
 TEST_F(Dpv1StationTest, DownloadFirmware5EndsWithTheEndCommand) {
-    Serve(Spec(0x0520, {}));
+    Serve(Described(0x0520, {}));
     app.SetRunswapEnabled(FALSE);
     Build(5, {{1, 1101}});
     list.SetFwMajor(5);
@@ -222,10 +222,10 @@ TEST_F(Dpv1StationTest, DownloadFirmware5EndsWithTheEndCommand) {
 // A station uploaded from one device and downloaded to another leaves the second image equal to
 // the first.
 TEST_F(Dpv1StationTest, UploadThenDownloadCopiesTheImage) {
-    Serve(Spec(0x0610, {{1, 1101, 4, 1}, {4, 3101, 4, 1}}));
+    Serve(Described(0x0610, {{1, 1101, 4, 1}, {4, 3101, 4, 1}}));
     ASSERT_EQ(list.DTMUploadStation(nullptr, nullptr), S_OK);
     stationsim::Simulator target;
-    ASSERT_TRUE(target.AddStation(Spec(0x0610, {})));
+    ASSERT_TRUE(target.AddStation(Described(0x0610, {})));
     qz::testing::SimDpv1Device targetDevice(target, kUnit);
     Channel().SetDevice(&targetDevice);
     app.SetRunswapEnabled(FALSE);
@@ -238,7 +238,7 @@ TEST_F(Dpv1StationTest, UploadThenDownloadCopiesTheImage) {
 }
 
 TEST_F(Dpv1StationTest, AFailedModulDownloadStopsTheWalkButClosesTheConnection) {
-    Serve(Spec(0x0610, {}));
+    Serve(Described(0x0610, {}));
     app.SetRunswapEnabled(FALSE);
     Build(6, {{2, 1101}, {7, 5101}});
     Channel().Answer("WriteSync", 0, FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 2, 1);
@@ -254,7 +254,7 @@ protected:
     void SetUp() override {
         Dpv1StationTest::SetUp();
         if (HasFatalFailure()) return;
-        Serve(Spec(0x0610, {}));
+        Serve(Described(0x0610, {}));
     }
     HRESULT Download(const char* name) {
         VARIANT out;

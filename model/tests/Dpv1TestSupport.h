@@ -58,29 +58,6 @@ public:
     int encodeCalls = 0;
 };
 
-// Registers CSectionModul for every module class while it lives.
-class ScopedSectionFamilies {
-public:
-    ScopedSectionFamilies() { Register(std::make_integer_sequence<int, model::kModulClassCount>()); }
-    ~ScopedSectionFamilies() {
-        for (int i = 0; i < model::kModulClassCount; ++i) model::UnregisterModulClass(model::ModulClass(i));
-    }
-    ScopedSectionFamilies(const ScopedSectionFamilies&) = delete;
-    ScopedSectionFamilies& operator=(const ScopedSectionFamilies&) = delete;
-
-private:
-    template <int... I>
-    static void Register(std::integer_sequence<int, I...>) {
-        (model::RegisterModulClass(model::ModulClass(I), Ops<model::ModulClass(I)>()), ...);
-    }
-    template <model::ModulClass C>
-    static model::ModulClassOps Ops() {
-        model::ModulClassOps ops = model::MakeModulClassOps<CSectionModul>();
-        ops.create = []() -> CModul* { return new CSectionModul(C); };
-        return ops;
-    }
-};
-
 // The main window as the DPV1 code sees it: records the pumping, the command-UI updates and the
 // command words, which it writes to the station's channel as the main window does under a frame.
 class HostRecorder : public model::DefaultDpv1Host {
@@ -204,7 +181,7 @@ protected:
 
     plat::VirtualClock clock;
     plat::ScopedInstall<plat::IClock> clockScope{plat::g_clock, clock};
-    dpv1test::ScopedSectionFamilies families;
+    listtest::ScopedFamilies<CSectionModul> families;
     HostRecorder host;
     model::StationFwVersionProvider fwProvider;
     plat::ScopedInstall<CModulList::IFwVersionProvider> fwScope{model::g_fwVersionProvider, fwProvider};
