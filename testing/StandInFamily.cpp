@@ -9,6 +9,7 @@
 #include "model/ModFile.h"
 #include "model/ModulFactory.h"
 #include "model/ProfileFile.h"
+#include "testing/ComValues.h"
 
 namespace qz::testing {
 namespace {
@@ -173,6 +174,15 @@ CStandInModul& CStandInModul::SetPower(float p5V4, float p12V) {
 void CStandInModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
     if (section < 0 || size_t(section) >= sections.size() || length < 0) return;
     sections[size_t(section)].assign(bytes, bytes + length);
+}
+
+HRESULT CStandInModul::DecodeDataSection(int section, SAFEARRAY* data) {
+    VARTYPE vt = VT_EMPTY;
+    if (section < 0 || size_t(section) >= sections.size() || data == nullptr || SafeArrayGetDim(data) != 1 ||
+        FAILED(SafeArrayGetVartype(data, &vt)) || vt != VT_UI1)
+        return E_INVALIDARG;
+    sections[size_t(section)] = Bytes(data);
+    return S_OK;
 }
 
 SAFEARRAY* CStandInModul::EncodeDataSection(int section) {

@@ -75,6 +75,9 @@ public:
     // never taken 64 bytes with slot, index and, in section 0, the type code in bytes 34 and 35.
     SAFEARRAY* EncodeDataSection(int section) override;
     void TakeUploadedSection(int section, const BYTE* bytes, int length) override;
+    // The same for a section read through the frame (a byte array); S_OK, E_INVALIDARG for a
+    // section the stand-in does not keep or data that are no byte array.
+    HRESULT DecodeDataSection(int section, SAFEARRAY* data) override;
     IoLength GetIoLength() const override { return io; }
     CChannel* GetChannel(int index) override;
     int GetLastMode() const override { return m_lastMode; }

@@ -10,6 +10,7 @@
 #include "model/AppState.h"
 #include "testing/FrameFixture.h"
 #include "testing/SimDpv1Device.h"
+#include "testing/StandInFamily.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace {
@@ -41,7 +42,9 @@ protected:
         auto* unit = new CModul0();
         unit->SetPcBusAddress(kUnit);
         station->AddTail(unit);
-        modul = new commtest::CStatusModul(1101, 3);
+        modul = new qz::testing::CStandInModul(model::ModulClass::SwitchAmp2);
+        modul->SetTyp(1101);
+        modul->SetSlot(3);
         station->AddTail(modul);
         host->active = station;
     }
@@ -65,7 +68,7 @@ protected:
     model::DefaultAppState app;
     plat::ScopedInstall<model::IAppState> appScope{model::g_appState, app};
     CModulList* station = nullptr;
-    commtest::CStatusModul* modul = nullptr;
+    qz::testing::CStandInModul* modul = nullptr;
 };
 
 // Record 101 (type identifiers) from the module's slot: the same words at offset 5 both ways.

@@ -8,6 +8,7 @@ namespace {
 
 using dpv1test::Bytes;
 using dpv1test::Dpv1Fixture;
+using dpv1test::Encoded;
 
 class Dpv1DownloadTest : public Dpv1Fixture {
 protected:
@@ -62,13 +63,13 @@ TEST_F(Dpv1DownloadTest, AWriteGivesUpAfterTheRetries) {
 }
 
 TEST_F(Dpv1DownloadTest, AModulStartsAgainAtSectionZeroAfterARepair) {
-    dpv1test::CSectionModul& modul = AddModul(3);
+    qz::testing::CStandInModul& modul = AddModul(3);
     Channel().Answer("WriteSync", 1, FDT_E_COMM_FAIL, 3, 2);
     EXPECT_EQ(list.DTMDownloadModul(&modul, 0), S_OK);
     EXPECT_EQ(Methods(), (std::vector<std::string>{"WriteSync 3/0", "WriteSync 3/1", "WriteSync 3/2", "DisconnectRequest",
                                                    "DisconnectResponse", "ConnectRequest", "ConnectResponse",
                                                    "WriteSync 3/0", "WriteSync 3/1", "WriteSync 3/2", "WriteSync 3/3"}));
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(Channel().Record(3, i), modul.Built(i)) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Channel().Record(3, i), Encoded(modul, i)) << i;
     EXPECT_TRUE(host.commands.empty()) << "no application runs";
 }
 
@@ -83,7 +84,7 @@ TEST_F(Dpv1DownloadTest, ARedundantCommUnitNeedsTheSecondUnitForSection3) {
 // The commands around a module download in an online application, by firmware mode.
 TEST_F(Dpv1DownloadTest, OnlineApplicationCommands) {
     app.SetFdtApplication(FDT_PARAMETERIZE);
-    dpv1test::CSectionModul& modul = AddModul(3);
+    qz::testing::CStandInModul& modul = AddModul(3);
 
     list.SetAppModeBit9(TRUE);
     EXPECT_EQ(list.DTMDownloadModul(&modul, 0), S_OK);

@@ -11,8 +11,9 @@
 namespace {
 
 using dpv1test::Bytes;
-using dpv1test::CSectionModul;
 using dpv1test::Dpv1Fixture;
+using dpv1test::Encoded;
+using qz::testing::CStandInModul;
 
 constexpr uint8_t kUnit = 1;
 
@@ -64,11 +65,11 @@ protected:
         for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
             CModul* modul = list.GetNext(pos);
             if (modul->GetSlot() == 0) continue;
-            auto* family = dynamic_cast<CSectionModul*>(modul);
+            auto* family = dynamic_cast<CStandInModul*>(modul);
             ASSERT_NE(family, nullptr);
             for (int s = modul->GetSlot(); s < modul->GetSlot() + modul->GetWidth(); ++s) covered[size_t(s)] = true;
             for (int j = 0; j < modul->GetSectionCount(); ++j)
-                EXPECT_EQ(sim.GetRecord(kUnit, modul->GetSlot(), j), family->Built(j)) << "slot " << modul->GetSlot();
+                EXPECT_EQ(sim.GetRecord(kUnit, modul->GetSlot(), j), Encoded(*family, j)) << "slot " << modul->GetSlot();
         }
         for (int s = 1; s <= 48; ++s)
             if (!covered[size_t(s)]) EXPECT_EQ(sim.GetRecord(kUnit, s, 0), EmptySlot(s)) << "slot " << s;
@@ -88,7 +89,7 @@ TEST_F(Dpv1StationTest, UploadBuildsTheStationOfTheImage) {
     POSITION pos = list.GetHeadPosition();
     list.GetNext(pos);
     for (auto [slot, code] : expected) {
-        auto* modul = dynamic_cast<CSectionModul*>(list.GetNext(pos));
+        auto* modul = dynamic_cast<CStandInModul*>(list.GetNext(pos));
         ASSERT_NE(modul, nullptr);
         EXPECT_EQ(modul->GetSlot(), slot);
         EXPECT_EQ(modul->GetTyp(), code);
@@ -197,8 +198,8 @@ TEST_F(Dpv1StationTest, DownloadFirmware6) {
     EXPECT_FALSE(Channel().IsConnected());
 
     // The service bus reads the same image the frame wrote.
-    auto* modul = dynamic_cast<CSectionModul*>(list.GetModulAtSlot(7));
-    EXPECT_EQ(ServiceBusRead(7, 1, 32), modul->Built(1));
+    auto* modul = dynamic_cast<CStandInModul*>(list.GetModulAtSlot(7));
+    EXPECT_EQ(ServiceBusRead(7, 1, 32), Encoded(*modul, 1));
     EXPECT_EQ(ServiceBusRead(4, 0, 32), Bytes()) << "the wide module's second slot holds no record";
 
     ASSERT_NE(values, nullptr);

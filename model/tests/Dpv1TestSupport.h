@@ -1,6 +1,6 @@
-// Shared pieces of the tests of the station's DPV1 code: module stand-ins that keep their data
-// sections, a recorder of what the code asks of the main window, and a fixture with the test
-// frame (its channel checking the connection), the virtual clock and a station.
+// Shared pieces of the tests of the station's DPV1 code: a recorder of what the code asks of
+// the main window, and a fixture with the test frame (its channel checking the connection), the
+// virtual clock, the stand-in family (which keeps its data sections) and a station.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,39 +24,15 @@ namespace dpv1test {
 
 using Bytes = std::vector<uint8_t>;
 
-// A module of a family that keeps the sections it decoded and encodes them again; a section it
-// never decoded is built from its slot, index and type code (section 0, bytes 34 and 35) with a
-// pattern in bytes 2 to 33. Four sections, as the simulator's modules have.
-class CSectionModul : public listtest::CFamilyModul {
-public:
-    static constexpr int kSections = 4;
-    explicit CSectionModul(model::ModulClass cls = model::ModulClass::SwitchAmp2) : CFamilyModul(cls) { m_nSectionCount = kSections; }
-    CSectionModul(const CSectionModul&) = default;
+using qz::testing::CStandInModul;
 
-    SAFEARRAY* EncodeDataSection(int section) override {
-        ++encodeCalls;
-        auto it = sections.find(section);
-        return qz::testing::NewByteArray(it != sections.end() ? it->second : Built(section));
-    }
-    HRESULT DecodeDataSection(int section, SAFEARRAY* data) override {
-        sections[section] = qz::testing::Bytes(data);
-        return S_OK;
-    }
-    Bytes Built(int section) const {
-        Bytes b(64, 0);
-        b[0] = uint8_t(m_wSlot);
-        b[1] = uint8_t(section);
-        for (int i = 2; i < 34; ++i) b[size_t(i)] = uint8_t(m_wSlot * 16 + section + i);
-        if (section == 0) {
-            b[34] = uint8_t(((m_wTyp / 1000) << 4) | (m_wTyp / 100 % 10));
-            b[35] = uint8_t(m_wTyp % 100);
-        }
-        return b;
-    }
-
-    std::map<int, Bytes> sections;
-    int encodeCalls = 0;
-};
+// The bytes the module encodes for the section.
+inline Bytes Encoded(CModul& modul, int section) {
+    SAFEARRAY* data = modul.EncodeDataSection(section);
+    Bytes bytes = data != nullptr ? qz::testing::Bytes(data) : Bytes();
+    if (data != nullptr) SafeArrayDestroy(data);
+    return bytes;
+}
 
 // The main window as the DPV1 code sees it: records the pumping, the command-UI updates and the
 // command words, which it writes to the station's channel as the main window does under a frame.
@@ -101,11 +77,15 @@ private:
 // a station.
 class Dpv1Fixture : public storetest::StoreFixture {
 protected:
+    // The data sections of a module, as the simulator's modules have them.
+    static constexpr int kSections = 4;
+
     void SetUp() override {
         StoreFixture::SetUp();
         if (HasFatalFailure()) return;
         app.SetComRef(0);
         Channel().SetCheckConnection(true);
+        families.KeepSections(kSections);
     }
 
     // A comm unit of the code at the head of the list, its coupler 1 at the PROFIBUS address.
@@ -115,9 +95,9 @@ protected:
         unit->GetBkParameter1()->SetBusAddress(BYTE(busAddress));
         return *unit;
     }
-    CSectionModul& AddModul(int slot, int code = 1101, int width = 1) {
+    CStandInModul& AddModul(int slot, int code = 1101, int width = 1) {
         POSITION pos = nullptr;
-        auto* modul = static_cast<CSectionModul*>(list.CreateModul(code, pos, FALSE));
+        auto* modul = static_cast<CStandInModul*>(list.CreateModul(code, pos, FALSE));
         modul->SetSlot(slot);
         modul->SetWidth(width);
         return *modul;
@@ -181,7 +161,7 @@ protected:
 
     plat::VirtualClock clock;
     plat::ScopedInstall<plat::IClock> clockScope{plat::g_clock, clock};
-    listtest::ScopedFamilies<CSectionModul> families;
+    qz::testing::ScopedStandInFamilies families;
     HostRecorder host;
     model::StationFwVersionProvider fwProvider;
     plat::ScopedInstall<CModulList::IFwVersionProvider> fwScope{model::g_fwVersionProvider, fwProvider};
