@@ -64,6 +64,24 @@ TEST_F(SearchTest, RangeFindsEveryStationWithItsPresenceBitsAndTakesThemOnline) 
     EXPECT_EQ(users->GetRefCount(), 0);
 }
 
+TEST_F(SearchTest, RedundantPairJoinsWithItsSecondaryCommUnit) {
+    window->searchRange = std::make_pair(7, 7);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+    ASSERT_EQ(window->project.GetCount(), 1);
+    POSITION pos = window->project.GetHeadPosition();
+    CModulList* pair = window->project.GetNextModulList(pos);
+    ASSERT_EQ(pair->GetCount(), 2);
+    POSITION units = pair->GetHeadPosition();
+    CModul* first = pair->GetNext(units);
+    CModul* second = pair->GetNext(units);
+    EXPECT_FALSE(first->IsRedundant());
+    EXPECT_TRUE(second->IsRedundant());
+    EXPECT_EQ(first->GetPcBusAddress(), 7);
+    EXPECT_EQ(second->GetPcBusAddress(), 0x87);
+    EXPECT_EQ(pair->GetUnitPresence(), 0x8003);
+    EXPECT_EQ(pair->GetOnlineState(), CModulList::kOnline);
+}
+
 TEST_F(SearchTest, SingleAddressWithoutAnswerScansTheWholeRange) {
     window->searchRange = std::make_pair(5, 5);
     boxes.Answer(IDOK);
