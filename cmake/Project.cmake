@@ -1,6 +1,9 @@
 # Shared build settings and helpers for every folder.
 
 set(QZ_WARNINGS -Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
+if(QZ_WERROR)
+  list(APPEND QZ_WARNINGS -Werror)
+endif()
 
 if(QZ_SANITIZE)
   set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
@@ -37,12 +40,47 @@ function(qz_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# qz_test(name SOURCES ... DEPS ... [ENV ...])
-# One GoogleTest executable, registered with CTest as one test.
-function(qz_test name)
+# qz_executable(name SOURCES ... DEPS ...)
+# A program or tool, built with the project's warning flags.
+function(qz_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+endfunction()
+
+# qz_tests()
+# Adds the folder's tests: <folder>/tests/CMakeLists.txt declares them with qz_test, listing
+# their sources. Called at the end of every folder's CMakeLists.txt that has tests. A source in
+# tests/ that no target there lists stops the configuration, so no test is silently left out.
+function(qz_tests)
   if(NOT QZ_TESTS)
     return()
   endif()
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  add_subdirectory(${dir})
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  set(used)
+  foreach(target IN LISTS targets)
+    get_target_property(sources ${target} SOURCES)
+    foreach(source IN LISTS sources)
+      get_filename_component(abs ${source} ABSOLUTE BASE_DIR ${dir})
+      list(APPEND used ${abs})
+    endforeach()
+  endforeach()
+  file(GLOB present CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(source IN LISTS present)
+    if(NOT source IN_LIST used)
+      message(FATAL_ERROR "${source} is in no target: list it in ${dir}/CMakeLists.txt")
+    endif()
+  endforeach()
+endfunction()
+
+# qz_test(name SOURCES ... DEPS ... [ENV ...])
+# One GoogleTest executable, registered with CTest as one test; declared only in a
+# <folder>/tests/CMakeLists.txt (see qz_tests).
+function(qz_test name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})

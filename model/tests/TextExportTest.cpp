@@ -244,6 +244,7 @@ TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
     POSITION pos = nullptr;
     CModul* oldSecond = list.AddModulCopy(first, pos, FALSE);
     oldSecond->SetIsRedundant(TRUE);
+    oldSecond->SetRemark("old second unit");  // marks the object the import must replace
     CModul* oldIo = &AddLine(2, 1101, "OLD");
     filetest::WriteBytes(Path("pair.txt"),
                          Header(';') + "8103;0;0;1;CU-A;0;\r\n8101;0;0;1;CU-B;0;\r\n1101;0;3;1;DI-3;0;\r\n");
@@ -256,6 +257,7 @@ TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
     // unit now is the file's, told by its TAG and its flag.
     CModul* second = list.GetAt(list.FindIndex(1));
     EXPECT_EQ(second->GetTagNo(), "CU-B");
+    EXPECT_EQ(second->GetRemark(), "");  // a new object, not the marked one
     EXPECT_TRUE(second->IsRedundant());
     EXPECT_EQ(second->GetTyp(), 8103);     // 8101 became its redundant variant
     EXPECT_EQ(first->GetRedundancy(), 0);  // the comm unit's own record sets it again

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 #include <string_view>
 
 #include "platform/base/CodePage.h"
@@ -249,8 +248,8 @@ void AppendConversion(std::string& out, const Directive& s, const FormatArg& a) 
 
 bool KnownConversion(char c) { return c != 0 && std::strchr("diuoxXcCfFeEgGaApsSn", c) != nullptr; }
 
-// Walks the format; `next` gives the argument for a conversion (std::nullopt when missing),
-// `star` the int for a '*' width or precision.
+// Walks the format; `next(directive, arg)` fills the argument for a conversion and returns false
+// when it is missing, `star` gives the int for a '*' width or precision.
 template <class NextArg, class StarArg>
 std::string Walk(const char* format, NextArg&& next, StarArg&& star) {
     std::string out;
@@ -290,9 +289,9 @@ std::string Walk(const char* format, NextArg&& next, StarArg&& star) {
             directive.precision = star();
             if (directive.precision < 0) directive.precision = -1;
         }
-        const std::optional<FormatArg> arg = next(directive);
-        if (arg) {
-            AppendConversion(out, directive, *arg);
+        FormatArg arg;
+        if (next(directive, arg)) {
+            AppendConversion(out, directive, arg);
         }
     }
     return out;
@@ -302,9 +301,10 @@ std::string Walk(const char* format, NextArg&& next, StarArg&& star) {
 
 std::string FormatArgs(const char* format, const FormatArg* args, size_t count) {
     size_t index = 0;
-    auto next = [&](const Directive&) -> std::optional<FormatArg> {
-        if (index >= count) return std::nullopt;
-        return args[index++];
+    auto next = [&](const Directive&, FormatArg& arg) {
+        if (index >= count) return false;
+        arg = args[index++];
+        return true;
     };
     auto star = [&]() -> int {
         if (index >= count) return -1;
@@ -318,8 +318,7 @@ std::string FormatArgs(const char* format, const FormatArg* args, size_t count) 
 std::string FormatVa(const char* format, va_list args) {
     va_list ap;
     va_copy(ap, args);
-    auto next = [&ap](const Directive& s) -> std::optional<FormatArg> {
-        FormatArg a;
+    auto next = [&ap](const Directive& s, FormatArg& a) {
         auto setSigned = [&a](long long v, size_t size) {
             a.kind = FormatArg::Kind::Signed;
             a.size = static_cast<unsigned char>(size);
@@ -388,7 +387,7 @@ std::string FormatVa(const char* format, va_list args) {
                 a.p = va_arg(ap, const void*);
                 break;
         }
-        return a;
+        return true;
     };
     auto star = [&ap]() -> int { return va_arg(ap, int); };
     std::string out = Walk(format, next, star);

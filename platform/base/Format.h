@@ -47,11 +47,12 @@ struct FormatArg {
 template <class>
 inline constexpr bool kAlwaysFalse = false;
 
+// Packs one argument into `f`. FormatArg is filled in place, never passed or returned by value:
+// its union holds a long double, whose by-value passing the x86-64 ABI changed in GCC 4.4.
 template <class A>
-FormatArg MakeFormatArg(A a) {
-    FormatArg f;
+void PackFormatArg(FormatArg& f, A a) {
     if constexpr (std::is_enum_v<A>) {
-        return MakeFormatArg(static_cast<std::underlying_type_t<A>>(a));
+        PackFormatArg(f, static_cast<std::underlying_type_t<A>>(a));
     } else if constexpr (std::is_integral_v<A>) {
         if constexpr (sizeof(A) < sizeof(int)) {  // the usual promotion to int
             f.kind = FormatArg::Kind::Signed;
@@ -95,17 +96,18 @@ FormatArg MakeFormatArg(A a) {
         static_assert(kAlwaysFalse<A>,
                       "format arguments are numbers and pointers; pass a CString as (LPCTSTR)s");
     }
-    return f;
 }
 
-// Formats with packed arguments (see MakeFormatArg).
+// Formats with packed arguments (see PackFormatArg).
 std::string FormatArgs(const char* format, const FormatArg* args, size_t count);
 // Formats from a C argument list; here each conversion must match its argument as for printf.
 std::string FormatVa(const char* format, va_list args);
 
 template <class... A>
 std::string FormatText(const char* format, A... args) {
-    const FormatArg packed[] = {MakeFormatArg(args)..., FormatArg{}};
+    FormatArg packed[sizeof...(A) + 1];
+    [[maybe_unused]] size_t i = 0;
+    (PackFormatArg(packed[i++], args), ...);
     return FormatArgs(format, packed, sizeof...(A));
 }
 
