@@ -157,12 +157,37 @@ TEST_F(Registration, UnregistrationReportsTheFirstFailure) {
     setenv("QZ_REGISTRY_DIR", registry.UserDir().c_str(), 1);
     plat::ResetRegistryCache();
 
-    EXPECT_EQ(CallExport("DllUnregisterServer"), SELFREG_E_CLASS);
+    EXPECT_EQ(CallExport("DllUnregisterServer"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED))
+        << "the HRESULT of the removal that failed";
     CLSID clsid;
     EXPECT_EQ(plat::com::ClsidFromProgId("FdtModel.FdtDtmDescriptor", clsid), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(plat::com::ClsidFromProgId("FdtModel.FdtParameter", clsid), REGDB_E_CLASSNOTREG)
         << "the later classes are removed all the same";
     EXPECT_EQ(plat::com::RegSubKeyCount("CLSID"), 1u);
+    EXPECT_EQ(plat::com::RegSubKeyCount("TypeLib"), 0u);
+}
+
+// The first failing step ends registration with that step's own HRESULT; what was written
+// before stays, nothing after it is written.
+TEST(RegistrationFailure, AFailingStepEndsItWithItsOwnCode) {
+    qz::testing::TempRegistry registry;
+    // The machine-wide layer (read only) holds the first class's key, so replacing it fails.
+    const std::string firstClass = "CLSID\\" + plat::com::GuidToString(CLSID_FdtDtmDescriptor);
+    setenv("QZ_REGISTRY_DIR", registry.MachineDir().c_str(), 1);
+    plat::ResetRegistryCache();
+    ASSERT_EQ(plat::com::RegSetText(firstClass, "", "kept"), S_OK);
+    setenv("QZ_REGISTRY_DIR", registry.UserDir().c_str(), 1);
+    plat::ResetRegistryCache();
+
+    EXPECT_EQ(CallExport("DllRegisterServer"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    std::string text;
+    EXPECT_EQ(plat::com::RegGetText("FdtModel.FdtDtmDescriptor\\CurVer", "", text), S_OK) << "written before";
+    EXPECT_EQ(text, "FdtModel.FdtDtmDescriptor.1");
+    EXPECT_EQ(plat::com::RegGetText(firstClass, "", text), S_OK);
+    EXPECT_EQ(text, "kept");
+    EXPECT_EQ(plat::com::RegSubKeyCount(firstClass), 0u) << "no step after the failing one";
+    CLSID clsid;
+    EXPECT_EQ(plat::com::ClsidFromProgId("FdtModel.FdtCommunicationDescriptor", clsid), REGDB_E_CLASSNOTREG);
     EXPECT_EQ(plat::com::RegSubKeyCount("TypeLib"), 0u);
 }
 
@@ -172,10 +197,15 @@ TEST(RegistrationFailure, RegistryThatCannotBeWritten) {
     std::ofstream(file) << "not a folder";
     setenv("QZ_REGISTRY_DIR", (file + "/registry").c_str(), 1);
     plat::ResetRegistryCache();
+    // What any write answers in this state is what registration and unregistration report.
+    const HRESULT writeFails = plat::com::RegSetText("Probe", "", "x");
+    const HRESULT removeFails = plat::com::RegRemoveTree("Probe");
+    ASSERT_TRUE(FAILED(writeFails));
+    ASSERT_TRUE(FAILED(removeFails));
     const HRESULT registered = CallExport("DllRegisterServer");
-    EXPECT_EQ(registered, SELFREG_E_CLASS) << plat::com::HResultText(registered);
+    EXPECT_EQ(registered, writeFails) << plat::com::HResultText(registered);
     const HRESULT unregistered = CallExport("DllUnregisterServer");
-    EXPECT_EQ(unregistered, SELFREG_E_CLASS) << plat::com::HResultText(unregistered);
+    EXPECT_EQ(unregistered, removeFails) << plat::com::HResultText(unregistered);
 }
 
 TEST(RegsvrTool, RegistersAndUnregistersTheLibrary) {

@@ -180,7 +180,7 @@ HRESULT RegisterTypeLibInfo(const TypeLibInfo& lib, const std::string& path) {
         if (SUCCEEDED(hr)) hr = RegSetText(ik + "\\TypeLib", "Version", ver);
     }
     ResetTypeLibCache();
-    return FAILED(hr) ? TYPE_E_REGISTRYACCESS : S_OK;
+    return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT UnRegisterTypeLibInfo(const TypeLibInfo& lib) {
@@ -195,7 +195,7 @@ HRESULT UnRegisterTypeLibInfo(const TypeLibInfo& lib) {
     const std::string libKey = "TypeLib\\" + GuidToString(lib.libid);
     if (RegSubKeyCount(libKey) == 0) note(RegRemoveTree(libKey));
     ResetTypeLibCache();
-    return FAILED(first) ? TYPE_E_REGISTRYACCESS : S_OK;
+    return first;
 }
 
 HRESULT LoadRegTypeLibInfo(const TypeLibInfo& lib) {

@@ -62,7 +62,8 @@ HRESULT DispInvoke(const InterfaceInfo& info, void* self, DISPID id, WORD flags,
                    VARIANT* result, EXCEPINFO* excep, UINT* argErr);
 
 // Type library registration in HKEY_CLASSES_ROOT: "TypeLib\{libid}\<major>.<minor>" with the help
-// string, the library file below "0\linux", and "Interface\{iid}" for each interface.
+// string, the library file below "0\linux", and "Interface\{iid}" for each interface. A failing
+// registry call ends registration with its HRESULT; unregistration goes on and returns the first.
 HRESULT RegisterTypeLibInfo(const TypeLibInfo& lib, const std::string& path);
 HRESULT UnRegisterTypeLibInfo(const TypeLibInfo& lib);
 // S_OK when the library is registered, TYPE_E_LIBNOTREGISTERED otherwise.

@@ -60,37 +60,37 @@ std::string ComModule::ModulePath() const {
     return {};
 }
 
+// Writes the keys of one class; the first step that fails ends it with that step's HRESULT
+// (what was written before stays).
 HRESULT RegisterClassKeys(const ClassEntry& e, const std::string& path, const GUID* libid, const char* serverKey) {
     const std::string desc = e.info->helpString ? e.info->helpString : std::string(e.info->name) + " Class";
     const std::string clsid = GuidToString(e.info->clsid);
     const std::string clsidKey = "CLSID\\" + clsid;
-    HRESULT hr = S_OK;
-    auto step = [&hr](HRESULT r) {
-        if (SUCCEEDED(hr)) hr = r;
-    };
-    if (e.progId) {
-        step(RegSetText(e.progId, "", desc));
-        step(RegSetText(std::string(e.progId) + "\\CLSID", "", clsid));
-    }
-    if (e.versionIndependentProgId) {
-        step(RegSetText(e.versionIndependentProgId, "", desc));
-        step(RegSetText(std::string(e.versionIndependentProgId) + "\\CLSID", "", clsid));
-        if (e.progId) step(RegSetText(std::string(e.versionIndependentProgId) + "\\CurVer", "", e.progId));
-    }
-    // The class key is replaced whole, so registering twice leaves one set of keys.
-    step(RegRemoveTree(clsidKey));
-    step(RegSetText(clsidKey, "", desc));
-    if (e.progId) step(RegSetText(clsidKey + "\\ProgID", "", e.progId));
-    if (e.versionIndependentProgId)
-        step(RegSetText(clsidKey + "\\VersionIndependentProgID", "", e.versionIndependentProgId));
-    step(RegMakeKey(clsidKey + "\\Programmable"));
     const std::string server = clsidKey + "\\" + serverKey;
-    step(RegSetText(server, "", path));
-    if (e.threadingModel) step(RegSetText(server, "ThreadingModel", e.threadingModel));
-    if (libid) step(RegSetText(clsidKey + "\\TypeLib", "", GuidToString(*libid)));
-    return FAILED(hr) ? SELFREG_E_CLASS : S_OK;
+    const std::string progId = e.progId ? e.progId : "";
+    const std::string indep = e.versionIndependentProgId ? e.versionIndependentProgId : "";
+    HRESULT hr = S_OK;
+    auto step = [&hr](bool wanted, auto&& write) {
+        if (wanted && SUCCEEDED(hr)) hr = write();
+    };
+    step(e.progId, [&] { return RegSetText(progId, "", desc); });
+    step(e.progId, [&] { return RegSetText(progId + "\\CLSID", "", clsid); });
+    step(e.versionIndependentProgId, [&] { return RegSetText(indep, "", desc); });
+    step(e.versionIndependentProgId, [&] { return RegSetText(indep + "\\CLSID", "", clsid); });
+    step(e.versionIndependentProgId && e.progId, [&] { return RegSetText(indep + "\\CurVer", "", progId); });
+    // The class key is replaced whole, so registering twice leaves one set of keys.
+    step(true, [&] { return RegRemoveTree(clsidKey); });
+    step(true, [&] { return RegSetText(clsidKey, "", desc); });
+    step(e.progId, [&] { return RegSetText(clsidKey + "\\ProgID", "", progId); });
+    step(e.versionIndependentProgId, [&] { return RegSetText(clsidKey + "\\VersionIndependentProgID", "", indep); });
+    step(true, [&] { return RegMakeKey(clsidKey + "\\Programmable"); });
+    step(true, [&] { return RegSetText(server, "", path); });
+    step(e.threadingModel, [&] { return RegSetText(server, "ThreadingModel", e.threadingModel); });
+    step(libid, [&] { return RegSetText(clsidKey + "\\TypeLib", "", GuidToString(*libid)); });
+    return hr;
 }
 
+// Removes the keys of one class, going on past failures; the first failure's HRESULT.
 HRESULT UnregisterClassKeys(const ClassEntry& e) {
     HRESULT first = S_OK;
     auto note = [&first](HRESULT r) {
@@ -99,7 +99,7 @@ HRESULT UnregisterClassKeys(const ClassEntry& e) {
     note(RegRemoveTree("CLSID\\" + GuidToString(e.info->clsid)));
     if (e.progId) note(RegRemoveTree(e.progId));
     if (e.versionIndependentProgId) note(RegRemoveTree(e.versionIndependentProgId));
-    return FAILED(first) ? SELFREG_E_CLASS : S_OK;
+    return first;
 }
 
 HRESULT ComModule::RegisterServer() {

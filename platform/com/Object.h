@@ -18,7 +18,7 @@ struct ClassEntry {
     const char* progId;                    // "FdtModel.FdtParameter.1"
     const char* versionIndependentProgId;  // "FdtModel.FdtParameter"
     const char* threadingModel;            // "Apartment", or nullptr for none
-    HRESULT (*create)
+    HRESULT(*create)
     (REFIID riid, void** ppv);
 };
 
@@ -149,9 +149,11 @@ private:
 };
 
 // Writes the registry keys of one class (ProgID, version-independent ProgID, CLSID key replaced
-// whole); path is the server's file, libid the type library's identifier (may be null).
+// whole); path is the server's file, libid the type library's identifier (may be null). The
+// first registry call that fails ends it, and its HRESULT is returned.
 HRESULT RegisterClassKeys(const ClassEntry& entry, const std::string& path, const GUID* libid,
                           const char* serverKey = "InprocServer32");
+// Removes them, going on past failures; returns the HRESULT of the first failing call.
 HRESULT UnregisterClassKeys(const ClassEntry& entry);
 
 }  // namespace plat::com

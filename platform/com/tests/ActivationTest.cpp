@@ -284,14 +284,21 @@ TEST_F(Activation, ServerLockKeepsLibrary) {
     EXPECT_FALSE(plat::com::IsServerLoaded(path));
 }
 
-TEST_F(Activation, UnregistrationReportsTheFirstFailure) {
-    // A registry that cannot be written: its folder lies below a regular file.
+// A registry that cannot be written: every step fails, and each call reports the code of
+// the registry call that failed, not a code of its own.
+TEST_F(Activation, RegistrationReportsTheFailingCallsCode) {
     const std::string blocker = registry.UserDir() + "/file";
     std::ofstream(blocker) << "x";
     setenv("QZ_REGISTRY_DIR", (blocker + "/below").c_str(), 1);
     plat::ResetRegistryCache();
-    EXPECT_TRUE(FAILED(CallExport("DllUnregisterServer")));
-    EXPECT_TRUE(FAILED(CallExport("DllRegisterServer")));
+    const HRESULT writeFails = plat::com::RegSetText("Probe", "", "x");
+    const HRESULT removeFails = plat::com::RegRemoveTree("Probe");
+    ASSERT_TRUE(FAILED(writeFails));
+    ASSERT_TRUE(FAILED(removeFails));
+    EXPECT_EQ(CallExport("DllRegisterServer"), writeFails);
+    EXPECT_EQ(CallExport("DllUnregisterServer"), removeFails);
+    EXPECT_EQ(plat::com::RegisterTypeLibInfo(kTestLib, ServerPath()), writeFails);
+    EXPECT_EQ(plat::com::UnRegisterTypeLibInfo(kTestLib), removeFails);
 }
 
 TEST_F(Activation, ProcessClassObjectsComeFirst) {
