@@ -469,7 +469,6 @@ private:
     HRESULT WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly);
     HRESULT ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int strict);
     void TakeCommonValues(SAFEARRAY* values);
-    HRESULT WriteRunswapParam(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int mode);
     // A value-only or full write of one parameter through the application's context.
     HRESULT WriteAppParameter(BSTR instanceId, const CString& name, const VARIANT& value, int valueOnly);
 };

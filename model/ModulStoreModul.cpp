@@ -129,14 +129,10 @@ HRESULT CModul::WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const 
 }
 
 HRESULT CModul::DTMWriteRunswapParamInDatabase(BSTR instanceId, IFdtContext* pContext, int mode) {
-    return WriteRunswapParam(instanceId, pContext, GetParameterPrefix(), mode);
-}
-
-HRESULT CModul::WriteRunswapParam(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int mode) {
     return Guarded([&]() -> HRESULT {
         m_pParameter->Putm_objectType(kModulObjectType);
         m_pParameter->Putm_private(VARIANT_TRUE);
-        DescribeParameter(prefix + Text(ids::kKeyRunswapParam), _variant_t(LONG(GetRunswapStatus())));
+        DescribeParameter(GetParameterPrefix() + Text(ids::kKeyRunswapParam), _variant_t(LONG(GetRunswapStatus())));
         return DTMWrite(instanceId, pContext, mode != 1);
     });
 }
@@ -207,10 +203,11 @@ HRESULT CModul::ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const C
         const HRESULT hr = ReadParameterRecord(instanceId, pContext, prefix + Text(id), 0);
         if (FAILED(hr)) {
             if (id == ids::kKeyRunswapParam && (hr == E_INVALIDARG || hr == FDT_E_INVALID_NAME)) {
-                // Not in the store yet: created with the module's marks, bit 0 of both cleared.
+                // Not in the store yet: created with the module's marks, bit 0 of both cleared,
+                // by the family's own writer (a family may store more with it).
                 SetRunswapDeleteBit(0, 0);
                 SetRunswapInsertBit(0, 0);
-                const HRESULT hrCreate = WriteRunswapParam(instanceId, pContext, prefix, 1);
+                const HRESULT hrCreate = DTMWriteRunswapParamInDatabase(instanceId, pContext, 1);
                 if (FAILED(hrCreate) && strict) return hrCreate;
                 continue;
             }

@@ -418,6 +418,33 @@ TEST_F(ModulStoreTest, MissingRunswapParamIsCreated) {
     }
 }
 
+// A family that stores more beside its Runswap parameter (the counter modules keep their last
+// mode with it) overrides the writer; creating a missing parameter goes through that override.
+class CLastModeModul : public CStoreModul {
+public:
+    HRESULT DTMWriteRunswapParamInDatabase(BSTR instanceId, IFdtContext* pContext, int mode) override {
+        modes.push_back(mode);
+        const HRESULT hr = CStoreModul::DTMWriteRunswapParamInDatabase(instanceId, pContext, mode);
+        if (FAILED(hr)) return hr;
+        GetParameterObject()->Putm_name(_bstr_t((GetParameterPrefix() + "Runswap Last Mode").GetString()));
+        GetParameterObject()->Putm_value(_variant_t(LONG(7)));
+        return DTMWrite(instanceId, pContext, mode != 1);
+    }
+    std::vector<int> modes;
+};
+
+TEST_F(ModulStoreTest, AMissingRunswapParamIsCreatedByTheFamilysWriter) {
+    Put("M04Slot", _variant_t(LONG(4)));
+    Store().FailLists();
+    CLastModeModul m;
+    m.SetRunswapStatus(0x0301);
+
+    EXPECT_EQ(m.DTMReadModulFromDatabase(InstanceId(), Context(), "M04", 0), S_OK);
+    EXPECT_EQ(m.modes, std::vector<int>{1}) << "one full-record write";
+    EXPECT_EQ(ValueText("M04Runswap Param"), "VT_I4 512");
+    EXPECT_EQ(ValueText("M04Runswap Last Mode"), "VT_I4 7");
+}
+
 TEST_F(ModulStoreTest, OtherRunswapParamReadFailuresFollowTheStrictRule) {
     Put("M04Slot", _variant_t(LONG(4)));
     Put("M04TagNo", _variant_t("T4"));
