@@ -24,6 +24,11 @@ const BYTE* CBkParameter::GetBuffer(int& length) const {
     return m_cfgBytes.data();
 }
 
+BYTE* CBkParameter::SetBufferSize(int length) {
+    m_cfgBytes.assign(size_t(std::max(length, 1)), 0);
+    return m_cfgBytes.data();
+}
+
 void CBkParameter::SetBufferData(const BYTE* data, int length) {
     // Sizing and copying are one step, so the copy can never run past the buffer.
     if (data == nullptr || length < 1) {

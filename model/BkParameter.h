@@ -19,6 +19,9 @@ public:
 
     // The configuration bytes (at least one) and their count.
     const BYTE* GetBuffer(int& length) const;
+    // Replaces the configuration bytes with `length` zero bytes and answers them for the caller
+    // to fill. A length below 1 gives one byte, since a record always holds at least one.
+    BYTE* SetBufferSize(int length);
     // Replaces the configuration bytes with a copy of `length` bytes from data, sizing the
     // buffer to fit. With no bytes to copy (length below 1 or null data) the record keeps a
     // single 0x00 byte.

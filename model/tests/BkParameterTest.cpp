@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <vector>
 
@@ -133,6 +134,23 @@ TEST(BkParameter, SetBufferDataSizesTheBufferToTheBytes) {
 
     p.SetBufferData(big.data(), 20);
     EXPECT_EQ(Bytes(p), std::vector<BYTE>(big.begin(), big.begin() + 20));
+}
+
+TEST(BkParameter, SetBufferSizeGivesZeroBytesOfTheLength) {
+    const struct {
+        int length;
+        size_t size;
+    } cases[] = {{12, 12}, {1, 1}, {0, 1}, {-1, 1}, {INT_MIN, 1}};
+    const BYTE old[] = {0x31, 0x15, 0x10};
+    for (const auto& c : cases) {
+        CBkParameter p;
+        p.SetBufferData(old, 3);
+        BYTE* buffer = p.SetBufferSize(c.length);
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(Bytes(p), std::vector<BYTE>(c.size, 0)) << c.length;
+        buffer[c.size - 1] = 0x7E;  // the answer is the record's buffer, writable to its end
+        EXPECT_EQ(Bytes(p).back(), 0x7E) << c.length;
+    }
 }
 
 TEST(BkParameter, NothingToCopyLeavesOneZeroByte) {
