@@ -23,33 +23,60 @@ bool IsRedundantCommUnit(const CModul* m) { return m->IsRedundant() && m->GetSlo
 
 // ---- backplane tables -----------------------------------------------------------------------------
 
-int CModulList::GetBaseSlotCount(BOOL zun, int backplaneType) {
-    if (zun) return backplaneType == 0 ? 10 : 24;
-    switch (backplaneType) {
-        case 2: return 24;
-        case 4: return 16;
-        case 5: return 14;
-        default: return 8;
+namespace {
+
+// The slot facts of one backplane type of a line.
+struct BackplaneFacts {
+    int type;
+    int baseSlots;           // I/O slots of the base station
+    int rows;                // rows of the base station
+    int extensionChoices;    // entries of the comm unit dialog's list of extension boxes
+    int firstSlotsReserved;  // 1: I/O modules sit in slot 3 or higher
+};
+
+// Per line the listed types, then (last) the row that serves every other type.
+constexpr BackplaneFacts kZunBackplanes[] = {
+    {0, 10, 1, 1, 1},
+    {1, 24, 2, 2, 1},
+    {-1, 24, 2, 1, 1},  // other
+};
+constexpr BackplaneFacts kQelBackplanes[] = {
+    {0, 8, 1, 6, 0},
+    {1, 8, 1, 6, 1},
+    {2, 24, 1, 2, 1},
+    {3, 8, 1, 2, 0},
+    {4, 16, 1, 2, 0},
+    {5, 14, 1, 1, 1},
+    {-1, 8, 1, 1, 0},  // other
+};
+
+template <size_t N>
+constexpr const BackplaneFacts& FindBackplane(const BackplaneFacts (&rows)[N], int type) {
+    for (size_t i = 0; i + 1 < N; ++i) {
+        if (rows[i].type == type) return rows[i];
     }
+    return rows[N - 1];
 }
 
-int CModulList::GetRowCount(BOOL zun, int backplaneType) { return zun && backplaneType != 0 ? 2 : 1; }
+constexpr const BackplaneFacts& Backplane(BOOL zun, int type) {
+    return zun ? FindBackplane(kZunBackplanes, type) : FindBackplane(kQelBackplanes, type);
+}
+
+static_assert(Backplane(FALSE, 4).baseSlots == 16 && Backplane(FALSE, 9).baseSlots == 8);
+static_assert(Backplane(TRUE, 1).extensionChoices == 2 && Backplane(TRUE, -1).rows == 2);
+
+}  // namespace
+
+int CModulList::GetBaseSlotCount(BOOL zun, int backplaneType) { return Backplane(zun, backplaneType).baseSlots; }
+
+int CModulList::GetRowCount(BOOL zun, int backplaneType) { return Backplane(zun, backplaneType).rows; }
 
 int CModulList::GetExtensionChoiceCount(BOOL zun, int backplaneType) {
-    if (zun) return backplaneType == 1 ? 2 : 1;
-    switch (backplaneType) {
-        case 0:
-        case 1: return 6;
-        case 2:
-        case 3:
-        case 4: return 2;
-        default: return 1;
-    }
+    return Backplane(zun, backplaneType).extensionChoices;
 }
 
 int CModulList::FirstSlotsReserved(BOOL zun, int backplaneType) {
-    if (zun) return 1;
-    return backplaneType == 1 || backplaneType == 2 || backplaneType == 5 ? 1 : 0;
+    return Backplane(zun, backplaneType).firstSlotsReserved;
 }
 
 int CModulList::GetSupplyCount(int segment) const {

@@ -27,6 +27,7 @@ protected:
     std::string LastText() const { return boxes.Count() > 0 ? boxes.Last().text.Str() : std::string(); }
 };
 
+// Every backplane type of both lines, and types no backplane has (they take the line's "other").
 TEST_F(PowerTest, BackplaneTables) {
     struct Row {
         BOOL zun;
@@ -36,13 +37,22 @@ TEST_F(PowerTest, BackplaneTables) {
     const Row rows[] = {
         {TRUE, 0, 10, 1, 1, 1},
         {TRUE, 1, 24, 2, 2, 1},
+        {TRUE, 2, 24, 2, 1, 1},
+        {TRUE, 3, 24, 2, 1, 1},
+        {TRUE, 4, 24, 2, 1, 1},
+        {TRUE, 5, 24, 2, 1, 1},
+        {TRUE, 6, 24, 2, 1, 1},
+        {TRUE, -1, 24, 2, 1, 1},
         {FALSE, 0, 8, 1, 6, 0},
         {FALSE, 1, 8, 1, 6, 1},
         {FALSE, 2, 24, 1, 2, 1},
         {FALSE, 3, 8, 1, 2, 0},
         {FALSE, 4, 16, 1, 2, 0},
         {FALSE, 5, 14, 1, 1, 1},
+        {FALSE, 6, 8, 1, 1, 0},
         {FALSE, 7, 8, 1, 1, 0},
+        {FALSE, -1, 8, 1, 1, 0},
+        {FALSE, 255, 8, 1, 1, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.type) + (r.zun ? " Zun" : " Qel"));
