@@ -57,6 +57,14 @@ private:
     plat::ScopedInstall<plat::IUiDriver> m_install{plat::g_uiDriver, this};
 };
 
+// Says that the run cannot do what its command line asked: on stderr for the shell or the
+// installer that started it, and in a message box for a person.
+void ReportUnavailable(const char* text) {
+    std::fprintf(stderr, "StationDtm: %s\n", text);
+    TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: %s\r\n", text);
+    AfxMessageBox(text, MB_OK | MB_ICONERROR);
+}
+
 }  // namespace
 
 BOOL CQelRemoteDTMApp::InitApplication() {
@@ -90,6 +98,14 @@ BOOL CQelRemoteDTMApp::InitInstance() {
 }
 
 BOOL CQelRemoteDTMApp::StartComServer() {
+    // A COM start that serves nothing ends with exit code 1.
+    m_nExitCode = 1;
+    const app::ShellServices& services = app::g_shellServices.Get();
+    if (!services.registerClassObjects) {
+        // Nothing to serve: a COM start without the DTM object would wait for ever.
+        ReportUnavailable(app::kComStartUnavailable);
+        return FALSE;
+    }
     IFdtContextPtr context;
     const HRESULT hrContext = context.CreateInstance(CLSID_FdtContext);
     if (FAILED(hrContext)) {
@@ -98,17 +114,12 @@ BOOL CQelRemoteDTMApp::StartComServer() {
     }
     m_pFdtContext = context;
 
-    const app::ShellServices& services = app::g_shellServices.Get();
-    if (!services.registerClassObjects) {
-        // Nothing to serve: a COM start without the DTM object would wait for ever.
-        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: no class objects to register\r\n");
-        return FALSE;
-    }
     const HRESULT hr = services.registerClassObjects();
     if (FAILED(hr)) {
         TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: RegisterClassObjects HRESULT = %X\r\n", unsigned(hr));
         return FALSE;
     }
+    m_nExitCode = 0;
     m_bStandAlone = FALSE;
     m_bInitialized = TRUE;
     return TRUE;
@@ -124,12 +135,16 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
             // A registration run reports the failure through its exit code.
             if (registrationRun) m_nExitCode = 1;
         }
+    } else if (registrationRun) {
+        ReportUnavailable(app::kRegistrationUnavailable);
+        m_nExitCode = 1;
     }
     if (registrationRun) return FALSE;
 
     SetProgramDirFromExecutable();
     if (!CreateDocumentAndFrame()) {
         TraceMessage(5, nullptr, 0, app::kTraceShellCommandFailed);
+        m_nExitCode = 1;
         return FALSE;
     }
     CMainFrame* frame = GetMainFrame();

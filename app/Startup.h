@@ -2,13 +2,15 @@
 // What start-up and exit of the application object hand to parts of the program that live
 // elsewhere: the COM server of the DTM object (its registration and class objects) and the
 // serial transport of the service bus. The part that wires them installs a ShellServices in
-// app::g_shellServices; an empty function makes its step do nothing (a trace line says so where it matters).
+// app::g_shellServices; an empty function makes its step do nothing, except where the run asked
+// for just that step (see below).
 //
 // Start-up (CQelRemoteDTMApp::InitInstance):
 //   COM start (embedding or automation flag): a new empty FdtContext becomes the frame context,
-//     registerClassObjects runs, no window is made.
+//     registerClassObjects runs, no window is made. Without registerClassObjects the run says
+//     kComStartUnavailable and ends with exit code 1.
 //   Stand-alone and registration runs: updateRegistration(unregister) runs; a registration run
-//     ends there. Stand-alone, after the main window, the start-up dialog and the login:
+//     ends there (exit code 1 when it failed, or kRegistrationUnavailable without it). Stand-alone, after the main window, the start-up dialog and the login:
 //     initComm.
 //   Both: the COM parameter block read from the settings goes to setComParameters.
 // Exit (ExitInstance): revokeClassObjects when the server module was initialised.
@@ -38,6 +40,13 @@ struct ShellServices {
 // The program's services: the part that wires them installs its set; without one every
 // function is empty.
 extern plat::Seam<ShellServices> g_shellServices;
+
+// What a run says (on stderr and in a message box) when the work its command line asks for is
+// not part of this build; it then ends with exit code 1.
+inline constexpr const char* kRegistrationUnavailable =
+    "Registration of the COM classes is not available on this build: nothing was registered or removed.";
+inline constexpr const char* kComStartUnavailable =
+    "The start as COM server (-Embedding, /Automation) is not available on this build.";
 
 // Start-up's trace line when creating the document, frame and views failed.
 inline constexpr const char* kTraceShellCommandFailed = "CQelRemoteDTM::InitInstance ProcessShellCommand fehlgeschlagen!\r\n";

@@ -8,6 +8,7 @@
 #include "app/SplashDlg.h"
 #include "app/tests/AppTestSupport.h"
 #include "platform/base/Trace.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
 
 namespace {
@@ -134,11 +135,34 @@ TEST_F(StartupTest, ComStartMakesNoWindowAndRunsNoLogin) {
     }
 }
 
-TEST_F(StartupTest, ComStartWithoutClassObjectsDoesNotStart) {
-    EXPECT_FALSE(Start({"-Embedding"}));
-    EXPECT_EQ(app->m_pMainWnd, nullptr);
-    EXPECT_FALSE(app->IsInitialized());
-    Exit();
+// Until the program serves its COM classes, a run asking for their registration or for the COM
+// server says that this build cannot do it and ends with exit code 1, having written nothing.
+TEST_F(StartupTest, RunsForWorkThisBuildLacksSaySoAndFail) {
+    const struct {
+        const char* flag;
+        const char* text;
+    } cases[] = {
+        {"/Register", app::kRegistrationUnavailable},
+        {"-Regserver", app::kRegistrationUnavailable},
+        {"/Unregister", app::kRegistrationUnavailable},
+        {"-unregserver", app::kRegistrationUnavailable},
+        {"-Embedding", app::kComStartUnavailable},
+        {"/Automation", app::kComStartUnavailable},
+    };
+    const std::string registryBefore = ReadBytes(fdt.Registry().UserDir() + "/HKCR.reg");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flag);
+        plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
+        boxes.Answer(IDOK);
+        EXPECT_FALSE(Start({c.flag}));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, c.text);
+        EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(app->m_pMainWnd, nullptr);
+        EXPECT_FALSE(app->IsInitialized());
+        EXPECT_EQ(Exit(), 1);
+        EXPECT_EQ(ReadBytes(fdt.Registry().UserDir() + "/HKCR.reg"), registryBefore);
+    }
 }
 
 struct RegistrationCase {

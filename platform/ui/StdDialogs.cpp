@@ -82,7 +82,11 @@ CString FileNameOf(const CString& path) {
 int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     const std::vector<int> answers = MessageBoxButtons(request.type);
     const int fallback = MessageBoxDefaultAnswer(request.type);
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+    // Without a widget application, or offscreen with no test driver to press a button, nobody
+    // could answer the box: its text goes to stderr and it answers its default button.
+    const bool nobodySees = qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr ||
+                            (QGuiApplication::platformName() == "offscreen" && g_uiDriver.Installed() == nullptr);
+    if (nobodySees) {
         std::fprintf(stderr, "[message box] %s -> %s\n", request.text.GetString(), MessageBoxAnswerName(fallback));
         return fallback;
     }

@@ -5,6 +5,8 @@
 // of the MB_ type in the platform's order, its icon, its default button, Escape for Cancel (or
 // for OK in a box with only OK). The box runs a modal loop of the layer, so posted messages and
 // timers go on meanwhile. When a test driver is installed it is handed the box (TestDriver.h).
+// Offscreen without a test driver nobody could press a button: the text goes to stderr and the
+// box answers its default button.
 //
 // CFileDialog takes filters in the platform's form "Text files (*.txt)|*.txt|All files|*.*||"
 // (several patterns of one filter separated by ';'). The answer gets the default extension when

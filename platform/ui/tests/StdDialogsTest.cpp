@@ -56,6 +56,18 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{MB_RETRYCANCEL | MB_ICONERROR | MB_TASKMODAL, {IDRETRY, IDCANCEL}, IDRETRY, IDRETRY},
                     BoxCase{MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, IDABORT, IDIGNORE}));
 
+// Offscreen with no driver nobody can press a button: the box does not wait, its text goes to
+// stderr and it answers its default button.
+TEST_P(MessageBoxTest, OffscreenWithoutADriverAnswersTheDefault) {
+    ASSERT_EQ(QGuiApplication::platformName(), "offscreen");
+    const BoxCase& c = GetParam();
+    testing::internal::CaptureStderr();
+    const int answer = MessageBox(nullptr, "Save the station?", "! Attention !", c.type);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(answer, c.defaultButton);
+    EXPECT_NE(said.find("Save the station?"), std::string::npos) << said;
+}
+
 TEST_F(StdDialogsTest, AfxMessageBoxHasTheProgramTitleAndCancelStandsForOkInAnOkBox) {
     plat::ScriptedUi ui(Fail());
     ui.OnMessageBox([](plat::MessageBoxDriver& box) {
