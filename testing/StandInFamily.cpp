@@ -86,8 +86,8 @@ CStandInModul::CStandInModul(const CStandInModul& src)
       qelMask(src.qelMask),
       zunMask(src.zunMask),
       ownRecords(src.ownRecords),
-      m_class(src.m_class),
       sections(src.sections),
+      m_class(src.m_class),
       m_remark(src.m_remark) {
     m_nSectionCount = src.m_nSectionCount;
     m_fPower5V4 = src.m_fPower5V4;

@@ -383,7 +383,9 @@ TEST_F(OnlineDlgTest, TheEighthFailedReadClosesTheDialogOnce) {
         for (int i = 0; i < 12 && d.IsOpen(); ++i) {
             Tick();
             failures.push_back(dlg.GetFailureCount());
-            if (i == 0) EXPECT_EQ(modul->GetState(), kStateNoConnection);
+            if (i == 0) {
+                EXPECT_EQ(modul->GetState(), kStateNoConnection);
+            }
         }
         EXPECT_FALSE(d.IsOpen());
     });
