@@ -180,7 +180,9 @@ TEST_P(Dpv1RunswapCheckTest, Check) {
     if (c.box) boxes.Answer(IDOK);
     EXPECT_EQ(list.CheckRunswapRequirements(), c.result);
     EXPECT_EQ(boxes.Count(), c.box ? 1u : 0u);
-    if (c.box) EXPECT_EQ(boxes.Last().type & 0xF, unsigned(MB_OK));
+    if (c.box) {
+        EXPECT_EQ(boxes.Last().type & 0xF, unsigned(MB_OK));
+    }
     EXPECT_EQ(Count("ReadRequest 142/0"), c.reads142);
 }
 

@@ -71,8 +71,11 @@ protected:
             for (int j = 0; j < modul->GetSectionCount(); ++j)
                 EXPECT_EQ(sim.GetRecord(kUnit, modul->GetSlot(), j), Encoded(*family, j)) << "slot " << modul->GetSlot();
         }
-        for (int s = 1; s <= 48; ++s)
-            if (!covered[size_t(s)]) EXPECT_EQ(sim.GetRecord(kUnit, s, 0), EmptySlot(s)) << "slot " << s;
+        for (int s = 1; s <= 48; ++s) {
+            if (!covered[size_t(s)]) {
+                EXPECT_EQ(sim.GetRecord(kUnit, s, 0), EmptySlot(s)) << "slot " << s;
+            }
+        }
     }
 
     stationsim::Simulator sim;
