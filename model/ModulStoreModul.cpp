@@ -2,6 +2,7 @@
 // ("TagNo", "Device", "Slot", "Active", "Remark", "Runswap Param"), the base store operations of
 // the module, and the single-parameter writers of the module list.
 #include <array>
+#include <span>
 #include <string>
 
 #include "model/AppState.h"
@@ -56,10 +57,9 @@ SAFEARRAY* NewVector(VARTYPE vt, ULONG count) {
 void PutElement(SAFEARRAY* psa, LONG index, void* value) { plat::com::Check(SafeArrayPutElement(psa, &index, value)); }
 
 // The names prefix + text of the ids, as a new BSTR array.
-template <size_t N>
-SAFEARRAY* NewNameArray(const CString& prefix, const std::array<UINT, N>& idList, size_t count) {
-    SafeArrayHolder names(NewVector(VT_BSTR, ULONG(count)));
-    for (size_t i = 0; i < count; ++i) {
+SAFEARRAY* NewNameArray(const CString& prefix, std::span<const UINT> idList) {
+    SafeArrayHolder names(NewVector(VT_BSTR, ULONG(idList.size())));
+    for (size_t i = 0; i < idList.size(); ++i) {
         const _bstr_t name((prefix + Text(idList[i])).GetString());
         PutElement(names.Get(), LONG(i), name.GetBSTR());
     }
@@ -97,7 +97,7 @@ HRESULT CModul::DTMWriteModulInDatabase(CObject*, BSTR instanceId, IFdtContext* 
     if (listMode) {
         try {
             const size_t count = withoutRunswap ? 5 : 6;
-            SafeArrayHolder names(NewNameArray(prefix, kCommonWriteOrder, count));
+            SafeArrayHolder names(NewNameArray(prefix, std::span(kCommonWriteOrder).first(count)));
             SafeArrayHolder values(NewVector(VT_VARIANT, ULONG(count)));
             for (size_t i = 0; i < count; ++i) {
                 _variant_t value = CommonValue(*this, kCommonWriteOrder[i]);
@@ -145,7 +145,7 @@ HRESULT CModul::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext,
 
     bool listRead = false;
     try {
-        SafeArrayHolder names(NewNameArray(prefix, kCommonReadOrder, kCommonReadOrder.size()));
+        SafeArrayHolder names(NewNameArray(prefix, kCommonReadOrder));
         SafeArrayHolder values;
         DTMReadList(instanceId, pContext, names.Address(), values.Address());
         TakeCommonValues(values.Get());
