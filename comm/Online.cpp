@@ -25,8 +25,6 @@ constexpr int kPresenceProbed = 0x8000;
 constexpr int kPresencePrimary = 0x1;
 constexpr int kPresenceSecondary = 0x2;
 
-WORD WordAt(const BYTE* p) { return WORD((p[0] << 8) | p[1]); }
-
 // The position of a station in a station list; nullptr when it is not there.
 POSITION PositionOf(const CStationList& list, const CModulList* station) {
     for (POSITION pos = list.GetHeadPosition(); pos != nullptr;) {
@@ -227,7 +225,7 @@ BOOL COnlineComm::LoadBuskoppler(CModulList* station, CModul0* unit, int address
         station->SetUnitAddress(address);
         if (ReadCommUnitStatus(station)) {
             const BYTE* block = station->GetStatusBlock();
-            const int version = WordAt(block + 14);
+            const int version = BigEndianWord(block + 14);
             station->SetFwMajor((version >> 8) & 0x0F);
             CString fw;
             fw.Format("%02X.%02X", unsigned((version >> 8) & 0xFF), unsigned(version & 0xFF));
@@ -443,7 +441,7 @@ void COnlineComm::TimerLoadStatus() {
                 CModul* modul = station->GetNext(pos);
                 const int s = modul->GetSlot() - kStatusWords * k - 1;
                 if (CModulList::IsCommUnit(modul) || s < 0 || s >= words) continue;
-                const int word = WordAt(data + 2 * s);
+                const int word = BigEndianWord(data + 2 * s);
                 if (word != modul->GetStatusWord1()) {
                     modul->SetStatusWord1(word);
                     modul->SetModulStatus(word, 0);
@@ -451,7 +449,7 @@ void COnlineComm::TimerLoadStatus() {
                 }
                 const bool twoWords = modul->GetBinChannelCount() > 4 || modul->GetNumOfAnaChannel() >= 3;
                 if (twoWords && s + 1 < words) {
-                    const int second = WordAt(data + 2 * (s + 1));
+                    const int second = BigEndianWord(data + 2 * (s + 1));
                     if (second != modul->GetStatusWord2()) {
                         modul->SetStatusWord2(second);
                         modul->SetModulStatus(second, 1);
@@ -525,7 +523,7 @@ void COnlineComm::TimerLoadID() {
                 const int rel = modul->GetSlot() - base - 1;
                 if (slot == kSlotTypeIds) {
                     if (rel < 0 || 2 * rel + 1 >= bytes) continue;
-                    const WORD word = WordAt(data + 2 * rel);
+                    const WORD word = BigEndianWord(data + 2 * rel);
                     if (HIBYTE(word) != modul->GetConfTypeId() || LOBYTE(word) != modul->GetDeviceTypeId()) {
                         modul->SetTypeIds(word);
                         changed = true;
@@ -546,7 +544,7 @@ void COnlineComm::TimerLoadID() {
                     auto* channel = dynamic_cast<CAnalogChannel*>(modul->GetChannel(modul->GetBinChannelCount() + m));
                     if (channel == nullptr) continue;
                     const float before = channel->GetSignalPercent();
-                    channel->SetRawValue(WordAt(data + at));
+                    channel->SetRawValue(BigEndianWord(data + at));
                     if (channel->GetSignalPercent() != before) changed = true;
                 }
             }
@@ -581,7 +579,7 @@ void COnlineComm::TimerLoadRedStatus() {
             if ((block[0] & 0x80) == 0) InvertUnit(station);
             TraceMessage(9, nullptr, 0, "CMainFrame::TimerLoadRedStatus: DTM-Communication OK!");
             if (unit != nullptr) {
-                const int word = WordAt(block);
+                const int word = BigEndianWord(block);
                 if (word != previousWord) {
                     unit->SetStatusWord1(word);
                     changed = true;

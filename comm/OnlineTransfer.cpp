@@ -24,8 +24,6 @@ constexpr int kPresenceBoth = 0x3;
 
 int Signed(int byte) { return byte >= 0x80 ? byte - 0x100 : byte; }
 
-WORD WordAt(const BYTE* p) { return WORD((p[0] << 8) | p[1]); }
-
 bool In(int value, std::initializer_list<int> set) { return std::find(set.begin(), set.end(), value) != set.end(); }
 
 // The bytes of an encoded section (empty when the module gives none).
@@ -262,7 +260,7 @@ BOOL COnlineComm::WaitNotBusy(CModulList* station) {
             TraceMessage(5, nullptr, 0, "CMainFrame::ReadHResult: the error record could not be read");
             return FALSE;
         }
-        const DWORD value = (DWORD(WordAt(m_comm.GetTransferBuffer(5))) << 16) | WordAt(m_comm.GetTransferBuffer(7));
+        const DWORD value = (DWORD(BigEndianWord(m_comm.GetTransferBuffer(5))) << 16) | BigEndianWord(m_comm.GetTransferBuffer(7));
         if ((value & 0x8000) == 0) return TRUE;
         plat::g_clock.Get().Sleep(kBusyPollMs);
         m_host.PumpInput();
@@ -402,7 +400,7 @@ void COnlineComm::OnStoreAllInCommUnit() {
         if (station->GetFwMajor() < 6) {
             m_comm.WriteKommandoF1(station);
         } else {
-            const int version = WordAt(station->GetStatusBlock() + 14) & 0xFFF;
+            const int version = BigEndianWord(station->GetStatusBlock() + 14) & 0xFFF;
             std::vector<BYTE> before;
             auto readCfg = [&](std::vector<BYTE>& cfg) {
                 if (!ReadRecord(station->GetUnitAddress(), 123, 0, 0, TRUE)) return;
@@ -471,11 +469,11 @@ void COnlineComm::DeleteEmptySlotsSA() {
 }
 
 BOOL COnlineComm::ParameterAbgleich(CModulList* station) {
-    const int version = WordAt(station->GetStatusBlock() + 14) & 0xFFF;
+    const int version = BigEndianWord(station->GetStatusBlock() + 14) & 0xFFF;
     if (version < 0x417) return TRUE;
     if (!ReadRecord(station->GetUnitAddress(), 141, 0, 0, TRUE)) return FALSE;
     const BYTE* b = m_comm.GetTransferBuffer(0);
-    const int crc1 = WordAt(b + 17);
+    const int crc1 = BigEndianWord(b + 17);
     HWND owner = m_commHost.GetMessageOwner();
     if ((b[5] & 0x0F) == 0x0C || (station->IsFw6Mode() && m_host.IsRunswap() && (b[5] & 0x0F) == 0x0D)) {
         MessageBox(owner, texts::kRedundancyError, texts::kAttention, MB_OK | MB_ICONERROR);
@@ -486,14 +484,14 @@ BOOL COnlineComm::ParameterAbgleich(CModulList* station) {
         plat::g_clock.Get().Sleep(kReconcilePollMs);
         if (!ReadRecord(station->GetUnitAddress(), 142, 0, 0, TRUE)) continue;
         const BYTE* r = m_comm.GetTransferBuffer(0);
-        const int counter = WordAt(r + 10);
+        const int counter = BigEndianWord(r + 10);
         if (gateway) {
-            const int status = WordAt(r + 7);
+            const int status = BigEndianWord(r + 7);
             TraceMessage(7, nullptr, 0, "Überprüfung des Parameterabgleichs GatewayStatus = %X", unsigned(status));
             if ((status & 0x0F) == 0x0C) return TRUE;
             if (counter == 0) return FALSE;
         } else {
-            const int crc2 = WordAt(r + 17);
+            const int crc2 = BigEndianWord(r + 17);
             TraceMessage(7, nullptr, 0,
                          "CMainFrame::ParameterAbgleich   Überprüfung des Parameterabgleichs uCRC1 = %X, uCRC2 = %X",
                          unsigned(crc1), unsigned(crc2));

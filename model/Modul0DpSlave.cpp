@@ -24,15 +24,12 @@ namespace ids = model::ids;
 
 constexpr UINT kSetCorrupt = 62607;
 constexpr UINT kReplaceUnreadableSet = 62972;
-constexpr UINT kCaptionAttention = 62193;
 
 constexpr int kMinParamLength = 10;
 constexpr LONG kBusMasterObjectType = 47;
 constexpr int kRunswapApplication = 0x20000;
 // The data-locked bit of a set whose lock the store refused.
 constexpr int kDataLockRefused = 2;
-
-WORD Word(const std::vector<BYTE>& bytes, size_t at) { return WORD((bytes[at] << 8) | bytes[at + 1]); }
 
 void PutWord(std::vector<BYTE>& bytes, size_t at, size_t value) {
     bytes[at] = BYTE(value >> 8);
@@ -191,14 +188,14 @@ int CModul0::DTMSetSlaveBusPrm(SAFEARRAY* set) {
             blocksFit = false;
             break;
         }
-        length = Word(bytes, end);
+        length = BigEndianWord(&bytes[end]);
         if (length < 2 || end + length > n) {
             blocksFit = false;
             break;
         }
         end += length;
     }
-    const size_t total = n >= 2 ? Word(bytes, 0) : 0;
+    const size_t total = n >= 2 ? BigEndianWord(&bytes[0]) : 0;
     if (n <= 2 || total != n || !blocksFit || end != total) {
         m_bDpSetUnreadable = TRUE;
         AfxMessageBox(model::ids::LoadText(kSetCorrupt), MB_OK | MB_ICONERROR);

@@ -23,7 +23,6 @@ namespace {
 constexpr UINT kNoBackplaneType = 62609;
 constexpr UINT kValuesOutOfRange = 62973;
 constexpr UINT kImportValueOutOfRange = 62974;
-constexpr UINT kCaptionAttention = 62193;
 
 // ---- station file ------------------------------------------------------------------------------
 

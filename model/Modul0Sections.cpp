@@ -31,8 +31,7 @@ constexpr BYTE kQelBackplaneBits = 0x18;
 constexpr BYTE kZunBase10 = 0x04;
 constexpr BYTE kZunBase48 = 0x02;
 
-WORD Word(const BYTE* p, int at) { return WORD((p[at] << 8) | p[at + 1]); }
-DWORD Dword(const BYTE* p, int at) { return (DWORD(Word(p, at)) << 16) | Word(p, at + 2); }
+DWORD Dword(const BYTE* p, int at) { return (DWORD(BigEndianWord(p + at)) << 16) | BigEndianWord(p + at + 2); }
 void PutWord(BYTE* p, int at, int value) {
     p[at] = BYTE(value >> 8);
     p[at + 1] = BYTE(value);
@@ -245,20 +244,20 @@ HRESULT CModul0::DecodeStation(const BYTE* p) {
     if (!zun && backplane == 2 && supply == 1 && code == 0) code = m_nSlotCount == kMaxSlotCount ? 9 : 1;
     if (zun && code == 0) code = 15;
     SetPowerCode(code);
-    if ((p[56] & 0xC0) == kFwSpecValidMark) m_nFwSpecFunctions = Word(p, 56);
-    m_nMapOffsetIn = Word(p, 58);
-    m_nMapOffsetOut = Word(p, 60);
+    if ((p[56] & 0xC0) == kFwSpecValidMark) m_nFwSpecFunctions = BigEndianWord(p + 56);
+    m_nMapOffsetIn = BigEndianWord(p + 58);
+    m_nMapOffsetOut = BigEndianWord(p + 60);
     return S_OK;
 }
 
 HRESULT CModul0::DecodeBus(const BYTE* p) {
     m_nPcBusAddress = p[2];
-    m_nBusTimeOut = Word(p, 4);
-    m_nBusTimeRed = Word(p, 6);
+    m_nBusTimeOut = BigEndianWord(p + 4);
+    m_nBusTimeRed = BigEndianWord(p + 6);
     m_bkParameter1.SetBus(((p[8] >> 1) & 1) | ((p[8] & 1) << 1));
     m_bkParameter1.SetAddBusCheck((p[8] >> 2) & 1);
     m_bkParameter1.SetDpMode(BYTE((p[9] >> 1) & 0x2B));
-    m_bkParameter1.SetDpDiag(Word(p, 10));
+    m_bkParameter1.SetDpDiag(BigEndianWord(p + 10));
     CString version;
     version.Format("S%x.%x", unsigned(p[12]), unsigned(p[13]));
     m_strFileVersion = version;
@@ -267,9 +266,9 @@ HRESULT CModul0::DecodeBus(const BYTE* p) {
         m_nBackplaneType = 1;
         SetSlotCount(kMaxSlotCount);
     }
-    m_bkParameter1.SetDpIdent(Word(p, 14));
-    m_nRunswapTimeoutOutput = Word(p, 16);
-    m_nRunswapTimeoutParam = Word(p, 18);
+    m_bkParameter1.SetDpIdent(BigEndianWord(p + 14));
+    m_nRunswapTimeoutOutput = BigEndianWord(p + 16);
+    m_nRunswapTimeoutParam = BigEndianWord(p + 18);
     if ((p[28] & 0xC0) == kFwSpecValidMark) {
         m_bkParameter1.SetAddModulDiag(p[28] & 1);
         m_bkParameter1.SetDiagModulOffset(p[29]);

@@ -26,12 +26,11 @@ constexpr int kGatewayReconciled = 4;  // bits 0-2 of the gateway redundancy sta
 constexpr int kStandbyBusOk = 0x0300;  // bits 8-9: one set, the standby unit's line works
 constexpr UINT kLastRevisionWithoutLink = 0x0606;
 
-int Word(const std::vector<BYTE>& r, int at) { return (r[size_t(at)] << 8) | r[size_t(at) + 1]; }
-int StatusWord(const std::vector<BYTE>& r) { return Word(r, 0); }
-int Crc1(const std::vector<BYTE>& r) { return Word(r, 12); }
-int GatewayStatus(const std::vector<BYTE>& r) { return Word(r, 2); }
-int Counter(const std::vector<BYTE>& r) { return Word(r, 5); }
-int Crc2(const std::vector<BYTE>& r) { return Word(r, 12); }
+int StatusWord(const std::vector<BYTE>& r) { return BigEndianWord(&r[0]); }
+int Crc1(const std::vector<BYTE>& r) { return BigEndianWord(&r[12]); }
+int GatewayStatus(const std::vector<BYTE>& r) { return BigEndianWord(&r[2]); }
+int Counter(const std::vector<BYTE>& r) { return BigEndianWord(&r[5]); }
+int Crc2(const std::vector<BYTE>& r) { return BigEndianWord(&r[12]); }
 
 }  // namespace
 

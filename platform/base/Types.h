@@ -78,6 +78,10 @@ constexpr BYTE GetBValue(COLORREF c) { return BYTE((c >> 16) & 0xFF); }
 
 constexpr WORD MAKEWORD(BYTE low, BYTE high) { return WORD(low | (WORD(high) << 8)); }
 constexpr LONG MAKELONG(WORD low, WORD high) { return LONG(DWORD(low) | (DWORD(high) << 16)); }
+
+// The big-endian 16-bit number at p[0], p[1]: the byte order of the device's data sections,
+// records and status blocks.
+constexpr WORD BigEndianWord(const BYTE* p) { return MAKEWORD(p[1], p[0]); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return LPARAM(MAKELONG(low, high)); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(DWORD(MAKELONG(low, high))); }
 constexpr WORD LOWORD(DWORD_PTR v) { return WORD(v & 0xFFFF); }
