@@ -1,7 +1,6 @@
 #include "app/App.h"
 
 #include "app/Document.h"
-#include "app/MainFrame.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/TestDriver.h"
 
@@ -36,10 +35,17 @@ HRESULT CQelRemoteDTMApp::CompleteAllRunswapChanges(CModulList& station) { retur
 
 CQelRemoteDTMApp* GetApp() { return dynamic_cast<CQelRemoteDTMApp*>(AfxGetApp()); }
 
-CMainFrame* CQelRemoteDTMApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+app::IMainWindow* CQelRemoteDTMApp::GetMainFrame() const { return dynamic_cast<app::IMainWindow*>(m_pMainWnd); }
+
+namespace {
+app::MainWindowClasses g_mainWindowClasses;
+}
+
+void app::SetMainWindowClasses(const MainWindowClasses& classes) { g_mainWindowClasses = classes; }
+const app::MainWindowClasses& app::GetMainWindowClasses() { return g_mainWindowClasses; }
 
 CModulList* CQelRemoteDTMApp::GetCurrentModulList() const {
-    const CMainFrame* frame = GetMainFrame();
+    app::IMainWindow* frame = GetMainFrame();
     return frame != nullptr ? frame->GetActiveModulList() : nullptr;
 }
 

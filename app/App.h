@@ -25,6 +25,7 @@
 #include "app/AccessLevel.h"
 #include "app/CommandLine.h"
 #include "app/MachineProfile.h"
+#include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "app/TraceWriter.h"
 #include "comm/CommPort.h"
@@ -36,7 +37,6 @@
 #include "model/ProfileFile.h"
 #include "platform/ui/App.h"
 
-class CMainFrame;
 class CQelRemoteDTMDoc;
 namespace plat {
 class IUiDriver;
@@ -82,7 +82,7 @@ public:
 
     // ---- the parts of the program ------------------------------------------------------------
     CQelRemoteDTMDoc* GetDocument() const { return m_pDocument.get(); }
-    CMainFrame* GetMainFrame() const;
+    app::IMainWindow* GetMainFrame() const;
     // The station selected in the main window's tree; nullptr when nothing is selected or there
     // is no main window.
     CModulList* GetCurrentModulList() const;

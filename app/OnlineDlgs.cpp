@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/App.h"
-#include "app/MainFrame.h"
 #include "comm/MainFrameComm.h"
 #include "model/AnalogChannel.h"
 #include "model/Channel.h"
@@ -108,7 +107,7 @@ class CAppOnlineHost : public app::IOnlineDlgHost {
 public:
     CWnd* MainWindow() override { return AfxGetMainWnd(); }
     CModulList* ActiveStation() override {
-        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        auto* frame = dynamic_cast<app::IMainWindow*>(AfxGetMainWnd());
         return frame != nullptr ? frame->GetActiveModulList() : nullptr;
     }
     BOOL IsStandalone() override { return GetApp() == nullptr || GetApp()->IsStandalone(); }
@@ -117,9 +116,9 @@ public:
     }
     int Dpv1ResponseTimeoutMs() override { return GetApp() != nullptr ? GetApp()->GetDpv1ResponseTimeout() : 20000; }
     HRESULT IsCommUnitActive(CModulList* station, int* active) override {
-        auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+        auto* frame = dynamic_cast<app::IMainWindow*>(AfxGetMainWnd());
         if (frame == nullptr || frame->GetComm() == nullptr) return E_FAIL;
-        return app::ReadCommUnitActive(frame, frame->GetComm()->GetTransferBuffer(0), station, active);
+        return app::ReadCommUnitActive(AfxGetMainWnd(), frame->GetComm()->GetTransferBuffer(0), station, active);
     }
 };
 

@@ -11,11 +11,10 @@
 #include "app/App.h"
 #include "app/Document.h"
 #include "app/LoginDlg.h"
-#include "app/MainFrame.h"
-#include "app/MainFrameViews.h"
 #include "app/SplashDlg.h"
 #include "platform/base/Trace.h"
 #include "platform/com/Activation.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/TestDriver.h"
 
@@ -147,9 +146,9 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
         m_nExitCode = 1;
         return FALSE;
     }
-    CMainFrame* frame = GetMainFrame();
-    frame->ShowWindow(SW_SHOWMAXIMIZED);
-    frame->UpdateWindow();
+    app::IMainWindow* frame = GetMainFrame();
+    m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
+    m_pMainWnd->UpdateWindow();
     if (!m_cmdInfo.m_strFileName.IsEmpty()) {
         TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: file on the command line: %s\r\n",
                      m_cmdInfo.m_strFileName.GetString());
@@ -160,13 +159,7 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
 
     // The dialogs may have changed the user: repaint where the station picture begins and show
     // the new mode.
-    if (CQelRemoteDTMView* list = frame->GetRightPane()) {
-        CRect area;
-        list->GetClientRect(&area);
-        area.right = area.left + area.Width() / 3;
-        area.bottom = area.top + area.Height() / 8;
-        list->InvalidateRect(&area);
-    }
+    frame->InvalidateUserArea();
     frame->UpdateModeDisplay();
     if (const app::ShellServices& services = app::g_shellServices.Get(); services.initComm) {
         services.initComm();
@@ -201,9 +194,17 @@ BOOL CQelRemoteDTMApp::CreateDocumentAndFrame() {
     m_pDocument = std::make_unique<CQelRemoteDTMDoc>();
     CCreateContext context;
     context.m_pCurrentDoc = m_pDocument.get();
-    context.m_pNewViewClass = RUNTIME_CLASS(CQelRemoteDTMView);
-    auto* frame = new CMainFrame;
-    if (!frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW, nullptr, &context)) {
+    const app::MainWindowClasses& classes = app::GetMainWindowClasses();
+    CObject* created = classes.frame != nullptr ? classes.frame->CreateObject() : nullptr;
+    auto* frame = dynamic_cast<CFrameWnd*>(created);
+    if (frame == nullptr || dynamic_cast<app::IMainWindow*>(frame) == nullptr) {
+        // No window layer registered its classes: nothing to show.
+        delete created;
+        m_pDocument.reset();
+        return FALSE;
+    }
+    context.m_pNewViewClass = classes.view;
+    if (!frame->LoadFrame(classes.resourceId, WS_OVERLAPPEDWINDOW, nullptr, &context)) {
         // A frame whose window failed has deleted itself.
         m_pDocument.reset();
         return FALSE;

@@ -2,8 +2,10 @@
 // stations, stand-alone or as the FDT frame's device type manager (see app/App.h).
 
 #include "app/App.h"
+#include "ui/MainFrame.h"
 
 int main(int argc, char** argv) {
     CQelRemoteDTMApp theApp;
+    ui::RegisterMainWindow();
     return AfxWinMain(argc, argv);
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/SplashDlg.h"
-#include "app/tests/AppTestSupport.h"
+#include "ui/tests/AppTestSupport.h"
 #include "platform/base/Trace.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
@@ -17,7 +17,7 @@ using shelltest::ShellTest;
 
 class StartupTest : public ShellTest {
 protected:
-    CMainFrame* Frame() const { return app->GetMainFrame(); }
+    CMainFrame* Frame() const { return app->Frame(); }
 };
 
 TEST_F(StartupTest, StandAloneStartShowsTheMaximisedWindowAndLogsInOnce) {

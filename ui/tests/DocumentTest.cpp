@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/tests/AppTestSupport.h"
+#include "ui/tests/AppTestSupport.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // when the frame is made and written back when it goes.
 
 #include "app/ComDialogs.h"
-#include "app/tests/AppTestSupport.h"
+#include "ui/tests/AppTestSupport.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
@@ -25,7 +25,7 @@ protected:
         // A real peer: room for its answer while the virtual clock runs.
         SetMachineSettings({{"COM-Configuration", "\"COM Response Time\"=dword:000007d0\n\"COM Retry\"=dword:00000002\n"}});
         ASSERT_TRUE(Start({}));
-        frame = app->GetMainFrame();
+        frame = app->Frame();
         ASSERT_NE(frame, nullptr);
     }
     void TearDown() override {

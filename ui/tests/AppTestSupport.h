@@ -17,8 +17,6 @@
 
 #include "app/App.h"
 #include "app/Document.h"
-#include "app/MainFrame.h"
-#include "app/MainFrameViews.h"
 #include "app/Startup.h"
 #include "app/tests/DlgTestSupport.h"
 #include "model/Modul.h"
@@ -27,6 +25,8 @@
 #include "testing/FdtModelFixture.h"
 #include "testing/FrameFixture.h"
 #include "testing/StandInFamily.h"
+#include "ui/MainFrame.h"
+#include "ui/MainFrameViews.h"
 
 namespace shelltest {
 
@@ -34,6 +34,8 @@ namespace shelltest {
 // test driver) only when the test says so.
 class TestApp : public CQelRemoteDTMApp {
 public:
+    TestApp() { ui::RegisterMainWindow(); }
+    CMainFrame* Frame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
     void RunLoginDialog() override {
         ++logins;
         levelAtLogin = GetAccessLevel();

@@ -1,8 +1,8 @@
-#include "app/MainFrameViews.h"
+#include "ui/MainFrameViews.h"
 
 #include "app/App.h"
 #include "app/Document.h"
-#include "app/MainFrame.h"
+#include "ui/MainFrame.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"

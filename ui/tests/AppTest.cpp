@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/tests/AppTestSupport.h"
+#include "ui/tests/AppTestSupport.h"
 #include "model/Modul0.h"
 #include "platform/base/MessageBox.h"
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/tests/AppTestSupport.h"
+#include "ui/tests/AppTestSupport.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         ASSERT_TRUE(Start({}));
-        frame = app->GetMainFrame();
+        frame = app->Frame();
         ASSERT_NE(frame, nullptr);
         tree = frame->GetLeftPane();
         list = frame->GetRightPane();
@@ -269,7 +269,7 @@ TEST_F(MainFrameTest, TheFrameUnderAFrameApplicationShowsDtmAsTheUserRights) {
     const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
     ASSERT_TRUE(Start({"-Embedding"}));
     ASSERT_TRUE(app->CreateDocumentAndFrame()) << "as the DTM object does when the frame first creates it";
-    frame = app->GetMainFrame();
+    frame = app->Frame();
     ASSERT_NE(frame, nullptr);
     EXPECT_FALSE(frame->IsWindowVisible());
     frame->ActivateFrame(SW_SHOWNORMAL);

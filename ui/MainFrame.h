@@ -26,6 +26,7 @@
 
 #include <memory>
 
+#include "app/MainWindow.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
 #include "model/ModulList.h"
@@ -60,7 +61,13 @@ constexpr UINT ID_INDICATOR_USER_RIGHTS = 32934;
 // UpdateViews flag: expand the tree's root and select and expand the first station.
 constexpr int kUpdateViewsSelectFirstStation = 0x8000;
 
+namespace ui {
+// Registers the main frame and its list view as the application's main window classes.
+void RegisterMainWindow();
+}  // namespace ui
+
 class CMainFrame : public CFrameWnd,
+                   public app::IMainWindow,
                    public model::IMainWindowNotify,
                    public comm::ICommHost,
                    public comm::IOnlineHost,
@@ -90,17 +97,19 @@ public:
 
     // Updates all views of the document; with kUpdateViewsSelectFirstStation the tree then
     // selects its first station (0 when there is none).
-    int UpdateViews(int flags);
+    int UpdateViews(int flags) override;
     // Refills the mode display from the application's state.
-    void UpdateModeDisplay();
+    void UpdateModeDisplay() override;
     // The text a box of the mode display shows.
     CString GetModeText(ModeBox box) const;
 
     // The start-up dialog's flag: show the dialog when the program starts.
-    int* GetShowStartDialogFlag() { return &m_bShowStartDialog; }
+    int* GetShowStartDialogFlag() override { return &m_bShowStartDialog; }
+    // Repaints where the list view shows the user's rights (the top left of its client area).
+    void InvalidateUserArea() override;
 
     // The communication half; nullptr until the window exists.
-    comm::CMainFrameComm* GetComm() const { return m_pComm.get(); }
+    comm::CMainFrameComm* GetComm() const override { return m_pComm.get(); }
 
     // comm::ICommHost, forwarded to the application and the document.
     BOOL IsStandalone() const override;

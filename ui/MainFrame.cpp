@@ -1,10 +1,9 @@
-#include "app/MainFrame.h"
+#include "ui/MainFrame.h"
 
 #include "app/App.h"
 #include "app/ComDialogs.h"
 #include "app/Document.h"
 #include "app/LinkDialogs.h"
-#include "app/MainFrameViews.h"
 #include "app/MemoryViewDlg.h"
 #include "app/Settings.h"
 #include "app/UserAdminDlg.h"
@@ -14,6 +13,7 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
+#include "ui/MainFrameViews.h"
 
 namespace {
 
@@ -155,6 +155,20 @@ ON_UPDATE_COMMAND_UI(ID_OPTIONS_CHANGE_USER, OnUpdateOptionsChangeUser)
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() = default;
+
+void ui::RegisterMainWindow() {
+    app::SetMainWindowClasses({RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CQelRemoteDTMView), IDR_MAINFRAME});
+}
+
+void CMainFrame::InvalidateUserArea() {
+    CQelRemoteDTMView* list = GetRightPane();
+    if (list == nullptr) return;
+    CRect area;
+    list->GetClientRect(&area);
+    area.right = area.left + area.Width() / 3;
+    area.bottom = area.top + area.Height() / 8;
+    list->InvalidateRect(&area);
+}
 
 CMainFrame::~CMainFrame() = default;
 
