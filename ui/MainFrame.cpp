@@ -13,7 +13,8 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
-#include "ui/MainFrameViews.h"
+#include "ui/LeftView.h"
+#include "ui/ListView.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "ui/tests/AppTestSupport.h"
 #include "model/Modul0.h"
 #include "platform/base/MessageBox.h"
+#include "ui/tests/AppTestSupport.h"
 
 namespace {
 

@@ -25,8 +25,9 @@
 #include "testing/FdtModelFixture.h"
 #include "testing/FrameFixture.h"
 #include "testing/StandInFamily.h"
+#include "ui/LeftView.h"
+#include "ui/ListView.h"
 #include "ui/MainFrame.h"
-#include "ui/MainFrameViews.h"
 
 namespace shelltest {
 

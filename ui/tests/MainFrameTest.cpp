@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "ui/tests/AppTestSupport.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
 #include "testing/platform/ScriptedUi.h"
+#include "ui/tests/AppTestSupport.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 // when the frame is made and written back when it goes.
 
 #include "app/ComDialogs.h"
-#include "ui/tests/AppTestSupport.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
 #include "testing/platform/ScriptedUi.h"
 #include "tools/stationSim/StationSim.h"
+#include "ui/tests/AppTestSupport.h"
 
 namespace {
 

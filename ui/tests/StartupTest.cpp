@@ -6,10 +6,10 @@
 #include <string>
 
 #include "app/SplashDlg.h"
-#include "ui/tests/AppTestSupport.h"
 #include "platform/base/Trace.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
+#include "ui/tests/AppTestSupport.h"
 
 namespace {
 
