@@ -117,7 +117,7 @@ public:
     void SwitchRunswapOff() override { SetRunswapEnabled(FALSE); }
     HRESULT CompleteAllRunswapChanges(CModulList& station) override;
     int GetRunswapGroupValue() const override { return m_settings.m_nRunswapGroupValue; }
-    int GetApplicationMode() const { return m_nAppMode; }
+    int GetApplicationMode() const override { return m_nAppMode; }
     void SetApplicationMode(int mode) { m_nAppMode = mode; }
     // The program's directory with a trailing '/'; set by the stand-alone start-up.
     CString GetProgramDir() const { return m_strProgramDir; }

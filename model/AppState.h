@@ -41,6 +41,9 @@ public:
     // The language code of the program's texts: string 62019 read as a hexadecimal number (9
     // English, 7 German).
     virtual int GetProgramLanguage() const;
+    // The application-mode bits (bit 0x02: the setting "Test" of the section "Application
+    // Mode"); 0 unless the application says otherwise.
+    virtual int GetApplicationMode() const { return 0; }
 };
 
 // Plain values with setters; starts as the application object starts: Runswap enabled,
@@ -62,6 +65,7 @@ public:
     int GetProgramLanguage() const override {
         return m_nLanguage >= 0 ? m_nLanguage : IAppState::GetProgramLanguage();
     }
+    int GetApplicationMode() const override { return m_nAppMode; }
 
     void SetRunswapEnabled(BOOL on) { m_bRunswap = on ? TRUE : FALSE; }
     void SetStandalone(BOOL on) { m_bStandAlone = on ? TRUE : FALSE; }
@@ -73,6 +77,7 @@ public:
     void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
     void SetInstanceID(const CString& id) { m_strInstanceID = id; }
     void SetRunswapGroupValue(int value) { m_nRunswapGroupValue = value; }
+    void SetApplicationMode(int bits) { m_nAppMode = bits; }
 
 private:
     BOOL m_bRunswap = TRUE;
@@ -86,6 +91,7 @@ private:
     int m_nDpv1Retry = 2;
     int m_nDpv1Timeout = 20000;
     int m_nLanguage = -1;
+    int m_nAppMode = 0;
 };
 
 // The state the model reads: the installed one, or the program-wide DefaultAppState.

@@ -40,6 +40,10 @@ public:
 
 namespace model {
 
+// Rows of one kind (analog in, analog out, binary in, binary out) a module mapping table holds:
+// the densest station, 24 eight-channel modules, needs 192. A module adds no row beyond it.
+constexpr int kModbusMapCapacity = 200;
+
 // The Modbus address dialog ("MODBUS addresses"): it works on a copy of the station's modules
 // and lets the user move the Modbus offsets of the modules. The dialog layer installs it.
 class IModbusAddressDialog {

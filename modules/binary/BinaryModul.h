@@ -1,0 +1,97 @@
+#pragma once
+// CBinaryModul: the binary module kinds built on the family framework. Everything a kind does is
+// told by its descriptor (Kind): the classes of the kinds (CModulSwitchAmp2 ...) only name their
+// descriptor, their run-time class and their channel accessors.
+//
+// Channels: one CBinChannel per channel, channel k (from 1) at index k - 1. Every per-channel
+// setting lives in the channels.
+
+#include <vector>
+
+#include "model/Channel.h"
+#include "modules/binary/BinaryTables.h"
+
+namespace modules::binary {
+
+class CBinaryModul : public CModul {
+public:
+    explicit CBinaryModul(const Kind& kind);
+    CBinaryModul(const CBinaryModul& src);
+    ~CBinaryModul() override;
+
+    const Kind& GetKind() const { return m_kind; }
+    std::vector<CBinChannel>& Channels() { return m_aChannels; }
+
+    // ---- construction, variants, terminals ----
+    // The variant row of the code (the class's default row for any other code) sets texts,
+    // stored code, Ex and line flags and power. The TAG follows the variant while it is still a
+    // model designation of the class; a TAG the user chose stays.
+    void SetTyp(WORD typ) override;
+    void InitTerminalTexts() override;
+    // Channel i (from 0); nullptr outside the module's channels.
+    CChannel* GetChannel(int index) override;
+    const int* GetTerminalNumbers() const override;
+    BOOL IsAnyChannelSimulated() const override;
+    // The kind's module type text; the firmware-6 text id when the module's own station runs
+    // firmware 6 or later (the module keeps its station's firmware major).
+    CString GetModuleTypeText() const override;
+
+    // ---- delays of channels 1 to 3 (only the channels the kind has them for) ----
+    void SetDelayOnCh3(int ms) override { SetDelay(2, true, ms); }
+    void SetDelayOnCh2(int ms) override { SetDelay(1, true, ms); }
+    void SetDelayOnCh1(int ms) override { SetDelay(0, true, ms); }
+    void SetDelayOffCh3(int ms) override { SetDelay(2, false, ms); }
+    void SetDelayOffCh2(int ms) override { SetDelay(1, false, ms); }
+    void SetDelayOffCh1(int ms) override { SetDelay(0, false, ms); }
+    int GetDelayOnCh3() const override { return GetDelay(2, true); }
+    int GetDelayOnCh2() const override { return GetDelay(1, true); }
+    int GetDelayOnCh1() const override { return GetDelay(0, true); }
+    int GetDelayOffCh3() const override { return GetDelay(2, false); }
+    int GetDelayOffCh2() const override { return GetDelay(1, false); }
+    int GetDelayOffCh1() const override { return GetDelay(0, false); }
+
+    void SetRemark(CString remark) override { m_strRemark = remark; }
+    void AddRemark(CString remark) override { m_strRemark += remark; }
+    CString GetRemark() const override { return m_strRemark; }
+
+    // ---- data sections and status ----
+    // 64 bytes: section 0 the module, 1 to N the channels; any other index 64 zero bytes.
+    SAFEARRAY* EncodeDataSection(int section) override;
+    // E_INVALIDARG (nothing changed) for data that are not a byte array of 64 bytes or more, or a
+    // section 0 of another slot; S_OK otherwise (an index outside 0 to N changes nothing).
+    HRESULT DecodeDataSection(int section, SAFEARRAY* data) override;
+    void TakeUploadedSection(int section, const BYTE* bytes, int length) override;
+    void FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section) override;
+    void SetModulStatus(int status, int part) override;
+    void ShowSignalStatus(CWnd* pView, BYTE* receiveBuffer, CChannel* pChannel) override;
+    void EditModulData(CWnd* pParent, CWnd* pTarget, CModulList* pStation, CModul* pModul, CChannel* pChannel,
+                       int focus) override;
+
+    // ---- store ----
+    HRESULT DTMWriteSharedDataAndGroupsInDatabase(CObject* pOwner, BSTR instanceId, IFdtContext* pContext,
+                                                  int flags) override;
+    HRESULT DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* pStore, IoLength& offsets) override;
+    HRESULT DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) override;
+    HRESULT DTMWriteModulInDatabase(CObject* pOwner, BSTR instanceId, IFdtContext* pContext, int listMode,
+                                    int omitExtras) override;
+    HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override;
+
+    // ---- process data ----
+    IoLength GetIoLength() const override;
+    void AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) override;
+    int WriteFrameDescription(CModFile* file, int position, int layout) override;
+
+protected:
+    // The settings a same-class assignment copies: slot and firmware major, remark, channels.
+    void AssignSettings(const CBinaryModul& src);
+    void SetDelay(int channel, bool on, int ms);
+    int GetDelay(int channel, bool on) const;
+
+    const Kind& m_kind;
+    CString m_strRemark;
+    std::vector<int> m_anTerminalNumbers;
+    std::vector<CBinChannel> m_aChannels;
+    int m_nFrameInputPosition = 0;  // input byte of the last frame-description input pass
+};
+
+}  // namespace modules::binary

@@ -1,0 +1,31 @@
+#pragma once
+// The tables every binary module kind shares: the channel section of CBinChannel, the twelve
+// store parameters of a channel, the four terminal texts, the single-read order and the
+// parameters the test mode writes back.
+
+#include <span>
+
+#include "model/Channel.h"
+#include "modules/family/KindDescriptor.h"
+
+namespace modules::binary {
+
+using Kind = KindDescriptor<CBinChannel>;
+
+// Channel section: TAG 2-33, A-Mode 34, F-Mode 35, simulation 36, fail-safe 37, input logic and
+// line-fault detection 38-39, delays 40-43; `withContactMode` adds the contact mode at 44-45.
+std::span<const FieldSpec<CBinChannel>> ChannelFields(bool withContactMode);
+// The twelve per-channel parameters in list order; `recreateMissing` lets a lenient read recreate
+// a missing "TagNo. K%1" or "Contact Mode Ch%1".
+std::span<const ParamSpec<CBinChannel>> ChannelParams(bool recreateMissing);
+std::span<const int> SingleReadOrder();
+std::span<const int> TestModeWriteBack();
+std::span<const LabelSpec> TerminalLabels();
+
+// The longest delay a channel keeps, in ms.
+constexpr int kMaxDelay = 60000;
+// Stores a delay from the text import: above kMaxDelay it becomes kMaxDelay; with the test bit of
+// the application mode 200 becomes 1000.
+int DelayFromImport(int ms);
+
+}  // namespace modules::binary

@@ -1,0 +1,231 @@
+// Process-data items, Modbus entries and frame-description rows from one bit layout (see
+// BitLayout.h), and the text helpers of the kind descriptors.
+#include "modules/family/BitLayout.h"
+
+#include "model/AppState.h"
+#include "model/ModFile.h"
+#include "model/ModulListModbus.h"
+#include "modules/family/FamilyStringIds.h"
+#include "platform/base/Trace.h"
+
+namespace modules {
+
+CString LoadText(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+CString FormatText(UINT id, const CString& first, const CString& second) {
+    const LPCTSTR texts[] = {first.GetString(), second.GetString()};
+    CString out;
+    AfxFormatStrings(out, LoadText(id).GetString(), texts, 2);
+    return out;
+}
+
+CString FormatText(UINT id, int first, int second) {
+    CString a, b;
+    a.Format("%d", first);
+    b.Format("%d", second);
+    return FormatText(id, a, b);
+}
+
+CString FormatText(UINT id, int number) { return FormatText(id, number, 0); }
+
+bool IsRunswapDeleted(const CModul& modul) {
+    return model::g_appState.Get().IsRunswapEnabled() && (modul.GetRunswapStatus() & 0xFF) != 0;
+}
+
+IoLength IoLengthOf(const CModul& modul, IoLength io) { return IsRunswapDeleted(modul) ? IoLength{} : io; }
+
+// ---- process-data items ------------------------------------------------------------------------
+
+namespace {
+
+// One item: name and index (and value) into the parameter object, written with its description;
+// a refused write deletes the old item and tries once more.
+HRESULT WriteItem(CModul& modul, IFbInstanceData* store, IFdtContext* context, BSTR instanceId, const CString& name,
+                  LONG index, const _variant_t* value) {
+    IFdtParameter* p = modul.GetParameterObject();
+    const _bstr_t bstrName(name.GetString());
+    p->Putm_name(bstrName);
+    p->Putm_index(index);
+    if (value != nullptr) p->Putm_value(*value);
+    HRESULT hr = store->raw_WriteParameterInfo(context, instanceId, p);
+    if (FAILED(hr)) {
+        TraceMessage(5, nullptr, 0, "!!WriteParameterInfo: Slot = %u ,Parametername = %s, hr = %X\r\n",
+                     unsigned(modul.GetSlot()), name.GetString(), unsigned(hr));
+        store->raw_DeleteParameter(context, instanceId, bstrName);
+        hr = store->raw_WriteParameterInfo(context, instanceId, p);
+    }
+    return hr;
+}
+
+}  // namespace
+
+HRESULT WriteProcessItems(CModul& modul, std::span<const ChannelBits> bits, IoLength io, BSTR instanceId,
+                          IFbInstanceData* store, IoLength& offsets) {
+    if (IsRunswapDeleted(modul)) return S_FALSE;
+    if (store == nullptr) return E_POINTER;
+    IFdtContext* context = model::g_appState.Get().GetFdtContext();
+    const CString prefix = modul.GetParameterPrefix();
+    const LONG in = offsets.input * 8;
+    const LONG out = offsets.output * 8;
+    HRESULT hr = E_NOTIMPL;
+    try {
+        IFdtParameter* p = modul.GetParameterObject();
+        p->Putm_protected(modul.GetDataLocked() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+        p->Putm_private(VARIANT_FALSE);
+        p->Putm_mandatory(VARIANT_TRUE);
+        p->Putm_objectType(FDT_INPUT_SIGNAL);
+        p->Putm_size(1);
+        p->Putm_value(_variant_t(SHORT(1)));
+        p->Putm_dataType(VT_BOOL);
+        // One item; the first failure ends the write.
+        auto write = [&](const CString& text, LONG index, const _variant_t* value) {
+            hr = WriteItem(modul, store, context, instanceId, prefix + text, index, value);
+            return SUCCEEDED(hr);
+        };
+        bool ok = true;
+        for (size_t k = 0; ok && k < bits.size(); ++k) {
+            if (bits[k].valueBit >= 0 && !bits[k].output)
+                ok = write(FormatText(bits[k].valueItemId, int(k)), in + bits[k].valueBit, nullptr);
+        }
+        if (ok) p->Putm_mandatory(VARIANT_FALSE);
+        for (size_t k = 0; ok && k < bits.size(); ++k) {
+            if (bits[k].faultBit >= 0) ok = write(FormatText(bits[k].faultItemId, int(k)), in + bits[k].faultBit, nullptr);
+        }
+        if (ok) p->Putm_objectType(FDT_INVALID_BIT);
+        for (size_t k = 0; ok && k < bits.size(); ++k) {
+            if (bits[k].faultBit >= 0) ok = write(FormatText(ids::kChInv, int(k)), in + bits[k].faultBit, nullptr);
+        }
+        if (ok) {
+            p->Putm_mandatory(VARIANT_TRUE);
+            p->Putm_objectType(FDT_OUTPUT_SIGNAL);
+        }
+        for (size_t k = 0; ok && k < bits.size(); ++k) {
+            if (bits[k].valueBit >= 0 && bits[k].output)
+                ok = write(FormatText(bits[k].valueItemId, int(k)), out + bits[k].valueBit, nullptr);
+        }
+        if (ok) {
+            p->Putm_size(16);
+            p->Putm_objectType(FDT_CHANNELNUMBER);
+            p->Putm_dataType(VT_UINT);
+        }
+        for (size_t k = 0; ok && k < bits.size(); ++k) {
+            const _variant_t number = _variant_t(SHORT(k));
+            ok = write(FormatText(ids::kChNum, int(k)), 0, &number);
+        }
+        if (!ok) {
+            TraceMessage(5, nullptr, 0, "DTMWriteCfgDataInDatabase: Slot = %u, hr = %X\r\n", unsigned(modul.GetSlot()),
+                         unsigned(hr));
+            return hr;
+        }
+        modul.ResetParameterObject();
+    } catch (const _com_error& e) {
+        return e.Error();
+    }
+    offsets.input += io.input;
+    offsets.output += io.output;
+    return hr;
+}
+
+// ---- Modbus entries ----------------------------------------------------------------------------
+
+void AddModbusEntries(const CModul& modul, std::span<const ChannelBits> bits, int kind, CModbusMapEntry* table,
+                      int& count, int position) {
+    if (kind != 3 && kind != 4) return;
+    if (table == nullptr || count < 0) return;
+    const bool output = kind == 4;
+    const int address = (output ? modul.GetModbusAdressOut() : modul.GetMapOffsetIn()) * 8;
+    for (size_t k = 0; k < bits.size(); ++k) {
+        if (bits[k].valueBit < 0 || bits[k].output != output) continue;
+        if (count >= model::kModbusMapCapacity) {
+            TraceMessage(5, nullptr, 0, "AddModbusMapping: table full, slot %u channel %d left out\r\n",
+                         unsigned(modul.GetSlot()), int(k));
+            continue;
+        }
+        CModbusMapEntry& entry = table[count++];
+        entry.m_nBitAddress = address;
+        entry.m_nSubAddress = 0;
+        entry.m_nSlot = modul.GetSlot();
+        entry.m_nChannel = int(k);
+        entry.m_nValue = position;
+    }
+}
+
+// ---- frame description -------------------------------------------------------------------------
+
+namespace {
+
+void EndRow(CModFile& file) { file.WriteRaw("\r\n", 2); }
+
+void WriteNumber(CModFile& file, int value) { file.WriteInt(value); }
+
+void WriteHeaderRow(CModFile& file, int slot, const CString& typeText) {
+    CString number;
+    number.Format("%d", slot);
+    file.WriteString(LoadText(ids::kRowModule), TRUE);
+    file.WriteString(FormatText(ids::kRowSlot, number, CString()), TRUE);
+    file.WriteString(FormatText(slot < 10 ? ids::kRowEndPoint0 : ids::kRowEndPoint, number, CString()), TRUE);
+    file.WriteString(typeText, TRUE);
+    for (int i = 0; i < 6; ++i) file.WriteString("", TRUE);
+    EndRow(file);
+}
+
+// name, type, byte, bit, "1", INV byte, INV bit, "255", "0", status
+void WriteSignalRow(CModFile& file, const CString& name, UINT typeId, int bit, int position, int invBit,
+                    int invPosition, bool status) {
+    file.WriteString(name, TRUE);
+    file.WriteString(LoadText(typeId), TRUE);
+    WriteNumber(file, position + bit / 8);
+    WriteNumber(file, bit % 8);
+    WriteNumber(file, 1);
+    WriteNumber(file, invBit < 0 ? 255 : invPosition + invBit / 8);
+    WriteNumber(file, invBit < 0 ? 0 : invBit % 8);
+    WriteNumber(file, 255);
+    WriteNumber(file, 0);
+    WriteNumber(file, status ? 1 : 0);
+    EndRow(file);
+}
+
+}  // namespace
+
+int WriteFrameRows(const CModul& modul, std::span<const ChannelBits> bits, IoLength io, const CString& typeText,
+                   const CString& cfgText, CModFile* file, int position, int layout, int& inputPosition) {
+    if (file == nullptr) return 0;
+    if (layout == 2) {
+        file->WriteString(typeText, TRUE);
+        file->WriteString(cfgText, TRUE);
+        EndRow(*file);
+        return 0;
+    }
+    const IoLength length = IoLengthOf(modul, io);
+    const bool output = (layout & 1) != 0;
+    if ((output ? length.output : length.input) == 0) return 0;
+    const int slot = modul.GetSlot();
+    CString slotText;
+    slotText.Format("%d", slot);
+    WriteHeaderRow(*file, slot, typeText);
+    if (!output) inputPosition = position;
+    for (size_t k = 0; k < bits.size(); ++k) {
+        const ChannelBits& b = bits[k];
+        CString channel;
+        channel.Format("%d", int(k));
+        if (output) {
+            if (b.valueBit >= 0 && b.output)
+                WriteSignalRow(*file, FormatText(b.valueRowId, slotText, channel), ids::kWriteBit, b.valueBit, position,
+                               b.faultBit, inputPosition, false);
+            continue;
+        }
+        if (b.valueBit >= 0 && !b.output)
+            WriteSignalRow(*file, FormatText(b.valueRowId, slotText, channel), ids::kReadBit, b.valueBit, position,
+                           b.faultBit, position, false);
+        if (b.faultBit >= 0)
+            WriteSignalRow(*file, FormatText(b.faultRowId, slotText, CString(b.faultRowPrefix) + channel),
+                           ids::kReadBit, b.faultBit, position, -1, 0, true);
+    }
+    return output ? length.output : length.input;
+}
+
+}  // namespace modules

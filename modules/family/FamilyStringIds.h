@@ -1,0 +1,33 @@
+#pragma once
+// String ids the family framework loads (texts in modules/*/..Strings.txt and model/ModulStrings.txt).
+#include "platform/base/Types.h"
+
+namespace modules::ids {
+
+// Store items and groups.
+constexpr UINT kModuleId = 64502;    // "ModuleID"
+constexpr UINT kCfgData = 64503;     // "CfgData"
+constexpr UINT kModuleType = 64504;  // "ModuleType"
+constexpr UINT kSlot = 64505;        // "Slot"
+constexpr UINT kModuleRef = 64506;   // "ModuleRef"
+constexpr UINT kModule = 64507;      // "Module"
+constexpr UINT kChInv = 64533;       // "Ch_%1_INV"
+constexpr UINT kChNum = 64538;       // "Ch_%1_NUM"
+constexpr UINT kDi = 65420;          // "_DI_%1"
+constexpr UINT kDiLf = 65421;        // "_DI_LF%1"
+constexpr UINT kDo = 65423;          // "_DO_%1"
+constexpr UINT kDiLfOut = 65426;     // "_DI_LFOUT_%1"
+
+// Frame description.
+constexpr UINT kRowDi = 65323;        // quoted "DI_%1_%2"
+constexpr UINT kRowDiLf = 65324;      // quoted "DI_%1_LF%2"
+constexpr UINT kRowDo = 65326;        // quoted "DO_%1_%2"
+constexpr UINT kRowOut = 65330;       // "OUT"
+constexpr UINT kReadBit = 65337;      // "READ-B"
+constexpr UINT kWriteBit = 65341;     // "WRITE-B"
+constexpr UINT kRowSlot = 65362;      // quoted "%1"
+constexpr UINT kRowModule = 65363;    // "Module:"
+constexpr UINT kRowEndPoint0 = 65364; // quoted "EP0%1"
+constexpr UINT kRowEndPoint = 65365;  // quoted "EP%1"
+
+}  // namespace modules::ids

@@ -1,0 +1,407 @@
+#pragma once
+// The store engine of the module families: a kind's parameter table (ParamSpec, LabelSpec) run
+// against the frame's instance-data store through the module's one FdtParameter object.
+//
+//   WriteModulParams   value-only list write (falling back to single writes with their
+//                      descriptions) or full write (shared items and groups, then every
+//                      parameter row by row, then the terminal texts)
+//   ReadModulParams    one list read with a type test per value, or single reads when the list
+//                      is refused (lenient: failures passed over, missing parameters recreated;
+//                      strict: the first failure ends the read)
+//   DeleteModulParams  groups, process items, value items and terminal texts; under a Runswap
+//                      mark the value items and terminal texts stay
+//   WriteSharedAndGroups  the five shared items, the process items and the groups
+//
+// Every sequence goes on after a failed call and answers the first failure (the last result when
+// all succeeded); the module's modified flag is cleared only when every write succeeded.
+// Values from the store are taken only with their table type (list) or when they convert to it
+// (single reads), and only within their documented range (else kept and traced).
+
+#include <algorithm>
+#include <span>
+#include <vector>
+
+#include "model/AppState.h"
+#include "model/ModulStoreAccess.h"
+#include "modules/family/BitLayout.h"
+#include "modules/family/FamilyStringIds.h"
+#include "platform/base/Trace.h"
+#include "platform/com/OleAuto.h"
+
+namespace modules {
+
+// The first failure of a sequence, else the last result.
+class Outcome {
+public:
+    void Note(HRESULT hr) {
+        if (FAILED(hr) && SUCCEEDED(m_first)) m_first = hr;
+        m_last = hr;
+    }
+    bool AllSucceeded() const { return SUCCEEDED(m_first); }
+    HRESULT Result() const { return FAILED(m_first) ? m_first : m_last; }
+
+private:
+    HRESULT m_first = S_OK;
+    HRESULT m_last = S_OK;
+};
+
+// A store answer that says the name is not there.
+bool IsMissingName(HRESULT hr);
+
+// The text of a BSTR value; false for any other type.
+bool TextOf(const VARIANT& value, CString& out);
+// A new VT_BSTR array of the names; throws _com_error when none can be made.
+SAFEARRAY* NewNameList(const std::vector<CString>& names);
+// A new VT_VARIANT array of the values; throws _com_error when none can be made.
+SAFEARRAY* NewValueList(const std::vector<_variant_t>& values);
+// The VARIANT elements of a list read's answer (empty for anything but a VT_VARIANT vector).
+std::vector<_variant_t> ValuesOf(SAFEARRAY* values);
+// Defines a group of full names with the store of the context.
+HRESULT DefineGroup(IFdtContext* context, BSTR instanceId, const CString& name, BYTE groupId,
+                    const std::vector<CString>& members);
+
+template <class Ch>
+int NameNumberOf(const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& spec, int channel) {
+    return spec.number == NameNumber::Tag ? channel + kind.tagNumberBase : channel + 1;
+}
+
+template <class Ch>
+CString ParamName(const CString& prefix, const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& spec, int channel) {
+    return prefix + FormatText(spec.nameId, NameNumberOf(kind, spec, channel));
+}
+
+template <class Ch>
+_variant_t ParamValue(const ParamSpec<Ch>& spec, const Ch& channel) {
+    switch (spec.vt) {
+        case VT_BSTR: return _variant_t(spec.getText(channel).GetString());
+        case VT_I2: return _variant_t(SHORT(std::clamp(spec.get(channel), -32768.0, 32767.0)));
+        case VT_R4: return _variant_t(float(spec.get(channel)));
+        default: return _variant_t(LONG(spec.get(channel)));
+    }
+}
+
+// Takes a stored value into the channel. With exactType the value must have the table's type;
+// otherwise it is converted to it. False when it was not taken.
+template <class Ch>
+bool TakeParamValue(const ParamSpec<Ch>& spec, Ch& channel, const VARIANT& value, bool exactType, const CString& name) {
+    if (exactType && value.vt != spec.vt) return false;
+    _variant_t converted;
+    if (FAILED(VariantChangeType(&converted, &value, 0, spec.vt))) return false;
+    if (spec.vt == VT_BSTR) {
+        spec.setText(channel, CString(plat::com::Utf8FromBstr(converted.bstrVal)));
+        return true;
+    }
+    double v = spec.vt == VT_I2 ? converted.iVal : spec.vt == VT_R4 ? double(converted.fltVal) : double(converted.lVal);
+    if (v < spec.min || v > spec.max) {
+        if (spec.outOfRange == OutOfRange::Keep) {
+            TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s = %g outside %g..%g, kept %g\r\n",
+                         name.GetString(), v, spec.min, spec.max, spec.get(channel));
+            return false;
+        }
+        v = std::clamp(v, spec.min, spec.max);
+    }
+    spec.set(channel, v);
+    return true;
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+template <class Ch>
+HRESULT WriteModulParams(CModul& modul, std::span<Ch> channels, const KindDescriptor<Ch>& kind, CObject* owner,
+                         BSTR instanceId, IFdtContext* context, int valueOnly, int omitExtras) {
+    Outcome result;
+    const CString prefix = modul.GetParameterPrefix();
+    const int n = int(channels.size());
+    const int terminals = kind.TerminalCount();
+    result.Note(model::store::Guarded([&] {
+        modul.ResetParameterObject();
+        return S_OK;
+    }));
+    result.Note(modul.CModul::DTMWriteModulInDatabase(owner, instanceId, context, valueOnly, omitExtras));
+
+    bool listWritten = false;
+    if (valueOnly) {
+        try {
+            std::vector<CString> names;
+            std::vector<_variant_t> values;
+            for (int i = 0; i < n; ++i) {
+                for (const ParamSpec<Ch>& spec : kind.params) {
+                    names.push_back(ParamName(prefix, kind, spec, i));
+                    values.push_back(ParamValue(spec, channels[size_t(i)]));
+                }
+            }
+            if (!omitExtras) {
+                for (int t = 0; t < terminals; ++t) {
+                    for (const LabelSpec& label : kind.labels) {
+                        names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
+                        values.push_back(_variant_t((modul.*label.array)()[t].GetString()));
+                    }
+                }
+            }
+            model::store::SafeArrayHolder nameList(NewNameList(names));
+            model::store::SafeArrayHolder valueList(NewValueList(values));
+            result.Note(modul.DTMWriteList(instanceId, context, nameList.Address(), valueList.Address()));
+            listWritten = true;
+        } catch (...) {
+            // The list was refused: the parameters go one by one with their descriptions.
+        }
+    }
+    if (!listWritten) {
+        if (!valueOnly) result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
+        result.Note(model::store::Guarded([&]() -> HRESULT {
+            IFdtParameter* p = modul.GetParameterObject();
+            modul.ResetParameterObject();
+            p->Putm_objectType(CModul::kModulObjectType);
+            for (const ParamSpec<Ch>& spec : kind.params) {
+                p->Putm_private(spec.privateInFullWrite ? VARIANT_TRUE : VARIANT_FALSE);
+                for (int i = 0; i < n; ++i) {
+                    p->Putm_name(_bstr_t(ParamName(prefix, kind, spec, i).GetString()));
+                    p->Putm_value(ParamValue(spec, channels[size_t(i)]));
+                    result.Note(modul.DTMWrite(instanceId, context, 0));
+                }
+            }
+            p->Putm_private(VARIANT_TRUE);
+            for (int t = 0; t < terminals; ++t) {
+                for (const LabelSpec& label : kind.labels) {
+                    p->Putm_name(_bstr_t((prefix + FormatText(label.nameId, kind.labelNumber(t))).GetString()));
+                    p->Putm_value(_variant_t((modul.*label.array)()[t].GetString()));
+                    result.Note(modul.DTMWrite(instanceId, context, 0));
+                }
+            }
+            return result.Result();
+        }));
+    }
+    if (result.AllSucceeded()) modul.ClearModified();
+    return result.Result();
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+template <class Ch>
+HRESULT ReadModulParams(CModul& modul, std::span<Ch> channels, const KindDescriptor<Ch>& kind, BSTR instanceId,
+                        IFdtContext* context, const CString& prefix, int strict) {
+    const HRESULT hrBase = modul.CModul::DTMReadModulFromDatabase(instanceId, context, prefix, strict);
+    if (strict && FAILED(hrBase)) return hrBase;
+    const int n = int(channels.size());
+    const int terminals = kind.TerminalCount();
+    const size_t perChannel = kind.params.size();
+
+    bool listRead = false;
+    try {
+        std::vector<CString> names;
+        for (int i = 0; i < n; ++i)
+            for (const ParamSpec<Ch>& spec : kind.params) names.push_back(ParamName(prefix, kind, spec, i));
+        for (int t = 0; t < terminals; ++t)
+            for (const LabelSpec& label : kind.labels)
+                names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
+        model::store::SafeArrayHolder nameList(NewNameList(names));
+        model::store::SafeArrayHolder valueList;
+        modul.DTMReadList(instanceId, context, nameList.Address(), valueList.Address());
+        const std::vector<_variant_t> values = ValuesOf(valueList.Get());
+        const size_t count = std::min(names.size(), values.size());
+        for (size_t e = 0; e < count; ++e) {
+            if (e < perChannel * size_t(n)) {
+                const ParamSpec<Ch>& spec = kind.params[e % perChannel];
+                TakeParamValue(spec, channels[e / perChannel], values[e], true, names[e]);
+            } else {
+                const size_t l = e - perChannel * size_t(n);
+                CString text;
+                if (TextOf(values[e], text)) (modul.*kind.labels[l % kind.labels.size()].array)()[int(l / kind.labels.size())] = text;
+            }
+        }
+        listRead = true;
+    } catch (...) {
+        // The list was refused: every parameter is read on its own.
+    }
+
+    if (!listRead) {
+        for (int i = 0; i < n; ++i) {
+            for (int index : kind.singleReadOrder) {
+                const ParamSpec<Ch>& spec = kind.params[size_t(index)];
+                const int number = NameNumberOf(kind, spec, i);
+                const HRESULT hr = modul.DTMRead(instanceId, context, spec.nameId, 0, 0, number);
+                if (FAILED(hr)) {
+                    if (IsMissingName(hr) && spec.missing == WhenMissing::Recreate) {
+                        if (!strict) {
+                            model::store::Guarded([&] {
+                                modul.ResetParameterObject();
+                                IFdtParameter* p = modul.GetParameterObject();
+                                p->Putm_name(_bstr_t((prefix + FormatText(spec.nameId, number)).GetString()));
+                                p->Putm_value(ParamValue(spec, channels[size_t(i)]));
+                                return modul.DTMWrite(instanceId, context, 0);
+                            });
+                        }
+                        continue;
+                    }
+                    if (strict) return hr;
+                    continue;
+                }
+                _variant_t value;
+                model::store::Guarded([&] {
+                    value = modul.GetParameterObject()->Getm_value();
+                    return S_OK;
+                });
+                if (!TakeParamValue(spec, channels[size_t(i)], value, false, ParamName(prefix, kind, spec, i)) &&
+                    value.vt != spec.vt) {
+                    TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s of type %u not taken\r\n",
+                                 ParamName(prefix, kind, spec, i).GetString(), unsigned(value.vt));
+                }
+            }
+        }
+        for (int t = 0; t < terminals; ++t) {
+            for (const LabelSpec& label : kind.labels) {
+                if (FAILED(modul.DTMRead(instanceId, context, label.nameId, 0, 0, kind.labelNumber(t)))) continue;
+                _variant_t value;
+                model::store::Guarded([&] {
+                    value = modul.GetParameterObject()->Getm_value();
+                    return S_OK;
+                });
+                CString text;
+                if (TextOf(value, text)) (modul.*label.array)()[t] = text;
+            }
+        }
+    }
+
+    if ((model::g_appState.Get().GetApplicationMode() & 0x02) != 0 && !kind.testModeWriteBack.empty()) {
+        // Test mode: the values the read produced are stored again, for every channel.
+        TraceMessage(5, nullptr, 0, "%s::DTMReadModulFromDatabase: Correct Data in Database \r\n", kind.className);
+        try {
+            std::vector<CString> names;
+            std::vector<_variant_t> values;
+            for (int index : kind.testModeWriteBack) {
+                const ParamSpec<Ch>& spec = kind.params[size_t(index)];
+                for (int i = 0; i < n; ++i) {
+                    names.push_back(ParamName(prefix, kind, spec, i));
+                    values.push_back(ParamValue(spec, channels[size_t(i)]));
+                }
+            }
+            model::store::SafeArrayHolder nameList(NewNameList(names));
+            model::store::SafeArrayHolder valueList(NewValueList(values));
+            modul.DTMWriteList(instanceId, context, nameList.Address(), valueList.Address());
+        } catch (...) {
+            // The write-back is a correction only; a refusal leaves the store as it was.
+        }
+    }
+    modul.SetTagFromFirstChannel();
+    modul.ClearModified();
+    return S_OK;
+}
+
+// ---- deleting --------------------------------------------------------------------------------
+
+template <class Ch>
+HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context,
+                          int mode) {
+    const bool underMark = model::g_appState.Get().IsRunswapEnabled() && mode == 1;
+    Outcome result;
+    auto note = [&](HRESULT hr) { result.Note(IsMissingName(hr) ? S_OK : hr); };
+    note(modul.CModul::DTMDeleteModulFromDatabase(instanceId, context, mode));
+    constexpr int kGroup = 2;
+    constexpr int kItem = 1;
+    note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
+    for (size_t k = 0; k < kind.bits.size(); ++k) {
+        const ChannelBits& b = kind.bits[k];
+        const int i = int(k);
+        note(modul.DTMDelete(context, instanceId, b.valueItemId, kGroup, i));
+        note(modul.DTMDelete(context, instanceId, b.faultItemId, kGroup, i));
+        note(modul.DTMDelete(context, instanceId, b.valueItemId, kItem, i));
+        note(modul.DTMDelete(context, instanceId, b.faultItemId, kItem, i));
+        note(modul.DTMDelete(context, instanceId, ids::kChInv, kItem, i));
+        note(modul.DTMDelete(context, instanceId, ids::kChNum, kItem, i));
+        if (underMark) continue;
+        for (const ParamSpec<Ch>& spec : kind.params)
+            note(modul.DTMDelete(context, instanceId, spec.nameId, kItem, NameNumberOf(kind, spec, i)));
+    }
+    if (!underMark) {
+        for (int t = 0; t < kind.TerminalCount(); ++t)
+            for (const LabelSpec& label : kind.labels)
+                note(modul.DTMDelete(context, instanceId, label.nameId, kItem, kind.labelNumber(t)));
+    }
+    return result.Result();
+}
+
+// ---- shared items and groups -----------------------------------------------------------------
+
+template <class Ch>
+HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context,
+                             int flags) {
+    if (kind.traceName != nullptr)
+        TraceMessage(7, nullptr, 0, "%s::DTMWriteSharedDataAndGroupsInDatabase: Start\r\n", kind.traceName);
+    if (model::g_appState.Get().IsStandalone()) return S_FALSE;
+    Outcome result;
+    const CString prefix = modul.GetParameterPrefix();
+    CString slotText;
+    slotText.Format("%u", unsigned(modul.GetSlot()));
+    const HRESULT hrItems = model::store::Guarded([&]() -> HRESULT {
+        modul.ResetParameterObject();
+        IFdtParameter* p = modul.GetParameterObject();
+        p->Putm_private(VARIANT_FALSE);
+        auto item = [&](UINT id, LONG objectType, const _variant_t& value) {
+            p->Putm_objectType(objectType);
+            p->Putm_name(_bstr_t((prefix + LoadText(id)).GetString()));
+            p->Putm_value(value);
+            modul.DTMDelete(context, instanceId, id, 1);
+            result.Note(modul.DTMWrite(instanceId, context, 0));
+        };
+        item(ids::kModuleId, FDT_MODULE_ID, _variant_t(slotText.GetString()));
+        {
+            _variant_t cfg;
+            cfg.vt = VT_ARRAY | VT_UI1;
+            cfg.parray = SafeArrayCreateVector(VT_UI1, 0, 1);
+            if (cfg.parray == nullptr) _com_issue_error(E_OUTOFMEMORY);
+            LONG element = 0;
+            BYTE byte = kind.cfgByte;
+            plat::com::Check(SafeArrayPutElement(cfg.parray, &element, &byte));
+            item(ids::kCfgData, FDT_MODULE_CFG_DATA, cfg);
+        }
+        item(ids::kModuleType, FDT_MODULE_TYPE_NAME, _variant_t(modul.GetModuleTypeText().GetString()));
+        p->Putm_protected(modul.GetDataLocked() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+        // "Slot" has one VARIANT type wherever it is written: VT_I4.
+        item(ids::kSlot, FDT_MODULE_SLOT, _variant_t(LONG(modul.GetSlot())));
+        p->Putm_protected(VARIANT_FALSE);
+        item(ids::kModuleRef, FDT_MODULE_REF, _variant_t(SHORT(0)));
+        return S_OK;
+    });
+    if (FAILED(hrItems)) return hrItems;
+
+    if ((flags & 1) == 0) {
+        result.Note(model::store::Guarded([&] {
+            IoLength offsets;
+            IFbInstanceDataPtr store = model::store::StoreOf(context);
+            const HRESULT hr = modul.DTMWriteCfgDataInDatabase(instanceId, store, offsets);
+            return hr == S_FALSE ? S_OK : hr;
+        }));
+    }
+
+    auto define = [&](const CString& name, BYTE groupId, const std::vector<CString>& members) {
+        const HRESULT hr = DefineGroup(context, instanceId, name, groupId, members);
+        if (FAILED(hr) && kind.traceName != nullptr)
+            TraceMessage(5, nullptr, 0, "%s:  DefineGroup %s mit Errorcode = %X fehlgeschlagen!\r\n", kind.traceName,
+                         name.GetString(), unsigned(hr));
+        result.Note(hr);
+    };
+    std::vector<CString> moduleMembers;
+    for (UINT id : {ids::kModuleId, ids::kCfgData, ids::kModuleType, ids::kSlot, ids::kModuleRef})
+        moduleMembers.push_back(prefix + LoadText(id));
+    for (size_t k = 0; k < kind.bits.size(); ++k) {
+        const int i = int(k);
+        if (kind.traceName != nullptr)
+            TraceMessage(7, nullptr, 0, "%s::DTMWriteSharedDataAndGroupsInDatabase: Gruppendefinition Basis Kanal %u\r\n",
+                         kind.traceName, unsigned(i));
+        const CString value = prefix + FormatText(kind.bits[k].valueItemId, i);
+        const CString fault = prefix + FormatText(kind.bits[k].faultItemId, i);
+        const CString number = prefix + FormatText(ids::kChNum, i);
+        define(value + "_GR", FDT_GROUP_CHANNEL, {value, prefix + FormatText(ids::kChInv, i), number});
+        define(fault + "_GR", FDT_GROUP_CHANNEL, {fault, number});
+        moduleMembers.push_back(value + "_GR");
+        moduleMembers.push_back(fault + "_GR");
+    }
+    model::store::Guarded([&] {
+        modul.GetParameterObject()->Putm_name(_bstr_t((prefix + LoadText(ids::kModule) + "_GR").GetString()));
+        return S_OK;
+    });
+    define(prefix + LoadText(ids::kModule) + "_GR", FDT_GROUP_MODULE, moduleMembers);
+    return result.Result();
+}
+
+}  // namespace modules
