@@ -22,15 +22,15 @@ constexpr int kAnyOtherCode = -1;
 // One type variant: the texts loaded by string id and every flag SetTyp sets, so that the
 // outcome depends on the code alone.
 struct VariantRow {
-    int code;                 // the type code, or kAnyOtherCode (the class's default row, last)
-    UINT numberTextId;        // model number text ("1201")
-    UINT descriptionId;       // device description
-    UINT designationId;       // model designation, the module TAG while the user keeps it
-    WORD storedCode;          // the type code the module keeps
-    bool ex;                  // Ex flag
-    bool zun;                 // product line Zun
-    float power12V;           // W on the 12 V rail
-    float power5V4;           // W on the 5.4 V rail
+    int code;            // the type code, or kAnyOtherCode (the class's default row, last)
+    UINT numberTextId;   // model number text ("1201")
+    UINT descriptionId;  // device description
+    UINT designationId;  // model designation, the module TAG while the user keeps it
+    WORD storedCode;     // the type code the module keeps
+    bool ex;             // Ex flag
+    bool zun;            // product line Zun
+    float power12V;      // W on the 12 V rail
+    float power5V4;      // W on the 5.4 V rail
 };
 
 // ---- data sections ---------------------------------------------------------------------------
@@ -69,21 +69,21 @@ struct ChannelBits {
     int valueBit;
     int faultBit;
     bool output;
-    UINT valueItemId;  // "_DI_%1" / "_DO_%1": process item and group name
-    UINT faultItemId;  // "_DI_LF%1" / "_DI_LFOUT_%1"
-    UINT valueRowId;   // frame description row names ("DI_%1_%2", "DO_%1_%2")
-    UINT faultRowId;   // "DI_%1_LF%2"
+    UINT valueItemId;            // "_DI_%1" / "_DO_%1": process item and group name
+    UINT faultItemId;            // "_DI_LF%1" / "_DI_LFOUT_%1"
+    UINT valueRowId;             // frame description row names ("DI_%1_%2", "DO_%1_%2")
+    UINT faultRowId;             // "DI_%1_LF%2"
     const char* faultRowPrefix;  // put before the channel number in the line-fault row ("OUT")
 };
 
 // ---- status words ----------------------------------------------------------------------------
 
 struct StatusRule {
-    int bitsPerChannel;     // 2 (binary) or 4 (analog nibbles)
-    int channelsPerWord;    // 4 or 2
-    bool bothBitsAlways;    // 2-bit: take both bits even with line-fault detection off
-    bool partsByWidth;      // part 0/1 select the channels and only part 0 sets the state;
-                            // otherwise the part is not looked at
+    int bitsPerChannel;   // 2 (binary) or 4 (analog nibbles)
+    int channelsPerWord;  // 4 or 2
+    bool bothBitsAlways;  // 2-bit: take both bits even with line-fault detection off
+    bool partsByWidth;    // part 0/1 select the channels and only part 0 sets the state;
+                          // otherwise the part is not looked at
 };
 
 // ---- store parameters ------------------------------------------------------------------------
@@ -146,18 +146,18 @@ struct KindDescriptor {
     BYTE cfgByte;
     UINT cfgTextId;
     IoLength io;
-    UINT typeTextId;     // module type text
-    UINT typeTextFw6Id;  // the same text when the module's station runs firmware 6
+    UINT typeTextId;                    // module type text
+    UINT typeTextFw6Id;                 // the same text when the module's station runs firmware 6
     std::span<const ChannelBits> bits;  // one per channel
 
     // Store.
-    std::span<const ParamSpec<Ch>> params;          // per channel, in list order
-    std::span<const int> singleReadOrder;           // indexes into params
-    std::span<const LabelSpec> labels;              // per terminal
-    int (*labelNumber)(int terminal);               // %1 of a terminal's texts
-    int tagNumberBase;                              // %1 of NameNumber::Tag is index + this
-    const char* traceName;                          // non-null: group definitions are traced
-    std::span<const int> testModeWriteBack;         // params the test mode writes back after a read
+    std::span<const ParamSpec<Ch>> params;   // per channel, in list order
+    std::span<const int> singleReadOrder;    // indexes into params
+    std::span<const LabelSpec> labels;       // per terminal
+    int (*labelNumber)(int terminal);        // %1 of a terminal's texts
+    int tagNumberBase;                       // %1 of NameNumber::Tag is index + this
+    const char* traceName;                   // non-null: group definitions are traced
+    std::span<const int> testModeWriteBack;  // params the test mode writes back after a read
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

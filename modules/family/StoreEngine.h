@@ -91,7 +91,8 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, Ch& channel, const VARIANT& value
         spec.setText(channel, CString(plat::com::Utf8FromBstr(converted.bstrVal)));
         return true;
     }
-    double v = spec.vt == VT_I2 ? converted.iVal : spec.vt == VT_R4 ? double(converted.fltVal) : double(converted.lVal);
+    double v = spec.vt == VT_I2 ? converted.iVal : spec.vt == VT_R4 ? double(converted.fltVal)
+                                                                    : double(converted.lVal);
     if (v < spec.min || v > spec.max) {
         if (spec.outOfRange == OutOfRange::Keep) {
             TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s = %g outside %g..%g, kept %g\r\n",
