@@ -1,14 +1,13 @@
 // CModulSwitchAmp2: the kind descriptor and the class (see CModulSwitchAmp2.h).
 #include "modules/binary/CModulSwitchAmp2.h"
 
-#include "modules/family/FamilyStringIds.h"
+#include "modules/binary/SwitchAmpKind.h"
 
 IMPLEMENT_DYNAMIC(CModulSwitchAmp2, CModul)
 
 namespace {
 
 using namespace modules;
-namespace mids = modules::ids;
 
 // code, number text, description, model designation, stored code, Ex, Zun, 12 V, 5.4 V
 constexpr VariantRow kVariants[] = {
@@ -20,43 +19,13 @@ constexpr VariantRow kVariants[] = {
 
 constexpr int kTerminals[] = {1, 2, 4, 5};
 
-// Channel k: its value at bit 2k, its line fault one bit higher.
-constexpr ChannelBits Bits(int k) {
-    const int value = 2 * k;
-    return ChannelBits{value, value + 1, false, mids::kDi, mids::kDiLf, mids::kRowDi, mids::kRowDiLf, ""};
-}
-constexpr ChannelBits kBits[] = {Bits(0), Bits(1)};
-
 int LabelNumber(int t) { return t + t / 2 + 1; }
 
 }  // namespace
 
 const modules::binary::Kind& CModulSwitchAmp2::Kind() {
-    static const modules::binary::Kind kind{
-        "CModulSwitchAmp2",
-        model::ModulClass::SwitchAmp2,
-        61170,
-        kVariants,
-        2,
-        kTerminals,
-        1,
-        2,
-        modules::binary::ChannelFields(false),
-        StatusRule{2, 4, false, false},
-        0x10,
-        65397,
-        IoLength{1, 0},
-        65373,
-        65430,
-        kBits,
-        modules::binary::ChannelParams(true),
-        modules::binary::SingleReadOrder(),
-        modules::binary::TerminalLabels(),
-        &LabelNumber,
-        1,
-        nullptr,
-        modules::binary::TestModeWriteBack(),
-    };
+    static const modules::binary::Kind kind = modules::binary::MakeSwitchAmpKind(
+        {"CModulSwitchAmp2", model::ModulClass::SwitchAmp2, 2, kVariants, kTerminals, 61170, 65373, 65430, &LabelNumber});
     return kind;
 }
 

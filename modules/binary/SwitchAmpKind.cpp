@@ -1,0 +1,68 @@
+// The switch amplifier kinds from their tables (see SwitchAmpKind.h).
+#include "modules/binary/SwitchAmpKind.h"
+
+#include <array>
+
+#include "modules/family/FamilyStringIds.h"
+
+namespace modules::binary {
+namespace {
+
+constexpr int kMaxChannels = 8;
+
+// Channel k of n: its value at bit 8·((n − 1 − k) div 4) + 2·(k mod 4) (with more than four
+// channels the first four lie in the second byte), its line fault one bit higher.
+constexpr ChannelBits Bits(int k, int n) {
+    const int value = 8 * ((n - 1 - k) / 4) + 2 * (k % 4);
+    return ChannelBits{value, value + 1, false, ids::kDi, ids::kDiLf, ids::kRowDi, ids::kRowDiLf, ""};
+}
+
+template <int N>
+constexpr std::array<ChannelBits, N> BitsOf() {
+    std::array<ChannelBits, N> bits{};
+    for (int k = 0; k < N; ++k) bits[size_t(k)] = Bits(k, N);
+    return bits;
+}
+
+constexpr auto kBits2 = BitsOf<2>();
+constexpr auto kBits3 = BitsOf<3>();
+constexpr auto kBits8 = BitsOf<kMaxChannels>();
+
+std::span<const ChannelBits> BitsFor(int channels) {
+    if (channels == 2) return kBits2;
+    if (channels == 3) return kBits3;
+    return kBits8;
+}
+
+}  // namespace
+
+Kind MakeSwitchAmpKind(const SwitchAmpTable& t) {
+    const bool wide = t.channels > 4;
+    return Kind{
+        t.className,
+        t.modulClass,
+        t.kindTextId,
+        t.variants,
+        t.channels,
+        t.terminalNumbers,
+        wide ? 2 : 1,
+        wide ? 0 : t.channels,
+        ChannelFields(wide),
+        StatusRule{2, 4, wide, wide},
+        BYTE(wide ? 0x11 : 0x10),
+        wide ? 65405u : 65397u,
+        IoLength{wide ? 2 : 1, 0},
+        t.typeTextId,
+        t.typeTextFw6Id,
+        BitsFor(t.channels),
+        ChannelParams(!wide),
+        SingleReadOrder(),
+        TerminalLabels(),
+        t.labelNumber,
+        1,
+        wide ? t.className : nullptr,
+        TestModeWriteBack(),
+    };
+}
+
+}  // namespace modules::binary
