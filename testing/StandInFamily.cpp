@@ -8,6 +8,7 @@
 #include "model/Channel.h"
 #include "model/ModFile.h"
 #include "model/ModulFactory.h"
+#include "model/ModulListModbus.h"
 #include "model/ProfileFile.h"
 #include "testing/ComValues.h"
 
@@ -146,7 +147,55 @@ CStandInModul& CStandInModul::SetChannels(int binary, int analog) {
     m_channels.clear();
     for (int i = 0; i < binary; ++i) m_channels.push_back(std::make_unique<CBinChannel>());
     for (int i = 0; i < analog; ++i) m_channels.push_back(std::make_unique<CAnalogChannel>());
+    InitTerminalTexts();
     return *this;
+}
+
+// ---- the station printout ----
+
+int CStandInModul::GetTerminalCount() const {
+    return terminalNumbers.empty() ? CModul::GetTerminalCount() : int(terminalNumbers.size());
+}
+
+void CStandInModul::InitTerminalTexts() {
+    const int count = GetTerminalCount();
+    for (CStringArray* texts : {&m_saTerminals, &m_saCableFrom, &m_saCableName, &m_saCableDescription, &m_saWireNo}) {
+        texts->SetSize(count);
+    }
+    const int* numbers = GetTerminalNumbers();
+    for (int j = 0; j < count; ++j) m_saTerminals[j].Format("%d", numbers != nullptr ? numbers[j] : j + 1);
+}
+
+const int* CStandInModul::GetTerminalNumbers() const {
+    return terminalNumbers.empty() ? nullptr : terminalNumbers.data();
+}
+
+CStandInModul& CStandInModul::SetTerminals(std::vector<int> numbers) {
+    terminalNumbers = std::move(numbers);
+    InitTerminalTexts();
+    return *this;
+}
+
+int CStandInModul::PrintParameters(CDC*, int y, int flags) {
+    calls.push_back("PrintParameters " + std::to_string(y) + " " + std::to_string(flags));
+    return 300;
+}
+
+int CStandInModul::PrintValues(CDC*, int y, int flags) {
+    calls.push_back("PrintValues " + std::to_string(y) + " " + std::to_string(flags));
+    return std::max(1, model::GetChannelCountOfCode(GetTyp())) * 50;
+}
+
+void CStandInModul::AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) {
+    for (const ModbusEntry& e : modbus) {
+        if (e.table != kind) continue;
+        CModbusMapEntry& entry = table[entryIndex++];
+        entry.m_nBitAddress = e.address;
+        entry.m_nSubAddress = e.subAddress;
+        entry.m_nSlot = GetSlot();
+        entry.m_nChannel = e.channel;
+        entry.m_nValue = position;
+    }
 }
 
 CStandInModul& CStandInModul::SetMeasurement(int m) {
@@ -295,6 +344,22 @@ int CStandInModul::WriteFrameDescription(CModFile* file, int position, int layou
 }
 
 // ---- CStandInCommUnit ----
+
+int CStandInCommUnit::GetPrintHeight(int* height) const {
+    return printHeight >= 0 ? printHeight : CModul0::GetPrintHeight(height);
+}
+
+int CStandInCommUnit::PrintParameters(CDC* pDC, int y, int flags) {
+    if (printHeight < 0) return CModul0::PrintParameters(pDC, y, flags);
+    calls.push_back("PrintParameters " + std::to_string(y) + " " + std::to_string(flags));
+    return 285;
+}
+
+int CStandInCommUnit::PrintValues(CDC* pDC, int y, int flags) {
+    if (printHeight < 0) return CModul0::PrintValues(pDC, y, flags);
+    calls.push_back("PrintValues " + std::to_string(y) + " " + std::to_string(flags));
+    return printHeight;
+}
 
 HRESULT CStandInCommUnit::DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* store, IoLength& offsets) {
     if (journal != nullptr) journal->cfgWrites.push_back({int(m_wSlot), offsets, store, Utf8(instanceId)});

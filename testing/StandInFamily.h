@@ -17,6 +17,12 @@
 // read and what a store writes can be compared byte for byte; the codes named there are two
 // slots wide.
 //
+// For the station printout a stand-in has terminals (by default two per channel, numbered 1..T,
+// with their texts "1".."T" and empty cable texts), a hidden-terminal mask, Modbus entries a test
+// gives it, and print operations that record their calls ("PrintParameters <y> <flags>", ...):
+// the parameter block takes 300 units and each value row 50 units per channel of its type code,
+// as the real families lay them out.
+//
 // CStandInCommUnit is the comm unit counterpart: a CModul0 whose configuration write and I/O
 // length the test controls.
 
@@ -101,6 +107,28 @@ public:
     void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* counts) override;
     int WriteFrameDescription(CModFile* file, int position, int layout) override;
 
+    // ---- the station printout ----
+    int GetTerminalCount() const override;
+    void InitTerminalTexts() override;
+    const int* GetTerminalNumbers() const override;
+    int GetHiddenTerminalMask() const override { return hiddenTerminals; }
+    int PrintParameters(CDC* pDC, int y, int flags) override;
+    int PrintValues(CDC* pDC, int y, int flags) override;
+    // Adds the entries of `modbus` whose table is `kind`, with the module's position.
+    void AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) override;
+    // Terminal numbers (empty: 1..T) and count (-1: two per channel); InitTerminalTexts after
+    // changing them.
+    CStandInModul& SetTerminals(std::vector<int> numbers);
+    struct ModbusEntry {
+        int table;  // 1 Ain, 2 Aout, 3 Din, 4 Dout
+        int address;
+        int subAddress;
+        int channel;
+    };
+    std::vector<ModbusEntry> modbus;
+    int hiddenTerminals = 0;
+    std::vector<int> terminalNumbers;
+
     // The calls, in order: "SetTyp <code>", "GetBackplaneMask <zun>", "SetModulStatus <status
     // in hex> <kind>", "SaveToStationFile <section>", "LoadFromStationFile
     // <section>", "ExportToTextFile <layout>", "ImportFromTextFile <layout>",
@@ -127,6 +155,15 @@ class CStandInCommUnit : public CModul0 {
 public:
     using CModul0::CModul0;
     IoLength GetIoLength() const override { return io; }
+    // With printHeight >= 0 the printout block is the stand-in's: GetPrintHeight and PrintValues
+    // answer it, PrintParameters takes 285 units (with the separator below the group the 300 of
+    // the comm units' block head), each call recorded in `calls`
+    // ("PrintParameters <y> <flags>", "PrintValues <y> <flags>"); otherwise the comm unit's own.
+    int GetPrintHeight(int* height) const override;
+    int PrintParameters(CDC* pDC, int y, int flags) override;
+    int PrintValues(CDC* pDC, int y, int flags) override;
+    int printHeight = -1;
+    std::vector<std::string> calls;
     // Records the call in the journal; the offsets stay.
     HRESULT DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* store, IoLength& offsets) override;
 

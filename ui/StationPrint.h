@@ -46,8 +46,9 @@ public:
     // Profile key and default of every heading, in the order of WiringHeading.
     static const std::array<HeadingSetting, kWiringHeadingCount>& HeadingSettings();
     static constexpr const char* kDocumentationSection = "Documentation";
-    // The logo file looked for in the program directory.
-    static constexpr const char* kLogoFiles[] = {"mirex_sw.svg", "mirex_sw.png"};
+    // The logo files looked for in the program directory, in this order (the first the device
+    // can read: a picture device reads PNG; an SVG needs the device's SVG support).
+    static constexpr const char* kLogoFiles[] = {"mirex_sw.png", "mirex_sw.svg"};
 
     // Print flags handed to the modules' print operations.
     static constexpr int kFlagContinued = 0x10;    // the block's head is not printed again
@@ -114,8 +115,8 @@ public:
     // The number of real entries of the table (0 when it holds only the free entry).
     int GetModbusEntryCount(int table) const { return m_modbusCounts[size_t(table)]; }
 
-    // The segment text of a wiring page ("1of1", "1/2of2").
-    static CString SegmentText(const CModulList* list, BOOL zun, int page);
+    // The segment text of a wiring page ("1of1", "1/2of2"), by the comm unit's product line.
+    static CString SegmentText(const CModulList* list, int page);
     // Column A's text for terminal j of a module of that type code.
     static CString TerminalDesignation(CModul* modul, int j);
 
