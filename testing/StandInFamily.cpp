@@ -186,6 +186,11 @@ int CStandInModul::PrintValues(CDC*, int y, int flags) {
     return std::max(1, model::GetChannelCountOfCode(GetTyp())) * 50;
 }
 
+int CStandInModul::PrintModbusAddresses(CDC* pDC, int channel, int y) {
+    calls.push_back("PrintModbusAddresses " + std::to_string(channel));
+    return CModul::PrintModbusAddresses(pDC, channel, y);
+}
+
 void CStandInModul::AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) {
     for (const ModbusEntry& e : modbus) {
         if (e.table != kind) continue;

@@ -114,6 +114,8 @@ public:
     int GetHiddenTerminalMask() const override { return hiddenTerminals; }
     int PrintParameters(CDC* pDC, int y, int flags) override;
     int PrintValues(CDC* pDC, int y, int flags) override;
+    // Records "PrintModbusAddresses <channel>", then draws the row as every module does.
+    int PrintModbusAddresses(CDC* pDC, int channel, int y) override;
     // Adds the entries of `modbus` whose table is `kind`, with the module's position.
     void AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) override;
     // Terminal numbers (empty: 1..T) and count (-1: two per channel); InitTerminalTexts after

@@ -173,12 +173,18 @@ void CStationPrint::PrintTitleBlock(CDC* pDC, int page, int rows, CModulList* li
             const char* text;
         };
         static constexpr Label kLabels[] = {
-            {140, 0, 390, 50, "Segments:"},       {140, 50, 390, 100, "TAG-No. Comm Unit:"},
-            {140, 100, 390, 150, "Device"},       {140, 150, 390, 200, "Bus Address:"},
-            {140, 200, 390, 250, "Field Cable - Type:"}, {140, 250, 290, 300, "Original"},
-            {290, 250, 460, 300, "Version"},      {460, 250, 590, 300, "Date"},
-            {590, 250, 710, 300, "Name"},         {710, 50, 910, 100, "by"},
-            {710, 100, 910, 150, "checked"},      {910, 0, 1110, 50, "Date"},
+            {140, 0, 390, 50, "Segments:"},
+            {140, 50, 390, 100, "TAG-No. Comm Unit:"},
+            {140, 100, 390, 150, "Device"},
+            {140, 150, 390, 200, "Bus Address:"},
+            {140, 200, 390, 250, "Field Cable - Type:"},
+            {140, 250, 290, 300, "Original"},
+            {290, 250, 460, 300, "Version"},
+            {460, 250, 590, 300, "Date"},
+            {590, 250, 710, 300, "Name"},
+            {710, 50, 910, 100, "by"},
+            {710, 100, 910, 150, "checked"},
+            {910, 0, 1110, 50, "Date"},
             {1110, 0, 1310, 50, "Name"},
         };
         for (const Label& l : kLabels) {
@@ -199,7 +205,8 @@ void CStationPrint::PrintTitleBlock(CDC* pDC, int page, int rows, CModulList* li
     }
     {
         ScopedFont font(pDC, 34);
-        const int kind = page <= rows ? 0 : page <= rows + m_nParameterPages ? 1 : 2;
+        const int kind = page <= rows ? 0 : page <= rows + m_nParameterPages ? 1
+                                                                             : 2;
         CentredText(pDC, CRect(710, T - 150, 1310, T - 350), kPageKinds[kind]);
     }
     if (m_strLogoPath.IsEmpty()) LoadLogo();

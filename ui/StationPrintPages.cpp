@@ -14,14 +14,23 @@ using namespace ui::print;
 namespace {
 
 // The kinds of the parameter pages, in their order; kind 0 stands for the comm units.
-constexpr int kKinds[] = {0,    1101, 1102, 1103, 1108, 2101, 3101, 3104, 4101, 4104, 5101, 5102,
+constexpr int kKinds[] = {0, 1101, 1102, 1103, 1108, 2101, 3101, 3104, 4101, 4104, 5101, 5102,
                           5104, 5105, 5106, 6101, 6102, 6103, 6104, 6105, 6106, 6108, 6110};
 constexpr int kKindCount = int(std::size(kKinds));
 
 constexpr bool IsTwoTableKind(int kind) {
     switch (kind) {
-        case 1103: case 3101: case 3104: case 4101: case 4104: case 5101:
-        case 5102: case 5104: case 5105: case 5106: case 6110: return true;
+        case 1103:
+        case 3101:
+        case 3104:
+        case 4101:
+        case 4104:
+        case 5101:
+        case 5102:
+        case 5104:
+        case 5105:
+        case 5106:
+        case 6110: return true;
         default: return false;
     }
 }

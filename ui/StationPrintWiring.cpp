@@ -115,17 +115,28 @@ CString CStationPrint::TerminalDesignation(CModul* modul, int j) {
         return "RTD-Input";
     }
     if (IsOfFamily(code, 5005, {0, 100, 200})) {
-        return j % 4 == 0 ? CString("+ Input") : j % 4 == 1 ? CString("- Input") : blank;
+        return j % 4 == 0 ? CString("+ Input") : j % 4 == 1 ? CString("- Input")
+                                                            : blank;
     }
     if (IsOfFamily(code, 5006, {0, 100, 200})) {
-        return j == 2 ? CString("+ Input") : j == 3 ? CString("- Input") : blank;
+        return j == 2 ? CString("+ Input") : j == 3 ? CString("- Input")
+                                                    : blank;
     }
     if (code == 6101 || code == 6301) return pick({"n.c. R1", "COM R1", "n.o. R1", "n.c. R1", "COM R1", "n.o. R1"});
     if (IsOfFamily(code, 6005, {0, 100, 200, 300})) {
         switch (j) {
-            case 0: case 5: case 8: case 13: return "n.c. R1";
-            case 1: case 6: case 9: case 14: return "COM R1";
-            case 2: case 7: case 10: case 15: return "n.o. R1";
+            case 0:
+            case 5:
+            case 8:
+            case 13: return "n.c. R1";
+            case 1:
+            case 6:
+            case 9:
+            case 14: return "COM R1";
+            case 2:
+            case 7:
+            case 10:
+            case 15: return "n.o. R1";
             default: return CString();
         }
     }

@@ -44,7 +44,7 @@ TEST(StationPrintSequence, WiringThenParameterThenModbusPagesOnlyForModbus) {
         for (int page = 1; page <= total; ++page) {
             PrintDc out;
             print.PrintPage(&out.dc, page, &station.list);
-            const char* kind = page <= c.wiringPages     ? "Wiring Documentation"
+            const char* kind = page <= c.wiringPages       ? "Wiring Documentation"
                                : page == c.wiringPages + 1 ? "Parameters"
                                                            : "Addresses for MODBUS";
             EXPECT_TRUE(out.Has(kind)) << "page " << page;

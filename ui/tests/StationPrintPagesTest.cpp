@@ -1,0 +1,203 @@
+// The parameter and Modbus address pages: page counts, the modules each page prints (from the
+// calls the modules recorded) and the Modbus tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ui/tests/PrintTestSupport.h"
+
+namespace {
+
+using qz::testing::CStandInModul;
+using qz::testing::PrintDc;
+using qz::testing::PrintStation;
+
+// Which modules each parameter page printed values of: "CU" for the comm unit, else the slot,
+// with "/2" for a second table.
+std::vector<std::vector<std::string>> ModulesPerPage(CStationPrint& print, PrintStation& station) {
+    const int rows = CStationPrint::CountWiringPages(&station.list);
+    std::vector<std::vector<std::string>> pages;
+    for (int p = 1; p <= print.GetParameterPageCount(); ++p) {
+        for (POSITION pos = station.list.GetHeadPosition(); pos != nullptr;) {
+            if (auto* m = dynamic_cast<CStandInModul*>(station.list.GetNext(pos))) m->calls.clear();
+        }
+        station.unit->calls.clear();
+        PrintDc out;
+        print.PrintParameterPage(&out.dc, rows, rows + p, &station.list);
+        std::vector<std::string> printed;
+        for (const std::string& call : station.unit->calls) {
+            if (call.rfind("PrintValues", 0) == 0) printed.push_back("CU");
+        }
+        for (POSITION pos = station.list.GetHeadPosition(); pos != nullptr;) {
+            auto* m = dynamic_cast<CStandInModul*>(station.list.GetNext(pos));
+            if (m == nullptr) continue;
+            for (const std::string& call : m->calls) {
+                if (call.rfind("PrintValues", 0) != 0) continue;
+                const bool second = call.size() > 3 && call.substr(call.size() - 3) == " 32";
+                printed.push_back(std::to_string(m->GetSlot()) + (second ? "/2" : ""));
+            }
+        }
+        pages.push_back(printed);
+    }
+    return pages;
+}
+
+using Pages = std::vector<std::vector<std::string>>;
+
+TEST(ParameterPages, CommUnitTwoSwitchAmplifiersAndACounterOnOnePage) {
+    PrintStation station(8105, 8);
+    station.unit->printHeight = 300;
+    station.Add(1, 1101);
+    station.Add(2, 1101);
+    station.Add(3, 1103);
+    CStationPrint print;
+    EXPECT_EQ(print.CountParameterPages(&station.list), 1);
+    EXPECT_EQ(ModulesPerPage(print, station), (Pages{{"CU", "1", "2", "3", "3/2"}}));
+    // The blocks follow each other down the page: block heads with their flags, values below.
+    auto& counter = dynamic_cast<CStandInModul&>(*station.list.GetTail());
+    EXPECT_EQ(counter.calls, (std::vector<std::string>{"PrintParameters -1355 0", "PrintValues -1655 0",
+                                                       "PrintParameters -1720 32", "PrintValues -2020 32"}));
+}
+
+TEST(ParameterPages, AGroupFillingThePageExactlyStartsANewPage) {
+    struct Case {
+        int commUnitHeight;
+        Pages pages;
+    };
+    // Comm unit block 300 + h, four 1101 rows 400 + their block head 315.
+    for (const Case& c : {Case{1084, {{"CU", "1", "2", "3", "4"}}}, Case{1085, {{"CU"}, {"1", "2", "3", "4"}}}}) {
+        PrintStation station(8105, 8);
+        station.unit->printHeight = c.commUnitHeight;
+        for (int slot = 1; slot <= 4; ++slot) station.Add(slot, 1101);
+        CStationPrint print;
+        EXPECT_EQ(print.CountParameterPages(&station.list), int(c.pages.size())) << c.commUnitHeight;
+        EXPECT_EQ(ModulesPerPage(print, station), c.pages) << c.commUnitHeight;
+    }
+}
+
+TEST(ParameterPages, ALargeGroupIsSplitAtModuleBoundaries) {
+    PrintStation station(8105, 16);
+    station.unit->printHeight = 300;
+    for (int slot = 1; slot <= 10; ++slot) station.Add(slot, 1108);  // 400 units each
+    CStationPrint print;
+    EXPECT_EQ(print.CountParameterPages(&station.list), 3);
+    EXPECT_EQ(ModulesPerPage(print, station),
+              (Pages{{"CU", "1", "2"}, {"3", "4", "5", "6"}, {"7", "8", "9", "10"}}));
+}
+
+TEST(ParameterPages, MoreThanFifteenPagesEachKnowItsEnd) {
+    PrintStation station(8105, 48);
+    station.unit->printHeight = 300;
+    for (int slot = 1; slot <= 64; ++slot) station.Add(slot, 1108);
+    CStationPrint print;
+    const int pages = print.CountParameterPages(&station.list);
+    ASSERT_EQ(pages, 17);
+    const Pages printed = ModulesPerPage(print, station);
+    // Every module is printed once, in order, four to a page after the first.
+    std::vector<std::string> all;
+    for (const auto& page : printed) all.insert(all.end(), page.begin(), page.end());
+    ASSERT_EQ(all.size(), 65u);
+    EXPECT_EQ(printed[0], (std::vector<std::string>{"CU", "1", "2"}));
+    EXPECT_EQ(printed[16], (std::vector<std::string>{"63", "64"}));
+    for (int p = 1; p < 16; ++p) EXPECT_EQ(printed[size_t(p)].size(), 4u) << "page " << p + 1;
+}
+
+TEST(ParameterPages, OnlyTheCommUnitIsCountedButDrawnBlank) {
+    PrintStation station(8105, 8);
+    station.unit->printHeight = 300;
+    CStationPrint print;
+    EXPECT_EQ(print.CountParameterPages(&station.list), 1);
+    PrintDc out;
+    print.PrintParameterPage(&out.dc, 1, 2, &station.list);
+    EXPECT_TRUE(out.device.Ops().empty());
+}
+
+TEST(ParameterPages, ATallCommUnitEndsItsPageUnlessContinued) {
+    PrintStation station(8105, 8);
+    station.unit->printHeight = 1801;
+    station.Add(1, 1101);
+    CStationPrint print;
+    EXPECT_EQ(print.CountParameterPages(&station.list), 2);
+    EXPECT_EQ(ModulesPerPage(print, station), (Pages{{"CU"}, {"1"}}));
+}
+
+// ---- Modbus pages ----
+
+TEST(ModbusPages, FortyTwoAinEntriesMakeTwoPages) {
+    PrintStation station(8107, 16);
+    CStandInModul& analog = station.Add(1, 3101);
+    for (int i = 0; i < 42; ++i) analog.modbus.push_back({1, 30001 + i, 0, i});
+    CStationPrint print;
+    ASSERT_EQ(print.CountModbusPages(&station.list), 2);
+    EXPECT_EQ(print.GetModbusEntryCount(0), 42);
+    const int rows = 2;
+    auto channelsPrinted = [&](int q) {
+        analog.calls.clear();
+        PrintDc out;
+        print.PrintModbusPage(&out.dc, rows, rows + print.GetParameterPageCount() + q, &station.list);
+        std::vector<int> channels;
+        for (const std::string& call : analog.calls) {
+            if (call.rfind("PrintModbusAddresses ", 0) == 0) channels.push_back(std::stoi(call.substr(21)));
+        }
+        return channels;
+    };
+    const std::vector<int> first = channelsPrinted(1), second = channelsPrinted(2);
+    ASSERT_EQ(first.size(), 37u);  // 42 rows less the title (2) and the table head (3)
+    EXPECT_EQ(first.front(), 0);
+    EXPECT_EQ(second, (std::vector<int>{37, 38, 39, 40, 41}));
+}
+
+TEST(ModbusPages, TablesAreSortedByAddressThenSubAddress) {
+    PrintStation station(8107, 16);
+    station.Add(1, 1101).modbus = {{3, 10005, 1, 0}, {3, 10001, 0, 1}};
+    station.Add(2, 1101).modbus = {{3, 10005, 0, 0}, {3, 10005, 1, 1}, {4, 7, 0, 0}};
+    CStationPrint print;
+    print.CountModbusPages(&station.list);
+    const auto& din = print.GetModbusTable(2);
+    ASSERT_EQ(din.size(), 4u);
+    std::vector<std::tuple<int, int, int, int>> rows;
+    for (const CModbusMapEntry& e : din) rows.emplace_back(e.m_nBitAddress, e.m_nSubAddress, e.m_nSlot, e.m_nValue);
+    EXPECT_EQ(rows, (std::vector<std::tuple<int, int, int, int>>{
+                        {10001, 0, 1, 1}, {10005, 0, 2, 2}, {10005, 1, 1, 1}, {10005, 1, 2, 2}}));
+    EXPECT_EQ(print.GetModbusEntryCount(3), 1);
+    // An empty table keeps one free entry.
+    EXPECT_EQ(print.GetModbusEntryCount(0), 0);
+    ASSERT_EQ(print.GetModbusTable(0).size(), 1u);
+    EXPECT_EQ(print.GetModbusTable(0)[0].m_nSlot, 0);
+}
+
+TEST(ModbusPages, ProfibusOnlyQelStationHasNoTables) {
+    PrintStation station(8107, 16);
+    station.ProfibusOnly();
+    station.Add(1, 1101).modbus = {{3, 10001, 0, 0}};
+    CStationPrint print;
+    EXPECT_EQ(print.CountModbusPages(&station.list), 0);
+    EXPECT_EQ(print.GetModbusEntryCount(2), 0);
+    // A second coupler in line redundancy brings them back.
+    station.unit->GetBkParameter2()->SetStatus(1);
+    EXPECT_EQ(print.CountModbusPages(&station.list), 1);
+}
+
+TEST(ModbusPages, MoreThanTwoHundredEntriesWork) {
+    PrintStation station(8107, 48);
+    for (int slot = 1; slot <= 20; ++slot) {
+        CStandInModul& m = station.Add(slot, 3104);
+        for (int i = 0; i < 13; ++i) m.modbus.push_back({1, 30001 + 13 * (20 - slot) + i, 0, i});
+    }
+    CStationPrint print;
+    EXPECT_EQ(print.CountModbusPages(&station.list), 8);
+    ASSERT_EQ(print.GetModbusEntryCount(0), 260);
+    const auto& ain = print.GetModbusTable(0);
+    EXPECT_TRUE(std::is_sorted(ain.begin(), ain.end(), [](const auto& a, const auto& b) {
+        return a.m_nBitAddress < b.m_nBitAddress;
+    }));
+    // The last page prints the last entries of the table.
+    PrintDc out;
+    print.PrintModbusPage(&out.dc, 6, 6 + 8, &station.list);
+    EXPECT_TRUE(out.Has("Addresses for MODBUS"));
+}
+
+}  // namespace
