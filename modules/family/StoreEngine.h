@@ -75,7 +75,12 @@ _variant_t ParamValue(const ParamSpec<Ch>& spec, const Ch& channel) {
     switch (spec.vt) {
         case VT_BSTR: return _variant_t(spec.getText(channel).GetString());
         case VT_I2: return _variant_t(SHORT(std::clamp(spec.get(channel), -32768.0, 32767.0)));
-        case VT_R4: return _variant_t(float(spec.get(channel)));
+        case VT_R4: {
+            _variant_t value;
+            value.vt = VT_R4;
+            value.fltVal = float(spec.get(channel));
+            return value;
+        }
         default: return _variant_t(LONG(spec.get(channel)));
     }
 }

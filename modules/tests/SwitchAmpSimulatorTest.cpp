@@ -1,0 +1,134 @@
+// The switch amplifiers and the station simulator's device image, over both of its fronts: the
+// frame's DPV1 channel (record writes and reads) and the service bus (Modbus file records,
+// functions 21 and 20, taken over as the serial load does). Every field of every
+// section comes back as it was sent.
+
+#include "model/ModulList.h"
+#include "modules/tests/SwitchAmpTestSupport.h"
+#include "platform/serial/Crc16.h"
+#include "testing/SimDpv1Device.h"
+#include "tools/stationSim/StationSim.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using switchamp::CBinaryModul;
+using switchamp::Encoded;
+
+constexpr uint8_t kUnit = 1;
+
+class SwitchAmpSimulatorTest : public switchamp::SwitchAmpFixture {
+protected:
+    void SetUp() override {
+        SwitchAmpFixture::SetUp();
+        if (HasFatalFailure()) return;
+        app.SetComRef(0);
+        app.SetRunswapEnabled(FALSE);
+        stationsim::StationSpec described;
+        described.address = kUnit;
+        described.firmware = 0x0610;
+        ASSERT_TRUE(sim.AddStation(described));
+        Channel().SetDevice(&device);
+        Put("FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(7)));
+    }
+    void TearDown() override {
+        Channel().SetDevice(nullptr);
+        SwitchAmpFixture::TearDown();
+    }
+
+    // A station with the comm unit and one module of each class, every field set.
+    void BuildStation(CModulList& list) {
+        POSITION pos = nullptr;
+        list.CreateModul(8105, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
+        list.SetFw5Mode(TRUE);
+        list.SetAppModeBit9(TRUE);
+        for (auto [slot, code] : kModules) {
+            auto* m = dynamic_cast<CBinaryModul*>(list.CreateModul(code, pos, FALSE));
+            ASSERT_NE(m, nullptr);
+            m->SetSlot(slot);
+            m->SetTagNo(CString(("MODULE-" + std::to_string(slot)).c_str()));
+            m->SetActive(slot != 4);
+            m->SetMapOffsetIn(slot);
+            switchamp::FillChannels(*m, code == 1108);
+        }
+    }
+
+    Bytes Framed(Bytes request) {
+        const uint16_t crc = plat::serial::Crc16Modbus(request.data(), request.size());
+        request.push_back(uint8_t(crc & 0xFF));
+        request.push_back(uint8_t(crc >> 8));
+        return request;
+    }
+    // Function 21: one record of 32 words.
+    bool ServiceBusWrite(int slot, int index, const Bytes& data) {
+        Bytes request = {kUnit, 0x15, uint8_t(7 + data.size()), 6, 0x30, 0x01, uint8_t(slot), uint8_t(index), 0,
+                         uint8_t(data.size() / 2)};
+        request.insert(request.end(), data.begin(), data.end());
+        const Bytes answer = sim.Handle(Framed(request)).bytes;
+        return answer.size() > 2 && answer[1] == 0x15;
+    }
+    // Function 20: the data of one record of 32 words.
+    Bytes ServiceBusRead(int slot, int index) {
+        const Bytes answer =
+            sim.Handle(Framed({kUnit, 0x14, 7, 6, 0x30, 0x01, uint8_t(slot), uint8_t(index), 0, 32})).bytes;
+        if (answer.size() < size_t(5 + 64 + 2)) return {};
+        return Bytes(answer.begin() + 5, answer.begin() + 5 + 64);
+    }
+
+    static constexpr std::pair<int, int> kModules[] = {{2, 1201}, {4, 1102}, {6, 1308}};
+    stationsim::Simulator sim;
+    qz::testing::SimDpv1Device device{sim, kUnit};
+};
+
+TEST_F(SwitchAmpSimulatorTest, WrittenAndReadOverTheDpv1Channel) {
+    CModulList sent;
+    BuildStation(sent);
+    for (auto [slot, code] : kModules) {
+        SCOPED_TRACE(code);
+        auto* from = dynamic_cast<CBinaryModul*>(sent.GetModulAtSlot(slot));
+        for (int j = 0; j < from->GetSectionCount(); ++j) ASSERT_EQ(device.WriteRecord(slot, j, Encoded(*from, j)), S_OK);
+        std::unique_ptr<CModul> built(model::BuildModul(code));
+        auto* back = dynamic_cast<CBinaryModul*>(built.get());
+        ASSERT_NE(back, nullptr);
+        back->SetSlot(slot);
+        for (int j = 0; j < from->GetSectionCount(); ++j) {
+            Bytes data;
+            ASSERT_EQ(device.ReadRecord(slot, j, data), S_OK);
+            EXPECT_EQ(switchamp::Decode(*back, j, data), S_OK);
+            // The service bus reads what the frame wrote.
+            EXPECT_EQ(ServiceBusRead(slot, j), Encoded(*from, j)) << j;
+        }
+        for (int j = 0; j < from->GetSectionCount(); ++j) EXPECT_EQ(Encoded(*back, j), Encoded(*from, j)) << j;
+        EXPECT_EQ(switchamp::ChannelText(*back), switchamp::ChannelText(*from));
+        EXPECT_EQ(back->IsActive(), from->IsActive());
+    }
+}
+
+TEST_F(SwitchAmpSimulatorTest, ServiceBusWriteAndTakeOver) {
+    CModulList sent;
+    BuildStation(sent);
+    for (auto [slot, code] : kModules) {
+        SCOPED_TRACE(code);
+        auto* from = dynamic_cast<CBinaryModul*>(sent.GetModulAtSlot(slot));
+        for (int j = 0; j < from->GetSectionCount(); ++j) ASSERT_TRUE(ServiceBusWrite(slot, j, Encoded(*from, j)));
+        // Taken over section by section as the serial load does, into a module of another
+        // variant of the same product line: the type of section 0 selects the variant.
+        const int start = code == 1102 ? 1002 : code == 1201 ? 1301
+                                                             : 1208;
+        std::unique_ptr<CModul> built(model::BuildModul(start));
+        auto* back = dynamic_cast<CBinaryModul*>(built.get());
+        ASSERT_NE(back, nullptr);
+        back->SetSlot(slot);
+        for (int j = 0; j < from->GetSectionCount(); ++j) {
+            const Bytes data = ServiceBusRead(slot, j);
+            back->TakeUploadedSection(j, data.data(), int(data.size()));
+        }
+        EXPECT_EQ(back->GetDevice(), from->GetDevice());
+        EXPECT_EQ(back->GetTyp(), from->GetTyp());
+        for (int j = 0; j < from->GetSectionCount(); ++j) EXPECT_EQ(Encoded(*back, j), Encoded(*from, j)) << j;
+        EXPECT_EQ(switchamp::ChannelText(*back), switchamp::ChannelText(*from));
+        EXPECT_FALSE(back->IsModified());
+    }
+}
+
+}  // namespace

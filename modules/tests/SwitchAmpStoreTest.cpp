@@ -1,0 +1,327 @@
+// The switch amplifiers in the frame's store: shared items and groups, the parameters written in
+// full and as a value list, read back in both modes, deleted under the Runswap rule.
+
+#include <algorithm>
+
+#include "modules/tests/SwitchAmpTestSupport.h"
+
+namespace {
+
+using qz::testing::ParameterRecord;
+using qz::testing::StoreCall;
+using qz::testing::VariantText;
+using switchamp::CBinaryModul;
+
+class SwitchAmpStoreTest : public switchamp::SwitchAmpFixture {
+protected:
+    // The position of the first store call "Method name" (names joined by blanks) after `after`,
+    // -1 when none.
+    int IndexOf(const std::string& line, int after = -1) const {
+        const auto calls = StoreCalls();
+        const auto it = std::find(calls.begin() + (after + 1), calls.end(), line);
+        return it == calls.end() ? -1 : int(it - calls.begin());
+    }
+    std::vector<StoreCall> CallsOf(const std::string& method) const { return Store().Calls().Of(method); }
+    void WriteFull(CBinaryModul& m) {
+        ASSERT_EQ(m.DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        Store().ClearJournal();
+    }
+};
+
+// ---- full write ------------------------------------------------------------------------------
+
+TEST_F(SwitchAmpStoreTest, FullWriteJournal) {
+    auto m = Build(1102, 3);
+    switchamp::FillChannels(*m, false);
+    m->GetCableFrom()[5] = "X6";
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    EXPECT_FALSE(m->IsModified());
+
+    // Order: common parameters, shared items (each deleted first), process items, groups, then
+    // the parameters row by row and the terminal texts.
+    const std::vector<std::string> order = {
+        "WriteParameterInfo M03TagNo", "DeleteParameter M03ModuleID", "WriteParameterInfo M03ModuleID",
+        "WriteParameterInfo M03CfgData", "WriteParameterInfo M03ModuleType", "WriteParameterInfo M03Slot",
+        "WriteParameterInfo M03ModuleRef", "WriteParameterInfo M03_DI_0", "WriteParameterInfo M03Ch_2_NUM",
+        "DefineGroup M03_DI_0_GR", "DefineGroup M03_DI_LF0_GR", "DefineGroup M03_DI_2_GR",
+        "DefineGroup M03Module_GR", "WriteParameterInfo M03TagNo. K1", "WriteParameterInfo M03TagNo. K3",
+        "WriteParameterInfo M03A-Mode Ch1", "WriteParameterInfo M03Contact Mode Ch3",
+        "WriteParameterInfo M03C:1 Cable from", "WriteParameterInfo M03C:6 Cable Name"};
+    int previous = -1;
+    for (const std::string& line : order) {
+        const int at = IndexOf(line, previous);
+        EXPECT_GT(at, previous) << line;
+        previous = at;
+    }
+    EXPECT_EQ(StoreCalls().back(), "WriteParameterInfo M03C:6 Cable Name");
+
+    // Shared items.
+    EXPECT_EQ(ValueText("M03ModuleID"), "VT_BSTR \"3\"");
+    EXPECT_EQ(qz::testing::HexBytes(qz::testing::Bytes(Store().Value(Id(), "M03CfgData")->parray)), "10");
+    EXPECT_EQ(ValueText("M03ModuleType"), "VT_BSTR \"1X02 Digital Input 3-channel\"");
+    EXPECT_EQ(ValueText("M03Slot"), "VT_I4 3");
+    EXPECT_EQ(Rec("M03Slot")->m_objectType, FDT_MODULE_SLOT);
+    EXPECT_EQ(ValueText("M03ModuleRef"), "VT_I2 0");
+    // Groups.
+    EXPECT_EQ(Store().Group(Id(), "M03_DI_1_GR")->members,
+              (std::vector<std::string>{"M03_DI_1", "M03Ch_1_INV", "M03Ch_1_NUM"}));
+    EXPECT_EQ(Store().Group(Id(), "M03_DI_LF2_GR")->members, (std::vector<std::string>{"M03_DI_LF2", "M03Ch_2_NUM"}));
+    EXPECT_EQ(Store().Group(Id(), "M03_DI_LF2_GR")->groupId, FDT_GROUP_CHANNEL);
+    const auto module = Store().Group(Id(), "M03Module_GR");
+    ASSERT_TRUE(module);
+    EXPECT_EQ(module->groupId, FDT_GROUP_MODULE);
+    EXPECT_EQ(module->members.size(), 11u);
+    EXPECT_EQ(module->members[4], "M03ModuleRef");
+    EXPECT_EQ(module->members[10], "M03_DI_LF2_GR");
+    // Parameter records: TAG numbers public, the others private; types as the table says.
+    const auto tag = Rec("M03TagNo. K2");
+    EXPECT_EQ(tag->m_private, VARIANT_FALSE);
+    EXPECT_EQ(tag->m_objectType, 0x10000);
+    EXPECT_EQ(VariantText(tag->m_value), "VT_BSTR \"TAG-2\"");
+    const auto mode = Rec("M03A-Mode Ch2");
+    EXPECT_EQ(mode->m_private, VARIANT_TRUE);
+    EXPECT_EQ(mode->m_dataType, 0);
+    EXPECT_EQ(VariantText(mode->m_value), "VT_I2 1");
+    EXPECT_EQ(ValueText("M03Simulation Ch2"), "VT_R4 1");
+    EXPECT_EQ(ValueText("M03Delay Off Ch3"), "VT_I4 59998");
+    EXPECT_EQ(ValueText("M03Contact Mode Ch1"), "VT_I4 0");
+    EXPECT_EQ(ValueText("M03C:6 Cable from"), "VT_BSTR \"X6\"");
+}
+
+TEST_F(SwitchAmpStoreTest, EightChannelsGoRowByRowAndTwoChannelsSkipTerminalsThreeAndSix) {
+    auto eight = Build(1108, 5);
+    ASSERT_EQ(eight->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    EXPECT_LT(IndexOf("WriteParameterInfo M05TagNo. K8"), IndexOf("WriteParameterInfo M05A-Mode Ch1"));
+    EXPECT_EQ(Store().Group(Id(), "M05Module_GR")->members.size(), 21u);
+    EXPECT_EQ(CallsOf("DefineGroup").size(), 17u);
+    EXPECT_FALSE(TraceAt(7).empty());
+    EXPECT_EQ(TraceAt(7).front(), "CModulSwitchAmp8::DTMWriteSharedDataAndGroupsInDatabase: Start\r\n");
+
+    Store().ClearJournal();
+    auto two = Build(1101, 9);
+    two->GetWireNo()[2] = "W4";
+    ASSERT_EQ(two->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    EXPECT_EQ(ValueText("M09C:4 Wire-No."), "VT_BSTR \"W4\"");
+    EXPECT_FALSE(Store().Has(Id(), "M09C:3 Cable from"));
+    EXPECT_TRUE(Store().Has(Id(), "M09C:5 Cable Name"));
+}
+
+TEST_F(SwitchAmpStoreTest, StandAloneWritesNoSharedItems) {
+    app.SetStandalone(TRUE);
+    auto eight = Build(1108, 5);
+    EXPECT_EQ(eight->DTMWriteSharedDataAndGroupsInDatabase(nullptr, InstanceId(), Context(), 0), S_FALSE);
+    EXPECT_TRUE(StoreCalls().empty());
+    EXPECT_EQ(TraceAt(7), std::vector<std::string>{"CModulSwitchAmp8::DTMWriteSharedDataAndGroupsInDatabase: Start\r\n"});
+}
+
+// ---- value-only write ------------------------------------------------------------------------
+
+TEST_F(SwitchAmpStoreTest, ValueListOfSixtyOrThirtySixElements) {
+    Store().SetCreateOnValueWrite(true);
+    auto m = Build(1102, 5);
+    switchamp::FillChannels(*m, false);
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
+    auto lists = CallsOf("WriteList");
+    ASSERT_EQ(lists.size(), 2u);  // the common parameters, then the module's
+    const StoreCall& list = lists.back();
+    ASSERT_EQ(list.names.size(), 60u);
+    EXPECT_EQ(list.names[0], "M05TagNo. K1");
+    EXPECT_EQ(list.values[0].vt, VT_BSTR);
+    EXPECT_EQ(list.names[13], "M05A-Mode Ch2");
+    EXPECT_EQ(list.values[13].vt, VT_I2);
+    EXPECT_EQ(list.names[35], "M05Contact Mode Ch3");
+    EXPECT_EQ(list.values[35].vt, VT_I4);
+    EXPECT_EQ(list.names[36], "M05C:1 Cable from");
+    EXPECT_EQ(list.names[59], "M05C:6 Cable Name");
+    EXPECT_TRUE(CallsOf("DefineGroup").empty());
+    EXPECT_FALSE(m->IsModified());
+
+    Store().ClearJournal();
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
+    lists = CallsOf("WriteList");
+    ASSERT_EQ(lists.back().names.size(), 36u);
+    EXPECT_EQ(lists.back().names.back(), "M05Contact Mode Ch3");
+
+    auto two = Build(1101, 5);
+    Store().ClearJournal();
+    ASSERT_EQ(two->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
+    EXPECT_EQ(CallsOf("WriteList").back().names[32], "M05C:4 Cable from");
+}
+
+TEST_F(SwitchAmpStoreTest, RefusedListFallsBackToSingleWrites) {
+    auto m = Build(1102, 5);
+    Store().SetCreateOnValueWrite(true);
+    Store().FailLists();
+    m->SetModified();
+    EXPECT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
+    EXPECT_TRUE(CallsOf("DefineGroup").empty());
+    // Every parameter with its description, terminal texts included.
+    EXPECT_TRUE(Store().Has(Id(), "M05Contact Mode Ch3"));
+    EXPECT_TRUE(Store().Has(Id(), "M05C:6 Cable Name"));
+    EXPECT_EQ(Rec("M05A-Mode Ch1")->m_private, VARIANT_TRUE);
+    EXPECT_FALSE(m->IsModified());
+}
+
+TEST_F(SwitchAmpStoreTest, FirstFailureIsAnsweredAndKeepsTheModuleModified) {
+    auto m = Build(1102, 3);
+    Store().Answer("WriteParameterInfo", "M03A-Mode Ch2", 0, FDT_E_DATA_FAIL);
+    EXPECT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), FDT_E_DATA_FAIL);
+    EXPECT_TRUE(m->IsModified());
+    EXPECT_TRUE(Store().Has(Id(), "M03C:6 Cable Name"));  // the sequence went on
+
+    // A channel group that fails is answered even when the module group succeeds.
+    Store().ClearAnswers();
+    Store().Answer("DefineGroup", "M03_DI_1_GR", 0, E_FAIL);
+    EXPECT_EQ(m->DTMWriteSharedDataAndGroupsInDatabase(nullptr, InstanceId(), Context(), 0), E_FAIL);
+    EXPECT_TRUE(Store().Group(Id(), "M03Module_GR"));
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+TEST_F(SwitchAmpStoreTest, WrittenThenReadIntoAFreshModuleIsEqual) {
+    for (int code : {1101, 1102, 1108}) {
+        SCOPED_TRACE(code);
+        auto source = Build(code, 5);
+        switchamp::FillChannels(*source, code == 1108);
+        source->SetTagNo("MOD-5");
+        for (int t = 0; t < source->GetTerminalCount(); ++t) source->GetCableDescription()[t] = CString(("D" + std::to_string(t)).c_str());
+        WriteFull(*source);
+
+        std::unique_ptr<CModul> built(model::BuildModul(code));
+        auto* target = dynamic_cast<CBinaryModul*>(built.get());
+        ASSERT_NE(target, nullptr);
+        target->SetSlot(5);
+        ASSERT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 1), S_OK);
+        EXPECT_EQ(switchamp::ChannelText(*target), switchamp::ChannelText(*source));
+        EXPECT_EQ(target->GetTagNo(), "MOD-5");
+        for (int t = 0; t < source->GetTerminalCount(); ++t) EXPECT_EQ(target->GetCableDescription()[t], source->GetCableDescription()[t]);
+        EXPECT_FALSE(target->IsModified());
+        // One list read for the module's parameters; no single reads of them.
+        EXPECT_EQ(CallsOf("ReadList").back().names.size(), size_t(20 * source->GetBinChannelCount()));
+        EXPECT_EQ(IndexOf("ReadParameterInfo M05A-Mode Ch1"), -1);
+        Store().ClearJournal();
+    }
+}
+
+TEST_F(SwitchAmpStoreTest, MissingParameterLenientRecreatesStrictPassesOverEightChannelFails) {
+    auto source = Build(1102, 5);
+    static_cast<CBinChannel*>(source->GetChannel(1))->SetContactMode(2);
+    WriteFull(*source);
+    ASSERT_TRUE(Store().Has(Id(), "M05Contact Mode Ch2"));
+    const auto snapshot = Store().Snapshot(Id());
+
+    struct Case {
+        int code;
+        int strict;
+        HRESULT result;
+        bool recreated;
+    };
+    const Case cases[] = {{1102, 0, S_OK, true}, {1102, 1, S_OK, false}, {1108, 1, FDT_E_INVALID_NAME, false}, {1108, 0, S_OK, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + (c.strict ? " strict" : " lenient"));
+        Store().Restore(Id(), snapshot);
+        if (c.code == 1108) {
+            auto eight = Build(1108, 5);
+            WriteFull(*eight);
+        }
+        Store().Restore(Id(), [&] {
+            auto data = Store().Snapshot(Id());
+            data.parameters.erase("M05Contact Mode Ch2");
+            return data;
+        }());
+        auto target = Build(c.code, 5);
+        target->SetModified();
+        EXPECT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", c.strict), c.result);
+        EXPECT_EQ(Store().Has(Id(), "M05Contact Mode Ch2"), c.recreated);
+        EXPECT_EQ(target->IsModified(), FAILED(c.result));
+        if (c.recreated) {
+            EXPECT_EQ(ValueText("M05Contact Mode Ch2"), "VT_I4 0");
+        }
+        Store().ClearJournal();
+    }
+}
+
+TEST_F(SwitchAmpStoreTest, ListValuesOfAnotherTypeOrOutOfRangeKeepTheMember) {
+    auto source = Build(1102, 5);
+    switchamp::FillChannels(*source, false);
+    WriteFull(*source);
+    Store().PutValue(Id(), "M05A-Mode Ch1", _variant_t(LONG(1)));   // VT_I4 instead of VT_I2
+    Store().PutValue(Id(), "M05F-Mode Ch2", _variant_t(SHORT(9)));  // outside 0..2
+    Store().PutValue(Id(), "M05Delay On Ch3", _variant_t(LONG(70000)));
+    Store().PutValue(Id(), "M05TagNo. K3", _variant_t(SHORT(3)));  // not a text
+    auto target = Build(1102, 5);
+    ASSERT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
+    EXPECT_EQ(target->GetChannel(0)->GetAMode(), 0);
+    EXPECT_EQ(target->GetChannel(1)->GetFMode(), 0);
+    EXPECT_EQ(static_cast<CBinChannel*>(target->GetChannel(2))->GetDelayOn(), 60000);
+    EXPECT_EQ(target->GetChannel(2)->GetTagNo(), "");
+    EXPECT_EQ(target->GetChannel(1)->GetTagNo(), "TAG-2");
+}
+
+TEST_F(SwitchAmpStoreTest, ProtectedDataAndTheTestModeWriteBack) {
+    auto source = Build(1102, 5);
+    switchamp::FillChannels(*source, false);
+    WriteFull(*source);
+    Store().SetProtected(Id(), "M05TagNo. K1", true);
+    auto target = Build(1102, 5);
+    ASSERT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
+    EXPECT_NE(target->GetDataLocked(), 0);
+    EXPECT_EQ(target->GetChannel(0)->GetTagNo(), "TAG-1");
+
+    // Data locked: "Slot" and every process item are written protected.
+    Store().SetProtected(Id(), "M05TagNo. K1", false);
+    Store().ClearJournal();
+    ASSERT_EQ(target->DTMWriteSharedDataAndGroupsInDatabase(nullptr, InstanceId(), Context(), 0), S_OK);
+    EXPECT_EQ(Rec("M05Slot")->m_protected, VARIANT_TRUE);
+    EXPECT_EQ(Rec("M05ModuleRef")->m_protected, VARIANT_FALSE);
+    EXPECT_EQ(Rec("M05_DI_0")->m_protected, VARIANT_TRUE);
+    EXPECT_EQ(Rec("M05Ch_2_NUM")->m_protected, VARIANT_TRUE);
+
+    // Test mode: the read stores the delays it produced, of every channel, as VT_I4.
+    app.SetApplicationMode(2);
+    Store().PutValue(Id(), "M05Delay On Ch2", _variant_t(SHORT(20)));  // of another type: not taken
+    auto tested = Build(1102, 5);
+    ASSERT_EQ(tested->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
+    EXPECT_EQ(ValueText("M05Delay On Ch1"), "VT_I4 100");
+    EXPECT_EQ(ValueText("M05Delay On Ch2"), "VT_I4 0");
+    EXPECT_EQ(ValueText("M05Delay Off Ch3"), "VT_I4 59998");
+    const auto lines = TraceAt(5);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "CModulSwitchAmp3::DTMReadModulFromDatabase: Correct Data in Database \r\n"),
+              lines.end());
+}
+
+// ---- deleting --------------------------------------------------------------------------------
+
+TEST_F(SwitchAmpStoreTest, DeleteEmptiesTheSlotAndKeepsValuesUnderTheRunswapMark) {
+    auto m = Build(1102, 3);
+    WriteFull(*m);
+    const auto written = Store().Snapshot(Id());
+
+    // Under the Runswap mark (mode 1, Runswap on): groups and process items go, values stay.
+    ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), S_OK);
+    EXPECT_FALSE(Store().Group(Id(), "M03Module_GR"));
+    EXPECT_FALSE(Store().Group(Id(), "M03_DI_LF1_GR"));
+    EXPECT_FALSE(Store().Has(Id(), "M03_DI_0"));
+    EXPECT_FALSE(Store().Has(Id(), "M03Ch_2_NUM"));
+    EXPECT_TRUE(Store().Has(Id(), "M03A-Mode Ch1"));
+    EXPECT_TRUE(Store().Has(Id(), "M03C:6 Cable Name"));
+    EXPECT_TRUE(Store().Has(Id(), "M03TagNo"));
+
+    // Without the mark everything of the module goes; the slot reads as empty.
+    Store().Restore(Id(), written);
+    ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+    for (const std::string& name : Store().Names(Id())) EXPECT_TRUE(name.rfind("M03", 0) != 0 ||
+                                                                    name == "M03ModuleID" || name == "M03Slot" ||
+                                                                    name == "M03ModuleRef" || name == "M03CfgData" ||
+                                                                    name == "M03ModuleType")
+                                                            << name;
+    EXPECT_EQ(ValueText("M03ModuleType"), "VT_BSTR \"Empty Slot / Dummy\"");
+
+    // A refusal other than a missing name is answered; the sequence still runs to its end.
+    Store().Restore(Id(), written);
+    Store().Answer("DeleteParameter", "M03A-Mode Ch2", 0, FDT_E_DATA_PROTECTED);
+    EXPECT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), FDT_E_DATA_PROTECTED);
+    EXPECT_FALSE(Store().Has(Id(), "M03C:6 Cable Name"));
+}
+
+}  // namespace
