@@ -75,6 +75,14 @@ protected:
         return Bytes(answer.begin() + 5, answer.begin() + 5 + 64);
     }
 
+    // The module read back equals the one sent, section by section and field by field.
+    static void ExpectSame(CBinaryModul& back, CBinaryModul& from) {
+        for (int j = 0; j < from.GetSectionCount(); ++j) EXPECT_EQ(Encoded(back, j), Encoded(from, j)) << j;
+        EXPECT_EQ(switchamp::ChannelText(back), switchamp::ChannelText(from));
+        EXPECT_EQ(back.GetDevice(), from.GetDevice());
+        EXPECT_EQ(back.IsActive(), from.IsActive());
+    }
+
     static constexpr std::pair<int, int> kModules[] = {{2, 1201}, {4, 1102}, {6, 1308}};
     stationsim::Simulator sim;
     qz::testing::SimDpv1Device device{sim, kUnit};
@@ -98,9 +106,7 @@ TEST_F(SwitchAmpSimulatorTest, WrittenAndReadOverTheDpv1Channel) {
             // The service bus reads what the frame wrote.
             EXPECT_EQ(ServiceBusRead(slot, j), Encoded(*from, j)) << j;
         }
-        for (int j = 0; j < from->GetSectionCount(); ++j) EXPECT_EQ(Encoded(*back, j), Encoded(*from, j)) << j;
-        EXPECT_EQ(switchamp::ChannelText(*back), switchamp::ChannelText(*from));
-        EXPECT_EQ(back->IsActive(), from->IsActive());
+        ExpectSame(*back, *from);
     }
 }
 
@@ -123,10 +129,8 @@ TEST_F(SwitchAmpSimulatorTest, ServiceBusWriteAndTakeOver) {
             const Bytes data = ServiceBusRead(slot, j);
             back->TakeUploadedSection(j, data.data(), int(data.size()));
         }
-        EXPECT_EQ(back->GetDevice(), from->GetDevice());
         EXPECT_EQ(back->GetTyp(), from->GetTyp());
-        for (int j = 0; j < from->GetSectionCount(); ++j) EXPECT_EQ(Encoded(*back, j), Encoded(*from, j)) << j;
-        EXPECT_EQ(switchamp::ChannelText(*back), switchamp::ChannelText(*from));
+        ExpectSame(*back, *from);
         EXPECT_FALSE(back->IsModified());
     }
 }
