@@ -557,7 +557,7 @@ void CMessWertDlg::CounterHandling(unsigned status) {
     CString text;
     const auto readCounter = [&] {
         if (ReadRecord(kRecordCounter)) {
-            m_nCounterValue = (unsigned(m_pBuffer[5]) << 24) | (unsigned(m_pBuffer[6]) << 16) | (unsigned(m_pBuffer[7]) << 8) | m_pBuffer[8];
+            m_nCounterValue = BigEndianDword(m_pBuffer + 5);
         }
     };
     if ((mode & 0xFF) > 1 && (mode & 0x8) == 0) {
@@ -580,7 +580,7 @@ void CMessWertDlg::ReadValue(int& state) {
         return;
     }
     m_nFailures = 0;
-    const unsigned raw = (unsigned(m_pBuffer[5 + where.wordOffset]) << 8) | m_pBuffer[6 + where.wordOffset];
+    const unsigned raw = BigEndianWord(m_pBuffer + 5 + where.wordOffset);
     m_nRawValue = m_scale.CountsDirectly() ? raw : Normalise(raw, m_scale.rawBottom, m_scale.rawTop);
 }
 
@@ -711,8 +711,8 @@ void CMWStatusDlg2::Poll() {
             state = kStateNoConnection;
         } else {
             m_nFailures = 0;
-            const unsigned word1 = (unsigned(m_pBuffer[5]) << 8) | m_pBuffer[6];
-            const unsigned word2 = (unsigned(m_pBuffer[7]) << 8) | m_pBuffer[8];
+            const unsigned word1 = BigEndianWord(m_pBuffer + 5);
+            const unsigned word2 = BigEndianWord(m_pBuffer + 7);
             m_nStatus = word1 | (word2 << 16);
             state = StateFromModulStatus(word1);
         }

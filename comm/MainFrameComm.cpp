@@ -85,7 +85,7 @@ void CMainFrameComm::ReadErrorRecord(BYTE unit) {
     BYTE rx[kReceiveBufferSize];
     int received = 0;
     if (Exchange(request, int(n), rx, sizeof rx, &received) == Verdict::kAnswer) {
-        m_lastError.errorRecord = long((DWORD(rx[5]) << 24) | (DWORD(rx[6]) << 16) | (DWORD(rx[7]) << 8) | rx[8]);
+        m_lastError.errorRecord = long(BigEndianDword(rx + 5));
     }
 }
 
@@ -210,8 +210,8 @@ LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
     if (s == kSlotStatusWords) {
         // The status words of a module: one per slot it covers (at most two).
         const int words = (m_byModBusBuffer[2] - 2) / 2;
-        if (words >= 1) modul->SetModulStatus((m_byModBusBuffer[5] << 8) | m_byModBusBuffer[6], 0);
-        if (words >= 2 && modul->GetWidth() == 2) modul->SetModulStatus((m_byModBusBuffer[7] << 8) | m_byModBusBuffer[8], 1);
+        if (words >= 1) modul->SetModulStatus(BigEndianWord(m_byModBusBuffer + 5), 0);
+        if (words >= 2 && modul->GetWidth() == 2) modul->SetModulStatus(BigEndianWord(m_byModBusBuffer + 7), 1);
     }
     return result;
 }
@@ -278,8 +278,7 @@ HRESULT CMainFrameComm::ReadHResult(CModulList* station) {
     SetModBusString(station->GetUnitAddress(), fw6 ? 0 : kSlotErrorCodeOld, fw6 ? kIndexErrorCode : 0, 2);
     if (TransferDataCom(m_byModBusBuffer, m_nModBusLength, FALSE)) {
         if (m_nModBusLength > 9) {
-            const DWORD value = (DWORD(m_byModBusBuffer[5]) << 24) | (DWORD(m_byModBusBuffer[6]) << 16) |
-                                (DWORD(m_byModBusBuffer[7]) << 8) | m_byModBusBuffer[8];
+            const DWORD value = BigEndianDword(m_byModBusBuffer + 5);
             TraceMessage(6, nullptr, 0, "CMainFrame::ReadHResult %X ", unsigned(value));
             return HRESULT(value);
         }

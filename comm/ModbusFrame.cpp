@@ -179,6 +179,6 @@ Verdict CheckResponse(const BYTE* request, size_t requestLength, const BYTE* res
     return codec->check(request, requestLength, response, count);
 }
 
-int RequestedWords(const BYTE* request) { return (int(request[8]) << 8) | request[9]; }
+int RequestedWords(const BYTE* request) { return BigEndianWord(request + 8); }
 
 }  // namespace comm

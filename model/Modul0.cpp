@@ -277,7 +277,7 @@ BOOL CModul0::SetDpSlaveBlock(DpSlaveBlock block, std::vector<BYTE> bytes) {
             if (bytes.size() != size_t(kDpSlaveHeaderSize)) return FALSE;
         } else {
             if (bytes.size() < 2) return FALSE;
-            const size_t length = (size_t(bytes[0]) << 8) | bytes[1];
+            const size_t length = BigEndianWord(bytes.data());
             if (length != bytes.size()) return FALSE;
         }
     }

@@ -356,7 +356,7 @@ HRESULT CModulList::ReadCommUnitStatus() {
         }
     }
     std::copy(record.begin(), record.begin() + kStatusBlockSize, m_abyStatus);
-    const int word = (m_abyStatus[0] << 8) | m_abyStatus[1];
+    const int word = BigEndianWord(m_abyStatus);
     if (head != nullptr) {
         const int before = head->GetStatusWord1();
         head->SetStatusWord1(word);

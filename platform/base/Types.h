@@ -82,6 +82,8 @@ constexpr LONG MAKELONG(WORD low, WORD high) { return LONG(DWORD(low) | (DWORD(h
 // The big-endian 16-bit number at p[0], p[1]: the byte order of the device's data sections,
 // records and status blocks.
 constexpr WORD BigEndianWord(const BYTE* p) { return MAKEWORD(p[1], p[0]); }
+// The big-endian 32-bit number at p[0] .. p[3].
+constexpr DWORD BigEndianDword(const BYTE* p) { return MAKELONG(BigEndianWord(p + 2), BigEndianWord(p)); }
 constexpr LPARAM MAKELPARAM(WORD low, WORD high) { return LPARAM(MAKELONG(low, high)); }
 constexpr WPARAM MAKEWPARAM(WORD low, WORD high) { return WPARAM(DWORD(MAKELONG(low, high))); }
 constexpr WORD LOWORD(DWORD_PTR v) { return WORD(v & 0xFFFF); }
