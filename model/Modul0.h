@@ -22,7 +22,9 @@
 #include "model/BkParameter.h"
 #include "model/Modul.h"
 
+class CBrush;
 class CModul0;
+class CPen;
 
 namespace model {
 
@@ -107,6 +109,18 @@ public:
     // 4 and 5: slot 49, index 0 and 1), every other byte 0; any other index gives 64 zero bytes.
     SAFEARRAY* EncodeDataSection(int section) override;
     int GetRedundancy() const override { return m_nRedundancy; }
+
+    // ---- the block of the station printout (Modul0Print.cpp) -----------------------------------
+    // The height the whole block needs below its top: the titles, both tables and, for a
+    // PROFIBUS DP station, the DP block; 0 for the redundant unit, whose rows lie in the
+    // primary unit's block. `height` is extra room a PROFIBUS unit adds.
+    int GetPrintHeight(int* height) const override;
+    // The frames and titles of the interface and backplane tables (flags bit 0: interface table
+    // only); answers (redundancy + 5) x 150.
+    int PrintParameters(CDC* pDC, int y, int flags) override;
+    // The rows, with y the bottom of the title block; the DP block follows for the primary unit
+    // of a PROFIBUS DP station. Flags bit 4: nothing is drawn. Answers the height used below y.
+    int PrintValues(CDC* pDC, int y, int flags) override;
 
     // ---- station file, text export and import, frame description (Modul0Persist.cpp) ---------
     // The comm unit's section holds its own keys only (no "Slot", "Active", "Remark" or Runswap
@@ -242,6 +256,15 @@ public:
 
 private:
     static constexpr int kPowerCodeMask = 0x3F;
+
+    // Printout helpers (Modul0Print.cpp).
+    bool HasDpBlock() const;
+    int GetConfigRows() const;
+    int GetDpBlockGap() const;
+    CString GetBackplaneText() const;
+    CString GetPowerSupplyText() const;
+    CString GetBusKindText() const;
+    int PrintDpBlock(CDC* pDC, int top, CPen& medium, CPen& thin, CBrush& grey, CFont& vertical, CFont& upright);
     static constexpr int kDpSlaveBlockCount = 5;
 
     // The read of "FDT_BUS_MASTER_CONFIGURATION_PART" (last step of the store read).
