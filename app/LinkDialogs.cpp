@@ -80,14 +80,20 @@ void CSearchCommUnitDlg::OnOK() {
     EndDialog(IDOK);
 }
 
-void CSearchCommUnitDlg::FilterEdit(int id) {
+namespace app {
+
+void FilterNumberEdit(CWnd* dialog, int id) {
     CString text;
-    GetDlgItemText(id, text);
+    dialog->GetDlgItemText(id, text);
     bool beep = false;
-    const CString filtered = app::CSearchRangeLogic::Filter(text, text.GetLength(), beep);
-    if (filtered != text) SetDlgItemText(id, filtered);
+    const CString filtered = CSearchRangeLogic::Filter(text, text.GetLength(), beep);
+    if (filtered != text) dialog->SetDlgItemText(id, filtered);
     if (beep) MessageBeep(MB_ICONHAND);
 }
+
+}  // namespace app
+
+void CSearchCommUnitDlg::FilterEdit(int id) { app::FilterNumberEdit(this, id); }
 
 void CSearchCommUnitDlg::OnChangeLower() { FilterEdit(app::IDC_SEARCH_LOWER); }
 

@@ -15,6 +15,12 @@
 class CStation;
 class CStationList;
 
+namespace app {
+// The number edits of the program's small dialogs as the text is typed: only digits, at most
+// three (a fourth is taken back with the error beep).
+void FilterNumberEdit(CWnd* dialog, int id);
+}  // namespace app
+
 class CSearchCommUnitDlg : public CDialog, public CDlgGuard {
 public:
     CSearchCommUnitDlg(CWnd* pParent, int lower, int upper);

@@ -80,7 +80,8 @@ int RecordLengthWords(int s, int i, int L) {
         case 102:
         case 105:
         case 106:  // one word per slot
-            if (L == 0) return i <= 24 ? 24 : 49 - i;
+            // Index 49 is the comm unit's own word: one word, not none.
+            if (L == 0) return i <= 24 ? 24 : std::max(1, 49 - i);
             return L <= 32 && i <= 49 - L ? L : std::min(49 - i, 32);
         case 103:
         case 104:  // one byte per slot

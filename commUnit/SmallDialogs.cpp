@@ -1,6 +1,6 @@
 #include "commUnit/SmallDialogs.h"
 
-#include "app/LinkDialogsLogic.h"
+#include "app/LinkDialogs.h"
 #include "model/AppState.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Controls.h"
@@ -129,18 +129,9 @@ void CPollingTimeDlg::OnUserDefined() {
     GetDlgItem(IDC_POLL_MODULE)->EnableWindow(TRUE);
 }
 
-void CPollingTimeDlg::FilterEdit(int id) {
-    CString text;
-    GetDlgItemText(id, text);
-    bool beep = false;
-    const CString filtered = app::CSearchRangeLogic::Filter(text, text.GetLength(), beep);
-    if (filtered != text) SetDlgItemText(id, filtered);
-    if (beep) MessageBeep(MB_ICONHAND);
-}
+void CPollingTimeDlg::OnChangeChannels() { app::FilterNumberEdit(this, IDC_POLL_CHANNELS); }
 
-void CPollingTimeDlg::OnChangeChannels() { FilterEdit(IDC_POLL_CHANNELS); }
-
-void CPollingTimeDlg::OnChangeModule() { FilterEdit(IDC_POLL_MODULE); }
+void CPollingTimeDlg::OnChangeModule() { app::FilterNumberEdit(this, IDC_POLL_MODULE); }
 
 void CPollingTimeDlg::CheckRange(int id, UINT lowest) {
     if (IsCancelPending(this)) return;

@@ -63,7 +63,6 @@ protected:
 
 private:
     void Preset(int mode);
-    void FilterEdit(int id);
     void CheckRange(int id, UINT lowest);
 };
 

@@ -313,6 +313,9 @@ public:
     // used and made smaller until the text fits (or the height is 1).
     void PrintTableCellFitted(CDC* pDC, const CRect& cell, const CString& text, int fontHeight);
     int GetPrintTableWidth(int unused) const;
+    // Arial as the printouts use it (ANSI, Swiss family, default quality); a negative height is
+    // the character height, the escapement turns it (-900: text running downward).
+    static void CreatePrintFont(CFont& font, int height, int escapement = 0, int weight = 400);
     // The cursor's right edge is where the next cell starts; each cell moves it on.
     int PrintAnalogTableHeader(CDC* pDC, CRect& cursor);
     int PrintAnalogTableRows(CDC* pDC, CRect& cursor, CAnalogChannel* pChannel);

@@ -59,11 +59,6 @@ CString Number(unsigned value, const char* format = "%u") {
 
 const char* YesNo(bool yes) { return yes ? "yes" : "no"; }
 
-void CreateArial(CFont& font, int height, int escapement = 0, int weight = FW_NORMAL) {
-    font.CreateFont(height, 0, escapement, escapement, weight, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-}
-
 // A column of a table: its width and up to two lines of text.
 struct Column {
     int width;
@@ -133,10 +128,10 @@ int CModul0::PrintParameters(CDC* pDC, int y, int flags) {
     CPen thin(PS_SOLID, 1, kBlack), medium(PS_SOLID, 3, kBlack), thick(PS_SOLID, 5, kBlack);
     CBrush grey(kTitleGrey);
     CFont vertical, upright, label, labelBold;
-    CreateArial(vertical, 30, -900);
-    CreateArial(upright, 30);
-    CreateArial(label, 34);
-    CreateArial(labelBold, 34, 0, FW_SEMIBOLD);
+    CModul::CreatePrintFont(vertical, 30, -900);
+    CModul::CreatePrintFont(upright, 30);
+    CModul::CreatePrintFont(label, 34);
+    CModul::CreatePrintFont(labelBold, 34, 0, FW_SEMIBOLD);
     CPen* oldPen = pDC->SelectObject(&thin);
     CFont* oldFont = pDC->SelectObject(&labelBold);
     pDC->SetBkMode(TRANSPARENT);
@@ -243,8 +238,8 @@ int CModul0::PrintValues(CDC* pDC, int y, int flags) {
     CPen thin(PS_SOLID, 1, kBlack), medium(PS_SOLID, 3, kBlack);
     CBrush grey(kDpTitleGrey);
     CFont vertical, upright;
-    CreateArial(vertical, 30, -900);
-    CreateArial(upright, 30);
+    CModul::CreatePrintFont(vertical, 30, -900);
+    CModul::CreatePrintFont(upright, 30);
     CPen* oldPen = pDC->SelectObject(&medium);
     CFont* oldFont = pDC->SelectObject(&upright);
     pDC->SetBkMode(TRANSPARENT);

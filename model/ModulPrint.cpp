@@ -29,12 +29,6 @@ CString Text(UINT id) {
 
 bool IsPresent(const CString& line) { return !line.IsEmpty() && line != " "; }
 
-// Arial as the printouts use it (negative height: character height).
-void CreateArial(CFont& font, int height) {
-    font.CreateFont(height, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-}
-
 // One cell of a table: its width and up to three lines.
 struct Cell {
     int width;
@@ -178,7 +172,7 @@ void CModul::PrintTableCellFitted(CDC* pDC, const CRect& cell, const CString& te
         // Arial of the given height, then one unit smaller at a time; height 1 is the end.
         for (int height = fontHeight; height >= 1; --height) {
             auto smaller = std::make_unique<CFont>();
-            CreateArial(*smaller, -height);
+            CreatePrintFont(*smaller, -height);
             pDC->SelectObject(smaller.get());
             font = std::move(smaller);
             if (pDC->GetTextExtent(text).cx <= width) break;
@@ -187,6 +181,11 @@ void CModul::PrintTableCellFitted(CDC* pDC, const CRect& cell, const CString& te
     PrintTableCell(pDC, cell, text, CString(), CString(), FALSE, kCentred);
     pDC->RestoreDC(saved);
     pDC->SetTextAlign(oldAlign);
+}
+
+void CModul::CreatePrintFont(CFont& font, int height, int escapement, int weight) {
+    font.CreateFont(height, 0, escapement, escapement, weight, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
 }
 
 int CModul::GetPrintTableWidth(int) const { return 1090; }
@@ -294,7 +293,7 @@ int CModul::PrintModbusTitle(CDC* pDC, int y) {
     const int saved = pDC->SaveDC();
     FrameModbusBlock(pDC, y, 100, 5, kLightGrey);
     CFont font;
-    CreateArial(font, 30);
+    CreatePrintFont(font, 30);
     pDC->SelectObject(&font);
     TEXTMETRIC tm{};
     pDC->GetTextMetrics(&tm);

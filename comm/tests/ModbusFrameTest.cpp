@@ -38,6 +38,8 @@ TEST(ModbusFrameTest, RecordLengthFollowsTheTableBySlot) {
         {60, 0, 0, 0},
         // one word per slot
         {102, 25, 0, 24},
+        {102, 49, 0, 1},  // the comm unit's status word
+        {101, 48, 0, 1},
         {102, 24, 0, 24},
         {101, 30, 0, 19},
         {105, 1, 4, 4},

@@ -11,6 +11,7 @@
 
 #include "model/Modul0.h"
 #include "model/tests/ModulTestSupport.h"
+#include "model/tests/PdfText.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
 #include "platform/gdi/RecordingBackend.h"
@@ -128,7 +129,7 @@ TEST_F(Modul0PrintTest, EverythingLiesWithinThePrintHeightAndTheBlockHead) {
         {"PROFIBUS FMS", 8105, FALSE, 1, 10, 0, 500},
         {"PROFIBUS PA", 8205, TRUE, 3, 10, 0, 500},
         {"redundant Modbus", 8107, FALSE, 0, 1, 1, 700},
-        // The spec'd 1200 would leave the DP block of a redundant station outside.
+        // 1200 without the gap would leave the DP block of a redundant station outside.
         {"redundant PROFIBUS DP", 8103, FALSE, 0, 20, 1, 1800},
     };
     for (const Case& c : cases) {
@@ -291,19 +292,6 @@ TEST_F(Modul0PrintTest, PenAndFontAreRestored) {
     Print(*unit);
     EXPECT_EQ(dc.GetCurrentFont(), before);
     EXPECT_EQ(dc.GetCurrentPen(), penBefore);
-}
-
-bool HavePdfToText() { return fs::exists("/usr/bin/pdftotext"); }
-
-std::string PdfText(const fs::path& pdf) {
-    const fs::path txt = fs::path(pdf).replace_extension(".txt");
-    fs::remove(txt);
-    const std::string command = "/usr/bin/pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::ifstream in(txt);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST_F(Modul0PrintTest, ProfibusBlockOnAPdfPage) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "model/tests/ModulTestSupport.h"
+#include "model/tests/PdfText.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
 #include "testing/platform/QtTestEnvironment.h"
@@ -83,19 +84,6 @@ TEST_F(ModulRenderTest, FacesAsPng) {
     EXPECT_EQ(colorAt(381), 0x808080u) << "slot 2: grey";
     EXPECT_EQ(colorAt(432), 0x0080FFu) << "slot 3 simulated: blue";
     EXPECT_EQ(colorAt(255), 0x808080u) << "comm unit: grey";
-}
-
-bool HavePdfToText() { return fs::exists("/usr/bin/pdftotext"); }
-
-std::string PdfText(const fs::path& pdf) {
-    const fs::path txt = fs::path(pdf).replace_extension(".txt");
-    fs::remove(txt);
-    const std::string command = "/usr/bin/pdftotext -layout '" + pdf.string() + "' '" + txt.string() + "'";
-    if (std::system(command.c_str()) != 0) return {};
-    std::ifstream in(txt);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // The Modbus blocks and the analog channel table of one module on an A4 page in 0.1 mm.

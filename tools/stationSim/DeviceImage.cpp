@@ -69,7 +69,8 @@ bool DeviceImage::IsUnitRecord(int slot) {
 // The words of a per-slot record read without a length: the default transfer.
 uint16_t DeviceImage::NaturalWords(int slot, int index) {
     if (PerSlotWords(slot) == 2) return uint16_t(index <= 32 ? 32 : 2 * std::max(0, 49 - index));
-    return uint16_t(index <= 24 ? 24 : std::max(0, 49 - index));
+    // Index 49 reads the comm unit's own word.
+    return uint16_t(index <= 24 ? 24 : std::max(1, 49 - index));
 }
 
 int DeviceImage::PerSlotWords(int slot) {
@@ -190,7 +191,24 @@ bool DeviceImage::AddStation(const StationSpec& spec) {
         s491[17] = spec.zun ? 1 : 0;
         unit.records[{49, 0}] = s490;
         unit.records[{49, 1}] = s491;
-        for (int slot : {124, 125, 127, 128, 133}) unit.records[{slot, 0}] = Bytes(kSectionBytes, 0);
+        // The diagnostic blocks of the status display: the master's configuration (length byte,
+        // then the bytes), the DP diagnosis (the same), the DP parameters of both units and the
+        // extended diagnosis.
+        Bytes master(kSectionBytes, 0), diagnosis(kSectionBytes, 0), parameters(kSectionBytes, 0), extended(kSectionBytes, 0);
+        master[0] = 4;
+        for (int i = 0; i < 4; ++i) master[size_t(1 + i)] = uint8_t(0x10 + i);
+        diagnosis[0] = 6;
+        diagnosis[1] = 0x08;
+        diagnosis[2] = 0x0C;
+        diagnosis[5] = 0x07;
+        diagnosis[6] = 0x10;
+        for (int i = 0; i < 10; ++i) parameters[size_t(i)] = uint8_t(0x80 + i + (u ? 0x40 : 0));
+        for (int i = 0; i < 12; ++i) extended[size_t(i)] = uint8_t(0xE0 + i);
+        unit.records[{124, 0}] = master;
+        unit.records[{125, 0}] = diagnosis;
+        unit.records[{127, 0}] = parameters;
+        unit.records[{128, 0}] = spec.redundant ? parameters : Bytes(kSectionBytes, 0);
+        unit.records[{133, 0}] = extended;
     }
     ColdStart(st);  // configuration record and checksums; a new station is neither busy nor reconciling
     st.busyLeft = 0;
