@@ -9,6 +9,7 @@
 #include "app/OnlineDlgs.h"
 #include "app/tests/DlgTestSupport.h"
 #include "app/tests/OnlineTestSupport.h"
+#include "app/tests/SimDpv1Transfer.h"
 #include "comm/CommPort.h"
 #include "comm/MainFrameComm.h"
 #include "model/Modul0.h"
@@ -24,6 +25,7 @@ using namespace app::online;
 using dlgtest::Fail;
 using onlinetest::AddScaled;
 using onlinetest::CProbeModul;
+using onlinetest::SimDpv1;
 
 constexpr int kAddress = 1;
 
@@ -60,22 +62,6 @@ ON_MESSAGE(app::WM_COMMANDHELP, OnCommandHelp)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-// The frame's DPV1 channel served by the simulator's device image.
-class SimDpv1 : public comm::IDpv1Transfer {
-public:
-    explicit SimDpv1(stationsim::Simulator& sim) : m_sim(sim) {}
-    HRESULT UpLoadDataSection(CModulList* station, int slot, int index, std::vector<BYTE>& data) override {
-        const stationsim::RecordResult r = m_sim.ReadRecord(uint8_t(station->GetUnitAddress()), slot, index);
-        if (r.exception != 0) return E_FAIL;
-        data.assign(r.data.begin(), r.data.end());
-        return S_OK;
-    }
-    HRESULT DownLoadData(CModulList*, int, int, const BYTE*, int) override { return E_NOTIMPL; }
-
-private:
-    stationsim::Simulator& m_sim;
-};
 
 class OnlineDlgTest : public qz::testing::FdtModelFixture, public comm::ICommHost, public app::IOnlineDlgHost {
 protected:

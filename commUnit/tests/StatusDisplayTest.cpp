@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/tests/DlgTestSupport.h"
+#include "app/tests/SimDpv1Transfer.h"
 #include "comm/CommPort.h"
 #include "comm/MainFrameComm.h"
 #include "commUnit/CommUnitDialogs.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using namespace commUnit;
+using onlinetest::SimDpv1;
 
 constexpr int kAddress = 1;
 
@@ -43,22 +45,6 @@ protected:
 BEGIN_MESSAGE_MAP(MainWnd, CWnd)
 ON_MESSAGE(comm::WM_MAIN_READ_DATA, OnRead)
 END_MESSAGE_MAP()
-
-// The frame's DPV1 channel served by the simulator.
-class SimDpv1 : public comm::IDpv1Transfer {
-public:
-    explicit SimDpv1(stationsim::Simulator& sim) : m_sim(sim) {}
-    HRESULT UpLoadDataSection(CModulList* station, int slot, int index, std::vector<BYTE>& data) override {
-        const stationsim::RecordResult r = m_sim.ReadRecord(uint8_t(station->GetUnitAddress()), slot, index);
-        if (r.exception != 0) return E_FAIL;
-        data.assign(r.data.begin(), r.data.end());
-        return S_OK;
-    }
-    HRESULT DownLoadData(CModulList*, int, int, const BYTE*, int) override { return E_NOTIMPL; }
-
-private:
-    stationsim::Simulator& m_sim;
-};
 
 class StatusDisplayTest : public qz::testing::FdtModelFixture, public comm::ICommHost {
 protected:
@@ -83,14 +69,14 @@ protected:
     }
     // A station of the simulator and the project's station with its comm unit(s).
     CModul0* AddStation(WORD typ, bool redundant = false, bool zun = false) {
-        stationsim::StationSpec spec;
-        spec.address = kAddress;
-        spec.zun = zun;
-        spec.redundant = redundant;
-        spec.variant = typ % 100;
-        spec.tag = "SIM-STATUS";
+        stationsim::StationSpec image;
+        image.address = kAddress;
+        image.zun = zun;
+        image.redundant = redundant;
+        image.variant = typ % 100;
+        image.tag = "SIM-STATUS";
         for (int slot : {1, 2, 3}) spec.modules.push_back({slot, uint16_t(slot == 3 ? 3101 : 1101)});
-        EXPECT_TRUE(sim.AddStation(spec));
+        EXPECT_TRUE(sim.AddStation(image));
         station = project.AddNewStation();
         auto* unit = new CModul0(zun);
         unit->SetTyp(typ);
