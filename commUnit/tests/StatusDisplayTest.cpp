@@ -75,7 +75,7 @@ protected:
         image.redundant = redundant;
         image.variant = typ % 100;
         image.tag = "SIM-STATUS";
-        for (int slot : {1, 2, 3}) spec.modules.push_back({slot, uint16_t(slot == 3 ? 3101 : 1101)});
+        for (int slot : {1, 2, 3}) image.modules.push_back({slot, uint16_t(slot == 3 ? 3101 : 1101)});
         EXPECT_TRUE(sim.AddStation(image));
         station = project.AddNewStation();
         auto* unit = new CModul0(zun);
