@@ -10,6 +10,7 @@
 #include "model/ModulFactory.h"
 #include "model/ModulListModbus.h"
 #include "model/ProfileFile.h"
+#include "platform/gdi/Dc.h"
 #include "testing/ComValues.h"
 
 namespace qz::testing {
@@ -176,14 +177,36 @@ CStandInModul& CStandInModul::SetTerminals(std::vector<int> numbers) {
     return *this;
 }
 
-int CStandInModul::PrintParameters(CDC*, int y, int flags) {
+// The block head: a frame with the module's designation and TAG (and the table's number).
+int CStandInModul::PrintParameters(CDC* pDC, int y, int flags) {
     calls.push_back("PrintParameters " + std::to_string(y) + " " + std::to_string(flags));
-    return 300;
+    constexpr int kHead = 300;
+    if (pDC != nullptr) {
+        CGdiObject* old = pDC->SelectStockObject(NULL_BRUSH);
+        pDC->Rectangle(140, y, 1840, y - kHead);
+        pDC->SelectObject(old);
+        CString title = GetLinePrefix() + GetDevice() + " " + GetTagNo();
+        if ((flags & 0x20) != 0) title += " (2)";
+        pDC->TextOut(160, y - 20, title);
+    }
+    return kHead;
 }
 
-int CStandInModul::PrintValues(CDC*, int y, int flags) {
+// One row of 50 units per channel of the type code, with the channel number.
+int CStandInModul::PrintValues(CDC* pDC, int y, int flags) {
     calls.push_back("PrintValues " + std::to_string(y) + " " + std::to_string(flags));
-    return std::max(1, model::GetChannelCountOfCode(GetTyp())) * 50;
+    const int rows = std::max(1, model::GetChannelCountOfCode(GetTyp()));
+    if (pDC != nullptr) {
+        CGdiObject* old = pDC->SelectStockObject(NULL_BRUSH);
+        for (int row = 0; row < rows; ++row) {
+            pDC->Rectangle(140, y - 50 * row, 1840, y - 50 * (row + 1));
+            CString text;
+            text.Format("A%d  Ch %d", int(GetSlot()), row);
+            pDC->TextOut(160, y - 50 * row - 10, text);
+        }
+        pDC->SelectObject(old);
+    }
+    return rows * 50;
 }
 
 int CStandInModul::PrintModbusAddresses(CDC* pDC, int channel, int y) {

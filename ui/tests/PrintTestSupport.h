@@ -55,11 +55,11 @@ struct PrintDc {
 
 // A station: a comm unit of the code with the slot count, and stand-in modules.
 struct PrintStation {
-    explicit PrintStation(int commUnitCode = 8107, int slots = 16, BOOL zun = FALSE, int backplane = 2) {
+    explicit PrintStation(int commUnitCode = 8107, int slotCount = 16, BOOL zun = FALSE, int backplane = 2) {
         unit = new CStandInCommUnit(zun);
         unit->SetTyp(WORD(commUnitCode));
         unit->SetBackplaneType(backplane);
-        unit->SetSlotCount(slots);
+        unit->SetSlotCount(slotCount);
         unit->SetTagNo("CU-TAG");
         unit->SetProjectName("Tank farm");
         unit->GetBkParameter1()->SetStatus(1);  // a MODBUS coupler

@@ -1,0 +1,131 @@
+// The station printout rendered to PDF through the QPainter device, read back with pdftotext,
+// and its pages written as PNG for a person to look at.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "model/Channel.h"
+#include "platform/base/Clock.h"
+#include "platform/gdi/QtRender.h"
+#include "testing/platform/QtTestEnvironment.h"
+#include "testing/platform/VirtualClock.h"
+#include "ui/tests/PrintTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const g_qt =
+    ::testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
+
+using qz::testing::CStandInModul;
+using qz::testing::PrintStation;
+
+std::string RunCommand(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    pclose(pipe);
+    return out;
+}
+
+// A 16-slot Modbus station of the Qel line with a few modules of each kind that print.
+void FillStation(PrintStation& station) {
+    station.unit->printHeight = 600;
+    struct Module {
+        int slot, code, width;
+        const char* tag;
+    };
+    for (const Module& m : {Module{1, 1101, 1, "LS-101"}, Module{2, 1102, 1, "LS-102"}, Module{3, 1108, 2, "LS-200"},
+                            Module{5, 3101, 1, "FT-301"}, Module{6, 3104, 1, "PT-302"}, Module{7, 6101, 1, "XV-401"},
+                            Module{8, 4104, 2, "FCV-501"}, Module{11, 5104, 1, "TT-601"}}) {
+        CStandInModul& modul = station.Add(m.slot, m.code, m.width);
+        modul.SetTagNo(m.tag);
+        const int channels = modul.GetChannelCount();
+        for (int c = 0; c < channels; ++c) {
+            CString tag;
+            tag.Format("%s.%d", m.tag, c + 1);
+            modul.GetChannel(c)->SetTagNo(tag);
+        }
+        for (int j = 0; j < modul.GetTerminalCount(); ++j) {
+            modul.GetCableFrom()[j] = "JB-1";
+            modul.GetCableName()[j] = "W12";
+            modul.GetWireNo()[j].Format("%d", j + 1);
+            modul.GetCableDescription()[j] = "Field device";
+        }
+        const int table = m.code / 1000 == 3 || m.code / 1000 == 5 ? 1 : m.code / 1000 == 4 ? 2
+                                                                     : m.code / 1000 == 6   ? 4
+                                                                                            : 3;
+        for (int c = 0; c < channels; ++c) modul.modbus.push_back({table, 100 * m.slot + c, 0, c});
+    }
+}
+
+TEST(StationPrintPdf, SixteenSlotModbusStationReadsBack) {
+    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
+    plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
+    PrintStation station(8107, 16);
+    FillStation(station);
+    CStationPrint print;
+    for (int i = 0; i < CStationPrint::kWiringHeadingCount; ++i) {
+        print.SetWiringHeading(i, CStationPrint::HeadingSettings()[size_t(i)].defaultText);
+    }
+    print.SetLogoDir(QZ_LOGO_DIR);
+    print.SetUserName("Miller");
+    const int pages = print.CountDocumentPages(&station.list);
+    ASSERT_GE(pages, 4);
+    std::vector<plat::DrawFunction> drawers;
+    for (int page = 1; page <= pages; ++page) {
+        drawers.push_back([&, page](CDC& dc) {
+            dc.SetMapMode(MM_LOMETRIC);
+            print.PrintPage(&dc, page, &station.list);
+        });
+    }
+    const fs::path dir = qz::testing::TestOutputDir("ui");
+    const fs::path pdf = dir / "station-documentation.pdf";
+    ASSERT_TRUE(plat::RenderToPdf(pdf.string(), plat::PageSizeMm{210, 297}, 300, drawers, "Station documentation"));
+
+    const std::string info = RunCommand("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info.find("Pages:           " + std::to_string(pages)), std::string::npos) << info;
+    auto pageText = [&](int page) {
+        return RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                          pdf.string() + "' -");
+    };
+    const int parameterPage = 3, modbusPage = 3 + print.GetParameterPageCount();
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = pageText(page);
+        SCOPED_TRACE("page " + std::to_string(page) + ":\n" + text);
+        for (const char* header : {"Project name:", "Tank farm", "TAG-No. Comm Unit:", "CU-TAG", "Page:", "5.3.2004", "Miller"}) {
+            EXPECT_NE(text.find(header), std::string::npos) << header;
+        }
+        EXPECT_NE(text.find(" " + std::to_string(page)), std::string::npos);
+        const char* kind = page < parameterPage ? "Wiring Documentation"
+                           : page < modbusPage  ? "Parameters"
+                                                : "Addresses for MODBUS";
+        EXPECT_NE(text.find(kind), std::string::npos) << kind;
+    }
+    const std::string wiring = pageText(1);
+    for (const char* text : {"LS-101.1", "FT-301", "Qel-1101", "A1", "Remarks", "Cable Data", "+ Input", "JB-1"}) {
+        EXPECT_NE(wiring.find(text), std::string::npos) << text;
+    }
+    EXPECT_NE(pageText(2).find("TT-601.4"), std::string::npos);
+    std::string parameters;
+    for (int page = parameterPage; page < modbusPage; ++page) parameters += pageText(page);
+    for (const char* block : {"Qel-1101 LS-101", "Qel-1108 LS-200", "Qel-3104 PT-302 (2)", "Qel-5104 TT-601 (2)"}) {
+        EXPECT_NE(parameters.find(block), std::string::npos) << block;
+    }
+
+    // The pages as pictures, for a person.
+    if (fs::exists("/usr/bin/pdftoppm")) {
+        RunCommand("pdftoppm -r 60 -png '" + pdf.string() + "' '" + (dir / "station-documentation").string() + "'");
+        EXPECT_TRUE(fs::exists(dir / "station-documentation-1.png"));
+    }
+}
+
+}  // namespace
