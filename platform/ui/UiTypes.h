@@ -136,6 +136,8 @@ constexpr UINT SB_PAGEUP = 2;
 constexpr UINT SB_PAGEDOWN = 3;
 constexpr UINT SB_THUMBPOSITION = 4;
 constexpr UINT SB_THUMBTRACK = 5;
+constexpr UINT SB_TOP = 6;
+constexpr UINT SB_BOTTOM = 7;
 constexpr UINT SB_ENDSCROLL = 8;
 
 // ---- notification codes (high word of wParam of WM_COMMAND, or NMHDR::code) ----
