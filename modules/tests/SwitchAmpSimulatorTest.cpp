@@ -4,9 +4,12 @@
 // section comes back as it was sent.
 
 #include "model/ModulList.h"
+#include "model/ModulListDpv1.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
+#include "platform/base/Clock.h"
 #include "platform/serial/Crc16.h"
 #include "testing/SimDpv1Device.h"
+#include "testing/platform/VirtualClock.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace {
@@ -24,6 +27,7 @@ protected:
         if (HasFatalFailure()) return;
         app.SetComRef(0);
         app.SetRunswapEnabled(FALSE);
+        Channel().SetCheckConnection(true);
         stationsim::StationSpec described;
         described.address = kUnit;
         described.firmware = 0x0610;
@@ -86,7 +90,32 @@ protected:
     static constexpr std::pair<int, int> kModules[] = {{2, 1201}, {4, 1102}, {6, 1308}};
     stationsim::Simulator sim;
     qz::testing::SimDpv1Device device{sim, kUnit};
+    plat::VirtualClock clock;
+    plat::ScopedInstall<plat::IClock> clockScope{plat::g_clock, clock};
+    model::StationFwVersionProvider fwProvider;
+    plat::ScopedInstall<CModulList::IFwVersionProvider> fwScope{model::g_fwVersionProvider, fwProvider};
 };
+
+// The station's own transfers through the frame: the download writes every section, the upload
+// builds the modules from the image and decodes them.
+TEST_F(SwitchAmpSimulatorTest, StationDownloadAndUploadThroughTheFrame) {
+    CModulList sent;
+    BuildStation(sent);
+    ASSERT_EQ(sent.DTMDownloadStation(nullptr, nullptr), S_OK);
+    CModulList read;
+    read.SetFw5Mode(TRUE);
+    read.SetAppModeBit9(TRUE);
+    ASSERT_EQ(read.DTMUploadStation(nullptr, nullptr), S_OK);
+    for (auto [slot, code] : kModules) {
+        SCOPED_TRACE(code);
+        auto* from = dynamic_cast<CBinaryModul*>(sent.GetModulAtSlot(slot));
+        auto* back = dynamic_cast<CBinaryModul*>(read.GetModulAtSlot(slot));
+        ASSERT_NE(back, nullptr);
+        EXPECT_STREQ(back->GetRuntimeClass()->m_lpszClassName, from->GetRuntimeClass()->m_lpszClassName);
+        for (int j = 0; j < from->GetSectionCount(); ++j) EXPECT_EQ(sim.GetRecord(kUnit, slot, j), Encoded(*from, j)) << j;
+        ExpectSame(*back, *from);
+    }
+}
 
 TEST_F(SwitchAmpSimulatorTest, WrittenAndReadOverTheDpv1Channel) {
     CModulList sent;

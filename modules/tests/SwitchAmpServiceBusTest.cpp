@@ -1,0 +1,64 @@
+// The switch amplifiers over the serial service bus: the online half stores a station in the
+// simulator ("Store all in Comm Unit") and loads it back ("Load all from Comm Unit"); every
+// section of every module comes back as it was sent.
+
+#include "comm/tests/OnlineFixture.h"
+#include "modules/Registration.h"
+#include "modules/binary/BinaryModul.h"
+#include "modules/tests/SwitchAmpTestSupport.h"
+
+namespace {
+
+using modules::binary::CBinaryModul;
+using switchamp::Encoded;
+
+constexpr int kAddress = 3;
+
+class SwitchAmpServiceBusTest : public onlinetest::OnlineFixture {
+protected:
+    // The families registered over the stand-ins of the fixture.
+    modules::ScopedModulFamilies realFamilies;
+};
+
+TEST_F(SwitchAmpServiceBusTest, StoreAllThenLoadAllKeepsEveryField) {
+    const std::pair<int, int> modules[] = {{1, 1101}, {2, 1002}, {4, 1008}};
+    stationsim::StationSpec layout;
+    layout.address = kAddress;
+    layout.modules = {{1, 1101, 3, 1}, {2, 1002, 4, 1}, {4, 1008, 9, 2}};
+    ASSERT_TRUE(sim.AddStation(layout));
+    CModulList* station = AddProjectStation(kAddress);
+    std::map<int, std::vector<std::vector<uint8_t>>> sent;
+    std::map<int, std::string> channels;
+    for (auto [slot, code] : modules) {
+        POSITION pos = nullptr;
+        auto* m = dynamic_cast<CBinaryModul*>(station->CreateModul(code, pos, FALSE));
+        ASSERT_NE(m, nullptr) << code;
+        m->SetSlot(slot);
+        m->SetTagNo(CString(("SB-" + std::to_string(slot)).c_str()));
+        switchamp::FillChannels(*m, code == 1008);
+        for (int j = 0; j < m->GetSectionCount(); ++j) sent[slot].push_back(Encoded(*m, j));
+        channels[slot] = switchamp::ChannelText(*m);
+    }
+
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_STORE_ALL);
+    for (auto [slot, code] : modules)
+        for (size_t j = 0; j < sent[slot].size(); ++j) EXPECT_EQ(Record(kAddress, slot, int(j)), sent[slot][j]) << slot;
+
+    station->ClearUnsavedFlags();
+    station->ClearModified();
+    boxes.Answer(IDNO);  // no engineering parameters from a file
+    online->OnCommand(comm::ID_LOAD_ALL);
+    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_TRUE(online->LastLoadSucceeded());
+    for (auto [slot, code] : modules) {
+        SCOPED_TRACE(code);
+        auto* back = dynamic_cast<CBinaryModul*>(station->GetModulAtSlot(slot));
+        ASSERT_NE(back, nullptr);
+        for (size_t j = 0; j < sent[slot].size(); ++j)
+            EXPECT_EQ(qz::testing::HexBytes(Encoded(*back, int(j))), qz::testing::HexBytes(sent[slot][j])) << j;
+        EXPECT_EQ(switchamp::ChannelText(*back), channels[slot]);
+    }
+}
+
+}  // namespace
