@@ -71,6 +71,9 @@ BOOL CQelRemoteDTMApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTST
 
 void CQelRemoteDTMApp::ApplyViewSettings() {
     m_settings.ReadViewSettings(m_profile);
+    // Bit 3 of "App.-Modes" is kept in bit 3 of "Test" (access comes only from the machine-wide
+    // layer, below).
+    if ((m_settings.m_nAppModes & app::kAppModeFullAccess) != 0) m_settings.m_nTest |= 0x08;
     m_nAppMode |= m_settings.TestModeBits();
     m_bRunswap = m_settings.IsRunswapFromAppModes();
     m_trace.SetEnableDump(m_settings.m_bEnableDump);
@@ -81,7 +84,11 @@ void CQelRemoteDTMApp::ApplyViewSettings() {
 
 void CQelRemoteDTMApp::WriteBackViewSettings() {
     m_settings.m_bEnableDump = m_trace.GetEnableDump();
-    if (!m_settings.WriteBackViewSettings(m_profile)) {
+    CAppSettings written(m_settings);
+    // Stand-alone the firmware-5 bit of "Test" is not kept; "App.-Modes" holds Runswap and bit 3.
+    if (m_bStandAlone) written.m_nTest &= ~0x100;
+    written.m_nAppModes = (m_bRunswap ? 0x80 : 0) | (m_settings.m_nTest & 0x08);
+    if (!written.WriteBackViewSettings(m_profile)) {
         TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp: the view settings could not be written back\r\n");
     }
 }

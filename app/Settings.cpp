@@ -56,11 +56,10 @@ const IntSetting kIntSettings[] = {
     {Group::Com, kSectionComConfiguration, "Show Analog Values", 0,
      [](CAppSettings& s) -> int& { return s.m_bShowAnalogValues; }},
 
-    {Group::View, kSectionApplicationMode, "Test", 0, [](CAppSettings& s) -> int& { return s.m_nTest; }, nullptr,
-     nullptr, true, false},
+    {Group::View, kSectionApplicationMode, "Test", 0, [](CAppSettings& s) -> int& { return s.m_nTest; }},
     {Group::View, kSectionApplicationMode, "App.-Modes", 0, [](CAppSettings& s) -> int& { return s.m_nAppModes; }},
     {Group::View, kSectionApplicationMode, "Runswap Group Value", 0,
-     [](CAppSettings& s) -> int& { return s.m_nRunswapGroupValue; }, nullptr, nullptr, true, false},
+     [](CAppSettings& s) -> int& { return s.m_nRunswapGroupValue; }},
     {Group::View, kSectionApplicationMode, "EnableDump", 1, [](CAppSettings& s) -> int& { return s.m_bEnableDump; }},
     {Group::View, kSectionApplicationMode, "DumpPrio", 4, [](CAppSettings& s) -> int& { return s.m_nDumpPrio; },
      nullptr, nullptr, true, false},
@@ -163,5 +162,14 @@ void CAppSettings::ReadTraceFileSettings(const CMachineProfile& profile) {
 BOOL CAppSettings::WriteBack(CMachineProfile& profile) const { return WriteGroup(*this, profile, Group::Com); }
 
 BOOL CAppSettings::WriteBackViewSettings(CMachineProfile& profile) const {
-    return WriteGroup(*this, profile, Group::View);
+    BOOL ok = WriteGroup(*this, profile, Group::View);
+    // The byte as hexadecimal text in lower-case digits.
+    CString text;
+    text.Format("%x", unsigned(m_byDpCfgImpuls32));
+    if (ParseDpCfgImpuls32(profile.GetProfileString(kSectionSpecial, kKeyDpCfgImpuls32, kDefaultDpCfgImpuls32)) !=
+            m_byDpCfgImpuls32 &&
+        !profile.WriteProfileString(kSectionSpecial, kKeyDpCfgImpuls32, text)) {
+        ok = FALSE;
+    }
+    return ok;
 }

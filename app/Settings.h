@@ -65,7 +65,8 @@ public:
 
     // Writes "COM-Configuration" back (the DPV1 time-out in s). FALSE when a write failed.
     BOOL WriteBack(CMachineProfile& profile) const;
-    // Writes "EnableDump", "App.-Modes" and "Spez1" .. "Spez8" back.
+    // Writes "Test", "App.-Modes", "Runswap Group Value", "EnableDump", "Spez1" .. "Spez8" and
+    // "Dp-Cfg Impuls32" (lower-case hexadecimal) back; "DumpPrio" is only read.
     BOOL WriteBackViewSettings(CMachineProfile& profile) const;
 
     // Seconds of the setting to the held milliseconds: value x 1000, at least 20000.

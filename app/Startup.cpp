@@ -147,7 +147,8 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
         return FALSE;
     }
     app::IMainWindow* frame = GetMainFrame();
-    m_pMainWnd->ShowWindow(SW_SHOWMAXIMIZED);
+    // The frame's first activation shows it, maximised, with its menus cut to the mode.
+    static_cast<CFrameWnd*>(m_pMainWnd)->ActivateFrame(SW_SHOWMAXIMIZED);
     m_pMainWnd->UpdateWindow();
     if (!m_cmdInfo.m_strFileName.IsEmpty()) {
         TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: file on the command line: %s\r\n",

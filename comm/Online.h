@@ -150,6 +150,10 @@ public:
     void OnStationOnline();
     void OnTimer(UINT id);
     BOOL IsTimerBusy(UINT id) const { return (m_nBusyTimers & (1u << (id - 1))) != 0; }
+    // Marks a polling timer's routine as running (as it does itself while it waits).
+    void SetTimerBusy(UINT id, BOOL busy) {
+        m_nBusyTimers = busy ? (m_nBusyTimers | (1u << (id - 1))) : (m_nBusyTimers & ~(1u << (id - 1)));
+    }
     // Reads the comm unit's sections into it: see LoadBuskoppler in the implementation.
     BOOL LoadBuskoppler(CModulList* station, CModul0* unit, int address, BOOL skipFirst = FALSE);
     // The stations found by the running search (nullptr when none runs).

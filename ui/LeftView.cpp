@@ -2,10 +2,12 @@
 
 #include "app/App.h"
 #include "app/Document.h"
+#include "model/Channel.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
+#include "ui/ListView.h"
 #include "ui/MainFrame.h"
 #include "ui/ViewTexts.h"
 
@@ -126,5 +128,30 @@ void CLeftView::Rebuild() {
 void CLeftView::OnSelChanged(NMHDR*, LRESULT* pResult) {
     if (pResult != nullptr) *pResult = 0;
     if (m_bRebuilding) return;
+    // The list view follows the selection: a station or its comm unit lists the station's
+    // modules, a module its channels.
+    ui::TreeSelection selection;
+    selection.hdr.hwndFrom = m_hWnd;
+    selection.hdr.idFrom = UINT_PTR(GetDlgCtrlID());
+    selection.hdr.code = TVN_SELCHANGED;
+    CObject* object = GetSelectedObject();
+    if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CStation))) {
+        object = static_cast<CStation*>(object)->GetModulList()->GetCommUnit();
+    }
+    selection.object = object;
+    if (object == nullptr) {
+        selection.kind = ui::kSelNone;
+    } else if (object->IsKindOf(RUNTIME_CLASS(CModul0))) {
+        selection.kind = ui::kSelCommUnit;
+    } else if (object->IsKindOf(RUNTIME_CLASS(CModul))) {
+        selection.kind = ui::kSelModul;
+    } else if (object->IsKindOf(RUNTIME_CLASS(CChannel))) {
+        selection.kind = ui::kSelChannel;
+    }
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) {
+        if (CQelRemoteDTMView* list = frame->GetListView()) {
+            list->SendMessage(WM_NOTIFY, WPARAM(selection.hdr.idFrom), reinterpret_cast<LPARAM>(&selection));
+        }
+    }
     if (CQelRemoteDTMDoc* doc = GetDocument()) doc->UpdateAllViews(this);
 }

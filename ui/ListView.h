@@ -1,26 +1,72 @@
 #pragma once
-// The list view of the main window (right pane): the modules of the station selected in the tree,
-// one row per module (slot, type code, model, TAG), each row carrying its module. Its
-// construction reads the view settings into the application
-// (CQelRemoteDTMApp::ApplyViewSettings), its destruction writes them back.
+// The list view of the main window (right pane): what lies below the tree's selection, one row
+// per object, each row carrying its object (never owned): all comm units of the project (mode
+// 0), the I/O modules of the active station (mode 1), the channels of a module (mode 2) or one
+// channel (mode 3). The columns follow the mode and whether the station is offline; rows show
+// the object's picture and its state picture. It is the document's main view: it reads the
+// view settings when it is constructed and writes them back when it is destroyed, answers the
+// frame's close request, keeps the frame title and the file name pane up to date, and prints
+// the station documentation through its second base CStationPrint.
+//
+// Messages: WM_USER+13 ends the DTM instance of the active station; WM_USER+14 answers 1 when
+// the active station has a module. The tree tells the view its selection with WM_NOTIFY,
+// TVN_SELCHANGED and a ui::TreeSelection record.
 
+#include "platform/base/Seam.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/View.h"
 #include "ui/StationPrint.h"
 
+class CChannel;
+class CLeftView;
 class CModul;
 class CModulList;
 class CQelRemoteDTMDoc;
 class CStation;
 
+namespace ui {
+
+constexpr UINT WM_VIEW_EXIT_DTM = WM_USER + 13;
+constexpr UINT WM_VIEW_HAS_MODULES = WM_USER + 14;
+
+// The selection kinds of the tree.
+enum SelectionKind { kSelNone = 0,
+                     kSelCommUnit = 1,
+                     kSelModul = 2,
+                     kSelChannel = 3 };
+
+// The record of the tree's TVN_SELCHANGED notification to the list view.
+struct TreeSelection {
+    NMHDR hdr;
+    int kind = kSelNone;
+    int flag = 1;  // 1: the list follows the selection
+    CObject* object = nullptr;
+};
+
+// The DTM instance behind the window under a frame: the DTM object installs it. Without one
+// the application may always end and there is no instance to end.
+class IDtmSession {
+public:
+    virtual ~IDtmSession() = default;
+    // Whether no COM object of the program is alive any more.
+    virtual BOOL CanExitApp() = 0;
+    // Ends the station's DTM instance (ExitDTM).
+    virtual void ExitDTM(CModulList* station) = 0;
+};
+extern plat::Seam<IDtmSession> g_dtmSession;
+
+}  // namespace ui
+
 class CQelRemoteDTMView : public CListView, public CStationPrint {
     DECLARE_DYNCREATE(CQelRemoteDTMView)
 
 public:
-    enum Column { kColSlot,
-                  kColType,
-                  kColModel,
-                  kColTag,
-                  kColumnCount };
+    enum ListMode { kModeCommUnits = 0,
+                    kModeModuls = 1,
+                    kModeChannels = 2,
+                    kModeChannel = 3 };
+    // Bit 4 of the print mode: the documentation dialog was confirmed.
+    static constexpr int kPrintModeDocumentation = 0x10;
 
     CQelRemoteDTMView();
     ~CQelRemoteDTMView() override;
@@ -28,15 +74,63 @@ public:
     CQelRemoteDTMDoc* GetDocument() const;
     // The station selected in the tree view; nullptr when none is selected.
     CModulList* GetActiveModulList() const;
-    // The module of the selected row; nullptr when none is selected.
-    CModul* GetSelectedObject() const;
-    // Deletes the row of the module; TRUE when found.
-    BOOL DeleteItemOfObject(const CObject* object);
+    CLeftView* GetLeftView() const;
+    // The object of the selected row when exactly one row is selected, else nullptr.
+    CObject* GetSelectedObject() const;
+    // Rebuilds the columns for a tree object: none the comm unit columns, a comm unit the module
+    // columns, a module or channel the channel columns.
+    void InitColumns(CObject* object);
+    // Deletes the row of the object; TRUE when found.
+    BOOL RemoveObjectRow(const CObject* object);
+    BOOL DeleteItemOfObject(const CObject* object) { return RemoveObjectRow(object); }
+    // The frame's title: the string, and stand-alone with modules "  TAG => description" (under a
+    // frame the TAG alone); activates the frame.
+    void UpdateFrameTitle(UINT stringId);
+    // Asked by the frame before it closes: non-zero keeps the window open.
+    BOOL QueryClose();
+    int GetListMode() const { return m_nListMode; }
+    CObject* GetListObject() const { return m_pListObject; }
+
+    // The view settings (section "Application Mode", "Special", "Documentation").
+    int m_bEnableDpFrame = 0;
+    int m_nTestFlags = 0;
+    int m_nTagLabel[4] = {0, 0, 0, 0};  // offsets H and V, differences H and V
+    BOOL m_bModulDataWindow = FALSE;
+    int m_nPrintMode = 0;
+    int m_nCurPage = 1;
 
 protected:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnDblClk(NMHDR* pNotifyStruct, LRESULT* pResult);
+    afx_msg void OnRDblClk(NMHDR* pNotifyStruct, LRESULT* pResult);
+    afx_msg void OnColumnClick(NMHDR* pNotifyStruct, LRESULT* pResult);
+    afx_msg LRESULT OnExitDTM(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnHasModules(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnUpdateFileLabel(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateFileName(CCmdUI* pCmdUI);
+    afx_msg void OnUpdatePane59144(CCmdUI* pCmdUI);
+    afx_msg void OnReturnToMainMenu();
+    DECLARE_MESSAGE_MAP()
 
 private:
-    void FillRows();
+    // Settings.
+    void ReadSettings();
+    void WriteSettings();
+    // Columns and rows.
+    void SetColumns(int mode, BOOL offline);
+    void FillCommUnits();
+    void FillModuls(CModulList* station);
+    void FillChannels(CModulList* station, CModul* modul);
+    void FillChannel(CModulList* station, CChannel* channel);
+    void ChannelCells(int row, CModulList* station, CModul* modul, CChannel* channel, int index);
+    void SetRowState(int row, CModulList* station, CObject* object);
+    void OpenRow(bool signalStatus);
+
+    CImageList m_ImageList;
+    CObject* m_pListObject = nullptr;
+    int m_nListMode = kModeCommUnits;
 };

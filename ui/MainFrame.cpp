@@ -16,85 +16,23 @@
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
 
-namespace {
-
-constexpr UINT IDS_MAIN_WINDOW = 61032;
-constexpr UINT IDS_MODUL_DATA_WINDOW = 63501;
-constexpr UINT IDS_WITH_RUNSWAP = 61018;
-constexpr UINT IDS_WITHOUT_RUNSWAP = 61019;
-constexpr UINT IDS_APPLICATION_MODE = 32931;
-constexpr UINT IDS_USER_RIGHTS = 32933;
-
-// The main menu. Commands whose handlers join with their parts show disabled until then.
-const plat::MenuTemplate kMainMenu = {
-    IDR_MAINFRAME,
-    {{"&File",
-      0,
-      0,
-      {{"&Printer Setup", 57606},
-       {"P&rint", 57607},
-       {"Print Pre&view", 57609},
-       {nullptr, 0, MF_SEPARATOR},
-       {"Print &TAG Label", 32843},
-       {"Print C&onfiguration", 32873},
-       {nullptr, 0, MF_SEPARATOR},
-       {"&Terminate Program\tALT+F4", ID_APP_EXIT}}},
-     {"&Connection",
-      0,
-      0,
-      {{"&Link Instrument", comm::ID_LINK_INSTRUMENT},
-       {"Station Online", comm::ID_STATION_ONLINE},
-       {nullptr, 0, MF_SEPARATOR},
-       {"&Load all from Comm Unit", comm::ID_LOAD_ALL},
-       {"Store all in Comm Unit", comm::ID_STORE_ALL},
-       {"S&tore module in ...", comm::ID_STORE_MODUL},
-       {nullptr, 0, MF_SEPARATOR},
-       {"&Reset Alarm", comm::ID_RESET_ALARM},
-       {"&Unfreeze all modules", comm::ID_UNFREEZE_ALL},
-       {"Unfreeze selected module", comm::ID_UNFREEZE_SELECTED},
-       {"Redundancy switch &over", comm::ID_SWITCH_OVER},
-       {"Restart &primary Comm Unit", comm::ID_RESTART_PRIMARY},
-       {"Restart &secondary Comm Unit", comm::ID_RESTART_SECONDARY},
-       {"&Signal / Status", comm::ID_SIGNAL_STATUS},
-       {nullptr, 0, MF_SEPARATOR},
-       {"DP-RAM- / Flash-&Viewer", app::ID_MEMORY_VIEWER}}},
-     {"&Module data", 0, 0, {{"&Edit Module Data", 32854}}},
-     {"&Options",
-      0,
-      0,
-      {{"&Password...", 0, 0, {{"&Settings", ID_OPTIONS_SETTINGS}, {"&Change User", ID_OPTIONS_CHANGE_USER}}},
-       {"Additional Settings", 32912},
-       {nullptr, 0, MF_SEPARATOR},
-       {"&Setup", 32928},
-       {"&Observation refresh rate", 32929}}},
-     {"&?",
-      0,
-      0,
-      {{"&Manual", 0, 0, {{"Profibus - 8X03/8X05", 32947}, {"Modbus - 8X07/8X11", 32948}}},
-       {"&Program Info...", ID_APP_ABOUT}}}}};
-const plat::MenuTemplateRegistration kRegisterMainMenu(kMainMenu);
-
-constexpr UINT kIndicators[] = {ID_SEPARATOR, ID_INDICATOR_WINDOW_KIND, ID_INDICATOR_APPLICATION_MODE,
-                                ID_INDICATOR_USER_RIGHTS};
-constexpr int kModePaneWidth[CMainFrame::kModeBoxCount] = {150, 230, 200};
-constexpr UINT kModeLabel[CMainFrame::kModeBoxCount] = {0, IDS_APPLICATION_MODE, IDS_USER_RIGHTS};
-
-constexpr const char* kEntryStartDialog = "Start Dialog";
-constexpr const char* kEntryComRetry = "COM Retry";
-
-CString Load(UINT id) {
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
-}  // namespace
-
 IMPLEMENT_DYNCREATE(CMainFrame, CFrameWnd)
 
 BEGIN_MESSAGE_MAP(CMainFrame, CFrameWnd)
 ON_WM_CREATE()
+ON_WM_CLOSE()
 ON_WM_DESTROY()
+ON_WM_ACTIVATEAPP()
+ON_MESSAGE(WM_MAIN_WAIT_CURSOR, OnWaitCursor)
+ON_COMMAND(ui::ID_SHOW_MODUL_DATA_MENU, OnShowModulDataMenu)
+ON_COMMAND(ui::ID_RETURN_TO_MAIN_MENU, OnReturnToMainMenu)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_5V_BASE, OnUpdatePower5VBase)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_12V_BASE, OnUpdatePower12VBase)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_5V_EXT, OnUpdatePower5VExt)
+ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_12V_EXT, OnUpdatePower12VExt)
+ON_UPDATE_COMMAND_UI_RANGE(59137, 59139, OnUpdateLockIndicator)
+ON_COMMAND(32818, OnMemoryViewer)
+ON_UPDATE_COMMAND_UI(32818, OnUpdateMemoryViewer)
 ON_MESSAGE(WM_MAIN_SET_MODUL_STATE, OnSetModulState)
 ON_MESSAGE(WM_MAIN_ASSIGN_PROTOTYPE, OnAssignPrototype)
 ON_MESSAGE(WM_MAIN_OBJECT_REMOVED, OnObjectRemoved)
@@ -155,12 +93,6 @@ ON_COMMAND(ID_OPTIONS_CHANGE_USER, OnOptionsChangeUser)
 ON_UPDATE_COMMAND_UI(ID_OPTIONS_CHANGE_USER, OnUpdateOptionsChangeUser)
 END_MESSAGE_MAP()
 
-CMainFrame::CMainFrame() = default;
-
-void ui::RegisterMainWindow() {
-    app::SetMainWindowClasses({RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CQelRemoteDTMView), IDR_MAINFRAME});
-}
-
 void CMainFrame::InvalidateUserArea() {
     CQelRemoteDTMView* list = GetRightPane();
     if (list == nullptr) return;
@@ -169,75 +101,6 @@ void CMainFrame::InvalidateUserArea() {
     area.right = area.left + area.Width() / 3;
     area.bottom = area.top + area.Height() / 8;
     list->InvalidateRect(&area);
-}
-
-CMainFrame::~CMainFrame() = default;
-
-int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
-    if (CFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
-    if (!m_wndStatusBar.Create(this) || !m_wndStatusBar.SetIndicators(kIndicators, int(std::size(kIndicators)))) {
-        return -1;
-    }
-    for (int box = 0; box < kModeBoxCount; ++box) {
-        m_wndStatusBar.SetPaneInfo(box + 1, kIndicators[box + 1], SBPS_NORMAL, kModePaneWidth[box]);
-    }
-
-    if (CQelRemoteDTMApp* app = GetApp()) {
-        const int startDialog = app->GetProfileInt(kSectionApplicationMode, kEntryStartDialog, 1);
-        m_bShowStartDialog = startDialog & 0x0001;
-        m_bStartDialogBit15 = (startDialog & 0x8000) != 0 ? 1 : 0;
-        m_pComm = std::make_unique<comm::CMainFrameComm>(*this, app->GetComm());
-        m_pComm->SetComRetry(
-            app->GetProfileInt(kSectionComConfiguration, kEntryComRetry, comm::CMainFrameComm::kDefaultComRetry));
-        m_pOnline = std::make_unique<comm::COnlineComm>(*m_pComm, *this, *this);
-        m_pPreviousFwProvider = model::g_fwVersionProvider.Install(this);
-    }
-    m_pPreviousNotify = model::g_mainWindowNotify.Install(this);
-    m_bNotifyInstalled = TRUE;
-    return 0;
-}
-
-BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
-    if (!m_wndSplitter.CreateStatic(this, 1, 2)) return FALSE;
-    if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CLeftView), CSize(200, 100), pContext) ||
-        !m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CQelRemoteDTMView), CSize(100, 100), pContext)) {
-        m_wndSplitter.DestroyWindow();
-        return FALSE;
-    }
-    return TRUE;
-}
-
-void CMainFrame::OnDestroy() {
-    if (CQelRemoteDTMApp* app = GetApp()) {
-        app->WriteProfileInt(kSectionApplicationMode, kEntryStartDialog,
-                             m_bStartDialogBit15 * 0x8000 + m_bShowStartDialog);
-        if (m_pComm != nullptr &&
-            app->GetProfileInt(kSectionComConfiguration, kEntryComRetry, comm::CMainFrameComm::kDefaultComRetry) !=
-                m_pComm->GetComRetry()) {
-            app->WriteProfileInt(kSectionComConfiguration, kEntryComRetry, m_pComm->GetComRetry());
-        }
-    }
-    if (m_pOnline != nullptr) {
-        model::g_fwVersionProvider.Install(m_pPreviousFwProvider);
-        for (UINT id : {comm::kTimerSearch, comm::kTimerStatus, comm::kTimerTypeIds, comm::kTimerRedundancy,
-                        comm::kTimerLoadAll, comm::kTimerEmptySlots}) {
-            CWnd::KillTimer(id);
-        }
-    }
-    if (m_bNotifyInstalled) {
-        model::g_mainWindowNotify.Install(m_pPreviousNotify);
-        m_bNotifyInstalled = FALSE;
-    }
-    TraceMessage(6, nullptr, 0, "--> CMainFrame::OnDestroy\r\n");
-    if (CQelRemoteDTMApp* app = GetApp()) app->SetExiting();
-    CFrameWnd::OnDestroy();
-}
-
-void CMainFrame::ActivateFrame(int nCmdShow) {
-    // Under a frame the window stays minimised until the frame starts an application.
-    CQelRemoteDTMApp* app = GetApp();
-    if (app != nullptr && !app->IsStandalone() && app->IsStartPending()) nCmdShow = SW_MINIMIZE;
-    CFrameWnd::ActivateFrame(nCmdShow);
 }
 
 CQelRemoteDTMView* CMainFrame::GetRightPane() const {
@@ -267,35 +130,6 @@ int CMainFrame::UpdateViews(int flags) {
         if (tree == nullptr || !tree->SelectFirstStation()) return 0;
     }
     return 1;
-}
-
-CString CMainFrame::GetModeText(ModeBox box) const {
-    const CQelRemoteDTMApp* app = GetApp();
-    switch (box) {
-        case kWindowKindBox:
-            if (app != nullptr && (app->GetApplicationMode() & kAppModeModulData) != 0) {
-                const CString text = Load(IDS_MODUL_DATA_WINDOW);
-                return text.Left(text.GetLength() - 1);
-            }
-            return Load(IDS_MAIN_WINDOW);
-        case kApplicationModeBox:
-            return Load(app == nullptr || app->IsRunswapEnabled() ? IDS_WITH_RUNSWAP : IDS_WITHOUT_RUNSWAP);
-        case kUserRightsBox:
-            if (app != nullptr && !app->IsStandalone()) return "DTM";
-            return app::AccessLevelName(app != nullptr ? app->GetAccessLevel() : app::kLevelMonitor);
-        default:
-            return CString();
-    }
-}
-
-void CMainFrame::UpdateModeDisplay() {
-    if (m_wndStatusBar.m_hWnd == nullptr) return;
-    for (int box = 0; box < kModeBoxCount; ++box) {
-        CString text;
-        if (kModeLabel[box] != 0) text = Load(kModeLabel[box]) + ": ";
-        text += GetModeText(ModeBox(box));
-        m_wndStatusBar.SetPaneText(box + 1, text);
-    }
 }
 
 void CMainFrame::ObjectDeleting(CObject* object) {

@@ -1,28 +1,35 @@
 #pragma once
 // CMainFrame: the main window of StationDtm. A splitter holds the tree view CLeftView (left
-// pane, row 0 column 0) and the list view CQelRemoteDTMView (right pane, row 0 column 1); the
-// main menu (resource 128) carries the program's commands, and the status bar shows the mode
-// display: the window kind, the application mode (Runswap) and the user's rights.
+// pane, row 0 column 0) and the list view CQelRemoteDTMView (right pane, row 0 column 1). The
+// toolbar (resource 128) carries the info bar: the window mode in a green box, the application
+// mode (Runswap) and the user's rights in two yellow boxes behind their labels. The status bar
+// has 17 panes; four of them show the power budget of the active station (limit and load of the
+// 5 V and 12 V rails of the base station and of the extension box), blue up to 90 % of the
+// limit and red above. The main menu (128) and the module-data menu (127) are cut down to the
+// mode once (ui/MainMenus.h) and switched by 32891 and 32790.
 //
 // The station model reaches the main window through model::IMainWindowNotify, which the frame
 // installs while its window exists, and through the window messages below:
+//   WM_USER+3  cancel the running transfer: the progress dialog's Cancel is pressed, or without
+//              one the code in wParam is kept.
 //   WM_USER+5  (wParam a state, lParam a module or 0): CModulList::SetStateAll of the active
 //              station; 0 without one.
 //   WM_USER+7  (lParam a module): the document's prototype of the module's class takes the
 //              module's values (CModulList::AssignToSameClass).
-//   WM_USER+9  (wParam 1, lParam a module or station about to be deleted): the views drop it,
-//              result 1 for a module, for a station 1 when it was online; (wParam 0, lParam a
-//              module or station that changed): the views are updated, result 0; lParam 0: -1.
+//   WM_USER+9  (wParam 1, lParam a module or station about to be deleted): the views drop a
+//              module (result 1); a station is taken off the online list when it is online
+//              (result 1, else 0); other wParam: the views are updated, result 0; lParam 0: -1.
+//   WM_USER+12 wait cursor: wParam 1 begins, 2 restores, anything else ends it; result 1.
 //
 // The communication half (comm::CMainFrameComm: the transfer buffer, the service-bus transfer
 // and the transfer messages WM_USER+4, +6, +8 and +10) is reached through GetComm; the frame
 // forwards those messages to it and serves its comm::ICommHost from the application and the
-// document. It reads "COM Retry" (section "COM-Configuration", default 3) when it is created and
-// writes it back when it is destroyed.
+// document. It reads "COM Retry" (section "COM-Configuration", default 3) and "Sign" (section
+// "Application Mode", default 9) when it is constructed and writes them back when it closes.
 //
 // The frame reads bit 0 of "Start Dialog" (section "Application Mode", default 1) when it is
 // created: whether start-up shows the start-up dialog; bit 15 is kept. Its destruction writes
-// the value back and sets the application's exiting flag.
+// bits 0 and 15 back (the others are dropped) and sets the application's exiting flag.
 
 #include <memory>
 
@@ -31,8 +38,11 @@
 #include "comm/Online.h"
 #include "model/ModulList.h"
 #include "model/ModulListNotify.h"
+#include "platform/ui/ButtonCtrl.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/ItemListCtrls.h"
 #include "platform/ui/View.h"
+#include "ui/MainMenus.h"
 
 class CLeftView;
 class CModul;
@@ -43,6 +53,7 @@ class CTransferProgressDlg;
 
 // Messages the model and the dialogs send to the main window.
 constexpr UINT WM_MAIN_SET_MODUL_STATE = WM_USER + 5;
+constexpr UINT WM_MAIN_WAIT_CURSOR = WM_USER + 12;
 constexpr UINT WM_MAIN_ASSIGN_PROTOTYPE = WM_USER + 7;
 constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
 
@@ -53,10 +64,14 @@ constexpr UINT ID_OPTIONS_CHANGE_USER = 32853;
 constexpr UINT ID_OPTIONS_COM_SETUP = 32928;  // "&Setup": the COM-port dialog
 // Sent by the transfers before they report a failure: the running transfer run ends.
 constexpr UINT WM_MAIN_CANCEL_RUN = WM_USER + 3;
-// The status bar's mode display panes.
-constexpr UINT ID_INDICATOR_WINDOW_KIND = 32935;
-constexpr UINT ID_INDICATOR_APPLICATION_MODE = 32932;
-constexpr UINT ID_INDICATOR_USER_RIGHTS = 32934;
+// Indicators of the status bar: the power panes and the file name pane.
+constexpr UINT ID_INDICATOR_POWER_5V_BASE = 59146;
+constexpr UINT ID_INDICATOR_POWER_12V_BASE = 59147;
+constexpr UINT ID_INDICATOR_POWER_5V_EXT = 59150;
+constexpr UINT ID_INDICATOR_POWER_12V_EXT = 59151;
+constexpr UINT ID_INDICATOR_FILE_LABEL = 59142;
+constexpr UINT ID_INDICATOR_FILE_NAME = 59143;
+constexpr UINT ID_INDICATOR_59144 = 59144;
 
 // UpdateViews flag: expand the tree's root and select and expand the first station.
 constexpr int kUpdateViewsSelectFirstStation = 0x8000;
@@ -64,7 +79,41 @@ constexpr int kUpdateViewsSelectFirstStation = 0x8000;
 namespace ui {
 // Registers the main frame and its list view as the application's main window classes.
 void RegisterMainWindow();
+
+// What a power pane shows: "%.1fW / %.1fW" of limit and load, blue while the load is at most
+// 90 % of the limit, red above.
+struct PowerText {
+    CString text;
+    COLORREF color = 0;
+};
+PowerText FormatPower(float limit, float load);
 }  // namespace ui
+
+// A box of the info bar: one item, drawn as its text centred on its fill colour.
+class CInfoListBox : public CListBox {
+public:
+    CString m_strText;
+    COLORREF m_crFill = 0;
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+    void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
+};
+
+// The toolbar with the info bar's two labels and three boxes.
+class CInfoToolBar : public CToolBar {
+public:
+    CStatic m_wndLabel[2];
+    CInfoListBox m_wndBox[3];
+};
+
+// The status bar with the four owner-drawn power panes (4, 6, 9 and 11).
+class CPowerStatusBar : public CStatusBar {
+public:
+    static constexpr int kPowerPanes[4] = {4, 6, 9, 11};
+    CString m_strPane[4];
+    COLORREF m_crBack = RGB(192, 192, 192);
+    COLORREF m_crText[4] = {0, 0, 0, 0};
+    void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
+};
 
 class CMainFrame : public CFrameWnd,
                    public app::IMainWindow,
@@ -98,10 +147,29 @@ public:
     // Updates all views of the document; with kUpdateViewsSelectFirstStation the tree then
     // selects its first station (0 when there is none).
     int UpdateViews(int flags) override;
-    // Refills the mode display from the application's state.
+    // Refills the three boxes of the info bar from the application's state.
     void UpdateModeDisplay() override;
-    // The text a box of the mode display shows.
+    // The text a box of the info bar shows.
     CString GetModeText(ModeBox box) const;
+    // Cuts both menus down to the application's mode; only the first call does something.
+    void TailorMenus();
+    CMenu* GetMainMenu() const { return m_pMainMenu.get(); }
+    CMenu* GetModulDataMenu() const { return m_pModulDataMenu.get(); }
+    // Whether the HIMA CSV converter can be created (none is known on this system).
+    BOOL IsHimaConverterInstalled() const { return FALSE; }
+    // 32891: the module-data menu; 32790: back to the main menu.
+    afx_msg void OnShowModulDataMenu();
+    afx_msg void OnReturnToMainMenu();
+
+    // A message box with the string-table text textId (its %1 and %2 replaced by the numbers,
+    // "%u") and caption captionId (0: "! Attention !"), task-modal, without an owner.
+    static int ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId = 0, UINT arg1 = 0, UINT arg2 = 0);
+    // The data section the value polling reads next: 105 to 108 in turn (106 goes to 105 again
+    // before firmware 6).
+    int GetObservationSection(BOOL next);
+    // "Sign": the separator of the station text files, changed through this address.
+    int* GetSeparator() { return &m_nSeparator; }
+    int GetComRetry() const { return m_nComRetry; }
 
     // The start-up dialog's flag: show the dialog when the program starts.
     int* GetShowStartDialogFlag() override { return &m_bShowStartDialog; }
@@ -156,12 +224,25 @@ public:
     void ObjectDeleting(CObject* object) override;
     void ModulChanged(CModul* modul) override;
 
-    CStatusBar m_wndStatusBar;
+    CPowerStatusBar m_wndStatusBar;
+    CInfoToolBar m_wndToolBar;
+
+    // The power panes' update handlers.
+    afx_msg void OnUpdatePower5VBase(CCmdUI* pCmdUI);
+    afx_msg void OnUpdatePower12VBase(CCmdUI* pCmdUI);
+    afx_msg void OnUpdatePower5VExt(CCmdUI* pCmdUI);
+    afx_msg void OnUpdatePower12VExt(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateLockIndicator(CCmdUI* pCmdUI);
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
 protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnClose();
     afx_msg void OnDestroy();
+    afx_msg void OnActivateApp(BOOL bActive, DWORD dwThreadID);
+    afx_msg LRESULT OnWaitCursor(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnSetModulState(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAssignPrototype(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnObjectRemoved(WPARAM wParam, LPARAM lParam);
@@ -188,9 +269,23 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    BOOL CreateInfoBar();
+    // "COM Retry" and "Sign" are written back when they changed.
+    void WriteBackSettings();
+    void UpdatePowerPane(CCmdUI* pCmdUI, int pane, bool extension, bool rail12V);
+
     CSplitterWnd m_wndSplitter;
     int m_bShowStartDialog = 1;
     int m_bStartDialogBit15 = 0;
+    int m_bConverting = 0;
+    int m_bFirstActivation = 1;
+    int m_bInHelp = 0;
+    int m_nComRetry = 3;
+    int m_nSeparator = 9;
+    int m_nObservationSection = 105;
+    BOOL m_bMenusTailored = FALSE;
+    std::unique_ptr<CMenu> m_pMainMenu;
+    std::unique_ptr<CMenu> m_pModulDataMenu;
     model::IMainWindowNotify* m_pPreviousNotify = nullptr;
     BOOL m_bNotifyInstalled = FALSE;
     std::unique_ptr<comm::CMainFrameComm> m_pComm;

@@ -246,6 +246,7 @@ TEST_F(SettingsTest, ViewWriteBackWritesOnlyItsKeys) {
     settings.m_nSpez[2] = 9;
     settings.m_nDumpPrio = 0;  // read by the view, not written back
     settings.m_nRunswapGroupValue = 5;
+    settings.m_byDpCfgImpuls32 = 0xAB;
     settings.m_comParam.m_nBaud = 1200;  // written only at exit
     EXPECT_TRUE(settings.WriteBackViewSettings(profile));
 
@@ -253,7 +254,8 @@ TEST_F(SettingsTest, ViewWriteBackWritesOnlyItsKeys) {
     EXPECT_EQ(profile.GetProfileInt("Application Mode", "App.-Modes", -1), 0x80);
     EXPECT_EQ(profile.GetProfileInt("Special", "Spez3", -1), 9);
     EXPECT_EQ(profile.GetProfileInt("Application Mode", "DumpPrio", -1), -1);
-    EXPECT_EQ(profile.GetProfileInt("Application Mode", "Runswap Group Value", -1), -1);
+    EXPECT_EQ(profile.GetProfileInt("Application Mode", "Runswap Group Value", -1), 5);
+    EXPECT_EQ(profile.GetProfileString("Special", "Dp-Cfg Impuls32", ""), "ab") << "lower-case hexadecimal";
     EXPECT_EQ(profile.GetProfileInt("COM-Configuration", "Baud Rate", -1), -1);
     EXPECT_EQ(profile.GetProfileInt("Special", "Spez1", -1), -1);
 }

@@ -40,6 +40,10 @@
 #include "platform/gdi/DrawBackend.h"
 #include "platform/gdi/GdiObjects.h"
 
+// The handle of a device context, as owner-draw notifications carry it (CDC::FromHandle).
+struct HDC__;
+typedef HDC__* HDC;
+
 class CDC {
 public:
     CDC();  // without a device: draws nothing, measures nothing
@@ -51,6 +55,9 @@ public:
     // Puts the context on another device (or none) and resets its state.
     void SetBackend(plat::IDrawBackend* backend);
     plat::IDrawBackend* GetBackend() const { return backend_; }
+    // The context as a handle, and back; a handle is valid while its context lives.
+    HDC GetSafeHdc() const { return reinterpret_cast<HDC>(const_cast<CDC*>(this)); }
+    static CDC* FromHandle(HDC hDC) { return reinterpret_cast<CDC*>(hDC); }
 
     // ---- device and print job ----
     // True on a printer or page device; the owner may set it for a preview drawn on a screen.

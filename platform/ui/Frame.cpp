@@ -4,10 +4,13 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/QPainterBackend.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/View.h"
@@ -29,8 +32,53 @@ public:
         UINT style = TBBS_BUTTON;
         QAction* action = nullptr;
         QWidget* gap = nullptr;
+        int width = 0;  // of a room (SetButtonInfo with TBBS_SEPARATOR)
     };
     std::vector<Item> items;
+
+    static constexpr int kButtonWidth = 23;
+    static constexpr int kSeparatorWidth = 8;
+    // The item's rectangle from the left edge (CToolBar::GetItemRect).
+    QRect LogicalRect(size_t index) const {
+        int x = 0;
+        for (size_t i = 0; i < index && i < items.size(); ++i) x += Width(items[i]);
+        return index < items.size() ? QRect(x, 0, Width(items[index]), CToolBar::kToolBarItemHeight) : QRect();
+    }
+    static int Width(const Item& item) {
+        if (item.gap != nullptr) return item.width;
+        return (item.style & TBBS_SEPARATOR) ? kSeparatorWidth : kButtonWidth;
+    }
+};
+
+// A status bar pane; an owner-drawn one is drawn by the status bar object's DrawItem.
+class PaneLabel : public QLabel {
+public:
+    PaneLabel(QWidget* parent, HWND bar) : QLabel(parent), bar_(bar) {}
+    bool ownerDraw = false;
+    bool enabled = true;
+    int index = 0;
+
+protected:
+    void paintEvent(QPaintEvent* e) override {
+        QLabel::paintEvent(e);
+        auto* owner = dynamic_cast<CStatusBar*>(CWnd::FromHandle(bar_));
+        if (!ownerDraw || !enabled || owner == nullptr) return;
+        QPainter painter(this);
+        QPainterBackend backend(painter, CapsOfDevice(*this));
+        CDC dc(backend);
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_STATUSBAR;
+        dis.CtlID = UINT(owner->GetDlgCtrlID());
+        dis.itemID = UINT(index);
+        dis.hwndItem = bar_;
+        dis.hDC = dc.GetSafeHdc();
+        const QRect r = contentsRect();
+        dis.rcItem = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        owner->DrawItem(&dis);
+    }
+
+private:
+    HWND bar_;
 };
 
 struct Pane {
@@ -39,7 +87,7 @@ struct Pane {
     int width = 0;
     bool enabled = true;
     CString text;
-    QLabel* label = nullptr;
+    PaneLabel* label = nullptr;
 };
 
 class StatusBarWidget : public QStatusBar {
@@ -47,7 +95,12 @@ public:
     using QStatusBar::QStatusBar;
     std::vector<Pane> panes;
 
-    void Show(Pane& p) { p.label->setText(p.enabled ? ToQ(p.text) : QString()); }
+    void Show(Pane& p) {
+        p.label->enabled = p.enabled;
+        p.label->ownerDraw = (p.style & SBPS_OWNERDRAW) != 0;
+        p.label->setText(p.enabled && !p.label->ownerDraw ? ToQ(p.text) : QString());
+        p.label->update();
+    }
 };
 
 class SplitterWidget : public QSplitter {
@@ -367,7 +420,13 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
             item.action = bar->addSeparator();
         } else {
             const QString text = plat::StripMnemonic(plat::ToQ(b.text ? b.text : ""));
-            item.action = b.iconFile ? bar->addAction(QIcon(plat::ToQ(b.iconFile)), text) : bar->addAction(text);
+            if (b.image != nullptr) {
+                const QImage picture(reinterpret_cast<const uchar*>(b.image), 16, 16, 16 * 4, QImage::Format_ARGB32);
+                item.action = bar->addAction(QIcon(QPixmap::fromImage(picture.copy())), text);
+                bar->setIconSize(QSize(16, 16));
+            } else {
+                item.action = b.iconFile ? bar->addAction(QIcon(plat::ToQ(b.iconFile)), text) : bar->addAction(text);
+            }
             const UINT id = b.id;
             QObject::connect(item.action, &QAction::triggered, bar, [self, id] {
                 if (CWnd* w = CWnd::FromHandle(self)) ::SendMessage(plat::CommandTarget(w), WM_COMMAND, id, 0);
@@ -434,7 +493,8 @@ void CToolBar::SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage) {
     item.style = nStyle;
     if (nStyle & TBBS_SEPARATOR) {
         auto* gap = new QWidget(bar);
-        gap->setFixedWidth(std::max(iImage, 0));
+        item.width = std::max(iImage, 0);
+        gap->setFixedSize(item.width, CToolBar::kToolBarItemHeight);
         QAction* gapAction = bar->insertWidget(item.action, gap);
         bar->removeAction(item.action);
         item.action = gapAction;
@@ -447,10 +507,24 @@ void CToolBar::GetItemRect(int nIndex, LPRECT lpRect) const {
     *lpRect = RECT{0, 0, 0, 0};
     auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
     if (bar == nullptr || nIndex < 0 || nIndex >= int(bar->items.size())) return;
-    QWidget* w = bar->widgetForAction(bar->items[size_t(nIndex)].action);
-    if (w == nullptr) return;
-    const QRect r = w->geometry();
+    const QRect r = bar->LogicalRect(size_t(nIndex));
     *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void CToolBar::OnChildCreated(CWnd* pChild) {
+    auto* bar = plat::WidgetAs<plat::ToolBarWidget>(m_hWnd);
+    WindowRec* child = FindWindowRec(pChild->m_hWnd);
+    if (bar == nullptr || child == nullptr || !child->widget) return;
+    // The child moves into the room its rectangle starts in, where the bar's layout keeps it.
+    const QRect r = child->widget->geometry();
+    for (size_t i = 0; i < bar->items.size(); ++i) {
+        const QRect room = bar->LogicalRect(i);
+        if (bar->items[i].gap == nullptr || r.left() < room.left() || r.left() >= room.right() + 1) continue;
+        child->widget->setParent(bar->items[i].gap);
+        child->widget->setGeometry(r.left() - room.left(), r.top(), r.width(), r.height());
+        if (child->style & WS_VISIBLE) child->widget->show();
+        return;
+    }
 }
 
 void CToolBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
@@ -499,7 +573,8 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
     for (int i = 0; i < nIDCount && lpIDArray != nullptr; ++i) {
         plat::Pane p;
         p.id = lpIDArray[i];
-        p.label = new QLabel(bar);
+        p.label = new plat::PaneLabel(bar, m_hWnd);
+        p.label->index = i;
         if (p.id == ID_SEPARATOR) {
             p.style = SBPS_NOBORDERS | SBPS_STRETCH;
         } else {
@@ -547,6 +622,7 @@ void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
     p.label->setFrameStyle((nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame
                                                      : ((nStyle & SBPS_POPOUT) ? QFrame::Panel | QFrame::Raised
                                                                                : QFrame::Panel | QFrame::Sunken));
+    bar->Show(p);
 }
 
 void CStatusBar::GetPaneInfo(int nIndex, UINT& nID, UINT& nStyle, int& cxWidth) const {
@@ -609,6 +685,13 @@ void CStatusBar::GetItemRect(int nIndex, LPRECT lpRect) const {
     const QRect r = bar->panes[size_t(nIndex)].label->geometry();
     *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
+
+BOOL CStatusBar::IsPaneEnabled(int nIndex) const {
+    auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);
+    return (bar && nIndex >= 0 && nIndex < int(bar->panes.size()) && bar->panes[size_t(nIndex)].enabled) ? TRUE : FALSE;
+}
+
+void CStatusBar::DrawItem(LPDRAWITEMSTRUCT) {}
 
 void CStatusBar::OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) {
     auto* bar = plat::WidgetAs<plat::StatusBarWidget>(m_hWnd);

@@ -8,6 +8,7 @@
 // CWinApp::OnIdle) makes the toolbars and status bars ask the update handlers; popups of the
 // menu bar ask them when they open.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,13 +40,15 @@ constexpr UINT SBPS_NOBORDERS = 0x0100;
 constexpr UINT SBPS_POPOUT = 0x0200;
 constexpr UINT SBPS_DISABLED = 0x0400;
 constexpr UINT SBPS_STRETCH = 0x0800;
+constexpr UINT SBPS_OWNERDRAW = 0x1000;  // the status bar's DrawItem draws the pane
 
 namespace plat {
 
 struct ToolBarButton {
-    UINT id = 0;                     // 0: a separator
-    const char* text = nullptr;      // shown when there is no icon; also the tooltip
-    const char* iconFile = nullptr;  // picture file of the button, optional
+    UINT id = 0;                           // 0: a separator
+    const char* text = nullptr;            // shown when there is no icon; also the tooltip
+    const char* iconFile = nullptr;        // picture file of the button, optional
+    const std::uint32_t* image = nullptr;  // or its 16 x 16 pixels, 0xAARRGGBB row by row
 };
 
 struct ToolBarTemplate {
@@ -143,9 +146,13 @@ public:
     int CommandToIndex(UINT nIDFind) const;
     UINT GetButtonStyle(int nIndex) const;
     void SetButtonStyle(int nIndex, UINT nStyle);
-    // TBBS_SEPARATOR with iImage as the width in pixels makes room for a child window.
+    // TBBS_SEPARATOR with iImage as the width in pixels makes room for a child window: a child
+    // created on the toolbar whose left edge lies in that room's item rectangle sits there.
     void SetButtonInfo(int nIndex, UINT nID, UINT nStyle, int iImage);
+    // Item rectangles lie side by side from the left: buttons 23 pixels wide, separators 8,
+    // rooms their width; all kToolBarItemHeight high.
     void GetItemRect(int nIndex, LPRECT lpRect) const;
+    static constexpr int kToolBarItemHeight = 22;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
 
     static constexpr DWORD CBRS_ALIGN_TOP_DEFAULT = CBRS_TOP;
@@ -154,6 +161,7 @@ protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     plat::WindowKind KindOfWindow() const override;
     QWidget* ChildParentWidget(const CREATESTRUCT& childCs) override;
+    void OnChildCreated(CWnd* pChild) override;
 };
 
 class CStatusBar : public CControlBar {
@@ -176,7 +184,12 @@ public:
     UINT GetItemID(int nIndex) const;
     int GetCount() const;
     void GetItemRect(int nIndex, LPRECT lpRect) const;
+    // Whether the pane is enabled (its update handler's Enable); a disabled pane shows nothing.
+    BOOL IsPaneEnabled(int nIndex) const;
     void OnUpdateCmdUI(CFrameWnd* pTarget, BOOL bDisableIfNoHndler) override;
+    // Draws an SBPS_OWNERDRAW pane (itemID: its index; rcItem: its inside) whenever it is
+    // painted while enabled.
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/QPainterBackend.h"
 #include "platform/ui/Internal.h"
 
 namespace plat {
@@ -62,6 +64,41 @@ public:
                               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, parts[i]);
         }
         painter->restore();
+    }
+};
+
+// Items of an owner-drawn list box: the list box object draws them (CListBox::DrawItem) on a
+// device context over the view's painter, and says how tall they are (MeasureItem).
+class OwnerDrawDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        auto* box = dynamic_cast<CListBox*>(CWnd::FromHandle(HwndOf(qobject_cast<const QWidget*>(parent()))));
+        if (box == nullptr) return;
+        painter->save();
+        QPainterBackend backend(*painter, CapsOfDevice(*painter->device()));
+        CDC dc(backend);
+        DRAWITEMSTRUCT dis;
+        dis.CtlType = ODT_LISTBOX;
+        dis.CtlID = UINT(box->GetDlgCtrlID());
+        dis.itemID = UINT(index.row());
+        dis.itemState = (option.state & QStyle::State_Selected) ? ODS_SELECTED : 0;
+        dis.hwndItem = box->m_hWnd;
+        dis.hDC = dc.GetSafeHdc();
+        const QRect r = option.rect;
+        dis.rcItem = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+        dis.itemData = ULONG_PTR(index.data(Qt::UserRole).toULongLong());
+        box->DrawItem(&dis);
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        auto* box = dynamic_cast<CListBox*>(CWnd::FromHandle(HwndOf(qobject_cast<const QWidget*>(parent()))));
+        MEASUREITEMSTRUCT mis;
+        mis.CtlType = ODT_LISTBOX;
+        mis.itemID = UINT(index.row());
+        mis.itemHeight = UINT(option.fontMetrics.height() + 2);
+        if (box != nullptr) box->MeasureItem(&mis);
+        return QSize(int(mis.itemWidth), int(mis.itemHeight));
     }
 };
 
@@ -295,6 +332,11 @@ bool SetComboBoxText(WindowRec& rec, const QString& text) {
 QWidget* CreateListBox(const CREATESTRUCT& cs, QWidget* parent) {
     const DWORD style = DWORD(cs.style);
     auto* l = new ListBoxWidget(parent);
+    if (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) {
+        l->setItemDelegate(new OwnerDrawDelegate(l));
+        l->setUniformItemSizes(false);
+    }
+    if (style & LBS_DISABLENOSCROLL) l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     if (style & LBS_EXTENDEDSEL) l->setSelectionMode(QAbstractItemView::ExtendedSelection);
     else if (style & LBS_MULTIPLESEL) l->setSelectionMode(QAbstractItemView::MultiSelection);
     else l->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -481,3 +523,7 @@ int CListBox::SetTopIndex(int nIndex) {
     l->scrollToItem(l->item(nIndex), QAbstractItemView::PositionAtTop);
     return 0;
 }
+
+void CListBox::DrawItem(LPDRAWITEMSTRUCT) {}
+
+void CListBox::MeasureItem(LPMEASUREITEMSTRUCT) {}

@@ -64,6 +64,11 @@ public:
     int GetSel(int nIndex) const;
     int GetTopIndex() const;
     int SetTopIndex(int nIndex);
+
+    // Owner-drawn list boxes (LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE): each item is drawn by
+    // DrawItem when it is painted; MeasureItem may change the proposed height (one text line).
+    virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+    virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 };
 
 namespace plat {

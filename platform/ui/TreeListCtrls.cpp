@@ -2,11 +2,16 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <set>
 #include <unordered_map>
 
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Internal.h"
 
 namespace plat {
@@ -102,6 +107,7 @@ public:
     explicit ListWidget(DWORD style, QWidget* parent) : QTreeWidget(parent) {
         setRootIsDecorated(false);
         setUniformRowHeights(true);
+        setVerticalScrollMode(ScrollPerItem);
         setColumnCount(0);
         setSelectionMode((style & LVS_SINGLESEL) ? SingleSelection : ExtendedSelection);
         header()->setSectionsClickable(true);
@@ -150,8 +156,46 @@ public:
         selected = now;
     }
 
+    // Draws the row's pictures again: the state picture, then the small list's picture.
+    void RefreshIcon(QTreeWidgetItem* item) {
+        const CImageList* small = images[LVSIL_SMALL];
+        const CImageList* state = images[LVSIL_STATE];
+        const int stateIndex = int(item->data(0, kStateRole).toUInt() >> 12);
+        const int image = item->data(0, kImageRole).toInt();
+        const int w = (small ? small->Width() : 0) + (state ? state->Width() : 0);
+        const int h = std::max(small ? small->Height() : 0, state ? state->Height() : 0);
+        if (w == 0 || h == 0) {
+            item->setIcon(0, QIcon());
+            return;
+        }
+        QPixmap pixmap(w, h);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        int x = 0;
+        const auto draw = [&](const CImageList* list, int index) {
+            if (list == nullptr) return;
+            const auto& pixels = list->Pixels(index);
+            if (!pixels.empty()) {
+                const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), list->Width(), list->Height(),
+                                     list->Width() * 4, QImage::Format_ARGB32);
+                painter.drawImage(x, 0, picture);
+            }
+            x += list->Width();
+        };
+        if (stateIndex > 0) draw(state, stateIndex - 1);
+        else if (state != nullptr) x += state->Width();
+        draw(small, image);
+        painter.end();
+        item->setIcon(0, QIcon(pixmap));
+        setIconSize(QSize(w, h));
+    }
+    void RefreshIcons() {
+        for (int i = 0; i < topLevelItemCount(); ++i) RefreshIcon(topLevelItem(i));
+    }
+
     std::set<QTreeWidgetItem*> selected;
     DWORD extendedStyle = 0;
+    CImageList* images[3] = {nullptr, nullptr, nullptr};
 };
 
 }  // namespace
@@ -520,6 +564,7 @@ int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage) {
     item->setData(0, plat::kDataRole, QVariant::fromValue<qulonglong>(0));
     item->setData(0, plat::kImageRole, nImage);
     list->insertTopLevelItem(nItem, item);
+    list->RefreshIcon(item);
     return nItem;
 }
 
@@ -620,7 +665,10 @@ BOOL CListCtrl::SetItemState(int nItem, UINT nState, UINT nMask) {
     if (item == nullptr) return FALSE;
     if (nMask & LVIS_SELECTED) item->setSelected((nState & LVIS_SELECTED) != 0);
     if ((nMask & LVIS_FOCUSED) && (nState & LVIS_FOCUSED)) list->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
-    if (nMask & LVIS_STATEIMAGEMASK) item->setData(0, plat::kStateRole, nState & LVIS_STATEIMAGEMASK);
+    if (nMask & LVIS_STATEIMAGEMASK) {
+        item->setData(0, plat::kStateRole, nState & LVIS_STATEIMAGEMASK);
+        list->RefreshIcon(item);
+    }
     return TRUE;
 }
 
@@ -650,4 +698,52 @@ DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
 DWORD CListCtrl::GetExtendedStyle() const {
     plat::ListWidget* list = ListOf(m_hWnd);
     return list ? list->extendedStyle : 0;
+}
+
+CImageList* CListCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
+    plat::ListWidget* list = ListOf(m_hWnd);
+    if (list == nullptr || nImageListType < 0 || nImageListType > LVSIL_STATE) return nullptr;
+    CImageList* old = std::exchange(list->images[nImageListType], pImageList);
+    list->RefreshIcons();
+    return old;
+}
+
+CImageList* CListCtrl::GetImageList(int nImageListType) const {
+    plat::ListWidget* list = ListOf(m_hWnd);
+    return (list && nImageListType >= 0 && nImageListType <= LVSIL_STATE) ? list->images[nImageListType] : nullptr;
+}
+
+BOOL CListCtrl::GetItem(LVITEM* pItem) const {
+    QTreeWidgetItem* item = pItem ? Row(m_hWnd, pItem->iItem) : nullptr;
+    if (item == nullptr) return FALSE;
+    if (pItem->mask & LVIF_IMAGE) pItem->iImage = item->data(0, plat::kImageRole).toInt();
+    if (pItem->mask & LVIF_STATE) pItem->state = GetItemState(pItem->iItem, pItem->stateMask);
+    if (pItem->mask & LVIF_PARAM) pItem->lParam = LPARAM(item->data(0, plat::kDataRole).toULongLong());
+    return TRUE;
+}
+
+int CListCtrl::GetItemImage(int nItem) const {
+    QTreeWidgetItem* item = Row(m_hWnd, nItem);
+    return item ? item->data(0, plat::kImageRole).toInt() : -1;
+}
+
+BOOL CListCtrl::SetItemImage(int nItem, int nImage) {
+    QTreeWidgetItem* item = Row(m_hWnd, nItem);
+    if (item == nullptr) return FALSE;
+    item->setData(0, plat::kImageRole, nImage);
+    ListOf(m_hWnd)->RefreshIcon(item);
+    return TRUE;
+}
+
+int CListCtrl::GetTopIndex() const {
+    plat::ListWidget* list = ListOf(m_hWnd);
+    return list ? list->verticalScrollBar()->value() : 0;
+}
+
+int CListCtrl::GetCountPerPage() const {
+    plat::ListWidget* list = ListOf(m_hWnd);
+    if (list == nullptr) return 1;
+    const int row = list->topLevelItemCount() > 0 ? list->visualItemRect(list->topLevelItem(0)).height() : 0;
+    const int rowHeight = row > 0 ? row : list->fontMetrics().height() + 4;
+    return std::max(1, list->viewport()->height() / rowHeight);
 }

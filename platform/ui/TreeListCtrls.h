@@ -9,6 +9,8 @@
 
 #include "platform/ui/Wnd.h"
 
+class CImageList;
+
 // ---- tree control ----
 
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000)))
@@ -113,7 +115,15 @@ constexpr UINT LVNI_SELECTED = 0x2;
 constexpr UINT LVIS_FOCUSED = 0x1;
 constexpr UINT LVIS_SELECTED = 0x2;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
+constexpr UINT LVIF_TEXT = 0x1;
+constexpr UINT LVIF_IMAGE = 0x2;
+constexpr UINT LVIF_PARAM = 0x4;
 constexpr UINT LVIF_STATE = 0x8;
+constexpr int LVSIL_NORMAL = 0;
+constexpr int LVSIL_SMALL = 1;
+constexpr int LVSIL_STATE = 2;
+constexpr DWORD LVS_EX_SUBITEMIMAGES = 0x2;
+constexpr DWORD LVS_EX_INFOTIP = 0x400;
 constexpr UINT LVFI_PARAM = 0x1;
 constexpr UINT LVFI_STRING = 0x2;
 constexpr UINT LVS_REPORT = 0x1;
@@ -144,6 +154,18 @@ struct NMITEMACTIVATE {
     POINT ptAction{0, 0};
     LPARAM lParam = 0;
     UINT uKeyFlags = 0;
+};
+
+struct LVITEM {
+    UINT mask = 0;
+    int iItem = 0;
+    int iSubItem = 0;
+    UINT state = 0;
+    UINT stateMask = 0;
+    LPTSTR pszText = nullptr;
+    int cchTextMax = 0;
+    int iImage = 0;
+    LPARAM lParam = 0;
 };
 
 struct LVFINDINFO {
@@ -182,6 +204,21 @@ public:
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
     DWORD SetExtendedStyle(DWORD dwNewStyle);
     DWORD GetExtendedStyle() const;
+
+    // Pictures: a row shows the state list's picture (state image index v shows picture v - 1;
+    // 0 none) and then the small list's picture of its image index. The lists stay the
+    // caller's. Answers the list set before.
+    CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+    CImageList* GetImageList(int nImageListType) const;
+    // LVIF_IMAGE, LVIF_STATE and LVIF_PARAM of pItem->iItem.
+    BOOL GetItem(LVITEM* pItem) const;
+    // The row's image index; -1 for a row that does not exist.
+    int GetItemImage(int nItem) const;
+    BOOL SetItemImage(int nItem, int nImage);
+    // The row at the top of the list (the vertical scroll position in rows).
+    int GetTopIndex() const;
+    // How many rows the list shows at once (at least 1).
+    int GetCountPerPage() const;
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;

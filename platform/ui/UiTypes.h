@@ -52,6 +52,36 @@ struct NMHDR {
 };
 typedef NMHDR* LPNMHDR;
 
+// Owner-drawn controls: what to draw (WM_DRAWITEM, DrawItem) and how tall an item is
+// (MeasureItem). hDC is the context to draw on (CDC::FromHandle).
+constexpr UINT ODT_LISTBOX = 2;
+constexpr UINT ODT_STATUSBAR = 100;  // a status bar pane (not a Win32 code)
+constexpr UINT ODA_DRAWENTIRE = 0x1;
+constexpr UINT ODS_SELECTED = 0x1;
+constexpr UINT ODS_DISABLED = 0x4;
+struct HDC__;
+struct DRAWITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemAction = ODA_DRAWENTIRE;
+    UINT itemState = 0;
+    HWND hwndItem = nullptr;
+    HDC__* hDC = nullptr;
+    RECT rcItem{0, 0, 0, 0};
+    ULONG_PTR itemData = 0;
+};
+typedef DRAWITEMSTRUCT* LPDRAWITEMSTRUCT;
+struct MEASUREITEMSTRUCT {
+    UINT CtlType = 0;
+    UINT CtlID = 0;
+    UINT itemID = 0;
+    UINT itemWidth = 0;
+    UINT itemHeight = 0;
+    ULONG_PTR itemData = 0;
+};
+typedef MEASUREITEMSTRUCT* LPMEASUREITEMSTRUCT;
+
 struct NMUPDOWN {
     NMHDR hdr;
     int iPos = 0;    // position before the change
@@ -130,6 +160,8 @@ constexpr UINT SIZE_MINIMIZED = 1;
 constexpr UINT SIZE_MAXIMIZED = 2;
 
 // Scroll codes (low word of wParam of WM_VSCROLL / WM_HSCROLL).
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
 constexpr UINT SB_LINEUP = 0;
 constexpr UINT SB_LINEDOWN = 1;
 constexpr UINT SB_PAGEUP = 2;
@@ -252,6 +284,10 @@ constexpr DWORD CBS_SORT = 0x100;
 constexpr DWORD LBS_NOTIFY = 0x1;
 constexpr DWORD LBS_SORT = 0x2;
 constexpr DWORD LBS_MULTIPLESEL = 0x8;
+constexpr DWORD LBS_OWNERDRAWFIXED = 0x10;     // items drawn by the list box's DrawItem
+constexpr DWORD LBS_OWNERDRAWVARIABLE = 0x20;  // the same, each item as tall as MeasureItem says
+constexpr DWORD LBS_HASSTRINGS = 0x40;
+constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;
 constexpr DWORD LBS_USETABSTOPS = 0x80;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
 constexpr DWORD LBS_EXTENDEDSEL = 0x800;

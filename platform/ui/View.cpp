@@ -1,5 +1,7 @@
 #include "platform/ui/View.h"
 
+#include <algorithm>
+
 #include "platform/ui/Internal.h"
 
 using plat::WindowKind;
@@ -127,3 +129,26 @@ QWidget* CListView::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) 
 }
 
 WindowKind CListView::KindOfWindow() const { return WindowKind::List; }
+
+BEGIN_MESSAGE_MAP(CListView, CView)
+ON_WM_VSCROLL()
+ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+void CListView::OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) { Scroll(SB_VERT, nSBCode, nPos); }
+
+void CListView::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar*) { Scroll(SB_HORZ, nSBCode, nPos); }
+
+void CListView::Scroll(int nBar, UINT nSBCode, UINT nPos) {
+    const int pos = GetScrollPos(nBar);
+    const int page = std::max(1, nBar == SB_VERT ? GetListCtrl().GetCountPerPage() : 10);
+    switch (nSBCode) {
+        case SB_THUMBPOSITION:
+        case SB_THUMBTRACK: SetScrollPos(nBar, int(nPos)); break;
+        case SB_LINEUP: SetScrollPos(nBar, pos - 1); break;
+        case SB_LINEDOWN: SetScrollPos(nBar, pos + 1); break;
+        case SB_PAGEUP: SetScrollPos(nBar, pos - page); break;
+        case SB_PAGEDOWN: SetScrollPos(nBar, pos + page); break;
+        default: break;
+    }
+}

@@ -100,6 +100,11 @@ public:
     CListCtrl& GetListCtrl() const { return m_list; }
 
 protected:
+    // Scroll messages move the list: to the thumb position, by a row or by a page.
+    afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    void Scroll(int nBar, UINT nSBCode, UINT nPos);
+    DECLARE_MESSAGE_MAP()
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     plat::WindowKind KindOfWindow() const override;
 

@@ -3,10 +3,12 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstring>
@@ -711,4 +713,27 @@ int GetSystemMetrics(int nIndex) {
         case SM_CYSCREEN: return screen->geometry().height();
         default: return 0;
     }
+}
+
+namespace {
+
+QScrollBar* ScrollBarOf(HWND hWnd, int nBar) {
+    auto* area = plat::WidgetAs<QAbstractScrollArea>(hWnd);
+    if (area == nullptr) return nullptr;
+    return nBar == SB_VERT ? area->verticalScrollBar() : (nBar == SB_HORZ ? area->horizontalScrollBar() : nullptr);
+}
+
+}  // namespace
+
+int CWnd::GetScrollPos(int nBar) const {
+    QScrollBar* bar = ScrollBarOf(m_hWnd, nBar);
+    return bar ? bar->value() : 0;
+}
+
+int CWnd::SetScrollPos(int nBar, int nPos, BOOL) {
+    QScrollBar* bar = ScrollBarOf(m_hWnd, nBar);
+    if (bar == nullptr) return 0;
+    const int old = bar->value();
+    bar->setValue(nPos);
+    return old;
 }

@@ -143,6 +143,9 @@ public:
 
     // ---- painting ----
     void Invalidate(BOOL bErase = TRUE);
+    // Scroll positions of a window that scrolls (list and tree views: in rows); 0 otherwise.
+    int GetScrollPos(int nBar) const;
+    int SetScrollPos(int nBar, int nPos, BOOL bRedraw = TRUE);
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void UpdateWindow();
     CDC* GetDC();

@@ -1,15 +1,19 @@
 // The main window after a stand-alone start: splitter with tree and list, the project in the
-// views, the mode display, the messages the station model sends (structural changes,
-// prototype values, module states), the "Change User" command, and a screenshot.
+// views, the info bar, the messages the station model sends (structural changes, prototype
+// values, module states), the "Change User" command, and a screenshot.
 
 #include <QCoreApplication>
 
 #include <string>
 
+#include "model/BkParameter.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
+#include "platform/ui/WaitCursor.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
+#include "ui/Pictures.h"
 #include "ui/tests/AppTestSupport.h"
 
 namespace {
@@ -62,6 +66,14 @@ protected:
         return texts;
     }
     int Rows() const { return list->GetListCtrl().GetItemCount(); }
+    // The text a box of the info bar draws, and the one item it holds (the same text).
+    std::string BoxText(int box) const {
+        CInfoListBox& info = frame->m_wndToolBar.m_wndBox[box];
+        CString item;
+        if (info.GetCount() == 1) info.GetText(0, item);
+        EXPECT_EQ(item, info.m_strText);
+        return info.m_strText.Str();
+    }
 
     ScopedStandInFamilies families{{ModulClass::SwitchAmp2, ModulClass::Counter}};
     CMainFrame* frame = nullptr;
@@ -79,11 +91,11 @@ TEST_F(MainFrameTest, TheViewsShowTheProjectAndTheSelectedStation) {
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"COM1", "  Plant 1", "    B01 8101", "    M01 1101"}));
     EXPECT_EQ(frame->GetActiveModulList(), station);
     EXPECT_EQ(app->GetCurrentModulList(), station);
-    ASSERT_EQ(Rows(), 2);
-    EXPECT_EQ(list->GetListCtrl().GetItemText(0, CQelRemoteDTMView::kColSlot), "B01");
-    EXPECT_EQ(list->GetListCtrl().GetItemText(0, CQelRemoteDTMView::kColTag), "Plant 1");
-    EXPECT_EQ(list->GetListCtrl().GetItemText(1, CQelRemoteDTMView::kColSlot), "M01");
-    EXPECT_EQ(list->GetListCtrl().GetItemText(1, CQelRemoteDTMView::kColType), "1101");
+    // The list shows the station's I/O modules: the switch amplifier in slot 1.
+    EXPECT_EQ(list->GetListMode(), CQelRemoteDTMView::kModeModuls);
+    ASSERT_EQ(Rows(), 1);
+    EXPECT_EQ(list->GetListCtrl().GetItemText(0, 1), " 1");
+    EXPECT_EQ(list->GetListCtrl().GetItemData(0), reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(station->GetTail())));
 
     // Selecting a module keeps its station active.
     CTreeCtrl& t = tree->GetTreeCtrl();
@@ -97,17 +109,17 @@ TEST_F(MainFrameTest, ModelNotificationsDropDeletedObjectsFromBothViews) {
     CModulList* station = AddStation("Plant 1");  // the head of the project, first in the tree
     frame->UpdateViews(kUpdateViewsSelectFirstStation);
     ASSERT_EQ(app->GetCurrentModulList(), station);
-    ASSERT_EQ(Rows(), 2);
+    ASSERT_EQ(Rows(), 1);
     CModul* modul = station->GetTail();
+
+    // A module that changed: the views are updated.
+    modul->SetTagNo("Renamed");
+    EXPECT_EQ(frame->SendMessage(WM_MAIN_OBJECT_REMOVED, 0, reinterpret_cast<LPARAM>(static_cast<CObject*>(modul))), 0);
+    EXPECT_EQ(list->GetListCtrl().GetItemText(0, 0), "Renamed");
 
     station->DeleteAt(station->GetTailPosition());  // the model tells the main window first
     EXPECT_EQ(tree->FindItemOfObject(modul), nullptr);
-    EXPECT_EQ(Rows(), 1);
-
-    // A module that changed: the views are updated.
-    station->GetHead()->SetTagNo("Renamed");
-    EXPECT_EQ(frame->SendMessage(WM_MAIN_OBJECT_REMOVED, 0, reinterpret_cast<LPARAM>(static_cast<CObject*>(station->GetHead()))), 0);
-    EXPECT_EQ(list->GetListCtrl().GetItemText(0, CQelRemoteDTMView::kColTag), "Renamed");
+    EXPECT_EQ(Rows(), 0);
 
     // Closing the project: the stations go, then the views are updated.
     app->GetDocument()->GetStationList()->DeleteAll();
@@ -131,7 +143,11 @@ TEST_F(MainFrameTest, StationMessagesAnswerWhetherTheStationWasOnline) {
     station->SetOnlineState(CModulList::kOnline);
     EXPECT_EQ(frame->SendMessage(WM_MAIN_OBJECT_REMOVED, 1, lParam), 1);
     EXPECT_EQ(tree->FindItemOfObject(object), nullptr);
-    EXPECT_EQ(Rows(), 0);
+    LVFINDINFO find;
+    find.flags = LVFI_PARAM;
+    find.lParam = reinterpret_cast<LPARAM>(static_cast<CObject*>(station->GetTail()));
+    EXPECT_EQ(list->GetListCtrl().FindItem(&find), -1) << "no row of its modules";
+    EXPECT_EQ(frame->SendMessage(WM_MAIN_OBJECT_REMOVED, 2, lParam), 0) << "only wParam 1 removes";
     frame->UpdateViews(0);
     station->SetOnlineState(CModulList::kOffline);
     EXPECT_EQ(frame->SendMessage(WM_MAIN_OBJECT_REMOVED, 1, lParam), 0);
@@ -172,7 +188,7 @@ struct ModeCase {
     const char* rights;
 };
 
-TEST_F(MainFrameTest, ModeDisplayShowsWindowKindRunswapAndUserRights) {
+TEST_F(MainFrameTest, InfoBarShowsWindowKindRunswapAndUserRights) {
     const ModeCase cases[] = {
         {0, FALSE, 0, "Main Window", "without Runswap", "MONITOR"},
         {1, TRUE, 0, "Main Window", "with Runswap", "MAINTENANCE"},
@@ -186,10 +202,19 @@ TEST_F(MainFrameTest, ModeDisplayShowsWindowKindRunswapAndUserRights) {
         app->SetRunswapEnabled(c.runswap);
         app->SetApplicationMode(c.appMode);
         frame->UpdateModeDisplay();
-        EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(1), c.window);
-        EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(2), CString("Application mode: ") + c.mode);
-        EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(3), CString("User rights: ") + c.rights);
+        EXPECT_EQ(BoxText(0), c.window);
+        EXPECT_EQ(BoxText(1), c.mode);
+        EXPECT_EQ(BoxText(2), c.rights);
     }
+    // The labels before the yellow boxes, and the boxes' fill colours.
+    CString label;
+    frame->m_wndToolBar.m_wndLabel[0].GetWindowText(label);
+    EXPECT_EQ(label, "Application mode: ");
+    frame->m_wndToolBar.m_wndLabel[1].GetWindowText(label);
+    EXPECT_EQ(label, "User rights: ");
+    EXPECT_EQ(frame->m_wndToolBar.m_wndBox[0].m_crFill, RGB(0, 255, 0));
+    EXPECT_EQ(frame->m_wndToolBar.m_wndBox[1].m_crFill, RGB(255, 255, 0));
+    EXPECT_EQ(frame->m_wndToolBar.m_wndBox[2].m_crFill, RGB(255, 255, 0));
 }
 
 struct UserCommandCase {
@@ -229,8 +254,7 @@ TEST_F(MainFrameTest, ChangeUserRunsTheLoginAndShowsTheNewLevel) {
     app->onLogin = [](shelltest::TestApp& a) { a.SetAccessLevel(app::kLevelMaintenance); };
     frame->SendMessage(WM_COMMAND, ID_OPTIONS_CHANGE_USER, 0);
     EXPECT_EQ(app->logins, 2) << "start-up and the command";
-    EXPECT_EQ(frame->GetModeText(CMainFrame::kUserRightsBox), "MAINTENANCE");
-    EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(3), "User rights: MAINTENANCE");
+    EXPECT_EQ(BoxText(CMainFrame::kUserRightsBox), "MAINTENANCE");
 
     app->SetApplicationMode(kAppModeObservation);
     frame->SendMessage(WM_COMMAND, ID_OPTIONS_CHANGE_USER, 0);
@@ -271,17 +295,36 @@ TEST_F(MainFrameTest, TheFrameUnderAFrameApplicationShowsDtmAsTheUserRights) {
     ASSERT_TRUE(app->CreateDocumentAndFrame()) << "as the DTM object does when the frame first creates it";
     frame = app->Frame();
     ASSERT_NE(frame, nullptr);
-    EXPECT_FALSE(frame->IsWindowVisible());
     frame->ActivateFrame(SW_SHOWNORMAL);
     EXPECT_TRUE(frame->IsIconic()) << "minimised until the frame starts an application";
-    EXPECT_EQ(frame->GetModeText(CMainFrame::kUserRightsBox), "DTM");
+    app->SetStartPending(FALSE);
+    app->SetFdtApplication(0x02);
+    frame->ActivateFrame(SW_SHOWNORMAL);
+    EXPECT_EQ(BoxText(CMainFrame::kUserRightsBox), "DTM");
 }
 
+// For a person to look at: the title with the station, the toolbar with the info bar, tree and
+// list, and the power panes in blue (base station) and red (its 12 V rail overloaded).
 TEST_F(MainFrameTest, ScreenshotOfTheMainWindow) {
-    AddStation("Plant 1");
+    CModulList* station = AddStation("TT-101");
+    auto* unit = dynamic_cast<CModul0*>(station->GetHead());
+    unit->SetDeviceDescription("Tank farm north");
+    unit->SetPowerSupplyType(1);
+    station->GetTail()->SetTagNo("Level switch LS-7");
+    dynamic_cast<CStandInModul*>(station->GetTail())->SetPower(1.0f, 40.0f);
+    {
+        plat::ScriptedUi ui(dlgtest::Fail());
+        ui.AnswerMessageBox(IDOK);
+        station->CheckPowerBudget(nullptr, nullptr, -1);
+    }
     frame->UpdateViews(kUpdateViewsSelectFirstStation);
+    list->UpdateFrameTitle(63502);
+    EXPECT_EQ(frame->GetTitle(), "MMI-Qel/Zun Remote I/O:  TT-101 => Tank farm north");
     frame->ShowWindow(SW_SHOWNORMAL);
-    frame->MoveWindow(0, 0, 1000, 600);
+    frame->MoveWindow(0, 0, 1200, 600);
+    frame->m_wndStatusBar.OnUpdateCmdUI(frame, FALSE);
+    EXPECT_EQ(frame->m_wndStatusBar.m_crText[0], RGB(0, 0, 255));
+    EXPECT_EQ(frame->m_wndStatusBar.m_crText[1], RGB(255, 0, 0));
     QCoreApplication::processEvents();
     const std::string file = (dlgtest::OutputDir() / "main-window.png").string();
     std::filesystem::remove(file);

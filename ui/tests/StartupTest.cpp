@@ -30,7 +30,7 @@ TEST_F(StartupTest, StandAloneStartShowsTheMaximisedWindowAndLogsInOnce) {
     ASSERT_NE(Frame(), nullptr);
     EXPECT_TRUE(Frame()->IsWindowVisible());
     EXPECT_TRUE(Frame()->IsZoomed());
-    EXPECT_EQ(Frame()->GetTitle(), "StationDtm");
+    EXPECT_EQ(Frame()->GetTitle(), "MMI-Qel/Zun Remote I/O:") << "no station yet";
     EXPECT_NE(Frame()->GetRightPane(), nullptr);
     EXPECT_NE(app->GetDocument(), nullptr);
     EXPECT_TRUE(app->IsStandalone());
@@ -55,7 +55,7 @@ TEST_F(StartupTest, TheModeDisplayShowsTheLevelTheLoginGave) {
     }));
     EXPECT_EQ(app->logins, 1);
     EXPECT_EQ(Frame()->GetModeText(CMainFrame::kUserRightsBox), "SPECIALIST");
-    EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(3), "User rights: SPECIALIST");
+    EXPECT_EQ(Frame()->m_wndToolBar.m_wndBox[CMainFrame::kUserRightsBox].m_strText, "SPECIALIST");
     Exit();
 }
 

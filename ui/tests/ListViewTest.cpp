@@ -1,0 +1,341 @@
+// The list view: column sets by mode and online state, the cells of comm unit, module and
+// channel rows, row reuse with selection and scroll kept, the pictures of reused rows, the view
+// settings, the close question, the file name pane, the frame title and the view's messages.
+
+#include <QCoreApplication>
+#include <QTreeWidget>
+
+#include <string>
+#include <vector>
+
+#include "model/BkParameter.h"
+#include "model/Channel.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/Station.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/MessageLoop.h"
+#include "testing/platform/ScriptedUi.h"
+#include "ui/Pictures.h"
+#include "ui/tests/AppTestSupport.h"
+
+namespace {
+
+using model::ModulClass;
+using qz::testing::CStandInModul;
+using qz::testing::ScopedStandInFamilies;
+using shelltest::ShellTest;
+
+class ListViewTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        ASSERT_TRUE(Start({}));
+        Attach();
+    }
+    void TearDown() override {
+        if (app != nullptr && app->m_pMainWnd != nullptr) Exit();
+    }
+    void Attach() {
+        frame = app->Frame();
+        ASSERT_NE(frame, nullptr);
+        tree = frame->GetLeftPane();
+        list = frame->GetRightPane();
+    }
+
+    // A station at the head of the project: the comm unit (code) and switch amplifiers in the
+    // given slots.
+    CModulList* AddStation(const char* tag, std::vector<int> slotList = {1}, int code = 8101) {
+        CModulList* station = app->GetDocument()->GetStationList()->AddNewStation();
+        POSITION pos = nullptr;
+        CModul* unit = station->CreateModul(code, pos, FALSE);
+        EXPECT_NE(unit, nullptr);
+        if (unit != nullptr) unit->SetTagNo(tag);
+        for (int slot : slotList) AddModul(station, slot);
+        return station;
+    }
+    CStandInModul* AddModul(CModulList* station, int slot) {
+        POSITION pos = station->GetTailPosition();
+        auto* modul = dynamic_cast<CStandInModul*>(station->CreateModul(1101, pos, FALSE));
+        EXPECT_NE(modul, nullptr);
+        if (modul != nullptr) {
+            modul->SetSlot(WORD(slot));
+            modul->SetTagNo(("M" + std::to_string(slot)).c_str());
+        }
+        return modul;
+    }
+    void SelectFirstStation() { frame->UpdateViews(kUpdateViewsSelectFirstStation); }
+    void SelectObject(const CObject* object) {
+        CTreeCtrl& t = tree->GetTreeCtrl();
+        t.SelectItem(tree->FindItemOfObject(object));
+    }
+    std::vector<std::string> Headings() const {
+        std::vector<std::string> headings;
+        CListCtrl& l = list->GetListCtrl();
+        auto* widget = plat::WidgetAs<QTreeWidget>(l.m_hWnd);
+        for (int c = 0; c < l.GetColumnCount(); ++c) {
+            headings.push_back(widget->headerItem()->text(c).toStdString() + ":" + std::to_string(l.GetColumnWidth(c)));
+        }
+        return headings;
+    }
+    std::vector<std::string> Row(int row) const {
+        std::vector<std::string> cells;
+        CListCtrl& l = list->GetListCtrl();
+        for (int c = 0; c < l.GetColumnCount(); ++c) cells.push_back(l.GetItemText(row, c).Str());
+        return cells;
+    }
+    int Rows() const { return list->GetListCtrl().GetItemCount(); }
+    void Update() { app->GetDocument()->UpdateAllViews(nullptr); }
+
+    ScopedStandInFamilies families{{ModulClass::SwitchAmp2, ModulClass::Counter}};
+    CMainFrame* frame = nullptr;
+    CLeftView* tree = nullptr;
+    CQelRemoteDTMView* list = nullptr;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(ListViewTest, ColumnSetsFollowTheModeAndTheOnlineState) {
+    const Strings commUnits = {"TAG-No.:200", "type:50", "SB-Addr.:60", "FB-Addr.:60", "bus type:60",
+                               "redundancy:80", "Watchdog time:140", "Firmware:60", "status:100"};
+    EXPECT_EQ(Headings(), commUnits) << "nothing selected";
+    CModulList* station = AddStation("Plant 1");
+    SelectFirstStation();
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "slot:70", "type:70", "active:50", "Ch. (In):70", "Ch. (Out):70"}));
+    station->SetOnlineState(CModulList::kOnline);
+    list->InitColumns(station->GetHead());
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "slot:70", "type:40", "active:40", "status:50", "signal (%):130",
+                                   "Type-ID (conf.):80", "Typ-ID (dev.):80", "connection status:100"}));
+    list->InitColumns(station->GetTail());
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "No.:30", "type:70", "active:50", "signal (%):80", "status:100",
+                                   "connection status:100"}));
+    station->SetOnlineState(CModulList::kOffline);
+    SelectObject(station->GetTail());
+    EXPECT_EQ(list->GetListMode(), CQelRemoteDTMView::kModeChannels);
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "No.:30", "type:70", "active:70", "operating mode:100", "LFD:130"}));
+    list->InitColumns(nullptr);
+    EXPECT_EQ(Headings(), commUnits);
+}
+
+TEST_F(ListViewTest, ModuleRowsOfferSlotsChannelsAndOnlineStatus) {
+    CModulList* station = AddStation("Plant 1", {3});
+    CStandInModul* wide = AddModul(station, 7);
+    wide->SetWidth(2);
+    wide->SetChannels(3, 2);
+    wide->SetActive(FALSE);
+    SelectFirstStation();
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Row(1), (Strings{"M7", " 7 + 8", wide->GetDevice().Str(), "no", "5", "0"}));
+    EXPECT_EQ(list->GetListCtrl().GetItemImage(0), ui::kPicQelModul);
+    EXPECT_EQ(list->GetListCtrl().GetItemImage(1), ui::kPicQelWideModul);
+    EXPECT_EQ(list->GetListCtrl().GetItemState(1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(ui::kPicInactive + 1));
+
+    station->SetOnlineState(CModulList::kOnline);
+    list->InitColumns(station->GetHead());
+    wide->SetActive(TRUE);
+    wide->SetStatusWord1(0xA0C3);
+    wide->SetTypeIds(0x1A2B);
+    Update();
+    EXPECT_EQ(Row(1), (Strings{"M7", " 7 + 8", wide->GetDevice().Str(), "yes", "a0c3", "", "1A", "2B", "connected"}));
+    EXPECT_EQ(list->GetListCtrl().GetItemState(1, LVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(ui::kPicFault + 1));
+}
+
+TEST_F(ListViewTest, CommUnitRowsShowAddressesBusAndStatus) {
+    CModulList* tcp = AddStation("North", {1}, 8111);
+    CModulList* redundant = AddStation("South", {1}, 8105);
+    auto* tcpUnit = dynamic_cast<CModul0*>(tcp->GetHead());
+    auto* pbUnit = dynamic_cast<CModul0*>(redundant->GetHead());
+    ASSERT_NE(tcpUnit, nullptr);
+    ASSERT_NE(pbUnit, nullptr);
+    tcpUnit->GetBkParameter1()->SetIpAddress(0xC0A80105);
+    tcpUnit->GetBkParameter1()->SetBus(0);
+    tcpUnit->SetPcBusAddress(4);
+    tcpUnit->SetBusTimeOut(50);
+    pbUnit->SetRedundant(1);
+    pbUnit->GetBkParameter1()->SetBus(3);
+    pbUnit->GetBkParameter1()->SetBusAddress(12);
+    pbUnit->SetStatusWord1(0x8001);
+    redundant->SetOnlineState(CModulList::kOnline);
+    Update();
+    ASSERT_EQ(Rows(), 2);
+    // The head of the project comes first: the redundant PROFIBUS station.
+    const Strings south = Row(0);
+    EXPECT_EQ(south[3], "12");
+    EXPECT_EQ(south[4], "Profibus");
+    EXPECT_EQ(south[5], "Line");
+    EXPECT_EQ(south[8], "8001");
+    EXPECT_EQ(list->GetListCtrl().GetItemImage(0), ui::kPicQelCommUnit + 1);
+    const Strings north = Row(1);
+    EXPECT_EQ(north[0], "North");
+    EXPECT_EQ(north[2], " 4");
+    EXPECT_EQ(north[3], "192.168.1.5") << "the most significant byte first";
+    EXPECT_EQ(north[4], "MODBUS-TCP");
+    EXPECT_EQ(north[5], "") << "a single comm unit";
+    EXPECT_EQ(north[6], "50 ms");
+    EXPECT_EQ(north[8], "") << "offline";
+}
+
+TEST_F(ListViewTest, EqualRowCountsKeepSelectionScrollAndFreshPictures) {
+    std::vector<int> slotList;
+    for (int slot = 1; slot <= 40; ++slot) slotList.push_back(slot);
+    CModulList* station = AddStation("Plant 1", slotList);
+    frame->ShowWindow(SW_SHOWNORMAL);
+    frame->MoveWindow(0, 0, 800, 300);
+    SelectFirstStation();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Rows(), 40);
+    CListCtrl& l = list->GetListCtrl();
+    l.SetItemState(12, LVIS_SELECTED, LVIS_SELECTED);
+    list->SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), 0);
+    ASSERT_EQ(list->GetScrollPos(SB_VERT), 10);
+
+    // Same number of modules: the rows stay, and a module that became two slots wide gets its
+    // wide picture.
+    dynamic_cast<CStandInModul*>(station->GetTail())->SetWidth(2);
+    Update();
+    plat::PumpMessages(0);
+    EXPECT_EQ(l.GetNextItem(-1, LVNI_SELECTED), 12);
+    EXPECT_EQ(list->GetScrollPos(SB_VERT), 10);
+    EXPECT_EQ(l.GetItemImage(39), ui::kPicQelWideModul);
+
+    // One more module: the list is built anew, and row 0 still holds the same module, so the
+    // selection and the scroll position are restored.
+    AddModul(station, 41);
+    Update();
+    plat::PumpMessages(0);
+    EXPECT_EQ(Rows(), 41);
+    EXPECT_EQ(l.GetNextItem(-1, LVNI_SELECTED), 12);
+    EXPECT_EQ(list->GetScrollPos(SB_VERT), 10);
+
+    // Another station with as many rows: nothing is restored, its row 0 is another module.
+    std::vector<int> other(slotList.begin(), slotList.end());
+    other.push_back(41);
+    AddStation("Plant 2", other);
+    SelectFirstStation();
+    plat::PumpMessages(0);
+    EXPECT_EQ(l.GetNextItem(-1, LVNI_SELECTED), -1);
+}
+
+TEST_F(ListViewTest, ChannelRowsOfAModule) {
+    CModulList* station = AddStation("Plant 1", {});
+    CStandInModul* modul = AddModul(station, 2);
+    modul->SetChannels(1, 1);
+    modul->GetChannel(0)->SetTagNo("Pump on");
+    modul->GetChannel(0)->SetLfdOn(0);
+    modul->GetChannel(1)->SetLfdOn(1);
+    SelectFirstStation();
+    SelectObject(modul);
+    ASSERT_EQ(Rows(), 2);
+    EXPECT_EQ(Row(0), (Strings{"Pump on", " 1", "digi / In", "yes", "normal", "no"}));
+    EXPECT_EQ(Row(1)[2], "ana / In");
+    EXPECT_EQ(Row(1)[5], "yes");
+    EXPECT_EQ(list->GetListCtrl().GetItemImage(0), ui::kPicBinaryIn);
+    EXPECT_EQ(list->GetListCtrl().GetItemImage(1), ui::kPicAnalogIn);
+}
+
+TEST_F(ListViewTest, SettingsRoundTripInTheRegistry) {
+    Exit();
+    SetUserSettings({{"Application Mode",
+                      "\"Enable DP Frame\"=dword:00000001\n\"TAG-No. Label Offset V\"=dword:00000007\n"
+                      "\"Zun Remote I/O\"=dword:00000001\n\"DumpPrio\"=dword:00000002\n\"Test\"=dword:00000101\n"},
+                     {"Special", "\"Dp-Cfg Impuls32\"=\"0x52\"\n"},
+                     {"Documentation", "\"cable data\"=\"Kabel\"\n"}});
+    ASSERT_TRUE(Start({}));
+    Attach();
+    EXPECT_EQ(list->m_bEnableDpFrame, 1);
+    EXPECT_EQ(list->m_nTagLabel[1], 7);
+    EXPECT_TRUE(list->IsZun());
+    EXPECT_EQ(list->GetWiringHeading(CStationPrint::kHeadingCable), "Kabel");
+    EXPECT_EQ(list->GetWiringHeading(CStationPrint::kHeadingCable1), "from");
+    EXPECT_EQ(app->GetDpCfgImpuls32(), 0x52);
+    list->m_nTagLabel[3] = 5;
+    list->SetWiringHeading(CStationPrint::kHeadingCable2, "Name 2");
+    app->GetSettings().m_byDpCfgImpuls32 = 0xC4;
+    app->GetSettings().m_nDumpPrio = 9;
+    Exit();
+    const std::string written = ReadBytes(UserHklm());
+    EXPECT_NE(written.find("\"Dp-Cfg Impuls32\"=\"c4\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"TAG-No. Label Diff V\"=dword:00000005"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"cable date column 2\"=\"Name 2\""), std::string::npos) << written;
+    EXPECT_NE(written.find("\"Test\"=dword:00000001"), std::string::npos) << "bit 0x100 cleared stand-alone";
+    EXPECT_NE(written.find("\"DumpPrio\"=dword:00000002"), std::string::npos) << "left as it was";
+    EXPECT_EQ(written.find("\"DumpPrio\"=dword:00000009"), std::string::npos) << "never written";
+    ASSERT_TRUE(Start({}));
+    Attach();
+    EXPECT_EQ(app->GetDpCfgImpuls32(), 0xC4);
+    EXPECT_EQ(list->m_nTagLabel[3], 5);
+}
+
+struct CloseCase {
+    const char* what;
+    std::vector<int> answers;
+    BOOL keepsOpen;
+    Strings boxes;
+};
+
+TEST_F(ListViewTest, QueryCloseOffersToSaveAModifiedProject) {
+    const std::string notSaved =
+        "message box The actual Comm Unit configuration has changed but has not been saved.\nDo you want to save now?";
+    const std::string notWritten =
+        "message box The Comm Unit configuration couldn't be saved on file. \nDo you still want to quit the program?";
+    const CloseCase cases[] = {
+        {"no", {IDNO}, FALSE, {notSaved}},
+        {"cancel", {IDCANCEL}, TRUE, {notSaved}},
+        {"yes, save fails, stay", {IDYES, IDNO}, TRUE, {notSaved, notWritten}},
+        {"yes, save fails, quit", {IDYES, IDYES}, FALSE, {notSaved, notWritten}},
+    };
+    AddStation("Plant 1");
+    app->GetDocument()->GetStationList()->SetModified();
+    for (const CloseCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::ScriptedUi ui(dlgtest::Fail());
+        for (int answer : c.answers) ui.AnswerMessageBox(answer);
+        EXPECT_EQ(list->QueryClose(), c.keepsOpen);
+        EXPECT_EQ(ui.Events(), c.boxes);
+    }
+    app->GetDocument()->GetStationList()->ClearModified();
+    plat::ScriptedUi quiet(dlgtest::Fail());
+    EXPECT_FALSE(list->QueryClose()) << "nothing to save: no question";
+    list->m_bModulDataWindow = TRUE;
+    EXPECT_TRUE(list->QueryClose()) << "refused while the module-data window is shown";
+    list->m_bModulDataWindow = FALSE;
+}
+
+TEST_F(ListViewTest, FilePaneTitleAndMessages) {
+    EXPECT_EQ(list->SendMessage(ui::WM_VIEW_HAS_MODULES, 0, 0), 0);
+    CModulList* station = AddStation("TT-101");
+    station->GetHead()->SetDeviceDescription("Tank farm");
+    station->SetFileName("north.rsx");
+    SelectFirstStation();
+    EXPECT_EQ(list->SendMessage(ui::WM_VIEW_HAS_MODULES, 0, 0), 1);
+
+    station->ClearUnsavedFlags();
+    plat::CmdUIState pane;
+    pane.m_nID = ID_INDICATOR_FILE_NAME;
+    pane.DoUpdate(frame, FALSE);
+    EXPECT_EQ(pane.text, "north.rsx");
+    station->GetTail()->SetModified();
+    pane.DoUpdate(frame, FALSE);
+    EXPECT_EQ(pane.text, "north.rsx*");
+
+    list->UpdateFrameTitle(63502);
+    EXPECT_EQ(frame->GetTitle(), "MMI-Qel/Zun Remote I/O:  TT-101 => Tank farm");
+}
+
+TEST_F(ListViewTest, UnderAFrameTheTitleIsTheTag) {
+    Exit();
+    app::ShellServices services;
+    services.registerClassObjects = [] { return S_OK; };
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
+    ASSERT_TRUE(Start({"-Embedding"}));
+    ASSERT_TRUE(app->CreateDocumentAndFrame());
+    Attach();
+    list->UpdateFrameTitle(63502);
+    EXPECT_EQ(frame->GetTitle(), "MMI-Qel/Zun Remote I/O:");
+    AddStation("TT-202");
+    SelectFirstStation();
+    list->UpdateFrameTitle(63502);
+    EXPECT_EQ(frame->GetTitle(), "TT-202");
+}
+
+}  // namespace
