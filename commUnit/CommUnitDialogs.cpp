@@ -1,8 +1,15 @@
 #include "commUnit/CommUnitDialogs.h"
 
+#include "commUnit/CommUnitDlg.h"
+#include "commUnit/CommUnitHost.h"
 #include "commUnit/StatusDisplay.h"
 #include "model/Modul0.h"
-#include "platform/base/Trace.h"
+
+namespace commUnit {
+
+plat::Seam<ICommUnitHost> g_commUnitHost;
+
+}  // namespace commUnit
 
 namespace {
 
@@ -12,8 +19,10 @@ public:
         CDlgBkStatus dlg(pView, receiveBuffer, &commUnit);
         dlg.DoModal();
     }
-    void EditCommUnit(CWnd*, CModulList*, CModul0&, int, BOOL) override {
-        TraceMessage(5, nullptr, 0, "The comm unit dialog is not built yet\r\n");
+    void EditCommUnit(CWnd* pParent, CModulList* pStation, CModul0& commUnit, int focus,
+                      BOOL serviceBusEditable) override {
+        CCommUnitDlg dlg(pParent, pStation, &commUnit, focus, serviceBusEditable);
+        dlg.DoModal();
     }
 };
 
