@@ -290,6 +290,15 @@ void CCommUnitDlg::FilterField(int id, int maxLength, bool digitsOnly) {
     m_bFiltering = false;
 }
 
+BOOL CCommUnitDlg::SkipFieldCheck() const {
+    // Another window (a message box) taking the focus for a while is no leaving of the field,
+    // nor is going to Cancel.
+    CWnd* now = CWnd::GetFocus();
+    CWnd* nowTop = now != nullptr ? now->GetTopLevelParent() : nullptr;
+    if (now != nullptr && (nowTop == nullptr || nowTop->GetSafeHwnd() != m_hWnd)) return TRUE;
+    return IsCancelPending(this);
+}
+
 void CCommUnitDlg::RefuseField(int id, UINT textId, int low, int high, bool asNumber) {
     Beep();
     if (asNumber) {
@@ -455,8 +464,9 @@ void CCommUnitDlg::ShowTabPage(BOOL show, int page) {
     m_tab.ShowPage(page, show, &at);
 }
 
+// The tab control took the focus when it was clicked, so a field being edited has run its
+// kill-focus check already.
 void CCommUnitDlg::OnSelchangeTab(NMHDR*, LRESULT* result) {
-    m_tab.SetFocus();
     if (m_bValidationFailed) {
         m_tab.SetCurSel(m_nCurrentTab);
         m_bValidationFailed = 0;
@@ -525,7 +535,7 @@ void CCommUnitDlg::OnChangeTimeoutOut() { FilterField(IDC_CU_TIMEOUT_OUT, 5, tru
 void CCommUnitDlg::OnChangeTimeoutRed() { FilterField(IDC_CU_TIMEOUT_RED, 5, true); }
 
 void CCommUnitDlg::OnKillfocusServiceBus() {
-    if (IsCancelPending(this)) return;
+    if (SkipFieldCheck()) return;
     const int value = FieldValue(IDC_CU_SERVICE_BUS);
     if (value < ServiceBusLow() || value > ServiceBusHigh()) {
         RefuseField(IDC_CU_SERVICE_BUS, kNumberRange, ServiceBusLow(), ServiceBusHigh(), true);
@@ -533,7 +543,7 @@ void CCommUnitDlg::OnKillfocusServiceBus() {
 }
 
 void CCommUnitDlg::OnKillfocusBusAddress() {
-    if (IsCancelPending(this)) return;
+    if (SkipFieldCheck()) return;
     const int value = FieldValue(IDC_CU_BUS_ADDRESS);
     if (value < 1 || value > m_nMaxBusAddress) {
         RefuseField(IDC_CU_BUS_ADDRESS, kNumberRange, 1, m_nMaxBusAddress, true);
@@ -543,12 +553,12 @@ void CCommUnitDlg::OnKillfocusBusAddress() {
 }
 
 void CCommUnitDlg::OnKillfocusTimeoutOut() {
-    if (IsCancelPending(this)) return;
+    if (SkipFieldCheck()) return;
     if (FieldValue(IDC_CU_TIMEOUT_OUT) > kMaxTimeout) RefuseField(IDC_CU_TIMEOUT_OUT, kIntegerRange, 0, kMaxTimeout, false);
 }
 
 void CCommUnitDlg::OnKillfocusTimeoutRed() {
-    if (IsCancelPending(this)) return;
+    if (SkipFieldCheck()) return;
     const int value = FieldValue(IDC_CU_TIMEOUT_RED);
     if (value < kMinRedundancyTimeout || value > kMaxTimeout) {
         RefuseField(IDC_CU_TIMEOUT_RED, kIntegerRange, kMinRedundancyTimeout, kMaxTimeout, false);

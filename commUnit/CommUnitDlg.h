@@ -176,6 +176,7 @@ private:
     // The kill-focus refusal: beep, the message, the focus back, the next tab change undone.
     void RefuseField(int id, UINT textId, int low, int high, bool asNumber);
     void Beep();
+    BOOL SkipFieldCheck() const;
     void SpinStep(int id, unsigned& value, int delta, int floor);
     CWnd* MainWindow() const;
     void ShowControl(int id, BOOL show);

@@ -306,6 +306,10 @@ void CCommUnitDlg::OnSelchangePowerSupply() {
     if (IsSecondUnit() || m_pModulList == nullptr) return;
     const int selection = m_cbPowerSupply.GetCurSel();
     if (selection < 0) return;
+    if (IsZunLine() && m_bInitializing) {
+        UpdatePowerSupplyBoxes();
+        return;
+    }
     if (IsZunLine()) {
         const int oldType = m_nPowerSupplyType;
         const int unitType = m_pCommUnit->GetPowerSupplyType();
@@ -320,6 +324,12 @@ void CCommUnitDlg::OnSelchangePowerSupply() {
             m_pCommUnit->SetPowerSupplyType(unitType);
             m_pModulList->SetPowerLimits(unitType);
         }
+        return;
+    }
+    // Opening the dialog shows the supplies as they are; the search runs on the user's choices.
+    if (m_bInitializing) {
+        m_nPowerSupplyType = selection + (m_nBackplaneType > 2 ? 1 : 0);
+        UpdatePowerSupplyBoxes();
         return;
     }
     const int oldSelection = m_nPowerSupplyType - (m_nBackplaneType > 2 ? 1 : 0);

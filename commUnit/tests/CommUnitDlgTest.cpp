@@ -1,20 +1,40 @@
 // The comm unit dialog as a person works it, by control id: initial values, the pages per bus,
-// field filters and kill-focus checks, spin steps, the IP clamp, the apply routine, OK and
+// field filters and kill-focus checks, spin steps, the IP clamp, the apply routine, OK, Save and
 // Cancel, stand-alone and in the test frame.
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "commUnit/CommUnitDialogs.h"
+#include "commUnit/DataDestinationDlg.h"
+#include "commUnit/DpParameterDlg.h"
 #include "commUnit/tests/CommUnitTestSupport.h"
+#include "model/MirexFile.h"
 
 namespace {
 
 using namespace commUnit;
 using cutest::Boxes;
 using cutest::BuildStation;
+using cutest::Sent;
 
-class CommUnitDlgTest : public cutest::StandaloneTest {};
-
-TEST_F(CommUnitDlgTest, ShowsTheCommUnitsValues) {
+class CommUnitDlgTest : public cutest::StandaloneTest {
+protected:
+    // Runs the dialog on the station's comm unit with the handler.
+    INT_PTR Run(CModul0* unit, std::function<void(plat::DialogDriver&)> handler, int focus = IDOK) {
+        ui.OnDialog(Answering(std::move(handler)));
+        CCommUnitDlg dlg(nullptr, &station, unit, focus, TRUE);
+        const INT_PTR answer = dlg.DoModal();
+        beeps = dlg.GetBeepCount();
+        plat::DispatchPending();
+        return answer;
+    }
     CModulList station;
+    int beeps = 0;
+};
+
+TEST_F(CommUnitDlgTest, ShowsTheCommUnitsValuesOnSixPages) {
     CModul0* unit = BuildStation(station, 8105, FALSE, {{3}});
     unit->SetTagNo("PUMP-7");
     unit->SetProjectName("Plant");
@@ -23,26 +43,490 @@ TEST_F(CommUnitDlgTest, ShowsTheCommUnitsValues) {
     unit->SetBusTimeOut(0);
     unit->SetBusTimeRed(300);
     unit->SetIdentValue1(-1);
-    ui.OnDialog([&](plat::DialogDriver& d) {
+    unit->SetRevisionCounter(12);
+    Run(unit, [&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Caption(), "Comm Unit Qel-8105");
         EXPECT_EQ(d.Text(IDC_CU_TAG), "PUMP-7");
         EXPECT_EQ(d.Text(IDC_CU_PROJECT), "Plant");
         EXPECT_EQ(d.Text(IDC_CU_SERVICE_BUS), "17");
         EXPECT_EQ(d.Text(IDC_CU_BUS_ADDRESS), "9");
         EXPECT_EQ(d.Text(IDC_CU_SERIAL_NO), "");
+        EXPECT_EQ(d.Text(IDC_CU_REVISION), "12");
         EXPECT_EQ(d.Text(IDC_CU_TIMEOUT_RED), "1000") << "a stored 300 is below the range";
         EXPECT_EQ(d.Checked(IDC_CU_OUTPUT_TIMEOUT), BST_UNCHECKED);
-        EXPECT_EQ(d.Items(IDC_CU_TAB).size(), 6u);
-        EXPECT_EQ(d.Items(IDC_CU_TAB)[4], "Profibus");
+        EXPECT_EQ(d.Items(IDC_CU_TAB),
+                  (std::vector<CString>{"Backplane", "Power supply", "Redundancy", "Service bus", "Profibus", "Extra"}));
         EXPECT_TRUE(d.IsVisible(IDC_CU_BACKPLANE));
         EXPECT_FALSE(d.IsVisible(IDC_CU_SERVICE_BUS));
-        EXPECT_TRUE(d.IsVisible(IDC_CU_EXTENDED));
+        EXPECT_TRUE(d.IsVisible(IDC_CU_EXTENDED)) << "PROFIBUS units offer the device functions";
+        EXPECT_FALSE(d.IsVisible(IDC_CU_RED_UNIT));
         const auto pages = plat::ScreenshotPages(d, IDC_CU_TAB, (cutest::OutputDir() / "CommUnitDlg").string());
         EXPECT_EQ(pages.size(), 6u);
         d.Click(IDCANCEL);
     });
-    CCommUnitDlg dlg(nullptr, &station, unit, IDOK, TRUE);
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+TEST_F(CommUnitDlgTest, TheFieldbusPageFollowsTheBus) {
+    const struct {
+        int typ;
+        const char* page;
+        const char* label;
+        const char* button;
+        const char* address;  // typed, then the focus leaves
+        const char* refusal;  // "" when accepted
+    } cases[] = {
+        {8105, "Profibus", "bus &address  (1...126)", "DP-Parameter", "127", "Please enter a number between 1 and 126."},
+        {8105, "Profibus", "bus &address  (1...126)", "DP-Parameter", "126", ""},
+        {8107, "MODBUS", "bus &address  (1...247)", "Advanced...", "247", ""},
+        {8107, "MODBUS", "bus &address  (1...247)", "Advanced...", "248", "Please enter a number between 1 and 247."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        CModulList stationOfCase;
+        CModul0* unit = BuildStation(stationOfCase, c.typ, FALSE);
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            if (*c.refusal) ui.AnswerMessageBox(IDOK);
+            EXPECT_EQ(d.Items(IDC_CU_TAB)[4], c.page);
+            d.Select(IDC_CU_TAB, 4);
+            EXPECT_EQ(d.Text(IDC_CU_BUS_ADDRESS_LABEL), c.label);
+            EXPECT_EQ(d.Text(IDC_CU_DP_PARAMETER), c.button);
+            d.Focus(IDC_CU_BUS_ADDRESS);
+            d.SetText(IDC_CU_BUS_ADDRESS, c.address);
+            d.Select(IDC_CU_TAB, 0);
+            // A refused field undoes the page change.
+            EXPECT_EQ(d.Selection(IDC_CU_TAB), *c.refusal ? 4 : 0);
+            d.Click(IDCANCEL);
+        });
+        CCommUnitDlg dlg(nullptr, &stationOfCase, unit, IDOK, TRUE);
+        dlg.DoModal();
+        if (*c.refusal) {
+            EXPECT_EQ(Boxes(ui).back(), c.refusal);
+            EXPECT_EQ(dlg.GetBeepCount(), 1);
+        }
+    }
+}
+
+TEST_F(CommUnitDlgTest, FieldsDropLettersAndRefuseAFifthDigit) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    Run(unit, [&](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 4);
+        d.SetText(IDC_CU_BUS_ADDRESS, "");
+        d.Type(IDC_CU_BUS_ADDRESS, "1a2");
+        EXPECT_EQ(d.Text(IDC_CU_BUS_ADDRESS), "12");
+        d.Type(IDC_CU_BUS_ADDRESS, "345");
+        EXPECT_EQ(d.Text(IDC_CU_BUS_ADDRESS), "1234");
+        d.SetText(IDC_CU_TAG, "");
+        d.Type(IDC_CU_TAG, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456");
+        EXPECT_EQ(d.Text(IDC_CU_TAG), "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345");
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(beeps, 1) << "the fifth digit; the text field refuses a 33rd character itself";
+}
+
+TEST_F(CommUnitDlgTest, KillFocusChecksNameTheirRanges) {
+    const struct {
+        int page;
+        int field;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {3, IDC_CU_SERVICE_BUS, "0", "Please enter a number between 1 and 119."},
+        {3, IDC_CU_SERVICE_BUS, "120", "Please enter a number between 1 and 119."},
+        {3, IDC_CU_SERVICE_BUS, "119", ""},
+        {4, IDC_CU_TIMEOUT_OUT, "60001", "Please enter an integer between 0 and 60000."},
+        {4, IDC_CU_TIMEOUT_OUT, "0", ""},
+        {2, IDC_CU_TIMEOUT_RED, "300", "Please enter an integer between 500 and 60000."},
+        {2, IDC_CU_TIMEOUT_RED, "150", "Please enter an integer between 500 and 60000."},
+        {2, IDC_CU_TIMEOUT_RED, "500", ""},
+    };
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetBusTimeOut(2000);
+    unit->SetRedundant(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const size_t before = Boxes(ui).size();
+        if (*c.message) answers.push_back(IDOK);
+        Run(unit, [&](plat::DialogDriver& d) {
+            d.Select(IDC_CU_TAB, c.page);
+            d.Focus(c.field);
+            d.SetText(c.field, c.value);
+            d.Focus(IDC_CU_TAG);
+            d.Click(IDCANCEL);
+        });
+        const auto boxes = Boxes(ui);
+        if (*c.message) {
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back(), c.message);
+        } else {
+            EXPECT_EQ(boxes.size(), before);
+        }
+    }
+}
+
+TEST_F(CommUnitDlgTest, SpinStepsFollowTheTenMillisecondGrid) {
+    const struct {
+        const char* value;
+        int steps;  // positive: up
+        const char* shown;
+    } cases[] = {
+        {"1005", 1, "1010"}, {"1005", -1, "1000"}, {"1000", 2, "1020"}, {"10", -1, "0"},
+        {"60000", 1, "60000"}, {"20", -1, "10"},
+    };
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetBusTimeOut(2000);
+    Run(unit, [&](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 4);
+        for (const auto& c : cases) {
+            d.SetText(IDC_CU_TIMEOUT_OUT, c.value);
+            d.Spin(IDC_CU_TIMEOUT_OUT_SPIN, c.steps);
+            EXPECT_EQ(d.Text(IDC_CU_TIMEOUT_OUT), c.shown) << c.value << " " << c.steps;
+        }
+        d.Click(IDCANCEL);
+    });
+}
+
+TEST_F(CommUnitDlgTest, AModbusTcpUnitShowsItsIpAddressWithTheFirstOctetAtMost224) {
+    CModul0* unit = BuildStation(station, 8111, FALSE);
+    Run(unit, [&](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 4);
+        EXPECT_TRUE(d.IsVisible(IDC_CU_IP));
+        EXPECT_FALSE(d.IsVisible(IDC_CU_BUS_ADDRESS));
+        EXPECT_FALSE(d.IsVisible(IDC_CU_DP_PARAMETER));
+        d.SetText(IDC_CU_IP, "230.1.2.3");
+        EXPECT_EQ(d.Text(IDC_CU_IP), "224.1.2.3");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(unit->GetBkParameter1()->GetIpAddress(), MAKEIPADDRESS(224, 1, 2, 3));
+    EXPECT_EQ(unit->GetTyp(), 8111) << "Modbus TCP keeps its code";
+}
+
+TEST_F(CommUnitDlgTest, OkWithNothingChangedWritesNothingButChecksTheStation) {
+    CModul0* unit = BuildStation(station, 8105, FALSE, {{3, 0.5f, 60.0f}});
+    unit->SetBackplaneType(2);
+    unit->SetPowerSupplyType(1);
+    unit->SetSlotCount(24);
+    unit->SetPowerCode(1);
+    unit->ClearModified();
+    answers.push_back(IDOK);
+    EXPECT_EQ(Run(unit, [](plat::DialogDriver& d) { d.Click(IDOK); }), IDOK);
+    EXPECT_FALSE(unit->IsModified());
+    EXPECT_TRUE(scope.main.sent.empty());
+    EXPECT_TRUE(scope.host.titles.empty());
+    ASSERT_EQ(Boxes(ui).size(), 1u) << "the power budget is checked";
+    EXPECT_NE(Boxes(ui)[0].find("exceeds its limit"), std::string::npos);
+}
+
+TEST_F(CommUnitDlgTest, ATagChangeRefreshesTheViewsAndRenamesTheWindowOtherChangesDoNot) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_PROJECT, "Hall 2");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(unit->GetProjectName(), "Hall 2");
+    EXPECT_TRUE(unit->IsModified());
+    EXPECT_TRUE(scope.main.sent.empty());
+    EXPECT_TRUE(scope.host.titles.empty());
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_TAG, "FT-101");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(unit->GetTagNo(), "FT-101");
+    EXPECT_EQ(scope.main.sent, (std::vector<Sent>{{WM_USER + 9, 0, reinterpret_cast<LPARAM>(unit)}}));
+    EXPECT_EQ(scope.host.titles, (std::vector<std::string>{"MMI-Qel/Zun Remote I/O:"}));
+}
+
+TEST_F(CommUnitDlgTest, OkWritesTheFieldsIntoTheCommUnitAndTheStation) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetBusTimeOut(2000);
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_MODULE_DATA, "Hall 2 coupler");
+        d.Select(IDC_CU_TAB, 3);
+        d.SetText(IDC_CU_SERVICE_BUS, "42");
+        d.Select(IDC_CU_TAB, 4);
+        d.SetText(IDC_CU_BUS_ADDRESS, "33");
+        d.Click(IDC_CU_OUTPUT_TIMEOUT);  // off: the time-out becomes 0 whatever the field holds
+        d.Select(IDC_CU_TAB, 2);
+        d.SetText(IDC_CU_TIMEOUT_RED, "1500");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(unit->GetDeviceDescription(), "Hall 2 coupler");
+    EXPECT_EQ(unit->GetPcBusAddress(), 42);
+    EXPECT_EQ(station.GetServiceBusAddress(), 42);
+    EXPECT_EQ(unit->GetBkParameter1()->GetBusAddress(), 33);
+    EXPECT_EQ(unit->GetBusTimeOut(), 0);
+    EXPECT_EQ(unit->GetBusTimeRed(), 1500);
+    EXPECT_EQ(unit->GetBkParameter1()->GetStatus(), 1);
+}
+
+TEST_F(CommUnitDlgTest, TheNewTypeCodeFollowsLineBusAndFirmwareMode) {
+    const struct {
+        int typ;
+        BOOL zun;
+        BOOL fw6;
+        int expected;
+    } cases[] = {
+        {8103, FALSE, FALSE, 8103}, {8103, FALSE, TRUE, 8105}, {8105, FALSE, FALSE, 8103},
+        {8107, FALSE, FALSE, 8107}, {8107, FALSE, TRUE, 8107}, {8111, FALSE, TRUE, 8111},
+        {8203, TRUE, TRUE, 8205},   {8205, TRUE, FALSE, 8203}, {8207, TRUE, FALSE, 8207},
+        {8207, TRUE, TRUE, 8207},   {8211, TRUE, FALSE, 8211},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CCommUnitDlg::NewTypeCode(c.typ, c.zun, c.fw6), c.expected) << c.typ << " fw6 " << c.fw6;
+    }
+    // A Modbus Qel unit without the firmware-6 mode stays a Modbus unit after OK.
+    CModul0* unit = BuildStation(station, 8107, FALSE);
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_PROJECT, "x");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(unit->GetTyp(), 8107);
+}
+
+TEST_F(CommUnitDlgTest, HelpAsksTheMainWindowForTheUnitsTopic) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Click(IDC_CU_HELP);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(scope.main.sent, (std::vector<Sent>{{869, 8105, 0}}));
+}
+
+// ---- OK in a project ------------------------------------------------------------------------
+
+class CommUnitOkTest : public cutest::StandaloneTest {
+protected:
+    void SetUp() override {
+        StandaloneTest::SetUp();
+        scope.host.stations = &project;
+        station = project.AddNewStation();
+        unit = BuildStation(*station, 8105, FALSE);
+        station->SetServiceBusAddress(5);
+        unit->SetPcBusAddress(5);
+        other = project.AddNewStation();
+        BuildStation(*other, 8105, FALSE);
+        other->SetServiceBusAddress(6);
+    }
+    INT_PTR Run(std::function<void(plat::DialogDriver&)> handler, int focus = IDOK) {
+        ui.OnDialog(Answering(std::move(handler)));
+        CCommUnitDlg dlg(nullptr, station, unit, focus, TRUE);
+        const INT_PTR answer = dlg.DoModal();
+        plat::DispatchPending();
+        return answer;
+    }
+    CStationList project;
+    CModulList* station = nullptr;
+    CModulList* other = nullptr;
+    CModul0* unit = nullptr;
+};
+
+TEST_F(CommUnitOkTest, AnAddressAnotherStationUsesIsAskedAbout) {
+    answers.push_back(IDNO);
+    answers.push_back(IDYES);
+    EXPECT_EQ(Run([](plat::DialogDriver& d) {
+                  d.Select(IDC_CU_TAB, 3);
+                  d.SetText(IDC_CU_SERVICE_BUS, "6");
+                  d.Click(IDOK);
+                  EXPECT_TRUE(d.IsOpen()) << "No keeps the dialog open";
+                  d.Click(IDOK);
+                  EXPECT_FALSE(d.IsOpen());
+              }),
+              IDOK);
+    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{
+                             "The Servicebus Address of this Comm Unit is still used by another Comm Unit. Do you want "
+                             "to accept this setting?",
+                             "The Servicebus Address of this Comm Unit is still used by another Comm Unit. Do you want "
+                             "to accept this setting?"}));
+    EXPECT_EQ(unit->GetPcBusAddress(), 6);
+}
+
+TEST_F(CommUnitOkTest, TheStoreOfferNeedsEveryCondition) {
+    const struct {
+        const char* what;
+        int level;
+        int online;
+        bool change;
+        bool configChanged;
+        int focus;
+        bool offered;
+    } cases[] = {
+        {"all conditions", app::kLevelSupervisor, CModulList::kOnline, true, false, IDOK, true},
+        {"monitor level", app::kLevelMonitor, CModulList::kOnline, true, false, IDOK, false},
+        {"offline", app::kLevelSupervisor, CModulList::kOffline, true, false, IDOK, false},
+        {"nothing changed", app::kLevelSupervisor, CModulList::kOnline, false, false, IDOK, false},
+        {"configuration changed", app::kLevelSupervisor, CModulList::kOnline, true, true, IDOK, false},
+        {"another focus", app::kLevelSupervisor, CModulList::kOnline, true, false, IDC_CU_TAG, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        scope.main.sent.clear();
+        scope.host.commandsF1.clear();
+        app::g_userSession.Get().SetAccessLevel(c.level);
+        station->SetOnlineState(c.online);
+        if (c.configChanged) station->SetConfigChanged();
+        if (c.offered) answers.push_back(IDYES);
+        const size_t before = Boxes(ui).size();
+        Run(
+            [&](plat::DialogDriver& d) {
+                if (c.change) d.SetText(IDC_CU_PROJECT, c.what);
+                d.Click(IDOK);
+            },
+            c.focus);
+        EXPECT_EQ(Boxes(ui).size(), before + (c.offered ? 1 : 0));
+        if (c.offered) {
+            EXPECT_EQ(Boxes(ui).back(),
+                      "The parameters of the module have been changed! Would you like to save these changes in the "
+                      "Comm Unit?");
+            EXPECT_EQ(scope.main.Of(WM_USER + 15), (std::vector<Sent>{{WM_USER + 15, 0, reinterpret_cast<LPARAM>(unit)}}));
+            EXPECT_EQ(scope.host.commandsF1, (std::vector<CModulList*>{station}));
+            EXPECT_EQ(station->GetUnitAddress(), 5);
+        } else {
+            EXPECT_TRUE(scope.main.Of(WM_USER + 15).empty());
+        }
+        station->ClearModified();
+    }
+}
+
+// ---- Save --------------------------------------------------------------------------------------
+
+class CommUnitSaveTest : public CommUnitDlgTest {
+protected:
+    void SetUp() override {
+        CommUnitDlgTest::SetUp();
+        dir = std::filesystem::temp_directory_path() / ("cudlg-save-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        CMirexFile::SetWindowsDir(CString(dir.string().c_str()) + "/");
+    }
+    void TearDown() override {
+        CMirexFile::SetWindowsDir("");
+        std::filesystem::remove_all(dir);
+        CommUnitDlgTest::TearDown();
+    }
+    static std::string Read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Save with the destination chosen (its radio button), the dialog left by Cancel.
+    void Save(CModul0* unit, int destination, std::function<void()> more = {}) {
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            ui.OnDialog([&](plat::DialogDriver& dest) {
+                EXPECT_EQ(dest.Caption(), "Data destination");
+                dest.Click(destination);
+                dest.Click(IDOK);
+            });
+            if (more) more();
+            d.Click(IDC_CU_SAVE);
+            EXPECT_TRUE(d.IsOpen()) << "Save keeps the dialog open";
+            d.Click(IDCANCEL);
+        });
+        CCommUnitDlg dlg(nullptr, &station, unit, IDOK, TRUE);
+        dlg.DoModal();
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(CommUnitSaveTest, DeviceDataWritesTheModuleFile) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetTagNo("FT-7");
+    const std::filesystem::path file = dir / "unit.m8x";
+    Save(unit, IDC_DEST_DEVICE_DATA, [&] {
+        ui.OnFileDialog([&](plat::FileDialogDriver& f) {
+            EXPECT_FALSE(f.Request().open);
+            EXPECT_EQ(f.Request().defaultExt, "m8x");
+            EXPECT_EQ(f.Request().fileName, "*.m8x");
+            f.Answer(file.string().c_str());
+        });
+    });
+    const std::string text = Read(file);
+    EXPECT_NE(text.find("[" + unit->GetDeviceDescription().Str() + "]"), std::string::npos) << text;
+    EXPECT_NE(text.find("FT-7"), std::string::npos) << text;
+}
+
+TEST_F(CommUnitSaveTest, DefaultDataKeepsTheOtherSectionsOfTheDefinitionFile) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetTagNo("DEF-1");
+    std::ofstream(dir / "qnet.def") << "[Other Kind]\r\nTAG-No.=kept\r\n";
+    Save(unit, IDC_DEST_DEFAULT_DATA);
+    const std::string text = Read(dir / "qnet.def");
+    EXPECT_NE(text.find("[Other Kind]"), std::string::npos) << text;
+    EXPECT_NE(text.find("kept"), std::string::npos) << text;
+    EXPECT_NE(text.find("[" + unit->GetKindText().Str() + "]"), std::string::npos) << text;
+    EXPECT_NE(text.find("DEF-1"), std::string::npos) << text;
+}
+
+TEST_F(CommUnitSaveTest, CommUnitDownloadsIt) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    Save(unit, IDC_DEST_COMM_UNIT);
+    EXPECT_EQ(scope.main.Of(WM_USER + 15), (std::vector<Sent>{{WM_USER + 15, 0, reinterpret_cast<LPARAM>(unit)}}));
+}
+
+// ---- in the test frame ----------------------------------------------------------------------
+
+class CommUnitFrameTest : public cutest::FrameTest {
+protected:
+    // The station of the frame's instance: its comm unit's parameters are in the store.
+    CModul0* Build(int typ) {
+        CModul0* unit = BuildStation(station, typ, FALSE);
+        EXPECT_EQ(unit->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        unit->ClearModified();
+        Store().ClearJournal();
+        return unit;
+    }
+    INT_PTR Run(CModul0* unit, std::function<void(plat::DialogDriver&)> handler) {
+        ui.OnDialog(Answering(std::move(handler)));
+        CCommUnitDlg dlg(nullptr, &station, unit, IDOK, TRUE);
+        const INT_PTR answer = dlg.DoModal();
+        plat::DispatchPending();
+        return answer;
+    }
+    CModulList station;
+};
+
+TEST_F(CommUnitFrameTest, OkWritesTheCommUnitIntoTheStoreAndTheAddressStaysTheFrames) {
+    CModul0* unit = Build(8105);
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 4);
+        EXPECT_EQ(d.Items(IDC_CU_TAB)[4], "Profibus");
+        EXPECT_FALSE(d.IsEnabled(IDC_CU_BUS_ADDRESS) && !d.IsEnabled(IDC_CU_TAG));
+        d.SetText(IDC_CU_PROJECT, "Hall 3");
+        d.Click(IDOK);
+    });
+    const auto value = Store().Value(Id(), "B01Project Name");
+    ASSERT_TRUE(value.has_value());
+    EXPECT_EQ(std::string(_bstr_t(value->bstrVal).Utf8()), "Hall 3");
+    EXPECT_FALSE(unit->IsModified()) << "written";
+}
+
+TEST_F(CommUnitFrameTest, AFailedStoreWriteIsReportedAndTheUnitStaysModified) {
+    CModul0* unit = Build(8105);
+    Store().FailLists();
+    Store().Answer("WriteParameterInfo", "", 0, E_FAIL);
+    answers.push_back(IDOK);
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_TAG, "FRAME-2");
+        d.Click(IDOK);
+    });
+    ASSERT_EQ(Boxes(ui).size(), 1u);
+    EXPECT_NE(Boxes(ui)[0].find("couldn't be written into the database"), std::string::npos) << Boxes(ui)[0];
+    EXPECT_TRUE(unit->IsModified());
+}
+
+TEST_F(CommUnitFrameTest, AnOnlineApplicationDownloadsAndReportsAFailedDownload) {
+    CModul0* unit = Build(8105);
+    unit->SetFileVersion("S6.8");
+    state.SetFdtApplication(0x04);
+    Channel().Answer("", 0, E_FAIL);
+    answers = {IDOK, IDOK};  // the channel's communication error, then the dialog's message
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_PROJECT, "online");
+        d.Click(IDOK);
+    });
+    const auto boxes = Boxes(ui);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(),
+              "The data couldn't be stored in the Comm Unit. Please reload the entire station data after solving the "
+              "problem !");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -161,6 +162,16 @@ protected:
     qz::testing::ScopedStandInFamilies families;
     DialogScope scope;
     plat::ScriptedUi& ui = scope.ui;
+    // The handler of the dialog, which first queues the answers to the message boxes that the
+    // dialog will show.
+    std::function<void(plat::DialogDriver&)> Answering(std::function<void(plat::DialogDriver&)> handler) {
+        return [this, handler](plat::DialogDriver& d) {
+            for (int answer : answers) ui.AnswerMessageBox(answer);
+            answers.clear();
+            handler(d);
+        };
+    }
+    std::vector<int> answers;
 };
 
 // Frame tests: the test frame's store and the application state pointing at it.
@@ -183,6 +194,16 @@ protected:
     qz::testing::ScopedStandInFamilies families;
     DialogScope scope;
     plat::ScriptedUi& ui = scope.ui;
+    // The handler of the dialog, which first queues the answers to the message boxes that the
+    // dialog will show.
+    std::function<void(plat::DialogDriver&)> Answering(std::function<void(plat::DialogDriver&)> handler) {
+        return [this, handler](plat::DialogDriver& d) {
+            for (int answer : answers) ui.AnswerMessageBox(answer);
+            answers.clear();
+            handler(d);
+        };
+    }
+    std::vector<int> answers;
 };
 
 }  // namespace cutest
