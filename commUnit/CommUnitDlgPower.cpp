@@ -349,7 +349,8 @@ void CCommUnitDlg::SearchPowerSupplies(int oldSelection, int oldType) {
     const int savedBackplane = unit.GetBackplaneType();
     unit.SetPowerSupplyType(m_nPowerSupplyType);
     unit.SetBackplaneType(m_nBackplaneType);
-    const int most = m_nBackplaneType == 3 ? 1 : m_nBackplaneType == 4 ? 2 : 3;
+    const int most = m_nBackplaneType == 3 ? 1 : m_nBackplaneType == 4 ? 2
+                                                                       : 3;
     const int firstExtension = m_nExtensions > 0 ? 1 : 0;
     int h = 0;
     int f = 0;

@@ -86,8 +86,16 @@ const plat::DialogTemplate kCommUnitTemplate = {
         {Ctl::IpAddress, IDC_CU_IP, "", {80, 270, 100, 12}, kPage},
         // Page 5: extra.
         {Ctl::Static, IDC_CU_TCLASS_LABEL, "Temperature class:", {14, 220, 100, 8}, kPage},
-        {Ctl::RadioButton, IDC_CU_T4, "T&4 at 55\xC2\xB0" "C", {14, 231, 100, 10}, WS_GROUP | kPage},
-        {Ctl::RadioButton, IDC_CU_T6, "T&6 at 40\xC2\xB0" "C", {14, 243, 100, 10}, kPage},
+        {Ctl::RadioButton, IDC_CU_T4,
+         "T&4 at 55\xC2\xB0"
+         "C",
+         {14, 231, 100, 10},
+         WS_GROUP | kPage},
+        {Ctl::RadioButton, IDC_CU_T6,
+         "T&6 at 40\xC2\xB0"
+         "C",
+         {14, 243, 100, 10},
+         kPage},
         {Ctl::GroupBox, IDC_CU_FORMAT_GROUP, "Data format", {150, 218, 130, 50}, kPage},
         {Ctl::RadioButton, IDC_CU_FORMAT1, "Motorola (HI-LO)", {158, 230, 110, 10}, WS_GROUP | kPage},
         {Ctl::RadioButton, IDC_CU_FORMAT2, "Intel (LO-HI)", {158, 242, 110, 10}, kPage},

@@ -17,7 +17,9 @@ constexpr int IDC_DEST_DEFAULT_DATA = 1222;
 
 class CDataDestinationDlg : public CDialog, public CDlgGuard {
 public:
-    enum Choice { kDeviceData = 0, kCommUnit = 1, kDefaultData = 2 };
+    enum Choice { kDeviceData = 0,
+                  kCommUnit = 1,
+                  kDefaultData = 2 };
 
     CDataDestinationDlg(CWnd* pParent, CModulList* pStation);
     int GetChoice() const { return m_nChoice; }

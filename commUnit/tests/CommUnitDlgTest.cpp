@@ -169,8 +169,12 @@ TEST_F(CommUnitDlgTest, SpinStepsFollowTheTenMillisecondGrid) {
         int steps;  // positive: up
         const char* shown;
     } cases[] = {
-        {"1005", 1, "1010"}, {"1005", -1, "1000"}, {"1000", 2, "1020"}, {"10", -1, "0"},
-        {"60000", 1, "60000"}, {"20", -1, "10"},
+        {"1005", 1, "1010"},
+        {"1005", -1, "1000"},
+        {"1000", 2, "1020"},
+        {"10", -1, "0"},
+        {"60000", 1, "60000"},
+        {"20", -1, "10"},
     };
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->SetBusTimeOut(2000);
@@ -265,10 +269,17 @@ TEST_F(CommUnitDlgTest, TheNewTypeCodeFollowsLineBusAndFirmwareMode) {
         BOOL fw6;
         int expected;
     } cases[] = {
-        {8103, FALSE, FALSE, 8103}, {8103, FALSE, TRUE, 8105}, {8105, FALSE, FALSE, 8103},
-        {8107, FALSE, FALSE, 8107}, {8107, FALSE, TRUE, 8107}, {8111, FALSE, TRUE, 8111},
-        {8203, TRUE, TRUE, 8205},   {8205, TRUE, FALSE, 8203}, {8207, TRUE, FALSE, 8207},
-        {8207, TRUE, TRUE, 8207},   {8211, TRUE, FALSE, 8211},
+        {8103, FALSE, FALSE, 8103},
+        {8103, FALSE, TRUE, 8105},
+        {8105, FALSE, FALSE, 8103},
+        {8107, FALSE, FALSE, 8107},
+        {8107, FALSE, TRUE, 8107},
+        {8111, FALSE, TRUE, 8111},
+        {8203, TRUE, TRUE, 8205},
+        {8205, TRUE, FALSE, 8203},
+        {8207, TRUE, FALSE, 8207},
+        {8207, TRUE, TRUE, 8207},
+        {8211, TRUE, FALSE, 8211},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CCommUnitDlg::NewTypeCode(c.typ, c.zun, c.fw6), c.expected) << c.typ << " fw6 " << c.fw6;
