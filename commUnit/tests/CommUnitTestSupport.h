@@ -111,6 +111,17 @@ public:
     MainRecorder main;
     HostRecorder host;
     plat::ScopedInstall<commUnit::ICommUnitHost> useHost{commUnit::g_commUnitHost, host};
+
+    // The handler of the dialog, which first queues the answers to the message boxes that the
+    // dialog will show.
+    std::function<void(plat::DialogDriver&)> Answering(std::function<void(plat::DialogDriver&)> handler) {
+        return [this, handler](plat::DialogDriver& d) {
+            for (int answer : answers) ui.AnswerMessageBox(answer);
+            answers.clear();
+            handler(d);
+        };
+    }
+    std::vector<int> answers;
 };
 
 // A station of the line: its comm unit of the type code (slot 0) and stand-in I/O modules in
@@ -162,16 +173,10 @@ protected:
     qz::testing::ScopedStandInFamilies families;
     DialogScope scope;
     plat::ScriptedUi& ui = scope.ui;
-    // The handler of the dialog, which first queues the answers to the message boxes that the
-    // dialog will show.
+    std::vector<int>& answers = scope.answers;
     std::function<void(plat::DialogDriver&)> Answering(std::function<void(plat::DialogDriver&)> handler) {
-        return [this, handler](plat::DialogDriver& d) {
-            for (int answer : answers) ui.AnswerMessageBox(answer);
-            answers.clear();
-            handler(d);
-        };
+        return scope.Answering(std::move(handler));
     }
-    std::vector<int> answers;
 };
 
 // Frame tests: the test frame's store and the application state pointing at it.
@@ -194,16 +199,10 @@ protected:
     qz::testing::ScopedStandInFamilies families;
     DialogScope scope;
     plat::ScriptedUi& ui = scope.ui;
-    // The handler of the dialog, which first queues the answers to the message boxes that the
-    // dialog will show.
+    std::vector<int>& answers = scope.answers;
     std::function<void(plat::DialogDriver&)> Answering(std::function<void(plat::DialogDriver&)> handler) {
-        return [this, handler](plat::DialogDriver& d) {
-            for (int answer : answers) ui.AnswerMessageBox(answer);
-            answers.clear();
-            handler(d);
-        };
+        return scope.Answering(std::move(handler));
     }
-    std::vector<int> answers;
 };
 
 }  // namespace cutest
