@@ -336,7 +336,13 @@ BOOL CCommUnitDlg::OnInitDialog() {
     if (m_pParent != nullptr && m_pParent->IsKindOf(RUNTIME_CLASS(CDialog))) {
         CRect parent;
         m_pParent->GetWindowRect(&parent);
-        SetWindowPos(nullptr, parent.left, parent.top, parent.Width(), parent.Height(), SWP_NOZORDER);
+        // Client area for client area: the window layer adds the frame of a window once it shows.
+        CRect parentClient;
+        m_pParent->GetClientRect(&parentClient);
+        CRect client;
+        GetClientRect(&client);
+        SetWindowPos(nullptr, parent.left, parent.top, parentClient.Width() + self.Width() - client.Width(),
+                     parentClient.Height() + self.Height() - client.Height(), SWP_NOZORDER);
     } else {
         CRect client;
         GetClientRect(&client);

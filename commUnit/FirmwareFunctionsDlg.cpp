@@ -79,7 +79,8 @@ BOOL CFirmwareFunctionsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CRect client;
     m_grid.GetClientRect(&client);
-    const long w = long(kTwipsPerPixel) * client.Width();
+    // The grid's lines and border take a few pixels of the width.
+    const long w = long(kTwipsPerPixel) * (client.Width() - 8);
     m_grid.SetCols(3);
     m_grid.SetColWidth(0, w / 20);
     m_grid.SetColWidth(1, 17 * w / 20);

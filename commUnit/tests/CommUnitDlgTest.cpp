@@ -293,6 +293,41 @@ TEST_F(CommUnitDlgTest, TheNewTypeCodeFollowsLineBusAndFirmwareMode) {
     EXPECT_EQ(unit->GetTyp(), 8107);
 }
 
+TEST_F(CommUnitDlgTest, ChangedDpModeBitsGetOrLoseTheirRunswapMarks) {
+    const struct {
+        const char* what;
+        BYTE mode;   // DP mode byte before
+        int marks;   // Runswap marks before: insertion << 8 | deletion
+        int bit;     // the DP mode bit the user flips
+        int result;  // marks after OK
+    } cases[] = {
+        {"bit 0 on: insertion mark", 0xE0, 0x000, 0, 0x100},
+        {"bit 1 off: deletion mark", 0xE2, 0x000, 1, 0x002},
+        {"bit 0 off again: its insertion mark goes", 0xE1, 0x100, 0, 0x000},
+        {"bit 1 on again: its deletion mark goes", 0xE0, 0x002, 1, 0x000},
+    };
+    state.SetRunswapEnabled(TRUE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModulList stationOfCase;
+        CModul0* unit = BuildStation(stationOfCase, 8105, FALSE);
+        unit->GetBkParameter1()->SetDpMode(c.mode);
+        unit->SetRunswapStatus(c.marks);
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            d.Select(IDC_CU_TAB, 4);
+            ui.OnDialog([&](plat::DialogDriver& dp) {
+                dp.Click(IDC_DP_MODE_BIT0 + c.bit);
+                dp.Click(IDOK);
+            });
+            d.Click(IDC_CU_DP_PARAMETER);
+            d.Click(IDOK);
+        });
+        CCommUnitDlg dlg(nullptr, &stationOfCase, unit, IDOK, TRUE);
+        dlg.DoModal();
+        EXPECT_EQ(unit->GetRunswapStatus(), c.result);
+    }
+}
+
 TEST_F(CommUnitDlgTest, HelpAsksTheMainWindowForTheUnitsTopic) {
     CModul0* unit = BuildStation(station, 8105, FALSE);
     Run(unit, [](plat::DialogDriver& d) {

@@ -1,0 +1,287 @@
+// The redundant second comm unit in the comm unit dialog: switching it on and off, the modules
+// in slots 1 and 2, the redundancy type and the second unit's addresses, its own dialog, and
+// the frame's store.
+
+#include "commUnit/tests/CommUnitTestSupport.h"
+
+namespace {
+
+using namespace commUnit;
+using cutest::Boxes;
+using cutest::BuildStation;
+using cutest::Sent;
+using cutest::Slots;
+
+constexpr const char* kAccept =
+    "If you want to install a redundancy Comm Unit, you have to accept all changes till now. You can't CANCEL this "
+    "action later.\nWould you like to go on? ";
+constexpr const char* kErase =
+    "The slots No. 1 and/or 2 are not empty. \nTo install a redundancy Comm Unit it is necessary to erase these "
+    "slots. May I go on?";
+constexpr const char* kOff =
+    "After switching off the redundancy of the Comm Unit it is possible that a redundancy error or an error flag "
+    "remains in the device specific diagnostic of PROFIBUS. This error state can be cleared by restarting resp. "
+    "resetting the Comm Unit.";
+
+CModul* ModulAt(const CModulList& station, int index) {
+    POSITION pos = station.FindIndex(index);
+    return pos != nullptr ? station.GetAt(pos) : nullptr;
+}
+
+class RedundancyTest : public cutest::StandaloneTest {
+protected:
+    INT_PTR Run(CModul0* unit, std::function<void(plat::DialogDriver&)> handler) {
+        ui.OnDialog(Answering(std::move(handler)));
+        CCommUnitDlg dlg(nullptr, &station, unit, IDOK, TRUE);
+        const INT_PTR answer = dlg.DoModal();
+        changed = dlg.IsChanged();
+        plat::DispatchPending();
+        return answer;
+    }
+    static void SwitchRedundancy(plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_REDUNDANCY);
+    }
+    CModulList station;
+    BOOL changed = FALSE;
+};
+
+TEST_F(RedundancyTest, QelErasesSlotTwoOnlyAndAddsTheSecondUnit) {
+    CModul0* unit = BuildStation(station, 8105, FALSE, {{2}, {5}});
+    unit->SetBackplaneType(2);
+    unit->SetSlotCount(24);
+    unit->SetPcBusAddress(7);
+    const LPARAM inSlot2 = reinterpret_cast<LPARAM>(ModulAt(station, 1));
+    answers = {IDYES, IDYES};
+    Run(unit, [](plat::DialogDriver& d) {
+        SwitchRedundancy(d);
+        EXPECT_TRUE(d.IsVisible(IDC_CU_RED_UNIT));
+        EXPECT_TRUE(d.IsVisible(IDC_CU_LINE_REDUNDANCY));
+        EXPECT_EQ(d.Text(IDC_CU_SERVICE_BUS_LABEL), "bus &address  (1...119)");
+        d.Screenshot((cutest::OutputDir() / "CommUnitDlg-redundant.png").string());
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{kAccept, kErase}));
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 0, 5}));
+    auto* second = static_cast<CModul0*>(ModulAt(station, 1));
+    ASSERT_TRUE(CModulList::IsCommUnit(second));
+    EXPECT_TRUE(second->IsRedundant());
+    EXPECT_EQ(second->GetPcBusAddress(), 0x80 | 7);
+    EXPECT_EQ(unit->GetRedundancy(), 1);
+    const auto deleting = scope.main.Of(WM_USER + 9);
+    ASSERT_GE(deleting.size(), 2u);
+    EXPECT_EQ(deleting[0], (Sent{WM_USER + 9, 1, inSlot2}));
+    EXPECT_EQ(deleting[1], (Sent{WM_USER + 9, 0, reinterpret_cast<LPARAM>(second)}));
+    EXPECT_EQ(scope.host.printRedundancy, (std::vector<BOOL>{TRUE}));
+}
+
+TEST_F(RedundancyTest, NoToEitherQuestionLeavesTheStation) {
+    for (const std::vector<int>& replies : {std::vector<int>{IDNO}, std::vector<int>{IDYES, IDNO}}) {
+        CModulList stationOfCase;
+        CModul0* unit = BuildStation(stationOfCase, 8105, FALSE, {{2}});
+        unit->SetBackplaneType(2);
+        unit->SetSlotCount(24);
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            for (int reply : replies) ui.AnswerMessageBox(reply);
+            SwitchRedundancy(d);
+            EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_UNCHECKED);
+            d.Click(IDCANCEL);
+        });
+        CCommUnitDlg dlg(nullptr, &stationOfCase, unit, IDOK, TRUE);
+        dlg.DoModal();
+        EXPECT_EQ(Slots(stationOfCase), (std::vector<int>{0, 2}));
+        EXPECT_EQ(unit->GetRedundancy(), 0);
+    }
+}
+
+TEST_F(RedundancyTest, ZunAddsTheSecondUnitWithoutAskingForSlots) {
+    CModul0* unit = BuildStation(station, 8205, TRUE, {{1}});
+    answers = {IDYES};
+    Run(unit, [](plat::DialogDriver& d) {
+        SwitchRedundancy(d);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{kAccept}));
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 0, 1}));
+}
+
+TEST_F(RedundancyTest, AnAddressFrom128IsLoweredThenTheRangeCheckRefusesIt) {
+    CModul0* unit = BuildStation(station, 8205, TRUE);
+    answers = {IDYES, IDOK, IDOK};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_SERVICE_BUS, "128");
+        SwitchRedundancy(d);
+        EXPECT_EQ(d.Text(IDC_CU_SERVICE_BUS), "127");
+        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_UNCHECKED);
+        d.Click(IDCANCEL);
+    });
+    const auto boxes = Boxes(ui);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1],
+              "The SERVICE-BUS bus address of the primary Comm Unit in redundant Qel/Zun-systems has to be < 128. \nThe "
+              "address will be changed to a new value from the old address minus 128. ");
+    EXPECT_EQ(boxes[2], "Please enter an integer between 1 and 119.");
+    EXPECT_EQ(Slots(station), (std::vector<int>{0}));
+}
+
+// A redundant pair: the first unit at 10 on the fieldbus, the second at 20.
+class RedundantPairTest : public RedundancyTest {
+protected:
+    void SetUp() override {
+        RedundancyTest::SetUp();
+        unit = BuildStation(station, 8105, FALSE, {{5}});
+        unit->SetBackplaneType(2);
+        unit->SetSlotCount(24);
+        unit->GetBkParameter1()->SetBusAddress(10);
+        POSITION pos = nullptr;
+        second = static_cast<CModul0*>(station.AddModulCopy(unit, pos, FALSE));
+        second->SetIsRedundant(TRUE);
+        second->GetBkParameter1()->SetBusAddress(20);
+        station.SortBySlot();
+        unit->SetRedundant(1);
+    }
+    CModul0* unit = nullptr;
+    CModul0* second = nullptr;
+};
+
+TEST_F(RedundantPairTest, ApplicationRedundancyKeepsTheSecondAddressLineRedundancyTakesTheFirst) {
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_PROJECT, "pair");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(second->GetBkParameter1()->GetBusAddress(), 20);
+    EXPECT_EQ(second->GetProjectName(), "pair");
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_LINE_REDUNDANCY);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(second->GetBkParameter1()->GetBusAddress(), 10);
+    EXPECT_EQ(unit->GetBkParameter1()->GetBusMode() & 1, 1);
+}
+
+TEST_F(RedundantPairTest, CancelPutsTheTwinAddressBack) {
+    Run(unit, [&](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_LINE_REDUNDANCY);
+        EXPECT_EQ(second->GetBkParameter1()->GetBusAddress(), 10) << "the type is taken at once";
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(second->GetBkParameter1()->GetBusAddress(), 20);
+}
+
+TEST_F(RedundantPairTest, TheSecondUnitsDialogCoversTheFirstAndMarksItChanged) {
+    Run(unit, [&](plat::DialogDriver& d) {
+        CRect first;
+        d.Window()->GetWindowRect(&first);
+        ui.OnDialog([&](plat::DialogDriver& nested) {
+            CRect inner;
+            nested.Window()->GetWindowRect(&inner);
+            EXPECT_EQ(inner.Width(), first.Width());
+            EXPECT_EQ(inner.Height(), first.Height());
+            EXPECT_EQ(inner.TopLeft(), first.TopLeft()) << inner.left << "," << inner.top << " " << first.left << "," << first.top;
+            EXPECT_FALSE(nested.IsVisible(IDC_CU_RED_UNIT));
+            EXPECT_FALSE(nested.IsEnabled(IDC_CU_BACKPLANE));
+            nested.Select(IDC_CU_TAB, 3);
+            EXPECT_EQ(nested.Text(IDC_CU_SERVICE_BUS_LABEL), "bus &address  (129...247)");
+            nested.Screenshot((cutest::OutputDir() / "CommUnitDlg-second.png").string());
+            nested.SetText(IDC_CU_TAG, "STANDBY");
+            nested.Click(IDOK);
+        });
+        d.Click(IDC_CU_RED_UNIT);
+        EXPECT_TRUE(second->GetTagNo() == "STANDBY");
+        d.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(changed);
+    std::vector<Sent> selection;
+    for (const Sent& s : scope.main.Of(WM_USER + 9)) {
+        if (s.wParam == 2) selection.push_back(s);
+    }
+    EXPECT_EQ(selection, (std::vector<Sent>{{WM_USER + 9, 2, reinterpret_cast<LPARAM>(second)},
+                                            {WM_USER + 9, 2, reinterpret_cast<LPARAM>(unit)},
+                                            {WM_USER + 9, 2, reinterpret_cast<LPARAM>(second)},
+                                            {WM_USER + 9, 2, reinterpret_cast<LPARAM>(unit)}}));
+    EXPECT_TRUE(unit->IsSelected());
+    EXPECT_FALSE(second->IsSelected());
+}
+
+TEST_F(RedundantPairTest, SwitchingOffRemovesTheSecondUnit) {
+    answers = {IDYES, IDOK};
+    const LPARAM removed = reinterpret_cast<LPARAM>(second);
+    Run(unit, [](plat::DialogDriver& d) {
+        SwitchRedundancy(d);
+        EXPECT_FALSE(d.IsVisible(IDC_CU_RED_UNIT));
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{kAccept, kOff}));
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 5}));
+    EXPECT_EQ(unit->GetRedundancy(), 0);
+    const auto sent = scope.main.Of(WM_USER + 9);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0], (Sent{WM_USER + 9, 1, removed}));
+    EXPECT_EQ(scope.host.printRedundancy, (std::vector<BOOL>{FALSE}));
+}
+
+// ---- in the test frame ---------------------------------------------------------------------
+
+class RedundancyFrameTest : public cutest::FrameTest {
+protected:
+    INT_PTR Run(CModul0* unit, std::function<void(plat::DialogDriver&)> handler) {
+        ui.OnDialog(Answering(std::move(handler)));
+        CCommUnitDlg dlg(nullptr, &station, unit, IDOK, TRUE);
+        const INT_PTR answer = dlg.DoModal();
+        plat::DispatchPending();
+        return answer;
+    }
+    CModul0* Build(std::vector<cutest::ModulSpec> modules) {
+        CModul0* unit = BuildStation(station, 8105, FALSE, modules);
+        unit->SetBackplaneType(2);
+        unit->SetSlotCount(24);
+        EXPECT_EQ(unit->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        unit->ClearModified();
+        Store().ClearJournal();
+        return unit;
+    }
+    CModulList station;
+};
+
+TEST_F(RedundancyFrameTest, SwitchingOnWritesTheSecondUnitSwitchingOffDeletesIt) {
+    CModul0* unit = Build({{5}});
+    answers = {IDYES};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_REDUNDANCY);
+        EXPECT_FALSE(d.IsEnabled(IDC_CU_APP_REDUNDANCY));
+        EXPECT_EQ(d.Checked(IDC_CU_LINE_REDUNDANCY), BST_CHECKED) << "PROFIBUS in a frame: line redundancy";
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 0, 5}));
+    EXPECT_TRUE(Store().Value(Id(), "B02PC-Bus Address").has_value());
+
+    answers = {IDYES, IDOK};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_REDUNDANCY);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Boxes(ui).back(), kOff);
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 5}));
+    EXPECT_FALSE(Store().JournalLines("DeleteParameter").empty() && Store().JournalLines("DeleteList").empty())
+        << "the second unit's parameters are deleted";
+}
+
+TEST_F(RedundancyFrameTest, AWriteProtectedModuleInSlotTwoStaysAndIsReported) {
+    CModul0* unit = Build({{2}});
+    ModulAt(station, 1)->AddDataLocked(1);
+    answers = {IDYES, IDYES, IDOK};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_REDUNDANCY);
+        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_UNCHECKED);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(Boxes(ui).back(), "The module cannot be deleted. It is WRITE protected.");
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 2}));
+}
+
+}  // namespace
