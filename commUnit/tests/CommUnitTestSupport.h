@@ -160,14 +160,11 @@ inline std::vector<std::string> Boxes(const plat::ScriptedUi& ui) {
     return boxes;
 }
 
-// Stand-alone tests: FdtModel registered (the modules need it), stand-in families.
-class StandaloneTest : public qz::testing::FdtModelFixture {
+// What every dialog test has beside its fixture: its own application state (Runswap off), the
+// stand-in families and the window scaffolding.
+template <class Fixture>
+class DialogTest : public Fixture {
 protected:
-    void SetUp() override {
-        FdtModelFixture::SetUp();
-        state.SetStandalone(TRUE);
-        state.SetRunswapEnabled(FALSE);
-    }
     model::DefaultAppState state;
     plat::ScopedInstall<model::IAppState> useState{model::g_appState, state};
     qz::testing::ScopedStandInFamilies families;
@@ -179,8 +176,18 @@ protected:
     }
 };
 
+// Stand-alone tests: FdtModel registered (the modules need it).
+class StandaloneTest : public DialogTest<qz::testing::FdtModelFixture> {
+protected:
+    void SetUp() override {
+        FdtModelFixture::SetUp();
+        state.SetStandalone(TRUE);
+        state.SetRunswapEnabled(FALSE);
+    }
+};
+
 // Frame tests: the test frame's store and the application state pointing at it.
-class FrameTest : public qz::testing::FrameFixture {
+class FrameTest : public DialogTest<qz::testing::FrameFixture> {
 protected:
     void SetUp() override {
         FrameFixture::SetUp();
@@ -193,15 +200,6 @@ protected:
     void TearDown() override {
         state.SetFdtContext(nullptr);
         FrameFixture::TearDown();
-    }
-    model::DefaultAppState state;
-    plat::ScopedInstall<model::IAppState> useState{model::g_appState, state};
-    qz::testing::ScopedStandInFamilies families;
-    DialogScope scope;
-    plat::ScriptedUi& ui = scope.ui;
-    std::vector<int>& answers = scope.answers;
-    std::function<void(plat::DialogDriver&)> Answering(std::function<void(plat::DialogDriver&)> handler) {
-        return scope.Answering(std::move(handler));
     }
 };
 
