@@ -163,6 +163,31 @@ TEST_F(CommUnitDlgTest, KillFocusChecksNameTheirRanges) {
     }
 }
 
+TEST_F(CommUnitDlgTest, OkChecksTheRangesAsLeavingTheFieldDoes) {
+    const struct {
+        int field;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {IDC_CU_SERVICE_BUS, "120", "Please enter an integer between 1 and 119."},
+        {IDC_CU_TIMEOUT_RED, "499", "Please enter an integer between 500 and 60000."},
+    };
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        answers.push_back(IDOK);
+        Run(unit, [&](plat::DialogDriver& d) {
+            d.SetText(c.field, c.value);
+            d.Click(IDOK);
+            EXPECT_TRUE(d.IsOpen());
+            d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(Boxes(ui).back(), c.message);
+    }
+    EXPECT_EQ(unit->GetPcBusAddress(), 1);
+    EXPECT_EQ(unit->GetBusTimeRed(), 1000);
+}
+
 TEST_F(CommUnitDlgTest, SpinStepsFollowTheTenMillisecondGrid) {
     const struct {
         const char* value;
@@ -573,6 +598,41 @@ TEST_F(CommUnitFrameTest, AnOnlineApplicationDownloadsAndReportsAFailedDownload)
     EXPECT_EQ(boxes.back(),
               "The data couldn't be stored in the Comm Unit. Please reload the entire station data after solving the "
               "problem !");
+}
+
+// A section of 64 zero bytes with its slot and index and the bytes given by position.
+std::vector<uint8_t> Section(uint8_t slot, uint8_t index, std::initializer_list<std::pair<int, uint8_t>> bytes) {
+    std::vector<uint8_t> s(64, 0);
+    s[0] = slot;
+    s[1] = index;
+    for (const auto& [at, value] : bytes) s[size_t(at)] = value;
+    return s;
+}
+
+TEST_F(CommUnitFrameTest, TheIdentificationReadShowsTheDevicesValuesAndKeepsTheUsersSettings) {
+    CModul0* unit = Build(8105);
+    unit->SetTagNo("USER-TAG");
+    unit->SetProjectName("Mine");
+    unit->SetIdentValue1(-1);
+    state.SetFdtApplication(0x04);
+    Channel().SetRecord(0, 0, Section(0, 0, {{2, 'P'}, {35, 5}, {38, 0x18}, {52, 2}, {39, 0x10}, {47, 3}}));
+    Channel().SetRecord(0, 1, Section(0, 1, {{2, 9}, {12, 6}, {13, 8}}));
+    Channel().SetRecord(49, 0, Section(0x31, 0, {}));
+    Channel().SetRecord(49, 1,
+                        Section(0x31, 1, {{2, 0x0B}, {3, 0x02}, {4, 0x01}, {5, 0x10}, {6, 0x12}, {9, 0x78}, {14, 0x06}, {15, 0x1A}}));
+    Run(unit, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_CU_TAG), "USER-TAG");
+        EXPECT_EQ(d.Text(IDC_CU_PROJECT), "Mine");
+        EXPECT_EQ(d.Text(IDC_CU_SERIAL_NO), "301990008") << "0x12000078 as the device reports it";
+        EXPECT_EQ(d.Text(IDC_CU_HW_INDEX), "1.10");
+        EXPECT_EQ(d.Text(IDC_CU_FIRMWARE_EXT), "6.1A");
+        EXPECT_EQ(d.Text(IDC_CU_FIRMWARE_INT), "b.02");
+        EXPECT_EQ(d.Text(IDC_CU_REVISION), "3");
+        d.Click(IDCANCEL);
+    });
+    EXPECT_TRUE(unit->IsIdentRead());
+    EXPECT_EQ(unit->GetTagNo(), "USER-TAG");
+    EXPECT_EQ(unit->GetIdentValue1(), 0x12000078);
 }
 
 }  // namespace
