@@ -15,6 +15,7 @@
 #include "model/ModulTypes.h"
 #include "model/Station.h"
 #include "platform/base/Trace.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/WaitCursor.h"
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
@@ -114,6 +115,9 @@ ON_UPDATE_COMMAND_UI(ID_INDICATOR_FILE_LABEL, OnUpdateFileLabel)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_FILE_NAME, OnUpdateFileName)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_59144, OnUpdatePane59144)
 ON_COMMAND(ui::ID_RETURN_TO_MAIN_MENU, OnReturnToMainMenu)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+ON_COMMAND(ID_FILE_PRINT_SETUP, CView::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 // ---- construction and settings ------------------------------------------------------------------

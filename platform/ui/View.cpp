@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/Internal.h"
+#include "platform/ui/Print.h"
 
 using plat::WindowKind;
 
@@ -102,7 +103,45 @@ LRESULT CView::OnInitialUpdateMessage(WPARAM, LPARAM) {
 void CView::OnDraw(CDC*) {}
 void CView::OnInitialUpdate() { OnUpdate(nullptr, 0, nullptr); }
 void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(TRUE); }
-void CView::OnPrepareDC(CDC*, void*) {}
+void CView::OnPrepareDC(CDC*, CPrintInfo*) {}
+
+BOOL CView::OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+
+void CView::OnBeginPrinting(CDC*, CPrintInfo*) {}
+
+void CView::OnPrint(CDC* pDC, CPrintInfo*) { OnDraw(pDC); }
+
+void CView::OnEndPrinting(CDC*, CPrintInfo*) {}
+
+BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
+    if (pInfo == nullptr) return FALSE;
+    if (pInfo->m_bPreview || pInfo->m_bDirect) {
+        pInfo->m_strPrinter = plat::CurrentPrintSetup().printer.c_str();
+        pInfo->m_strFile = plat::CurrentPrintSetup().file.c_str();
+        pInfo->m_nFromPage = pInfo->GetMinPage();
+        pInfo->m_nToPage = pInfo->GetMaxPage();
+        return TRUE;
+    }
+    return plat::RunPrintDialog(this, *pInfo);
+}
+
+void CView::OnFilePrint() {
+    CPrintInfo info;
+    if (!OnPreparePrinting(&info)) return;
+    if (!plat::PrintView(*this, info)) {
+        CString text;
+        text.LoadString(plat::IDS_PRINT_FAILED);
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+    }
+}
+
+void CView::OnFilePrintPreview() {
+    CPrintInfo info;
+    info.m_bPreview = TRUE;
+    if (OnPreparePrinting(&info)) plat::PreviewView(*this, info);
+}
+
+void CView::OnFilePrintSetup() { plat::RunPrintSetupDialog(this); }
 void CView::OnActivateView(BOOL, CView*, CView*) {}
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

@@ -7,6 +7,7 @@
 
 class CDocument;
 class CFrameWnd;
+class CPrintInfo;
 class CView;
 
 // What a frame creates its views with.
@@ -57,7 +58,20 @@ public:
     virtual void OnDraw(CDC* pDC);
     virtual void OnInitialUpdate();                                       // calls OnUpdate(nullptr, 0, nullptr)
     virtual void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint);  // invalidates
-    virtual void OnPrepareDC(CDC* pDC, void* pInfo = nullptr);
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr);
+
+    // Printing (Print.h): OnPreparePrinting sets the page count and calls DoPreparePrinting (the
+    // print dialog; FALSE when it was cancelled); then OnBeginPrinting, per page OnPrepareDC and
+    // OnPrint (by default OnDraw), and OnEndPrinting.
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo);
+    virtual void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // The handlers a view maps to ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW and ID_FILE_PRINT_SETUP.
+    afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintPreview();
+    afx_msg void OnFilePrintSetup();
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

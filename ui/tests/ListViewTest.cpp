@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QTreeWidget>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "model/Station.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Print.h"
 #include "testing/platform/ScriptedUi.h"
 #include "ui/Pictures.h"
 #include "ui/tests/AppTestSupport.h"
@@ -336,6 +339,52 @@ TEST_F(ListViewTest, UnderAFrameTheTitleIsTheTag) {
     SelectFirstStation();
     list->UpdateFrameTitle(63502);
     EXPECT_EQ(frame->GetTitle(), "TT-202");
+}
+
+TEST_F(ListViewTest, PrintingCountsThePagesAndEndsInPrintModeZero) {
+    CModulList* station = AddStation("Plant 1", {1, 9});
+    dynamic_cast<CModul0*>(station->GetHead())->SetSlotCount(16);
+    SelectFirstStation();
+
+    // A cancelled print dialog clears the print mode.
+    list->m_nPrintMode = CQelRemoteDTMView::kPrintModeDocumentation;
+    {
+        plat::ScriptedUi ui(dlgtest::Fail());
+        ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDCANCEL); });
+        list->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+        EXPECT_EQ(ui.PendingHandlers(), 0u);
+    }
+    EXPECT_EQ(list->m_nPrintMode, 0);
+
+    // 16 slots: two wiring pages, then the parameter pages; a PROFIBUS station has no Modbus pages.
+    list->m_nPrintMode = CQelRemoteDTMView::kPrintModeDocumentation;
+    const std::string pdf = (dlgtest::OutputDir() / "station-printout.pdf").string();
+    std::filesystem::remove(pdf);
+    std::string lastPage;
+    {
+        plat::ScriptedUi ui(dlgtest::Fail());
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            lastPage = d.Text(IDC_PRINT_TO).Str();
+            d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter);
+            d.SetText(IDC_PRINT_FILE, pdf.c_str());
+            d.Click(IDOK);
+        });
+        list->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    }
+    const int pages = 2 + list->GetParameterPageCount();
+    EXPECT_EQ(lastPage, std::to_string(pages));
+    EXPECT_EQ(list->GetModbusPageCount(), 0);
+    EXPECT_EQ(list->m_nPrintMode, 0) << "the end of the job";
+    EXPECT_EQ(list->m_nCurPage, 1);
+    std::string info;
+    if (FILE* pipe = popen(("pdfinfo '" + pdf + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr) info += buffer;
+        pclose(pipe);
+    }
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), pages) << info;
 }
 
 }  // namespace

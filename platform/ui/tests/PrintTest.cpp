@@ -1,0 +1,173 @@
+// Printing a view: the print dialog's printer, file and page range, the page loop onto a PDF
+// file (read back with pdftotext), a cancelled dialog, the preview's pages and the printer setup.
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Dc.h"
+#include "platform/ui/App.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/Print.h"
+#include "platform/ui/View.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/ScriptedUi.h"
+
+namespace {
+
+using uitest::UiTest;
+
+// Prints "Page n of N" on each of its pages and records the calls of the print job.
+class PagesView : public CView {
+    DECLARE_DYNCREATE(PagesView)
+public:
+    UINT pages = 4;
+    std::vector<std::string> calls;
+
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override {
+        pInfo->SetMaxPage(pages);
+        calls.push_back("prepare");
+        return DoPreparePrinting(pInfo);
+    }
+    void OnBeginPrinting(CDC*, CPrintInfo* pInfo) override {
+        calls.push_back("begin " + std::to_string(pInfo->GetFromPage()) + "-" + std::to_string(pInfo->GetToPage()));
+    }
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) override {
+        if (pDC->IsPrinting()) pDC->SetMapMode(MM_LOMETRIC);
+        if (pInfo != nullptr) calls.push_back("page " + std::to_string(pInfo->m_nCurPage));
+    }
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override {
+        CString text;
+        text.Format("Page %u of %u", pInfo->m_nCurPage, pages);
+        pDC->TextOut(200, -200, text);
+        pDC->Rectangle(100, -100, 1000, -400);
+    }
+    void OnEndPrinting(CDC*, CPrintInfo*) override { calls.push_back("end"); }
+};
+IMPLEMENT_DYNCREATE(PagesView, CView)
+
+class PrintTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        CCreateContext context;
+        context.m_pNewViewClass = RUNTIME_CLASS(PagesView);
+        frame_ = new CFrameWnd;
+        ASSERT_TRUE(frame_->Create(nullptr, "Pages", WS_OVERLAPPEDWINDOW, CRect(0, 0, 400, 300), nullptr, nullptr, 0,
+                                   &context));
+        app_.m_pMainWnd = frame_;
+        view_ = dynamic_cast<PagesView*>(frame_->GetDlgItem(int(AFX_IDW_PANE_FIRST)));
+        ASSERT_NE(view_, nullptr);
+        pdf_ = (uitest::OutputDir() / "print-test.pdf").string();
+        std::filesystem::remove(pdf_);
+    }
+    void TearDown() override {
+        plat::ClosePreview();
+        if (app_.m_pMainWnd != nullptr) frame_->DestroyWindow();
+        UiTest::TearDown();
+    }
+    static std::string PdfText(const std::string& pdf) {
+        const std::string command = "pdftotext -layout '" + pdf + "' - 2>/dev/null";
+        std::string text;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char buffer[512];
+            size_t n = 0;
+            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
+            pclose(pipe);
+        }
+        return text;
+    }
+    static int PageBreaks(const std::string& text) { return int(std::count(text.begin(), text.end(), '\f')); }
+
+    CWinApp app_{"Station Tool"};
+    CFrameWnd* frame_ = nullptr;
+    PagesView* view_ = nullptr;
+    std::string pdf_;
+};
+
+TEST_F(PrintTest, TheDialogsRangeGoesToAPdfFile) {
+    plat::ScriptedUi ui;
+    const std::string pdf = pdf_;
+    ui.OnDialog([pdf](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "Print");
+        EXPECT_EQ(d.Text(IDC_PRINT_FROM), "1");
+        EXPECT_EQ(d.Text(IDC_PRINT_TO), "4");
+        EXPECT_TRUE(d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter));
+        d.SetText(IDC_PRINT_FILE, pdf.c_str());
+        d.Click(IDC_PRINT_RANGE);
+        d.SetText(IDC_PRINT_FROM, "2");
+        d.SetText(IDC_PRINT_TO, "9");  // kept inside the document
+        d.Click(IDOK);
+    });
+    view_->OnFilePrint();
+    EXPECT_EQ(ui.PendingHandlers(), 0u);
+    EXPECT_EQ(view_->calls, (std::vector<std::string>{"prepare", "begin 2-4", "page 2", "page 3", "page 4", "end"}));
+    const std::string text = PdfText(pdf_);
+    EXPECT_EQ(text.find("Page 1 of 4"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 2 of 4"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 4 of 4"), std::string::npos) << text;
+    EXPECT_EQ(PageBreaks(text), 3);
+}
+
+TEST_F(PrintTest, ACancelledDialogPrintsNothing) {
+    plat::ScriptedUi ui;
+    ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDCANCEL); });
+    view_->OnFilePrint();
+    EXPECT_EQ(view_->calls, std::vector<std::string>{"prepare"});
+    EXPECT_FALSE(std::filesystem::exists(pdf_));
+}
+
+TEST_F(PrintTest, AFileThatCannotBeWrittenIsReported) {
+    plat::ScriptedUi ui;
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter);
+        d.SetText(IDC_PRINT_FILE, "/nonexistent-folder/out.pdf");
+        d.Click(IDOK);
+    });
+    ui.AnswerMessageBox(IDOK);
+    view_->OnFilePrint();
+    ASSERT_EQ(ui.Events().size(), 2u);
+    EXPECT_EQ(ui.Events()[1],
+              "message box The document could not be printed: the printer or the file could not be opened.");
+}
+
+TEST_F(PrintTest, PreviewDrawsEveryPageWithoutADialog) {
+    plat::ScriptedUi ui;  // no dialog expected
+    view_->pages = 3;
+    view_->OnFilePrintPreview();
+    EXPECT_EQ(plat::PreviewPageCount(), 3);
+    EXPECT_EQ(view_->calls, (std::vector<std::string>{"prepare", "begin 1-3", "page 1", "page 2", "page 3", "end"}));
+    const std::string png = (uitest::OutputDir() / "print-preview-page.png").string();
+    ASSERT_TRUE(plat::SavePreviewPage(0, png));
+    const QImage page(QString::fromStdString(png));
+    EXPECT_EQ(page.size(), QSize(827, 1169)) << "A4 at 100 dots per inch";
+    // The rectangle's top edge lies 10 mm below the top: 39 pixels.
+    EXPECT_EQ(page.pixelColor(200, 39), QColor(0, 0, 0));
+}
+
+TEST_F(PrintTest, PrinterSetupChoosesWhereTheNextJobGoes) {
+    plat::ScriptedUi ui;
+    const std::string pdf = pdf_;
+    ui.OnDialog([pdf](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "Print Setup");
+        d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter);
+        d.SetText(IDC_PRINT_FILE, pdf.c_str());
+        d.Click(IDOK);
+    });
+    ui.OnDialog([pdf](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_PRINT_FILE), pdf) << "the print dialog starts from the setup";
+        d.Click(IDOK);
+    });
+    view_->OnFilePrintSetup();
+    EXPECT_EQ(plat::CurrentPrintSetup().file, pdf_);
+    view_->OnFilePrint();
+    EXPECT_EQ(PageBreaks(PdfText(pdf_)), 4);
+    plat::CurrentPrintSetup() = plat::PrintSetup();
+}
+
+}  // namespace
