@@ -387,4 +387,26 @@ TEST_F(ListViewTest, PrintingCountsThePagesAndEndsInPrintModeZero) {
     EXPECT_EQ(std::stoi(info.substr(at + 6)), pages) << info;
 }
 
+TEST_F(ListViewTest, AClickOnTheSlotHeadingSortsTheStation) {
+    CModulList* station = AddStation("Plant 1", {5, 2, 9});
+    SelectFirstStation();
+    ASSERT_EQ(Rows(), 3);
+    EXPECT_EQ(Row(0)[1], " 5");
+    const auto click = [this](int column) {
+        NMLISTVIEW nm;
+        nm.hdr.hwndFrom = list->m_hWnd;
+        nm.hdr.idFrom = UINT_PTR(list->GetDlgCtrlID());
+        nm.hdr.code = LVN_COLUMNCLICK;
+        nm.iSubItem = column;
+        list->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    };
+    click(0);
+    EXPECT_EQ(Row(0)[1], " 5") << "only the slot column sorts";
+    click(1);
+    EXPECT_EQ(Row(0)[1], " 2");
+    EXPECT_EQ(Row(1)[1], " 5");
+    EXPECT_EQ(Row(2)[1], " 9");
+    EXPECT_EQ(station->GetTail()->GetSlot(), 9);
+}
+
 }  // namespace
