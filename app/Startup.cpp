@@ -225,6 +225,8 @@ void CQelRemoteDTMApp::CloseDocumentAndFrame() {
 int CQelRemoteDTMApp::Run() {
     if (m_cmdInfo.m_bScreenshot && m_pMainWnd != nullptr) {
         plat::PumpMessages(0);
+        // The bars show what their update handlers say, as after any message.
+        OnIdle(0);
         const std::string file = m_cmdInfo.m_strScreenshotFile.IsEmpty() ? std::string("StationDtm.png")
                                                                          : m_cmdInfo.m_strScreenshotFile.Str();
         const bool saved = plat::SaveWindowImage(m_pMainWnd->m_hWnd, file);
