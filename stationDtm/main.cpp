@@ -2,10 +2,10 @@
 // stations, stand-alone or as the FDT frame's device type manager (see app/App.h).
 
 #include "app/App.h"
-#include "ui/MainFrame.h"
+#include "ui/ProgramWiring.h"
 
 int main(int argc, char** argv) {
     CQelRemoteDTMApp theApp;
-    ui::RegisterMainWindow();
+    ui::WireProgram();
     return AfxWinMain(argc, argv);
 }

@@ -1,0 +1,33 @@
+#include "ui/ProgramWiring.h"
+
+#include "app/OnlineDlgs.h"
+#include "modules/Registration.h"
+#include "modules/binary/CModulSwitchAmp2.h"
+#include "modules/binary/CModulSwitchAmp3.h"
+#include "modules/binary/CModulSwitchAmp8.h"
+#include "modules/family/ModulDialogs.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+// The binary modules' status display: their state and a line-fault and state LED per channel.
+void ShowBinaryStatus(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel*) {
+    CMWStatusDlg2 dialog(pView, transferBuffer, &modul);
+    dialog.DoModal();
+}
+
+}  // namespace
+
+void ui::WireProgram() {
+    static bool wired = false;
+    if (wired) return;
+    wired = true;
+    RegisterMainWindow();
+    modules::RegisterModulFamilies();
+    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3),
+                                     RUNTIME_CLASS(CModulSwitchAmp8)}) {
+        modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);
+        launchers.showSignalStatus = &ShowBinaryStatus;
+        modules::InstallModulDialogs(cls, launchers);
+    }
+}
