@@ -2,8 +2,10 @@
 
 #include "commUnit/CommUnitDlg.h"
 #include "commUnit/CommUnitHost.h"
+#include "commUnit/ModbusAddressDlg.h"
 #include "commUnit/StatusDisplay.h"
 #include "model/Modul0.h"
+#include "model/ModulListModbus.h"
 
 namespace commUnit {
 
@@ -26,13 +28,23 @@ public:
     }
 };
 
+class ModbusAddressDialog : public model::IModbusAddressDialog {
+public:
+    int DoModal(CWnd* pParent, CModulList& station, CModul& modul, int& mode) override {
+        CDlgModbusAdress dlg(pParent, &station, &modul, &mode);
+        return int(dlg.DoModal());
+    }
+};
+
 }  // namespace
 
 namespace commUnit {
 
 void InstallCommUnitDialogs() {
     static CommUnitDialogs dialogs;
+    static ModbusAddressDialog modbus;
     model::g_commUnitDialogs.Install(&dialogs);
+    model::g_modbusAddressDialog.Install(&modbus);
 }
 
 }  // namespace commUnit

@@ -2,21 +2,38 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QTableView>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/Internal.h"
+#include "platform/ui/TestDriver.h"
 
 namespace plat {
 namespace {
 
 constexpr int kDefaultColumnWidth = 64;  // pixels
+// The drag of a grid carries no data, only this type, which the grids accept.
+constexpr const char* kDragMime = "application/x-qz-grid-drag";
+
+short ButtonOf(Qt::MouseButtons b) {
+    return short(((b & Qt::LeftButton) ? 1 : 0) | ((b & Qt::RightButton) ? 2 : 0) | ((b & Qt::MiddleButton) ? 4 : 0));
+}
+
+short ShiftOf(Qt::KeyboardModifiers m) {
+    return short(((m & Qt::ShiftModifier) ? 1 : 0) | ((m & Qt::ControlModifier) ? 2 : 0) | ((m & Qt::AltModifier) ? 4 : 0));
+}
 
 // Every cell's text; row 0 is the heading the view shows above the rows.
 class GridModel : public QAbstractTableModel {
@@ -108,6 +125,8 @@ public:
         setWordWrap(false);
         setTabKeyNavigation(false);
         setFocusPolicy(ControlFocusPolicy(style));
+        setAcceptDrops(true);
+        viewport()->setAcceptDrops(true);
         Sync();
     }
 
@@ -213,32 +232,118 @@ public:
     QPoint mouse{-1, -1};
     bool hasMouse = false;
 
+    // A mouse event to the parent; the point in pixels of the grid.
+    void SendMouseEvent(UINT code, QPoint p, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+        NMGRIDMOUSE nm{};
+        nm.hdr.code = code;
+        nm.button = ButtonOf(buttons);
+        nm.shift = ShiftOf(modifiers);
+        nm.x = long(p.x()) * TwipsX();
+        nm.y = long(p.y()) * TwipsY();
+        NotifyParent(HwndOf(this), nm.hdr);
+    }
+    void SendSelChange() {
+        NMHDR nm{};
+        nm.code = GN_SELCHANGE;
+        NotifyParent(HwndOf(this), nm);
+    }
+    // A drag event to the parent; answers the effect the parent left.
+    DWORD SendDragEvent(UINT code, DWORD effect, QPoint p, short state) {
+        NMGRIDDRAG nm{};
+        nm.hdr.code = code;
+        nm.effect = effect;
+        nm.button = 1;
+        nm.x = long(p.x()) * TwipsX();
+        nm.y = long(p.y()) * TwipsY();
+        nm.state = state;
+        NotifyParent(HwndOf(this), nm.hdr);
+        return nm.effect;
+    }
+    // The mouse over a point of the viewport, as a drag moves it.
+    QPoint TrackViewport(QPoint viewportPoint) {
+        const QPoint p = viewportPoint + viewport()->geometry().topLeft();
+        Track(p);
+        return p;
+    }
+    // A drag this grid started ends the selecting by the mouse (the drag took the release).
+    void EndSelecting() { selecting_ = false; }
+
+    // The drag loop for a person: a Qt drag that the grids take.
+    DWORD RunDrag(DWORD allowed) {
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(kDragMime), QByteArray());
+        drag->setMimeData(data);
+        const Qt::DropAction action = drag->exec(Qt::MoveAction);
+        return action == Qt::MoveAction ? (allowed & DROPEFFECT_MOVE) : DROPEFFECT_NONE;
+    }
+
 protected:
     void mousePressEvent(QMouseEvent* e) override {
         Track(e->position().toPoint() + viewport()->geometry().topLeft());
-        if (e->button() != Qt::LeftButton) return;
-        setFocus(Qt::MouseFocusReason);
-        int r = 0;
-        int c = 0;
-        if (!CellAt(mouse, r, c) || r < 1 || c < 1) return;
-        selecting_ = true;
-        Current(r, c);
+        const HWND self = HwndOf(this);
+        if (e->button() == Qt::LeftButton) {
+            setFocus(Qt::MouseFocusReason);
+            int r = 0;
+            int c = 0;
+            if (CellAt(mouse, r, c) && r >= 1 && c >= 1) {
+                selecting_ = true;
+                const bool changed = r != row || c != col || rowSel != r || colSel != c;
+                Current(r, c);
+                if (changed) SendSelChange();
+            }
+        }
+        if (IsWindow(self)) SendMouseEvent(GN_MOUSEDOWN, mouse, e->button(), e->modifiers());
     }
 
     void mouseMoveEvent(QMouseEvent* e) override {
         Track(e->position().toPoint() + viewport()->geometry().topLeft());
+        SendMouseEvent(GN_MOUSEMOVE, mouse, e->buttons(), e->modifiers());
         int r = 0;
         int c = 0;
         if (!selecting_ || !(e->buttons() & Qt::LeftButton) || !CellAt(mouse, r, c)) return;
-        SelectTo(std::max(1, r), std::max(1, c));
+        r = std::max(1, r);
+        c = std::max(1, c);
+        if (r == rowSel && c == colSel) return;
+        SelectTo(r, c);
+        SendSelChange();
     }
 
     void mouseReleaseEvent(QMouseEvent* e) override {
         Track(e->position().toPoint() + viewport()->geometry().topLeft());
         selecting_ = false;
+        const HWND self = HwndOf(this);
+        SendMouseEvent(GN_MOUSEUP, mouse, e->button(), e->modifiers());
+        if (IsWindow(self) && e->button() == Qt::LeftButton) SendMouseEvent(GN_CLICK, mouse, e->button(), e->modifiers());
     }
 
-    void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        mousePressEvent(e);
+        SendMouseEvent(GN_DBLCLICK, mouse, e->button(), e->modifiers());
+    }
+
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasFormat(QString::fromLatin1(kDragMime))) {
+            e->acceptProposedAction();
+        } else {
+            e->ignore();
+        }
+    }
+    void dragMoveEvent(QDragMoveEvent* e) override {
+        const QPoint p = TrackViewport(e->position().toPoint());
+        if (SendDragEvent(GN_OLEDRAGOVER, DROPEFFECT_MOVE, p, 2) & DROPEFFECT_MOVE) {
+            e->setDropAction(Qt::MoveAction);
+            e->accept();
+        } else {
+            e->ignore();
+        }
+    }
+    void dropEvent(QDropEvent* e) override {
+        const QPoint p = TrackViewport(e->position().toPoint());
+        SendDragEvent(GN_OLEDRAGDROP, DROPEFFECT_MOVE, p, 2);
+        e->setDropAction(Qt::MoveAction);
+        e->accept();
+    }
 
     // The heading row's mouse moves count for MouseRow too.
     bool eventFilter(QObject* o, QEvent* e) override {
@@ -298,7 +403,56 @@ long CurrentCellTwips(HWND h, int (QRect::*side)() const, bool horizontal) {
     return long((g->CellRect(g->row, g->col).*side)()) * (horizontal ? g->TwipsX() : g->TwipsY());
 }
 
+// The drag a test scripted for the next DoDragDrop.
+struct ScriptedDrag {
+    std::vector<std::pair<HWND, int>> steps;
+    bool drop = true;
+};
+std::optional<ScriptedDrag> g_scriptedDrag;
+
+DWORD RunScriptedDrag(const ScriptedDrag& script, DWORD allowed) {
+    DWORD effect = DROPEFFECT_NONE;
+    GridWidget* target = nullptr;
+    QPoint at;
+    for (const auto& [grid, row] : script.steps) {
+        GridWidget* g = GridOf(grid);
+        if (g == nullptr || !g->ValidRow(row)) continue;
+        at = g->TrackViewport(g->ViewportPointOf(row, 1));
+        effect = g->SendDragEvent(GN_OLEDRAGOVER, allowed, at, 2) & allowed;
+        target = IsWindow(grid) ? g : nullptr;
+    }
+    if (!script.drop || target == nullptr || effect == DROPEFFECT_NONE) return DROPEFFECT_NONE;
+    target->SendDragEvent(GN_OLEDRAGDROP, effect, at, 2);
+    return effect;
+}
+
 }  // namespace
+
+void GridScriptedDrag(HWND grid, int row, const std::vector<std::pair<HWND, int>>& steps, bool drop) {
+    GridWidget* g = GridOf(grid);
+    if (g == nullptr || !IsWindowEnabled(grid) || !g->ValidRow(row) || row < 1) return;
+    QWidget* view = g->viewport();
+    const QPoint at = g->ViewportPointOf(row, 1);
+    g_scriptedDrag = ScriptedDrag{steps, drop};
+    SendMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    g_scriptedDrag.reset();  // the press started no drag
+    if (!IsWindow(grid)) return;
+    SendMouse(view, QEvent::MouseButtonRelease, g->mouse - view->geometry().topLeft(), Qt::NoButton);
+}
+
+DWORD GridDoDragDrop(HWND grid, DWORD allowed) {
+    GridWidget* g = GridOf(grid);
+    if (g == nullptr) return DROPEFFECT_NONE;
+    g->EndSelecting();
+    if (g_scriptedDrag) {
+        const ScriptedDrag script = std::move(*g_scriptedDrag);
+        g_scriptedDrag.reset();
+        return RunScriptedDrag(script, allowed);
+    }
+    // Under a test driver without a script no drag loop runs: nobody would end it.
+    if (g_uiDriver.Installed() != nullptr) return DROPEFFECT_NONE;
+    return g->RunDrag(allowed);
+}
 
 void GridDrag(HWND grid, int row, int col, int rowSel, int colSel) {
     GridWidget* g = GridOf(grid);
@@ -433,6 +587,8 @@ CString CMSFlexGrid::GetClip() const {
     }
     return plat::FromQ(rows.join(QLatin1Char('\r')));
 }
+
+DWORD CMSFlexGrid::DoDragDrop(DWORD allowedEffects) { return plat::GridDoDragDrop(m_hWnd, allowedEffects); }
 
 void CMSFlexGrid::SetClip(LPCTSTR lpszNewValue) {
     plat::GridWidget* g = GridOf(m_hWnd);

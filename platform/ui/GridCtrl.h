@@ -14,9 +14,55 @@
 // text does not reach keep their text, text beyond the selection is dropped (a CR LF counts as
 // one row end).
 //
-// The grid sends no events yet; the mouse position is kept for MouseRow and MouseCol.
+// Events go to the parent as WM_NOTIFY (idFrom the grid's id, code one of the GN_ codes):
+//   GN_MOUSEDOWN, GN_MOUSEMOVE, GN_MOUSEUP, GN_CLICK, GN_DBLCLICK  NMGRIDMOUSE, after the grid
+//       took the press (the cell under it is current) and the mouse position (MouseRow);
+//   GN_SELCHANGE  NMHDR, when the user changed the selection with the mouse;
+//   GN_OLEDRAGOVER, GN_OLEDRAGDROP  NMGRIDDRAG, to the parent of the grid under a drag that a
+//       grid's DoDragDrop started: the parent sets `effect` of a drag-over (DROPEFFECT_NONE
+//       refuses the drop there); the drop comes only where the last drag-over allowed it.
+// The mouse position is kept for MouseRow and MouseCol, during a drag for the grid under it.
 
 #include "platform/ui/Wnd.h"
+
+namespace plat {
+
+constexpr UINT GN_FIRST = 0U - 1800U;
+constexpr UINT GN_MOUSEDOWN = GN_FIRST;
+constexpr UINT GN_MOUSEMOVE = GN_FIRST - 1;
+constexpr UINT GN_MOUSEUP = GN_FIRST - 2;
+constexpr UINT GN_CLICK = GN_FIRST - 3;
+constexpr UINT GN_DBLCLICK = GN_FIRST - 4;
+constexpr UINT GN_SELCHANGE = GN_FIRST - 5;
+constexpr UINT GN_OLEDRAGOVER = GN_FIRST - 6;
+constexpr UINT GN_OLEDRAGDROP = GN_FIRST - 7;
+
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_MOVE = 2;
+
+// Mouse events: button 1 left, 2 right, 4 middle; shift 1 Shift, 2 Ctrl, 4 Alt; x and y in
+// twips of the grid's client area.
+struct NMGRIDMOUSE {
+    NMHDR hdr;
+    short button;
+    short shift;
+    long x;
+    long y;
+};
+
+// Drag events: the effect the source allows (in) and the parent's answer (out of a drag-over);
+// state 0 enter, 1 leave, 2 over.
+struct NMGRIDDRAG {
+    NMHDR hdr;
+    DWORD effect;
+    short button;
+    short shift;
+    long x;
+    long y;
+    short state;
+};
+
+}  // namespace plat
 
 class CMSFlexGrid : public CWnd {
     DECLARE_DYNAMIC(CMSFlexGrid)
@@ -59,4 +105,10 @@ public:
 
     CString GetClip() const;
     void SetClip(LPCTSTR lpszNewValue);
+
+    // Drags the selection with the mouse, this grid being the source: returns when the user drops
+    // or cancels, with DROPEFFECT_MOVE when a grid took the drop, else DROPEFFECT_NONE. The data
+    // travel with the caller, not with the drag. While a test driver is installed the drag runs
+    // the driver's script (DialogDriver::DragRows), or ends at once without one.
+    DWORD DoDragDrop(DWORD allowedEffects);
 };

@@ -309,6 +309,10 @@ void TabClick(HWND tab, int index);
 void IpTypeAddress(HWND ip, const char* text);
 // Pressing the mouse on a grid cell, dragging to another and letting go (GridCtrl.cpp).
 void GridDrag(HWND grid, int row, int col, int rowSel, int colSel);
+// A press at (row, column 1) of the grid; a drag the parent starts then runs the steps (grid,
+// row), each a drag-over, and drops on the last one when `drop`; then the release.
+void GridScriptedDrag(HWND grid, int row, const std::vector<std::pair<HWND, int>>& steps, bool drop);
+DWORD GridDoDragDrop(HWND grid, DWORD allowed);
 
 // ---- radio buttons (ButtonCtrl.cpp) ----
 

@@ -215,6 +215,12 @@ void DialogDriver::SelectCells(int id, int row, int col, int rowSel, int colSel)
     GridDrag(Item(id), row, col, rowSel, colSel);
 }
 
+void DialogDriver::DragRows(int id, int row, const std::vector<DragStep>& steps, bool drop) {
+    std::vector<std::pair<HWND, int>> over;
+    for (const DragStep& step : steps) over.emplace_back(Item(step.id), step.row);
+    GridScriptedDrag(Item(id), row, over, drop);
+}
+
 void DialogDriver::Close() {
     if (m_dialog != nullptr && IsWindow(m_dialog->m_hWnd)) ::SendMessage(m_dialog->m_hWnd, WM_CLOSE, 0, 0);
 }

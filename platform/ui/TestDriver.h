@@ -53,6 +53,15 @@ public:
     // Grid: a cell's text, and selecting with the mouse from (row, col) to (rowSel, colSel).
     CString Cell(int id, int row, int col) const;
     void SelectCells(int id, int row, int col, int rowSel, int colSel);
+    // Grid: the left button pressed at (row, column 1); when the dialog starts a drag there, the
+    // mouse moves over the rows of the steps (a grid of the dialog and its row each, one
+    // drag-over event per step) and drops on the last one, or lets go without a drop; then the
+    // button is released.
+    struct DragStep {
+        int id;
+        int row;
+    };
+    void DragRows(int id, int row, const std::vector<DragStep>& steps, bool drop = true);
     void Close();  // the close box
     bool Screenshot(const std::string& path) const;
 
