@@ -7,10 +7,13 @@
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
+#include "model/ModulListStringIds.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/Controls.h"
 
 namespace {
+
+using model::ids::LoadText;
 
 using namespace commUnit;
 
@@ -27,12 +30,6 @@ constexpr int kColSlot = 1;
 constexpr int kColTag = 3;
 constexpr int kLastCol = 4;
 constexpr int kScrollEvents = 10;
-
-CString Text(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 CString Number(unsigned value) {
     CString s;
@@ -139,7 +136,7 @@ BOOL CDlgModbusAdress::OnInitDialog() {
         grid->SetCols(kMapCols);
         for (int c = 0; c < kMapCols; ++c) {
             grid->SetColWidth(c, kWidths[c]);
-            grid->SetTextMatrix(0, c, Text(kHeadings + UINT(c)));
+            grid->SetTextMatrix(0, c, LoadText(kHeadings + UINT(c)));
         }
     }
     BOOL defaultFocus = TRUE;
@@ -215,8 +212,8 @@ void CDlgModbusAdress::FillGrids() {
         ClearRows(*grid, 1, int(grid->GetRows()) - 1);
         grid->SetRows(IsAnalog() ? kAnalogRows : kBinaryRows);
     }
-    SetDlgItemText(IDC_MB_LABEL_IN, Text(IsAnalog() ? IDS_INPUT_REGISTER : IDS_INPUT_STATUS));
-    SetDlgItemText(IDC_MB_LABEL_OUT, Text(IsAnalog() ? IDS_HOLDING_REGISTER : IDS_COILS));
+    SetDlgItemText(IDC_MB_LABEL_IN, LoadText(IsAnalog() ? IDS_INPUT_REGISTER : IDS_INPUT_STATUS));
+    SetDlgItemText(IDC_MB_LABEL_OUT, LoadText(IsAnalog() ? IDS_HOLDING_REGISTER : IDS_COILS));
     FillAddressColumn();
 
     CString leftOut;
@@ -248,9 +245,9 @@ void CDlgModbusAdress::FillGrids() {
             grid.SetTextMatrix(first, 1, Number(modul->GetSlot()));
             grid.SetTextMatrix(first, 2, modul->GetDevice());
             grid.SetTextMatrix(first, 3,
-                               isUnit ? Text(side->outputs ? IDS_GLOBAL_COMMAND : IDS_GLOBAL_STATUS) : modul->GetTagNo());
+                               isUnit ? LoadText(side->outputs ? IDS_GLOBAL_COMMAND : IDS_GLOBAL_STATUS) : modul->GetTagNo());
             grid.SetTextMatrix(first, 4, Number(unsigned(modul->GetChannelCount())));
-            for (int r = first + 1; r <= last; ++r) grid.SetTextMatrix(r, kColTag, Text(IDS_RESERVED));
+            for (int r = first + 1; r <= last; ++r) grid.SetTextMatrix(r, kColTag, LoadText(IDS_RESERVED));
             if (m_bInit && m_pModul != nullptr && modul->GetSlot() == m_pModul->GetSlot()) {
                 grid.SetRow(first);
                 grid.SetCol(1);

@@ -4,11 +4,14 @@
 
 #include "model/AppState.h"
 #include "model/Modul0.h"
+#include "model/ModulListStringIds.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
 
 namespace {
+
+using model::ids::LoadText;
 
 using namespace commUnit;
 
@@ -26,12 +29,6 @@ constexpr UINT IDS_PASSIVE = 65140;
 constexpr UINT IDS_ACTIVE = 65141;
 constexpr UINT kSecondaryBit = 0x80;
 constexpr WPARAM kOwnAddress = 0x80000000u;
-
-CString Text(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
 
 // The diagnostic blocks: record, first index, how the bytes are taken, the viewer's title.
 enum class Take { SlaveConfig,
@@ -62,17 +59,17 @@ CString CodeText(unsigned code, bool same, unsigned count, bool* synchError) {
     static constexpr UINT kTexts[16] = {0, 62701, 62702, 62703, 62704, 62705, 0, 0,
                                         62720, 62721, 62722, 62723, 62724, 62725, 62726, 62727};
     switch (code) {
-        case 0x0: return Text(same ? IDS_UNKNOWN_ERROR : IDS_NO_ERROR);
+        case 0x0: return LoadText(same ? IDS_UNKNOWN_ERROR : IDS_NO_ERROR);
         case 0x6: {
-            CString text = Text(IDS_SLOT_ERROR);
+            CString text = LoadText(IDS_SLOT_ERROR);
             text.AppendFormat("%u", count);
             return text;
         }
-        case 0x7: return Text(same ? IDS_UNKNOWN_ERROR : IDS_POWER_SUPPLY);
+        case 0x7: return LoadText(same ? IDS_UNKNOWN_ERROR : IDS_POWER_SUPPLY);
         case 0xC:
             if (synchError != nullptr) *synchError = true;
-            return Text(IDS_REDUNDANCY_SYNCH);
-        default: return Text(kTexts[code & 0xF]);
+            return LoadText(IDS_REDUNDANCY_SYNCH);
+        default: return LoadText(kTexts[code & 0xF]);
     }
 }
 
@@ -156,12 +153,12 @@ CString StatusErrorText(unsigned global, unsigned commUnit, bool* synchError) {
     const unsigned count = global & 0x3F;
     const bool same = (global & 0x7F00) == (commUnit & 0x7F00);
     if (same) {
-        if ((global & 0x3000) == 0) return Text(IDS_NO_ERROR);
-        if (global & 0x1000) return Text(IDS_FIELDBUS_ERROR);
+        if ((global & 0x3000) == 0) return LoadText(IDS_NO_ERROR);
+        if (global & 0x1000) return LoadText(IDS_FIELDBUS_ERROR);
     } else {
-        if ((global & 0x2000) == 0) return Text(IDS_NO_ERROR);
+        if ((global & 0x2000) == 0) return LoadText(IDS_NO_ERROR);
         if (global & 0x80) {
-            CString text = Text(IDS_ERROR_COUNT);
+            CString text = LoadText(IDS_ERROR_COUNT);
             text.AppendFormat("%u", count);
             return text;
         }
@@ -210,7 +207,7 @@ BOOL CShowStringsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterDialog(this);
     SetWindowText("Show Strings" + m_strSuffix);
-    if (m_nTitleId != -1) SetDlgItemText(IDC_SHOW_GROUP, Text(UINT(m_nTitleId)));
+    if (m_nTitleId != -1) SetDlgItemText(IDC_SHOW_GROUP, LoadText(UINT(m_nTitleId)));
     for (int i = 0; i < kShowStringsRows; ++i) static_cast<CListBox*>(GetDlgItem(IDC_SHOW_ROW + i))->SetTabStops(25);
     if (!m_bytes.empty()) ShowRows();
     GetDlgItem(IDC_SHOW_REFRESH)->EnableWindow(m_bModeless);
@@ -373,7 +370,7 @@ void CDlgBkStatus::OnSecondary() {
 }
 
 void CDlgBkStatus::ShowReadError(bool both) {
-    SetDlgItemText(IDC_BKS_ERROR, Text(IDS_READ_ERROR));
+    SetDlgItemText(IDC_BKS_ERROR, LoadText(IDS_READ_ERROR));
     if (both) SetDlgItemText(IDC_BKS_GLOBAL, "");
     SetDlgItemText(IDC_BKS_COMM_UNIT, "");
     EnableButtons(TRUE);
@@ -407,7 +404,7 @@ void CDlgBkStatus::OnReadStatus() {
     GetWindowText(caption);
     const int colon = caption.Find(':');
     if (colon >= 0) caption = caption.Left(colon);
-    caption += ":   " + Text((m_nGlobalStatus & 0x8000) ? IDS_ACTIVE : IDS_PASSIVE);
+    caption += ":   " + LoadText((m_nGlobalStatus & 0x8000) ? IDS_ACTIVE : IDS_PASSIVE);
     SetWindowText(caption);
     EnableButtons(TRUE);
 }
@@ -425,7 +422,7 @@ void CDlgBkStatus::OnBlock(UINT id) {
         data.insert(data.end(), second.begin(), second.end());
     }
     if (!ok) {
-        SetDlgItemText(IDC_BKS_ERROR, Text(IDS_READ_ERROR));
+        SetDlgItemText(IDC_BKS_ERROR, LoadText(IDS_READ_ERROR));
         EnableButtons(TRUE);
         return;
     }

@@ -7,10 +7,13 @@
 #include <vector>
 
 #include "model/Modul0.h"
+#include "model/ModulListStringIds.h"
 #include "model/ModulStringIds.h"
 #include "platform/gdi/Dc.h"
 
 namespace {
+
+using model::ids::LoadText;
 
 using namespace model::ids;
 
@@ -41,14 +44,8 @@ constexpr UINT kZunSupplies = 64410;  // + type 0..3
 constexpr UINT kBusAddressLabel = 64127;
 constexpr UINT kCommandClear = 64426;
 
-CString Text(UINT id) {
-    CString s;
-    s.LoadString(id);
-    return s;
-}
-
 CString TextOf(UINT first, int index, std::initializer_list<int> valid) {
-    return std::find(valid.begin(), valid.end(), index) != valid.end() ? Text(first + UINT(index)) : CString();
+    return std::find(valid.begin(), valid.end(), index) != valid.end() ? LoadText(first + UINT(index)) : CString();
 }
 
 CString Number(unsigned value, const char* format = "%u") {
@@ -148,10 +145,10 @@ int CModul0::PrintParameters(CDC* pDC, int y, int flags) {
     PrintTableCell(pDC, CRect(kLeft, y, kTitleRight, y - 200), m_bIsRedundant ? CString("red.") : m_strDevice,
                    CString(), CString(), FALSE, kCentred);
     pDC->SelectObject(&upright);
-    DrawCells(*this, pDC, kLeft, y - 200, y - kTitleHeight, {{80, Text(kSlot)}, {340, Text(kLoop), Text(kTagNo)}},
+    DrawCells(*this, pDC, kLeft, y - 200, y - kTitleHeight, {{80, LoadText(kSlot)}, {340, LoadText(kLoop), LoadText(kTagNo)}},
               FALSE);
     pDC->SelectObject(&vertical);
-    CString busAddress = Text(kBusAddressLabel);
+    CString busAddress = LoadText(kBusAddressLabel);
     busAddress = busAddress.Left(std::max(0, busAddress.GetLength() - 1));
     std::vector<Column> columns = {
         {100, "Connector"},
@@ -171,7 +168,7 @@ int CModul0::PrintParameters(CDC* pDC, int y, int flags) {
         DrawTitleFrame(pDC, thick, medium, grey, top, 1030);
         pDC->SelectObject(&upright);
         DrawCells(*this, pDC, kLeft, top - 200, top - kTitleHeight,
-                  {{80, Text(kSlot)}, {340, Text(kLoop), Text(kTagNo)}}, FALSE);
+                  {{80, LoadText(kSlot)}, {340, LoadText(kLoop), LoadText(kTagNo)}}, FALSE);
         pDC->SelectObject(&vertical);
         DrawCells(*this, pDC, kTitleRight, top, top - kTitleHeight,
                   {
@@ -352,7 +349,7 @@ int CModul0::PrintDpBlock(CDC* pDC, int top, CPen& medium, CPen& thin, CBrush& g
     std::vector<Column> titles = {
         {70, "module status"},
         {100, "command+status"},
-        {100, "Suppress DP-", Text(kCommandClear)},
+        {100, "Suppress DP-", LoadText(kCommandClear)},
         {70, "packed data"},
         {100, "by module/block"},
         {70, "parameter byte (hex)"},
