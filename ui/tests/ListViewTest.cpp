@@ -409,4 +409,50 @@ TEST_F(ListViewTest, AClickOnTheSlotHeadingSortsTheStation) {
     EXPECT_EQ(station->GetTail()->GetSlot(), 9);
 }
 
+// A module that counts how often its data dialog is asked for.
+class EditCountingModul : public CStandInModul {
+public:
+    EditCountingModul() : CStandInModul(ModulClass::SwitchAmp2) {}
+    void EditModulData(CWnd*, CWnd*, CModulList*, CModul*, CChannel*, int) override { ++edits; }
+    int edits = 0;
+};
+
+TEST_F(ListViewTest, DoubleClicksOpenTheModuleOnlyWhereTheyMay) {
+    CModulList* station = AddStation("Plant 1", {});
+    auto* modul = new EditCountingModul;
+    modul->SetSlot(3);
+    station->AddTail(modul);
+    SelectFirstStation();
+    ASSERT_EQ(Rows(), 1);
+    list->GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    const auto doubleClick = [this](UINT code) {
+        NMITEMACTIVATE nm;
+        nm.hdr.hwndFrom = list->m_hWnd;
+        nm.hdr.idFrom = UINT_PTR(list->GetDlgCtrlID());
+        nm.hdr.code = code;
+        nm.iItem = 0;
+        list->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    };
+    doubleClick(NM_DBLCLK);
+    EXPECT_EQ(modul->edits, 0) << "the main window: no module dialog";
+    list->m_bModulDataWindow = TRUE;
+    app->SetApplicationMode(kAppModeObservation);
+    doubleClick(NM_DBLCLK);
+    EXPECT_EQ(modul->edits, 0) << "observation mode";
+    app->SetApplicationMode(0);
+    doubleClick(NM_DBLCLK);
+    EXPECT_EQ(modul->edits, 1) << "the module-data window opens it";
+
+    // The right double click shows the signal and status: not while the station is offline.
+    plat::ScriptedUi ui(dlgtest::Fail());
+    doubleClick(NM_RDBLCLK);
+    EXPECT_TRUE(ui.Events().empty());
+    station->SetOnlineState(CModulList::kOnline);
+    ui.AnswerMessageBox(IDOK);
+    doubleClick(NM_RDBLCLK);
+    EXPECT_EQ(ui.Events().size(), 1u) << "the stand-in module has no signal display of its own";
+    station->SetOnlineState(CModulList::kOffline);
+    list->m_bModulDataWindow = FALSE;
+}
+
 }  // namespace
