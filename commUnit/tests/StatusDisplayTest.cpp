@@ -191,7 +191,7 @@ TEST_F(StatusDisplayTest, ErrorTextTable) {
 // not, so the display addresses the secondary, shows it passive or active as it reports, and
 // leaves the comm unit's address as it was.
 TEST_F(StatusDisplayTest, ActiveUnitFoundAndTheAddressKeptOnEveryWayOut) {
-    for (const char* way : {"OK", "close box"}) {
+    for (const char* way : {"OK", "close box", "Esc"}) {
         SCOPED_TRACE(way);
         CModul0* unit = AddStation(8105, true);
         stationsim::Bytes passive(16, 0);
@@ -209,10 +209,13 @@ TEST_F(StatusDisplayTest, ActiveUnitFoundAndTheAddressKeptOnEveryWayOut) {
             d.Click(IDC_BKS_READ);
             EXPECT_EQ(d.Caption(), "Comm Unit Status Display:   -ACTIVE-");
             d.Click(IDC_BKS_SECONDARY);
-            if (std::string(way) == "OK") {
+            const std::string how = way;
+            if (how == "OK") {
                 d.Click(IDOK);
-            } else {
+            } else if (how == "close box") {
                 d.Close();
+            } else {
+                d.Window()->SendMessage(WM_COMMAND, IDCANCEL, 0);  // what the Esc key sends
             }
         });
         dlg->DoModal();
