@@ -60,6 +60,7 @@ WindowKind KindOfCtl(Ctl kind) {
         case Ctl::ListBox: return WindowKind::ListBox;
         case Ctl::Spin: return WindowKind::Spin;
         case Ctl::Progress: return WindowKind::Progress;
+        case Ctl::ScrollBar: return WindowKind::ScrollBar;
         case Ctl::Tab: return WindowKind::Tab;
         case Ctl::IpAddress: return WindowKind::IpAddress;
         case Ctl::Grid: return WindowKind::Grid;

@@ -59,6 +59,7 @@ enum class Ctl {
     Tab,
     IpAddress,
     Grid,
+    ScrollBar,  // horizontal unless SBS_VERT
 };
 
 // Style bits of a template row that are not window styles: leave WS_TABSTOP off, start hidden.

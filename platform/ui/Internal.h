@@ -50,6 +50,7 @@ enum class WindowKind {
     ListBox,
     Spin,
     Progress,
+    ScrollBar,
     Tab,
     IpAddress,
     Grid,
@@ -298,6 +299,9 @@ QWidget* NewListWidget(DWORD style, QWidget* parent);
 
 // One arrow click on a spin button (+1 up or right, -1 down or left), as the user makes it.
 void SpinStep(HWND spin, int arrow);
+// A person's action on a scroll bar: the parent is told (WM_VSCROLL or WM_HSCROLL), then
+// SB_ENDSCROLL follows.
+void ScrollBarAction(HWND bar, UINT code, int position);
 
 // ---- what a person does to the newer controls, for the test driver ----
 

@@ -341,6 +341,9 @@ QWidget* CreateListBox(const CREATESTRUCT& cs, QWidget* parent) {
     else if (style & LBS_MULTIPLESEL) l->setSelectionMode(QAbstractItemView::MultiSelection);
     else l->setSelectionMode(QAbstractItemView::SingleSelection);
     l->setFocusPolicy(ControlFocusPolicy(style));
+    // As a list box of the system: a vertical scroll bar only with WS_VSCROLL (a dialog may
+    // scroll several lists with one bar of its own).
+    if (!(style & WS_VSCROLL)) l->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QObject::connect(l, &QListWidget::itemSelectionChanged, l, [l] { NotifyParent(HwndOf(l), LBN_SELCHANGE); });
     QObject::connect(l, &QListWidget::itemDoubleClicked, l, [l] { NotifyParent(HwndOf(l), LBN_DBLCLK); });
     return l;

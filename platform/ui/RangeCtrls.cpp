@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -165,6 +166,52 @@ void SpinCreated(WindowRec& rec) {
     if (it != parent->children.begin() && it != parent->children.end()) SetSpinBuddy(*spin, *(it - 1));
 }
 
+// The scroll bar tells its parent what the person did and leaves the moving to it.
+class ScrollBarWidget : public QScrollBar {
+public:
+    ScrollBarWidget(DWORD style, QWidget* parent)
+        : QScrollBar((style & SBS_VERT) != 0 ? Qt::Vertical : Qt::Horizontal, parent), vertical_((style & SBS_VERT) != 0) {
+        setRange(0, 100);
+        setPageStep(1);
+        QObject::connect(this, &QAbstractSlider::actionTriggered, this, [this](int action) {
+            const int kept = value();
+            const int wanted = sliderPosition();
+            setSliderPosition(kept);  // the owner moves the bar
+            switch (action) {
+                case SliderSingleStepAdd: Tell(SB_LINEDOWN, 0); break;
+                case SliderSingleStepSub: Tell(SB_LINEUP, 0); break;
+                case SliderPageStepAdd: Tell(SB_PAGEDOWN, 0); break;
+                case SliderPageStepSub: Tell(SB_PAGEUP, 0); break;
+                case SliderToMinimum: Tell(SB_TOP, 0); break;
+                case SliderToMaximum: Tell(SB_BOTTOM, 0); break;
+                case SliderMove: Tell(SB_THUMBTRACK, wanted); break;
+                default: break;
+            }
+        });
+        QObject::connect(this, &QAbstractSlider::sliderReleased, this, [this] {
+            Tell(SB_THUMBPOSITION, sliderPosition());
+            Tell(SB_ENDSCROLL, 0);
+        });
+    }
+
+    void Tell(UINT code, int position) {
+        const HWND h = HwndOf(this);
+        if (WindowRec* rec = FindWindowRec(h); rec != nullptr && rec->parent != nullptr) {
+            ::SendMessage(rec->parent, vertical_ ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(WORD(code), WORD(position)),
+                          LPARAM(h));
+        }
+    }
+
+private:
+    bool vertical_;
+};
+
+QWidget* CreateScrollBar(const CREATESTRUCT& cs, QWidget* parent) {
+    auto* w = new ScrollBarWidget(DWORD(cs.style), parent);
+    w->setFocusPolicy(Qt::NoFocus);
+    return w;
+}
+
 QWidget* CreateProgress(const CREATESTRUCT& cs, QWidget* parent) {
     auto* w = new ProgressWidget(DWORD(cs.style), parent);
     w->setFocusPolicy(Qt::NoFocus);
@@ -181,9 +228,20 @@ const ControlClassRegistration kClasses{
      .className = "msctls_progress32",
      .create = CreateProgress,
      .newWrapper = []() -> CWnd* { return new CProgressCtrl; }},
+    {.kind = WindowKind::ScrollBar,
+     .className = "SCROLLBAR",
+     .create = CreateScrollBar,
+     .newWrapper = []() -> CWnd* { return new CScrollBar; }},
 };
 
 }  // namespace
+
+void ScrollBarAction(HWND bar, UINT code, int position) {
+    auto* s = WidgetAs<ScrollBarWidget>(bar);
+    if (s == nullptr || !s->isEnabled() || !s->isVisible()) return;
+    s->Tell(code, position);
+    if (IsWindow(bar) && code != SB_ENDSCROLL) s->Tell(SB_ENDSCROLL, 0);
+}
 
 void SpinStep(HWND spin, int arrow) {
     if (auto* s = WidgetAs<SpinWidget>(spin); s != nullptr && s->isEnabled()) s->Step(arrow);
@@ -308,4 +366,33 @@ int CProgressCtrl::StepIt() {
     if (next > p->maximum()) next = p->minimum();
     p->setValue(next);
     return old;
+}
+
+// ---- CScrollBar ----
+
+BOOL CScrollBar::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CWnd::Create("SCROLLBAR", nullptr, dwStyle, rect, pParentWnd, nID);
+}
+
+void CScrollBar::SetScrollRange(int nMinPos, int nMaxPos, BOOL) {
+    if (auto* s = plat::WidgetAs<plat::ScrollBarWidget>(m_hWnd)) s->setRange(nMinPos, std::max(nMinPos, nMaxPos));
+}
+
+void CScrollBar::GetScrollRange(int* lpMinPos, int* lpMaxPos) const {
+    auto* s = plat::WidgetAs<plat::ScrollBarWidget>(m_hWnd);
+    if (lpMinPos != nullptr) *lpMinPos = s != nullptr ? s->minimum() : 0;
+    if (lpMaxPos != nullptr) *lpMaxPos = s != nullptr ? s->maximum() : 0;
+}
+
+int CScrollBar::SetScrollPos(int nPos, BOOL) {
+    auto* s = plat::WidgetAs<plat::ScrollBarWidget>(m_hWnd);
+    if (s == nullptr) return 0;
+    const int previous = s->value();
+    s->setValue(nPos);
+    return previous;
+}
+
+int CScrollBar::GetScrollPos() const {
+    auto* s = plat::WidgetAs<plat::ScrollBarWidget>(m_hWnd);
+    return s != nullptr ? s->value() : 0;
 }

@@ -196,12 +196,15 @@ void DialogDriver::Spin(int id, int steps) {
     for (int i = 0; i < std::abs(steps) && IsWindow(h); ++i) SpinStep(h, steps > 0 ? 1 : -1);
 }
 
+void DialogDriver::Scroll(int id, UINT code, int position) { ScrollBarAction(Item(id), code, position); }
+
 int DialogDriver::Position(int id) const {
     const HWND h = Item(id);
     WindowRec* rec = FindWindowRec(h);
     if (rec == nullptr) return 0;
     if (rec->kind == WindowKind::Spin) return static_cast<CSpinButtonCtrl*>(CWnd::FromHandle(h))->GetPos();
     if (rec->kind == WindowKind::Progress) return static_cast<CProgressCtrl*>(CWnd::FromHandle(h))->GetPos();
+    if (rec->kind == WindowKind::ScrollBar) return static_cast<CScrollBar*>(CWnd::FromHandle(h))->GetScrollPos();
     return 0;
 }
 

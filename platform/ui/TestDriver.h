@@ -49,7 +49,9 @@ public:
     int Selection(int id) const;               // -1 when none; a tab control's page too
     std::vector<CString> Items(int id) const;  // a tab control's captions too
     void Spin(int id, int steps);              // arrow clicks on a spin button (up for positive steps)
-    int Position(int id) const;                // spin button or progress bar
+    // Scroll bar: the person's action (SB_LINEUP ... SB_BOTTOM; the thumb codes with a position).
+    void Scroll(int id, UINT code, int position = 0);
+    int Position(int id) const;  // spin button, progress bar or scroll bar
     // Grid: a cell's text, and selecting with the mouse from (row, col) to (rowSel, colSel).
     CString Cell(int id, int row, int col) const;
     void SelectCells(int id, int row, int col, int rowSel, int colSel);

@@ -171,6 +171,8 @@ constexpr UINT SB_THUMBTRACK = 5;
 constexpr UINT SB_TOP = 6;
 constexpr UINT SB_BOTTOM = 7;
 constexpr UINT SB_ENDSCROLL = 8;
+constexpr DWORD SBS_HORZ = 0x0000;
+constexpr DWORD SBS_VERT = 0x0001;
 
 // ---- notification codes (high word of wParam of WM_COMMAND, or NMHDR::code) ----
 constexpr UINT BN_CLICKED = 0;

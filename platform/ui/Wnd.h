@@ -200,8 +200,17 @@ protected:
 };
 
 // Standing for a scroll bar in the scroll handlers; there are no scroll bar controls.
+// A scroll bar control (class "SCROLLBAR"). A person's action sends the parent WM_VSCROLL
+// (WM_HSCROLL with SBS_HORZ) with the SB_ code and, for the thumb codes, the position; the bar
+// moves only when its owner sets the position, as the owner decides.
 class CScrollBar : public CWnd {
     DECLARE_DYNAMIC(CScrollBar)
+public:
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    void SetScrollRange(int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
+    void GetScrollRange(int* lpMinPos, int* lpMaxPos) const;
+    int SetScrollPos(int nPos, BOOL bRedraw = TRUE);  // the previous position; clamped to the range
+    int GetScrollPos() const;
 };
 
 // Device contexts of a window. CPaintDC draws during WM_PAINT; outside a paint it works as

@@ -74,6 +74,45 @@ TEST_F(ControlsTest, CheckBoxMadeByClassNameTakesAndAnswersItsState) {
     EXPECT_EQ(parent_.IsDlgButtonChecked(7), UINT(BST_INDETERMINATE));
 }
 
+// A person's action on a scroll bar reaches its parent as WM_VSCROLL with the code (and the
+// thumb's position); the bar moves only where its owner puts it, within its range.
+class ScrollParent : public ParentWnd {
+public:
+    std::vector<std::pair<UINT, int>> scrolls;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == WM_VSCROLL) scrolls.emplace_back(LOWORD(wParam), short(HIWORD(wParam)));
+        return ParentWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST_F(ControlsTest, ScrollBarTellsItsParentAndMovesWhereItsOwnerPutsIt) {
+    ScrollParent parent;
+    ASSERT_TRUE(parent.CreateHidden());
+    parent.ShowWindow(SW_SHOW);
+    CScrollBar bar;
+    ASSERT_TRUE(bar.Create(WS_VISIBLE | SBS_VERT, CRect(5, 5, 20, 150), &parent, 1878));
+    bar.SetScrollRange(1, 10);
+    EXPECT_EQ(bar.SetScrollPos(4), 1);
+    EXPECT_EQ(bar.SetScrollPos(12), 4);  // clamped
+    EXPECT_EQ(bar.GetScrollPos(), 10);
+    int lo = 0, hi = 0;
+    bar.GetScrollRange(&lo, &hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(1, 10));
+
+    plat::DialogDriver driver(&parent);
+    driver.Scroll(1878, SB_LINEDOWN);
+    driver.Scroll(1878, SB_THUMBTRACK, 6);
+    EXPECT_EQ(parent.scrolls, (std::vector<std::pair<UINT, int>>{
+                                  {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0}, {SB_THUMBTRACK, 6}, {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(driver.Position(1878), 10);  // nobody moved it
+    bar.ShowWindow(SW_HIDE);
+    driver.Scroll(1878, SB_LINEUP);
+    EXPECT_EQ(parent.scrolls.size(), 4u);  // a hidden bar does nothing
+    parent.DestroyWindow();
+}
+
 // The spin button takes the control made just before it as its buddy, also when the object
 // that handles its messages is a plain CWnd.
 TEST_F(ControlsTest, AutoBuddySpinMadeByClassNameShowsItsPositionInTheBuddy) {
