@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/App.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
 #include "model/ModulTypes.h"
@@ -51,6 +52,8 @@ const std::array<CStationPrint::HeadingSetting, CStationPrint::kWiringHeadingCou
 
 CStationPrint::CStationPrint() {
     for (auto& table : m_modbus) table.assign(1, CModbusMapEntry());
+    // The logo lies in the program's directory.
+    if (CQelRemoteDTMApp* app = GetApp()) SetLogoDir(app->GetProgramDir());
 }
 
 CStationPrint::~CStationPrint() = default;

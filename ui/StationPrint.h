@@ -76,7 +76,8 @@ public:
 
     const CString& GetWiringHeading(int index) const { return m_strHeadings[size_t(index)]; }
     void SetWiringHeading(int index, const CString& text) { m_strHeadings[size_t(index)] = text; }
-    // The program directory in which the logo is looked for (with or without a closing '/').
+    // The directory in which the logo is looked for (with or without a closing '/'); at first
+    // the application's program directory.
     void SetLogoDir(const CString& dir);
     // The logo file found, empty when there is none.
     const CString& GetLogoPath() const { return m_strLogoPath; }
