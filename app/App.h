@@ -79,6 +79,11 @@ public:
     // Creates the document, the main frame and its views (hidden); FALSE when that failed.
     BOOL CreateDocumentAndFrame();
     afx_msg void OnAppAbout();
+    // Ends the DTM's work (AppDtm.cpp): cancels open dialogs, hides the main window, drops
+    // pending timers, lets the station disconnect and unlock, unlocks the instance, posts the
+    // quit and tells the frame FDT_DTM_EXIT (FDT_DTM_ERROR first when a step failed); the kept
+    // context is released. The result of the notification.
+    HRESULT ExitDTM(CModulList* station);
 
     // ---- the parts of the program ------------------------------------------------------------
     CQelRemoteDTMDoc* GetDocument() const { return m_pDocument.get(); }

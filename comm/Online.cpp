@@ -349,6 +349,11 @@ void COnlineComm::OnStationOnline() {
 
 // ---- the timers -------------------------------------------------------------------------------
 
+void COnlineComm::JoinOnline(CModulList* station, int statusMs, int idMs, int redMs) {
+    if (station != nullptr && !IsOnline(station)) m_onlineList.push_back(station);
+    ArmPolling(statusMs, idMs, redMs);
+}
+
 void COnlineComm::ArmPolling(int statusMs, int idMs, int redMs) {
     m_host.SetTimer(kTimerStatus, UINT(statusMs));
     m_host.SetTimer(kTimerTypeIds, UINT(idMs));

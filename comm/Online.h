@@ -162,6 +162,9 @@ public:
     BOOL SetPolledStation(CModulList* station);
     const std::vector<CModulList*>& GetOnlineList() const { return m_onlineList; }
     BOOL IsOnline(const CModulList* station) const;
+    // The station joins the online stations and the polling timers 2, 3 and 4 start with the
+    // intervals given (the frame's observation application).
+    void JoinOnline(CModulList* station, int statusMs, int idMs, int redMs);
     // A station is about to be deleted: it leaves the online list.
     void StationDeleting(const CModulList* station);
     // Reads the status block (record 141) of the station's addressed unit into the station;

@@ -33,6 +33,7 @@
 
 #include <memory>
 
+#include "app/DtmWindow.h"
 #include "app/MainWindow.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
@@ -117,6 +118,7 @@ public:
 
 class CMainFrame : public CFrameWnd,
                    public app::IMainWindow,
+                   public app::IDtmWindow,
                    public model::IMainWindowNotify,
                    public comm::ICommHost,
                    public comm::IOnlineHost,
@@ -224,6 +226,21 @@ public:
     void ObjectDeleting(CObject* object) override;
     void ModulChanged(CModul* modul) override;
 
+    // app::IDtmWindow (MainFrameDtm.cpp): what the DTM object asks of the window.
+    CWnd* GetListViewWnd() override;
+    HRESULT ImportStation(const CString& path) override;
+    void SetStationDrawing(BOOL zun, int redundancy, int powerSupplyType) override;
+    void SetDtmTitle(const CString& title) override;
+    void StartObservation(CModulList* station) override;
+    BOOL IsModulDataMenu() override;
+    // The comm unit's product line, redundancy and power-supply type the station picture shows.
+    struct StationDrawing {
+        BOOL zun = FALSE;
+        int redundancy = 0;
+        int powerSupplyType = 0;
+    };
+    const StationDrawing& GetStationDrawing() const { return m_stationDrawing; }
+
     CPowerStatusBar m_wndStatusBar;
     CInfoToolBar m_wndToolBar;
 
@@ -275,6 +292,7 @@ private:
     void UpdatePowerPane(CCmdUI* pCmdUI, int pane, bool extension, bool rail12V);
 
     CSplitterWnd m_wndSplitter;
+    StationDrawing m_stationDrawing;
     int m_bShowStartDialog = 1;
     int m_bStartDialogBit15 = 0;
     int m_bConverting = 0;

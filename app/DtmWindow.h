@@ -1,0 +1,42 @@
+#pragma once
+// What the DTM object asks of the main window while the frame runs an application on a
+// station. The main frame (ui/) implements it beside app::IMainWindow; the DTM object reaches
+// it through the application's main window and does without it where it is missing.
+
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+#include "platform/com/ComTypes.h"
+
+class CModulList;
+class CWnd;
+
+namespace app {
+
+// Commands the DTM object sends or posts to the list view.
+inline constexpr UINT kCmdEditModulData = 32854;  // "&Edit Module Data": the module data window
+inline constexpr UINT kCmdEditModul = 32812;      // "E&dit module ": edit the selected module
+inline constexpr UINT kCmdSignalStatus = 32773;   // "&Signal / Status"
+inline constexpr UINT kCmdPrintPreview = 57609;   // "Print Pre&view"
+inline constexpr UINT kCmdReturnToMainMenu = 32790;
+
+class IDtmWindow {
+public:
+    virtual ~IDtmWindow() = default;
+    // The list view: the target of the commands and timers above and the parent of the station
+    // checks' messages; nullptr while there is none.
+    virtual CWnd* GetListViewWnd() = 0;
+    // Imports a station text file into the project; S_OK when the station was taken.
+    virtual HRESULT ImportStation(const CString& path) = 0;
+    // The station picture of the list view: product line, redundancy and power-supply type of
+    // the comm unit.
+    virtual void SetStationDrawing(BOOL zun, int redundancy, int powerSupplyType) = 0;
+    // The window's title (text 63502 and the station).
+    virtual void SetDtmTitle(const CString& title) = 0;
+    // Observation and diagnosis: the station joins the online stations and the polling timers
+    // 2, 3 and 4 start with 1000, 2000 and 3000 ms.
+    virtual void StartObservation(CModulList* station) = 0;
+    // The module data window's menu is shown.
+    virtual BOOL IsModulDataMenu() = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,34 @@
+// CMainFrame as the DTM object sees it (app::IDtmWindow): the list view as the target of the
+// frame application's commands, the station picture's comm-unit data, the title and the
+// observation of the station.
+
+#include "app/App.h"
+#include "platform/base/Trace.h"
+#include "ui/MainFrame.h"
+#include "ui/MainFrameViews.h"
+
+CWnd* CMainFrame::GetListViewWnd() { return GetRightPane(); }
+
+// The station text import of the list view comes with the station files of the window half.
+HRESULT CMainFrame::ImportStation(const CString& path) {
+    if (path.IsEmpty()) return S_OK;  // no file named: nothing to import
+    TraceMessage(5, nullptr, 0, "CMainFrame::ImportStation: not available in this build: %s\r\n", path.GetString());
+    return E_NOTIMPL;
+}
+
+void CMainFrame::SetStationDrawing(BOOL zun, int redundancy, int powerSupplyType) {
+    m_stationDrawing = {zun ? TRUE : FALSE, redundancy, powerSupplyType};
+    if (CQelRemoteDTMView* list = GetRightPane()) {
+        list->SetZun(zun);
+        list->SetRedundancy(redundancy);
+        list->Invalidate();
+    }
+}
+
+void CMainFrame::SetDtmTitle(const CString& title) { SetWindowText(title); }
+
+void CMainFrame::StartObservation(CModulList* station) {
+    if (m_pOnline != nullptr) m_pOnline->JoinOnline(station, 1000, 2000, 3000);
+}
+
+BOOL CMainFrame::IsModulDataMenu() { return m_pModulDataMenu != nullptr && GetMenu() == m_pModulDataMenu.get(); }
