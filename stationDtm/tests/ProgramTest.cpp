@@ -1,11 +1,13 @@
-// The program as a shell or an installer runs it: command lines asking for work this build
-// does not do end at once with exit code 1 and say why on stderr.
+// The program as a shell or an installer runs it: registration and unregistration of the DTM's
+// COM class in the per-user registry, with the exit code telling whether every write succeeded.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -45,27 +47,47 @@ protected:
     std::string folder;
 };
 
-TEST_F(ProgramTest, RegistrationAndComServerRunsSayTheyAreNotAvailable) {
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(ProgramTest, RegisterAndUnregisterTheDtmClass) {
     ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
-    const struct {
-        const char* argument;
-        const char* says;
-    } cases[] = {
-        {"/Register", "Registration of the COM classes is not available on this build"},
-        {"-Register", "Registration of the COM classes is not available on this build"},
-        {"/Regserver", "Registration of the COM classes is not available on this build"},
-        {"/Unregister", "Registration of the COM classes is not available on this build"},
-        {"-Unregserver", "Registration of the COM classes is not available on this build"},
-        {"-Embedding", "The start as COM server (-Embedding, /Automation) is not available on this build"},
-    };
-    for (const auto& c : cases) {
-        const ProgramRun run = RunProgram(folder, c.argument);
-        EXPECT_EQ(run.exitCode, 1) << c.argument << "\n"
-                                   << run.output;
-        EXPECT_NE(run.output.find(c.says), std::string::npos) << c.argument << "\n"
-                                                              << run.output;
-        EXPECT_FALSE(std::filesystem::exists(folder + "/user/HKCR.reg")) << c.argument << ": nothing registered";
+    const std::string program = std::filesystem::canonical(std::getenv("QZ_STATIONDTM")).string();
+    const std::string dir = std::filesystem::path(program).parent_path().string();
+    const std::string clsid = "[CLSID\\{5A1E63C0-7D04-4B8F-9E2A-31C6D0B4F817}";
+    for (const char* argument : {"/Register", "-Regserver", "-register"}) {
+        SCOPED_TRACE(argument);
+        const ProgramRun run = RunProgram(folder, argument);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string hkcr = ReadFile(folder + "/user/HKCR.reg");
+        for (const std::string& line :
+             {clsid + "]\n", clsid + "\\LocalServer32]", "@=\"" + program + "\"",
+              "\"Library\"=\"" + dir + "/libStationDtmServer.so\"", std::string("[FbDTMQelZunRemote.FbDTMQelZunRemote.1\\CLSID]"),
+              std::string("[FbDTMQelZunRemote.FbDTMQelZunRemote\\CurVer]"), clsid + "\\Programmable]",
+              std::string("[AppID\\StationDtm.EXE]"), std::string("@=\"StationDtm\"")}) {
+            EXPECT_NE(hkcr.find(line), std::string::npos) << line;
+        }
     }
+    EXPECT_TRUE(std::filesystem::exists(dir + "/libStationDtmServer.so"));
+    for (const char* argument : {"/Unregister", "-Unregserver"}) {
+        SCOPED_TRACE(argument);
+        const ProgramRun run = RunProgram(folder, argument);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        const std::string hkcr = ReadFile(folder + "/user/HKCR.reg");
+        EXPECT_EQ(hkcr.find("FbDTMQelZunRemote"), std::string::npos) << hkcr;
+        EXPECT_EQ(hkcr.find("StationDtm"), std::string::npos) << hkcr;
+    }
+}
+
+// A registry that cannot be written: the run ends with exit code 1.
+TEST_F(ProgramTest, RegistrationThatCannotWriteFails) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    std::filesystem::remove(folder + "/user");
+    std::ofstream(folder + "/user") << "not a folder";
+    const ProgramRun run = RunProgram(folder, "/Register");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
 }
 
 }  // namespace
