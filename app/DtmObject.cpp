@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/DtmObjectInternal.h"
+#include "model/ModulListNotify.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Wnd.h"
@@ -129,7 +130,13 @@ CModulList* FirstStation() {
 }
 
 void DeleteAllStations() {
-    if (CStationList* project = Project()) project->DeleteAll();
+    CStationList* project = Project();
+    if (project == nullptr) return;
+    // The views and the online stations let go of each station before it goes.
+    for (POSITION pos = project->GetHeadPosition(); pos != nullptr;) {
+        model::g_mainWindowNotify.Get().ObjectDeleting(project->GetNextStationObject(pos));
+    }
+    project->DeleteAll();
 }
 
 HRESULT Failure(const std::exception& e) {

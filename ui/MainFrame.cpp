@@ -1,5 +1,7 @@
 #include "ui/MainFrame.h"
 
+#include "model/ModulListDpv1.h"
+
 #include "app/App.h"
 #include "app/ComDialogs.h"
 #include "app/Document.h"
@@ -384,6 +386,8 @@ void CMainFrame::SetConnected(BOOL connected) {
 
 HRESULT CMainFrame::ReadFwVersion(CModulList& station, UINT* version) {
     if (version == nullptr) return E_POINTER;
+    // Under a frame the status block comes over the station's DPV1 channel.
+    if (!IsStandalone()) return model::StationFwVersionProvider().ReadFwVersion(station, version);
     if (m_pOnline == nullptr || !m_pOnline->ReadCommUnitStatus(&station)) return E_FAIL;
     const BYTE* block = station.GetStatusBlock();
     *version = UINT((block[14] << 8) | block[15]);

@@ -51,7 +51,9 @@ protected:
         previousTrace_ = plat::g_traceSink.Install(&trace);
         frame = std::make_unique<qz::testing::TestFrame>(InitialDeviceName());
         ASSERT_EQ(frame->Result(), S_OK);
-        ASSERT_EQ(dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER), S_OK);
+        if (CreateAtSetUp()) {
+            ASSERT_EQ(dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER), S_OK);
+        }
     }
     void TearDown() override {
         dtm = nullptr;
@@ -61,6 +63,8 @@ protected:
         if (app) Exit();
     }
     virtual std::string InitialDeviceName() const { return qz::testing::TestFrame::kDefaultDeviceName; }
+    // Whether SetUp creates the DTM object (through the class object the start registered).
+    virtual bool CreateAtSetUp() const { return true; }
 
     CFbDTMQelZunRemote& Object() const { return *static_cast<CFbDTMQelZunRemote*>(dtm.GetInterfacePtr()); }
     qz::testing::FakeInstanceStore& Store() const { return *frame->store; }
