@@ -162,31 +162,18 @@ HRESULT CFbDTMQelZunRemote::raw_WriteDefaultParameter(IFdtContext* context, BSTR
 HRESULT CFbDTMQelZunRemote::raw_Duplicate(IFdtContext* context, BSTR instanceId, BSTR* newInstanceId) {
     dtm::TraceCall("Duplicate");
     if (newInstanceId == nullptr) return E_POINTER;
-    IFbInstanceDataPtr store;
-    bool locked = false;
-    try {
-        store = dtm::StoreOf(dtm::CopyFdtContext(context));
-        store->LockInstance(context, instanceId);
-        locked = true;
-        _bstr_t copy = store->Duplicate(context, instanceId);
-        locked = false;
-        const HRESULT hr = store->UnlockInstance(context, instanceId);
-        *newInstanceId = copy.Detach();
-        return hr;
-    } catch (const std::exception& e) {
-        if (locked) store->raw_UnlockInstance(context, instanceId);
-        return dtm::Failure(e);
-    }
+    _bstr_t copy;
+    const HRESULT hr = dtm::UnderInstanceLock(context, instanceId, [&](IFbInstanceData* store) {
+        copy = store->Duplicate(context, instanceId);
+    });
+    if (SUCCEEDED(hr)) *newInstanceId = copy.Detach();
+    return hr;
 }
 
 HRESULT CFbDTMQelZunRemote::raw_Delete(IFdtContext* context, BSTR instanceId) {
     dtm::TraceCall("Delete");
-    IFbInstanceDataPtr store;
-    bool locked = false;
-    try {
-        store = dtm::StoreOf(dtm::CopyFdtContext(context));
-        store->LockInstance(context, instanceId);
-        locked = true;
+    HRESULT hrLanguage = S_OK;
+    const HRESULT hr = dtm::UnderInstanceLock(context, instanceId, [&](IFbInstanceData* store) {
         CString language;
         language.LoadString(IDS_MIREX_LANGUAGE);
         SAFEARRAY* names = SafeArrayCreateVector(VT_BSTR, 0, 1);
@@ -196,16 +183,12 @@ HRESULT CFbDTMQelZunRemote::raw_Delete(IFdtContext* context, BSTR instanceId) {
             SafeArrayPutElement(names, &index, name.GetBSTR());
         }
         // The language entry's lock goes with the instance; its failure is only reported.
-        HRESULT hr = store->raw_UnlockParameter(context, instanceId, &names);
+        hrLanguage = store->raw_UnlockParameter(context, instanceId, &names);
         SafeArrayDestroy(names);
         store->Delete(context, instanceId);
-        locked = false;
-        const HRESULT hrUnlock = store->UnlockInstance(context, instanceId);
-        return FAILED(hr) ? hr : hrUnlock;
-    } catch (const std::exception& e) {
-        if (locked) store->raw_UnlockInstance(context, instanceId);
-        return dtm::Failure(e);
-    }
+    });
+    return FAILED(hr) ? hr : FAILED(hrLanguage) ? hrLanguage
+                                                : hr;
 }
 
 // ---- FDT applications ----------------------------------------------------------------------

@@ -36,6 +36,26 @@ void DeleteAllStations();
 // The HRESULT of a caught exception: a frame error's own code, E_FAIL for anything else.
 HRESULT Failure(const std::exception& e);
 
+// body(store) between LockInstance and UnlockInstance (the frame's context and InstanceID) of
+// the store of a copy of the context. The unlock's result; a failure of the lock, of body (an
+// error it raises) or of the unlock is the result, and a lock taken is released first.
+template <class Body>
+HRESULT UnderInstanceLock(IFdtContext* context, BSTR instanceId, Body&& body) {
+    IFbInstanceDataPtr store;
+    bool locked = false;
+    try {
+        store = StoreOf(CopyFdtContext(context));
+        plat::com::Check(store->raw_LockInstance(context, instanceId));
+        locked = true;
+        body(store.GetInterfacePtr());
+        locked = false;
+        return plat::com::Check(store->raw_UnlockInstance(context, instanceId));
+    } catch (const std::exception& e) {
+        if (locked) store->raw_UnlockInstance(context, instanceId);
+        return Failure(e);
+    }
+}
+
 }  // namespace dtm
 
 namespace app {

@@ -8,22 +8,18 @@
 namespace {
 
 // One forwarded call: the store from a copy of the context (or the frame's own context), the
-// call itself; writes are bracketed by an instance lock. A frame error gives its code, any
-// other exception E_FAIL; a lock taken is released first.
+// call itself with the store's result passed on (its success codes too); writes are bracketed
+// by an instance lock. A frame error gives its code, any other exception E_FAIL.
 template <class Call>
 HRESULT Forward(IFdtContext* context, BSTR instanceId, bool fromCopy, bool locked, Call&& call) {
-    IFbInstanceDataPtr store;
-    bool holding = false;
+    if (locked) {
+        return dtm::UnderInstanceLock(context, instanceId,
+                                      [&](IFbInstanceData* store) { plat::com::Check(call(store)); });
+    }
     try {
-        store = fromCopy ? dtm::StoreOf(dtm::CopyFdtContext(context)) : dtm::StoreOf(context);
-        if (!locked) return plat::com::Check(call(store.GetInterfacePtr()));
-        plat::com::Check(store->raw_LockInstance(context, instanceId));
-        holding = true;
-        plat::com::Check(call(store.GetInterfacePtr()));
-        holding = false;
-        return plat::com::Check(store->raw_UnlockInstance(context, instanceId));
+        IFbInstanceDataPtr store = fromCopy ? dtm::StoreOf(dtm::CopyFdtContext(context)) : dtm::StoreOf(context);
+        return plat::com::Check(call(store.GetInterfacePtr()));
     } catch (const std::exception& e) {
-        if (holding) store->raw_UnlockInstance(context, instanceId);
         return dtm::Failure(e);
     }
 }
