@@ -4,6 +4,7 @@
 // no StationDtm application object yet (the frame's own process), the first request makes one
 // and starts it as COM server, with the main window classes of the window layer.
 
+#include <QCoreApplication>
 #include <memory>
 
 #include "app/App.h"
@@ -20,6 +21,8 @@ CQelRemoteDTMApp* g_hostedApp = nullptr;
 
 bool EnsureApplication() {
     if (GetApp() != nullptr) return true;
+    // The windows need the process's Qt application; a process without one cannot host the DTM.
+    if (QCoreApplication::instance() == nullptr) return false;
     ui::WireProgram();
     static char name[] = "StationDtm";
     static char embedding[] = "-Embedding";

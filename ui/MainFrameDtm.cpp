@@ -4,8 +4,8 @@
 
 #include "app/App.h"
 #include "platform/base/Trace.h"
+#include "ui/ListView.h"
 #include "ui/MainFrame.h"
-#include "ui/MainFrameViews.h"
 
 CWnd* CMainFrame::GetListViewWnd() { return GetRightPane(); }
 

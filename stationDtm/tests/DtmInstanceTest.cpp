@@ -5,8 +5,8 @@
 #include "comm/Online.h"
 #include "platform/ui/MessageLoop.h"
 #include "stationDtm/tests/DtmTestSupport.h"
+#include "ui/ListView.h"
 #include "ui/MainFrame.h"
-#include "ui/MainFrameViews.h"
 
 namespace {
 
@@ -181,6 +181,7 @@ TEST_F(DtmInstanceTest, StartApplicationByApplicationId) {
         }
         if (c.id == FDT_OBSERVE) {
             EXPECT_TRUE(Frame().GetOnline()->IsOnline(station));
+            EXPECT_EQ(plat::NextTimerDueIn(), 1000) << "the status timer polls first";
         }
         if (c.visible) {
             CString title;
