@@ -157,8 +157,8 @@ public:
     void TailorMenus();
     CMenu* GetMainMenu() const { return m_pMainMenu.get(); }
     CMenu* GetModulDataMenu() const { return m_pModulDataMenu.get(); }
-    // Whether the HIMA CSV converter can be created (none is known on this system).
-    BOOL IsHimaConverterInstalled() const { return FALSE; }
+    // Whether the HIMA CSV converter is installed: its configured program is an executable.
+    BOOL IsHimaConverterInstalled() const;
     // 32891: the module-data menu; 32790: back to the main menu.
     afx_msg void OnShowModulDataMenu();
     afx_msg void OnReturnToMainMenu();
@@ -251,6 +251,45 @@ public:
     afx_msg void OnUpdatePower12VExt(CCmdUI* pCmdUI);
     afx_msg void OnUpdateLockIndicator(CCmdUI* pCmdUI);
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // ---- the frame's own commands and their update rules (MainFrameCommands.cpp) ------------
+    // The directory of the IP address administration tool: the value "Path" of
+    // HKLM\Software\Halvern\QelZun-TCP Admin; empty when it is missing.
+    static CString GetIpAdminToolPath();
+    // The PDF viewer: the setting "PDF Reader" (section "Help"), else the desktop opener found
+    // on PATH when the frame was made; empty when there is none.
+    CString GetPdfReaderPath() const { return m_strPdfReader; }
+    // The manual for a help context: looked for below the program's doc directory, then in the
+    // directories of the setting "Manual Directories" (section "Help", separated by ';'); 62271
+    // until it is found or Cancel; then the viewer starts with it (62270 when it cannot). 1.
+    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnHelp();
+    afx_msg void OnHelpManualProfibus();
+    afx_msg void OnHelpManualModbus();
+    afx_msg void OnOptionsModeConfiguration();
+    afx_msg void OnConnect();
+    afx_msg void OnServicesModbusMarshalling();
+    afx_msg void OnServicesConvertFirmwareV5();
+    afx_msg void OnServicesConvertFirmwareV6();
+    afx_msg void OnServicesLfdOn();
+    afx_msg void OnServicesLfdOff();
+    afx_msg void OnServicesAllChannelsNormal();
+    afx_msg void OnServicesHimaCsvGerman();
+    afx_msg void OnServicesHimaCsvEnglish();
+    afx_msg void OnStartIpConfigApp();
+    afx_msg void OnViewStyle(UINT id);
+    afx_msg void OnUpdateViewStyle(CCmdUI* pCmdUI);
+    // One update handler for the rules of the frame's command table.
+    afx_msg void OnUpdateFrameCommand(CCmdUI* pCmdUI);
+
+private:
+    void ConvertFirmware(int major);
+    // 32938 (LFD on), 32939 (LFD off), 32940 (NORMAL) on every channel of the active station.
+    void ChangeAllChannels(UINT command);
+    void ConvertToHimaCsv(int language);
+    void ForwardHelp(int context);
+    CString m_strPdfReader;
+    // ---- end of the frame's own commands ----------------------------------------------------
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;

@@ -18,6 +18,7 @@
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
+#include "ui/MainFrameCommands.h"
 #include "ui/Pictures.h"
 
 namespace {
@@ -179,6 +180,7 @@ CMainFrame::CMainFrame() {
         m_nComRetry = app->GetProfileInt(kSectionComConfiguration, kEntryComRetry, comm::CMainFrameComm::kDefaultComRetry);
         m_nSeparator = app->GetProfileInt(kSectionApplicationMode, kEntrySign, 9);
     }
+    m_strPdfReader = ui::FindPdfReader();
 }
 
 CMainFrame::~CMainFrame() {

@@ -1,0 +1,621 @@
+// The main frame's own commands: the update rules over mode, access level and station, help and
+// the manuals, the HIMA export through the configured converter, the IP address administration
+// tool, the firmware conversion and the commands on all channels of a station.
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model/BkParameter.h"
+#include "model/Channel.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/Station.h"
+#include "platform/base/Spawn.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/CmdTarget.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
+#include "ui/MainFrameCommands.h"
+#include "ui/tests/AppTestSupport.h"
+
+namespace {
+
+using model::ModulClass;
+using qz::testing::CStandInModul;
+using qz::testing::ScopedStandInFamilies;
+using shelltest::ShellTest;
+
+// Records what would be started; Start answers startError, Run answers runResult.
+class FakeSpawner : public plat::ISpawner {
+public:
+    struct Call {
+        std::string program;
+        std::vector<std::string> args;
+        bool waited;
+    };
+    int Start(const std::string& program, const std::vector<std::string>& args) override {
+        calls.push_back({program, args, false});
+        return startError;
+    }
+    int Run(const std::string& program, const std::vector<std::string>& args, int* error) override {
+        calls.push_back({program, args, true});
+        if (error != nullptr) *error = runError;
+        return runError != 0 ? -1 : runResult;
+    }
+    std::vector<Call> calls;
+    int startError = 0;
+    int runError = 0;
+    int runResult = 0;
+};
+
+// A station of the project: a comm unit of the type code and two switch amplifiers.
+CModulList* MakeStation(CStationList& project, int typ, bool zun = false) {
+    CModulList* station = project.AddNewStation();
+    POSITION pos = nullptr;
+    CModul* unit = station->CreateModul(typ, pos, zun ? TRUE : FALSE);
+    EXPECT_NE(unit, nullptr);
+    for (int slot = 1; slot <= 2; ++slot) {
+        CModul* modul = station->CreateModul(1101, pos, FALSE);
+        EXPECT_NE(modul, nullptr);
+        if (modul != nullptr) modul->SetSlot(slot);
+        if (auto* standIn = dynamic_cast<CStandInModul*>(modul)) standIn->SetChannels(2, 0).SetWidth(1);
+    }
+    return station;
+}
+
+// ---- the update rules as a table -------------------------------------------------------------
+
+enum StationKind { kNoStation,
+                   kOffline,
+                   kOnline,
+                   kLocked,
+                   kModbus,
+                   kModbusTcp,
+                   kFw5,
+                   kFw6 };
+
+class FrameCommandRules : public ::testing::Test {
+protected:
+    CModulList* Station(StationKind kind) {
+        if (kind == kNoStation) return nullptr;
+        const int typ = kind == kModbus ? 8107 : kind == kModbusTcp ? 8111
+                                                                    : 8103;
+        CModulList* s = MakeStation(project, typ, true);
+        if (kind == kOnline) s->SetOnlineState(0);
+        if (kind == kLocked) s->AddDataLocked(1);
+        if (kind == kFw5) s->SetFwMajor(5);
+        if (kind == kFw6) s->SetFwMajor(6);
+        s->GetCommUnit()->GetBkParameter1()->SetBus(2);
+        return s;
+    }
+    ScopedStandInFamilies families{{ModulClass::SwitchAmp2}};
+    CStationList project;
+};
+
+struct Mode {
+    const char* name;
+    BOOL standalone;
+    int fdtApplication;
+    int applicationMode;
+};
+constexpr Mode kStandalone{"stand-alone", TRUE, 0, 0};
+constexpr Mode kObservation{"observation", TRUE, 0, 1};
+constexpr Mode kConfigure{"frame 0x02", FALSE, 0x02, 0};
+constexpr Mode kParameterize{"frame 0x04", FALSE, 0x04, 0};
+constexpr Mode kDiagnose{"frame 0x08", FALSE, 0x08, 0};
+constexpr Mode kObserve{"frame 0x20", FALSE, 0x20, 0x20};
+constexpr Mode kDocument{"frame 0x40", FALSE, 0x40, 0};
+
+TEST_F(FrameCommandRules, OneTableOverModeAccessLevelAndStation) {
+    struct Case {
+        UINT id;
+        Mode mode;
+        int level;
+        StationKind station;
+        BOOL enabled;
+    } cases[] = {
+        {32856, kStandalone, 4, kOffline, FALSE},
+        {32915, kStandalone, 4, kOffline, TRUE},  // a module selected (below)
+        {32915, kStandalone, 4, kOnline, FALSE},
+        {32915, kStandalone, 4, kLocked, FALSE},
+        {32800, kStandalone, 0, kNoStation, TRUE},
+        {32800, kObservation, 4, kNoStation, FALSE},
+        {32800, kConfigure, 4, kNoStation, FALSE},
+        {32862, kStandalone, 4, kOffline, FALSE},
+        {32875, kStandalone, 4, kOffline, FALSE},
+        {32885, kStandalone, 4, kOffline, FALSE},
+        {32913, kStandalone, 4, kOffline, FALSE},
+        {32846, kStandalone, 4, kOffline, TRUE},
+        {32846, kStandalone, 4, kOnline, FALSE},
+        {32846, kStandalone, 4, kModbus, FALSE},
+        {32846, kConfigure, 4, kOnline, TRUE},
+        {32846, kParameterize, 4, kOffline, FALSE},
+        {32846, kStandalone, 4, kNoStation, FALSE},
+        {32847, kStandalone, 4, kOnline, TRUE},
+        {32847, kStandalone, 4, kModbusTcp, FALSE},
+        {32847, kObservation, 4, kOffline, FALSE},
+        {32916, kStandalone, 0, kOffline, TRUE},
+        {32916, kConfigure, 4, kOffline, FALSE},
+        {32921, kStandalone, 0, kNoStation, TRUE},
+        {32921, kObservation, 0, kNoStation, FALSE},
+        {32919, kStandalone, 0, kNoStation, FALSE},
+        {32919, kStandalone, 0, kOffline, TRUE},
+        {32865, kStandalone, 0, kOffline, TRUE},
+        {32865, kConfigure, 0, kOffline, TRUE},
+        {32865, kDiagnose, 0, kOffline, FALSE},
+        {32883, kStandalone, 1, kOffline, TRUE},
+        {32883, kStandalone, 0, kOffline, FALSE},
+        {32883, kStandalone, 4, kFw6, FALSE},
+        {32884, kConfigure, 0, kOffline, TRUE},
+        {32884, kObserve, 4, kOffline, FALSE},
+        {32909, kStandalone, 4, kOffline, FALSE},  // no Runswap marks
+        {32923, kStandalone, 4, kOffline, TRUE},
+        {32923, kStandalone, 4, kFw5, FALSE},
+        {32923, kStandalone, 4, kFw6, FALSE},
+        {32923, kConfigure, 4, kOffline, FALSE},
+        {32924, kStandalone, 4, kFw5, TRUE},
+        {32924, kStandalone, 4, kFw6, FALSE},
+        {32924, kObserve, 4, kOffline, TRUE},
+        {32924, kConfigure, 4, kOffline, FALSE},
+        {32924, kStandalone, 4, kNoStation, FALSE},
+        {32929, kObservation, 4, kOffline, FALSE},
+        {32929, kDocument, 0, kOffline, TRUE},
+        {32928, kStandalone, 0, kNoStation, TRUE},
+        {32928, kConfigure, 4, kNoStation, FALSE},
+        {32848, kStandalone, 4, kModbus, TRUE},
+        {32848, kStandalone, 4, kModbusTcp, TRUE},
+        {32848, kStandalone, 4, kOffline, FALSE},
+        {32938, kStandalone, 0, kOnline, TRUE},
+        {32939, kDocument, 0, kNoStation, FALSE},
+        {32940, kDiagnose, 0, kLocked, TRUE},
+        {32944, kStandalone, 0, kNoStation, FALSE},
+        {32945, kStandalone, 0, kOffline, TRUE},
+    };
+    for (const Case& c : cases) {
+        project.DeleteAll();
+        ui::CommandContext context;
+        context.standalone = c.mode.standalone;
+        context.fdtApplication = c.mode.fdtApplication;
+        context.applicationMode = c.mode.applicationMode;
+        context.accessLevel = c.level;
+        context.station = Station(c.station);
+        context.project = &project;
+        context.treeKind = ui::kSelModul;
+        context.modulDataWindow = TRUE;
+        const ui::CommandState state = ui::FrameCommandState(c.id, context);
+        EXPECT_TRUE(state.decided) << c.id;
+        EXPECT_EQ(state.enabled, c.enabled) << c.id << " " << c.mode.name << " level " << c.level << " station " << c.station;
+    }
+}
+
+TEST_F(FrameCommandRules, MarksAndTreeSelection) {
+    ui::CommandContext c;
+    c.project = &project;
+    c.station = Station(kOffline);
+    c.treeKind = ui::kSelCommUnit;
+    EXPECT_EQ(ui::FrameCommandState(32857, c).radio, 1) << "configuration marked stand-alone";
+    c.applicationMode = 1;
+    EXPECT_EQ(ui::FrameCommandState(32857, c).radio, 0);
+    c.applicationMode = 0;
+    EXPECT_EQ(ui::FrameCommandState(32865, c).radio, 1);
+    EXPECT_EQ(ui::FrameCommandState(32866, c).radio, 0);
+    c.station->GetCommUnit()->SetTClass(1);
+    EXPECT_EQ(ui::FrameCommandState(32865, c).radio, 0);
+    EXPECT_EQ(ui::FrameCommandState(32866, c).radio, 1);
+    EXPECT_TRUE(ui::FrameCommandState(32808, c).enabled);
+    EXPECT_FALSE(ui::FrameCommandState(32915, c).enabled) << "insert needs a module or channel";
+    c.treeRoot = TRUE;
+    EXPECT_FALSE(ui::FrameCommandState(32808, c).enabled);
+    EXPECT_TRUE(ui::FrameCommandState(32779, c).enabled);
+    c.anyOnline = TRUE;
+    EXPECT_FALSE(ui::FrameCommandState(32916, c).enabled);
+    EXPECT_FALSE(ui::FrameCommandState(32921, c).enabled);
+    // IpAdminTool: a Modbus TCP comm unit somewhere in the project and the tool's path.
+    c.ipAdminToolPath = TRUE;
+    EXPECT_FALSE(ui::FrameCommandState(32946, c).enabled);
+    Station(kModbusTcp);
+    EXPECT_TRUE(ui::FrameCommandState(32946, c).enabled);
+    c.ipAdminToolPath = FALSE;
+    EXPECT_FALSE(ui::FrameCommandState(32946, c).enabled);
+    EXPECT_FALSE(ui::FrameCommandState(57600, c).decided);
+}
+
+// ---- help ------------------------------------------------------------------------------------
+
+TEST(ManualFileName, ContextToChapterAndTheModbusEdition) {
+    struct Case {
+        int context;
+        BOOL modbus;
+        const char* file;
+    } cases[] = {
+        {0, FALSE, "manual.pdf"},
+        {0, TRUE, "MBmanual.pdf"},
+        {1, FALSE, "commUnit.pdf"},
+        {8103, FALSE, "commUnit.pdf"},
+        {8205, TRUE, "commUnit.pdf"},
+        {8107, TRUE, "modbus.pdf"},
+        {8111, FALSE, "modbus.pdf"},
+        {1101, FALSE, "module1x01.pdf"},
+        {1308, TRUE, "MBmodule1x08.pdf"},
+        {1004, FALSE, "manual.pdf"},
+        {2213, FALSE, "module2x01.pdf"},
+        {2014, FALSE, "manual.pdf"},
+        {3201, FALSE, "module3x01.pdf"},
+        {3103, FALSE, "module3x02.pdf"},
+        {3305, FALSE, "module3x04.pdf"},
+        {4303, FALSE, "module4x01.pdf"},
+        {4102, FALSE, "module4x02.pdf"},
+        {4005, FALSE, "module4x04.pdf"},
+        {5106, FALSE, "module5x06.pdf"},
+        {5003, FALSE, "manual.pdf"},
+        {6108, FALSE, "module6x08.pdf"},
+        {6215, FALSE, "module6x10.pdf"},
+        {6007, FALSE, "manual.pdf"},
+        {1401, FALSE, "manual.pdf"},
+        {32769, FALSE, "contents.pdf"},
+        {32774, FALSE, "configuring.pdf"},
+        {32781, FALSE, "increased-safety.pdf"},
+        {32785, TRUE, "literature.pdf"},
+        {32773, FALSE, "manual.pdf"},
+        {32780, FALSE, "manual.pdf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::ManualFileName(c.context, c.modbus), c.file) << c.context;
+}
+
+class FrameCommandsTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        char tmpl[] = "/tmp/qz-cmds-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override {
+        if (app != nullptr && app->Frame() != nullptr) Exit();
+        std::filesystem::remove_all(dir);
+    }
+    // Starts stand-alone with the settings of section "Help" and "HIMA" ("name=value" lines).
+    void StartWith(const std::string& helpLines, const std::string& himaLines = "") {
+        const std::string help = RegLines(helpLines);
+        const std::string hima = RegLines(himaLines);
+        SetUserSettings({{"Help", help.c_str()}, {"HIMA", hima.c_str()}});
+        ASSERT_TRUE(Start({}));
+        frame = app->Frame();
+        ASSERT_NE(frame, nullptr);
+    }
+    static std::string RegLines(const std::string& lines) {
+        std::string out;
+        size_t start = 0;
+        while (start < lines.size()) {
+            size_t end = lines.find('\n', start);
+            const std::string line = lines.substr(start, end - start);
+            const size_t eq = line.find('=');
+            out += "\"" + line.substr(0, eq) + "\"=\"" + line.substr(eq + 1) + "\"\n";
+            start = end + 1;
+        }
+        return out;
+    }
+    CModulList* AddStation(int typ) {
+        CModulList* station = MakeStation(*app->GetDocument()->GetStationList(), typ);
+        frame->UpdateViews(kUpdateViewsSelectFirstStation);
+        EXPECT_EQ(frame->GetActiveModulList(), station);
+        return station;
+    }
+    std::vector<std::string> Texts(const plat::ScriptedMessageBoxes& boxes) const {
+        std::vector<std::string> texts;
+        for (const auto& r : boxes.Requests()) texts.push_back(r.text.Str());
+        return texts;
+    }
+    static std::string Text(UINT id) {
+        CString s;
+        s.LoadString(id);
+        return s.Str();
+    }
+    // The modules whose tag the store got ("M01" ...), in order.
+    static std::vector<std::string> StoreWrites(const qz::testing::TestFrame& f) {
+        std::vector<std::string> out;
+        for (const std::string& line : f.store->JournalLines()) {
+            const size_t at = line.find("TagNo=");
+            if (at != std::string::npos && at >= 3) out.push_back(line.substr(at - 3, 3));
+        }
+        return out;
+    }
+    void Touch(const std::string& path) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "%PDF";
+    }
+
+    ScopedStandInFamilies families{{ModulClass::SwitchAmp2}};
+    FakeSpawner spawner;
+    plat::ScopedInstall<plat::ISpawner> useSpawner{plat::g_spawner, spawner};
+    plat::ScriptedMessageBoxes boxes{[](const std::string& m) { ADD_FAILURE() << m; }};
+    std::string dir;
+    CMainFrame* frame = nullptr;
+};
+
+TEST_F(FrameCommandsTest, TheManualOfADialogsContextOpensInTheViewer) {
+    StartWith("PDF Reader=/opt/viewer/bin/view\nManual Directories=" + dir + "/none;" + dir + "/manuals\n");
+    AddStation(8107);
+    Touch(dir + "/manuals/MBmodule1x01.pdf");
+    Touch(dir + "/manuals/modbus.pdf");
+    EXPECT_EQ(frame->SendMessage(WM_COMMANDHELP, 1101, 0), 1);
+    frame->SendMessage(WM_COMMAND, 32948, 0);  // the Modbus manual: never the "MB" edition
+    ASSERT_EQ(spawner.calls.size(), 2u);
+    EXPECT_EQ(spawner.calls[0].program, "/opt/viewer/bin/view");
+    EXPECT_EQ(spawner.calls[0].args, std::vector<std::string>{dir + "/manuals/MBmodule1x01.pdf"});
+    EXPECT_FALSE(spawner.calls[0].waited);
+    EXPECT_EQ(spawner.calls[1].args, std::vector<std::string>{dir + "/manuals/modbus.pdf"});
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(FrameCommandsTest, AMissingManualAsksAgainUntilCancel) {
+    StartWith("PDF Reader=/opt/viewer/bin/view\nManual Directories=" + dir + "\n");
+    AddStation(8103);
+    boxes.Answer(IDOK).Answer(IDOK).Answer(IDCANCEL);
+    frame->SendMessage(WM_COMMAND, 32947, 0);
+    EXPECT_EQ(Texts(boxes), std::vector<std::string>(3, Text(62271)));
+    EXPECT_TRUE(spawner.calls.empty());
+
+    // Once it is there the viewer starts with it.
+    boxes.ClearRequests();
+    Touch(dir + "/manual.pdf");
+    frame->SendMessage(WM_COMMAND, 32947, 0);
+    ASSERT_EQ(spawner.calls.size(), 1u);
+    EXPECT_EQ(spawner.calls[0].args, std::vector<std::string>{dir + "/manual.pdf"});
+}
+
+TEST_F(FrameCommandsTest, AMissingViewerGives62270) {
+    StartWith("PDF Reader=relative/viewer\nManual Directories=" + dir + "\n");
+    Touch(dir + "/manual.pdf");
+    spawner.startError = EINVAL;
+    boxes.Answer(IDOK);
+    frame->SendMessage(WM_COMMAND, ID_HELP, 0);
+    EXPECT_EQ(Texts(boxes), std::vector<std::string>{Text(62270)});
+    EXPECT_EQ(boxes.Last().type & MB_ICONSTOP, UINT(MB_ICONSTOP));
+}
+
+TEST_F(FrameCommandsTest, TheViewerDefaultsToTheDesktopOpenerOnPath) {
+    std::filesystem::create_directories(dir + "/bin");
+    std::ofstream(dir + "/bin/xdg-open") << "#!/bin/sh\n";
+    chmod((dir + "/bin/xdg-open").c_str(), 0755);
+    shelltest::ScopedEnv path("PATH", dir + "/bin");
+    StartWith("");
+    EXPECT_EQ(frame->GetPdfReaderPath(), dir + "/bin/xdg-open");
+}
+
+// ---- HIMA ------------------------------------------------------------------------------------
+
+TEST_F(FrameCommandsTest, HimaExportIsRefusedUntilTheProjectIsSaved) {
+    StartWith("", "Converter=/opt/hima/convert\n");
+    CStationList& project = *app->GetDocument()->GetStationList();
+    AddStation(8103);
+    project.ClearModified();
+    boxes.Answer(IDOK);
+    frame->SendMessage(WM_COMMAND, 32945, 0);  // never saved
+    project.SetProjectName("plant");
+    project.SetModified();
+    boxes.Answer(IDOK);
+    frame->SendMessage(WM_COMMAND, 32944, 0);  // modified
+    EXPECT_EQ(Texts(boxes), std::vector<std::string>(2, Text(62224)));
+    EXPECT_TRUE(spawner.calls.empty());
+}
+
+TEST_F(FrameCommandsTest, HimaExportHandsTheConverterTheFlagsAndThePath) {
+    StartWith("", "Converter=/opt/hima/convert\n");
+    CStationList& project = *app->GetDocument()->GetStationList();
+    AddStation(8103);
+    project.SetProjectName("plant");
+    project.SetProjectPath("/data/plant.prj");
+    project.ClearModified();
+    struct Case {
+        UINT command;
+        int exitCode;
+        int runError;
+        const char* flags;
+        UINT message;
+        UINT icon;
+    } cases[] = {
+        {32944, 0, 0, "0x0000", 62226, MB_ICONINFORMATION},
+        {32945, 0, 0, "0x0100", 62226, MB_ICONINFORMATION},
+        {32945, 3, 0, "0x0100", 62227, MB_ICONINFORMATION},
+        {32944, 0, ENOENT, "0x0000", 62227, MB_ICONSTOP},
+    };
+    for (const Case& c : cases) {
+        spawner.calls.clear();
+        spawner.runResult = c.exitCode;
+        spawner.runError = c.runError;
+        boxes.ClearRequests();
+        boxes.Answer(IDYES).Answer(IDOK);
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        ASSERT_EQ(spawner.calls.size(), 1u);
+        EXPECT_TRUE(spawner.calls[0].waited);
+        EXPECT_EQ(spawner.calls[0].program, "/opt/hima/convert");
+        EXPECT_EQ(spawner.calls[0].args, (std::vector<std::string>{c.flags, "/data/plant.prj"}));
+        EXPECT_EQ(Texts(boxes), (std::vector<std::string>{Text(62225), Text(c.message)}));
+        EXPECT_EQ(boxes.Last().type & 0xF0, c.icon);
+    }
+    // No at the question: nothing runs.
+    spawner.calls.clear();
+    boxes.Answer(IDNO);
+    frame->SendMessage(WM_COMMAND, 32944, 0);
+    EXPECT_TRUE(spawner.calls.empty());
+}
+
+// ---- IpAdminTool -----------------------------------------------------------------------------
+
+TEST_F(FrameCommandsTest, IpAdminToolStartsFromTheRegisteredDirectory) {
+    StartWith("");
+    AddStation(8103);
+    EXPECT_FALSE(plat::QueryCommandState(frame, 32946).enabled) << "no Modbus TCP station, no path";
+    AddStation(8111);
+    EXPECT_FALSE(plat::QueryCommandState(frame, 32946).enabled) << "no path";
+
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, "Software\\Halvern\\QelZun-TCP Admin", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, "Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()), DWORD(dir.size() + 1)),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_EQ(CMainFrame::GetIpAdminToolPath(), dir);
+    EXPECT_TRUE(plat::QueryCommandState(frame, 32946).enabled);
+
+    // The real spawner with a script that records its arguments.
+    const std::string tool = dir + "/ipadmintool";
+    std::ofstream(tool) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" << dir << "/argv.tmp\"\nmv \"" << dir << "/argv.tmp\" \""
+                        << dir << "/argv\"\n";
+    chmod(tool.c_str(), 0755);
+    {
+        plat::ScopedInstall<plat::ISpawner> real(plat::g_spawner, plat::PosixSpawner());
+        frame->SendMessage(WM_COMMAND, 32946, 0);
+    }
+    for (int i = 0; i < 2000 && !std::filesystem::exists(dir + "/argv"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ReadBytes(dir + "/argv"), "/l=9\n");
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+// ---- firmware conversion ---------------------------------------------------------------------
+
+TEST_F(FrameCommandsTest, FirmwareConversionV5AndV6) {
+    StartWith("");
+    struct Case {
+        UINT command;
+        int typ;
+        int newTyp;
+        BOOL fw5;
+        BOOL fw6;
+        int major;
+    } cases[] = {
+        {32923, 8103, 8103, TRUE, FALSE, 5},
+        {32924, 8103, 8105, TRUE, TRUE, 6},
+        {32924, 8203, 8205, TRUE, TRUE, 6},
+        {32924, 8107, 8107, TRUE, TRUE, 6},
+        {32924, 8111, 8111, TRUE, TRUE, 6},
+    };
+    for (const Case& c : cases) {
+        CModulList* station = AddStation(c.typ);
+        station->SetFwMajor(4);
+        station->GetHead()->ClearModified();
+        station->ClearUnsavedFlags();
+        ASSERT_FALSE(station->IsModified());
+        boxes.ClearRequests();
+        boxes.Answer(IDNO);
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(station->GetFwMajor(), 4) << "No changes nothing";
+        boxes.Answer(IDYES);
+        frame->SendMessage(WM_COMMAND, c.command, 0);
+        CString question;
+        question.LoadString(62316);
+        question.Replace("%u", c.major == 5 ? "5" : "6");
+        EXPECT_EQ(boxes.Last().text, question);
+        EXPECT_EQ(station->GetCommUnit()->GetTyp(), c.newTyp) << c.typ;
+        EXPECT_EQ(station->IsFw5Mode(), c.fw5);
+        EXPECT_EQ(station->IsFw6Mode(), c.fw6);
+        EXPECT_EQ(station->GetFwMajor(), c.major);
+        EXPECT_TRUE(station->IsModified()) << "the save prompt sees the conversion";
+    }
+}
+
+// ---- all channels ----------------------------------------------------------------------------
+
+TEST_F(FrameCommandsTest, LfdAndNormalForAllChannelsStandAlone) {
+    StartWith("");
+    CModulList* station = AddStation(8103);
+    POSITION pos = station->GetHeadPosition();
+    station->GetNext(pos);
+    CModul* first = station->GetNext(pos);
+    CModul* second = station->GetNext(pos);
+    first->GetChannel(0)->SetLfdOn(1);
+    first->GetChannel(1)->SetLfdOn(1);
+    second->GetChannel(0)->SetLfdOn(0);
+    second->GetChannel(1)->SetLfdOn(2);  // neither on nor off: only "on" switches it
+    first->ClearModified();
+    second->ClearModified();
+    station->ClearUnsavedFlags();
+
+    boxes.Answer(IDYES);
+    frame->SendMessage(WM_COMMAND, 32938, 0);
+    EXPECT_EQ(boxes.Last().text, Text(62320));
+    EXPECT_EQ(boxes.Last().caption.value_or(""), Text(62196));
+    EXPECT_FALSE(first->IsModified()) << "its channels already had LFD on";
+    EXPECT_TRUE(second->IsModified());
+    EXPECT_EQ(second->GetChannel(0)->GetLfdOn(), 1);
+    EXPECT_EQ(second->GetChannel(1)->GetLfdOn(), 2);
+
+    boxes.Answer(IDYES);
+    frame->SendMessage(WM_COMMAND, 32939, 0);
+    EXPECT_EQ(first->GetChannel(0)->GetLfdOn(), 0);
+    EXPECT_EQ(second->GetChannel(1)->GetLfdOn(), 2);
+
+    second->GetChannel(1)->SetAMode(3);
+    boxes.Answer(IDNO);
+    frame->SendMessage(WM_COMMAND, 32940, 0);
+    EXPECT_EQ(second->GetChannel(1)->GetAMode(), 3) << "No leaves the modes";
+    boxes.Answer(IDYES);
+    frame->SendMessage(WM_COMMAND, 32940, 0);
+    EXPECT_EQ(second->GetChannel(1)->GetAMode(), 0);
+}
+
+// Under a frame each changed module goes into the store and, in an online application, to the
+// device; a failed download is reported per module and the loop goes on.
+TEST_F(FrameCommandsTest, InAFrameChangedModulesAreWrittenAndDownloaded) {
+    app::ShellServices services;
+    services.registerClassObjects = [] { return S_OK; };
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
+    ASSERT_TRUE(Start({"-Embedding"}));
+    ASSERT_TRUE(app->CreateDocumentAndFrame());
+    frame = app->Frame();
+    ASSERT_NE(frame, nullptr);
+    qz::testing::TestFrame testFrame;
+    ASSERT_EQ(testFrame.Result(), S_OK);
+    app->SetFdtContext(testFrame.context);
+    app->SetInstanceID(testFrame.Id().c_str());
+    app->SetFdtApplication(0x08);
+    families.KeepSections(2);
+    CModulList* station = AddStation(8103);
+    POSITION pos = station->GetHeadPosition();
+    station->GetNext(pos);
+    CModul* first = station->GetNext(pos);
+    CModul* second = station->GetNext(pos);
+    first->GetChannel(0)->SetLfdOn(1);
+    first->GetChannel(1)->SetLfdOn(1);
+    second->GetChannel(0)->SetLfdOn(0);
+
+    // The device does not answer: every download fails.
+    testFrame.channel->Answer("WriteSync", 0, FDT_E_COMM_TIMEOUT);
+    testFrame.store->ClearJournal();
+    const std::string commError = "Communication Error.\nCheck connections.";  // the download's own box
+    boxes.Answer(IDYES).Answer(IDOK).Answer(IDOK);
+    frame->SendMessage(WM_COMMAND, 32938, 0);
+    // One module changed (the second).
+    EXPECT_EQ(StoreWrites(testFrame), std::vector<std::string>{"M02"});
+    EXPECT_EQ(Texts(boxes), (std::vector<std::string>{Text(62320), commError, Text(62613)}));
+
+    // All channels back off: both modules change, both downloads fail, both are reported.
+    testFrame.store->ClearJournal();
+    boxes.ClearRequests();
+    boxes.Answer(IDYES).Answer(IDOK).Answer(IDOK).Answer(IDOK).Answer(IDOK);
+    frame->SendMessage(WM_COMMAND, 32939, 0);
+    EXPECT_EQ(StoreWrites(testFrame), (std::vector<std::string>{"M01", "M02"}));
+    EXPECT_EQ(Texts(boxes), (std::vector<std::string>{Text(62319), commError, Text(62613), commError, Text(62613)}));
+
+    // V6 in a frame writes the comm unit into the store.
+    testFrame.store->ClearJournal();
+    boxes.ClearRequests();
+    boxes.Answer(IDYES);
+    app->SetApplicationMode(app->GetApplicationMode() | 0x20);
+    frame->SendMessage(WM_COMMAND, 32924, 0);
+    EXPECT_EQ(station->GetCommUnit()->GetTyp(), 8105);
+    const std::vector<std::string> unitWrites = StoreWrites(testFrame);
+    EXPECT_FALSE(unitWrites.empty());
+    for (const std::string& w : unitWrites) EXPECT_EQ(w, "B01");
+    app->SetFdtContext(nullptr);
+}
+
+}  // namespace
