@@ -315,6 +315,18 @@ protected:
         s.LoadString(id);
         return s.Str();
     }
+    // The station's two modules: the first with line-fault detection on in both channels, the
+    // second with it off in channel 0.
+    static std::pair<CModul*, CModul*> TwoModulesWithLfd(CModulList* station) {
+        POSITION pos = station->GetHeadPosition();
+        station->GetNext(pos);
+        CModul* first = station->GetNext(pos);
+        CModul* second = station->GetNext(pos);
+        first->GetChannel(0)->SetLfdOn(1);
+        first->GetChannel(1)->SetLfdOn(1);
+        second->GetChannel(0)->SetLfdOn(0);
+        return {first, second};
+    }
     // The modules whose tag the store got ("M01" ...), in order.
     static std::vector<std::string> StoreWrites(const qz::testing::TestFrame& f) {
         std::vector<std::string> out;
@@ -527,13 +539,7 @@ TEST_F(FrameCommandsTest, FirmwareConversionV5AndV6) {
 TEST_F(FrameCommandsTest, LfdAndNormalForAllChannelsStandAlone) {
     StartWith("");
     CModulList* station = AddStation(8103);
-    POSITION pos = station->GetHeadPosition();
-    station->GetNext(pos);
-    CModul* first = station->GetNext(pos);
-    CModul* second = station->GetNext(pos);
-    first->GetChannel(0)->SetLfdOn(1);
-    first->GetChannel(1)->SetLfdOn(1);
-    second->GetChannel(0)->SetLfdOn(0);
+    auto [first, second] = TwoModulesWithLfd(station);
     second->GetChannel(1)->SetLfdOn(2);  // neither on nor off: only "on" switches it
     first->ClearModified();
     second->ClearModified();
@@ -579,13 +585,7 @@ TEST_F(FrameCommandsTest, InAFrameChangedModulesAreWrittenAndDownloaded) {
     app->SetFdtApplication(0x08);
     families.KeepSections(2);
     CModulList* station = AddStation(8103);
-    POSITION pos = station->GetHeadPosition();
-    station->GetNext(pos);
-    CModul* first = station->GetNext(pos);
-    CModul* second = station->GetNext(pos);
-    first->GetChannel(0)->SetLfdOn(1);
-    first->GetChannel(1)->SetLfdOn(1);
-    second->GetChannel(0)->SetLfdOn(0);
+    TwoModulesWithLfd(station);
 
     // The device does not answer: every download fails.
     testFrame.channel->Answer("WriteSync", 0, FDT_E_COMM_TIMEOUT);
