@@ -200,4 +200,22 @@ TEST(ModbusPages, MoreThanTwoHundredEntriesWork) {
     EXPECT_TRUE(out.Has("Addresses for MODBUS"));
 }
 
+TEST(ParameterPages, RedundantCommUnitIsPrintedBesideTheFirst) {
+    PrintStation station(8105, 8);
+    station.unit->printHeight = 300;
+    auto* second = new qz::testing::CStandInCommUnit(FALSE);
+    second->SetTyp(8105);
+    second->printHeight = 300;
+    station.list.InsertAfter(station.list.GetHeadPosition(), second);
+    station.Add(1, 1101);
+    CStationPrint print;
+    print.SetRedundancy(1);
+    ASSERT_EQ(print.CountParameterPages(&station.list), 1);
+    PrintDc out;
+    print.PrintParameterPage(&out.dc, 1, 2, &station.list);
+    // Both value blocks start at the same height; the second unit has no block head of its own.
+    EXPECT_EQ(station.unit->calls, (std::vector<std::string>{"PrintParameters -240 0", "PrintValues -525 0"}));
+    EXPECT_EQ(second->calls, (std::vector<std::string>{"PrintValues -525 0"}));
+}
+
 }  // namespace
