@@ -60,20 +60,28 @@ CString Load(UINT id) {
     return text;
 }
 
+const Kind* FindKind(int typeCode) {
+    for (const Kind& kind : kKinds) {
+        for (const CodeRange& range : kind.codes) {
+            if (range.first != 0 && typeCode >= range.first && typeCode <= range.last) return &kind;
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 namespace model {
 
 CModulFileInfo GetModulFileInfo(int typeCode) {
-    for (const Kind& kind : kKinds) {
-        for (const CodeRange& range : kind.codes) {
-            if (range.first != 0 && typeCode >= range.first && typeCode <= range.last) {
-                return CModulFileInfo{kind.ext, CString("*.") + kind.ext, Load(kind.filterId),
-                                      Load(kind.sectionId)};
-            }
-        }
-    }
-    return CModulFileInfo{};
+    const Kind* kind = FindKind(typeCode);
+    if (kind == nullptr) return CModulFileInfo{};
+    return CModulFileInfo{kind->ext, CString("*.") + kind->ext, Load(kind->filterId), Load(kind->sectionId)};
+}
+
+bool IsSameModulFileKind(int typeCode, int otherCode) {
+    const Kind* kind = FindKind(typeCode);
+    return kind != nullptr && kind == FindKind(otherCode);
 }
 
 }  // namespace model

@@ -18,5 +18,7 @@ namespace model {
 
 // The kind of a type code; four empty texts for a type code without a kind.
 CModulFileInfo GetModulFileInfo(int typeCode);
+// Both type codes belong to the same module file kind (a code without a kind belongs to none).
+bool IsSameModulFileKind(int typeCode, int otherCode);
 
 }  // namespace model

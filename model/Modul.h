@@ -222,6 +222,7 @@ public:
     void ClearDialogOpen() { m_bDialogOpen = FALSE; }
     int GetDataLocked() const { return m_nDataLocked; }
     void AddDataLocked(int bits) { m_nDataLocked |= bits; }
+    void ClearDataLocked() { m_nDataLocked = 0; }
 
     // ---- channels --------------------------------------------------------------------------
     int GetBinChannelCount() const { return m_nBinChannels; }

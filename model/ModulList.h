@@ -241,6 +241,17 @@ public:
     static int GetRowCount(BOOL zun, int backplaneType);
     static int GetExtensionChoiceCount(BOOL zun, int backplaneType);
     static int FirstSlotsReserved(BOOL zun, int backplaneType);
+    // The one slot rule of every way a module enters the station (insert, paste, drop, the
+    // system configuration dialog). Slot i takes a module `width` slots wide when: i lies in
+    // 1..GetSlotCount and no module occupies it; i is not 1 or 2 on a Qel station whose first
+    // slots are reserved (FirstSlotsReserved of its backplane type); and for a module two slots
+    // wide i is not the last slot of a row (row length: base slot count / row count) and slot
+    // i + 1 is free and within the slot count.
+    BOOL CanPlaceModul(int slot, int width) const;
+    // Slot i is refused only because it is one of the reserved first slots.
+    BOOL IsReservedSlot(int slot) const;
+    // The slots CanPlaceModul accepts, ascending.
+    std::vector<int> GetFreeSlots(int width) const;
     // The station's message box: text and caption (0: "! Attention !") from the string table,
     // %1 and %2 filled by the arguments (string ids or numbers by argKinds), task-modal and
     // brought to the foreground; the button pressed.

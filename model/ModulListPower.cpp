@@ -5,6 +5,7 @@
 // B the base slot count of the backplane. A station that exceeds a limit while it is opened,
 // loaded or checked keeps all its modules: the user is warned and the station is marked faulty
 // (kFaultPower) until it fits again. Only a module being inserted is refused.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -77,6 +78,28 @@ int CModulList::GetExtensionChoiceCount(BOOL zun, int backplaneType) {
 
 int CModulList::FirstSlotsReserved(BOOL zun, int backplaneType) {
     return Backplane(zun, backplaneType).firstSlotsReserved;
+}
+
+BOOL CModulList::IsReservedSlot(int slot) const {
+    return !m_bZun && FirstSlotsReserved(FALSE, GetBackplaneType()) == 1 && slot >= 1 && slot <= 2;
+}
+
+BOOL CModulList::CanPlaceModul(int slot, int width) const {
+    const int count = GetSlotCount();
+    if (slot < 1 || slot > count || GetModulAtSlot(slot) != nullptr || IsReservedSlot(slot)) return FALSE;
+    if (width < 2) return TRUE;
+    const int rows = std::max(GetRowCount(m_bZun, GetBackplaneType()), 1);
+    const int rowLength = GetBaseSlotCount(m_bZun, GetBackplaneType()) / rows;
+    if (rowLength > 0 && slot % rowLength == 0) return FALSE;
+    return slot + 1 <= count && GetModulAtSlot(slot + 1) == nullptr;
+}
+
+std::vector<int> CModulList::GetFreeSlots(int width) const {
+    std::vector<int> slots;
+    for (int slot = 1; slot <= GetSlotCount(); ++slot) {
+        if (CanPlaceModul(slot, width)) slots.push_back(slot);
+    }
+    return slots;
 }
 
 int CModulList::GetSupplyCount(int segment) const {

@@ -1,62 +1,337 @@
 #include "ui/LeftView.h"
 
+#include <algorithm>
+
 #include "app/App.h"
+#include "app/DlgGuard.h"
 #include "app/Document.h"
+#include "app/ModulSelectDlg.h"
+#include "model/AnalogChannel.h"
+#include "model/AppState.h"
+#include "model/BkParameter.h"
 #include "model/Channel.h"
+#include "model/MirexFileKinds.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
+#include "model/ModulListNotify.h"
+#include "model/ModulTypes.h"
+#include "model/ProfileFile.h"
 #include "model/Station.h"
+#include "platform/com/ComPtr.h"
+#include "platform/ui/StdDialogs.h"
+#include "platform/ui/WaitCursor.h"
+#include "ui/ChoiceDialog.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
-#include "ui/ViewTexts.h"
-
-using ui::SlotText;
+#include "ui/MainMenus.h"
+#include "ui/Pictures.h"
+#include "ui/TreeStringIds.h"
 
 namespace {
 
-// The tree's text of a module: its slot name and model.
-CString ModulItemText(const CModul& modul) {
-    CString text = SlotText(modul);
-    text += ' ';
-    text += modul.GetDevice().IsEmpty() ? modul.GetModelName() : modul.GetDevice();
+using namespace ui::ids;
+
+constexpr int kFdtConfiguration = 0x02;  // the FDT application includes the configuration
+constexpr int kFdtDocumentation = 64;
+constexpr UINT kCaptionAttention = 62193;
+constexpr int kMaxServiceBusAddress = 119;
+
+CObject* ObjectOf(DWORD_PTR data) { return reinterpret_cast<CObject*>(data); }
+DWORD_PTR DataOf(CObject* object) { return reinterpret_cast<DWORD_PTR>(object); }
+
+model::IAppState& AppState() { return model::g_appState.Get(); }
+BOOL Standalone() { return AppState().IsStandalone(); }
+BOOL RunswapEnabled() { return AppState().IsRunswapEnabled(); }
+BOOL InFrameConfiguration() { return !Standalone() && (AppState().GetFdtApplication() & kFdtConfiguration) != 0; }
+
+bool IsModul(const CObject* object) { return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CModul)); }
+bool IsCommUnitObject(const CObject* object) { return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CModul0)); }
+bool IsChannel(const CObject* object) { return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CChannel)); }
+
+// The comm unit item's text: the station's address (stand-alone the service-bus address, under a
+// frame the PROFIBUS address of the first coupler record), then the TAG.
+CString CommUnitText(CModulList& station, CModul& unit) {
+    unsigned address = unsigned(station.GetServiceBusAddress()) & 0xFF;
+    if (!Standalone()) {
+        const CBkParameter* record = unit.GetBkParameter1();
+        address = record != nullptr ? record->GetBusAddress() : 0;
+    }
+    CString text;
+    text.Format("%.2u, ", address);
+    return text + unit.GetTagNo();
+}
+
+CString ModulText(const CModul& modul) {
+    CString text;
+    text.Format("%.2u, ", unsigned(modul.GetSlot()));
+    return text + modul.GetTagNo();
+}
+
+CString ChannelText(int index, const CChannel& channel) {
+    CString text;
+    text.Format("Ch%.2u, ", unsigned(index + 1));
+    return text + channel.GetTagNo();
+}
+
+// The store of the running frame application: its InstanceID as a BSTR and its context.
+struct FrameStore {
+    _bstr_t instanceId{AppState().GetInstanceID().GetString()};
+    IFdtContext* context = AppState().GetFdtContext();
+};
+
+// WM_USER+9 of the main window through the model's notification: wParam 1 (the object is about
+// to be deleted: its items go, an online station stops being polled) or 0 (the module changed).
+void NotifyDeleting(CObject* object) {
+    if (model::IMainWindowNotify* notify = model::g_mainWindowNotify.Installed()) notify->ObjectDeleting(object);
+}
+void NotifyChanged(CModul* modul) {
+    if (model::IMainWindowNotify* notify = model::g_mainWindowNotify.Installed()) notify->ModulChanged(modul);
+}
+
+CString LoadText(UINT id) {
+    CString text;
+    text.LoadString(id);
     return text;
 }
 
-// The tree's text of a station: its comm unit's TAG, else its model.
-CString StationItemText(const CStation& station) {
-    const CModul0* unit = station.GetModulList()->GetCommUnit();
-    if (unit == nullptr) return "Station";
-    if (!unit->GetTagNo().IsEmpty()) return unit->GetTagNo();
-    return unit->GetDevice().IsEmpty() ? CString("Station") : unit->GetDevice();
+int Message(CWnd* owner, UINT textId, UINT buttons, UINT icon, UINT captionId = kCaptionAttention) {
+    return CDlgGuard::MessageBoxIds(owner, captionId, textId, buttons, icon);
 }
 
-CObject* ObjectOf(DWORD_PTR data) { return reinterpret_cast<CObject*>(data); }
+// The class of a module's type code (counter and transmitters rewrite the configuration after
+// their data dialog when their mode changed).
+model::ModulClass ClassOf(const CModul& modul) {
+    const model::ModulTypeInfo* row = model::FindModulType(modul.GetTyp());
+    return row != nullptr ? row->cls : model::ModulClass::Count;
+}
+
+// After a module's data dialog: the configuration bytes follow the module's mode, so a changed
+// mode of a counter (any bit but bit 0) or of a transmitter rewrites the configuration.
+BOOL ModeChangesConfiguration(CModul& modul) {
+    const int last = modul.GetLastMode();
+    if (last == -1) return FALSE;
+    const model::ModulClass cls = ClassOf(modul);
+    auto* channel = dynamic_cast<CAnalogChannel*>(modul.GetChannel(0));
+    if (cls == model::ModulClass::Counter) {
+        return channel != nullptr && ((channel->GetMeasurementMethode() ^ last) & ~1) != 0;
+    }
+    if (cls == model::ModulClass::TransmitterA || cls == model::ModulClass::TransmitterB) {
+        return channel != nullptr && channel->GetMeasurementMethode() != last;
+    }
+    return FALSE;
+}
+
+// Commands the tree passes on as they arrive at its window (its context menu): to the main window.
+constexpr UINT kToMainWindow[] = {32773, 32788, 32789, 32796, 32797, 32818, 32845, 32872,
+                                  32874, 32876, 32878, 32879, 32910, 32911, 32922};
+// ... and to the list view.
+constexpr UINT kToListViewDirect[] = {57606, 57607, 57609};
+// Commands the tree carries out only by handing them to the list view (two are posted).
+constexpr UINT kToListView[] = {57607, 57609, 32790, 32800, 32801, 32802, 32805, 32808, 32846, 32847, 32856, 32857,
+                                32859, 32860, 32861, 32865, 32866, 32884, 32888, 32889, 32909, 32912, 32913, 32914,
+                                32919, 32921, 32928, 32929};
+constexpr UINT kPostedToListView[] = {32809, 32854};
+
+template <size_t N>
+bool Contains(const UINT (&ids)[N], UINT id) {
+    return std::find(std::begin(ids), std::end(ids), id) != std::end(ids);
+}
 
 }  // namespace
 
 IMPLEMENT_DYNCREATE(CLeftView, CTreeView)
 
 BEGIN_MESSAGE_MAP(CLeftView, CTreeView)
+ON_WM_CREATE()
+ON_WM_DESTROY()
+ON_WM_CONTEXTMENU()
+ON_NOTIFY_REFLECT(TVN_SELCHANGING, OnSelChanging)
 ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
+ON_NOTIFY_REFLECT(NM_RCLICK, OnRClick)
+ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
+ON_COMMAND(ui::treecmd::kEditCopy, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ui::treecmd::kEditCopy, OnUpdateEditCopy)
+ON_COMMAND(ui::treecmd::kEditPaste, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ui::treecmd::kEditPaste, OnUpdateEditPaste)
+ON_COMMAND(ui::treecmd::kModulInsert, OnModulInsert)
+ON_COMMAND(ui::treecmd::kModulDelete, OnModulDelete)
+ON_UPDATE_COMMAND_UI(ui::treecmd::kModulDelete, OnUpdateModulDelete)
+ON_COMMAND(ui::treecmd::kModulEdit, OnModulEdit)
+ON_UPDATE_COMMAND_UI(ui::treecmd::kModulEdit, OnUpdateModulEdit)
+ON_COMMAND(ui::treecmd::kModulOpenFile, OnModulOpenFile)
+ON_UPDATE_COMMAND_UI(ui::treecmd::kModulOpenFile, OnUpdateModulFile)
+ON_COMMAND(ui::treecmd::kModulSaveFile, OnModulSaveFile)
+ON_UPDATE_COMMAND_UI(ui::treecmd::kModulSaveFile, OnUpdateModulFile)
+ON_COMMAND(ui::treecmd::kNewProject, OnNewProject)
+ON_UPDATE_COMMAND_UI(32801, OnUpdateOpenStation)
+ON_UPDATE_COMMAND_UI(32802, OnUpdateSaveStation)
+ON_UPDATE_COMMAND_UI(32809, OnUpdateEditCommUnit)
+ON_UPDATE_COMMAND_UI(32859, OnUpdateDpConfigString)
+ON_UPDATE_COMMAND_UI(32861, OnUpdateEngineeringParameters)
+ON_UPDATE_COMMAND_UI(32914, OnUpdateRecalculate)
 END_MESSAGE_MAP()
+
+CLeftView::CLeftView() : m_pClipboard(std::make_unique<CModulList>()), m_pDragList(std::make_unique<CModulList>()) {
+    // The pictures in their fixed order; 12 to 15 are empty so that 16 starts the item pictures.
+    ui::FillImageList(m_ImageList, false);
+    m_pContextMenu = std::make_unique<CMenu>();
+    m_pContextMenu->CreatePopupMenu();
+}
+
+CLeftView::~CLeftView() {
+    // The popups belong to the module-data menu: detach them before the context menu goes.
+    if (m_pContextMenu != nullptr) {
+        while (m_pContextMenu->GetMenuItemCount() > 0) m_pContextMenu->RemoveMenu(0, MF_BYPOSITION);
+    }
+}
 
 CQelRemoteDTMDoc* CLeftView::GetDocument() const { return dynamic_cast<CQelRemoteDTMDoc*>(CTreeView::GetDocument()); }
 
-CObject* CLeftView::GetSelectedObject() const {
-    const HTREEITEM item = GetTreeCtrl().GetSelectedItem();
-    return item != nullptr ? ObjectOf(GetTreeCtrl().GetItemData(item)) : nullptr;
+CQelRemoteDTMView* CLeftView::GetListView() const {
+    const auto* frame = dynamic_cast<const CMainFrame*>(GetParentFrame());
+    return frame != nullptr ? frame->GetListView() : nullptr;
 }
 
-CModulList* CLeftView::GetActiveModulList() const {
-    CObject* object = GetSelectedObject();
-    if (object == nullptr) return nullptr;
-    if (object->IsKindOf(RUNTIME_CLASS(CStation))) return static_cast<CStation*>(object)->GetModulList();
-    CQelRemoteDTMDoc* doc = GetDocument();
-    if (doc != nullptr && object->IsKindOf(RUNTIME_CLASS(CModul))) {
-        return doc->GetStationList()->FindModulListOfModul(static_cast<CModul*>(object));
+BOOL CLeftView::PreCreateWindow(CREATESTRUCT& cs) {
+    cs.style |= TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT;
+    return CTreeView::PreCreateWindow(cs);
+}
+
+int CLeftView::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+    if (CTreeView::OnCreate(lpCreateStruct) == -1) return -1;
+    GetTreeCtrl().SetDropTarget(this);
+    return 0;
+}
+
+void CLeftView::OnDestroy() {
+    GetTreeCtrl().SetDropTarget(nullptr);
+    CTreeView::OnDestroy();
+}
+
+// ---- the project's items ------------------------------------------------------------------
+
+HTREEITEM CLeftView::RootItem() {
+    CTreeCtrl& tree = GetTreeCtrl();
+    HTREEITEM root = tree.GetRootItem();
+    if (root == nullptr) {
+        root = tree.InsertItem("", ui::kPicPort, ui::kPicPort);
+        if (Standalone()) {
+            if (CQelRemoteDTMApp* app = GetApp()) tree.SetItemData(root, reinterpret_cast<DWORD_PTR>(&app->GetComm()));
+        }
     }
-    return nullptr;
+    return root;
+}
+
+void CLeftView::SetRootText() {
+    CTreeCtrl& tree = GetTreeCtrl();
+    const HTREEITEM root = RootItem();
+    CString text = "PB-Master";
+    if (Standalone()) {
+        const CQelRemoteDTMApp* app = GetApp();
+        text.Format("COM%u", unsigned((app != nullptr ? app->GetComParam()->m_nPort : 0) + 1));
+    }
+    tree.SetItemText(root, text);
+    const int state = RunswapEnabled() ? ui::kPicRunswapOn : ui::kPicRunswapOff;
+    tree.SetItemState(root, INDEXTOSTATEIMAGEMASK(UINT(state)), TVIS_STATEIMAGEMASK);
+}
+
+void CLeftView::OnInitialUpdate() {
+    CTreeView::OnInitialUpdate();
+    CTreeCtrl& tree = GetTreeCtrl();
+    tree.SetImageList(&m_ImageList, TVSIL_NORMAL);
+    tree.SetImageList(&m_ImageList, TVSIL_STATE);
+    tree.SetBkColor(RGB(255, 255, 255));
+    FillTree();
+}
+
+void CLeftView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
+    if (pSender != this) FillTree();
+    CTreeView::OnUpdate(pSender, lHint, pHint);
+}
+
+void CLeftView::FillTree() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr || m_hWnd == nullptr) return;
+    SetRootText();
+    const HTREEITEM root = RootItem();
+    CStationList* stations = doc->GetStationList();
+    for (POSITION pos = stations->GetHeadPosition(); pos != nullptr;) {
+        CModulList* station = stations->GetNextModulList(pos);
+        if (station->GetHead() == nullptr) continue;
+        const HTREEITEM unitItem = UpdateCommUnitItem(root, *station);
+        POSITION mp = station->GetHeadPosition();
+        station->GetNextSkipRedundant(mp);
+        while (mp != nullptr) {
+            CModul* modul = station->GetNext(mp);
+            const HTREEITEM modulItem = UpdateModulItem(unitItem, *station, *modul);
+            UpdateChannelItems(modulItem, *station, *modul);
+        }
+    }
+}
+
+HTREEITEM CLeftView::UpdateCommUnitItem(HTREEITEM root, CModulList& station) {
+    CTreeCtrl& tree = GetTreeCtrl();
+    CModul* unit = station.GetHead();
+    const int picture = ui::ObjectPicture(&station, unit);
+    HTREEITEM item = tree.GetChildItem(root);
+    while (item != nullptr && ObjectOf(tree.GetItemData(item)) != unit) item = tree.GetNextSiblingItem(item);
+    if (item != nullptr) {
+        tree.SetItemText(item, CommUnitText(station, *unit));
+        tree.SetItemImage(item, picture, picture);
+    } else {
+        item = tree.InsertItem(CommUnitText(station, *unit), picture, picture, root, TVI_SORT);
+        tree.SetItemData(item, DataOf(unit));
+    }
+    SetItemStateImage(item, station, unit);
+    return item;
+}
+
+HTREEITEM CLeftView::UpdateModulItem(HTREEITEM unitItem, CModulList& station, CModul& modul) {
+    CTreeCtrl& tree = GetTreeCtrl();
+    HTREEITEM item = tree.GetChildItem(unitItem);
+    for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+        const CObject* object = ObjectOf(tree.GetItemData(item));
+        if (object == &modul) break;
+        if (IsModul(object) && static_cast<const CModul*>(object)->GetSlot() > modul.GetSlot()) {
+            item = nullptr;
+            break;
+        }
+    }
+    if (item != nullptr) {
+        tree.SetItemText(item, ModulText(modul));
+    } else {
+        const int picture = ui::ObjectPicture(&station, &modul);
+        item = tree.InsertItem(ModulText(modul), picture, picture, unitItem, TVI_SORT);
+        tree.SetItemData(item, DataOf(&modul));
+    }
+    SetItemStateImage(item, station, &modul);
+    return item;
+}
+
+void CLeftView::UpdateChannelItems(HTREEITEM modulItem, CModulList& station, CModul& modul) {
+    CTreeCtrl& tree = GetTreeCtrl();
+    HTREEITEM child = tree.GetChildItem(modulItem);
+    for (int i = 0; i < modul.GetChannelCount(); ++i) {
+        CChannel* channel = modul.GetChannel(i);
+        if (channel == nullptr) continue;
+        HTREEITEM item = child;
+        if (item != nullptr) {
+            tree.SetItemText(item, ChannelText(i, *channel));
+            child = tree.GetNextSiblingItem(child);
+        } else {
+            const int picture = ui::ObjectPicture(&station, channel);
+            item = tree.InsertItem(ChannelText(i, *channel), picture, picture, modulItem, TVI_SORT);
+            tree.SetItemData(item, DataOf(channel));
+        }
+        SetItemStateImage(item, station, channel);
+    }
+}
+
+void CLeftView::SetItemStateImage(HTREEITEM item, const CModulList& station, const CObject* object) {
+    const int state = ui::StatePicture(station, object, RunswapEnabled(), false);
+    if (state < 0) return;
+    GetTreeCtrl().SetItemState(item, INDEXTOSTATEIMAGEMASK(UINT(state)), TVIS_STATEIMAGEMASK);
 }
 
 HTREEITEM CLeftView::FindBelow(HTREEITEM item, const CObject* object) const {
@@ -70,13 +345,20 @@ HTREEITEM CLeftView::FindBelow(HTREEITEM item, const CObject* object) const {
 
 HTREEITEM CLeftView::FindItemOfObject(const CObject* object) const {
     if (object == nullptr) return nullptr;
-    return FindBelow(GetTreeCtrl().GetRootItem(), object);
+    const CTreeCtrl& tree = GetTreeCtrl();
+    const HTREEITEM root = tree.GetRootItem();
+    return root != nullptr ? FindBelow(tree.GetChildItem(root), object) : nullptr;
 }
 
 BOOL CLeftView::DeleteItemOfObject(const CObject* object) {
+    // A station is shown by its comm unit's item.
+    if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CStation))) {
+        object = static_cast<const CStation*>(object)->GetModulList()->GetHead();
+    }
     const HTREEITEM item = FindItemOfObject(object);
     if (item == nullptr) return FALSE;
-    return GetTreeCtrl().DeleteItem(item);
+    RemoveItem(item);
+    return TRUE;
 }
 
 BOOL CLeftView::SelectFirstStation() {
@@ -84,74 +366,657 @@ BOOL CLeftView::SelectFirstStation() {
     const HTREEITEM root = tree.GetRootItem();
     if (root == nullptr) return FALSE;
     tree.Expand(root, TVE_EXPAND);
-    const HTREEITEM first = tree.GetChildItem(root);
+    // The project's first station (the items are sorted by address, the project is not).
+    HTREEITEM first = nullptr;
+    if (CQelRemoteDTMDoc* doc = GetDocument()) {
+        const CModulList* station = doc->GetStationList()->GetNextStation(nullptr);
+        if (station != nullptr) first = FindItemOfObject(station->GetHead());
+    }
+    if (first == nullptr) first = tree.GetChildItem(root);
     if (first == nullptr) return FALSE;
     tree.SelectItem(first);
     tree.Expand(first, TVE_EXPAND);
     return TRUE;
 }
 
-void CLeftView::OnInitialUpdate() { Rebuild(); }
+// ---- selection ----------------------------------------------------------------------------
 
-void CLeftView::OnUpdate(CView*, LPARAM, CObject*) { Rebuild(); }
+CObject* CLeftView::GetSelectedObject() const {
+    if (m_hSelItem == nullptr || m_nSelKind == ui::kSelNone) return nullptr;
+    return ObjectOf(GetTreeCtrl().GetItemData(m_hSelItem));
+}
 
-void CLeftView::Rebuild() {
+CModulList* CLeftView::StationOfItem(HTREEITEM item) const {
+    const CTreeCtrl& tree = GetTreeCtrl();
     CQelRemoteDTMDoc* doc = GetDocument();
-    if (doc == nullptr) return;
-    CTreeCtrl& tree = GetTreeCtrl();
-    const CObject* selected = GetSelectedObject();
+    if (doc == nullptr || item == nullptr) return nullptr;
+    const CObject* object = ObjectOf(tree.GetItemData(item));
+    if (IsChannel(object)) object = ObjectOf(tree.GetItemData(tree.GetParentItem(item)));
+    if (!IsModul(object)) return nullptr;
+    return doc->GetStationList()->FindModulListOfModul(static_cast<const CModul*>(object));
+}
 
-    m_bRebuilding = TRUE;
-    tree.DeleteAllItems();
-    CString port;
-    const CQelRemoteDTMApp* app = GetApp();
-    port.Format("COM%d", (app != nullptr ? app->GetComParam()->m_nPort : 0) + 1);
-    const HTREEITEM root = tree.InsertItem(port);
-    CStationList* stations = doc->GetStationList();
-    for (POSITION pos = stations->GetHeadPosition(); pos != nullptr;) {
-        CStation* station = stations->GetNextStationObject(pos);
-        const HTREEITEM stationItem = tree.InsertItem(StationItemText(*station), root);
-        tree.SetItemData(stationItem, reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(station)));
-        CModulList* modules = station->GetModulList();
-        for (POSITION mp = modules->GetHeadPosition(); mp != nullptr;) {
-            CModul* modul = modules->GetNext(mp);
-            const HTREEITEM modulItem = tree.InsertItem(ModulItemText(*modul), stationItem);
-            tree.SetItemData(modulItem, reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(modul)));
-        }
+CModulList* CLeftView::GetActiveModulList() const {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return nullptr;
+    if (!Standalone()) return doc->GetStationList()->GetNextStation(nullptr);
+    if (m_hSelItem == nullptr || m_hSelItem == GetTreeCtrl().GetRootItem()) return nullptr;
+    return StationOfItem(m_hSelItem);
+}
+
+CModul* CLeftView::SelectedModul() const {
+    CObject* object = GetSelectedObject();
+    if (IsModul(object)) return static_cast<CModul*>(object);
+    if (IsChannel(object)) {
+        CModulList* station = GetActiveModulList();
+        return station != nullptr ? station->FindModulOfChannel(static_cast<CChannel*>(object)) : nullptr;
     }
-    tree.Expand(root, TVE_EXPAND);
-    if (const HTREEITEM again = FindItemOfObject(selected)) tree.SelectItem(again);
-    m_bRebuilding = FALSE;
-    doc->UpdateAllViews(this);
+    return nullptr;
+}
+
+void CLeftView::OnSelChanging(NMHDR* pNotifyStruct, LRESULT* pResult) {
+    if (pResult != nullptr) *pResult = 0;
+    const auto* nm = reinterpret_cast<const NMTREEVIEW*>(pNotifyStruct);
+    CTreeCtrl& tree = GetTreeCtrl();
+    if (nm->itemOld.hItem != nullptr && nm->itemOld.hItem != tree.GetRootItem()) {
+        tree.SetItemState(nm->itemOld.hItem, 0, TVIS_BOLD);
+    }
 }
 
 void CLeftView::OnSelChanged(NMHDR*, LRESULT* pResult) {
     if (pResult != nullptr) *pResult = 0;
-    if (m_bRebuilding) return;
-    // The list view follows the selection: a station or its comm unit lists the station's
-    // modules, a module its channels.
-    ui::TreeSelection selection;
-    selection.hdr.hwndFrom = m_hWnd;
-    selection.hdr.idFrom = UINT_PTR(GetDlgCtrlID());
-    selection.hdr.code = TVN_SELCHANGED;
-    CObject* object = GetSelectedObject();
-    if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CStation))) {
-        object = static_cast<CStation*>(object)->GetModulList()->GetCommUnit();
+    CTreeCtrl& tree = GetTreeCtrl();
+    if (CWnd* frame = GetParentFrame()) frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
+    m_hSelItem = tree.GetSelectedItem();
+    m_nSelKind = ui::kSelNone;
+    CObject* object = nullptr;
+    if (m_hSelItem != nullptr && m_hSelItem != tree.GetRootItem()) {
+        tree.SetItemState(m_hSelItem, TVIS_BOLD, TVIS_BOLD);
+        object = ObjectOf(tree.GetItemData(m_hSelItem));
+        if (IsCommUnitObject(object)) m_nSelKind = ui::kSelCommUnit;
+        else if (IsModul(object)) m_nSelKind = ui::kSelModul;
+        else if (IsChannel(object)) m_nSelKind = ui::kSelChannel;
     }
-    selection.object = object;
-    if (object == nullptr) {
-        selection.kind = ui::kSelNone;
-    } else if (object->IsKindOf(RUNTIME_CLASS(CModul0))) {
-        selection.kind = ui::kSelCommUnit;
-    } else if (object->IsKindOf(RUNTIME_CLASS(CModul))) {
-        selection.kind = ui::kSelModul;
-    } else if (object->IsKindOf(RUNTIME_CLASS(CChannel))) {
-        selection.kind = ui::kSelChannel;
+    if (CQelRemoteDTMView* list = GetListView(); list != nullptr && list->m_hWnd != nullptr) {
+        ui::TreeSelection record;
+        record.hdr.hwndFrom = m_hWnd;
+        record.hdr.idFrom = UINT_PTR(GetDlgCtrlID());
+        record.hdr.code = TVN_SELCHANGED;
+        record.kind = m_nSelKind;
+        record.flag = 1;
+        record.object = m_nSelKind != ui::kSelNone ? object : nullptr;
+        list->SendMessage(WM_NOTIFY, WPARAM(record.hdr.idFrom), reinterpret_cast<LPARAM>(&record));
     }
-    if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) {
-        if (CQelRemoteDTMView* list = frame->GetListView()) {
-            list->SendMessage(WM_NOTIFY, WPARAM(selection.hdr.idFrom), reinterpret_cast<LPARAM>(&selection));
+    UpdateOtherViews();
+}
+
+void CLeftView::UpdateOtherViews() {
+    if (CQelRemoteDTMDoc* doc = GetDocument()) doc->UpdateAllViews(this);
+}
+
+// ---- context menu and command forwarding ---------------------------------------------------
+
+CMenu* CLeftView::GetModulDataMenu() const {
+    const auto* frame = dynamic_cast<const CMainFrame*>(GetParentFrame());
+    return frame != nullptr ? frame->GetModulDataMenu() : nullptr;
+}
+
+void CLeftView::OnRClick(NMHDR*, LRESULT* pResult) {
+    CPoint cursor;
+    ::GetCursorPos(&cursor);
+    SendMessage(WM_CONTEXTMENU, WPARAM(m_hWnd), MAKELPARAM(WORD(short(cursor.x)), WORD(short(cursor.y))));
+    if (pResult != nullptr) *pResult = 1;
+}
+
+void CLeftView::OnContextMenu(CWnd*, CPoint point) {
+    if (point.x == -1 && point.y == -1) ::GetCursorPos(&point);
+    CPoint client = point;
+    ScreenToClient(&client);
+    CTreeCtrl& tree = GetTreeCtrl();
+    const HTREEITEM item = tree.HitTest(client);
+    if (item == nullptr) return;
+    // The tree becomes the active view: the menu's commands are routed to it first.
+    if (CFrameWnd* frame = GetParentFrame()) frame->SetActiveView(this);
+    tree.SelectItem(item);
+    CMenu* menu = GetModulDataMenu();
+    if (menu == nullptr) return;
+    const int popups = Standalone() ? 2 : 1;
+    // The popups are the main window's own (shared, not copied): taken afresh each time, since
+    // the main window may tailor its menus.
+    while (m_pContextMenu->GetMenuItemCount() > 0) m_pContextMenu->RemoveMenu(0, MF_BYPOSITION);
+    for (int i = 0; i < popups; ++i) {
+        CMenu* popup = menu->GetSubMenu(i);
+        if (popup == nullptr) continue;
+        CString text;
+        menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+        m_pContextMenu->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup->m_hMenu), text);
+    }
+    if (CWnd* frame = GetParentFrame()) {
+        for (int i = 0; i < popups; ++i) {
+            if (CMenu* popup = menu->GetSubMenu(i)) frame->SendMessage(WM_INITMENUPOPUP, WPARAM(popup->m_hMenu), i);
         }
     }
-    if (CQelRemoteDTMDoc* doc = GetDocument()) doc->UpdateAllViews(this);
+    m_pContextMenu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
+}
+
+BOOL CLeftView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const UINT id = LOWORD(wParam);
+    if (lParam == 0) {
+        CWnd* target = nullptr;
+        if (Contains(kToMainWindow, id)) target = GetParentFrame();
+        else if (Contains(kToListViewDirect, id)) target = GetListView();
+        if (target != nullptr) target->SendMessage(WM_COMMAND, wParam, 0);
+    }
+    return CTreeView::OnCommand(wParam, lParam);
+}
+
+BOOL CLeftView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    const bool send = Contains(kToListView, nID);
+    const bool post = Contains(kPostedToListView, nID);
+    if (send || post) {
+        // Handed to the list view when it has a handler; its enabling rule decides.
+        CQelRemoteDTMView* list = GetListView();
+        AFX_CMDHANDLERINFO info;
+        if (list != nullptr && list->OnCmdMsg(nID, CN_COMMAND, nullptr, &info)) {
+            if (nCode != CN_COMMAND) return list->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+            if (pHandlerInfo != nullptr) return TRUE;
+            if (post) list->PostMessage(WM_COMMAND, nID, 0);
+            else list->SendMessage(WM_COMMAND, nID, 0);
+            return TRUE;
+        }
+    }
+    return CTreeView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ---- enabling rules -----------------------------------------------------------------------
+
+namespace {
+
+bool Offline(const CModulList* station) { return station != nullptr && station->GetOnlineState() == CModulList::kOffline; }
+
+}  // namespace
+
+void CLeftView::OnUpdateOpenStation(CCmdUI* pCmdUI) {
+    const CModulList* station = GetActiveModulList();
+    pCmdUI->Enable(Standalone() && m_nSelKind != ui::kSelNone && (station == nullptr || Offline(station)));
+}
+
+void CLeftView::OnUpdateSaveStation(CCmdUI* pCmdUI) { pCmdUI->Enable(Standalone() && m_nSelKind != ui::kSelNone); }
+
+void CLeftView::OnUpdateEditCommUnit(CCmdUI* pCmdUI) { pCmdUI->Enable(m_nSelKind != ui::kSelNone); }
+
+void CLeftView::OnUpdateModulFile(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(Standalone() && (m_nSelKind == ui::kSelModul || m_nSelKind == ui::kSelChannel));
+}
+
+void CLeftView::OnUpdateModulEdit(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(m_nSelKind == ui::kSelModul || m_nSelKind == ui::kSelChannel);
+}
+
+void CLeftView::OnUpdateModulDelete(CCmdUI* pCmdUI) {
+    const CModulList* station = GetActiveModulList();
+    BOOL enable = FALSE;
+    if (Offline(station)) {
+        if (m_nSelKind == ui::kSelCommUnit) {
+            enable = Standalone();
+        } else if (m_nSelKind == ui::kSelModul) {
+            const auto* modul = static_cast<const CModul*>(GetSelectedObject());
+            enable = Standalone() || (InFrameConfiguration() && modul->GetDataLocked() == 0 && station->GetDataLocked() == 0);
+        }
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CLeftView::OnUpdateDpConfigString(CCmdUI* pCmdUI) {
+    CModulList* station = GetActiveModulList();
+    BOOL enable = FALSE;
+    if (station != nullptr) {
+        if (Standalone()) {
+            const CBkParameter* record = station->GetHead() != nullptr ? station->GetHead()->GetBkParameter1() : nullptr;
+            enable = record != nullptr && (record->GetBusMode() & 0x2) != 0;
+        } else {
+            enable = AppState().GetFdtApplication() != kFdtDocumentation;
+        }
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CLeftView::OnUpdateEngineeringParameters(CCmdUI* pCmdUI) {
+    const CQelRemoteDTMApp* app = GetApp();
+    const bool observation = app != nullptr && (app->GetApplicationMode() & 0x1) != 0;
+    pCmdUI->Enable(Standalone() && !observation && m_nSelKind == ui::kSelCommUnit);
+}
+
+void CLeftView::OnUpdateRecalculate(CCmdUI* pCmdUI) {
+    const CModulList* station = GetActiveModulList();
+    pCmdUI->Enable(!Standalone() && station != nullptr && station->GetHead() != nullptr && station->GetDataLocked() == 0);
+}
+
+void CLeftView::OnUpdateEditCopy(CCmdUI* pCmdUI) {
+    const CModulList* station = GetActiveModulList();
+    const CObject* object = GetSelectedObject();
+    pCmdUI->Enable(Offline(station) && IsModul(object) && station->GetDataLocked() == 0 &&
+                   (Standalone() || !IsCommUnitObject(object)));
+}
+
+void CLeftView::OnUpdateEditPaste(CCmdUI* pCmdUI) {
+    BOOL enable = FALSE;
+    const CModul* first = m_pClipboard->GetHead();
+    if (first != nullptr && m_hSelItem != nullptr) {
+        if (m_nSelKind == ui::kSelCommUnit) {
+            const CModulList* station = GetActiveModulList();
+            enable = station != nullptr && !CModulList::IsCommUnit(first) && CanTakeModul(*station, *m_pClipboard);
+        } else if (m_nSelKind == ui::kSelNone) {
+            enable = Standalone() && CModulList::IsCommUnit(first);
+        }
+    }
+    pCmdUI->Enable(enable);
+}
+
+// ---- copy and paste -----------------------------------------------------------------------
+
+void CLeftView::FillCopyList(CModulList& list, CModul& object, const CModulList& source) {
+    list.DeleteAll();
+    POSITION pos = nullptr;
+    list.AddModulCopy(&object, pos, source.IsZun());
+    if (CModulList::IsCommUnit(&object) && source.IsRedundantStation()) {
+        POSITION sp = source.GetHeadPosition();
+        source.GetNext(sp);
+        if (sp != nullptr) list.AddModulCopy(source.GetNext(sp), pos, source.IsZun());
+    }
+    list.SetAppModeBit9(source.IsFw6Mode());
+    list.SetFw5Mode(source.IsFw5Mode());
+    list.SetZun(source.IsZun());
+}
+
+void CLeftView::OnEditCopy() {
+    CObject* object = GetSelectedObject();
+    CModulList* station = GetActiveModulList();
+    if (!IsModul(object) || station == nullptr) return;
+    FillCopyList(*m_pClipboard, *static_cast<CModul*>(object), *station);
+}
+
+BOOL CLeftView::ModulRuleHolds(const CModulList& station, const CModul& modul) {
+    if (station.IsFw6Mode()) return TRUE;
+    if (station.IsFw5Mode() && modul.GetNumOfAnaChannel() < 2) return TRUE;
+    return modul.GetNumOfAnaChannel() < 2 && modul.GetBinChannelCount() < 4;
+}
+
+BOOL CLeftView::CanTakeModul(const CModulList& station, const CModulList& copies) {
+    const CModul* first = copies.GetHead();
+    return first != nullptr && !CModulList::IsCommUnit(first) && Offline(&station) && station.GetDataLocked() == 0 &&
+           ModulRuleHolds(station, *first) && station.IsZun() == copies.IsZun();
+}
+
+BOOL CLeftView::ChooseSlot(const CModulList& station, const CModul& source, int& slot) {
+    std::vector<CString> choices;
+    for (int free : station.GetFreeSlots(source.GetWidth())) {
+        CString text;
+        text.Format("%d", free);
+        choices.push_back(text);
+    }
+    CString chosen;
+    if (!ui::ChooseFromList(this, choices, CString(), LoadText(IDS_TREE_SLOT_LABEL), chosen)) return FALSE;
+    slot = plat::ToInt(chosen);
+    return slot > 0;
+}
+
+BOOL CLeftView::PlaceModulCopy(CModulList& station, const CModul& source, int slot, BOOL recheckAfterRefusal) {
+    POSITION pos = nullptr;
+    CModul* copy = station.AddModulCopy(&source, pos, station.IsZun());
+    if (copy == nullptr) return FALSE;
+    copy->SetSlot(slot);
+    copy->SetRunswapStatus(0);
+    station.EditModbusAddresses(this, copy);
+    BOOL removed = FALSE;
+    if (!station.CheckStation(m_hWnd, copy, &removed)) {
+        // The station check refused the copy: it never stays in the station.
+        if (!removed) {
+            if (const POSITION at = station.Find(copy)) station.DeleteAt(at);
+        }
+        if (recheckAfterRefusal) station.CheckStation(m_hWnd, nullptr);
+        return FALSE;
+    }
+    if (RunswapEnabled() && !station.IsFw6Mode()) copy->SetRunswapInsertBit(1, 0);
+    if (!Standalone()) {
+        CWaitCursor wait;
+        const FrameStore store;
+        copy->DTMWriteModulInDatabase(this, store.instanceId, store.context, 0, 0);
+        station.DTMWriteCfgData();
+    }
+    return TRUE;
+}
+
+BOOL CLeftView::PasteModul(CModulList& station, const CModulList& copies) {
+    const CModul* source = copies.GetHead();
+    int slot = 0;
+    if (source == nullptr || !ChooseSlot(station, *source, slot)) return FALSE;
+    const BOOL placed = PlaceModulCopy(station, *source, slot, TRUE);
+    UpdateOtherViews();
+    FillTree();
+    return placed;
+}
+
+BOOL CLeftView::PasteStation(const CModulList& copies, BOOL switchWindow) {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    const CModul* first = copies.GetHead();
+    if (doc == nullptr || first == nullptr) return FALSE;
+    CStationList* stations = doc->GetStationList();
+    std::vector<CString> choices;
+    for (int address = 1; address <= kMaxServiceBusAddress; ++address) {
+        bool used = false;
+        for (POSITION pos = stations->GetHeadPosition(); pos != nullptr && !used;) {
+            used = stations->GetNextModulList(pos)->GetServiceBusAddress() == address;
+        }
+        if (used) continue;
+        CString text;
+        text.Format("%d", address);
+        choices.push_back(text);
+    }
+    CString chosen;
+    if (!ui::ChooseFromList(this, choices, LoadText(IDS_TREE_ADDRESS_CAPTION), LoadText(IDS_TREE_ADDRESS_LABEL),
+                            chosen)) {
+        return FALSE;
+    }
+    CModulList* station = stations->AddNewStation();
+    POSITION pos = nullptr;
+    CModul* unit = station->AddModulCopy(first, pos, copies.IsZun());
+    POSITION cp = copies.GetHeadPosition();
+    copies.GetNext(cp);
+    if (cp != nullptr) {
+        const CModul* twin = copies.GetNext(cp);
+        if (CModulList::IsCommUnit(twin)) station->AddModulCopy(twin, pos, copies.IsZun());
+    }
+    station->SetAppModeBit9(copies.IsFw6Mode());
+    station->SetFw5Mode(copies.IsFw5Mode());
+    station->ClearUnsaved();
+    if (switchWindow) {
+        if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU, 0);
+    }
+    station->CheckStation(m_hWnd, nullptr);
+    station->SetServiceBusAddress(plat::ToInt(chosen));
+    if (unit != nullptr) station->EditModbusAddresses(this, unit);
+    station->ClearModified();
+    UpdateOtherViews();
+    FillTree();
+    CTreeCtrl& tree = GetTreeCtrl();
+    tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+    if (const HTREEITEM item = FindItemOfObject(station->GetHead())) tree.SelectItem(item);
+    return TRUE;
+}
+
+void CLeftView::OnEditPaste() {
+    const CModul* first = m_pClipboard->GetHead();
+    if (first == nullptr) return;
+    if (m_nSelKind == ui::kSelNone) {
+        if (Standalone() && CModulList::IsCommUnit(first)) PasteStation(*m_pClipboard, TRUE);
+        return;
+    }
+    CModulList* station = GetActiveModulList();
+    if (m_nSelKind == ui::kSelCommUnit && station != nullptr && CanTakeModul(*station, *m_pClipboard)) {
+        PasteModul(*station, *m_pClipboard);
+    }
+}
+
+// ---- insert, delete, edit -----------------------------------------------------------------
+
+void CLeftView::OnModulInsert() {
+    CModulList* station = GetActiveModulList();
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (station == nullptr || doc == nullptr) return;
+    CModulSelectDlg dlg(this, *doc, *station);
+    if (dlg.DoModal() != IDOK) return;
+    std::unique_ptr<CModul> created(dlg.CreateSelectedModul());
+    if (created == nullptr) return;
+    station->SetConfigChanged();
+    int slot = 0;
+    if (ChooseSlot(*station, *created, slot)) PlaceModulCopy(*station, *created, slot, FALSE);
+    UpdateOtherViews();
+    FillTree();
+}
+
+BOOL CLeftView::IsWithin(HTREEITEM item, HTREEITEM outer) const {
+    for (; item != nullptr; item = GetTreeCtrl().GetParentItem(item)) {
+        if (item == outer) return TRUE;
+    }
+    return FALSE;
+}
+
+void CLeftView::RemoveItem(HTREEITEM item) {
+    CTreeCtrl& tree = GetTreeCtrl();
+    // The selection leaves the item (and anything inside it) before the item goes.
+    if (IsWithin(tree.GetSelectedItem(), item)) tree.SelectItem(tree.GetParentItem(item));
+    tree.DeleteItem(item);
+}
+
+void CLeftView::DeleteItemKeepView(HTREEITEM item) {
+    if (item == nullptr) return;
+    CTreeCtrl& tree = GetTreeCtrl();
+    const HTREEITEM visible = tree.GetFirstVisibleItem();
+    const BOOL visibleGoes = IsWithin(visible, item);
+    RemoveItem(item);
+    if (visible != nullptr && !visibleGoes) tree.SelectItem(visible);
+}
+
+void CLeftView::OnModulDelete() {
+    if (Message(this, IDS_TREE_DELETE_QUESTION, MB_YESNO, MB_ICONQUESTION) != IDYES) return;
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return;
+    CStationList* stations = doc->GetStationList();
+    const HTREEITEM item = m_hSelItem;
+    CObject* object = GetSelectedObject();
+    if (m_nSelKind == ui::kSelCommUnit) {
+        CStation* holder = stations->FindStationOfModul(static_cast<CModul*>(object));
+        if (holder == nullptr) return;
+        NotifyDeleting(holder);
+        stations->RemoveStation(holder->GetModulList());
+        stations->SetModified();
+        DeleteItemKeepView(item);
+        delete holder;
+        UpdateOtherViews();
+        return;
+    }
+    if (m_nSelKind != ui::kSelModul) return;
+    CModulList* station = GetActiveModulList();
+    auto* modul = static_cast<CModul*>(object);
+    const POSITION at = station != nullptr ? station->Find(modul) : nullptr;
+    if (at != nullptr) {
+        const bool insertMarks = (modul->GetRunswapStatus() & 0xFF00) != 0;
+        if (!RunswapEnabled() || insertMarks || station->IsFw6Mode()) {
+            if (!Standalone()) {
+                CWaitCursor wait;
+                const FrameStore store;
+                if (FAILED(modul->DTMDeleteModulFromDatabase(store.instanceId, store.context, 0))) {
+                    // The frame keeps the module's data: the module stays.
+                    Message(this, IDS_TREE_STORE_DELETE_FAILED, MB_OK, MB_ICONERROR);
+                    return;
+                }
+            }
+            DeleteItemKeepView(item);
+            station->DeleteAt(at);
+        } else {
+            modul->SetRunswapDeleteBit(1, 0);
+            if (!Standalone()) {
+                CWaitCursor wait;
+                const FrameStore store;
+                modul->DTMDeleteModulFromDatabase(store.instanceId, store.context, 1);
+                modul->DTMWriteRunswapParamInDatabase(store.instanceId, store.context, 0);
+            }
+            NotifyChanged(modul);
+        }
+    }
+    if (station != nullptr) {
+        station->CheckStation(m_hWnd, nullptr);
+        if (!Standalone()) {
+            CWaitCursor wait;
+            station->DTMWriteCfgData();
+        }
+    }
+    UpdateOtherViews();
+    FillTree();
+}
+
+void CLeftView::OnModulEdit() {
+    CModulList* station = GetActiveModulList();
+    CModul* modul = SelectedModul();
+    if (station == nullptr || modul == nullptr) return;
+    CObject* object = GetSelectedObject();
+    CChannel* channel = IsChannel(object) ? static_cast<CChannel*>(object) : nullptr;
+    modul->EditModulData(this, this, station, modul, channel, 0);
+    if (!Standalone() && ModeChangesConfiguration(*modul)) {
+        CWaitCursor wait;
+        station->DTMWriteCfgData();
+    }
+    UpdateOtherViews();
+    FillTree();
+}
+
+// ---- module files -------------------------------------------------------------------------
+
+void CLeftView::OnModulOpenFile() {
+    CObject* object = GetSelectedObject();
+    CModulList* station = GetActiveModulList();
+    if (!IsModul(object) || station == nullptr) return;
+    auto* modul = static_cast<CModul*>(object);
+    const CModulFileInfo info = model::GetModulFileInfo(modul->GetTyp());
+    CFileDialog dlg(TRUE, info.m_strDefExt, info.m_strFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "", this);
+    if (dlg.DoModal() != IDOK) return;
+    {
+        CWaitCursor wait;
+        CProfileFile& file = model::g_profileFile.Get();
+        file.SetFile(dlg.GetPathName());
+        file.LoadFile();
+        // A module file of another module kind is refused: its keys would not fit.
+        const int device = plat::ToInt(file.GetFileString(info.m_strSection, "Device", ""));
+        if (!model::IsSameModulFileKind(device, modul->GetTyp())) {
+            Message(this, IDS_TREE_WRONG_MODUL_FILE, MB_OK, MB_ICONERROR);
+            return;
+        }
+        const int slot = modul->GetSlot();
+        modul->LoadCommonFromStationFile(info.m_strSection, 0);
+        modul->SetSlot(slot);
+        modul->ClearModified();
+        station->SortBySlot();
+    }
+    UpdateOtherViews();
+    FillTree();
+}
+
+void CLeftView::OnModulSaveFile() {
+    CModul* modul = SelectedModul();
+    if (modul == nullptr) return;
+    const CModulFileInfo info = model::GetModulFileInfo(modul->GetTyp());
+    CFileDialog dlg(FALSE, info.m_strDefExt, info.m_strFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "", this);
+    if (dlg.DoModal() == IDOK) {
+        CWaitCursor wait;
+        CProfileFile& file = model::g_profileFile.Get();
+        file.SetFile(dlg.GetPathName());
+        file.ResetFile();
+        modul->SaveCommonToStationFile(info.m_strSection);
+        // The file is written whole (temporary file, then renamed); a failure was shown.
+        if (!file.SaveFile()) return;
+    }
+    modul->ClearModified();
+}
+
+// ---- new project --------------------------------------------------------------------------
+
+void CLeftView::OnNewProject() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return;
+    CStationList* stations = doc->GetStationList();
+    if (stations->IsModified()) {
+        const int answer = Message(this, IDS_TREE_SAVE_PROJECT_QUESTION, MB_YESNOCANCEL, MB_ICONERROR);
+        if (answer == IDCANCEL) return;
+        if (answer == IDYES) {
+            if (CQelRemoteDTMView* list = GetListView()) list->SendMessage(WM_COMMAND, ui::treecmd::kSaveProject, 0);
+            if (stations->IsModified()) return;
+        }
+    }
+    CTreeCtrl& tree = GetTreeCtrl();
+    const HTREEITEM root = RootItem();
+    tree.SelectItem(root);
+    while (const HTREEITEM child = tree.GetChildItem(root)) tree.DeleteItem(child);
+    // The main window lets go of every station (online polling) before it is deleted.
+    for (POSITION pos = stations->GetHeadPosition(); pos != nullptr;) NotifyDeleting(stations->GetNextStationObject(pos));
+    stations->DeleteAll();
+    UpdateOtherViews();
+}
+
+// ---- drag and drop ------------------------------------------------------------------------
+
+void CLeftView::OnBeginDrag(NMHDR*, LRESULT* pResult) {
+    if (pResult != nullptr) *pResult = 0;
+    if (!StartDrag()) return;
+    EndDrag(GetTreeCtrl().DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+}
+
+BOOL CLeftView::StartDrag() {
+    if (!Standalone() && !InFrameConfiguration()) return FALSE;
+    CObject* object = GetSelectedObject();
+    CModulList* station = GetActiveModulList();
+    if (!IsModul(object) || station == nullptr) return FALSE;
+    FillCopyList(*m_pDragList, *static_cast<CModul*>(object), *station);
+    return TRUE;
+}
+
+void CLeftView::EndDrag(DWORD effect) {
+    if (effect == DROPEFFECT_MOVE && IsModul(GetSelectedObject())) {
+        auto* modul = static_cast<CModul*>(GetSelectedObject());
+        CModulList* station = GetActiveModulList();
+        DeleteItemKeepView(FindItemOfObject(modul));
+        if (station != nullptr) {
+            if (const POSITION at = station->Find(modul)) station->DeleteAt(at);
+        }
+        UpdateOtherViews();
+        FillTree();
+    }
+    m_pDragList->DeleteAll();
+}
+
+HTREEITEM CLeftView::CommUnitItemAt(CPoint point, CModulList** station) const {
+    const CTreeCtrl& tree = GetTreeCtrl();
+    CQelRemoteDTMDoc* doc = GetDocument();
+    const HTREEITEM root = tree.GetRootItem();
+    if (doc == nullptr || root == nullptr) return nullptr;
+    for (HTREEITEM item = tree.GetChildItem(root); item != nullptr; item = tree.GetNextSiblingItem(item)) {
+        CRect rect;
+        if (!tree.GetItemRect(item, &rect, FALSE) || !rect.PtInRect(point)) continue;
+        const CObject* object = ObjectOf(tree.GetItemData(item));
+        *station = IsModul(object) ? doc->GetStationList()->FindModulListOfModul(static_cast<const CModul*>(object)) : nullptr;
+        return *station != nullptr ? item : nullptr;
+    }
+    return nullptr;
+}
+
+DWORD CLeftView::OnDragOver(CPoint point, DWORD keyState) {
+    const CModul* first = m_pDragList->GetHead();
+    if (first == nullptr) return DROPEFFECT_NONE;
+    const bool copyKey = (keyState & MK_CONTROL) != 0;
+    if (CModulList::IsCommUnit(first)) {
+        CRect rect;
+        const CTreeCtrl& tree = GetTreeCtrl();
+        const bool onRoot = tree.GetItemRect(tree.GetRootItem(), &rect, FALSE) && rect.PtInRect(point);
+        return Standalone() && onRoot && copyKey ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    }
+    CModulList* station = nullptr;
+    if (CommUnitItemAt(point, &station) == nullptr || !CanTakeModul(*station, *m_pDragList)) return DROPEFFECT_NONE;
+    if (copyKey) return DROPEFFECT_COPY;
+    return station != GetActiveModulList() ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
+}
+
+BOOL CLeftView::OnDrop(DWORD effect, CPoint point) {
+    const CModul* first = m_pDragList->GetHead();
+    if (first == nullptr) return FALSE;
+    if (CModulList::IsCommUnit(first)) {
+        CRect rect;
+        const CTreeCtrl& tree = GetTreeCtrl();
+        const bool onRoot = tree.GetItemRect(tree.GetRootItem(), &rect, FALSE) && rect.PtInRect(point);
+        if (effect != DROPEFFECT_COPY || !Standalone() || !onRoot) return FALSE;
+        return PasteStation(*m_pDragList, FALSE);
+    }
+    CModulList* station = nullptr;
+    if (CommUnitItemAt(point, &station) == nullptr || !CanTakeModul(*station, *m_pDragList)) return FALSE;
+    // TRUE only when the copy is in the station: only then may a move delete its source.
+    return PasteModul(*station, *m_pDragList);
 }

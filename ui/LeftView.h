@@ -1,41 +1,179 @@
 #pragma once
-// The tree view of the main window (left pane): the service-bus port ("COM<n>") as the root, the
-// stations of the project below it and the modules of each station below that; each item
-// carries its object (CStation or CModul) as item data. Selecting an item updates the other
-// views.
+// CLeftView: the tree view of the main window (left pane of the splitter). Four levels: the
+// root (stand-alone the service-bus port "COM<n>", under a frame "PB-Master"), one item per
+// station labelled by its comm unit ("<address>, <TAG>"), one item per I/O module ("<slot>,
+// <TAG>") and one per channel ("Ch<n>, <TAG>"), siblings sorted by their texts. Every item
+// carries its object (CModul0, CModul, CChannel) as item data; the tree never owns them and the
+// rebuild never removes items: whoever deletes an object deletes its item first.
+//
+// The selection decides what the main window works on: its kind (ui::kSel...), the station of
+// every command (GetActiveModulList) and the object of the signal/status display
+// (GetSelectedObject). A change of the selection is sent synchronously to the list view as
+// (ui::TreeSelection) and updates the other views.
+//
+// The module commands act on the selected item: Copy and Paste of modules and comm units
+// (57634, 57637), Insert module (32915), Delete (32814, real or a Runswap delete mark), Edit module
+// (32812), Open and Save module file (32810, 32811), New project (32916), and drag and drop
+// inside the tree (copy with Ctrl, else move to another station). Every way a module enters a
+// station uses the station's one slot rule (CModulList::GetFreeSlots) and the station check: a
+// copy the check refuses is taken out again, and a move deletes its source only when the copy
+// is in place. The device and list commands that reach the tree are passed on to the main
+// window or the list view.
 
+#include <memory>
+#include <vector>
+
+#include "platform/ui/ImageList.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
+#include "ui/ListView.h"
 
+class CChannel;
 class CModul;
 class CModulList;
 class CQelRemoteDTMDoc;
+class CQelRemoteDTMView;
 class CStation;
 
-class CLeftView : public CTreeView {
+namespace ui::treecmd {
+
+// Commands of the tree.
+constexpr UINT kEditCopy = 57634;
+constexpr UINT kEditPaste = 57637;
+constexpr UINT kModulOpenFile = 32810;
+constexpr UINT kModulSaveFile = 32811;
+constexpr UINT kModulEdit = 32812;
+constexpr UINT kModulDelete = 32814;
+constexpr UINT kModulInsert = 32915;
+constexpr UINT kNewProject = 32916;
+constexpr UINT kSaveProject = 32919;
+
+}  // namespace ui::treecmd
+
+class CLeftView : public CTreeView, public ITreeDropTarget {
     DECLARE_DYNCREATE(CLeftView)
 
 public:
+    CLeftView();
+    ~CLeftView() override;
+
     CQelRemoteDTMDoc* GetDocument() const;
-    // The object of the selected item (a CStation or a CModul); nullptr when none is selected.
-    CObject* GetSelectedObject() const;
-    // The station of the selected item; nullptr when none is selected.
+    // The station the user works on: under a frame always the project's first station;
+    // stand-alone the station of the selected comm unit, module or channel (nullptr for
+    // nothing or the root).
     CModulList* GetActiveModulList() const;
-    // Deletes the item that carries the object, with the items below it; TRUE when found.
+    // The selected comm unit, module or channel; nullptr for nothing or the root.
+    CObject* GetSelectedObject() const;
+    int GetSelKind() const { return m_nSelKind; }
+    // Deletes the item that carries the object (found depth first below the root), with its
+    // children; FALSE when there is none.
     BOOL DeleteItemOfObject(const CObject* object);
-    // The item that carries the object; nullptr when none does.
     HTREEITEM FindItemOfObject(const CObject* object) const;
-    // Expands the root, selects its first station and expands that; FALSE without a station.
+    // Expands the root, selects the project's first station and expands that; FALSE without a
+    // station.
     BOOL SelectFirstStation();
+    CQelRemoteDTMView* GetListView() const;
+    // Brings the items up to date with the project (never removes an item).
+    void FillTree();
+    // The pictures of the items and their states.
+    CImageList& GetImageList() { return m_ImageList; }
+    // What Copy put aside, and what is being dragged.
+    const CModulList& GetClipboard() const { return *m_pClipboard; }
+    const CModulList& GetDragList() const { return *m_pDragList; }
+
+    // Drag and drop inside the tree (points in the tree's client coordinates). StartDrag fills
+    // the drag list from the selection (FALSE when nothing may be dragged); EndDrag finishes a
+    // drag with the effect the drop had (the source is removed after a move) and empties the
+    // drag list.
+    BOOL StartDrag();
+    void EndDrag(DWORD effect);
+    DWORD OnDragOver(CPoint point, DWORD keyState) override;
+    BOOL OnDrop(DWORD effect, CPoint point) override;
 
 protected:
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnDestroy();
+    afx_msg void OnSelChanging(NMHDR* pNotifyStruct, LRESULT* pResult);
     afx_msg void OnSelChanged(NMHDR* pNotifyStruct, LRESULT* pResult);
+    afx_msg void OnRClick(NMHDR* pNotifyStruct, LRESULT* pResult);
+    afx_msg void OnBeginDrag(NMHDR* pNotifyStruct, LRESULT* pResult);
+    afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+    afx_msg void OnEditCopy();
+    afx_msg void OnUpdateEditCopy(CCmdUI* pCmdUI);
+    afx_msg void OnEditPaste();
+    afx_msg void OnUpdateEditPaste(CCmdUI* pCmdUI);
+    afx_msg void OnModulInsert();
+    afx_msg void OnModulDelete();
+    afx_msg void OnUpdateModulDelete(CCmdUI* pCmdUI);
+    afx_msg void OnModulEdit();
+    afx_msg void OnUpdateModulEdit(CCmdUI* pCmdUI);
+    afx_msg void OnModulOpenFile();
+    afx_msg void OnModulSaveFile();
+    afx_msg void OnUpdateModulFile(CCmdUI* pCmdUI);
+    afx_msg void OnNewProject();
+    afx_msg void OnUpdateOpenStation(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateSaveStation(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateEditCommUnit(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateDpConfigString(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateEngineeringParameters(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateRecalculate(CCmdUI* pCmdUI);
     DECLARE_MESSAGE_MAP()
 
 private:
-    // Rebuilds the items from the project, keeping the selected object selected.
-    void Rebuild();
+    struct Placement;
+
+    // The station that holds the object of the item (a channel's: its module's station).
+    CModulList* StationOfItem(HTREEITEM item) const;
+    CModul* SelectedModul() const;  // the selected module, or a selected channel's module
+    HTREEITEM RootItem();
     HTREEITEM FindBelow(HTREEITEM item, const CObject* object) const;
-    BOOL m_bRebuilding = FALSE;
+    // The item of a comm unit, a module and a channel, updated or inserted.
+    HTREEITEM UpdateCommUnitItem(HTREEITEM root, CModulList& station);
+    HTREEITEM UpdateModulItem(HTREEITEM unitItem, CModulList& station, CModul& modul);
+    void UpdateChannelItems(HTREEITEM modulItem, CModulList& station, CModul& modul);
+    // The state picture of the item by its object and station's state (SetItemStateImage).
+    void SetItemStateImage(HTREEITEM item, const CModulList& station, const CObject* object);
+    void SetRootText();
+    // The comm unit item under the point, with its station; nullptr when there is none.
+    HTREEITEM CommUnitItemAt(CPoint point, CModulList** station) const;
+
+    // Copies of the object (and of a redundant station's twin comm unit) with the source
+    // station's flags into the list.
+    void FillCopyList(CModulList& list, CModul& object, const CModulList& source);
+    // The module may go into the station (paste, drop).
+    static BOOL ModulRuleHolds(const CModulList& station, const CModul& modul);
+    // The station may take the copy list's module now: offline, same line, not locked, module rule.
+    static BOOL CanTakeModul(const CModulList& station, const CModulList& copies);
+    // The slot dialog for the source's width; FALSE on Cancel or with no choice.
+    BOOL ChooseSlot(const CModulList& station, const CModul& source, int& slot);
+    // A copy of the source into the station at the slot, checked: TRUE when it stays. A copy
+    // the station check refuses is taken out and deleted. refuse: the caller's rule for a
+    // refused copy is the same (Insert); paste and drop run the check again without it.
+    BOOL PlaceModulCopy(CModulList& station, const CModul& source, int slot, BOOL recheckAfterRefusal);
+    // Paste of the copy list's module onto the station (slot dialog first).
+    BOOL PasteModul(CModulList& station, const CModulList& copies);
+    // Paste of the copy list's comm unit as a new station (address dialog first).
+    BOOL PasteStation(const CModulList& copies, BOOL switchWindow);
+    // Removes the item; a selection inside it moves to its parent first.
+    void RemoveItem(HTREEITEM item);
+    BOOL IsWithin(HTREEITEM item, HTREEITEM outer) const;
+    // Removes the item and selects the item that was visible first before.
+    void DeleteItemKeepView(HTREEITEM item);
+    // The main window's module-data menu: its first popup (and stand-alone its second) is the
+    // tree's context menu.
+    CMenu* GetModulDataMenu() const;
+    void UpdateOtherViews();
+
+    CImageList m_ImageList;
+    std::unique_ptr<CMenu> m_pContextMenu;
+    std::unique_ptr<CModulList> m_pClipboard;
+    std::unique_ptr<CModulList> m_pDragList;
+    HTREEITEM m_hSelItem = nullptr;
+    int m_nSelKind = ui::kSelNone;
 };

@@ -256,8 +256,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 BOOL CMainFrame::OnCreateClient(LPCREATESTRUCT, CCreateContext* pContext) {
     if (!m_wndSplitter.CreateStatic(this, 1, 2)) return FALSE;
+    // The list view of the registered classes (a class derived from CQelRemoteDTMView).
+    CRuntimeClass* listClass = app::GetMainWindowClasses().view;
+    if (listClass == nullptr) listClass = RUNTIME_CLASS(CQelRemoteDTMView);
     if (!m_wndSplitter.CreateView(0, 0, RUNTIME_CLASS(CLeftView), CSize(200, 100), pContext) ||
-        !m_wndSplitter.CreateView(0, 1, RUNTIME_CLASS(CQelRemoteDTMView), CSize(100, 100), pContext)) {
+        !m_wndSplitter.CreateView(0, 1, listClass, CSize(100, 100), pContext)) {
         m_wndSplitter.DestroyWindow();
         return FALSE;
     }

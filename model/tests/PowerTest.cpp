@@ -282,6 +282,49 @@ TEST_F(PowerTest, FitsBackplane) {
     EXPECT_FALSE(empty.FitsBackplane(0));
 }
 
+// The one slot rule of insert, paste, drop and the system configuration dialog.
+TEST_F(PowerTest, SlotRule) {
+    struct Case {
+        const char* what;
+        BOOL zun;
+        int type;
+        int slots;
+        std::vector<int> occupied;
+        int width;
+        std::vector<int> free;
+    };
+    const Case cases[] = {
+        {"Qel 4: first slots free, 16 per row", FALSE, 4, 16, {}, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+        {"Qel 4: double width not at 16, slot 8 is inside the row", FALSE, 4, 16, {}, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"Qel 3: slots 1 and 2 are not reserved", FALSE, 3, 8, {}, 1, {1, 2, 3, 4, 5, 6, 7, 8}},
+        {"Qel 1: slots 1 and 2 reserved", FALSE, 1, 8, {}, 1, {3, 4, 5, 6, 7, 8}},
+        {"Qel 2: reserved, double width not at the row end 24", FALSE, 2, 24, {5}, 2, {3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+        {"Qel 0 with extension: row ends 8 and 16", FALSE, 0, 16, {}, 2, {1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15}},
+        {"double width needs the next slot free", FALSE, 0, 8, {3, 6}, 2, {1, 4, 7}},
+        {"Zun 1: two rows of 12", TRUE, 1, 24, {}, 2, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+        {"Zun 0: one row of 10, the first slots are not reserved on Zun", TRUE, 0, 10, {1}, 2, {2, 3, 4, 5, 6, 7, 8, 9}},
+        {"occupied slots", TRUE, 0, 10, {1, 4, 10}, 1, {2, 3, 5, 6, 7, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.DeleteAll();
+        CModul0* unit = Station(c.zun, 1, c.type);
+        unit->SetSlotCount(c.slots);
+        ASSERT_EQ(list.GetSlotCount(), c.slots);
+        list.SetZun(c.zun);
+        for (int slot : c.occupied) AddModul(slot);
+        EXPECT_EQ(list.GetFreeSlots(c.width), c.free);
+        EXPECT_FALSE(list.CanPlaceModul(0, 1));
+        EXPECT_FALSE(list.CanPlaceModul(c.slots + 1, 1));
+    }
+    // A double-width module covers its second slot.
+    list.DeleteAll();
+    Station(FALSE, 1, 0)->SetSlotCount(8);
+    AddModul(3).SetWidth(2);
+    EXPECT_EQ(list.GetFreeSlots(1), (std::vector<int>{1, 2, 5, 6, 7, 8}));
+    EXPECT_EQ(list.GetFreeSlots(2), (std::vector<int>{1, 5, 6, 7}));
+}
+
 TEST_F(PowerTest, ShowMessageFillsTextsAndNumbers) {
     boxes.Answer(IDCANCEL);
     EXPECT_EQ(CModulList::ShowMessage(nullptr, 62071, MB_OKCANCEL, MB_ICONERROR, 0, CModulList::kArg1IsText, 62073, 5),

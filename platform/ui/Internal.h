@@ -290,6 +290,12 @@ extern Seam<IApplicationLink> g_applicationLink;
 // it its active view and answers 1. lParam: the CView.
 constexpr UINT kMsgViewFocused = 0x037D;
 
+// ---- menus (Menu.cpp) ----
+
+// Fills a Qt menu with the entries of a context menu (its popups fill themselves when they
+// open); choosing an entry calls `choose` with its command.
+void FillMenuForTrack(class QMenu* menu, HMENU h, HWND target, const std::function<void(UINT)>& choose);
+
 // ---- tree and list widgets (TreeListCtrls.cpp), for the controls and their views ----
 
 QWidget* NewTreeWidget(DWORD style, QWidget* parent);

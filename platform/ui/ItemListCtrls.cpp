@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
@@ -101,6 +102,27 @@ public:
         return QSize(int(mis.itemWidth), int(mis.itemHeight));
     }
 };
+UINT VirtualKeyOf(int key) {
+    switch (key) {
+        case Qt::Key_Backspace: return VK_BACK;
+        case Qt::Key_Tab: return VK_TAB;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return VK_RETURN;
+        case Qt::Key_Escape: return VK_ESCAPE;
+        case Qt::Key_Space: return VK_SPACE;
+        case Qt::Key_PageUp: return VK_PRIOR;
+        case Qt::Key_PageDown: return VK_NEXT;
+        case Qt::Key_End: return VK_END;
+        case Qt::Key_Home: return VK_HOME;
+        case Qt::Key_Left: return VK_LEFT;
+        case Qt::Key_Up: return VK_UP;
+        case Qt::Key_Right: return VK_RIGHT;
+        case Qt::Key_Down: return VK_DOWN;
+        case Qt::Key_Insert: return VK_INSERT;
+        case Qt::Key_Delete: return VK_DELETE;
+        default: return 0;
+    }
+}
 
 class ListBoxWidget : public QListWidget, public ItemList {
 public:
@@ -138,6 +160,23 @@ public:
         scrollToItem(item(index));
     }
     DWORD SortStyle() const override { return LBS_SORT; }
+
+    // With LBS_WANTKEYBOARDINPUT the parent sees every key first (WM_VKEYTOITEM); -2 means it
+    // took the key.
+    void keyPressEvent(QKeyEvent* event) override {
+        const HWND h = HwndOf(this);
+        WindowRec* rec = FindWindowRec(h);
+        const UINT vk = VirtualKeyOf(event->key());
+        if (rec != nullptr && (rec->style & LBS_WANTKEYBOARDINPUT) && vk != 0 && rec->parent != nullptr) {
+            const int caret = currentRow() < 0 ? 0 : currentRow();
+            const LRESULT answer = ::SendMessage(rec->parent, WM_VKEYTOITEM, MAKEWPARAM(vk, caret), LPARAM(h));
+            if (answer == -2 || !IsWindow(h)) {
+                event->accept();
+                return;
+            }
+        }
+        QListWidget::keyPressEvent(event);
+    }
 };
 
 // A combo box: adding and removing items leaves "nothing selected" as it was.

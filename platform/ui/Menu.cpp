@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -11,6 +12,7 @@
 #include <unordered_map>
 
 #include "platform/ui/Internal.h"
+#include "platform/ui/TestDriver.h"
 
 namespace plat {
 namespace {
@@ -140,6 +142,7 @@ void FillPopup(QMenu* menu, HMENU h, HWND target, const ChooseFunction& choose) 
             continue;
         }
         QAction* action = menu->addAction(ToQ(item.text));
+        action->setData(item.id);
         action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));
         action->setCheckable((item.flags & MF_CHECKED) != 0);
         action->setChecked((item.flags & MF_CHECKED) != 0);
@@ -352,13 +355,24 @@ CMenu* CMenu::GetSubMenu(int nPos) const {
     return item && item->popup ? FromHandle(item->popup) : nullptr;
 }
 
+void plat::FillMenuForTrack(QMenu* menu, HMENU h, HWND target, const std::function<void(UINT)>& choose) {
+    FillPopup(menu, h, target, choose);
+}
+
 BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT) {
     if (plat::Find(m_hMenu) == nullptr || pWnd == nullptr) return FALSE;
-    QMenu menu;
     UINT chosen = 0;
     const HWND target = pWnd->m_hWnd;
-    plat::FillPopup(&menu, m_hMenu, target, [&chosen](UINT id) { chosen = id; });
-    menu.exec(QPoint(x, y));
+    if (plat::IUiDriver* driver = plat::g_uiDriver.Installed()) {
+        // A test works the menu; no choice when it leaves it.
+        plat::PopupMenuDriver shown(m_hMenu, target, CPoint(x, y));
+        driver->PopupMenuOpened(shown);
+        chosen = shown.Chosen();
+    } else if (QGuiApplication::platformName() != "offscreen") {
+        QMenu menu;
+        plat::FillPopup(&menu, m_hMenu, target, [&chosen](UINT id) { chosen = id; });
+        menu.exec(QPoint(x, y));
+    }
     if (nFlags & TPM_RETURNCMD) return BOOL(chosen);
     if (chosen != 0) ::SendMessage(target, WM_COMMAND, chosen, 0);
     return TRUE;

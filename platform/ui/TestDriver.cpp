@@ -1,11 +1,15 @@
 #include "platform/ui/TestDriver.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QValidator>
@@ -39,6 +43,101 @@ bool SaveWindowImage(HWND hwnd, const std::string& path) {
 
 void FlushDestroyedWindows() {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- PopupMenuDriver ----
+
+struct PopupMenuDriver::Shown {
+    QMenu menu;
+    QMenu* openPopup = nullptr;
+};
+
+PopupMenuDriver::PopupMenuDriver(HMENU menu, HWND owner, CPoint screenPoint)
+    : m_menu(menu), m_owner(owner), m_point(screenPoint), m_shown(std::make_unique<Shown>()) {
+    FillMenuForTrack(&m_shown->menu, menu, owner, [this](UINT id) { m_chosen = id; });
+    m_shown->menu.popup(QPoint(screenPoint.x, screenPoint.y));
+    QCoreApplication::processEvents();
+}
+
+PopupMenuDriver::~PopupMenuDriver() {
+    if (m_shown->openPopup != nullptr) m_shown->openPopup->hide();
+    m_shown->menu.hide();
+}
+
+namespace {
+
+void CollectItems(const QMenu* menu, const QString& prefix, std::vector<CString>& out) {
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        out.push_back(FromQ(prefix + action->text()));
+        if (QMenu* sub = action->menu()) {
+            // A popup fills itself when it opens: fill it now to list it.
+            emit sub->aboutToShow();
+            CollectItems(sub, prefix + action->text() + "/", out);
+        }
+    }
+}
+
+QAction* FindAction(const QMenu* menu, UINT id) {
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator()) continue;
+        if (QMenu* sub = action->menu()) {
+            emit sub->aboutToShow();
+            if (QAction* found = FindAction(sub, id)) return found;
+        } else if (action->data().toUInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<CString> PopupMenuDriver::Items() const {
+    std::vector<CString> items;
+    CollectItems(&m_shown->menu, QString(), items);
+    return items;
+}
+
+bool PopupMenuDriver::IsEnabled(UINT id) const {
+    QAction* action = FindAction(&m_shown->menu, id);
+    return action != nullptr && action->isEnabled();
+}
+
+void PopupMenuDriver::Choose(UINT id) {
+    QAction* action = FindAction(&m_shown->menu, id);
+    if (action == nullptr || !action->isEnabled()) return;
+    action->trigger();
+    m_shown->menu.hide();
+}
+
+void PopupMenuDriver::OpenPopup(int position) {
+    const QList<QAction*> actions = m_shown->menu.actions();
+    if (position < 0 || position >= actions.size() || actions[position]->menu() == nullptr) return;
+    QMenu* sub = actions[position]->menu();
+    const QRect r = m_shown->menu.actionGeometry(actions[position]);
+    m_shown->menu.setActiveAction(actions[position]);
+    sub->popup(m_shown->menu.mapToGlobal(QPoint(r.right(), r.top())));
+    m_shown->openPopup = sub;
+    QCoreApplication::processEvents();
+}
+
+bool PopupMenuDriver::Screenshot(const std::string& path, HWND background) const {
+    WindowRec* rec = FindWindowRec(background);
+    if (rec == nullptr || !rec->widget) return false;
+    QCoreApplication::processEvents();
+    QWidget* window = rec->widget->window();
+    QImage image = window->grab().toImage();
+    QPainter painter(&image);
+    const auto paintMenu = [&](QMenu* menu) {
+        if (menu == nullptr || !menu->isVisible()) return;
+        const QPoint at = window->mapFromGlobal(menu->mapToGlobal(QPoint(0, 0)));
+        painter.drawPixmap(at, menu->grab());
+    };
+    paintMenu(&m_shown->menu);
+    paintMenu(m_shown->openPopup);
+    painter.end();
+    return image.save(ToQ(path.c_str()), "PNG");
 }
 
 // ---- DialogDriver ----
@@ -157,6 +256,26 @@ bool DialogDriver::Select(int id, const char* text) {
         }
     }
     return false;
+}
+
+void DialogDriver::Key(int id, UINT vk) {
+    const HWND h = Item(id);
+    WindowRec* rec = FindWindowRec(h);
+    if (rec == nullptr || !rec->widget || !IsWindowEnabled(h)) return;
+    static const std::pair<UINT, int> kKeys[] = {
+        {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab}, {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape}, {VK_SPACE, Qt::Key_Space}, {VK_PRIOR, Qt::Key_PageUp}, {VK_NEXT, Qt::Key_PageDown}, {VK_END, Qt::Key_End}, {VK_HOME, Qt::Key_Home}, {VK_LEFT, Qt::Key_Left}, {VK_UP, Qt::Key_Up}, {VK_RIGHT, Qt::Key_Right}, {VK_DOWN, Qt::Key_Down}, {VK_INSERT, Qt::Key_Insert}, {VK_DELETE, Qt::Key_Delete}};
+    int key = 0;
+    for (const auto& [code, qtKey] : kKeys) {
+        if (code == vk) key = qtKey;
+    }
+    if (key == 0) return;
+    Focus(id);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(rec->widget.data(), &press);
+    if (IsWindow(h) && rec->widget) {
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(rec->widget.data(), &release);
+    }
 }
 
 void DialogDriver::DoubleClick(int id, int index) {

@@ -7,6 +7,7 @@
 // Tests normally use plat::ScriptedUi (testing/platform/ScriptedUi.h).
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,12 @@ public:
     // Combo box or list box: the user picks the item (CBN_SELCHANGE, LBN_SELCHANGE). Tab
     // control: the user clicks the caption (focus, TCN_SELCHANGING, TCN_SELCHANGE).
     void Select(int id, int index);
-    bool Select(int id, const char* text);     // the item with exactly that text
-    void Toggle(int id, int index);            // multiple-selection list box: flips one item
-    void DoubleClick(int id, int index);       // list box: select, then LBN_DBLCLK
+    bool Select(int id, const char* text);  // the item with exactly that text
+    void Toggle(int id, int index);         // multiple-selection list box: flips one item
+    void DoubleClick(int id, int index);    // list box: select, then LBN_DBLCLK
+    // A key pressed in the control that has the focus then (VK_ codes: VK_UP, VK_DOWN,
+    // VK_RETURN, VK_DELETE ...), as a person types it.
+    void Key(int id, UINT vk);
     int Selection(int id) const;               // -1 when none; a tab control's page too
     std::vector<CString> Items(int id) const;  // a tab control's captions too
     void Spin(int id, int steps);              // arrow clicks on a spin button (up for positive steps)
@@ -122,12 +126,46 @@ private:
     int m_filterIndex = 0;
 };
 
+// A context menu (CMenu::TrackPopupMenu) as a person sees it, shown while the driver works it.
+// Entries are named by their texts; an entry of a popup by "popup text/entry text".
+class PopupMenuDriver {
+public:
+    PopupMenuDriver(HMENU menu, HWND owner, CPoint screenPoint);
+    ~PopupMenuDriver();
+    PopupMenuDriver(const PopupMenuDriver&) = delete;
+    PopupMenuDriver& operator=(const PopupMenuDriver&) = delete;
+
+    HWND Owner() const { return m_owner; }
+    CPoint Point() const { return m_point; }
+    // The texts of the entries, popups' entries after their popup (separators left out).
+    std::vector<CString> Items() const;
+    bool IsEnabled(UINT id) const;
+    // Chooses the command (nothing for a disabled or unknown one); the menu closes.
+    void Choose(UINT id);
+    UINT Chosen() const { return m_chosen; }
+    // Opens the popup at that position, as a person pointing at it.
+    void OpenPopup(int position);
+    // An image of the window `background` with the menu (and the opened popup) over it.
+    bool Screenshot(const std::string& path, HWND background) const;
+
+    struct Shown;
+
+private:
+    HMENU m_menu;
+    HWND m_owner;
+    CPoint m_point;
+    UINT m_chosen = 0;
+    std::unique_ptr<Shown> m_shown;
+};
+
 class IUiDriver {
 public:
     virtual ~IUiDriver() = default;
     virtual void DialogOpened(DialogDriver& dialog) = 0;
     virtual void MessageBoxOpened(MessageBoxDriver& box) = 0;
     virtual void FileDialogOpened(FileDialogDriver& dialog) = 0;
+    // A context menu; a driver that does not work it leaves it without a choice.
+    virtual void PopupMenuOpened(PopupMenuDriver&) {}
 };
 
 // The driver in use; without one the windows wait for a person.

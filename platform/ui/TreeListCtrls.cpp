@@ -1,8 +1,13 @@
 #include "platform/ui/TreeListCtrls.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
@@ -21,6 +26,22 @@ constexpr int kDataRole = Qt::UserRole;
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kSelImageRole = Qt::UserRole + 2;
 constexpr int kStateRole = Qt::UserRole + 3;
+// The drags of a tree carry no data: the format only tells the tree's own drags from others.
+constexpr const char* kTreeDragFormat = "application/x-qz-tree-drag";
+
+DWORD KeyStateOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+    DWORD state = 0;
+    if (modifiers & Qt::ControlModifier) state |= MK_CONTROL;
+    if (modifiers & Qt::ShiftModifier) state |= MK_SHIFT;
+    if (buttons & Qt::LeftButton) state |= MK_LBUTTON;
+    return state;
+}
+
+Qt::DropAction ActionOf(DWORD effect) {
+    if (effect & DROPEFFECT_MOVE) return Qt::MoveAction;
+    if (effect & DROPEFFECT_COPY) return Qt::CopyAction;
+    return Qt::IgnoreAction;
+}
 
 // A tree whose items are reached through handles that stay checkable after deletion.
 class TreeWidget : public QTreeWidget {
@@ -28,6 +49,7 @@ public:
     explicit TreeWidget(QWidget* parent) : QTreeWidget(parent) {
         setHeaderHidden(true);
         setColumnCount(1);
+        setDragDropMode(QAbstractItemView::NoDragDrop);
         QObject::connect(this, &QTreeWidget::currentItemChanged, this,
                          [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { SelectionChanged(now, before); });
         QObject::connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { Notify(NM_DBLCLK); });
@@ -91,8 +113,107 @@ public:
             return;
         }
         if (!IsWindow(h)) return;
+        if (before != nullptr) UpdateIcon(before);
+        if (now != nullptr) UpdateIcon(now);
         nm.hdr.code = TVN_SELCHANGED;
         NotifyParent(h, nm.hdr);
+    }
+
+    // The item's icon from its picture and its state picture.
+    void UpdateIcon(QTreeWidgetItem* item) const {
+        if (normal == nullptr && state == nullptr) return;
+        QImage icon(IconWidth(), IconHeight(), QImage::Format_ARGB32_Premultiplied);
+        icon.fill(Qt::transparent);
+        QPainter painter(&icon);
+        int x = 0;
+        const auto draw = [&](const CImageList* list, int index) {
+            const auto& pixels = list->Pixels(index);
+            if (!pixels.empty()) {
+                const QImage picture(reinterpret_cast<const uchar*>(pixels.data()), list->Width(), list->Height(),
+                                     list->Width() * 4, QImage::Format_ARGB32);
+                painter.drawImage(x, 0, picture);
+            }
+            x += list->Width();
+        };
+        // The state picture of index s (bits 12-15 of the state); 0 shows none.
+        if (state != nullptr) draw(state, int((item->data(0, kStateRole).toUInt() & TVIS_STATEIMAGEMASK) >> 12));
+        if (normal != nullptr) draw(normal, item->data(0, currentItem() == item ? kSelImageRole : kImageRole).toInt());
+        painter.end();
+        item->setIcon(0, QIcon(QPixmap::fromImage(icon)));
+    }
+    int IconWidth() const { return (normal ? normal->Width() : 0) + (state ? state->Width() : 0); }
+    int IconHeight() const { return std::max(normal ? normal->Height() : 0, state ? state->Height() : 0); }
+    void UpdateIcons() {
+        setIconSize(QSize(IconWidth(), IconHeight()));
+        for (QTreeWidgetItemIterator it(this); *it; ++it) UpdateIcon(*it);
+    }
+
+    void mousePressEvent(QMouseEvent* event) override {
+        QTreeWidget::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) != nullptr) {
+            pressPos = event->position().toPoint();
+            pressed = true;
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        pressed = false;
+        QTreeWidget::mouseReleaseEvent(event);
+    }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (pressed && (event->buttons() & Qt::LeftButton) &&
+            (event->position().toPoint() - pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            pressed = false;
+            NMTREEVIEW nm;
+            nm.hdr.code = TVN_BEGINDRAG;
+            FillItem(nm.itemNew, currentItem());
+            nm.ptDrag = POINT{pressPos.x(), pressPos.y()};
+            NotifyParent(HwndOf(this), nm.hdr);
+            return;
+        }
+        QTreeWidget::mouseMoveEvent(event);
+    }
+    bool OwnDrag(const QDropEvent* event) const {
+        return target != nullptr && event->mimeData() != nullptr && event->mimeData()->hasFormat(kTreeDragFormat);
+    }
+    CPoint ClientPoint(const QDropEvent* event) const {
+        const QPoint p = viewport()->mapTo(this, event->position().toPoint());
+        return CPoint(p.x(), p.y());
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!OwnDrag(event)) {
+            event->ignore();
+            return;
+        }
+        event->acceptProposedAction();
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (!OwnDrag(event)) {
+            event->ignore();
+            return;
+        }
+        lastEffect = target->OnDragOver(ClientPoint(event), KeyStateOf(event->modifiers(), event->buttons()));
+        if (lastEffect == DROPEFFECT_NONE) {
+            event->ignore();
+            return;
+        }
+        event->setDropAction(ActionOf(lastEffect));
+        event->accept();
+    }
+    void dragLeaveEvent(QDragLeaveEvent*) override {
+        if (target != nullptr) target->OnDragLeave();
+    }
+    void dropEvent(QDropEvent* event) override {
+        if (!OwnDrag(event) || lastEffect == DROPEFFECT_NONE) {
+            event->ignore();
+            return;
+        }
+        const DWORD effect = lastEffect;
+        if (target->OnDrop(effect, ClientPoint(event))) {
+            event->setDropAction(ActionOf(effect));
+            event->accept();
+        } else {
+            event->ignore();
+        }
     }
 
     std::unordered_map<HTREEITEM, QTreeWidgetItem*> items;
@@ -100,6 +221,12 @@ public:
     uintptr_t next = 0x1000;
     bool reverting = false;
     bool byProgram = false;
+    CImageList* normal = nullptr;
+    CImageList* state = nullptr;
+    ITreeDropTarget* target = nullptr;
+    DWORD lastEffect = DROPEFFECT_NONE;
+    QPoint pressPos;
+    bool pressed = false;
 };
 
 class ListWidget : public QTreeWidget {
@@ -260,6 +387,7 @@ HTREEITEM CTreeCtrl::InsertItem(LPCTSTR lpszItem, int nImage, int nSelectedImage
         }
     }
     parent->insertChild(index, item);
+    tree->UpdateIcon(item);
     return tree->Handle(item);
 }
 
@@ -326,6 +454,7 @@ BOOL CTreeCtrl::SetItemImage(HTREEITEM hItem, int nImage, int nSelectedImage) {
     if (item == nullptr) return FALSE;
     item->setData(0, plat::kImageRole, nImage);
     item->setData(0, plat::kSelImageRole, nSelectedImage);
+    tree->UpdateIcon(item);
     return TRUE;
 }
 
@@ -346,6 +475,7 @@ BOOL CTreeCtrl::SetItemState(HTREEITEM hItem, UINT nState, UINT nStateMask) {
     const UINT kept = nStateMask & ~(TVIS_SELECTED | TVIS_EXPANDED);
     const UINT state = (item->data(0, plat::kStateRole).toUInt() & ~kept) | (nState & kept);
     item->setData(0, plat::kStateRole, state);
+    if (kept & TVIS_STATEIMAGEMASK) tree->UpdateIcon(item);
     QFont font = item->font(0);
     font.setBold((state & TVIS_BOLD) != 0);
     item->setFont(0, font);
@@ -468,6 +598,60 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL) const {
     r.translate(tree->viewport()->pos());
     *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     return !r.isEmpty();
+}
+
+HTREEITEM CTreeCtrl::GetFirstVisibleItem() const {
+    plat::TreeWidget* tree = TreeOf(m_hWnd);
+    return tree ? tree->Handle(tree->itemAt(QPoint(1, 1))) : nullptr;
+}
+
+CImageList* CTreeCtrl::SetImageList(CImageList* pImageList, int nImageListType) {
+    plat::TreeWidget* tree = TreeOf(m_hWnd);
+    if (tree == nullptr) return nullptr;
+    CImageList*& slot = nImageListType == TVSIL_STATE ? tree->state : tree->normal;
+    CImageList* previous = std::exchange(slot, pImageList);
+    tree->UpdateIcons();
+    return previous;
+}
+
+CImageList* CTreeCtrl::GetImageList(int nImageListType) const {
+    plat::TreeWidget* tree = TreeOf(m_hWnd);
+    if (tree == nullptr) return nullptr;
+    return nImageListType == TVSIL_STATE ? tree->state : tree->normal;
+}
+
+COLORREF CTreeCtrl::SetBkColor(COLORREF color) {
+    plat::TreeWidget* tree = TreeOf(m_hWnd);
+    if (tree == nullptr) return COLORREF(-1);
+    const QColor old = tree->palette().color(QPalette::Base);
+    QPalette palette = tree->palette();
+    palette.setColor(QPalette::Base, QColor(GetRValue(color), GetGValue(color), GetBValue(color)));
+    tree->setPalette(palette);
+    return RGB(old.red(), old.green(), old.blue());
+}
+
+void CTreeCtrl::SetDropTarget(ITreeDropTarget* target) {
+    plat::TreeWidget* tree = TreeOf(m_hWnd);
+    if (tree == nullptr) return;
+    tree->target = target;
+    tree->setAcceptDrops(target != nullptr);
+    tree->viewport()->setAcceptDrops(target != nullptr);
+}
+
+DWORD CTreeCtrl::DoDragDrop(DWORD allowedEffects) {
+    plat::TreeWidget* tree = TreeOf(m_hWnd);
+    if (tree == nullptr) return DROPEFFECT_NONE;
+    auto* data = new QMimeData;
+    data->setData(plat::kTreeDragFormat, QByteArray());
+    QDrag drag(tree);
+    drag.setMimeData(data);
+    Qt::DropActions actions;
+    if (allowedEffects & DROPEFFECT_COPY) actions |= Qt::CopyAction;
+    if (allowedEffects & DROPEFFECT_MOVE) actions |= Qt::MoveAction;
+    const Qt::DropAction result = drag.exec(actions, Qt::MoveAction);
+    if (result == Qt::MoveAction) return DROPEFFECT_MOVE;
+    if (result == Qt::CopyAction) return DROPEFFECT_COPY;
+    return DROPEFFECT_NONE;
 }
 
 // ---- CListCtrl ----

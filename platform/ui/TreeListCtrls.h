@@ -3,13 +3,43 @@
 // row numbers (list), each with a number of the caller's.
 //
 // Both notify their parent with WM_NOTIFY (TVN_SELCHANGING, TVN_SELCHANGED, NM_DBLCLK,
-// NM_RCLICK; LVN_ITEMCHANGED, LVN_COLUMNCLICK, NM_CLICK, NM_DBLCLK, NM_RCLICK). Selecting a tree
-// item by program (SelectItem) notifies as a selection by the user does. Item images are kept as
-// numbers; no pictures are drawn.
+// NM_RCLICK, TVN_BEGINDRAG; LVN_ITEMCHANGED, LVN_COLUMNCLICK, NM_CLICK, NM_DBLCLK, NM_RCLICK).
+// Selecting a tree item by program (SelectItem) notifies as a selection by the user does. Item
+// images are kept as numbers; a tree with an image list (SetImageList) draws them: the state
+// picture (bits 12-15 of the item state) left of the item's picture.
+//
+// Drag and drop inside a tree: the tree notifies TVN_BEGINDRAG when the left button is pressed
+// on an item and the mouse moves beyond the drag distance; the handler may start a drag with
+// DoDragDrop, which runs until the button is released and answers the effect the drop target
+// gave. A tree given a drop target (SetDropTarget) asks it for the effect at every move (with
+// the key state, MK_CONTROL while Ctrl is held) and hands it the drop.
 
 #include "platform/ui/Wnd.h"
 
 class CImageList;
+
+constexpr int TVSIL_NORMAL = 0;
+constexpr int TVSIL_STATE = 2;
+
+// ---- drag and drop ----
+
+constexpr DWORD DROPEFFECT_NONE = 0;
+constexpr DWORD DROPEFFECT_COPY = 1;
+constexpr DWORD DROPEFFECT_MOVE = 2;
+constexpr DWORD MK_LBUTTON = 0x0001;
+constexpr DWORD MK_SHIFT = 0x0004;
+constexpr DWORD MK_CONTROL = 0x0008;
+
+// Where a tree hands the drags over it (points in the tree's client coordinates).
+class ITreeDropTarget {
+public:
+    virtual ~ITreeDropTarget() = default;
+    // The effect a drop at the point would have.
+    virtual DWORD OnDragOver(CPoint point, DWORD keyState) = 0;
+    // The drop, with the effect the last OnDragOver answered; TRUE when it was taken.
+    virtual BOOL OnDrop(DWORD effect, CPoint point) = 0;
+    virtual void OnDragLeave() {}
+};
 
 // ---- tree control ----
 
@@ -37,8 +67,10 @@ constexpr UINT TVS_HASBUTTONS = 0x1;
 constexpr UINT TVS_HASLINES = 0x2;
 constexpr UINT TVS_LINESATROOT = 0x4;
 constexpr UINT TVS_SHOWSELALWAYS = 0x20;
+constexpr UINT TVS_INFOTIP = 0x800;
 constexpr UINT TVN_SELCHANGING = UINT(-401);
 constexpr UINT TVN_SELCHANGED = UINT(-402);
+constexpr UINT TVN_BEGINDRAG = UINT(-407);
 constexpr UINT TVHT_ONITEM = 0x46;
 constexpr UINT TVHT_NOWHERE = 0x1;
 constexpr UINT INDEXTOSTATEIMAGEMASK(UINT i) { return i << 12; }
@@ -98,6 +130,19 @@ public:
     BOOL EnsureVisible(HTREEITEM hItem);
     HTREEITEM HitTest(CPoint pt, UINT* pFlags = nullptr) const;
     BOOL GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL bTextOnly) const;
+    HTREEITEM GetFirstVisibleItem() const;
+
+    // The pictures of the items (TVSIL_NORMAL) or of their state bits (TVSIL_STATE); the tree
+    // does not own the list, which must live as long as the tree uses it. Answers the previous.
+    CImageList* SetImageList(CImageList* pImageList, int nImageListType);
+    CImageList* GetImageList(int nImageListType) const;
+    COLORREF SetBkColor(COLORREF color);
+
+    // Drops over the tree go to the target (nullptr: the tree takes no drops).
+    void SetDropTarget(ITreeDropTarget* target);
+    // Runs a drag with the allowed effects from the tree; answers the effect of the drop
+    // (DROPEFFECT_NONE when it was cancelled or refused).
+    DWORD DoDragDrop(DWORD allowedEffects);
 
 protected:
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;

@@ -110,6 +110,7 @@ constexpr UINT WM_ACTIVATEAPP = 0x001C;
 constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_NCDESTROY = 0x0082;
+constexpr UINT WM_VKEYTOITEM = 0x002E;
 constexpr UINT WM_KEYFIRST = 0x0100;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
@@ -138,6 +139,23 @@ constexpr UINT WM_APP = 0x8000;
 constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;  // wParam: disable commands without a handler
 constexpr UINT WM_INITIALUPDATE = 0x0364;
 constexpr UINT WM_COMMANDHELP = 0x0365;
+
+// Virtual keys.
+constexpr UINT VK_BACK = 0x08;
+constexpr UINT VK_TAB = 0x09;
+constexpr UINT VK_RETURN = 0x0D;
+constexpr UINT VK_ESCAPE = 0x1B;
+constexpr UINT VK_SPACE = 0x20;
+constexpr UINT VK_PRIOR = 0x21;
+constexpr UINT VK_NEXT = 0x22;
+constexpr UINT VK_END = 0x23;
+constexpr UINT VK_HOME = 0x24;
+constexpr UINT VK_LEFT = 0x25;
+constexpr UINT VK_UP = 0x26;
+constexpr UINT VK_RIGHT = 0x27;
+constexpr UINT VK_DOWN = 0x28;
+constexpr UINT VK_INSERT = 0x2D;
+constexpr UINT VK_DELETE = 0x2E;
 
 // Edit control messages.
 constexpr UINT EM_GETSEL = 0x00B0;
@@ -292,6 +310,7 @@ constexpr DWORD LBS_HASSTRINGS = 0x40;
 constexpr DWORD LBS_DISABLENOSCROLL = 0x1000;
 constexpr DWORD LBS_USETABSTOPS = 0x80;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x100;
+constexpr DWORD LBS_WANTKEYBOARDINPUT = 0x400;
 constexpr DWORD LBS_EXTENDEDSEL = 0x800;
 constexpr DWORD LBS_STANDARD = LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER;
 

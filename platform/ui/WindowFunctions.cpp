@@ -6,6 +6,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -640,6 +641,14 @@ HWND GetDlgItem(HWND hDlg, int nID) {
         if (c != nullptr && LOWORD(DWORD(c->id)) == LOWORD(DWORD(nID))) return child;
     }
     return nullptr;
+}
+
+BOOL GetCursorPos(LPPOINT lpPoint) {
+    if (lpPoint == nullptr) return FALSE;
+    const QPoint p = QCursor::pos();
+    lpPoint->x = p.x();
+    lpPoint->y = p.y();
+    return TRUE;
 }
 
 int GetDlgCtrlID(HWND hWnd) {

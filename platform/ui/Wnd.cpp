@@ -572,7 +572,10 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* pResult) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (header == nullptr) return FALSE;
     if (plat::NotifyLockout::IsLockedOut(m_hWnd)) return TRUE;
-    if (CWnd* child = FromHandlePermanent(header->hwndFrom); child != nullptr && child != this) {
+    // Reflected only to a control of this window: another window's notification (a view telling
+    // its sibling) goes to this window's own map.
+    if (CWnd* child = FromHandlePermanent(header->hwndFrom);
+        child != nullptr && child != this && ::GetParent(header->hwndFrom) == m_hWnd) {
         if (child->OnChildNotify(WM_NOTIFY, WPARAM(header->idFrom), lParam, pResult)) return TRUE;
     }
     const plat::MessageMapEntry* entry =

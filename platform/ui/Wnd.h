@@ -286,6 +286,16 @@ public:
     { WM_ACTIVATEAPP, 0u, 0u, 0u,                                                                        \
       QZ_MAP_THUNK(qzThis->OnActivateApp(BOOL(qzCall.wParam), DWORD(qzCall.lParam)); return 0;), false } \
     ,
+// int OnVKeyToItem(UINT nKey, CWnd* pListBox, UINT nIndex): -1 default handling of the key,
+// -2 the handler took it (list boxes with LBS_WANTKEYBOARDINPUT send it to their parent).
+#define ON_WM_VKEYTOITEM()                                                                                   \
+    { WM_VKEYTOITEM, 0u, 0u, 0u,                                                                             \
+      QZ_MAP_THUNK(return LRESULT(qzThis->OnVKeyToItem(                                                      \
+          UINT(LOWORD(DWORD_PTR(qzCall.wParam))),                                                            \
+          CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.lParam)),                                           \
+          UINT(HIWORD(DWORD_PTR(qzCall.wParam)))));),                                                        \
+      false }                                                                                                \
+    ,
 #define ON_WM_CONTEXTMENU()                                                                       \
     { WM_CONTEXTMENU, 0u, 0u, 0u,                                                                 \
       QZ_MAP_THUNK(qzThis->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(qzCall.wParam)), \
@@ -346,6 +356,8 @@ int GetDlgCtrlID(HWND hWnd);
 HWND SetFocus(HWND hWnd);
 HWND GetFocus();
 HWND GetActiveWindow();
+// The mouse position in screen coordinates.
+BOOL GetCursorPos(LPPOINT lpPoint);
 BOOL SetWindowText(HWND hWnd, LPCTSTR lpString);
 int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount);
 BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase);

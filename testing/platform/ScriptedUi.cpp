@@ -18,12 +18,12 @@ ScriptedUi::~ScriptedUi() {
 }
 
 ScriptedUi& ScriptedUi::OnDialog(std::function<void(DialogDriver&)> handler) {
-    m_steps.push_back(Step{Kind::Dialog, std::move(handler), {}, {}});
+    m_steps.push_back(Step{Kind::Dialog, std::move(handler), {}, {}, {}});
     return *this;
 }
 
 ScriptedUi& ScriptedUi::OnMessageBox(std::function<void(MessageBoxDriver&)> handler) {
-    m_steps.push_back(Step{Kind::MessageBox, {}, std::move(handler), {}});
+    m_steps.push_back(Step{Kind::MessageBox, {}, std::move(handler), {}, {}});
     return *this;
 }
 
@@ -32,7 +32,7 @@ ScriptedUi& ScriptedUi::AnswerMessageBox(int answer) {
 }
 
 ScriptedUi& ScriptedUi::OnFileDialog(std::function<void(FileDialogDriver&)> handler) {
-    m_steps.push_back(Step{Kind::FileDialog, {}, {}, std::move(handler)});
+    m_steps.push_back(Step{Kind::FileDialog, {}, {}, std::move(handler), {}});
     return *this;
 }
 
@@ -43,6 +43,18 @@ ScriptedUi& ScriptedUi::AnswerFileDialog(const char* path) {
 
 ScriptedUi& ScriptedUi::CancelFileDialog() {
     return OnFileDialog([](FileDialogDriver& d) { d.Cancel(); });
+}
+
+ScriptedUi& ScriptedUi::OnPopupMenu(std::function<void(PopupMenuDriver&)> handler) {
+    Step step{Kind::PopupMenu, {}, {}, {}, {}};
+    step.popup = std::move(handler);
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+void ScriptedUi::PopupMenuOpened(PopupMenuDriver& menu) {
+    Step step;
+    if (Next(Kind::PopupMenu, "popup menu", step) && step.popup) step.popup(menu);
 }
 
 bool ScriptedUi::Next(Kind kind, const std::string& what, Step& step) {

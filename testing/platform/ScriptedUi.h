@@ -42,24 +42,29 @@ public:
     ScriptedUi& OnFileDialog(std::function<void(FileDialogDriver&)> handler);
     ScriptedUi& AnswerFileDialog(const char* path);
     ScriptedUi& CancelFileDialog();
+    ScriptedUi& OnPopupMenu(std::function<void(PopupMenuDriver&)> handler);
 
-    // What opened, in order: "dialog <caption>", "message box <text>", "file dialog <title>".
+    // What opened, in order: "dialog <caption>", "message box <text>", "file dialog <title>",
+    // "popup menu".
     const std::vector<std::string>& Events() const { return m_events; }
     size_t PendingHandlers() const { return m_steps.size(); }
 
     void DialogOpened(DialogDriver& dialog) override;
     void MessageBoxOpened(MessageBoxDriver& box) override;
     void FileDialogOpened(FileDialogDriver& dialog) override;
+    void PopupMenuOpened(PopupMenuDriver& menu) override;
 
 private:
     enum class Kind { Dialog,
                       MessageBox,
-                      FileDialog };
+                      FileDialog,
+                      PopupMenu };
     struct Step {
         Kind kind;
         std::function<void(DialogDriver&)> dialog;
         std::function<void(MessageBoxDriver&)> box;
         std::function<void(FileDialogDriver&)> file;
+        std::function<void(PopupMenuDriver&)> popup;
     };
     bool Next(Kind kind, const std::string& what, Step& step);
     void Fail(const std::string& problem) const;

@@ -88,7 +88,7 @@ TEST_F(MainFrameTest, TheViewsShowTheProjectAndTheSelectedStation) {
 
     CModulList* station = AddStation("Plant 1");
     EXPECT_EQ(frame->UpdateViews(kUpdateViewsSelectFirstStation), 1);
-    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"COM1", "  Plant 1", "    B01 8101", "    M01 1101"}));
+    EXPECT_EQ(TreeTexts(), (std::vector<std::string>{"COM1", "  01, Plant 1", "    01, "}));
     EXPECT_EQ(frame->GetActiveModulList(), station);
     EXPECT_EQ(app->GetCurrentModulList(), station);
     // The list shows the station's I/O modules: the switch amplifier in slot 1.
@@ -121,7 +121,10 @@ TEST_F(MainFrameTest, ModelNotificationsDropDeletedObjectsFromBothViews) {
     EXPECT_EQ(tree->FindItemOfObject(modul), nullptr);
     EXPECT_EQ(Rows(), 0);
 
-    // Closing the project: the stations go, then the views are updated.
+    // Closing the project: the stations leave the views, then they go.
+    for (POSITION pos = app->GetDocument()->GetStationList()->GetHeadPosition(); pos != nullptr;) {
+        tree->DeleteItemOfObject(app->GetDocument()->GetStationList()->GetNextStationObject(pos));
+    }
     app->GetDocument()->GetStationList()->DeleteAll();
     frame->UpdateViews(0);
     EXPECT_EQ(TreeTexts(), std::vector<std::string>{"COM1"});

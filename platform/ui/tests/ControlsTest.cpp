@@ -235,4 +235,41 @@ TYPED_TEST(ItemListTest, CallsOnAWindowOfAnotherKindAnswerTheError) {
     EXPECT_EQ(box.GetItemData(0), DWORD_PTR(-1));
 }
 
+// A parent that sees the keys of its list box first (LBS_WANTKEYBOARDINPUT).
+class KeyParent : public CWnd {
+public:
+    std::vector<std::pair<UINT, UINT>> keys;  // key, caret line
+    int answer = -1;
+
+protected:
+    afx_msg int OnVKeyToItem(UINT key, CWnd*, UINT caret) {
+        keys.emplace_back(key, caret);
+        return answer;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(KeyParent, CWnd)
+ON_WM_VKEYTOITEM()
+END_MESSAGE_MAP()
+
+TEST_F(ControlsTest, ListBoxHandsItsKeysToTheParentFirst) {
+    KeyParent parent;
+    ASSERT_TRUE(parent.CreateEx(0, nullptr, "keys", WS_POPUP, CRect(0, 0, 200, 200), nullptr, 0));
+    CListBox list;
+    ASSERT_TRUE(list.Create(WS_CHILD | WS_VISIBLE | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT, CRect(0, 0, 180, 180), &parent, 77));
+    for (const char* text : {"one", "two", "three"}) list.AddString(text);
+    list.SetCurSel(0);
+    plat::DialogDriver driver(&parent);
+    driver.Key(77, VK_DOWN);  // -1: the list box moves on as usual
+    EXPECT_EQ(list.GetCurSel(), 1);
+    parent.answer = -2;  // the parent took the key
+    driver.Key(77, VK_DOWN);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    driver.Key(77, VK_DELETE);
+    EXPECT_EQ(parent.keys, (std::vector<std::pair<UINT, UINT>>{{VK_DOWN, 0}, {VK_DOWN, 1}, {VK_DELETE, 1}}));
+    list.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 }  // namespace

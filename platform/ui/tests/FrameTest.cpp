@@ -12,8 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTreeWidget>
+
 #include "platform/ui/App.h"
 #include "platform/ui/Frame.h"
+#include "platform/ui/ImageList.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/View.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -300,6 +305,122 @@ TEST_F(FrameTest, IdleUpdateSetsTheToolbarAndTheStatusBar) {
         << "deleting the selected item selects the next";
     frame_->SetMessageText("Ready");
     EXPECT_EQ(frame_->m_statusBar.GetPaneText(0), "Ready");
+}
+
+// A drop target that writes down what the tree hands it.
+class RecordingDropTarget : public ITreeDropTarget {
+public:
+    DWORD OnDragOver(CPoint point, DWORD keyState) override {
+        overs.push_back({point, keyState});
+        return keyState & MK_CONTROL ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    }
+    BOOL OnDrop(DWORD effect, CPoint point) override {
+        drops.push_back({point, effect});
+        return TRUE;
+    }
+    std::vector<std::pair<CPoint, DWORD>> overs;
+    std::vector<std::pair<CPoint, DWORD>> drops;
+};
+
+TEST_F(FrameTest, TreeTakesItsOwnDragsAndHandsThemToItsDropTarget) {
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    RecordingDropTarget target;
+    tree.SetDropTarget(&target);
+    frame_->ShowWindow(SW_SHOWNORMAL);
+    frame_->MoveWindow(0, 0, 800, 500);
+    QCoreApplication::processEvents();
+    auto* widget = dynamic_cast<QTreeWidget*>(plat::FindWindowRec(tree.m_hWnd)->widget.data());
+    ASSERT_NE(widget, nullptr);
+    QWidget* viewport = widget->viewport();
+    CRect item;
+    ASSERT_TRUE(tree.GetItemRect(tree.GetChildItem(tree.GetRootItem()), &item, FALSE));
+    const QPoint at = viewport->mapFrom(widget, QPoint(item.CenterPoint().x, item.CenterPoint().y));
+
+    QMimeData own;
+    own.setData("application/x-qz-tree-drag", QByteArray());
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &own, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &own, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(viewport, &move);
+    ASSERT_EQ(target.overs.size(), 1u);
+    EXPECT_EQ(target.overs[0].first, item.CenterPoint()) << "in the tree's client coordinates";
+    EXPECT_EQ(target.overs[0].second, MK_CONTROL | MK_LBUTTON);
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &own, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(viewport, &drop);
+    ASSERT_EQ(target.drops.size(), 1u);
+    EXPECT_EQ(target.drops[0].second, DROPEFFECT_COPY);
+
+    // Drags from elsewhere are not the tree's.
+    QMimeData text;
+    text.setText("x");
+    QDragMoveEvent foreign(at, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &foreign);
+    EXPECT_EQ(target.overs.size(), 1u);
+    tree.SetDropTarget(nullptr);
+}
+
+TEST_F(FrameTest, TreeDrawsItemAndStatePicturesFromItsImageLists) {
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    const std::vector<std::uint32_t> red(16 * 16, 0xFFFF0000u);
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR8 | ILC_MASK, 2, 1));
+    images.Add(nullptr);
+    images.Add(red.data());
+    EXPECT_EQ(tree.SetImageList(&images, TVSIL_NORMAL), nullptr);
+    tree.SetImageList(&images, TVSIL_STATE);
+    EXPECT_EQ(tree.GetImageList(TVSIL_STATE), &images);
+    const HTREEITEM item = tree.GetChildItem(tree.GetRootItem());
+    tree.SetItemImage(item, 1, 1);
+    tree.SetItemState(item, INDEXTOSTATEIMAGEMASK(1), TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(tree.GetItemState(item, TVIS_STATEIMAGEMASK), INDEXTOSTATEIMAGEMASK(1));
+    auto* widget = dynamic_cast<QTreeWidget*>(plat::FindWindowRec(tree.m_hWnd)->widget.data());
+    EXPECT_EQ(widget->iconSize(), QSize(32, 16)) << "state picture, then item picture";
+    QTreeWidgetItem* shown = widget->topLevelItem(0)->child(0);
+    const QImage icon = shown->icon(0).pixmap(QSize(32, 16)).toImage();
+    EXPECT_EQ(icon.pixel(4, 4), 0xFFFF0000u) << "state picture 1";
+    EXPECT_EQ(icon.pixel(20, 4), 0xFFFF0000u) << "item picture 1";
+    tree.SetItemState(item, 0, TVIS_STATEIMAGEMASK);
+    EXPECT_EQ(qAlpha(shown->icon(0).pixmap(QSize(32, 16)).toImage().pixel(4, 4)), 0) << "state 0 shows none";
+    tree.SetImageList(nullptr, TVSIL_NORMAL);
+    tree.SetImageList(nullptr, TVSIL_STATE);
+}
+
+TEST_F(FrameTest, ContextMenusAreWorkedByTheTestDriverAndTheirChoiceIsSent) {
+    CMenu popup;
+    ASSERT_TRUE(popup.CreatePopupMenu());
+    popup.AppendMenu(MF_STRING, ID_STATION_SAVE, "&Save");
+    CMenu sub;
+    sub.CreatePopupMenu();
+    sub.AppendMenu(MF_STRING, ID_MODULE_DELETE, "&Delete");
+    popup.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(sub.Detach()), "&Module");
+    plat::ScriptedUi ui(Fail());
+    std::vector<CString> items;
+    ui.OnPopupMenu([&](plat::PopupMenuDriver& menu) {
+        items = menu.Items();
+        EXPECT_EQ(menu.Owner(), frame_->m_hWnd);
+        EXPECT_FALSE(menu.IsEnabled(ID_STATION_SAVE)) << "the owner's update rule";
+        menu.Choose(ID_STATION_SAVE);  // disabled: nothing
+        EXPECT_EQ(menu.Chosen(), 0u);
+        frame_->canSave = true;
+    });
+    popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 10, 10, frame_);
+    EXPECT_EQ(items, (std::vector<CString>{"&Save", "&Module", "&Module/&Delete"}));
+    EXPECT_FALSE(doc_.saved);
+    ui.OnPopupMenu([](plat::PopupMenuDriver& menu) { menu.Choose(ID_STATION_SAVE); });
+    popup.TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, 10, 10, frame_);
+    EXPECT_TRUE(doc_.saved) << "the chosen command went to the owner";
+}
+
+TEST_F(FrameTest, ANotificationFromASiblingIsNotReflectedToIt) {
+    NMTREEVIEW nm;
+    nm.hdr.hwndFrom = tree_->m_hWnd;
+    nm.hdr.idFrom = UINT_PTR(tree_->GetDlgCtrlID());
+    nm.hdr.code = TVN_SELCHANGED;
+    nm.itemNew.hItem = tree_->GetTreeCtrl().GetRootItem();
+    list_->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    EXPECT_TRUE(tree_->events.empty()) << "only a control's own parent reflects its notifications";
 }
 
 TEST_F(FrameTest, ClosingTheMainFrameEndsTheLoop) {

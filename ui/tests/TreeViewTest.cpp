@@ -1,0 +1,527 @@
+// The tree view: items, pictures and states, the selection and its notification, the module
+// commands (copy, paste, insert, delete, module files, new project), drag and drop, the context
+// menu, and pictures of the tree for a person.
+
+#include <filesystem>
+#include <fstream>
+
+#include "commUnit/SmallDialogs.h"
+#include "model/Channel.h"
+#include "model/ModulTypes.h"
+#include "ui/Pictures.h"
+#include "ui/tests/TreeTestSupport.h"
+
+namespace treetest {
+
+IMPLEMENT_DYNCREATE(CRecordingListView, CQelRemoteDTMView)
+
+namespace {
+
+using ui::kPicAnalogIn;
+using ui::kPicBinaryIn;
+
+class TreeViewTest : public TreeTest {
+protected:
+    // Two Qel stations (addresses 5 and 12) with modules, and a Zun station at 3.
+    void BuildProject() {
+        zunStation = AddStation("Zun station", 3, TRUE, 24);
+        second = AddStation("Plant 2", 12);
+        AddModul(*second, 1, "P2-1");
+        first = AddStation("Plant 1", 5);
+        AddModul(*first, 10, "TT-10").SetChannels(2, 1);
+        AddModul(*first, 2, "TT-02").SetWidth(2);
+        AddModul(*first, 1, "TT-01");
+        Refresh();
+        Tree().Expand(Tree().GetRootItem(), TVE_EXPAND);
+    }
+
+    CModulList* first = nullptr;
+    CModulList* second = nullptr;
+    CModulList* zunStation = nullptr;
+};
+
+TEST_F(TreeViewTest, ItemsShowAddressesSlotsAndChannelsInOrderWithTheirPictures) {
+    EXPECT_EQ(Items(), std::vector<std::string>{"COM1 [16/10]"}) << "the port, Runswap on";
+    Stations().AddNewStation();  // a station without modules has no item
+    BuildProject();
+    EXPECT_EQ(Items(), (std::vector<std::string>{
+                           "COM1 [16/10]",
+                           "  03, Zun station [19/0]",
+                           "  05, Plant 1 [17/0]",
+                           "    01, TT-01 [21/0]",
+                           "    02, TT-02 [27/0]",
+                           "    10, TT-10 [21/0]",
+                           "      Ch01,  [23/0]",
+                           "      Ch02,  [23/0]",
+                           "      Ch03,  [25/0]",
+                           "  12, Plant 2 [17/0]",
+                           "    01, P2-1 [21/0]",
+                       }));
+    app->SetRunswapEnabled(FALSE);
+    first->GetTail()->SetTagNo("Renamed");
+    Refresh();
+    EXPECT_EQ(Items()[0], "COM1 [16/11]");
+    EXPECT_EQ(Tree().GetItemText(ItemOf(first->GetTail())), "01, Renamed");
+
+    // The rebuild never removes an item: whoever deletes an object deletes its item.
+    const UINT count = Tree().GetCount();
+    CModul* kept = second->GetTail();
+    second->RemoveAt(second->GetTailPosition());
+    Refresh();
+    EXPECT_EQ(Tree().GetCount(), count);
+    EXPECT_TRUE(tree->DeleteItemOfObject(kept));
+    EXPECT_FALSE(tree->DeleteItemOfObject(kept));
+    delete kept;
+}
+
+struct StateCase {
+    const char* what;
+    int online;  // the station's online state
+    int status;  // status word 1 of the module
+    BOOL runswap;
+    int marks;        // Runswap status of the module (high byte insert, low byte delete)
+    int lockStation;  // data-locked bits of the station
+    BOOL modulActive;
+    int channelStatus;  // of channel 0
+    int unitState;      // expected state pictures: comm unit, module, channel 0
+    int modulState;
+    int channelState;
+};
+
+TEST_F(TreeViewTest, StatePicturesFollowTheStationsStateAndTheModules) {
+    BuildProject();
+    CModul* unit = first->GetHead();
+    CStandInModul& modul = *dynamic_cast<CStandInModul*>(first->GetModulAtSlot(10));
+    CChannel* channel = modul.GetChannel(0);
+    const StateCase cases[] = {
+        {"offline", CModulList::kOffline, 0, TRUE, 0, 0, TRUE, 0, 0, 0, 0},
+        {"offline, insert mark", CModulList::kOffline, 0, TRUE, 0x0100, 0, TRUE, 0, 7, 5, 0},
+        {"offline, delete mark", CModulList::kOffline, 0, TRUE, 0x0001, 0, TRUE, 0, 7, 6, 0},
+        {"offline, both marks", CModulList::kOffline, 0, TRUE, 0x0101, 0, TRUE, 0, 7, 7, 0},
+        {"offline, marks without Runswap", CModulList::kOffline, 0, FALSE, 0x0001, 0, TRUE, 0, 0, 0, 0},
+        {"offline, locked", CModulList::kOffline, 0, TRUE, 0x0001, 1, TRUE, 0, 9, 9, 0},
+        {"offline, inactive module", CModulList::kOffline, 0, TRUE, 0, 0, FALSE, 0, 0, 8, 8},
+        {"status read failed", CModulList::kStatusReadFailed, 0x8000, TRUE, 0, 0, TRUE, 0, 1, 1, 1},
+        {"connect failed", CModulList::kConnectFailed, 0x8000, TRUE, 0, 0, TRUE, 0, 1, 1, 1},
+        {"online, no data", CModulList::kOnline, 0x0000, TRUE, 0, 0, TRUE, 0, 4, 4, 4},
+        {"online, OK", CModulList::kOnline, 0x8000, TRUE, 0, 0, TRUE, 0, 2, 2, 2},
+        {"online, fault", CModulList::kOnline, 0xA000, TRUE, 0, 0, TRUE, 0, 1, 1, 4},
+        {"online, fault with data", CModulList::kOnline, 0xAA00, TRUE, 0, 0, TRUE, 0, 1, 1, 2},
+        {"online, frozen", CModulList::kOnline, 0xC000, TRUE, 0, 0, TRUE, 0, 3, 3, 2},
+        {"online, channel fault", CModulList::kOnline, 0x8000, TRUE, 0, 0, TRUE, 2, 2, 2, 1},
+        {"online, inactive module", CModulList::kOnline, 0x8000, TRUE, 0, 0, FALSE, 0, 2, 8, 8},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        app->SetRunswapEnabled(c.runswap);
+        first->SetOnlineState(c.online);
+        unit->SetStatusWord1(c.status);
+        modul.SetStatusWord1(c.status);
+        modul.SetRunswapStatus(c.marks);
+        modul.SetActive(c.modulActive);
+        channel->SetStatus(c.channelStatus);
+        while (first->GetDataLocked() != c.lockStation) {
+            if (c.lockStation == 0) {
+                // A new station list is the only way back to unlocked data: rebuild the case.
+                FAIL() << "cases with locks come last";
+            }
+            first->AddDataLocked(c.lockStation);
+        }
+        Refresh();
+        EXPECT_EQ(StateOf(ItemOf(unit)), c.unitState);
+        EXPECT_EQ(StateOf(ItemOf(&modul)), c.modulState);
+        EXPECT_EQ(StateOf(ItemOf(channel)), c.channelState);
+        if (c.lockStation != 0) break;
+    }
+    // A channel in simulation while the module reports frozen.
+    first->SetOnlineState(CModulList::kOnline);
+    modul.SetActive(TRUE);
+    channel->SetStatus(0);
+    channel->SetAMode(1);
+    modul.SetStatusWord1(0xC000);
+    Refresh();
+    EXPECT_EQ(StateOf(ItemOf(channel)), 3);
+    // A Zun station offline: nothing to show.
+    EXPECT_EQ(StateOf(ItemOf(zunStation->GetHead())), 0);
+}
+
+TEST_F(TreeViewTest, SelectionKindsGoToTheListViewAsTheyChange) {
+    BuildProject();
+    CModul* modul = first->GetModulAtSlot(10);
+    CChannel* channel = modul->GetChannel(2);
+    list->notes.clear();
+    struct Step {
+        CObject* object;
+        int kind;
+        CModulList* active;
+    };
+    const Step steps[] = {{first->GetHead(), ui::kSelCommUnit, first},
+                          {modul, ui::kSelModul, first},
+                          {channel, ui::kSelChannel, first},
+                          {second->GetHead(), ui::kSelCommUnit, second},
+                          {nullptr, ui::kSelNone, nullptr}};
+    for (const Step& s : steps) {
+        Select(s.object);
+        EXPECT_EQ(tree->GetSelKind(), s.kind);
+        EXPECT_EQ(tree->GetSelectedObject(), s.object);
+        EXPECT_EQ(tree->GetActiveModulList(), s.active);
+        EXPECT_EQ(frame->GetActiveModulList(), s.active);
+        ASSERT_FALSE(list->notes.empty());
+        const ui::TreeSelection& note = list->notes.back();
+        EXPECT_EQ(note.hdr.code, TVN_SELCHANGED);
+        EXPECT_EQ(note.hdr.hwndFrom, tree->m_hWnd);
+        EXPECT_EQ(note.kind, s.kind);
+        EXPECT_EQ(note.flag, 1);
+        EXPECT_EQ(note.object, s.object);
+    }
+    EXPECT_EQ(list->notes.size(), std::size(steps)) << "one notification per change, sent at once";
+    // The selected item is bold; the one selected before is not any more, the root never.
+    Select(modul);
+    EXPECT_NE(Tree().GetItemState(ItemOf(modul), TVIS_BOLD), 0u);
+    Select(channel);
+    EXPECT_EQ(Tree().GetItemState(ItemOf(modul), TVIS_BOLD), 0u);
+    EXPECT_NE(Tree().GetItemState(ItemOf(channel), TVIS_BOLD), 0u);
+}
+
+TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
+    BuildProject();
+    ScriptedChoice choice;
+    CModul* source = first->GetModulAtSlot(1);
+    Select(source);
+    ASSERT_TRUE(Enabled(ui::treecmd::kEditCopy));
+    Command(ui::treecmd::kEditCopy);
+    ASSERT_EQ(tree->GetClipboard().GetCount(), 1);
+    EXPECT_FALSE(Enabled(ui::treecmd::kEditPaste)) << "a module is pasted onto a comm unit";
+
+    Select(second->GetHead());
+    ASSERT_TRUE(Enabled(ui::treecmd::kEditPaste));
+    choice.answers = {"4"};
+    Command(ui::treecmd::kEditPaste);
+    ASSERT_EQ(choice.offered.size(), 1u);
+    std::vector<int> expected;
+    for (int slot = 2; slot <= 16; ++slot) expected.push_back(slot);
+    EXPECT_EQ(ScriptedChoice::Numbers(choice.offered[0]), expected);
+    EXPECT_EQ(choice.captions[0], "|Slot:");
+    CModul* pasted = second->GetModulAtSlot(4);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, source);
+    EXPECT_EQ(pasted->GetTagNo(), "TT-01");
+    EXPECT_EQ(pasted->GetRunswapStatus(), 0x0100) << "Runswap: marked for insertion";
+    EXPECT_EQ(source->GetSlot(), 1) << "the source is not changed";
+    EXPECT_NE(ItemOf(pasted), nullptr);
+
+    // A copy the station check refuses never stays.
+    Select(source);
+    dynamic_cast<CStandInModul*>(source)->SetPower(40.0f, 0.0f);
+    Command(ui::treecmd::kEditCopy);
+    dynamic_cast<CStandInModul*>(source)->SetPower(0.0f, 0.0f);
+    Select(second->GetHead());
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.AnswerMessageBox(IDOK);
+    choice.answers = {"5"};
+    const int before = second->GetCount();
+    Command(ui::treecmd::kEditPaste);
+    EXPECT_EQ(second->GetCount(), before);
+    EXPECT_EQ(second->GetModulAtSlot(5), nullptr);
+    EXPECT_FALSE(ui.Events().empty()) << "the check told why";
+
+    // Cancel in the slot dialog leaves the station as it was.
+    choice.answers = {""};
+    Command(ui::treecmd::kEditPaste);
+    EXPECT_EQ(second->GetCount(), before);
+}
+
+TEST_F(TreeViewTest, PasteOfACommUnitMakesANewStationAtAFreeAddress) {
+    BuildProject();
+    {
+        ScriptedChoice choice;
+        Select(first->GetHead());
+        Command(ui::treecmd::kEditCopy);
+        ASSERT_EQ(tree->GetClipboard().GetCount(), 1);
+        Select(first->GetHead());
+        EXPECT_FALSE(Enabled(ui::treecmd::kEditPaste)) << "a comm unit goes only onto the root";
+        Select(nullptr);
+        ASSERT_TRUE(Enabled(ui::treecmd::kEditPaste));
+        choice.answers = {"7"};
+        Command(ui::treecmd::kEditPaste);
+        ASSERT_EQ(choice.offered.size(), 1u);
+        EXPECT_EQ(choice.offered[0].size(), 116u) << "1..119 without 3, 5 and 12";
+        EXPECT_EQ(choice.captions[0], "Select a SB Address|SB-Addr.");
+        CModulList* added = Stations().GetNextStation(nullptr);
+        ASSERT_NE(added, first);
+        EXPECT_EQ(added->GetServiceBusAddress(), 7);
+        EXPECT_EQ(added->GetCount(), 1);
+        EXPECT_EQ(added->GetHead()->GetTagNo(), "Plant 1");
+        EXPECT_FALSE(added->IsUnsaved());
+        EXPECT_EQ(Tree().GetItemText(ItemOf(added->GetHead())), "07, Plant 1");
+        EXPECT_EQ(tree->GetSelectedObject(), added->GetHead());
+    }
+    // With every address in use the selection dialog says so and offers only Cancel.
+    for (int address = 1; address <= 119; ++address) Stations().AddNewStation()->SetServiceBusAddress(address);
+    Select(nullptr);
+    const int stations = Stations().GetCount();
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "Select a SB Address");
+        EXPECT_EQ(d.Text(commUnit::IDC_SELECT_LABEL), "SB-Addr.");
+        EXPECT_EQ(d.Text(commUnit::IDC_SELECT_NOTE), "No space left for insertion!");
+        EXPECT_FALSE(d.IsEnabled(IDOK));
+        d.Click(IDCANCEL);
+    });
+    Command(ui::treecmd::kEditPaste);
+    EXPECT_EQ(Stations().GetCount(), stations);
+    EXPECT_EQ(ui.PendingHandlers(), 0u);
+}
+
+TEST_F(TreeViewTest, InsertOffersTheSlotsOfTheSlotRuleAndRemovesARefusedModul) {
+    BuildProject();
+    ScriptedChoice choice;
+    Select(second->GetHead());
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnDialog(PickFirstDevice);
+    choice.answers = {"16"};
+    Command(ui::treecmd::kModulInsert);
+    ASSERT_EQ(choice.offered.size(), 1u);
+    EXPECT_EQ(ScriptedChoice::Numbers(choice.offered[0]).front(), 2);
+    ASSERT_NE(second->GetModulAtSlot(16), nullptr);
+    EXPECT_TRUE(second->IsConfigChanged());
+    EXPECT_NE(ItemOf(second->GetModulAtSlot(16)), nullptr);
+
+    // Cancel in the module selection: nothing happens.
+    ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDCANCEL); });
+    const int count = second->GetCount();
+    Command(ui::treecmd::kModulInsert);
+    EXPECT_EQ(second->GetCount(), count);
+    EXPECT_EQ(choice.offered.size(), 1u);
+}
+
+TEST_F(TreeViewTest, DeleteRemovesAModulOrOnlyMarksItUnderRunswap) {
+    BuildProject();
+    plat::ScriptedUi ui(dlgtest::Fail());
+    // Runswap on, no insert marks: only marked, item kept with the delete picture.
+    CModul* marked = first->GetModulAtSlot(1);
+    Select(marked);
+    ASSERT_TRUE(Enabled(ui::treecmd::kModulDelete));
+    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
+        EXPECT_EQ(box.Text(), "Are you sure you want to delete the module?");
+        EXPECT_EQ(box.Caption(), "! Attention !");
+        box.Press(IDYES);
+    });
+    Command(ui::treecmd::kModulDelete);
+    EXPECT_EQ(first->GetModulAtSlot(1), marked);
+    ASSERT_NE(ItemOf(marked), nullptr);
+    EXPECT_EQ(StateOf(ItemOf(marked)), 6);
+
+    // A module inserted since the marks were made final goes for real.
+    CModul* inserted = first->GetModulAtSlot(2);
+    inserted->SetRunswapInsertBit(1, 0);
+    Select(inserted);
+    ui.AnswerMessageBox(IDYES);
+    Command(ui::treecmd::kModulDelete);
+    EXPECT_EQ(first->GetModulAtSlot(2), nullptr);
+    EXPECT_EQ(ItemOf(inserted), nullptr);
+
+    // Runswap off: real deletion; No keeps the module.
+    app->SetRunswapEnabled(FALSE);
+    CModul* kept = first->GetModulAtSlot(10);
+    Select(kept);
+    ui.AnswerMessageBox(IDNO);
+    Command(ui::treecmd::kModulDelete);
+    EXPECT_EQ(first->GetModulAtSlot(10), kept);
+    ui.AnswerMessageBox(IDYES);
+    Select(kept);
+    Command(ui::treecmd::kModulDelete);
+    EXPECT_EQ(first->GetModulAtSlot(10), nullptr);
+
+    // A comm unit takes its station along.
+    Select(second->GetHead());
+    ui.AnswerMessageBox(IDYES);
+    const int stations = Stations().GetCount();
+    Command(ui::treecmd::kModulDelete);
+    EXPECT_EQ(Stations().GetCount(), stations - 1);
+    EXPECT_TRUE(Stations().IsModified());
+    EXPECT_EQ(Items().size(), 4u) << "root, Zun station, Plant 1 and its marked module";
+}
+
+TEST_F(TreeViewTest, DragsCopyWithCtrlAndMoveToAnotherStation) {
+    BuildProject();
+    ScriptedChoice choice;
+    CModul* source = first->GetModulAtSlot(1);
+    Select(source);
+    ASSERT_TRUE(tree->StartDrag());
+    Show();
+    const CPoint own = PointOf(ItemOf(first->GetHead()));
+    const CPoint other = PointOf(ItemOf(second->GetHead()));
+    const CPoint zun = PointOf(ItemOf(zunStation->GetHead()));
+    EXPECT_EQ(tree->OnDragOver(own, 0), DROPEFFECT_NONE) << "no move onto its own station";
+    EXPECT_EQ(tree->OnDragOver(own, MK_CONTROL), DROPEFFECT_COPY);
+    EXPECT_EQ(tree->OnDragOver(other, 0), DROPEFFECT_MOVE);
+    EXPECT_EQ(tree->OnDragOver(other, MK_CONTROL), DROPEFFECT_COPY);
+    EXPECT_EQ(tree->OnDragOver(zun, MK_CONTROL), DROPEFFECT_NONE) << "another product line";
+    EXPECT_EQ(tree->OnDragOver(PointOf(ItemOf(source)), MK_CONTROL), DROPEFFECT_NONE) << "not a comm unit";
+
+    // A copy with Ctrl into its own station.
+    choice.answers = {"3"};
+    EXPECT_TRUE(tree->OnDrop(DROPEFFECT_COPY, own));
+    tree->EndDrag(DROPEFFECT_COPY);
+    ASSERT_NE(first->GetModulAtSlot(3), nullptr);
+    EXPECT_EQ(first->GetModulAtSlot(1), source);
+    EXPECT_EQ(tree->GetDragList().GetCount(), 0);
+
+    // A move: the copy goes in, then the source goes.
+    Select(source);
+    ASSERT_TRUE(tree->StartDrag());
+    choice.answers = {"9"};
+    EXPECT_TRUE(tree->OnDrop(DROPEFFECT_MOVE, PointOf(ItemOf(second->GetHead()))));
+    tree->EndDrag(DROPEFFECT_MOVE);
+    ASSERT_NE(second->GetModulAtSlot(9), nullptr);
+    EXPECT_EQ(first->GetModulAtSlot(1), nullptr);
+
+    // A move whose copy is not placed keeps its source.
+    CModul* staying = first->GetModulAtSlot(3);
+    Select(staying);
+    ASSERT_TRUE(tree->StartDrag());
+    choice.answers = {""};
+    EXPECT_FALSE(tree->OnDrop(DROPEFFECT_MOVE, PointOf(ItemOf(second->GetHead()))));
+    tree->EndDrag(DROPEFFECT_NONE);
+    EXPECT_EQ(first->GetModulAtSlot(3), staying);
+
+    // A comm unit is dropped only as a copy onto the root.
+    Select(first->GetHead());
+    ASSERT_TRUE(tree->StartDrag());
+    const CPoint root = PointOf(Tree().GetRootItem());
+    EXPECT_EQ(tree->OnDragOver(root, 0), DROPEFFECT_NONE);
+    EXPECT_EQ(tree->OnDragOver(root, MK_CONTROL), DROPEFFECT_COPY);
+    choice.answers = {"20"};
+    const int stations = Stations().GetCount();
+    EXPECT_TRUE(tree->OnDrop(DROPEFFECT_COPY, root));
+    tree->EndDrag(DROPEFFECT_COPY);
+    EXPECT_EQ(Stations().GetCount(), stations + 1);
+    EXPECT_EQ(Stations().GetNextStation(nullptr)->GetServiceBusAddress(), 20);
+}
+
+TEST_F(TreeViewTest, NewProjectAsksToSaveAndEmptiesTheTree) {
+    BuildProject();
+    Stations().SetModified();
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.AnswerMessageBox(IDCANCEL);
+    Command(ui::treecmd::kNewProject);
+    EXPECT_EQ(Stations().GetCount(), 3);
+    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
+        EXPECT_EQ(box.Text(), "Your project data has changed and has not been saved before.\nDo you want to save now?");
+        box.Press(IDNO);
+    });
+    Command(ui::treecmd::kNewProject);
+    EXPECT_EQ(Stations().GetCount(), 0);
+    EXPECT_EQ(Items(), std::vector<std::string>{"COM1 [16/10]"});
+    EXPECT_EQ(tree->GetSelKind(), ui::kSelNone);
+}
+
+TEST_F(TreeViewTest, ModulFilesAreSavedAndOnlyTheirOwnKindIsOpened) {
+    BuildProject();
+    plat::ScriptedUi ui(dlgtest::Fail());
+    CModul* modul = first->GetModulAtSlot(10);
+    Select(modul);
+    const std::string path = OutputFile("module.m11");
+    std::filesystem::remove(path);
+    ui.OnFileDialog([&](plat::FileDialogDriver& d) {
+        EXPECT_FALSE(d.Request().open);
+        EXPECT_EQ(d.Request().defaultExt, "m11");
+        EXPECT_EQ(d.Request().fileName, "*.m11");
+        d.Answer(path.c_str());
+    });
+    modul->SetModified();
+    Command(ui::treecmd::kModulSaveFile);
+    EXPECT_FALSE(modul->IsModified());
+    const std::string text = ReadBytes(path);
+    EXPECT_NE(text.find("TT-10"), std::string::npos) << text;
+
+    // Opened into another module of the same kind: it takes the keys and keeps its slot.
+    CModul* other = first->GetModulAtSlot(1);
+    Select(other);
+    ui.AnswerFileDialog(path.c_str());
+    Command(ui::treecmd::kModulOpenFile);
+    EXPECT_EQ(other->GetTagNo(), "TT-10");
+    EXPECT_EQ(other->GetSlot(), 1);
+
+    // A file of another kind is refused.
+    const std::string foreign = OutputFile("foreign.m11");
+    std::string changed = text;
+    const size_t at = changed.find("Device=1101");
+    ASSERT_NE(at, std::string::npos) << text;
+    changed.replace(at, 11, "Device=1103");
+    std::ofstream(foreign, std::ios::binary | std::ios::trunc) << changed;
+    other->SetTagNo("Before");
+    ui.AnswerFileDialog(foreign.c_str());
+    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
+        EXPECT_EQ(box.Text(), "This module file belongs to another kind of module.");
+        box.Press(IDOK);
+    });
+    Command(ui::treecmd::kModulOpenFile);
+    EXPECT_EQ(other->GetTagNo(), "Before");
+}
+
+TEST_F(TreeViewTest, ContextMenuOfTheItemUnderTheMouseAndAPicture) {
+    BuildProject();
+    Tree().Expand(ItemOf(first->GetHead()), TVE_EXPAND);
+    Tree().Expand(ItemOf(first->GetModulAtSlot(10)), TVE_EXPAND);
+    CModul* modul = first->GetModulAtSlot(1);
+    first->SetOnlineState(CModulList::kOnline);
+    first->GetHead()->SetStatusWord1(0x8000);
+    modul->SetStatusWord1(0x8000);
+    first->GetModulAtSlot(10)->SetStatusWord1(0xC000);
+    Refresh();
+    Show();
+    const std::string picture = OutputFile("tree-context-menu.png");
+    std::filesystem::remove(picture);
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnPopupMenu([&](plat::PopupMenuDriver& menu) {
+        const std::vector<CString> items = menu.Items();
+        EXPECT_EQ(items.front(), "&File") << "the module-data menu's first two popups";
+        EXPECT_NE(std::find(items.begin(), items.end(), CString("&Edit/Copy")), items.end());
+        EXPECT_TRUE(menu.IsEnabled(ui::treecmd::kEditCopy));
+        EXPECT_FALSE(menu.IsEnabled(ui::treecmd::kEditPaste)) << "nothing copied yet";
+        menu.OpenPopup(1);
+        EXPECT_TRUE(menu.Screenshot(picture, frame->m_hWnd));
+        menu.Choose(ui::treecmd::kEditCopy);
+    });
+    first->SetOnlineState(CModulList::kOffline);
+    CPoint point = PointOf(ItemOf(modul));
+    tree->ClientToScreen(&point);
+    tree->SendMessage(WM_CONTEXTMENU, WPARAM(tree->m_hWnd), MAKELPARAM(WORD(point.x), WORD(point.y)));
+    EXPECT_EQ(tree->GetSelectedObject(), modul) << "the item under the mouse is selected";
+    EXPECT_EQ(ui.PendingHandlers(), 0u);
+    ASSERT_EQ(tree->GetClipboard().GetCount(), 1) << "the chosen command reached the tree";
+    EXPECT_EQ(tree->GetClipboard().GetHead()->GetTagNo(), "TT-01");
+    EXPECT_EQ(ReadBytes(picture).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+    // No item under the mouse: no menu.
+    CPoint below(5, 2000);
+    tree->ClientToScreen(&below);
+    tree->SendMessage(WM_CONTEXTMENU, WPARAM(tree->m_hWnd), MAKELPARAM(WORD(below.x), WORD(below.y)));
+}
+
+TEST_F(TreeViewTest, PictureOfTheFullTree) {
+    BuildProject();
+    for (CModulList* station : {first, second, zunStation}) {
+        Tree().Expand(ItemOf(station->GetHead()), TVE_EXPAND);
+        POSITION pos = station->GetHeadPosition();
+        station->GetNext(pos);
+        while (pos != nullptr) Tree().Expand(ItemOf(station->GetNext(pos)), TVE_EXPAND);
+    }
+    first->GetModulAtSlot(1)->SetRunswapStatus(0x0001);
+    first->GetModulAtSlot(2)->SetRunswapStatus(0x0100);
+    second->SetOnlineState(CModulList::kOnline);
+    second->GetHead()->SetStatusWord1(0x8000);
+    second->GetTail()->SetStatusWord1(0xA000);
+    Refresh();
+    Select(first->GetModulAtSlot(10));
+    Show();
+    const std::string file = OutputFile("tree.png");
+    std::filesystem::remove(file);
+    ASSERT_TRUE(plat::SaveWindowImage(frame->m_hWnd, file));
+    EXPECT_EQ(ReadBytes(file).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+}  // namespace
+}  // namespace treetest
