@@ -123,6 +123,34 @@ protected:
     afx_msg void OnUpdateFileName(CCmdUI* pCmdUI);
     afx_msg void OnUpdatePane59144(CCmdUI* pCmdUI);
     afx_msg void OnReturnToMainMenu();
+
+    // ---- commands on the active station (ListViewCommands.cpp) ------------------------------
+public:
+    static constexpr UINT ID_FILE_NEW_STATION = 32800;
+    static constexpr UINT ID_TEMP_CLASS_T4 = 32865;
+    static constexpr UINT ID_TEMP_CLASS_T6 = 32866;
+    static constexpr UINT ID_PROFIBUS_IDENT_8101 = 32883;
+    static constexpr UINT ID_PROFIBUS_IDENT_0710 = 32884;
+    // A task-modal box without owner: the text textId with %1 and %2 filled ("%u"; %2 only when
+    // arg2 is not 0, %1 when either is), the caption captionId (0: "! Attention !").
+    static int ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId = 0, UINT arg1 = 0, UINT arg2 = 0);
+
+protected:
+    afx_msg void OnEditModulData();
+    afx_msg void OnUpdateEditModulData(CCmdUI* pCmdUI);
+    afx_msg void OnTempClass(UINT id);
+    afx_msg void OnProfibusIdent(UINT id);
+    afx_msg void OnCompleteRunswap();
+    afx_msg void OnRemoveMultiChannel();
+    afx_msg void OnRecalculateChannelData();
+    afx_msg void OnUpdateRecalculateChannelData(CCmdUI* pCmdUI);
+    afx_msg void OnUpdateLocalProcessing(CCmdUI* pCmdUI);
+    // The layout commands and "Demo": accepted, nothing happens, the item keeps its state.
+    afx_msg void OnNothing(UINT id);
+    afx_msg void OnUpdateKeep(CCmdUI* pCmdUI);
+    // Commands that stay disabled whichever view is active.
+    afx_msg void OnUpdateNever(CCmdUI* pCmdUI);
+    // ---- end of the commands on the active station -------------------------------------------
     DECLARE_MESSAGE_MAP()
 
 private:

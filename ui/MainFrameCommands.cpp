@@ -164,7 +164,10 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
         case 32862:
         case 32875:
         case 32885:
-        case 32913: state.enabled = FALSE; break;
+        case 32913:
+        case 32843:  // the printout commands and "&Change Power Supply" stay disabled whichever
+        case 32860:  // view is active
+        case 32873: state.enabled = FALSE; break;
         case 32846:
             state.enabled = unit != nullptr && !Observation(c) && TypMod100(s) < 5 &&
                             ((c.standalone && Offline(s)) || (!c.standalone && (c.fdtApplication & 0x02) != 0));

@@ -608,14 +608,73 @@ TEST_F(FrameCommandsTest, InAFrameChangedModulesAreWrittenAndDownloaded) {
     // V6 in a frame writes the comm unit into the store.
     testFrame.store->ClearJournal();
     boxes.ClearRequests();
-    boxes.Answer(IDYES);
+    boxes.Answer(IDYES).Answer(IDCANCEL);  // the list view's recalculation is asked and declined
     app->SetApplicationMode(app->GetApplicationMode() | 0x20);
     frame->SendMessage(WM_COMMAND, 32924, 0);
+    EXPECT_EQ(boxes.Last().text, Text(62606));
     EXPECT_EQ(station->GetCommUnit()->GetTyp(), 8105);
     const std::vector<std::string> unitWrites = StoreWrites(testFrame);
     EXPECT_FALSE(unitWrites.empty());
     for (const std::string& w : unitWrites) EXPECT_EQ(w, "B01");
     app->SetFdtContext(nullptr);
+}
+
+// ---- the list view's commands ----------------------------------------------------------------
+
+TEST_F(FrameCommandsTest, CommandsThatStayDisabledOrDoNothingFromEitherView) {
+    StartWith("");
+    AddStation(8103);
+    CView* views[] = {frame->GetListView(), frame->GetTreeView()};
+    for (CView* view : views) {
+        frame->SetActiveView(view);
+        for (UINT id : {32843u, 32860u, 32873u, 32856u, 32862u, 32875u, 32885u, 32913u}) {
+            EXPECT_FALSE(plat::QueryCommandState(frame, id).enabled) << id;
+        }
+    }
+    frame->SetActiveView(frame->GetListView());
+    CModulList* station = frame->GetActiveModulList();
+    const INT_PTR modules = station->GetCount();
+    for (UINT id : {32807u, 32819u, 32824u, 32833u, 32840u, 32860u}) frame->SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(station->GetCount(), modules);
+    EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(FrameCommandsTest, TemperatureClassAndProfibusIdent) {
+    StartWith("");
+    CModulList* station = AddStation(8103);
+    CModul0* unit = station->GetCommUnit();
+    CQelRemoteDTMView* list = frame->GetListView();
+    list->SendMessage(WM_COMMAND, 32866, 0);
+    EXPECT_EQ(unit->GetTClass(), 1) << "the station fits at T6";
+    EXPECT_TRUE(unit->IsModified());
+    list->SendMessage(WM_COMMAND, 32865, 0);
+    EXPECT_EQ(unit->GetTClass(), 0);
+
+    // A station that does not fit at T6 stays at T4.
+    POSITION pos = station->GetHeadPosition();
+    station->GetNext(pos);
+    dynamic_cast<CStandInModul*>(station->GetNext(pos))->SetPower(1.0f, 400.0f);
+    boxes.Answer(IDOK);
+    list->SendMessage(WM_COMMAND, 32866, 0);
+    EXPECT_EQ(unit->GetTClass(), 0);
+
+    list->SendMessage(WM_COMMAND, 32883, 0);
+    EXPECT_EQ(unit->GetBkParameter1()->GetDpIdent(), 0x8101);
+    list->SendMessage(WM_COMMAND, 32884, 0);
+    EXPECT_EQ(unit->GetBkParameter1()->GetDpIdent(), 0x0710);
+}
+
+TEST_F(FrameCommandsTest, EditModuleDataOpensTheModuleDataWindow) {
+    StartWith("");
+    CQelRemoteDTMView* list = frame->GetListView();
+    frame->SetActiveView(list);
+    EXPECT_TRUE(plat::QueryCommandState(frame, ui::ID_EDIT_MODUL_DATA).enabled);
+    list->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // empty project: a new station instead
+    EXPECT_TRUE(list->m_bModulDataWindow);
+    EXPECT_EQ(frame->GetMenu(), frame->GetMainMenu());
+    AddStation(8103);
+    list->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    EXPECT_EQ(frame->GetMenu(), frame->GetModulDataMenu());
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// The list view's commands on the active station: the switch between the main window and the
+// module-data window, the comm unit's temperature class and PROFIBUS ident number, Complete
+// Runswap, the removal of multi-channel modules, the recalculation of the channel data in the
+// frame's store, and the commands that stay disabled or do nothing.
+
+#include "app/App.h"
+#include "app/Document.h"
+#include "model/BkParameter.h"
+#include "model/Modul.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/Station.h"
+#include "ui/ListView.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+constexpr UINT IDS_ATTENTION = 62193;
+constexpr UINT IDS_COMPLETE_RUNSWAP = 62280;
+constexpr UINT IDS_REMOVE_MULTI_CHANNEL = 62281;
+constexpr UINT IDS_REMOVE_MULTI_CHANNEL_FAILED = 62286;
+constexpr UINT IDS_RECALCULATE = 62606;
+
+bool Observation(const CQelRemoteDTMApp* app) { return (app->GetApplicationMode() & kAppModeObservation) != 0; }
+
+}  // namespace
+
+int CQelRemoteDTMView::ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId, UINT arg1, UINT arg2) {
+    CString text;
+    text.LoadString(textId);
+    CString number;
+    if (arg2 != 0) {
+        number.Format("%u", arg2);
+        text.Replace("%2", number);
+    }
+    if (arg1 != 0 || arg2 != 0) {
+        number.Format("%u", arg1);
+        text.Replace("%1", number);
+    }
+    CString caption;
+    caption.LoadString(captionId != 0 ? captionId : IDS_ATTENTION);
+    return ::MessageBox(nullptr, text, caption, type | icon | MB_TASKMODAL | MB_SETFOREGROUND);
+}
+
+void CQelRemoteDTMView::OnEditModulData() {
+    CModulList* station = GetActiveModulList();
+    const CStationList* project = GetDocument() != nullptr ? GetDocument()->GetStationList() : nullptr;
+    if (project == nullptr || project->IsEmpty() || station == nullptr || station->IsEmpty()) {
+        SendMessage(WM_COMMAND, ID_FILE_NEW_STATION);
+    } else if (CWnd* frame = GetParentFrame()) {
+        frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU);
+    }
+    m_bModulDataWindow = TRUE;
+}
+
+void CQelRemoteDTMView::OnUpdateEditModulData(CCmdUI* pCmdUI) {
+    const CQelRemoteDTMApp* app = GetApp();
+    pCmdUI->Enable(app != nullptr && (app->IsStandalone() || (app->GetFdtApplication() & 0x20) == 0) &&
+                   (app->IsStandalone() || (app->GetFdtApplication() & 0x08) == 0));
+}
+
+void CQelRemoteDTMView::OnTempClass(UINT id) {
+    CModulList* station = GetActiveModulList();
+    CModul* unit = station != nullptr ? station->GetCommUnit() : nullptr;
+    if (unit == nullptr) return;
+    const int tClass = id == ID_TEMP_CLASS_T6 ? 1 : 0;
+    unit->SetTClass(tClass);
+    station->SetPowerLimits(-1);
+    const int fits = station->CheckPowerBudget(m_hWnd, nullptr, -1);
+    if (tClass == 1 && fits != 1) {
+        // The station does not fit at T6: it stays at T4.
+        unit->SetTClass(0);
+        station->SetPowerLimits(-1);
+        return;
+    }
+    unit->SetModified();
+    CRect client;
+    GetClientRect(&client);
+    const int top = client.top + client.Height() * 5 / 11;
+    const CRect band(client.left, top, client.right, top + (client.bottom - top) / 3);
+    InvalidateRect(&band);
+    const CQelRemoteDTMApp* app = GetApp();
+    if (app != nullptr && !app->IsStandalone()) station->DTMWriteTClass();
+}
+
+void CQelRemoteDTMView::OnProfibusIdent(UINT id) {
+    CModulList* station = GetActiveModulList();
+    CModul* unit = station != nullptr ? station->GetCommUnit() : nullptr;
+    CBkParameter* bk = unit != nullptr ? unit->GetBkParameter1() : nullptr;
+    if (bk == nullptr) return;
+    bk->SetDpIdent(id == ID_PROFIBUS_IDENT_8101 ? 0x8101 : 0x0710);
+    unit->SetModified();
+    const CQelRemoteDTMApp* app = GetApp();
+    if (app != nullptr && !app->IsStandalone()) {
+        _bstr_t instance(app->GetInstanceID().GetString());
+        unit->DTMWriteModulInDatabase(nullptr, instance, app->GetFdtContext(), 0, 0);
+    }
+}
+
+void CQelRemoteDTMView::OnCompleteRunswap() {
+    CModulList* station = GetActiveModulList();
+    if (station == nullptr) return;
+    if (ShowMessage(IDS_COMPLETE_RUNSWAP, MB_OKCANCEL, MB_ICONERROR) != IDOK) return;
+    BeginWaitCursor();
+    station->CommitRunswapMarks();
+    EndWaitCursor();
+}
+
+void CQelRemoteDTMView::OnRemoveMultiChannel() {
+    CModulList* station = GetActiveModulList();
+    if (station == nullptr) return;
+    if (ShowMessage(IDS_REMOVE_MULTI_CHANNEL, MB_OKCANCEL, MB_ICONERROR) != IDOK) return;
+    BeginWaitCursor();
+    const HRESULT hr = station->RemoveMultiChannelModules(CModulList::kRemoveMultiChannelOutput);
+    EndWaitCursor();
+    if (FAILED(hr)) ShowMessage(IDS_REMOVE_MULTI_CHANNEL_FAILED, MB_OK, MB_ICONERROR);
+}
+
+void CQelRemoteDTMView::OnRecalculateChannelData() {
+    CModulList* station = GetActiveModulList();
+    if (station == nullptr) return;
+    if (ShowMessage(IDS_RECALCULATE, MB_OKCANCEL, MB_ICONERROR) == IDCANCEL) return;
+    CModul* selected = station->GetFirstSelected();
+    if (selected != nullptr) selected->SetSelected(FALSE);
+    BeginWaitCursor();
+    station->DTMWriteCfgData();
+    EndWaitCursor();
+    if (selected != nullptr) selected->SetSelected(TRUE);
+}
+
+void CQelRemoteDTMView::OnUpdateRecalculateChannelData(CCmdUI* pCmdUI) {
+    const CQelRemoteDTMApp* app = GetApp();
+    const CModulList* station = GetActiveModulList();
+    pCmdUI->Enable(app != nullptr && !app->IsStandalone() && station != nullptr && station->GetCount() > 1 &&
+                   station->GetDataLocked() == 0);
+}
+
+void CQelRemoteDTMView::OnUpdateLocalProcessing(CCmdUI* pCmdUI) {
+    const CQelRemoteDTMApp* app = GetApp();
+    pCmdUI->Enable(app != nullptr && app->IsStandalone() && !Observation(app));
+}
+
+void CQelRemoteDTMView::OnNothing(UINT) {}
+void CQelRemoteDTMView::OnUpdateKeep(CCmdUI*) {}
+void CQelRemoteDTMView::OnUpdateNever(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
