@@ -1,11 +1,13 @@
 #include "ui/ProgramWiring.h"
 
 #include "app/OnlineDlgs.h"
+#include "commUnit/CommUnitDialogs.h"
 #include "modules/Registration.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/family/ModulDialogs.h"
+#include "ui/CommUnitHost.h"
 #include "ui/MainFrame.h"
 
 namespace {
@@ -23,6 +25,8 @@ void ui::WireProgram() {
     if (wired) return;
     wired = true;
     RegisterMainWindow();
+    commUnit::InstallCommUnitDialogs();
+    InstallCommUnitHost();
     modules::RegisterModulFamilies();
     for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3),
                                      RUNTIME_CLASS(CModulSwitchAmp8)}) {

@@ -3,12 +3,15 @@
 
 #include <memory>
 
+#include "commUnit/CommUnitHost.h"
 #include "model/Modul.h"
+#include "model/Modul0.h"
 #include "model/ModulFactory.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/family/ModulDialogs.h"
+#include "platform/base/StringTable.h"
 #include "ui/ProgramWiring.h"
 
 TEST(ProgramWiringTest, TheFactoryBuildsTheSwitchAmplifiersWithTheirStatusDialog) {
@@ -27,4 +30,15 @@ TEST(ProgramWiringTest, TheFactoryBuildsTheSwitchAmplifiersWithTheirStatusDialog
                                      RUNTIME_CLASS(CModulSwitchAmp8)}) {
         EXPECT_NE(modules::FindModulDialogs(cls).showSignalStatus, nullptr) << cls->m_lpszClassName;
     }
+}
+
+TEST(ProgramWiringTest, TheCommUnitDialogsAndTheirHostAreInstalled) {
+    ui::WireProgram();
+    EXPECT_NE(model::g_commUnitDialogs.Installed(), nullptr);
+    EXPECT_NE(commUnit::g_commUnitHost.Installed(), nullptr);
+}
+
+TEST(ProgramWiringTest, TheProgramsStringTablesAgree) {
+    // Every table linked into the program: an id with two different texts is a fault.
+    EXPECT_TRUE(plat::StringTableProblems().empty()) << plat::StringTableProblems().front();
 }

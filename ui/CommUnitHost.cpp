@@ -1,0 +1,45 @@
+#include "ui/CommUnitHost.h"
+
+#include "commUnit/CommUnitHost.h"
+#include "platform/ui/App.h"
+#include "ui/ListView.h"
+#include "ui/MainFrame.h"
+
+namespace {
+
+// The title the comm unit dialog asks for begins with the program's caption, which the list view
+// loads itself.
+constexpr UINT IDS_FRAME_TITLE = 63502;
+
+class CFrameCommUnitHost : public commUnit::ICommUnitHost {
+public:
+    CStationList* GetStationList() override {
+        CMainFrame* frame = Frame();
+        return frame != nullptr ? frame->GetStationList() : nullptr;
+    }
+    CWnd* GetListView() override { return View(); }
+    void UpdateFrameTitle(const CString&) override {
+        if (CQelRemoteDTMView* view = View()) view->UpdateFrameTitle(IDS_FRAME_TITLE);
+    }
+    void SetPrintRedundancy(BOOL redundant) override {
+        if (CQelRemoteDTMView* view = View()) view->SetRedundancy(redundant);
+    }
+    void WriteCommandF1(CModulList* station) override {
+        CMainFrame* frame = Frame();
+        if (frame != nullptr && frame->GetComm() != nullptr) frame->GetComm()->WriteKommandoF1(station);
+    }
+
+private:
+    static CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+    static CQelRemoteDTMView* View() {
+        CMainFrame* frame = Frame();
+        return frame != nullptr ? frame->GetRightPane() : nullptr;
+    }
+};
+
+}  // namespace
+
+void ui::InstallCommUnitHost() {
+    static CFrameCommUnitHost host;
+    commUnit::g_commUnitHost.Install(&host);
+}
