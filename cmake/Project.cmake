@@ -12,11 +12,13 @@ if(QZ_SANITIZE)
 endif()
 
 # Environment every test runs with: no display, a private runtime directory, a private
-# registry, sanitizer settings that fail the test on any report.
+# registry, sanitizer settings that fail the test on any report. The leak check does not follow
+# __tls_get_addr: with the sanitizer runtime of this toolchain, the dynamic TLS of libraries that
+# Qt loads and unloads at run time leaves stale ranges that crash the leak checker at exit.
 set(QZ_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
   "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime"
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1"
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
 )
