@@ -40,5 +40,5 @@ TEST(ProgramWiringTest, TheCommUnitDialogsAndTheirHostAreInstalled) {
 
 TEST(ProgramWiringTest, TheProgramsStringTablesAgree) {
     // Every table linked into the program: an id with two different texts is a fault.
-    EXPECT_TRUE(plat::StringTableProblems().empty()) << plat::StringTableProblems().front();
+    EXPECT_TRUE(plat::StringTableProblems().empty()) << ::testing::PrintToString(plat::StringTableProblems());
 }
