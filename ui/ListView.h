@@ -143,6 +143,8 @@ protected:
     afx_msg void OnCompleteRunswap();
     afx_msg void OnRemoveMultiChannel();
     afx_msg void OnRecalculateChannelData();
+    // "&Observation refresh rate": the two polling intervals of the running mode.
+    afx_msg void OnPollingIntervals();
     afx_msg void OnUpdateRecalculateChannelData(CCmdUI* pCmdUI);
     afx_msg void OnUpdateLocalProcessing(CCmdUI* pCmdUI);
     // The layout commands and "Demo": accepted, nothing happens, the item keeps its state.

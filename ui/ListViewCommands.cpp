@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "app/Document.h"
+#include "commUnit/SmallDialogs.h"
 #include "model/BkParameter.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
@@ -143,3 +144,19 @@ void CQelRemoteDTMView::OnUpdateLocalProcessing(CCmdUI* pCmdUI) {
 void CQelRemoteDTMView::OnNothing(UINT) {}
 void CQelRemoteDTMView::OnUpdateKeep(CCmdUI*) {}
 void CQelRemoteDTMView::OnUpdateNever(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
+void CQelRemoteDTMView::OnPollingIntervals() {
+    CQelRemoteDTMApp* app = GetApp();
+    if (app == nullptr) return;
+    // Stand-alone the intervals of timers 3 and 2, under a frame those of frame operation.
+    CAppSettings& settings = app->GetSettings();
+    const bool standalone = app->IsStandalone() != FALSE;
+    int& valuesMs = standalone ? settings.m_nTimerSaId : settings.m_nTimerDtmId;
+    int& statusMs = standalone ? settings.m_nTimerSaStatus : settings.m_nTimerDtmStatus;
+    unsigned values = unsigned(valuesMs);
+    unsigned status = unsigned(statusMs);
+    CPollingTimeDlg dialog(this, &values, &status);
+    if (dialog.DoModal() != IDOK) return;
+    valuesMs = int(values);
+    statusMs = int(status);
+}

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "commUnit/SmallDialogs.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
 #include "model/Modul0.h"
@@ -19,6 +20,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/CmdTarget.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
+#include "testing/platform/ScriptedUi.h"
 #include "ui/MainFrameCommands.h"
 #include "ui/tests/AppTestSupport.h"
 
@@ -675,6 +677,39 @@ TEST_F(FrameCommandsTest, EditModuleDataOpensTheModuleDataWindow) {
     AddStation(8103);
     list->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
     EXPECT_EQ(frame->GetMenu(), frame->GetModulDataMenu());
+}
+
+TEST_F(FrameCommandsTest, PollingIntervalsAreStoredForTheRunningMode) {
+    StartWith("");
+    CQelRemoteDTMView* list = frame->GetListView();
+    CAppSettings& settings = app->GetSettings();
+    settings.m_nTimerSaId = 3000;
+    settings.m_nTimerSaStatus = 2000;
+    settings.m_nTimerDtmId = 10000;
+    settings.m_nTimerDtmStatus = 5000;
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(commUnit::IDC_POLL_CHANNELS), "2");
+        EXPECT_EQ(d.Text(commUnit::IDC_POLL_MODULE), "3");
+        d.Click(commUnit::IDC_POLL_USER);
+        d.SetText(commUnit::IDC_POLL_CHANNELS, "4");
+        d.SetText(commUnit::IDC_POLL_MODULE, "7");
+        d.Click(IDOK);
+    });
+    list->SendMessage(WM_COMMAND, 32929, 0);
+    EXPECT_EQ(settings.m_nTimerSaId, 7000);
+    EXPECT_EQ(settings.m_nTimerSaStatus, 4000);
+    EXPECT_EQ(settings.m_nTimerDtmId, 10000) << "the frame's intervals stay";
+    EXPECT_EQ(settings.m_nTimerDtmStatus, 5000);
+    EXPECT_EQ(frame->GetPollSettings().saIdMs, 7000);
+
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.Click(commUnit::IDC_POLL_USER);
+        d.SetText(commUnit::IDC_POLL_MODULE, "9");
+        d.Click(IDCANCEL);
+    });
+    list->SendMessage(WM_COMMAND, 32929, 0);
+    EXPECT_EQ(settings.m_nTimerSaId, 7000) << "Cancel keeps them";
 }
 
 }  // namespace
