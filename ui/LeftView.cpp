@@ -567,19 +567,7 @@ void CLeftView::OnUpdateModulDelete(CCmdUI* pCmdUI) {
     pCmdUI->Enable(enable);
 }
 
-void CLeftView::OnUpdateDpConfigString(CCmdUI* pCmdUI) {
-    CModulList* station = GetActiveModulList();
-    BOOL enable = FALSE;
-    if (station != nullptr) {
-        if (Standalone()) {
-            const CBkParameter* record = station->GetHead() != nullptr ? station->GetHead()->GetBkParameter1() : nullptr;
-            enable = record != nullptr && (record->GetBusMode() & 0x2) != 0;
-        } else {
-            enable = AppState().GetFdtApplication() != kFdtDocumentation;
-        }
-    }
-    pCmdUI->Enable(enable);
-}
+void CLeftView::OnUpdateDpConfigString(CCmdUI* pCmdUI) { pCmdUI->Enable(ui::DpConfigStringAvailable(GetActiveModulList())); }
 
 void CLeftView::OnUpdateEngineeringParameters(CCmdUI* pCmdUI) {
     const CQelRemoteDTMApp* app = GetApp();

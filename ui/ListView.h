@@ -57,6 +57,12 @@ extern plat::Seam<IDtmSession> g_dtmSession;
 
 }  // namespace ui
 
+namespace ui {
+// Whether the station's DP configuration string can be shown: stand-alone when its comm unit's
+// bus mode has the PROFIBUS bit, under a frame in every application but the documentation.
+bool DpConfigStringAvailable(CModulList* station);
+}  // namespace ui
+
 class CQelRemoteDTMView : public CListView, public CStationPrint {
     DECLARE_DYNCREATE(CQelRemoteDTMView)
 
@@ -145,6 +151,9 @@ protected:
     afx_msg void OnRecalculateChannelData();
     // "&Observation refresh rate": the two polling intervals of the running mode.
     afx_msg void OnPollingIntervals();
+    // "DP configuration string": the station's PROFIBUS configuration bytes in the strings dialog.
+    afx_msg void OnDpConfigString();
+    afx_msg void OnUpdateDpConfigString(CCmdUI* pCmdUI);
     afx_msg void OnUpdateRecalculateChannelData(CCmdUI* pCmdUI);
     afx_msg void OnUpdateLocalProcessing(CCmdUI* pCmdUI);
     // The layout commands and "Demo": accepted, nothing happens, the item keeps its state.

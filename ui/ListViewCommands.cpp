@@ -6,6 +6,8 @@
 #include "app/App.h"
 #include "app/Document.h"
 #include "commUnit/SmallDialogs.h"
+#include "commUnit/StatusDisplay.h"
+#include "fdt/FdtModel.h"
 #include "model/BkParameter.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
@@ -159,4 +161,31 @@ void CQelRemoteDTMView::OnPollingIntervals() {
     if (dialog.DoModal() != IDOK) return;
     valuesMs = int(values);
     statusMs = int(status);
+}
+
+bool ui::DpConfigStringAvailable(CModulList* station) {
+    if (station == nullptr) return false;
+    const model::IAppState& app = model::g_appState.Get();
+    if (app.IsStandalone()) {
+        const CBkParameter* record = station->GetHead() != nullptr ? station->GetHead()->GetBkParameter1() : nullptr;
+        return record != nullptr && (record->GetBusMode() & 0x2) != 0;
+    }
+    return app.GetFdtApplication() != FDT_DOCUMENTATION;
+}
+
+void CQelRemoteDTMView::OnUpdateDpConfigString(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(ui::DpConfigStringAvailable(GetActiveModulList()));
+}
+
+void CQelRemoteDTMView::OnDpConfigString() {
+    CModulList* station = GetActiveModulList();
+    if (station == nullptr || station->GetHead() == nullptr) return;
+    const CBkParameter* record = station->GetHead()->GetBkParameter1();
+    if (record == nullptr) return;
+    station->BuildCfgData();
+    int length = 0;
+    const BYTE* bytes = record->GetBuffer(length);
+    constexpr int IDS_DP_CONFIG_STRING = 62220;  // "Profibus-DP configuration string"
+    CShowStringsDlg dialog(this, bytes, length, IDS_DP_CONFIG_STRING, CString());
+    dialog.DoModal();
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commUnit/SmallDialogs.h"
+#include "commUnit/StatusDisplay.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
 #include "model/Modul0.h"
@@ -710,6 +711,33 @@ TEST_F(FrameCommandsTest, PollingIntervalsAreStoredForTheRunningMode) {
     });
     list->SendMessage(WM_COMMAND, 32929, 0);
     EXPECT_EQ(settings.m_nTimerSaId, 7000) << "Cancel keeps them";
+}
+
+TEST_F(FrameCommandsTest, DpConfigurationStringShowsTheStationsConfigurationBytes) {
+    StartWith("");
+    CModulList* station = AddStation(8103);
+    CQelRemoteDTMView* list = frame->GetListView();
+    frame->SetActiveView(list);
+    CBkParameter* record = station->GetHead()->GetBkParameter1();
+    record->SetBus(record->GetBusMode() & ~0x2);
+    EXPECT_FALSE(plat::QueryCommandState(frame, 32859).enabled) << "stand-alone without the PROFIBUS bit";
+    record->SetBus(record->GetBusMode() | 0x2);
+    EXPECT_TRUE(plat::QueryCommandState(frame, 32859).enabled);
+
+    station->BuildCfgData();
+    int length = 0;
+    record->GetBuffer(length);
+    ASSERT_GT(length, 0);
+    plat::ScriptedUi ui(dlgtest::Fail());
+    bool shown = false;
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        shown = true;
+        EXPECT_EQ(d.Text(commUnit::IDC_SHOW_GROUP), "Profibus-DP configuration string");
+        EXPECT_FALSE(d.Items(commUnit::IDC_SHOW_ROW).empty());
+        d.Click(IDOK);
+    });
+    list->SendMessage(WM_COMMAND, 32859, 0);
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
