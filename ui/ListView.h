@@ -151,6 +151,11 @@ protected:
     afx_msg void OnRecalculateChannelData();
     // "&Observation refresh rate": the two polling intervals of the running mode.
     afx_msg void OnPollingIntervals();
+    // "&Additional Parameters": the documentation dialog; on OK the print mode's bit 0x10 is set
+    // and, under a frame, the station's modified modules go to the frame's store.
+    afx_msg void OnDocumentationData();
+    // "Print Pre&view": the documentation data first; the preview only when they were confirmed.
+    afx_msg void OnPrintPreviewAfterDocumentation();
     // "DP configuration string": the station's PROFIBUS configuration bytes in the strings dialog.
     afx_msg void OnDpConfigString();
     afx_msg void OnUpdateDpConfigString(CCmdUI* pCmdUI);

@@ -13,6 +13,9 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
+#include "platform/base/Trace.h"
+#include "platform/com/ComPtr.h"
+#include "ui/DocumentationDlg.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
 
@@ -188,4 +191,25 @@ void CQelRemoteDTMView::OnDpConfigString() {
     constexpr int IDS_DP_CONFIG_STRING = 62220;  // "Profibus-DP configuration string"
     CShowStringsDlg dialog(this, bytes, length, IDS_DP_CONFIG_STRING, CString());
     dialog.DoModal();
+}
+
+void CQelRemoteDTMView::OnDocumentationData() {
+    CModulList* station = GetActiveModulList();
+    if (station == nullptr) return;
+    if (ui::RunDocumentationDialog(GetParentFrame(), station) != IDOK) return;
+    m_nPrintMode |= 0x10;
+    const CQelRemoteDTMApp* app = GetApp();
+    if (app != nullptr && !app->IsStandalone()) {
+        _bstr_t instance(app->GetInstanceID().GetString());
+        const HRESULT hr = station->DTMWriteModifiedModules(instance, 1, 0);
+        if (FAILED(hr)) {
+            TraceMessage(5, nullptr, 0, "CQelRemoteDTMView::OnDocumentationData: writing the modules failed, hr = %X\r\n",
+                         unsigned(hr));
+        }
+    }
+}
+
+void CQelRemoteDTMView::OnPrintPreviewAfterDocumentation() {
+    OnDocumentationData();
+    if ((m_nPrintMode & 0x10) != 0) CView::OnFilePrintPreview();
 }

@@ -20,6 +20,7 @@
 #include "platform/base/Spawn.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/CmdTarget.h"
+#include "platform/ui/Print.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
 #include "ui/MainFrameCommands.h"
@@ -738,6 +739,25 @@ TEST_F(FrameCommandsTest, DpConfigurationStringShowsTheStationsConfigurationByte
     });
     list->SendMessage(WM_COMMAND, 32859, 0);
     EXPECT_TRUE(shown);
+}
+
+TEST_F(FrameCommandsTest, PrintPreviewOnlyAfterTheDocumentationDialogIsConfirmed) {
+    StartWith("");
+    AddStation(8103);
+    CQelRemoteDTMView* list = frame->GetListView();
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "Documentation");
+        d.Click(IDCANCEL);
+    });
+    list->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_EQ(plat::PreviewPageCount(), 0) << "no preview without the documentation data";
+    EXPECT_EQ(list->m_nPrintMode & 0x10, 0);
+
+    ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDOK); });
+    list->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    EXPECT_GT(plat::PreviewPageCount(), 0) << "the documentation confirmed: the preview runs";
+    plat::ClosePreview();
 }
 
 }  // namespace
