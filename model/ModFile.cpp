@@ -61,6 +61,13 @@ FileException::FileException(const CString& fileName, int error)
       m_strFileName(fileName),
       m_nError(error) {}
 
+TextFieldException::TextFieldException(int slot, int field, const CString& text)
+    : std::runtime_error("text field " + std::to_string(field) + " of slot " + std::to_string(slot) +
+                         " holds the separator or a line break"),
+      m_nSlot(slot),
+      m_nField(field),
+      m_strText(text) {}
+
 CString FormatLegacyFloat(double value) {
     char buf[64];
     const auto result = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 3);
@@ -145,6 +152,11 @@ void CModFile::WriteUInt(UINT value) { WriteInt(static_cast<int>(value)); }
 void CModFile::WriteFloat(float value) { WriteString(model::FormatLegacyFloat(value), TRUE); }
 
 void CModFile::WriteString(LPCTSTR text, BOOL bSeparator) {
+    ++m_nRecordField;
+    const char breaking[] = {'\r', '\n', m_chSeparator, '\0'};
+    if (m_bRefuseBreaking && text != nullptr && std::strpbrk(text, breaking) != nullptr) {
+        throw model::TextFieldException(m_nRecordSlot, m_nRecordField, text);
+    }
     std::string bytes = plat::Cp1252FromUtf8(model::FlattenLineBreaks(text).View());
     std::replace(bytes.begin(), bytes.end(), m_chSeparator, ' ');
     m_bytes += bytes;

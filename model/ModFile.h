@@ -10,7 +10,11 @@
 // its content then, unless it is destroyed by an exception unwinding (then nothing is written).
 // The separator and CR or LF inside a text field cannot be written as they are (the field
 // would split and the import lose its place): WriteString turns each of them into a blank
-// (a CR LF pair into one blank). Bytes that must reach the file unchanged go through WriteRaw.
+// (a CR LF pair into one blank). With RefuseBreakingText (the station text export) such a text
+// is not changed but refused: WriteString throws model::TextFieldException naming the slot of
+// the record (BeginRecord) and the field's number in it, so the export stops and, the object
+// being destroyed by the exception, no file is written. Bytes that must reach the file
+// unchanged go through WriteRaw.
 //
 // Numbers: WriteInt, WriteLong and WriteUInt write decimal text (WriteUInt as the signed
 // 32-bit value, so 4294967295 gives -1). WriteFloat keeps the legacy form that existing files
@@ -50,6 +54,20 @@ public:
 private:
     CString m_strFileName;
     int m_nError;
+};
+
+// A text field that would break the record (see CModFile::RefuseBreakingText).
+class TextFieldException : public std::runtime_error {
+public:
+    TextFieldException(int slot, int field, const CString& text);
+    int GetSlot() const { return m_nSlot; }
+    int GetField() const { return m_nField; }  // from 1, the type code being field 1
+    const CString& GetText() const { return m_strText; }
+
+private:
+    int m_nSlot;
+    int m_nField;
+    CString m_strText;
 };
 
 // The legacy three-digit float text of WriteFloat (without the separator).
@@ -97,6 +115,14 @@ public:
     // own, the export text and the version "S6.8", each followed by the separator, then CR LF.
     void WriteStationHeader();
 
+    // Texts holding the separator, CR or LF are refused (see above) instead of made blanks.
+    void RefuseBreakingText(bool refuse) { m_bRefuseBreaking = refuse; }
+    // A module's record begins: the fields are counted from here, for the slot given.
+    void BeginRecord(int slot) {
+        m_nRecordSlot = slot;
+        m_nRecordField = 0;
+    }
+
     // The whole text of the file (what was read, or what was written so far); its length.
     int ReadAll(CString& text) const;
 
@@ -125,4 +151,7 @@ private:
     bool m_bClosed = false;
     int m_nUncaught = 0;  // exceptions in flight when the object was made
     std::string m_bytes;  // the file's bytes (Windows-1252)
+    bool m_bRefuseBreaking = false;
+    int m_nRecordSlot = 0;
+    int m_nRecordField = 0;  // fields written since BeginRecord
 };

@@ -133,6 +133,9 @@ public:
     void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* fieldCounts) override;
     // The message that refuses the last text import ("" when the record was good).
     CString GetImportProblem() const { return m_strImportProblem; }
+    // The number of fields on the first line of a comm unit's text record of that layout
+    // (0 or 2): the two layouts differ in it, so an import can tell a file of the other one.
+    static int GetTextRecordFieldCount(int layout);
     // Layouts 0 (input), 1 (output), 2 (slave description); answers the bytes occupied.
     int WriteFrameDescription(CModFile* file, int position, int layout) override;
 

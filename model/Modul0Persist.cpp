@@ -379,6 +379,16 @@ void CModul0::ExportToTextFile(CModFile* file, int layout) {
     EndLine(file);
 }
 
+int CModul0::GetTextRecordFieldCount(int layout) {
+    // The common fields (type code, 0, slot, active, TAG, channel count; no channels), then the
+    // table's fields of the first line.
+    int count = 6;
+    for (const TextField& f : kTextFields) {
+        if (!(layout == 2 && f.secondLine)) ++count;
+    }
+    return count;
+}
+
 void CModul0::ImportFromTextFile(CModFile* file, CString& line, int layout, const int*) {
     if (file == nullptr) return;
     m_strImportProblem.Empty();

@@ -137,7 +137,8 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     }
 
     // The file is good: the station takes the new modules and the file's station values.
-    DeleteAllModules();
+    // The views drop the old modules (WM_USER+9) before they are deleted.
+    while (!IsEmpty()) DeleteAt(GetHeadPosition());
     while (!staged.IsEmpty()) AddTail(staged.RemoveHead());
     SetFw5Mode(fileFw5);
     SetAppModeBit9(fileFw6);

@@ -21,6 +21,28 @@ bool IsCommUnitRecordCode(int code) { return code < 10 || (code >= 8001 && code 
 // Comm-unit codes of the Zun line that make the import build Zun modules.
 bool IsZunRecordCode(int code) { return code == 2 || (code >= 8201 && code <= 8204); }
 
+// The file's layout against the one asked for, told by the field count of the first record
+// when it is a comm unit's: a file of the other layout names that layout, else empty.
+CString CheckTextLayout(const CString& buffer, char separator, int layout) {
+    const int start = buffer.Find('\n') + 1;
+    if (start <= 0) return CString();
+    int end = buffer.Find('\r', start);
+    if (end < 0) end = buffer.GetLength();
+    const CString line = buffer.Mid(start, end - start);
+    if (!IsCommUnitRecordCode(plat::ToInt(line)) || plat::ToInt(line) == 0) return CString();
+    int fields = 0;
+    for (int i = 0; i < line.GetLength(); ++i) {
+        if (line[i] == separator) ++fields;
+    }
+    const int other = layout == 2 ? 0 : 2;
+    if (fields != CModul0::GetTextRecordFieldCount(other) || fields == CModul0::GetTextRecordFieldCount(layout)) {
+        return CString();
+    }
+    CString problem;
+    problem.Format("the file has the records of layout %d, not of layout %d", other, layout);
+    return problem;
+}
+
 CString Problem(const char* format, int value) {
     CString text;
     text.Format(format, value);
@@ -124,7 +146,11 @@ void CModulList::CoupleRedundantCommUnits() {
 
 int CModulList::ExportToTextFile(CModFile* file, int layout) {
     if (file == nullptr) return 0;
-    for (POSITION pos = GetHeadPosition(); pos != nullptr;) GetNext(pos)->ExportToTextFile(file, layout);
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+        CModul* modul = GetNext(pos);
+        file->BeginRecord(modul->GetSlot());
+        modul->ExportToTextFile(file, layout);
+    }
     return 1;
 }
 
@@ -150,6 +176,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
             }
         }
         CString text = buffer;
+        if (problem.IsEmpty()) problem = CheckTextLayout(buffer, file->GetSeparator(), layout);
         if (problem.IsEmpty()) problem = RebuildFromText(staged, *file, text, layout, false, message);
         if (problem.IsEmpty()) {
             staged.SortBySlot();

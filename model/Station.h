@@ -99,7 +99,8 @@ public:
     // station gets its title (GetStationFileTitle) as file name, the project file is written,
     // then every station file beside it (each station written is marked saved). TRUE when every
     // file was written; only then are the modified flags of the project and all its stations
-    // cleared. FALSE: the failures were shown (62611) and the other flags stay.
+    // cleared. FALSE: the failure was shown (62611) and the flags stay; a project file that
+    // cannot be written saves no station, and the first station that fails ends the save.
     BOOL SaveProject(const CString& path);
     // Reads the project file at `path`: the station files it names (folder of `path` + name +
     // ".rsx"), in the file's order. A name that is no plain file name (a folder, "..") is left

@@ -95,6 +95,7 @@ CString CheckStagedStation(const CModulList& staged) {
 
 void ExportStationText(CModulList& station, const CString& path, char separator, int layout) {
     CModFile file(path, CModFile::modeCreate | CModFile::modeReadWrite | CModFile::shareDenyNone, separator);
+    file.RefuseBreakingText(true);
     file.WriteStationHeader();
     station.ExportToTextFile(&file, layout);
     file.Close();

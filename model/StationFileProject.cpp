@@ -41,10 +41,12 @@ BOOL CStationList::SaveProject(const CString& path) {
         }
         ok = ok && file.SaveFile();
     }
+    // The stations follow only a written project file, and the first station that fails ends
+    // the save: its message was shown, and the stations after it keep their flags.
     const CString folder = model::PathFolder(path);
-    for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+    for (POSITION pos = GetHeadPosition(); ok && pos != nullptr;) {
         CModulList* list = GetNextModulList(pos);
-        if (!list->SaveStationFile(folder + list->GetFileName() + ".rsx")) ok = FALSE;
+        ok = list->SaveStationFile(folder + list->GetFileName() + ".rsx");
     }
     if (!ok) {
         TraceMessage(5, nullptr, 0, "CStationList::SaveProject: '%s' not saved completely\r\n", path.GetString());

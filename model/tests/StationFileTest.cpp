@@ -427,10 +427,10 @@ TEST_F(ProjectFileTest, RefusesABadStationCount) {
 TEST_F(ProjectFileTest, AFailedProjectSaveKeepsTheFlags) {
     AddStation(1, "ONE");
     project.SetModified();
-    // The project file and the station file cannot be written.
-    boxes.Answer(IDOK).Answer(IDOK);
+    // The project file cannot be written: no station file is tried after it.
+    boxes.Answer(IDOK);
     EXPECT_FALSE(project.SaveProject(Path("missing/Plant.prj").c_str()));
-    EXPECT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_TRUE(project.IsModified());
 }
 
