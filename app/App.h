@@ -122,6 +122,9 @@ public:
     void SwitchRunswapOff() override { SetRunswapEnabled(FALSE); }
     HRESULT CompleteAllRunswapChanges(CModulList& station) override;
     int GetRunswapGroupValue() const override { return m_settings.m_nRunswapGroupValue; }
+    // Multi-channel output modules are supported (switched on when a station file holds one).
+    BOOL IsMultiChannelSupport() const { return m_bMultiChannelSupport; }
+    void SetMultiChannelSupport(BOOL on) { m_bMultiChannelSupport = on ? TRUE : FALSE; }
     int GetApplicationMode() const override { return m_nAppMode; }
     void SetApplicationMode(int mode) { m_nAppMode = mode; }
     // The program's directory with a trailing '/'; set by the stand-alone start-up.
@@ -203,6 +206,7 @@ private:
 
     // Modes.
     BOOL m_bRunswap = TRUE;
+    BOOL m_bMultiChannelSupport = FALSE;
     int m_nAppMode = 0;
     CString m_strProgramDir;
 

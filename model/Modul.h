@@ -261,6 +261,9 @@ public:
     // ---- Runswap marks ---------------------------------------------------------------------
     // 0 while the Runswap mode is off; else insertion marks << 8 | deletion marks.
     int GetRunswapStatus() const;
+    // The marks as the module holds them, also while the Runswap mode is off (a station file
+    // may bring them).
+    int GetHeldRunswapMarks() const { return ((m_nRunswapInsert & 0xFF) << 8) | (m_nRunswapDelete & 0xFF); }
     void SetRunswapStatus(int status);
     // Replace bit `bit` (0..31) of the deletion or insertion marks by value (0 or 1).
     void SetRunswapDeleteBit(int value, int bit);

@@ -142,12 +142,43 @@ ON_UPDATE_COMMAND_UI(32843, OnUpdateNever)
 ON_UPDATE_COMMAND_UI(32860, OnUpdateNever)
 ON_UPDATE_COMMAND_UI(32873, OnUpdateNever)
 // ---- end of the commands on the active station
+// ---- file commands (ListViewFiles.cpp) ----
+ON_COMMAND(ui::ID_FILE_NEW_STATION, OnFileNewStation)
+ON_COMMAND(ui::ID_FILE_OPEN_STATION, OnFileOpenStation)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_OPEN_STATION, OnUpdateFileOpenStation)
+ON_COMMAND(ui::ID_FILE_SAVE_STATION, OnFileSaveStation)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_SAVE_STATION, OnUpdateFileSaveStation)
+ON_COMMAND(ui::ID_FILE_EDIT_STATION, OnFileEditStation)
+ON_COMMAND(ui::ID_FILE_EDIT_COMM_UNIT, OnFileEditCommUnit)
+ON_COMMAND(ui::ID_FILE_OPEN_MODUL, OnFileOpenModul)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_OPEN_MODUL, OnUpdateFileModulFile)
+ON_COMMAND(ui::ID_FILE_SAVE_MODUL, OnFileSaveModul)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_SAVE_MODUL, OnUpdateFileModulFile)
+ON_COMMAND(ui::ID_FILE_EDIT_MODUL, OnFileEditModul)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_EDIT_MODUL, OnUpdateFileEditModul)
+ON_COMMAND(ui::ID_FILE_DELETE, OnFileDelete)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_DELETE, OnUpdateFileDelete)
+ON_COMMAND(ui::ID_FILE_LOAD_ENGINEERING, OnFileLoadEngineeringParameters)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_LOAD_ENGINEERING, OnUpdateFileLoadEngineeringParameters)
+ON_COMMAND(ui::ID_FILE_CREATE_GSD, OnFileCreateGsd)
+ON_COMMAND(ui::ID_FILE_IMPORT_XPT, OnFileImportXpt)
+ON_COMMAND(ui::ID_FILE_SAVE_PROJECT, OnFileSaveProject)
+ON_COMMAND(ui::ID_FILE_LOAD_PROJECT, OnFileLoadProject)
+ON_COMMAND(ui::ID_FILE_EXPORT_STATION, OnFileExportStation)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_EXPORT_STATION, OnUpdateFileStationText)
+ON_COMMAND(ui::ID_FILE_IMPORT_STATION, OnFileImportStation)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_IMPORT_STATION, OnUpdateFileStationText)
+ON_COMMAND(ui::ID_FILE_CREATE_FRAME_DESCRIPTION, OnFileCreateFrameDescription)
+ON_COMMAND_RANGE(ui::ID_FILE_MRU_FIRST, ui::ID_FILE_MRU_LAST, OnFileRecent)
+ON_UPDATE_COMMAND_UI_RANGE(ui::ID_FILE_MRU_FIRST, ui::ID_FILE_MRU_LAST, OnUpdateFileRecent)
+// ---- end of file commands ----
 END_MESSAGE_MAP()
 
 // ---- construction and settings ------------------------------------------------------------------
 
 CQelRemoteDTMView::CQelRemoteDTMView() {
     ReadSettings();
+    ReadFileSettings();
     ui::FillImageList(m_ImageList, true);
 }
 

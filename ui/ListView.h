@@ -12,9 +12,15 @@
 // the active station has a module. The tree tells the view its selection with WM_NOTIFY,
 // TVN_SELCHANGED and a ui::TreeSelection record.
 
+#include <vector>
+
+#include "model/MirexFileKinds.h"
 #include "platform/base/Seam.h"
+#include "platform/com/ComTypes.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/View.h"
+#include "ui/FileCommandIds.h"
+#include "ui/RecentFiles.h"
 #include "ui/StationPrint.h"
 
 class CChannel;
@@ -186,4 +192,80 @@ private:
     CImageList m_ImageList;
     CObject* m_pListObject = nullptr;
     int m_nListMode = kModeCommUnits;
+
+    // ---- file commands (ListViewFiles.cpp) ---------------------------------------------------
+    // The commands of the "&File" menu on stations, projects, module files, the station text
+    // export and import and the frame description. Message boxes use the caption "! Attention !"
+    // unless named; every file is written through a temporary file renamed into place.
+public:
+    // Loads the station file into the active station. The station changes only when the file
+    // was read and accepted; a failure (message 62614 without an active station, 62124, or the
+    // loader's own) leaves the station and its tree items as they were. FALSE then.
+    BOOL DateiLaden(const CString& path, BYTE unitAddress);
+    // Saves the station: asks for the file (fromProject FALSE; Cancel answers TRUE and saves
+    // nothing), or into the project's folder under its file name. FALSE when the write failed
+    // (the failure was shown, the station keeps its flags).
+    BOOL SaveStation(CModulList* station, BOOL fromProject);
+    // 62132 for a modified station: 2 when Yes left it unsaved, else IDYES or IDNO.
+    int QuerySaveStation(CModulList* station);
+    // 62610 for a modified project: 2 for Cancel or Yes leaving it unsaved, else IDYES or IDNO.
+    int QuerySaveProject();
+    void LoadProject(const CString& path);
+    void CloseProject();
+    // Reads a station text file into the active station with the main frame's separator and
+    // the "Enable DP Frame" layout: S_OK (also for an empty path), else E_FAIL (shown).
+    HRESULT ImportStation(const CString& path);
+    // The module file kind of a type code (four empty texts for none).
+    static CModulFileInfo GetModulFileInfo(int typeCode) { return model::GetModulFileInfo(typeCode); }
+    // Engineering parameters of a station file for the modules of the station.
+    void LoadEngineeringParameters(CModulList* station);
+    ui::CRecentFiles& GetRecentFiles() { return m_recentFiles; }
+
+    afx_msg void OnFileNewStation();
+    afx_msg void OnFileOpenStation();
+    afx_msg void OnUpdateFileOpenStation(CCmdUI* pCmdUI);
+    afx_msg void OnFileSaveStation();
+    afx_msg void OnUpdateFileSaveStation(CCmdUI* pCmdUI);
+    afx_msg void OnFileEditStation();
+    afx_msg void OnFileEditCommUnit();
+    afx_msg void OnFileOpenModul();
+    afx_msg void OnFileSaveModul();
+    afx_msg void OnUpdateFileModulFile(CCmdUI* pCmdUI);
+    afx_msg void OnFileEditModul();
+    afx_msg void OnUpdateFileEditModul(CCmdUI* pCmdUI);
+    afx_msg void OnFileDelete();
+    afx_msg void OnUpdateFileDelete(CCmdUI* pCmdUI);
+    afx_msg void OnFileLoadEngineeringParameters();
+    afx_msg void OnUpdateFileLoadEngineeringParameters(CCmdUI* pCmdUI);
+    afx_msg void OnFileCreateGsd() {}
+    afx_msg void OnFileImportXpt() {}
+    afx_msg void OnFileSaveProject();
+    afx_msg void OnFileLoadProject();
+    afx_msg void OnFileExportStation();
+    afx_msg void OnFileImportStation();
+    afx_msg void OnUpdateFileStationText(CCmdUI* pCmdUI);
+    afx_msg void OnFileCreateFrameDescription();
+    afx_msg void OnFileRecent(UINT id);
+    afx_msg void OnUpdateFileRecent(CCmdUI* pCmdUI);
+
+private:
+    void ReadFileSettings();
+    // The list's rows: modules of the active station, or the comm units of the project.
+    bool ListShowsModules() const;
+    bool ListShowsCommUnits() const;
+    std::vector<CObject*> SelectedObjects() const;
+    CModul* FirstSelectedModul() const;
+    // Updates all views, then selects (and shows) the tree item of the object.
+    void SelectInTree(CObject* object);
+    void UpdateAllFrameViews();
+    // The station object of a module list; nullptr when the project has none.
+    CStation* StationOf(const CModulList* list) const;
+    // Opens a station file into the active station as "&Open station file" does after its dialog.
+    void OpenStationFile(const CString& path, BYTE unitAddress);
+    BOOL SaveProjectAs(const CString& path);
+    // The active station and the separator chosen for its export in dialog 162 (starting from
+    // the main frame's, which stays); nullptr without a station or when the dialog was cancelled.
+    CModulList* ChooseExportSeparator(int& separator);
+    ui::CRecentFiles m_recentFiles;
+    // ---- end of file commands ----------------------------------------------------------------
 };

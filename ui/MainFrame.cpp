@@ -407,6 +407,19 @@ BOOL CMainFrame::ChooseStations(CStationList& found, std::vector<int>& chosen) {
     return TRUE;
 }
 
+void CMainFrame::SaveProject() {
+    if (CQelRemoteDTMView* view = GetListView()) view->OnFileSaveProject();
+}
+
+BOOL CMainFrame::SaveStation(CModulList* station) {
+    CQelRemoteDTMView* view = GetListView();
+    return view != nullptr && view->SaveStation(station, FALSE);
+}
+
+void CMainFrame::LoadEngineeringParameters(CModulList* station) {
+    if (CQelRemoteDTMView* view = GetListView()) view->LoadEngineeringParameters(station);
+}
+
 void CMainFrame::ShowSignalStatus(CModul* modul, int channel) {
     if (modul != nullptr) modul->ShowSignalStatus(GetListView(), m_pComm->GetTransferBuffer(0), modul->GetChannel(channel));
 }

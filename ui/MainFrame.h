@@ -211,9 +211,11 @@ public:
     void CloseProgress() override;
     BOOL AskSearchRange(int& lower, int& upper) override;
     BOOL ChooseStations(CStationList& found, std::vector<int>& chosen) override;
-    void SaveProject() override {}
-    BOOL SaveStation(CModulList*) override { return FALSE; }
-    void LoadEngineeringParameters(CModulList*) override {}
+    // The list view's file commands: Save project, Save station (FALSE when the write failed),
+    // Load engineering parameters.
+    void SaveProject() override;
+    BOOL SaveStation(CModulList* station) override;
+    void LoadEngineeringParameters(CModulList* station) override;
     void ShowSignalStatus(CModul* modul, int channel) override;
     comm::PollSettings GetPollSettings() override;
     BOOL IsRunswap() override;

@@ -1,0 +1,791 @@
+// CQelRemoteDTMView: the file commands: new station, station and project files, module files,
+// engineering parameters, editing and deleting, the station text export and import and the
+// frame description, with the recent-file list.
+#include <cerrno>
+#include <cstring>
+
+#include "app/App.h"
+#include "app/Document.h"
+#include "model/Channel.h"
+#include "model/FrameDescription.h"
+#include "model/ModFile.h"
+#include "model/Modul.h"
+#include "model/Modul0.h"
+#include "model/ModulFactory.h"
+#include "model/ModulList.h"
+#include "model/ModulStringIds.h"
+#include "model/Station.h"
+#include "model/StationFile.h"
+#include "platform/base/Trace.h"
+#include "platform/ui/StdDialogs.h"
+#include "platform/ui/WaitCursor.h"
+#include "ui/CreateCommUnitDlg.h"
+#include "ui/LeftView.h"
+#include "ui/ListView.h"
+#include "ui/MainFrame.h"
+#include "ui/SeparatorDlg.h"
+
+namespace ui {
+constinit plat::Seam<IStationEditor> g_stationEditor;
+}  // namespace ui
+
+namespace {
+
+namespace ids = model::ids;
+
+// Texts of the file commands.
+constexpr UINT IDS_NO_DEVICE_AT_SLOT = 62050;
+constexpr UINT IDS_DEVICES_DISAGREE = 62051;
+constexpr UINT IDS_SAVE_STATION = 62132;
+constexpr UINT IDS_DELETE_MODUL = 62184;
+constexpr UINT IDS_MODUL_COUNT_DIFFERS = 62198;
+constexpr UINT IDS_ACTIVATE_RUNSWAP = 62284;
+constexpr UINT IDS_MULTI_CHANNEL = 62285;
+constexpr UINT IDS_SAVE_PROJECT = 62610;
+constexpr UINT IDS_NOT_LOADED = 62614;
+constexpr UINT IDS_STATION_NAME_REFUSED = 64900;
+constexpr UINT IDS_STORE_DELETE_FAILED = 64902;
+constexpr UINT IDS_TEXT_FIELD_REFUSED = 64903;
+constexpr UINT IDS_FILE_NOT_WRITTEN = 64904;
+constexpr UINT IDS_WRONG_MODUL_FILE = 64905;
+constexpr UINT IDS_CAPTION_ATTENTION = 62193;
+constexpr UINT IDS_CAPTION_ERROR = 62190;
+constexpr UINT IDS_NOT_BUILT = 64906;
+
+constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+
+CString Text(UINT id) { return model::LoadFileText(id); }
+
+// A message with %1, %2 and %3 filled in; task-modal and in the foreground.
+int Message(HWND owner, UINT textId, UINT type, UINT captionId, std::initializer_list<CString> args = {}) {
+    std::vector<LPCTSTR> texts;
+    for (const CString& arg : args) texts.push_back(arg.GetString());
+    CString text;
+    AfxFormatStrings(text, Text(textId), texts.data(), int(texts.size()));
+    return MessageBox(owner, text, Text(captionId), type | MB_TASKMODAL | MB_SETFOREGROUND);
+}
+
+void ShowWriteFailure(const model::FileException& e) {
+    Message(nullptr, IDS_FILE_NOT_WRITTEN, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+            {e.GetFileName(), CString(std::strerror(e.GetError()))});
+}
+
+CString Number(int value) {
+    CString text;
+    text.Format("%d", value);
+    return text;
+}
+
+CString ProjectStationPath(const CStationList& project, const CModulList& station) {
+    return project.GetDirectory() + station.GetFileName() + ".rsx";
+}
+
+// The module kind's file has a "Device" of the same kind as the module's.
+bool IsFileOfKind(const CString& section, int typeCode, int fileDevice) {
+    if (fileDevice <= 0) return false;
+    if (section.IsEmpty()) return fileDevice == typeCode;
+    return model::GetModulFileInfo(fileDevice).m_strSection == section;
+}
+
+CQelRemoteDTMApp& App() { return *GetApp(); }
+
+// The station's modules carry Runswap marks (as the file brought them, whatever the mode).
+bool HoldsRunswapMarks(const CModulList& station) {
+    if (station.IsFw6Mode()) return false;
+    for (POSITION pos = station.GetHeadPosition(); pos != nullptr;) {
+        if (station.GetNext(pos)->GetHeldRunswapMarks() != 0) return true;
+    }
+    return station.HasRunswapMarks() != FALSE;
+}
+
+bool Standalone() { return GetApp() != nullptr && GetApp()->IsStandalone(); }
+
+bool ObservationMode() { return GetApp() != nullptr && (GetApp()->GetApplicationMode() & kAppModeObservation) != 0; }
+
+}  // namespace
+
+// ---- settings and helpers ---------------------------------------------------------------------
+
+void CQelRemoteDTMView::ReadFileSettings() { m_recentFiles.Load(); }
+
+bool CQelRemoteDTMView::ListShowsModules() const {
+    return m_nListMode == kModeModuls && GetActiveModulList() != nullptr;
+}
+
+bool CQelRemoteDTMView::ListShowsCommUnits() const { return m_nListMode == kModeCommUnits; }
+
+std::vector<CObject*> CQelRemoteDTMView::SelectedObjects() const {
+    std::vector<CObject*> objects;
+    const CListCtrl& list = GetListCtrl();
+    for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED)) {
+        objects.push_back(reinterpret_cast<CObject*>(list.GetItemData(row)));
+    }
+    return objects;
+}
+
+CModul* CQelRemoteDTMView::FirstSelectedModul() const {
+    const std::vector<CObject*> objects = SelectedObjects();
+    if (objects.empty() || objects.front() == nullptr || !objects.front()->IsKindOf(RUNTIME_CLASS(CModul))) {
+        return nullptr;
+    }
+    return static_cast<CModul*>(objects.front());
+}
+
+void CQelRemoteDTMView::UpdateAllFrameViews() {
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) {
+        frame->UpdateViews(0);
+    } else if (CQelRemoteDTMDoc* doc = GetDocument()) {
+        doc->UpdateAllViews(nullptr);
+    }
+}
+
+void CQelRemoteDTMView::SelectInTree(CObject* object) {
+    UpdateAllFrameViews();
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    CLeftView* tree = frame != nullptr ? frame->GetLeftPane() : nullptr;
+    if (tree == nullptr) return;
+    CTreeCtrl& ctrl = tree->GetTreeCtrl();
+    const HTREEITEM item = object != nullptr ? tree->FindItemOfObject(object) : ctrl.GetRootItem();
+    if (item == nullptr) return;
+    if (const HTREEITEM parent = ctrl.GetParentItem(item)) ctrl.Expand(parent, TVE_EXPAND);
+    ctrl.SelectItem(item);
+}
+
+CStation* CQelRemoteDTMView::StationOf(const CModulList* list) const {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr || list == nullptr) return nullptr;
+    CStationList* project = doc->GetStationList();
+    for (POSITION pos = project->GetHeadPosition(); pos != nullptr;) {
+        CStation* station = project->GetNextStationObject(pos);
+        if (station->GetModulList() == list) return station;
+    }
+    return nullptr;
+}
+
+// ---- save prompts ----------------------------------------------------------------------------
+
+int CQelRemoteDTMView::QuerySaveStation(CModulList* station) {
+    if (station == nullptr || !station->IsModified()) return IDNO;
+    const int answer = Message(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+    if (answer != IDYES) return IDNO;
+    SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_STATION);
+    return station->IsModified() ? 2 : IDYES;
+}
+
+int CQelRemoteDTMView::QuerySaveProject() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr || !doc->GetStationList()->IsModified()) return IDNO;
+    const int answer = Message(nullptr, IDS_SAVE_PROJECT, MB_YESNOCANCEL | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+    if (answer == IDCANCEL) return 2;
+    if (answer != IDYES) return IDNO;
+    SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_PROJECT);
+    return doc->GetStationList()->IsModified() ? 2 : IDYES;
+}
+
+// ---- new station -----------------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnFileNewStation() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return;
+    CCreateCommUnitDlg dialog(this);
+    if (dialog.DoModal() != IDOK) return;
+
+    CStationList* project = doc->GetStationList();
+    CModulList* station = project->AddNewStation();
+    SelectInTree(StationOf(station));
+    const ui::CommUnitChoice* choice = ui::FindCommUnitChoice(dialog.m_nSelection);
+    if (station->IsEmpty() && choice != nullptr) {
+        POSITION pos = nullptr;
+        station->CreateModul(choice->typeCode, pos, choice->zun);
+        station->SetZun(choice->zun);
+        station->SetFw5Mode(choice->fw5);
+        station->SetAppModeBit9(choice->fw6);
+    }
+    station->ClearUnsaved();
+    if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, ui::ID_MODUL_DATA_WINDOW);
+
+    station->LoadDefaultFile();
+    station->CheckStation(m_hWnd, nullptr);
+    station->InitializeModbusMappingAll();
+    project->AssignFreeServiceBusAddress(station);
+
+    if (CModul0* unit = station->GetCommUnit()) {
+        UpdateAllFrameViews();
+        unit->EditModulData(this, this, station, nullptr, nullptr, 0);
+        station->SetUnitAddress(unit->GetPcBusAddress());
+    }
+    station->CheckStation(m_hWnd, nullptr);
+    station->ClearModified();
+    SelectInTree(station->GetCommUnit());
+}
+
+// ---- station files ---------------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnUpdateFileOpenStation(CCmdUI* pCmdUI) {
+    CModulList* station = GetActiveModulList();
+    pCmdUI->Enable(Standalone() && !ObservationMode() &&
+                   (station == nullptr || station->GetOnlineState() == CModulList::kOffline));
+}
+
+void CQelRemoteDTMView::OnUpdateFileSaveStation(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(Standalone() && !ObservationMode() && GetActiveModulList() != nullptr);
+}
+
+void CQelRemoteDTMView::OnFileOpenStation() {
+    CModulList* station = GetActiveModulList();
+    BYTE unitAddress = 0;
+    if (station != nullptr) {
+        station->SetConfigChanged();
+        if (!station->IsEmpty()) {
+            unitAddress = BYTE(station->GetUnitAddress());
+            if (QuerySaveStation(station) == 2) return;
+        }
+    }
+    CFileDialog dialog(TRUE, "rsx", "*.rsx", kFileDialogFlags, Text(ids::kFilterStationFiles), this);
+    if (dialog.DoModal() != IDOK) return;
+    OpenStationFile(dialog.GetPathName(), unitAddress);
+}
+
+void CQelRemoteDTMView::OpenStationFile(const CString& path, BYTE unitAddress) {
+    if (DateiLaden(path, unitAddress)) m_recentFiles.Add(path);
+    CModulList* station = GetActiveModulList();
+    SelectInTree(station != nullptr ? station->GetCommUnit() : nullptr);
+}
+
+BOOL CQelRemoteDTMView::DateiLaden(const CString& path, BYTE unitAddress) {
+    CModulList* station = GetActiveModulList();
+    if (station == nullptr) {
+        Message(nullptr, IDS_NOT_LOADED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR);
+        return FALSE;
+    }
+    // While the modules are replaced the tree selects the station itself; a failed load gives
+    // the selection back.
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    CLeftView* tree = frame != nullptr ? frame->GetLeftPane() : nullptr;
+    CObject* selected = tree != nullptr ? tree->GetSelectedObject() : nullptr;
+    if (tree != nullptr) {
+        if (const HTREEITEM item = tree->FindItemOfObject(StationOf(station))) tree->GetTreeCtrl().SelectItem(item);
+    }
+
+    CWaitCursor wait;
+    TraceMessage(5, nullptr, 0, "CQelRemoteDTMView::DateiLaden Name = %s\r\n", path.GetString());
+    const BOOL result = station->LoadStationFile(path, m_hWnd);
+    if (result) {
+        CModul0* unit = station->GetCommUnit();
+        unit->SetTyp(unit->GetTyp());
+        SetZun(unit->IsZun());
+        SetRedundancy(unit->GetRedundancy());
+        if (unitAddress != 0) station->SetUnitAddress(unitAddress);
+        station->SetServiceBusAddress(unit->GetPcBusAddress());
+        if (unit->GetRedundancy() != 0) {
+            // A redundant pair of the old codes (x01, x02) runs as its redundant variant.
+            const int code = model::ModulCodeFromDevice(*unit);
+            if (code % 100 < 3) {
+                POSITION pos = station->GetHeadPosition();
+                for (int i = 0; i < 2 && pos != nullptr; ++i) station->GetNext(pos)->SetTyp(WORD(code + 2));
+            }
+        }
+        CQelRemoteDTMApp* app = GetApp();
+        if (app != nullptr && HoldsRunswapMarks(*station) && !app->IsRunswapEnabled() &&
+            Message(nullptr, IDS_ACTIVATE_RUNSWAP, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
+            app->SetRunswapEnabled(TRUE);
+        }
+        if (app != nullptr && station->HasBinMultiChannelModul() && !station->IsFw5Mode()) {
+            Message(nullptr, IDS_MULTI_CHANNEL, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+            app->SetMultiChannelSupport(TRUE);
+        }
+    } else if (tree != nullptr && selected != nullptr) {
+        if (const HTREEITEM item = tree->FindItemOfObject(selected)) tree->GetTreeCtrl().SelectItem(item);
+    }
+    station->SetPowerLimits(-1);
+    station->CheckStation(m_hWnd, nullptr);
+    return result;
+}
+
+void CQelRemoteDTMView::OnFileSaveStation() { SaveStation(GetActiveModulList(), FALSE); }
+
+BOOL CQelRemoteDTMView::SaveStation(CModulList* station, BOOL fromProject) {
+    if (station == nullptr) return FALSE;
+    if (fromProject) {
+        CQelRemoteDTMDoc* doc = GetDocument();
+        if (doc == nullptr) return FALSE;
+        CStationList* project = doc->GetStationList();
+        if (station->GetFileName().IsEmpty()) station->SetFileName(project->GetStationFileTitle(station));
+        CWaitCursor wait;
+        return station->SaveStationFile(ProjectStationPath(*project, *station));
+    }
+    const CString proposed = station->GetFileName().IsEmpty() ? CString("*.rsx") : station->GetFileName();
+    CFileDialog dialog(FALSE, "rsx", proposed, kFileDialogFlags, Text(ids::kFilterStationFiles), this);
+    if (dialog.DoModal() != IDOK) return TRUE;
+    CWaitCursor wait;
+    if (!station->SaveStationFile(dialog.GetPathName())) return FALSE;
+    m_recentFiles.Add(dialog.GetPathName());
+    UpdateAllFrameViews();
+    return TRUE;
+}
+
+// ---- projects --------------------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnFileLoadProject() {
+    if (QuerySaveProject() == 2) return;
+    CFileDialog dialog(TRUE, "prj", "*.prj", kFileDialogFlags, Text(ids::kFilterProjectFiles), this);
+    if (dialog.DoModal() != IDOK) return;
+    CloseProject();
+    CStationList* project = GetDocument()->GetStationList();
+    project->SetProjectName(dialog.GetFileTitle());
+    project->SetProjectPath(dialog.GetPathName());
+    LoadProject(dialog.GetPathName());
+    m_recentFiles.Add(dialog.GetPathName());
+    SelectInTree(nullptr);
+    if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->UpdateViews(kUpdateViewsSelectFirstStation);
+}
+
+void CQelRemoteDTMView::CloseProject() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return;
+    CStationList* project = doc->GetStationList();
+    if (project->IsEmpty()) return;
+    SelectInTree(nullptr);
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    for (POSITION pos = project->GetHeadPosition(); pos != nullptr;) {
+        CStation* station = project->GetNextStationObject(pos);
+        if (frame != nullptr) frame->ObjectDeleting(station);
+    }
+    GetListCtrl().DeleteAllItems();
+    project->DeleteAll();
+}
+
+void CQelRemoteDTMView::LoadProject(const CString& path) {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return;
+    CStationList* project = doc->GetStationList();
+    CWaitCursor wait;
+    {
+        model::ScopedProfileFile probe(path);
+        if (!probe.File().LoadFile()) {
+            CString message;
+            message.Format(Text(ids::kFileNotOpened).GetString(), path.GetString());
+            ::MessageBox(m_hWnd, message, Text(IDS_CAPTION_ERROR), MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
+    CStringArray files;
+    CStringArray refused;
+    if (!project->ReadProjectFile(path, files, &refused)) {
+        Message(nullptr, ids::kErrorInFile, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+        return;
+    }
+    for (int i = 0; i < refused.GetSize(); ++i) {
+        Message(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
+    }
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    for (int i = 0; i < files.GetSize(); ++i) {
+        CModulList* list = project->AddNewStation();
+        CStation* station = StationOf(list);
+        list->SetFileName(model::PathTitle(files[i]));
+        POSITION pos = nullptr;
+        list->CreateModul(8103, pos, FALSE);  // a placeholder until the file is read
+        SelectInTree(list->GetCommUnit());
+        if (DateiLaden(files[i], 0)) continue;
+        // The station of a file that cannot be loaded leaves the project.
+        SelectInTree(nullptr);
+        if (frame != nullptr) frame->ObjectDeleting(station);
+        project->RemoveStation(list);
+        delete station;
+    }
+}
+
+void CQelRemoteDTMView::OnFileSaveProject() {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return;
+    CStationList* project = doc->GetStationList();
+    if (!project->CheckStations()) return;
+    const CString proposed = project->GetProjectName().IsEmpty() ? CString("*.prj") : project->GetProjectName();
+    CFileDialog dialog(FALSE, "prj", proposed, kFileDialogFlags, Text(ids::kFilterProjectFiles), this);
+    if (dialog.DoModal() != IDOK) return;
+    SaveProjectAs(dialog.GetPathName());
+}
+
+BOOL CQelRemoteDTMView::SaveProjectAs(const CString& path) {
+    CStationList* project = GetDocument()->GetStationList();
+    CWaitCursor wait;
+    // Every station is written under its project name; the first failure ends the save and
+    // leaves the flags as they were.
+    const BOOL saved = project->SaveProject(path);
+    if (saved) m_recentFiles.Add(path);
+    UpdateAllFrameViews();
+    return saved;
+}
+
+// ---- editing ---------------------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnFileEditStation() {
+    CModulList* station = GetActiveModulList();
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (station == nullptr || doc == nullptr) return;
+    ui::IStationEditor* editor = ui::g_stationEditor.Installed();
+    if (editor == nullptr) {
+        Message(nullptr, IDS_NOT_BUILT, MB_OK | MB_ICONINFORMATION, IDS_CAPTION_ATTENTION);
+        return;
+    }
+    BOOL changed = FALSE;
+    if (editor->EditStation(this, *station, *doc->GetPrototypeList(), &changed) == IDOK) {
+        Invalidate();
+        if (changed) station->SetConfigChanged();
+    }
+    station->SortBySlot();
+    station->CheckStation(m_hWnd, nullptr);
+    station->InitializeModbusMappingAll();
+    UpdateAllFrameViews();
+}
+
+void CQelRemoteDTMView::OnFileEditCommUnit() {
+    CModulList* station = GetActiveModulList();
+    if (station != nullptr) {
+        CModul0* unit = station->GetCommUnit();
+        if (unit != nullptr) {
+            CListCtrl& list = GetListCtrl();
+            for (int row = list.GetNextItem(-1, LVNI_SELECTED); row >= 0; row = list.GetNextItem(row, LVNI_SELECTED)) {
+                list.SetItemState(row, 0, LVIS_SELECTED);
+            }
+            if (list.GetItemCount() > 0) list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+            unit->EditModulData(this, this, station, nullptr, nullptr, 0);
+        }
+    } else if (CModul* modul = FirstSelectedModul()) {
+        CModulList* owner = GetDocument()->GetStationList()->FindModulListOfModul(modul);
+        if (owner != nullptr && owner->GetCommUnit() != nullptr) {
+            owner->GetCommUnit()->EditModulData(this, this, owner, nullptr, nullptr, 0);
+        }
+    }
+    UpdateAllFrameViews();
+}
+
+void CQelRemoteDTMView::OnUpdateFileEditModul(CCmdUI* pCmdUI) {
+    const std::vector<CObject*> objects = SelectedObjects();
+    pCmdUI->Enable(!objects.empty() && objects.front() != nullptr &&
+                   (objects.front()->IsKindOf(RUNTIME_CLASS(CModul)) || objects.front()->IsKindOf(RUNTIME_CLASS(CChannel))));
+}
+
+void CQelRemoteDTMView::OnFileEditModul() {
+    CModul* modul = FirstSelectedModul();
+    if (modul == nullptr) return;  // a channel row changes nothing
+    CStationList* project = GetDocument()->GetStationList();
+    CModulList* station = nullptr;
+    if (CModulList::IsCommUnit(modul)) {
+        station = project->FindModulListOfModul(modul);
+        if (station != nullptr) modul->EditModulData(this, this, station, nullptr, nullptr, 0);
+    } else {
+        station = GetActiveModulList();
+        modul->EditModulData(this, this, station, modul, nullptr, 0);
+    }
+    if (station != nullptr) station->SortBySlot();
+    UpdateAllFrameViews();
+}
+
+// ---- deleting --------------------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnUpdateFileDelete(CCmdUI* pCmdUI) {
+    CModulList* station = GetActiveModulList();
+    const std::vector<CObject*> objects = SelectedObjects();
+    if (objects.empty()) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    if (Standalone()) {
+        const bool offline = station == nullptr || station->GetOnlineState() == CModulList::kOffline;
+        pCmdUI->Enable(offline && (ListShowsModules() || ListShowsCommUnits()));
+        return;
+    }
+    bool enable = station != nullptr && station->GetOnlineState() == CModulList::kOffline && ListShowsModules() &&
+                  (GetApp()->GetFdtApplication() & 0x02) != 0 && station->GetDataLocked() == 0;
+    for (CObject* object : objects) {
+        if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CModul)) && static_cast<CModul*>(object)->GetDataLocked() != 0) {
+            enable = false;
+        }
+    }
+    pCmdUI->Enable(enable);
+}
+
+void CQelRemoteDTMView::OnFileDelete() {
+    if (Message(nullptr, IDS_DELETE_MODUL, MB_YESNO | MB_ICONQUESTION, IDS_CAPTION_ATTENTION) != IDYES) return;
+    const std::vector<CObject*> objects = SelectedObjects();
+    CQelRemoteDTMApp& app = App();
+    CStationList* project = GetDocument()->GetStationList();
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+
+    if (CModulList* station = GetActiveModulList()) {
+        const _bstr_t instanceId(app.GetInstanceID().GetString());
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            if (*it == nullptr || !(*it)->IsKindOf(RUNTIME_CLASS(CModul))) continue;
+            auto* modul = static_cast<CModul*>(*it);
+            POSITION pos = station->Find(modul);
+            if (pos == nullptr) continue;
+            const bool insertMarked = (modul->GetRunswapStatus() >> 8) != 0;
+            if (!app.IsRunswapEnabled() || insertMarked || station->IsFw6Mode()) {
+                if (!app.IsStandalone()) {
+                    CWaitCursor wait;
+                    const HRESULT hr = modul->DTMDeleteModulFromDatabase(instanceId, app.GetFdtContext(), 0);
+                    if (FAILED(hr)) {
+                        // The store still holds the module: it stays in the station.
+                        CString code;
+                        code.Format("0x%08X", unsigned(hr));
+                        Message(nullptr, IDS_STORE_DELETE_FAILED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+                                {Number(modul->GetSlot()), code});
+                        continue;
+                    }
+                }
+                station->DeleteAt(pos);  // the views drop its item and row first
+                station->CheckStation(m_hWnd, nullptr);
+            } else {
+                modul->SetRunswapDeleteBit(1, 0);
+                if (!app.IsStandalone()) {
+                    CWaitCursor wait;
+                    modul->DTMDeleteModulFromDatabase(instanceId, app.GetFdtContext(), 1);
+                    modul->DTMWriteRunswapParamInDatabase(instanceId, app.GetFdtContext(), 0);
+                }
+                if (frame != nullptr) frame->ModulChanged(modul);
+            }
+        }
+        if (!app.IsStandalone()) {
+            CWaitCursor wait;
+            station->DTMWriteCfgData();
+        }
+    } else if (ListShowsCommUnits()) {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            if (*it == nullptr || !(*it)->IsKindOf(RUNTIME_CLASS(CModul))) continue;
+            CStation* station = project->FindStationOfModul(static_cast<CModul*>(*it));
+            if (station == nullptr) continue;
+            // The station's tree item and list row go before the station is destroyed.
+            if (frame != nullptr) frame->ObjectDeleting(station);
+            DeleteItemOfObject(*it);
+            project->RemoveStation(station->GetModulList());
+            project->SetModified();
+            delete station;
+        }
+    }
+    UpdateAllFrameViews();
+}
+
+// ---- module files ----------------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnUpdateFileModulFile(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(Standalone() && ListShowsModules() && FirstSelectedModul() != nullptr);
+}
+
+void CQelRemoteDTMView::OnFileOpenModul() {
+    CModul* modul = FirstSelectedModul();
+    CModulList* station = GetActiveModulList();
+    if (modul == nullptr || station == nullptr) return;
+    const CModulFileInfo info = GetModulFileInfo(modul->GetTyp());
+    CFileDialog dialog(TRUE, info.m_strDefExt, info.m_strFileName, kFileDialogFlags, nullptr, this);
+    if (dialog.DoModal() == IDOK) {
+        model::ScopedProfileFile scoped(dialog.GetPathName());
+        const int device = scoped.File().LoadFile()
+                               ? scoped.File().GetFileInt(info.m_strSection, Text(ids::kKeyDevice), 0)
+                               : 0;
+        if (!IsFileOfKind(info.m_strSection, modul->GetTyp(), device)) {
+            Message(nullptr, IDS_WRONG_MODUL_FILE, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+                    {dialog.GetPathName(), Number(modul->GetTyp())});
+        } else {
+            station->SetConfigChanged();
+            CWaitCursor wait;
+            const WORD slot = modul->GetSlot();
+            modul->LoadCommonFromStationFile(info.m_strSection, 0);
+            modul->SetSlot(slot);
+            modul->ClearModified();
+            station->SortBySlot();
+        }
+    }
+    UpdateAllFrameViews();
+}
+
+void CQelRemoteDTMView::OnFileSaveModul() {
+    CModul* modul = FirstSelectedModul();
+    if (modul == nullptr) return;
+    const CModulFileInfo info = GetModulFileInfo(modul->GetTyp());
+    CFileDialog dialog(FALSE, info.m_strDefExt, info.m_strFileName, kFileDialogFlags, nullptr, this);
+    if (dialog.DoModal() != IDOK) return;
+    CWaitCursor wait;
+    model::ScopedProfileFile scoped(dialog.GetPathName());
+    modul->SaveCommonToStationFile(info.m_strSection);
+    // The module counts as saved only when the file was written.
+    if (scoped.File().SaveFile()) modul->ClearModified();
+}
+
+// ---- engineering parameters ------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnUpdateFileLoadEngineeringParameters(CCmdUI* pCmdUI) {
+    pCmdUI->Enable(Standalone() && !ObservationMode() && ListShowsModules());
+}
+
+void CQelRemoteDTMView::OnFileLoadEngineeringParameters() { LoadEngineeringParameters(GetActiveModulList()); }
+
+void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
+    if (station == nullptr) return;
+    const CString info = Text(ids::kSectionInformation);
+    CString path;
+    CString title;
+    int count = 0;
+    for (;;) {
+        CFileDialog dialog(TRUE, "rsx", "*.rsx", kFileDialogFlags, Text(ids::kFilterStationFiles), this);
+        if (dialog.DoModal() != IDOK) return;
+        CWaitCursor wait;
+        model::ScopedProfileFile scoped(dialog.GetPathName());
+        count = scoped.File().GetFileInt(info, Text(ids::kKeyNumberOfModules), 0);
+        if (count <= 0 || count > model::kMaxStationModules) {
+            CModulList::ShowMessage(nullptr, ids::kErrorInFile, MB_OK, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0, 0, 0);
+            continue;
+        }
+        if (count == int(station->GetCount()) ||
+            CModulList::ShowMessage(nullptr, IDS_MODUL_COUNT_DIFFERS, MB_YESNO, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0,
+                                    0, 0) == IDYES) {
+            path = dialog.GetPathName();
+            title = dialog.GetFileTitle();
+            break;
+        }
+    }
+    CWaitCursor wait;
+    model::ScopedProfileFile scoped(path);
+    CProfileFile& file = scoped.File();
+    for (int i = 1; i <= count; ++i) {
+        CString section;
+        section.Format("%s%d", Text(ids::kSectionModul).GetString(), i);
+        const int slot = file.GetFileInt(section, Text(ids::kKeySlot), 0);
+        const int device = file.GetFileInt(section, Text(ids::kKeyDevice), 0);
+        CModul* modul = nullptr;
+        for (POSITION pos = station->GetHeadPosition(); pos != nullptr && modul == nullptr;) {
+            CModul* candidate = station->GetNext(pos);
+            if (candidate->GetSlot() == slot) modul = candidate;
+        }
+        if (modul == nullptr) {
+            CModulList::ShowMessage(nullptr, IDS_NO_DEVICE_AT_SLOT, MB_OK, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0, slot,
+                                    0);
+        } else if (model::ModulCodeFromDevice(*modul) == device) {
+            modul->LoadCommonFromStationFile(section, 1);
+        } else {
+            CModulList::ShowMessage(nullptr, IDS_DEVICES_DISAGREE, MB_OK, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0, slot,
+                                    device);
+        }
+    }
+    station->SetFileName(title);
+    UpdateAllFrameViews();
+}
+
+// ---- station text export and import ----------------------------------------------------------
+
+void CQelRemoteDTMView::OnUpdateFileStationText(CCmdUI* pCmdUI) { pCmdUI->Enable(GetActiveModulList() != nullptr); }
+
+CModulList* CQelRemoteDTMView::ChooseExportSeparator(int& separator) {
+    CModulList* station = GetActiveModulList();
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    if (station == nullptr || frame == nullptr) return nullptr;
+    separator = *frame->GetSeparator();
+    CSeparatorDlg separatorDialog(this, &separator);
+    return separatorDialog.DoModal() == IDOK ? station : nullptr;
+}
+
+void CQelRemoteDTMView::OnFileExportStation() {
+    int separator = 0;
+    CModulList* station = ChooseExportSeparator(separator);
+    if (station == nullptr) return;
+    CFileDialog dialog(FALSE, "txt", "*.txt", kFileDialogFlags, Text(ids::kFilterTextFiles), this);
+    if (dialog.DoModal() != IDOK) return;
+    CWaitCursor wait;
+    try {
+        model::ExportStationText(*station, dialog.GetPathName(), char(separator), (m_bEnableDpFrame & 1) != 0 ? 2 : 0);
+    } catch (const model::TextFieldException& e) {
+        Message(nullptr, IDS_TEXT_FIELD_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+                {e.GetText(), Number(e.GetSlot()), Number(e.GetField())});
+    } catch (const model::FileException& e) {
+        ShowWriteFailure(e);
+    }
+}
+
+void CQelRemoteDTMView::OnFileImportStation() {
+    CModulList* station = GetActiveModulList();
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    if (station == nullptr || frame == nullptr) return;
+    if (!station->IsEmpty() && station->IsModified() &&
+        Message(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
+        SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_STATION);
+        if (station->IsModified()) return;
+    }
+    CSeparatorDlg separatorDialog(this, frame->GetSeparator());
+    if (separatorDialog.DoModal() != IDOK) return;
+    CFileDialog dialog(TRUE, "txt", "*.txt", kFileDialogFlags, Text(ids::kFilterTextFiles), this);
+    if (dialog.DoModal() != IDOK) return;
+    station->SetConfigChanged();
+    if (SUCCEEDED(ImportStation(dialog.GetPathName()))) {
+        station->SetFileName(dialog.GetFileTitle());
+        SelectInTree(station->GetCommUnit());
+    }
+}
+
+HRESULT CQelRemoteDTMView::ImportStation(const CString& path) {
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    if (path.IsEmpty()) return S_OK;
+    CModulList* station = GetActiveModulList();
+    if (station == nullptr || frame == nullptr) return E_FAIL;
+    HRESULT result = E_FAIL;
+    {
+        CWaitCursor wait;
+        result = model::ImportStationText(*station, m_hWnd, path, char(*frame->GetSeparator()), m_bEnableDpFrame);
+        if (SUCCEEDED(result)) {
+            if (const CModul0* unit = station->GetCommUnit()) {
+                SetZun(unit->IsZun());
+                SetRedundancy(unit->GetRedundancy());
+            }
+        }
+    }
+    UpdateAllFrameViews();
+    return result;
+}
+
+// ---- frame description -----------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnFileCreateFrameDescription() {
+    int separator = 0;
+    CModulList* station = ChooseExportSeparator(separator);
+    if (station == nullptr) return;
+    const CString extension = Text(model::ids::kFdCsvExtension);
+    const CString filter = extension + " (*." + extension + ")|*." + extension + "||";
+    CFileDialog dialog(FALSE, extension, "*." + extension, kFileDialogFlags, filter, this);
+    if (dialog.DoModal() != IDOK) return;
+    CWaitCursor wait;
+    try {
+        model::WriteFrameDescriptionFiles(*station, dialog.GetPathName(), char(separator));
+    } catch (const model::FileException& e) {
+        ShowWriteFailure(e);
+    }
+}
+
+// ---- recent files ----------------------------------------------------------------------------
+
+void CQelRemoteDTMView::OnUpdateFileRecent(CCmdUI* pCmdUI) {
+    const int index = int(pCmdUI->m_nID - ui::ID_FILE_MRU_FIRST);
+    if (index < m_recentFiles.GetCount()) pCmdUI->SetText(m_recentFiles.MenuText(index));
+    pCmdUI->Enable(Standalone() && !ObservationMode() && index < m_recentFiles.GetCount());
+}
+
+void CQelRemoteDTMView::OnFileRecent(UINT id) {
+    const CString path = m_recentFiles.Get(int(id - ui::ID_FILE_MRU_FIRST));
+    if (path.IsEmpty()) return;
+    if (model::ReplacePathExtension(path, ".prj") == path) {
+        if (QuerySaveProject() == 2) return;
+        CloseProject();
+        CStationList* project = GetDocument()->GetStationList();
+        project->SetProjectName(model::PathTitle(path));
+        project->SetProjectPath(path);
+        LoadProject(path);
+        m_recentFiles.Add(path);
+        if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->UpdateViews(kUpdateViewsSelectFirstStation);
+        return;
+    }
+    CModulList* station = GetActiveModulList();
+    BYTE unitAddress = 0;
+    if (station != nullptr && !station->IsEmpty()) {
+        unitAddress = BYTE(station->GetUnitAddress());
+        if (QuerySaveStation(station) == 2) return;
+    }
+    OpenStationFile(path, unitAddress);
+}
