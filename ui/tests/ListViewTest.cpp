@@ -281,18 +281,23 @@ TEST_F(ListViewTest, QueryCloseOffersToSaveAModifiedProject) {
         "message box The actual Comm Unit configuration has changed but has not been saved.\nDo you want to save now?";
     const std::string notWritten =
         "message box The Comm Unit configuration couldn't be saved on file. \nDo you still want to quit the program?";
+    const std::string saveDialog = "file dialog Save As";
     const CloseCase cases[] = {
         {"no", {IDNO}, FALSE, {notSaved}},
         {"cancel", {IDCANCEL}, TRUE, {notSaved}},
-        {"yes, save fails, stay", {IDYES, IDNO}, TRUE, {notSaved, notWritten}},
-        {"yes, save fails, quit", {IDYES, IDYES}, FALSE, {notSaved, notWritten}},
+        // Yes saves the project: its file dialog is cancelled, so the project stays unsaved.
+        {"yes, save fails, stay", {IDYES, IDNO}, TRUE, {notSaved, saveDialog, notWritten}},
+        {"yes, save fails, quit", {IDYES, IDYES}, FALSE, {notSaved, saveDialog, notWritten}},
     };
     AddStation("Plant 1");
     app->GetDocument()->GetStationList()->SetModified();
     for (const CloseCase& c : cases) {
         SCOPED_TRACE(c.what);
         plat::ScriptedUi ui(dlgtest::Fail());
-        for (int answer : c.answers) ui.AnswerMessageBox(answer);
+        for (int answer : c.answers) {
+            ui.AnswerMessageBox(answer);
+            if (answer == IDYES && ui.PendingHandlers() == 1) ui.CancelFileDialog();
+        }
         EXPECT_EQ(list->QueryClose(), c.keepsOpen);
         EXPECT_EQ(ui.Events(), c.boxes);
     }

@@ -243,16 +243,17 @@ TEST_F(FileCommandsTest, DeleteRemovesTheSelectedModulesAfterTheQuestion) {
     app->SetRunswapEnabled(FALSE);
     CModulList* station = AddStation(3, "DEL", {{1, 1101}, {2, 1102}, {3, 1103}});
     SelectFirstStation();
-    SelectRows({1, 3});
+    // The list shows the station's I/O modules: rows 0 and 2 are slots 1 and 3.
+    SelectRows({0, 2});
     ExpectBox("Are you sure you want to delete the module?", IDNO);
     Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(station->GetCount(), 4);
 
-    SelectRows({1, 3});
+    SelectRows({0, 2});
     ExpectBox("Are you sure you want to delete the module?", IDYES);
     Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/DEL", "1102/2/"}));
-    EXPECT_EQ(list->GetListCtrl().GetItemCount(), 2);
+    EXPECT_EQ(list->GetListCtrl().GetItemCount(), 1);
 }
 
 TEST_F(FileCommandsTest, WithRunswapAModuleIsOnlyMarkedUnlessItCarriesAnInsertMark) {
@@ -262,7 +263,7 @@ TEST_F(FileCommandsTest, WithRunswapAModuleIsOnlyMarkedUnlessItCarriesAnInsertMa
     station->GetTail()->SetRunswapStatus(1 << 8);  // slot 2: inserted in this Runswap run
     station->GetAt(station->FindIndex(1))->SetRunswapStatus(0);
     SelectFirstStation();
-    SelectRows({1, 2});
+    SelectRows({0, 1});
     ExpectBox("Are you sure", IDYES);
     Command(ui::ID_FILE_DELETE);
     ASSERT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/RS", "1101/1/"}));
@@ -270,30 +271,33 @@ TEST_F(FileCommandsTest, WithRunswapAModuleIsOnlyMarkedUnlessItCarriesAnInsertMa
 }
 
 TEST_F(FileCommandsTest, DeletingCommUnitsDropsTheirStationsFromTreeAndList) {
-    CModulList* first = AddStation(3, "ONE");
-    CModulList* second = AddStation(4, "TWO");
+    AddStation(3, "ONE");
+    AddStation(4, "TWO");
     frame->UpdateViews(0);
     // The tree's root: the list shows the comm units of the project.
     tree->GetTreeCtrl().SelectItem(tree->GetTreeCtrl().GetRootItem());
     CListCtrl& rows = list->GetListCtrl();
-    if (rows.GetItemCount() == 0) {
-        // Until the list shows the project's comm units for the root, put them there.
-        for (CModulList* station : {second, first}) {
-            const int row = rows.InsertItem(rows.GetItemCount(), station->GetCommUnit()->GetTagNo());
-            rows.SetItemData(row, reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(station->GetCommUnit())));
-        }
-    }
-    CModul0* deleted = second->GetCommUnit();
+    ASSERT_EQ(list->GetListMode(), CQelRemoteDTMView::kModeCommUnits);
+    ASSERT_EQ(rows.GetItemCount(), 2);
+    auto* deleted = reinterpret_cast<CModul0*>(rows.GetItemData(0));
+    const std::string deletedTag = deleted->GetTagNo().Str();
     ASSERT_NE(tree->FindItemOfObject(Project().FindStationOfModul(deleted)), nullptr);
     SelectRows({0});
     ExpectBox("Are you sure", IDYES);
     Command(ui::ID_FILE_DELETE);
     ASSERT_EQ(Project().GetCount(), 1);
-    EXPECT_EQ(Project().FindModulListOfModul(first->GetCommUnit()), first);
+    const CModul0* kept = static_cast<CStation*>(Project().GetHead())->GetModulList()->GetCommUnit();
+    EXPECT_NE(kept->GetTagNo().Str(), deletedTag);
     EXPECT_TRUE(Project().IsModified());
-    for (int row = 0; row < rows.GetItemCount(); ++row) {
-        EXPECT_NE(reinterpret_cast<CObject*>(rows.GetItemData(row)), static_cast<CObject*>(deleted));
+    ASSERT_EQ(rows.GetItemCount(), 1);
+    EXPECT_EQ(reinterpret_cast<const CObject*>(rows.GetItemData(0)), static_cast<const CObject*>(kept));
+    // The tree holds the root, the kept station and its modules only.
+    CTreeCtrl& items = tree->GetTreeCtrl();
+    int stations = 0;
+    for (HTREEITEM item = items.GetChildItem(items.GetRootItem()); item != nullptr; item = items.GetNextSiblingItem(item)) {
+        ++stations;
     }
+    EXPECT_EQ(stations, 1);
 }
 
 // ---- module files -----------------------------------------------------------------------------------
@@ -304,7 +308,7 @@ TEST_F(FileCommandsTest, ModuleFilesSaveAndLoadOneModuleAndRefuseAnotherKind) {
     CModul* first = station->GetAt(station->FindIndex(1));
     first->SetTagNo("SAVED-TAG");
     first->SetModified();
-    SelectRows({1});
+    SelectRows({0});
     ui.OnFileDialog([&](plat::FileDialogDriver& f) {
         EXPECT_FALSE(f.Request().open);
         EXPECT_EQ(f.Request().defaultExt, CString("m11"));
@@ -322,8 +326,8 @@ TEST_F(FileCommandsTest, ModuleFilesSaveAndLoadOneModuleAndRefuseAnotherKind) {
     EXPECT_EQ(first->GetSlot(), 1);
 
     // The module in slot 2 is of another kind: the file is refused.
-    list->GetListCtrl().SetItemState(1, 0, LVIS_SELECTED);
-    SelectRows({2});
+    list->GetListCtrl().SetItemState(0, 0, LVIS_SELECTED);
+    SelectRows({1});
     CModul* second = station->GetTail();
     second->SetTagNo("KEEP");
     ui.AnswerFileDialog(Path("one.m11").c_str());
