@@ -9,11 +9,15 @@
 
 CWnd* CMainFrame::GetListViewWnd() { return GetRightPane(); }
 
-// The station text import of the list view comes with the station files of the window half.
+// The station text import of the list view (an empty path imports nothing and succeeds).
 HRESULT CMainFrame::ImportStation(const CString& path) {
-    if (path.IsEmpty()) return S_OK;  // no file named: nothing to import
-    TraceMessage(5, nullptr, 0, "CMainFrame::ImportStation: not available in this build: %s\r\n", path.GetString());
-    return E_NOTIMPL;
+    if (path.IsEmpty()) return S_OK;
+    CQelRemoteDTMView* list = GetRightPane();
+    if (list == nullptr) {
+        TraceMessage(5, nullptr, 0, "CMainFrame::ImportStation: no list view for %s\r\n", path.GetString());
+        return E_FAIL;
+    }
+    return list->ImportStation(path);
 }
 
 void CMainFrame::SetStationDrawing(BOOL zun, int redundancy, int powerSupplyType) {

@@ -181,6 +181,20 @@ TEST_F(TextCommandsTest, AFileOfTheOtherLayoutOrNoFileIsRefused) {
     EXPECT_EQ(list->ImportStation(""), S_OK);
 }
 
+TEST_F(TextCommandsTest, TheDtmObjectImportsWithTheFramesSeparator) {
+    CModulList* station = BuildExportStation();
+    const std::vector<std::string> exported = Describe(*station);
+    Export(";", Path("dtm.txt"));
+    station->DeleteAt(station->FindIndex(1));
+    ExpectBox("Wrong separator ; detected.", IDOK);
+    EXPECT_EQ(frame->ImportStation(Path("dtm.txt").c_str()), E_FAIL) << "the frame's separator is TAB";
+    EXPECT_EQ(station->GetCount(), 4);
+    *frame->GetSeparator() = ';';
+    EXPECT_EQ(frame->ImportStation(Path("dtm.txt").c_str()), S_OK);
+    EXPECT_EQ(Describe(*station), exported);
+    EXPECT_EQ(frame->ImportStation(""), S_OK);
+}
+
 TEST_F(TextCommandsTest, ImportAsksToSaveAModifiedStationFirst) {
     CModulList* station = BuildExportStation();
     station->SetUnsaved();
