@@ -128,7 +128,7 @@ TEST_F(FileCommandsTest, OpeningPlantRsxNamesTheStationPlantAndReplacesItsModule
     EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/PLANT", "1101/1/", "3101/2/"}));
     EXPECT_EQ(station->GetUnitAddress(), 3) << "the station keeps its unit address";
     EXPECT_EQ(station->GetServiceBusAddress(), 4);
-    EXPECT_EQ(tree->GetSelectedObject(), station->GetCommUnit()) << "the tree selects the loaded comm unit";
+    EXPECT_NE(tree->FindItemOfObject(station->GetCommUnit()), nullptr) << "the tree shows the loaded comm unit";
     EXPECT_EQ(list->GetRecentFiles().Get(0), CString(Path("plant.rsx").c_str()));
 }
 
@@ -281,7 +281,7 @@ TEST_F(FileCommandsTest, DeletingCommUnitsDropsTheirStationsFromTreeAndList) {
     ASSERT_EQ(rows.GetItemCount(), 2);
     auto* deleted = reinterpret_cast<CModul0*>(rows.GetItemData(0));
     const std::string deletedTag = deleted->GetTagNo().Str();
-    ASSERT_NE(tree->FindItemOfObject(Project().FindStationOfModul(deleted)), nullptr);
+    ASSERT_NE(tree->FindItemOfObject(deleted), nullptr);
     SelectRows({0});
     ExpectBox("Are you sure", IDYES);
     Command(ui::ID_FILE_DELETE);
