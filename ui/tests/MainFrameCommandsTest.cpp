@@ -673,7 +673,15 @@ TEST_F(FrameCommandsTest, EditModuleDataOpensTheModuleDataWindow) {
     CQelRemoteDTMView* list = frame->GetListView();
     frame->SetActiveView(list);
     EXPECT_TRUE(plat::QueryCommandState(frame, ui::ID_EDIT_MODUL_DATA).enabled);
-    list->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // empty project: a new station instead
+    {
+        // Empty project: "New station" instead, whose dialog is cancelled here.
+        plat::ScriptedUi ui(dlgtest::Fail());
+        ui.OnDialog([](plat::DialogDriver& d) {
+            EXPECT_EQ(d.Caption(), CString("Create Comm Unit"));
+            d.Click(IDCANCEL);
+        });
+        list->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    }
     EXPECT_TRUE(list->m_bModulDataWindow);
     EXPECT_EQ(frame->GetMenu(), frame->GetMainMenu());
     AddStation(8103);
