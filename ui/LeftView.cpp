@@ -33,7 +33,6 @@ namespace {
 using namespace ui::ids;
 
 constexpr int kFdtConfiguration = 0x02;  // the FDT application includes the configuration
-constexpr int kFdtDocumentation = 64;
 constexpr UINT kCaptionAttention = 62193;
 constexpr int kMaxServiceBusAddress = 119;
 
