@@ -4,19 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "app/OnlineDlgs.h"
 #include "app/tests/DlgTestSupport.h"
 #include "app/tests/OnlineTestSupport.h"
-#include "app/tests/SimDpv1Transfer.h"
-#include "comm/CommPort.h"
-#include "comm/MainFrameComm.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
-#include "testing/FakeSerialLine.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/SimServiceBus.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace {
@@ -25,26 +20,20 @@ using namespace app::online;
 using dlgtest::Fail;
 using onlinetest::AddScaled;
 using onlinetest::CProbeModul;
-using onlinetest::SimDpv1;
+using qz::testing::SimDpv1;
 
 constexpr int kAddress = 1;
 
 // The main window as the dialogs see it: the transfer messages go to the communication half;
 // the other messages are recorded.
-class MainWnd : public CWnd {
+class MainWnd : public qz::testing::ServiceBusWindow {
 public:
-    comm::CMainFrameComm* comm = nullptr;
-    std::function<void(WPARAM)> beforeRead;
     std::vector<UINT_PTR> timers;
     std::vector<WPARAM> help;
     int startCounter = 0;
     int idleUpdates = 0;
 
 protected:
-    afx_msg LRESULT OnRead(WPARAM wParam, LPARAM lParam) {
-        if (beforeRead) beforeRead(wParam);
-        return comm->OnMessage(comm::WM_MAIN_READ_DATA, wParam, lParam);
-    }
     afx_msg LRESULT OnStartCounter(WPARAM, LPARAM) { return ++startCounter; }
     afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM) {
         help.push_back(wParam);
@@ -55,31 +44,18 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(MainWnd, CWnd)
-ON_MESSAGE(comm::WM_MAIN_READ_DATA, OnRead)
+BEGIN_MESSAGE_MAP(MainWnd, qz::testing::ServiceBusWindow)
 ON_MESSAGE(app::WM_MAIN_START_COUNTER, OnStartCounter)
 ON_MESSAGE(app::WM_COMMANDHELP, OnCommandHelp)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
 ON_WM_TIMER()
 END_MESSAGE_MAP()
 
-class OnlineDlgTest : public qz::testing::FdtModelFixture, public comm::ICommHost, public app::IOnlineDlgHost {
+class OnlineDlgTest : public qz::testing::FdtModelFixture, public app::IOnlineDlgHost {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kAddress)));
-        line->SetResponder([this](qz::testing::FakeSerialLine& l, const qz::testing::FakeSerialLine::Bytes& frame) {
-            const stationsim::Answer answer = sim.Handle(frame);
-            if (!answer.bytes.empty()) l.Inject(answer.bytes, 5);
-        });
-        CComParamBlock block;
-        block.m_nBaud = 9600;
-        block.m_strDevice = "/dev/ttyTEST";
-        block.UpdateSettingsText();
-        serial.SetParameters(block);
-        transfer.SetComRetry(1);
-        ASSERT_TRUE(users.CommPortOpen());
-        main.comm = &transfer;
-        ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
+        ASSERT_TRUE(bus.Open(main));
         station = project.AddNewStation();
         station->AddTail(new CModul0());
         station->SetUnitAddress(kAddress);
@@ -87,10 +63,7 @@ protected:
         station->SetFwMajor(6);
         station->SetOnlineState(0);  // found by the station search
     }
-    void TearDown() override {
-        main.DestroyWindow();
-        users.CommPortClose();
-    }
+    void TearDown() override { bus.Close(); }
 
     CProbeModul* AddModul(WORD typ, int slot) {
         auto* m = new CProbeModul(typ, slot);
@@ -114,17 +87,6 @@ protected:
         return reads;
     }
 
-    // comm::ICommHost
-    BOOL IsStandalone() const override { return standalone; }
-    BOOL CommPortOpen() override { return users.CommPortOpen(); }
-    int CommPortClose() override { return users.CommPortClose(); }
-    BOOL CheckComm() override { return users.CheckComm(); }
-    CStationList* GetStationList() override { return &project; }
-    CStationList* GetSearchList() override { return nullptr; }
-    CModulList* GetActiveModulList() override { return station; }
-    CModulList* GetPolledStation() override { return station; }
-    void CancelRun() override {}
-    HWND GetMessageOwner() override { return nullptr; }
     // app::IOnlineDlgHost
     CWnd* MainWindow() override { return &main; }
     CModulList* ActiveStation() override { return station; }
@@ -137,16 +99,14 @@ protected:
 
     dlgtest::WindowScope scope;
     plat::ScriptedUi ui{Fail()};
-    stationsim::Simulator sim;
-    qz::testing::FakeSerialLine* line = new qz::testing::FakeSerialLine;
-    CMyComm serial{std::unique_ptr<plat::serial::ISerialLine>(line)};
-    BOOL standalone = TRUE;
+    qz::testing::SimServiceBus bus;
+    stationsim::Simulator& sim = bus.sim;
+    comm::CMainFrameComm& transfer = bus.transfer;
+    BOOL& standalone = bus.standalone;
     BOOL onlineFrame = FALSE;
-    CCommPortUsers users{serial, [this] { return standalone; }};
-    comm::CMainFrameComm transfer{*this, serial};
     MainWnd main;
-    CStationList project;
-    CModulList* station = nullptr;
+    CStationList& project = bus.project;
+    CModulList*& station = bus.station;
 };
 
 TEST_F(OnlineDlgTest, MeasuredValueDialogShowsAChangingValueOfTheSimulator) {

@@ -6,67 +6,29 @@
 #include <memory>
 
 #include "app/tests/DlgTestSupport.h"
-#include "app/tests/SimDpv1Transfer.h"
-#include "comm/CommPort.h"
-#include "comm/MainFrameComm.h"
 #include "commUnit/CommUnitDialogs.h"
 #include "commUnit/StatusDisplay.h"
 #include "model/AppState.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
-#include "testing/FakeSerialLine.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/SimServiceBus.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace {
 
 using namespace commUnit;
-using onlinetest::SimDpv1;
 
 constexpr int kAddress = 1;
 
 std::string Shot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
 
-// The main window as the dialog sees it: the read message goes to the communication half.
-class MainWnd : public CWnd {
-public:
-    comm::CMainFrameComm* comm = nullptr;
-    std::vector<WPARAM> reads;
-
+class StatusDisplayTest : public qz::testing::FdtModelFixture {
 protected:
-    afx_msg LRESULT OnRead(WPARAM wParam, LPARAM lParam) {
-        reads.push_back(wParam);
-        return comm->OnMessage(comm::WM_MAIN_READ_DATA, wParam, lParam);
-    }
-    DECLARE_MESSAGE_MAP()
-};
+    void SetUp() override { ASSERT_TRUE(bus.Open(main)); }
+    void TearDown() override { bus.Close(); }
 
-BEGIN_MESSAGE_MAP(MainWnd, CWnd)
-ON_MESSAGE(comm::WM_MAIN_READ_DATA, OnRead)
-END_MESSAGE_MAP()
-
-class StatusDisplayTest : public qz::testing::FdtModelFixture, public comm::ICommHost {
-protected:
-    void SetUp() override {
-        line->SetResponder([this](qz::testing::FakeSerialLine& l, const qz::testing::FakeSerialLine::Bytes& frame) {
-            const stationsim::Answer answer = sim.Handle(frame);
-            if (!answer.bytes.empty()) l.Inject(answer.bytes, 5);
-        });
-        CComParamBlock block;
-        block.m_nBaud = 9600;
-        block.m_strDevice = "/dev/ttyTEST";
-        block.UpdateSettingsText();
-        serial.SetParameters(block);
-        transfer.SetComRetry(1);
-        ASSERT_TRUE(users.CommPortOpen());
-        main.comm = &transfer;
-        ASSERT_TRUE(main.CreateEx(0, nullptr, "main", WS_POPUP, CRect(0, 0, 400, 300), nullptr, 0));
-    }
-    void TearDown() override {
-        main.DestroyWindow();
-        users.CommPortClose();
-    }
     // A station of the simulator and the project's station with its comm unit(s).
     CModul0* AddStation(WORD typ, bool redundant = false, bool zun = false) {
         stationsim::StationSpec image;
@@ -108,31 +70,17 @@ protected:
         return dlg;
     }
 
-    // comm::ICommHost
-    BOOL IsStandalone() const override { return app.IsStandalone(); }
-    BOOL CommPortOpen() override { return users.CommPortOpen(); }
-    int CommPortClose() override { return users.CommPortClose(); }
-    BOOL CheckComm() override { return users.CheckComm(); }
-    CStationList* GetStationList() override { return &project; }
-    CStationList* GetSearchList() override { return nullptr; }
-    CModulList* GetActiveModulList() override { return station; }
-    CModulList* GetPolledStation() override { return station; }
-    void CancelRun() override {}
-    HWND GetMessageOwner() override { return nullptr; }
-
     dlgtest::WindowScope scope;
     plat::ScriptedUi ui{dlgtest::Fail()};
     model::DefaultAppState app;
     plat::ScopedInstall<model::IAppState> appScope{model::g_appState, app};
-    stationsim::Simulator sim;
-    qz::testing::FakeSerialLine* line = new qz::testing::FakeSerialLine;
-    CMyComm serial{std::unique_ptr<plat::serial::ISerialLine>(line)};
-    CCommPortUsers users{serial, [this] { return app.IsStandalone(); }};
-    comm::CMainFrameComm transfer{*this, serial};
-    SimDpv1 dpv1{sim};
-    MainWnd main;
-    CStationList project;
-    CModulList* station = nullptr;
+    qz::testing::SimServiceBus bus{[this] { return app.IsStandalone(); }};
+    stationsim::Simulator& sim = bus.sim;
+    comm::CMainFrameComm& transfer = bus.transfer;
+    qz::testing::SimDpv1 dpv1{sim};
+    qz::testing::ServiceBusWindow main;
+    CStationList& project = bus.project;
+    CModulList*& station = bus.station;
 };
 
 // The status words the simulator reports (the active unit adds bit 15 to both) give the error
