@@ -88,9 +88,11 @@ void COnlineComm::OnLinkInstrument() {
     if (project != nullptr && project->GetCount() > 1 && project->IsModified()) {
         const int answer = MessageBox(owner, texts::kSaveBeforeLink, texts::kAttention, MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return;
+        // The save clears the project's flags itself once every file is written; a save that
+        // failed or was cancelled leaves them, and the search does not start over unsaved data.
         if (answer == IDYES) {
             m_host.SaveProject();
-            project->ClearModified();
+            if (project->IsModified()) return;
         }
     }
     if (!m_commHost.CheckComm()) {

@@ -2,7 +2,6 @@
 // The commands of the "&File" menu that the list view handles, and the station editor the view
 // opens for "&Edit station".
 
-#include "platform/base/Seam.h"
 #include "platform/base/Types.h"
 
 class CModulList;
@@ -32,16 +31,5 @@ constexpr UINT ID_MODUL_DATA_WINDOW = 32891;
 // The four entries of the recent-file list.
 constexpr UINT ID_FILE_MRU_FIRST = 57616;
 constexpr UINT ID_FILE_MRU_LAST = 57619;
-
-// The system configuration dialog of a station (IDD 104), opened by "&Edit station" with the
-// document's module prototypes. The dialog layer installs it in g_stationEditor.
-class IStationEditor {
-public:
-    virtual ~IStationEditor() = default;
-    // IDOK or IDCANCEL; *pChanged tells whether the station's configuration changed.
-    virtual INT_PTR EditStation(CWnd* pParent, CModulList& station, CModulList& prototypes, BOOL* pChanged) = 0;
-};
-
-extern plat::Seam<IStationEditor> g_stationEditor;
 
 }  // namespace ui

@@ -24,10 +24,7 @@
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
 #include "ui/SeparatorDlg.h"
-
-namespace ui {
-constinit plat::Seam<IStationEditor> g_stationEditor;
-}  // namespace ui
+#include "ui/VerbindungsDlg.h"
 
 namespace {
 
@@ -50,7 +47,6 @@ constexpr UINT IDS_FILE_NOT_WRITTEN = 64904;
 constexpr UINT IDS_WRONG_MODUL_FILE = 64905;
 constexpr UINT IDS_CAPTION_ATTENTION = 62193;
 constexpr UINT IDS_CAPTION_ERROR = 62190;
-constexpr UINT IDS_NOT_BUILT = 64906;
 
 constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
@@ -423,16 +419,9 @@ void CQelRemoteDTMView::OnFileEditStation() {
     CModulList* station = GetActiveModulList();
     CQelRemoteDTMDoc* doc = GetDocument();
     if (station == nullptr || doc == nullptr) return;
-    ui::IStationEditor* editor = ui::g_stationEditor.Installed();
-    if (editor == nullptr) {
-        Message(nullptr, IDS_NOT_BUILT, MB_OK | MB_ICONINFORMATION, IDS_CAPTION_ATTENTION);
-        return;
-    }
-    BOOL changed = FALSE;
-    if (editor->EditStation(this, *station, *doc->GetPrototypeList(), &changed) == IDOK) {
-        Invalidate();
-        if (changed) station->SetConfigChanged();
-    }
+    // The dialog works on the live station and marks it configuration-changed itself.
+    CVerbindungsDlg dialog(this, doc, station);
+    if (dialog.DoModal() == IDOK) Invalidate();
     station->SortBySlot();
     station->CheckStation(m_hWnd, nullptr);
     station->InitializeModbusMappingAll();

@@ -116,7 +116,10 @@ public:
             for (int i = 0; i < int(offered.size()); ++i) chosen.push_back(i);
         return TRUE;
     }
-    void SaveProject() override { ++projectSaves; }
+    void SaveProject() override {
+        ++projectSaves;
+        if (saveProjectWrites) project.ClearModified();
+    }
     BOOL SaveStation(CModulList*) override { return TRUE; }
     void LoadEngineeringParameters(CModulList*) override { ++engineeringLoads; }
     void ShowSignalStatus(CModul* modul, int channel) override { signalStatus.emplace_back(modul, channel); }
@@ -178,6 +181,7 @@ public:
     std::vector<int> offered;
     std::vector<int> offeredPresence;
     int projectSaves = 0;
+    BOOL saveProjectWrites = TRUE;  // FALSE: the save fails and leaves the flags
     int engineeringLoads = 0;
     std::vector<std::pair<CModul*, int>> signalStatus;
     comm::PollSettings poll;

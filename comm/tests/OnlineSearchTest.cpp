@@ -145,6 +145,29 @@ TEST_F(SearchTest, ExistingStationIsConnectedInsteadOfANewOne) {
     EXPECT_TRUE(online->IsOnline(mine));
 }
 
+// With more than one modified station the search first offers to save the project: a save that
+// fails keeps every flag and no search starts; a written project lets the search go on.
+TEST_F(SearchTest, SaveBeforeTheSearchStopsWhenTheProjectWasNotWritten) {
+    AddProjectStation(20)->SetUnsaved();
+    AddProjectStation(21);
+    window->searchRange = std::make_pair(3, 3);
+    window->saveProjectWrites = FALSE;
+    boxes.Answer(IDYES);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+    EXPECT_EQ(window->projectSaves, 1);
+    EXPECT_TRUE(window->project.IsModified());
+    EXPECT_TRUE(window->asked.empty()) << "no search range asked";
+    EXPECT_EQ(window->project.GetCount(), 2);
+
+    window->saveProjectWrites = TRUE;
+    boxes.Answer(IDYES);
+    online->OnCommand(comm::ID_LINK_INSTRUMENT);
+    EXPECT_EQ(window->projectSaves, 2);
+    EXPECT_FALSE(window->project.IsModified());
+    EXPECT_EQ(window->asked.size(), 1u);
+    EXPECT_EQ(window->project.GetCount(), 3);
+}
+
 class PollingTest : public SearchTest {
 protected:
     void SetUp() override {

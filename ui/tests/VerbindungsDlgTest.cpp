@@ -239,6 +239,27 @@ TEST_F(VerbindungsDlgTest, InAFrameWithoutConfigurationOnlyModulesCanBeOpened) {
     EXPECT_EQ(station->GetModulAtSlot(4), nullptr);
 }
 
+// "&Edit station" from the list view opens the dialog on the active station; whatever closes it,
+// the station is then sorted by slot, so a module inserted into slot 3 comes before slot 5's.
+TEST_F(VerbindungsDlgTest, EditStationOpensTheDialogAndSortsTheStationAfterwards) {
+    Select(station->GetHead());
+    plat::ScriptedUi& script = Ui();
+    bool opened = false;
+    script.OnDialog([&](plat::DialogDriver& d) {
+        opened = true;
+        EXPECT_EQ(d.Caption(), "System Configuration");
+        script.OnDialog(PickFirstDevice);
+        d.DoubleClick(IDC_VBIND_LIST, 2);
+        d.Click(IDCANCEL);  // the insertion stays: the dialog works on the live station
+    });
+    list->SendMessage(WM_COMMAND, 32808, 0);
+    ASSERT_TRUE(opened);
+    std::vector<int> order;
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) order.push_back(station->GetNext(pos)->GetSlot());
+    EXPECT_EQ(order, (std::vector<int>{0, 2, 3, 5}));
+    EXPECT_TRUE(station->IsConfigChanged());
+}
+
 TEST_F(VerbindungsDlgTest, PictureOfTheDialog) {
     const std::string file = OutputFile("system-configuration.png");
     std::filesystem::remove(file);
