@@ -42,13 +42,15 @@ protected:
     void SetUp() override {
         ShellTest::SetUp();
         families.WriteOwnRecords(true);
-        ASSERT_TRUE(Start({}));
+        StartApplication();
         frame = app->Frame();
         ASSERT_NE(frame, nullptr);
         tree = frame->GetLeftPane();
         list = frame->GetRightPane();
         ASSERT_NE(list, nullptr);
     }
+    // Stand-alone; the frame-mode tests start as a frame's object instead.
+    virtual void StartApplication() { ASSERT_TRUE(Start({})); }
     void TearDown() override {
         if (app != nullptr) Exit();
         plat::FlushDestroyedWindows();

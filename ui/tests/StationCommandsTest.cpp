@@ -3,7 +3,9 @@
 
 #include <filesystem>
 
+#include "app/Startup.h"
 #include "model/StationFile.h"
+#include "testing/FrameFixture.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "ui/CreateCommUnitDlg.h"
 #include "ui/tests/FileCommandsTestSupport.h"
@@ -254,6 +256,60 @@ TEST_F(FileCommandsTest, DeleteRemovesTheSelectedModulesAfterTheQuestion) {
     Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/DEL", "1102/2/"}));
     EXPECT_EQ(list->GetListCtrl().GetItemCount(), 1);
+}
+
+// The application started by a frame, its document and main window created, and the test frame's
+// store and context in use.
+class InFrameFileCommandsTest : public FileCommandsTest {
+protected:
+    void StartApplication() override {
+        services.registerClassObjects = [] { return S_OK; };
+        ASSERT_EQ(testFrame.Result(), S_OK);
+        ASSERT_TRUE(Start({"-Embedding"}));
+        ASSERT_TRUE(app->CreateDocumentAndFrame());
+        app->SetFdtContext(testFrame.context);
+        app->SetInstanceID(testFrame.Id().c_str());
+        app->SetFdtApplication(0x02);
+    }
+    void TearDown() override {
+        app->SetFdtContext(nullptr);
+        FileCommandsTest::TearDown();
+    }
+    app::ShellServices services;
+    plat::ScopedInstall<app::ShellServices> useServices{app::g_shellServices, services};
+    qz::testing::TestFrame testFrame;
+};
+
+// A module the frame's store refuses to delete stays in the station, and the user is told which
+// slot and why; the others go.
+TEST_F(InFrameFileCommandsTest, AModuleTheStoreKeepsStaysInTheStation) {
+    app->SetRunswapEnabled(FALSE);
+    CModulList* station = AddStation(3, "DEL", {{1, 1101}, {2, 1102}});
+    SelectFirstStation();
+    testFrame.store->SetCreateOnValueWrite(true);
+    testFrame.store->Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
+    SelectRows({0, 1});
+    ExpectBox("Are you sure you want to delete the module?", IDYES);
+    std::vector<std::string> shown;
+    for (int i = 0; i < 2; ++i) {
+        ui.OnMessageBox([&shown](plat::MessageBoxDriver& box) {
+            shown.push_back(box.Text().Str());
+            box.Press(IDOK);
+        });
+    }
+    Command(ui::ID_FILE_DELETE);
+    EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/DEL", "1101/1/", "1102/2/"}));
+    ASSERT_EQ(shown.size(), 2u);
+    // The last selected goes first; the store's code is named.
+    EXPECT_EQ(shown[0].rfind("The module in slot 2 could not be deleted from the frame's data store (error 0x", 0), 0u) << shown[0];
+    EXPECT_EQ(shown[1].rfind("The module in slot 1 could not", 0), 0u) << shown[1];
+
+    testFrame.store->ClearAnswers();
+    list->GetListCtrl().SetItemState(0, 0, LVIS_SELECTED);
+    SelectRows({1});
+    ExpectBox("Are you sure you want to delete the module?", IDYES);
+    Command(ui::ID_FILE_DELETE);
+    EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/DEL", "1101/1/"}));
 }
 
 TEST_F(FileCommandsTest, WithRunswapAModuleIsOnlyMarkedUnlessItCarriesAnInsertMark) {
