@@ -86,7 +86,7 @@ void COnlineComm::OnLinkInstrument() {
     CStationList* project = m_commHost.GetStationList();
     HWND owner = m_commHost.GetMessageOwner();
     if (project != nullptr && project->GetCount() > 1 && project->IsModified()) {
-        const int answer = MessageBox(owner, texts::kSaveBeforeLink, texts::kAttention, MB_YESNOCANCEL | MB_ICONQUESTION);
+        const int answer = MessageBox(owner, texts::kSaveBeforeLink, texts::LoadText(texts::kAttention), MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return;
         // The save clears the project's flags itself once every file is written; a save that
         // failed or was cancelled leaves them, and the search does not start over unsaved data.
@@ -161,7 +161,7 @@ void COnlineComm::TimerVerbindung() {
                 } else {
                     CString message;
                     message.Format(texts::kErrorReadingAt, unsigned(m_nSearchAddress));
-                    MessageBox(m_commHost.GetMessageOwner(), message, texts::kAttention, MB_OK | MB_ICONERROR);
+                    MessageBox(m_commHost.GetMessageOwner(), message, texts::LoadText(texts::kAttention), MB_OK | MB_ICONERROR);
                     // Unlinking leaves the station object ours to delete.
                     const POSITION at = PositionOf(*m_pSearchList, station);
                     auto* dropped = static_cast<CStation*>(m_pSearchList->GetAt(at));
@@ -181,7 +181,7 @@ void COnlineComm::TimerVerbindung() {
     m_nSearchAddress = (m_nSearchAddress & 0x80) == 0 ? (m_nSearchAddress | 0x80) : (m_nSearchAddress & 0x7F) + 1;
     if (m_nSearchAddress == 1) {
         m_host.KillTimer(kTimerSearch);
-        MessageBox(m_commHost.GetMessageOwner(), texts::kNoAnswer, texts::kAttention, MB_OK | MB_ICONERROR);
+        MessageBox(m_commHost.GetMessageOwner(), texts::kNoAnswer, texts::LoadText(texts::kAttention), MB_OK | MB_ICONERROR);
         m_host.CloseProgress();
         return;
     }
@@ -189,7 +189,7 @@ void COnlineComm::TimerVerbindung() {
         m_host.KillTimer(kTimerSearch);
         CString message;
         message.Format(texts::kScanningWholeRange, unsigned(m_nSearchFrom));
-        MessageBox(m_commHost.GetMessageOwner(), message, texts::kError, MB_OK | MB_ICONERROR);
+        MessageBox(m_commHost.GetMessageOwner(), message, texts::LoadText(texts::kError), MB_OK | MB_ICONERROR);
         m_bSearchRange = TRUE;
         m_nSearchFrom = kFirstAddress;
         m_nSearchEnd = kLastAddressEnd;
@@ -257,7 +257,7 @@ void COnlineComm::OnLinkInstrumentEnd() {
     }
     if (m_pSearchList->IsEmpty()) {
         m_pSearchList.reset();
-        MessageBox(owner, texts::kNoneFound, texts::kAttention, MB_OK | MB_ICONINFORMATION);
+        MessageBox(owner, texts::kNoneFound, texts::LoadText(texts::kAttention), MB_OK | MB_ICONINFORMATION);
         m_comm.CloseCommPort();
         return;
     }
@@ -277,7 +277,7 @@ void COnlineComm::OnLinkInstrumentEnd() {
         m_host.SetConnected(FALSE);
         CStationList* project = m_commHost.GetStationList();
         if (project == nullptr || project->IsEmpty()) {
-            MessageBox(owner, texts::kNoConnection, texts::kAttention, MB_OK | MB_ICONERROR);
+            MessageBox(owner, texts::kNoConnection, texts::LoadText(texts::kAttention), MB_OK | MB_ICONERROR);
         }
     }
     m_comm.CloseCommPort();
@@ -293,7 +293,7 @@ void COnlineComm::TakeFoundStation(CStation* found) {
     CModulList* existing = project->FindStation(station->GetServiceBusAddress(), 0);
     int answer = IDNO;
     if (existing != nullptr) {
-        answer = MessageBox(m_commHost.GetMessageOwner(), texts::kSameAddressExists, texts::kAttention,
+        answer = MessageBox(m_commHost.GetMessageOwner(), texts::kSameAddressExists, texts::LoadText(texts::kAttention),
                             MB_YESNO | MB_ICONQUESTION);
     }
     CModulList* joined = nullptr;

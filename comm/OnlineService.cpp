@@ -196,7 +196,7 @@ void COnlineComm::OnServiceRedundanzumschaltung() {
     StatusBits one;
     StatusBits two;
     if (!ReadStatus(primary, 141, one) || !(sa ? ReadStatus(primary | 0x80, 141, two) : ReadStatus(primary, 142, two))) {
-        MessageBox(owner, texts::kCommCheck, texts::kAttention, MB_OK | MB_ICONERROR);
+        MessageBox(owner, texts::LoadText(texts::kCommCheck), texts::LoadText(texts::kAttention), MB_OK | MB_ICONERROR);
         return;
     }
     TraceMessage(7, nullptr, 0, "CMainFrame::OnServiceRedundanzumschaltung: Aktiv = %u, DataExchange = %u Adresse = %u",
@@ -205,7 +205,7 @@ void COnlineComm::OnServiceRedundanzumschaltung() {
                  unsigned(two.active), unsigned(two.dataExchange));
     const int unit = sa && two.active ? primary | 0x80 : primary;
     if (one.dataExchange != two.dataExchange &&
-        MessageBox(owner, texts::kSwitchOverAsk, texts::kAttention, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        MessageBox(owner, texts::kSwitchOverAsk, texts::LoadText(texts::kAttention), MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
     WriteCommandWord(station, unit, kCmdSwitchOver);
@@ -215,7 +215,7 @@ void COnlineComm::OnRestartCommUnit() {
     CModulList* station = ActiveStation();
     const BOOL sa = m_commHost.IsStandalone();
     if (station == nullptr || (sa && !m_commHost.CheckComm())) return;
-    if (MessageBox(m_commHost.GetMessageOwner(), texts::kRestartAfterDownload, texts::kAttention,
+    if (MessageBox(m_commHost.GetMessageOwner(), texts::kRestartAfterDownload, texts::LoadText(texts::kAttention),
                    MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
         return;
     }
@@ -239,7 +239,7 @@ BOOL COnlineComm::Buskopplerneustarten(int position) {
     } else {
         one.dataExchange = TRUE;
     }
-    if (!two.dataExchange && MessageBox(m_commHost.GetMessageOwner(), texts::kSingleModeRestart, texts::kAttention,
+    if (!two.dataExchange && MessageBox(m_commHost.GetMessageOwner(), texts::kSingleModeRestart, texts::LoadText(texts::kAttention),
                                         MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
         return FALSE;
     }
@@ -255,7 +255,7 @@ BOOL COnlineComm::Buskopplerneustarten(int position) {
             plat::g_clock.Get().Sleep(1000);
             back = ReadStatus(unit, 141, again) && again.dataExchange;
         }
-        if (!back) MessageBox(m_commHost.GetMessageOwner(), texts::kNotBackInDataExchange, texts::kAttention, MB_OK | MB_ICONEXCLAMATION);
+        if (!back) MessageBox(m_commHost.GetMessageOwner(), texts::kNotBackInDataExchange, texts::LoadText(texts::kAttention), MB_OK | MB_ICONEXCLAMATION);
     } else {
         plat::g_clock.Get().Sleep(3000);
     }
@@ -270,7 +270,7 @@ void COnlineComm::OnCalibrate() {
     HWND owner = m_commHost.GetMessageOwner();
     const int kind = (modul->GetTyp() / 1000) * 1000 + modul->GetTyp() % 100;
     if (kind != 5001 && kind != 5002) {
-        MessageBox(owner, texts::kUnderDevelopment, texts::kCalibration, MB_OK | MB_ICONINFORMATION);
+        MessageBox(owner, texts::kUnderDevelopment, texts::LoadText(texts::kCalibration), MB_OK | MB_ICONINFORMATION);
         return;
     }
     auto step = [&](int code) {
@@ -285,17 +285,17 @@ void COnlineComm::OnCalibrate() {
         return false;
     };
     const bool rtd = kind == 5001;
-    MessageBox(owner, rtd ? texts::kConnect100Ohm4Wire : texts::kConnect100Ohm0mV, texts::kCalibration, MB_OK | MB_ICONINFORMATION);
+    MessageBox(owner, rtd ? texts::kConnect100Ohm4Wire : texts::kConnect100Ohm0mV, texts::LoadText(texts::kCalibration), MB_OK | MB_ICONINFORMATION);
     if (!step(kCalibrateStep1)) return;
-    MessageBox(owner, rtd ? texts::kConnect300Ohm4Wire : texts::kConnect300Ohm30mV, texts::kCalibration, MB_OK | MB_ICONINFORMATION);
+    MessageBox(owner, rtd ? texts::kConnect300Ohm4Wire : texts::kConnect300Ohm30mV, texts::LoadText(texts::kCalibration), MB_OK | MB_ICONINFORMATION);
     const uint64_t noted = plat::g_clock.Get().TickMs();
     if (!step(kCalibrateStep2)) return;
     if (!rtd) {
         // The two voltages for the rest of five seconds each, as timed messages.
         const uint64_t spent = plat::g_clock.Get().TickMs() - noted;
-        MessageBox(owner, texts::kSwitchTo60mV, texts::kCalibration, MB_OK | MB_ICONINFORMATION);
+        MessageBox(owner, texts::LoadText(texts::kSwitchTo60mV), texts::LoadText(texts::kCalibration), MB_OK | MB_ICONINFORMATION);
         plat::g_clock.Get().Sleep(uint32_t(spent < 5000 ? 5000 - spent : 0));
-        MessageBox(owner, texts::kSwitchTo120mV, texts::kCalibration, MB_OK | MB_ICONINFORMATION);
+        MessageBox(owner, texts::LoadText(texts::kSwitchTo120mV), texts::LoadText(texts::kCalibration), MB_OK | MB_ICONINFORMATION);
         plat::g_clock.Get().Sleep(5000);
     }
     plat::g_clock.Get().Sleep(1000);
@@ -326,7 +326,7 @@ BOOL COnlineComm::OnShowSignalStatus(CModul* modul, int channel) {
             station->SetUnitPresence(station->GetUnitPresence() | 0x8000);
             if (!ok) {
                 MessageBox(m_commHost.GetMessageOwner(), secondary ? texts::kRedundantNotFound : texts::kPrimaryNotFound,
-                           texts::kAttention, MB_OK | MB_ICONEXCLAMATION);
+                           texts::LoadText(texts::kAttention), MB_OK | MB_ICONEXCLAMATION);
                 m_comm.CloseCommPort();
                 return FALSE;
             }

@@ -1,12 +1,24 @@
 #pragma once
-// The messages of the online commands, as the user reads them.
+// The messages of the online commands, as the user reads them. Texts that stand in a string table
+// (the model's tables, comm/OnlineStrings.txt) are loaded by number.
+
+#include "model/ModulListStringIds.h"
+#include "platform/base/Types.h"
 
 namespace comm::texts {
 
-inline constexpr const char* kAttention = "! Attention !";
-inline constexpr const char* kError = "Error";
-inline constexpr const char* kInformation = "Information";
-inline constexpr const char* kCalibration = "Calibration";
+inline constexpr UINT kError = 62190;               // "Error"
+inline constexpr UINT kAttention = 62193;           // "! Attention !"
+inline constexpr UINT kInformation = 62194;         // "Information"
+inline constexpr UINT kCalibration = 62195;         // "Calibration"
+inline constexpr UINT kStationChangedSave = 62132;  // the station has changed: save it now?
+inline constexpr UINT kActivateRunswap = 62284;     // the parameters want the Runswap mode
+inline constexpr UINT kCommCheck = 62602;           // "Communication Error.\nCheck connections."
+inline constexpr UINT kSwitchTo60mV = 62505;
+inline constexpr UINT kSwitchTo120mV = 62506;
+
+using model::ids::LoadText;
+
 inline constexpr const char* kNoAnswer = "Communication Error!\n COM-Port doesn't answer! Check the physical connection!";
 inline constexpr const char* kSaveBeforeLink =
     "The actual Comm Unit configuration has not been saved! \nDo you want to save it now?\nInformation:\nIn "
@@ -26,8 +38,6 @@ inline constexpr const char* kSameAddressExists =
     "one?\nOtherwise a new Comm Unit would be created.";
 inline constexpr const char* kNoConnection =
     "There is no connection to the comm unit! You can save parameters on file. ";
-inline constexpr const char* kStationChangedSave =
-    "The actual Comm Unit configuration has changed but has not been saved.\nDo you want to save now?";
 inline constexpr const char* kDataStorageError =
     "Error during data storage. Not all data has been transferred to the hardware.";
 inline constexpr const char* kFoundNotConfiguredZun =
@@ -41,8 +51,6 @@ inline constexpr const char* kFoundNotConfiguredOther =
     "of module! Would you like to generate it with its default values?\n";
 inline constexpr const char* kConfiguredNotFound =
     "Module at slot %u has not been found, but it is configured in the Comm Unit! Would you like to load these data?";
-inline constexpr const char* kActivateRunswap =
-    "Your parameter set contains some Runswap relevant modifications. Do you like to activate Runswap-mode?";
 inline constexpr const char* kLoadEngineering = "Do you want to load engineering parameters from an existing file?";
 inline constexpr const char* kNoModulAtSlot = "No module at the selected slot No. %u found!";
 inline constexpr const char* kRestartAfterDownload =
@@ -55,7 +63,6 @@ inline constexpr const char* kReconcileTimeout =
     "problems on the service bus. Please reconnect the unit.";
 inline constexpr const char* kRedundancyError =
     "A redundancy error has been detected! \n Parameter synchronization is not possible.";
-inline constexpr const char* kCommCheck = "Communication Error.\nCheck connections.";
 inline constexpr const char* kSwitchOverAsk =
     "The passive Comm Unit is not necessarily able to take over control.\nDo you really want to do a redundancy "
     "switch over?";
@@ -74,8 +81,6 @@ inline constexpr const char* kConnect100Ohm0mV =
 inline constexpr const char* kConnect300Ohm30mV =
     "Please connect 300 Ohm     between pin 1 and 2\nand                                                    30 mV     "
     "       between pin 5 and 6.";
-inline constexpr const char* kSwitchTo60mV = "Please switch to   60 mV   during the next 3 seconds.\n";
-inline constexpr const char* kSwitchTo120mV = "Please switch to   120 mV   during the next 3 seconds.";
 inline constexpr const char* kRedundantNotFound =
     "The redundant comm unit has not been found while linking instruments. \nYou can only access primary comm unit "
     "diagnostics.\n";

@@ -72,7 +72,7 @@ void COnlineComm::OnLoadAllFromCommUnit() {
     CModulList* station = ActiveStation();
     if (station == nullptr || !m_commHost.CheckComm()) return;
     if (station->IsModified()) {
-        const int answer = MessageBox(m_commHost.GetMessageOwner(), texts::kStationChangedSave, texts::kAttention,
+        const int answer = MessageBox(m_commHost.GetMessageOwner(), texts::LoadText(texts::kStationChangedSave), texts::LoadText(texts::kAttention),
                                       MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return;
         if (answer == IDYES && (!m_host.SaveStation(station) || station->IsModified())) return;
@@ -117,13 +117,13 @@ BOOL COnlineComm::LoadStationInto(CModulList& target, CModulList& station, int u
                 int answer = IDCANCEL;
                 if (zun && In(d, {17, 18, 19, 24, 50, 53, 66, 69, 99, 100, 104, 108})) {
                     text.Format(texts::kFoundNotConfiguredZun, unsigned(k));
-                    answer = MessageBox(owner, text, texts::kAttention, MB_YESNOCANCEL | MB_ICONQUESTION);
+                    answer = MessageBox(owner, text, texts::LoadText(texts::kAttention), MB_YESNOCANCEL | MB_ICONQUESTION);
                 } else if (!zun && In(d, {17, 18, 19, 24, 34, 50, 53, 66, 69, 81, 82, 84, 85, 86, 99, 100, 104, 108})) {
                     text.Format(texts::kFoundNotConfiguredQel, unsigned(k));
-                    answer = MessageBox(owner, text, texts::kAttention, MB_YESNOCANCEL | MB_ICONQUESTION);
+                    answer = MessageBox(owner, text, texts::LoadText(texts::kAttention), MB_YESNOCANCEL | MB_ICONQUESTION);
                 } else {
                     text.Format(texts::kFoundNotConfiguredOther, unsigned(k));
-                    answer = MessageBox(owner, text, texts::kAttention, MB_OKCANCEL | MB_ICONQUESTION);
+                    answer = MessageBox(owner, text, texts::LoadText(texts::kAttention), MB_OKCANCEL | MB_ICONQUESTION);
                     if (answer == IDOK) answer = (In(d, {101, 102}) || (zun && d == 97)) ? IDNO : IDYES;
                 }
                 if (answer == IDCANCEL) continue;
@@ -133,7 +133,7 @@ BOOL COnlineComm::LoadStationInto(CModulList& target, CModulList& station, int u
             } else {
                 CString text;
                 text.Format(texts::kConfiguredNotFound, unsigned(k));
-                if (MessageBox(owner, text, texts::kAttention, MB_YESNO | MB_ICONQUESTION) != IDYES) continue;
+                if (MessageBox(owner, text, texts::LoadText(texts::kAttention), MB_YESNO | MB_ICONQUESTION) != IDYES) continue;
                 id = c;
             }
             code = CodeOfTypeId(id, hundreds);
@@ -217,7 +217,7 @@ void COnlineComm::OnGertBlockausdemfeldladen() {
         station->InitializeModbusMappingAll();
         if (CModul* head = station->GetHead()) station->SetUnitAddress(head->GetPcBusAddress());
         if (station->HasRunswapMarks() && !m_host.IsRunswap() &&
-            MessageBox(m_commHost.GetMessageOwner(), texts::kActivateRunswap, texts::kAttention,
+            MessageBox(m_commHost.GetMessageOwner(), texts::LoadText(texts::kActivateRunswap), texts::LoadText(texts::kAttention),
                        MB_YESNO | MB_ICONQUESTION) == IDYES) {
             m_host.SetRunswap(TRUE);
         }
@@ -226,7 +226,7 @@ void COnlineComm::OnGertBlockausdemfeldladen() {
     }
     m_host.UpdateViews();
     if (complete && station->GetOnlineState() != CModulList::kOffline &&
-        MessageBox(m_commHost.GetMessageOwner(), texts::kLoadEngineering, texts::kInformation,
+        MessageBox(m_commHost.GetMessageOwner(), texts::kLoadEngineering, texts::LoadText(texts::kInformation),
                    MB_YESNO | MB_ICONQUESTION) == IDYES) {
         m_host.LoadEngineeringParameters(station);
     }
@@ -242,7 +242,7 @@ BOOL COnlineComm::OnLoadModul(CModul* modul) {
     if (modul->GetConfTypeId() != TypeIdOfCode(modul->GetTyp())) {
         CString text;
         text.Format(texts::kNoModulAtSlot, unsigned(slot));
-        MessageBox(m_commHost.GetMessageOwner(), text, texts::kError, MB_OK | MB_ICONERROR);
+        MessageBox(m_commHost.GetMessageOwner(), text, texts::LoadText(texts::kError), MB_OK | MB_ICONERROR);
         return FALSE;
     }
     const BOOL ok = ReadModulSections(modul, station->GetUnitAddress(), slot);
@@ -367,7 +367,7 @@ void COnlineComm::OnStoreAllInCommUnit() {
     CModulList* station = ActiveStation();
     HWND owner = m_commHost.GetMessageOwner();
     if (station == nullptr || !m_commHost.CheckComm()) return;
-    if (MessageBox(owner, texts::kRestartAfterDownload, texts::kAttention, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) !=
+    if (MessageBox(owner, texts::kRestartAfterDownload, texts::LoadText(texts::kAttention), MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) !=
         IDOK) {
         return;
     }
@@ -380,7 +380,7 @@ void COnlineComm::OnStoreAllInCommUnit() {
     if (head != nullptr && (station->GetUnitAddress() & 0x7F) != (head->GetPcBusAddress() & 0x7F)) {
         CString text;
         text.Format(texts::kAddressesDiffer, unsigned(station->GetUnitAddress()), unsigned(head->GetPcBusAddress()));
-        if (MessageBox(owner, text, texts::kAttention, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+        if (MessageBox(owner, text, texts::LoadText(texts::kAttention), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     }
     station->ClearModified();
     m_comm.SetStoreAll(TRUE);
@@ -427,7 +427,7 @@ void COnlineComm::OnStoreAllInCommUnit() {
     auto* commUnit = station->GetCommUnit();
     if (!cancelled && commUnit != nullptr && station->IsRedundantStation() &&
         (commUnit->GetBkParameter1()->GetBusMode() & 0x2) != 0) {
-        if (!ParameterAbgleich(station)) MessageBox(owner, texts::kReconcileTimeout, texts::kAttention, MB_OK | MB_ICONINFORMATION);
+        if (!ParameterAbgleich(station)) MessageBox(owner, texts::kReconcileTimeout, texts::LoadText(texts::kAttention), MB_OK | MB_ICONINFORMATION);
         station->ClearUnsavedFlags();
     }
     ArmPolling(2000, 3000, 500);
@@ -476,7 +476,7 @@ BOOL COnlineComm::ParameterAbgleich(CModulList* station) {
     const int crc1 = BigEndianWord(b + 17);
     HWND owner = m_commHost.GetMessageOwner();
     if ((b[5] & 0x0F) == 0x0C || (station->IsFw6Mode() && m_host.IsRunswap() && (b[5] & 0x0F) == 0x0D)) {
-        MessageBox(owner, texts::kRedundancyError, texts::kAttention, MB_OK | MB_ICONERROR);
+        MessageBox(owner, texts::kRedundancyError, texts::LoadText(texts::kAttention), MB_OK | MB_ICONERROR);
         return TRUE;
     }
     const bool gateway = station->IsFw6Mode() && m_host.IsRunswap();

@@ -151,6 +151,14 @@ TEST_F(ServiceTest, SwitchOverAsksOnlyWhenOneUnitIsInDataExchange) {
     boxes.Answer(IDYES);
     online->OnCommand(comm::ID_SWITCH_OVER);
     EXPECT_EQ(CommandWords().size(), 2u);
+
+    // No status block: no switch-over, the connection is blamed.
+    sim.InjectFault({stationsim::Fault::Silence, 1000});
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_SWITCH_OVER);
+    EXPECT_EQ(boxes.Last().text, "Communication Error.\nCheck connections.");
+    EXPECT_EQ(*boxes.Last().caption, "! Attention !");
+    EXPECT_EQ(CommandWords().size(), 2u);
 }
 
 TEST_F(ServiceTest, RestartOfTheSecondaryWaitsUntilItIsBackInDataExchange) {
@@ -191,7 +199,8 @@ TEST_F(ServiceTest, CalibrationStepsFollowTheModuleKind) {
     online->OnCommand(comm::ID_CALIBRATE);
     EXPECT_EQ(boxes.Count(), 4u);
     EXPECT_EQ(boxes.Requests()[0].text, comm::texts::kConnect100Ohm0mV);
-    EXPECT_EQ(boxes.Requests()[3].text, comm::texts::kSwitchTo120mV);
+    EXPECT_EQ(boxes.Requests()[3].text, "Please switch to   120 mV   during the next 3 seconds.");
+    EXPECT_EQ(*boxes.Requests()[3].caption, "Calibration");
 
     Select(counter);
     boxes.Answer(IDOK);
