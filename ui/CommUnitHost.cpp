@@ -7,10 +7,6 @@
 
 namespace {
 
-// The title the comm unit dialog asks for begins with the program's caption, which the list view
-// loads itself.
-constexpr UINT IDS_FRAME_TITLE = 63502;
-
 class CFrameCommUnitHost : public commUnit::ICommUnitHost {
 public:
     CStationList* GetStationList() override {
@@ -18,8 +14,8 @@ public:
         return frame != nullptr ? frame->GetStationList() : nullptr;
     }
     CWnd* GetListView() override { return View(); }
-    void UpdateFrameTitle(const CString&) override {
-        if (CQelRemoteDTMView* view = View()) view->UpdateFrameTitle(IDS_FRAME_TITLE);
+    void UpdateFrameTitle(const CString& prefix) override {
+        if (CQelRemoteDTMView* view = View()) view->UpdateFrameTitle(prefix);
     }
     void SetPrintRedundancy(BOOL redundant) override {
         if (CQelRemoteDTMView* view = View()) view->SetRedundancy(redundant);

@@ -288,10 +288,15 @@ LRESULT CQelRemoteDTMView::OnHasModules(WPARAM, LPARAM) {
 // ---- title and panes ----------------------------------------------------------------------------
 
 void CQelRemoteDTMView::UpdateFrameTitle(UINT stringId) {
+    CString prefix;
+    prefix.LoadString(stringId);
+    UpdateFrameTitle(prefix);
+}
+
+void CQelRemoteDTMView::UpdateFrameTitle(const CString& prefix) {
     auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
     if (frame == nullptr) return;
-    CString title;
-    title.LoadString(stringId);
+    CString title = prefix;
     CModulList* station = GetActiveModulList();
     CModul* unit = station != nullptr && !station->IsEmpty() ? station->GetHead() : nullptr;
     const CQelRemoteDTMApp* app = GetApp();

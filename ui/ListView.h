@@ -95,8 +95,9 @@ public:
     // Deletes the row of the object; TRUE when found.
     BOOL RemoveObjectRow(const CObject* object);
     BOOL DeleteItemOfObject(const CObject* object) { return RemoveObjectRow(object); }
-    // The frame's title: the string, and stand-alone with modules "  TAG => description" (under a
-    // frame the TAG alone); activates the frame.
+    // The frame's title: the string (or the text of the string id), and stand-alone with modules
+    // "  TAG => description" (under a frame the TAG alone); activates the frame.
+    void UpdateFrameTitle(const CString& prefix);
     void UpdateFrameTitle(UINT stringId);
     // Asked by the frame before it closes: non-zero keeps the window open.
     BOOL QueryClose();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "commUnit/CommUnitHost.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
 #include "model/Modul0.h"
@@ -19,6 +20,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Print.h"
 #include "testing/platform/ScriptedUi.h"
+#include "ui/CommUnitHost.h"
 #include "ui/Pictures.h"
 #include "ui/tests/AppTestSupport.h"
 
@@ -328,6 +330,19 @@ TEST_F(ListViewTest, FilePaneTitleAndMessages) {
 
     list->UpdateFrameTitle(63502);
     EXPECT_EQ(frame->GetTitle(), "MMI-Qel/Zun Remote I/O:  TT-101 => Tank farm");
+}
+
+// The comm unit dialog rebuilds the title behind the prefix it gives, through the main window's
+// host of the comm unit dialogs.
+TEST_F(ListViewTest, TheCommUnitDialogsTitleGoesBehindThePrefixItGives) {
+    CModulList* station = AddStation("TT-101");
+    station->GetHead()->SetDeviceDescription("Tank farm");
+    SelectFirstStation();
+    commUnit::ICommUnitHost* before = commUnit::g_commUnitHost.Installed();
+    ui::InstallCommUnitHost();
+    commUnit::g_commUnitHost.Get().UpdateFrameTitle("Renamed:");
+    EXPECT_EQ(frame->GetTitle(), "Renamed:  TT-101 => Tank farm");
+    commUnit::g_commUnitHost.Install(before);
 }
 
 TEST_F(ListViewTest, UnderAFrameTheTitleIsTheTag) {
