@@ -150,7 +150,6 @@ public:
 
 protected:
     afx_msg void OnEditModulData();
-    afx_msg void OnUpdateEditModulData(CCmdUI* pCmdUI);
     afx_msg void OnTempClass(UINT id);
     afx_msg void OnProfibusIdent(UINT id);
     afx_msg void OnCompleteRunswap();
@@ -165,14 +164,15 @@ protected:
     afx_msg void OnPrintPreviewAfterDocumentation();
     // "DP configuration string": the station's PROFIBUS configuration bytes in the strings dialog.
     afx_msg void OnDpConfigString();
-    afx_msg void OnUpdateDpConfigString(CCmdUI* pCmdUI);
-    afx_msg void OnUpdateRecalculateChannelData(CCmdUI* pCmdUI);
-    afx_msg void OnUpdateLocalProcessing(CCmdUI* pCmdUI);
+    // "Additional Settings": the configuration-mode dialog on the application's Runswap flag.
+    afx_msg void OnAdditionalSettings();
+    // "Insert module" is "&Edit station" here; "New p&roject" is the tree view's.
+    afx_msg void OnInsertModul();
+    afx_msg void OnNewProject();
     // The layout commands and "Demo": accepted, nothing happens, the item keeps its state.
     afx_msg void OnNothing(UINT id);
-    afx_msg void OnUpdateKeep(CCmdUI* pCmdUI);
-    // Commands that stay disabled whichever view is active.
-    afx_msg void OnUpdateNever(CCmdUI* pCmdUI);
+    // The update rules of the view's command table (ui::ListViewCommandState).
+    afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
     // ---- end of the commands on the active station -------------------------------------------
     DECLARE_MESSAGE_MAP()
 

@@ -1,9 +1,11 @@
 // The list view's commands on the active station: the switch between the main window and the
 // module-data window, the comm unit's temperature class and PROFIBUS ident number, Complete
-// Runswap, the removal of multi-channel modules, the recalculation of the channel data in the
-// frame's store, and the commands that stay disabled or do nothing.
+// Runswap, Additional settings, the removal of multi-channel modules, the recalculation of the
+// channel data in the frame's store, and the commands that stay disabled or do nothing; and the
+// update rules of the view's command table.
 
 #include "app/App.h"
+#include "app/ConfigModeDlg.h"
 #include "app/Document.h"
 #include "commUnit/SmallDialogs.h"
 #include "commUnit/StatusDisplay.h"
@@ -16,8 +18,10 @@
 #include "platform/base/Trace.h"
 #include "platform/com/ComPtr.h"
 #include "ui/DocumentationDlg.h"
+#include "ui/LeftView.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
+#include "ui/MainFrameCommands.h"
 
 namespace {
 
@@ -26,8 +30,6 @@ constexpr UINT IDS_COMPLETE_RUNSWAP = 62280;
 constexpr UINT IDS_REMOVE_MULTI_CHANNEL = 62281;
 constexpr UINT IDS_REMOVE_MULTI_CHANNEL_FAILED = 62286;
 constexpr UINT IDS_RECALCULATE = 62606;
-
-bool Observation(const CQelRemoteDTMApp* app) { return (app->GetApplicationMode() & kAppModeObservation) != 0; }
 
 }  // namespace
 
@@ -57,12 +59,6 @@ void CQelRemoteDTMView::OnEditModulData() {
         frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU);
     }
     m_bModulDataWindow = TRUE;
-}
-
-void CQelRemoteDTMView::OnUpdateEditModulData(CCmdUI* pCmdUI) {
-    const CQelRemoteDTMApp* app = GetApp();
-    pCmdUI->Enable(app != nullptr && (app->IsStandalone() || (app->GetFdtApplication() & 0x20) == 0) &&
-                   (app->IsStandalone() || (app->GetFdtApplication() & 0x08) == 0));
 }
 
 void CQelRemoteDTMView::OnTempClass(UINT id) {
@@ -134,21 +130,56 @@ void CQelRemoteDTMView::OnRecalculateChannelData() {
     if (selected != nullptr) selected->SetSelected(TRUE);
 }
 
-void CQelRemoteDTMView::OnUpdateRecalculateChannelData(CCmdUI* pCmdUI) {
-    const CQelRemoteDTMApp* app = GetApp();
-    const CModulList* station = GetActiveModulList();
-    pCmdUI->Enable(app != nullptr && !app->IsStandalone() && station != nullptr && station->GetCount() > 1 &&
-                   station->GetDataLocked() == 0);
-}
-
-void CQelRemoteDTMView::OnUpdateLocalProcessing(CCmdUI* pCmdUI) {
-    const CQelRemoteDTMApp* app = GetApp();
-    pCmdUI->Enable(app != nullptr && app->IsStandalone() && !Observation(app));
-}
-
 void CQelRemoteDTMView::OnNothing(UINT) {}
-void CQelRemoteDTMView::OnUpdateKeep(CCmdUI*) {}
-void CQelRemoteDTMView::OnUpdateNever(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
+void CQelRemoteDTMView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
+    ui::CommandContext c = ui::AppCommandContext();
+    c.station = GetActiveModulList();
+    c.project = GetDocument() != nullptr ? GetDocument()->GetStationList() : nullptr;
+    c.listMode = m_nListMode;
+    c.selectedRows = int(GetListCtrl().GetSelectedCount());
+    c.printRedundancy = GetRedundancy();
+    const ui::CommandState state = ui::ListViewCommandState(pCmdUI->m_nID, c);
+    if (!state.decided) {
+        pCmdUI->ContinueRouting();
+    } else if (!state.keep) {
+        pCmdUI->Enable(state.enabled);
+    }
+}
+
+void CQelRemoteDTMView::OnAdditionalSettings() {
+    CQelRemoteDTMApp* app = GetApp();
+    if (app == nullptr) return;
+    const CStationList* project = GetDocument() != nullptr ? GetDocument()->GetStationList() : nullptr;
+    const BOOL marks = project != nullptr && project->HasRunswapMarks();
+    const int before = app->IsRunswapEnabled() ? 1 : 0;
+    int runswap = before;
+    int unused = 0;
+    CConfigModeDlg dialog(this, &runswap, &unused, 0, marks);
+    if (dialog.DoModal() == IDOK) {
+        // Runswap switched off: the stations' marks become final first.
+        if (runswap == 0 && marks) {
+            BeginWaitCursor();
+            for (POSITION pos = project->GetHeadPosition(); pos != nullptr;) {
+                project->GetNextModulList(pos)->CommitRunswapMarks();
+            }
+            EndWaitCursor();
+        }
+        app->SetRunswapEnabled(runswap);
+        if (runswap != before) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->UpdateModeDisplay();
+            Invalidate();
+            UpdateWindow();
+        }
+    }
+    if (CQelRemoteDTMDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr);
+}
+
+void CQelRemoteDTMView::OnInsertModul() { SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_STATION); }
+
+void CQelRemoteDTMView::OnNewProject() {
+    if (CLeftView* tree = GetLeftView()) tree->SendMessage(WM_COMMAND, ui::treecmd::kNewProject);
+}
 
 void CQelRemoteDTMView::OnPollingIntervals() {
     CQelRemoteDTMApp* app = GetApp();
@@ -167,17 +198,8 @@ void CQelRemoteDTMView::OnPollingIntervals() {
 }
 
 bool ui::DpConfigStringAvailable(CModulList* station) {
-    if (station == nullptr) return false;
     const model::IAppState& app = model::g_appState.Get();
-    if (app.IsStandalone()) {
-        const CBkParameter* record = station->GetHead() != nullptr ? station->GetHead()->GetBkParameter1() : nullptr;
-        return record != nullptr && (record->GetBusMode() & 0x2) != 0;
-    }
-    return app.GetFdtApplication() != FDT_DOCUMENTATION;
-}
-
-void CQelRemoteDTMView::OnUpdateDpConfigString(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(ui::DpConfigStringAvailable(GetActiveModulList()));
+    return DpConfigStringAvailable(station, app.IsStandalone(), app.GetFdtApplication());
 }
 
 void CQelRemoteDTMView::OnDpConfigString() {

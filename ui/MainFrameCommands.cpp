@@ -16,6 +16,7 @@
 #include "app/AccessLevel.h"
 #include "app/App.h"
 #include "app/Document.h"
+#include "fdt/FdtModel.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
 #include "model/Modul.h"
@@ -215,6 +216,69 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
     return state;
 }
 
+bool DpConfigStringAvailable(CModulList* station, BOOL standalone, int fdtApplication) {
+    if (station == nullptr) return false;
+    if (standalone) {
+        const CBkParameter* record = station->GetHead() != nullptr ? station->GetHead()->GetBkParameter1() : nullptr;
+        return record != nullptr && (record->GetBusMode() & 0x2) != 0;
+    }
+    return fdtApplication != FDT_DOCUMENTATION;
+}
+
+CommandState ListViewCommandState(UINT id, const CommandContext& c) {
+    CommandState state;
+    state.decided = true;
+    const CModulList* s = c.station;
+    const bool standaloneEdit = c.standalone && !Observation(c);
+    // Printing: stand-alone outside observation, or under a frame documenting or configuring.
+    const bool printing = s != nullptr && (standaloneEdit || (!c.standalone && (c.fdtApplication & (FDT_DOCUMENTATION | 0x02)) != 0));
+    // "Return to &Main Menu", "Demo", the layout commands and "&Terminate Program": the item
+    // keeps the state the menu gives it.
+    if (id == 32790 || id == 32807 || (id >= 32819 && id <= 32824) || (id >= 32833 && id <= 32840) || id == 57665) {
+        state.keep = true;
+        return state;
+    }
+    switch (id) {
+        case 32805:
+            state.enabled = standaloneEdit && s != nullptr && s->GetCount() - (c.printRedundancy & 0xFF) >= 2;
+            break;
+        case 32841:
+        case 32843:
+        case 32860:
+        case 32873: state.enabled = FALSE; break;
+        case 32842:
+        case 57666:
+        case 57668:
+        case 57670: state.enabled = standaloneEdit; break;
+        case 32809: state.enabled = (c.listMode == 0 && c.selectedRows > 0) || s != nullptr; break;
+        case 32854:
+            // Tested bit by bit: neither observe (0x20) nor diagnosis (0x08) under a frame.
+            state.enabled = c.standalone || ((c.fdtApplication & 0x20) == 0 && (c.fdtApplication & 0x08) == 0);
+            break;
+        case 32859: state.enabled = DpConfigStringAvailable(c.station, c.standalone, c.fdtApplication); break;
+        case 32912: state.enabled = TRUE; break;
+        case 32914: state.enabled = !c.standalone && s != nullptr && s->GetCount() > 1 && s->GetDataLocked() == 0; break;
+        case 57606: state.enabled = printing; break;
+        case 57607:
+        case 57608:
+        case 57609: state.enabled = printing && !s->IsEmpty(); break;
+        default: state.decided = false; break;
+    }
+    return state;
+}
+
+CommandContext AppCommandContext() {
+    CommandContext c;
+    if (const CQelRemoteDTMApp* app = GetApp()) {
+        c.standalone = app->IsStandalone();
+        c.applicationMode = app->GetApplicationMode();
+        c.fdtApplication = app->GetFdtApplication();
+        c.accessLevel = app->GetAccessLevel();
+        c.runswap = app->IsRunswapEnabled();
+    }
+    return c;
+}
+
 }  // namespace ui
 
 using ui::CommandContext;
@@ -261,15 +325,7 @@ BOOL CMainFrame::IsHimaConverterInstalled() const {
 // ---- the update rules ------------------------------------------------------------------------
 
 void CMainFrame::OnUpdateFrameCommand(CCmdUI* pCmdUI) {
-    const CQelRemoteDTMApp* app = GetApp();
-    CommandContext c;
-    if (app != nullptr) {
-        c.standalone = app->IsStandalone();
-        c.applicationMode = app->GetApplicationMode();
-        c.fdtApplication = app->GetFdtApplication();
-        c.accessLevel = app->GetAccessLevel();
-        c.runswap = app->IsRunswapEnabled();
-    }
+    CommandContext c = ui::AppCommandContext();
     c.station = GetActiveModulList();
     c.project = GetStationList();
     if (const CLeftView* tree = GetLeftPane()) {

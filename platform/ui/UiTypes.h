@@ -374,7 +374,9 @@ struct DialogBaseUnits {
 // Control ids with a fixed meaning.
 constexpr int IDC_STATIC = -1;
 constexpr UINT IDHELP = 9;
-constexpr UINT ID_HELP = 0xE146;  // 57670
+constexpr UINT ID_HELP_INDEX = 0xE142;  // 57666
+constexpr UINT ID_HELP_USING = 0xE144;  // 57668
+constexpr UINT ID_HELP = 0xE146;        // 57670
 constexpr UINT ID_SEPARATOR = 0;
 // Child window ids of a frame.
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;

@@ -125,8 +125,12 @@ BOOL CView::DoPreparePrinting(CPrintInfo* pInfo) {
     return plat::RunPrintDialog(this, *pInfo);
 }
 
-void CView::OnFilePrint() {
+void CView::OnFilePrint() { PrintJob(FALSE); }
+void CView::OnFilePrintDirect() { PrintJob(TRUE); }
+
+void CView::PrintJob(BOOL direct) {
     CPrintInfo info;
+    info.m_bDirect = direct;
     if (!OnPreparePrinting(&info)) return;
     if (!plat::PrintView(*this, info)) {
         CString text;

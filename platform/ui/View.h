@@ -68,8 +68,10 @@ public:
     virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo);
     virtual void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo);
     BOOL DoPreparePrinting(CPrintInfo* pInfo);
-    // The handlers a view maps to ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW and ID_FILE_PRINT_SETUP.
+    // The handlers a view maps to ID_FILE_PRINT, ID_FILE_PRINT_DIRECT (no dialog: the printer
+    // of the setup), ID_FILE_PRINT_PREVIEW and ID_FILE_PRINT_SETUP.
     afx_msg void OnFilePrint();
+    afx_msg void OnFilePrintDirect();
     afx_msg void OnFilePrintPreview();
     afx_msg void OnFilePrintSetup();
     virtual void OnActivateView(BOOL bActivate, CView* pActivateView, CView* pDeactiveView);
@@ -78,6 +80,7 @@ public:
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    void PrintJob(BOOL direct);
     afx_msg void OnDestroy();
     afx_msg void OnPaint();
     afx_msg void OnSetFocus(CWnd* pOldWnd);

@@ -1,5 +1,6 @@
 // Printing a view: the print dialog's printer, file and page range, the page loop onto a PDF
-// file (read back with pdftotext), a cancelled dialog, the preview's pages and the printer setup.
+// file (read back with pdftotext), a cancelled dialog, the preview's pages, the printer setup
+// and printing direct without the dialog.
 
 #include <QImage>
 
@@ -166,6 +167,15 @@ TEST_F(PrintTest, PrinterSetupChoosesWhereTheNextJobGoes) {
     view_->OnFilePrintSetup();
     EXPECT_EQ(plat::CurrentPrintSetup().file, pdf_);
     view_->OnFilePrint();
+    EXPECT_EQ(PageBreaks(PdfText(pdf_)), 4);
+
+    // Printing direct asks nothing: every page goes where the setup points.
+    std::filesystem::remove(pdf_);
+    view_->calls.clear();
+    view_->OnFilePrintDirect();
+    EXPECT_EQ(ui.PendingHandlers(), 0u);
+    EXPECT_EQ(view_->calls.front(), "prepare");
+    EXPECT_EQ(view_->calls[1], "begin 1-4");
     EXPECT_EQ(PageBreaks(PdfText(pdf_)), 4);
     plat::CurrentPrintSetup() = plat::PrintSetup();
 }
