@@ -501,10 +501,16 @@ void CLeftView::OnContextMenu(CWnd*, CPoint point) {
 BOOL CLeftView::OnCommand(WPARAM wParam, LPARAM lParam) {
     const UINT id = LOWORD(wParam);
     if (lParam == 0) {
-        CWnd* target = nullptr;
-        if (Contains(kToMainWindow, id)) target = GetParentFrame();
-        else if (Contains(kToListViewDirect, id)) target = GetListView();
-        if (target != nullptr) target->SendMessage(WM_COMMAND, wParam, 0);
+        if (Contains(kToMainWindow, id)) {
+            if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, wParam, 0);
+        } else if (Contains(kToListViewDirect, id)) {
+            // Carried out (or dropped while disabled) by the list view: routing it through the
+            // tree's map as well would hand print and preview to the list view a second time.
+            if (CWnd* list = GetListView()) {
+                list->SendMessage(WM_COMMAND, wParam, 0);
+                return TRUE;
+            }
+        }
     }
     return CTreeView::OnCommand(wParam, lParam);
 }

@@ -378,6 +378,7 @@ INT_PTR CDialog::DoModal() {
         rec->widget->setWindowModality(Qt::ApplicationModal);
         rec->widget->show();
         rec->widget->activateWindow();
+        const plat::PopupScope popup(self);
         if (plat::IUiDriver* driver = plat::g_uiDriver.Installed()) {
             plat::DialogDriver view(this);
             driver->DialogOpened(view);

@@ -157,9 +157,16 @@ bool PumpMessages(DWORD ms) {
     }
 }
 
-bool RunModalLoop(const std::function<bool()>& done, HWND popup) {
+PopupScope::PopupScope(HWND popup) : m_popup(popup) { Q().popups.push_back(popup); }
+
+PopupScope::~PopupScope() {
     Queue& q = Q();
-    q.popups.push_back(popup);
+    auto it = std::find(q.popups.rbegin(), q.popups.rend(), m_popup);
+    if (it != q.popups.rend()) q.popups.erase(std::next(it).base());
+}
+
+bool RunModalLoop(const std::function<bool()>& done, HWND popup) {
+    const PopupScope scope(popup);
     bool ok = true;
     while (!done()) {
         if (!DispatchPending()) {
@@ -169,8 +176,6 @@ bool RunModalLoop(const std::function<bool()>& done, HWND popup) {
         if (done()) break;
         WaitForEvents();
     }
-    auto it = std::find(q.popups.rbegin(), q.popups.rend(), popup);
-    if (it != q.popups.rend()) q.popups.erase(std::next(it).base());
     return ok;
 }
 

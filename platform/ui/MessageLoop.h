@@ -67,4 +67,17 @@ long long NextTimerDueIn();
 // Popups opened by the loops, innermost last.
 HWND TopPopup();
 
+// Makes the window the innermost popup for the object's lifetime: a modal dialog is that popup
+// from the moment it shows, also while a test driver works it before its loop runs.
+class PopupScope {
+public:
+    explicit PopupScope(HWND popup);
+    ~PopupScope();
+    PopupScope(const PopupScope&) = delete;
+    PopupScope& operator=(const PopupScope&) = delete;
+
+private:
+    HWND m_popup;
+};
+
 }  // namespace plat

@@ -7,13 +7,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QValidator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -39,6 +42,69 @@ bool SaveWindowImage(HWND hwnd, const std::string& path) {
     QCoreApplication::processEvents();
     const QPixmap image = rec->widget->grab();
     return !image.isNull() && image.save(ToQ(path.c_str()), "PNG");
+}
+
+namespace {
+
+// One popup of the menu bar's image and where it goes.
+struct PlacedMenu {
+    QPixmap image;
+    QPoint at;
+};
+
+// Places the popup at x and its cascaded popups to its right, each as high as its item allows
+// without covering the popup placed above it in the same column; answers the right edge used.
+int PlaceCascade(QMenu* menu, QPoint at, std::vector<int>& columnBottom, size_t depth, std::vector<PlacedMenu>& out) {
+    emit menu->aboutToShow();  // the window updates the popup, as when it opens
+    menu->ensurePolished();
+    menu->adjustSize();
+    if (columnBottom.size() <= depth) columnBottom.resize(depth + 1, 0);
+    at.setY(std::max(at.y(), columnBottom[depth]));
+    out.push_back({menu->grab(), at});
+    columnBottom[depth] = at.y() + menu->height() + 4;
+    int right = at.x() + menu->width();
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            const QPoint subAt(at.x() + menu->width() + 4, at.y() + menu->actionGeometry(action).top());
+            right = std::max(right, PlaceCascade(sub, subAt, columnBottom, depth + 1, out));
+        }
+    }
+    return right;
+}
+
+}  // namespace
+
+bool SaveMenuBarImage(HWND frame, const std::string& path) {
+    WindowRec* rec = FindWindowRec(frame);
+    auto* window = rec != nullptr ? qobject_cast<QMainWindow*>(rec->widget.data()) : nullptr;
+    QMenuBar* bar = window != nullptr ? window->menuBar() : nullptr;
+    if (bar == nullptr) return false;
+    QCoreApplication::processEvents();
+    bar->ensurePolished();
+    if (bar->width() < bar->sizeHint().width() || bar->height() < bar->sizeHint().height()) bar->resize(bar->sizeHint());
+    const QPixmap barImage = bar->grab();
+    std::vector<PlacedMenu> placed;
+    int cursor = 0;
+    for (QAction* action : bar->actions()) {
+        QMenu* popup = action->menu();
+        if (popup == nullptr) continue;
+        std::vector<int> columnBottom;
+        const int x = std::max(cursor, bar->actionGeometry(action).left());
+        cursor = PlaceCascade(popup, QPoint(x, barImage.height()), columnBottom, 0, placed) + 12;
+    }
+    int width = barImage.width();
+    int height = barImage.height();
+    for (const PlacedMenu& m : placed) {
+        width = std::max(width, m.at.x() + m.image.width());
+        height = std::max(height, m.at.y() + m.image.height());
+    }
+    QImage image(width + 8, height + 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawPixmap(0, 0, barImage);
+    for (const PlacedMenu& m : placed) painter.drawPixmap(m.at, m.image);
+    painter.end();
+    return image.save(ToQ(path.c_str()), "PNG");
 }
 
 void FlushDestroyedWindows() {

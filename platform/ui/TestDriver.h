@@ -174,6 +174,11 @@ extern Seam<IUiDriver> g_uiDriver;
 // Writes an image of the window (with its children) to a PNG file; false on failure.
 bool SaveWindowImage(HWND hwnd, const std::string& path);
 
+// Writes an image of the frame window's menu bar with every popup drawn open below its title
+// and cascaded popups beside their item, each popup updated by the window first as when it
+// opens (WM_INITMENUPOPUP), to a PNG file; false without a menu bar or on failure.
+bool SaveMenuBarImage(HWND frame, const std::string& path);
+
 // Deletes the widgets of windows destroyed while their handlers ran (normally the message loop
 // does this); tests call it before they end.
 void FlushDestroyedWindows();

@@ -163,8 +163,9 @@ protected:
 TEST_F(DialogTest, ModalDialogFilledFromMembersAndReadBackOnOk) {
     SampleDlg dlg;
     plat::ScriptedUi ui(Fail());
-    ui.OnDialog([](plat::DialogDriver& d) {
+    ui.OnDialog([&dlg](plat::DialogDriver& d) {
         EXPECT_EQ(d.Caption(), "Sample Parameters");
+        EXPECT_EQ(dlg.GetLastActivePopup(), &dlg) << "the innermost popup while it is shown";
         EXPECT_EQ(d.Text(IDC_NAME), "TI-101");
         EXPECT_EQ(d.Text(IDC_SLOT), "3");
         EXPECT_EQ(d.Text(IDC_COUNT), "250");

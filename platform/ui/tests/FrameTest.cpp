@@ -4,11 +4,13 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,52 @@ TEST_F(FrameTest, MenuPopupAsksTheUpdateHandlersWhenItOpens) {
     EXPECT_TRUE(menu->GetSubMenu(1)->RemoveMenu(ID_MODULE_INFO, MF_BYCOMMAND));
     EXPECT_EQ(OpenPopup(1).size(), 1);
     EXPECT_EQ(menu->GetMenuState(ID_MODULE_INFO, MF_BYCOMMAND), MENU_ERROR);
+}
+
+// For a person: the menu bar with every popup open, a cascaded popup beside its item, the items
+// as the frame's update handlers leave them.
+TEST_F(FrameTest, MenuBarImageShowsEveryPopupOpen) {
+    CMenu more;
+    ASSERT_TRUE(more.CreatePopupMenu());
+    more.AppendMenu(MF_STRING, ID_MODULE_DELETE, "Delete &all");
+    frame_->GetMenu()->GetSubMenu(1)->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(more.Detach()), "&More");
+    frame_->GetMenu()->EnableMenuItem(ID_STATION_SAVE, MF_BYCOMMAND | MF_ENABLED);
+    frame_->canSave = false;
+
+    const std::string path = (uitest::OutputDir() / "menu-bar.png").string();
+    ASSERT_TRUE(plat::SaveMenuBarImage(frame_->m_hWnd, path));
+    EXPECT_NE(frame_->GetMenu()->GetMenuState(ID_STATION_SAVE, MF_BYCOMMAND) & MF_GRAYED, 0u)
+        << "the popup was updated by the frame before it was drawn";
+    const QImage image(QString::fromStdString(path));
+    QMenuBar* bar = Window()->menuBar();
+    int popupsWidth = 0;
+    int tallest = 0;
+    for (int i = 0; i < 2; ++i) {
+        QMenu* popup = bar->actions().at(i)->menu();
+        popupsWidth += popup->width();
+        tallest = std::max(tallest, popup->height());
+    }
+    QMenu* module = bar->actions().at(1)->menu();
+    QMenu* cascade = module->actions().back()->menu();
+    ASSERT_NE(cascade, nullptr);
+    EXPECT_GE(image.width(), popupsWidth + cascade->width()) << "the popups side by side, the cascade beside its popup";
+    EXPECT_GE(image.height(), bar->height() + tallest);
+    // The cascade lies beside its item: drawn there, blank above it.
+    const auto inked = [&image](int left, int top, int width, int height) {
+        int count = 0;
+        for (int y = top; y < top + height; ++y) {
+            for (int x = left; x < left + width; ++x) count += image.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;
+        }
+        return count;
+    };
+    // The popups follow each other left to right, each no further left than its title.
+    QMenu* station = bar->actions().at(0)->menu();
+    const int stationRight = std::max(0, bar->actionGeometry(bar->actions().at(0)).left()) + station->width();
+    const int moduleLeft = std::max(stationRight + 12, bar->actionGeometry(bar->actions().at(1)).left());
+    const int left = moduleLeft + module->width() + 4;
+    const int itemTop = bar->height() + module->actionGeometry(module->actions().back()).top();
+    EXPECT_GT(inked(left, itemTop, cascade->width(), cascade->height()), 0);
+    EXPECT_EQ(inked(left, bar->height(), cascade->width(), itemTop - bar->height()), 0);
 }
 
 TEST_F(FrameTest, IdleUpdateSetsTheToolbarAndTheStatusBar) {
