@@ -83,6 +83,20 @@ enum StationKind { kNoStation,
                    kFw5,
                    kFw6 };
 
+struct Mode {
+    const char* name;
+    BOOL standalone;
+    int fdtApplication;
+    int applicationMode;
+};
+constexpr Mode kStandalone{"stand-alone", TRUE, 0, 0};
+constexpr Mode kObservation{"observation", TRUE, 0, 1};
+constexpr Mode kConfigure{"frame 0x02", FALSE, 0x02, 0};
+constexpr Mode kParameterize{"frame 0x04", FALSE, 0x04, 0};
+constexpr Mode kDiagnose{"frame 0x08", FALSE, 0x08, 0};
+constexpr Mode kObserve{"frame 0x20", FALSE, 0x20, 0x20};
+constexpr Mode kDocument{"frame 0x40", FALSE, 0x40, 0};
+
 class FrameCommandRules : public ::testing::Test {
 protected:
     CModulList* Station(StationKind kind) {
@@ -97,23 +111,21 @@ protected:
         s->GetCommUnit()->GetBkParameter1()->SetBus(2);
         return s;
     }
+    // A fresh project holding the station of the kind, in the mode at the access level.
+    ui::CommandContext Context(const Mode& mode, int level, StationKind kind) {
+        project.DeleteAll();
+        ui::CommandContext context;
+        context.standalone = mode.standalone;
+        context.fdtApplication = mode.fdtApplication;
+        context.applicationMode = mode.applicationMode;
+        context.accessLevel = level;
+        context.station = Station(kind);
+        context.project = &project;
+        return context;
+    }
     ScopedStandInFamilies families{{ModulClass::SwitchAmp2}};
     CStationList project;
 };
-
-struct Mode {
-    const char* name;
-    BOOL standalone;
-    int fdtApplication;
-    int applicationMode;
-};
-constexpr Mode kStandalone{"stand-alone", TRUE, 0, 0};
-constexpr Mode kObservation{"observation", TRUE, 0, 1};
-constexpr Mode kConfigure{"frame 0x02", FALSE, 0x02, 0};
-constexpr Mode kParameterize{"frame 0x04", FALSE, 0x04, 0};
-constexpr Mode kDiagnose{"frame 0x08", FALSE, 0x08, 0};
-constexpr Mode kObserve{"frame 0x20", FALSE, 0x20, 0x20};
-constexpr Mode kDocument{"frame 0x40", FALSE, 0x40, 0};
 
 class FrameCommandsTest : public ShellTest {
 protected:

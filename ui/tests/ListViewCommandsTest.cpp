@@ -107,14 +107,7 @@ TEST_F(FrameCommandRules, ListViewTableOverModeAccessLevelAndStation) {
         {32928, kStandalone, 4, kOffline, kFrameDecides},
     };
     for (const Case& c : cases) {
-        project.DeleteAll();
-        ui::CommandContext context;
-        context.standalone = c.mode.standalone;
-        context.fdtApplication = c.mode.fdtApplication;
-        context.applicationMode = c.mode.applicationMode;
-        context.accessLevel = c.level;
-        context.station = Station(c.station);
-        context.project = &project;
+        ui::CommandContext context = Context(c.mode, c.level, c.station);
         context.listMode = 1;
         const ui::CommandState state = ui::ListViewCommandState(c.id, context);
         const Expect got = !state.decided ? kFrameDecides : state.keep ? kKeep

@@ -76,14 +76,7 @@ TEST_F(FrameCommandRules, OneTableOverModeAccessLevelAndStation) {
         {32945, kStandalone, 0, kOffline, TRUE},
     };
     for (const Case& c : cases) {
-        project.DeleteAll();
-        ui::CommandContext context;
-        context.standalone = c.mode.standalone;
-        context.fdtApplication = c.mode.fdtApplication;
-        context.applicationMode = c.mode.applicationMode;
-        context.accessLevel = c.level;
-        context.station = Station(c.station);
-        context.project = &project;
+        ui::CommandContext context = Context(c.mode, c.level, c.station);
         context.treeKind = ui::kSelModul;
         context.modulDataWindow = TRUE;
         const ui::CommandState state = ui::FrameCommandState(c.id, context);
