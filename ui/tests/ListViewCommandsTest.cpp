@@ -302,21 +302,18 @@ TEST_F(ListViewCommandsTest, UnderAFrameThatParameterizesOrObservesRunswapCannot
     EXPECT_EQ(ui.PendingHandlers(), 0u);
 }
 
-// "Insert module" opens the station editor as "&Edit station" does; "New p&roject" is the tree's.
+// "Insert module" opens the system configuration dialog as "&Edit station" does; "New p&roject"
+// is the tree's.
 TEST_F(ListViewCommandsTest, InsertModuleAndNewProjectAreHandedOn) {
-    struct Editor : ui::IStationEditor {
-        INT_PTR EditStation(CWnd*, CModulList& station, CModulList&, BOOL* changed) override {
-            edited = &station;
-            *changed = FALSE;
-            return IDCANCEL;
-        }
-        CModulList* edited = nullptr;
-    } editor;
-    const plat::ScopedInstall<ui::IStationEditor> useEditor(ui::g_stationEditor, editor);
     StartWith("");
-    CModulList* station = AddStation(8103);
+    AddStation(8103);
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "System Configuration");
+        d.Click(IDCANCEL);
+    });
     frame->GetListView()->SendMessage(WM_COMMAND, 32915, 0);
-    EXPECT_EQ(editor.edited, station);
+    EXPECT_EQ(ui.PendingHandlers(), 0u);
 
     app->GetDocument()->GetStationList()->ClearModified();
     frame->GetListView()->SendMessage(WM_COMMAND, 32916, 0);
