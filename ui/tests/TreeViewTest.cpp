@@ -1,9 +1,12 @@
 // The tree view: items, pictures and states, the selection and its notification, the module
 // commands (copy, paste, insert, delete, module files, new project), drag and drop, the context
-// menu, and pictures of the tree for a person.
+// menu, pictures of the tree for a person, and under a frame what the commands write into the
+// frame's store.
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "commUnit/SmallDialogs.h"
 #include "model/Channel.h"
@@ -521,6 +524,225 @@ TEST_F(TreeViewTest, PictureOfTheFullTree) {
     std::filesystem::remove(file);
     ASSERT_TRUE(plat::SaveWindowImage(frame->m_hWnd, file));
     EXPECT_EQ(ReadBytes(file).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+}  // namespace
+}  // namespace treetest
+
+namespace treetest {
+namespace {
+
+constexpr const char* kBusMasterPart = "FDT_BUS_MASTER_CONFIGURATION_PART";
+
+// The application started by a frame that runs its configuration application, with the DTM's
+// station (modules in slots 1 and 4) as the frame's store holds it: the tree's commands write
+// what they change into the store.
+class InFrameTreeViewTest : public TreeTest {
+protected:
+    void SetUp() override {
+        TreeTest::SetUp();
+        if (HasFatalFailure()) return;
+        Exit();
+        services.registerClassObjects = [] { return S_OK; };
+        ASSERT_EQ(testFrame.Result(), S_OK);
+        ASSERT_TRUE(Start({"-Embedding"}, [](shelltest::TestApp&) {
+            app::SetMainWindowClasses({RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRecordingListView), IDR_MAINFRAME});
+        }));
+        ASSERT_TRUE(app->CreateDocumentAndFrame());
+        TakeFrame();
+        app->SetFdtContext(testFrame.context);
+        app->SetInstanceID(Id().c_str());
+        app->SetFdtApplication(0x02);
+        app->SetRunswapEnabled(FALSE);
+        station = AddStation("Plant 1", 5);
+        AddModul(*station, 1, "TT-01");
+        AddModul(*station, 4, "TT-04");
+        const _bstr_t id(Id().c_str());
+        for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+            CModul* modul = station->GetNext(pos);
+            modul->DTMWriteModulInDatabase(nullptr, id, testFrame.context, 0, 0);
+            if (CModulList::IsCommUnit(modul)) continue;
+            // What the family's configuration writer keeps for the slot.
+            Store().PutValue(Id(), modul->GetParameterPrefix().Str() + "CfgData", _variant_t(LONG(0x10)));
+            Store().PutValue(Id(), modul->GetParameterPrefix().Str() + "ModuleType", _variant_t("Switch amplifier"));
+        }
+        station->DTMWriteCfgData();
+        Refresh();
+        Tree().Expand(Tree().GetRootItem(), TVE_EXPAND);
+        Store().ClearJournal();
+    }
+    void TearDown() override {
+        if (app != nullptr) app->SetFdtContext(nullptr);
+        TreeTest::TearDown();
+    }
+
+    qz::testing::FakeInstanceStore& Store() const { return *testFrame.store; }
+    std::string Id() const { return testFrame.Id(); }
+    // The store's calls since the last look, as "method name", and a fresh journal.
+    std::vector<std::string> Calls() {
+        std::vector<std::string> calls;
+        const auto journal = Store().Calls();
+        for (const qz::testing::StoreCall& call : journal.All()) {
+            std::string line = call.method;
+            for (const std::string& name : call.names) line += " " + name;
+            calls.push_back(line);
+        }
+        Store().ClearJournal();
+        return calls;
+    }
+    std::string Text(const std::string& name) const {
+        const std::optional<_variant_t> value = Store().Value(Id(), name);
+        return value ? std::string(_bstr_t(*value)) : "(none)";
+    }
+    size_t BusMasterPartSize() const {
+        const std::optional<_variant_t> value = Store().Value(Id(), kBusMasterPart);
+        if (!value || value->vt != (VT_ARRAY | VT_UI1)) return 0;
+        return size_t(value->parray->rgsabound[0].cElements);
+    }
+    // The calls that write a new module into slot `slot`: its common parameters in full, then
+    // the station's configuration.
+    static std::vector<std::string> ModulWritten(int slot) {
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "M%02d", slot);
+        std::vector<std::string> calls;
+        for (const char* key : {"TagNo", "Device", "Slot", "Active", "Remark", "Runswap Param"}) {
+            calls.push_back(std::string("WriteParameterInfo ") + prefix + key);
+        }
+        calls.push_back(std::string("WriteParameterInfo ") + kBusMasterPart);
+        return calls;
+    }
+
+    app::ShellServices services;
+    plat::ScopedInstall<app::ShellServices> useServices{app::g_shellServices, services};
+    qz::testing::TestFrame testFrame;
+    CModulList* station = nullptr;
+};
+
+// Deleted for good, the module's own parameters leave the store and its slot is described as
+// empty; only marked under Runswap, its parameters stay and its Runswap parameter carries the
+// mark. Either way the station's configuration is written again.
+TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
+    plat::ScriptedUi ui(dlgtest::Fail());
+    const size_t partBefore = BusMasterPartSize();
+    ASSERT_GT(partBefore, 0u);
+    Select(station->GetModulAtSlot(4));
+    ASSERT_TRUE(Enabled(ui::treecmd::kModulDelete));
+
+    // A store that refuses the deletion keeps the module in the station and in the tree.
+    Store().Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
+    ui.AnswerMessageBox(IDYES);
+    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
+        EXPECT_EQ(box.Text(), "The module cannot be deleted: the frame refused to delete its data.");
+        box.Press(IDOK);
+    });
+    Command(ui::treecmd::kModulDelete);
+    ASSERT_NE(station->GetModulAtSlot(4), nullptr);
+    EXPECT_NE(ItemOf(station->GetModulAtSlot(4)), nullptr);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"DeleteParameter M04TagNo"});
+    EXPECT_EQ(Text("M04TagNo"), "TT-04");
+    Store().ClearAnswers();
+
+    ui.AnswerMessageBox(IDYES);
+    Command(ui::treecmd::kModulDelete);
+    EXPECT_EQ(station->GetModulAtSlot(4), nullptr);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"DeleteParameter M04TagNo", "DeleteParameter M04Remark",
+                                                 "DeleteParameter M04Active", "DeleteParameter M04Device",
+                                                 "DeleteParameter M04Runswap Param", "WriteParameter M04CfgData",
+                                                 "WriteParameter M04ModuleType",
+                                                 std::string("WriteParameterInfo ") + kBusMasterPart}));
+    EXPECT_EQ(Text("M04ModuleType"), "Empty Slot / Dummy");
+    EXPECT_EQ(Text("M04Slot"), "4") << "the slot itself stays";
+    EXPECT_LT(BusMasterPartSize(), partBefore) << "one module less in the configuration";
+
+    app->SetRunswapEnabled(TRUE);
+    CModul* marked = station->GetModulAtSlot(1);
+    Select(marked);
+    ui.AnswerMessageBox(IDYES);
+    Command(ui::treecmd::kModulDelete);
+    EXPECT_EQ(station->GetModulAtSlot(1), marked);
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"WriteParameter M01CfgData", "WriteParameter M01ModuleType",
+                                                 "WriteParameter M01Runswap Param",
+                                                 std::string("WriteParameterInfo ") + kBusMasterPart,
+                                                 "WriteParameter FDT_RUNSWAP_DELTA"}))
+        << "the station now has Runswap marks";
+    EXPECT_EQ(Text("M01TagNo"), "TT-01");
+    EXPECT_EQ(Text("M01Runswap Param"), "1") << "delete mark bit 0";
+
+    // Without the frame's configuration application, or on locked data, nothing is deleted.
+    for (const bool locked : {false, true}) {
+        app->SetFdtApplication(locked ? 0x02 : 0x08);
+        if (locked) marked->AddDataLocked(1);
+        Select(nullptr);
+        Select(marked);
+        EXPECT_FALSE(Enabled(ui::treecmd::kModulDelete)) << locked;
+        Command(ui::treecmd::kModulDelete);
+    }
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Paste and drop place a copy of the module in the chosen slot and write it into the store with
+// the station's configuration; a copy the station rules refuse writes nothing.
+TEST_F(InFrameTreeViewTest, PasteAndDropWriteTheCopyAndTheConfiguration) {
+    ScriptedChoice choice;
+    CModul* source = station->GetModulAtSlot(1);
+    Select(source);
+    ASSERT_TRUE(Enabled(ui::treecmd::kEditCopy));
+    Command(ui::treecmd::kEditCopy);
+    Select(station->GetHead());
+    ASSERT_TRUE(Enabled(ui::treecmd::kEditPaste));
+    choice.answers = {"6"};
+    Command(ui::treecmd::kEditPaste);
+    ASSERT_NE(station->GetModulAtSlot(6), nullptr);
+    EXPECT_EQ(Calls(), ModulWritten(6));
+    EXPECT_EQ(Text("M06TagNo"), "TT-01");
+    EXPECT_EQ(Text("M06Slot"), "6");
+
+    Select(source);
+    ASSERT_TRUE(tree->StartDrag());
+    Show();
+    const CPoint unit = PointOf(ItemOf(station->GetHead()));
+    EXPECT_EQ(tree->OnDragOver(unit, 0), DROPEFFECT_NONE) << "its own station: no move";
+    EXPECT_EQ(tree->OnDragOver(unit, MK_CONTROL), DROPEFFECT_COPY);
+    choice.answers = {"7"};
+    EXPECT_TRUE(tree->OnDrop(DROPEFFECT_COPY, unit));
+    tree->EndDrag(DROPEFFECT_COPY);
+    ASSERT_NE(station->GetModulAtSlot(7), nullptr);
+    EXPECT_EQ(station->GetModulAtSlot(1), source);
+    EXPECT_EQ(Calls(), ModulWritten(7));
+    EXPECT_EQ(Text("M07TagNo"), "TT-01");
+
+    // The station check refuses the copy: the store is not touched.
+    dynamic_cast<CStandInModul*>(source)->SetPower(40.0f, 0.0f);
+    Select(source);
+    Command(ui::treecmd::kEditCopy);
+    dynamic_cast<CStandInModul*>(source)->SetPower(0.0f, 0.0f);
+    Select(station->GetHead());
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.AnswerMessageBox(IDOK);
+    choice.answers = {"9"};
+    Command(ui::treecmd::kEditPaste);
+    EXPECT_EQ(station->GetModulAtSlot(9), nullptr);
+    EXPECT_TRUE(Calls().empty());
+}
+
+// Insert writes the module built by the selection dialog into the chosen slot.
+TEST_F(InFrameTreeViewTest, InsertWritesTheNewModulAndTheConfiguration) {
+    ScriptedChoice choice;
+    plat::ScriptedUi ui(dlgtest::Fail());
+    Select(station->GetHead());
+    ui.OnDialog(PickFirstDevice);
+    choice.answers = {"8"};
+    Command(ui::treecmd::kModulInsert);
+    ASSERT_NE(station->GetModulAtSlot(8), nullptr);
+    EXPECT_EQ(Calls(), ModulWritten(8));
+    EXPECT_EQ(Text("M08Slot"), "8");
+    EXPECT_EQ(Text("M08Device"), "1101");
+
+    // Cancel in the slot dialog: nothing is written.
+    ui.OnDialog(PickFirstDevice);
+    choice.answers = {""};
+    Command(ui::treecmd::kModulInsert);
+    EXPECT_TRUE(Calls().empty());
 }
 
 }  // namespace
