@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -48,6 +50,27 @@ protected:
     void nextCheckState() override {
         const DWORD type = style_ & BS_TYPEMASK;
         if (type == BS_AUTOCHECKBOX || type == BS_AUTO3STATE) QCheckBox::nextCheckState();
+    }
+    // BS_MULTILINE: the text wraps at the control's width, the box beside its first line.
+    void paintEvent(QPaintEvent* event) override {
+        if ((style_ & BS_MULTILINE) == 0) {
+            QCheckBox::paintEvent(event);
+            return;
+        }
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        const QRect text = rect().adjusted(box.right() + 1 + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing), 0, 0, 0);
+        const int lineHeight = fontMetrics().height();
+        option.rect = QRect(box.left(), (std::min(lineHeight, height()) - box.height()) / 2, box.width(), box.height());
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, option);
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(text, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextShowMnemonic), this->text());
+    }
+    bool hitButton(const QPoint& pos) const override {
+        return (style_ & BS_MULTILINE) != 0 ? rect().contains(pos) : QCheckBox::hitButton(pos);
     }
 
 private:

@@ -1,9 +1,13 @@
 // Controls made by class name, and the items of list boxes and combo boxes.
 
+#include <QImage>
+#include <QWidget>
+
 #include <string>
 #include <vector>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/Internal.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 namespace {
@@ -72,6 +76,33 @@ TEST_F(ControlsTest, CheckBoxMadeByClassNameTakesAndAnswersItsState) {
     EXPECT_EQ(box.SendMessage(BM_GETCHECK), BST_UNCHECKED);
     box.SendMessage(BM_SETCHECK, BST_INDETERMINATE);
     EXPECT_EQ(parent_.IsDlgButtonChecked(7), UINT(BST_INDETERMINATE));
+}
+
+// A multi-line check box wraps its text at its width; a plain one keeps it on one line.
+TEST_F(ControlsTest, MultiLineCheckBoxWrapsItsText) {
+    // The height of the rows that hold ink, and the height of one line of text.
+    const auto inkHeight = [this](DWORD style, int id, int* lineHeight) {
+        CWnd box;
+        EXPECT_TRUE(box.Create("BUTTON", "Show analog online value in the list view (right)",
+                               WS_VISIBLE | BS_AUTOCHECKBOX | style, CRect(5, 5, 125, 75), &parent_, UINT(id)));
+        QWidget* widget = plat::FindWindowRec(box.m_hWnd)->widget;
+        *lineHeight = widget->fontMetrics().height();
+        const QImage image = widget->grab().toImage();
+        const QRgb background = image.pixel(image.width() - 1, image.height() - 1);
+        int first = -1;
+        int last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) == background) continue;
+                if (first < 0) first = y;
+                last = y;
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    };
+    int line = 0;
+    EXPECT_GT(inkHeight(BS_MULTILINE, 8, &line), 2 * line) << "three lines or more";
+    EXPECT_LE(inkHeight(0, 9, &line), line + 2);
 }
 
 // A person's action on a scroll bar reaches its parent as WM_VSCROLL with the code (and the
