@@ -157,11 +157,16 @@ void CQelRemoteDTMView::OnAdditionalSettings() {
     int unused = 0;
     CConfigModeDlg dialog(this, &runswap, &unused, 0, marks);
     if (dialog.DoModal() == IDOK) {
-        // Runswap switched off: the stations' marks become final first.
+        // Runswap switched off: the stations' marks become final first. A station whose marks
+        // the frame's store refused (the station showed why) keeps Runswap on, so that the marks
+        // left behind keep their meaning.
         if (runswap == 0 && marks) {
             BeginWaitCursor();
             for (POSITION pos = project->GetHeadPosition(); pos != nullptr;) {
-                project->GetNextModulList(pos)->CommitRunswapMarks();
+                if (FAILED(project->GetNextModulList(pos)->CommitRunswapMarks())) {
+                    runswap = before;
+                    break;
+                }
             }
             EndWaitCursor();
         }

@@ -5,6 +5,7 @@
 
 #include "app/ConfigModeDlg.h"
 #include "platform/ui/TestDriver.h"
+#include "testing/FrameFixture.h"
 #include "ui/FileCommandIds.h"
 #include "ui/MainMenus.h"
 #include "ui/tests/CommandsTestSupport.h"
@@ -278,6 +279,53 @@ TEST_F(ListViewCommandsTest, AdditionalSettingsCancelledChangesNothing) {
     EXPECT_TRUE(station->HasRunswapMarks());
     EXPECT_EQ(Modules(station).size(), 2u);
     EXPECT_EQ(ModeBox(), Text(IDS_WITH_RUNSWAP));
+}
+
+// Under a frame the marks become final in the store; a deletion the store refuses stops the
+// commit, is shown, and Runswap stays on with the marks that are left.
+TEST_F(ListViewCommandsTest, AStoreThatRefusesTheCommitKeepsRunswapOn) {
+    StartInFrame(0x02);
+    qz::testing::TestFrame testFrame;
+    ASSERT_EQ(testFrame.Result(), S_OK);
+    app->SetFdtContext(testFrame.context);
+    app->SetInstanceID(testFrame.Id().c_str());
+    CModulList* station = AddStation(8103);
+    CModul* marked = Modules(station)[1];
+    marked->SetRunswapDeleteBit(1, 0);
+    app->SetRunswapEnabled(TRUE);
+    frame->UpdateModeDisplay();
+    testFrame.store->SetCreateOnValueWrite(true);
+    testFrame.store->Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
+
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.Click(app::IDC_CONFIG_RUNSWAP);
+        d.Click(IDOK);
+    });
+    boxes.Answer(IDOK).Answer(IDOK);
+    frame->GetListView()->SendMessage(WM_COMMAND, 32912, 0);
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Requests()[0].text, Text(IDS_RUNSWAP_OFF_COMMITS));
+    EXPECT_NE(boxes.Last().text.Find("at slot 2"), -1) << boxes.Last().text.Str();
+    EXPECT_TRUE(app->IsRunswapEnabled());
+    EXPECT_EQ(ModeBox(), Text(IDS_WITH_RUNSWAP));
+    ASSERT_EQ(Modules(station).size(), 2u);
+    EXPECT_EQ(Modules(station)[1], marked);
+    EXPECT_TRUE(station->HasRunswapMarks());
+
+    // The store lets go: the commit goes through and Runswap goes off.
+    testFrame.store->ClearAnswers();
+    boxes.ClearRequests();
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.Click(app::IDC_CONFIG_RUNSWAP);
+        d.Click(IDOK);
+    });
+    boxes.Answer(IDOK);
+    frame->GetListView()->SendMessage(WM_COMMAND, 32912, 0);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_FALSE(app->IsRunswapEnabled());
+    EXPECT_EQ(Modules(station).size(), 1u);
+    app->SetFdtContext(nullptr);
 }
 
 TEST_F(ListViewCommandsTest, UnderAFrameThatParameterizesOrObservesRunswapCannotBeChanged) {
