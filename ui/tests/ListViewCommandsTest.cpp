@@ -473,7 +473,9 @@ TEST_F(ListViewCommandsTest, ScreenshotsOfBothMenus) {
         ASSERT_EQ(frame->GetActiveView(), frame->GetListView());
         ASSERT_EQ(frame->GetMenu(), frame->GetMainMenu());
         EXPECT_TRUE(plat::SaveMenuBarImage(frame->m_hWnd, (out / ("menu-main-" + mode + ".png")).string()));
-        frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU, 0);
+        // "&Edit Module Data" as the user chooses it: the module-data window is open, so New station
+        // is offered stand-alone.
+        frame->GetListView()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
         ASSERT_EQ(frame->GetMenu(), frame->GetModulDataMenu());
         EXPECT_TRUE(plat::SaveMenuBarImage(frame->m_hWnd, (out / ("menu-module-data-" + mode + ".png")).string()));
         frame->SendMessage(WM_COMMAND, ui::ID_RETURN_TO_MAIN_MENU, 0);
