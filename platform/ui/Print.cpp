@@ -1,11 +1,13 @@
 #include "platform/ui/Print.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPixmap>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScrollArea>
@@ -246,6 +248,14 @@ int PreviewPageCount() { return int(ThePreview().pages.size()); }
 bool SavePreviewPage(int page, const std::string& path) {
     const Preview& preview = ThePreview();
     return page >= 0 && page < int(preview.pages.size()) && preview.pages[size_t(page)].save(QString::fromStdString(path));
+}
+
+bool SavePreviewWindow(const std::string& path) {
+    const Preview& preview = ThePreview();
+    if (!preview.window) return false;
+    QCoreApplication::processEvents();
+    const QPixmap image = preview.window->grab();
+    return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
 }
 
 void ClosePreview() {

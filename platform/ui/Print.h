@@ -85,9 +85,11 @@ bool PrintView(CView& view, CPrintInfo& info);
 // Draws the view's pages into pictures and shows them in the preview window.
 bool PreviewView(CView& view, CPrintInfo& info);
 
-// The pages the last preview window shows, and one of them as a PNG file (for tests).
+// The pages the last preview window shows, one of them, and the window as it is on screen, as
+// PNG files (for tests).
 int PreviewPageCount();
 bool SavePreviewPage(int page, const std::string& path);
+bool SavePreviewWindow(const std::string& path);
 // Closes the preview window.
 void ClosePreview();
 

@@ -361,6 +361,36 @@ TEST_F(ListViewTest, UnderAFrameTheTitleIsTheTag) {
     EXPECT_EQ(frame->GetTitle(), "TT-202");
 }
 
+// The print preview of a station, after the documentation dialog: its pages and the preview
+// window as pictures for a person to look at.
+TEST_F(ListViewTest, PrintPreviewOfAStationAsPictures) {
+    CModulList* station = AddStation("Plant 1", {1, 2, 5, 9});
+    auto* unit = dynamic_cast<CModul0*>(station->GetHead());
+    unit->SetBackplaneType(4);  // one row of 16 slots
+    unit->SetSlotCount(16);
+    unit->SetProjectName("Tank farm");
+    SelectFirstStation();
+    {
+        plat::ScriptedUi ui(dlgtest::Fail());
+        ui.OnDialog([](plat::DialogDriver& d) {
+            EXPECT_EQ(d.Caption(), "Documentation");
+            d.Click(IDOK);
+        });
+        list->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
+    }
+    const int pages = 2 + list->GetParameterPageCount();
+    ASSERT_EQ(plat::PreviewPageCount(), pages) << "two wiring pages, then the parameter pages";
+    for (int page = 0; page < pages; ++page) {
+        const std::string file = (qz::testing::TestOutputDir("ui") / ("station-preview-page" + std::to_string(page + 1) + ".png")).string();
+        ASSERT_TRUE(plat::SavePreviewPage(page, file));
+        EXPECT_EQ(ReadBytes(file).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    }
+    const std::string window = (qz::testing::TestOutputDir("ui") / "station-preview.png").string();
+    ASSERT_TRUE(plat::SavePreviewWindow(window));
+    EXPECT_EQ(ReadBytes(window).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    plat::ClosePreview();
+}
+
 TEST_F(ListViewTest, PrintingCountsThePagesAndEndsInPrintModeZero) {
     CModulList* station = AddStation("Plant 1", {1, 9});
     dynamic_cast<CModul0*>(station->GetHead())->SetSlotCount(16);

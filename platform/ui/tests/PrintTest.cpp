@@ -149,6 +149,14 @@ TEST_F(PrintTest, PreviewDrawsEveryPageWithoutADialog) {
     EXPECT_EQ(page.size(), QSize(827, 1169)) << "A4 at 100 dots per inch";
     // The rectangle's top edge lies 10 mm below the top: 39 pixels.
     EXPECT_EQ(page.pixelColor(200, 39), QColor(0, 0, 0));
+
+    // The window shows the first page at its top left.
+    const std::string shot = (uitest::OutputDir() / "print-preview-window.png").string();
+    ASSERT_TRUE(plat::SavePreviewWindow(shot));
+    const QImage window(QString::fromStdString(shot));
+    EXPECT_EQ(window.size(), QSize(880, 900));
+    plat::ClosePreview();
+    EXPECT_FALSE(plat::SavePreviewWindow(shot)) << "no preview window";
 }
 
 TEST_F(PrintTest, PrinterSetupChoosesWhereTheNextJobGoes) {
