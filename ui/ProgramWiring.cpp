@@ -7,7 +7,7 @@
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/family/ModulDialogs.h"
-#include "ui/CommUnitHost.h"
+#include "ui/CommUnitHostAdapter.h"
 #include "ui/MainFrame.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Print.h"
 #include "testing/platform/ScriptedUi.h"
-#include "ui/CommUnitHost.h"
+#include "ui/CommUnitHostAdapter.h"
 #include "ui/Pictures.h"
 #include "ui/tests/AppTestSupport.h"
 

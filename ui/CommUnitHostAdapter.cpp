@@ -1,4 +1,4 @@
-#include "ui/CommUnitHost.h"
+#include "ui/CommUnitHostAdapter.h"
 
 #include "commUnit/CommUnitHost.h"
 #include "platform/ui/App.h"
