@@ -161,7 +161,8 @@ CString CStationPrint::SegmentText(const CModulList* list, int page) {
     const int lastSegment = (last - 1) / perRow + 1;
     CString text;
     if (first != lastSegment) text.Format("%d/", first);
-    text.AppendFormat("%dof%d", lastSegment, slots / perRow);
+    // A partly filled last row is a segment too: never "1of0" or "2of1".
+    text.AppendFormat("%dof%d", lastSegment, std::max(1, (slots + perRow - 1) / perRow));
     return text;
 }
 

@@ -99,7 +99,9 @@ TEST(StationPrintTitle, SegmentTexts) {
         const char* text;
     };
     for (const Case& c : {Case{FALSE, 2, 24, 2, "1of1"}, Case{TRUE, 1, 24, 2, "1/2of2"}, Case{TRUE, 1, 24, 1, "1of2"},
-                          Case{TRUE, 1, 24, 3, "2of2"}}) {
+                          Case{TRUE, 1, 24, 3, "2of2"},
+                          // Fewer slots than a row, and a partly filled last row: counted whole.
+                          Case{FALSE, 2, 16, 1, "1of1"}, Case{TRUE, 1, 18, 3, "2of2"}}) {
         PrintStation station(c.zun ? 8205 : 8105, c.slots, c.zun, c.backplane);
         EXPECT_EQ(std::string(CStationPrint::SegmentText(&station.list, c.page)), c.text)
             << "zun " << c.zun << " page " << c.page;
