@@ -30,6 +30,7 @@
 #include "model/ModulList.h"
 #include "model/ModulTypes.h"
 #include "model/Station.h"
+#include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/com/Dispatch.h"
 #include "platform/registry/Registry.h"
@@ -106,6 +107,9 @@ public:
     void SetProgress(int, LPCTSTR) override {}
     BOOL IsProgressCancelled() override { return m_cancelled; }
     void CloseProgress() override { m_open = FALSE; }
+    void ShowTimedMessage(UINT, UINT, UINT ms) override { plat::g_clock.Get().Sleep(ms); }
+    void OpenWaitMessage(UINT, UINT) override {}
+    void CloseWaitMessage() override {}
     BOOL AskSearchRange(int&, int&) override { return FALSE; }
     BOOL ChooseStations(CStationList&, std::vector<int>&) override { return FALSE; }
     void SaveProject() override {}

@@ -93,6 +93,13 @@ public:
     virtual BOOL IsProgressCancelled() = 0;
     virtual void CloseProgress() = 0;
 
+    // A timed message (string ids): modal, it closes itself once ms have passed on the program's
+    // clock.
+    virtual void ShowTimedMessage(UINT textId, UINT captionId, UINT ms) = 0;
+    // The modeless wait message, shown until CloseWaitMessage (which does nothing without one).
+    virtual void OpenWaitMessage(UINT textId, UINT captionId) = 0;
+    virtual void CloseWaitMessage() = 0;
+
     // "Searching for Comm Units": FALSE when cancelled.
     virtual BOOL AskSearchRange(int& lower, int& upper) = 0;
     // "Connection": FALSE when cancelled; the chosen positions in the found list, ascending.
@@ -183,6 +190,8 @@ public:
     void OnModSysSpeichern();
     void OnStoreAllInCommUnit();
     BOOL ParameterAbgleich(CModulList* station);
+    // Reads record 142 every 5 s until the pair agrees, for at most three minutes.
+    BOOL PollReconciliation(CModulList* station, int crc1, bool gateway);
     // The pause between the slots of a load run (200 ms).
     void SetSlotPauseMs(int ms) { m_nSlotPauseMs = ms; }
     // The result of the last load run: TRUE when the station was replaced.

@@ -293,10 +293,8 @@ void COnlineComm::OnCalibrate() {
     if (!rtd) {
         // The two voltages for the rest of five seconds each, as timed messages.
         const uint64_t spent = plat::g_clock.Get().TickMs() - noted;
-        MessageBox(owner, texts::LoadText(texts::kSwitchTo60mV), texts::LoadText(texts::kCalibration), MB_OK | MB_ICONINFORMATION);
-        plat::g_clock.Get().Sleep(uint32_t(spent < 5000 ? 5000 - spent : 0));
-        MessageBox(owner, texts::LoadText(texts::kSwitchTo120mV), texts::LoadText(texts::kCalibration), MB_OK | MB_ICONINFORMATION);
-        plat::g_clock.Get().Sleep(5000);
+        m_host.ShowTimedMessage(texts::kSwitchTo60mV, texts::kCalibration, UINT(spent < 5000 ? 5000 - spent : 0));
+        m_host.ShowTimedMessage(texts::kSwitchTo120mV, texts::kCalibration, 5000);
     }
     plat::g_clock.Get().Sleep(1000);
     if (!step(kCalibrateStep3)) return;

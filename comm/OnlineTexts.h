@@ -16,6 +16,7 @@ inline constexpr UINT kActivateRunswap = 62284;     // the parameters want the R
 inline constexpr UINT kCommCheck = 62602;           // "Communication Error.\nCheck connections."
 inline constexpr UINT kSwitchTo60mV = 62505;
 inline constexpr UINT kSwitchTo120mV = 62506;
+inline constexpr UINT kUnitsSynchronizing = 62580;  // the wait message of the reconciliation
 
 using model::ids::LoadText;
 

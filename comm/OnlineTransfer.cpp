@@ -480,6 +480,13 @@ BOOL COnlineComm::ParameterAbgleich(CModulList* station) {
         return TRUE;
     }
     const bool gateway = station->IsFw6Mode() && m_host.IsRunswap();
+    m_host.OpenWaitMessage(texts::kUnitsSynchronizing, texts::kAttention);
+    const BOOL done = PollReconciliation(station, crc1, gateway);
+    m_host.CloseWaitMessage();
+    return done;
+}
+
+BOOL COnlineComm::PollReconciliation(CModulList* station, int crc1, bool gateway) {
     for (int waited = 0; waited < kReconcileLimitS * 1000; waited += kReconcilePollMs) {
         plat::g_clock.Get().Sleep(kReconcilePollMs);
         if (!ReadRecord(station->GetUnitAddress(), 142, 0, 0, TRUE)) continue;

@@ -8,6 +8,7 @@
 #include "app/LinkDialogs.h"
 #include "app/MemoryViewDlg.h"
 #include "app/Settings.h"
+#include "app/TimedMsgDlg.h"
 #include "app/UserAdminDlg.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
@@ -375,6 +376,23 @@ void CMainFrame::SetProgress(int percent, LPCTSTR text) {
 
 BOOL CMainFrame::IsProgressCancelled() {
     return m_pTransferDlg != nullptr ? m_pTransferDlg->IsCancelled() : m_bProgressCancelled;
+}
+
+void CMainFrame::ShowTimedMessage(UINT textId, UINT captionId, UINT ms) {
+    CTimedMessageDlg dlg(this, int(ms), textId, captionId);
+    dlg.DoModal();
+}
+
+void CMainFrame::OpenWaitMessage(UINT textId, UINT captionId) {
+    CloseWaitMessage();
+    m_pWaitMessage = std::make_unique<CTimedMessageDlg>(this, 0, textId, captionId);
+    if (!m_pWaitMessage->Create()) m_pWaitMessage.reset();
+}
+
+void CMainFrame::CloseWaitMessage() {
+    if (m_pWaitMessage == nullptr) return;
+    if (m_pWaitMessage->m_hWnd != nullptr) m_pWaitMessage->DestroyWindow();
+    m_pWaitMessage.reset();
 }
 
 void CMainFrame::CloseProgress() {

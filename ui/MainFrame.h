@@ -35,6 +35,7 @@
 
 #include "app/DtmWindow.h"
 #include "app/MainWindow.h"
+#include "app/TimedMsgDlg.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
 #include "model/ModulList.h"
@@ -209,6 +210,9 @@ public:
     void SetProgress(int percent, LPCTSTR text) override;
     BOOL IsProgressCancelled() override;
     void CloseProgress() override;
+    void ShowTimedMessage(UINT textId, UINT captionId, UINT ms) override;
+    void OpenWaitMessage(UINT textId, UINT captionId) override;
+    void CloseWaitMessage() override;
     BOOL AskSearchRange(int& lower, int& upper) override;
     BOOL ChooseStations(CStationList& found, std::vector<int>& chosen) override;
     // The list view's file commands: Save project, Save station (FALSE when the write failed),
@@ -350,6 +354,7 @@ private:
     std::unique_ptr<comm::CMainFrameComm> m_pComm;
     std::unique_ptr<comm::COnlineComm> m_pOnline;
     CTransferProgressDlg* m_pTransferDlg = nullptr;
+    std::unique_ptr<CTimedMessageDlg> m_pWaitMessage;  // the modeless wait message while it shows
     BOOL m_bProgressCancelled = FALSE;
     BOOL m_bCancelFlag = FALSE;
     CModulList::IFwVersionProvider* m_pPreviousFwProvider = nullptr;

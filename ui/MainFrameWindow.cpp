@@ -445,6 +445,7 @@ void CMainFrame::OnDestroy() {
         }
     }
     WriteBackSettings();
+    CloseWaitMessage();
     if (m_pOnline != nullptr) {
         model::g_fwVersionProvider.Install(m_pPreviousFwProvider);
         for (UINT id : {comm::kTimerSearch, comm::kTimerStatus, comm::kTimerTypeIds, comm::kTimerRedundancy,

@@ -96,6 +96,21 @@ public:
     }
     BOOL IsProgressCancelled() override { return progressCancelled; }
     void CloseProgress() override { progressOpen = FALSE; }
+    // Timed messages as "caption|text|ms"; the wait passes on the virtual clock.
+    void ShowTimedMessage(UINT textId, UINT captionId, UINT ms) override {
+        timedMessages.push_back(Load(captionId) + "|" + Load(textId) + "|" + std::to_string(ms));
+        plat::g_clock.Get().Sleep(ms);
+    }
+    void OpenWaitMessage(UINT textId, UINT captionId) override {
+        waitMessages.push_back(Load(captionId) + "|" + Load(textId));
+        waitOpen = TRUE;
+    }
+    void CloseWaitMessage() override { waitOpen = FALSE; }
+    static std::string Load(UINT id) {
+        CString text;
+        text.LoadString(id);
+        return text.Str();
+    }
     BOOL AskSearchRange(int& lower, int& upper) override {
         asked.emplace_back(lower, upper);
         if (!searchRange.has_value()) return FALSE;
@@ -181,6 +196,9 @@ public:
     std::vector<int> offered;
     std::vector<int> offeredPresence;
     int projectSaves = 0;
+    std::vector<std::string> timedMessages;
+    std::vector<std::string> waitMessages;
+    BOOL waitOpen = FALSE;
     BOOL saveProjectWrites = TRUE;  // FALSE: the save fails and leaves the flags
     int engineeringLoads = 0;
     std::vector<std::pair<CModul*, int>> signalStatus;

@@ -195,12 +195,18 @@ TEST_F(ServiceTest, CalibrationStepsFollowTheModuleKind) {
     sim.ClearJournal();
     boxes.ClearRequests();
     Select(thermo);
-    boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK).Answer(IDOK);
+    boxes.Answer(IDOK).Answer(IDOK);
+    const uint64_t start = clock.TickMs();
     online->OnCommand(comm::ID_CALIBRATE);
-    EXPECT_EQ(boxes.Count(), 4u);
+    EXPECT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Requests()[0].text, comm::texts::kConnect100Ohm0mV);
-    EXPECT_EQ(boxes.Requests()[3].text, "Please switch to   120 mV   during the next 3 seconds.");
-    EXPECT_EQ(*boxes.Requests()[3].caption, "Calibration");
+    // The two voltages as timed messages that close themselves: 60 mV for the rest of five
+    // seconds from the second step, then 120 mV for five seconds.
+    ASSERT_EQ(window->timedMessages.size(), 2u);
+    EXPECT_EQ(window->timedMessages[0].rfind("Calibration|Please switch to   60 mV   during the next 3 seconds.\n|", 0), 0u)
+        << window->timedMessages[0];
+    EXPECT_EQ(window->timedMessages[1], "Calibration|Please switch to   120 mV   during the next 3 seconds.|5000");
+    EXPECT_GE(clock.TickMs() - start, 10000u);
 
     Select(counter);
     boxes.Answer(IDOK);

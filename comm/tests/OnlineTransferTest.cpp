@@ -235,6 +235,32 @@ TEST_F(StoreAllTest, FailedCommUnitSectionIsRepeatedOnTheOtherUnitOfThePair) {
     EXPECT_EQ(redundant->GetUnitAddress(), 0x87);
 }
 
+// After a store a redundant PROFIBUS pair reconciles: the modeless wait message stands while
+// record 142 is polled and is gone afterwards.
+TEST_F(TransferRunTest, StoreAllOnARedundantPairShowsTheWaitMessageWhileItReconciles) {
+    StationSpec pair;
+    pair.address = 7;
+    pair.redundant = true;
+    ASSERT_TRUE(sim.AddStation(pair));
+    CModulList* redundant = AddProjectStation(7);
+    redundant->GetCommUnit()->SetRedundant(1);
+    redundant->SetUnitPresence(0x8003);
+    redundant->GetStatusBlock()[14] = 0x06;  // firmware 6.10: the pair reconciles
+    redundant->GetStatusBlock()[15] = 0x10;
+    window->active = redundant;
+    sim.ClearJournal();
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_STORE_ALL);
+    for (const auto& r : boxes.Requests()) EXPECT_NE(r.text, comm::texts::kReconcileTimeout);
+    EXPECT_EQ(window->waitMessages,
+              std::vector<std::string>{"! Attention !|Attention! The Comm Units are sychronizing their parameters. Please wait a few seconds."});
+    EXPECT_FALSE(window->waitOpen);
+    int partnerReads = 0;
+    for (const stationsim::Exchange& e : sim.Journal())
+        if (e.request.size() == 12 && e.request[1] == 20 && e.request[6] == 142) ++partnerReads;
+    EXPECT_GE(partnerReads, 1);
+}
+
 TEST_F(StoreAllTest, EmptySlotCleanUpSkipsEverySlotAModuleCovers) {
     window->active = station;
     window->progressOpen = TRUE;
