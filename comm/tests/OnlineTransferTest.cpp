@@ -50,6 +50,17 @@ protected:
         }
         return modules;
     }
+    // A redundant pair in the simulator and its project station with both units present.
+    CModulList* AddRedundantPair(int address) {
+        StationSpec pair;
+        pair.address = address;
+        pair.redundant = true;
+        if (!sim.AddStation(pair)) return nullptr;
+        CModulList* redundant = AddProjectStation(address);
+        redundant->GetCommUnit()->SetRedundant(1);
+        redundant->SetUnitPresence(0x8003);
+        return redundant;
+    }
 };
 
 class LoadAllTest : public TransferRunTest {
@@ -219,13 +230,8 @@ TEST_F(StoreAllTest, BusyWaitEndsWhenTheErrorRecordCannotBeRead) {
 }
 
 TEST_F(StoreAllTest, FailedCommUnitSectionIsRepeatedOnTheOtherUnitOfThePair) {
-    StationSpec pair;
-    pair.address = 7;
-    pair.redundant = true;
-    ASSERT_TRUE(sim.AddStation(pair));
-    CModulList* redundant = AddProjectStation(7);
-    redundant->GetCommUnit()->SetRedundant(1);
-    redundant->SetUnitPresence(0x8003);
+    CModulList* redundant = AddRedundantPair(7);
+    ASSERT_NE(redundant, nullptr);
     sim.InjectFault(FaultSpec{Fault::Silence, 1000, 7, 0, 2});
     EXPECT_TRUE(online->OnDownloadModul(0, reinterpret_cast<LPARAM>(redundant->GetCommUnit())));
     bool secondaryGotIt = false;
@@ -238,13 +244,8 @@ TEST_F(StoreAllTest, FailedCommUnitSectionIsRepeatedOnTheOtherUnitOfThePair) {
 // After a store a redundant PROFIBUS pair reconciles: the modeless wait message stands while
 // record 142 is polled and is gone afterwards.
 TEST_F(TransferRunTest, StoreAllOnARedundantPairShowsTheWaitMessageWhileItReconciles) {
-    StationSpec pair;
-    pair.address = 7;
-    pair.redundant = true;
-    ASSERT_TRUE(sim.AddStation(pair));
-    CModulList* redundant = AddProjectStation(7);
-    redundant->GetCommUnit()->SetRedundant(1);
-    redundant->SetUnitPresence(0x8003);
+    CModulList* redundant = AddRedundantPair(7);
+    ASSERT_NE(redundant, nullptr);
     redundant->GetStatusBlock()[14] = 0x06;  // firmware 6.10: the pair reconciles
     redundant->GetStatusBlock()[15] = 0x10;
     window->active = redundant;
