@@ -367,6 +367,9 @@ void COnlineComm::OnStoreAllInCommUnit() {
     CModulList* station = ActiveStation();
     HWND owner = m_commHost.GetMessageOwner();
     if (station == nullptr || !m_commHost.CheckComm()) return;
+    // A station over its power budget or its DP limits is not stored: the check says what
+    // exceeds, before anything is asked or written.
+    if (!station->CheckStation(owner, nullptr)) return;
     if (MessageBox(owner, texts::kRestartAfterDownload, texts::LoadText(texts::kAttention), MB_OKCANCEL | MB_ICONEXCLAMATION | MB_DEFBUTTON2) !=
         IDOK) {
         return;

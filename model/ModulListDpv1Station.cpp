@@ -136,6 +136,13 @@ HRESULT CModulList::DTMDownloadStation(SAFEARRAY**, SAFEARRAY** values) {
         }
     }
     if (IsEmpty() || !IsCommUnit(GetHead())) return E_FAIL;
+    // A station over its power budget or its DP limits never reaches the device: the check
+    // says what exceeds, and nothing is connected or written.
+    if (!CheckStation(nullptr, nullptr)) {
+        TraceMessage(5, nullptr, 0, "CModulList::DTMDownloadStation: station faults %X, nothing written\r\n",
+                     unsigned(GetStationFaults()));
+        return E_FAIL;
+    }
 
     HRESULT hr = S_OK;
     int next = 1;  // the next slot that may still need an empty record

@@ -219,6 +219,27 @@ TEST_F(StoreAllTest, FaultInTheMiddleStopsTheRunWithTheWarning) {
     EXPECT_EQ(window->progressTexts.size(), 1u);
 }
 
+TEST_F(StoreAllTest, AStationOverItsPowerBudgetIsNotStored) {
+    // One supply of the Qel line gives the base station 2.5 W on the 5.4 V rail; the modules draw 3 W.
+    auto* unit = station->GetCommUnit();
+    unit->SetPower5V4(0.0f);
+    unit->SetPower12V(0.0f);
+    unit->SetPowerSupplyType(1);
+    unit->SetPowerCode(0x01);
+    static_cast<CRecordModul*>(station->GetModulAtSlot(1))->SetPower(1.5f, 0.0f);
+    static_cast<CRecordModul*>(station->GetModulAtSlot(6))->SetPower(1.5f, 0.0f);
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_STORE_ALL);
+
+    // Only the check's message, no restart question; nothing reached the device.
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.Str().find("can't be stored or downloaded"), std::string::npos);
+    EXPECT_TRUE(sim.Journal().empty());
+    EXPECT_TRUE(window->progressTexts.empty());
+    EXPECT_EQ(Modules(station).size(), 3u);
+    EXPECT_EQ(station->GetStationFaults(), CModulList::kFaultPower);
+}
+
 TEST_F(StoreAllTest, BusyWaitEndsWhenTheErrorRecordCannotBeRead) {
     // After the first module the error record stays silent: the run fails instead of going on.
     sim.InjectFault(FaultSpec{Fault::Silence, 1000, kAddress, 0, 48});

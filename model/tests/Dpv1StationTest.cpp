@@ -253,6 +253,33 @@ TEST_F(Dpv1StationTest, AFailedModulDownloadStopsTheWalkButClosesTheConnection) 
     EXPECT_FALSE(Channel().IsConnected());
 }
 
+TEST_F(Dpv1StationTest, AStationOverItsLimitsIsNotDownloaded) {
+    Serve(Described(0x0610, {}));
+    app.SetRunswapEnabled(FALSE);
+    Build(6, {{2, 1101}, {7, 5101}});
+    // One supply of the Qel line gives the base station 2.5 W on the 5.4 V rail; the modules draw 3 W.
+    CModul0* unit = list.GetCommUnit();
+    unit->SetPower5V4(0.0f);
+    unit->SetPower12V(0.0f);
+    unit->SetPowerSupplyType(1);
+    unit->SetPowerCode(0x01);
+    static_cast<CStandInModul*>(list.GetModulAtSlot(2))->SetPower(1.5f, 0.0f);
+    static_cast<CStandInModul*>(list.GetModulAtSlot(7))->SetPower(1.5f, 0.0f);
+    boxes.Answer(IDOK);
+    EXPECT_EQ(list.DTMDownloadStation(nullptr, nullptr), E_FAIL);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.Str().find("can't be stored or downloaded"), std::string::npos);
+    EXPECT_EQ(Count("ConnectRequest"), 0u);
+    EXPECT_TRUE(Methods("WriteSync").empty());
+    EXPECT_TRUE(sim.Commands().empty());
+    EXPECT_EQ(list.GetCount(), 3);
+
+    // Without the extra load the same station goes to the device.
+    static_cast<CStandInModul*>(list.GetModulAtSlot(7))->SetPower(0.0f, 0.0f);
+    EXPECT_EQ(list.DTMDownloadStation(nullptr, nullptr), S_OK);
+    ExpectImageEqualsStation();
+}
+
 class Dpv1ParameterTest : public Dpv1StationTest {
 protected:
     void SetUp() override {
