@@ -129,6 +129,29 @@ TEST_F(DtmInstanceTest, DefaultParametersAndTheirFailure) {
     EXPECT_TRUE(Project().IsEmpty());
 }
 
+// Verify answers for what the store holds: nothing there is no valid instance, a station
+// written by the DTM is one; the project is left as it was.
+TEST_F(DtmInstanceTest, VerifyChecksTheStationTheStoreHolds) {
+    VARIANT_BOOL valid = VARIANT_TRUE;
+    EXPECT_EQ(dtm->raw_Verify(Context(), Id(), &valid), S_OK);
+    EXPECT_EQ(valid, VARIANT_FALSE);
+    EXPECT_TRUE(Project().IsEmpty());
+
+    WriteDefaultStation();
+    valid = VARIANT_FALSE;
+    EXPECT_EQ(dtm->raw_Verify(Context(), Id(), &valid), S_OK);
+    EXPECT_EQ(valid, VARIANT_TRUE);
+    EXPECT_TRUE(Project().IsEmpty());
+
+    // A store without the comm unit's code holds no station.
+    qz::testing::InstanceData data = Store().Snapshot(IdText());
+    data.parameters.erase("B01Device");
+    Store().Restore(IdText(), data);
+    EXPECT_EQ(dtm->raw_Verify(Context(), Id(), &valid), S_OK);
+    EXPECT_EQ(valid, VARIANT_FALSE);
+    EXPECT_TRUE(Project().IsEmpty());
+}
+
 // Which window, connection, timers or preview each ApplicationID gives; each application is
 // ended again before the next.
 TEST_F(DtmInstanceTest, StartApplicationByApplicationId) {
