@@ -144,8 +144,8 @@ public:
     static constexpr UINT ID_TEMP_CLASS_T6 = 32866;
     static constexpr UINT ID_PROFIBUS_IDENT_8101 = 32883;
     static constexpr UINT ID_PROFIBUS_IDENT_0710 = 32884;
-    // A task-modal box without owner: the text textId with %1 and %2 filled ("%u"; %2 only when
-    // arg2 is not 0, %1 when either is), the caption captionId (0: "! Attention !").
+    // A task-modal box without owner: the text textId with %1 and %2 filled ("%u", also when the
+    // number is 0), the caption captionId (0: "! Attention !").
     static int ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId = 0, UINT arg1 = 0, UINT arg2 = 0);
 
 protected:

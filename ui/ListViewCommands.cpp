@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr UINT IDS_ATTENTION = 62193;
 constexpr UINT IDS_COMPLETE_RUNSWAP = 62280;
 constexpr UINT IDS_REMOVE_MULTI_CHANNEL = 62281;
 constexpr UINT IDS_REMOVE_MULTI_CHANNEL_FAILED = 62286;
@@ -33,21 +32,9 @@ constexpr UINT IDS_RECALCULATE = 62606;
 
 }  // namespace
 
+// The same box as the main window's: every placeholder is filled, also with the number 0.
 int CQelRemoteDTMView::ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId, UINT arg1, UINT arg2) {
-    CString text;
-    text.LoadString(textId);
-    CString number;
-    if (arg2 != 0) {
-        number.Format("%u", arg2);
-        text.Replace("%2", number);
-    }
-    if (arg1 != 0 || arg2 != 0) {
-        number.Format("%u", arg1);
-        text.Replace("%1", number);
-    }
-    CString caption;
-    caption.LoadString(captionId != 0 ? captionId : IDS_ATTENTION);
-    return ::MessageBox(nullptr, text, caption, type | icon | MB_TASKMODAL | MB_SETFOREGROUND);
+    return CMainFrame::ShowMessage(textId, type, icon, captionId, arg1, arg2);
 }
 
 void CQelRemoteDTMView::OnEditModulData() {

@@ -350,6 +350,30 @@ TEST_F(ListViewCommandsTest, UnderAFrameThatParameterizesOrObservesRunswapCannot
     EXPECT_EQ(ui.PendingHandlers(), 0u);
 }
 
+// The views' message boxes fill every placeholder, also with the number 0 (slot 0 is the comm
+// unit's).
+TEST(ViewMessages, EveryPlaceholderIsFilledAlsoWithZero) {
+    plat::ScriptedMessageBoxes boxes{[](const std::string& m) { ADD_FAILURE() << m; }};
+    const struct {
+        UINT text;
+        UINT arg1;
+        UINT arg2;
+        const char* shown;
+    } cases[] = {
+        {62050, 0, 0, "No device for engineering parameters at slot 0 found!"},
+        {62051, 3, 0, "The devices at slot 3 don't agree (documentation device 0)!"},
+        {62051, 0, 1101, "The devices at slot 0 don't agree (documentation device 1101)!"},
+    };
+    for (const auto& c : cases) {
+        boxes.Answer(IDOK).Answer(IDOK);
+        CMainFrame::ShowMessage(c.text, MB_OK, MB_ICONERROR, 0, c.arg1, c.arg2);
+        EXPECT_EQ(boxes.Last().text, std::string(c.shown)) << "main window";
+        CQelRemoteDTMView::ShowMessage(c.text, MB_OK, MB_ICONERROR, 0, c.arg1, c.arg2);
+        EXPECT_EQ(boxes.Last().text, std::string(c.shown)) << "list view";
+        EXPECT_EQ(boxes.Last().caption.value_or(""), "! Attention !");
+    }
+}
+
 // "Insert module" opens the system configuration dialog as "&Edit station" does; "New p&roject"
 // is the tree's.
 TEST_F(ListViewCommandsTest, InsertModuleAndNewProjectAreHandedOn) {
