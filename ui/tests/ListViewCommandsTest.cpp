@@ -5,6 +5,7 @@
 
 #include "app/ConfigModeDlg.h"
 #include "platform/ui/TestDriver.h"
+#include "testing/ComValues.h"
 #include "testing/FrameFixture.h"
 #include "ui/FileCommandIds.h"
 #include "ui/MainMenus.h"
@@ -166,6 +167,14 @@ protected:
         app->SetFdtApplication(fdtApplication);
         frame->ActivateFrame(SW_SHOWNORMAL);
     }
+    // A parameterizing frame whose store is testFrame's, with an 8103 station.
+    CModulList* StationInFrame(qz::testing::TestFrame& testFrame) {
+        StartInFrame(0x02);
+        EXPECT_EQ(testFrame.Result(), S_OK);
+        app->SetFdtContext(testFrame.context);
+        app->SetInstanceID(testFrame.Id().c_str());
+        return AddStation(8103);
+    }
     std::string ModeBox() const { return frame->m_wndToolBar.m_wndBox[CMainFrame::kApplicationModeBox].m_strText.Str(); }
     // The station's modules after the comm unit, in slot order.
     static std::vector<CModul*> Modules(CModulList* station) {
@@ -284,12 +293,9 @@ TEST_F(ListViewCommandsTest, AdditionalSettingsCancelledChangesNothing) {
 // Under a frame the marks become final in the store; a deletion the store refuses stops the
 // commit, is shown, and Runswap stays on with the marks that are left.
 TEST_F(ListViewCommandsTest, AStoreThatRefusesTheCommitKeepsRunswapOn) {
-    StartInFrame(0x02);
     qz::testing::TestFrame testFrame;
-    ASSERT_EQ(testFrame.Result(), S_OK);
-    app->SetFdtContext(testFrame.context);
-    app->SetInstanceID(testFrame.Id().c_str());
-    CModulList* station = AddStation(8103);
+    CModulList* station = nullptr;
+    ASSERT_NO_FATAL_FAILURE(station = StationInFrame(testFrame));
     CModul* marked = Modules(station)[1];
     marked->SetRunswapDeleteBit(1, 0);
     app->SetRunswapEnabled(TRUE);
@@ -348,6 +354,26 @@ TEST_F(ListViewCommandsTest, UnderAFrameThatParameterizesOrObservesRunswapCannot
         EXPECT_TRUE(app->GetShowAnalogValues()) << c.fdtApplication;
     }
     EXPECT_EQ(ui.PendingHandlers(), 0u);
+}
+
+// Under a frame that parameterizes, a new PROFIBUS ident goes into the frame's store at once.
+TEST_F(ListViewCommandsTest, UnderAFrameTheProfibusIdentGoesIntoTheStore) {
+    qz::testing::TestFrame testFrame;
+    CModulList* station = nullptr;
+    ASSERT_NO_FATAL_FAILURE(station = StationInFrame(testFrame));
+    CModul0* unit = station->GetCommUnit();
+    unit->GetBkParameter1()->SetBus(2);
+    unit->ClearModified();
+    const std::pair<UINT, const char*> cases[] = {{32883, "VT_I2 -32511"}, {32884, "VT_I2 1808"}};
+    for (const auto& [command, stored] : cases) {
+        ASSERT_TRUE(plat::QueryCommandState(frame, command).enabled) << command;
+        frame->GetListView()->SendMessage(WM_COMMAND, command, 0);
+        const auto value = testFrame.store->Value(testFrame.Id(), "B01PB-DP ID");
+        ASSERT_TRUE(value.has_value()) << command;
+        EXPECT_EQ(qz::testing::VariantText(*value), stored);
+        EXPECT_TRUE(unit->IsModified()) << "the station's save sees the change too";
+    }
+    app->SetFdtContext(nullptr);
 }
 
 // The views' message boxes fill every placeholder, also with the number 0 (slot 0 is the comm
