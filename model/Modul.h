@@ -387,6 +387,11 @@ public:
                       int second = kNoNumber);
     // Locks (lock 1) or unlocks the one parameter named by the plain text of string `id`.
     HRESULT DTMLockParameter(BSTR instanceId, IFdtContext* pContext, UINT id, int lock);
+    // Empties the module's slot in the store for good (DTMDeleteModulFromDatabase, mode 0). A
+    // deletion the store refuses part-way leaves the module in the station, so the module's own
+    // full write (DTMWriteModulInDatabase) puts back what went before the refusal; a failed
+    // write-back is traced. Answers the deletion's result either way.
+    HRESULT DTMDeleteModulOrWriteBack(BSTR instanceId, IFdtContext* pContext);
 
     // Single-parameter writers (application context; the first four with the application's
     // InstanceID too).
@@ -466,13 +471,18 @@ protected:
     CStringArray m_saWireNo;
 
 private:
+    // Set while DTMDeleteModulOrWriteBack writes the module back: every common parameter is
+    // tried, so one refused name does not keep the others out of the store.
+    bool m_bWritingBack = false;
+
     void CreateParameterObject();
     // Sets name and value of the parameter object.
     void DescribeParameter(const CString& name, const VARIANT& value);
     // DTMRead of a name already built.
     HRESULT ReadParameterRecord(BSTR instanceId, IFdtContext* pContext, const CString& name,
                                 int noProtectionCheck);
-    // The common parameters of the store (names behind `prefix`, values of the module).
+    // The common parameters of the store (names behind `prefix`, values of the module). The
+    // first refused write ends the sequence, except while the module is written back.
     HRESULT WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly);
     HRESULT ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int strict);
     void TakeCommonValues(SAFEARRAY* values);

@@ -71,7 +71,7 @@ HRESULT CModulList::CommitRunswapMarks() {
         if ((before & 0xFF) != 0) {
             if (!commUnit) {
                 if (store.frame) {
-                    const HRESULT hr = modul->DTMDeleteModulFromDatabase(store.instanceId, store.context, 0);
+                    const HRESULT hr = modul->DTMDeleteModulOrWriteBack(store.instanceId, store.context);
                     if (FAILED(hr)) {
                         ReportCommitFailure(*modul, hr);
                         return hr;
@@ -188,7 +188,7 @@ HRESULT CModulList::RemoveMultiChannelModules(int kind) {
         CModul* modul = GetNext(pos);
         if (!removes(modul)) continue;
         if (store.frame) {
-            const HRESULT hr = modul->DTMDeleteModulFromDatabase(store.instanceId, store.context, 0);
+            const HRESULT hr = modul->DTMDeleteModulOrWriteBack(store.instanceId, store.context);
             if (FAILED(hr)) {
                 TraceMessage(5, nullptr, 0,
                              "CModulList::RemoveMultiChannelModules: slot %u, the store answered %X; stopped\r\n",

@@ -112,19 +112,23 @@ HRESULT CModul::DTMWriteModulInDatabase(CObject*, BSTR instanceId, IFdtContext* 
 }
 
 // "TagNo" first with m_private 0, the other five with m_private 1. The first refused write ends
-// the sequence and is the answer.
+// the sequence and is the answer; in a write-back all six are tried and the first refusal answered.
 HRESULT CModul::WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly) {
     return Guarded([&]() -> HRESULT {
         m_pParameter->Putm_objectType(kModulObjectType);
         m_pParameter->Putm_private(VARIANT_FALSE);
         HRESULT hr = S_OK;
+        HRESULT firstFailure = S_OK;
         for (UINT id : kCommonWriteOrder) {
             if (id != ids::kKeyTagNo) m_pParameter->Putm_private(VARIANT_TRUE);
             DescribeParameter(prefix + Text(id), CommonValue(*this, id));
             hr = DTMWrite(instanceId, pContext, valueOnly);
-            if (FAILED(hr)) return hr;
+            if (FAILED(hr)) {
+                if (!m_bWritingBack) return hr;
+                if (SUCCEEDED(firstFailure)) firstFailure = hr;
+            }
         }
-        return hr;
+        return FAILED(firstFailure) ? firstFailure : hr;
     });
 }
 
@@ -278,6 +282,26 @@ HRESULT CModul::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContex
         DescribeParameter(prefix + Text(ids::kFdtModuleType), TextValue(Text(ids::kEmptySlot)));
         return DTMWrite(instanceId, pContext, 1);
     });
+}
+
+HRESULT CModul::DTMDeleteModulOrWriteBack(BSTR instanceId, IFdtContext* pContext) {
+    const HRESULT hr = DTMDeleteModulFromDatabase(instanceId, pContext, 0);
+    if (SUCCEEDED(hr)) return hr;
+    // The parameters deleted before the refusal are gone while the module stays in the station:
+    // its own full write puts them back (the ones the store kept are written unchanged).
+    TraceMessage(5, nullptr, 0, "CModul::DTMDeleteModulOrWriteBack: Slot = %u, delete hr = %X, writing the module back\r\n",
+                 unsigned(GetSlot()), unsigned(hr));
+    struct WritingBack {
+        bool& flag;
+        explicit WritingBack(bool& f) : flag(f) { flag = true; }
+        ~WritingBack() { flag = false; }
+    } writingBack(m_bWritingBack);
+    const HRESULT hrBack = DTMWriteModulInDatabase(nullptr, instanceId, pContext, 0, 0);
+    if (FAILED(hrBack)) {
+        TraceMessage(5, nullptr, 0, "!!CModul::DTMDeleteModulOrWriteBack: Slot = %u, write-back hr = %X\r\n",
+                     unsigned(GetSlot()), unsigned(hrBack));
+    }
+    return hr;
 }
 
 // ---- single-parameter writers --------------------------------------------------------------

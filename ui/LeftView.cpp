@@ -819,7 +819,7 @@ void CLeftView::OnModulDelete() {
             if (!Standalone()) {
                 CWaitCursor wait;
                 const FrameStore store;
-                if (FAILED(modul->DTMDeleteModulFromDatabase(store.instanceId, store.context, 0))) {
+                if (FAILED(modul->DTMDeleteModulOrWriteBack(store.instanceId, store.context))) {
                     // The frame keeps the module's data: the module stays.
                     Message(this, IDS_TREE_STORE_DELETE_FAILED, MB_OK, MB_ICONERROR);
                     return;

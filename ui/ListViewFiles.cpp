@@ -513,7 +513,7 @@ void CQelRemoteDTMView::OnFileDelete() {
             if (!app.IsRunswapEnabled() || insertMarked || station->IsFw6Mode()) {
                 if (!app.IsStandalone()) {
                     CWaitCursor wait;
-                    const HRESULT hr = modul->DTMDeleteModulFromDatabase(instanceId, app.GetFdtContext(), 0);
+                    const HRESULT hr = modul->DTMDeleteModulOrWriteBack(instanceId, app.GetFdtContext());
                     if (FAILED(hr)) {
                         // The store still holds the module: it stays in the station.
                         CString code;

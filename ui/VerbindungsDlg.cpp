@@ -388,7 +388,7 @@ void CVerbindungsDlg::OnVbindLoeschen() {
     } else {
         if (InFrame()) {
             SetBusy(TRUE);
-            const HRESULT hr = modul->DTMDeleteModulFromDatabase(instanceId, context, 0);
+            const HRESULT hr = modul->DTMDeleteModulOrWriteBack(instanceId, context);
             SetBusy(FALSE);
             if (FAILED(hr)) {
                 // The frame keeps the module's data: the module stays.

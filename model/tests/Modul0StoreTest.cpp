@@ -271,6 +271,26 @@ TEST_F(Modul0StoreTest, AFailedDeletionIsAnsweredAndTheOthersGoOn) {
     EXPECT_FALSE(Store().Has(Id(), "B01FBC1-Parity"));
 }
 
+// A comm unit whose deletion the store refuses part-way is written back whole: its group, the
+// parameters deleted before and after the refusal, for the primary and the redundant unit.
+TEST_F(Modul0StoreTest, ARefusedDeletionWritesTheCommUnitBack) {
+    struct Case {
+        bool redundantUnit;
+        const char* refused;
+    };
+    for (const Case& c : {Case{false, "B01Cable"}, Case{false, "B01TagNo"}, Case{true, "B02Active"}}) {
+        SCOPED_TRACE(c.refused);
+        CModul0& unit = c.redundantUnit ? *redundant : *primary;
+        ASSERT_EQ(Write(unit), S_OK);
+        const auto written = Store().Snapshot(Id());
+        Store().Answer("DeleteParameter", c.refused, 1, FDT_E_DATA_LOCKED);
+        EXPECT_EQ(unit.DTMDeleteModulOrWriteBack(InstanceId(), Context()), FDT_E_DATA_LOCKED);
+        EXPECT_EQ(qz::testing::Differences(written, Store().Snapshot(Id())), std::vector<std::string>{});
+        Store().ClearAnswers();
+    }
+    EXPECT_TRUE(Store().Group(Id(), "B01StationParameter").has_value());
+}
+
 // ---- Runswap group, single parameters, I/O length ------------------------------------------
 
 TEST_F(Modul0StoreTest, TheRunswapGroupTakesItsIdFromTheSetting) {

@@ -2,6 +2,7 @@
 // single and list access with their protection and failure rules, the common parameters of a
 // module written and read back, emptying a slot, and the single-parameter writers.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -543,6 +544,94 @@ TEST_F(ModulStoreTest, EmptyingASlot) {
     EXPECT_EQ(m.DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), FDT_E_DATA_PROTECTED);
     EXPECT_EQ(StoreCalls(), (std::vector<std::string>{"DeleteParameter M03TagNo", "DeleteParameter M03Remark",
                                                       "DeleteParameter M03Active"}));
+}
+
+// A deletion the store refuses part-way writes the module back: the store holds every common
+// parameter of the module with its values again, whatever refused and wherever it stopped; the
+// deletion's code is the answer.
+TEST_F(ModulStoreTest, ARefusedDeletionWritesTheModuleBack) {
+    struct Case {
+        const char* refused;
+        bool scripted;  // a scripted refusal of the deletion only; else the name is protected
+        std::vector<std::string> deletes;
+    };
+    const Case cases[] = {
+        {"M03Active", true, {"M03TagNo", "M03Remark", "M03Active"}},
+        {"M03TagNo", true, {"M03TagNo"}},
+        // Protected for good: the write-back is refused there too and goes on past it.
+        {"M03Active", false, {"M03TagNo", "M03Remark", "M03Active"}},
+        {"M03Device", false, {"M03TagNo", "M03Remark", "M03Active", "M03Device"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.refused) + (c.scripted ? " scripted" : " protected"));
+        Store().Restore(Id(), {});
+        Store().ClearAnswers();
+        traces.lines.clear();
+        CStoreModul m;
+        MakeSample(m);
+        ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
+        if (c.scripted) {
+            Store().Answer("DeleteParameter", c.refused, 0, FDT_E_DATA_LOCKED);
+        } else {
+            Store().SetProtected(Id(), c.refused, true);
+        }
+        const auto written = Store().Snapshot(Id());
+        Store().ClearJournal();
+
+        EXPECT_EQ(m.DTMDeleteModulOrWriteBack(InstanceId(), Context()),
+                  c.scripted ? FDT_E_DATA_LOCKED : FDT_E_DATA_PROTECTED);
+        EXPECT_EQ(qz::testing::Differences(written, Store().Snapshot(Id())), std::vector<std::string>{});
+        for (const CommonCase& common : kCommon) EXPECT_EQ(ValueText(common.name), common.value) << common.name;
+
+        std::vector<std::string> expected;
+        for (const std::string& name : c.deletes) expected.push_back("DeleteParameter " + name);
+        for (const CommonCase& common : kCommon) {
+            expected.push_back(std::string("WriteParameterInfo ") + common.name);
+            // A protected name is read and its record offered again (refused as well).
+            if (!c.scripted && std::string(common.name) == c.refused) {
+                expected.push_back(std::string("ReadParameterInfo ") + common.name);
+                expected.push_back(std::string("WriteParameterInfo ") + common.name);
+            }
+        }
+        EXPECT_EQ(StoreCalls(), expected);
+        const std::string failed = "!!CModul::DTMDeleteModulOrWriteBack: Slot = 3, write-back hr = 80043003\r\n";
+        const std::vector<std::string> level5 = TraceAt(5);
+        EXPECT_EQ(std::count(level5.begin(), level5.end(), failed), c.scripted ? 0 : 1);
+    }
+}
+
+// A write-back the store refuses too is traced; the deletion's code is still the answer, and the
+// other parameters are written back.
+TEST_F(ModulStoreTest, AFailedWriteBackIsTracedAndTheDeletionAnswered) {
+    CStoreModul m;
+    MakeSample(m);
+    ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
+    Store().Answer("DeleteParameter", "M03Active", 0, FDT_E_DATA_PROTECTED);
+    Store().Answer("WriteParameterInfo", "M03TagNo", 0, FDT_E_DATA_FAIL);
+    EXPECT_EQ(m.DTMDeleteModulOrWriteBack(InstanceId(), Context()), FDT_E_DATA_PROTECTED);
+    EXPECT_FALSE(Store().Has(Id(), "M03TagNo"));
+    EXPECT_EQ(ValueText("M03Remark"), "VT_BSTR \"left \xC3\xA4\"");
+    EXPECT_EQ(TraceAt(5).back(), "!!CModul::DTMDeleteModulOrWriteBack: Slot = 3, write-back hr = 80043001\r\n");
+
+    // The next ordinary write stops at the first refusal again.
+    Store().ClearJournal();
+    EXPECT_EQ(m.DTMWriteModul(InstanceId(), Context()), FDT_E_DATA_FAIL);
+    EXPECT_EQ(StoreCalls(), std::vector<std::string>{"WriteParameterInfo M03TagNo"});
+}
+
+// A deletion the store lets through empties the slot as before and writes nothing back.
+TEST_F(ModulStoreTest, AWholeDeletionWritesNothingBack) {
+    Store().SetCreateOnValueWrite(true);
+    CStoreModul m;
+    MakeSample(m);
+    ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
+    Store().ClearJournal();
+    EXPECT_EQ(m.DTMDeleteModulOrWriteBack(InstanceId(), Context()), S_OK);
+    EXPECT_EQ(StoreCalls(), (std::vector<std::string>{
+                                "DeleteParameter M03TagNo", "DeleteParameter M03Remark", "DeleteParameter M03Active",
+                                "DeleteParameter M03Device", "DeleteParameter M03Runswap Param",
+                                "WriteParameter M03CfgData", "WriteParameter M03ModuleType"}));
+    EXPECT_EQ(Store().Names(Id()), (std::vector<std::string>{"M03CfgData", "M03ModuleType", "M03Slot"}));
 }
 
 TEST_F(ModulStoreTest, RunswapParamValueOrRecord) {

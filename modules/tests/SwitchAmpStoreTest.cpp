@@ -324,4 +324,21 @@ TEST_F(SwitchAmpStoreTest, DeleteEmptiesTheSlotAndKeepsValuesUnderTheRunswapMark
     EXPECT_FALSE(Store().Has(Id(), "M03C:6 Cable Name"));
 }
 
+// Deleted for good through the module list's entry, a deletion refused part-way (in the common
+// parameters or among the channel values) leaves the store as the module's write made it: the
+// module's own write puts back its groups, items, values and terminal texts.
+TEST_F(SwitchAmpStoreTest, ARefusedDeletionLeavesTheStoreAsWritten) {
+    for (const char* refused : {"M03Active", "M03A-Mode Ch2", "M03TagNo"}) {
+        SCOPED_TRACE(refused);
+        auto m = Build(1102, 3);
+        Store().Restore(Id(), {});
+        WriteFull(*m);
+        const auto written = Store().Snapshot(Id());
+        Store().Answer("DeleteParameter", refused, 1, FDT_E_DATA_PROTECTED);
+        EXPECT_EQ(m->DTMDeleteModulOrWriteBack(InstanceId(), Context()), FDT_E_DATA_PROTECTED);
+        EXPECT_EQ(qz::testing::Differences(written, Store().Snapshot(Id())), std::vector<std::string>{});
+        Store().ClearAnswers();
+    }
+}
+
 }  // namespace
