@@ -1,6 +1,7 @@
 // The Runswap marks of a station made final (in the frame's store and in the list), the
 // Runswap delta the frame keeps, and the removal of the multi-channel modules: which modules go,
 // the store deletes, and the locks that refuse the removal.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -145,9 +146,15 @@ TEST_F(RunswapTest, AFailedDeleteStopsTheCommit) {
               "(error 0x80043003). \nThe module keeps its Runswap marks.");
     EXPECT_EQ(boxes.Last().type, MB_ICONERROR);
     EXPECT_EQ(boxes.Last().caption.value_or(CString()).Str(), "! Attention !");
+    // The refused module's parameters, deleted before the refusal, are written back with its marks.
     const std::vector<std::string> calls = StoreCalls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back(), "WriteParameter M05ModuleType");
+    const auto refusedAt = std::find(calls.begin(), calls.end(), "WriteParameter M05ModuleType");
+    ASSERT_NE(refusedAt, calls.end());
+    EXPECT_EQ(std::vector<std::string>(refusedAt + 1, calls.end()),
+              (std::vector<std::string>{"WriteParameterInfo M05TagNo", "WriteParameterInfo M05Device",
+                                        "WriteParameterInfo M05Slot", "WriteParameterInfo M05Active",
+                                        "WriteParameterInfo M05Remark", "WriteParameterInfo M05Runswap Param"}));
+    EXPECT_EQ(ValueText("M05Runswap Param"), "VT_I4 1");
 
     // Once the store takes it, the commit completes.
     Store().SetProtected(Id(), "M05ModuleType", false);
@@ -354,7 +361,10 @@ TEST_F(MultiChannelTest, AFailedStoreDeleteKeepsTheModule) {
     EXPECT_EQ(list.RemoveMultiChannelModules(CModulList::kRemoveMultiChannelAll), FDT_E_DATA_PROTECTED);
     EXPECT_EQ(Slots(), (std::vector<int>{0, 1, 3}));
     EXPECT_EQ(window.deleting, std::vector<CObject*>{output});
-    EXPECT_EQ(CallsOf("M03").back(), "WriteParameter M03ModuleType");
+    const std::vector<std::string> calls = CallsOf("M03");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "WriteParameter M03ModuleType"), calls.end());
+    EXPECT_EQ(calls.back(), "WriteParameterInfo M03Runswap Param") << "the module is written back";
+    EXPECT_TRUE(Store().Has(Id(), "M03TagNo"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "app/Startup.h"
 #include "model/StationFile.h"
+#include "testing/ComValues.h"
 #include "testing/FrameFixture.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "ui/CreateCommUnitDlg.h"
@@ -310,6 +311,35 @@ TEST_F(InFrameFileCommandsTest, AModuleTheStoreKeepsStaysInTheStation) {
     ExpectBox("Are you sure you want to delete the module?", IDYES);
     Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/DEL", "1101/1/"}));
+}
+
+// A deletion the store refuses part-way, at "Active" after "TagNo" and "Remark" went: the module
+// stays and the store holds all of its data as before; a refusal at the first parameter changes
+// nothing either.
+TEST_F(InFrameFileCommandsTest, ARefusedDeleteLeavesTheModulesDataInTheStore) {
+    app->SetRunswapEnabled(FALSE);
+    CModulList* station = AddStation(3, "DEL", {{1, 1101}, {2, 1102}});
+    station->GetTail()->SetTagNo("TI-2");
+    const _bstr_t id(testFrame.Id().c_str());
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+        ASSERT_EQ(station->GetNext(pos)->DTMWriteModulInDatabase(nullptr, id, testFrame.context, 0, 0), S_OK);
+    }
+    ASSERT_EQ(station->DTMWriteCfgData(), S_OK);
+    SelectFirstStation();
+    const qz::testing::InstanceData before = testFrame.store->Snapshot(testFrame.Id());
+    for (const char* refused : {"M02Active", "M02TagNo"}) {
+        SCOPED_TRACE(refused);
+        testFrame.store->Answer("DeleteParameter", refused, 1, FDT_E_DATA_PROTECTED);
+        SelectRows({1});
+        ExpectBox("Are you sure you want to delete the module?", IDYES);
+        ExpectBox("The module in slot 2 could not be deleted", IDOK);
+        Command(ui::ID_FILE_DELETE);
+        EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/DEL", "1101/1/", "1102/2/TI-2"}));
+        EXPECT_EQ(qz::testing::Differences(before, testFrame.store->Snapshot(testFrame.Id())),
+                  std::vector<std::string>{});
+        EXPECT_EQ(qz::testing::VariantText(*testFrame.store->Value(testFrame.Id(), "M02TagNo")), "VT_BSTR \"TI-2\"");
+        testFrame.store->ClearAnswers();
+    }
 }
 
 TEST_F(FileCommandsTest, WithRunswapAModuleIsOnlyMarkedUnlessItCarriesAnInsertMark) {

@@ -599,15 +599,20 @@ protected:
         if (!value || value->vt != (VT_ARRAY | VT_UI1)) return 0;
         return size_t(value->parray->rgsabound[0].cElements);
     }
-    // The calls that write a new module into slot `slot`: its common parameters in full, then
-    // the station's configuration.
-    static std::vector<std::string> ModulWritten(int slot) {
+    // The calls that write the common parameters of the module in slot `slot` in full.
+    static std::vector<std::string> CommonWritten(int slot) {
         char prefix[8];
         std::snprintf(prefix, sizeof prefix, "M%02d", slot);
         std::vector<std::string> calls;
         for (const char* key : {"TagNo", "Device", "Slot", "Active", "Remark", "Runswap Param"}) {
             calls.push_back(std::string("WriteParameterInfo ") + prefix + key);
         }
+        return calls;
+    }
+    // The calls that write a new module into slot `slot`: its common parameters in full, then
+    // the station's configuration.
+    static std::vector<std::string> ModulWritten(int slot) {
+        std::vector<std::string> calls = CommonWritten(slot);
         calls.push_back(std::string("WriteParameterInfo ") + kBusMasterPart);
         return calls;
     }
@@ -628,7 +633,8 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
     Select(station->GetModulAtSlot(4));
     ASSERT_TRUE(Enabled(ui::treecmd::kModulDelete));
 
-    // A store that refuses the deletion keeps the module in the station and in the tree.
+    // A store that refuses the deletion keeps the module in the station and in the tree; the
+    // module is written back (nothing of it was deleted here).
     Store().Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
     ui.AnswerMessageBox(IDYES);
     ui.OnMessageBox([](plat::MessageBoxDriver& box) {
@@ -638,7 +644,9 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
     Command(ui::treecmd::kModulDelete);
     ASSERT_NE(station->GetModulAtSlot(4), nullptr);
     EXPECT_NE(ItemOf(station->GetModulAtSlot(4)), nullptr);
-    EXPECT_EQ(Calls(), std::vector<std::string>{"DeleteParameter M04TagNo"});
+    std::vector<std::string> refused{"DeleteParameter M04TagNo"};
+    for (const std::string& call : CommonWritten(4)) refused.push_back(call);
+    EXPECT_EQ(Calls(), refused) << "the station's configuration is not written: it did not change";
     EXPECT_EQ(Text("M04TagNo"), "TT-04");
     Store().ClearAnswers();
 
@@ -678,6 +686,27 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
         Command(ui::treecmd::kModulDelete);
     }
     EXPECT_TRUE(Calls().empty());
+}
+
+// A deletion the store refuses part-way (at "Active", after "TagNo" and "Remark" went) leaves the
+// store holding every parameter of the module with its values, and the module in the station.
+TEST_F(InFrameTreeViewTest, ARefusedDeleteLeavesTheModuleAndAllItsData) {
+    plat::ScriptedUi ui(dlgtest::Fail());
+    CModul* modul = station->GetModulAtSlot(4);
+    const qz::testing::InstanceData before = Store().Snapshot(Id());
+    Store().Answer("DeleteParameter", "M04Active", 1, FDT_E_DATA_PROTECTED);
+    Select(modul);
+    ui.AnswerMessageBox(IDYES);
+    ui.AnswerMessageBox(IDOK);
+    Command(ui::treecmd::kModulDelete);
+
+    EXPECT_EQ(station->GetModulAtSlot(4), modul);
+    EXPECT_NE(ItemOf(modul), nullptr);
+    EXPECT_EQ(qz::testing::Differences(before, Store().Snapshot(Id())), std::vector<std::string>{});
+    EXPECT_EQ(Text("M04TagNo"), "TT-04");
+    EXPECT_TRUE(Store().Has(Id(), "M04Remark"));
+    EXPECT_EQ(Text("M04Active"), "1");
+    EXPECT_EQ(Text("M04ModuleType"), "Switch amplifier");
 }
 
 // Paste and drop place a copy of the module in the chosen slot and write it into the store with
