@@ -510,14 +510,23 @@ TEST_F(ModulStoreTest, EmptyingASlot) {
     Store().ClearJournal();
 
     app.SetRunswapEnabled(FALSE);
+    const std::vector<std::string> emptied = {
+        "DeleteParameter M03TagNo", "DeleteParameter M03Remark", "DeleteParameter M03Active",
+        "DeleteParameter M03Device", "DeleteParameter M03Runswap Param",
+        "WriteParameter M03CfgData", "WriteParameter M03ModuleType"};
+    const std::vector<std::string> emptyNames = {"M03CfgData", "M03ModuleType", "M03Slot"};
     EXPECT_EQ(m.DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), S_OK);
-    EXPECT_EQ(StoreCalls(), (std::vector<std::string>{
-                                "DeleteParameter M03TagNo", "DeleteParameter M03Remark", "DeleteParameter M03Active",
-                                "DeleteParameter M03Device", "DeleteParameter M03Runswap Param",
-                                "WriteParameter M03CfgData", "WriteParameter M03ModuleType"}));
+    EXPECT_EQ(StoreCalls(), emptied);
     EXPECT_EQ(ValueText("M03CfgData"), "VT_ARRAY|VT_UI1 [00]");
     EXPECT_EQ(ValueText("M03ModuleType"), "VT_BSTR \"Empty Slot / Dummy\"");
-    EXPECT_EQ(Store().Names(Id()), (std::vector<std::string>{"M03CfgData", "M03ModuleType", "M03Slot"}));
+    EXPECT_EQ(Store().Names(Id()), emptyNames);
+
+    // Through DTMDeleteModulOrWriteBack a whole deletion is the same: nothing is written back.
+    ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
+    Store().ClearJournal();
+    EXPECT_EQ(m.DTMDeleteModulOrWriteBack(InstanceId(), Context()), S_OK);
+    EXPECT_EQ(StoreCalls(), emptied);
+    EXPECT_EQ(Store().Names(Id()), emptyNames);
 
     // In Runswap mode with mode 1 the common parameters stay.
     ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
@@ -617,21 +626,6 @@ TEST_F(ModulStoreTest, AFailedWriteBackIsTracedAndTheDeletionAnswered) {
     Store().ClearJournal();
     EXPECT_EQ(m.DTMWriteModul(InstanceId(), Context()), FDT_E_DATA_FAIL);
     EXPECT_EQ(StoreCalls(), std::vector<std::string>{"WriteParameterInfo M03TagNo"});
-}
-
-// A deletion the store lets through empties the slot as before and writes nothing back.
-TEST_F(ModulStoreTest, AWholeDeletionWritesNothingBack) {
-    Store().SetCreateOnValueWrite(true);
-    CStoreModul m;
-    MakeSample(m);
-    ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
-    Store().ClearJournal();
-    EXPECT_EQ(m.DTMDeleteModulOrWriteBack(InstanceId(), Context()), S_OK);
-    EXPECT_EQ(StoreCalls(), (std::vector<std::string>{
-                                "DeleteParameter M03TagNo", "DeleteParameter M03Remark", "DeleteParameter M03Active",
-                                "DeleteParameter M03Device", "DeleteParameter M03Runswap Param",
-                                "WriteParameter M03CfgData", "WriteParameter M03ModuleType"}));
-    EXPECT_EQ(Store().Names(Id()), (std::vector<std::string>{"M03CfgData", "M03ModuleType", "M03Slot"}));
 }
 
 TEST_F(ModulStoreTest, RunswapParamValueOrRecord) {

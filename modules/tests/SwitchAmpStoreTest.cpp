@@ -324,7 +324,7 @@ TEST_F(SwitchAmpStoreTest, DeleteEmptiesTheSlotAndKeepsValuesUnderTheRunswapMark
     EXPECT_FALSE(Store().Has(Id(), "M03C:6 Cable Name"));
 }
 
-// Deleted for good through the module list's entry, a deletion refused part-way (in the common
+// Deleted for good through DTMDeleteModulOrWriteBack, a deletion refused part-way (in the common
 // parameters or among the channel values) leaves the store as the module's write made it: the
 // module's own write puts back its groups, items, values and terminal texts.
 TEST_F(SwitchAmpStoreTest, ARefusedDeletionLeavesTheStoreAsWritten) {
