@@ -248,6 +248,11 @@ void FakeInstanceStore::Answer(const std::string& method, const std::string& nam
     AddAnswer({method, name, nth, hr});
 }
 
+void FakeInstanceStore::SetListReadLength(int count) {
+    std::lock_guard lock(m_mutex);
+    m_listReadLength = count;
+}
+
 void FakeInstanceStore::FailLists(HRESULT hr) {
     Answer("ReadList", {}, 0, hr);
     Answer("WriteList", {}, 0, hr);
@@ -415,7 +420,8 @@ HRESULT FakeInstanceStore::WriteValues(InstanceData& data, const std::vector<std
     return S_OK;
 }
 
-HRESULT FakeInstanceStore::ReadValues(const InstanceData& data, const std::vector<std::string>& names, SAFEARRAY** out) const {
+HRESULT FakeInstanceStore::ReadValues(const InstanceData& data, const std::vector<std::string>& names, SAFEARRAY** out,
+                                      int count) const {
     if (!out) return E_POINTER;
     std::vector<_variant_t> values;
     bool protectedName = false;
@@ -425,6 +431,7 @@ HRESULT FakeInstanceStore::ReadValues(const InstanceData& data, const std::vecto
         values.push_back(it->second.m_value);
         protectedName = protectedName || data.protectedNames.count(name);
     }
+    if (count >= 0) values.resize(size_t(count), _variant_t("EXTRA"));
     SAFEARRAY* psa = NewVariantArray(values);
     if (!psa) return E_OUTOFMEMORY;
     *out = psa;
@@ -623,7 +630,7 @@ HRESULT FakeInstanceStore::raw_WriteGroup(IFdtContext*, BSTR InstanceID, BSTR Na
 HRESULT FakeInstanceStore::raw_ReadList(IFdtContext*, BSTR InstanceID, SAFEARRAY** NameList, SAFEARRAY** ParameterValueSequence) {
     return RunOn(
         "ReadList", InstanceID, [&](StoreCall& c) { return ListNames(NameList, c.names); },
-        [&](StoreCall& c, InstanceData& d) { return ReadValues(d, c.names, ParameterValueSequence); });
+        [&](StoreCall& c, InstanceData& d) { return ReadValues(d, c.names, ParameterValueSequence, m_listReadLength); });
 }
 
 HRESULT FakeInstanceStore::raw_WriteList(IFdtContext*, BSTR InstanceID, SAFEARRAY** NameList, SAFEARRAY** ParameterValueSequence) {

@@ -126,6 +126,9 @@ public:
     void Answer(const std::string& method, const std::string& name, int nth, HRESULT hr);
     // Every ReadList and WriteList fails whole with hr.
     void FailLists(HRESULT hr = FDT_E_DATA_FAIL);
+    // A successful ReadList answers `count` values whatever the number of names, as a frame that
+    // miscounts may: the first ones, then texts "EXTRA"; -1 (the default) one per name.
+    void SetListReadLength(int count);
     // ClearAnswers, Calls, JournalLines and ClearJournal: see CallRecorder.
 
     // ---- Direct access for tests (not journaled, no scripted answers, no checks). Puts into an
@@ -209,7 +212,8 @@ private:
     HRESULT CheckWritable(const InstanceData& data, const std::vector<std::string>& names, bool mustExist) const;
     // A value-only write of the whole list, or nothing.
     HRESULT WriteValues(InstanceData& data, const std::vector<std::string>& names, const std::vector<_variant_t>& values);
-    HRESULT ReadValues(const InstanceData& data, const std::vector<std::string>& names, SAFEARRAY** out) const;
+    HRESULT ReadValues(const InstanceData& data, const std::vector<std::string>& names, SAFEARRAY** out,
+                       int count = -1) const;
     // Adds or removes the names of a list call to one of the name sets.
     HRESULT UpdateNameSet(const char* method, BSTR id, SAFEARRAY** names, std::set<std::string> InstanceData::*set, bool add);
     HRESULT UpdateReference(const char* method, BSTR super, BSTR name, BSTR sub, bool add);
@@ -222,6 +226,7 @@ private:
     int m_nextId = 1;
     HRESULT m_missingName = FDT_E_INVALID_NAME;
     bool m_createOnValueWrite = false;
+    int m_listReadLength = -1;
 };
 
 using FakeInstanceStorePtr = _com_ptr_t<FakeInstanceStore>;

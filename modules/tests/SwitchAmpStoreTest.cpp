@@ -258,6 +258,39 @@ TEST_F(SwitchAmpStoreTest, ListValuesOfAnotherTypeOrOutOfRangeKeepTheMember) {
     EXPECT_EQ(target->GetChannel(1)->GetTagNo(), "TAG-2");
 }
 
+// A list answer with fewer values than names fills what it holds; one with more fills nothing
+// beyond the names (the surplus is never taken for a terminal text).
+TEST_F(SwitchAmpStoreTest, AListAnswerOfAnotherLengthIsTakenAsFarAsNamesAndValuesGo) {
+    auto source = Build(1102, 5);
+    switchamp::FillChannels(*source, false);
+    for (int t = 0; t < source->GetTerminalCount(); ++t) source->GetCableName()[t] = CString(("N" + std::to_string(t)).c_str());
+    WriteFull(*source);
+
+    auto partly = Build(1102, 5);
+    static_cast<CBinChannel*>(partly->GetChannel(0))->Assign(*static_cast<CBinChannel*>(source->GetChannel(0)));
+    partly->GetChannel(1)->SetTagNo("TAG-2");
+    struct Case {
+        int count;
+        CBinaryModul* expected;
+        bool labels;  // the terminal texts were answered
+    };
+    const Case cases[] = {{0, nullptr, false}, {13, partly.get(), false}, {60, source.get(), true}, {68, source.get(), true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        Store().SetListReadLength(c.count);
+        auto target = Build(1102, 5);
+        const std::string defaults = switchamp::ChannelText(*target);
+        const CString defaultName = target->GetCableName()[5];
+        ASSERT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 1), S_OK);
+        EXPECT_EQ(switchamp::ChannelText(*target), c.expected ? switchamp::ChannelText(*c.expected) : defaults);
+        EXPECT_EQ(target->GetCableName().GetSize(), 6);
+        EXPECT_EQ(target->GetCableName()[5], c.labels ? CString("N5") : defaultName);
+        EXPECT_EQ(CallsOf("ReadList").back().names.size(), 60u);
+        Store().ClearJournal();
+    }
+    Store().SetListReadLength(-1);
+}
+
 TEST_F(SwitchAmpStoreTest, ProtectedDataAndTheTestModeWriteBack) {
     auto source = Build(1102, 5);
     switchamp::FillChannels(*source, false);
