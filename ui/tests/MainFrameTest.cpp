@@ -166,11 +166,20 @@ TEST_F(MainFrameTest, StoredValuesGoToThePrototypeOfTheModulesClass) {
     EXPECT_EQ(switchAmp->GetModulClass(), ModulClass::SwitchAmp2);
     EXPECT_EQ(counter->GetModulClass(), ModulClass::Counter);
 
+    // A module of the same class in a station keeps its own values.
+    CModulList* station = AddStation("Plant 1");
+    auto* inStation = dynamic_cast<CStandInModul*>(station->GetTail());
+    ASSERT_NE(inStation, nullptr);
+    EXPECT_EQ(inStation->GetModulClass(), ModulClass::SwitchAmp2);
+    inStation->SetTagNo("OWN");
+
     CStandInModul edited(ModulClass::SwitchAmp2);
     edited.value = 42;
     frame->SendMessage(WM_MAIN_ASSIGN_PROTOTYPE, 0, reinterpret_cast<LPARAM>(static_cast<CModul*>(&edited)));
     EXPECT_EQ(switchAmp->value, 42);
     EXPECT_EQ(counter->value, 0);
+    EXPECT_EQ(inStation->value, 0);
+    EXPECT_EQ(inStation->GetTagNo(), "OWN");
 }
 
 TEST_F(MainFrameTest, ModulStatesNeedAnActiveStation) {
