@@ -1,9 +1,11 @@
 // The system configuration dialog: slot lines, buttons by Runswap and locks, New, copy mode,
-// Delete (real or a Runswap mark) with its key, the messages of refused slots, the dialog inside
-// a frame application without configuration, and a picture for a person.
+// Delete (real or a Runswap mark) with its key and refused by the frame's store, the messages of
+// refused slots, the dialog inside a frame application without configuration, and a picture for
+// a person.
 
 #include <filesystem>
 
+#include "testing/FrameFixture.h"
 #include "ui/VerbindungsDlg.h"
 #include "ui/tests/TreeTestSupport.h"
 
@@ -237,6 +239,50 @@ TEST_F(VerbindungsDlgTest, InAFrameWithoutConfigurationOnlyModulesCanBeOpened) {
         EXPECT_EQ(Line(d, 3), " 4:");
     });
     EXPECT_EQ(station->GetModulAtSlot(4), nullptr);
+}
+
+// Inside a frame, a Delete the store refuses part-way (at "Active") keeps the module in the
+// dialog and the station, and all of its data in the store.
+TEST_F(VerbindungsDlgTest, InAFrameARefusedDeleteKeepsTheModuleAndItsData) {
+    Exit();
+    app::ShellServices services;
+    services.registerClassObjects = [] { return S_OK; };
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
+    qz::testing::TestFrame testFrame;
+    ASSERT_EQ(testFrame.Result(), S_OK);
+    ASSERT_TRUE(Start({"-Embedding"}, [](shelltest::TestApp&) {
+        app::SetMainWindowClasses({RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRecordingListView), IDR_MAINFRAME});
+    }));
+    ASSERT_TRUE(app->CreateDocumentAndFrame());
+    TakeFrame();
+    struct FrameContext {
+        shelltest::TestApp* started;
+        ~FrameContext() { started->SetFdtContext(nullptr); }
+    } inFrame{app.get()};
+    app->SetFdtContext(testFrame.context);
+    app->SetInstanceID(testFrame.Id().c_str());
+    app->SetFdtApplication(0x02);
+    app->SetRunswapEnabled(FALSE);
+    station = AddStation("Plant", 5, FALSE, 16);
+    CModul& modul = AddModul(*station, 2, "TT-02", 1103);
+    ASSERT_EQ(modul.DTMWriteModulInDatabase(nullptr, _bstr_t(testFrame.Id().c_str()), testFrame.context, 0, 0), S_OK);
+    Refresh();
+    const qz::testing::InstanceData before = testFrame.store->Snapshot(testFrame.Id());
+    testFrame.store->Answer("DeleteParameter", "M02Active", 1, FDT_E_DATA_PROTECTED);
+
+    Run([&](plat::DialogDriver& d) {
+        Ui().OnMessageBox([](plat::MessageBoxDriver& box) {
+            EXPECT_EQ(box.Text(), "The module cannot be deleted: the frame refused to delete its data.");
+            box.Press(IDOK);
+        });
+        d.Select(IDC_VBIND_LIST, 1);
+        d.Click(IDC_VBIND_DELETE);
+        EXPECT_NE(Line(d, 1).find("TT-02"), std::string::npos);
+        EXPECT_TRUE(d.IsEnabled(IDC_VBIND_DELETE));
+    });
+    EXPECT_EQ(station->GetModulAtSlot(2), &modul);
+    EXPECT_EQ(qz::testing::Differences(before, testFrame.store->Snapshot(testFrame.Id())), std::vector<std::string>{});
+    EXPECT_TRUE(testFrame.store->Has(testFrame.Id(), "M02TagNo"));
 }
 
 // "&Edit station" from the list view opens the dialog on the active station; whatever closes it,
