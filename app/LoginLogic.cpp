@@ -1,6 +1,10 @@
 #include "app/LoginLogic.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "model/ProfileFile.h"
+#include "platform/base/Clock.h"
 
 namespace app {
 
@@ -12,6 +16,16 @@ BOOL EndsWithLetter(const CString& name) {
     }
     const char last = name[name.GetLength() - 1];
     return (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z');
+}
+
+// Failed log-ins since the last successful one, in this process. Each failure answers later
+// than the one before (1 s, 2 s, 4 s ... up to 16 s), so that passwords cannot be tried fast.
+int g_failedLogIns = 0;
+constexpr int kMaxDelayDoublings = 4;
+constexpr uint32_t kFirstDelayMs = 1000;
+
+uint32_t FailureDelayMs(int failures) {
+    return kFirstDelayMs << std::clamp(failures - 1, 0, kMaxDelayDoublings);
 }
 
 }  // namespace
@@ -107,17 +121,12 @@ BOOL CLoginLogic::OnOK() { return m_nMode == kLogInMode ? OnOKLogIn() : OnOKNewU
 
 void CLoginLogic::OnCancel() { EndDialog(IDCANCEL); }
 
+// The name is looked up but not judged aloud: an unknown name ends like a wrong password, after
+// both fields, so that the dialog never tells which names exist.
 BOOL CLoginLogic::CheckUser() {
-    if (m_master.IsMasterName(m_strUserName) || !CPasswordFile::LookUp(m_strUserName).IsEmpty()) {
-        m_bNoSuchUser = FALSE;
-        Enable(IDOK, TRUE);
-        return TRUE;
-    }
-    m_bNoSuchUser = TRUE;
-    Enable(IDOK, FALSE);
-    RequestFocus(IDC_LOGIN_USER_NAME);
-    Box(IDS_NO_USER_OR_FILE, IDS_CAPTION_ERROR, MB_ICONSTOP);
-    return FALSE;
+    m_bNoSuchUser = !m_master.IsMasterName(m_strUserName) && CPasswordFile::LookUp(m_strUserName).IsEmpty();
+    Enable(IDOK, TRUE);
+    return !m_bNoSuchUser;
 }
 
 void CLoginLogic::FailLogIn() { ClearSession(m_session); }
@@ -127,6 +136,7 @@ BOOL CLoginLogic::OnOKLogIn() {
     // A failed attempt ends the session at once; Yes to the question keeps the dialog open.
     auto failed = [this]() {
         FailLogIn();
+        plat::g_clock.Get().Sleep(FailureDelayMs(++g_failedLogIns));
         return Box(IDS_WRONG_PASSWORD, IDS_CAPTION_ATTENTION, MB_YESNO | MB_ICONSTOP) == IDYES;
     };
     int level = kLevelMonitor;
@@ -137,6 +147,7 @@ BOOL CLoginLogic::OnOKLogIn() {
             }
         } else {
             level = kLevelFull;
+            g_failedLogIns = 0;
             m_session.SetUserName(m_master.user);
             m_session.SetAccessLevel(level);
         }
@@ -148,6 +159,7 @@ BOOL CLoginLogic::OnOKLogIn() {
             Box(IDS_OLD_PASSWORD_FORMAT, IDS_CAPTION_ERROR, MB_ICONSTOP);
         } else if (entryLevel >= kLevelMaintenance && entryLevel <= kLevelSupervisor) {
             level = entryLevel;
+            g_failedLogIns = 0;
             m_session.SetUserName(m_strUserName);
             m_session.SetAccessLevel(level);
         } else if (failed()) {

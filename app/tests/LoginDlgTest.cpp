@@ -123,31 +123,23 @@ TEST_F(LoginDlgTest, WrongPasswordAnsweredYesKeepsTheDialogForAnotherTry) {
     EXPECT_EQ(session.GetUserName(), "Bert");
 }
 
-TEST_F(LoginDlgTest, UnknownUserIsToldWhenLeavingTheNameAndTheFocusGoesBack) {
+TEST_F(LoginDlgTest, UnknownUserIsAnsweredAsAWrongPasswordAfterBothFields) {
     CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
-    HWND password = nullptr;
     ui.OnDialog([&](plat::DialogDriver& d) {
-        password = ::GetDlgItem(d.Window()->m_hWnd, IDC_LOGIN_PASSWORD);
         d.Focus(IDC_LOGIN_USER_NAME);
         d.SetText(IDC_LOGIN_USER_NAME, "Eve");
         d.Focus(IDC_LOGIN_PASSWORD);
-        EXPECT_EQ(FocusId(), IDC_LOGIN_USER_NAME);
-        EXPECT_FALSE(d.IsEnabled(IDOK));
-        // Enter while OK is disabled does nothing.
-        ::SendMessage(d.Window()->m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        EXPECT_TRUE(d.IsOpen());
-        d.Click(IDCANCEL);
+        // Nothing is said about the name: the password field keeps the focus, OK is enabled.
+        EXPECT_EQ(FocusId(), IDC_LOGIN_PASSWORD);
+        EXPECT_TRUE(d.IsEnabled(IDOK));
+        d.SetText(IDC_LOGIN_PASSWORD, "Evepw");
+        d.Click(IDOK);
     });
-    ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
-        EXPECT_EQ(box.Text(), "User not installed or can't find file Quillnet.PWD");
-        EXPECT_EQ(box.Caption(), "Error");
-        // As on a desktop: the box takes the focus and gives it back to the field when it
-        // closes. Neither counts as leaving or entering the field again (no second message).
-        ::SetFocus(box.Window());
-        box.Press(IDOK);
-        ::SetFocus(password);
-    });
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ExpectBox("Wrong password !\nTry again ?", "! Attention !", IDNO);
+    ExpectLevelBox("MONITOR");
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(session.GetAccessLevel(), 0);
+    EXPECT_EQ(session.GetUserName(), "");
 }
 
 TEST_F(LoginDlgTest, CancelChangesNothing) {

@@ -62,7 +62,6 @@ struct LoginCase {
     std::vector<Box> boxes;
 };
 
-const Box kNoUser = usertest::kBoxNoUser;
 const Box kWrong = usertest::kBoxWrongPassword;
 const Box kNo = kWrong.Answered(IDNO);
 const Box kYes = kWrong.Answered(IDYES);
@@ -75,9 +74,10 @@ const LoginCase kLoginCases[] = {
     {"wrong password, No", "Carl", "Carlpx", 0, "", IDOK, {kNo, LevelBox("MONITOR")}},
     {"wrong password, Yes", "Carl", "Carlpx", 0, "", 0, {kYes}},
     {"password of another user", "Anna", "Bertpw", 0, "", IDOK, {kNo, LevelBox("MONITOR")}},
-    {"unknown user", "Eve", "Evepw", 0, "", IDOK, {kNoUser, kNoUser, kNo, LevelBox("MONITOR")}},
-    {"unknown user, Yes", "Eve", "Evepw", 0, "", 0, {kNoUser, kNoUser, kYes}},
-    {"names are exact", "anna", "Annapw", 0, "", IDOK, {kNoUser, kNoUser, kNo, LevelBox("MONITOR")}},
+    // An unknown name is answered as a wrong password: nothing tells which names exist.
+    {"unknown user", "Eve", "Evepw", 0, "", IDOK, {kNo, LevelBox("MONITOR")}},
+    {"unknown user, Yes", "Eve", "Evepw", 0, "", 0, {kYes}},
+    {"names are exact", "anna", "Annapw", 0, "", IDOK, {kNo, LevelBox("MONITOR")}},
     {"master, wrong password", "Boss", "bosspw", 0, "", IDOK, {kNo, LevelBox("MONITOR")}},
     {"entry of level 4", "Dora", "Dorapw", 0, "", IDOK, {kNo, LevelBox("MONITOR")}},
     {"entry of level 0", "Zero", "Zeropw", 0, "", IDOK, {kNo, LevelBox("MONITOR")}},
@@ -138,7 +138,7 @@ TEST_F(LoginTest, CancelChangesNothing) {
 TEST_F(LoginTest, WithoutMasterTheMasterNameIsUnknown) {
     AsMachineAdmin([] { CMachineProfile().WriteProfileString("Security", nullptr, nullptr); });
     ASSERT_FALSE(ReadMasterLogin().IsConfigured());
-    const std::vector<Box> expected{kNoUser, kNoUser, kNo, LevelBox("MONITOR")};
+    const std::vector<Box> expected{kNo, LevelBox("MONITOR")};
     QueueAnswers(expected);
     CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
     logic.OnInitDialog();
@@ -166,14 +166,36 @@ TEST_F(LoginTest, ControlsInLogInMode) {
     EXPECT_FALSE(logic.IsNoSuchUser());
     logic.OnSetFocus(IDC_LOGIN_USER_NAME);
     EXPECT_FALSE(logic.IsEnabled(IDOK));
-    // An unknown one sends the focus back to the name with message 61011.
+    // An unknown one is treated alike: no message, the focus stays, OK is enabled.
     Type(logic, IDC_LOGIN_USER_NAME, "x");
-    QueueAnswers({kNoUser});
     logic.OnSetFocus(IDC_LOGIN_PASSWORD);
     EXPECT_TRUE(logic.IsNoSuchUser());
-    EXPECT_FALSE(logic.IsEnabled(IDOK));
-    EXPECT_EQ(logic.TakeFocusRequest(), IDC_LOGIN_USER_NAME);
-    EXPECT_EQ(BoxesOf(boxes), std::vector<Box>{kNoUser});
+    EXPECT_TRUE(logic.IsEnabled(IDOK));
+    EXPECT_EQ(logic.TakeFocusRequest(), 0);
+    EXPECT_TRUE(BoxesOf(boxes).empty());
+}
+
+// Each failed log-in answers later than the one before, up to 16 s; a successful one starts
+// the count again. The wait comes before the question, for unknown names as for known ones.
+TEST_F(LoginTest, FailedLogInsAnswerLaterEachTime) {
+    auto attempt = [&](const char* user, const char* password) {
+        if (std::string(password) == "Annapw") {
+            QueueAnswers({LevelBox("MAINTENANCE")});
+        } else {
+            QueueAnswers({kNo, LevelBox("MONITOR")});
+        }
+        CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
+        logic.OnInitDialog();
+        const uint64_t before = clock.TickMs();
+        EXPECT_TRUE(LogIn(logic, user, password));
+        return clock.TickMs() - before;
+    };
+    EXPECT_EQ(attempt("Anna", "Annapw"), 0u);
+    const std::vector<uint64_t> waits = {attempt("Anna", "wrong"), attempt("Eve", "Evepw"), attempt("Carl", "x1x"),
+                                         attempt("Anna", "no"), attempt("Bert", "no"), attempt("Bert", "no")};
+    EXPECT_EQ(waits, (std::vector<uint64_t>{1000, 2000, 4000, 8000, 16000, 16000}));
+    EXPECT_EQ(attempt("Anna", "Annapw"), 0u);
+    EXPECT_EQ(attempt("Eve", "x"), 1000u);
 }
 
 TEST_F(LoginTest, FieldRulesInBothFields) {

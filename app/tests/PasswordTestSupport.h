@@ -23,10 +23,12 @@
 #include "app/PasswordInput.h"
 #include "model/MirexFile.h"
 #include "model/ProfileFile.h"
+#include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "testing/FileBytes.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/TempRegistry.h"
+#include "testing/platform/VirtualClock.h"
 
 namespace usertest {
 
@@ -159,6 +161,9 @@ protected:
     plat::ScriptedMessageBoxes boxes;
     int beeps = 0;
     app::BeepFunction previousBeep;
+    // A failed log-in waits before it answers: on this clock, never in real time.
+    plat::VirtualClock clock;
+    plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
 };
 
 }  // namespace usertest
