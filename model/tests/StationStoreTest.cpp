@@ -183,6 +183,16 @@ TEST_F(StationStoreTest, OnlyModulesWrittenAreMarkedUnmodified) {
     EXPECT_EQ(std::count(written.begin(), written.end(), "M02TagNo"), 1);
 }
 
+TEST_F(StationStoreTest, AFailedConfigurationWriteIsAnswered) {
+    AddCommUnit()->ClearModified();
+    auto& one = static_cast<CStandInModul&>(AddModul(1));
+    one.cfgResult = E_ACCESSDENIED;  // its process data cannot be written
+    boxes.Answer(IDOK);
+    EXPECT_EQ(list.DTMWriteModifiedModules(InstanceId(), 0, 0), E_ACCESSDENIED);
+    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_FALSE(one.IsModified());  // its own parameters went through
+}
+
 TEST_F(StationStoreTest, AFailedTagWriteIsAnswered) {
     AddCommUnit();
     Store().Answer("WriteParameterInfo", "FDT_TAG", 0, FDT_E_DATA_PROTECTED);
