@@ -250,6 +250,27 @@ TEST_F(StoreAllTest, BusyWaitEndsWhenTheErrorRecordCannotBeRead) {
     EXPECT_EQ(window->progressTexts.size(), 1u);
 }
 
+TEST_F(StoreAllTest, BusyWaitGivesUpWhenTheStationStaysBusy) {
+    // The station reports busy on every read of its error record.
+    StationSpec layout;
+    layout.address = kAddress;
+    layout.busyReads = 1000;
+    ASSERT_TRUE(sim.AddStation(layout));
+    sim.WriteRecord(kAddress, 151, 1, Bytes{0x00, 0xF9});
+    sim.ClearJournal();
+    boxes.Answer(IDOK);
+    const uint64_t start = plat::g_clock.Get().TickMs();
+    EXPECT_FALSE(online->OnDownloadModul(0, reinterpret_cast<LPARAM>(station->GetModulAtSlot(1))));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kDataStorageError);
+    size_t errorReads = 0;
+    for (const stationsim::Exchange& e : sim.Journal())
+        errorReads += e.request[1] == 20 && e.request[6] == 0 && e.request[7] == 48 ? 1 : 0;
+    EXPECT_EQ(errorReads, size_t(comm::COnlineComm::kBusyReadLimit));
+    EXPECT_LT(plat::g_clock.Get().TickMs() - start, 60000u);
+    EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kAddress, 36}, {kAddress, station->GetPrepareDownloadCmd()}}));
+}
+
 TEST_F(StoreAllTest, FailedCommUnitSectionIsRepeatedOnTheOtherUnitOfThePair) {
     CModulList* redundant = AddRedundantPair(7);
     ASSERT_NE(redundant, nullptr);
