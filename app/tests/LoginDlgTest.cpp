@@ -4,6 +4,7 @@
 // the screenshot.
 
 #include <string>
+#include <utility>
 
 #include "app/LoginDlg.h"
 #include "app/tests/DlgTestSupport.h"
@@ -92,17 +93,23 @@ TEST_F(LoginDlgTest, FileUsersAndTheMasterLogInWithTheirLevels) {
     }
 }
 
-TEST_F(LoginDlgTest, WrongPasswordAnsweredNoEndsWithMonitorAndNoUser) {
-    CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
-    ui.OnDialog([](plat::DialogDriver& d) {
-        FillIn(d, "Carl", "Carlpx");
-        d.Click(IDOK);
-    });
-    ExpectBox("Wrong password !\nTry again ?", "! Attention !", IDNO);
-    ExpectLevelBox("MONITOR");
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(session.GetAccessLevel(), 0);
-    EXPECT_EQ(session.GetUserName(), "");
+// An unknown name is answered as a wrong password, and only after both fields: nothing tells
+// which names exist.
+TEST_F(LoginDlgTest, WrongPasswordOrUnknownNameAnsweredNoEndsWithMonitorAndNoUser) {
+    for (const auto& [user, password] : {std::pair{"Carl", "Carlpx"}, std::pair{"Eve", "Evepw"}}) {
+        CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            FillIn(d, user, password);
+            EXPECT_EQ(FocusId(), IDC_LOGIN_PASSWORD) << user;
+            EXPECT_TRUE(d.IsEnabled(IDOK)) << user;
+            d.Click(IDOK);
+        });
+        ExpectBox("Wrong password !\nTry again ?", "! Attention !", IDNO);
+        ExpectLevelBox("MONITOR");
+        EXPECT_EQ(dlg.DoModal(), IDOK) << user;
+        EXPECT_EQ(session.GetAccessLevel(), 0) << user;
+        EXPECT_EQ(session.GetUserName(), "") << user;
+    }
 }
 
 TEST_F(LoginDlgTest, WrongPasswordAnsweredYesKeepsTheDialogForAnotherTry) {
@@ -121,25 +128,6 @@ TEST_F(LoginDlgTest, WrongPasswordAnsweredYesKeepsTheDialogForAnotherTry) {
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(session.GetAccessLevel(), 2);
     EXPECT_EQ(session.GetUserName(), "Bert");
-}
-
-TEST_F(LoginDlgTest, UnknownUserIsAnsweredAsAWrongPasswordAfterBothFields) {
-    CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
-    ui.OnDialog([&](plat::DialogDriver& d) {
-        d.Focus(IDC_LOGIN_USER_NAME);
-        d.SetText(IDC_LOGIN_USER_NAME, "Eve");
-        d.Focus(IDC_LOGIN_PASSWORD);
-        // Nothing is said about the name: the password field keeps the focus, OK is enabled.
-        EXPECT_EQ(FocusId(), IDC_LOGIN_PASSWORD);
-        EXPECT_TRUE(d.IsEnabled(IDOK));
-        d.SetText(IDC_LOGIN_PASSWORD, "Evepw");
-        d.Click(IDOK);
-    });
-    ExpectBox("Wrong password !\nTry again ?", "! Attention !", IDNO);
-    ExpectLevelBox("MONITOR");
-    EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(session.GetAccessLevel(), 0);
-    EXPECT_EQ(session.GetUserName(), "");
 }
 
 TEST_F(LoginDlgTest, CancelChangesNothing) {
