@@ -211,7 +211,8 @@ private:
     void RedundancyChanged(bool initializing);
     BOOL RemoveSlotOneAndTwo();
     void AddSecondUnit();
-    void RemoveSecondUnit();
+    // FALSE: the frame's store refused to delete the second unit, which then stays.
+    BOOL RemoveSecondUnit();
     void ShowRedundancyControls(BOOL show);
     void RedundancyTypeFollowsBus();
     void SetServiceBusLabel();

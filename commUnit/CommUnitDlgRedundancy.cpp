@@ -16,6 +16,7 @@ constexpr UINT kAcceptChanges = 62053;
 constexpr UINT kAddressBelow128 = 62061;
 constexpr UINT kEraseSlots = 62052;
 constexpr UINT kWriteProtected = 64701;
+constexpr UINT kStoreRefusedDelete = 64780;
 constexpr UINT kMinRedundancyTimeout = 62063;
 constexpr UINT kRedundancyOff = 62216;
 constexpr UINT kBusAddressText = 62188;
@@ -124,7 +125,12 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
             SetDlgItemText(IDC_CU_TIMEOUT_RED, "1000");
         }
     } else {
-        if (!initializing) RemoveSecondUnit();
+        if (!initializing && !RemoveSecondUnit()) {
+            m_bRedundancy = 1;
+            m_pCommUnit->SetRedundant(1);
+            CheckDlgButton(IDC_CU_REDUNDANCY, BST_CHECKED);
+            return;
+        }
         ShowRedundancyControls(FALSE);
         if (!initializing) {
             RedundancyTypeFollowsBus();
@@ -141,7 +147,8 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
 }
 
 // A Qel station keeps slots 1 and 2 for the second unit: modules there are removed after the
-// user agreed. FALSE: the user said no, or a module is write protected.
+// user agreed. FALSE: the user said no, a module is write protected, or the frame's store refused
+// to delete one (it stays, with its data written back; the ones removed before it are gone).
 BOOL CCommUnitDlg::RemoveSlotOneAndTwo() {
     if (IsZunLine() || m_pModulList == nullptr) return TRUE;
     auto atSlotOneOrTwo = [this](POSITION& pos) -> CModul* {
@@ -165,8 +172,13 @@ BOOL CCommUnitDlg::RemoveSlotOneAndTwo() {
             }
             ShowWaitCursor(this, TRUE);
             _bstr_t id(state.GetInstanceID().GetString());
-            modul->DTMDeleteModulFromDatabase(id, state.GetFdtContext(), 0);
+            const HRESULT hr = modul->DTMDeleteModulOrWriteBack(id, state.GetFdtContext());
             ShowWaitCursor(this, FALSE);
+            if (FAILED(hr)) {
+                MessageBoxIds(this, kAttentionCaption, kStoreRefusedDelete, MB_OK, MB_ICONHAND);
+                if (removed) m_pModulList->DTMWriteCfgData();
+                return FALSE;
+            }
         }
         m_pModulList->RemoveAt(pos);
         if (CWnd* main = MainWindow()) main->SendMessage(WM_MAIN_OBJECT_CHANGED, kObjectDeleting, reinterpret_cast<LPARAM>(modul));
@@ -197,15 +209,20 @@ void CCommUnitDlg::AddSecondUnit() {
     if (IsFrameOperation()) WriteToStore(second, 0);
 }
 
-void CCommUnitDlg::RemoveSecondUnit() {
+BOOL CCommUnitDlg::RemoveSecondUnit() {
     CModul0* second = SecondUnit();
-    if (second == nullptr) return;
+    if (second == nullptr) return TRUE;
     if (IsFrameOperation()) {
         model::IAppState& state = model::g_appState.Get();
         ShowWaitCursor(this, TRUE);
         _bstr_t id(state.GetInstanceID().GetString());
-        second->DTMDeleteModulFromDatabase(id, state.GetFdtContext(), 0);
+        const HRESULT hr = second->DTMDeleteModulOrWriteBack(id, state.GetFdtContext());
         ShowWaitCursor(this, FALSE);
+        if (FAILED(hr)) {
+            // The store keeps the second unit: so does the station, and the pair stays redundant.
+            MessageBoxIds(this, kAttentionCaption, kStoreRefusedDelete, MB_OK, MB_ICONHAND);
+            return FALSE;
+        }
     }
     m_pModulList->RemoveAt(m_pModulList->Find(second));
     CWnd* main = MainWindow();
@@ -221,6 +238,7 @@ void CCommUnitDlg::RemoveSecondUnit() {
     Recalculate(m_pCommUnit);
     if (main != nullptr) main->SendMessage(WM_MAIN_OBJECT_CHANGED, kObjectChanged, reinterpret_cast<LPARAM>(m_pCommUnit));
     delete second;
+    return TRUE;
 }
 
 void CCommUnitDlg::OnRedundancyType() {

@@ -284,4 +284,49 @@ TEST_F(RedundancyFrameTest, AWriteProtectedModuleInSlotTwoStaysAndIsReported) {
     EXPECT_EQ(Slots(station), (std::vector<int>{0, 2}));
 }
 
+// The frame's store refuses the deletions: the module in slot 2 stays (Redundancy stays off), and
+// a second unit the store keeps stays too (the pair stays redundant), each with its data.
+TEST_F(RedundancyFrameTest, ModulesTheStoreRefusesToDeleteStayWithTheirData) {
+    constexpr const char* kRefused = "The module cannot be deleted: the frame refused to delete its data.";
+    CModul0* unit = Build({{2}});
+    Store().Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
+    answers = {IDYES, IDYES, IDOK};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_REDUNDANCY);
+        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_UNCHECKED);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(Boxes(ui).back(), kRefused);
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 2}));
+    EXPECT_EQ(unit->GetRedundancy(), 0);
+    EXPECT_TRUE(Store().Value(Id(), "M02TagNo").has_value()) << "the module's data are still in the store";
+
+    // Redundant, then the second unit's deletion is refused when Redundancy goes off.
+    Store().ClearAnswers();
+    CModul* inSlotTwo = ModulAt(station, 1);
+    station.RemoveAt(station.Find(inSlotTwo));
+    delete inSlotTwo;
+    answers = {IDYES};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_REDUNDANCY);
+        d.Click(IDOK);
+    });
+    ASSERT_EQ(Slots(station), (std::vector<int>{0, 0}));
+    Store().Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
+    Store().Answer("DeleteGroup", "", 0, FDT_E_DATA_LOCKED);
+    answers = {IDYES, IDOK};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 2);
+        d.Click(IDC_CU_REDUNDANCY);
+        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_CHECKED);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(Boxes(ui).back(), kRefused);
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 0}));
+    EXPECT_EQ(unit->GetRedundancy(), 1);
+    EXPECT_TRUE(Store().Value(Id(), "B02PC-Bus Address").has_value());
+}
+
 }  // namespace
