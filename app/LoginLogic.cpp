@@ -153,7 +153,8 @@ BOOL CLoginLogic::OnOKLogIn() {
         }
     } else {
         const CString entry = CPasswordFile::LookUp(m_strUserName);
-        const int entryLevel = CheckPasswordEntry(m_strPassword, entry, m_strUserName);
+        const int entryLevel =
+            CheckPasswordEntry(m_strPassword, entry.IsEmpty() ? UnknownUserEntry() : entry, m_strUserName);
         if (IsLegacyEntry(entry)) {
             FailLogIn();
             Box(IDS_OLD_PASSWORD_FORMAT, IDS_CAPTION_ERROR, MB_ICONSTOP);

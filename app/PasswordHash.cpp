@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "app/AccessLevel.h"
 #include "app/MachineProfile.h"
@@ -113,6 +114,16 @@ BOOL VerifyPasswordEntry(const CString& password, const CString& entry, const CS
 int CheckPasswordEntry(const CString& password, const CString& entry, const CString& user) {
     int level = 0;
     return VerifyPasswordEntry(password, entry, user, &level) ? level : 0;
+}
+
+const CString& UnknownUserEntry() {
+    static const CString entry = [] {
+        std::string secret(32, '\0');
+        if (SodiumReady()) randombytes_buf(secret.data(), secret.size());
+        const CString hash = HashSecret(std::move(secret));
+        return hash.IsEmpty() ? CString() : CString('1') + hash;
+    }();
+    return entry;
 }
 
 BOOL MasterLogin::CheckPassword(const CString& password) const {

@@ -44,6 +44,9 @@ BOOL VerifyPasswordEntry(const CString& password, const CString& entry, const CS
 
 // The level of the entry when the password matches it, else 0 (the check mode of the login).
 int CheckPasswordEntry(const CString& password, const CString& entry, const CString& user);
+// A hashed entry that no password matches (its secret is random and not kept), built once. The
+// log-in checks an unknown name against it, so that the answer takes as long as for a known one.
+const CString& UnknownUserEntry();
 
 extern const char kValueMasterUser[];          // "Master User"
 extern const char kValueMasterPasswordHash[];  // "Master Password Hash"

@@ -61,6 +61,14 @@ struct LegacyCase {
     int level;
 };
 
+// What an unknown name is checked against: a real hash that no password of any name matches.
+TEST(PasswordEntry, TheUnknownUsersEntryIsAHashNothingVerifies) {
+    const CString& entry = UnknownUserEntry();
+    EXPECT_TRUE(IsHashedEntry(entry));
+    EXPECT_EQ(&UnknownUserEntry(), &entry) << "built once";
+    for (const char* password : {"", "Evepw", "0"}) EXPECT_EQ(CheckPasswordEntry(password, entry, "Eve"), 0) << password;
+}
+
 TEST(PasswordEntry, OldScrambledEntriesShowTheirLevelAndNeverVerify) {
     // The old level character is ('0' + level) XOR the last letter of the name.
     const LegacyCase cases[] = {
