@@ -283,6 +283,9 @@ public:
     double GetFileVersionNumber() const;
     int GetFwMajor() const { return m_nFwMajor; }
     void SetFwMajor(int major) { m_nFwMajor = major; }
+    // The message that refuses the module's last text import ("" when its record was good);
+    // the base import clears it, a module that refuses a field sets it.
+    const CString& GetImportProblem() const { return m_strImportProblem; }
 
     // ---- station picture -------------------------------------------------------------------
     int GetWidth() const { return m_nWidth; }
@@ -463,6 +466,7 @@ protected:
     int m_nMapOffsetOut = 0;
     int m_nRedundantStation = 0;
     int m_nFwMajor = 0;
+    CString m_strImportProblem;
     BOOL m_bDataRead = FALSE;
     CStringArray m_saTerminals;
     CStringArray m_saCableFrom;

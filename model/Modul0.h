@@ -129,10 +129,8 @@ public:
     void LoadCommonFromStationFile(CString section, int flag) override;
     // Layout 0: one line; layout 2: two lines.
     void ExportToTextFile(CModFile* file, int layout) override;
-    // A record with a value out of range is taken no further: GetImportProblem names it.
+    // A record with a value out of range is taken no further: GetImportProblem (CModul) names it.
     void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* fieldCounts) override;
-    // The message that refuses the last text import ("" when the record was good).
-    CString GetImportProblem() const { return m_strImportProblem; }
     // The number of fields on the first line of a comm unit's text record of that layout
     // (0 or 2): the two layouts differ in it, so an import can tell a file of the other one.
     static int GetTextRecordFieldCount(int layout);
@@ -316,7 +314,6 @@ private:
     int m_nAlarm = 0;
     BOOL m_bKeepCfgData = FALSE;
     BOOL m_bDpSetUnreadable = FALSE;
-    CString m_strImportProblem;
     // The DP slave parameter set, indexed by DpSlaveBlock.
     std::array<std::vector<BYTE>, kDpSlaveBlockCount> m_dpSlave;
 };

@@ -100,10 +100,8 @@ CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int l
         }
 
         modul->ImportFromTextFile(&file, buffer, layout, nullptr);
-        if (CModulList::IsCommUnit(modul)) {
-            message = static_cast<CModul0*>(modul)->GetImportProblem();
-            if (!message.IsEmpty()) return Problem("the comm unit in slot %d refused a value", modul->GetSlot());
-        }
+        message = modul->GetImportProblem();
+        if (!message.IsEmpty()) return Problem("the module in slot %d refused a value", modul->GetSlot());
         if (CModulList::IsCommUnit(modul) && (modul->GetRedundancy() != 0 || modul->IsRedundant())) {
             const int device = model::ModulCodeFromDevice(*modul);
             if (device % 100 < 3) modul->SetTyp(WORD(device + 2));  // the redundant variant (8101 -> 8103)
@@ -186,7 +184,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
     if (!problem.IsEmpty()) {
         TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: %s, import refused\r\n", problem.GetString());
         if (!message.IsEmpty()) {
-            // The comm unit names the slot and the field it refused.
+            // The module names the slot and the field it refused.
             MessageBox(parent, message, ids::LoadText(ids::kCaptionAttention),
                        MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
         } else {

@@ -100,6 +100,7 @@ void CModul::ExportToTextFile(CModFile* file, int) {
 
 void CModul::ImportFromTextFile(CModFile* file, CString& line, int, const int*) {
     if (file == nullptr) return;
+    m_strImportProblem.Empty();
     int value = 0;
     file->ReadInt(line, value);  // the field after the type code
     file->ReadInt(line, value);

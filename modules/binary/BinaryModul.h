@@ -81,6 +81,15 @@ public:
     void AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) override;
     int WriteFrameDescription(CModFile* file, int position, int layout) override;
 
+    // ---- station text export and import (BinaryText.cpp) ----
+    // The base part, then the module part: layout 2 in two lines, any other layout in one line
+    // (the 8-channel module: one line per channel between the base line and the label line).
+    void ExportToTextFile(CModFile* file, int layout) override;
+    // Reads the record after the module number and drops the rest of each of its lines (layout 1:
+    // the base fields only). Fields missing at the end of a line keep their values; a number
+    // field that holds no number or one out of range is not taken and GetImportProblem names it.
+    void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* columns) override;
+
 protected:
     // The settings a same-class assignment copies: slot and firmware major, remark, channels.
     void AssignSettings(const CBinaryModul& src);
