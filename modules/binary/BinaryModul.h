@@ -54,6 +54,13 @@ public:
     void AddRemark(CString remark) override { m_strRemark += remark; }
     CString GetRemark() const override { return m_strRemark; }
 
+    // ---- station file (BinaryStationFile.cpp) ----
+    // The channel settings and terminal labels in the module's section of the current profile
+    // file, after the common keys. A value outside its range loads as the key's default (the
+    // delays are clamped to 0..kMaxDelay).
+    void SaveToStationFile(CString section) override;
+    void LoadFromStationFile(CString section, int textsOnly) override;
+
     // ---- data sections and status ----
     // 64 bytes: section 0 the module, 1 to N the channels; any other index 64 zero bytes.
     SAFEARRAY* EncodeDataSection(int section) override;
