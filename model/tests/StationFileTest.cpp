@@ -14,17 +14,6 @@ namespace {
 
 const char* const kErrorInFile = "Error detected in the file.\nLoading will be interrupted !";
 
-// Lists every section and key=value that Python's configparser finds, in file order.
-const char* const kConfigParserScript = R"(import configparser, sys
-p = configparser.RawConfigParser(strict=False, interpolation=None)
-p.optionxform = str
-p.read(sys.argv[1], encoding='cp1252')
-for s in p.sections():
-    print('[%s]' % s)
-    for k, v in p.items(s):
-        print('%s=%s' % (k, v))
-)";
-
 // The lines of a CR LF file as configparser reports them (keys and values without outer blanks).
 std::string ConfigParserView(const std::string& bytes) {
     std::string out;

@@ -22,15 +22,17 @@ namespace stationfiletest {
 
 using listtest::CStandInModul;
 
-// The golden files of these tests (model/tests/golden). QZ_UPDATE_GOLDEN=1 in the environment
-// writes what the test produced in place of the golden file.
-inline std::string GoldenPath(const std::string& name) {
+// The golden files of these tests (model/tests/golden, or the folder given below the source
+// root). QZ_UPDATE_GOLDEN=1 in the environment writes what the test produced in place of the
+// golden file.
+inline std::string GoldenPath(const std::string& name, const std::string& folder = "model/tests/golden") {
     const char* source = std::getenv("QZ_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/model/tests/golden/" + name;
+    return std::string(source != nullptr ? source : ".") + "/" + folder + "/" + name;
 }
 
-inline void ExpectGolden(const std::string& actual, const std::string& name) {
-    const std::string path = GoldenPath(name);
+inline void ExpectGolden(const std::string& actual, const std::string& name,
+                         const std::string& folder = "model/tests/golden") {
+    const std::string path = GoldenPath(name, folder);
     const char* update = std::getenv("QZ_UPDATE_GOLDEN");
     if (update != nullptr && std::string(update) == "1") {
         filetest::WriteBytes(path, actual);
@@ -95,6 +97,18 @@ protected:
 
     filetest::TempDir dir;
 };
+
+// Lists every section and key=value that Python's configparser finds, in file order. '=' is the
+// only delimiter (keys may hold ':'); a key written twice in a section fails the script.
+inline const char* const kConfigParserScript = R"(import configparser, sys
+p = configparser.RawConfigParser(strict=True, interpolation=None, delimiters=('=',))
+p.optionxform = str
+p.read(sys.argv[1], encoding='cp1252')
+for s in p.sections():
+    print('[%s]' % s)
+    for k, v in p.items(s):
+        print('%s=%s' % (k, v))
+)";
 
 // Runs a Python check script with /usr/bin/python3; the test is skipped without it.
 #define QZ_REQUIRE_PYTHON()                                                         \

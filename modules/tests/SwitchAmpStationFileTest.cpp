@@ -2,16 +2,14 @@
 // the current profile file, defaults, refused values, the texts-only load, and a whole station
 // file holding switch amplifiers.
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "model/ModulFactory.h"
 #include "model/ModulList.h"
 #include "model/ProfileFile.h"
-#include "model/tests/MirexFileTestSupport.h"
 #include "model/tests/ModulTestSupport.h"
+#include "model/tests/StationFileTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 
 namespace {
@@ -20,31 +18,6 @@ using filetest::ReadBytes;
 using filetest::WriteBytes;
 using switchamp::CBinaryModul;
 using switchamp::ChannelText;
-
-// The golden files of these tests (modules/tests/golden); QZ_UPDATE_GOLDEN=1 rewrites them.
-void ExpectGolden(const std::string& actual, const std::string& name) {
-    const char* source = std::getenv("QZ_SOURCE_DIR");
-    const std::string path = std::string(source != nullptr ? source : ".") + "/modules/tests/golden/" + name;
-    const char* update = std::getenv("QZ_UPDATE_GOLDEN");
-    if (update != nullptr && std::string(update) == "1") {
-        WriteBytes(path, actual);
-        return;
-    }
-    ASSERT_TRUE(std::filesystem::exists(path)) << "golden file missing: " << path;
-    EXPECT_EQ(actual, ReadBytes(path)) << "differs from " << path;
-}
-
-// Every section and key=value that Python's configparser finds, in file order ('=' is the only
-// delimiter: the label keys hold a ':'); a key written twice fails the script.
-const char* const kConfigParserScript = R"(import configparser, sys
-p = configparser.RawConfigParser(strict=True, interpolation=None, delimiters=('=',))
-p.optionxform = str
-p.read(sys.argv[1], encoding='cp1252')
-for s in p.sections():
-    print('[%s]' % s)
-    for k, v in p.items(s):
-        print('%s=%s' % (k, v))
-)";
 
 // The four terminal texts of every entry as "from|description|wire|cable;".
 std::string Labels(CBinaryModul& m) {
@@ -156,19 +129,19 @@ TEST_F(SwitchAmpStationFileTest, ThreeAndEightChannelSectionsMatchTheGoldenFiles
         auto m = Build(code);
         ASSERT_NE(m, nullptr);
         Fill(*m);
-        ExpectGolden(SavedSection(*m, golden), golden);
+        stationfiletest::ExpectGolden(SavedSection(*m, golden), golden, "modules/tests/golden");
     }
 }
 
 TEST_F(SwitchAmpStationFileTest, ConfigParserReadsTheSection) {
-    if (!filetest::HavePython()) GTEST_SKIP() << "/usr/bin/python3 is missing";
+    QZ_REQUIRE_PYTHON();
     auto m = Build(1108);
     ASSERT_NE(m, nullptr);
     Fill(*m);
     // A line break in a text cannot start a key or a section of its own.
     static_cast<CBinChannel*>(m->GetChannel(2))->SetTagNo("a\r\n[MODUL9]\r\nTagNo. K4=b");
     SavedSection(*m, "amp8.rsx");
-    const filetest::PythonResult result = filetest::RunPython(dir, kConfigParserScript, {Path("amp8.rsx")});
+    const filetest::PythonResult result = filetest::RunPython(dir, stationfiletest::kConfigParserScript, {Path("amp8.rsx")});
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output.rfind("[MODUL2]\nDevice=1108\n", 0), 0u) << result.output;
     EXPECT_EQ(result.output.find("[MODUL9]\n"), std::string::npos);
