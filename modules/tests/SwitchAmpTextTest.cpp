@@ -262,6 +262,31 @@ TEST_F(SwitchAmpTextTest, TheTestModeRuleAppliesToTheDelayOperationsOnly) {
     }
 }
 
+// Layout 2 selects the two-line record and every other layout the one-line record; layout 1,
+// the column-mapped import, takes the common fields only and leaves the line to its caller.
+TEST_F(SwitchAmpTextTest, LayoutsOtherThanTwoWriteAndReadTheOneLineRecord) {
+    auto m = Build(1102);
+    FillRecord(*m);
+    static_cast<CBinChannel*>(m->GetChannel(1))->SetInputLogic(0);  // not in the record
+    EXPECT_EQ(ExportRecord(*m, 5), kGoldens[2].record);
+    EXPECT_EQ(ExportRecord(*m, 1), kGoldens[2].record);
+
+    CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+    const std::string record = kGoldens[2].record.substr(kGoldens[2].record.find(';') + 1);
+    auto other = Build(1102, 9);
+    CString buffer(record.c_str());
+    other->ImportFromTextFile(&file, buffer, 5, nullptr);
+    EXPECT_EQ(buffer, "");
+    EXPECT_EQ(Settings(*other), Settings(*m));
+
+    auto mapped = Build(1102, 9);
+    buffer = record.c_str();
+    mapped->ImportFromTextFile(&file, buffer, 1, nullptr);
+    EXPECT_EQ(static_cast<CBinChannel*>(mapped->GetChannel(1))->GetTagNo(), "");
+    EXPECT_EQ(mapped->GetFwMajor(), 0);
+    EXPECT_NE(buffer.Find("TAG-2"), -1);  // the module part is still there
+}
+
 // A shorter line: the fields it does not hold keep the new module's values.
 TEST_F(SwitchAmpTextTest, ALineEndingAfterTheSecondTagKeepsTheFieldsItLacks) {
     auto read = Build(1102);
