@@ -140,7 +140,9 @@ void CInfoListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
     CFont* oldFont = dc->SelectObject(GetFont());
     const COLORREF oldText = dc->GetTextColor();
     const COLORREF oldBack = dc->SetBkColor(m_crFill);
-    dc->DrawText(m_strText, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    // Centred; a text wider than the box starts at its left edge, so its beginning stays legible.
+    const UINT align = dc->GetTextExtent(m_strText).cx > r.Width() ? DT_LEFT : DT_CENTER;
+    dc->DrawText(m_strText, &r, align | DT_VCENTER | DT_SINGLELINE);
     dc->SetTextColor(oldText);
     dc->SetBkColor(oldBack);
     dc->SelectObject(oldFont);

@@ -10,6 +10,7 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
+#include "platform/gdi/RecordingBackend.h"
 #include "platform/ui/WaitCursor.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
@@ -313,6 +314,29 @@ TEST_F(MainFrameTest, TheFrameUnderAFrameApplicationShowsDtmAsTheUserRights) {
     app->SetFdtApplication(0x02);
     frame->ActivateFrame(SW_SHOWNORMAL);
     EXPECT_EQ(BoxText(CMainFrame::kUserRightsBox), "DTM");
+}
+
+// An info box centres its text; one wider than the box starts at the box's left edge.
+TEST_F(MainFrameTest, AnInfoBoxTextWiderThanTheBoxStartsAtItsLeftEdge) {
+    CInfoListBox& box = frame->m_wndToolBar.m_wndBox[CMainFrame::kUserRightsBox];
+    for (const auto& [text, centred] : {std::pair{"DTM", true}, std::pair{"without Runswap and more", false}}) {
+        box.m_strText = text;
+        plat::RecordingBackend backend(plat::DeviceCaps::Screen(200, 50));
+        CDC dc(backend);
+        DRAWITEMSTRUCT item{};
+        item.hDC = dc.GetSafeHdc();
+        item.rcItem = CRect(0, 0, 100, 18);
+        box.DrawItem(&item);
+        int x = -1;
+        for (const plat::DrawOp& op : backend.Ops())
+            if (op.kind == plat::DrawKind::Text) x = op.ref.x;
+        ASSERT_GE(x, 0) << text;
+        if (centred) {
+            EXPECT_GT(x, 20) << text;
+        } else {
+            EXPECT_EQ(x, 1) << text;
+        }
+    }
 }
 
 // For a person to look at: the title with the station, the toolbar with the info bar, tree and
