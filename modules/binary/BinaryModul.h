@@ -50,6 +50,11 @@ public:
     int GetDelayOffCh2() const override { return GetDelay(1, false); }
     int GetDelayOffCh1() const override { return GetDelay(0, false); }
 
+    // ---- station picture (BinaryFace.cpp) ----
+    // The base face, then with flag bit 0 the LEDs: green on top, per channel line fault (red)
+    // and input state (yellow) from the channel's status, grey while off.
+    void Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) override;
+
     void SetRemark(CString remark) override { m_strRemark = remark; }
     void AddRemark(CString remark) override { m_strRemark += remark; }
     CString GetRemark() const override { return m_strRemark; }
