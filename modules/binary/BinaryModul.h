@@ -93,6 +93,12 @@ public:
     void AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) override;
     int WriteFrameDescription(CModFile* file, int position, int layout) override;
 
+    // ---- printed module pages (BinaryPrint.cpp) ----
+    // The parameter block (300 high) and the value block (50 per channel row) of the station
+    // printout, drawn down from y; the flags change nothing.
+    int PrintParameters(CDC* pDC, int y, int flags) override;
+    int PrintValues(CDC* pDC, int y, int flags) override;
+
     // ---- station text export and import (BinaryText.cpp) ----
     // The base part, then the module part: layout 2 in two lines, any other layout in one line
     // (the 8-channel module: one line per channel between the base line and the label line).
