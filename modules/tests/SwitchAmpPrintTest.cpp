@@ -239,3 +239,106 @@ TEST_F(SwitchAmpPrintTest, ValueBlockTextsOfARow) {
 }
 
 }  // namespace
+
+TEST_F(SwitchAmpPrintTest, SlotAndDeviceCells) {
+    struct Case {
+        int code;
+        BOOL active;
+        const char* slot;
+        const char* device;
+    };
+    // Only the Ex model of the Qel line is marked, although the Zun models keep the Ex code.
+    for (const Case& c : {Case{1102, TRUE, "7", "1102 (X)"}, Case{1102, FALSE, "*7", "1102 (X)"},
+                          Case{1002, TRUE, "7", "1002"}, Case{1202, FALSE, "*7", "1202"}, Case{1302, TRUE, "7", "1302"},
+                          Case{1101, TRUE, "7", "1101 (X)"}, Case{1001, TRUE, "7", "1001"}, Case{1301, TRUE, "7", "1301"},
+                          Case{1108, TRUE, "7", "1108 (X)"}, Case{1008, TRUE, "7", "1008"}, Case{1208, TRUE, "7", "1208"}}) {
+        SCOPED_TRACE(c.code);
+        device.Clear();
+        auto m = Build(c.code, 7);
+        ASSERT_TRUE(m);
+        m->SetActive(c.active);
+        m->PrintValues(&dc, kTop, 0);
+        const auto slot = Text(c.slot);
+        ASSERT_TRUE(slot);
+        EXPECT_EQ(slot->ref.x, 180) << "centred in the slot column";
+        const auto device = Text(c.device);
+        ASSERT_TRUE(device);
+        EXPECT_EQ(device->ref.x, 630) << "centred in the device column";
+    }
+}
+
+TEST_F(SwitchAmpPrintTest, TagsThatDoNotFitShrinkInTheirCell) {
+    auto m = Build(1101);
+    ASSERT_TRUE(m);
+    const CString fits(std::string(22, 'A').c_str());      // 22 characters of 15 units: 330 of 340
+    const CString tooLong(std::string(23, 'B').c_str());   // 345: printed at height 22 (11 units a character)
+    const CString veryLong(std::string(40, 'C').c_str());  // 440 even at 22: smaller still
+    m->Channels()[0].SetTagNo(fits);
+    m->Channels()[1].SetTagNo(tooLong);
+    m->PrintValues(&dc, kTop, 0);
+    EXPECT_EQ(Text(fits.Str())->font.height, -30);
+    EXPECT_EQ(Text(tooLong.Str())->font.height, -22);
+    EXPECT_EQ(Text(tooLong.Str())->font.face, "Arial");
+
+    device.Clear();
+    m->Channels()[0].SetTagNo(veryLong);
+    m->PrintValues(&dc, kTop, 0);
+    const auto shrunk = Text(veryLong.Str());
+    ASSERT_TRUE(shrunk);
+    EXPECT_GT(shrunk->font.height, -22);
+    EXPECT_LE(shrunk->width, 340);
+    EXPECT_EQ(Text("1101 (X)")->font.height, -30) << "the cells after a TAG keep the text font";
+}
+
+TEST_F(SwitchAmpPrintTest, PageFlagsChangeNothing) {
+    auto m = Build(1108);
+    ASSERT_TRUE(m);
+    m->Channels()[3].SetAMode(1);
+    EXPECT_EQ(m->PrintParameters(&dc, kTop, 0), 300);
+    EXPECT_EQ(m->PrintValues(&dc, kTop - 300, 0), 400);
+    const std::string plain = device.Dump();
+    for (int flags : {0x01, 0x10, 0x20, -1}) {
+        device.Clear();
+        EXPECT_EQ(m->PrintParameters(&dc, kTop, flags), 300);
+        EXPECT_EQ(m->PrintValues(&dc, kTop - 300, flags), 400);
+        EXPECT_EQ(device.Dump(), plain) << flags;
+    }
+}
+
+TEST_F(SwitchAmpPrintTest, ContactModeColumnOfTheEightChannelModule) {
+    auto m = Build(1108);
+    ASSERT_TRUE(m);
+    for (int i = 0; i < 8; ++i) m->Channels()[size_t(i)].SetContactMode(i % 4);
+    m->Channels()[1].SetAMode(1);
+    m->PrintValues(&dc, kTop, 0);
+    std::vector<std::string> modes;
+    for (const plat::DrawOp& op : Ops(plat::DrawKind::Text)) {
+        if (op.ref.x == 890) modes.push_back(op.text);  // centre of 770..1010
+    }
+    EXPECT_EQ(modes, (std::vector<std::string>{"normal / Initiator", "Simul. / 24 V", "normal / 5 V", "normal / ",
+                                               "normal / Initiator", "normal / 24 V", "normal / 5 V", "normal / "}));
+}
+
+// Settings a loaded file or the frame's store can hold that no dialog gives: the block keeps to
+// the module's channels and prints every number as the number it is.
+TEST_F(SwitchAmpPrintTest, OddSettingsPrintSoundly) {
+    auto m = Build(1102);
+    ASSERT_TRUE(m);
+    m->SetBinChannelCount(9);
+    auto& ch = m->Channels();
+    ch[0].SetSimulationValue(-1.5);
+    ch[0].SetFailSafeValue(std::numeric_limits<double>::quiet_NaN());
+    ch[0].SetAMode(5);
+    ch[0].SetFMode(-1);
+    ch[1].SetSimulationValue(1e12);
+    ch[1].SetFailSafeValue(-1e12);
+    for (int i = 0; i < 3; ++i) ch[size_t(i)].SetTagNo(CString(char('A' + i)));
+    EXPECT_EQ(m->PrintValues(&dc, kTop, 0), 150) << "three channels, three rows";
+    // A mode outside the known ones leaves its cell empty; a value is cut toward zero and kept
+    // within the int range.
+    EXPECT_EQ(Texts(), (std::vector<std::string>{
+                           "3", "A", "B", "C", "1102 (X)",                                                          //
+                           "0", "0", "on", "0", "0", "-1 / nOK", "0 / nOK",                                         //
+                           "1", "normal", "0", "on", "0", "0", "2147483647 / nOK", "current", "-2147483648 / nOK",  //
+                           "2", "normal", "0", "on", "0", "0", "0 / nOK", "current", "0 / nOK"}));
+}
