@@ -129,6 +129,7 @@ int CModul0::PrintParameters(CDC* pDC, int y, int flags) {
     CModul::CreatePrintFont(upright, 30);
     CModul::CreatePrintFont(label, 34);
     CModul::CreatePrintFont(labelBold, 34, 0, FW_SEMIBOLD);
+    CBrush* oldBrush = pDC->GetCurrentBrush();
     CPen* oldPen = pDC->SelectObject(&thin);
     CFont* oldFont = pDC->SelectObject(&labelBold);
     pDC->SetBkMode(TRANSPARENT);
@@ -184,6 +185,7 @@ int CModul0::PrintParameters(CDC* pDC, int y, int flags) {
     }
     pDC->SelectObject(oldPen);
     pDC->SelectObject(oldFont);
+    pDC->SelectObject(oldBrush);  // the grey brush ends with this call
     return (r + 5) * kTitleHeight / 2;
 }
 
@@ -237,6 +239,7 @@ int CModul0::PrintValues(CDC* pDC, int y, int flags) {
     CFont vertical, upright;
     CModul::CreatePrintFont(vertical, 30, -900);
     CModul::CreatePrintFont(upright, 30);
+    CBrush* oldBrush = pDC->GetCurrentBrush();
     CPen* oldPen = pDC->SelectObject(&medium);
     CFont* oldFont = pDC->SelectObject(&upright);
     pDC->SetBkMode(TRANSPARENT);
@@ -327,6 +330,7 @@ int CModul0::PrintValues(CDC* pDC, int y, int flags) {
     }
     pDC->SelectObject(oldPen);
     pDC->SelectObject(oldFont);
+    pDC->SelectObject(oldBrush);
     return height;
 }
 

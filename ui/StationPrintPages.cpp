@@ -244,6 +244,9 @@ void CStationPrint::PrintParameterPage(CDC* pDC, int rows, int page, CModulList*
     const int saved = pDC->SaveDC();
     pDC->SetBkMode(TRANSPARENT);
     PrintPageHeader(pDC, page, list->GetHead());
+    // The module blocks fill their frames with the brush selected: hollow, so that their lines
+    // drawn before the frame stay visible.
+    pDC->SelectStockObject(NULL_BRUSH);
 
     const ParameterPageStart start = m_pageStarts[size_t(p - 1)];
     const bool hasEnd = p < int(m_pageStarts.size());

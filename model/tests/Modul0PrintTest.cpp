@@ -283,15 +283,19 @@ TEST_F(Modul0PrintTest, InterfaceTableOnlyAndNothingWithFlag0x10) {
     EXPECT_TRUE(device.Ops().empty());
 }
 
-TEST_F(Modul0PrintTest, PenAndFontAreRestored) {
-    auto unit = Unit(8105);
+TEST_F(Modul0PrintTest, PenFontAndBrushAreRestored) {
+    auto unit = Unit(8205, TRUE);
+    unit->GetBkParameter1()->SetDpMode(0x03);  // with the DP block and its grey title
     CPen pen(PS_SOLID, 7, RGB(1, 2, 3));
+    CBrush brush(RGB(4, 5, 6));
     dc.SelectObject(&pen);
+    dc.SelectObject(&brush);
     CFont* before = dc.GetCurrentFont();
     CPen* penBefore = dc.GetCurrentPen();
     Print(*unit);
     EXPECT_EQ(dc.GetCurrentFont(), before);
     EXPECT_EQ(dc.GetCurrentPen(), penBefore);
+    EXPECT_EQ(dc.GetCurrentBrush(), &brush) << "the blocks' grey brushes end with the calls";
 }
 
 TEST_F(Modul0PrintTest, ProfibusBlockOnAPdfPage) {

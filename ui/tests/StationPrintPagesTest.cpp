@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "modules/binary/CModulSwitchAmp3.h"
 #include "ui/tests/PrintTestSupport.h"
 
 namespace {
@@ -216,6 +217,28 @@ TEST(ParameterPages, RedundantCommUnitIsPrintedBesideTheFirst) {
     // Both value blocks start at the same height; the second unit has no block head of its own.
     EXPECT_EQ(station.unit->calls, (std::vector<std::string>{"PrintParameters -240 0", "PrintValues -525 0"}));
     EXPECT_EQ(second->calls, (std::vector<std::string>{"PrintValues -525 0"}));
+}
+
+// The module blocks fill their frames with the brush the page has selected: hollow, so that the
+// lines a block draws before its frame stay on the paper.
+TEST(ParameterPages, ModuleBlocksAreFramedHollow) {
+    PrintStation station(8105, 8);
+    for (int slot : {1, 2}) {
+        auto* modul = new CModulSwitchAmp3;
+        modul->SetSlot(slot);
+        station.list.AddTail(modul);
+    }
+    CStationPrint print;
+    ASSERT_EQ(print.CountParameterPages(&station.list), 1);
+    PrintDc out;
+    print.PrintParameterPage(&out.dc, 1, 2, &station.list);
+    int valueFrames = 0;
+    for (const plat::DrawOp& op : out.device.Ops()) {
+        if (op.kind != plat::DrawKind::Rectangle || op.rect.left != 140 || op.rect.right != 1840) continue;
+        EXPECT_EQ(op.brush.style, UINT(BS_NULL)) << op.rect.top;
+        if (op.pen.width == 1 && op.rect.bottom - op.rect.top == 150) ++valueFrames;
+    }
+    EXPECT_EQ(valueFrames, 2);
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <string>
 
 #include "model/Channel.h"
+#include "modules/binary/CModulSwitchAmp2.h"
+#include "modules/binary/CModulSwitchAmp3.h"
+#include "modules/binary/CModulSwitchAmp8.h"
 #include "platform/base/Clock.h"
 #include "platform/gdi/QtRender.h"
 #include "testing/platform/QtTestEnvironment.h"
@@ -66,20 +69,15 @@ void FillStation(PrintStation& station) {
     }
 }
 
-TEST(StationPrintPdf, SixteenSlotModbusStationReadsBack) {
-    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
-    plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
-    plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
-    PrintStation station(8107, 16);
-    FillStation(station);
-    CStationPrint print;
+// Prints the whole documentation of the station into a PDF of A4 pages at 300 dpi; the number of
+// pages, 0 when rendering failed.
+int RenderStation(PrintStation& station, CStationPrint& print, const fs::path& pdf) {
     for (int i = 0; i < CStationPrint::kWiringHeadingCount; ++i) {
         print.SetWiringHeading(i, CStationPrint::HeadingSettings()[size_t(i)].defaultText);
     }
     print.SetLogoDir(QZ_LOGO_DIR);
     print.SetUserName("Miller");
     const int pages = print.CountDocumentPages(&station.list);
-    ASSERT_GE(pages, 4);
     std::vector<plat::DrawFunction> drawers;
     for (int page = 1; page <= pages; ++page) {
         drawers.push_back([&, page](CDC& dc) {
@@ -87,16 +85,31 @@ TEST(StationPrintPdf, SixteenSlotModbusStationReadsBack) {
             print.PrintPage(&dc, page, &station.list);
         });
     }
+    return plat::RenderToPdf(pdf.string(), plat::PageSizeMm{210, 297}, 300, drawers, "Station documentation") ? pages
+                                                                                                              : 0;
+}
+
+// One page of the PDF as text, laid out as on the page.
+std::string PageText(const fs::path& pdf, int page) {
+    return RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
+                      pdf.string() + "' -");
+}
+
+TEST(StationPrintPdf, SixteenSlotModbusStationReadsBack) {
+    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
+    plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
+    PrintStation station(8107, 16);
+    FillStation(station);
+    CStationPrint print;
     const fs::path dir = qz::testing::TestOutputDir("ui");
     const fs::path pdf = dir / "station-documentation.pdf";
-    ASSERT_TRUE(plat::RenderToPdf(pdf.string(), plat::PageSizeMm{210, 297}, 300, drawers, "Station documentation"));
+    const int pages = RenderStation(station, print, pdf);
+    ASSERT_GE(pages, 4);
 
     const std::string info = RunCommand("pdfinfo '" + pdf.string() + "'");
     EXPECT_NE(info.find("Pages:           " + std::to_string(pages)), std::string::npos) << info;
-    auto pageText = [&](int page) {
-        return RunCommand("pdftotext -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" +
-                          pdf.string() + "' -");
-    };
+    auto pageText = [&](int page) { return PageText(pdf, page); };
     const int parameterPage = 3, modbusPage = 3 + print.GetParameterPageCount();
     for (int page = 1; page <= pages; ++page) {
         const std::string text = pageText(page);
@@ -125,6 +138,64 @@ TEST(StationPrintPdf, SixteenSlotModbusStationReadsBack) {
     if (fs::exists("/usr/bin/pdftoppm")) {
         RunCommand("pdftoppm -r 60 -png '" + pdf.string() + "' '" + (dir / "station-documentation").string() + "'");
         EXPECT_TRUE(fs::exists(dir / "station-documentation-1.png"));
+    }
+}
+
+// A station of the three switch amplifier kinds, the modules themselves (not stand-ins): their
+// parameter and value blocks read back from the PDF.
+TEST(StationPrintPdf, SwitchAmplifierBlocksReadBack) {
+    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
+    plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
+    PrintStation station(8107, 16);
+    struct Module {
+        CModul* modul;
+        int slot, code;
+        const char* tag;
+    };
+    for (const Module& m : {Module{new CModulSwitchAmp2, 1, 1101, "LS-101"}, Module{new CModulSwitchAmp2, 2, 1001, "LS-102"},
+                            Module{new CModulSwitchAmp3, 3, 1102, "LS-103"}, Module{new CModulSwitchAmp3, 4, 1002, "LS-104"},
+                            Module{new CModulSwitchAmp8, 5, 1108, "LS-105"}}) {
+        CModul& modul = *m.modul;
+        if (m.code / 100 != 11) modul.SetTyp(WORD(m.code));
+        modul.SetSlot(m.slot);
+        modul.SetTagNo(m.tag);
+        for (int c = 0; c < modul.GetBinChannelCount(); ++c) {
+            CString tag;
+            tag.Format("%s.%d", m.tag, c + 1);
+            modul.GetChannel(c)->SetTagNo(tag);
+        }
+        station.list.AddTail(&modul);
+    }
+    auto& amp3 = static_cast<CModulSwitchAmp3&>(*station.list.GetModulAtSlot(3));
+    amp3.GetChannel2()->SetAMode(1);
+    amp3.GetChannel2()->SetSimulationValue(1);
+    amp3.GetChannel2()->SetSimulationStatus(0);
+    amp3.GetChannel3()->SetDelayOn(250);
+    station.list.GetModulAtSlot(4)->SetActive(FALSE);
+    static_cast<CModulSwitchAmp8&>(*station.list.GetModulAtSlot(5)).GetChannel2()->SetContactMode(1);
+
+    CStationPrint print;
+    const fs::path dir = qz::testing::TestOutputDir("ui");
+    const fs::path pdf = dir / "switch-amplifiers.pdf";
+    const int pages = RenderStation(station, print, pdf);
+    ASSERT_GE(pages, 3);
+    std::string parameters;
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = PageText(pdf, page);
+        if (text.find("Parameters") != std::string::npos) parameters += text;
+    }
+    SCOPED_TRACE(parameters);
+    for (const char* text : {"Binary Input", "Qel-1001 / 1101", "Qel-1002 / 1102", "Qel-1008 / 1108", "(* = inactive)",
+                             "LS-101.2", "LS-104.3", "LS-105.8", "1101 (X)", "1002", "1108 (X)", "*4", "1 / OK",
+                             "0 / nOK", "250", "Simul.", "normal / Initiator", "normal / 24 V"}) {
+        EXPECT_NE(parameters.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(parameters.find("1002 (X)"), std::string::npos);
+
+    if (fs::exists("/usr/bin/pdftoppm")) {
+        RunCommand("pdftoppm -r 100 -png '" + pdf.string() + "' '" + (dir / "switch-amplifiers").string() + "'");
+        EXPECT_TRUE(fs::exists(dir / "switch-amplifiers-1.png"));
     }
 }
 
