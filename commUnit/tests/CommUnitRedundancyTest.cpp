@@ -242,6 +242,15 @@ protected:
         Store().ClearJournal();
         return unit;
     }
+    // Clicks the Redundancy box, expects it to end in `state`, and cancels the dialog.
+    void SwitchAndCancel(CModul0* unit, UINT state) {
+        Run(unit, [state](plat::DialogDriver& d) {
+            d.Select(IDC_CU_TAB, 2);
+            d.Click(IDC_CU_REDUNDANCY);
+            EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), state);
+            d.Click(IDCANCEL);
+        });
+    }
     CModulList station;
 };
 
@@ -274,12 +283,7 @@ TEST_F(RedundancyFrameTest, AWriteProtectedModuleInSlotTwoStaysAndIsReported) {
     CModul0* unit = Build({{2}});
     ModulAt(station, 1)->AddDataLocked(1);
     answers = {IDYES, IDYES, IDOK};
-    Run(unit, [](plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 2);
-        d.Click(IDC_CU_REDUNDANCY);
-        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_UNCHECKED);
-        d.Click(IDCANCEL);
-    });
+    SwitchAndCancel(unit, BST_UNCHECKED);
     EXPECT_EQ(Boxes(ui).back(), "The module cannot be deleted. It is WRITE protected.");
     EXPECT_EQ(Slots(station), (std::vector<int>{0, 2}));
 }
@@ -291,12 +295,7 @@ TEST_F(RedundancyFrameTest, ModulesTheStoreRefusesToDeleteStayWithTheirData) {
     CModul0* unit = Build({{2}});
     Store().Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
     answers = {IDYES, IDYES, IDOK};
-    Run(unit, [](plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 2);
-        d.Click(IDC_CU_REDUNDANCY);
-        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_UNCHECKED);
-        d.Click(IDCANCEL);
-    });
+    SwitchAndCancel(unit, BST_UNCHECKED);
     EXPECT_EQ(Boxes(ui).back(), kRefused);
     EXPECT_EQ(Slots(station), (std::vector<int>{0, 2}));
     EXPECT_EQ(unit->GetRedundancy(), 0);
@@ -317,12 +316,7 @@ TEST_F(RedundancyFrameTest, ModulesTheStoreRefusesToDeleteStayWithTheirData) {
     Store().Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
     Store().Answer("DeleteGroup", "", 0, FDT_E_DATA_LOCKED);
     answers = {IDYES, IDOK};
-    Run(unit, [](plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 2);
-        d.Click(IDC_CU_REDUNDANCY);
-        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_CHECKED);
-        d.Click(IDCANCEL);
-    });
+    SwitchAndCancel(unit, BST_CHECKED);
     EXPECT_EQ(Boxes(ui).back(), kRefused);
     EXPECT_EQ(Slots(station), (std::vector<int>{0, 0}));
     EXPECT_EQ(unit->GetRedundancy(), 1);
