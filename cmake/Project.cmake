@@ -21,7 +21,15 @@ set(QZ_TEST_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
+  # The registry layers of the build, never the user's or the machine's: a registration that
+  # ./run left behind (or one pointing at a deleted checkout) must not change a test's outcome.
+  "QZ_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry/user"
+  "QZ_REGISTRY_MACHINE_DIR=${CMAKE_BINARY_DIR}/test-registry/machine"
 )
+# A source for a test program whose code creates FDT value objects outside any fixture: it
+# registers FdtModel in a private registry for the whole program (the test also needs
+# ENV "QZ_FDTMODEL=$<TARGET_FILE:FdtModel>").
+set(QZ_FDTMODEL_ENVIRONMENT ${CMAKE_SOURCE_DIR}/testing/FdtModelEnvironment.cpp)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-runtime)
 file(CHMOD ${CMAKE_BINARY_DIR}/test-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
