@@ -115,6 +115,8 @@ CString ChapterOf(int context) {
 
 bool Observation(const CommandContext& c) { return (c.applicationMode & kAppModeObservation) != 0; }
 bool Offline(const CModulList* s) { return s != nullptr && s->GetOnlineState() == CModulList::kOffline; }
+// Under a frame whose application has one of the bits.
+bool InFrameWith(const CommandContext& c, int applicationBits) { return !c.standalone && (c.fdtApplication & applicationBits) != 0; }
 int TypMod100(const CModulList* s) {
     const CModul* unit = s != nullptr ? s->GetCommUnit() : nullptr;
     return unit != nullptr ? unit->GetTyp() % 100 : -1;
@@ -159,7 +161,7 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
             break;
         case 32808:
             state.enabled = !c.treeRoot && c.treeKind == kSelCommUnit && Offline(s) &&
-                            (standaloneEdit || (!c.standalone && (c.fdtApplication & 0x86) != 0 && s->GetDataLocked() == 0));
+                            (standaloneEdit || (InFrameWith(c, 0x86) && s->GetDataLocked() == 0));
             break;
         case 32800: state.enabled = standaloneEdit && c.modulDataWindow; break;
         case 32862:
@@ -171,7 +173,7 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
         case 32873: state.enabled = FALSE; break;
         case 32846:
             state.enabled = unit != nullptr && !Observation(c) && TypMod100(s) < 5 &&
-                            ((c.standalone && Offline(s)) || (!c.standalone && (c.fdtApplication & 0x02) != 0));
+                            ((c.standalone && Offline(s)) || InFrameWith(c, FDT_CONFIGURATION));
             break;
         case 32847: state.enabled = s != nullptr && !s->IsEmpty() && !Observation(c) && TypMod100(s) <= 4; break;
         case 32916: state.enabled = standaloneEdit && HasStations(c) && !c.anyOnline; break;
@@ -179,7 +181,7 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
         case 32919: state.enabled = standaloneEdit && HasStations(c); break;
         case 32865:
         case 32866: {
-            state.enabled = unit != nullptr && unit->IsZun() && (standaloneEdit || (!c.standalone && (c.fdtApplication & 0x02) != 0));
+            state.enabled = unit != nullptr && unit->IsZun() && (standaloneEdit || InFrameWith(c, FDT_CONFIGURATION));
             const bool t6 = unit != nullptr && (unit->GetTClass() & 1) != 0;
             state.radio = (id == 32866) == t6 ? 1 : 0;
             break;
@@ -189,7 +191,7 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
         case 32886: {
             CBkParameter* bk = unit != nullptr ? const_cast<CModul0*>(unit)->GetBkParameter1() : nullptr;
             state.enabled = s != nullptr && !s->IsFw6Mode() && bk != nullptr && (bk->GetBusMode() & 2) != 0 &&
-                            ((c.standalone && c.accessLevel > 0) || (!c.standalone && (c.fdtApplication & 0x02) != 0));
+                            ((c.standalone && c.accessLevel > 0) || InFrameWith(c, FDT_CONFIGURATION));
             break;
         }
         case 32909: state.enabled = c.runswap && s != nullptr && !s->IsEmpty() && s->HasRunswapMarks(); break;
@@ -231,7 +233,7 @@ CommandState ListViewCommandState(UINT id, const CommandContext& c) {
     const CModulList* s = c.station;
     const bool standaloneEdit = c.standalone && !Observation(c);
     // Printing: stand-alone outside observation, or under a frame documenting or configuring.
-    const bool printing = s != nullptr && (standaloneEdit || (!c.standalone && (c.fdtApplication & (FDT_DOCUMENTATION | 0x02)) != 0));
+    const bool printing = s != nullptr && (standaloneEdit || InFrameWith(c, FDT_DOCUMENTATION | FDT_CONFIGURATION));
     // "Return to &Main Menu", "Demo", the layout commands and "&Terminate Program": the item
     // keeps the state the menu gives it.
     if (id == 32790 || id == 32807 || (id >= 32819 && id <= 32824) || (id >= 32833 && id <= 32840) || id == 57665) {
@@ -252,8 +254,8 @@ CommandState ListViewCommandState(UINT id, const CommandContext& c) {
         case 57670: state.enabled = standaloneEdit; break;
         case 32809: state.enabled = (c.listMode == 0 && c.selectedRows > 0) || s != nullptr; break;
         case 32854:
-            // Tested bit by bit: neither observe (0x20) nor diagnosis (0x08) under a frame.
-            state.enabled = c.standalone || ((c.fdtApplication & 0x20) == 0 && (c.fdtApplication & 0x08) == 0);
+            // Under a frame neither observe nor diagnosis.
+            state.enabled = !InFrameWith(c, FDT_OBSERVE | FDT_DIAGNOSIS);
             break;
         case 32859: state.enabled = DpConfigStringAvailable(c.station, c.standalone, c.fdtApplication); break;
         case 32912: state.enabled = TRUE; break;
