@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -129,6 +130,13 @@ protected:
         app->SetCommandLine(int(args_.size()), argv_.data());
         return app->InitInstance();
     }
+    // Starts the application as a frame starts the DTM object ("-Embedding", its class objects
+    // registered) and creates its document and main window as the object does. The services stay
+    // installed for the rest of the test.
+    BOOL StartAsFrameObject(const std::function<void(TestApp&)>& prepare = {}) {
+        if (!useFrameObjectServices_) useFrameObjectServices_.emplace(app::g_shellServices, frameObjectServices_);
+        return Start({"-Embedding"}, prepare) && app->CreateDocumentAndFrame();
+    }
     // Ends the application as the message loop would; answers the exit code.
     int Exit() {
         const int code = app->ExitInstance();
@@ -147,6 +155,8 @@ protected:
 private:
     std::vector<std::string> args_;
     std::vector<char*> argv_;
+    app::ShellServices frameObjectServices_{.registerClassObjects = [] { return S_OK; }};
+    std::optional<plat::ScopedInstall<app::ShellServices>> useFrameObjectServices_;
 };
 
 // The stand-in module family (testing/StandInFamily.h).

@@ -156,11 +156,7 @@ class ListViewCommandsTest : public FrameCommandsTest {
 protected:
     // Under a frame with the application, as the DTM object starts it.
     void StartInFrame(int fdtApplication) {
-        app::ShellServices services;
-        services.registerClassObjects = [] { return S_OK; };
-        const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
-        ASSERT_TRUE(Start({"-Embedding"}));
-        ASSERT_TRUE(app->CreateDocumentAndFrame());
+        ASSERT_TRUE(StartAsFrameObject());
         frame = app->Frame();
         ASSERT_NE(frame, nullptr);
         app->SetStartPending(FALSE);

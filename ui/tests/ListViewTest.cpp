@@ -347,11 +347,7 @@ TEST_F(ListViewTest, TheCommUnitDialogsTitleGoesBehindThePrefixItGives) {
 
 TEST_F(ListViewTest, UnderAFrameTheTitleIsTheTag) {
     Exit();
-    app::ShellServices services;
-    services.registerClassObjects = [] { return S_OK; };
-    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
-    ASSERT_TRUE(Start({"-Embedding"}));
-    ASSERT_TRUE(app->CreateDocumentAndFrame());
+    ASSERT_TRUE(StartAsFrameObject());
     Attach();
     list->UpdateFrameTitle(63502);
     EXPECT_EQ(frame->GetTitle(), "MMI-Qel/Zun Remote I/O:");

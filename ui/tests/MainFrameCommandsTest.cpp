@@ -381,11 +381,7 @@ TEST_F(FrameCommandsTest, LfdAndNormalForAllChannelsStandAlone) {
 // Under a frame each changed module goes into the store and, in an online application, to the
 // device; a failed download is reported per module and the loop goes on.
 TEST_F(FrameCommandsTest, InAFrameChangedModulesAreWrittenAndDownloaded) {
-    app::ShellServices services;
-    services.registerClassObjects = [] { return S_OK; };
-    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
-    ASSERT_TRUE(Start({"-Embedding"}));
-    ASSERT_TRUE(app->CreateDocumentAndFrame());
+    ASSERT_TRUE(StartAsFrameObject());
     frame = app->Frame();
     ASSERT_NE(frame, nullptr);
     qz::testing::TestFrame testFrame;

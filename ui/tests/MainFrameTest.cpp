@@ -301,11 +301,7 @@ TEST_F(MainFrameTest, ProgramInfoAndTerminateAreTheApplicationsCommands) {
 
 TEST_F(MainFrameTest, TheFrameUnderAFrameApplicationShowsDtmAsTheUserRights) {
     Exit();
-    app::ShellServices services;
-    services.registerClassObjects = [] { return S_OK; };
-    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
-    ASSERT_TRUE(Start({"-Embedding"}));
-    ASSERT_TRUE(app->CreateDocumentAndFrame()) << "as the DTM object does when the frame first creates it";
+    ASSERT_TRUE(StartAsFrameObject()) << "as the DTM object does when the frame first creates it";
     frame = app->Frame();
     ASSERT_NE(frame, nullptr);
     frame->ActivateFrame(SW_SHOWNORMAL);

@@ -264,10 +264,8 @@ TEST_F(FileCommandsTest, DeleteRemovesTheSelectedModulesAfterTheQuestion) {
 class InFrameFileCommandsTest : public FileCommandsTest {
 protected:
     void StartApplication() override {
-        services.registerClassObjects = [] { return S_OK; };
         ASSERT_EQ(testFrame.Result(), S_OK);
-        ASSERT_TRUE(Start({"-Embedding"}));
-        ASSERT_TRUE(app->CreateDocumentAndFrame());
+        ASSERT_TRUE(StartAsFrameObject());
         app->SetFdtContext(testFrame.context);
         app->SetInstanceID(testFrame.Id().c_str());
         app->SetFdtApplication(0x02);
@@ -276,8 +274,6 @@ protected:
         app->SetFdtContext(nullptr);
         FileCommandsTest::TearDown();
     }
-    app::ShellServices services;
-    plat::ScopedInstall<app::ShellServices> useServices{app::g_shellServices, services};
     qz::testing::TestFrame testFrame;
 };
 

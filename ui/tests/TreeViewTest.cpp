@@ -543,12 +543,10 @@ protected:
         TreeTest::SetUp();
         if (HasFatalFailure()) return;
         Exit();
-        services.registerClassObjects = [] { return S_OK; };
         ASSERT_EQ(testFrame.Result(), S_OK);
-        ASSERT_TRUE(Start({"-Embedding"}, [](shelltest::TestApp&) {
+        ASSERT_TRUE(StartAsFrameObject([](shelltest::TestApp&) {
             app::SetMainWindowClasses({RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRecordingListView), IDR_MAINFRAME});
         }));
-        ASSERT_TRUE(app->CreateDocumentAndFrame());
         TakeFrame();
         app->SetFdtContext(testFrame.context);
         app->SetInstanceID(Id().c_str());
@@ -617,8 +615,6 @@ protected:
         return calls;
     }
 
-    app::ShellServices services;
-    plat::ScopedInstall<app::ShellServices> useServices{app::g_shellServices, services};
     qz::testing::TestFrame testFrame;
     CModulList* station = nullptr;
 };

@@ -215,13 +215,9 @@ TEST_F(VerbindungsDlgTest, ReservedFirstSlotsOfARedundantQelStation) {
 
 TEST_F(VerbindungsDlgTest, InAFrameWithoutConfigurationOnlyModulesCanBeOpened) {
     Exit();
-    app::ShellServices services;
-    services.registerClassObjects = [] { return S_OK; };
-    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
-    ASSERT_TRUE(Start({"-Embedding"}, [](shelltest::TestApp&) {
+    ASSERT_TRUE(StartAsFrameObject([](shelltest::TestApp&) {
         app::SetMainWindowClasses({RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRecordingListView), IDR_MAINFRAME});
     }));
-    ASSERT_TRUE(app->CreateDocumentAndFrame());
     TakeFrame();
     app->SetFdtApplication(0x04);  // parameterisation only
     station = AddStation("Plant", 5, FALSE, 16);
@@ -245,15 +241,11 @@ TEST_F(VerbindungsDlgTest, InAFrameWithoutConfigurationOnlyModulesCanBeOpened) {
 // dialog and the station, and all of its data in the store.
 TEST_F(VerbindungsDlgTest, InAFrameARefusedDeleteKeepsTheModuleAndItsData) {
     Exit();
-    app::ShellServices services;
-    services.registerClassObjects = [] { return S_OK; };
-    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
     qz::testing::TestFrame testFrame;
     ASSERT_EQ(testFrame.Result(), S_OK);
-    ASSERT_TRUE(Start({"-Embedding"}, [](shelltest::TestApp&) {
+    ASSERT_TRUE(StartAsFrameObject([](shelltest::TestApp&) {
         app::SetMainWindowClasses({RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CRecordingListView), IDR_MAINFRAME});
     }));
-    ASSERT_TRUE(app->CreateDocumentAndFrame());
     TakeFrame();
     struct FrameContext {
         shelltest::TestApp* started;
