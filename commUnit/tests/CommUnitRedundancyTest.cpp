@@ -28,6 +28,12 @@ CModul* ModulAt(const CModulList& station, int index) {
     return pos != nullptr ? station.GetAt(pos) : nullptr;
 }
 
+// Clicks the Redundancy box on its page.
+void SwitchRedundancy(plat::DialogDriver& d) {
+    d.Select(IDC_CU_TAB, 2);
+    d.Click(IDC_CU_REDUNDANCY);
+}
+
 class RedundancyTest : public cutest::StandaloneTest {
 protected:
     INT_PTR Run(CModul0* unit, std::function<void(plat::DialogDriver&)> handler) {
@@ -37,10 +43,6 @@ protected:
         changed = dlg.IsChanged();
         plat::DispatchPending();
         return answer;
-    }
-    static void SwitchRedundancy(plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 2);
-        d.Click(IDC_CU_REDUNDANCY);
     }
     CModulList station;
     BOOL changed = FALSE;
@@ -245,8 +247,7 @@ protected:
     // Clicks the Redundancy box, expects it to end in `state`, and cancels the dialog.
     void SwitchAndCancel(CModul0* unit, UINT state) {
         Run(unit, [state](plat::DialogDriver& d) {
-            d.Select(IDC_CU_TAB, 2);
-            d.Click(IDC_CU_REDUNDANCY);
+            SwitchRedundancy(d);
             EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), state);
             d.Click(IDCANCEL);
         });
@@ -258,8 +259,7 @@ TEST_F(RedundancyFrameTest, SwitchingOnWritesTheSecondUnitSwitchingOffDeletesIt)
     CModul0* unit = Build({{5}});
     answers = {IDYES};
     Run(unit, [](plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 2);
-        d.Click(IDC_CU_REDUNDANCY);
+        SwitchRedundancy(d);
         EXPECT_FALSE(d.IsEnabled(IDC_CU_APP_REDUNDANCY));
         EXPECT_EQ(d.Checked(IDC_CU_LINE_REDUNDANCY), BST_CHECKED) << "PROFIBUS in a frame: line redundancy";
         d.Click(IDOK);
@@ -269,8 +269,7 @@ TEST_F(RedundancyFrameTest, SwitchingOnWritesTheSecondUnitSwitchingOffDeletesIt)
 
     answers = {IDYES, IDOK};
     Run(unit, [](plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 2);
-        d.Click(IDC_CU_REDUNDANCY);
+        SwitchRedundancy(d);
         d.Click(IDOK);
     });
     EXPECT_EQ(Boxes(ui).back(), kOff);
@@ -308,8 +307,7 @@ TEST_F(RedundancyFrameTest, ModulesTheStoreRefusesToDeleteStayWithTheirData) {
     delete inSlotTwo;
     answers = {IDYES};
     Run(unit, [](plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 2);
-        d.Click(IDC_CU_REDUNDANCY);
+        SwitchRedundancy(d);
         d.Click(IDOK);
     });
     ASSERT_EQ(Slots(station), (std::vector<int>{0, 0}));
