@@ -163,7 +163,7 @@ void SetNumber(CModul0& unit, Field f, long value) {
     }
 }
 
-bool InRange(Field f, long value) {
+bool InRange(const CModul0& unit, Field f, long value) {
     switch (f) {
         case Field::BackplaneType: return Between(value, 0, 5);
         case Field::PcBaud:
@@ -171,9 +171,10 @@ bool InRange(Field f, long value) {
         case Field::Fbc2Baud: return Between(value, 0, 9);
         case Field::PcParity:
         case Field::Fbc1Parity:
-        case Field::Fbc2Parity: return Between(value, 0, 2);
+        case Field::Fbc2Parity: return Between(value, 0, 3);
         case Field::PbMode: return Between(value, 0, 3);
-        case Field::PcBusAddress: return Between(value, 1, 247) || value == 255;
+        case Field::PcBusAddress:
+            return unit.IsRedundant() ? Between(value, 1, 255) : Between(value, 1, 247) || value == 255;
         case Field::Fbc1BusAddress:
         case Field::Fbc2BusAddress: return Between(value, 0, 247);
         case Field::ScreenRows: return Between(value, 1, 6);

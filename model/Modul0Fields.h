@@ -77,10 +77,11 @@ void SetText(CModul0& unit, Field f, const CString& text);
 long GetNumber(CModul0& unit, Field f);
 void SetNumber(CModul0& unit, Field f, long value);
 
-// Whether a value that indexes a table or addresses a device may be taken from a file, the
-// store or an import: backplane type 0..5, baud-rate indexes 0..9, parity 0..2, PB mode 0..3,
-// service-bus address 1..247 (255: not yet assigned), fieldbus addresses 0..247, rows 1..6,
-// layout words whose rows are 1..6. Every other field takes any value.
-bool InRange(Field f, long value);
+// Whether a value that indexes a table or addresses a device may be taken by `unit` from a file,
+// the store or an import: backplane type 0..5, baud-rate indexes 0..9, parity codes 0..3 (3 is
+// odd), PB mode 0..3, service-bus address 1..247 (255: not yet assigned) and for the redundant
+// second unit, whose address carries bit 7, 1..255; fieldbus addresses 0..247, rows 1..6, layout
+// words whose rows are 1..6. Every other field takes any value.
+bool InRange(const CModul0& unit, Field f, long value);
 
 }  // namespace model::commUnit

@@ -1,5 +1,8 @@
 // CModul0 in the station file, the station text export and import, and the frame description.
+#include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "model/BkParameter.h"
@@ -220,7 +223,7 @@ void CModul0::LoadCommonFromStationFile(CString section, int flag) {
                               : k.kind == Kind::Long ? long(model::ParseLong(value.GetString()))
                                                      : long(int(model::ParseULong(value.GetString())));
                 bool absent = missing;
-                if (!missing && !InRange(k.field, number)) {
+                if (!missing && !InRange(*this, k.field, number)) {
                     TraceMessage(5, nullptr, 0, "CModul0::LoadCommonFromStationFile: %s=%s out of range\r\n", k.key,
                                  value.GetString());
                     // The backplane type has its own report below.
@@ -270,7 +273,7 @@ enum class TextKind {
     Int,         // a number
     Fbc2,        // a value of coupler 2: 0 in a redundant station
     Zero,        // always 0; skipped on reading
-    Address,     // the service-bus address (+128 for the redundant unit in layout 2)
+    Address,     // the service-bus address (bit 7 set for the redundant unit in layout 2)
     TimeOut,     // the bus time-out in units of 10 ms
     DpMode,      // the DP mode byte; bits 6 and 7 always set on reading
     Scaling,     // a factor 0x8000 = 1.0, written as a float; primary unit only on reading
@@ -321,10 +324,12 @@ const TextField kTextFields[] = {
 };
 
 constexpr int kRedundantUnitBit = 2;
-constexpr int kSecondaryAddress = 128;
+constexpr int kSecondaryAddressBit = 0x80;
 constexpr float kScalingOne = 32768.0f;
 constexpr int kSpsAreaBytes = 40;
 constexpr int kSpsMaxLength = 16;
+// The bus time-out travels as a 16-bit count of milliseconds; the record holds tens of them.
+constexpr long kMaxTimeOutField = 0xFFFF / 10;
 
 void EndLine(CModFile* file) { file->WriteRaw("\r\n", 2); }
 
@@ -333,6 +338,50 @@ void EndLine(CModFile* file) { file->WriteRaw("\r\n", 2); }
 bool LineUsedUp(const CString& line) {
     const int lf = line.Find('\n');
     return lf < 0 || lf <= 1;
+}
+
+// The text of a number field without its surrounding blanks.
+std::string_view Trimmed(const CString& text) {
+    std::string_view v = text.View();
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+}
+
+// A whole number of the int range, written as the export writes it; false for anything else.
+bool ParseWholeNumber(const CString& text, long& value) {
+    std::string_view v = Trimmed(text);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed);
+    if (v.empty() || error != std::errc() || end != v.data() + v.size()) return false;
+    value = parsed;
+    return true;
+}
+
+// A finite number (a float field); false for anything else, "nan" and "inf" included.
+bool ParseFiniteNumber(const CString& text, float& value) {
+    std::string_view v = Trimmed(text);
+    bool negative = false;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed, std::chars_format::general);
+    if (v.empty() || error != std::errc() || end != v.data() + v.size()) return false;
+    value = float(negative ? -parsed : parsed);
+    return std::isfinite(value);
+}
+
+// The range of a number field beyond the comm unit's own rules (InRange).
+bool InImportRange(TextKind kind, long value) {
+    switch (kind) {
+        case TextKind::TimeOut: return value >= 0 && value <= kMaxTimeOutField;
+        case TextKind::DpMode: return value >= 0 && value <= 0xFF;
+        case TextKind::Redundancy: return value >= 0 && value <= (1 | kRedundantUnitBit);
+        default: return true;
+    }
 }
 
 // The PLC integer area as the import takes it: offsets and lengths kept inside the 40 bytes.
@@ -360,7 +409,8 @@ void CModul0::ExportToTextFile(CModFile* file, int layout) {
             case TextKind::Fbc2: file->WriteInt(noCoupler2 ? 0 : int(GetNumber(*this, f.field))); break;
             case TextKind::Zero: file->WriteInt(0); break;
             case TextKind::Address:
-                file->WriteInt(m_nPcBusAddress + (extended && m_bIsRedundant ? kSecondaryAddress : 0));
+                // The redundant unit's address carries bit 7 already; it is never added twice.
+                file->WriteInt(m_nPcBusAddress | (extended && m_bIsRedundant ? kSecondaryAddressBit : 0));
                 break;
             case TextKind::TimeOut: file->WriteUInt(UINT(m_nBusTimeOut) / 10); break;
             case TextKind::Scaling: file->WriteFloat(float(GetNumber(*this, f.field)) / kScalingOne); break;
@@ -396,48 +446,52 @@ void CModul0::ImportFromTextFile(CModFile* file, CString& line, int layout, cons
     const bool extended = layout == 2;
     int sps[4] = {};
     int spsCount = 0;
+    // The first field that is not a number or lies outside its range names the refusal; the
+    // record's later fields are left unread.
+    auto refuse = [&](const TextField& f) {
+        CString slot;
+        slot.Format("%u", unsigned(m_wSlot));
+        AfxFormatString2(m_strImportProblem, kImportValueOutOfRange, slot, f.name);
+    };
     auto read = [&](const TextField& f) {
-        if (LineUsedUp(line)) return;
+        if (!m_strImportProblem.IsEmpty() || LineUsedUp(line)) return;
+        CString text;
+        file->ReadString(line, text);
         if (f.kind == TextKind::Text) {
-            CString text;
-            file->ReadString(line, text);
             SetText(*this, f.field, text);
             return;
         }
+        if (f.kind == TextKind::Zero) return;
         if (f.kind == TextKind::Scaling) {
             float factor = 0.0f;
-            file->ReadFloat(line, factor);
+            if (!ParseFiniteNumber(text, factor)) return refuse(f);
             if (factor < 0.002f || factor > 1.9999f) factor = 1.0f;
             if (!m_bIsRedundant) SetNumber(*this, f.field, long(factor * kScalingOne));
             return;
         }
-        int value = 0;
-        file->ReadInt(line, value);
-        if (!InRange(f.field, value) && m_strImportProblem.IsEmpty()) {
-            CString slot;
-            slot.Format("%u", unsigned(m_wSlot));
-            AfxFormatString2(m_strImportProblem, kImportValueOutOfRange, slot, f.name);
-            return;
-        }
+        long value = 0;
+        if (!ParseWholeNumber(text, value)) return refuse(f);
+        // In layout 2 only the primary unit takes the service-bus address: the redundant unit's
+        // is whatever an export wrote (older ones added 128 to an address holding bit 7).
+        if (f.kind == TextKind::Address && extended && m_bIsRedundant) return;
+        if (!InRange(*this, f.field, value) || !InImportRange(f.kind, value)) return refuse(f);
+        const int v = int(value);
         switch (f.kind) {
-            case TextKind::Zero: break;
-            case TextKind::Address:
-                if (!(extended && m_bIsRedundant)) m_nPcBusAddress = value;
-                break;
-            case TextKind::TimeOut: m_nBusTimeOut = value * 10; break;
-            case TextKind::DpMode: m_bkParameter1.SetDpMode(BYTE(value | 0xC0)); break;
+            case TextKind::Address: m_nPcBusAddress = v; break;
+            case TextKind::TimeOut: m_nBusTimeOut = v * 10; break;
+            case TextKind::DpMode: m_bkParameter1.SetDpMode(BYTE(v | 0xC0)); break;
             case TextKind::Offset:
-                if (!m_bIsRedundant) SetNumber(*this, f.field, value);
+                if (!m_bIsRedundant) SetNumber(*this, f.field, v);
                 break;
             case TextKind::Redundancy:
-                SetRedundant(value & 1);
-                m_bIsRedundant = (value & kRedundantUnitBit) != 0;
+                SetRedundant(v & 1);
+                m_bIsRedundant = (v & kRedundantUnitBit) != 0;
                 break;
             case TextKind::Sps:
-                sps[spsCount++] = value;
+                sps[spsCount++] = v;
                 if (spsCount == 4) TakeSpsArea(m_bkParameter1, sps[0], sps[1], sps[2], sps[3]);
                 break;
-            default: SetNumber(*this, f.field, value); break;
+            default: SetNumber(*this, f.field, v); break;
         }
     };
     for (const TextField& f : kTextFields) {

@@ -97,7 +97,8 @@ bool CModul0::HasDpBlock() const {
 int CModul0::GetConfigRows() const {
     int length = 0;
     m_bkParameter1.GetBuffer(length);
-    return length <= kCfgBytesPerRow ? 1 : 2;
+    // Every byte is printed: up to 96 within the DP limits take three rows.
+    return std::max(1, (length + kCfgBytesPerRow - 1) / kCfgBytesPerRow);
 }
 
 int CModul0::GetDpBlockGap() const { return m_nRedundancy != 0 ? kDpGapRedundant : kDpGapSingle; }
@@ -387,7 +388,7 @@ int CModul0::PrintDpBlock(CDC* pDC, int top, CPen& medium, CPen& thin, CBrush& g
     y -= kRow;
     int height = kDpFrame + kRow;
 
-    // The configuration string, 32 bytes a row.
+    // The configuration string, 32 bytes a row, as many rows as it needs.
     int length = 0;
     const BYTE* bytes = fbc.GetBuffer(length);
     const int cfgRows = GetConfigRows();

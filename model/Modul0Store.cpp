@@ -159,7 +159,7 @@ bool Apply(CModul0& unit, const StoreParam& p, const VARIANT& value) {
     if (value.vt != p.vt) return false;
     const long n = p.vt == VT_UI1 ? long(value.bVal) : p.vt == VT_I2 ? long(value.iVal)
                                                                      : long(value.lVal);
-    if (!InRange(p.field, n)) {
+    if (!InRange(unit, p.field, n)) {
         TraceMessage(5, nullptr, 0, "CModul0: store value %ld of %s out of range, passed over\r\n", n,
                      model::ids::LoadText(p.id).GetString());
         return false;

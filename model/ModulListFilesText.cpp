@@ -102,6 +102,13 @@ CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int l
         modul->ImportFromTextFile(&file, buffer, layout, nullptr);
         message = modul->GetImportProblem();
         if (!message.IsEmpty()) return Problem("the module in slot %d refused a value", modul->GetSlot());
+        if (CModulList::IsCommUnit(modul) && modul->IsRedundant() && layout == 2) {
+            // Layout 2 gives the redundant unit no address of its own: it is the first unit's
+            // with bit 7 set.
+            if (const CModul0* primary = list.GetCommUnit(); primary != nullptr && primary != modul) {
+                modul->SetPcBusAddress((primary->GetPcBusAddress() & 0x7F) | 0x80);
+            }
+        }
         if (CModulList::IsCommUnit(modul) && (modul->GetRedundancy() != 0 || modul->IsRedundant())) {
             const int device = model::ModulCodeFromDevice(*modul);
             if (device % 100 < 3) modul->SetTyp(WORD(device + 2));  // the redundant variant (8101 -> 8103)

@@ -62,7 +62,9 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     CProfileFile& file = scoped.File();
     if (!file.LoadFile()) return FALSE;
     const CString info = LoadFileText(ids::kSectionInformation);
-    const int count = file.GetFileInt(info, LoadFileText(ids::kKeyStationCount), -1);
+    // A project file without a station count is an empty project; a count no project can
+    // have is refused.
+    const int count = file.GetFileInt(info, LoadFileText(ids::kKeyStationCount), 0);
     if (count < 0 || count > model::kMaxProjectStations) {
         TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' has a station count of %d, refused\r\n",
                      path.GetString(), count);

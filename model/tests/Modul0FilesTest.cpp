@@ -226,6 +226,43 @@ TEST_F(Modul0FilesTest, ValuesOutOfRangeCountAsMissingAndAreReported) {
               "Units data window.");
 }
 
+// Values real stations have: odd parity (code 3, as the Modbus parameter dialog stores it) and
+// the second unit's service-bus address, which carries bit 7.
+struct KeptValues {
+    const char* what;
+    BOOL redundant;
+    int address;
+    int parity;
+};
+
+TEST_F(Modul0FilesTest, OddParityAndTheSecondUnitsAddressComeBackFromTheStationFile) {
+    const KeptValues cases[] = {
+        {"odd parity", FALSE, 17, 3},
+        {"second unit of 5", TRUE, 133, 3},
+        {"second unit of 125", TRUE, 253, 1},
+        {"second unit of 127", TRUE, 255, 0},
+    };
+    for (const KeptValues& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModul0 unit;
+        unit.SetTyp(8107);
+        unit.SetIsRedundant(c.redundant);
+        unit.SetPcBusAddress(c.address);
+        unit.SetPcParity(c.parity);
+        unit.GetBkParameter1()->SetParity(c.parity);
+        unit.GetBkParameter2()->SetParity(c.parity);
+        CModul0 loaded;
+        loaded.SetTyp(8107);
+        LoadSection(loaded, SaveSection(unit));
+        EXPECT_EQ(loaded.IsRedundant(), c.redundant);
+        EXPECT_EQ(loaded.GetPcBusAddress(), c.address);
+        EXPECT_EQ(loaded.GetPcParity(), c.parity);
+        EXPECT_EQ(loaded.GetBkParameter1()->GetParity(), c.parity);
+        EXPECT_EQ(loaded.GetBkParameter2()->GetParity(), c.parity);
+    }
+    EXPECT_EQ(boxes.Count(), 0u) << "no value counted as out of range";
+}
+
 TEST_F(Modul0FilesTest, EngineeringParametersReadTheirSubsetOnly) {
     CModul0 unit;
     SetEverything(unit);
@@ -269,6 +306,16 @@ print(len(rows), len(rows[0]), rows[0][8], rows[1][:3])
     EXPECT_EQ(result.output, "2 35 145 ['Plant 7', '2-wire', 'Qel Comm. Module PROFIBUS']\n");
 }
 
+TEST_F(Modul0FilesTest, TheSecondUnitsAddressKeepsItsOneBit7InLayoutTwo) {
+    CModul0 unit;
+    SetEverything(unit);
+    unit.SetRedundant(1);
+    unit.SetIsRedundant(TRUE);
+    unit.SetPcBusAddress(0x80 | 5);
+    EXPECT_EQ(ExportRecord(unit, 2).substr(0, 30), "8105;0;0;1;CU-7;0;0;0;133;9;0;");
+    EXPECT_EQ(ExportRecord(unit, 0).substr(0, 40), "8105;0;0;1;CU-7;0;Plant 7;0;0;133;9;0;0;");
+}
+
 struct ImportCase {
     const char* what;
     const char* scaling;  // field 20
@@ -307,20 +354,69 @@ TEST_F(Modul0FilesTest, ImportKeepsFactorsAndThePlcAreaInTheirRanges) {
     }
 }
 
-TEST_F(Modul0FilesTest, ARecordWithAValueOutOfRangeRefusesTheImport) {
+// A field of the comm unit's record replaced by a value that is no number of its kind or lies
+// outside its range.
+struct BadField {
+    int index;  // in the record, the type code being 0
+    const char* value;
+    const char* name;
+};
+
+TEST_F(Modul0FilesTest, ARecordWithAFieldThatIsNoNumberOrOutOfRangeRefusesTheImport) {
+    const std::vector<std::string> good = {"8105", "0", "0", "1", "NEW", "0", "P", "1", "1", "5", "9", "126",
+                                           "0", "C", "D", "4", "4", "4", "0", "0", "0", "250", "2", "0",
+                                           "1", "1.", "0", "1.", "0", "0", "0", "0", "0", "0", "0", "0", "0"};
+    const BadField cases[] = {
+        {7, "", "Status FBC1"},
+        {8, "1e3", "Status FBC2"},
+        {9, "x5", "PC-Bus Address"},
+        {9, "250", "PC-Bus Address"},
+        {15, "12", "PC-Baud"},
+        {19, "4", "FBC1-Parity"},
+        {20, "-1", "FBC2-Parity"},
+        {21, "999999999", "Bus Time Out"},
+        {21, "6554", "Bus Time Out"},
+        {21, "-1", "Bus Time Out"},
+        {24, "256", "PB-DP Mode"},
+        {25, "nan", "PB-DP I/O scaling fact"},
+        {27, "inf", "PB-DP Output scaling fact"},
+        {27, "1e999", "PB-DP Output scaling fact"},
+        {26, "1.5", "PB-DP I/O offset"},
+        {29, "4", "Redundancy"},
+        {30, "99999999999", "Alarm"},
+        {33, "abc", "SPS Input Offset Integer"},
+    };
+    // The station text of the header and the one record.
+    auto writeText = [&](const std::vector<std::string>& fields) {
+        std::string text = ";;Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:;S6.8;\r\n";
+        for (const std::string& f : fields) text += f + ";";
+        filetest::WriteBytes(Path("station.txt"), text + "\r\n");
+    };
     CModul0* unit = AddCommUnit(8105);
     unit->SetTagNo("KEEP");
     list.ClearUnsavedFlags();
-    filetest::WriteBytes(Path("bad.txt"), std::string(";;Exportiert von Qel/Zun Remote I/O Konfigurationssoftware "
-                                                      "Version:;S6.8;\r\n") +
-                                              "8105;0;0;1;NEW;0;P;1;1;5;9;126;0;C;D;12;4;4;0;0;0;250;2;0;1;1.;0;1.;"
-                                              "0;0;0;0;0;0;0;0;0;\r\n");
-    boxes.Answer(IDOK);
-    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("bad.txt").c_str(), ';', 0), E_FAIL);
-    EXPECT_EQ(boxes.Last().text,
-              "The comm unit in slot 0 holds an invalid value in the field \"PC-Baud\".\nThe import will be interrupted !");
-    EXPECT_EQ(list.GetCommUnit()->GetTagNo(), "KEEP");
-    EXPECT_EQ(list.GetCommUnit()->GetPcBaud(), 4);
+    for (const BadField& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " = \"" + c.value + "\"");
+        std::vector<std::string> fields = good;
+        fields[size_t(c.index)] = c.value;
+        writeText(fields);
+        boxes.Answer(IDOK);
+        EXPECT_EQ(model::ImportStationText(list, nullptr, Path("station.txt").c_str(), ';', 0), E_FAIL);
+        EXPECT_EQ(boxes.Last().text, CString(("The comm unit in slot 0 holds an invalid value in the field \"" +
+                                              std::string(c.name) + "\".\nThe import will be interrupted !")
+                                                 .c_str()));
+        EXPECT_EQ(list.GetCommUnit(), unit);
+        EXPECT_EQ(unit->GetTagNo(), "KEEP");
+        EXPECT_EQ(unit->GetPcBusAddress(), 1);
+        EXPECT_EQ(unit->GetBusTimeOut(), 2000);
+        EXPECT_EQ(unit->GetBkParameter1()->GetIoScalingFactor(), 0x8000);
+        EXPECT_FALSE(list.IsModified());
+    }
+    // The good record is taken.
+    writeText(good);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("station.txt").c_str(), ';', 0), S_OK);
+    EXPECT_EQ(unit->GetTagNo(), "NEW");
+    EXPECT_EQ(unit->GetBusTimeOut(), 2500);
 }
 
 TEST_F(Modul0FilesTest, AShortRecordOfAnOlderExportKeepsTheRest) {

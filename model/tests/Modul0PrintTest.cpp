@@ -126,6 +126,7 @@ TEST_F(Modul0PrintTest, EverythingLiesWithinThePrintHeightAndTheBlockHead) {
         {"Modbus TCP, Zun", 8211, TRUE, 0, 1, 0, 500},
         {"PROFIBUS DP, 32 bytes", 8105, FALSE, 0, 32, 0, 1000},
         {"PROFIBUS DP, 33 bytes", 8105, FALSE, 0, 33, 0, 1050},
+        {"PROFIBUS DP, 96 bytes", 8105, FALSE, 0, 96, 0, 1100},
         {"PROFIBUS FMS", 8105, FALSE, 1, 10, 0, 500},
         {"PROFIBUS PA", 8205, TRUE, 3, 10, 0, 500},
         {"redundant Modbus", 8107, FALSE, 0, 1, 1, 700},
@@ -254,20 +255,32 @@ TEST_F(Modul0PrintTest, DpBlockRowConfigurationStringAndLegend) {
     EXPECT_TRUE(HasText("byte 3 - 5 = data description of module at slot (n-2). (s. status)"));
 }
 
-TEST_F(Modul0PrintTest, ConfigurationStringOnOneOrTwoRows) {
-    for (int count : {32, 33}) {
-        SCOPED_TRACE(count);
+// Every configuration byte is printed, 32 a row: up to 96 within the DP limits.
+TEST_F(Modul0PrintTest, ConfigurationStringOnAsManyRowsAsItNeeds) {
+    const struct {
+        int count;
+        int rows;
+        const char* last;  // the last group of the string
+    } cases[] = {{32, 1, "2e2f "}, {33, 2, "3000 "}, {64, 2, "4e4f "}, {65, 3, "5000 "}, {96, 3, "6e6f "}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
         device.Clear();
         auto unit = Unit(8105);
         unit->GetBkParameter1()->SetDpMode(0);
-        SetConfigBytes(*unit, count);
+        SetConfigBytes(*unit, c.count);
         Print(*unit);
         const CRect title = CellOf("configuration string");
-        EXPECT_EQ(-title.Height(), count == 32 ? 50 : 100);
-        CString first;
-        for (int i = 0; i < 32; i += 2) first.AppendFormat("%02x%02x ", 0x10 + i, 0x11 + i);
-        EXPECT_TRUE(HasText(first.Str()));
-        EXPECT_EQ(HasText("3000 "), count == 33);
+        EXPECT_EQ(-title.Height(), c.rows * 50);
+        std::string printed;
+        for (int row = 0; row < c.rows; ++row) {
+            CString text;
+            for (int i = row * 32; i < std::min(c.count, (row + 1) * 32); i += 2) {
+                text.AppendFormat("%02x%02x ", 0x10 + i, i + 1 < c.count ? 0x11 + i : 0);
+            }
+            EXPECT_TRUE(HasText(text.Str())) << "row " << row;
+            printed = text.Str();
+        }
+        EXPECT_EQ(printed.substr(printed.size() - 5), c.last);
         EXPECT_TRUE(HasText("byte 1 - 0 = data description of module at slot (n-0).")) << "no status bytes";
     }
 }

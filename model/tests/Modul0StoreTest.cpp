@@ -205,6 +205,29 @@ TEST_F(Modul0StoreTest, WhatIsWrittenIsReadBack) {
     EXPECT_TRUE(Store().IsParameterLocked(Id(), kSet));
 }
 
+// Odd parity (code 3) of a Modbus coupler and the second unit's address with bit 7 are values a
+// real pair has: both units read them back.
+TEST_F(Modul0StoreTest, OddParityAndTheSecondUnitsAddressAreReadBack) {
+    primary->SetPcBusAddress(125);
+    redundant->SetPcBusAddress(0x80 | 125);
+    for (CModul0* unit : {primary.get(), redundant.get()}) {
+        unit->SetPcParity(3);
+        unit->GetBkParameter1()->SetParity(3);
+        ASSERT_EQ(Write(*unit), S_OK);
+    }
+    ASSERT_EQ(WriteSet(*primary), S_OK);
+    for (CModul0* unit : {primary.get(), redundant.get()}) {
+        SCOPED_TRACE(unit->IsRedundant() ? "second unit" : "first unit");
+        CModul0 back;
+        back.SetTyp(8105);
+        back.SetIsRedundant(unit->IsRedundant());
+        EXPECT_EQ(Read(back, 1, unit->IsRedundant() ? "B02" : "B01"), S_OK);
+        EXPECT_EQ(back.GetPcBusAddress(), unit->GetPcBusAddress());
+        EXPECT_EQ(back.GetPcParity(), 3);
+        EXPECT_EQ(back.GetBkParameter1()->GetParity(), 3);
+    }
+}
+
 TEST_F(Modul0StoreTest, AStrictReadEndsAtAValueOfAnotherTypeALooseOnePassesOver) {
     ASSERT_EQ(Write(*primary), S_OK);
     Put("B01PC-Bus Address", _variant_t(SHORT(5)));

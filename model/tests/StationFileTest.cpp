@@ -398,7 +398,7 @@ TEST_F(ProjectFileTest, ARelativeProjectNameIsFoundInTheProgramFolder) {
     EXPECT_EQ(files[0], CString((ProgDir() + "/RelSlave1.rsx").c_str()));
 }
 
-TEST_F(ProjectFileTest, RefusesABadStationCount) {
+TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
     CStringArray files;
     files.Add("left over");
     for (const char* count : {"121", "-1", "99999999999"}) {
@@ -406,9 +406,12 @@ TEST_F(ProjectFileTest, RefusesABadStationCount) {
         EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files)) << count;
         EXPECT_EQ(files.GetSize(), 0) << count;
     }
-    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nStation0=a\r\n");
-    EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files));
     EXPECT_FALSE(project.ReadProjectFile(Path("none.prj").c_str(), files));
+    // Without a count the project has no stations (whatever else the file holds).
+    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nStation0=a\r\n");
+    files.Add("left over");
+    EXPECT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files));
+    EXPECT_EQ(files.GetSize(), 0);
     filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files));
 }

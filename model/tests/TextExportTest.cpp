@@ -264,6 +264,47 @@ TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
     EXPECT_EQ(window.deleting, (std::vector<CObject*>{oldIo, oldSecond}));
 }
 
+// A redundant Modbus station as the comm unit dialog leaves it: the second unit's address is the
+// first unit's with bit 7, both couplers run with odd parity. Its own export of either layout
+// comes back whole.
+TEST_F(TextExportTest, ARedundantStationsOwnExportIsImported) {
+    for (int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        list.DeleteAll();
+        CModul0& first = AddLineCommUnit(8107);
+        first.SetTagNo("CU-A");
+        first.SetRedundant(1);
+        first.SetPcBusAddress(5);
+        first.GetBkParameter1()->SetParity(3);
+        POSITION pos = nullptr;
+        auto* second = static_cast<CModul0*>(list.AddModulCopy(&first, pos, FALSE));
+        second->SetIsRedundant(TRUE);
+        second->SetTagNo("CU-B");
+        second->SetPcBusAddress(0x80 | 5);
+        AddLine(3, 1101, "DI-3");
+        list.SetServiceBusAddress(5);
+        const auto exported = Describe(list);
+        Export(';', setting * 2);
+
+        list.DeleteAll();
+        AddCommUnit(8107)->SetTagNo("OLD-CU");
+        AddLine(4, 1102, "OLD-4");
+        ASSERT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ';', setting), S_OK);
+        EXPECT_EQ(Describe(list), exported);
+        auto* firstBack = static_cast<CModul0*>(list.GetHead());
+        auto* secondBack = static_cast<CModul0*>(list.GetAt(list.FindIndex(1)));
+        EXPECT_EQ(firstBack->GetRedundancy(), 1);
+        EXPECT_EQ(firstBack->GetPcBusAddress(), 5);
+        EXPECT_TRUE(secondBack->IsRedundant());
+        EXPECT_EQ(secondBack->GetPcBusAddress(), 0x80 | 5);
+        EXPECT_EQ(list.GetServiceBusAddress(), 5);
+        for (CModul0* unit : {firstBack, secondBack}) {
+            EXPECT_EQ(unit->GetBkParameter1()->GetParity(), 3);
+            EXPECT_EQ(unit->GetBkParameter2()->GetParity(), 3);
+        }
+    }
+}
+
 TEST_F(TextExportTest, ARedundantPairOfOneTypeIsCoupled) {
     CModul0* first = AddCommUnit(8103);
     POSITION pos = nullptr;

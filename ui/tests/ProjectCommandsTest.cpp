@@ -64,6 +64,11 @@ TEST_F(ProjectCommandsTest, NoStationsOrTooManyLeaveTheProjectEmpty) {
     EXPECT_EQ(Project().GetCount(), 0);
 
     AddStation(1, "BEFORE");
+    qz::testing::WriteBytes(Path("uncounted.prj"), "[INFORMATION]\r\nStation0=good\r\n");
+    LoadProjectFile(Path("uncounted.prj"));
+    EXPECT_EQ(Project().GetCount(), 0) << "without a station count the project is empty, no message";
+
+    AddStation(1, "BEFORE");
     qz::testing::WriteBytes(Path("many.prj"), "[INFORMATION]\r\nAnzahl Stationen=121\r\n");
     LoadProjectFile(Path("many.prj"), {{"Error detected in the file", IDOK}});
     EXPECT_EQ(Project().GetCount(), 0);
