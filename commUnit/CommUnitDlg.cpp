@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 #include "app/AccessLevel.h"
 #include "app/ComDialogs.h"
@@ -19,6 +21,7 @@
 #include "model/ModulList.h"
 #include "model/ProfileFile.h"
 #include "model/Station.h"
+#include "platform/base/Trace.h"
 #include "platform/ui/App.h"
 #include "platform/ui/StdDialogs.h"
 
@@ -359,6 +362,7 @@ BOOL CCommUnitDlg::OnInitDialog() {
         if ((application & kConfigurationApplication) == 0 || locked) EnableControl(IDC_CU_REDUNDANCY, FALSE);
     }
     ShowControl(IDC_CU_EXTENDED, m_pCommUnit->GetTyp() % 100 == 5);
+    m_nShownPowerCode = PowerCodeFromBoxes(IsZunLine(), m_nBackplaneType, m_abPowerSupply);
     m_bInitializing = 0;
     return FALSE;
 }
@@ -688,11 +692,17 @@ BOOL CCommUnitDlg::ApplyChanges() {
     m_ipAddress.GetAddress(ip);
     m_bkParameter.SetIpAddress(ip);
 
-    const int slotsPerExtension = zun ? 24 : (unit.GetBackplaneType() <= 1 ? 8 : 24);
-    const BOOL extensionsChanged = (unit.GetSlotCount() - 1) / slotsPerExtension != m_nExtensions;
+    // The extensions the comm unit has, counted as the dialog counted them when it opened.
+    const int baseSlots = CModulList::GetBaseSlotCount(zun, unit.GetBackplaneType());
+    const BOOL extensionsChanged = (baseSlots > 0 ? (unit.GetSlotCount() - 1) / baseSlots : 0) != m_nExtensions;
     if (!m_bOutputTimeout) m_nBusTimeOut = 0;
     const int powerCode = PowerCodeFromBoxes(zun, m_nBackplaneType, m_abPowerSupply);
-    const int serviceBus = m_nServiceBusAddress - 128 * (IsSecondUnit() ? 1 : 0);
+    // The boxes show what the page's rules make of the stored code (a redundant station stores
+    // every supply, the boxes of a unit not fitted are cleared): boxes as they were shown are no
+    // change.
+    const BOOL powerCodeChanged = powerCode != unit.GetPowerCode() && powerCode != m_nShownPowerCode;
+    // The second unit's address is shown and kept with its bit 7.
+    const int serviceBus = m_nServiceBusAddress;
     const BOOL tagChanged = m_strTagNo != unit.GetTagNo();
 
     const bool changed =
@@ -700,7 +710,7 @@ BOOL CCommUnitDlg::ApplyChanges() {
         m_strModuleData != unit.GetDeviceDescription() || int(m_nBusTimeOut) != unit.GetBusTimeOut() ||
         int(m_nBusTimeRed) != unit.GetBusTimeRed() || !m_bkParameter.IsEqual(stored) ||
         m_bRedundancy != (unit.GetRedundancy() != 0 ? 1 : 0) || m_nTClass != unit.GetTClass() ||
-        powerCode != unit.GetPowerCode() || m_nBackplaneType != unit.GetBackplaneType() ||
+        powerCodeChanged || m_nBackplaneType != unit.GetBackplaneType() ||
         m_nPowerSupplyType != m_nOrigPowerSupplyType || extensionsChanged || IsChanged() ||
         (m_pModulList != nullptr && (m_nMinFwRevision != m_pModulList->GetMinFwRevision() ||
                                      m_nFwSpecFunctions != m_pModulList->GetFwSpecFunctions()));
@@ -835,19 +845,25 @@ void CCommUnitDlg::OnOK() {
 BOOL CCommUnitDlg::SaveToFile(const CString& path, const CString& section, BOOL readFirst) {
     CProfileFile& file = model::g_profileFile.Get();
     file.SetFile(path);
-    // The definition file holds the defaults of every kind: its other sections stay.
-    if (readFirst) file.LoadFile();
+    // The definition file holds the defaults of every kind: its other sections stay, so one that
+    // is there but cannot be read is not written over.
+    std::error_code error;
+    if (readFirst && !file.LoadFile() && std::filesystem::exists(path.Str(), error)) {
+        TraceMessage(5, nullptr, 0, "CCommUnitDlg::SaveToFile: '%s' cannot be read, not written\r\n", path.GetString());
+        return FALSE;
+    }
     m_pCommUnit->SaveCommonToStationFile(section);
     return file.SaveFile();
 }
 
 void CCommUnitDlg::OnSave() {
     CDataDestinationDlg destination(this, m_pModulList);
+    BOOL saved = TRUE;
     if (destination.DoModal() == IDOK && ApplyChanges()) {
         switch (destination.GetChoice()) {
             case CDataDestinationDlg::kDeviceData: {
                 CFileDialog dialog(FALSE, "m8x", "*.m8x", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, Text(kModuleFileFilter), this);
-                if (dialog.DoModal() == IDOK) SaveToFile(dialog.GetPathName(), m_pCommUnit->GetDeviceDescription(), FALSE);
+                if (dialog.DoModal() == IDOK) saved = SaveToFile(dialog.GetPathName(), m_pCommUnit->GetDeviceDescription(), FALSE);
                 break;
             }
             case CDataDestinationDlg::kCommUnit:
@@ -858,10 +874,15 @@ void CCommUnitDlg::OnSave() {
                 EnableControl(IDCANCEL, TRUE);
                 break;
             case CDataDestinationDlg::kDefaultData:
-                SaveToFile(CMirexFile::GetWindowsDir() + Text(kDefinitionFile), m_pCommUnit->GetKindText(), TRUE);
+                saved = SaveToFile(CMirexFile::GetWindowsDir() + Text(kDefinitionFile), m_pCommUnit->GetKindText(), TRUE);
                 break;
             default: break;
         }
+    }
+    if (!saved) {
+        // The file layer told the user why; the comm unit stays as applied and the user may choose
+        // another file.
+        TraceMessage(5, nullptr, 0, "CCommUnitDlg::OnSave: the comm unit was not saved\r\n");
     }
     TakeUnitAddress();
     SetFocus();

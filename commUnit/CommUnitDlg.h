@@ -211,8 +211,14 @@ private:
     void RedundancyChanged(bool initializing);
     BOOL RemoveSlotOneAndTwo();
     void AddSecondUnit();
-    // FALSE: the frame's store refused to delete the second unit, which then stays.
-    BOOL RemoveSecondUnit();
+    // Deletes the module's parameters from the frame's store; FALSE: the store refused (the user
+    // was told) and the module's data were written back.
+    BOOL DeleteFromStore(CModul* modul);
+    // In a frame, deletes the second unit's parameters from the store; FALSE: the store refused,
+    // the second unit stays.
+    BOOL DeleteSecondUnitData();
+    // Takes the second unit out of the station and deletes it.
+    void RemoveSecondUnit();
     void ShowRedundancyControls(BOOL show);
     void RedundancyTypeFollowsBus();
     void SetServiceBusLabel();
@@ -244,6 +250,7 @@ private:
     int m_nPowerSupplyType = 0;
     int m_nExtensions = 0;
     int m_nOrigPowerSupplyType = 0;
+    int m_nShownPowerCode = -1;  // the code of the boxes as the dialog showed them first
     CIPAddressCtrl m_ipAddress;
     CComboBox m_cbExtensions;
     CComboBox m_cbPowerSupply;

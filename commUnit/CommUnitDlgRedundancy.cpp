@@ -72,10 +72,11 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
     if (!initializing) {
         const int before = m_bRedundancy;
         const int now = IsDlgButtonChecked(IDC_CU_REDUNDANCY) == BST_CHECKED ? 1 : 0;
-        if (MessageBoxIds(this, kAttentionCaption, kAcceptChanges, MB_YESNO, MB_ICONHAND) != IDYES) {
+        auto keep = [&] {
+            m_bRedundancy = before;
             CheckDlgButton(IDC_CU_REDUNDANCY, before ? BST_CHECKED : BST_UNCHECKED);
-            return;
-        }
+        };
+        if (MessageBoxIds(this, kAttentionCaption, kAcceptChanges, MB_YESNO, MB_ICONHAND) != IDYES) return keep();
         SetChanged();
         m_bRedundancy = now;
         if (m_bRedundancy) {
@@ -87,21 +88,16 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
                 SetDlgItemText(IDC_CU_SERVICE_BUS, text);
             }
         }
-        // The changes so far are stored before a unit is added or removed.
-        if (!ApplyChanges()) {
-            m_bRedundancy = before;
-            CheckDlgButton(IDC_CU_REDUNDANCY, before ? BST_CHECKED : BST_UNCHECKED);
-            return;
-        }
+        // Every question and every deletion in the frame's store comes before the changes so far
+        // are applied (and written to the store with the new redundancy): a refusal leaves the
+        // comm unit and its stored data as they were.
+        if (!UpdateData(TRUE)) return keep();
+        if (m_bRedundancy ? !RemoveSlotOneAndTwo() : !DeleteSecondUnitData()) return keep();
+        if (!ApplyChanges()) return keep();
     }
     if (m_bRedundancy) {
         if (!initializing) {
             m_pCommUnit->SetRedundant(0);
-            if (!RemoveSlotOneAndTwo()) {
-                m_bRedundancy = 0;
-                CheckDlgButton(IDC_CU_REDUNDANCY, BST_UNCHECKED);
-                return;
-            }
             if (SecondUnit() == nullptr) AddSecondUnit();
             OnSelchangePowerSupply();
         }
@@ -125,12 +121,7 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
             SetDlgItemText(IDC_CU_TIMEOUT_RED, "1000");
         }
     } else {
-        if (!initializing && !RemoveSecondUnit()) {
-            m_bRedundancy = 1;
-            m_pCommUnit->SetRedundant(1);
-            CheckDlgButton(IDC_CU_REDUNDANCY, BST_CHECKED);
-            return;
-        }
+        if (!initializing) RemoveSecondUnit();
         ShowRedundancyControls(FALSE);
         if (!initializing) {
             RedundancyTypeFollowsBus();
@@ -140,7 +131,11 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
     }
     if (initializing) return;
     if (!IsSecondUnit() && !IsModbusTcpUnit()) {
+        // The type code brings its variant's presets again; the module data text stays as the
+        // changes so far left it.
+        const CString description = m_pCommUnit->GetDeviceDescription();
         m_pCommUnit->SetTyp(WORD(NewTypeCode(m_pCommUnit->GetTyp(), IsZunLine(), m_pModulList != nullptr && m_pModulList->IsFw6Mode())));
+        m_pCommUnit->SetDeviceDescription(description);
     }
     UpdateCaption();
     UpdatePowerSupplyBoxes();
@@ -162,20 +157,13 @@ BOOL CCommUnitDlg::RemoveSlotOneAndTwo() {
     POSITION pos = nullptr;
     if (atSlotOneOrTwo(pos) == nullptr) return TRUE;
     if (MessageBoxIds(this, kAttentionCaption, kEraseSlots, MB_YESNO, MB_ICONHAND) != IDYES) return FALSE;
-    model::IAppState& state = model::g_appState.Get();
     bool removed = false;
     while (CModul* modul = atSlotOneOrTwo(pos)) {
         if (IsFrameOperation()) {
-            if (modul->GetDataLocked() != 0 || m_pModulList->GetDataLocked() != 0) {
-                MessageBoxIds(this, kAttentionCaption, kWriteProtected, MB_OK, MB_ICONHAND);
-                return FALSE;
-            }
-            ShowWaitCursor(this, TRUE);
-            _bstr_t id(state.GetInstanceID().GetString());
-            const HRESULT hr = modul->DTMDeleteModulOrWriteBack(id, state.GetFdtContext());
-            ShowWaitCursor(this, FALSE);
-            if (FAILED(hr)) {
-                MessageBoxIds(this, kAttentionCaption, kStoreRefusedDelete, MB_OK, MB_ICONHAND);
+            const bool locked = modul->GetDataLocked() != 0 || m_pModulList->GetDataLocked() != 0;
+            if (locked) MessageBoxIds(this, kAttentionCaption, kWriteProtected, MB_OK, MB_ICONHAND);
+            if (locked || !DeleteFromStore(modul)) {
+                // The store's configuration follows the modules that went before this one.
                 if (removed) m_pModulList->DTMWriteCfgData();
                 return FALSE;
             }
@@ -209,21 +197,25 @@ void CCommUnitDlg::AddSecondUnit() {
     if (IsFrameOperation()) WriteToStore(second, 0);
 }
 
-BOOL CCommUnitDlg::RemoveSecondUnit() {
+BOOL CCommUnitDlg::DeleteFromStore(CModul* modul) {
+    model::IAppState& state = model::g_appState.Get();
+    ShowWaitCursor(this, TRUE);
+    _bstr_t id(state.GetInstanceID().GetString());
+    const HRESULT hr = modul->DTMDeleteModulOrWriteBack(id, state.GetFdtContext());
+    ShowWaitCursor(this, FALSE);
+    if (FAILED(hr)) MessageBoxIds(this, kAttentionCaption, kStoreRefusedDelete, MB_OK, MB_ICONHAND);
+    return SUCCEEDED(hr);
+}
+
+BOOL CCommUnitDlg::DeleteSecondUnitData() {
     CModul0* second = SecondUnit();
-    if (second == nullptr) return TRUE;
-    if (IsFrameOperation()) {
-        model::IAppState& state = model::g_appState.Get();
-        ShowWaitCursor(this, TRUE);
-        _bstr_t id(state.GetInstanceID().GetString());
-        const HRESULT hr = second->DTMDeleteModulOrWriteBack(id, state.GetFdtContext());
-        ShowWaitCursor(this, FALSE);
-        if (FAILED(hr)) {
-            // The store keeps the second unit: so does the station, and the pair stays redundant.
-            MessageBoxIds(this, kAttentionCaption, kStoreRefusedDelete, MB_OK, MB_ICONHAND);
-            return FALSE;
-        }
-    }
+    // A second unit the store keeps stays in the station too, and the pair stays redundant.
+    return second == nullptr || !IsFrameOperation() || DeleteFromStore(second);
+}
+
+void CCommUnitDlg::RemoveSecondUnit() {
+    CModul0* second = SecondUnit();
+    if (second == nullptr) return;
     m_pModulList->RemoveAt(m_pModulList->Find(second));
     CWnd* main = MainWindow();
     if (main != nullptr) {
@@ -238,7 +230,6 @@ BOOL CCommUnitDlg::RemoveSecondUnit() {
     Recalculate(m_pCommUnit);
     if (main != nullptr) main->SendMessage(WM_MAIN_OBJECT_CHANGED, kObjectChanged, reinterpret_cast<LPARAM>(m_pCommUnit));
     delete second;
-    return TRUE;
 }
 
 void CCommUnitDlg::OnRedundancyType() {

@@ -526,6 +526,18 @@ TEST_F(CommUnitSaveTest, DefaultDataKeepsTheOtherSectionsOfTheDefinitionFile) {
     EXPECT_NE(text.find("DEF-1"), std::string::npos) << text;
 }
 
+// A definition file that is there but cannot be read (here a folder of that name) is not written
+// over: the read error is the one message, and no write is tried.
+TEST_F(CommUnitSaveTest, ADefinitionFileThatCannotBeReadIsNotWrittenOver) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    std::filesystem::create_directories(dir / "qnet.def" / "kept");
+    Save(unit, IDC_DEST_DEFAULT_DATA, [&] { ui.AnswerMessageBox(IDOK); });
+    const auto boxes = Boxes(ui);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("qnet.def could not be opened"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "qnet.def" / "kept"));
+}
+
 TEST_F(CommUnitSaveTest, CommUnitDownloadsIt) {
     CModul0* unit = BuildStation(station, 8105, FALSE);
     Save(unit, IDC_DEST_COMM_UNIT);

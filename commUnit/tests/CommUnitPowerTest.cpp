@@ -104,6 +104,58 @@ TEST_F(CommUnitPowerTest, TheBoxesFollowLineBackplaneExtensionAndRedundancy) {
     }
 }
 
+// Stations as a file or the store leaves them, opened and closed with OK: the boxes show what
+// the page's rules make of the stored power code (a redundant station stores every supply, see
+// CModul0::CheckPowerCode), and the extension is counted by the backplane's own unit size.
+TEST_F(CommUnitPowerTest, OkWithNothingChangedChangesNothing) {
+    const struct {
+        const char* what;
+        int typ;
+        BOOL zun;
+        int backplane;
+        int slotCount;
+        int supply;
+        int code;
+        bool redundant;
+    } cases[] = {
+        {"redundant Qel pair without extension", 8103, FALSE, 2, 24, 1, 0x3F, true},
+        {"redundant Qel pair, supply 7581", 8103, FALSE, 2, 24, 0, 0x3F, true},
+        {"redundant Zun pair without extension", 8203, TRUE, 1, 24, 1, 0x0F, true},
+        {"Qel backplane 3 with one extension", 8105, FALSE, 3, 16, 1, 0x03, false},
+        {"Qel backplane 3, every supply stored", 8105, FALSE, 3, 16, 1, 0x3F, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModulList stationOfCase;
+        CModul0* unit = BuildStation(stationOfCase, c.typ, c.zun, {{5}});
+        unit->SetBackplaneType(c.backplane);
+        unit->SetSlotCount(c.slotCount);
+        unit->SetPowerSupplyType(c.supply);
+        unit->SetPowerCode(c.code);
+        CModul0* second = nullptr;
+        if (c.redundant) {
+            POSITION pos = nullptr;
+            second = static_cast<CModul0*>(stationOfCase.AddModulCopy(unit, pos, c.zun));
+            second->SetIsRedundant(TRUE);
+            second->SetPcBusAddress(0x81);
+            stationOfCase.SortBySlot();
+            unit->SetRedundant(1);
+        }
+        unit->ClearModified();
+        if (second != nullptr) second->ClearModified();
+        ui.OnDialog(Answering([](plat::DialogDriver& d) { d.Click(IDOK); }));
+        CCommUnitDlg dlg(nullptr, &stationOfCase, unit, IDOK, TRUE);
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_FALSE(dlg.IsChanged());
+        EXPECT_FALSE(unit->IsModified());
+        EXPECT_EQ(unit->GetPowerCode(), c.code);
+        EXPECT_EQ(unit->GetSlotCount(), c.slotCount);
+        if (second != nullptr) {
+            EXPECT_FALSE(second->IsModified());
+        }
+    }
+}
+
 TEST_F(CommUnitPowerTest, BackplaneChoicesThatLeaveModulesOutAreRefused) {
     const struct {
         const char* what;

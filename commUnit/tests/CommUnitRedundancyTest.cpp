@@ -2,6 +2,8 @@
 // in slots 1 and 2, the redundancy type and the second unit's addresses, its own dialog, and
 // the frame's store.
 
+#include <algorithm>
+
 #include "commUnit/tests/CommUnitTestSupport.h"
 
 namespace {
@@ -94,6 +96,23 @@ TEST_F(RedundancyTest, NoToEitherQuestionLeavesTheStation) {
         EXPECT_EQ(Slots(stationOfCase), (std::vector<int>{0, 2}));
         EXPECT_EQ(unit->GetRedundancy(), 0);
     }
+}
+
+// The switch applies the changes so far, and with them the user's module data text: the type
+// code the switch brings does not put its variant's text back.
+TEST_F(RedundancyTest, TheSwitchKeepsTheUsersModuleDataText) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetBackplaneType(2);
+    unit->SetSlotCount(24);
+    answers = {IDYES};
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_MODULE_DATA, "Hall 2 coupler");
+        SwitchRedundancy(d);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(unit->GetRedundancy(), 1);
+    EXPECT_EQ(unit->GetTyp(), 8103);
+    EXPECT_EQ(unit->GetDeviceDescription(), "Hall 2 coupler");
 }
 
 TEST_F(RedundancyTest, ZunAddsTheSecondUnitWithoutAskingForSlots) {
@@ -207,6 +226,33 @@ TEST_F(RedundantPairTest, TheSecondUnitsDialogCoversTheFirstAndMarksItChanged) {
     EXPECT_FALSE(second->IsSelected());
 }
 
+// The second unit's dialog shows its address with bit 7 and keeps it so: OK without a change
+// changes nothing, and a change elsewhere leaves the address as it was.
+TEST_F(RedundantPairTest, TheSecondUnitsOwnDialogKeepsItsAddressWithBit7) {
+    second->SetPcBusAddress(0x80 | 5);
+    second->ClearModified();
+    auto runSecond = [&](std::function<void(plat::DialogDriver&)> handler) {
+        ui.OnDialog(Answering(std::move(handler)));
+        CCommUnitDlg dlg(nullptr, &station, second, IDOK, TRUE);
+        dlg.DoModal();
+        return dlg.IsChanged();
+    };
+    EXPECT_FALSE(runSecond([](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 3);
+        EXPECT_EQ(d.Text(IDC_CU_SERVICE_BUS), "133");
+        d.Click(IDOK);
+    }));
+    EXPECT_FALSE(second->IsModified());
+    EXPECT_EQ(second->GetPcBusAddress(), 133);
+
+    EXPECT_TRUE(runSecond([](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_TAG, "STANDBY");
+        d.Click(IDOK);
+    }));
+    EXPECT_EQ(second->GetTagNo(), "STANDBY");
+    EXPECT_EQ(second->GetPcBusAddress(), 133);
+}
+
 TEST_F(RedundantPairTest, SwitchingOffRemovesTheSecondUnit) {
     answers = {IDYES, IDOK};
     const LPARAM removed = reinterpret_cast<LPARAM>(second);
@@ -285,6 +331,74 @@ TEST_F(RedundancyFrameTest, AWriteProtectedModuleInSlotTwoStaysAndIsReported) {
     SwitchAndCancel(unit, BST_UNCHECKED);
     EXPECT_EQ(Boxes(ui).back(), "The module cannot be deleted. It is WRITE protected.");
     EXPECT_EQ(Slots(station), (std::vector<int>{0, 2}));
+}
+
+// Every refusal of the switch (No to the question about slots 1 and 2, a write-protected module,
+// a deletion the store refuses, in either direction) leaves the comm unit's stored redundancy as
+// the comm unit has it; the switch writes the comm unit only after everything was agreed.
+TEST_F(RedundancyFrameTest, AfterARefusalStoreAndCommUnitAgree) {
+    auto storedRedundancy = [&] {
+        const auto value = Store().Value(Id(), "B01Redundancy");
+        return value.has_value() ? int(value->iVal) : -1;
+    };
+    // The writes since the journal was cleared that name the parameter.
+    auto writesOf = [&](const std::string& name) {
+        size_t count = 0;
+        const auto calls = Store().Calls();
+        for (const auto& call : calls.All()) {
+            if (call.method.rfind("Write", 0) != 0) continue;
+            count += size_t(std::count(call.names.begin(), call.names.end(), name));
+        }
+        return count;
+    };
+    {
+        SCOPED_TRACE("no to the question about the slots");
+        CModul0* unit = Build({{2}});
+        answers = {IDYES, IDNO};
+        SwitchAndCancel(unit, BST_UNCHECKED);
+        EXPECT_EQ(Boxes(ui).back(), kErase);
+        EXPECT_EQ(writesOf("B01Redundancy"), 0u);
+        EXPECT_EQ(unit->GetRedundancy(), 0);
+        EXPECT_EQ(storedRedundancy(), 0);
+    }
+    {
+        SCOPED_TRACE("a write-protected module");
+        station.DeleteAll();
+        CModul0* unit = Build({{1}, {2}});
+        // The module in slot 1 is in the store, so its deletion goes through.
+        ASSERT_EQ(ModulAt(station, 1)->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        Store().SetCreateOnValueWrite(true);
+        Store().ClearJournal();
+        ModulAt(station, 2)->AddDataLocked(1);
+        answers = {IDYES, IDYES, IDOK};
+        SwitchAndCancel(unit, BST_UNCHECKED);
+        EXPECT_EQ(Boxes(ui).back(), "The module cannot be deleted. It is WRITE protected.");
+        EXPECT_EQ(Slots(station), (std::vector<int>{0, 2})) << "the module in slot 1 went before";
+        EXPECT_EQ(writesOf("B01Redundancy"), 0u);
+        EXPECT_EQ(unit->GetRedundancy(), 0);
+        EXPECT_EQ(storedRedundancy(), 0);
+        EXPECT_EQ(writesOf("FDT_BUS_MASTER_CONFIGURATION_PART"), 1u) << "the configuration without the module in slot 1";
+    }
+    {
+        SCOPED_TRACE("the store refuses to delete the second unit");
+        station.DeleteAll();
+        CModul0* unit = Build({});
+        answers = {IDYES};
+        Run(unit, [](plat::DialogDriver& d) {
+            SwitchRedundancy(d);
+            d.Click(IDOK);
+        });
+        ASSERT_EQ(storedRedundancy(), 1);
+        Store().ClearJournal();
+        Store().Answer("DeleteParameter", "", 0, FDT_E_DATA_LOCKED);
+        Store().Answer("DeleteGroup", "", 0, FDT_E_DATA_LOCKED);
+        answers = {IDYES, IDOK};
+        SwitchAndCancel(unit, BST_CHECKED);
+        EXPECT_EQ(writesOf("B01Redundancy"), 0u);
+        EXPECT_EQ(unit->GetRedundancy(), 1);
+        EXPECT_EQ(storedRedundancy(), 1);
+        Store().ClearAnswers();
+    }
 }
 
 // The frame's store refuses the deletions: the module in slot 2 stays (Redundancy stays off), and
