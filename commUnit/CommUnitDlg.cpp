@@ -196,7 +196,9 @@ void CCommUnitDlg::StoreToCommUnit() {
 // ---- data exchange ----------------------------------------------------------------------------
 
 int CCommUnitDlg::ServiceBusLow() const { return IsSecondUnit() ? 129 : 1; }
-int CCommUnitDlg::ServiceBusHigh() const { return IsSecondUnit() ? 247 : 119; }
+// The second unit's address is the first unit's with bit 7 and is not edited in its dialog: a
+// first unit at 120 to 127 (from a file or the device) gives it 248 to 255.
+int CCommUnitDlg::ServiceBusHigh() const { return IsSecondUnit() ? 255 : 119; }
 
 void CCommUnitDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <string_view>
@@ -67,6 +68,48 @@ TextFieldException::TextFieldException(int slot, int field, const CString& text)
       m_nSlot(slot),
       m_nField(field),
       m_strText(text) {}
+
+namespace {
+
+std::string_view TrimmedField(const CString& text) {
+    std::string_view v = text.View();
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+    return v;
+}
+
+}  // namespace
+
+bool ParseFieldInt(const CString& text, int& value) {
+    std::string_view v = TrimmedField(text);
+    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed);
+    if (v.empty() || error != std::errc() || end != v.data() + v.size()) return false;
+    value = parsed;
+    return true;
+}
+
+bool ParseFieldFloat(const CString& text, float& value) {
+    std::string_view v = TrimmedField(text);
+    bool negative = false;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negative = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed, std::chars_format::general);
+    if (v.empty() || error != std::errc() || end != v.data() + v.size()) return false;
+    const auto single = float(negative ? -parsed : parsed);
+    if (!std::isfinite(single)) return false;
+    value = single;
+    return true;
+}
+
+bool LineUsedUp(const CString& line) {
+    const int lf = line.Find('\n');
+    return lf <= 1;
+}
 
 CString FormatLegacyFloat(double value) {
     char buf[64];

@@ -73,6 +73,17 @@ private:
 // The legacy three-digit float text of WriteFloat (without the separator).
 CString FormatLegacyFloat(double value);
 
+// The strict readings of a record's number field (the text ReadString gave) that an import
+// checks before it takes a value: blanks around the number allowed, nothing else.
+// A decimal integer of the int range; false for any other text.
+bool ParseFieldInt(const CString& text, int& value);
+// A finite number as WriteFloat or a person writes it; false for any other text, "nan" and
+// "inf" included, and for a value beyond the float range.
+bool ParseFieldFloat(const CString& text, float& value);
+// True when the record's current line holds no more fields (see the reading rules above): the
+// record is shorter, as those of older exports are.
+bool LineUsedUp(const CString& line);
+
 }  // namespace model
 
 class CModFile : public CObject {

@@ -1,8 +1,5 @@
 // CModul0 in the station file, the station text export and import, and the frame description.
-#include <charconv>
-#include <cmath>
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 #include "model/BkParameter.h"
@@ -333,47 +330,6 @@ constexpr long kMaxTimeOutField = 0xFFFF / 10;
 
 void EndLine(CModFile* file) { file->WriteRaw("\r\n", 2); }
 
-// True when the record's current line holds no more fields (a shorter record of an older
-// export): the fields not there keep their values.
-bool LineUsedUp(const CString& line) {
-    const int lf = line.Find('\n');
-    return lf < 0 || lf <= 1;
-}
-
-// The text of a number field without its surrounding blanks.
-std::string_view Trimmed(const CString& text) {
-    std::string_view v = text.View();
-    while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-    while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-    return v;
-}
-
-// A whole number of the int range, written as the export writes it; false for anything else.
-bool ParseWholeNumber(const CString& text, long& value) {
-    std::string_view v = Trimmed(text);
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    int parsed = 0;
-    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed);
-    if (v.empty() || error != std::errc() || end != v.data() + v.size()) return false;
-    value = parsed;
-    return true;
-}
-
-// A finite number (a float field); false for anything else, "nan" and "inf" included.
-bool ParseFiniteNumber(const CString& text, float& value) {
-    std::string_view v = Trimmed(text);
-    bool negative = false;
-    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
-        negative = v.front() == '-';
-        v.remove_prefix(1);
-    }
-    double parsed = 0.0;
-    const auto [end, error] = std::from_chars(v.data(), v.data() + v.size(), parsed, std::chars_format::general);
-    if (v.empty() || error != std::errc() || end != v.data() + v.size()) return false;
-    value = float(negative ? -parsed : parsed);
-    return std::isfinite(value);
-}
-
 // The range of a number field beyond the comm unit's own rules (InRange).
 bool InImportRange(TextKind kind, long value) {
     switch (kind) {
@@ -454,7 +410,7 @@ void CModul0::ImportFromTextFile(CModFile* file, CString& line, int layout, cons
         AfxFormatString2(m_strImportProblem, kImportValueOutOfRange, slot, f.name);
     };
     auto read = [&](const TextField& f) {
-        if (!m_strImportProblem.IsEmpty() || LineUsedUp(line)) return;
+        if (!m_strImportProblem.IsEmpty() || model::LineUsedUp(line)) return;
         CString text;
         file->ReadString(line, text);
         if (f.kind == TextKind::Text) {
@@ -464,18 +420,18 @@ void CModul0::ImportFromTextFile(CModFile* file, CString& line, int layout, cons
         if (f.kind == TextKind::Zero) return;
         if (f.kind == TextKind::Scaling) {
             float factor = 0.0f;
-            if (!ParseFiniteNumber(text, factor)) return refuse(f);
+            if (!model::ParseFieldFloat(text, factor)) return refuse(f);
             if (factor < 0.002f || factor > 1.9999f) factor = 1.0f;
             if (!m_bIsRedundant) SetNumber(*this, f.field, long(factor * kScalingOne));
             return;
         }
-        long value = 0;
-        if (!ParseWholeNumber(text, value)) return refuse(f);
+        int value = 0;
+        if (!model::ParseFieldInt(text, value)) return refuse(f);
         // In layout 2 only the primary unit takes the service-bus address: the redundant unit's
         // is whatever an export wrote (older ones added 128 to an address holding bit 7).
         if (f.kind == TextKind::Address && extended && m_bIsRedundant) return;
         if (!InRange(*this, f.field, value) || !InImportRange(f.kind, value)) return refuse(f);
-        const int v = int(value);
+        const int v = value;
         switch (f.kind) {
             case TextKind::Address: m_nPcBusAddress = v; break;
             case TextKind::TimeOut: m_nBusTimeOut = v * 10; break;

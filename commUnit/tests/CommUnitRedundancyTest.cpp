@@ -229,28 +229,33 @@ TEST_F(RedundantPairTest, TheSecondUnitsDialogCoversTheFirstAndMarksItChanged) {
 // The second unit's dialog shows its address with bit 7 and keeps it so: OK without a change
 // changes nothing, and a change elsewhere leaves the address as it was.
 TEST_F(RedundantPairTest, TheSecondUnitsOwnDialogKeepsItsAddressWithBit7) {
-    second->SetPcBusAddress(0x80 | 5);
-    second->ClearModified();
     auto runSecond = [&](std::function<void(plat::DialogDriver&)> handler) {
         ui.OnDialog(Answering(std::move(handler)));
         CCommUnitDlg dlg(nullptr, &station, second, IDOK, TRUE);
         dlg.DoModal();
         return dlg.IsChanged();
     };
-    EXPECT_FALSE(runSecond([](plat::DialogDriver& d) {
-        d.Select(IDC_CU_TAB, 3);
-        EXPECT_EQ(d.Text(IDC_CU_SERVICE_BUS), "133");
-        d.Click(IDOK);
-    }));
-    EXPECT_FALSE(second->IsModified());
-    EXPECT_EQ(second->GetPcBusAddress(), 133);
+    // The first unit's address 5, and 125 from a file (its dialog takes 1 to 119 only).
+    for (int address : {0x80 | 5, 0x80 | 125}) {
+        SCOPED_TRACE(address);
+        second->SetPcBusAddress(address);
+        second->ClearModified();
+        EXPECT_FALSE(runSecond([&](plat::DialogDriver& d) {
+            d.Select(IDC_CU_TAB, 3);
+            EXPECT_EQ(d.Text(IDC_CU_SERVICE_BUS), std::to_string(address).c_str());
+            d.Click(IDOK);
+            EXPECT_FALSE(d.IsOpen());
+        }));
+        EXPECT_FALSE(second->IsModified());
+        EXPECT_EQ(second->GetPcBusAddress(), address);
+    }
 
     EXPECT_TRUE(runSecond([](plat::DialogDriver& d) {
         d.SetText(IDC_CU_TAG, "STANDBY");
         d.Click(IDOK);
     }));
     EXPECT_EQ(second->GetTagNo(), "STANDBY");
-    EXPECT_EQ(second->GetPcBusAddress(), 133);
+    EXPECT_EQ(second->GetPcBusAddress(), 0x80 | 125);
 }
 
 TEST_F(RedundantPairTest, SwitchingOffRemovesTheSecondUnit) {

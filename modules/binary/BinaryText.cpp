@@ -1,5 +1,4 @@
 // The binary modules' records of the station text export and import (see BinaryModul.h).
-#include <charconv>
 #include <initializer_list>
 #include <vector>
 
@@ -76,23 +75,6 @@ std::vector<Item> RecordOf(int channels, bool twoLines) {
     return r;
 }
 
-// The current line holds no more fields: a shorter record keeps the values of the fields it
-// does not hold.
-bool LineUsedUp(const CString& line) {
-    const int lf = line.Find('\n');
-    return lf <= 1;
-}
-
-// A decimal integer, blanks around it allowed; false for any other text.
-bool ParseInt(const CString& text, int& value) {
-    std::string_view s = text.View();
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    const auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-    return !s.empty() && error == std::errc() && end == s.data() + s.size();
-}
-
 struct Limits {
     int min;
     int max;
@@ -149,12 +131,12 @@ void CBinaryModul::ImportFromTextFile(CModFile* file, CString& line, int layout,
             for (int t = 0; t < m_kind.TerminalCount(); ++t) {
                 for (const LabelSpec& label : TerminalLabels()) {
                     CStringArray& texts = (this->*label.array)();
-                    if (!LineUsedUp(line) && t < texts.GetSize()) texts[t] = file->ReadString(line);
+                    if (!model::LineUsedUp(line) && t < texts.GetSize()) texts[t] = file->ReadString(line);
                 }
             }
             continue;
         }
-        if (LineUsedUp(line)) continue;
+        if (model::LineUsedUp(line)) continue;
         CBinChannel& c = m_aChannels[size_t(item.channel)];
         const CString text = file->ReadString(line);
         if (item.what == What::Tag) {
@@ -165,7 +147,7 @@ void CBinaryModul::ImportFromTextFile(CModFile* file, CString& line, int layout,
         // past, so the import can tell where the next record would begin.
         const Limits limits = LimitsOf(item);
         int value = 0;
-        if (!ParseInt(text, value) || value < limits.min || value > limits.max) {
+        if (!model::ParseFieldInt(text, value) || value < limits.min || value > limits.max) {
             if (m_strImportProblem.IsEmpty()) {
                 CString slot;
                 slot.Format("%u", unsigned(m_wSlot));
