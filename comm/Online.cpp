@@ -162,11 +162,7 @@ void COnlineComm::TimerVerbindung() {
                     CString message;
                     message.Format(texts::kErrorReadingAt, unsigned(m_nSearchAddress));
                     MessageBox(m_commHost.GetMessageOwner(), message, texts::LoadText(texts::kAttention), MB_OK | MB_ICONERROR);
-                    // Unlinking leaves the station object ours to delete.
-                    const POSITION at = PositionOf(*m_pSearchList, station);
-                    auto* dropped = static_cast<CStation*>(m_pSearchList->GetAt(at));
-                    m_pSearchList->RemoveAt(at);
-                    delete dropped;
+                    m_pSearchList->DeleteStation(station);
                 }
             }
         }

@@ -168,9 +168,7 @@ BOOL CCommUnitDlg::RemoveSlotOneAndTwo() {
                 return FALSE;
             }
         }
-        m_pModulList->RemoveAt(pos);
-        if (CWnd* main = MainWindow()) main->SendMessage(WM_MAIN_OBJECT_CHANGED, kObjectDeleting, reinterpret_cast<LPARAM>(modul));
-        delete modul;
+        m_pModulList->DeleteAt(pos);
         removed = true;
     }
     if (removed && IsFrameOperation()) {
@@ -229,7 +227,7 @@ void CCommUnitDlg::RemoveSecondUnit() {
     m_pCommUnit->SetRedundant(0);
     Recalculate(m_pCommUnit);
     if (main != nullptr) main->SendMessage(WM_MAIN_OBJECT_CHANGED, kObjectChanged, reinterpret_cast<LPARAM>(m_pCommUnit));
-    delete second;
+    CModulList::DeleteModul(second);
 }
 
 void CCommUnitDlg::OnRedundancyType() {

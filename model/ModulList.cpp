@@ -47,16 +47,20 @@ CModul0* CModulList::GetCommUnit() const {
 
 // ---- deletion ---------------------------------------------------------------------------------
 
+// Every module leaves the program here: out of its list first, so that views filling
+// themselves meanwhile no longer meet it, then the main window drops its items, then it goes.
+void CModulList::DeleteModul(CModul* modul) {
+    if (modul == nullptr) return;
+    NotifyDeleting(modul);
+    delete modul;
+}
+
 int CModulList::DeleteAll() {
-    for (POSITION pos = GetHeadPosition(); pos != nullptr;) delete GetNext(pos);
-    RemoveAll();
+    while (!IsEmpty()) DeleteModul(static_cast<CModul*>(RemoveHead()));
     return 1;
 }
 
-int CModulList::DeleteAllModules() {
-    while (!IsEmpty()) delete static_cast<CModul*>(RemoveHead());
-    return 1;
-}
+int CModulList::DeleteAllModules() { return DeleteAll(); }
 
 int CModulList::DeleteIoModules() {
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
@@ -68,9 +72,8 @@ int CModulList::DeleteIoModules() {
 
 void CModulList::DeleteAt(POSITION pos) {
     CModul* modul = GetAt(pos);
-    NotifyDeleting(modul);
     RemoveAt(pos);
-    delete modul;
+    DeleteModul(modul);
 }
 
 BOOL CModulList::RemoveModulesAtSlot(const CModul* pModul, POSITION pos) {
@@ -82,9 +85,7 @@ BOOL CModulList::RemoveModulesAtSlot(const CModul* pModul, POSITION pos) {
     while (walk != nullptr) {
         const POSITION at = walk;
         if (GetPrev(walk)->GetSlot() == slot) {
-            CModul* modul = GetAt(at);
-            RemoveAt(at);
-            delete modul;
+            DeleteAt(at);
             removed = TRUE;
         }
     }

@@ -76,16 +76,20 @@ public:
     static bool IsCommUnit(const CModul* pModul);
 
     // ---- deletion --------------------------------------------------------------------------
+    // The one way a module leaves the program: each of the calls below takes it out of its
+    // list, has the main window drop its items (model::g_mainWindowNotify) and deletes it.
+    // Deletes a module that is in no list (any more).
+    static void DeleteModul(CModul* modul);
     // Deletes every element and empties the list; 1.
     int DeleteAll();
-    // The same, element by element (before a station file is loaded); 1.
+    // The same (before a station file is loaded, when Load all replaces the modules); 1.
     int DeleteAllModules();
     // Deletes every module but the comm units; the main window drops each one first; 1.
     int DeleteIoModules();
     // Walking from the element before pos towards the head, removes and deletes every module in
     // the slot of pModul (the element at pos is not looked at); TRUE when one was removed.
     BOOL RemoveModulesAtSlot(const CModul* pModul, POSITION pos);
-    // Removes the element at pos and deletes it; the main window drops it first.
+    // Removes the element at pos and deletes it.
     void DeleteAt(POSITION pos);
 
     // ---- traversal and search (nullptr when nothing matches) -------------------------------

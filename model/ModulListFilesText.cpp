@@ -78,13 +78,7 @@ CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int l
                 // The file brings its own second comm unit, if any.
                 POSITION second = list.FindIndex(1);
                 if (second != nullptr && CModulList::IsCommUnit(list.GetAt(second))) {
-                    if (live) {
-                        list.DeleteAt(second);
-                    } else {
-                        CModul* dropped = list.GetAt(second);
-                        list.RemoveAt(second);
-                        delete dropped;
-                    }
+                    list.DeleteAt(second);
                 }
                 static_cast<CModul0*>(modul)->SetRedundant(0);
             }

@@ -40,11 +40,27 @@ CStationList::CStationList() : CObList(10) {}
 CStationList::~CStationList() { DeleteAll(); }
 
 int CStationList::DeleteAll() {
-    if (!m_bDontDelete) {
-        for (POSITION pos = GetHeadPosition(); pos != nullptr;) delete GetNextStationObject(pos);
+    if (m_bDontDelete) {
+        RemoveAll();
+        return 1;
     }
-    RemoveAll();
+    while (!IsEmpty()) DeleteStationObject(static_cast<CStation*>(GetHead()));
     return 1;
+}
+
+// Every station leaves the program here: the main window drops its items and stops polling it
+// while it is still whole and in the project, then it goes.
+void CStationList::DeleteStationObject(CStation* station) {
+    if (model::IMainWindowNotify* window = model::g_mainWindowNotify.Installed()) window->ObjectDeleting(station);
+    if (const POSITION pos = Find(station)) RemoveAt(pos);
+    delete station;
+}
+
+BOOL CStationList::DeleteStation(CModulList* pList) {
+    const POSITION pos = FindStationPosition(pList);
+    if (pos == nullptr) return FALSE;
+    DeleteStationObject(static_cast<CStation*>(GetAt(pos)));
+    return TRUE;
 }
 
 CModulList* CStationList::AddNewStation() {

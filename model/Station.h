@@ -41,8 +41,14 @@ public:
 
     CStation* GetNextStationObject(POSITION& pos) const { return static_cast<CStation*>(GetNext(pos)); }
 
+    // The one way a station leaves the program: the main window drops its items and stops
+    // polling it first (model::g_mainWindowNotify), then it is taken out and deleted.
     // Deletes every station (unless deletion is held off) and empties the list; 1.
     int DeleteAll();
+    // Deletes the station of the list; FALSE when no station has that list.
+    BOOL DeleteStation(CModulList* pList);
+    // Deletes the station object (taken out of the list first when it is in it).
+    void DeleteStationObject(CStation* station);
     void SetDontDelete(BOOL dontDelete) { m_bDontDelete = dontDelete; }
     BOOL IsDontDelete() const { return m_bDontDelete; }
 

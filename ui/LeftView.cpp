@@ -267,6 +267,28 @@ void CLeftView::FillTree() {
             UpdateChannelItems(modulItem, *station, *modul);
         }
     }
+    SelectStationAgain();
+}
+
+void CLeftView::SelectStationAgain() {
+    const CModulList* wanted = m_pReselectStation;
+    if (wanted == nullptr) return;
+    CTreeCtrl& tree = GetTreeCtrl();
+    if (tree.GetSelectedItem() != nullptr && tree.GetSelectedItem() != tree.GetRootItem()) {
+        m_pReselectStation = nullptr;  // something else was selected meanwhile
+        return;
+    }
+    CStationList* stations = GetDocument()->GetStationList();
+    for (POSITION pos = stations->GetHeadPosition(); pos != nullptr;) {
+        CModulList* station = stations->GetNextModulList(pos);
+        if (station != wanted) continue;
+        const HTREEITEM item = FindItemOfObject(station->GetHead());
+        if (item == nullptr) return;  // not shown yet: the next filling tries again
+        m_pReselectStation = nullptr;
+        tree.SelectItem(item);
+        return;
+    }
+    m_pReselectStation = nullptr;
 }
 
 HTREEITEM CLeftView::UpdateCommUnitItem(HTREEITEM root, CModulList& station) {
@@ -352,7 +374,10 @@ HTREEITEM CLeftView::FindItemOfObject(const CObject* object) const {
 BOOL CLeftView::DeleteItemOfObject(const CObject* object) {
     // A station is shown by its comm unit's item.
     if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CStation))) {
-        object = static_cast<const CStation*>(object)->GetModulList()->GetHead();
+        const CModulList* station = static_cast<const CStation*>(object)->GetModulList();
+        if (station == m_pReselectStation) m_pReselectStation = nullptr;
+        if (station == m_pSelStation) m_pSelStation = nullptr;
+        object = station->GetHead();
     }
     const HTREEITEM item = FindItemOfObject(object);
     if (item == nullptr) return FALSE;
@@ -428,6 +453,8 @@ void CLeftView::OnSelChanged(NMHDR*, LRESULT* pResult) {
     if (CWnd* frame = GetParentFrame()) frame->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE, TRUE);
     m_hSelItem = tree.GetSelectedItem();
     m_nSelKind = ui::kSelNone;
+    m_pReselectStation = nullptr;
+    m_pSelStation = m_hSelItem != nullptr && m_hSelItem != tree.GetRootItem() ? StationOfItem(m_hSelItem) : nullptr;
     CObject* object = nullptr;
     if (m_hSelItem != nullptr && m_hSelItem != tree.GetRootItem()) {
         tree.SetItemState(m_hSelItem, TVIS_BOLD, TVIS_BOLD);
@@ -777,9 +804,15 @@ BOOL CLeftView::IsWithin(HTREEITEM item, HTREEITEM outer) const {
 
 void CLeftView::RemoveItem(HTREEITEM item) {
     CTreeCtrl& tree = GetTreeCtrl();
-    // The selection leaves the item (and anything inside it) before the item goes.
-    if (IsWithin(tree.GetSelectedItem(), item)) tree.SelectItem(tree.GetParentItem(item));
+    // The selection leaves the item (and anything inside it) before the item goes; when its
+    // station stays, the station is selected again once the tree shows it anew.
+    const CModulList* station = nullptr;
+    if (IsWithin(tree.GetSelectedItem(), item)) {
+        station = m_pSelStation;
+        tree.SelectItem(tree.GetParentItem(item));
+    }
     tree.DeleteItem(item);
+    if (station != nullptr) m_pReselectStation = station;
 }
 
 void CLeftView::DeleteItemKeepView(HTREEITEM item) {
@@ -801,11 +834,9 @@ void CLeftView::OnModulDelete() {
     if (m_nSelKind == ui::kSelCommUnit) {
         CStation* holder = stations->FindStationOfModul(static_cast<CModul*>(object));
         if (holder == nullptr) return;
-        NotifyDeleting(holder);
-        stations->RemoveStation(holder->GetModulList());
-        stations->SetModified();
         DeleteItemKeepView(item);
-        delete holder;
+        stations->DeleteStationObject(holder);
+        stations->SetModified();
         UpdateOtherViews();
         return;
     }

@@ -162,6 +162,9 @@ private:
     BOOL PasteStation(const CModulList& copies, BOOL switchWindow);
     // Removes the item; a selection inside it moves to its parent first.
     void RemoveItem(HTREEITEM item);
+    // After a filling: selects the item of the station whose selection went with a replaced
+    // object, when the station is still in the project.
+    void SelectStationAgain();
     BOOL IsWithin(HTREEITEM item, HTREEITEM outer) const;
     // Removes the item and selects the item that was visible first before.
     void DeleteItemKeepView(HTREEITEM item);
@@ -176,4 +179,9 @@ private:
     std::unique_ptr<CModulList> m_pDragList;
     HTREEITEM m_hSelItem = nullptr;
     int m_nSelKind = ui::kSelNone;
+    // The station of the selected item, and the station whose selected item went with an object
+    // the program replaced (Load all builds a new comm unit): the next filling selects its item
+    // again. Compared by address only; a station that goes is forgotten first.
+    const CModulList* m_pSelStation = nullptr;
+    const CModulList* m_pReselectStation = nullptr;
 };

@@ -374,7 +374,6 @@ void CQelRemoteDTMView::LoadProject(const CString& path) {
     for (int i = 0; i < refused.GetSize(); ++i) {
         Message(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
     }
-    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
     for (int i = 0; i < files.GetSize(); ++i) {
         CModulList* list = project->AddNewStation();
         CStation* station = StationOf(list);
@@ -385,9 +384,7 @@ void CQelRemoteDTMView::LoadProject(const CString& path) {
         if (DateiLaden(files[i], 0)) continue;
         // The station of a file that cannot be loaded leaves the project.
         SelectInTree(nullptr);
-        if (frame != nullptr) frame->ObjectDeleting(station);
-        project->RemoveStation(list);
-        delete station;
+        project->DeleteStationObject(station);
     }
 }
 
@@ -545,11 +542,9 @@ void CQelRemoteDTMView::OnFileDelete() {
             CStation* station = project->FindStationOfModul(static_cast<CModul*>(*it));
             if (station == nullptr) continue;
             // The station's tree item and list row go before the station is destroyed.
-            if (frame != nullptr) frame->ObjectDeleting(station);
             DeleteItemOfObject(*it);
-            project->RemoveStation(station->GetModulList());
+            project->DeleteStationObject(station);
             project->SetModified();
-            delete station;
         }
     }
     UpdateAllFrameViews();

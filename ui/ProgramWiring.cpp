@@ -1,5 +1,6 @@
 #include "ui/ProgramWiring.h"
 
+#include "app/DtmRegistration.h"
 #include "app/OnlineDlgs.h"
 #include "commUnit/CommUnitDialogs.h"
 #include "modules/Registration.h"
@@ -35,3 +36,6 @@ void ui::WireProgram() {
         modules::InstallModulDialogs(cls, launchers);
     }
 }
+
+ui::ProgramSetup::ProgramSetup()
+    : m_services((WireProgram(), app::DtmShellServices())), m_install(app::g_shellServices, m_services) {}

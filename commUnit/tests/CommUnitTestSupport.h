@@ -17,7 +17,9 @@
 #include "commUnit/CommUnitDlg.h"
 #include "commUnit/CommUnitHost.h"
 #include "model/AppState.h"
+#include "model/Modul.h"
 #include "model/Modul0.h"
+#include "model/ModulListNotify.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
 #include "platform/ui/App.h"
@@ -84,6 +86,18 @@ public:
     void WriteCommandF1(CModulList* station) override { commandsF1.push_back(station); }
 };
 
+// The model's notifications sent to the main window as the frame sends them (WM_USER+9).
+class NotifyByMessage : public model::IMainWindowNotify {
+public:
+    explicit NotifyByMessage(CWnd& main) : m_main(main) {}
+    void ObjectDeleting(CObject* object) override { Send(commUnit::kObjectDeleting, object); }
+    void ModulChanged(CModul* modul) override { Send(commUnit::kObjectChanged, static_cast<CObject*>(modul)); }
+
+private:
+    void Send(WPARAM kind, CObject* object) { m_main.SendMessage(commUnit::WM_MAIN_OBJECT_CHANGED, kind, reinterpret_cast<LPARAM>(object)); }
+    CWnd& m_main;
+};
+
 // The window scaffolding of every dialog test: clean message queue, virtual clock, the test
 // driver, the main window, the host and an access level that allows saving.
 class DialogScope {
@@ -109,6 +123,8 @@ public:
     plat::ScriptedUi ui{[](const std::string& problem) { ADD_FAILURE() << problem; }};
     CWinApp application{"StationDtm"};
     MainRecorder main;
+    NotifyByMessage notify{main};
+    plat::ScopedInstall<model::IMainWindowNotify> useNotify{model::g_mainWindowNotify, notify};
     HostRecorder host;
     plat::ScopedInstall<commUnit::ICommUnitHost> useHost{commUnit::g_commUnitHost, host};
 

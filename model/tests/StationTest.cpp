@@ -137,9 +137,17 @@ TEST_F(StationTest, OnlineStationIsDroppedByTheViewsWhenDeleted) {
     NewStation(2);
     online->SetOnlineState(CModulList::kOnline);
     CStation* onlineStation = project.FindStationOfModul(online->GetHead());
-    MainWindowRecorder window;
+    CStation* offlineStation = project.FindStationOfModul(project.GetNextStation(online)->GetHead());
+    // Every station is told while it is whole and still in the project, online or not.
+    struct StationsTold : MainWindowRecorder {
+        CStationList* project = nullptr;
+        void ObjectDeleting(CObject* object) override {
+            if (object->IsKindOf(RUNTIME_CLASS(CStation)) && project->Find(object) != nullptr) deleting.push_back(object);
+        }
+    } window;
+    window.project = &project;
     project.DeleteAll();
-    EXPECT_EQ(window.deleting, std::vector<CObject*>{onlineStation});
+    EXPECT_EQ(window.deleting, (std::vector<CObject*>{offlineStation, onlineStation}));
 }
 
 TEST_F(StationTest, ModifiedStateOfTheProject) {

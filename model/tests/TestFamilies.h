@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -34,6 +35,15 @@ inline std::string Utf8(BSTR text) { return _bstr_t(text, true).Utf8(); }
 class MainWindowRecorder : public model::IMainWindowNotify {
 public:
     void ObjectDeleting(CObject* object) override { deleting.push_back(object); }
+    // The notified objects that are among `of`, in the order they were told (every module that
+    // goes is told, those of lists no view shows as well).
+    template <class T>
+    std::vector<CObject*> DroppedOf(const std::vector<T*>& of) const {
+        std::vector<CObject*> out;
+        for (CObject* o : deleting)
+            if (std::find(of.begin(), of.end(), o) != of.end()) out.push_back(o);
+        return out;
+    }
     void ModulChanged(CModul* modul) override { changed.push_back(modul); }
 
     std::vector<CObject*> deleting;

@@ -146,7 +146,7 @@ TEST_F(TextExportTest, TheOldModulesAreDroppedByTheMainWindow) {
     const std::vector<const CModul*> old = Objects(list);
     listtest::MainWindowRecorder window;
     ASSERT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ';', 0), S_OK);
-    EXPECT_EQ(window.deleting, (std::vector<CObject*>{const_cast<CModul*>(old[1]), const_cast<CModul*>(old[2])}));
+    EXPECT_EQ(window.DroppedOf(old), (std::vector<CObject*>{const_cast<CModul*>(old[1]), const_cast<CModul*>(old[2])}));
 }
 
 // Texts the import refuses: the station stays as it was and nothing is dropped.
@@ -170,7 +170,7 @@ TEST_P(TextImportRefusalTest, LeavesTheStationUnchanged) {
     EXPECT_EQ(boxes.Last().text, kErrorInFile);
     EXPECT_EQ(Objects(list), before);
     EXPECT_EQ(Describe(list), described);
-    EXPECT_TRUE(window.deleting.empty());
+    EXPECT_TRUE(window.DroppedOf(before).empty());
     EXPECT_FALSE(list.IsModified());
 }
 
@@ -261,7 +261,7 @@ TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
     EXPECT_TRUE(second->IsRedundant());
     EXPECT_EQ(second->GetTyp(), 8103);     // 8101 became its redundant variant
     EXPECT_EQ(first->GetRedundancy(), 0);  // the comm unit's own record sets it again
-    EXPECT_EQ(window.deleting, (std::vector<CObject*>{oldIo, oldSecond}));
+    EXPECT_EQ(window.DroppedOf(std::vector<CModul*>{first, oldSecond, oldIo}), (std::vector<CObject*>{oldIo, oldSecond}));
 }
 
 // A redundant Modbus station as the comm unit dialog leaves it: the second unit's address is the

@@ -15,6 +15,9 @@ public:
     virtual uint64_t TickMs() = 0;  // monotonic milliseconds
     virtual void Sleep(uint32_t ms) = 0;
     virtual SYSTEMTIME LocalTime() = 0;
+    // Whether time moves only when the program sleeps or a test moves it: the message loops
+    // then move it on to the next due timer instead of waiting for it in real time.
+    virtual bool IsVirtual() const { return false; }
 };
 
 class RealClock : public IClock {

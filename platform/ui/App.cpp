@@ -163,21 +163,27 @@ LPCTSTR AfxGetAppName() {
     return "";
 }
 
-int AfxWinMain(int argc, char** argv) {
-    QApplication qt(argc, argv);
+bool AfxWinStart(int argc, char** argv, int* exitCode) {
     CWinApp* app = AfxGetApp();
-    if (app == nullptr) return -1;
+    if (app == nullptr) {
+        if (exitCode != nullptr) *exitCode = -1;
+        return false;
+    }
     app->SetCommandLine(argc, argv);
     if (app->m_pszAppName != nullptr) QApplication::setApplicationName(plat::ToQ(app->m_pszAppName));
-    int result = 0;
-    if (!app->InitApplication() || !app->InitInstance()) {
-        if (app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
-        plat::ResetMessageQueue();
-        result = app->ExitInstance();
-    } else {
-        result = app->Run();
-    }
+    if (app->InitApplication() && app->InitInstance()) return true;
     if (app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
+    plat::ResetMessageQueue();
+    const int code = app->ExitInstance();
+    if (exitCode != nullptr) *exitCode = code;
+    return false;
+}
+
+int AfxWinMain(int argc, char** argv) {
+    QApplication qt(argc, argv);
+    int result = 0;
+    if (AfxWinStart(argc, argv, &result)) result = AfxGetApp()->Run();
+    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
     plat::FlushDestroyedWindows();
     return result;
 }

@@ -98,6 +98,11 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 LPCTSTR AfxGetAppName();
 int AfxWinMain(int argc, char** argv);
+// The start of AfxWinMain without the Qt application and the message loop (tests that run the
+// program as main() does call it in place of AfxWinMain): sets the arguments and runs
+// InitApplication and InitInstance. false when they failed; the main window is then destroyed,
+// ExitInstance has run and its answer is in *exitCode.
+bool AfxWinStart(int argc, char** argv, int* exitCode);
 
 constexpr UINT ID_APP_EXIT = 0xE141;   // 57665
 constexpr UINT ID_APP_ABOUT = 0xE140;  // 57664

@@ -112,6 +112,12 @@ void WaitForEvents() {
         g_clock.Get().Sleep(10);
         return;
     }
+    if (due > 0 && g_clock.Get().IsVirtual()) {
+        // Virtual time: what Qt holds now, then on to the timer.
+        ProcessQtEvents(QEventLoop::AllEvents);
+        if (PostedMessageCount() == 0 && !QuitPending()) g_clock.Get().Sleep(uint32_t(std::min<long long>(due, 60000)));
+        return;
+    }
     if (due > 0) {
         if (QTimer* wake = WakeTimer()) wake->start(int(std::min<long long>(due, 60000)));
     }

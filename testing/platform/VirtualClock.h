@@ -26,6 +26,7 @@ public:
     uint64_t TickMs() override;
     void Sleep(uint32_t ms) override;
     SYSTEMTIME LocalTime() override;
+    bool IsVirtual() const override { return true; }
 
 private:
     std::mutex m_mutex;

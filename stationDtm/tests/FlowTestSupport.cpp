@@ -1,0 +1,272 @@
+#include "stationDtm/tests/FlowTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/ComDialogs.h"
+#include "app/LinkDialogs.h"
+#include "comm/Online.h"
+#include "comm/OnlineTexts.h"
+#include "platform/registry/Registry.h"
+#include "testing/platform/QtTestEnvironment.h"
+
+namespace flowtest {
+
+// ---- FlowUi -------------------------------------------------------------------------------------
+
+FlowUi::FlowUi() = default;
+FlowUi::~FlowUi() = default;
+
+FlowUi& FlowUi::OnDialog(const std::string& caption, DialogHandler handler, bool always) {
+    m_rules.push_back(Rule{Rule::Dialog, caption, std::move(handler), {}, always});
+    return *this;
+}
+
+FlowUi& FlowUi::OnBox(const std::string& textPrefix, BoxHandler handler, bool always) {
+    m_rules.push_back(Rule{Rule::Box, textPrefix, {}, std::move(handler), always});
+    return *this;
+}
+
+FlowUi& FlowUi::AnswerBox(const std::string& textPrefix, int answer, bool always) {
+    return OnBox(textPrefix, [answer](plat::MessageBoxDriver& box) { box.Press(answer); }, always);
+}
+
+FlowUi& FlowUi::OnFile(FileHandler handler) {
+    m_files.push_back(std::move(handler));
+    return *this;
+}
+
+FlowUi& FlowUi::LetProgressRun() {
+    return OnDialog("", [](plat::DialogDriver&) {}, true);
+}
+
+FlowUi::Rule* FlowUi::Find(Rule::Kind kind, const std::string& text, bool prefix) {
+    for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
+        if (it->kind != kind) continue;
+        const bool match = prefix ? text.rfind(it->match, 0) == 0 : text == it->match;
+        if (match) return &*it;
+    }
+    return nullptr;
+}
+
+void FlowUi::DialogOpened(plat::DialogDriver& dialog) {
+    const std::string caption = dialog.Caption().Str();
+    events.push_back("dialog " + caption);
+    if (Rule* rule = Find(Rule::Dialog, caption, false)) {
+        DialogHandler handler = rule->dialog;
+        if (!rule->always) m_rules.erase(m_rules.begin() + (rule - m_rules.data()));
+        handler(dialog);
+        return;
+    }
+    unexpected.push_back("dialog " + caption);
+    if (dialog.Exists(IDCANCEL) && dialog.IsEnabled(IDCANCEL)) dialog.Click(IDCANCEL);
+    if (dialog.IsOpen()) dialog.Close();
+}
+
+void FlowUi::MessageBoxOpened(plat::MessageBoxDriver& box) {
+    const std::string text = box.Request().text.Str();
+    events.push_back("box " + text);
+    boxes.push_back(text);
+    if (Rule* rule = Find(Rule::Box, text, true)) {
+        BoxHandler handler = rule->box;
+        if (!rule->always) m_rules.erase(m_rules.begin() + (rule - m_rules.data()));
+        handler(box);
+        if (!box.IsOpen()) return;
+    } else {
+        unexpected.push_back("box " + text);
+    }
+    const std::vector<int> buttons = box.Buttons();
+    for (int answer : {IDCANCEL, IDNO}) {
+        if (std::find(buttons.begin(), buttons.end(), answer) != buttons.end()) {
+            box.Press(answer);
+            return;
+        }
+    }
+    box.Press(box.DefaultButton());
+}
+
+void FlowUi::FileDialogOpened(plat::FileDialogDriver& dialog) {
+    events.push_back("file " + dialog.Request().title.Str());
+    if (!m_files.empty()) {
+        FileHandler handler = m_files.front();
+        m_files.erase(m_files.begin());
+        handler(dialog);
+    } else {
+        unexpected.push_back("file " + dialog.Request().title.Str());
+    }
+    if (!dialog.Answered()) dialog.Cancel();
+}
+
+void FlowUi::PopupMenuOpened(plat::PopupMenuDriver&) { events.push_back("popup menu"); }
+
+// ---- stations -----------------------------------------------------------------------------------
+
+stationsim::StationSpec StationAt1() {
+    stationsim::StationSpec spec;
+    spec.address = 1;
+    spec.tag = "FLOW-ONE";
+    spec.modules = {{1, 1101, 3, 1, 0x8005}, {2, 1102, 4, 1, 0x8000}, {3, 1108, 9, 1, 0x8001}};
+    return spec;
+}
+
+stationsim::StationSpec RedundantPairAt2() {
+    stationsim::StationSpec spec;
+    spec.address = 2;
+    spec.redundant = true;
+    spec.tag = "FLOW-PAIR";
+    spec.modules = {{4, 1101, 3, 1, 0x8001}, {5, 1108, 9, 1, 0x8000}};
+    return spec;
+}
+
+// ---- the program --------------------------------------------------------------------------------
+
+ProgramFlow::ProgramFlow()
+    : stateDir_("XDG_STATE_HOME", fdt.Registry().UserDir() + "/../state"),
+      settingsDir_("QZ_SETTINGS_DIR", fdt.Registry().UserDir() + "/../settings") {}
+
+ProgramFlow::~ProgramFlow() {
+    if (m_app) EndProgram();
+}
+
+std::string ProgramFlow::MachineSettings() const {
+    // A real peer on the line: room for its answer while the virtual clock runs.
+    return "[software\\Mirex Configuration Tools\\StationDtm\\COM-Configuration]\n"
+           "\"COM Response Time\"=dword:000007d0\n\"COM Retry\"=dword:00000002\n";
+}
+
+void ProgramFlow::SetUp() {
+    ASSERT_TRUE(fdt.Ok()) << "FdtModel is not registered";
+    ASSERT_TRUE(sim.AddStation(StationAt1()));
+    ASSERT_TRUE(sim.AddStation(RedundantPairAt2()));
+    ASSERT_TRUE(front.Start());
+    device_ = std::make_unique<shelltest::ScopedEnv>("QZ_SERIAL_DEVICE", front.Path());
+    std::ofstream(fdt.Registry().MachineDir() + "/HKLM.reg", std::ios::binary | std::ios::trunc)
+        << "QZREG 1\n\n" << MachineSettings();
+    plat::ResetRegistryCache();
+    std::filesystem::create_directories(WorkDir());
+}
+
+void ProgramFlow::TearDown() {
+    if (m_app) EndProgram();
+    front.Stop();
+}
+
+bool ProgramFlow::StartProgram(std::vector<std::string> args) {
+    ui.OnDialog("", [](plat::DialogDriver& splash) { splash.Click(IDOK); });  // the start-up dialog
+    ui.OnDialog("Login", [](plat::DialogDriver& login) { login.Click(IDCANCEL); });
+    ui.LetProgressRun();
+    m_setup = std::make_unique<ui::ProgramSetup>();
+    m_app = std::make_unique<CQelRemoteDTMApp>();
+    m_args = std::move(args);
+    m_args.insert(m_args.begin(), "StationDtm");
+    m_argv.clear();
+    for (std::string& a : m_args) m_argv.push_back(a.data());
+    m_argv.push_back(nullptr);
+    int code = 0;
+    m_running = AfxWinStart(int(m_args.size()), m_argv.data(), &code);
+    return m_running;
+}
+
+int ProgramFlow::EndProgram() {
+    int code = 0;
+    if (m_running && Frame() != nullptr) {
+        Frame()->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
+        Pump();
+    }
+    if (m_running) code = m_app->ExitInstance();
+    if (m_app->m_pMainWnd != nullptr) m_app->m_pMainWnd->DestroyWindow();
+    plat::FlushDestroyedWindows();
+    plat::ResetMessageQueue();
+    m_running = false;
+    m_app.reset();
+    m_setup.reset();
+    return code;
+}
+
+CMainFrame* ProgramFlow::Frame() const { return m_app ? dynamic_cast<CMainFrame*>(m_app->m_pMainWnd) : nullptr; }
+CLeftView* ProgramFlow::Tree() const { return Frame() ? Frame()->GetLeftPane() : nullptr; }
+CQelRemoteDTMView* ProgramFlow::List() const { return Frame() ? Frame()->GetRightPane() : nullptr; }
+CStationList& ProgramFlow::Project() const { return *m_app->GetDocument()->GetStationList(); }
+
+void ProgramFlow::Command(UINT id) {
+    ASSERT_NE(Frame(), nullptr);
+    Frame()->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+}
+
+bool ProgramFlow::Enabled(UINT id) { return plat::QueryCommandState(Frame(), id).enabled != FALSE; }
+
+void ProgramFlow::Pump(DWORD ms) { plat::PumpMessages(ms); }
+
+void ProgramFlow::Select(const CObject* object) {
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    HTREEITEM item = object != nullptr ? Tree()->FindItemOfObject(object) : tree.GetRootItem();
+    ASSERT_NE(item, nullptr);
+    tree.SelectItem(item);
+    Pump();
+}
+
+CModulList* ProgramFlow::StationAt(int address) const {
+    CStationList& project = Project();
+    for (POSITION pos = project.GetHeadPosition(); pos != nullptr;) {
+        CModulList* station = project.GetNextModulList(pos);
+        if ((station->GetServiceBusAddress() & 0x7F) == address) return station;
+    }
+    return nullptr;
+}
+
+std::vector<std::string> ProgramFlow::Layout(CModulList& station) {
+    std::vector<std::string> out;
+    for (POSITION pos = station.GetHeadPosition(); pos != nullptr;) {
+        CModul* m = station.GetNext(pos);
+        out.push_back(std::to_string(m->GetSlot()) + ":" + std::to_string(m->GetTyp()));
+    }
+    return out;
+}
+
+std::vector<std::string> ProgramFlow::TreeItems() const {
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    std::vector<std::string> lines;
+    std::function<void(HTREEITEM, int)> walk = [&](HTREEITEM item, int level) {
+        for (; item != nullptr; item = tree.GetNextSiblingItem(item)) {
+            lines.push_back(std::string(size_t(level * 2), ' ') + tree.GetItemText(item).Str());
+            walk(tree.GetChildItem(item), level + 1);
+        }
+    };
+    walk(tree.GetRootItem(), 0);
+    return lines;
+}
+
+std::vector<std::string> ProgramFlow::ListItems() const {
+    CListCtrl& list = List()->GetListCtrl();
+    std::vector<std::string> rows;
+    for (int i = 0; i < list.GetItemCount(); ++i) rows.push_back(list.GetItemText(i, 0).Str());
+    return rows;
+}
+
+void ProgramFlow::LinkInstrument(int lower, int upper, std::vector<int> take) {
+    ui.OnDialog("Searching for Comm Units", [lower, upper](plat::DialogDriver& d) {
+        d.SetText(app::IDC_SEARCH_LOWER, std::to_string(lower).c_str());
+        d.SetText(app::IDC_SEARCH_UPPER, std::to_string(upper).c_str());
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Connection", [take](plat::DialogDriver& d) {
+        const size_t count = d.Items(app::IDC_CONNECTION_LIST).size();
+        for (size_t i = 0; i < count; ++i) {
+            if (take.empty() || std::find(take.begin(), take.end(), int(i)) != take.end()) d.Toggle(app::IDC_CONNECTION_LIST, int(i));
+        }
+        d.Click(IDOK);
+    });
+    Command(comm::ID_LINK_INSTRUMENT);
+}
+
+void ProgramFlow::LoadAll() {
+    ui.AnswerBox(comm::texts::kLoadEngineering, IDNO);
+    Command(comm::ID_LOAD_ALL);
+}
+
+std::string ProgramFlow::OutputFile(const std::string& name) { return (qz::testing::TestOutputDir("stationDtm") / name).string(); }
+
+std::string ProgramFlow::WorkDir() const { return fdt.Registry().UserDir() + "/../work"; }
+
+}  // namespace flowtest

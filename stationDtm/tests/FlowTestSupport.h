@@ -1,0 +1,158 @@
+#pragma once
+// The assembled program as a user drives it: StationDtm started exactly as its main() does (the
+// program's wiring, the DTM's shell services, the real application object, main frame, views,
+// dialogs and module families), its serial port on the station simulator's pseudo-terminal, in
+// a private registry and state folder, on the virtual clock. The user's windows are answered by
+// `FlowUi`: handlers by caption or text, and a default for every other window (Cancel, or the
+// message box's default button), each window written down.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "app/Document.h"
+#include "app/tests/DlgTestSupport.h"
+#include "model/Modul.h"
+#include "model/ModulList.h"
+#include "model/Station.h"
+#include "platform/ui/App.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/TestDriver.h"
+#include "testing/FdtModelFixture.h"
+#include "tools/stationSim/StationSim.h"
+#include "ui/LeftView.h"
+#include "ui/ListView.h"
+#include "ui/MainFrame.h"
+#include "ui/ProgramWiring.h"
+#include "ui/tests/AppTestSupport.h"
+
+namespace flowtest {
+
+// Works the program's windows as a user would: the first handler whose caption (dialogs) or
+// text prefix (message boxes) matches takes the window; once-handlers are used up. A window no
+// handler takes is cancelled (dialogs: Cancel or the close box; message boxes: Cancel, No or
+// the default button; file dialogs: Cancel) and written down as unexpected.
+class FlowUi : public plat::IUiDriver {
+public:
+    using DialogHandler = std::function<void(plat::DialogDriver&)>;
+    using BoxHandler = std::function<void(plat::MessageBoxDriver&)>;
+    using FileHandler = std::function<void(plat::FileDialogDriver&)>;
+
+    FlowUi();
+    ~FlowUi() override;
+    FlowUi(const FlowUi&) = delete;
+    FlowUi& operator=(const FlowUi&) = delete;
+
+    FlowUi& OnDialog(const std::string& caption, DialogHandler handler, bool always = false);
+    FlowUi& OnBox(const std::string& textPrefix, BoxHandler handler, bool always = false);
+    FlowUi& AnswerBox(const std::string& textPrefix, int answer, bool always = false);
+    FlowUi& OnFile(FileHandler handler);
+    // The transfer progress dialog (no caption) is left to run; always.
+    FlowUi& LetProgressRun();
+
+    void DialogOpened(plat::DialogDriver& dialog) override;
+    void MessageBoxOpened(plat::MessageBoxDriver& box) override;
+    void FileDialogOpened(plat::FileDialogDriver& dialog) override;
+    void PopupMenuOpened(plat::PopupMenuDriver& menu) override;
+
+    // Everything that opened, in order ("dialog <caption>", "box <text>", "file <title>").
+    std::vector<std::string> events;
+    // What opened without a handler.
+    std::vector<std::string> unexpected;
+    // The texts of the message boxes, in order.
+    std::vector<std::string> boxes;
+
+private:
+    struct Rule {
+        enum Kind { Dialog, Box } kind;
+        std::string match;
+        DialogHandler dialog;
+        BoxHandler box;
+        bool always = false;
+    };
+    Rule* Find(Rule::Kind kind, const std::string& text, bool prefix);
+
+    std::vector<Rule> m_rules;
+    std::vector<FileHandler> m_files;
+    plat::QtMessageBoxService m_boxes;
+    plat::ScopedInstall<plat::IMessageBoxService> m_installBoxes{plat::g_messageBoxes, m_boxes};
+    plat::ScopedInstall<plat::IUiDriver> m_install{plat::g_uiDriver, this};
+};
+
+// Stations the simulator serves in the flows.
+stationsim::StationSpec StationAt1();
+stationsim::StationSpec RedundantPairAt2();
+
+// The program in a private world, with the simulator on a pseudo-terminal.
+class ProgramFlow : public ::testing::Test {
+protected:
+    ProgramFlow();
+    ~ProgramFlow() override;
+    void SetUp() override;
+    void TearDown() override;
+
+    // The machine-wide settings of the test (written before the program starts).
+    virtual std::string MachineSettings() const;
+
+    // Starts StationDtm with the arguments as main() would; the start-up dialog is confirmed and
+    // the login cancelled unless the test queued other handlers. false when it did not start.
+    bool StartProgram(std::vector<std::string> args = {});
+    // Ends the program as the user's File > Exit does, then the rest of what AfxWinMain does.
+    int EndProgram();
+
+    CQelRemoteDTMApp& App() { return *m_app; }
+    CMainFrame* Frame() const;
+    CLeftView* Tree() const;
+    CQelRemoteDTMView* List() const;
+    CStationList& Project() const;
+
+    // Sends a command to the main frame as the menu or the toolbar does; pumps what it posted.
+    void Command(UINT id);
+    // Whether the command is enabled in the frame's routing.
+    bool Enabled(UINT id);
+    // Lets the message loop run for ms of the virtual clock.
+    void Pump(DWORD ms = 0);
+
+    // Selects the item of the object in the tree as a click does (nullptr: the root).
+    void Select(const CObject* object);
+    // The station at that service-bus address, nullptr when the project has none.
+    CModulList* StationAt(int address) const;
+    // "slot:type" of the station's modules in order, comm units included.
+    static std::vector<std::string> Layout(CModulList& station);
+    // The tree's item texts, indented two blanks a level.
+    std::vector<std::string> TreeItems() const;
+    // The list view's first column, row by row.
+    std::vector<std::string> ListItems() const;
+
+    // Link Instrument over the range, taking the stations at the positions given (all when empty).
+    void LinkInstrument(int lower, int upper, std::vector<int> take = {});
+    // Load all from Comm Unit on the station selected now; the answer to "load engineering
+    // parameters" is No.
+    void LoadAll();
+
+    static std::string OutputFile(const std::string& name);
+    std::string WorkDir() const;
+
+    qz::testing::FdtModelRegistry fdt;
+    shelltest::ScopedEnv stateDir_;
+    shelltest::ScopedEnv settingsDir_;
+    stationsim::Simulator sim;
+    stationsim::PtyFront front{sim};
+    std::unique_ptr<shelltest::ScopedEnv> device_;
+    dlgtest::WindowScope scope;
+    FlowUi ui;
+
+private:
+    std::unique_ptr<CQelRemoteDTMApp> m_app;
+    std::unique_ptr<ui::ProgramSetup> m_setup;
+    std::vector<std::string> m_args;
+    std::vector<char*> m_argv;
+    bool m_running = false;
+};
+
+}  // namespace flowtest
