@@ -57,7 +57,10 @@ public:
     }
     void SetTyp(WORD typ) override { m_wTyp = typ; }
     SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
-    void TakeUploadedSection(int, const BYTE*, int length) override { bytes += length; }
+    HRESULT TakeUploadedSection(int, const BYTE*, int length) override {
+        bytes += length;
+        return S_OK;
+    }
     long bytes = 0;
 };
 
@@ -116,6 +119,7 @@ public:
     BOOL SaveStation(CModulList*) override { return TRUE; }
     void LoadEngineeringParameters(CModulList*) override {}
     void ShowSignalStatus(CModul*, int) override {}
+    CChannel* GetSelectedChannel() override { return nullptr; }
     comm::PollSettings GetPollSettings() override { return {}; }
     BOOL IsRunswap() override { return FALSE; }
     void SetRunswap(BOOL) override {}

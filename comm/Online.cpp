@@ -201,22 +201,26 @@ BOOL COnlineComm::LoadBuskoppler(CModulList* station, CModul0* unit, int address
     if (station == nullptr || unit == nullptr) return FALSE;
     const bool secondary = CMainFrameComm::IsSecondaryCommUnit(unit);
     const int bytesAt = 5;
+    // A section the comm unit refuses (short, or another record's) counts as not read.
     auto take = [&](int section) {
-        const int length = std::max(0, m_comm.GetTransferLength() - 7);
-        unit->TakeUploadedSection(section, m_comm.GetTransferBuffer(bytesAt), std::min(length, kSectionBytes));
+        const int length = std::min(std::max(0, m_comm.GetTransferLength() - 7), kSectionBytes);
+        const HRESULT hr = unit->TakeUploadedSection(section, m_comm.GetTransferBuffer(bytesAt), length);
+        if (FAILED(hr)) {
+            TraceMessage(5, nullptr, 0, "CMainFrame::LoadBuskoppler: Adr = %u: section %d of %d bytes refused, hr = %X",
+                         unsigned(address), section, length, unsigned(hr));
+        }
+        return SUCCEEDED(hr);
     };
     if (!skipFirst && !secondary) {
-        if (!ReadRecord(address, 0, 0, 0, TRUE)) return FALSE;
-        take(0);
+        if (!ReadRecord(address, 0, 0, 0, TRUE) || !take(0)) return FALSE;
     }
     int failed = -1;
     for (int i = secondary ? 3 : 1; i < unit->GetSectionCount(); ++i) {
         if (!secondary && i == 3) continue;
-        if (!ReadRecord(address, i < 4 ? 0 : 49, i % 4, 0, TRUE)) {
+        if (!ReadRecord(address, i < 4 ? 0 : 49, i % 4, 0, TRUE) || !take(i)) {
             failed = i;
             break;
         }
-        take(i);
     }
     if (failed < 0) {
         const int saved = station->GetUnitAddress();
@@ -233,8 +237,7 @@ BOOL COnlineComm::LoadBuskoppler(CModulList* station, CModul0* unit, int address
         TraceMessage(7, nullptr, 0, "CMainFrame::LoadBuskoppler: End Adr = %u", unsigned(address));
         return TRUE;
     }
-    if (failed == 3 && secondary && ReadRecord(address ^ 0x80, 0, 3, 0, TRUE)) {
-        take(3);
+    if (failed == 3 && secondary && ReadRecord(address ^ 0x80, 0, 3, 0, TRUE) && take(3)) {
         unit->SetPcBusAddress(unit->GetPcBusAddress() ^ 0x80);
     }
     return FALSE;
@@ -540,7 +543,9 @@ void COnlineComm::TimerLoadID() {
                 if (first == nullptr) continue;
                 const int wanted = perSlot == 1 ? (first->IsOutput() ? 106 : 105) : (first->IsOutput() ? 108 : 107);
                 if (wanted != slot || rel < 0) continue;
-                const int channels = perSlot == 1 ? 1 : std::min(modul->GetNumOfAnaChannel(), 2);
+                // Two words per slot: channels 2 and 3 of a module two slots wide stand in the
+                // words of its second slot.
+                const int channels = perSlot == 1 ? 1 : modul->GetNumOfAnaChannel();
                 for (int m = 0; m < channels; ++m) {
                     const int at = perSlot * 2 * rel + 2 * m;
                     if (at + 1 >= bytes) break;

@@ -17,6 +17,7 @@
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
+class CChannel;
 class CModul;
 class CModul0;
 class CModulList;
@@ -110,6 +111,9 @@ public:
     virtual BOOL SaveStation(CModulList* station) = 0;
     virtual void LoadEngineeringParameters(CModulList* station) = 0;
     virtual void ShowSignalStatus(CModul* modul, int channel) = 0;
+    // The channel selected in the active view (the list view, else the tree view); nullptr when
+    // the selection is no channel.
+    virtual CChannel* GetSelectedChannel() = 0;
 
     virtual PollSettings GetPollSettings() = 0;
     // The application's Runswap option.
@@ -129,7 +133,7 @@ struct CommandState {
     DWORD fdtApplication = 0;       // FdtApplicationID of the running application
     CModulList* station = nullptr;  // the active station
     CModul* selected = nullptr;     // the selected module (nullptr: none; a channel's module too)
-    BOOL channelSelected = FALSE;
+    BOOL channelSelected = FALSE;   // the selection is a channel
 };
 
 // Whether a command of the table is enabled; FALSE for a command that is none of them.
@@ -250,6 +254,9 @@ private:
     // Waits while the comm unit reports busy; FALSE when a read fails or the limit passes.
     BOOL WaitNotBusy(CModulList* station);
     BOOL WriteCommandWord(CModulList* station, int unit, WORD word);
+    // The command word to the station's unit and, stand-alone with both units present, to the
+    // other unit of the pair.
+    void WriteCommandToUnits(CModulList* station, WORD word);
     void InvertUnit(CModulList* station);
     // Reads the modules of the station's comm unit into a new list; TRUE when it is complete.
     BOOL LoadStationInto(CModulList& target, CModulList& station, int unit);

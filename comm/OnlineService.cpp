@@ -1,10 +1,12 @@
 // The service commands (reset alarm, counter, unfreeze, switch-over, restarts, calibration,
 // signal/status), their enabling rules and the dispatch of the online commands and messages.
+#include <algorithm>
 #include <cstdlib>
 
 #include "comm/Online.h"
 #include "comm/OnlineTexts.h"
 #include "model/AnalogChannel.h"
+#include "model/Channel.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
@@ -111,6 +113,12 @@ CommandState COnlineComm::GetCommandState(DWORD fdtApplication, int accessLevel,
     s.fdtApplication = fdtApplication;
     s.station = ActiveStation();
     s.selected = s.station != nullptr ? s.station->GetFirstSelected() : nullptr;
+    if (CChannel* channel = m_host.GetSelectedChannel(); channel != nullptr && s.station != nullptr) {
+        if (CModul* modul = s.station->FindModulOfChannel(channel)) {
+            s.selected = modul;
+            s.channelSelected = TRUE;
+        }
+    }
     return s;
 }
 
@@ -126,13 +134,19 @@ BOOL COnlineComm::SendModulCommand(CModulList* station, int slot, int code) {
     return WriteRecord(station->GetUnitAddress(), record, kIndexModulCommand, data, TRUE);
 }
 
+void COnlineComm::WriteCommandToUnits(CModulList* station, WORD word) {
+    WriteCommandWord(station, station->GetUnitAddress(), word);
+    // Stand-alone with both units present the other unit of the pair gets it too: bit 7 of the
+    // address toggled, whichever unit the station runs on.
+    if (m_commHost.IsStandalone() && (station->GetUnitPresence() & kPresenceAll) == kPresenceAll) {
+        WriteCommandWord(station, station->GetUnitAddress() ^ 0x80, word);
+    }
+}
+
 void COnlineComm::OnResetAlarm() {
     CModulList* station = ActiveStation();
     if (station == nullptr || (m_commHost.IsStandalone() && !m_commHost.CheckComm())) return;
-    WriteCommandWord(station, station->GetUnitAddress(), kCmdResetAlarm);
-    if (m_commHost.IsStandalone() && (station->GetUnitPresence() & kPresenceAll) == kPresenceAll) {
-        WriteCommandWord(station, station->GetUnitAddress() | 0x80, kCmdResetAlarm);
-    }
+    WriteCommandToUnits(station, kCmdResetAlarm);
 }
 
 BOOL COnlineComm::OnCounterCommandMsg(CModul* modul) {
@@ -219,10 +233,7 @@ void COnlineComm::OnRestartCommUnit() {
                    MB_OKCANCEL | MB_ICONEXCLAMATION) != IDOK) {
         return;
     }
-    WriteCommandWord(station, station->GetUnitAddress(), kCmdRestart);
-    if (sa && (station->GetUnitPresence() & kPresenceAll) == kPresenceAll) {
-        WriteCommandWord(station, station->GetUnitAddress() | 0x80, kCmdRestart);
-    }
+    WriteCommandToUnits(station, kCmdRestart);
     plat::g_clock.Get().Sleep(2000);
 }
 
@@ -304,6 +315,13 @@ void COnlineComm::OnCalibrate() {
 void COnlineComm::OnSignalStatus() {
     CModulList* station = ActiveStation();
     if (station == nullptr || (m_commHost.IsStandalone() && !m_commHost.CheckComm())) return;
+    // A selected channel goes with its index in its module; a module with channel 0.
+    if (CChannel* channel = m_host.GetSelectedChannel()) {
+        if (CModul* modul = station->FindModulOfChannel(channel)) {
+            OnShowSignalStatus(modul, std::max(modul->GetChannelIndex(channel), 0));
+            return;
+        }
+    }
     if (CModul* modul = station->GetFirstSelected()) OnShowSignalStatus(modul, 0);
 }
 

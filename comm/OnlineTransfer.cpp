@@ -54,14 +54,25 @@ std::vector<BYTE> EmptySection(int slot) {
 
 BOOL COnlineComm::ReadModulSections(CModul* modul, int unit, int slot) {
     for (int i = 0; i < modul->GetSectionCount(); ++i) {
-        if (!ReadRecord(unit, slot, i, 0, FALSE)) {
+        bool ok = ReadRecord(unit, slot, i, 0, FALSE) != FALSE;
+        if (ok) {
+            // A section the module refuses (short, or of another slot) fails the run as a
+            // failed read does.
+            const int length = std::clamp(m_comm.GetTransferLength() - 7, 0, kSectionBytes);
+            const HRESULT hr = modul->TakeUploadedSection(i, m_comm.GetTransferBuffer(5), length);
+            if (FAILED(hr)) {
+                TraceMessage(5, nullptr, 0,
+                             "CMainFrame::OnGertBlockausdemfeldladen: Slot = %u, section %d of %d bytes refused, hr = %X",
+                             unsigned(slot), i, length, unsigned(hr));
+                ok = false;
+            }
+        }
+        if (!ok) {
             modul->SetState(0);
             m_commHost.CancelRun();
             m_comm.ShowWarning(texts::kDataStorageError);
             return FALSE;
         }
-        const int length = std::clamp(m_comm.GetTransferLength() - 7, 0, kSectionBytes);
-        modul->TakeUploadedSection(i, m_comm.GetTransferBuffer(5), length);
     }
     return TRUE;
 }
@@ -87,8 +98,10 @@ void COnlineComm::OnLoadAllFromCommUnit() {
 // modules found but not configured (or configured but not found) are asked on the way.
 BOOL COnlineComm::LoadStationInto(CModulList& target, CModulList& station, int unit) {
     HWND owner = m_commHost.GetMessageOwner();
-    const BOOL zun = station.IsZun();
     for (int k = 0; k <= kLastSlot; ++k) {
+        // The questions follow the product line of the comm unit being read (known from slot 0
+        // on), as the modules built do.
+        const BOOL zun = target.IsZun();
         plat::g_clock.Get().Sleep(uint32_t(m_nSlotPauseMs));
         m_host.PumpInput();
         if (k > 0) m_host.SetProgress(k * 100 / (kLastSlot + 1), nullptr);
@@ -333,7 +346,7 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
             // A comm-unit section that one unit of a pair refuses goes to the other unit; it is
             // never left out.
             if (commUnit && station->IsRedundantStation()) {
-                InvertUnit(station);
+                station->SetUnitAddress(station->GetUnitAddress() ^ 0x80);
                 if (WriteRecord(station->GetUnitAddress(), slot, j, data, TRUE)) continue;
             }
             return fail("CMainFrame::OnModSysSpeichern Abbruch Slot=%u, Index=%u", modul->GetSlot(), j);

@@ -98,7 +98,9 @@ public:
     virtual void LoadCommonFromStationFile(CString section, int flag);
     virtual void SaveToStationFile(CString section);
     virtual void LoadFromStationFile(CString section, int flag);
-    virtual void TakeUploadedSection(int section, const BYTE* bytes, int length);
+    // One section received over the service bus (base: section 0 gives the type code); a failure
+    // says the module refused the data, and the caller reports it.
+    virtual HRESULT TakeUploadedSection(int section, const BYTE* bytes, int length);
     virtual void FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section);
     virtual BOOL CheckParameter(int a, int b);
     virtual void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* fieldCounts);
@@ -379,6 +381,8 @@ public:
     // write refused as protected rewrites the stored record with the object's m_index and still
     // answers the refusal (the user's value was not stored).
     HRESULT DTMWrite(BSTR instanceId, IFdtContext* pContext, int valueOnly);
+    // The same through a store the caller holds (nullptr: the context's).
+    HRESULT DTMWrite(IFbInstanceData* pStore, IFdtContext* pContext, BSTR instanceId, int valueOnly);
     // One WriteList of BSTR names and VARIANT values (application context); a failure is traced
     // and thrown as _com_error.
     HRESULT DTMWriteList(BSTR instanceId, IFdtContext* pContext, SAFEARRAY** names, SAFEARRAY** values);

@@ -223,18 +223,19 @@ BOOL CModul0::CheckPowerCode(int redundancy, BOOL zun, int backplaneType, int po
     return FALSE;
 }
 
-void CModul0::TakeUploadedSection(int section, const BYTE* bytes, int length) {
-    if (length < 0 || (length > 0 && bytes == nullptr)) return;
+HRESULT CModul0::TakeUploadedSection(int section, const BYTE* bytes, int length) {
+    if (length < 0 || (length > 0 && bytes == nullptr)) return E_INVALIDARG;
     SAFEARRAY* data = SafeArrayCreateVector(VT_UI1, 0, ULONG(length));
-    if (data == nullptr) return;
+    if (data == nullptr) return E_OUTOFMEMORY;
     void* p = nullptr;
     if (length > 0 && SUCCEEDED(SafeArrayAccessData(data, &p))) {
         std::memcpy(p, bytes, size_t(length));
         SafeArrayUnaccessData(data);
     }
-    DecodeDataSection(section, data);
+    const HRESULT hr = DecodeDataSection(section, data);
     SafeArrayDestroy(data);
-    ClearModified();
+    if (SUCCEEDED(hr)) ClearModified();
+    return hr;
 }
 
 void CModul0::FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section) {

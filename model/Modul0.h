@@ -87,8 +87,8 @@ public:
     void SetPcBusAddress(int address) override { m_nPcBusAddress = address; }
     int GetPcBusAddress() const override { return m_nPcBusAddress; }
     // Decodes the bytes of one section received over the service bus and clears the modified
-    // flag.
-    void TakeUploadedSection(int section, const BYTE* bytes, int length) override;
+    // flag; the decoder's refusal (E_INVALIDARG) is the answer.
+    HRESULT TakeUploadedSection(int section, const BYTE* bytes, int length) override;
     // Puts one encoded section into a download buffer that has room for kSectionSize bytes at
     // the offset, and adds the bytes written to the running length.
     void FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section) override;

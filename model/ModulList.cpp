@@ -28,6 +28,32 @@ CModulList::CModulList() : CObList(10) {}
 
 CModulList::~CModulList() { DeleteAll(); }
 
+// ---- adding modules ---------------------------------------------------------------------------
+
+POSITION CModulList::AddHead(CModul* modul) {
+    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    return CObList::AddHead(modul);
+}
+
+POSITION CModulList::AddTail(CModul* modul) {
+    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    return CObList::AddTail(modul);
+}
+
+POSITION CModulList::InsertBefore(POSITION pos, CModul* modul) {
+    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    return CObList::InsertBefore(pos, modul);
+}
+
+POSITION CModulList::InsertAfter(POSITION pos, CModul* modul) {
+    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    return CObList::InsertAfter(pos, modul);
+}
+
+void CModulList::SpreadFwMajor() {
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) GetNext(pos)->SetFwMajor(m_nFwMajor);
+}
+
 // ---- typed element access --------------------------------------------------------------------
 
 CModul* CModulList::GetHead() const { return IsEmpty() ? nullptr : static_cast<CModul*>(CObList::GetHead()); }
@@ -290,6 +316,7 @@ void CModulList::ClearUnsavedFlags() {
 void CModulList::SetAppModeBit9(BOOL on) {
     m_bFw6Mode = on ? TRUE : FALSE;
     if (m_bFw6Mode && m_nFwMajor < 6) m_nFwMajor = 6;
+    SpreadFwMajor();
 }
 
 BOOL CModulList::SetFwMajor(int major) {

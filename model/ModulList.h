@@ -64,6 +64,19 @@ public:
     CModulList();
     ~CModulList() override;
 
+    // ---- adding modules --------------------------------------------------------------------
+    // A module added to the station takes the station's firmware major (CModul::GetFwMajor), so
+    // that its firmware-dependent texts and rules follow the station; elements added as
+    // CObject* are the caller's to bring in line (SetFwMajor and SetAppModeBit9 do it for all).
+    using CObList::AddHead;
+    using CObList::AddTail;
+    using CObList::InsertAfter;
+    using CObList::InsertBefore;
+    POSITION AddHead(CModul* modul);
+    POSITION AddTail(CModul* modul);
+    POSITION InsertBefore(POSITION pos, CModul* modul);
+    POSITION InsertAfter(POSITION pos, CModul* modul);
+
     // ---- typed element access --------------------------------------------------------------
     CModul* GetHead() const;
     CModul* GetTail() const;
@@ -154,11 +167,12 @@ public:
     BOOL IsFw5Mode() const { return m_bFw5Mode; }
     void SetFw5Mode(BOOL on) { m_bFw5Mode = on ? TRUE : FALSE; }
     BOOL IsFw6Mode() const { return m_bFw6Mode; }
-    // Sets the firmware-6 flag; setting it raises the firmware major to at least 6.
+    // Sets the firmware-6 flag; setting it raises the firmware major to at least 6. Every
+    // module takes the station's firmware major.
     void SetAppModeBit9(BOOL on);
-    // Stores the comm unit's firmware major and derives the mode flags: 4 clears both, 5 sets
-    // the firmware-5 flag only, 6 to 15 set both. Any other value (a failed or garbled read)
-    // is refused: FALSE, nothing changes.
+    // Stores the comm unit's firmware major, gives it to every module and derives the mode
+    // flags: 4 clears both, 5 sets the firmware-5 flag only, 6 to 15 set both. Any other value
+    // (a failed or garbled read) is refused: FALSE, nothing changes.
     BOOL SetFwMajor(int major);
     int GetFwMajor() const { return m_nFwMajor; }
     int GetDataLocked() const { return m_nDataLocked; }
@@ -516,6 +530,8 @@ public:
     // (end of the DPV1 channel and the rebuild)
 
 private:
+    // Every module takes the station's firmware major.
+    void SpreadFwMajor();
     // The PROFIBUS address of coupler 1 of the comm unit at the head (0 without one).
     int CouplerBusAddress() const;
     // Repairs the channel after a failed transfer by the failure code (model::dpv1::RepairFor):

@@ -71,6 +71,17 @@ HRESULT CModulList::DTMUploadStation(SAFEARRAY**, SAFEARRAY**) {
     int accepted = 0;
     HRESULT result = CheckFwVersionUpload(&accepted);
     if (SUCCEEDED(result) && !accepted) result = E_FAIL;
+    const INT_PTR before = GetCount();
+    // A section the module refuses (short, or another record's) fails the upload, naming it.
+    auto decode = [&](CModul* modul, int slot, int section, SAFEARRAY* data) {
+        const HRESULT hrDecode = modul->DecodeDataSection(section, data);
+        if (FAILED(hrDecode)) {
+            TraceMessage(5, nullptr, 0, "CModulList::DTMUploadStation: Slot = %d: section %d refused, hr = %X\r\n", slot,
+                         section, unsigned(hrDecode));
+            result = hrDecode;
+        }
+        return SUCCEEDED(hrDecode);
+    };
     if (SUCCEEDED(result)) {
         POSITION pos = nullptr;
         CModul* unit = CreateModul(8101, pos, FALSE);
@@ -111,16 +122,18 @@ HRESULT CModulList::DTMUploadStation(SAFEARRAY**, SAFEARRAY**) {
                             CModul* copy = AddModulCopy(unit, pos, unit->IsZun());
                             if (copy != nullptr) {
                                 copy->SetIsRedundant(TRUE);
-                                copy->DecodeDataSection(3, data.Get());
+                                if (!decode(copy, slot, 3, data.Get())) break;
                             }
                         }
                         continue;
                     }
-                    current->DecodeDataSection(j, data.Get());
+                    if (!decode(current, slot, j, data.Get())) break;
                 }
             }
         }
     }
+    // A failed upload leaves the station as it was: what it built goes again.
+    while (FAILED(result) && GetCount() > before) DeleteAt(GetTailPosition());
     const HRESULT hrDisconnect = DTMSyncDisconnect(busAddress, FALSE);
     return FAILED(result) ? result : hrDisconnect;
 }

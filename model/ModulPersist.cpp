@@ -117,13 +117,14 @@ void CModul::ImportFromTextFile(CModFile* file, CString& line, int, const int*) 
 
 // ---- type code from section 0 --------------------------------------------------------------
 
-void CModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
-    if (section != 0) return;
+HRESULT CModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
+    if (section != 0) return S_OK;
     const HRESULT hr = TakeTypeCodeFromSection0(bytes, length);
     if (FAILED(hr)) {
         TraceMessage(5, nullptr, 0, "CModul::TakeUploadedSection: Slot = %u, section 0 of %d bytes gives no type code\r\n",
                      unsigned(m_wSlot), length);
     }
+    return hr;
 }
 
 HRESULT CModul::TakeTypeCodeFromSection0(const BYTE* bytes, int length) {

@@ -131,12 +131,16 @@ HRESULT CModul::ReadParameterRecord(BSTR instanceId, IFdtContext* pContext, cons
 }
 
 HRESULT CModul::DTMWrite(BSTR instanceId, IFdtContext* pContext, int valueOnly) {
+    return DTMWrite(nullptr, pContext, instanceId, valueOnly);
+}
+
+HRESULT CModul::DTMWrite(IFbInstanceData* pStore, IFdtContext* pContext, BSTR instanceId, int valueOnly) {
     _bstr_t name;
     return Guarded(
         [&]() -> HRESULT {
             name = m_pParameter->Getm_name();
             IFdtContext* context = ContextOrApp(pContext);
-            IFbInstanceDataPtr store = StoreOf(context);
+            IFbInstanceDataPtr store = pStore != nullptr ? IFbInstanceDataPtr(pStore) : StoreOf(context);
             HRESULT hr = S_OK;
             if (valueOnly) {
                 hr = store->WriteParameter(context, instanceId, name.GetBSTR(), m_pParameter->Getm_value());

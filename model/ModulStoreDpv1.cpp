@@ -118,7 +118,13 @@ HRESULT CModul::DTMReadSectionSync(int slot, int index) {
         SafeArrayHolder bytes;
         const HRESULT hr = channel->raw_ReadSync(context, instanceId, addresses.Address(), bytes.Address());
         if (FAILED(hr)) return hr;
-        DecodeDataSection(index, bytes.Get());
+        // Data the module refuses (short, or another record's) fail the read.
+        const HRESULT hrDecode = DecodeDataSection(index, bytes.Get());
+        if (FAILED(hrDecode)) {
+            TraceMessage(5, nullptr, 0, "CModul::DTMReadSectionSync: Slot %d; Index %d refused, hr = %X\r\n", slot, index,
+                         unsigned(hrDecode));
+            return hrDecode;
+        }
         return hr;
     });
 }

@@ -248,9 +248,11 @@ CStandInModul& CStandInModul::SetPower(float p5V4, float p12V) {
     return *this;
 }
 
-void CStandInModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
-    if (section < 0 || size_t(section) >= sections.size() || length < 0) return;
+HRESULT CStandInModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
+    if (length < 0 || (length > 0 && bytes == nullptr)) return E_INVALIDARG;
+    if (section < 0 || size_t(section) >= sections.size()) return S_OK;
     sections[size_t(section)].assign(bytes, bytes + length);
+    return S_OK;
 }
 
 HRESULT CStandInModul::DecodeDataSection(int section, SAFEARRAY* data) {

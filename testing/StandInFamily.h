@@ -80,7 +80,7 @@ public:
     // Without kept sections nullptr; with them the section as it was taken, or for a section
     // never taken 64 bytes with slot, index and, in section 0, the type code in bytes 34 and 35.
     SAFEARRAY* EncodeDataSection(int section) override;
-    void TakeUploadedSection(int section, const BYTE* bytes, int length) override;
+    HRESULT TakeUploadedSection(int section, const BYTE* bytes, int length) override;
     // The same for a section read through the frame (a byte array); S_OK, E_INVALIDARG for a
     // section the stand-in does not keep or data that are no byte array.
     HRESULT DecodeDataSection(int section, SAFEARRAY* data) override;

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "app/TimedMsgDlg.h"
 #include "app/UserAdminDlg.h"
+#include "model/Channel.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
@@ -440,6 +441,15 @@ void CMainFrame::LoadEngineeringParameters(CModulList* station) {
 
 void CMainFrame::ShowSignalStatus(CModul* modul, int channel) {
     if (modul != nullptr) modul->ShowSignalStatus(GetListView(), m_pComm->GetTransferBuffer(0), modul->GetChannel(channel));
+}
+
+CChannel* CMainFrame::GetSelectedChannel() {
+    CObject* object = nullptr;
+    if (const CQelRemoteDTMView* list = GetListView()) object = list->GetSelectedObject();
+    if (object == nullptr) {
+        if (const CLeftView* tree = GetLeftPane()) object = tree->GetSelectedObject();
+    }
+    return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CChannel)) ? static_cast<CChannel*>(object) : nullptr;
 }
 
 comm::PollSettings CMainFrame::GetPollSettings() {

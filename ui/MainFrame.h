@@ -221,6 +221,8 @@ public:
     BOOL SaveStation(CModulList* station) override;
     void LoadEngineeringParameters(CModulList* station) override;
     void ShowSignalStatus(CModul* modul, int channel) override;
+    // The list view's selected channel, else the tree view's.
+    CChannel* GetSelectedChannel() override;
     comm::PollSettings GetPollSettings() override;
     BOOL IsRunswap() override;
     void SetRunswap(BOOL on) override;

@@ -25,6 +25,7 @@
 #include "model/Station.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
+#include "platform/base/Trace.h"
 #include "platform/com/OleAuto.h"
 #include "testing/FakeSerialLine.h"
 #include "testing/FdtModelFixture.h"
@@ -138,6 +139,7 @@ public:
     BOOL SaveStation(CModulList*) override { return TRUE; }
     void LoadEngineeringParameters(CModulList*) override { ++engineeringLoads; }
     void ShowSignalStatus(CModul* modul, int channel) override { signalStatus.emplace_back(modul, channel); }
+    CChannel* GetSelectedChannel() override { return selectedChannel; }
     comm::PollSettings GetPollSettings() override { return poll; }
     BOOL IsRunswap() override { return runswap; }
     void SetRunswap(BOOL on) override { runswap = on; }
@@ -202,12 +204,29 @@ public:
     BOOL saveProjectWrites = TRUE;  // FALSE: the save fails and leaves the flags
     int engineeringLoads = 0;
     std::vector<std::pair<CModul*, int>> signalStatus;
+    CChannel* selectedChannel = nullptr;  // the channel selected in the views
     comm::PollSettings poll;
     BOOL runswap = FALSE;
     BOOL connected = TRUE;
 
 private:
     CCommPortUsers& m_users;
+};
+
+// The trace lines written while it is installed.
+class RecordedTrace : public plat::ITraceSink {
+public:
+    void Write(unsigned level, const CString& message) override { lines.emplace_back(level, message.Str()); }
+    // The number of lines of the level that begin with the text.
+    size_t Count(unsigned level, const std::string& begin) const {
+        size_t n = 0;
+        for (const auto& [l, text] : lines) n += l == level && text.rfind(begin, 0) == 0 ? 1 : 0;
+        return n;
+    }
+    std::vector<std::pair<unsigned, std::string>> lines;
+
+private:
+    plat::ScopedInstall<plat::ITraceSink> m_install{plat::g_traceSink, this};
 };
 
 // The firmware checks read the version the simulator's status block reports.
@@ -283,6 +302,7 @@ protected:
     plat::VirtualClock clock{10000};
     plat::ScopedInstall<plat::IClock> useClock{plat::g_clock, clock};
     plat::ScriptedMessageBoxes boxes{[](const std::string& problem) { ADD_FAILURE() << problem; }};
+    RecordedTrace trace;
     qz::testing::ScopedStandInFamilies families;
     stationsim::Simulator sim;
     StatusFwVersion fwVersion{sim};

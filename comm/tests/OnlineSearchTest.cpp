@@ -2,6 +2,7 @@
 // redundant pair, all on the virtual clock.
 #include "comm/OnlineTexts.h"
 #include "comm/tests/OnlineFixture.h"
+#include "model/AnalogChannel.h"
 
 namespace onlinetest {
 namespace {
@@ -218,6 +219,32 @@ TEST_F(PollingTest, ValueCycleReadsTypeIdsAndTheObservedSections) {
     // The status block is read at the start of each cycle.
     EXPECT_EQ(Reads({141}).size(), 5u);
     EXPECT_EQ(station->GetModulAtSlot(30)->GetConfTypeId(), 0x31);
+}
+
+// Sections 107 and 108 carry two words per slot: every channel of a module with several analog
+// channels takes its word, a module of four channels (two slots wide) those of both its slots.
+TEST_F(PollingTest, ValueCycleGivesEveryChannelOfASeveralChannelModuleItsValue) {
+    window->poll.showAnalogValues = 1;
+    CRecordModul* inputs = AddModul(station, 10, 3101);
+    CRecordModul* outputs = AddModul(station, 14, 4101);
+    inputs->SetChannels(0, 4).SetWidth(2);
+    outputs->SetChannels(0, 4).SetWidth(2);
+    for (CRecordModul* m : {inputs, outputs}) {
+        for (int i = 0; i < 4; ++i) {
+            auto* channel = static_cast<CAnalogChannel*>(m->GetChannel(i));
+            channel->SetLowerScaleLimit(0);
+            channel->SetUpperScaleLimit(1000);
+            if (m == outputs) channel->SetOutput();
+        }
+    }
+    ASSERT_TRUE(sim.PutRecord(3, 107, 10, Bytes{0, 100, 0, 200, 1, 44, 1, 144}));  // 100, 200, 300, 400
+    ASSERT_TRUE(sim.PutRecord(3, 108, 14, Bytes{0, 50, 0, 150, 0, 250, 1, 94}));   // 50, 150, 250, 350
+    // 101 (two blocks), 106 (two), 101 (two), 107 (four), 101 (two), 108 (four).
+    for (int i = 0; i < 16; ++i) online->OnTimer(comm::kTimerTypeIds);
+    std::vector<float> percents;
+    for (CRecordModul* m : {inputs, outputs})
+        for (int i = 0; i < 4; ++i) percents.push_back(static_cast<CAnalogChannel*>(m->GetChannel(i))->GetSignalPercent());
+    EXPECT_EQ(percents, (std::vector<float>{10, 20, 30, 40, 5, 15, 25, 35}));
 }
 
 TEST_F(PollingTest, BusyBitKeepsATimerRoutineFromBeingEnteredAgain) {

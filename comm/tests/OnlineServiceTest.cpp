@@ -129,13 +129,29 @@ protected:
     CRecordModul* counter = nullptr;
 };
 
-TEST_F(ServiceTest, ResetAlarmGoesToBothUnitsOfAPresentPair) {
-    online->OnCommand(comm::ID_RESET_ALARM);
-    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0005}, {0x87, 0x0005}}));
-    sim.ClearJournal();
-    station->SetUnitPresence(0x8001);
-    online->OnCommand(comm::ID_RESET_ALARM);
-    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0005}}));
+// Reset alarm and the restart of the comm unit go to the unit the station runs on and, with both
+// units present, to the other one: bit 7 of the address toggled, also when the station runs on
+// its secondary unit.
+TEST_F(ServiceTest, ResetAlarmAndRestartGoToBothUnitsOfAPresentPair) {
+    struct Case {
+        int unit;
+        int presence;
+        std::vector<int> units;
+    };
+    const Case cases[] = {{0x07, 0x8003, {0x07, 0x87}}, {0x87, 0x8003, {0x87, 0x07}}, {0x07, 0x8001, {0x07}}, {0x87, 0x8002, {0x87}}};
+    for (const auto& [id, word] : {std::pair<UINT, int>{comm::ID_RESET_ALARM, 0x0005}, {comm::ID_RESTART_COMM_UNIT, 0x00F9}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(word) + " at unit " + std::to_string(c.unit));
+            station->SetUnitAddress(c.unit);
+            station->SetUnitPresence(c.presence);
+            sim.ClearJournal();
+            if (id == comm::ID_RESTART_COMM_UNIT) boxes.Answer(IDOK);
+            online->OnCommand(id);
+            std::vector<std::pair<int, int>> expected;
+            for (int unit : c.units) expected.emplace_back(unit, word);
+            EXPECT_EQ(CommandWords(), expected);
+        }
+    }
 }
 
 TEST_F(ServiceTest, SwitchOverAsksOnlyWhenOneUnitIsInDataExchange) {
@@ -228,6 +244,26 @@ TEST_F(ServiceTest, CounterCommandTogglesStartAndReset) {
     Select(counter);
     online->OnCommand(comm::ID_COUNTER_COMMAND);
     EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0308}}));
+}
+
+// "Signal / Status" with a channel selected in the views opens the dialog of the channel's module
+// at that channel, whatever module is marked selected; without one the selected module goes
+// with channel 0.
+TEST_F(ServiceTest, SignalStatusGoesWithTheSelectedChannel) {
+    rtd->SetChannels(0, 4);
+    window->selectedChannel = rtd->GetChannel(2);
+    comm::CommandState state = online->GetCommandState(0, 4, FALSE, TRUE);
+    EXPECT_TRUE(state.channelSelected);
+    EXPECT_EQ(state.selected, rtd);
+    EXPECT_TRUE(comm::IsCommandEnabled(comm::ID_SIGNAL_STATUS, state));
+    online->OnCommand(comm::ID_SIGNAL_STATUS);
+
+    Select(counter);
+    online->OnCommand(comm::ID_SIGNAL_STATUS);
+    window->selectedChannel = nullptr;
+    online->OnCommand(comm::ID_SIGNAL_STATUS);
+    EXPECT_EQ(window->signalStatus, (std::vector<std::pair<CModul*, int>>{{rtd, 2}, {rtd, 2}, {counter, 0}}));
+    EXPECT_FALSE(online->GetCommandState(0, 4, FALSE, TRUE).channelSelected);
 }
 
 TEST_F(ServiceTest, SignalStatusOfTheSecondaryProbesItOnce) {

@@ -117,22 +117,62 @@ TEST_F(LoadAllTest, FaultInTheMiddleLeavesTheOldStationWhole) {
     EXPECT_GE(window->cancels, 1);
 }
 
-TEST_F(LoadAllTest, UnconfiguredModuleIsAskedForAndBuiltWithItsDefaults) {
-    // Slot 9: a module found (id 17) that the comm unit does not expect.
-    ASSERT_TRUE(sim.PutRecord(kAddress, 101, 9, Bytes{0x00, 0x11}));
+// A comm-unit section that the comm unit refuses (the bytes of another record; a short one the
+// transfer already refuses) fails the run as an unread one does, the trace naming it, and the
+// station stays as it was.
+TEST_F(LoadAllTest, ARefusedCommUnitSectionFailsTheRunAndLeavesTheStation) {
     struct Case {
+        int index;
+        Bytes bytes;
+    };
+    const Case cases[] = {{1, Section(5, 5, 0, 0)}, {2, Section(0, 9, 0, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        const Bytes whole = Record(kAddress, 0, c.index);
+        ASSERT_TRUE(sim.PutRecord(kAddress, 0, c.index, c.bytes));
+        const CModul* unit = station->GetCommUnit();
+        boxes.Answer(IDOK);
+        online->OnCommand(comm::ID_LOAD_ALL);
+        EXPECT_FALSE(online->LastLoadSucceeded());
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, comm::texts::kNoAnswer);
+        const std::string traced = "CMainFrame::LoadBuskoppler: Adr = 3: section " + std::to_string(c.index) +
+                                   " of 64 bytes refused, hr = 80070057";
+        EXPECT_EQ(trace.Count(5, traced), 1u);
+        EXPECT_EQ(station->GetCommUnit(), unit);
+        EXPECT_EQ(Modules(station), (std::vector<std::pair<int, int>>{{2, 1101}}));
+        EXPECT_EQ(station->GetModulAtSlot(2), old);
+        boxes.ClearRequests();
+        ASSERT_TRUE(sim.PutRecord(kAddress, 0, c.index, whole));
+    }
+}
+
+// Slot 9 holds a module found (id 17) that the comm unit does not expect: the question and the
+// module built (with its defaults, nothing read) follow the product line of the comm unit read,
+// also when the station was thought to be of the other line.
+TEST_F(LoadAllTest, UnconfiguredModuleIsAskedForInTheLineReadAndBuiltWithItsDefaults) {
+    struct Case {
+        bool zun;  // the simulator's station is of the Zun line; the project's is Qel
         int answer;
         int code;
     };
-    for (const Case& c : {Case{IDYES, 1101}, Case{IDNO, 1001}}) {
+    const Case cases[] = {{false, IDYES, 1101}, {false, IDNO, 1001}, {true, IDYES, 1201}, {true, IDNO, 1301}};
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        StationSpec read;
+        read.address = kAddress;
+        read.zun = c.zun;
+        ASSERT_TRUE(sim.AddStation(read));
+        ASSERT_TRUE(sim.PutRecord(kAddress, 101, 9, Bytes{0x00, 0x11}));
+        station->SetZun(FALSE);
         boxes.Answer(c.answer).Answer(IDNO);
         online->OnCommand(comm::ID_LOAD_ALL);
-        ASSERT_GE(boxes.Count(), 2u);
-        EXPECT_EQ(boxes.Requests()[boxes.Count() - 2].text,
-                  "Module at slot 9 has been found, but it is not configured in the Comm Unit or configured as a "
-                  "different kind of module! The module will be generated with its default values. Should it be an "
-                  "RERE-module?");
+        ASSERT_TRUE(online->LastLoadSucceeded());
+        ASSERT_EQ(boxes.Count(), 2u);
+        CString question;
+        question.Format(c.zun ? comm::texts::kFoundNotConfiguredZun : comm::texts::kFoundNotConfiguredQel, 9u);
+        EXPECT_EQ(boxes.Requests()[0].text, question);
+        EXPECT_EQ(station->IsZun(), c.zun ? TRUE : FALSE);
         CModul* nine = station->GetModulAtSlot(9);
         ASSERT_NE(nine, nullptr);
         EXPECT_EQ(nine->GetTyp(), c.code);
@@ -271,16 +311,26 @@ TEST_F(StoreAllTest, BusyWaitGivesUpWhenTheStationStaysBusy) {
     EXPECT_EQ(Commands(), (std::vector<std::pair<int, int>>{{kAddress, 36}, {kAddress, station->GetPrepareDownloadCmd()}}));
 }
 
+// A comm-unit section the addressed unit does not take goes to the other unit of the pair: bit 7
+// of the address toggled, from either unit; which units are known to be present stays as it was.
 TEST_F(StoreAllTest, FailedCommUnitSectionIsRepeatedOnTheOtherUnitOfThePair) {
     CModulList* redundant = AddRedundantPair(7);
     ASSERT_NE(redundant, nullptr);
-    sim.InjectFault(FaultSpec{Fault::Silence, 1000, 7, 0, 2});
-    EXPECT_TRUE(online->OnDownloadModul(0, reinterpret_cast<LPARAM>(redundant->GetCommUnit())));
-    bool secondaryGotIt = false;
-    for (const stationsim::Exchange& e : sim.Journal())
-        if (e.request[0] == 0x87 && e.request[1] == 21 && e.request[6] == 0 && e.request[7] == 2) secondaryGotIt = !e.answer.empty();
-    EXPECT_TRUE(secondaryGotIt);
-    EXPECT_EQ(redundant->GetUnitAddress(), 0x87);
+    for (int unit : {0x07, 0x87}) {
+        SCOPED_TRACE(unit);
+        redundant->SetUnitAddress(unit);
+        redundant->SetUnitPresence(0x8001);
+        sim.ClearJournal();
+        sim.ClearFaults();
+        sim.InjectFault(FaultSpec{Fault::Silence, 1000, unit, 0, 2});
+        EXPECT_TRUE(online->OnDownloadModul(0, reinterpret_cast<LPARAM>(redundant->GetCommUnit())));
+        bool otherGotIt = false;
+        for (const stationsim::Exchange& e : sim.Journal())
+            if (e.request[0] == (unit ^ 0x80) && e.request[1] == 21 && e.request[6] == 0 && e.request[7] == 2) otherGotIt = !e.answer.empty();
+        EXPECT_TRUE(otherGotIt);
+        EXPECT_EQ(redundant->GetUnitAddress(), unit ^ 0x80);
+        EXPECT_EQ(redundant->GetUnitPresence(), 0x8001);
+    }
 }
 
 // After a store a redundant PROFIBUS pair reconciles: the modeless wait message stands while

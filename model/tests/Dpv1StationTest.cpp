@@ -146,6 +146,20 @@ TEST_F(Dpv1StationTest, AnUnreadableRecordFailsTheUploadNamingIt) {
     EXPECT_FALSE(Channel().IsConnected());
 }
 
+// A record the module refuses (here the comm unit's, short) fails the upload with the decoder's
+// answer, naming slot and section, and takes back what the upload had built.
+TEST_F(Dpv1StationTest, ARefusedSectionFailsTheUploadNamingItAndBuildsNothing) {
+    Serve(Described(0x0610, {{1, 1101, 4, 1}}));
+    Bytes shortSection = *sim.GetRecord(kUnit, 0, 1);
+    shortSection.resize(40);
+    ASSERT_TRUE(sim.PutRecord(kUnit, 0, 1, shortSection));
+    EXPECT_EQ(list.DTMUploadStation(nullptr, nullptr), E_INVALIDARG);
+    EXPECT_EQ(Traced(5, "CModulList::DTMUploadStation: Slot = 0: section 1 refused, hr = 80070057"), 1u);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(Count("ReadRequest 1/0"), 0u) << "the upload ends there";
+    EXPECT_FALSE(Channel().IsConnected());
+}
+
 TEST_F(Dpv1StationTest, UploadRefusals) {
     // A participant number of another type: nothing is connected.
     Serve(Described(0x0610, {}));

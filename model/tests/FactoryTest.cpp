@@ -286,8 +286,8 @@ TEST_F(FactoryTest, SameClassAssignmentReachesOnlyModulesOfTheClassAndCode) {
     EXPECT_EQ(journal.assignments, 1);
     EXPECT_EQ(prototype1101.GetFwMajor(), 6);
     EXPECT_EQ(prototype1101.GetSlot(), 9);
-    EXPECT_EQ(prototype1001.GetFwMajor(), 0);  // 1001 takes no defaults
-    EXPECT_EQ(other->GetFwMajor(), 0);         // another run-time class
+    EXPECT_EQ(prototype1001.GetFwMajor(), list.GetFwMajor());  // 1001 takes no defaults
+    EXPECT_EQ(other->GetFwMajor(), list.GetFwMajor());         // another run-time class
 }
 
 TEST_F(FactoryTest, CommUnitsAreNeverAssigned) {
@@ -295,7 +295,7 @@ TEST_F(FactoryTest, CommUnitsAreNeverAssigned) {
     CModul0 source;
     source.SetFwMajor(6);
     list.AssignToSameClass(&source);
-    EXPECT_EQ(unit->GetFwMajor(), 0);
+    EXPECT_EQ(unit->GetFwMajor(), list.GetFwMajor());
 }
 
 }  // namespace

@@ -373,5 +373,24 @@ TEST_F(Modul0ReadSectionsTest, ASingleStationReadsTwoAndStopsAtTheFirstFailure) 
     EXPECT_FALSE(unit->IsIdentRead());
 }
 
+// A record the comm unit refuses (short, or another record's bytes) ends the read with the
+// decoder's answer, as a failed read does.
+TEST_F(Modul0ReadSectionsTest, ARefusedSectionEndsTheReadWithTheRefusal) {
+    Section shortBus = Make(0, 1, {{2, 9}});
+    shortBus.resize(40);
+    const std::pair<const char*, Section> cases[] = {{"short", shortBus}, {"foreign", Make(5, 5, {})}};
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Channel().ClearJournal();
+        Channel().SetRecord(0, 1, bytes);
+        auto unit = Unit(8105);
+        unit->SetRedundant(0);
+        EXPECT_EQ(unit->DTMReadSectionSync(0, -1), E_INVALIDARG);
+        EXPECT_EQ(Reads(), (std::vector<std::string>{"0/0", "0/1"}));
+        EXPECT_FALSE(unit->IsIdentRead());
+        EXPECT_EQ(TraceAt(5).back(), "CModul::DTMReadSectionSync: Slot 0; Index 1 refused, hr = 80070057\r\n");
+    }
+}
+
 }  // namespace
 }  // namespace storetest

@@ -161,21 +161,21 @@ HRESULT CBinaryModul::DecodeDataSection(int section, SAFEARRAY* data) {
     return S_OK;
 }
 
-void CBinaryModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
+HRESULT CBinaryModul::TakeUploadedSection(int section, const BYTE* bytes, int length) {
     if (bytes == nullptr || length < kSectionSize) {
         TraceMessage(5, nullptr, 0, "%s::TakeUploadedSection: Slot = %u, section %d of %d bytes refused\r\n",
                      m_kind.className, unsigned(m_wSlot), section, length);
-        return;
+        return E_INVALIDARG;
     }
     Section received{};
     std::memcpy(received.data(), bytes, kSectionSize);
     SAFEARRAY* data = NewSectionArray(received);
     const HRESULT hr = DecodeDataSection(section, data);
     if (data != nullptr) SafeArrayDestroy(data);
-    if (FAILED(hr)) return;
+    if (FAILED(hr)) return hr;
     if (section == GetSectionCount() - 1) SetTagFromFirstChannel();
     ClearModified();
-    CModul::TakeUploadedSection(section, bytes, length);
+    return CModul::TakeUploadedSection(section, bytes, length);
 }
 
 void CBinaryModul::FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section) {

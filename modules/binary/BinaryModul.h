@@ -72,7 +72,9 @@ public:
     // E_INVALIDARG (nothing changed) for data that are not a byte array of 64 bytes or more, or a
     // section 0 of another slot; S_OK otherwise (an index outside 0 to N changes nothing).
     HRESULT DecodeDataSection(int section, SAFEARRAY* data) override;
-    void TakeUploadedSection(int section, const BYTE* bytes, int length) override;
+    // E_INVALIDARG (nothing changed) for fewer than 64 bytes or a section the decoder refuses;
+    // a section 0 without a type code fails as well.
+    HRESULT TakeUploadedSection(int section, const BYTE* bytes, int length) override;
     void FillDownloadSection(BYTE* buffer, int offset, int& runningLength, int section) override;
     void SetModulStatus(int status, int part) override;
     void ShowSignalStatus(CWnd* pView, BYTE* receiveBuffer, CChannel* pChannel) override;

@@ -9,6 +9,8 @@ namespace modules::binary {
 namespace {
 
 constexpr int kMaxChannels = 8;
+// The test mode's write-back names the delays of channels 1 to 3.
+constexpr int kTestModeChannels = 3;
 
 // Channel k of n: its value at bit 8·((n − 1 − k) div 4) + 2·(k mod 4) (with more than four
 // channels the first four lie in the second byte), its line fault one bit higher.
@@ -62,6 +64,8 @@ Kind MakeSwitchAmpKind(const SwitchAmpTable& t) {
         1,
         wide ? t.className : nullptr,
         TestModeWriteBack(),
+        kTestModeChannels,
+        t.channels != 2,
     };
 }
 

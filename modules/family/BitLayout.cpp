@@ -42,8 +42,9 @@ IoLength IoLengthOf(const CModul& modul, IoLength io) { return IsRunswapDeleted(
 
 namespace {
 
-// One item: name and index (and value) into the parameter object, written with its description;
-// a refused write deletes the old item and tries once more.
+// One item: name and index (and value) into the parameter object, written with its description
+// through the module's write (which keeps a protected item's stored record and gives it the new
+// index); a refused write deletes the old item and tries once more.
 HRESULT WriteItem(CModul& modul, IFbInstanceData* store, IFdtContext* context, BSTR instanceId, const CString& name,
                   LONG index, const _variant_t* value) {
     IFdtParameter* p = modul.GetParameterObject();
@@ -51,12 +52,10 @@ HRESULT WriteItem(CModul& modul, IFbInstanceData* store, IFdtContext* context, B
     p->Putm_name(bstrName);
     p->Putm_index(index);
     if (value != nullptr) p->Putm_value(*value);
-    HRESULT hr = store->raw_WriteParameterInfo(context, instanceId, p);
+    HRESULT hr = modul.DTMWrite(store, context, instanceId, 0);
     if (FAILED(hr)) {
-        TraceMessage(5, nullptr, 0, "!!WriteParameterInfo: Slot = %u ,Parametername = %s, hr = %X\r\n",
-                     unsigned(modul.GetSlot()), name.GetString(), unsigned(hr));
         store->raw_DeleteParameter(context, instanceId, bstrName);
-        hr = store->raw_WriteParameterInfo(context, instanceId, p);
+        hr = modul.DTMWrite(store, context, instanceId, 0);
     }
     return hr;
 }

@@ -157,7 +157,9 @@ struct KindDescriptor {
     int (*labelNumber)(int terminal);        // %1 of a terminal's texts
     int tagNumberBase;                       // %1 of NameNumber::Tag is index + this
     const char* traceName;                   // non-null: group definitions are traced
-    std::span<const int> testModeWriteBack;  // params the test mode writes back after a read
+    std::span<const int> testModeWriteBack;  // params the test mode writes back after a read,
+    int testModeChannels;                    // for this many channels from the first
+    bool testModeTraced;                     // the write-back writes its trace line
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

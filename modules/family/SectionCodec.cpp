@@ -92,7 +92,8 @@ void EncodeModulSection(const CModul& modul, int slotsWide, Section& out) {
 }
 
 HRESULT DecodeModulSection(CModul& modul, const Section& in) {
-    if (modul.GetSlot() == 0 || in[0] != modul.GetSlot() || in[1] != 0) {
+    // Byte 1 (the index the device writes there) is not looked at.
+    if (modul.GetSlot() == 0 || in[0] != modul.GetSlot()) {
         TraceMessage(5, nullptr, 0, "DecodeDataSection: section %u,%u is not section 0 of slot %u, refused\r\n",
                      unsigned(in[0]), unsigned(in[1]), unsigned(modul.GetSlot()));
         return E_INVALIDARG;

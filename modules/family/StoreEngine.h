@@ -18,6 +18,7 @@
 // (single reads), and only within their documented range (else kept and traced).
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -98,13 +99,17 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, Ch& channel, const VARIANT& value
     }
     double v = spec.vt == VT_I2 ? converted.iVal : spec.vt == VT_R4 ? double(converted.fltVal)
                                                                     : double(converted.lVal);
-    if (v < spec.min || v > spec.max) {
-        if (spec.outOfRange == OutOfRange::Keep) {
+    // Written so that a NaN is outside every range too.
+    if (!(v >= spec.min && v <= spec.max)) {
+        if (spec.outOfRange == OutOfRange::Keep || std::isnan(v)) {
             TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s = %g outside %g..%g, kept %g\r\n",
                          name.GetString(), v, spec.min, spec.max, spec.get(channel));
             return false;
         }
-        v = std::clamp(v, spec.min, spec.max);
+        const double clamped = std::clamp(v, spec.min, spec.max);
+        TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s = %g outside %g..%g, taken as %g\r\n",
+                     name.GetString(), v, spec.min, spec.max, clamped);
+        v = clamped;
     }
     spec.set(channel, v);
     return true;
@@ -269,14 +274,15 @@ HRESULT ReadModulParams(CModul& modul, std::span<Ch> channels, const KindDescrip
     }
 
     if ((model::g_appState.Get().GetApplicationMode() & 0x02) != 0 && !kind.testModeWriteBack.empty()) {
-        // Test mode: the values the read produced are stored again, for every channel.
-        TraceMessage(5, nullptr, 0, "%s::DTMReadModulFromDatabase: Correct Data in Database \r\n", kind.className);
+        // Test mode: the values the read produced are stored again, for the kind's first channels.
+        if (kind.testModeTraced)
+            TraceMessage(5, nullptr, 0, "%s::DTMReadModulFromDatabase: Correct Data in Database \r\n", kind.className);
         try {
             std::vector<CString> names;
             std::vector<_variant_t> values;
             for (int index : kind.testModeWriteBack) {
                 const ParamSpec<Ch>& spec = kind.params[size_t(index)];
-                for (int i = 0; i < n; ++i) {
+                for (int i = 0; i < std::min(n, kind.testModeChannels); ++i) {
                     names.push_back(ParamName(prefix, kind, spec, i));
                     values.push_back(ParamValue(spec, channels[size_t(i)]));
                 }

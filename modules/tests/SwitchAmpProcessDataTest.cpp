@@ -133,6 +133,33 @@ TEST_F(SwitchAmpProcessDataTest, ARefusedItemIsRewrittenOnceAndASecondRefusalEnd
     EXPECT_FALSE(items.contains("M02Ch_0_INV"));
 }
 
+// A frame that protects an item refuses the module's description of it and its deletion, but
+// takes its own stored record back with the new bit: the item keeps what was stored, carries the
+// module's bit, and the refusal ends the write.
+TEST_F(SwitchAmpProcessDataTest, AProtectedItemKeepsItsRecordTakesTheNewBitAndEndsTheWrite) {
+    auto m = Build(1102, 3);
+    auto stored = qz::testing::ParameterRecord::Of("M03_DI_1", _variant_t(SHORT(1)));
+    stored.m_index = 99;
+    stored.m_mandatory = VARIANT_FALSE;
+    stored.m_protected = VARIANT_TRUE;
+    Store().PutRecord(Id(), stored);
+    Store().Answer("WriteParameterInfo", "M03_DI_1", 1, FDT_E_DATA_PROTECTED);
+    Store().Answer("WriteParameterInfo", "M03_DI_1", 3, FDT_E_DATA_PROTECTED);
+    Store().Answer("DeleteParameter", "M03_DI_1", 0, FDT_E_DATA_PROTECTED);
+    IoLength offsets{4, 0};
+    HRESULT hr = S_OK;
+    Items(*m, offsets, &hr);
+    EXPECT_EQ(hr, FDT_E_DATA_PROTECTED);
+    const auto item = Rec("M03_DI_1");
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->m_index, 34);
+    EXPECT_EQ(item->m_mandatory, VARIANT_FALSE);
+    EXPECT_EQ(item->m_protected, VARIANT_TRUE);
+    EXPECT_EQ(Store().JournalLines("ReadParameterInfo").size(), 2u);
+    EXPECT_FALSE(Store().Has(Id(), "M03_DI_2"));
+    EXPECT_EQ(offsets.input, 4);
+}
+
 TEST_F(SwitchAmpProcessDataTest, RunswapDeletedModuleHasNoCyclicData) {
     auto m = Build(1102, 3);
     m->SetRunswapDeleteBit(1, 0);

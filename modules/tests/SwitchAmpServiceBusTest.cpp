@@ -2,6 +2,7 @@
 // simulator ("Store all in Comm Unit") and loads it back ("Load all from Comm Unit"); every
 // section of every module comes back as it was sent.
 
+#include "comm/OnlineTexts.h"
 #include "comm/tests/OnlineFixture.h"
 #include "modules/Registration.h"
 #include "modules/binary/BinaryModul.h"
@@ -19,6 +20,46 @@ protected:
     // The families registered over the stand-ins of the fixture.
     modules::ScopedModulFamilies realFamilies;
 };
+
+// A section 0 of another slot is refused by the module: the load fails as with an unread
+// section, the trace naming slot and section, and the station stays as it was.
+TEST_F(SwitchAmpServiceBusTest, ALoadAllWithARefusedSectionFailsNamingItAndKeepsTheStation) {
+    stationsim::StationSpec layout;
+    layout.address = kAddress;
+    layout.modules = {{1, 1101, 3, 1}, {2, 1002, 4, 1}, {4, 1008, 9, 2}};
+    ASSERT_TRUE(sim.AddStation(layout));
+    CModulList* station = AddProjectStation(kAddress);
+    std::vector<CModul*> modules;
+    for (auto [slot, code] : {std::pair{1, 1101}, {2, 1002}, {4, 1008}}) {
+        POSITION pos = nullptr;
+        CModul* m = station->CreateModul(code, pos, FALSE);
+        ASSERT_NE(m, nullptr) << code;
+        m->SetSlot(slot);
+        modules.push_back(m);
+    }
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_STORE_ALL);
+    station->ClearUnsavedFlags();
+    station->ClearModified();
+
+    std::vector<uint8_t> foreign = Record(kAddress, 4, 0);
+    ASSERT_EQ(foreign.size(), 64u);
+    foreign[0] = 5;
+    ASSERT_TRUE(sim.PutRecord(kAddress, 4, 0, foreign));
+    boxes.ClearRequests();
+    boxes.Answer(IDOK);
+    online->OnCommand(comm::ID_LOAD_ALL);
+    EXPECT_FALSE(online->LastLoadSucceeded());
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kDataStorageError);
+    EXPECT_EQ(trace.Count(5, "CMainFrame::OnGertBlockausdemfeldladen: Slot = 4, section 0 of 64 bytes refused, hr = 80070057"), 1u);
+    std::vector<CModul*> now;
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+        CModul* m = station->GetNext(pos);
+        if (!CModulList::IsCommUnit(m)) now.push_back(m);
+    }
+    EXPECT_EQ(now, modules);
+}
 
 TEST_F(SwitchAmpServiceBusTest, StoreAllThenLoadAllKeepsEveryField) {
     const std::pair<int, int> modules[] = {{1, 1101}, {2, 1002}, {4, 1008}};

@@ -3,6 +3,8 @@
 // functions 21 and 20, taken over as the serial load does). Every field of every
 // section comes back as it was sent.
 
+#include <algorithm>
+
 #include "model/ModulList.h"
 #include "model/ModulListDpv1.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
@@ -114,6 +116,41 @@ TEST_F(SwitchAmpSimulatorTest, StationDownloadAndUploadThroughTheFrame) {
         EXPECT_STREQ(back->GetRuntimeClass()->m_lpszClassName, from->GetRuntimeClass()->m_lpszClassName);
         for (int j = 0; j < from->GetSectionCount(); ++j) EXPECT_EQ(sim.GetRecord(kUnit, slot, j), Encoded(*from, j)) << j;
         ExpectSame(*back, *from);
+    }
+}
+
+// A section the module refuses (short, or a section 0 of another slot) fails the upload with the
+// decoder's answer, the trace naming slot and section, and the station gets none of the modules.
+TEST_F(SwitchAmpSimulatorTest, AnUploadWithARefusedSectionFailsNamingItAndBuildsNothing) {
+    CModulList sent;
+    BuildStation(sent);
+    ASSERT_EQ(sent.DTMDownloadStation(nullptr, nullptr), S_OK);
+    struct Case {
+        const char* name;
+        int slot;
+        int section;
+    };
+    for (const Case& c : {Case{"short", 4, 2}, Case{"foreign", 6, 0}}) {
+        SCOPED_TRACE(c.name);
+        const Bytes whole = *sim.GetRecord(kUnit, c.slot, c.section);
+        Bytes refused = whole;
+        if (c.section == 0) {
+            refused[0] = 5;  // section 0 of slot 5
+        } else {
+            refused.resize(40);
+        }
+        ASSERT_TRUE(sim.PutRecord(kUnit, c.slot, c.section, refused));
+        CModulList read;
+        read.SetFw5Mode(TRUE);
+        read.SetAppModeBit9(TRUE);
+        EXPECT_EQ(read.DTMUploadStation(nullptr, nullptr), E_INVALIDARG);
+        EXPECT_TRUE(read.IsEmpty());
+        const std::string line = "CModulList::DTMUploadStation: Slot = " + std::to_string(c.slot) + ": section " +
+                                 std::to_string(c.section) + " refused, hr = 80070057\r\n";
+        const auto lines = TraceAt(5);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1);
+        EXPECT_FALSE(Channel().IsConnected());
+        ASSERT_TRUE(sim.PutRecord(kUnit, c.slot, c.section, whole));
     }
 }
 

@@ -2,6 +2,7 @@
 // full and as a value list, read back in both modes, deleted under the Runswap rule.
 
 #include <algorithm>
+#include <limits>
 
 #include "modules/tests/SwitchAmpTestSupport.h"
 
@@ -249,6 +250,11 @@ TEST_F(SwitchAmpStoreTest, ListValuesOfAnotherTypeOrOutOfRangeKeepTheMember) {
     Store().PutValue(Id(), "M05F-Mode Ch2", _variant_t(SHORT(9)));  // outside 0..2
     Store().PutValue(Id(), "M05Delay On Ch3", _variant_t(LONG(70000)));
     Store().PutValue(Id(), "M05TagNo. K3", _variant_t(SHORT(3)));  // not a text
+    _variant_t nan;
+    nan.vt = VT_R4;
+    nan.fltVal = std::numeric_limits<float>::quiet_NaN();
+    Store().PutValue(Id(), "M05Simulation Ch2", nan);
+    Store().PutValue(Id(), "M05Delay Off Ch1", _variant_t(LONG(-5)));
     auto target = Build(1102, 5);
     ASSERT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
     EXPECT_EQ(target->GetChannel(0)->GetAMode(), 0);
@@ -256,6 +262,14 @@ TEST_F(SwitchAmpStoreTest, ListValuesOfAnotherTypeOrOutOfRangeKeepTheMember) {
     EXPECT_EQ(static_cast<CBinChannel*>(target->GetChannel(2))->GetDelayOn(), 60000);
     EXPECT_EQ(target->GetChannel(2)->GetTagNo(), "");
     EXPECT_EQ(target->GetChannel(1)->GetTagNo(), "TAG-2");
+    // A number that is none (NaN) is outside every range: kept; a negative delay is taken as 0.
+    EXPECT_EQ(target->GetChannel(1)->GetSimulationValue(), 0.0);
+    EXPECT_EQ(static_cast<CBinChannel*>(target->GetChannel(0))->GetDelayOff(), 0);
+    const auto lines = TraceAt(5);
+    for (const char* line : {"DTMReadModulFromDatabase: M05Simulation Ch2 = nan outside -1e+300..1e+300, kept 0\r\n",
+                             "DTMReadModulFromDatabase: M05Delay Off Ch1 = -5 outside 0..60000, taken as 0\r\n",
+                             "DTMReadModulFromDatabase: M05Delay On Ch3 = 70000 outside 0..60000, taken as 60000\r\n"})
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;
 }
 
 // A list answer with fewer values than names fills what it holds; one with more fills nothing
@@ -310,7 +324,7 @@ TEST_F(SwitchAmpStoreTest, ProtectedDataAndTheTestModeWriteBack) {
     EXPECT_EQ(Rec("M05_DI_0")->m_protected, VARIANT_TRUE);
     EXPECT_EQ(Rec("M05Ch_2_NUM")->m_protected, VARIANT_TRUE);
 
-    // Test mode: the read stores the delays it produced, of every channel, as VT_I4.
+    // Test mode: the read stores the delays it produced as VT_I4.
     app.SetApplicationMode(2);
     Store().PutValue(Id(), "M05Delay On Ch2", _variant_t(SHORT(20)));  // of another type: not taken
     auto tested = Build(1102, 5);
@@ -318,9 +332,66 @@ TEST_F(SwitchAmpStoreTest, ProtectedDataAndTheTestModeWriteBack) {
     EXPECT_EQ(ValueText("M05Delay On Ch1"), "VT_I4 100");
     EXPECT_EQ(ValueText("M05Delay On Ch2"), "VT_I4 0");
     EXPECT_EQ(ValueText("M05Delay Off Ch3"), "VT_I4 59998");
-    const auto lines = TraceAt(5);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "CModulSwitchAmp3::DTMReadModulFromDatabase: Correct Data in Database \r\n"),
-              lines.end());
+}
+
+// The test mode's write-back names the delays of channels 1 to 3 (of the 2-channel module 1 and
+// 2), ON before OFF, and only the 3- and 8-channel modules trace it.
+TEST_F(SwitchAmpStoreTest, TestModeWritesBackTheDelaysOfChannelsOneToThree) {
+    struct Case {
+        int code;
+        const char* className;
+        int channels;
+        bool traced;
+    };
+    const Case cases[] = {{1101, "CModulSwitchAmp2", 2, false}, {1102, "CModulSwitchAmp3", 3, true}, {1108, "CModulSwitchAmp8", 3, true}};
+    app.SetApplicationMode(2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto source = Build(c.code, 5);
+        switchamp::FillChannels(*source, c.code == 1108);
+        WriteFull(*source);
+        traces.lines.clear();
+        Store().ClearJournal();
+        auto target = Build(c.code, 5);
+        ASSERT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
+        std::vector<std::string> expected;
+        for (const char* kind : {"On", "Off"})
+            for (int ch = 1; ch <= c.channels; ++ch) expected.push_back("M05Delay " + std::string(kind) + " Ch" + std::to_string(ch));
+        const auto writes = CallsOf("WriteList");
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].names, expected);
+        for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(writes[0].values[i].vt, VT_I4) << expected[i];
+        const std::string line = std::string(c.className) + "::DTMReadModulFromDatabase: Correct Data in Database \r\n";
+        const auto lines = TraceAt(5);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.traced ? 1 : 0);
+        Store().Restore(Id(), {});
+    }
+}
+
+// Deleting a module the store never held tries every deletion a written one gets. A name the
+// store does not hold is nothing to delete, so the delete succeeds, and the module's removal
+// (DTMDeleteModulOrWriteBack) writes nothing of it back into the store.
+TEST_F(SwitchAmpStoreTest, DeletingAModuleNeverWrittenTriesEveryDeletionAndSucceeds) {
+    auto m = Build(1102, 3);
+    WriteFull(*m);
+    ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+    const auto deletions = [this] {
+        std::vector<std::string> out;
+        for (const std::string& line : StoreCalls())
+            if (line.rfind("Delete", 0) == 0) out.push_back(line);
+        return out;
+    };
+    const std::vector<std::string> ofAWrittenModule = deletions();
+
+    Store().Restore(Id(), {});
+    Store().ClearJournal();
+    EXPECT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+    EXPECT_EQ(deletions(), ofAWrittenModule);
+
+    Store().ClearJournal();
+    EXPECT_EQ(m->DTMDeleteModulOrWriteBack(InstanceId(), Context()), S_OK);
+    EXPECT_TRUE(CallsOf("WriteParameterInfo").empty());
+    EXPECT_TRUE(Store().Names(Id()).empty());
 }
 
 // ---- deleting --------------------------------------------------------------------------------

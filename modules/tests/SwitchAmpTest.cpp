@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "model/ModulList.h"
 #include "modules/family/ModulDialogs.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 
@@ -190,6 +191,32 @@ TEST_F(SwitchAmpTest, SimulationStatusWord2AndTypeTexts) {
     EXPECT_EQ(CModulSwitchAmp3().GetModuleTypeText(), "1X02 Digital Input 3-channel");
 }
 
+// A module takes the firmware major of the station it is in, and follows it when the station's
+// changes; its firmware-dependent type text follows. The kind here has a firmware-6 text that
+// differs, so that the choice shows.
+TEST_F(SwitchAmpTest, FirmwareMajorAndTypeTextFollowTheStation) {
+    modules::binary::Kind kind = CModulSwitchAmp2::Kind();
+    kind.typeTextFw6Id = CModulSwitchAmp8::Kind().typeTextId;
+    CModulList station;
+    ASSERT_TRUE(station.SetFwMajor(6));
+    auto* own = new CBinaryModul(kind);
+    station.AddTail(own);
+    POSITION pos = nullptr;
+    CModul* built = station.CreateModul(1102, pos, FALSE);
+    ASSERT_NE(built, nullptr);
+    EXPECT_EQ(own->GetFwMajor(), 6);
+    EXPECT_EQ(built->GetFwMajor(), 6);
+    EXPECT_EQ(own->GetModuleTypeText(), "1X08 Digital Input 8-channel");
+
+    ASSERT_TRUE(station.SetFwMajor(5));
+    EXPECT_EQ(own->GetFwMajor(), 5);
+    EXPECT_EQ(built->GetFwMajor(), 5);
+    EXPECT_EQ(own->GetModuleTypeText(), "1X01 Digital Input 2-channel");
+    station.SetAppModeBit9(TRUE);
+    EXPECT_EQ(built->GetFwMajor(), 6);
+    EXPECT_EQ(own->GetModuleTypeText(), "1X08 Digital Input 8-channel");
+}
+
 // ---- data sections ---------------------------------------------------------------------------
 
 TEST_F(SwitchAmpTest, GoldenSections) {
@@ -295,6 +322,15 @@ TEST_F(SwitchAmpTest, SectionDecodingEdges) {
     section0[48] = 0xFF;
     ASSERT_EQ(Decode(*fresh, 0, section0), S_OK);
     EXPECT_EQ(fresh->GetRunswapStatus(), 0);
+    // Byte 1 of section 0 is not looked at: over DPV1 and over the service bus alike.
+    auto anyIndex = Encoded(*m, 0);
+    anyIndex[1] = 7;
+    anyIndex[2] = 'X';
+    ASSERT_EQ(Decode(*fresh, 0, anyIndex), S_OK);
+    EXPECT_EQ(fresh->GetTagNo().Left(1), "X");
+    anyIndex[2] = 'Y';
+    EXPECT_EQ(fresh->TakeUploadedSection(0, anyIndex.data(), int(anyIndex.size())), S_OK);
+    EXPECT_EQ(fresh->GetTagNo().Left(1), "Y");
     // Indexes beyond the channels change nothing.
     EXPECT_EQ(Decode(*fresh, 4, channel), S_OK);
 }
@@ -326,9 +362,9 @@ TEST_F(SwitchAmpTest, UploadedSectionsTakeTheTypeAndClearTheModifiedFlag) {
     static_cast<CBinChannel*>(m->GetChannel(0))->SetTagNo("FIRST");
     auto last = Encoded(*m, 2);
     m->SetModified();
-    m->TakeUploadedSection(2, last.data(), 30);
+    EXPECT_EQ(m->TakeUploadedSection(2, last.data(), 30), E_INVALIDARG);
     EXPECT_TRUE(m->IsModified());
-    m->TakeUploadedSection(2, last.data(), 64);
+    EXPECT_EQ(m->TakeUploadedSection(2, last.data(), 64), S_OK);
     EXPECT_EQ(m->GetTagNo(), "FIRST");
     EXPECT_FALSE(m->IsModified());
 

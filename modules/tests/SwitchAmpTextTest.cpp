@@ -198,6 +198,24 @@ TEST_P(SwitchAmpGoldenTest, ReadsTheGoldenRecordIntoANewModule) {
     EXPECT_EQ(Settings(*read), Settings(*written));
 }
 
+// The firmware major a record carries is that of the module's station.
+TEST_F(SwitchAmpTextTest, TheRecordCarriesTheFirmwareMajorOfTheStation) {
+    CModulList station;
+    BuildStation(station, {1101});
+    ASSERT_TRUE(station.SetFwMajor(5));
+    CModul* module = station.GetModulAtSlot(1);
+    ASSERT_NE(module, nullptr);
+    const std::string record = ExportRecord(*module, 0);
+    auto read = Build(1101, 1);
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->GetFwMajor(), 0);
+    CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+    CString buffer(record.substr(record.find(';') + 1).c_str());
+    read->ImportFromTextFile(&file, buffer, 0, nullptr);
+    EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
+    EXPECT_EQ(read->GetFwMajor(), 5);
+}
+
 TEST_F(SwitchAmpTextTest, ExportAndImportOfAStationRestoreEverySettingTheRecordCarries) {
     for (int setting : {0, 1}) {
         SCOPED_TRACE(setting);
@@ -218,7 +236,8 @@ TEST_F(SwitchAmpTextTest, ExportAndImportOfAStationRestoreEverySettingTheRecordC
         std::vector<CBinaryModul*> to = Binaries(expected);
         for (size_t i = 0; i < to.size(); ++i) {
             to[i]->SetTagNo(from[i]->GetTagNo());
-            to[i]->SetFwMajor(from[i]->GetBinChannelCount() < 8 ? 6 : 0);
+            // The 8-channel record carries no firmware major: the module keeps its station's.
+            if (from[i]->GetBinChannelCount() < 8) to[i]->SetFwMajor(6);
             for (int k = 0; k < to[i]->GetBinChannelCount(); ++k) {
                 auto* a = static_cast<CBinChannel*>(from[i]->GetChannel(k));
                 auto* b = static_cast<CBinChannel*>(to[i]->GetChannel(k));
