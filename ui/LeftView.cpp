@@ -463,6 +463,7 @@ void CLeftView::OnSelChanged(NMHDR*, LRESULT* pResult) {
         else if (IsModul(object)) m_nSelKind = ui::kSelModul;
         else if (IsChannel(object)) m_nSelKind = ui::kSelChannel;
     }
+    MarkSelectedModul();
     if (CQelRemoteDTMView* list = GetListView(); list != nullptr && list->m_hWnd != nullptr) {
         ui::TreeSelection record;
         record.hdr.hwndFrom = m_hWnd;
@@ -474,6 +475,19 @@ void CLeftView::OnSelChanged(NMHDR*, LRESULT* pResult) {
         list->SendMessage(WM_NOTIFY, WPARAM(record.hdr.idFrom), reinterpret_cast<LPARAM>(&record));
     }
     UpdateOtherViews();
+}
+
+// The module chosen in the tree (or the module of the chosen channel) becomes the station's
+// selected module, the one the module commands (Signal / Status, load and store of one module)
+// act on.
+void CLeftView::MarkSelectedModul() {
+    CModulList* station = GetActiveModulList();
+    CModul* modul = SelectedModul();
+    if (station == nullptr || modul == nullptr) return;
+    CModul* before = station->GetFirstSelected();
+    if (before == modul) return;
+    if (before != nullptr) before->SetSelected(FALSE);
+    modul->SetSelected(TRUE);
 }
 
 void CLeftView::UpdateOtherViews() {

@@ -172,6 +172,7 @@ private:
     // tree's context menu.
     CMenu* GetModulDataMenu() const;
     void UpdateOtherViews();
+    void MarkSelectedModul();
 
     CImageList m_ImageList;
     std::unique_ptr<CMenu> m_pContextMenu;

@@ -1,13 +1,45 @@
 // Stand-alone flows: a user links the simulator's stations, loads and stores them, saves and
 // reopens the project and moves a station through its text export.
 
+#include <filesystem>
+
 #include "comm/Online.h"
+#include "comm/OnlineTexts.h"
+#include "platform/base/FileIo.h"
 #include "stationDtm/tests/FlowTestSupport.h"
+#include "ui/FileCommandIds.h"
 
 namespace flowtest {
 namespace {
 
-class StandaloneFlow : public ProgramFlow {};
+// A user with full access (the machine-wide "App.-Modes" bit 0x08: no login).
+class StandaloneFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override {
+        return ProgramFlow::MachineSettings() +
+               "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n\"App.-Modes\"=dword:00000008\n";
+    }
+    std::string Bytes(const std::string& name) const {
+        std::string bytes;
+        plat::ReadWholeFile(Path(name), bytes);
+        return bytes;
+    }
+    // A station file without the versions last read from the device, which a file never gives
+    // back to the station.
+    std::string Settings(const std::string& name) const {
+        std::string bytes = Bytes(name);
+        for (const char* key : {"Firmware version=", "PIC version="}) {
+            const size_t at = bytes.find(key);
+            if (at != std::string::npos) bytes.erase(at, bytes.find("\r\n", at) + 2 - at);
+        }
+        return bytes;
+    }
+    void SaveProjectAs(const std::string& name) {
+        ui.OnFile([this, name](plat::FileDialogDriver& f) { f.Answer(Path(name).c_str()); });
+        Command(ui::ID_FILE_SAVE_PROJECT);
+    }
+    std::string Path(const std::string& name) const { return WorkDir() + "/" + name; }
+};
 
 TEST_F(StandaloneFlow, LinkThenLoadAllOnTheSelectedStation) {
     ASSERT_TRUE(StartProgram());
@@ -17,7 +49,96 @@ TEST_F(StandaloneFlow, LinkThenLoadAllOnTheSelectedStation) {
     Select(station->GetHead());
     LoadAll();
     EXPECT_EQ(Layout(*station), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
+    // The station stays selected, its modules in the tree and the list.
+    EXPECT_EQ(Tree()->GetSelectedObject(), station->GetHead());
+    EXPECT_EQ(ListItems().size(), 3u) << ::testing::PrintToString(ListItems());
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+TEST_F(StandaloneFlow, LinkLoadStoreSaveReopenExportImport) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 3);
+    CModulList* one = StationAt(1);
+    CModulList* pair = StationAt(2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(Project().GetCount(), 2);
+
+    for (CModulList* station : {one, pair}) {
+        Select(station->GetHead());
+        LoadAll();
+    }
+    EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
+    EXPECT_EQ(Layout(*pair), (std::vector<std::string>{"0:8105", "0:8105", "4:1101", "5:1108"}));
+    // Load all again while the station is selected.
+    Select(one->GetHead());
+    LoadAll();
+    LoadAll();
+    EXPECT_EQ(Tree()->GetSelectedObject(), one->GetHead());
+    EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
+
+    // A module's status display.
+    Select(one->GetModulAtSlot(1));
+    std::string shown;
+    ui.OnDialog("Status", [&](plat::DialogDriver& d) {
+        Pump(1000);
+        shown = d.Caption().Str();
+        d.Click(IDOK);
+        if (d.IsOpen()) d.Close();
+    });
+    Command(comm::ID_SIGNAL_STATUS);
+    EXPECT_EQ(shown, "Status");
+
+    // Store all.
+    Select(one->GetHead());
+    ui.AnswerBox(comm::texts::kRestartAfterDownload, IDOK);
+    sim.ClearJournal();
+    Command(comm::ID_STORE_ALL);
+    // Every section of the comm unit and the modules went to unit 1 (function 21).
+    int sections = 0;
+    for (const stationsim::Exchange& e : sim.Journal())
+        if (e.request.size() > 7 && e.request[0] == 1 && e.request[1] == 21 && e.request[6] <= 3 && !e.answer.empty()) ++sections;
+    EXPECT_GE(sections, 4 + 3 + 4 + 9);
+
+    // Save the project, start a new one, open the saved one: the same stations, modules and
+    // values (saved again, the station files are the same bytes).
+    SaveProjectAs("Plant.prj");
+    ASSERT_FALSE(Bytes("PlantSlave1.rsx").empty());
+    ASSERT_FALSE(Bytes("PlantSlave2.rsx").empty());
+    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+    Pump();
+    EXPECT_EQ(Project().GetCount(), 0);
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Plant.prj").c_str()); });
+    Command(ui::ID_FILE_LOAD_PROJECT);
+    ASSERT_EQ(Project().GetCount(), 2);
+    one = StationAt(1);
+    pair = StationAt(2);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
+    EXPECT_EQ(Layout(*pair), (std::vector<std::string>{"0:8105", "0:8105", "4:1101", "5:1108"}));
+    SaveProjectAs("Again.prj");
+    EXPECT_EQ(Settings("AgainSlave1.rsx"), Settings("PlantSlave1.rsx"));
+    EXPECT_EQ(Settings("AgainSlave2.rsx"), Settings("PlantSlave2.rsx"));
+
+    // The station's text export, imported back over the station.
+    Select(one->GetHead());
+    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("one.txt").c_str()); });
+    Command(ui::ID_FILE_EXPORT_STATION);
+    ASSERT_TRUE(std::filesystem::exists(Path("one.txt")));
+    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("one.txt").c_str()); });
+    Command(ui::ID_FILE_IMPORT_STATION);
+    one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
+
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    Frame()->MoveWindow(0, 0, 1100, 700);
+    Select(one->GetHead());
+    EXPECT_TRUE(plat::SaveWindowImage(Frame()->m_hWnd, OutputFile("flow-standalone.png")));
 }
 
 }  // namespace

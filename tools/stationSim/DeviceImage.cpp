@@ -165,6 +165,8 @@ bool DeviceImage::AddStation(const StationSpec& spec) {
         Bytes s01 = Section(0, 1);
         s01[2] = uint8_t(spec.address | (u ? 0x80 : 0));
         s01[3] = 0x84;
+        // The bus byte: bit 0 set for PROFIBUS (the Modbus variants 7 and 11 leave it clear).
+        if (spec.variant != 7 && spec.variant != 11) s01[8] = 0x01;
         s01[12] = 6;
         s01[13] = 8;
         PutWord(s01, 14, 0x1710);
