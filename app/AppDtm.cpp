@@ -13,19 +13,6 @@ namespace {
 
 constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
 
-// Takes one message off the queue and dispatches it; FALSE (the quit posted again) on WM_QUIT.
-BOOL PumpMessage(UINT filterMin, UINT filterMax) {
-    MSG msg{};
-    if (!PeekMessage(&msg, nullptr, filterMin, filterMax, PM_REMOVE)) return TRUE;
-    if (msg.message == WM_QUIT) {
-        PostQuitMessage(int(msg.wParam));
-        return FALSE;
-    }
-    TranslateMessage(&msg);
-    DispatchMessage(&msg);
-    return TRUE;
-}
-
 class DtmDpv1Host final : public model::DefaultDpv1Host {
 public:
     BOOL PumpPaint(int count) override {
@@ -33,7 +20,7 @@ public:
         (void)count;
         return plat::DispatchPending() ? TRUE : FALSE;
     }
-    BOOL PumpOne() override { return PumpMessage(0, 0); }
+    BOOL PumpOne() override { return plat::DispatchOne() ? TRUE : FALSE; }
     void UpdateCommandUi() override {
         if (CWnd* main = dtm::MainWindow()) {
             main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);

@@ -3,9 +3,10 @@
 // asks of the main window: message pumping while it waits for the frame, the idle command-UI
 // update after the connection state changed, the write-command message (WM_USER+8), the read
 // message (WM_USER+4) of the stand-alone status read and the status-change notification
-// (WM_USER+9 with wParam 2). The main window installs itself in model::g_dpv1Host while it
-// exists; without it the default pumps nothing, updates nothing, writes commands straight to the
-// station's DPV1 channel (what the main window does under a frame) and reads nothing
+// (WM_USER+9 with wParam 2). Stand-alone the main window installs itself in model::g_dpv1Host
+// while it exists; under a frame the DTM object installs its host while an application or a
+// transfer runs. Without one the default pumps nothing, updates nothing, writes commands straight
+// to the station's DPV1 channel (what the main window does under a frame) and reads nothing
 // stand-alone.
 
 #include <vector>

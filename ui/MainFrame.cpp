@@ -287,6 +287,47 @@ LRESULT CMainFrame::OnWriteKommando(WPARAM wParam, LPARAM lParam) {
 
 LRESULT CMainFrame::OnCommIdle(WPARAM, LPARAM) { return 0; }
 
+// ---- the stations' DPV1 host ------------------------------------------------------------------
+
+BOOL CMainFrame::PumpPaint(int) {
+    // Qt paints when the loop lets it process its events: one round of them.
+    return plat::DispatchPending() ? TRUE : FALSE;
+}
+
+BOOL CMainFrame::PumpOne() { return plat::DispatchOne() ? TRUE : FALSE; }
+
+void CMainFrame::UpdateCommandUi() {
+    if (m_hWnd == nullptr) return;
+    SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+    SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+}
+
+BOOL CMainFrame::WriteCommand(CModulList& station, int slot, int index, WORD word) {
+    if (m_hWnd == nullptr) return FALSE;
+    const int unit = IsStandalone() ? station.GetUnitAddress() : 0;
+    const LPARAM value = LPARAM(unit) * 65536 + LPARAM(word & 0xFF) * 256 + LPARAM(word >> 8);
+    return SendMessage(comm::WM_MAIN_WRITE_COMMAND, WPARAM(slot) * 65536 + WPARAM(index), value) != 0 ? TRUE : FALSE;
+}
+
+BOOL CMainFrame::ReadRecord(CModul* modul, int slot, std::vector<BYTE>& data) {
+    data.clear();
+    if (modul == nullptr || m_hWnd == nullptr || m_pComm == nullptr) return FALSE;
+    if (SendMessage(comm::WM_MAIN_READ_DATA, WPARAM(slot), reinterpret_cast<LPARAM>(static_cast<CObject*>(modul))) < 1) {
+        return FALSE;
+    }
+    // The answer's data stand from offset 5; byte 2 counts them plus 2.
+    const BYTE* count = m_pComm->GetTransferBuffer(2);
+    const BYTE* first = m_pComm->GetTransferBuffer(5);
+    const int length = count != nullptr ? int(*count) - 2 : 0;
+    if (first == nullptr || length < 0 || 5 + length > m_pComm->GetTransferLength()) return FALSE;
+    data.assign(first, first + length);
+    return TRUE;
+}
+
+void CMainFrame::CommUnitStatusChanged(CModul* commUnit) {
+    if (m_hWnd != nullptr) SendMessage(WM_MAIN_OBJECT_REMOVED, 2, reinterpret_cast<LPARAM>(static_cast<CObject*>(commUnit)));
+}
+
 void CMainFrame::OnOptionsComSetup() {
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr) return;

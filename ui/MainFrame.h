@@ -38,6 +38,7 @@
 #include "app/TimedMsgDlg.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
+#include "model/Dpv1Host.h"
 #include "model/ModulList.h"
 #include "model/ModulListNotify.h"
 #include "platform/ui/ButtonCtrl.h"
@@ -123,6 +124,7 @@ class CMainFrame : public CFrameWnd,
                    public model::IMainWindowNotify,
                    public comm::ICommHost,
                    public comm::IOnlineHost,
+                   public model::IDpv1Host,
                    public CModulList::IFwVersionProvider {
     DECLARE_DYNCREATE(CMainFrame)
 
@@ -229,6 +231,19 @@ public:
     void SetConnected(BOOL connected) override;
     // CModulList::IFwVersionProvider: the version the comm unit's status block reports.
     HRESULT ReadFwVersion(CModulList& station, UINT* version) override;
+
+    // model::IDpv1Host, installed in model::g_dpv1Host while the window exists stand-alone
+    // (under a frame the DTM object installs its own while an application or transfer runs):
+    // the station's waits pump this thread's messages, the status read (WM_USER+4) and the
+    // command words (WM_USER+8) go over the service bus.
+    BOOL PumpPaint(int count) override;
+    BOOL PumpOne() override;
+    void UpdateCommandUi() override;
+    // Stand-alone the word goes to the station's own unit address: the service bus gives no
+    // answer to address 0.
+    BOOL WriteCommand(CModulList& station, int slot, int index, WORD word) override;
+    BOOL ReadRecord(CModul* modul, int slot, std::vector<BYTE>& data) override;
+    void CommUnitStatusChanged(CModul* commUnit) override;
 
     // model::IMainWindowNotify: the WM_USER+9 message of the station model.
     void ObjectDeleting(CObject* object) override;
@@ -360,4 +375,6 @@ private:
     BOOL m_bProgressCancelled = FALSE;
     BOOL m_bCancelFlag = FALSE;
     CModulList::IFwVersionProvider* m_pPreviousFwProvider = nullptr;
+    model::IDpv1Host* m_pPreviousDpv1Host = nullptr;
+    BOOL m_bDpv1HostInstalled = FALSE;
 };

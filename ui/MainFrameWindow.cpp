@@ -248,8 +248,13 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
         m_pComm->SetComRetry(m_nComRetry);
         m_pOnline = std::make_unique<comm::COnlineComm>(*m_pComm, *this, *this);
         m_pPreviousFwProvider = model::g_fwVersionProvider.Install(this);
-        // Stand-alone the application shows the frame maximised afterwards.
-        if (app->IsStandalone()) ShowWindow(SW_HIDE);
+        if (app->IsStandalone()) {
+            // The stations' status reads and command words go through this window.
+            m_pPreviousDpv1Host = model::g_dpv1Host.Install(this);
+            m_bDpv1HostInstalled = TRUE;
+            // The application shows the frame maximised afterwards.
+            ShowWindow(SW_HIDE);
+        }
     }
     m_pPreviousNotify = model::g_mainWindowNotify.Install(this);
     m_bNotifyInstalled = TRUE;
@@ -454,6 +459,10 @@ void CMainFrame::OnDestroy() {
                         comm::kTimerLoadAll, comm::kTimerEmptySlots}) {
             CWnd::KillTimer(id);
         }
+    }
+    if (m_bDpv1HostInstalled) {
+        model::g_dpv1Host.Install(m_pPreviousDpv1Host);
+        m_bDpv1HostInstalled = FALSE;
     }
     if (m_bNotifyInstalled) {
         model::g_mainWindowNotify.Install(m_pPreviousNotify);

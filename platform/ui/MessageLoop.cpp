@@ -149,6 +149,18 @@ bool DispatchPending() {
     return !QuitPending();
 }
 
+bool DispatchOne() {
+    MSG msg{};
+    if (!PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) return true;
+    if (msg.message == WM_QUIT) {
+        PostQuitMessage(int(msg.wParam));
+        return false;
+    }
+    TranslateMessage(&msg);
+    DispatchMessage(&msg);
+    return true;
+}
+
 bool PumpMessages(DWORD ms) {
     IClock& clock = g_clock.Get();
     const uint64_t end = clock.TickMs() + ms;

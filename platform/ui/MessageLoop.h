@@ -41,6 +41,10 @@ namespace plat {
 // pending events. FALSE when WM_QUIT was met (it stays pending).
 bool DispatchPending();
 
+// Removes one posted message or due timer and dispatches it. FALSE when it was WM_QUIT: the
+// quit is posted again and the caller stops waiting. TRUE also when nothing was waiting.
+bool DispatchOne();
+
 // Waits until Qt has events, a message is posted or a timer is due (without dispatching).
 void WaitForMessages();
 

@@ -69,6 +69,61 @@ TEST_F(ServiceBusTest, TheMainFrameForwardsTheTransferMessagesToTheServiceBus) {
     EXPECT_EQ(frame->SendMessage(comm::WM_MAIN_COMM_IDLE, 0, 0), 0);
 }
 
+// The station's own status read (record 141) and "Connect" reach the comm unit through the
+// main window's transfer messages.
+class StationStatusTest : public ServiceBusTest {
+protected:
+    // The demo station at address 1 in the project, selected in the tree as a user does.
+    CModulList* SelectedStation() {
+        CModulList* station = app->GetDocument()->GetStationList()->AddNewStation();
+        POSITION pos = nullptr;
+        CModul* unit = station->CreateModul(8105, pos, FALSE);
+        EXPECT_NE(unit, nullptr);
+        if (unit != nullptr) unit->SetPcBusAddress(1);
+        station->SetUnitAddress(1);
+        station->SetServiceBusAddress(1);
+        frame->UpdateViews(kUpdateViewsSelectFirstStation);
+        EXPECT_EQ(frame->GetActiveModulList(), station);
+        return station;
+    }
+    // Unit, function and record number of the last request on the line.
+    std::vector<int> LastRequest() const {
+        const std::vector<stationsim::Exchange> journal = sim.Journal();
+        if (journal.empty() || journal.back().request.size() < 10) return {};
+        const stationsim::Bytes& r = journal.back().request;
+        return {r[0], r[1], r[6] * 256 + r[7]};
+    }
+};
+
+TEST_F(StationStatusTest, TheStatusReadFillsTheStationsStatusBlock) {
+    CModulList* station = SelectedStation();
+    stationsim::Bytes status(16, 0);
+    status[0] = 0xA0;  // running, with a fault
+    status[14] = 0x06;
+    status[15] = 0x12;
+    ASSERT_TRUE(sim.PutRecord(1, 141, 0, status));
+
+    EXPECT_EQ(station->ReadCommUnitStatus(), S_OK);
+    EXPECT_EQ(std::vector<BYTE>(station->GetStatusBlock(), station->GetStatusBlock() + 16), status);
+    EXPECT_EQ(station->GetHead()->GetStatusWord1(), 0xA000);
+    EXPECT_EQ(LastRequest(), (std::vector<int>{1, 0x14, 141 * 256}));
+    UINT version = 0;
+    EXPECT_EQ(station->GetFwVersion(&version, FALSE), S_OK);
+    EXPECT_EQ(version, 0x0612u);
+    EXPECT_EQ(app->GetPortRefCount(), 0);
+}
+
+TEST_F(StationStatusTest, ConnectAsksTheConnectAddressAndGoesBackToTheStationsAddress) {
+    CModulList* station = SelectedStation();
+    // No unit answers address 249 on this line: keep the silence short.
+    app->GetComm().SetResponseTime(20);
+    sim.ClearJournal();
+    frame->SendMessage(WM_COMMAND, 32918, 0);
+    EXPECT_EQ(LastRequest(), (std::vector<int>{249, 0x14, 141 * 256}));
+    EXPECT_EQ(station->GetUnitAddress(), 1);
+    EXPECT_EQ(station->GetStatusBlock()[0], 0) << "nothing came back";
+}
+
 TEST_F(ServiceBusTest, SetupEditsThePortAndComRetryIsWrittenBack) {
     plat::ScriptedUi ui{dlgtest::Fail()};
     ui.OnDialog([](plat::DialogDriver& d) {

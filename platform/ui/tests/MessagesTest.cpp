@@ -202,6 +202,22 @@ TEST_F(MessagesTest, QuitStopsThePumpAndStaysForTheOuterLoop) {
     EXPECT_FALSE(plat::QuitPending());
 }
 
+TEST_F(MessagesTest, DispatchOneTakesOneMessageAndLeavesTheQuitPending) {
+    wnd_.PostMessage(WM_NEXT, 1);
+    wnd_.PostMessage(WM_NEXT, 2);
+    PostQuitMessage(4);
+    EXPECT_TRUE(plat::DispatchOne());
+    EXPECT_EQ(wnd_.log, std::vector<std::string>{"next 1"});
+    EXPECT_TRUE(plat::DispatchOne());
+    EXPECT_FALSE(plat::DispatchOne()) << "the quit";
+    EXPECT_FALSE(plat::DispatchOne()) << "posted again for the outer loop";
+    EXPECT_EQ(wnd_.log, (std::vector<std::string>{"next 1", "next 2"}));
+    MSG msg;
+    ASSERT_TRUE(PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 4u);
+    EXPECT_TRUE(plat::DispatchOne()) << "nothing waits";
+}
+
 TEST_F(MessagesTest, QueuedTimerMessagesCanBeRemovedWithoutDispatching) {
     wnd_.SetTimer(1, 100);
     wnd_.PostMessage(WM_TIMER, 4);
