@@ -473,6 +473,8 @@ void CLeftView::OnSelChanged(NMHDR*, LRESULT* pResult) {
         record.flag = 1;
         record.object = m_nSelKind != ui::kSelNone ? object : nullptr;
         list->SendMessage(WM_NOTIFY, WPARAM(record.hdr.idFrom), reinterpret_cast<LPARAM>(&record));
+        // The title names the station now selected.
+        list->UpdateFrameTitle(CQelRemoteDTMView::kFrameTitleId);
     }
     UpdateOtherViews();
 }

@@ -25,7 +25,6 @@ plat::Seam<ui::IDtmSession> ui::g_dtmSession;
 
 namespace {
 
-constexpr UINT IDS_TITLE = 63502;
 constexpr UINT IDS_NOT_SAVED = 62132;
 constexpr UINT IDS_SAVE_FAILED = 62146;
 constexpr UINT IDS_ATTENTION = 62193;
@@ -248,7 +247,7 @@ void CQelRemoteDTMView::OnInitialUpdate() {
     list.SetExtendedStyle(list.GetExtendedStyle() | LVS_EX_SUBITEMIMAGES | LVS_EX_INFOTIP);
     InitColumns(nullptr);
     CListView::OnInitialUpdate();
-    UpdateFrameTitle(IDS_TITLE);
+    UpdateFrameTitle(kFrameTitleId);
 }
 
 // ---- queries ------------------------------------------------------------------------------------
@@ -318,7 +317,8 @@ void CQelRemoteDTMView::UpdateFrameTitle(const CString& prefix) {
         }
     }
     frame->SetTitle(title);
-    frame->ActivateFrame(-1);
+    // Under a frame a hidden window stays hidden until the frame starts an application.
+    if (app == nullptr || app->IsStandalone() || frame->IsWindowVisible()) frame->ActivateFrame(-1);
 }
 
 void CQelRemoteDTMView::OnUpdateFileLabel(CCmdUI* pCmdUI) { pCmdUI->Enable(TRUE); }
@@ -369,7 +369,10 @@ BOOL CQelRemoteDTMView::QueryClose() {
 
 void CQelRemoteDTMView::OnReturnToMainMenu() {
     if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->OnReturnToMainMenu();
+    UpdateFrameTitle(kFrameTitleId);
     m_bModulDataWindow = FALSE;
+    Invalidate();
+    UpdateWindow();
 }
 
 // ---- columns and rows ---------------------------------------------------------------------------

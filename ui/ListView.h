@@ -96,7 +96,9 @@ public:
     BOOL RemoveObjectRow(const CObject* object);
     BOOL DeleteItemOfObject(const CObject* object) { return RemoveObjectRow(object); }
     // The frame's title: the string (or the text of the string id), and stand-alone with modules
-    // "  TAG => description" (under a frame the TAG alone); activates the frame.
+    // "  TAG => description" (under a frame the TAG alone); activates the frame (under a frame
+    // only while it is shown). The views give kFrameTitleId, "MMI-Qel/Zun Remote I/O:".
+    static constexpr UINT kFrameTitleId = 63502;
     void UpdateFrameTitle(const CString& prefix);
     void UpdateFrameTitle(UINT stringId);
     // Asked by the frame before it closes: non-zero keeps the window open.

@@ -207,9 +207,11 @@ TEST_F(DtmInstanceTest, StartApplicationByApplicationId) {
             EXPECT_EQ(plat::NextTimerDueIn(), 1000) << "the status timer polls first";
         }
         if (c.visible) {
+            // The tree selects the station: under a frame the title is its comm unit's TAG.
             CString title;
             Frame().GetWindowText(title);
-            EXPECT_EQ(title, "MMI-Qel/Zun Remote I/O:");
+            EXPECT_EQ(title, station->GetHead()->GetTagNo());
+            EXPECT_EQ(title, "Qel-810X");
             EXPECT_EQ(Frame().GetStationDrawing().zun, FALSE);
         }
 

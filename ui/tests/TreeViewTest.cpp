@@ -186,6 +186,51 @@ TEST_F(TreeViewTest, SelectionKindsGoToTheListViewAsTheyChange) {
     EXPECT_NE(Tree().GetItemState(ItemOf(channel), TVIS_BOLD), 0u);
 }
 
+// The window's title names the comm unit of the selected station: "MMI-Qel/Zun Remote I/O:",
+// two blanks, its TAG, " => " and its description; without a station the text alone.
+class TitleTest : public TreeViewTest {
+protected:
+    void SetUp() override {
+        TreeViewTest::SetUp();
+        BuildProject();
+        first->GetHead()->SetDeviceDescription("Tank farm north");
+        second->GetHead()->SetDeviceDescription("Tank farm south");
+    }
+    static CString TitleOf(const CModulList* station) {
+        const CModul* unit = station->GetHead();
+        return kPrefix + "  " + unit->GetTagNo() + " => " + unit->GetDeviceDescription();
+    }
+    inline static const CString kPrefix = "MMI-Qel/Zun Remote I/O:";
+};
+
+TEST_F(TitleTest, TheTitleFollowsTheSelection) {
+    CModul* modul = first->GetModulAtSlot(10);
+    const struct {
+        CObject* object;
+        CString title;
+    } steps[] = {{first->GetHead(), "MMI-Qel/Zun Remote I/O:  Plant 1 => Tank farm north"},
+                 {modul->GetChannel(1), TitleOf(first)},
+                 {second->GetModulAtSlot(1), "MMI-Qel/Zun Remote I/O:  Plant 2 => Tank farm south"},
+                 {modul, TitleOf(first)},
+                 {nullptr, kPrefix}};
+    for (const auto& step : steps) {
+        Select(step.object);
+        EXPECT_EQ(frame->GetTitle(), step.title);
+    }
+}
+
+TEST_F(TitleTest, ReturnToMainMenuSetsTheTitleAgain) {
+    Select(first->GetHead());
+    list->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    EXPECT_EQ(frame->GetMenu(), frame->GetModulDataMenu());
+    // The module-data window renamed the comm unit.
+    first->GetHead()->SetTagNo("Plant 1b");
+    Command(ui::ID_RETURN_TO_MAIN_MENU);
+    EXPECT_EQ(frame->GetMenu(), frame->GetMainMenu());
+    EXPECT_EQ(frame->GetTitle(), "MMI-Qel/Zun Remote I/O:  Plant 1b => Tank farm north");
+    EXPECT_FALSE(list->m_bModulDataWindow);
+}
+
 TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
     BuildProject();
     ScriptedChoice choice;
