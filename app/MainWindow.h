@@ -3,6 +3,7 @@
 // layer above the shell (ui/); the application creates them from the runtime classes that layer
 // registers and reaches the frame only through this interface.
 
+#include "platform/base/CString.h"
 #include "platform/base/RuntimeClass.h"
 
 class CModulList;
@@ -28,6 +29,9 @@ public:
     virtual void InvalidateUserArea() = 0;
     // The communication half; nullptr until the window exists.
     virtual comm::CMainFrameComm* GetComm() const = 0;
+    // Opens the file named on the command line: a project file as the project, a station file
+    // as a new station of it (failures are shown). TRUE when it was loaded.
+    virtual BOOL OpenDocumentFile(const CString& path) = 0;
 };
 
 // The classes of the main window: the frame (a CFrameWnd that is an IMainWindow) and the view

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/AboutDlg.h"
@@ -151,8 +152,13 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
     static_cast<CFrameWnd*>(m_pMainWnd)->ActivateFrame(SW_SHOWMAXIMIZED);
     m_pMainWnd->UpdateWindow();
     if (!m_cmdInfo.m_strFileName.IsEmpty()) {
-        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: file on the command line: %s\r\n",
-                     m_cmdInfo.m_strFileName.GetString());
+        // A relative name is taken from the folder the program was started in.
+        std::error_code error;
+        const std::filesystem::path named(m_cmdInfo.m_strFileName.Str());
+        const std::filesystem::path absolute = std::filesystem::absolute(named, error);
+        const CString path = error ? m_cmdInfo.m_strFileName : CString(absolute.lexically_normal().c_str());
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::InitInstance: file on the command line: %s\r\n", path.GetString());
+        frame->OpenDocumentFile(path);
     }
 
     if ((*frame->GetShowStartDialogFlag() & 1) != 0) RunStartDialog(frame->GetShowStartDialogFlag());

@@ -213,8 +213,16 @@ public:
     int QuerySaveStation(CModulList* station);
     // 62610 for a modified project: 2 for Cancel or Yes leaving it unsaved, else IDYES or IDNO.
     int QuerySaveProject();
-    void LoadProject(const CString& path);
+    // Reads the project file and loads its stations; a station whose file fails stays out.
+    // FALSE when the project file could not be read (shown).
+    BOOL LoadProject(const CString& path);
     void CloseProject();
+    // Opens a file of the recent-file list or of the command line as its extension says
+    // (ui::DocumentKindOf): a project file after the save question as the project; a station
+    // file into the station selected in the tree after its save question (nothing without a
+    // selection), or with newStation as a new station of the project. A file that loads joins the
+    // head of the recent-file list, one that fails (shown) leaves it. TRUE when it was loaded.
+    BOOL OpenDocumentFile(const CString& path, BOOL newStation);
     // Reads a station text file into the active station with the main frame's separator and
     // the "Enable DP Frame" layout: S_OK (also for an empty path), else E_FAIL (shown).
     HRESULT ImportStation(const CString& path);
@@ -264,7 +272,14 @@ private:
     // The station object of a module list; nullptr when the project has none.
     CStation* StationOf(const CModulList* list) const;
     // Opens a station file into the active station as "&Open station file" does after its dialog.
-    void OpenStationFile(const CString& path, BYTE unitAddress);
+    BOOL OpenStationFile(const CString& path, BYTE unitAddress);
+    // A new station of the project loaded from the file; it leaves the project again when the
+    // file fails (nullptr then).
+    CModulList* LoadStationIntoProject(const CString& path);
+    // The file goes to the head of the recent-file list when it was loaded, else out of it.
+    void NoteRecentFile(const CString& path, BOOL loaded);
+    // 62124 "The file %s could not be opened !".
+    void ShowNotOpened(const CString& path);
     BOOL SaveProjectAs(const CString& path);
     // The active station and the separator chosen for its export in dialog 162 (starting from
     // the main frame's, which stays); nullptr without a station or when the dialog was cancelled.

@@ -242,10 +242,27 @@ void CQelRemoteDTMView::OnFileOpenStation() {
     OpenStationFile(dialog.GetPathName(), unitAddress);
 }
 
-void CQelRemoteDTMView::OpenStationFile(const CString& path, BYTE unitAddress) {
-    if (DateiLaden(path, unitAddress)) m_recentFiles.Add(path);
+BOOL CQelRemoteDTMView::OpenStationFile(const CString& path, BYTE unitAddress) {
+    const BOOL loaded = DateiLaden(path, unitAddress);
+    NoteRecentFile(path, loaded);
     CModulList* station = GetActiveModulList();
     SelectInTree(station != nullptr ? station->GetCommUnit() : nullptr);
+    return loaded;
+}
+
+CModulList* CQelRemoteDTMView::LoadStationIntoProject(const CString& path) {
+    CStationList* project = GetDocument()->GetStationList();
+    CModulList* list = project->AddNewStation();
+    CStation* station = StationOf(list);
+    list->SetFileName(model::PathTitle(path));
+    POSITION pos = nullptr;
+    list->CreateModul(8103, pos, FALSE);  // a placeholder until the file is read
+    SelectInTree(list->GetCommUnit());
+    if (DateiLaden(path, 0)) return list;
+    // The station of a file that cannot be loaded leaves the project.
+    SelectInTree(nullptr);
+    project->DeleteStationObject(station);
+    return nullptr;
 }
 
 BOOL CQelRemoteDTMView::DateiLaden(const CString& path, BYTE unitAddress) {
@@ -330,8 +347,7 @@ void CQelRemoteDTMView::OnFileLoadProject() {
     CStationList* project = GetDocument()->GetStationList();
     project->SetProjectName(dialog.GetFileTitle());
     project->SetProjectPath(dialog.GetPathName());
-    LoadProject(dialog.GetPathName());
-    m_recentFiles.Add(dialog.GetPathName());
+    NoteRecentFile(dialog.GetPathName(), LoadProject(dialog.GetPathName()));
     SelectInTree(nullptr);
     if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->UpdateViews(kUpdateViewsSelectFirstStation);
 }
@@ -351,41 +367,35 @@ void CQelRemoteDTMView::CloseProject() {
     project->DeleteAll();
 }
 
-void CQelRemoteDTMView::LoadProject(const CString& path) {
+BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
     CQelRemoteDTMDoc* doc = GetDocument();
-    if (doc == nullptr) return;
+    if (doc == nullptr) return FALSE;
     CStationList* project = doc->GetStationList();
     CWaitCursor wait;
     {
         model::ScopedProfileFile probe(path);
         if (!probe.File().LoadFile()) {
-            CString message;
-            message.Format(Text(ids::kFileNotOpened).GetString(), path.GetString());
-            ::MessageBox(m_hWnd, message, Text(IDS_CAPTION_ERROR), MB_OK | MB_ICONERROR);
-            return;
+            ShowNotOpened(path);
+            return FALSE;
         }
     }
     CStringArray files;
     CStringArray refused;
     if (!project->ReadProjectFile(path, files, &refused)) {
         Message(nullptr, ids::kErrorInFile, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION);
-        return;
+        return FALSE;
     }
     for (int i = 0; i < refused.GetSize(); ++i) {
         Message(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
     }
-    for (int i = 0; i < files.GetSize(); ++i) {
-        CModulList* list = project->AddNewStation();
-        CStation* station = StationOf(list);
-        list->SetFileName(model::PathTitle(files[i]));
-        POSITION pos = nullptr;
-        list->CreateModul(8103, pos, FALSE);  // a placeholder until the file is read
-        SelectInTree(list->GetCommUnit());
-        if (DateiLaden(files[i], 0)) continue;
-        // The station of a file that cannot be loaded leaves the project.
-        SelectInTree(nullptr);
-        project->DeleteStationObject(station);
-    }
+    for (int i = 0; i < files.GetSize(); ++i) LoadStationIntoProject(files[i]);
+    return TRUE;
+}
+
+void CQelRemoteDTMView::ShowNotOpened(const CString& path) {
+    CString message;
+    message.Format(Text(ids::kFileNotOpened).GetString(), path.GetString());
+    ::MessageBox(m_hWnd, message, Text(IDS_CAPTION_ERROR), MB_OK | MB_ICONERROR);
 }
 
 void CQelRemoteDTMView::OnFileSaveProject() {
@@ -753,23 +763,51 @@ void CQelRemoteDTMView::OnUpdateFileRecent(CCmdUI* pCmdUI) {
 
 void CQelRemoteDTMView::OnFileRecent(UINT id) {
     const CString path = m_recentFiles.Get(int(id - ui::ID_FILE_MRU_FIRST));
-    if (path.IsEmpty()) return;
-    if (model::ReplacePathExtension(path, ".prj") == path) {
-        if (QuerySaveProject() == 2) return;
-        CloseProject();
-        CStationList* project = GetDocument()->GetStationList();
-        project->SetProjectName(model::PathTitle(path));
-        project->SetProjectPath(path);
-        LoadProject(path);
+    if (!path.IsEmpty()) OpenDocumentFile(path, FALSE);
+}
+
+void CQelRemoteDTMView::NoteRecentFile(const CString& path, BOOL loaded) {
+    if (loaded) {
         m_recentFiles.Add(path);
-        if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->UpdateViews(kUpdateViewsSelectFirstStation);
-        return;
+    } else {
+        m_recentFiles.Remove(path);
     }
-    CModulList* station = GetActiveModulList();
-    BYTE unitAddress = 0;
-    if (station != nullptr && !station->IsEmpty()) {
-        unitAddress = BYTE(station->GetUnitAddress());
-        if (QuerySaveStation(station) == 2) return;
+}
+
+BOOL CQelRemoteDTMView::OpenDocumentFile(const CString& path, BOOL newStation) {
+    CQelRemoteDTMDoc* doc = GetDocument();
+    if (doc == nullptr) return FALSE;
+    switch (ui::DocumentKindOf(path)) {
+        case ui::DocumentKind::kProject: {
+            if (QuerySaveProject() == 2) return FALSE;
+            CloseProject();
+            CStationList* project = doc->GetStationList();
+            project->SetProjectName(model::PathTitle(path));
+            project->SetProjectPath(path);
+            const BOOL loaded = LoadProject(path);
+            NoteRecentFile(path, loaded);
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->UpdateViews(kUpdateViewsSelectFirstStation);
+            return loaded;
+        }
+        case ui::DocumentKind::kStation: {
+            if (newStation) {
+                CModulList* loaded = LoadStationIntoProject(path);
+                NoteRecentFile(path, loaded != nullptr);
+                if (loaded != nullptr) SelectInTree(loaded->GetCommUnit());
+                return loaded != nullptr;
+            }
+            CModulList* station = GetActiveModulList();
+            if (station == nullptr) return FALSE;
+            BYTE unitAddress = 0;
+            if (!station->IsEmpty()) {
+                unitAddress = BYTE(station->GetUnitAddress());
+                if (QuerySaveStation(station) == 2) return FALSE;
+            }
+            return OpenStationFile(path, unitAddress);
+        }
+        case ui::DocumentKind::kOther: break;
     }
-    OpenStationFile(path, unitAddress);
+    ShowNotOpened(path);
+    m_recentFiles.Remove(path);
+    return FALSE;
 }

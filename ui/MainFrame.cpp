@@ -161,6 +161,11 @@ void CMainFrame::InvalidateUserArea() {
     list->InvalidateRect(&area);
 }
 
+BOOL CMainFrame::OpenDocumentFile(const CString& path) {
+    CQelRemoteDTMView* list = GetRightPane();
+    return list != nullptr && list->OpenDocumentFile(path, TRUE);
+}
+
 CQelRemoteDTMView* CMainFrame::GetRightPane() const {
     if (m_wndSplitter.m_hWnd == nullptr) return nullptr;
     return dynamic_cast<CQelRemoteDTMView*>(m_wndSplitter.GetPane(0, 1));

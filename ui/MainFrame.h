@@ -180,6 +180,8 @@ public:
     int* GetShowStartDialogFlag() override { return &m_bShowStartDialog; }
     // Repaints where the list view shows the user's rights (the top left of its client area).
     void InvalidateUserArea() override;
+    // The list view opens it (CQelRemoteDTMView::OpenDocumentFile, as a new station).
+    BOOL OpenDocumentFile(const CString& path) override;
 
     // The communication half; nullptr until the window exists.
     comm::CMainFrameComm* GetComm() const override { return m_pComm.get(); }

@@ -1,6 +1,7 @@
 #include "ui/RecentFiles.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "app/App.h"
 
@@ -17,6 +18,19 @@ CString EntryName(int index) {
 }
 
 }  // namespace
+
+DocumentKind DocumentKindOf(const CString& path) {
+    const std::string_view name = path.View().substr(path.View().find_last_of('/') + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos || dot + 1 >= name.size()) return DocumentKind::kOther;
+    switch (name[dot + 1]) {
+        case 'p':
+        case 'P': return DocumentKind::kProject;
+        case 'r':
+        case 'R': return DocumentKind::kStation;
+        default: return DocumentKind::kOther;
+    }
+}
 
 void CRecentFiles::Load() {
     m_files.clear();

@@ -9,6 +9,12 @@
 
 namespace ui {
 
+// What a file named by the recent-file list or on the command line is, by the first character
+// after the last '.' of its name, in either case: 'p' a project file ("*.prj"), 'r' a station
+// file ("*.rsx"); anything else is neither.
+enum class DocumentKind { kProject, kStation, kOther };
+DocumentKind DocumentKindOf(const CString& path);
+
 class CRecentFiles {
 public:
     static constexpr int kSize = 4;
