@@ -34,12 +34,21 @@ void CDtmCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLas
     // "--screenshot" reaches us as the flag "-screenshot".
     if (bFlag && IsFlag(pszParam, {"-screenshot", "screenshot"})) {
         m_bScreenshot = TRUE;
-        m_bScreenshotFileNext = TRUE;
+        m_pNextValue = &CDtmCommandLineInfo::m_strScreenshotFile;
         return;
     }
-    if (!bFlag && m_bScreenshotFileNext) {
-        m_strScreenshotFile = pszParam;
-        m_bScreenshotFileNext = FALSE;
+    if (bFlag && IsFlag(pszParam, {"-set-master-login"})) {
+        m_bSetMasterLogin = TRUE;
+        m_pNextValue = &CDtmCommandLineInfo::m_strMasterLoginName;
+        return;
+    }
+    if (bFlag && IsFlag(pszParam, {"-password-stdin"})) {
+        m_bPasswordStdin = TRUE;
+        return;
+    }
+    if (!bFlag && m_pNextValue != nullptr) {
+        this->*m_pNextValue = pszParam;
+        m_pNextValue = nullptr;
         return;
     }
 

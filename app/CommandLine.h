@@ -10,6 +10,9 @@
 //     command is File New or File Open, so that an unquoted path with blanks arrives whole;
 //   - "--screenshot <file>" (also "/screenshot") asks for a PNG image of the main window once
 //     start-up has finished; the program then ends. The file name is the next plain argument.
+//   - "--set-master-login <name>" asks for the installation's step that sets the master login
+//     (MasterLoginSetup.h), with "--password-stdin" reading the password from standard input.
+//     The name is the next plain argument.
 //
 // An argument that begins with '-' is a flag. One that begins with '/' is a flag only when it is
 // one of the flags above or of the class library's ("/Embedding", "/Automation", "/p", "/pt",
@@ -30,7 +33,11 @@ public:
     BOOL m_bUnregister = FALSE;
     BOOL m_bScreenshot = FALSE;
     CString m_strScreenshotFile;
+    BOOL m_bSetMasterLogin = FALSE;
+    CString m_strMasterLoginName;
+    BOOL m_bPasswordStdin = FALSE;
 
 private:
-    BOOL m_bScreenshotFileNext = FALSE;
+    // The member the next plain argument goes to.
+    CString CDtmCommandLineInfo::*m_pNextValue = nullptr;
 };

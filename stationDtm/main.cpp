@@ -2,9 +2,12 @@
 // stations, stand-alone or as the FDT frame's device type manager (see app/App.h).
 
 #include "app/App.h"
+#include "app/MasterLoginSetup.h"
 #include "ui/ProgramWiring.h"
 
 int main(int argc, char** argv) {
+    // The installation's step runs on the terminal, without a window.
+    if (const std::optional<int> code = app::RunInstallStep(argc, argv)) return *code;
     CQelRemoteDTMApp theApp;
     ui::ProgramSetup setup;
     return AfxWinMain(argc, argv);

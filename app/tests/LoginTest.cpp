@@ -1,7 +1,6 @@
 // The login dialog's logic: outcomes of a log-in as a table, the controls and fields, and the
 // "Install user" mode with the levels a creator may give.
 
-#include "app/LoginLogic.h"
 #include "app/tests/PasswordTestSupport.h"
 
 namespace {
@@ -10,32 +9,11 @@ using namespace app;
 using usertest::Box;
 using usertest::BoxesOf;
 using usertest::CachedEntry;
+using usertest::Fill;
 using usertest::LevelBox;
+using usertest::LogIn;
+using usertest::Type;
 using usertest::UserFixture;
-
-// Types into a field as the dialog reports it: one change per character; the text after the
-// fields' rules is what the control then holds.
-void Type(CLoginLogic& logic, int id, const std::string& text) {
-    CString current = logic.GetText(id).value_or(CString());
-    for (char ch : text) {
-        current = logic.OnEditChange(id, current + ch);
-    }
-}
-
-// The user's way through the fields: into the name, typing, on to the password, typing, out.
-void Fill(CLoginLogic& logic, const std::string& user, const std::string& password) {
-    logic.OnSetFocus(IDC_LOGIN_USER_NAME);
-    Type(logic, IDC_LOGIN_USER_NAME, user);
-    logic.OnKillFocus(IDC_LOGIN_USER_NAME);
-    logic.OnSetFocus(IDC_LOGIN_PASSWORD);
-    Type(logic, IDC_LOGIN_PASSWORD, password);
-    logic.OnKillFocus(IDC_LOGIN_PASSWORD);
-}
-
-BOOL LogIn(CLoginLogic& logic, const std::string& user, const std::string& password) {
-    Fill(logic, user, password);
-    return logic.OnOK();
-}
 
 class LoginTest : public UserFixture {
 protected:

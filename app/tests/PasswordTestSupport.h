@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/AccessLevel.h"
+#include "app/LoginLogic.h"
 #include "app/MachineProfile.h"
 #include "app/PasswordFile.h"
 #include "app/PasswordHash.h"
@@ -38,6 +39,30 @@ using qz::testing::WriteBytes;
 inline int Mode(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// Types into a field of the login as the dialog reports it: one change per character; the text
+// after the fields' rules is what the control then holds.
+inline void Type(app::CLoginLogic& logic, int id, const std::string& text) {
+    CString current = logic.GetText(id).value_or(CString());
+    for (char ch : text) {
+        current = logic.OnEditChange(id, current + ch);
+    }
+}
+
+// The user's way through the fields: into the name, typing, on to the password, typing, out.
+inline void Fill(app::CLoginLogic& logic, const std::string& user, const std::string& password) {
+    logic.OnSetFocus(app::IDC_LOGIN_USER_NAME);
+    Type(logic, app::IDC_LOGIN_USER_NAME, user);
+    logic.OnKillFocus(app::IDC_LOGIN_USER_NAME);
+    logic.OnSetFocus(app::IDC_LOGIN_PASSWORD);
+    Type(logic, app::IDC_LOGIN_PASSWORD, password);
+    logic.OnKillFocus(app::IDC_LOGIN_PASSWORD);
+}
+
+inline BOOL LogIn(app::CLoginLogic& logic, const std::string& user, const std::string& password) {
+    Fill(logic, user, password);
+    return logic.OnOK();
 }
 
 // One message box as a test expects it, and the button the test presses (0: OK).

@@ -1,7 +1,9 @@
 // The program as a shell or an installer runs it: registration and unregistration of the DTM's
-// COM class in the per-user registry, with the exit code telling whether every write succeeded.
+// COM class in the per-user registry, and the step that sets the master login in the
+// machine-wide layer, each with the exit code telling whether every write succeeded.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -17,13 +19,17 @@ struct ProgramRun {
     std::string output;  // stdout and stderr
 };
 
-// Runs StationDtm with one argument in private registry, state and settings folders, offscreen.
-ProgramRun RunProgram(const std::string& folder, const std::string& argument) {
+// Runs StationDtm with the arguments in private registry, state and settings folders,
+// offscreen; `input` (unless null) is its standard input, else it reads from /dev/null.
+ProgramRun RunProgram(const std::string& folder, const std::string& argument, const char* input = nullptr,
+                      const std::string& environment = "QT_QPA_PLATFORM=offscreen") {
     const char* program = std::getenv("QZ_STATIONDTM");
     if (program == nullptr) return {};
-    const std::string command = "cd '" + folder + "' && env QZ_REGISTRY_DIR='" + folder + "/user' QZ_REGISTRY_MACHINE_DIR='" +
-                                folder + "/machine' XDG_STATE_HOME='" + folder + "/state' QZ_SETTINGS_DIR='" + folder +
-                                "/settings' QT_QPA_PLATFORM=offscreen timeout 120 '" + program + "' " + argument + " 2>&1";
+    const std::string feed = input != nullptr ? "printf '%s' '" + std::string(input) + "' | " : std::string();
+    const std::string command = "cd '" + folder + "' && " + feed + "env " + environment + " QZ_REGISTRY_DIR='" + folder +
+                                "/user' QZ_REGISTRY_MACHINE_DIR='" + folder + "/machine' XDG_STATE_HOME='" + folder +
+                                "/state' QZ_SETTINGS_DIR='" + folder + "/settings' timeout 120 '" + program + "' " +
+                                argument + (input != nullptr ? "" : " </dev/null") + " 2>&1";
     ProgramRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
@@ -88,6 +94,50 @@ TEST_F(ProgramTest, RegistrationThatCannotWriteFails) {
     std::ofstream(folder + "/user") << "not a folder";
     const ProgramRun run = RunProgram(folder, "/Register");
     EXPECT_EQ(run.exitCode, 1) << run.output;
+}
+
+// The installation's step: the master login from standard input into the machine-wide layer,
+// without a window (it runs where no display is).
+TEST_F(ProgramTest, SetMasterLoginWritesTheMachineWideLayer) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    const std::string noDisplay = "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb";
+    ProgramRun run = RunProgram(folder, "--set-master-login Boss --password-stdin", "Bosspw7\n", noDisplay);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output, "StationDtm: the master login \"Boss\" is set in " + folder + "/machine/HKLM.reg.\n");
+    const std::string machine = ReadFile(folder + "/machine/HKLM.reg");
+    EXPECT_NE(machine.find("\"Master User\"=\"Boss\""), std::string::npos) << machine;
+    EXPECT_NE(machine.find("\"Master Password Hash\"=\"$argon2id$"), std::string::npos) << machine;
+    EXPECT_EQ(machine.find("Bosspw7"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/machine/HKLM.reg").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/user/HKLM.reg")) << "nothing in the user's own layer";
+
+    // Refused input, no terminal to ask on, and a layer that cannot be written: a message and
+    // a non-zero exit code, nothing written.
+    const std::string before = ReadFile(folder + "/machine/HKLM.reg");
+    const struct {
+        const char* arguments;
+        const char* input;
+        int exitCode;
+        const char* said;
+    } failures[] = {
+        {"--set-master-login --password-stdin", "pw\n", 2, "needs the master user's name"},
+        {"--set-master-login Chef --password-stdin", "", 2, "no password on standard input"},
+        {"--set-master-login Chef", nullptr, 2, "not a terminal"},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.arguments);
+        run = RunProgram(folder, f.arguments, f.input, noDisplay);
+        EXPECT_EQ(run.exitCode, f.exitCode) << run.output;
+        EXPECT_NE(run.output.find(f.said), std::string::npos) << run.output;
+        EXPECT_EQ(ReadFile(folder + "/machine/HKLM.reg"), before);
+    }
+    std::filesystem::remove_all(folder + "/machine");
+    std::ofstream(folder + "/machine") << "not a folder";
+    run = RunProgram(folder, "--set-master-login Chef --password-stdin", "Chefpw\n", noDisplay);
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_EQ(run.output, "StationDtm: the master login was not written: " + folder + "/machine is not a folder.\n");
 }
 
 }  // namespace
