@@ -1,5 +1,6 @@
 // The command line of StationDtm as a table: registration flags in any case and with either
-// prefix, the flags of a start by COM, a file name with blanks, the screenshot option.
+// prefix, the flags of a start by COM, a file name with blanks, the screenshot option, the
+// master login step.
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,28 @@ TEST(CommandLineTest, FlagsAndFileNames) {
         if (c.screenshot != nullptr) {
             EXPECT_EQ(info.m_strScreenshotFile, c.screenshot);
         }
+    }
+}
+
+TEST(CommandLineTest, TheMasterLoginStepTakesTheNextPlainArgumentAsItsName) {
+    const struct {
+        std::vector<std::string> args;
+        BOOL asked;
+        const char* name;
+        BOOL passwordStdin;
+        const char* fileName;
+    } cases[] = {
+        {{"--set-master-login", "Boss"}, TRUE, "Boss", FALSE, ""},
+        {{"--password-stdin", "--set-master-login", "Boss", "plant.prj"}, TRUE, "Boss", TRUE, "plant.prj"},
+        {{"--set-master-login", "--password-stdin"}, TRUE, "", TRUE, ""},
+        {{"Boss"}, FALSE, "", FALSE, "Boss"},
+    };
+    for (const auto& c : cases) {
+        const CDtmCommandLineInfo info = Parse(c.args);
+        EXPECT_EQ(info.m_bSetMasterLogin, c.asked);
+        EXPECT_EQ(info.m_strMasterLoginName, c.name);
+        EXPECT_EQ(info.m_bPasswordStdin, c.passwordStdin);
+        EXPECT_EQ(info.m_strFileName, c.fileName);
     }
 }
 
