@@ -138,6 +138,7 @@ TEST_F(StandaloneFlow, LinkLoadStoreSaveReopenExportImport) {
     Frame()->ShowWindow(SW_SHOWNORMAL);
     Frame()->MoveWindow(0, 0, 1100, 700);
     Select(one->GetHead());
+    App().OnIdle(0);  // the status bar's panes follow the selection at idle time
     EXPECT_TRUE(plat::SaveWindowImage(Frame()->m_hWnd, OutputFile("flow-standalone.png")));
 }
 
