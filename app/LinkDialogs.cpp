@@ -34,7 +34,7 @@ const plat::DialogTemplate kConnectionTemplate = {
     8,
     0,
     {
-        {plat::Ctl::Static, IDC_STATIC, "List of detected units: (Z = Zun Rem. I/O, Q = Qel Rem. I/O, R = redundancy)", {7, 7, 230, 10}},
+        {plat::Ctl::Static, IDC_STATIC, "List of detected units: (Z = Zun Rem. I/O, Q = Qel Rem. I/O, R = redundancy)", {7, 7, 286, 10}},
         {plat::Ctl::Static, IDC_STATIC, "&Addr.:", {9, 26, 40, 8}},
         {plat::Ctl::Static, IDC_STATIC, "device type:", {52, 26, 50, 8}},
         {plat::Ctl::Static, IDC_STATIC, "TAG-&No.:", {107, 26, 50, 8}},
@@ -83,11 +83,18 @@ void CSearchCommUnitDlg::OnOK() {
 namespace app {
 
 void FilterNumberEdit(CWnd* dialog, int id) {
+    auto* edit = static_cast<CEdit*>(dialog->GetDlgItem(id));
     CString text;
-    dialog->GetDlgItemText(id, text);
+    edit->GetWindowText(text);
+    int start = 0;
+    int caret = 0;
+    edit->GetSel(start, caret);
     bool beep = false;
-    const CString filtered = CSearchRangeLogic::Filter(text, text.GetLength(), beep);
-    if (filtered != text) dialog->SetDlgItemText(id, filtered);
+    const CString filtered = CSearchRangeLogic::Filter(text, caret, beep);
+    if (filtered != text) {
+        edit->SetWindowText(filtered);
+        edit->SetSel(caret, caret);
+    }
     if (beep) MessageBeep(MB_ICONHAND);
 }
 

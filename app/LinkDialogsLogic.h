@@ -36,7 +36,8 @@ public:
 
     // The text of an address edit after typing: every character that is not a digit is
     // dropped; a fourth digit is taken back (the one before the caret) and `beep` is set.
-    static CString Filter(const CString& text, int caret, bool& beep);
+    // `caret` comes back as the caret in the text returned.
+    static CString Filter(const CString& text, int& caret, bool& beep);
 };
 
 class CConnectionLogic {

@@ -60,6 +60,11 @@ ON_BN_CLICKED(app::IDC_MEM_RAM, OnRam)
 ON_BN_CLICKED(app::IDC_MEM_PRIMARY, OnPrimary)
 ON_BN_CLICKED(app::IDC_MEM_SECONDARY, OnSecondary)
 ON_BN_CLICKED(app::IDC_MEM_READ, OnRead)
+ON_EN_CHANGE(app::IDC_MEM_SLOT, OnChangeSlot)
+ON_EN_CHANGE(app::IDC_MEM_SECTOR, OnChangeSector)
+ON_EN_CHANGE(app::IDC_MEM_BLOCK, OnChangeBlock)
+ON_EN_KILLFOCUS(app::IDC_MEM_SLOT, OnKillFocusSlot)
+ON_EN_KILLFOCUS(app::IDC_MEM_SECTOR, OnKillFocusSector)
 END_MESSAGE_MAP()
 
 CMemoryViewDlg::CMemoryViewDlg(CWnd* pParent, comm::CMainFrameComm& comm, BOOL standalone, int address,
@@ -88,9 +93,66 @@ void CMemoryViewDlg::OnRam() {
         GetDlgItem(id)->EnableWindow(flash);
     }
     SetDlgItemText(app::IDC_MEM_SLOT_RANGE, m_logic.SlotRangeText());
+    ShowSectorRange();
+}
+
+void CMemoryViewDlg::ShowSectorRange() {
     BOOL ok = FALSE;
     const int slot = int(GetDlgItemInt(app::IDC_MEM_SLOT, &ok, FALSE));
     SetDlgItemText(app::IDC_MEM_SECTOR_RANGE, m_logic.SectorRangeText(ok ? slot : 1));
+}
+
+void CMemoryViewDlg::FilterEdit(int id) {
+    auto* edit = static_cast<CEdit*>(GetDlgItem(id));
+    CString text;
+    edit->GetWindowText(text);
+    int start = 0;
+    int caret = 0;
+    edit->GetSel(start, caret);
+    const CString filtered = comm::CMemoryViewLogic::FilterDigits(text, caret, id == app::IDC_MEM_BLOCK);
+    if (filtered == text) return;
+    edit->SetWindowText(filtered);
+    edit->SetSel(caret, caret);
+    MessageBeep(MB_ICONHAND);
+}
+
+void CMemoryViewDlg::OnChangeSlot() {
+    FilterEdit(app::IDC_MEM_SLOT);
+    ShowSectorRange();
+}
+
+void CMemoryViewDlg::OnChangeSector() { FilterEdit(app::IDC_MEM_SECTOR); }
+
+void CMemoryViewDlg::OnChangeBlock() { FilterEdit(app::IDC_MEM_BLOCK); }
+
+BOOL CMemoryViewDlg::IsLeaving() const {
+    // Escape, the close box or "&Done" close the viewer without a range message.
+    return IsCancelPending(this) || GetFocus() == GetDlgItem(IDOK);
+}
+
+void CMemoryViewDlg::OnKillFocusSlot() {
+    if (IsLeaving()) return;
+    int low = 0;
+    int high = 0;
+    m_logic.SlotRange(low, high);
+    int slot = 0;
+    TakeValue(app::IDC_MEM_SLOT, low, high, slot);
+}
+
+void CMemoryViewDlg::OnKillFocusSector() {
+    if (IsLeaving() || m_logic.IsRam()) return;
+    BOOL ok = FALSE;
+    const int slot = int(GetDlgItemInt(app::IDC_MEM_SLOT, &ok, FALSE));
+    int low = 0;
+    int high = 0;
+    m_logic.SectorRange(ok ? slot : 1, low, high);
+    int sector = 0;
+    TakeValue(app::IDC_MEM_SECTOR, low, high, sector);
+}
+
+void CMemoryViewDlg::OnCancel() {
+    SetCancelPending();
+    CDialog::OnCancel();
 }
 
 void CMemoryViewDlg::OnPrimary() { m_logic.ChooseUnit(TRUE); }

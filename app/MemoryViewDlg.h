@@ -43,12 +43,24 @@ protected:
     afx_msg void OnPrimary();
     afx_msg void OnSecondary();
     afx_msg void OnRead();
+    afx_msg void OnChangeSlot();
+    afx_msg void OnChangeSector();
+    afx_msg void OnChangeBlock();
+    afx_msg void OnKillFocusSlot();
+    afx_msg void OnKillFocusSector();
+    void OnCancel() override;
     DECLARE_MESSAGE_MAP()
 
 private:
     // The value of an edit within its range; a message and FALSE outside it.
     BOOL TakeValue(int id, int low, int high, int& value);
     void ShowResult();
+    // The sector range text for the slot now typed.
+    void ShowSectorRange();
+    // Digits only (the block edit: 0 to 3), at most three, as the person types.
+    void FilterEdit(int id);
+    // TRUE while the viewer is being closed: the fields left then are not checked.
+    BOOL IsLeaving() const;
 
     comm::CMainFrameComm& m_comm;
     BOOL m_bStandalone;

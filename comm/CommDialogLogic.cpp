@@ -7,6 +7,27 @@
 
 namespace comm {
 
+CString FilterTypedDigits(const CString& text, int& caret, int maxDigits, char highest, bool& beep) {
+    CString digits;
+    int at = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        if (text[i] >= '0' && text[i] <= highest) {
+            digits += text[i];
+            if (i < caret) ++at;
+        }
+    }
+    beep = false;
+    if (digits.GetLength() > maxDigits) {
+        // The backspace the dialog sends removes the character before the caret.
+        const int remove = at > 0 ? at - 1 : digits.GetLength() - 1;
+        digits = digits.Left(remove) + digits.Mid(remove + 1);
+        at = remove;
+        beep = true;
+    }
+    caret = at;
+    return digits;
+}
+
 std::vector<CString> CComPortDlgLogic::PortNames() {
     std::vector<CString> names;
     for (int i = 1; i <= kPortCount; ++i) {

@@ -5,7 +5,8 @@
 //   CModbusParamLogic   "ModBus Parameters FBC ": the baud and parity codes of a comm-unit
 //                       parameter record and what "Return" stores;
 //   CTransferProgressLogic  the transfer progress dialog's percentage, cancel flag and, in
-//                       per-module mode, the order in which the station's modules are sent.
+//                       per-module mode, the order in which the station's modules are sent;
+//   FilterTypedDigits   the digit filter of the small dialogs' number edits.
 
 #include <vector>
 
@@ -18,6 +19,12 @@ class CModul;
 class CModulList;
 
 namespace comm {
+
+// The text of a number edit after a person typed into it: every character other than the
+// digits '0' to `highest` is dropped; a digit beyond `maxDigits` is taken back, the one before
+// the caret (the one just typed), and `beep` is set. `caret` is the caret in `text` and comes
+// back as the caret in the text returned.
+CString FilterTypedDigits(const CString& text, int& caret, int maxDigits, char highest, bool& beep);
 
 class CComPortDlgLogic {
 public:

@@ -1,7 +1,6 @@
 #include "comm/MemoryView.h"
 
-#include <cctype>
-
+#include "comm/CommDialogLogic.h"
 #include "comm/MainFrameComm.h"
 
 namespace comm {
@@ -44,13 +43,14 @@ CString CMemoryViewLogic::RangeMessage(int value, int low, int high) {
     return text;
 }
 
+CString CMemoryViewLogic::FilterDigits(const CString& text, int& caret, bool blockEdit) {
+    bool beep = false;
+    return FilterTypedDigits(text, caret, 3, blockEdit ? '3' : '9', beep);
+}
+
 CString CMemoryViewLogic::FilterDigits(const CString& text, bool blockEdit) {
-    CString out;
-    for (int i = 0; i < text.GetLength() && out.GetLength() < 3; ++i) {
-        const char c = text[i];
-        if (blockEdit ? (c >= '0' && c <= '3') : std::isdigit(static_cast<unsigned char>(c)) != 0) out += c;
-    }
-    return out;
+    int caret = text.GetLength();
+    return FilterDigits(text, caret, blockEdit);
 }
 
 std::array<BYTE, CMemoryViewLogic::kRequestLength> CMemoryViewLogic::BuildRequest(int slot, int sector, int block) const {

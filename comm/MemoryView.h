@@ -45,7 +45,9 @@ public:
     void SectorRange(int slot, int& low, int& high) const;
     // "Please enter a number between %1 and %2." for a value outside the range; "" inside.
     static CString RangeMessage(int value, int low, int high);
-    // Digits only, at most three (the block edit: the digits 0 to 3).
+    // Digits only, at most three (the block edit: the digits 0 to 3); a digit too many is taken
+    // back before the caret, which comes back as the caret in the text returned.
+    static CString FilterDigits(const CString& text, int& caret, bool blockEdit = false);
     static CString FilterDigits(const CString& text, bool blockEdit = false);
 
     // The stand-alone request: unit (255 sent as 0), 20, 7, 6, the file (1 RAM / 0 flash, slot),

@@ -23,21 +23,28 @@ protected:
     plat::ScriptedUi ui{Fail()};
 };
 
-TEST(SearchRangeFilter, KeepsDigitsAndTakesBackAFourthOne) {
+TEST(SearchRangeFilter, KeepsDigitsAndTakesBackAFourthOneBeforeTheCaret) {
     struct Case {
         const char* typed;
+        int caret;
         const char* kept;
+        int caretAfter;
         bool beep;
     } cases[] = {
-        {"1a2", "12", false},
-        {"x", "", false},
-        {"120", "120", false},
-        {"1204", "120", true},
-        {"12a34", "123", true},
+        {"1a2", 3, "12", 2, false},
+        {"x", 1, "", 0, false},
+        {"120", 3, "120", 3, false},
+        {"1204", 4, "120", 3, true},
+        {"12a34", 5, "123", 3, true},
+        {"1920", 2, "120", 1, true},  // the 9 typed after the 1 goes again, not the 0 at the end
+        {"9120", 1, "120", 0, true},
+        {"1a920", 3, "120", 1, true},
     };
     for (const Case& c : cases) {
         bool beep = false;
-        EXPECT_EQ(app::CSearchRangeLogic::Filter(c.typed, int(std::string(c.typed).size()), beep), c.kept) << c.typed;
+        int caret = c.caret;
+        EXPECT_EQ(app::CSearchRangeLogic::Filter(c.typed, caret, beep), c.kept) << c.typed;
+        EXPECT_EQ(caret, c.caretAfter) << c.typed;
         EXPECT_EQ(beep, c.beep) << c.typed;
     }
 }
@@ -52,6 +59,14 @@ TEST_F(LinkDialogsTest, SearchDialogFiltersItsEditsAndKeepsTheRanges) {
         EXPECT_EQ(d.Text(app::IDC_SEARCH_LOWER), "105");
         d.Type(app::IDC_SEARCH_LOWER, "7");
         EXPECT_EQ(d.Text(app::IDC_SEARCH_LOWER), "105");
+        // A fourth digit typed in the middle is the one taken back; the caret stays where it was.
+        d.Key(app::IDC_SEARCH_LOWER, VK_HOME);
+        d.Key(app::IDC_SEARCH_LOWER, VK_RIGHT);
+        d.Type(app::IDC_SEARCH_LOWER, "9");
+        EXPECT_EQ(d.Text(app::IDC_SEARCH_LOWER), "105");
+        d.Key(app::IDC_SEARCH_LOWER, VK_DELETE);
+        d.Type(app::IDC_SEARCH_LOWER, "1");
+        EXPECT_EQ(d.Text(app::IDC_SEARCH_LOWER), "115");
         d.SetText(app::IDC_SEARCH_LOWER, "5");
         d.SetText(app::IDC_SEARCH_UPPER, "12");
         d.Screenshot((dlgtest::OutputDir() / "SearchCommUnitDlg.png").string());

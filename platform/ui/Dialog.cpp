@@ -212,6 +212,8 @@ void RegisterDialogTemplate(const DialogTemplate& tmpl) { Templates().Add(tmpl.i
 
 const DialogTemplate* FindDialogTemplate(UINT id) { return Templates().Find(id); }
 
+std::vector<const DialogTemplate*> RegisteredDialogTemplates() { return Templates().All(); }
+
 DialogBaseUnits BaseUnitsOf(HWND hwnd) {
     WindowRec* rec = FindWindowRec(hwnd);
     return BaseUnitsOfFont((rec && rec->widget) ? rec->widget->font() : QApplication::font());

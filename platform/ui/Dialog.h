@@ -96,6 +96,8 @@ struct DialogTemplate {
 // Makes a template findable by its id; for static registration next to the dialog's code.
 void RegisterDialogTemplate(const DialogTemplate& tmpl);
 const DialogTemplate* FindDialogTemplate(UINT id);
+// Every template registered so far, by id.
+std::vector<const DialogTemplate*> RegisteredDialogTemplates();
 
 struct DialogTemplateRegistration {
     explicit DialogTemplateRegistration(const DialogTemplate& tmpl) { RegisterDialogTemplate(tmpl); }

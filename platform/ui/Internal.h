@@ -98,6 +98,12 @@ public:
         auto it = byId_.find(id);
         return it == byId_.end() ? nullptr : &it->second;
     }
+    std::vector<const T*> All() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<const T*> all;
+        for (const auto& [id, value] : byId_) all.push_back(&value);
+        return all;
+    }
 
 private:
     std::mutex mutex_;
