@@ -127,7 +127,7 @@ public:
     void SetMultiChannelSupport(BOOL on) { m_bMultiChannelSupport = on ? TRUE : FALSE; }
     int GetApplicationMode() const override { return m_nAppMode; }
     void SetApplicationMode(int mode) { m_nAppMode = mode; }
-    // The program's directory with a trailing '/'; set by the stand-alone start-up.
+    // The program's directory with a trailing '/'; set by the start-up (app::ShellServices).
     CString GetProgramDir() const { return m_strProgramDir; }
 
     int GetFdtApplication() const override { return m_nFdtApplication; }
@@ -189,7 +189,8 @@ private:
     // The steps of InitInstance after the command line decided the mode.
     BOOL StartComServer();
     BOOL StartStandalone();
-    void SetProgramDirFromExecutable();
+    // The program's folder: the one the shell services name, else the executable's.
+    void SetProgramDir();
     void CloseDocumentAndFrame();
 
     // Server module and start-up.

@@ -17,7 +17,6 @@ namespace {
 
 constexpr UINT IDS_DTM_TITLE = 63502;
 constexpr UINT IDS_MIREX_LANGUAGE = 64511;
-constexpr UINT IDS_BUS_MASTER_CONFIGURATION_PART = 64508;
 // UpdateViews: the tree selects and expands its first station.
 constexpr int kUpdateViewsSelectFirstStation = 0x8000;
 constexpr const char* kHartTunnelName = "Mirex HartTunnel";
@@ -137,6 +136,7 @@ HRESULT CFbDTMQelZunRemote::raw_WriteDefaultParameter(IFdtContext* context, BSTR
     try {
         IFbInstanceDataPtr store = dtm::StoreOf(dtm::CopyFdtContext(context));
         if (dtm::MainWindow() == nullptr || dtm::IsMainWindowVisible() || dtm::Project() == nullptr) return E_FAIL;
+        if (m_bBusy) return E_ABORT;
         CModulList* station = dtm::Project()->AddNewStation();
         if (station == nullptr) _com_issue_error(E_FAIL);
         KeepContext(context, instanceId);
@@ -282,6 +282,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
     dtm::TraceCall("ExitApplication");
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::MainWindow() == nullptr) return E_FAIL;
+    if (m_bBusy) return E_ABORT;
     try {
         // Open dialogs below the list view end with OK; they get two seconds.
         if (CWnd* list = ListView()) list->SendMessageToDescendants(WM_COMMAND, IDOK, 0, TRUE);
@@ -291,9 +292,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
         CModulList* station = dtm::FirstStation();
         IFdtContextPtr copy = dtm::CopyFdtContext(context);
         IFbInstanceDataPtr store = dtm::StoreOf(kept);
-        if (station != nullptr && station->GetDataLocked() == 0 && station->GetHead() != nullptr) {
-            station->GetHead()->DTMLockParameter(instanceId, copy, IDS_BUS_MASTER_CONFIGURATION_PART, 0);
-        }
+        if (station != nullptr) dtm::UnlockBusMasterSet(*station, instanceId, copy);
         store->UnlockInstance(kept, instanceId);
         if (app::IDtmWindow* window = DtmWindow(); window != nullptr && window->IsModulDataMenu()) {
             dtm::MainWindow()->SendMessage(WM_COMMAND, app::kCmdReturnToMainMenu, 0);
@@ -337,6 +336,18 @@ HRESULT CFbDTMQelZunRemote::EndDtm(IFdtContext* context) {
     const HRESULT hr = app->ExitDTM(dtm::FirstStation());
     TraceMessage(5, nullptr, 0, "raw_ExitDTM: Ende\r\n");
     return hr;
+}
+
+void CFbDTMQelZunRemote::EndDtmFromWindow(CModulList* station) {
+    CQelRemoteDTMApp* app = GetApp();
+    if (app == nullptr || app->IsExiting()) return;
+    if (m_bBusy) {
+        m_bExitDtmPending = TRUE;
+        return;
+    }
+    TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM from the window\r\n");
+    m_installDpv1Host.reset();
+    app->ExitDTM(station);
 }
 
 void CFbDTMQelZunRemote::RunPendingExit() {

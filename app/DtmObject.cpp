@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "app/DtmObjectInternal.h"
+#include "model/Modul.h"
 #include "model/ModulListNotify.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/MessageLoop.h"
@@ -139,6 +140,12 @@ void DeleteAllStations() {
     project->DeleteAll();
 }
 
+void UnlockBusMasterSet(CModulList& station, BSTR instanceId, IFdtContext* context) {
+    constexpr UINT IDS_BUS_MASTER_CONFIGURATION_PART = 64508;
+    if (station.GetDataLocked() != 0 || station.GetHead() == nullptr) return;
+    station.GetHead()->DTMLockParameter(instanceId, context, IDS_BUS_MASTER_CONFIGURATION_PART, 0);
+}
+
 HRESULT Failure(const std::exception& e) {
     if (const auto* com = dynamic_cast<const _com_error*>(&e)) return com->Error();
     return E_FAIL;
@@ -148,16 +155,53 @@ HRESULT Failure(const std::exception& e) {
 
 // ---- life -----------------------------------------------------------------------------------
 
+namespace {
+
+// No object is alive: the application may end, there is no DTM to end.
+class NoDtmSession final : public app::IDtmSession {
+public:
+    BOOL CanExitApp() override { return TRUE; }
+    void ExitDTM(CModulList*) override {}
+};
+
+}  // namespace
+
+constinit plat::Seam<app::IDtmSession> app::g_dtmSession{[]() -> app::IDtmSession& {
+    static NoDtmSession none;
+    return none;
+}};
+
+class CFbDTMQelZunRemote::WindowSession final : public app::IDtmSession {
+public:
+    explicit WindowSession(CFbDTMQelZunRemote& object) : m_object(object) {}
+    // The frame holds the object: the application stays.
+    BOOL CanExitApp() override { return FALSE; }
+    void ExitDTM(CModulList* station) override { m_object.EndDtmFromWindow(station); }
+
+private:
+    CFbDTMQelZunRemote& m_object;
+};
+
 CFbDTMQelZunRemote::CFbDTMQelZunRemote() = default;
 CFbDTMQelZunRemote::~CFbDTMQelZunRemote() = default;
 
 HRESULT CFbDTMQelZunRemote::FinalConstruct() {
     CQelRemoteDTMApp* app = GetApp();
-    // File/New: document, main window and views through the application.
-    if (app == nullptr || !app->CreateDocumentAndFrame() || app->m_pMainWnd == nullptr) return E_FAIL;
+    // File/New: document, main window and views through the application. A failure there (an
+    // FDT value class that cannot be created) fails the creation; nothing reaches the frame.
+    BOOL created = FALSE;
+    try {
+        created = app != nullptr && app->CreateDocumentAndFrame() && app->m_pMainWnd != nullptr;
+    } catch (const std::exception& e) {
+        TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote::FinalConstruct: %s\r\n", e.what());
+        return dtm::Failure(e);
+    }
+    if (!created) return E_FAIL;
     app->m_pMainWnd->ShowWindow(SW_HIDE);
     m_bExitDtmDone = FALSE;
     m_pDpv1Host = app::NewDtmDpv1Host();
+    m_pSession = std::make_unique<WindowSession>(*this);
+    m_installSession.emplace(app::g_dtmSession, m_pSession.get());
     return S_OK;
 }
 
@@ -281,30 +325,39 @@ public:
 // Checks what the frame holds for the instance: it exists in the store, its station rebuilds
 // from there and passes the station checks (power budget and DP limits). The result is
 // VARIANT_TRUE only then; a store that cannot be asked is the method's failure. While an
-// application or a transfer holds the project the check is refused.
+// application or a transfer holds the project the check is refused. The check leaves nothing
+// behind: the bus-master set the rebuild locked is released, and the application keeps the
+// context and InstanceID it held before.
 HRESULT CFbDTMQelZunRemote::raw_Verify(IFdtContext* context, BSTR instanceId, VARIANT_BOOL* result) {
     dtm::TraceCall("Verify");
     if (result == nullptr) return E_POINTER;
-    if (dtm::Project() == nullptr || dtm::IsMainWindowVisible()) return E_FAIL;
+    CQelRemoteDTMApp* app = GetApp();
+    if (app == nullptr || dtm::Project() == nullptr || dtm::IsMainWindowVisible()) return E_FAIL;
     if (m_bBusy) return E_ABORT;
+    const IFdtContextPtr keptBefore = app->GetFdtContext();
+    const CString idBefore = app->GetInstanceID();
     CModulList* station = nullptr;
+    HRESULT hr = S_OK;
     try {
         dtm::StoreOf(context);
         // The rebuild reads through the kept context.
         KeepContext(context, instanceId);
         station = dtm::Project()->AddNewStation();
         if (station == nullptr) _com_issue_error(E_FAIL);
-        BOOL ok = SUCCEEDED(station->DTMReadAllParameters(instanceId, 1)) && station->GetHead() != nullptr;
+        const HRESULT hrRead = station->DTMReadAllParameters(instanceId, 1);
+        dtm::UnlockBusMasterSet(*station, instanceId, app->GetFdtContext());
+        BOOL ok = SUCCEEDED(hrRead) && station->GetHead() != nullptr;
         if (ok) {
             QuietBoxes quiet;
             plat::ScopedInstall<plat::IMessageBoxService> install(plat::g_messageBoxes, quiet);
             ok = station->CheckStation(nullptr, nullptr);
         }
         *result = ok ? VARIANT_TRUE : VARIANT_FALSE;
-        dtm::DeleteAllStations();
-        return S_OK;
     } catch (const std::exception& e) {
-        if (station != nullptr) dtm::DeleteAllStations();
-        return dtm::Failure(e);
+        hr = dtm::Failure(e);
     }
+    if (station != nullptr) dtm::DeleteAllStations();
+    app->SetFdtContext(keptBefore);
+    app->SetInstanceID(idBefore);
+    return hr;
 }

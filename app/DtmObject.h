@@ -9,9 +9,15 @@
 // tests its pointer arguments (E_POINTER), the main window (E_FAIL) and the busy flag (E_ABORT),
 // and turns a failed frame call into its HRESULT and any other exception into E_FAIL.
 //
-// Busy flag: a whole-station upload or download holds it; only the method that set it clears
-// it. ExitDTM during such a transfer answers E_ABORT and is remembered: the DTM ends when the
+// Busy flag: a whole-station upload or download and the download of one parameter hold it;
+// only the method that set it clears it. Meanwhile every call that would change or empty the
+// project holding the transfer's station answers E_ABORT (the transfers, the start and end of an
+// application, the default write, the check); ExitDTM is also remembered: the DTM ends when the
 // transfer finishes.
+//
+// While it lives the object is the window's DTM session (app::g_dtmSession): the application
+// does not end while the frame holds the object, and the window's own end of the DTM (its close
+// box, the list view's ExitDTM) ends the DTM as the frame's ExitDTM does.
 //
 // The frame's [in, out] arrays replaced by a method are destroyed first. Calls to the frame go
 // through the kept context's handles; a null handle (the empty context of the COM start) is
@@ -20,6 +26,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/DtmWindow.h"
 #include "fdt/FdtModel.h"
 #include "model/Dpv1Host.h"
 #include "platform/base/CString.h"
@@ -114,13 +121,15 @@ public:
         private :
         // Keeps a copy of the frame's context in the application (and the InstanceID when given).
         void KeepContext(IFdtContext* context, BSTR instanceId);
-    // The whole-station transfers' common frame: busy flag, temporary station, instance lock.
+    // The transfers' common frame: busy flag, temporary station, instance lock.
     template <class Body>
-    HRESULT RunStationTransfer(IFdtContext* context, BSTR instanceId, BOOL setBusy, Body&& body);
+    HRESULT RunStationTransfer(IFdtContext* context, BSTR instanceId, Body&& body);
     // ExitDTM remembered during a transfer is carried out now.
     void RunPendingExit();
     // Ends the DTM: the body of raw_ExitDTM after its guards.
     HRESULT EndDtm(IFdtContext* context);
+    // The window ends the DTM with its station (once; after the running transfer).
+    void EndDtmFromWindow(CModulList* station);
 
     BOOL m_bBusy = FALSE;
     BOOL m_bExitDtmDone = FALSE;
@@ -129,4 +138,8 @@ public:
     // The DPV1 host the station's waits pump through while an application runs.
     std::unique_ptr<model::IDpv1Host> m_pDpv1Host;
     std::optional<plat::ScopedInstall<model::IDpv1Host>> m_installDpv1Host;
+    // The window's DTM session, installed from FinalConstruct until the object goes.
+    class WindowSession;
+    std::unique_ptr<WindowSession> m_pSession;
+    std::optional<plat::ScopedInstall<app::IDtmSession>> m_installSession;
 };

@@ -33,6 +33,10 @@ CStationList* Project();
 CModulList* FirstStation();
 void DeleteAllStations();
 
+// The station's rebuild from the store locked its comm unit's bus-master configuration set
+// (FDT_BUS_MASTER_CONFIGURATION_PART) unless the data count as locked: the lock is released.
+void UnlockBusMasterSet(CModulList& station, BSTR instanceId, IFdtContext* context);
+
 // The HRESULT of a caught exception: a frame error's own code, E_FAIL for anything else.
 HRESULT Failure(const std::exception& e);
 

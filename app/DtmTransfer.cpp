@@ -139,17 +139,18 @@ HRESULT CFbDTMQelZunRemote::raw_GetSuperInstanceData(IFdtContext* context, BSTR 
 
 // ---- whole-station transfers ----------------------------------------------------------------
 
-// The common frame of the three transfers: guards, the busy flag (set when asked, cleared only
-// by the one who set it), the kept context, a temporary station at the head of the project,
-// the instance lock around body(station). The project is empty again afterwards; an ExitDTM
-// refused meanwhile ends the DTM when the flag is released.
+// The common frame of the three transfers: guards, the busy flag (set for the transfer and
+// cleared only by it: while it waits for the device no frame call may change or empty the
+// project that holds its station), the kept context, a temporary station at the head of the
+// project, the instance lock around body(station). The project is empty again afterwards; an
+// ExitDTM refused meanwhile ends the DTM when the flag is released.
 template <class Body>
-HRESULT CFbDTMQelZunRemote::RunStationTransfer(IFdtContext* context, BSTR instanceId, BOOL setBusy, Body&& body) {
+HRESULT CFbDTMQelZunRemote::RunStationTransfer(IFdtContext* context, BSTR instanceId, Body&& body) {
     if (dtm::IsMainWindowVisible()) return E_FAIL;
     if (m_bBusy) return E_ABORT;
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::Project() == nullptr) return E_FAIL;
-    if (setBusy) m_bBusy = TRUE;
+    m_bBusy = TRUE;
     std::optional<plat::ScopedInstall<model::IDpv1Host>> host;
     if (m_pDpv1Host) host.emplace(model::g_dpv1Host, m_pDpv1Host.get());
     IFbInstanceDataPtr store;
@@ -174,10 +175,8 @@ HRESULT CFbDTMQelZunRemote::RunStationTransfer(IFdtContext* context, BSTR instan
     }
     dtm::DeleteAllStations();
     host.reset();
-    if (setBusy) {
-        m_bBusy = FALSE;
-        RunPendingExit();
-    }
+    m_bBusy = FALSE;
+    RunPendingExit();
     return result;
 }
 
@@ -193,7 +192,7 @@ HRESULT CFbDTMQelZunRemote::raw_UploadAllParameters(IFdtContext* context, BSTR i
     } catch (const std::exception& e) {
         return dtm::Failure(e);
     }
-    return RunStationTransfer(context, instanceId, TRUE, [&](CModulList& station) {
+    return RunStationTransfer(context, instanceId, [&](CModulList& station) {
         HRESULT hr = station.DTMUploadStation(names, values);
         if (SUCCEEDED(hr)) hr = station.DTMWriteModifiedModules(instanceId, 0, 1);
         return hr;
@@ -204,7 +203,7 @@ HRESULT CFbDTMQelZunRemote::raw_DownloadAllParameters(IFdtContext* context, BSTR
                                                       SAFEARRAY** values) {
     dtm::TraceCall("DownloadAllParameters");
     if (names == nullptr || values == nullptr) return E_POINTER;
-    return RunStationTransfer(context, instanceId, TRUE, [&](CModulList& station) {
+    return RunStationTransfer(context, instanceId, [&](CModulList& station) {
         HRESULT hr = station.DTMReadAllParameters(instanceId, 0);
         if (SUCCEEDED(hr)) hr = station.DTMDownloadStation(names, values);
         return hr;
@@ -215,7 +214,7 @@ HRESULT CFbDTMQelZunRemote::raw_DownloadParameter(IFdtContext* context, BSTR ins
                                                   VARIANT* valueOut) {
     dtm::TraceCall("DownloadParameter");
     if (valueOut == nullptr) return E_POINTER;
-    return RunStationTransfer(context, instanceId, FALSE, [&](CModulList& station) {
+    return RunStationTransfer(context, instanceId, [&](CModulList& station) {
         return plat::com::Check(station.DTMDownloadParameter(name, value, valueOut, 1));
     });
 }

@@ -4,6 +4,7 @@
 // it through the application's main window and does without it where it is missing.
 
 #include "platform/base/CString.h"
+#include "platform/base/Seam.h"
 #include "platform/base/Types.h"
 #include "platform/com/ComTypes.h"
 
@@ -38,5 +39,19 @@ public:
     // The module data window's menu is shown.
     virtual BOOL IsModulDataMenu() = 0;
 };
+
+// The DTM behind the window, as the window sees it under a frame: the DTM object installs it
+// while it lives. Without one no object of the program is alive: the application may end, and
+// there is no DTM to end.
+class IDtmSession {
+public:
+    virtual ~IDtmSession() = default;
+    // Whether no COM object of the program is alive any more.
+    virtual BOOL CanExitApp() = 0;
+    // The window ends the DTM (the main window's close box, the list view's ExitDTM): the
+    // application's ExitDTM with the station.
+    virtual void ExitDTM(CModulList* station) = 0;
+};
+extern plat::Seam<IDtmSession> g_dtmSession;
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/Document.h"
 #include "app/LoginDlg.h"
 #include "app/SplashDlg.h"
+#include "model/MirexFile.h"
 #include "platform/base/Trace.h"
 #include "platform/com/Activation.h"
 #include "platform/ui/Frame.h"
@@ -65,7 +66,47 @@ void ReportUnavailable(const char* text) {
     AfxMessageBox(text, MB_OK | MB_ICONERROR);
 }
 
+// The FDT value classes the program creates from its start: every module holds an
+// FdtParameter, the COM start keeps an FdtContext.
+struct NeededClass {
+    const CLSID* clsid;
+    const char* name;
+};
+constexpr NeededClass kNeededFdtClasses[] = {{&CLSID_FdtParameter, "FdtParameter"}, {&CLSID_FdtContext, "FdtContext"}};
+
+// Says so and answers FALSE when one of them cannot be created.
+BOOL CheckFdtModel(const CString& programDir) {
+    for (const NeededClass& needed : kNeededFdtClasses) {
+        IUnknown* probe = nullptr;
+        const HRESULT hr = CoCreateInstance(*needed.clsid, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
+                                            reinterpret_cast<void**>(&probe));
+        if (probe != nullptr) probe->Release();
+        if (SUCCEEDED(hr)) continue;
+        ReportUnavailable(app::FdtModelMissingText(needed.name, hr, programDir.Str()).c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
+
+std::string app::FdtModelMissingText(const char* className, HRESULT hr, const std::string& programDir) {
+    // The build's own tools lie beside the program's folder: <build>/platform/com/regsvr and
+    // <build>/fdt/libFdtModel.so for <build>/stationDtm/.
+    std::string regsvr = "regsvr";
+    std::string library = "libFdtModel.so";
+    if (!programDir.empty()) {
+        std::error_code ec;
+        const std::filesystem::path build = std::filesystem::weakly_canonical(std::filesystem::path(programDir) / "..", ec);
+        if (!ec && std::filesystem::exists(build / "platform/com/regsvr", ec) && std::filesystem::exists(build / "fdt/libFdtModel.so", ec)) {
+            regsvr = (build / "platform/com/regsvr").string();
+            library = (build / "fdt/libFdtModel.so").string();
+        }
+    }
+    return std::string("The FDT value classes (FdtModel) are not registered: ") + className + " cannot be created (" +
+           plat::com::HResultText(hr) + ").\nRegister FdtModel for this user with:\n  " + regsvr + " " + library +
+           "\n(./run does this before it starts the program.)";
+}
 
 BOOL CQelRemoteDTMApp::InitApplication() {
     CWinApp::InitApplication();
@@ -94,6 +135,7 @@ BOOL CQelRemoteDTMApp::InitInstance() {
     m_trace.CreateTraceFile(m_settings.m_nDumpFiles, m_settings.m_strDumpFileName);
 
     ReadComSettings();
+    SetProgramDir();
     return m_cmdInfo.IsComStart() ? StartComServer() : StartStandalone();
 }
 
@@ -106,6 +148,7 @@ BOOL CQelRemoteDTMApp::StartComServer() {
         ReportUnavailable(app::kComStartUnavailable);
         return FALSE;
     }
+    if (!CheckFdtModel(m_strProgramDir)) return FALSE;
     IFdtContextPtr context;
     const HRESULT hrContext = context.CreateInstance(CLSID_FdtContext);
     if (FAILED(hrContext)) {
@@ -141,7 +184,10 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
     }
     if (registrationRun) return FALSE;
 
-    SetProgramDirFromExecutable();
+    if (!CheckFdtModel(m_strProgramDir)) {
+        m_nExitCode = 1;
+        return FALSE;
+    }
     if (!CreateDocumentAndFrame()) {
         TraceMessage(5, nullptr, 0, app::kTraceShellCommandFailed);
         m_nExitCode = 1;
@@ -188,7 +234,14 @@ void CQelRemoteDTMApp::ReadComSettings() {
     }
 }
 
-void CQelRemoteDTMApp::SetProgramDirFromExecutable() {
+void CQelRemoteDTMApp::SetProgramDir() {
+    const std::string& named = app::g_shellServices.Get().programDir;
+    if (!named.empty()) {
+        m_strProgramDir = named.back() == '/' ? named.c_str() : (named + "/").c_str();
+        // The model's files (GSD, profile files) are looked for there too.
+        CMirexFile::SetProgramDir(m_strProgramDir);
+        return;
+    }
     std::string path(4096, '\0');
     const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
     path.resize(n > 0 ? size_t(n) : 0);

@@ -6,6 +6,8 @@
 // for just that step (see below).
 //
 // Start-up (CQelRemoteDTMApp::InitInstance):
+//   Every run: the program's folder is programDir, else the executable's.
+//   COM start and stand-alone start: the FDT value classes must be there (FdtModelMissingText).
 //   COM start (embedding or automation flag): a new empty FdtContext becomes the frame context,
 //     registerClassObjects runs, no window is made. Without registerClassObjects the run says
 //     kComStartUnavailable and ends with exit code 1.
@@ -16,6 +18,7 @@
 // Exit (ExitInstance): revokeClassObjects when the server module was initialised.
 
 #include <functional>
+#include <string>
 
 #include "comm/ComParam.h"
 #include "platform/base/Seam.h"
@@ -35,6 +38,10 @@ struct ShellServices {
     // Re-initialises the serial port with the current parameters (empty: the application's
     // own port, CQelRemoteDTMApp::InitComm).
     std::function<void()> initComm;
+    // The program's folder, where its files are looked for (GSD files, manuals, the printout's
+    // logo), with a trailing '/'. Empty: the folder of the running executable. In a frame's
+    // process that is the frame's own: the DTM's module library names its folder here.
+    std::string programDir;
 };
 
 // The program's services: the part that wires them installs its set; without one every
@@ -47,6 +54,13 @@ inline constexpr const char* kRegistrationUnavailable =
     "Registration of the COM classes is not available on this build: nothing was registered or removed.";
 inline constexpr const char* kComStartUnavailable =
     "The start as COM server (-Embedding, /Automation) is not available on this build.";
+
+// What a run says (on stderr and in a message box) when an FDT value class that the program
+// creates from its start cannot be created, as when FdtModel is not registered for this user (a
+// new user's registry, a build moved elsewhere): the class, the HRESULT and the command that
+// registers FdtModel (regsvr and libFdtModel.so of the build the program folder belongs to,
+// when they are there). The run then ends with exit code 1.
+std::string FdtModelMissingText(const char* className, HRESULT hr, const std::string& programDir);
 
 // Start-up's trace line when creating the document, frame and views failed.
 inline constexpr const char* kTraceShellCommandFailed = "CQelRemoteDTM::InitInstance ProcessShellCommand fehlgeschlagen!\r\n";

@@ -172,6 +172,11 @@ BOOL CMainFrameComm::TakeRecordData(const std::vector<BYTE>& data) {
     return TRUE;
 }
 
+BOOL CMainFrameComm::ReadRecordDpv1(CModulList* station, int slot, int index) {
+    std::vector<BYTE> data;
+    return SUCCEEDED(m_pDpv1->UpLoadDataSection(station, slot, index, data)) && TakeRecordData(data);
+}
+
 LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
     auto* modul = reinterpret_cast<CModul*>(lParam);
     if (modul == nullptr) return 0;
@@ -196,11 +201,7 @@ LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
         result = TransferDataCom(m_byModBusBuffer, m_nModBusLength, TRUE);
     } else {
         if (station == nullptr) return 0;
-        std::vector<BYTE> data;
-        if (SUCCEEDED(m_pDpv1->UpLoadDataSection(m_host.GetActiveModulList(), s, index, data)) &&
-            TakeRecordData(data)) {
-            result = m_nModBusLength;
-        }
+        if (ReadRecordDpv1(m_host.GetActiveModulList(), s, index)) result = m_nModBusLength;
     }
     if (result < 1) {
         TraceMessage(5, nullptr, 0, "CMainFrame::OnReadDataFromModul: Kommunikationsfehler Modul = %u, Typ = %u ,Index = %u",
@@ -237,11 +238,7 @@ LRESULT CMainFrameComm::OnLoadSaveDpRamFlashDirect(WPARAM wParam, LPARAM lParam)
         return ok;
     }
     if (direct->capacity < 2) return -1;
-    std::vector<BYTE> data;
-    if (FAILED(m_pDpv1->UpLoadDataSection(m_host.GetActiveModulList(), direct->buffer[0], direct->buffer[1], data)) ||
-        !TakeRecordData(data)) {
-        return -1;
-    }
+    if (!ReadRecordDpv1(m_host.GetActiveModulList(), direct->buffer[0], direct->buffer[1])) return -1;
     giveBack();
     return 1;
 }

@@ -88,6 +88,10 @@ public:
     // its answer, at most 2 x "COM Retry" attempts. TRUE: the answer came; a read's answer now
     // fills the buffer. `quiet` suppresses the message when no byte came back at all.
     BOOL TransferDataCom(BYTE* buffer, int length, BOOL quiet);
+    // Frame operation: reads record (slot, index) of the station's comm unit over the DPV1
+    // channel into the transfer buffer, its data at offset 5 as a service-bus answer stands
+    // them. TRUE when the record came and fits.
+    BOOL ReadRecordDpv1(CModulList* station, int slot, int index);
     // The byte at that offset of the transfer buffer; nullptr outside it.
     BYTE* GetTransferBuffer(int offset = 0);
     int GetTransferLength() const { return m_nModBusLength; }

@@ -58,6 +58,34 @@ BOOL COnlineComm::WriteRecord(int unit, int slot, int index, const std::vector<B
     return m_comm.TransferDataCom(m_comm.GetTransferBuffer(0), m_comm.GetTransferLength(), quiet);
 }
 
+BOOL COnlineComm::ReadUnitRecord(CModulList* station, int unit, int slot, int index, int length) {
+    if (m_commHost.IsStandalone()) return ReadRecord(unit, slot, index, length, TRUE);
+    // The serial port is never open under a frame.
+    return station != nullptr && m_comm.ReadRecordDpv1(station, slot, index);
+}
+
+int COnlineComm::RecordDataBytes() {
+    const int counted = int(*m_comm.GetTransferBuffer(2)) - 2;
+    return std::clamp(counted, 0, std::max(0, m_comm.GetTransferLength() - 5));
+}
+
+COnlineComm::PollRead COnlineComm::ReadPolled(CModulList* station, int slot, int index, const char* routine) {
+    if (m_commHost.IsStandalone()) {
+        return ReadRecord(station->GetUnitAddress(), slot, index, kStatusWords, TRUE) ? PollRead::kOk : PollRead::kFailed;
+    }
+    if (m_host.IsExiting()) {
+        TraceMessage(9, nullptr, 0, "<-- CMainFrame::%s: ExitApp After MessagePoll", routine);
+        return PollRead::kExiting;
+    }
+    const BOOL ok = m_comm.ReadRecordDpv1(station, slot, index);
+    if (m_host.IsExiting()) {
+        TraceMessage(9, nullptr, 0, "<-- CMainFrame::%s: ExitApp After Upload", routine);
+        return PollRead::kExiting;
+    }
+    if (!ok) station->ClearStatusWords();
+    return ok ? PollRead::kOk : PollRead::kFailed;
+}
+
 BOOL COnlineComm::IsOnline(const CModulList* station) const {
     return std::find(m_onlineList.begin(), m_onlineList.end(), station) != m_onlineList.end();
 }
@@ -73,8 +101,8 @@ void COnlineComm::InvertUnit(CModulList* station) {
 }
 
 BOOL COnlineComm::ReadCommUnitStatus(CModulList* station) {
-    if (station == nullptr || !ReadRecord(station->GetUnitAddress(), 141, 0, 0, TRUE)) return FALSE;
-    const int n = std::min(CModulList::kStatusBlockSize, m_comm.GetTransferLength() - 7);
+    if (station == nullptr || !ReadUnitRecord(station, station->GetUnitAddress(), 141, 0)) return FALSE;
+    const int n = std::min(CModulList::kStatusBlockSize, RecordDataBytes());
     if (n < CModulList::kStatusBlockSize) return FALSE;
     std::copy_n(m_comm.GetTransferBuffer(5), n, station->GetStatusBlock());
     return TRUE;
@@ -440,9 +468,11 @@ void COnlineComm::TimerLoadStatus() {
             TraceMessage(9, nullptr, 0, "--> CMainFrame::TimerLoadStatus: GetApp()->EndApp() = TRUE");
             return;
         }
-        if (ReadRecord(station->GetUnitAddress(), kSlotStatusWords, kStatusWords * k + 1, kStatusWords, TRUE)) {
+        const PollRead read = ReadPolled(station, kSlotStatusWords, kStatusWords * k + 1, "TimerLoadStatus");
+        if (read == PollRead::kExiting) return;
+        if (read == PollRead::kOk) {
             const BYTE* data = m_comm.GetTransferBuffer(5);
-            const int words = std::max(0, (m_comm.GetTransferLength() - 7) / 2);
+            const int words = RecordDataBytes() / 2;
             for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
                 CModul* modul = station->GetNext(pos);
                 const int s = modul->GetSlot() - kStatusWords * k - 1;
@@ -519,10 +549,12 @@ void COnlineComm::TimerLoadID() {
             index = 12 * step - 23;
             base = 12 * step - 24;
         }
-        if (ReadRecord(station->GetUnitAddress(), slot, index, kStatusWords, TRUE)) {
+        const PollRead read = ReadPolled(station, slot, index, "TimerLoadID");
+        if (read == PollRead::kExiting) return;
+        if (read == PollRead::kOk) {
             station->SetOnlineState(CModulList::kOnline);
             const BYTE* data = m_comm.GetTransferBuffer(5);
-            const int bytes = std::max(0, m_comm.GetTransferLength() - 7);
+            const int bytes = RecordDataBytes();
             for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
                 CModul* modul = station->GetNext(pos);
                 if (CModulList::IsCommUnit(modul)) continue;
@@ -581,10 +613,18 @@ void COnlineComm::TimerLoadRedStatus() {
         CModul0* unit = station->GetCommUnit();
         const int previousWord = unit != nullptr ? unit->GetStatusWord1() : 0;
         const int previousState = station->GetOnlineState();
-        if (ReadCommUnitStatus(station)) {
+        const bool frame = !m_commHost.IsStandalone();
+        const BOOL ok = ReadCommUnitStatus(station);
+        // Under a frame the read lets other messages run: the DTM may end meanwhile.
+        if (frame && m_host.IsExiting()) {
+            TraceMessage(9, nullptr, 0, "<-- CMainFrame::TimerLoadRedStatus: ExitApp After Upload");
+            return;
+        }
+        if (ok) {
             station->SetOnlineState(CModulList::kOnline);
             const BYTE* block = station->GetStatusBlock();
-            if ((block[0] & 0x80) == 0) InvertUnit(station);
+            // Stand-alone a passive unit hands the polling to the other unit of the pair.
+            if (!frame && (block[0] & 0x80) == 0) InvertUnit(station);
             TraceMessage(9, nullptr, 0, "CMainFrame::TimerLoadRedStatus: DTM-Communication OK!");
             if (unit != nullptr) {
                 const int word = BigEndianWord(block);
@@ -600,6 +640,8 @@ void COnlineComm::TimerLoadRedStatus() {
                 }
             }
             ++m_nRedTurn;
+        } else if (frame) {
+            station->SetOnlineState(CModulList::kConnectFailed);
         } else {
             station->SetOnlineState(CModulList::kStatusReadFailed);
             InvertUnit(station);

@@ -178,8 +178,8 @@ public:
     void JoinOnline(CModulList* station, int statusMs, int idMs, int redMs);
     // A station is about to be deleted: it leaves the online list.
     void StationDeleting(const CModulList* station);
-    // Reads the status block (record 141) of the station's addressed unit into the station;
-    // TRUE when it came.
+    // Reads the status block (record 141) of the station's addressed unit into the station
+    // (under a frame over its DPV1 channel); TRUE when it came.
     BOOL ReadCommUnitStatus(CModulList* station);
     // The lower and upper address the next search dialog starts with.
     int GetSearchFrom() const { return m_nSearchFrom; }
@@ -246,10 +246,21 @@ private:
     CModulList* PolledCandidate();
     int NextObservationSection(int section) const;
     BOOL ReadRecord(int unit, int slot, int index, int length, BOOL quiet);
+    // A record of a station's comm unit: stand-alone over the service bus from the unit,
+    // under a frame over the station's DPV1 channel (the unit is the station's own there).
+    BOOL ReadUnitRecord(CModulList* station, int unit, int slot, int index, int length = 0);
+    // The data bytes of the record in the transfer buffer (from offset 5): what byte 2 counts
+    // for both transports, within what came.
+    int RecordDataBytes();
+    // The read of a polling timer (2, 3) in its station's record. Under a frame it waits for the
+    // device while other messages run, so the end of the DTM may come meanwhile (kExiting: the
+    // routine stops); a failed read clears the station's status words.
+    enum class PollRead { kOk, kFailed, kExiting };
+    PollRead ReadPolled(CModulList* station, int slot, int index, const char* routine);
     BOOL WriteRecord(int unit, int slot, int index, const std::vector<BYTE>& data, BOOL quiet);
     BOOL ReadModulSections(CModul* modul, int unit, int slot);
     // Reads the unit's status blocks: 141 of the unit, then 141 of the partner (stand-alone) or
-    // 142 (under a frame).
+    // 142 (under a frame, over the active station's DPV1 channel).
     BOOL ReadStatus(int unit, int slot, StatusBits& bits);
     // Waits while the comm unit reports busy; FALSE when a read fails or the limit passes.
     BOOL WaitNotBusy(CModulList* station);

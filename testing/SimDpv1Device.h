@@ -16,6 +16,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "testing/FakeDpv1Channel.h"
@@ -36,6 +38,25 @@ public:
 private:
     stationsim::Simulator& m_sim;
     uint8_t m_unit;
+};
+
+// The same device with two switches for a test: something to run inside the next record read
+// or write (a call that arrives while the caller waits for the device), and reads that fail.
+class InterruptingSimDevice : public SimDpv1Device {
+public:
+    using SimDpv1Device::SimDpv1Device;
+
+    HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
+        if (auto run = std::exchange(duringAccess, nullptr)) run();
+        return failReads ? FDT_E_COMM_SERVICE_NOT_EXECUTABLE : SimDpv1Device::ReadRecord(slot, index, data);
+    }
+    HRESULT WriteRecord(int slot, int index, const std::vector<uint8_t>& data) override {
+        if (auto run = std::exchange(duringAccess, nullptr)) run();
+        return SimDpv1Device::WriteRecord(slot, index, data);
+    }
+
+    std::function<void()> duringAccess;
+    bool failReads = false;
 };
 
 }  // namespace qz::testing

@@ -5,6 +5,7 @@
 
 #include "app/App.h"
 #include "app/Document.h"
+#include "app/DtmWindow.h"
 #include "app/Settings.h"
 #include "model/AnalogChannel.h"
 #include "model/BkParameter.h"
@@ -20,8 +21,6 @@
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
 #include "ui/Pictures.h"
-
-plat::Seam<ui::IDtmSession> ui::g_dtmSession;
 
 namespace {
 
@@ -284,7 +283,7 @@ BOOL CQelRemoteDTMView::RemoveObjectRow(const CObject* object) {
 
 LRESULT CQelRemoteDTMView::OnExitDTM(WPARAM, LPARAM) {
     TraceMessage(5, nullptr, 0, "CQelRemoteDTMView::OnExitDTM: Start\r\n");
-    if (ui::IDtmSession* session = ui::g_dtmSession.Installed()) session->ExitDTM(GetActiveModulList());
+    if (app::IDtmSession* session = app::g_dtmSession.Installed()) session->ExitDTM(GetActiveModulList());
     TraceMessage(5, nullptr, 0, "CQelRemoteDTMView::OnExitDTM: Ende\r\n");
     return 0;
 }
@@ -360,7 +359,7 @@ BOOL CQelRemoteDTMView::QueryClose() {
             frame->ShowWindow(SW_MINIMIZE);
             frame->ShowWindow(SW_HIDE);
         }
-        if (ui::IDtmSession* session = ui::g_dtmSession.Installed()) {
+        if (app::IDtmSession* session = app::g_dtmSession.Installed()) {
             session->ExitDTM(project->GetNextStation(nullptr));
         }
     }

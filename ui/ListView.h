@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "model/MirexFileKinds.h"
-#include "platform/base/Seam.h"
 #include "platform/com/ComTypes.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/View.h"
@@ -48,18 +47,6 @@ struct TreeSelection {
     int flag = 1;  // 1: the list follows the selection
     CObject* object = nullptr;
 };
-
-// The DTM instance behind the window under a frame: the DTM object installs it. Without one
-// the application may always end and there is no instance to end.
-class IDtmSession {
-public:
-    virtual ~IDtmSession() = default;
-    // Whether no COM object of the program is alive any more.
-    virtual BOOL CanExitApp() = 0;
-    // Ends the station's DTM instance (ExitDTM).
-    virtual void ExitDTM(CModulList* station) = 0;
-};
-extern plat::Seam<IDtmSession> g_dtmSession;
 
 }  // namespace ui
 

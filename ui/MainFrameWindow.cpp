@@ -7,6 +7,7 @@
 
 #include "app/App.h"
 #include "app/Document.h"
+#include "app/DtmWindow.h"
 #include "app/Settings.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
@@ -436,7 +437,7 @@ void CMainFrame::OnClose() {
         return;
     }
     const CQelRemoteDTMApp* app = GetApp();
-    if (app == nullptr || app->IsStandalone() || ui::g_dtmSession.Get().CanExitApp()) {
+    if (app == nullptr || app->IsStandalone() || app::g_dtmSession.Get().CanExitApp()) {
         CFrameWnd::OnClose();
         return;
     }

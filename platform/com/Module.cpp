@@ -1,4 +1,7 @@
 #include <dlfcn.h>
+#include <limits.h>
+#include <link.h>
+#include <unistd.h>
 
 #include "platform/com/Object.h"
 #include "platform/com/Registration.h"
@@ -50,15 +53,21 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
-std::string ComModule::ModulePath() const {
+std::string BinaryPathOf(const void* address) {
     Dl_info info{};
-    if (dladdr(static_cast<const void*>(this), &info) && info.dli_fname) {
-        char resolved[4096];
-        if (realpath(info.dli_fname, resolved)) return resolved;
-        return info.dli_fname;
+    link_map* map = nullptr;
+    if (dladdr1(address, &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 || info.dli_fname == nullptr) return {};
+    char resolved[PATH_MAX];
+    // The program itself has no name of its own in the loader's list (dladdr answers argv[0]).
+    if (map != nullptr && map->l_name != nullptr && map->l_name[0] == '\0') {
+        const ssize_t n = readlink("/proc/self/exe", resolved, sizeof resolved - 1);
+        return n > 0 ? std::string(resolved, size_t(n)) : std::string();
     }
-    return {};
+    if (realpath(info.dli_fname, resolved) != nullptr) return resolved;
+    return info.dli_fname;
 }
+
+std::string ComModule::ModulePath() const { return BinaryPathOf(static_cast<const void*>(this)); }
 
 // Writes the keys of one class; the first step that fails ends it with that step's HRESULT
 // (what was written before stays).

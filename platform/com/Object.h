@@ -53,6 +53,10 @@ private:
     std::atomic<long> m_locks{0};
 };
 
+// The file of the binary that holds the address: a shared library's path, or the program's own
+// for an address in the program; empty when it cannot be told.
+std::string BinaryPathOf(const void* address);
+
 // The module of the binary that contains the calling code. Every binary that implements COM
 // objects defines it once with QZ_COM_MODULE; hidden visibility keeps each shared library's
 // module its own.

@@ -2,7 +2,12 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <exception>
+#include <string>
+
 #include "platform/base/MessageBox.h"
+#include "platform/base/Trace.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/StdDialogs.h"
@@ -163,6 +168,32 @@ LPCTSTR AfxGetAppName() {
     return "";
 }
 
+void plat::ReportUnhandledException(const std::exception& e, const char* where, bool show) {
+    const std::string text = std::string(where) + ": " + e.what();
+    std::fprintf(stderr, "%s: %s\n", AfxGetAppName(), text.c_str());
+    TraceMessage(5, nullptr, 0, "Unhandled exception: %s\r\n", text.c_str());
+    if (show) AfxMessageBox(text.c_str(), MB_OK | MB_ICONERROR);
+}
+
+namespace {
+
+// After a start that failed or a run that stopped: no main window, no queued message, the
+// application's end; the exit code (`failed` makes it 1 at least).
+int EndApplication(CWinApp* app, bool failed) {
+    if (app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
+    plat::ResetMessageQueue();
+    int code = 1;
+    try {
+        code = app->ExitInstance();
+    } catch (const std::exception& e) {
+        plat::ReportUnhandledException(e, "The program could not end cleanly", false);
+        code = 1;
+    }
+    return failed && code == 0 ? 1 : code;
+}
+
+}  // namespace
+
 bool AfxWinStart(int argc, char** argv, int* exitCode) {
     CWinApp* app = AfxGetApp();
     if (app == nullptr) {
@@ -171,10 +202,15 @@ bool AfxWinStart(int argc, char** argv, int* exitCode) {
     }
     app->SetCommandLine(argc, argv);
     if (app->m_pszAppName != nullptr) QApplication::setApplicationName(plat::ToQ(app->m_pszAppName));
-    if (app->InitApplication() && app->InitInstance()) return true;
-    if (app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
-    plat::ResetMessageQueue();
-    const int code = app->ExitInstance();
+    bool failed = false;
+    try {
+        if (app->InitApplication() && app->InitInstance()) return true;
+    } catch (const std::exception& e) {
+        // The program does not start, but says why and ends with a failure code.
+        plat::ReportUnhandledException(e, "The program could not start", true);
+        failed = true;
+    }
+    const int code = EndApplication(app, failed);
     if (exitCode != nullptr) *exitCode = code;
     return false;
 }
@@ -182,7 +218,15 @@ bool AfxWinStart(int argc, char** argv, int* exitCode) {
 int AfxWinMain(int argc, char** argv) {
     QApplication qt(argc, argv);
     int result = 0;
-    if (AfxWinStart(argc, argv, &result)) result = AfxGetApp()->Run();
+    if (AfxWinStart(argc, argv, &result)) {
+        CWinApp* app = AfxGetApp();
+        try {
+            result = app->Run();
+        } catch (const std::exception& e) {
+            plat::ReportUnhandledException(e, "The program stopped", true);
+            result = EndApplication(app, true);
+        }
+    }
     if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
     plat::FlushDestroyedWindows();
     return result;

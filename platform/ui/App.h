@@ -101,7 +101,8 @@ int AfxWinMain(int argc, char** argv);
 // The start of AfxWinMain without the Qt application and the message loop (tests that run the
 // program as main() does call it in place of AfxWinMain): sets the arguments and runs
 // InitApplication and InitInstance. false when they failed; the main window is then destroyed,
-// ExitInstance has run and its answer is in *exitCode.
+// ExitInstance has run and its answer is in *exitCode. An exception that leaves the start (or,
+// in AfxWinMain, the run) is reported (stderr, trace, error box) and the exit code is 1.
 bool AfxWinStart(int argc, char** argv, int* exitCode);
 
 constexpr UINT ID_APP_EXIT = 0xE141;   // 57665

@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -289,6 +290,11 @@ public:
     virtual bool PreTranslateMessage(MSG* msg) = 0;
 };
 extern Seam<IApplicationLink> g_applicationLink;
+
+// An exception that left a message handler or the application's start or run: no failure of the
+// program ends it unannounced. Written to stderr and the trace, and shown in an error box when
+// `show` (not while painting). `where` names what failed.
+void ReportUnhandledException(const std::exception& e, const char* where, bool show);
 
 // ---- documents and views ----
 

@@ -643,7 +643,15 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.lParam = lParam;
     reg.current.push_back(msg);
     ++reg.sendDepth;
-    const LRESULT result = rec->handler->WindowProc(message, wParam, lParam);
+    LRESULT result = 0;
+    try {
+        result = rec->handler->WindowProc(message, wParam, lParam);
+    } catch (const std::exception& e) {
+        // A handler that failed ends its message, not the program; a window whose creation
+        // failed is not made.
+        plat::ReportUnhandledException(e, "The action could not be completed", message != WM_PAINT);
+        result = message == WM_CREATE ? -1 : 0;
+    }
     --reg.sendDepth;
     reg.current.pop_back();
     return result;

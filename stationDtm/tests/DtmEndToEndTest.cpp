@@ -2,11 +2,18 @@
 // registry (which loads libStationDtmServer.so into this process), creates an instance, writes
 // its default station, runs the configuration application in which the user adds modules and
 // stores, downloads the station over DPV1 to the simulator, uploads it into a new instance and
-// ends the DTM. The store and the device image are compared at each step.
+// ends the DTM. The store and the device image are compared at each step. And a frame's own
+// process that loads the library from the DTM's folder.
 
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "model/MirexFile.h"
 #include "model/Modul.h"
+#include "platform/base/FileIo.h"
 #include "stationDtm/tests/DtmTestSupport.h"
 #include "testing/SimDpv1Device.h"
 #include "tools/stationSim/StationSim.h"
@@ -145,6 +152,81 @@ TEST_F(DtmEndToEndTest, CreateConfigureStoreDownloadUploadExit) {
     EXPECT_TRUE(plat::QuitPending());
     EXPECT_FALSE(WindowVisible());
     EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
+}
+
+// What a frame's process does, in a process of its own (it holds no application object, and
+// the one the library makes lives as long as the process): it loads the DTM's module library
+// from the DTM's own folder, away from its executable, and asks for the type information of an
+// instance. Ends the process: 0 when the GSD file came from the library's folder.
+// Ends this process at once, saying why (a death test's child).
+[[noreturn]] void End(int code, const std::string& text) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::_Exit(code);
+}
+
+[[noreturn]] void LoadTheDtmAsAFrameDoes() {
+    const char* built = std::getenv("QZ_DTMSERVER");
+    const char* sources = std::getenv("QZ_SOURCE_DIR");
+    if (built == nullptr || sources == nullptr) End(2, "QZ_DTMSERVER or QZ_SOURCE_DIR is not set");
+    char tmpl[] = "/tmp/qz-dtm-folder-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) End(2, "no temporary folder");
+    const std::string dir = tmpl;
+    const std::string library = dir + "/libStationDtmServer.so";
+    std::filesystem::create_directory(dir + "/GSD");
+    std::filesystem::copy_file(built, library);
+    std::string gsd;
+    if (!plat::ReadWholeFile(std::string(sources) + "/stationDtm/tests/data/QXM40710.GSE", gsd)) End(2, "no test GSD file");
+    std::ofstream(dir + "/GSD/QXM40710.GSE", std::ios::binary) << gsd;
+    setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+    setenv("QZ_SETTINGS_DIR", (dir + "/settings").c_str(), 1);
+    setenv("QZ_SERIAL_DEVICE", (dir + "/no-serial-port").c_str(), 1);
+
+    std::string result;
+    int code = 1;
+    {
+        qz::testing::FdtModelRegistry fdt;
+        // The frame's Qt application (the test program's, when it made one).
+        static int argc = 1;
+        static char name[] = "frame";
+        static char* argv[] = {name, nullptr};
+        std::unique_ptr<QApplication> qt;
+        if (QCoreApplication::instance() == nullptr) qt = std::make_unique<QApplication>(argc, argv);
+        dlgtest::WindowScope scope;
+        qz::testing::TestFrame frame;
+        IFbDeviceTypeMgrPtr dtm;
+        IFdtDeviceTypeDescriptorPtr descriptor;
+        const char* step = "registering FdtModel";
+        HRESULT hr = fdt.Result();
+        const auto next = [&](const char* what, auto&& call) {
+            if (FAILED(hr)) return;
+            step = what;
+            hr = call();
+        };
+        next("making the test frame", [&] { return frame.Result(); });
+        next("registering the DTM", [&] { return app::UpdateDtmRegistration(FALSE, "/usr/bin/StationDtm", library); });
+        next("creating the DTM", [&] { return dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER); });
+        next("asking for the type information", [&] {
+            frame.store->PutValue(frame.Id(), "B01PB-DP ID", _variant_t(short(0x0710)));
+            return dtm->raw_GetTypeInformation(frame.context, frame.instanceId, &descriptor);
+        });
+        if (FAILED(hr)) {
+            char text[64];
+            std::snprintf(text, sizeof text, ": HRESULT 0x%08X", unsigned(hr));
+            result = step + std::string(text);
+        } else if (descriptor->Getm_typeInformation().Utf8().find("Remote I/O test unit") == std::string::npos) {
+            result = "another text than the GSD file's";
+        } else {
+            result = "type information from " + std::string(CMirexFile::GetProgramDir().GetString()) + "GSD/QXM40710.GSE";
+            code = CMirexFile::GetProgramDir() == (dir + "/").c_str() ? 0 : 1;
+        }
+    }
+    std::filesystem::remove_all(dir);
+    End(code, result);
+}
+
+TEST(DtmInAFrameProcessTest, TheDtmFindsItsFilesInTheFolderOfItsLibrary) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(LoadTheDtmAsAFrameDoes(), ::testing::ExitedWithCode(0), "type information from /tmp/qz-dtm-folder-.*/GSD/QXM40710.GSE");
 }
 
 }  // namespace

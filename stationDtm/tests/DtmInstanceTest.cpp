@@ -22,6 +22,14 @@ protected:
         Store().ClearJournal();
         Ui().ClearJournal();
     }
+    // A new instance in the frame's store, made by the DTM as the frame asks for one.
+    _bstr_t CreateInstance() {
+        IFdtCommunicationDescriptorPtr hart;
+        EXPECT_EQ(hart.CreateInstance(CLSID_FdtCommunicationDescriptor), S_OK);
+        BSTR created = nullptr;
+        EXPECT_EQ(dtm->raw_CreateInstance(Context(), nullptr, hart, &created), S_OK);
+        return _bstr_t(created, false);
+    }
     CMainFrame& Frame() const { return *dynamic_cast<CMainFrame*>(MainWindow()); }
     // The messages posted to the list view, taken off the queue: "WM_COMMAND 32812", "WM_TIMER 2".
     std::vector<std::string> PostedToList() {
@@ -152,6 +160,35 @@ TEST_F(DtmInstanceTest, VerifyChecksTheStationTheStoreHolds) {
     EXPECT_TRUE(Project().IsEmpty());
 }
 
+// The check leaves nothing behind: the bus-master set that the rebuild locks is released also
+// when the rebuild fails after it, and the application keeps the context and InstanceID it held
+// (those of the instance written last), not the checked instance's.
+TEST_F(DtmInstanceTest, VerifyLeavesNoLockAndKeepsTheApplicationsContext) {
+    const _bstr_t other = CreateInstance();
+    ASSERT_EQ(dtm->raw_WriteDefaultParameter(Context(), other), S_OK);
+    WriteDefaultStation();
+    const IFdtContextPtr kept = app->GetFdtContext();
+    ASSERT_NE(kept, nullptr);
+    constexpr const char* kBusMasterSet = "FDT_BUS_MASTER_CONFIGURATION_PART";
+
+    VARIANT_BOOL valid = VARIANT_FALSE;
+    EXPECT_EQ(dtm->raw_Verify(Context(), other, &valid), S_OK);
+    EXPECT_EQ(valid, VARIANT_TRUE);
+    EXPECT_FALSE(Store().IsParameterLocked(other.Utf8(), kBusMasterSet));
+    EXPECT_EQ(app->GetFdtContext(), kept.GetInterfacePtr());
+    EXPECT_EQ(app->GetInstanceID(), CString(IdText()));
+
+    // A module whose data the store lacks: the rebuild fails after the comm unit took the lock.
+    Store().PutValue(other.Utf8(), "M03Device", _variant_t(short(1101)));
+    valid = VARIANT_TRUE;
+    EXPECT_EQ(dtm->raw_Verify(Context(), other, &valid), S_OK);
+    EXPECT_EQ(valid, VARIANT_FALSE);
+    EXPECT_FALSE(Store().IsParameterLocked(other.Utf8(), kBusMasterSet));
+    EXPECT_EQ(app->GetFdtContext(), kept.GetInterfacePtr());
+    EXPECT_EQ(app->GetInstanceID(), CString(IdText()));
+    EXPECT_TRUE(Project().IsEmpty());
+}
+
 // Which window, connection, timers or preview each ApplicationID gives; each application is
 // ended again before the next.
 TEST_F(DtmInstanceTest, StartApplicationByApplicationId) {
@@ -219,7 +256,11 @@ TEST_F(DtmInstanceTest, StartApplicationByApplicationId) {
         EXPECT_EQ(dtm->raw_ExitApplication(Context(), Id()), S_OK);
         EXPECT_TRUE(Project().IsEmpty());
         EXPECT_EQ(Store().LockCount(IdText()), 0);
-        EXPECT_EQ(Ui().Notifications(), (std::vector<Notification>{{FDT_DTM_FINISHED, ""}}));
+        // While the end waits, observation still polls the station: the channel here holds no
+        // records, so each polling read that gives up tells the frame FDT_COMM_ERROR.
+        std::vector<Notification> told = Ui().Notifications();
+        std::erase_if(told, [](const Notification& n) { return n.id == FDT_COMM_ERROR; });
+        EXPECT_EQ(told, (std::vector<Notification>{{FDT_DTM_FINISHED, ""}}));
         MainWindow()->ShowWindow(SW_HIDE);  // the frame ends the DTM, which hides it
     }
     EXPECT_FALSE(Object().IsExitDtmDone());
@@ -302,5 +343,40 @@ TEST_F(DtmInstanceTest, ReleaseWithoutExitDtmEndsTheDtm) {
     EXPECT_TRUE(app->IsExiting());
     EXPECT_TRUE(Ui().Notifications().empty());
 }
+
+// The user closes the application's window with its close box: the DTM ends as the frame's
+// ExitDTM ends it (the station lets go of the device and of the bus-master set, the instance is
+// unlocked, the frame hears FDT_DTM_EXIT, the message loop ends). The window stays, hidden,
+// while the frame holds the object, and releasing the object ends nothing twice.
+class CloseBoxTest : public DtmInstanceTest, public ::testing::WithParamInterface<LONG> {};
+
+TEST_P(CloseBoxTest, TheCloseBoxEndsTheDtm) {
+    WriteDefaultStation();
+    ASSERT_EQ(Start(GetParam(), {}), S_OK);
+    ASSERT_TRUE(WindowVisible());
+    Ui().ClearJournal();
+
+    MainWindow()->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(Ui().Notifications(), (std::vector<Notification>{{FDT_DTM_EXIT, ""}}));
+    EXPECT_TRUE(app->IsExiting());
+    EXPECT_TRUE(plat::QuitPending());
+    EXPECT_EQ(Store().LockCount(IdText()), 0);
+    EXPECT_FALSE(Store().IsParameterLocked(IdText(), "FDT_BUS_MASTER_CONFIGURATION_PART"));
+    EXPECT_FALSE(frame->channel->IsConnected());
+    EXPECT_NE(MainWindow(), nullptr);
+    EXPECT_FALSE(WindowVisible());
+
+    dtm = nullptr;
+    EXPECT_TRUE(trace.At(5, "FinalRelease->raw_ExitDTM").empty());
+    EXPECT_EQ(Ui().Notifications().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Applications, CloseBoxTest,
+                         ::testing::Values(LONG(FDT_CONFIGURATION), LONG(FDT_PARAMETERIZE), LONG(FDT_OBSERVE)),
+                         [](const ::testing::TestParamInfo<LONG>& info) {
+                             return info.param == FDT_CONFIGURATION ? std::string("Configuration")
+                                    : info.param == FDT_PARAMETERIZE ? std::string("Parameterisation")
+                                                                     : std::string("Observation");
+                         });
 
 }  // namespace

@@ -15,26 +15,6 @@ using qz::testing::SafeArrayPtr;
 
 constexpr uint8_t kUnit = 1;
 
-// The simulator's device; a test may run something inside the first record read, as a frame
-// call that arrives while the transfer waits for the device.
-class InterruptingDevice : public qz::testing::Dpv1Device {
-public:
-    explicit InterruptingDevice(stationsim::Simulator& sim) : m_device(sim, kUnit) {}
-    HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
-        if (auto run = std::exchange(duringRead, nullptr)) run();
-        if (failReads) return FDT_E_COMM_SERVICE_NOT_EXECUTABLE;
-        return m_device.ReadRecord(slot, index, data);
-    }
-    HRESULT WriteRecord(int slot, int index, const std::vector<uint8_t>& data) override {
-        return m_device.WriteRecord(slot, index, data);
-    }
-    std::function<void()> duringRead;
-    bool failReads = false;
-
-private:
-    qz::testing::SimDpv1Device m_device;
-};
-
 class DtmTransferTest : public DtmFixture {
 protected:
     void SetUp() override {
@@ -63,7 +43,7 @@ protected:
     }
 
     stationsim::Simulator sim;
-    InterruptingDevice device{sim};
+    qz::testing::InterruptingSimDevice device{sim, kUnit};
 };
 
 TEST_F(DtmTransferTest, ForwardedCallsGetWhatTheStoreAnswers) {
@@ -140,49 +120,77 @@ TEST_F(DtmTransferTest, UploadWritesTheDeviceStationIntoTheStore) {
     EXPECT_TRUE(Project().IsEmpty());
 }
 
-// While a whole-station transfer runs, the transfers, the start of an application and the end
-// of the DTM are refused; the refused ExitDTM ends the DTM once the transfer is over.
-TEST_F(DtmTransferTest, TheBusyFlagOfAWholeStationTransfer) {
+// While a whole-station transfer or the download of one parameter runs, every frame call that
+// would change or empty the project holding its station is refused (the transfers, the start
+// and end of an application, the default write, the check), and the transfer's station stays
+// whole; a read of the store goes on. The refused ExitDTM ends the DTM once the transfer is over.
+TEST_F(DtmTransferTest, TheBusyFlagOfATransfer) {
     auto* d = &Object();
-    std::vector<std::pair<std::string, HRESULT>> during;
-    device.duringRead = [&] {
-        SAFEARRAY* n = nullptr;
-        SAFEARRAY* v = nullptr;
-        VARIANT out;
-        VariantInit(&out);
-        during.emplace_back("UploadAllParameters", d->raw_UploadAllParameters(Context(), Id(), &n, &v));
-        during.emplace_back("DownloadAllParameters", d->raw_DownloadAllParameters(Context(), Id(), &n, &v));
-        during.emplace_back("DownloadParameter",
-                            d->raw_DownloadParameter(Context(), Id(), _bstr_t("M01TagNo"), _variant_t(), &out));
-        SAFEARRAY* list = qz::testing::NewBstrArray({});
-        during.emplace_back("StartApplication", d->raw_StartApplication(Context(), Id(), FDT_CONFIGURATION, &list));
-        SafeArrayDestroy(list);
-        // A frame read goes on during the transfer.
-        _variant_t number;
-        during.emplace_back("ReadParameter",
-                            d->raw_ReadParameter(Context(), Id(), _bstr_t("FDT_NETWORK_PARTICIPANT_NUMBER"), &number));
-        EXPECT_TRUE(d->IsBusy());
-        during.emplace_back("ExitDTM", d->raw_ExitDTM(Context()));
-        EXPECT_TRUE(d->IsBusy()) << "the refused calls leave the transfer's flag set";
-    };
-    std::vector<std::string> names;
-    std::vector<_variant_t> values;
-    EXPECT_EQ(Upload(names, values), S_OK);
     const std::vector<std::pair<std::string, HRESULT>> expected = {
-        {"UploadAllParameters", E_ABORT},
-        {"DownloadAllParameters", E_ABORT},
-        {"DownloadParameter", E_ABORT},
-        {"StartApplication", E_ABORT},
-        {"ReadParameter", S_OK},
-        {"ExitDTM", E_ABORT},
+        {"UploadAllParameters", E_ABORT}, {"DownloadAllParameters", E_ABORT}, {"DownloadParameter", E_ABORT},
+        {"StartApplication", E_ABORT},    {"ExitApplication", E_ABORT},       {"WriteDefaultParameter", E_ABORT},
+        {"Verify", E_ABORT},              {"ReadParameter", S_OK},            {"ExitDTM", E_ABORT},
     };
-    EXPECT_EQ(during, expected);
+    const std::function<HRESULT()> transfers[] = {
+        [&] {
+            std::vector<std::string> names;
+            std::vector<_variant_t> values;
+            return Upload(names, values);
+        },
+        [&] {
+            VARIANT out;
+            VariantInit(&out);
+            const HRESULT hr = d->raw_DownloadParameter(Context(), Id(), _bstr_t("M05Device"), _variant_t(short(5101)), &out);
+            VariantClear(&out);
+            return hr;
+        },
+    };
+    for (size_t t = 0; t < std::size(transfers); ++t) {
+        SCOPED_TRACE(t == 0 ? "upload" : "download of one parameter");
+        std::vector<std::pair<std::string, HRESULT>> during;
+        CModulList* station = nullptr;
+        int modulesBefore = -1;
+        device.duringAccess = [&] {
+            EXPECT_TRUE(d->IsBusy());
+            ASSERT_EQ(Project().GetCount(), 1);
+            station = Project().GetNextStation(nullptr);
+            modulesBefore = station->GetCount();
+            SAFEARRAY* n = nullptr;
+            SAFEARRAY* v = nullptr;
+            VARIANT out;
+            VariantInit(&out);
+            during.emplace_back("UploadAllParameters", d->raw_UploadAllParameters(Context(), Id(), &n, &v));
+            during.emplace_back("DownloadAllParameters", d->raw_DownloadAllParameters(Context(), Id(), &n, &v));
+            during.emplace_back("DownloadParameter",
+                                d->raw_DownloadParameter(Context(), Id(), _bstr_t("M01TagNo"), _variant_t(), &out));
+            SAFEARRAY* list = qz::testing::NewBstrArray({});
+            during.emplace_back("StartApplication", d->raw_StartApplication(Context(), Id(), FDT_CONFIGURATION, &list));
+            SafeArrayDestroy(list);
+            during.emplace_back("ExitApplication", d->raw_ExitApplication(Context(), Id()));
+            during.emplace_back("WriteDefaultParameter", d->raw_WriteDefaultParameter(Context(), Id()));
+            VARIANT_BOOL valid = VARIANT_FALSE;
+            during.emplace_back("Verify", d->raw_Verify(Context(), Id(), &valid));
+            _variant_t number;
+            during.emplace_back("ReadParameter",
+                                d->raw_ReadParameter(Context(), Id(), _bstr_t("FDT_NETWORK_PARTICIPANT_NUMBER"), &number));
+            if (t == std::size(transfers) - 1) during.emplace_back("ExitDTM", d->raw_ExitDTM(Context()));
+            EXPECT_TRUE(d->IsBusy()) << "the refused calls leave the transfer's flag set";
+            ASSERT_EQ(Project().GetCount(), 1);
+            EXPECT_EQ(Project().GetNextStation(nullptr), station);
+            EXPECT_EQ(station->GetCount(), modulesBefore) << "the transfer's station is whole";
+        };
+        EXPECT_EQ(transfers[t](), S_OK);
+        std::vector<std::pair<std::string, HRESULT>> wanted = expected;
+        if (t != std::size(transfers) - 1) wanted.pop_back();
+        EXPECT_EQ(during, wanted);
+        EXPECT_FALSE(Object().IsBusy());
+        EXPECT_TRUE(Project().IsEmpty());
+        EXPECT_EQ(Store().LockCount(IdText()), 0);
+    }
     // The remembered ExitDTM ran after the transfer.
-    EXPECT_FALSE(Object().IsBusy());
     EXPECT_TRUE(Object().IsExitDtmDone());
     EXPECT_TRUE(app->IsExiting());
     EXPECT_EQ(Ui().Notifications(), (std::vector<Notification>{{FDT_DTM_EXIT, ""}}));
-    EXPECT_EQ(Store().LockCount(IdText()), 0);
     EXPECT_TRUE(trace.At(5, "FinalRelease->raw_ExitDTM").empty());
 }
 

@@ -140,4 +140,19 @@ TEST_F(ProgramTest, SetMasterLoginWritesTheMachineWideLayer) {
     EXPECT_EQ(run.output, "StationDtm: the master login was not written: " + folder + "/machine is not a folder.\n");
 }
 
+// Started where FdtModel is not registered (a new user's registry), the program names the class
+// it cannot create and the command that registers FdtModel, and ends with exit code 1.
+TEST_F(ProgramTest, AStartWithoutFdtModelSaysHowToRegisterIt) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    const ProgramRun run = RunProgram(folder, "--screenshot '" + folder + "/shot.png'");
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    EXPECT_NE(run.output.find("The FDT value classes (FdtModel) are not registered: FdtParameter cannot be created"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("/platform/com/regsvr "), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("/fdt/libFdtModel.so"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("terminate called"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/shot.png"));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/base/Trace.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
+#include "testing/platform/TempRegistry.h"
 #include "ui/tests/AppTestSupport.h"
 
 namespace {
@@ -162,6 +163,31 @@ TEST_F(StartupTest, RunsForWorkThisBuildLacksSaySoAndFail) {
         EXPECT_FALSE(app->IsInitialized());
         EXPECT_EQ(Exit(), 1);
         EXPECT_EQ(ReadBytes(fdt.Registry().UserDir() + "/HKCR.reg"), registryBefore);
+    }
+}
+
+// Started where FdtModel is not registered (a new user's registry, a build moved elsewhere),
+// stand-alone or by COM, the program says which class it cannot create and how to register
+// FdtModel, and ends with a failure code, without a window.
+TEST_F(StartupTest, AStartWithoutFdtModelSaysWhatIsMissingAndFails) {
+    app::ShellServices services{.registerClassObjects = [] { return S_OK; }};
+    const plat::ScopedInstall<app::ShellServices> useServices(app::g_shellServices, services);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"-Embedding"}}) {
+        SCOPED_TRACE(args.empty() ? "stand-alone" : args[0]);
+        const qz::testing::TempRegistry unregistered;
+        plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
+        boxes.Answer(IDOK);
+        EXPECT_FALSE(Start(args));
+        ASSERT_EQ(boxes.Count(), 1u);
+        const std::string text = boxes.Last().text.Str();
+        EXPECT_EQ(text.rfind("The FDT value classes (FdtModel) are not registered: FdtParameter cannot be created (0x80040154", 0), 0u)
+            << text;
+        EXPECT_NE(text.find("Register FdtModel for this user with:\n  "), std::string::npos) << text;
+        EXPECT_NE(text.find("libFdtModel.so"), std::string::npos) << text;
+        EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(app->m_pMainWnd, nullptr);
+        EXPECT_FALSE(app->IsInitialized());
+        EXPECT_NE(Exit(), 0);
     }
 }
 

@@ -1,11 +1,13 @@
 // Messages, command routing, timers and the loops that pump them.
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "platform/ui/App.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ public:
     std::vector<std::string> log;
     bool saveEnabled = true;
     bool hasUpdateHandler = true;
+    bool failStep = false;  // the step's handler throws
 
     BOOL CreateHidden() { return CreateEx(0, nullptr, "recorder", WS_POPUP, CRect(0, 0, 100, 100), nullptr, 0); }
 
@@ -31,6 +34,7 @@ protected:
     afx_msg void OnOther() { log.push_back("other"); }
     afx_msg void OnUpdateSave(CCmdUI* ui) { ui->Enable(saveEnabled); }
     afx_msg LRESULT OnStep(WPARAM w, LPARAM) {
+        if (failStep) throw std::runtime_error("step " + std::to_string(w) + " failed");
         log.push_back("step " + std::to_string(w) + " begins");
         PostMessage(WM_NEXT, w);
         PostMessage(WM_LAST, w);
@@ -67,6 +71,22 @@ protected:
     }
     RecordingWnd wnd_;
 };
+
+// A handler that throws ends its own message, not the program: the sender gets 0, the failure
+// is shown in an error box, and the window handles the next message as before.
+TEST_F(MessagesTest, AHandlerThatThrowsEndsItsMessageOnly) {
+    plat::ScriptedMessageBoxes boxes([](const std::string& problem) { ADD_FAILURE() << problem; });
+    boxes.Answer(IDOK);
+    wnd_.failStep = true;
+    EXPECT_EQ(wnd_.SendMessage(WM_STEP, 1), 0);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "The action could not be completed: step 1 failed");
+    EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONERROR);
+    EXPECT_TRUE(wnd_.log.empty());
+    wnd_.failStep = false;
+    EXPECT_EQ(wnd_.SendMessage(WM_STEP, 2), 42);
+    EXPECT_EQ(wnd_.log.front(), "step 2 begins");
+}
 
 struct CommandCase {
     const char* name;
