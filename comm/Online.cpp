@@ -503,14 +503,22 @@ void COnlineComm::TimerLoadStatus() {
     TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadStatus: Ende");
 }
 
-int COnlineComm::NextObservationSection(int section) const {
-    const bool fw6 = m_pPolledStation != nullptr && m_pPolledStation->GetFwMajor() >= 6;
+int NextObservationSection(int section, CModulList* station) {
     switch (section) {
         case 105: return 106;
-        case 106: return fw6 ? 107 : 105;
+        case 106: {
+            const BYTE* status = station != nullptr ? station->GetStatusBlock() : nullptr;
+            const UINT version = status != nullptr ? UINT(status[14]) * 256 + status[15] : 0;
+            return (version & 0xFFF) >= 0x600 ? 107 : 105;
+        }
         case 107: return 108;
         default: return 105;
     }
+}
+
+int COnlineComm::NextObservationSection(int section) {
+    // The rule looks at the active station, as the main window's does.
+    return comm::NextObservationSection(section, ActiveStation());
 }
 
 void COnlineComm::TimerLoadID() {

@@ -144,6 +144,11 @@ BYTE TypeIdOfCode(int code);
 // The type code of an identifier with a hundreds digit; 2100 becomes 2101.
 int CodeOfTypeId(int id, int hundreds);
 
+// The data section the value polling observes after `section`: 105 -> 106 -> 107 -> 108 -> 105,
+// where 106 goes on to 107 only when the low 12 bits of the firmware version in the station's
+// status block (as last read) are at least 0x600, else back to 105; any other value -> 105.
+int NextObservationSection(int section, CModulList* station);
+
 class COnlineComm {
 public:
     static constexpr int kSectionBytes = 64;
@@ -244,7 +249,7 @@ private:
     void ArmPolling(int statusMs, int idMs, int redMs);
     void KillPolling();
     CModulList* PolledCandidate();
-    int NextObservationSection(int section) const;
+    int NextObservationSection(int section);
     BOOL ReadRecord(int unit, int slot, int index, int length, BOOL quiet);
     // A record of a station's comm unit: stand-alone over the service bus from the unit,
     // under a frame over the station's DPV1 channel (the unit is the station's own there).

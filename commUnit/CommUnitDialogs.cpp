@@ -30,8 +30,8 @@ public:
 
 class ModbusAddressDialog : public model::IModbusAddressDialog {
 public:
-    int DoModal(CWnd* pParent, CModulList& station, CModul& modul, int& mode) override {
-        CDlgModbusAdress dlg(pParent, &station, &modul, &mode);
+    int DoModal(CWnd* pParent, CModulList& station, CModul* modul, int& mode) override {
+        CDlgModbusAdress dlg(pParent, &station, modul, &mode);
         return int(dlg.DoModal());
     }
 };

@@ -93,7 +93,7 @@ void CModulList::EditModbusAddresses(CWnd* pParent, CModul* pModul) {
     InitializeModbusMapping(pModul);
     if (model::IModbusAddressDialog* dialog = model::g_modbusAddressDialog.Installed()) {
         int mode = 0;
-        dialog->DoModal(pParent, *this, *pModul, mode);
+        dialog->DoModal(pParent, *this, pModul, mode);
     }
 }
 

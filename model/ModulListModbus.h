@@ -49,9 +49,9 @@ constexpr int kModbusMapCapacity = 200;
 class IModbusAddressDialog {
 public:
     virtual ~IModbusAddressDialog() = default;
-    // Runs the dialog modally for the module of the station; `mode` is the dialog's mode value
-    // (in and out). Answers the button that ended it.
-    virtual int DoModal(CWnd* pParent, CModulList& station, CModul& modul, int& mode) = 0;
+    // Runs the dialog modally for the module of the station (nullptr: no module, the whole
+    // station); `mode` is the dialog's mode value (in and out). Answers the button that ended it.
+    virtual int DoModal(CWnd* pParent, CModulList& station, CModul* modul, int& mode) = 0;
 };
 
 // The dialog; while none is installed EditModbusAddresses only maps.

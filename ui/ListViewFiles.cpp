@@ -218,8 +218,13 @@ void CQelRemoteDTMView::OnFileNewStation() {
 // ---- station files ---------------------------------------------------------------------------
 
 void CQelRemoteDTMView::OnUpdateFileOpenStation(CCmdUI* pCmdUI) {
+    // The tree shows a module (the comm unit included) or a channel, not its root.
+    const CLeftView* tree = GetLeftView();
+    const CObject* object = tree != nullptr ? tree->GetSelectedObject() : nullptr;
+    const bool modulOrChannel =
+        object != nullptr && (object->IsKindOf(RUNTIME_CLASS(CModul)) || object->IsKindOf(RUNTIME_CLASS(CChannel)));
     CModulList* station = GetActiveModulList();
-    pCmdUI->Enable(Standalone() && !ObservationMode() &&
+    pCmdUI->Enable(Standalone() && !ObservationMode() && modulOrChannel &&
                    (station == nullptr || station->GetOnlineState() == CModulList::kOffline));
 }
 

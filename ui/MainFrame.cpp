@@ -35,8 +35,8 @@ ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_12V_BASE, OnUpdatePower12VBase)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_5V_EXT, OnUpdatePower5VExt)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_12V_EXT, OnUpdatePower12VExt)
 ON_UPDATE_COMMAND_UI_RANGE(59137, 59139, OnUpdateLockIndicator)
-ON_COMMAND(32818, OnMemoryViewer)
-ON_UPDATE_COMMAND_UI(32818, OnUpdateMemoryViewer)
+ON_COMMAND(ID_SPECIALS_MEMORY_VIEWER, OnSpecialsMemoryViewer)
+ON_UPDATE_COMMAND_UI(ID_SPECIALS_MEMORY_VIEWER, OnUpdateFrameCommand)
 ON_MESSAGE(WM_MAIN_SET_MODUL_STATE, OnSetModulState)
 ON_MESSAGE(WM_MAIN_ASSIGN_PROTOTYPE, OnAssignPrototype)
 ON_MESSAGE(WM_MAIN_OBJECT_REMOVED, OnObjectRemoved)
@@ -47,7 +47,7 @@ ON_MESSAGE(comm::WM_MAIN_COMM_IDLE, OnCommIdle)
 ON_COMMAND(ID_OPTIONS_COM_SETUP, OnOptionsComSetup)
 ON_WM_TIMER()
 ON_COMMAND(app::ID_MEMORY_VIEWER, OnMemoryViewer)
-ON_UPDATE_COMMAND_UI(app::ID_MEMORY_VIEWER, OnUpdateMemoryViewer)
+ON_UPDATE_COMMAND_UI(app::ID_MEMORY_VIEWER, OnUpdateFrameCommand)
 ON_MESSAGE(WM_MAIN_CANCEL_RUN, OnCancelRun)
 ON_MESSAGE(comm::WM_MAIN_DOWNLOAD_MODUL, OnDownloadModul)
 ON_MESSAGE(comm::WM_MAIN_SIGNAL_STATUS, OnShowSignalStatus)
@@ -409,9 +409,11 @@ void CMainFrame::RunProgress(LPCTSTR text, CModulList* perModuleStation) {
                              perModuleStation != nullptr);
     dlg.SetMessageText(text);
     m_bProgressCancelled = FALSE;
+    m_bCancelFlag = FALSE;
     m_pTransferDlg = &dlg;
     dlg.DoModal();
-    m_bProgressCancelled = dlg.IsCancelled();
+    m_bProgressCancelled = dlg.IsCancelled() || m_bCancelFlag;
+    m_bCancelFlag = FALSE;
     m_pTransferDlg = nullptr;
 }
 
@@ -422,7 +424,8 @@ void CMainFrame::SetProgress(int percent, LPCTSTR text) {
 }
 
 BOOL CMainFrame::IsProgressCancelled() {
-    return m_pTransferDlg != nullptr ? m_pTransferDlg->IsCancelled() : m_bProgressCancelled;
+    // A cancel that came while the dialog had no window counts as its Cancel.
+    return m_pTransferDlg != nullptr ? (m_pTransferDlg->IsCancelled() || m_bCancelFlag) : m_bProgressCancelled;
 }
 
 void CMainFrame::ShowTimedMessage(UINT textId, UINT captionId, UINT ms) {
@@ -447,8 +450,10 @@ void CMainFrame::CloseProgress() {
 }
 
 LRESULT CMainFrame::OnCancelRun(WPARAM wParam, LPARAM) {
-    // The progress dialog's Cancel is pressed; without one the flag is kept.
-    if (m_pTransferDlg != nullptr && m_pTransferDlg->m_hWnd != nullptr) {
+    // Only while a progress dialog is held: its live window's Cancel is pressed, or, while it has
+    // no window, the code waits as its pending cancel. Without a progress dialog nothing happens.
+    if (m_pTransferDlg == nullptr) return 0;
+    if (m_pTransferDlg->m_hWnd != nullptr) {
         m_pTransferDlg->SendMessage(WM_COMMAND, IDCANCEL);
     } else {
         m_bCancelFlag = wParam != 0;
@@ -575,20 +580,20 @@ LRESULT CMainFrame::OnLoadModul(WPARAM wParam, LPARAM lParam) {
 
 void CMainFrame::OnMemoryViewer() {
     CModulList* station = GetActiveModulList();
-    const CQelRemoteDTMApp* app = GetApp();
-    if (station == nullptr || m_pComm == nullptr || app == nullptr) return;
-    CMemoryViewDlg dlg(this, *m_pComm, app->IsStandalone(), station->GetUnitAddress(), station->IsRedundantStation(),
-                       station->GetUnitPresence());
-    dlg.DoModal();
+    if (station != nullptr) ShowMemoryViewer(station->GetUnitAddress(), station->GetUnitPresence());
 }
 
-void CMainFrame::OnUpdateMemoryViewer(CCmdUI* pCmdUI) {
-    const CQelRemoteDTMApp* app = GetApp();
+void CMainFrame::OnSpecialsMemoryViewer() {
+    // The comm unit's menu tests the port first; it reads the station's own address.
     CModulList* station = GetActiveModulList();
-    BOOL enable = FALSE;
-    if (app != nullptr && station != nullptr && !station->IsEmpty()) {
-        enable = app->IsStandalone() ? (station->GetOnlineState() >= 0 && app->GetAccessLevel() > 2)
-                                     : (app->GetFdtApplication() & (0x20 | 4 | 0x80 | 8)) != 0;
-    }
-    pCmdUI->Enable(enable);
+    if (station == nullptr || !CheckComm()) return;
+    ShowMemoryViewer(station->GetServiceBusAddress(), 0);
+}
+
+void CMainFrame::ShowMemoryViewer(int address, int presence) {
+    CModulList* station = GetActiveModulList();
+    const CQelRemoteDTMApp* app = GetApp();
+    if (station == nullptr || m_pComm == nullptr || app == nullptr) return;
+    CMemoryViewDlg dlg(this, *m_pComm, app->IsStandalone(), address, station->IsRedundantStation(), presence);
+    dlg.DoModal();
 }

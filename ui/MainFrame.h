@@ -10,8 +10,9 @@
 //
 // The station model reaches the main window through model::IMainWindowNotify, which the frame
 // installs while its window exists, and through the window messages below:
-//   WM_USER+3  cancel the running transfer: the progress dialog's Cancel is pressed, or without
-//              one the code in wParam is kept.
+//   WM_USER+3  cancel the running transfer: the progress dialog's Cancel is pressed; while the
+//              dialog has no window the code in wParam is kept as its pending cancel, which the
+//              run reads as a Cancel; without a progress dialog nothing happens.
 //   WM_USER+5  (wParam a state, lParam a module or 0): CModulList::SetStateAll of the active
 //              station; 0 without one.
 //   WM_USER+7  (lParam a module): the document's prototype of the module's class takes the
@@ -65,6 +66,7 @@ constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT ID_OPTIONS_SETTINGS = 32852;  // the user administration
 constexpr UINT ID_OPTIONS_CHANGE_USER = 32853;
 constexpr UINT ID_OPTIONS_COM_SETUP = 32928;  // "&Setup": the COM-port dialog
+constexpr UINT ID_SPECIALS_MEMORY_VIEWER = 32818;  // the memory viewer of the comm unit's menu
 // Sent by the transfers before they report a failure: the running transfer run ends.
 constexpr UINT WM_MAIN_CANCEL_RUN = WM_USER + 3;
 // Indicators of the status bar: the power panes and the file name pane.
@@ -335,8 +337,10 @@ protected:
     afx_msg LRESULT OnCommIdle(WPARAM wParam, LPARAM lParam);
     afx_msg void OnOptionsComSetup();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
+    // 32888: the viewer for the station's request address and unit presence; 32818: the port
+    // tested first, then the viewer for the station's service-bus address, no presence bits.
     afx_msg void OnMemoryViewer();
-    afx_msg void OnUpdateMemoryViewer(CCmdUI* pCmdUI);
+    afx_msg void OnSpecialsMemoryViewer();
     afx_msg void OnOnlineCommand(UINT id);
     afx_msg void OnUpdateOnlineCommand(CCmdUI* pCmdUI);
     afx_msg LRESULT OnOnlineMessage(WPARAM wParam, LPARAM lParam);
@@ -354,6 +358,7 @@ private:
     // "COM Retry" and "Sign" are written back when they changed.
     void WriteBackSettings();
     void UpdatePowerPane(CCmdUI* pCmdUI, int pane, bool extension, bool rail12V);
+    void ShowMemoryViewer(int address, int presence);
 
     CSplitterWnd m_wndSplitter;
     StationDrawing m_stationDrawing;

@@ -122,6 +122,8 @@ int TypMod100(const CModulList* s) {
     return unit != nullptr ? unit->GetTyp() % 100 : -1;
 }
 bool HasStations(const CommandContext& c) { return c.project != nullptr && !c.project->IsEmpty(); }
+// The station has at least one module; its comm unit is one.
+bool HasModules(const CModulList* s) { return s != nullptr && !s->IsEmpty(); }
 
 std::string Dir(CString dir) {
     std::string d = dir.Str();
@@ -152,10 +154,15 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
     switch (id) {
         case 32856: state.enabled = FALSE; break;
         case 32857:
-            state.decided = true;
-            state.enabled = TRUE;
+            // The item keeps its enabled state; only the mark follows the mode.
+            state.keep = true;
             state.radio = standaloneEdit ? 1 : 0;
             break;
+        case 32888:
+            state.enabled = HasModules(s) && ((c.standalone && s->GetOnlineState() >= 0 && c.accessLevel > 2) ||
+                                              InFrameWith(c, FDT_OBSERVE | FDT_PARAMETERIZE | FDT_FORCE | FDT_DIAGNOSIS));
+            break;
+        case 32818: state.enabled = c.standalone && HasModules(s) && !Offline(s) && c.accessLevel > 2; break;
         case 32915:
             state.enabled = Offline(s) && (c.treeKind == kSelModul || c.treeKind == kSelChannel) && s->GetDataLocked() == 0;
             break;
@@ -175,7 +182,7 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
             state.enabled = unit != nullptr && !Observation(c) && TypMod100(s) < 5 &&
                             ((c.standalone && Offline(s)) || InFrameWith(c, FDT_CONFIGURATION));
             break;
-        case 32847: state.enabled = s != nullptr && !s->IsEmpty() && !Observation(c) && TypMod100(s) <= 4; break;
+        case 32847: state.enabled = HasModules(s) && !Observation(c) && TypMod100(s) <= 4; break;
         case 32916: state.enabled = standaloneEdit && HasStations(c) && !c.anyOnline; break;
         case 32921: state.enabled = standaloneEdit && !c.anyOnline; break;
         case 32919: state.enabled = standaloneEdit && HasStations(c); break;
@@ -194,7 +201,7 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
                             ((c.standalone && c.accessLevel > 0) || InFrameWith(c, FDT_CONFIGURATION));
             break;
         }
-        case 32909: state.enabled = c.runswap && s != nullptr && !s->IsEmpty() && s->HasRunswapMarks(); break;
+        case 32909: state.enabled = c.runswap && HasModules(s) && s->HasRunswapMarks(); break;
         case 32779: state.enabled = standaloneEdit && c.treeRoot; break;
         case 32923: state.enabled = c.standalone && s != nullptr && !s->IsFw6Mode() && !s->IsFw5Mode(); break;
         case 32924: state.enabled = s != nullptr && !s->IsFw6Mode() && (c.standalone || (c.applicationMode & 0x20) != 0); break;
@@ -259,11 +266,11 @@ CommandState ListViewCommandState(UINT id, const CommandContext& c) {
             break;
         case 32859: state.enabled = DpConfigStringAvailable(c.station, c.standalone, c.fdtApplication); break;
         case 32912: state.enabled = TRUE; break;
-        case 32914: state.enabled = !c.standalone && s != nullptr && s->GetCount() > 1 && s->GetDataLocked() == 0; break;
+        case 32914: state.enabled = !c.standalone && HasModules(s) && s->GetDataLocked() == 0; break;
         case 57606: state.enabled = printing; break;
         case 57607:
         case 57608:
-        case 57609: state.enabled = printing && !s->IsEmpty(); break;
+        case 57609: state.enabled = printing && HasModules(s); break;
         default: state.decided = false; break;
     }
     return state;
@@ -348,7 +355,7 @@ void CMainFrame::OnUpdateFrameCommand(CCmdUI* pCmdUI) {
     if (pCmdUI->m_nID == 32946) c.ipAdminToolPath = !GetIpAdminToolPath().IsEmpty();
     const ui::CommandState state = ui::FrameCommandState(pCmdUI->m_nID, c);
     if (!state.decided) return;
-    pCmdUI->Enable(state.enabled);
+    if (!state.keep) pCmdUI->Enable(state.enabled);
     if (state.radio >= 0) pCmdUI->SetRadio(state.radio);
 }
 
@@ -358,6 +365,9 @@ void CMainFrame::OnUpdateViewStyle(CCmdUI*) {}
 // ---- simple commands -------------------------------------------------------------------------
 
 void CMainFrame::OnOptionsModeConfiguration() {
+    // Requests go to the primary unit again.
+    CModulList* station = GetActiveModulList();
+    if (station != nullptr && station->GetCommUnit() != nullptr) station->SetUnitAddress(station->GetUnitAddress() & ~0x80);
     CQelRemoteDTMApp* app = GetApp();
     if (app != nullptr) app->SetApplicationMode(app->GetApplicationMode() & ~kAppModeObservation);
     Invalidate(TRUE);
@@ -378,12 +388,12 @@ void CMainFrame::OnConnect() {
 }
 
 void CMainFrame::OnServicesModbusMarshalling() {
+    // The whole station, no module chosen: the dialog opens on its first page.
     CModulList* station = GetActiveModulList();
-    CModul* unit = station != nullptr ? station->GetHead() : nullptr;
     model::IModbusAddressDialog* dialog = model::g_modbusAddressDialog.Installed();
-    if (unit == nullptr || dialog == nullptr) return;
+    if (station == nullptr || station->GetHead() == nullptr || dialog == nullptr) return;
     int mode = 0;
-    dialog->DoModal(this, *station, *unit, mode);
+    dialog->DoModal(this, *station, nullptr, mode);
 }
 
 // ---- firmware conversion ---------------------------------------------------------------------

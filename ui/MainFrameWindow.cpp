@@ -511,17 +511,6 @@ int CMainFrame::ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId, U
 int CMainFrame::GetObservationSection(BOOL next) {
     const int section = m_nObservationSection;
     if (!next && section >= 105 && section <= 108) return section;
-    switch (section) {
-        case 105: m_nObservationSection = 106; break;
-        case 106: {
-            CModulList* station = GetActiveModulList();
-            const BYTE* status = station != nullptr ? station->GetStatusBlock() : nullptr;
-            const UINT version = status != nullptr ? UINT(status[14]) * 256 + status[15] : 0;
-            m_nObservationSection = (version & 0xFFF) >= 0x600 ? 107 : 105;
-            break;
-        }
-        case 107: m_nObservationSection = 108; break;
-        default: m_nObservationSection = 105; break;
-    }
+    m_nObservationSection = comm::NextObservationSection(section, GetActiveModulList());
     return m_nObservationSection;
 }

@@ -378,6 +378,7 @@ void CVerbindungsDlg::OnVbindLoeschen() {
     if (AppState().IsRunswapEnabled() && !insertMarks && !m_pModulList->IsFw6Mode()) {
         // Only marked: the module stays (with its store data) until the marks are made final.
         modul->SetRunswapDeleteBit(1, 0);
+        EndCopyOf(modul);
         if (InFrame()) {
             CWaitCursor wait;
             modul->DTMDeleteModulFromDatabase(instanceId, context, 1);
@@ -398,10 +399,7 @@ void CVerbindungsDlg::OnVbindLoeschen() {
             }
         }
         ClearModulLines(modul->GetSlot(), modul->GetWidth());
-        if (m_pCopySource == modul) {
-            m_bCopyMode = FALSE;
-            m_pCopySource = nullptr;
-        }
+        EndCopyOf(modul);
         m_pSelModul = nullptr;
         // DeleteAt tells the main window first (WM_USER+9 with wParam 1).
         if (const POSITION at = m_pModulList->Find(modul)) m_pModulList->DeleteAt(at);
@@ -409,6 +407,13 @@ void CVerbindungsDlg::OnVbindLoeschen() {
     m_pModulList->CheckPowerBudget(m_hWnd, nullptr, -1);
     RefreshCommandStates();
     WriteCfgData();
+    UpdateStatusFields();
+}
+
+void CVerbindungsDlg::EndCopyOf(const CModul* modul) {
+    if (m_pCopySource != modul) return;
+    m_bCopyMode = FALSE;
+    m_pCopySource = nullptr;
     UpdateStatusFields();
 }
 

@@ -87,6 +87,8 @@ private:
     void RefreshCommandStates();
     // The five status fields (module, slot, TAG, state, copy mode), painted as status texts.
     void UpdateStatusFields();
+    // Copy mode ends when its source is deleted or marked for deletion.
+    void EndCopyOf(const CModul* modul);
     BOOL LineIsEmpty(int line);
     BOOL InFrame() const;
     BOOL HasConfigurationBit() const;

@@ -221,6 +221,40 @@ TEST_F(PollingTest, ValueCycleReadsTypeIdsAndTheObservedSections) {
     EXPECT_EQ(station->GetModulAtSlot(30)->GetConfTypeId(), 0x31);
 }
 
+// Sections 107 and 108 follow the firmware the comm unit reports in its status block (its low 12
+// bits from 0x600 on), not the major version the station was configured with.
+TEST_F(PollingTest, TheObservedSectionsFollowTheReportedFirmware) {
+    window->poll.showAnalogValues = 1;
+    struct Case {
+        int configuredMajor;
+        uint16_t reported;
+        bool observes107;
+    } cases[] = {{6, 0x0512, false}, {5, 0x0610, true}, {6, 0x1600, true}};
+    for (const Case& c : cases) {
+        StationSpec device;
+        device.address = 3;
+        device.modules = {{1, 1101, 4, 1}, {30, 3101, 4, 1}};
+        device.firmware = c.reported;
+        ASSERT_TRUE(sim.AddStation(device));
+        station->SetFwMajor(c.configuredMajor);
+        sim.ClearJournal();
+        for (int i = 0; i < 22; ++i) online->OnTimer(comm::kTimerTypeIds);
+        EXPECT_EQ(!Reads({107, 108}).empty(), c.observes107) << std::hex << c.reported;
+        EXPECT_FALSE(Reads({105, 106}).empty());
+    }
+    // The main window's rule is the same one.
+    BYTE* status = station->GetStatusBlock();
+    status[14] = 0x06;
+    status[15] = 0x00;
+    EXPECT_EQ(comm::NextObservationSection(106, station), 107);
+    status[14] = 0x05;
+    EXPECT_EQ(comm::NextObservationSection(106, station), 105);
+    EXPECT_EQ(comm::NextObservationSection(106, nullptr), 105);
+    EXPECT_EQ(comm::NextObservationSection(107, station), 108);
+    EXPECT_EQ(comm::NextObservationSection(108, station), 105);
+    EXPECT_EQ(comm::NextObservationSection(0, station), 105);
+}
+
 // Sections 107 and 108 carry two words per slot: every channel of a module with several analog
 // channels takes its word, a module of four channels (two slots wide) those of both its slots.
 TEST_F(PollingTest, ValueCycleGivesEveryChannelOfASeveralChannelModuleItsValue) {

@@ -91,8 +91,8 @@ TEST_F(ModbusTest, RangeIsFreeOnlyWithoutOverlap) {
 
 class RecordingModbusDialog : public model::IModbusAddressDialog {
 public:
-    int DoModal(CWnd* pParent, CModulList& station, CModul& modul, int& mode) override {
-        calls.push_back({pParent, &station, &modul, mode, modul.GetMapOffsetIn()});
+    int DoModal(CWnd* pParent, CModulList& station, CModul* modul, int& mode) override {
+        calls.push_back({pParent, &station, modul, mode, modul != nullptr ? modul->GetMapOffsetIn() : -1});
         return IDOK;
     }
     struct Call {

@@ -81,7 +81,8 @@ enum StationKind { kNoStation,
                    kModbus,
                    kModbusTcp,
                    kFw5,
-                   kFw6 };
+                   kFw6,
+                   kFailed };  // a state below 0 other than offline
 
 struct Mode {
     const char* name;
@@ -105,6 +106,7 @@ protected:
                                                                     : 8103;
         CModulList* s = MakeStation(project, typ, true);
         if (kind == kOnline) s->SetOnlineState(0);
+        if (kind == kFailed) s->SetOnlineState(int(0x80160001));
         if (kind == kLocked) s->AddDataLocked(1);
         if (kind == kFw5) s->SetFwMajor(5);
         if (kind == kFw6) s->SetFwMajor(6);

@@ -127,9 +127,17 @@ TEST_F(FrameCommandRules, ListViewRulesCountModulesAndRows) {
     EXPECT_TRUE(ui::ListViewCommandState(57606, c).enabled);
     EXPECT_TRUE(ui::ListViewCommandState(57607, c).enabled) << "the comm unit is printed";
     EXPECT_FALSE(ui::ListViewCommandState(32805, c).enabled);
+    // "At least one module" counts the comm unit, for printing and for the recalculation alike.
+    c.standalone = FALSE;
+    c.fdtApplication = FDT_CONFIGURATION;
+    EXPECT_TRUE(ui::ListViewCommandState(57607, c).enabled);
+    EXPECT_TRUE(ui::ListViewCommandState(32914, c).enabled) << "the comm unit is a module";
     c.station->DeleteAll();
     EXPECT_FALSE(ui::ListViewCommandState(57607, c).enabled);
     EXPECT_FALSE(ui::ListViewCommandState(57609, c).enabled);
+    EXPECT_FALSE(ui::ListViewCommandState(32914, c).enabled);
+    c.standalone = TRUE;
+    c.fdtApplication = 0;
     // A comm unit and one module; the printout's redundancy flag (its low byte) takes one off.
     c.station = Station(kOffline);
     c.station->DeleteAt(c.station->GetTailPosition());

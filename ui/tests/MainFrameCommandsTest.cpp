@@ -72,6 +72,21 @@ TEST_F(FrameCommandRules, OneTableOverModeAccessLevelAndStation) {
         {32938, kStandalone, 0, kOnline, TRUE},
         {32939, kDocument, 0, kNoStation, FALSE},
         {32940, kDiagnose, 0, kLocked, TRUE},
+        // The main menu's memory viewer: a station online (state 0 or above) stand-alone, or an
+        // online application under a frame; the comm unit menu's: stand-alone only, a station
+        // that is not offline.
+        {32888, kStandalone, 3, kOnline, TRUE},
+        {32888, kStandalone, 2, kOnline, FALSE},
+        {32888, kStandalone, 4, kFailed, FALSE},
+        {32888, kObserve, 0, kOffline, TRUE},
+        {32888, kDocument, 4, kOnline, FALSE},
+        {32818, kStandalone, 3, kOnline, TRUE},
+        {32818, kStandalone, 3, kFailed, TRUE},
+        {32818, kStandalone, 2, kOnline, FALSE},
+        {32818, kStandalone, 4, kOffline, FALSE},
+        {32818, kStandalone, 4, kNoStation, FALSE},
+        {32818, kObserve, 4, kOnline, FALSE},
+        {32818, kParameterize, 4, kOnline, FALSE},
         {32944, kStandalone, 0, kNoStation, FALSE},
         {32945, kStandalone, 0, kOffline, TRUE},
     };
@@ -91,8 +106,10 @@ TEST_F(FrameCommandRules, MarksAndTreeSelection) {
     c.station = Station(kOffline);
     c.treeKind = ui::kSelCommUnit;
     EXPECT_EQ(ui::FrameCommandState(32857, c).radio, 1) << "configuration marked stand-alone";
+    EXPECT_TRUE(ui::FrameCommandState(32857, c).keep) << "configuration keeps its enabled state";
     c.applicationMode = 1;
     EXPECT_EQ(ui::FrameCommandState(32857, c).radio, 0);
+    EXPECT_TRUE(ui::FrameCommandState(32857, c).keep);
     c.applicationMode = 0;
     EXPECT_EQ(ui::FrameCommandState(32865, c).radio, 1);
     EXPECT_EQ(ui::FrameCommandState(32866, c).radio, 0);
@@ -423,6 +440,30 @@ TEST_F(FrameCommandsTest, InAFrameChangedModulesAreWrittenAndDownloaded) {
     EXPECT_FALSE(unitWrites.empty());
     for (const std::string& w : unitWrites) EXPECT_EQ(w, "B01");
     app->SetFdtContext(nullptr);
+}
+
+// ---- cancelling a run ------------------------------------------------------------------------
+
+TEST_F(FrameCommandsTest, ACancelReachesOnlyTheProgressOfARun) {
+    StartWith("");
+    // Without a progress dialog a cancel does nothing: the next run is not cancelled by it.
+    frame->SendMessage(WM_MAIN_CANCEL_RUN, 1, 0);
+    plat::ScriptedUi ui(dlgtest::Fail());
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_FALSE(frame->IsProgressCancelled());
+        d.Window()->SendMessage(WM_COMMAND, IDOK);  // the run ends
+    });
+    frame->RunProgress("Loading", nullptr);
+    EXPECT_FALSE(frame->IsProgressCancelled());
+
+    // A cancel while the progress dialog has no window waits and is read as its Cancel.
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        d.Window()->DestroyWindow();
+        frame->SendMessage(WM_MAIN_CANCEL_RUN, 1, 0);
+        EXPECT_TRUE(frame->IsProgressCancelled());
+    });
+    frame->RunProgress("Loading", nullptr);
+    EXPECT_TRUE(frame->IsProgressCancelled()) << "the run ends cancelled";
 }
 
 // ---- the list view's commands ----------------------------------------------------------------

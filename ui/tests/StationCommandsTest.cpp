@@ -113,6 +113,20 @@ TEST_F(FileCommandsTest, OpenAsksToSaveFirstAndACancelledSaveStopsIt) {
     EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/OLD", "1101/1/"}));
 }
 
+TEST_F(FileCommandsTest, OpenStationFileNeedsAModuleOrChannelInTheTree) {
+    CModulList* station = AddStation(3, "OLD");
+    SelectFirstStation();
+    EXPECT_TRUE(plat::QueryCommandState(list, ui::ID_FILE_OPEN_STATION).enabled) << "the comm unit selected";
+    CTreeCtrl& ctrl = tree->GetTreeCtrl();
+    ctrl.SelectItem(ctrl.GetRootItem());
+    EXPECT_FALSE(plat::QueryCommandState(list, ui::ID_FILE_OPEN_STATION).enabled) << "the root selected";
+    Command(ui::ID_FILE_OPEN_STATION);  // no dialog, no message: the command is dropped
+    EXPECT_TRUE(ui.Events().empty());
+    EXPECT_EQ(Describe(*station), (std::vector<std::string>{"8105/0/OLD", "1101/1/"}));
+    ctrl.SelectItem(tree->FindItemOfObject(station->GetTail()));
+    EXPECT_TRUE(plat::QueryCommandState(list, ui::ID_FILE_OPEN_STATION).enabled) << "a module selected";
+}
+
 TEST_F(FileCommandsTest, OpeningPlantRsxNamesTheStationPlantAndReplacesItsModules) {
     CModulList* source = AddStation(4, "PLANT", {{1, 1101}, {2, 3101}});
     ASSERT_TRUE(source->SaveStationFile(Path("plant.rsx").c_str()));

@@ -117,6 +117,22 @@ TEST_F(VerbindungsDlgTest, CopyModePastesOneCopyPerClickedLineAndNeverOnAKeyboar
     EXPECT_TRUE(station->IsConfigChanged());
 }
 
+TEST_F(VerbindungsDlgTest, MarkingTheCopySourceForDeletionEndsCopyMode) {
+    ASSERT_TRUE(app->IsRunswapEnabled());
+    CModul* source = station->GetModulAtSlot(2);
+    Run([&](plat::DialogDriver& d) {
+        d.Select(IDC_VBIND_LIST, 1);
+        d.Click(IDC_VBIND_COPY);
+        ASSERT_EQ(d.Text(IDC_VBIND_COPY_STATE), "Copying activated !");
+        d.Click(IDC_VBIND_DELETE);  // Runswap: the source is only marked
+        EXPECT_EQ(source->GetRunswapStatus(), 0x0001);
+        EXPECT_EQ(d.Text(IDC_VBIND_COPY_STATE), "Copying deactivated !");
+        d.Select(IDC_VBIND_LIST, 7);  // slot 8: nothing pasted
+        EXPECT_EQ(Line(d, 7), " 8:");
+    });
+    EXPECT_EQ(station->GetModulAtSlot(8), nullptr);
+}
+
 TEST_F(VerbindungsDlgTest, ATwoSlotModulNeedsTheNextSlotInItsRow) {
     Run([&](plat::DialogDriver& d) {
         Ui().OnMessageBox([](plat::MessageBoxDriver& box) {

@@ -1,0 +1,115 @@
+// The main window's own commands as a user reaches them in the running program: the Modbus
+// address dialog of a station, the comm unit's memory viewer and "&Configuration" on the
+// simulator's line.
+
+#include "app/MemoryViewDlg.h"
+#include "commUnit/ModbusAddressDlg.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+
+namespace flowtest {
+namespace {
+
+constexpr UINT ID_CONFIGURATION = 32857;
+constexpr UINT ID_MODBUS_MARSHALLING = 32848;
+constexpr const char* kMemoryViewer = "DP-RAM- / Flash-Viewer";
+constexpr const char* kPortGone =
+    "The COM port is not supported. Please check your configuration in the Communication Setup in the main window.";
+
+// A user with full access (the machine-wide "App.-Modes" bit 0x08: no login).
+class CommandFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override {
+        return ProgramFlow::MachineSettings() +
+               "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n\"App.-Modes\"=dword:00000008\n";
+    }
+};
+
+TEST_F(CommandFlow, ModbusMarshallingOpensTheStationsMapWithoutAModule) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = Project().AddNewStation();
+    POSITION pos = nullptr;
+    ASSERT_NE(station->CreateModul(8107, pos, FALSE), nullptr);
+    CModul* modul = station->CreateModul(1101, pos, FALSE);
+    ASSERT_NE(modul, nullptr);
+    modul->SetSlot(1);
+    Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+    Select(station->GetHead());
+    ASSERT_TRUE(Enabled(ID_MODBUS_MARSHALLING));
+
+    bool shown = false;
+    ui.OnDialog("MODBUS addresses", [&](plat::DialogDriver& d) {
+        shown = true;
+        // No module chosen: the binary page, nothing preselected as the comm unit's rows.
+        EXPECT_EQ(d.Checked(commUnit::IDC_MB_BINARY), BST_CHECKED);
+        EXPECT_EQ(d.Checked(commUnit::IDC_MB_ANALOG), BST_UNCHECKED);
+        d.Click(IDCANCEL);
+    });
+    Command(ID_MODBUS_MARSHALLING);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+TEST_F(CommandFlow, TheCommUnitMenusViewerTestsThePortAndReadsTheServiceBusAddress) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 1);
+    CModulList* station = StationAt(1);
+    ASSERT_NE(station, nullptr);
+    Select(station->GetHead());
+    ASSERT_NE(station->GetOnlineState(), CModulList::kOffline);
+    ASSERT_TRUE(Enabled(ID_SPECIALS_MEMORY_VIEWER));
+    // Only the secondary unit is known present: the main menu's viewer chooses it, the comm
+    // unit's menu reads the station's own address with no presence bits.
+    station->SetUnitPresence(2);
+    struct Seen {
+        int primary = -1;
+        bool unitButtons = true;
+    };
+    auto look = [](Seen& seen) {
+        return [&seen](plat::DialogDriver& d) {
+            seen.primary = d.Checked(app::IDC_MEM_PRIMARY);
+            seen.unitButtons = d.IsEnabled(app::IDC_MEM_PRIMARY) || d.IsEnabled(app::IDC_MEM_SECONDARY);
+            d.Click(IDOK);
+        };
+    };
+    Seen specials;
+    ui.OnDialog(kMemoryViewer, look(specials));
+    Command(ID_SPECIALS_MEMORY_VIEWER);
+    EXPECT_EQ(specials.primary, BST_CHECKED);
+    EXPECT_FALSE(specials.unitButtons);
+    Seen main;
+    ui.OnDialog(kMemoryViewer, look(main));
+    Command(app::ID_MEMORY_VIEWER);
+    EXPECT_EQ(main.primary, BST_UNCHECKED);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+
+    // The port gone: the comm unit's menu says so and opens nothing.
+    front.Stop();
+    ui.events.clear();
+    ui.AnswerBox(kPortGone, IDOK);
+    Command(ID_SPECIALS_MEMORY_VIEWER);
+    EXPECT_EQ(ui.events, std::vector<std::string>{std::string("box ") + kPortGone});
+}
+
+TEST_F(CommandFlow, ConfigurationTalksToThePrimaryAgainAndClosesThePortCompletely) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(2, 2);
+    CModulList* pair = StationAt(2);
+    ASSERT_NE(pair, nullptr);
+    Select(pair->GetHead());
+    pair->SetUnitAddress(130);  // requests went to the redundant unit
+    // Three users hold the port.
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(App().CommPortOpen());
+    ASSERT_TRUE(App().GetComm().IsPortOpen());
+
+    Command(ID_CONFIGURATION);
+    EXPECT_EQ(pair->GetUnitAddress(), 2);
+    EXPECT_FALSE(App().GetComm().IsPortOpen());
+    // No user is left: the next one opens the port and closing it closes it.
+    ASSERT_TRUE(App().CommPortOpen());
+    EXPECT_EQ(App().CommPortClose(), 0);
+    EXPECT_FALSE(App().GetComm().IsPortOpen());
+    EXPECT_EQ(App().GetApplicationMode() & 1, 0);
+}
+
+}  // namespace
+}  // namespace flowtest
