@@ -226,9 +226,17 @@ TEST_F(ProgressDlgTest, APlainDialogShowsThePercentageAndCancelClosesItAtOnce) {
         plat::DispatchPending();
         EXPECT_EQ(d.Text(app::IDC_PROGRESS_PERCENT), "45 % done");
         d.Screenshot((dlgtest::OutputDir() / "TransferProgressDlg.png").string());
-        // The bar is painted yellow up to the percentage, white beyond.
+        // The bar (inside its sunken frame) is painted yellow up to the percentage, white beyond.
+        CRect bar;
+        d.Window()->GetDlgItem(app::IDC_PROGRESS_BAR)->GetWindowRect(&bar);
+        d.Window()->ScreenToClient(&bar);
+        bar.DeflateRect(1, 1);
+        ASSERT_GT(bar.Width(), 0);
         const CRect unfilled = dlg.GetUnfilledRect();
-        EXPECT_GT(unfilled.Width(), 0);
+        EXPECT_EQ(unfilled.left, bar.left + 45 * bar.Width() / 100);
+        EXPECT_EQ(unfilled.right, bar.right);
+        EXPECT_EQ(unfilled.top, bar.top);
+        EXPECT_EQ(unfilled.bottom, bar.bottom);
         d.Click(app::IDC_PROGRESS_CANCEL);
         EXPECT_FALSE(d.IsOpen());
     });

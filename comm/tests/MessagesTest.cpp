@@ -92,7 +92,7 @@ TEST_F(MessagesTest, ReadDataGivesTheSameLayoutOverBothTransports) {
     EXPECT_EQ(wide->calls.size(), 4u);
 }
 
-TEST_F(MessagesTest, TheDpv1BranchAnswersNotAvailableUntilItJoins) {
+TEST_F(MessagesTest, UnderAFrameWithoutDpv1ReadsRequestsAndCommandsFailAndTheSerialLineStaysQuiet) {
     host->standalone = FALSE;
     device.records[{5, 141, 0}] = Bytes(16, 1);
     EXPECT_EQ(Read(141, unit0), 0);

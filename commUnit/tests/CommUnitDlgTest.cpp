@@ -571,7 +571,9 @@ TEST_F(CommUnitFrameTest, OkWritesTheCommUnitIntoTheStoreAndTheAddressStaysTheFr
     Run(unit, [](plat::DialogDriver& d) {
         d.Select(IDC_CU_TAB, 4);
         EXPECT_EQ(d.Items(IDC_CU_TAB)[4], "Profibus");
-        EXPECT_FALSE(d.IsEnabled(IDC_CU_BUS_ADDRESS) && !d.IsEnabled(IDC_CU_TAG));
+        // The frame owns the bus address: it is shown but takes no typing.
+        EXPECT_TRUE(d.IsReadOnly(IDC_CU_BUS_ADDRESS));
+        EXPECT_FALSE(d.IsReadOnly(IDC_CU_TAG));
         d.SetText(IDC_CU_PROJECT, "Hall 3");
         d.Click(IDOK);
     });

@@ -193,6 +193,8 @@ TEST_F(RedundantPairTest, CancelPutsTheTwinAddressBack) {
 
 TEST_F(RedundantPairTest, TheSecondUnitsDialogCoversTheFirstAndMarksItChanged) {
     Run(unit, [&](plat::DialogDriver& d) {
+        auto* outer = dynamic_cast<CCommUnitDlg*>(d.Window());
+        ASSERT_NE(outer, nullptr);
         CRect first;
         d.Window()->GetWindowRect(&first);
         ui.OnDialog([&](plat::DialogDriver& nested) {
@@ -207,10 +209,13 @@ TEST_F(RedundantPairTest, TheSecondUnitsDialogCoversTheFirstAndMarksItChanged) {
             EXPECT_EQ(nested.Text(IDC_CU_SERVICE_BUS_LABEL), "bus &address  (129...247)");
             nested.Screenshot((cutest::OutputDir() / "CommUnitDlg-second.png").string());
             nested.SetText(IDC_CU_TAG, "STANDBY");
+            // Nothing of the first unit was changed before the second unit's OK.
+            EXPECT_FALSE(outer->IsChanged());
             nested.Click(IDOK);
         });
         d.Click(IDC_CU_RED_UNIT);
         EXPECT_TRUE(second->GetTagNo() == "STANDBY");
+        EXPECT_TRUE(outer->IsChanged()) << "the second unit's OK marks the first unit's dialog changed";
         d.Click(IDCANCEL);
     });
     EXPECT_TRUE(changed);

@@ -228,6 +228,13 @@ bool DialogDriver::IsVisible(int id) const {
     return rec && rec->widget && !rec->widget->isHidden();
 }
 
+bool DialogDriver::IsReadOnly(int id) const {
+    const HWND h = Item(id);
+    QLineEdit* line = WidgetOf<QLineEdit>(h);
+    if (auto* combo = WidgetOf<QComboBox>(h)) line = combo->lineEdit();
+    return line != nullptr && line->isReadOnly();
+}
+
 CString DialogDriver::Text(int id) const {
     WindowRec* rec = FindWindowRec(Item(id));
     return rec ? WindowText(*rec) : CString();

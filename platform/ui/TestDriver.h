@@ -28,6 +28,8 @@ public:
     bool Exists(int id) const;
     bool IsEnabled(int id) const;
     bool IsVisible(int id) const;
+    // An edit (or an editable combo box) that shows its text but takes no typing (ES_READONLY).
+    bool IsReadOnly(int id) const;
 
     CString Text(int id) const;
     // Replaces the text of an edit or editable combo box as typed (EN_CHANGE, CBN_EDITCHANGE);
