@@ -77,7 +77,7 @@ struct InfoPlace {
 constexpr InfoPlace kInfoPlaces[] = {
     {16, 150, 1882, 0, RGB(0, 255, 0), 0},
     {18, 150, 1332, -1, 0, IDS_APPLICATION_MODE},
-    {19, 100, 1882, 1, RGB(255, 255, 0), 0},
+    {19, 120, 1882, 1, RGB(255, 255, 0), 0},
     {21, 120, 1332, -1, 0, IDS_USER_RIGHTS},
     {22, 150, 1882, 2, RGB(255, 255, 0), 0},
 };
@@ -204,8 +204,9 @@ BOOL CMainFrame::CreateInfoBar() {
     for (const InfoPlace& place : kInfoPlaces) {
         CRect r;
         m_wndToolBar.GetItemRect(place.entry, &r);
-        r.top = 3;
-        r.bottom -= 3;
+        // As high as the toolbar's buttons allow, so that the labels show their texts whole.
+        r.top = 1;
+        r.bottom -= 1;
         if (place.box >= 0) {
             CInfoListBox& box = m_wndToolBar.m_wndBox[place.box];
             box.m_crFill = place.fill;

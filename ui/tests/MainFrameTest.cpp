@@ -230,6 +230,42 @@ TEST_F(MainFrameTest, InfoBarShowsWindowKindRunswapAndUserRights) {
     EXPECT_EQ(frame->m_wndToolBar.m_wndBox[2].m_crFill, RGB(255, 255, 0));
 }
 
+// Every text of the info bar is shown whole at the default font: the labels' height and width,
+// and each box's widest text.
+TEST_F(MainFrameTest, InfoBarTextsFitTheirBoxesAndLabels) {
+    auto fits = [](CWnd& wnd, const CString& text, int border) {
+        CRect client;
+        wnd.GetClientRect(&client);
+        CClientDC dc(&wnd);
+        CFont* old = dc.SelectObject(wnd.GetFont());
+        const CSize needed = dc.GetTextExtent(text);
+        dc.SelectObject(old);
+        EXPECT_LE(needed.cx, client.Width() - 2 * border) << text.Str();
+        EXPECT_LE(needed.cy, client.Height() - 2 * border) << text.Str();
+    };
+    for (int label = 0; label < 2; ++label) {
+        CString text;
+        frame->m_wndToolBar.m_wndLabel[label].GetWindowText(text);
+        fits(frame->m_wndToolBar.m_wndLabel[label], text, 2);  // inside the sunken edge, with a pixel to spare
+    }
+    const ModeCase cases[] = {
+        {1, FALSE, kAppModeModulData, "Module Data Window", "without Runswap", "MAINTENANCE"},
+        {3, TRUE, 0, "Main Window", "with Runswap", "SUPERVISOR"},
+        {2, TRUE, 0, "Main Window", "with Runswap", "SPECIALIST"},
+    };
+    for (const ModeCase& c : cases) {
+        app->SetAccessLevel(c.level);
+        app->SetRunswapEnabled(c.runswap);
+        app->SetApplicationMode(c.appMode);
+        frame->UpdateModeDisplay();
+        for (int box = 0; box < 3; ++box) {
+            CInfoListBox& info = frame->m_wndToolBar.m_wndBox[box];
+            EXPECT_EQ(info.m_strText, box == 0 ? c.window : box == 1 ? c.mode : c.rights);
+            fits(info, info.m_strText, 1);  // inside the grey line the box draws
+        }
+    }
+}
+
 struct UserCommandCase {
     int level;
     int appMode;
