@@ -74,7 +74,12 @@ protected:
         dis.hDC = dc.GetSafeHdc();
         const QRect r = contentsRect();
         dis.rcItem = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-        owner->DrawItem(&dis);
+        CallGuarded(
+            [&] {
+                owner->DrawItem(&dis);
+                return true;
+            },
+            false, false);
     }
 
 private:

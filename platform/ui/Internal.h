@@ -295,6 +295,17 @@ extern Seam<IApplicationLink> g_applicationLink;
 // program ends it unannounced. Written to stderr and the trace, and shown in an error box when
 // `show` (not while painting). `where` names what failed.
 void ReportUnhandledException(const std::exception& e, const char* where, bool show);
+// Program code that a Qt event calls outside the window procedure (owner drawing, drag and
+// drop): an exception it lets out is reported as above and the call answers `failed`.
+template <class T, class F>
+T CallGuarded(F&& call, T failed, bool show) {
+    try {
+        return call();
+    } catch (const std::exception& e) {
+        ReportUnhandledException(e, "The action could not be completed", show);
+        return failed;
+    }
+}
 
 // ---- documents and views ----
 

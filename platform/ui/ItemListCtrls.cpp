@@ -89,7 +89,12 @@ public:
         const QRect r = option.rect;
         dis.rcItem = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
         dis.itemData = ULONG_PTR(index.data(Qt::UserRole).toULongLong());
-        box->DrawItem(&dis);
+        CallGuarded(
+            [&] {
+                box->DrawItem(&dis);
+                return true;
+            },
+            false, false);
         painter->restore();
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
@@ -98,7 +103,14 @@ public:
         mis.CtlType = ODT_LISTBOX;
         mis.itemID = UINT(index.row());
         mis.itemHeight = UINT(option.fontMetrics.height() + 2);
-        if (box != nullptr) box->MeasureItem(&mis);
+        if (box != nullptr) {
+            CallGuarded(
+                [&] {
+                    box->MeasureItem(&mis);
+                    return true;
+                },
+                false, false);
+        }
         return QSize(int(mis.itemWidth), int(mis.itemHeight));
     }
 };

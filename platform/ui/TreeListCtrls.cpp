@@ -191,7 +191,9 @@ public:
             event->ignore();
             return;
         }
-        lastEffect = target->OnDragOver(ClientPoint(event), KeyStateOf(event->modifiers(), event->buttons()));
+        lastEffect = CallGuarded(
+            [&] { return target->OnDragOver(ClientPoint(event), KeyStateOf(event->modifiers(), event->buttons())); },
+            DWORD(DROPEFFECT_NONE), false);
         if (lastEffect == DROPEFFECT_NONE) {
             event->ignore();
             return;
@@ -200,7 +202,13 @@ public:
         event->accept();
     }
     void dragLeaveEvent(QDragLeaveEvent*) override {
-        if (target != nullptr) target->OnDragLeave();
+        if (target == nullptr) return;
+        CallGuarded(
+            [&] {
+                target->OnDragLeave();
+                return true;
+            },
+            false, false);
     }
     void dropEvent(QDropEvent* event) override {
         if (!OwnDrag(event) || lastEffect == DROPEFFECT_NONE) {
@@ -208,7 +216,7 @@ public:
             return;
         }
         const DWORD effect = lastEffect;
-        if (target->OnDrop(effect, ClientPoint(event))) {
+        if (CallGuarded([&] { return target->OnDrop(effect, ClientPoint(event)) != FALSE; }, false, true)) {
             event->setDropAction(ActionOf(effect));
             event->accept();
         } else {

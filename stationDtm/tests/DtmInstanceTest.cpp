@@ -371,6 +371,18 @@ TEST_P(CloseBoxTest, TheCloseBoxEndsTheDtm) {
     EXPECT_EQ(Ui().Notifications().size(), 1u);
 }
 
+// The list view's ExitDTM message ends the DTM the same way.
+TEST_F(DtmInstanceTest, TheListViewsExitDtmEndsTheDtm) {
+    WriteDefaultStation();
+    ASSERT_EQ(Start(FDT_CONFIGURATION, {}), S_OK);
+    Ui().ClearJournal();
+    Frame().GetRightPane()->SendMessage(ui::WM_VIEW_EXIT_DTM, 0, 0);
+    EXPECT_EQ(Ui().Notifications(), (std::vector<Notification>{{FDT_DTM_EXIT, ""}}));
+    EXPECT_TRUE(plat::QuitPending());
+    EXPECT_EQ(Store().LockCount(IdText()), 0);
+    EXPECT_FALSE(WindowVisible());
+}
+
 INSTANTIATE_TEST_SUITE_P(Applications, CloseBoxTest,
                          ::testing::Values(LONG(FDT_CONFIGURATION), LONG(FDT_PARAMETERIZE), LONG(FDT_OBSERVE)),
                          [](const ::testing::TestParamInfo<LONG>& info) {
