@@ -1,0 +1,161 @@
+// The program under the test frame: StationDtm started as the frame starts its DTM (as a COM
+// server, the same wiring as main()), an instance with its default station, every application
+// started by its id and closed with the main window's close box, the user's edit through the
+// views stored, the station downloaded over DPV1 to the simulator and uploaded into a second
+// instance, and the DTM's end.
+
+#include <utility>
+
+#include "app/DtmObject.h"
+#include "app/DtmRegistration.h"
+#include "app/ModulSelectDlg.h"
+#include "model/Modul.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/ComValues.h"
+#include "testing/FrameFixture.h"
+#include "testing/SimDpv1Device.h"
+#include "ui/LeftView.h"
+
+namespace flowtest {
+namespace {
+
+using qz::testing::Notification;
+
+constexpr uint8_t kUnit = 1;
+
+class FrameFlow : public ProgramFlow {
+protected:
+    void SetUp() override {
+        ProgramFlow::SetUp();
+        if (HasFatalFailure()) return;
+        // The device behind the frame's channel: an empty station of the firmware family of the
+        // device type's default station.
+        stationsim::StationSpec empty;
+        empty.address = kUnit;
+        empty.firmware = 0x0410;
+        ASSERT_TRUE(sim.AddStation(empty));
+        ASSERT_TRUE(StartProgram({"-Embedding"}));
+        frame = std::make_unique<qz::testing::TestFrame>();
+        ASSERT_EQ(frame->Result(), S_OK);
+        frame->channel->SetDevice(&device);
+        frame->store->SetCreateOnValueWrite(true);
+        ASSERT_EQ(dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER), S_OK);
+        id = NewInstance();
+        ASSERT_EQ(dtm->raw_WriteDefaultParameter(Context(), id), S_OK);
+    }
+    void TearDown() override {
+        dtm = nullptr;
+        frame.reset();
+        ProgramFlow::TearDown();
+    }
+    IFdtContext* Context() const { return frame->context; }
+    qz::testing::FakeInstanceStore& Store() const { return *frame->store; }
+    _bstr_t NewInstance() {
+        IFdtCommunicationDescriptorPtr hart;
+        EXPECT_EQ(hart.CreateInstance(CLSID_FdtCommunicationDescriptor), S_OK);
+        BSTR created = nullptr;
+        EXPECT_EQ(dtm->raw_CreateInstance(Context(), nullptr, hart, &created), S_OK);
+        _bstr_t made(created, false);
+        Store().PutValue(made.Utf8(), "FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(kUnit)));
+        return made;
+    }
+    HRESULT StartApplication(FdtApplicationID application) {
+        SAFEARRAY* names = qz::testing::NewBstrArray({"B01Device"});
+        const HRESULT hr = dtm->raw_StartApplication(Context(), id, application, &names);
+        SafeArrayDestroy(names);
+        Pump();
+        return hr;
+    }
+    bool WindowVisible() const { return Frame() != nullptr && Frame()->IsWindowVisible(); }
+    // The "Device" entries of the slots that hold a module: "M01=1101".
+    std::vector<std::string> StoredModules(const _bstr_t& instance) const {
+        std::vector<std::string> out;
+        for (int slot = 1; slot <= 48; ++slot) {
+            char name[16];
+            std::snprintf(name, sizeof name, "M%02dDevice", slot);
+            const auto value = Store().Value(instance.Utf8(), name);
+            if (value && value->vt == VT_I2 && value->iVal != 0) out.push_back(std::string(name, 3) + "=" + std::to_string(value->iVal));
+        }
+        return out;
+    }
+
+    qz::testing::SimDpv1Device device{sim, kUnit};
+    std::unique_ptr<qz::testing::TestFrame> frame;
+    IFbDeviceTypeMgrPtr dtm;
+    _bstr_t id;
+};
+
+// Each application the frame starts shows the main window. Its close box ends the DTM as the
+// user's way out (the UI's ExitDTM): the window goes, the frame hears FDT_DTM_EXIT and the
+// process ends. A close in the module-data window first goes back to the main menu.
+class CloseBoxFlow : public FrameFlow, public ::testing::WithParamInterface<FdtApplicationID> {};
+
+TEST_P(CloseBoxFlow, TheApplicationStartsAndItsCloseBoxEndsTheDtm) {
+    ASSERT_EQ(StartApplication(GetParam()), S_OK);
+    ASSERT_TRUE(WindowVisible());
+    frame->ui->ClearJournal();
+    for (int press = 0; press < 2 && WindowVisible(); ++press) {
+        Frame()->SendMessage(WM_CLOSE, 0, 0);
+        Pump();
+    }
+    EXPECT_FALSE(WindowVisible());
+    EXPECT_EQ(frame->ui->Notifications(), (std::vector<Notification>{{FDT_DTM_EXIT, ""}}));
+    EXPECT_TRUE(plat::QuitPending()) << "the DTM's process ends";
+    EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Applications, CloseBoxFlow,
+                         ::testing::Values(FDT_CONFIGURATION, FDT_PARAMETERIZE, FDT_DIAGNOSIS, FDT_OBSERVE,
+                                           FDT_DOCUMENTATION, FDT_FORCE),
+                         [](const ::testing::TestParamInfo<FdtApplicationID>& info) {
+                             return "Application" + std::to_string(int(info.param));
+                         });
+
+TEST_F(FrameFlow, EditStoreDownloadUploadExit) {
+    // Configuration: the user inserts a module at slot 1 through the tree; it goes into the store.
+    ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    Select(station->GetHead());
+    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+        d.Select(app::IDC_MODUL_CLASSES, 0);
+        d.Select(app::IDC_MODUL_DEVICES, 0);
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Pump();
+    const std::vector<std::string> stored = StoredModules(id);
+    ASSERT_EQ(stored.size(), 1u) << ::testing::PrintToString(ui.events);
+    ASSERT_EQ(dtm->raw_ExitApplication(Context(), id), S_OK);
+    // The window stays after the application until the frame takes it away; transfers wait
+    // for that.
+    Frame()->ShowWindow(SW_HIDE);
+
+    // Download: the device image takes the stored station.
+    SAFEARRAY* n = nullptr;
+    SAFEARRAY* v = nullptr;
+    ASSERT_EQ(dtm->raw_DownloadAllParameters(Context(), id, &n, &v), S_OK);
+    SafeArrayDestroy(std::exchange(n, nullptr));
+    SafeArrayDestroy(std::exchange(v, nullptr));
+    const int slot = std::stoi(stored[0].substr(1, 2));
+    ASSERT_TRUE(sim.GetRecord(kUnit, slot, 0).has_value());
+
+    // Upload into a second instance: the same modules in its store.
+    const _bstr_t second = NewInstance();
+    ASSERT_EQ(dtm->raw_UploadAllParameters(Context(), second, &n, &v), S_OK);
+    SafeArrayDestroy(std::exchange(n, nullptr));
+    SafeArrayDestroy(std::exchange(v, nullptr));
+    EXPECT_EQ(StoredModules(second), stored);
+
+    // The end of the DTM.
+    frame->ui->ClearJournal();
+    EXPECT_EQ(dtm->raw_ExitDTM(Context()), S_OK);
+    EXPECT_EQ(frame->ui->Notifications(), (std::vector<Notification>{{FDT_DTM_EXIT, ""}}));
+    EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+}  // namespace
+}  // namespace flowtest
