@@ -8,25 +8,13 @@
 #include "platform/ui/Print.h"
 #include "ui/ListView.h"
 
-namespace {
-
-// A Modbus comm unit (RTU 7, TCP 11) prints its address pages.
-bool IsModbusStation(CModulList* station) {
-    const int kind = station->GetHead()->GetTyp() % 100;
-    return kind == 7 || kind == 11;
-}
-
-}  // namespace
-
 BOOL CQelRemoteDTMView::OnPreparePrinting(CPrintInfo* pInfo) {
     CModulList* station = GetActiveModulList();
+    SetPreview(pInfo->m_bPreview);
     if (station != nullptr && !station->IsEmpty()) {
         station->BuildCfgData();
-        // Both counts are made afresh for every job.
-        int pages = CountWiringPages(station) + CountParameterPages(station);
-        m_nModbusPages = 0;
-        if (IsModbusStation(station)) pages += CountModbusPages(station);
-        pInfo->SetMaxPage(UINT(pages));
+        // The counts are made afresh for every job.
+        pInfo->SetMaxPage(UINT(CountDocumentPages(station)));
     }
     const BOOL ok = DoPreparePrinting(pInfo);
     if (!ok) m_nPrintMode = 0;
@@ -59,16 +47,8 @@ void CQelRemoteDTMView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
 void CQelRemoteDTMView::OnDraw(CDC* pDC) {
     CModulList* station = GetActiveModulList();
     if (!pDC->IsPrinting() || station == nullptr || station->IsEmpty()) return;
-    const int rows = CountWiringPages(station);
     if (const CQelRemoteDTMApp* app = GetApp()) SetUserName(app->GetUserName());
-    const int parameterPages = GetParameterPageCount();
-    const int modbusPages = GetModbusPageCount();
-    const int page = m_nCurPage;
-    if (page <= rows) {
-        PrintWiringPage(pDC, rows, page, station);
-    } else if (page <= rows + parameterPages) {
-        PrintParameterPage(pDC, rows, page, station);
-    } else if (page <= rows + parameterPages + modbusPages) {
-        PrintModbusPage(pDC, rows, page, station);
-    }
+    // The pages the job's count gave.
+    const int pages = CountWiringPages(station) + GetParameterPageCount() + GetModbusPageCount();
+    if (m_nCurPage >= 1 && m_nCurPage <= pages) PrintPage(pDC, m_nCurPage, station);
 }

@@ -72,6 +72,9 @@ public:
     void SetUserName(const CString& name) { m_strUserName = name; }
     const CString& GetUserName() const { return m_strUserName; }
     int GetParameterPageCount() const { return m_nParameterPages; }
+    // Whether the print job the pages go to is a preview (told before the pages are counted).
+    void SetPreview(BOOL preview) { m_bPreview = preview; }
+    BOOL IsPreview() const { return m_bPreview; }
     int GetModbusPageCount() const { return m_nModbusPages; }
 
     const CString& GetWiringHeading(int index) const { return m_strHeadings[size_t(index)]; }
@@ -131,6 +134,7 @@ protected:
 
     int m_nParameterPages = 0;
     int m_nModbusPages = 0;
+    BOOL m_bPreview = FALSE;
 
 private:
     void LoadLogo();

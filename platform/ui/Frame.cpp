@@ -24,9 +24,19 @@ TemplateRegistry<ToolBarTemplate>& ToolBarTemplates() {
 }
 
 // A toolbar: its items are actions (buttons) or fixed-width gaps (separators).
+HWND CommandTarget(const CWnd* bar);
+
 class ToolBarWidget : public QToolBar {
 public:
     using QToolBar::QToolBar;
+    HWND self = nullptr;  // the toolbar's window
+    // Off the toolbar: the frame's message pane shows its idle text again.
+    void leaveEvent(QEvent* event) override {
+        QToolBar::leaveEvent(event);
+        if (CWnd* w = self != nullptr ? CWnd::FromHandle(self) : nullptr) {
+            ::SendMessage(CommandTarget(w), WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0);
+        }
+    }
     struct Item {
         UINT id = 0;
         UINT style = TBBS_BUTTON;
@@ -195,6 +205,8 @@ ON_WM_DESTROY()
 ON_WM_INITMENUPOPUP()
 ON_WM_SETFOCUS()
 ON_MESSAGE(plat::kMsgViewFocused, OnViewFocused)
+ON_MESSAGE(WM_MENUSELECT, OnMenuSelectMsg)
+ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
 END_MESSAGE_MAP()
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -320,6 +332,19 @@ void CFrameWnd::SetMessageText(UINT nID) {
 
 CWnd* CFrameWnd::GetMessageBar() { return GetDlgItem(int(AFX_IDW_STATUS_BAR)); }
 
+LRESULT CFrameWnd::OnMenuSelectMsg(WPARAM wParam, LPARAM) {
+    const UINT id = LOWORD(wParam);
+    const UINT flags = HIWORD(wParam);
+    const bool command = flags != 0xFFFF && (flags & (MF_POPUP | MF_SEPARATOR)) == 0 && id != 0;
+    SetMessageText(command ? id : AFX_IDS_IDLEMESSAGE);
+    return 0;
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM) {
+    SetMessageText(UINT(wParam));
+    return 0;
+}
+
 void CFrameWnd::SetTitle(LPCTSTR lpszTitle) {
     m_strTitle = lpszTitle;
     SetWindowText(lpszTitle);
@@ -417,6 +442,7 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
     bar->clear();
     bar->items.clear();
     const HWND self = m_hWnd;
+    bar->self = self;
     for (const plat::ToolBarButton& b : tmpl.buttons) {
         plat::ToolBarWidget::Item item;
         item.id = b.id;
@@ -433,8 +459,13 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource) {
                 item.action = b.iconFile ? bar->addAction(QIcon(plat::ToQ(b.iconFile)), text) : bar->addAction(text);
             }
             const UINT id = b.id;
+            item.action->setData(id);
             QObject::connect(item.action, &QAction::triggered, bar, [self, id] {
                 if (CWnd* w = CWnd::FromHandle(self)) ::SendMessage(plat::CommandTarget(w), WM_COMMAND, id, 0);
+            });
+            // The pointer on the button: the frame shows the command's prompt.
+            QObject::connect(item.action, &QAction::hovered, bar, [self, id] {
+                if (CWnd* w = CWnd::FromHandle(self)) ::SendMessage(plat::CommandTarget(w), WM_SETMESSAGESTRING, id, 0);
             });
         }
         bar->items.push_back(item);

@@ -108,6 +108,10 @@ protected:
     afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg LRESULT OnViewFocused(WPARAM, LPARAM lParam);
+    // The message pane follows the pointer over the menus and the toolbar: the prompt string
+    // of the command pointed at, the idle text when none is.
+    afx_msg LRESULT OnMenuSelectMsg(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
     void PostNcDestroy() override;
     QWidget* CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) override;
     plat::WindowKind KindOfWindow() const override;

@@ -123,6 +123,11 @@ void BuildFromTemplate(HMENU h, const std::vector<MenuTemplateItem>& items) {
 
 using ChooseFunction = std::function<void(UINT id)>;
 
+// WM_MENUSELECT to the menu's window: the item pointed at, or (flags 0xFFFF) the menu closed.
+void SendMenuSelect(HWND target, UINT id, UINT flags) {
+    if (IsWindow(target)) ::SendMessage(target, WM_MENUSELECT, MAKEWPARAM(WORD(id), WORD(flags)), 0);
+}
+
 // Fills a Qt menu from the data of h, after the target has updated it.
 void FillPopup(QMenu* menu, HMENU h, HWND target, const ChooseFunction& choose) {
     menu->clear();
@@ -139,6 +144,7 @@ void FillPopup(QMenu* menu, HMENU h, HWND target, const ChooseFunction& choose) 
             QMenu* sub = menu->addMenu(ToQ(item.text));
             const HMENU popup = item.popup;
             QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, popup, target, choose] { FillPopup(sub, popup, target, choose); });
+            QObject::connect(sub->menuAction(), &QAction::hovered, sub, [target] { SendMenuSelect(target, 0, MF_POPUP); });
             continue;
         }
         QAction* action = menu->addAction(ToQ(item.text));
@@ -148,6 +154,7 @@ void FillPopup(QMenu* menu, HMENU h, HWND target, const ChooseFunction& choose) 
         action->setChecked((item.flags & MF_CHECKED) != 0);
         const UINT id = item.id;
         QObject::connect(action, &QAction::triggered, action, [choose, id] { choose(id); });
+        QObject::connect(action, &QAction::hovered, action, [target, id] { SendMenuSelect(target, id, 0); });
     }
 }
 
@@ -166,6 +173,7 @@ void SetWindowMenu(WindowRec& rec, CMenu* menu) {
                 QMenu* popup = bar->addMenu(ToQ(item.text));
                 const HMENU h = item.popup;
                 QObject::connect(popup, &QMenu::aboutToShow, popup, [popup, h, target, send] { FillPopup(popup, h, target, send); });
+                QObject::connect(popup, &QMenu::aboutToHide, popup, [target] { SendMenuSelect(target, 0, 0xFFFF); });
             } else {
                 QAction* action = bar->addAction(ToQ(item.text));
                 action->setEnabled(!(item.flags & (MF_GRAYED | MF_DISABLED)));

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QToolBar>
 #include <QValidator>
 
 #include <algorithm>
@@ -105,6 +106,70 @@ bool SaveMenuBarImage(HWND frame, const std::string& path) {
     for (const PlacedMenu& m : placed) painter.drawPixmap(m.at, m.image);
     painter.end();
     return image.save(ToQ(path.c_str()), "PNG");
+}
+
+namespace {
+
+QMenuBar* MenuBarOf(HWND frame) {
+    WindowRec* rec = FindWindowRec(frame);
+    auto* window = rec != nullptr ? qobject_cast<QMainWindow*>(rec->widget.data()) : nullptr;
+    return window != nullptr ? window->menuBar() : nullptr;
+}
+
+// The item of the command in the popup or its cascades, each opened on the way.
+QAction* OpenTo(QMenu* menu, UINT id) {
+    emit menu->aboutToShow();
+    for (QAction* action : menu->actions()) {
+        if (QMenu* sub = action->menu()) {
+            if (QAction* found = OpenTo(sub, id)) return found;
+        } else if (!action->isSeparator() && action->data().toUInt() == id) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool HoverMenuCommand(HWND frame, UINT id) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (bar == nullptr) return false;
+    for (QAction* top : bar->actions()) {
+        QMenu* popup = top->menu();
+        QAction* action = popup != nullptr ? OpenTo(popup, id) : nullptr;
+        if (action == nullptr) continue;
+        action->hover();
+        return true;
+    }
+    return false;
+}
+
+void CloseMenus(HWND frame) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (bar == nullptr) return;
+    for (QAction* top : bar->actions()) {
+        if (QMenu* popup = top->menu()) emit popup->aboutToHide();
+    }
+}
+
+bool HoverToolBarButton(HWND toolBar, UINT id) {
+    WindowRec* rec = FindWindowRec(toolBar);
+    auto* bar = rec != nullptr ? qobject_cast<QToolBar*>(rec->widget.data()) : nullptr;
+    if (bar == nullptr) return false;
+    for (QAction* action : bar->actions()) {
+        if (!action->isSeparator() && action->data().toUInt() == id) {
+            action->hover();
+            return true;
+        }
+    }
+    return false;
+}
+
+void LeaveToolBar(HWND toolBar) {
+    WindowRec* rec = FindWindowRec(toolBar);
+    if (rec == nullptr || rec->widget == nullptr) return;
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(rec->widget.data(), &leave);
 }
 
 void FlushDestroyedWindows() {

@@ -181,6 +181,16 @@ bool SaveWindowImage(HWND hwnd, const std::string& path);
 // opens (WM_INITMENUPOPUP), to a PNG file; false without a menu bar or on failure.
 bool SaveMenuBarImage(HWND frame, const std::string& path);
 
+// Moves the pointer onto the command's item in the frame window's menu bar as a person does: the
+// popups on the way open (each updated by the window first); false when no item carries it.
+bool HoverMenuCommand(HWND frame, UINT id);
+// Closes the popups of the frame window's menu bar.
+void CloseMenus(HWND frame);
+// Moves the pointer onto the toolbar's button of the command (false when it has none), and off
+// the toolbar again.
+bool HoverToolBarButton(HWND toolBar, UINT id);
+void LeaveToolBar(HWND toolBar);
+
 // Deletes the widgets of windows destroyed while their handlers ran (normally the message loop
 // does this); tests call it before they end.
 void FlushDestroyedWindows();

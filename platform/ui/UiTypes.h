@@ -123,6 +123,9 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_INITMENUPOPUP = 0x0117;
+// The pointer is on a menu item: wParam the command id (low word) and the item's MF_ flags (high
+// word; 0xFFFF: the menu closed).
+constexpr UINT WM_MENUSELECT = 0x011F;
 constexpr UINT WM_MOUSEFIRST = 0x0200;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
@@ -382,3 +385,7 @@ constexpr UINT ID_SEPARATOR = 0;
 constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
 constexpr UINT AFX_IDW_TOOLBAR = 0xE800;
 constexpr UINT AFX_IDW_STATUS_BAR = 0xE801;
+// To a frame: its message pane shows the prompt string wParam (its text up to the first '\n').
+constexpr UINT WM_SETMESSAGESTRING = 0x0362;
+// The message pane's text while no command is pointed at.
+constexpr UINT AFX_IDS_IDLEMESSAGE = 0xE001;

@@ -442,6 +442,45 @@ TEST_F(FrameCommandsTest, InAFrameChangedModulesAreWrittenAndDownloaded) {
     app->SetFdtContext(nullptr);
 }
 
+// ---- status-bar prompts ----------------------------------------------------------------------
+
+TEST_F(FrameCommandsTest, TheStatusBarShowsThePromptOfTheCommandUnderThePointer) {
+    StartWith("");
+    AddStation(8107);
+    const HWND h = frame->m_hWnd;
+    auto pane = [this] { return frame->m_wndStatusBar.GetPaneText(0).Str(); };
+    struct Case {
+        UINT id;
+        const char* prompt;  // the text before the tool tip
+    } mainMenu[] = {
+        {32853, "Change user"},
+        {32852, "Change options (Password, User..)"},
+        {32947, "Starts the Qel/Zun manual with the Adobe Acrobat Reader for PROFIBUS devices."},
+    }, modulDataMenu[] = {
+        {32848, "Software Marshalling of I/O values "},
+        {32818, "Displays data of the DP-RAM or Flash-EPROM."},
+        {32924, "Convert station to be compatible to Firmware V6.xx"},
+        {32940, "Switch the operation mode of all modules of the selected slave to NORMAL (Simulation off)"},
+    };
+    auto hoverEach = [&](const auto& cases) {
+        for (const Case& c : cases) {
+            ASSERT_TRUE(plat::HoverMenuCommand(h, c.id)) << c.id;
+            EXPECT_EQ(pane(), c.prompt) << c.id;
+            plat::CloseMenus(h);
+            EXPECT_EQ(pane(), "") << "the menu closed after " << c.id;
+        }
+    };
+    hoverEach(mainMenu);
+    frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU, 0);
+    hoverEach(modulDataMenu);
+
+    // The toolbar's viewer button, and off the toolbar again.
+    ASSERT_TRUE(plat::HoverToolBarButton(frame->m_wndToolBar.m_hWnd, 32818));
+    EXPECT_EQ(pane(), "Displays data of the DP-RAM or Flash-EPROM.");
+    plat::LeaveToolBar(frame->m_wndToolBar.m_hWnd);
+    EXPECT_EQ(pane(), "");
+}
+
 // ---- cancelling a run ------------------------------------------------------------------------
 
 TEST_F(FrameCommandsTest, ACancelReachesOnlyTheProgressOfARun) {
@@ -608,7 +647,13 @@ TEST_F(FrameCommandsTest, PrintPreviewOnlyAfterTheDocumentationDialogIsConfirmed
     ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDOK); });
     list->SendMessage(WM_COMMAND, ID_FILE_PRINT_PREVIEW, 0);
     EXPECT_GT(plat::PreviewPageCount(), 0) << "the documentation confirmed: the preview runs";
+    EXPECT_TRUE(list->IsPreview()) << "the printout knows it is a preview";
     plat::ClosePreview();
+
+    // Printing: the printout knows it is no preview, also when the print dialog is cancelled.
+    ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDCANCEL); });
+    list->SendMessage(WM_COMMAND, ID_FILE_PRINT, 0);
+    EXPECT_FALSE(list->IsPreview());
 }
 
 }  // namespace
