@@ -9,6 +9,7 @@
 #include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
+#include <QPointer>
 #include <QPrinterInfo>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -129,10 +130,11 @@ bool PrintPages(CView& view, CPrintInfo& info, CDC& dc, const std::function<QPai
     return ok;
 }
 
-// The preview window: the pages one below the other.
+// The preview window: the pages one below the other. It is a window of the view's main window
+// and goes with it; Qt deletes it then, and the pointer forgets it.
 struct Preview {
     std::vector<QImage> pages;
-    std::unique_ptr<QScrollArea> window;
+    QPointer<QScrollArea> window;
 };
 
 Preview& ThePreview() {
@@ -227,7 +229,13 @@ bool PreviewView(CView& view, CPrintInfo& info) {
             backend.reset();
             painter.reset();
         });
-    auto window = std::make_unique<QScrollArea>();
+    QWidget* owner = nullptr;
+    if (CWnd* main = view.GetTopLevelParent()) {
+        if (WindowRec* rec = FindWindowRec(main->m_hWnd)) owner = rec->widget;
+    }
+    delete preview.window.data();
+    auto* window = new QScrollArea(owner);
+    window->setWindowFlags(Qt::Window);
     window->setWindowTitle(QStringLiteral("Print Preview"));
     auto* pagesWidget = new QWidget;
     auto* layout = new QVBoxLayout(pagesWidget);
@@ -239,7 +247,7 @@ bool PreviewView(CView& view, CPrintInfo& info) {
     window->setWidget(pagesWidget);
     window->resize(880, 900);
     window->show();
-    preview.window = std::move(window);
+    preview.window = window;
     return ok;
 }
 
@@ -259,7 +267,7 @@ bool SavePreviewWindow(const std::string& path) {
 }
 
 void ClosePreview() {
-    ThePreview().window.reset();
+    delete ThePreview().window.data();
     ThePreview().pages.clear();
 }
 

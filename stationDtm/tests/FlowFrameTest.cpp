@@ -80,8 +80,6 @@ protected:
     }
 
     qz::testing::SimDpv1Device device{sim, kUnit};
-    std::unique_ptr<qz::testing::TestFrame> frame;
-    IFbDeviceTypeMgrPtr dtm;
     _bstr_t id;
 };
 

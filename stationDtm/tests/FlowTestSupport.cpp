@@ -8,6 +8,7 @@
 #include "comm/Online.h"
 #include "comm/OnlineTexts.h"
 #include "platform/registry/Registry.h"
+#include "testing/ComValues.h"
 #include "testing/platform/QtTestEnvironment.h"
 
 namespace flowtest {
@@ -37,14 +38,24 @@ FlowUi& FlowUi::OnFile(FileHandler handler) {
 }
 
 FlowUi& FlowUi::LetProgressRun() {
-    return OnDialog("", [](plat::DialogDriver&) {}, true);
+    // Another dialog without a caption is no progress: it is answered as one without a handler.
+    return OnDialog("", [this](plat::DialogDriver& d) { if (!d.Exists(app::IDC_PROGRESS_BAR)) Unhandled(d); }, true);
+}
+
+FlowUi& FlowUi::OnPopup(PopupHandler handler) {
+    m_popups.push_back(std::move(handler));
+    return *this;
 }
 
 FlowUi::Rule* FlowUi::Find(Rule::Kind kind, const std::string& text, bool prefix) {
-    for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
-        if (it->kind != kind) continue;
-        const bool match = prefix ? text.rfind(it->match, 0) == 0 : text == it->match;
-        if (match) return &*it;
+    // A handler queued for one window comes before the standing ones (the start-up dialog of a
+    // second start before the progress dialog's, which has no caption either).
+    for (bool always : {false, true}) {
+        for (auto it = m_rules.begin(); it != m_rules.end(); ++it) {
+            if (it->kind != kind || it->always != always) continue;
+            const bool match = prefix ? text.rfind(it->match, 0) == 0 : text == it->match;
+            if (match) return &*it;
+        }
     }
     return nullptr;
 }
@@ -58,7 +69,13 @@ void FlowUi::DialogOpened(plat::DialogDriver& dialog) {
         handler(dialog);
         return;
     }
-    unexpected.push_back("dialog " + caption);
+    Unhandled(dialog);
+}
+
+void FlowUi::Unhandled(plat::DialogDriver& dialog) {
+    unexpected.push_back("dialog " + dialog.Caption().Str());
+    if (otherDialogs) otherDialogs(dialog);
+    if (!dialog.IsOpen()) return;
     if (dialog.Exists(IDCANCEL) && dialog.IsEnabled(IDCANCEL)) dialog.Click(IDCANCEL);
     if (dialog.IsOpen()) dialog.Close();
 }
@@ -74,6 +91,8 @@ void FlowUi::MessageBoxOpened(plat::MessageBoxDriver& box) {
         if (!box.IsOpen()) return;
     } else {
         unexpected.push_back("box " + text);
+        if (otherBoxes) otherBoxes(box);
+        if (!box.IsOpen()) return;
     }
     const std::vector<int> buttons = box.Buttons();
     for (int answer : {IDCANCEL, IDNO}) {
@@ -93,11 +112,18 @@ void FlowUi::FileDialogOpened(plat::FileDialogDriver& dialog) {
         handler(dialog);
     } else {
         unexpected.push_back("file " + dialog.Request().title.Str());
+        if (otherFiles) otherFiles(dialog);
     }
     if (!dialog.Answered()) dialog.Cancel();
 }
 
-void FlowUi::PopupMenuOpened(plat::PopupMenuDriver&) { events.push_back("popup menu"); }
+void FlowUi::PopupMenuOpened(plat::PopupMenuDriver& menu) {
+    events.push_back("popup menu");
+    if (m_popups.empty()) return;
+    PopupHandler handler = m_popups.front();
+    m_popups.erase(m_popups.begin());
+    handler(menu);
+}
 
 // ---- stations -----------------------------------------------------------------------------------
 
@@ -152,6 +178,8 @@ void ProgramFlow::TearDown() {
 }
 
 bool ProgramFlow::StartProgram(std::vector<std::string> args) {
+    // A program still running ends first: its setup and application object go last in, first out.
+    if (m_app) EndProgram();
     ui.OnDialog("", [](plat::DialogDriver& splash) { splash.Click(IDOK); });  // the start-up dialog
     ui.OnDialog("Login", [](plat::DialogDriver& login) { login.Click(IDCANCEL); });
     ui.LetProgressRun();
@@ -169,7 +197,9 @@ bool ProgramFlow::StartProgram(std::vector<std::string> args) {
 
 int ProgramFlow::EndProgram() {
     int code = 0;
-    if (m_running && Frame() != nullptr) {
+    dtm = nullptr;
+    frame.reset();
+    if (m_running && Frame() != nullptr && !plat::QuitPending()) {
         Frame()->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
         Pump();
     }
@@ -181,6 +211,21 @@ int ProgramFlow::EndProgram() {
     m_app.reset();
     m_setup.reset();
     return code;
+}
+
+bool ProgramFlow::StartUnderFrame(const std::string& deviceName) {
+    if (!StartProgram({"-Embedding"})) return false;
+    frame = std::make_unique<qz::testing::TestFrame>(deviceName);
+    if (frame->Result() != S_OK) return false;
+    return dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER) == S_OK;
+}
+
+HRESULT ProgramFlow::StartApplication(LONG applicationId, const std::vector<std::string>& names) {
+    SAFEARRAY* list = qz::testing::NewBstrArray(names);
+    const HRESULT hr = dtm->raw_StartApplication(frame->context, frame->instanceId, applicationId, &list);
+    if (list != nullptr) SafeArrayDestroy(list);
+    Pump();
+    return hr;
 }
 
 CMainFrame* ProgramFlow::Frame() const { return m_app ? dynamic_cast<CMainFrame*>(m_app->m_pMainWnd) : nullptr; }

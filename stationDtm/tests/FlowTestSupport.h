@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/App.h"
+#include "app/DtmObject.h"
 #include "app/Document.h"
 #include "app/tests/DlgTestSupport.h"
 #include "model/Modul.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/TestDriver.h"
 #include "testing/FdtModelFixture.h"
+#include "testing/FrameFixture.h"
 #include "tools/stationSim/StationSim.h"
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
@@ -34,7 +36,8 @@
 namespace flowtest {
 
 // Works the program's windows as a user would: the first handler whose caption (dialogs) or
-// text prefix (message boxes) matches takes the window; once-handlers are used up. A window no
+// text prefix (message boxes) matches takes the window, once-handlers before the standing ones;
+// once-handlers are used up. A window no
 // handler takes is cancelled (dialogs: Cancel or the close box; message boxes: Cancel, No or
 // the default button; file dialogs: Cancel) and written down as unexpected.
 class FlowUi : public plat::IUiDriver {
@@ -42,6 +45,7 @@ public:
     using DialogHandler = std::function<void(plat::DialogDriver&)>;
     using BoxHandler = std::function<void(plat::MessageBoxDriver&)>;
     using FileHandler = std::function<void(plat::FileDialogDriver&)>;
+    using PopupHandler = std::function<void(plat::PopupMenuDriver&)>;
 
     FlowUi();
     ~FlowUi() override;
@@ -52,8 +56,11 @@ public:
     FlowUi& OnBox(const std::string& textPrefix, BoxHandler handler, bool always = false);
     FlowUi& AnswerBox(const std::string& textPrefix, int answer, bool always = false);
     FlowUi& OnFile(FileHandler handler);
-    // The transfer progress dialog (no caption) is left to run; always.
+    // The transfer progress dialog (no caption) is left to run; always. Other dialogs without a
+    // caption are answered as those without a handler.
     FlowUi& LetProgressRun();
+    // The next context menu; once.
+    FlowUi& OnPopup(PopupHandler handler);
 
     void DialogOpened(plat::DialogDriver& dialog) override;
     void MessageBoxOpened(plat::MessageBoxDriver& box) override;
@@ -66,6 +73,11 @@ public:
     std::vector<std::string> unexpected;
     // The texts of the message boxes, in order.
     std::vector<std::string> boxes;
+    // When set, they answer the windows no handler takes in place of Cancel (such windows are
+    // still written down as unexpected); a window they leave open is cancelled.
+    DialogHandler otherDialogs;
+    BoxHandler otherBoxes;
+    FileHandler otherFiles;
 
 private:
     struct Rule {
@@ -76,9 +88,12 @@ private:
         bool always = false;
     };
     Rule* Find(Rule::Kind kind, const std::string& text, bool prefix);
+    // A dialog no handler takes.
+    void Unhandled(plat::DialogDriver& dialog);
 
     std::vector<Rule> m_rules;
     std::vector<FileHandler> m_files;
+    std::vector<PopupHandler> m_popups;
     plat::QtMessageBoxService m_boxes;
     plat::ScopedInstall<plat::IMessageBoxService> m_installBoxes{plat::g_messageBoxes, m_boxes};
     plat::ScopedInstall<plat::IUiDriver> m_install{plat::g_uiDriver, this};
@@ -102,9 +117,20 @@ protected:
     // Starts StationDtm with the arguments as main() would; the start-up dialog is confirmed and
     // the login cancelled unless the test queued other handlers. false when it did not start.
     bool StartProgram(std::vector<std::string> args = {});
-    // Ends the program as the user's File > Exit does, then the rest of what AfxWinMain does.
+    // Ends the program as the user's File > Exit does (unless a quit is pending already, as
+    // after the frame's ExitDTM), then the rest of what AfxWinMain does. The DTM object and the
+    // test frame go first.
     int EndProgram();
 
+    // Under a frame: starts StationDtm as a frame starts the DTM ("-Embedding"), builds the test
+    // frame with its one instance and creates the DTM object by class id. false when one step
+    // failed.
+    bool StartUnderFrame(const std::string& deviceName = qz::testing::TestFrame::kDefaultDeviceName);
+    // The frame runs the application on its instance with the name list.
+    HRESULT StartApplication(LONG applicationId, const std::vector<std::string>& names = {"B01Device"});
+
+    // Whether a program was started and has not ended.
+    bool Started() const { return m_app != nullptr; }
     CQelRemoteDTMApp& App() { return *m_app; }
     CMainFrame* Frame() const;
     CLeftView* Tree() const;
@@ -146,6 +172,9 @@ protected:
     std::unique_ptr<shelltest::ScopedEnv> device_;
     dlgtest::WindowScope scope;
     FlowUi ui;
+    // Under a frame (StartUnderFrame).
+    std::unique_ptr<qz::testing::TestFrame> frame;
+    IFbDeviceTypeMgrPtr dtm;
 
 private:
     std::unique_ptr<CQelRemoteDTMApp> m_app;

@@ -159,6 +159,20 @@ TEST_F(PrintTest, PreviewDrawsEveryPageWithoutADialog) {
     EXPECT_FALSE(plat::SavePreviewWindow(shot)) << "no preview window";
 }
 
+// The preview belongs to the view's main window: it goes with it, before the program ends Qt
+// (a window left over until then was deleted after Qt had gone, a crash at the program's exit).
+TEST_F(PrintTest, ThePreviewClosesWithItsMainWindow) {
+    plat::ScriptedUi ui;
+    view_->pages = 1;
+    view_->OnFilePrintPreview();
+    const std::string shot = (uitest::OutputDir() / "print-preview-closed.png").string();
+    ASSERT_TRUE(plat::SavePreviewWindow(shot));
+    frame_->DestroyWindow();
+    app_.m_pMainWnd = nullptr;
+    plat::FlushDestroyedWindows();
+    EXPECT_FALSE(plat::SavePreviewWindow(shot)) << "the preview outlived its main window";
+}
+
 TEST_F(PrintTest, PrinterSetupChoosesWhereTheNextJobGoes) {
     plat::ScriptedUi ui;
     const std::string pdf = pdf_;
