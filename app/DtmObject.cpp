@@ -132,12 +132,8 @@ CModulList* FirstStation() {
 
 void DeleteAllStations() {
     CStationList* project = Project();
-    if (project == nullptr) return;
-    // The views and the online stations let go of each station before it goes.
-    for (POSITION pos = project->GetHeadPosition(); pos != nullptr;) {
-        model::g_mainWindowNotify.Get().ObjectDeleting(project->GetNextStationObject(pos));
-    }
-    project->DeleteAll();
+    // The views and the online stations let go of each station before it goes (DeleteAll tells them).
+    if (project != nullptr) project->DeleteAll();
 }
 
 void UnlockBusMasterSet(CModulList& station, BSTR instanceId, IFdtContext* context) {

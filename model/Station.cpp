@@ -15,12 +15,8 @@ IMPLEMENT_DYNAMIC(CStationList, CObList)
 
 CStation::CStation() { m_modulList.SetOnlineState(CModulList::kOffline); }
 
-CStation::~CStation() {
-    if (m_modulList.GetOnlineState() != CModulList::kOffline) {
-        if (model::IMainWindowNotify* window = model::g_mainWindowNotify.Installed()) window->ObjectDeleting(this);
-    }
-    m_modulList.DeleteAll();
-}
+// The main window was told by CStationList::DeleteStationObject, the one way a station goes.
+CStation::~CStation() { m_modulList.DeleteAll(); }
 
 // ---- CStationList ---------------------------------------------------------------------------------
 

@@ -363,13 +363,8 @@ void CQelRemoteDTMView::CloseProject() {
     CStationList* project = doc->GetStationList();
     if (project->IsEmpty()) return;
     SelectInTree(nullptr);
-    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
-    for (POSITION pos = project->GetHeadPosition(); pos != nullptr;) {
-        CStation* station = project->GetNextStationObject(pos);
-        if (frame != nullptr) frame->ObjectDeleting(station);
-    }
     GetListCtrl().DeleteAllItems();
-    project->DeleteAll();
+    project->DeleteAll();  // tells the main window of each station before it goes
 }
 
 BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
