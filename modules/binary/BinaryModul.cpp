@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "modules/family/BitLayout.h"
+#include "modules/family/LedFace.h"
 #include "modules/family/ModulDialogs.h"
+#include "modules/family/PrintBlocks.h"
 #include "modules/family/SectionCodec.h"
+#include "modules/family/StationFileKeys.h"
 #include "modules/family/StatusDistributor.h"
 #include "modules/family/StoreEngine.h"
+#include "modules/family/TextRecord.h"
 
 namespace modules::binary {
 
@@ -26,10 +30,10 @@ CBinaryModul::CBinaryModul(const Kind& kind)
       m_anTerminalNumbers(kind.terminalNumbers.begin(), kind.terminalNumbers.end()),
       m_aChannels(size_t(kind.channels)) {
     const VariantRow& row = kind.DefaultRow();
-    m_strDeviceDescription = LoadText(row.descriptionId);
-    m_strTagNo = LoadText(row.designationId);
-    m_strModelName = m_strTagNo;
-    m_strDevice = LoadText(row.numberTextId);
+    m_strDeviceDescription = DescriptionOf(row);
+    m_strTagNo = TagOf(row);
+    m_strModelName = LoadText(row.designationId);
+    m_strDevice = NumberTextOf(row);
     m_strKindText = LoadText(kind.kindTextId);
     m_nBinChannels = kind.channels;
     m_nAnaChannels = 0;
@@ -83,12 +87,12 @@ void CBinaryModul::SetTyp(WORD typ) {
     m_bZun = row.zun;
     m_fPower12V = row.power12V;
     m_fPower5V4 = row.power5V4;
-    m_strDevice = LoadText(row.numberTextId);
-    m_strDeviceDescription = LoadText(row.descriptionId);
-    // A TAG that is still one of the class's model designations follows the variant.
-    const bool designation = std::any_of(m_kind.variants.begin(), m_kind.variants.end(),
-                                         [&](const VariantRow& r) { return m_strTagNo == LoadText(r.designationId); });
-    if (designation) SetTagNo(LoadText(row.designationId));
+    m_strDevice = NumberTextOf(row);
+    m_strDeviceDescription = DescriptionOf(row);
+    // A TAG that is still one the class's variants give follows the variant; a user's TAG stays.
+    const bool variantTag = std::any_of(m_kind.variants.begin(), m_kind.variants.end(),
+                                        [&](const VariantRow& r) { return m_strTagNo == TagOf(r); });
+    if (variantTag) SetTagNo(TagOf(row));
 }
 
 void CBinaryModul::InitTerminalTexts() {
@@ -108,6 +112,10 @@ CChannel* CBinaryModul::GetChannel(int index) {
     return index >= 0 && size_t(index) < m_aChannels.size() ? &m_aChannels[size_t(index)] : nullptr;
 }
 
+CBinChannel* CBinaryModul::GetDataChannel(int d) {
+    return d >= 0 && size_t(d) < m_aChannels.size() ? &DataChannels()[size_t(d)] : nullptr;
+}
+
 const int* CBinaryModul::GetTerminalNumbers() const { return m_anTerminalNumbers.data(); }
 
 BOOL CBinaryModul::IsAnyChannelSimulated() const {
@@ -118,20 +126,21 @@ CString CBinaryModul::GetModuleTypeText() const {
     return LoadText(m_nFwMajor >= 6 ? m_kind.typeTextFw6Id : m_kind.typeTextId);
 }
 
-void CBinaryModul::SetDelay(int channel, bool on, int ms) {
-    if (channel >= m_kind.delayChannels || size_t(channel) >= m_aChannels.size()) return;
+void CBinaryModul::SetDelay(int d, bool on, int ms) {
+    CBinChannel* c = d < m_kind.delayChannels ? GetDataChannel(d) : nullptr;
+    if (c == nullptr) return;
     const int value = DelayFromImport(ms);
     if (on) {
-        m_aChannels[size_t(channel)].SetDelayOn(value);
+        c->SetDelayOn(value);
     } else {
-        m_aChannels[size_t(channel)].SetDelayOff(value);
+        c->SetDelayOff(value);
     }
 }
 
-int CBinaryModul::GetDelay(int channel, bool on) const {
-    if (channel >= m_kind.delayChannels || size_t(channel) >= m_aChannels.size()) return 0;
-    const CBinChannel& c = m_aChannels[size_t(channel)];
-    return on ? c.GetDelayOn() : c.GetDelayOff();
+int CBinaryModul::GetDelay(int d, bool on) const {
+    const CBinChannel* c = d < m_kind.delayChannels ? const_cast<CBinaryModul*>(this)->GetDataChannel(d) : nullptr;
+    if (c == nullptr) return 0;
+    return on ? c->GetDelayOn() : c->GetDelayOff();
 }
 
 // ---- data sections and status ----------------------------------------------------------------------
@@ -225,12 +234,12 @@ HRESULT CBinaryModul::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* p
 
 HRESULT CBinaryModul::DTMWriteModulInDatabase(CObject* pOwner, BSTR instanceId, IFdtContext* pContext, int listMode,
                                               int omitExtras) {
-    return WriteModulParams(*this, std::span<CBinChannel>(m_aChannels), m_kind, pOwner, instanceId, pContext, listMode,
+    return WriteModulParams(*this, DataChannels(), m_kind, pOwner, instanceId, pContext, listMode,
                             omitExtras);
 }
 
 HRESULT CBinaryModul::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) {
-    return ReadModulParams(*this, std::span<CBinChannel>(m_aChannels), m_kind, instanceId, pContext, prefix, strict);
+    return ReadModulParams(*this, DataChannels(), m_kind, instanceId, pContext, prefix, strict);
 }
 
 // ---- process data ----------------------------------------------------------------------------------
@@ -243,7 +252,77 @@ void CBinaryModul::AddModbusMapping(int kind, CModbusMapEntry* table, int& entry
 
 int CBinaryModul::WriteFrameDescription(CModFile* file, int position, int layout) {
     return WriteFrameRows(*this, m_kind.bits, m_kind.io, GetModuleTypeText(), LoadText(m_kind.cfgTextId), file,
-                          position, layout, m_nFrameInputPosition);
+                          position, layout, m_nFrameInputAddress);
+}
+
+// ---- documents -------------------------------------------------------------------------------------
+
+void CBinaryModul::SaveToStationFile(CString section) { SaveFileKeys(*this, DataChannels(), m_kind, section); }
+
+void CBinaryModul::LoadFromStationFile(CString section, int textsOnly) {
+    LoadFileKeys(*this, DataChannels(), m_kind, section, textsOnly);
+}
+
+namespace {
+
+// The record's delays: read from the channel; taken through the delay operations where the kind
+// has them (their rules apply), else stored as read.
+TextDelays RecordDelays(CBinaryModul& modul) {
+    return TextDelays{
+        [&modul](int d, bool on) {
+            const CBinChannel& c = *modul.GetDataChannel(d);
+            return on ? c.GetDelayOn() : c.GetDelayOff();
+        },
+        [&modul](int d, bool on, int ms) {
+            if (d < modul.GetKind().delayChannels) {
+                if (on) {
+                    modul.SetDelayOnOf(d, ms);
+                } else {
+                    modul.SetDelayOffOf(d, ms);
+                }
+                return;
+            }
+            CBinChannel& c = *modul.GetDataChannel(d);
+            if (on) {
+                c.SetDelayOn(ms);
+            } else {
+                c.SetDelayOff(ms);
+            }
+        }};
+}
+
+}  // namespace
+
+void CBinaryModul::ExportToTextFile(CModFile* file, int layout) {
+    if (file == nullptr) return;
+    CModul::ExportToTextFile(file, 0);
+    ExportTextRecord(*this, DataChannels(), m_kind, layout == 2 ? m_kind.textLayout2 : m_kind.textLayout0,
+                     RecordDelays(*this), *file);
+}
+
+void CBinaryModul::ImportFromTextFile(CModFile* file, CString& line, int layout, const int* columns) {
+    if (file == nullptr) return;
+    CModul::ImportFromTextFile(file, line, layout, columns);
+    if (layout == 1) return;  // the column-mapped import takes the base fields only
+    const CString problem = ImportTextRecord(*this, DataChannels(), m_kind,
+                                             layout == 2 ? m_kind.textLayout2 : m_kind.textLayout0,
+                                             RecordDelays(*this), *file, line);
+    if (!problem.IsEmpty() && m_strImportProblem.IsEmpty()) m_strImportProblem = problem;
+}
+
+void CBinaryModul::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) {
+    CModul::Draw(pDC, pFont, pVertFont, dx, dy, flags);
+    DrawLeds(*this, std::span<const CBinChannel>(m_aChannels), m_kind.face, pDC, dx, dy, flags);
+}
+
+int CBinaryModul::PrintParameters(CDC* pDC, int y, int) {
+    return m_kind.print != nullptr ? PrintParameterBlock(*this, *m_kind.print, pDC, y) : 0;
+}
+
+int CBinaryModul::PrintValues(CDC* pDC, int y, int) {
+    return m_kind.print != nullptr
+               ? PrintValueBlock(*this, std::span<const CBinChannel>(m_aChannels), *m_kind.print, pDC, y)
+               : 0;
 }
 
 }  // namespace modules::binary

@@ -3,8 +3,10 @@
 // told by its descriptor (Kind): the classes of the kinds (CModulSwitchAmp2 ...) only name their
 // descriptor, their run-time class and their channel accessors.
 //
-// Channels: one CBinChannel per channel, channel k (from 1) at index k - 1. Every per-channel
-// setting lives in the channels.
+// Channels: one CBinChannel per channel, in object order (GetChannel, data sections, process data,
+// face, printout); the kind's data order (store, station file, text record, delay operations)
+// walks the same channels in another order where the kind says so. Every per-channel setting
+// lives in the channels.
 
 #include <vector>
 
@@ -21,6 +23,10 @@ public:
 
     const Kind& GetKind() const { return m_kind; }
     std::vector<CBinChannel>& Channels() { return m_aChannels; }
+    // The channels in data order.
+    modules::DataOrder<CBinChannel> DataChannels() { return {std::span<CBinChannel>(m_aChannels), m_kind.dataOrder}; }
+    // Data channel d; nullptr outside the module's channels.
+    CBinChannel* GetDataChannel(int d);
 
     // ---- construction, variants, terminals ----
     // The variant row of the code (the class's default row for any other code) sets texts,
@@ -36,7 +42,7 @@ public:
     // firmware 6 or later (the module keeps its station's firmware major).
     CString GetModuleTypeText() const override;
 
-    // ---- delays of channels 1 to 3 (only the channels the kind has them for) ----
+    // ---- delays of data channels 1 to 3 (only the channels the kind has them for) ----
     void SetDelayOnCh3(int ms) override { SetDelay(2, true, ms); }
     void SetDelayOnCh2(int ms) override { SetDelay(1, true, ms); }
     void SetDelayOnCh1(int ms) override { SetDelay(0, true, ms); }
@@ -49,20 +55,18 @@ public:
     int GetDelayOffCh3() const override { return GetDelay(2, false); }
     int GetDelayOffCh2() const override { return GetDelay(1, false); }
     int GetDelayOffCh1() const override { return GetDelay(0, false); }
+    // The delay operations of data channel d (0 for Ch1).
+    void SetDelayOnOf(int d, int ms) { SetDelay(d, true, ms); }
+    void SetDelayOffOf(int d, int ms) { SetDelay(d, false, ms); }
 
-    // ---- station picture (BinaryFace.cpp) ----
-    // The base face, then with flag bit 0 the LEDs: green on top, per channel line fault (red)
-    // and input state (yellow) from the channel's status, grey while off.
+    // ---- station picture: the base face, then the kind's LEDs (LedFace.h) ----
     void Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) override;
 
     void SetRemark(CString remark) override { m_strRemark = remark; }
     void AddRemark(CString remark) override { m_strRemark += remark; }
     CString GetRemark() const override { return m_strRemark; }
 
-    // ---- station file (BinaryStationFile.cpp) ----
-    // The channel settings and terminal labels in the module's section of the current profile
-    // file, after the common keys. A value outside its range loads as the key's default (the
-    // delays are clamped to 0..kMaxDelay).
+    // ---- station file: the kind's keys (StationFileKeys.h) ----
     void SaveToStationFile(CString section) override;
     void LoadFromStationFile(CString section, int textsOnly) override;
 
@@ -95,15 +99,12 @@ public:
     void AddModbusMapping(int kind, CModbusMapEntry* table, int& entryIndex, int position) override;
     int WriteFrameDescription(CModFile* file, int position, int layout) override;
 
-    // ---- printed module pages (BinaryPrint.cpp) ----
-    // The parameter block (300 high) and the value block (50 per channel row) of the station
-    // printout, drawn down from y; the flags change nothing.
+    // ---- printed module pages: the kind's print table (PrintBlocks.h) ----
     int PrintParameters(CDC* pDC, int y, int flags) override;
     int PrintValues(CDC* pDC, int y, int flags) override;
 
-    // ---- station text export and import (BinaryText.cpp) ----
-    // The base part, then the module part: layout 2 in two lines, any other layout in one line
-    // (the 8-channel module: one line per channel between the base line and the label line).
+    // ---- station text export and import: the base part, then the kind's record (TextRecord.h):
+    // layout 2 in two lines, any other layout as layout 0 ----
     void ExportToTextFile(CModFile* file, int layout) override;
     // Reads the record after the module number and drops the rest of each of its lines (layout 1:
     // the base fields only). Fields missing at the end of a line keep their values; a number
@@ -113,14 +114,15 @@ public:
 protected:
     // The settings a same-class assignment copies: slot and firmware major, remark, channels.
     void AssignSettings(const CBinaryModul& src);
-    void SetDelay(int channel, bool on, int ms);
-    int GetDelay(int channel, bool on) const;
+    // Data channel d's delay, for the channels the kind has delay operations for.
+    void SetDelay(int d, bool on, int ms);
+    int GetDelay(int d, bool on) const;
 
     const Kind& m_kind;
     CString m_strRemark;
     std::vector<int> m_anTerminalNumbers;
     std::vector<CBinChannel> m_aChannels;
-    int m_nFrameInputPosition = 0;  // input byte of the last frame-description input pass
+    int m_nFrameInputAddress = 0;  // input byte of the last frame-description input pass
 };
 
 }  // namespace modules::binary

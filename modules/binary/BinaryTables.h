@@ -22,6 +22,18 @@ std::span<const int> SingleReadOrder();
 std::span<const int> TestModeWriteBack();
 std::span<const LabelSpec> TerminalLabels();
 
+// The documents' tables: station-file keys (the labels are written after the first, the TAGs),
+// text record runs of layout 0 and 2, the LED face and the printed channel columns.
+constexpr int kLabelsAfterTags = 1;
+std::span<const FileKeySpec> SwitchAmpFileKeys();
+std::span<const FileKeySpec> SwitchAmp8FileKeys();
+std::span<const FileKeySpec> ValveFileKeys();
+std::span<const TextRun> SwitchAmpTextRuns(bool twoLines);
+std::span<const TextRun> SwitchAmp8TextRuns(bool twoLines);
+std::span<const TextRun> ValveTextRuns(bool twoLines);
+FaceSpec<CBinChannel> BinaryFace();
+std::span<const PrintColumn<CBinChannel>> PrintColumns(bool withContactMode);
+
 // The longest delay a channel keeps, in ms.
 constexpr int kMaxDelay = 60000;
 // Stores a delay from the text import: above kMaxDelay it becomes kMaxDelay; with the test bit of

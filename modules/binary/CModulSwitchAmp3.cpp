@@ -2,6 +2,7 @@
 #include "modules/binary/CModulSwitchAmp3.h"
 
 #include "modules/binary/SwitchAmpKind.h"
+#include "modules/family/PrintBlocks.h"
 
 IMPLEMENT_DYNAMIC(CModulSwitchAmp3, CModul)
 
@@ -21,11 +22,15 @@ constexpr int kTerminals[] = {1, 4, 2, 5, 3, 6};
 
 int LabelNumber(int t) { return t + 1; }
 
+CString ModelLine(bool zun) { return zun ? JoinedModelLine(61135, 61151) : JoinedModelLine(61120, 61106); }
+
 }  // namespace
 
 const modules::binary::Kind& CModulSwitchAmp3::Kind() {
-    static const modules::binary::Kind kind = modules::binary::MakeSwitchAmpKind(
-        {"CModulSwitchAmp3", model::ModulClass::SwitchAmp3, 3, kVariants, kTerminals, 61171, 65374, 65431, &LabelNumber});
+    using namespace modules::binary;
+    static const PrintSpec<CBinChannel> print{61950, &ModelLine, 1102, 1102, 0, nullptr, PrintColumns(false)};
+    static const modules::binary::Kind kind = MakeSwitchAmpKind(
+        {"CModulSwitchAmp3", model::ModulClass::SwitchAmp3, 3, kVariants, kTerminals, 61171, 65374, 65431, &LabelNumber, SwitchAmpFileKeys(), SwitchAmpTextRuns(false), SwitchAmpTextRuns(true), &print});
     return kind;
 }
 

@@ -2,6 +2,7 @@
 #include "modules/binary/CModulSwitchAmp8.h"
 
 #include "modules/binary/SwitchAmpKind.h"
+#include "modules/family/PrintBlocks.h"
 
 IMPLEMENT_DYNAMIC(CModulSwitchAmp8, CModul)
 
@@ -21,11 +22,15 @@ constexpr int kTerminals[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15,
 
 int LabelNumber(int t) { return t + 1; }
 
+CString ModelLine(bool zun) { return zun ? JoinedModelLine(61141, 61157) : JoinedModelLine(61126, 61112); }
+
 }  // namespace
 
 const modules::binary::Kind& CModulSwitchAmp8::Kind() {
-    static const modules::binary::Kind kind = modules::binary::MakeSwitchAmpKind(
-        {"CModulSwitchAmp8", model::ModulClass::SwitchAmp8, 8, kVariants, kTerminals, 61173, 65380, 65380, &LabelNumber});
+    using namespace modules::binary;
+    static const PrintSpec<CBinChannel> print{61950, &ModelLine, 1108, 1108, 0, nullptr, PrintColumns(true)};
+    static const modules::binary::Kind kind = MakeSwitchAmpKind(
+        {"CModulSwitchAmp8", model::ModulClass::SwitchAmp8, 8, kVariants, kTerminals, 61173, 65380, 65380, &LabelNumber, SwitchAmp8FileKeys(), SwitchAmp8TextRuns(false), SwitchAmp8TextRuns(true), &print});
     return kind;
 }
 

@@ -66,6 +66,13 @@ Kind MakeSwitchAmpKind(const SwitchAmpTable& t) {
         TestModeWriteBack(),
         kTestModeChannels,
         t.channels != 2,
+        {},
+        t.fileKeys,
+        kLabelsAfterTags,
+        t.textLayout0,
+        t.textLayout2,
+        BinaryFace(),
+        t.print,
     };
 }
 

@@ -16,6 +16,11 @@ struct SwitchAmpTable {
     UINT typeTextId;
     UINT typeTextFw6Id;
     int (*labelNumber)(int terminal);
+    // Documents.
+    std::span<const FileKeySpec> fileKeys;
+    std::span<const TextRun> textLayout0;
+    std::span<const TextRun> textLayout2;
+    const PrintSpec<CBinChannel>* print;
 };
 
 // More than four channels: two slots wide, two input bytes (0x11), channels 1 to 4 in the second

@@ -5,6 +5,7 @@
 //
 // Ch is the channel class the kind keeps (CBinChannel for the binary modules).
 
+#include <array>
 #include <climits>
 #include <span>
 
@@ -31,7 +32,23 @@ struct VariantRow {
     bool zun;            // product line Zun
     float power12V;      // W on the 12 V rail
     float power5V4;      // W on the 5.4 V rail
+    // Texts the string table lacks: when set, they stand in for the number text, the description
+    // and the TAG the variant gives (the TAG is otherwise the model designation).
+    const char* numberText;
+    const char* descriptionText;
+    const char* tagText;
 };
+
+CString LoadText(UINT id);
+inline CString NumberTextOf(const VariantRow& row) {
+    return row.numberText != nullptr ? CString(row.numberText) : LoadText(row.numberTextId);
+}
+inline CString DescriptionOf(const VariantRow& row) {
+    return row.descriptionText != nullptr ? CString(row.descriptionText) : LoadText(row.descriptionId);
+}
+inline CString TagOf(const VariantRow& row) {
+    return row.tagText != nullptr ? CString(row.tagText) : LoadText(row.designationId);
+}
 
 // ---- data sections ---------------------------------------------------------------------------
 
@@ -125,6 +142,128 @@ struct LabelSpec {
     CStringArray& (CModul::*array)();
 };
 
+// ---- channel orders ----------------------------------------------------------------------------
+
+// A module's channels in data order: the store, the station file, the text record and the delay
+// operations walk them so. `order[d]` is the object index (the order of GetChannel, the data
+// sections, the process data, the face and the printout) of data channel d; an empty order is
+// the object order itself.
+template <class Ch>
+class DataOrder {
+public:
+    DataOrder(std::span<Ch> objects, std::span<const int> order) : m_objects(objects), m_order(order) {}
+    size_t size() const { return m_objects.size(); }
+    Ch& operator[](size_t d) const { return m_objects[m_order.empty() ? d : size_t(m_order[d])]; }
+    // The object index of data channel d.
+    int ObjectIndex(int d) const { return m_order.empty() ? d : m_order[size_t(d)]; }
+
+private:
+    std::span<Ch> m_objects;
+    std::span<const int> m_order;
+};
+
+// ---- station-file keys ---------------------------------------------------------------------------
+
+// How a key's value is written.
+enum class FileValue : BYTE {
+    Text,        // the text as it is; a missing key reads as " "
+    Int,         // signed decimal
+    Hundredths,  // a percentage times 100, rounded to the nearest whole number
+    StatusWord,  // status | with-status << 8 (the parameter and its flag parameter)
+    FloatText,   // the shortest general form with `digits` significant digits, a whole number keeps
+                 // its decimal point ("0.", "12.5")
+    PackedBits,  // one key for every channel: bit 2k holds object channel k's value
+};
+
+// The number a key of channel d (data order) carries: d + numberBase. kOneKey: the key is used
+// as it stands, for data channel `first` alone.
+constexpr int kOneKey = INT_MIN;
+// The fallback key that is the key's own text without its last character ("LFD Valv").
+constexpr UINT kFallbackCut = UINT(-1);
+
+// One key family of the station file. Its value goes through the store parameter `paramId` of
+// the kind (its accessors and range); a value out of range loads as the key's default (clamped
+// where the parameter clamps). Keys are written in table order, for the data channels `first`
+// to `last` (-1: the last channel).
+struct FileKeySpec {
+    UINT keyId;  // "%1" gets the number, a final "1" is replaced by it
+    FileValue value;
+    UINT paramId;
+    int numberBase;  // kOneKey: a single key
+    int first;
+    int last;
+    int def;          // the value a missing key gives (Text: " ")
+    UINT fallbackId;  // 0, or a key read whole when the value read equals `fallbackWhen`
+    int fallbackWhen;
+    int elseValue;     // the value taken when the fallback key gives `fallbackWhen` too
+    UINT flagParamId;  // StatusWord: the with-status flag; FloatText: significant digits
+};
+
+// ---- station text records ------------------------------------------------------------------------
+
+enum class TextField : BYTE {
+    Lfd,
+    InputLogic,
+    DelayOn,
+    DelayOff,
+    Tag,
+    Labels,    // the four texts of every terminal
+    Firmware,  // the module's firmware major
+    Zero,      // 0, read and ignored
+    Version,   // the module's export version, read and ignored
+    LineEnd,
+};
+
+// A run of fields repeated for the data channels `first` to `last` (-1: the last channel): for
+// each channel every field of the run in turn. Module fields take first = last = 0.
+struct TextRun {
+    int first;
+    int last;
+    std::array<TextField, 6> fields;
+    int count;
+};
+
+// ---- module face -------------------------------------------------------------------------------------
+
+// One LED of every channel: its column within the channel's pair of columns, its colour when lit
+// and when it is lit.
+template <class Ch>
+struct LedSpec {
+    int column;
+    COLORREF lit;
+    bool (*isLit)(const Ch&);
+};
+
+template <class Ch>
+struct FaceSpec {
+    int rowsPerColumnPair;  // channels down one pair of columns
+    std::span<const LedSpec<Ch>> leds;
+};
+
+// ---- printed blocks ------------------------------------------------------------------------------------
+
+// A channel column of the printout: width, heading lines (line 1 with a suffix) and the text of a
+// row.
+template <class Ch>
+struct PrintColumn {
+    int width;
+    UINT head1;
+    const char* head1Suffix;
+    UINT head2;
+    CString (*text)(const Ch& channel, int row);
+};
+
+template <class Ch>
+struct PrintSpec {
+    UINT titleId;                    // kind text of the title cell
+    CString (*modelLine)(bool zun);  // second line of the title
+    int exFrom;                      // device numbers from exFrom to exTo print " (X)"
+    int exTo;
+    int fixedRows;               // 0: one row per binary channel (object order)
+    const char* firstRowSuffix;  // after the channel number of row 0 ("(V)"), or nullptr
+    std::span<const PrintColumn<Ch>> columns;
+};
+
 // ---- the kind ----------------------------------------------------------------------------------
 
 template <class Ch>
@@ -160,6 +299,15 @@ struct KindDescriptor {
     std::span<const int> testModeWriteBack;  // params the test mode writes back after a read,
     int testModeChannels;                    // for this many channels from the first
     bool testModeTraced;                     // the write-back writes its trace line
+
+    // Channel order and documents.
+    std::span<const int> dataOrder;         // data index -> object index; empty: the same
+    std::span<const FileKeySpec> fileKeys;  // the station-file keys after the labels' place
+    int labelsAfter;                        // the labels are written before this key
+    std::span<const TextRun> textLayout0;   // the text record's module part, one line
+    std::span<const TextRun> textLayout2;   // and in two lines
+    FaceSpec<Ch> face;
+    const PrintSpec<Ch>* print;
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

@@ -118,7 +118,7 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, Ch& channel, const VARIANT& value
 // ---- writing ---------------------------------------------------------------------------------
 
 template <class Ch>
-HRESULT WriteModulParams(CModul& modul, std::span<Ch> channels, const KindDescriptor<Ch>& kind, CObject* owner,
+HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, CObject* owner,
                          BSTR instanceId, IFdtContext* context, int valueOnly, int omitExtras) {
     Outcome result;
     const CString prefix = modul.GetParameterPrefix();
@@ -189,7 +189,7 @@ HRESULT WriteModulParams(CModul& modul, std::span<Ch> channels, const KindDescri
 // ---- reading ---------------------------------------------------------------------------------
 
 template <class Ch>
-HRESULT ReadModulParams(CModul& modul, std::span<Ch> channels, const KindDescriptor<Ch>& kind, BSTR instanceId,
+HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, BSTR instanceId,
                         IFdtContext* context, const CString& prefix, int strict) {
     const HRESULT hrBase = modul.CModul::DTMReadModulFromDatabase(instanceId, context, prefix, strict);
     if (strict && FAILED(hrBase)) return hrBase;

@@ -47,7 +47,7 @@ protected:
     }
 
     // Settings no default has: distinct per channel, the percent values with digits below
-    // 0.01 %, an empty TAG on channel 2, labels with '=', a non-ASCII letter and an empty text.
+    // 0.01 % (away from a tie of the rounding), an empty TAG on channel 2, labels with '=', a non-ASCII letter and an empty text.
     static void Fill(CBinaryModul& m) {
         m.SetTagNo("SW-7");
         m.SetRemark("checked");
@@ -59,7 +59,7 @@ protected:
             c->SetDelayOff(60000 - k);
             c->SetAMode(k % 3);
             c->SetFMode((k + 1) % 3);
-            c->SetFailSafeValue(k == 1 ? 12.345 : k == 2 ? -0.5
+            c->SetFailSafeValue(k == 1 ? 12.341 : k == 2 ? -0.5
                                                          : 1.5 * k);
             c->SetSimulationValue(k == 1 ? 100.0 : 0.29 * k);
             c->SetFailSafeStatus(k % 4);
@@ -102,7 +102,7 @@ TEST_F(SwitchAmpStationFileTest, TwoChannelSectionByteForByte) {
     auto m = Build(1101);
     ASSERT_NE(m, nullptr);
     Fill(*m);
-    // Labels numbered by terminal (1, 2, 4, 5); percent values times 100 truncated, 0.29 % as 29.
+    // Labels numbered by terminal (1, 2, 4, 5); percent values times 100 rounded, 0.29 % as 29.
     EXPECT_EQ(SavedSection(*m, "amp2.rsx"),
               "[MODUL2]\r\nDevice=1101\r\nSlot=3\r\nActive=1\r\nTagNo=SW-7\r\nRemark=checked\r\n"
               "Runswap Status Delete=0\r\nRunswap Status Insert=1\r\nMap Offset Out=0\r\nMap Offset In=0\r\n"
@@ -123,8 +123,9 @@ TEST_F(SwitchAmpStationFileTest, TwoChannelSectionByteForByte) {
               "Input Logic=1\r\n");
 }
 
-TEST_F(SwitchAmpStationFileTest, ThreeAndEightChannelSectionsMatchTheGoldenFiles) {
-    for (const auto& [code, golden] : {std::pair{1102, "SwitchAmp3.rsx"}, std::pair{1108, "SwitchAmp8.rsx"}}) {
+TEST_F(SwitchAmpStationFileTest, SectionsMatchTheGoldenFiles) {
+    for (const auto& [code, golden] : {std::pair{1101, "SwitchAmp2.rsx"}, std::pair{1102, "SwitchAmp3.rsx"},
+                                       std::pair{1108, "SwitchAmp8.rsx"}}) {
         SCOPED_TRACE(golden);
         auto m = Build(code);
         ASSERT_NE(m, nullptr);
@@ -180,23 +181,29 @@ TEST_F(SwitchAmpStationFileTest, SaveAndLoadRestoreEverySetting) {
     }
 }
 
-TEST_F(SwitchAmpStationFileTest, PercentValuesAreKeptInHundredthsTruncatedTowardZero) {
+TEST_F(SwitchAmpStationFileTest, PercentValuesAreKeptInHundredthsRoundedToNearest) {
     struct Case {
         double percent;
         const char* written;
         double read;
     };
-    // 12.34 and 0.29 times 100 lie just below a whole number as doubles: they keep their value.
-    const Case cases[] = {{12.345, "1234", 12.34}, {-0.5, "-50", -0.5}, {12.34, "1234", 12.34}, {0.29, "29", 0.29}, {-12.349, "-1234", -12.34}, {0.004, "0", 0.0}, {1e300, "2147483647", 21474836.47}};
+    // 12.34, 2.29 and 0.29 times 100 lie just below a whole number as doubles: rounded, they keep
+    // their value however often they are saved and loaded.
+    const Case cases[] = {{12.341, "1234", 12.34}, {12.347, "1235", 12.35}, {-0.5, "-50", -0.5}, {12.34, "1234", 12.34}, {2.29, "229", 2.29}, {0.29, "29", 0.29}, {-12.349, "-1235", -12.35}, {0.004, "0", 0.0}, {0.006, "1", 0.01}, {1e300, "2147483647", 21474836.47}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.percent);
         auto m = Build(1102);
         ASSERT_NE(m, nullptr);
         static_cast<CBinChannel*>(m->GetChannel(1))->SetFailSafeValue(c.percent);
-        const std::string bytes = SavedSection(*m, "p.rsx");
+        std::string bytes = SavedSection(*m, "p.rsx");
         EXPECT_NE(bytes.find(std::string("\r\nFail Safe Ch2=") + c.written + "\r\n"), std::string::npos) << bytes;
-        auto loaded = Loaded(1102, bytes);
-        EXPECT_DOUBLE_EQ(Ch(*loaded, 2).GetFailSafeValue(), c.read);
+        // Round after round the value stays what the first load gave.
+        for (int round = 0; round < 5; ++round) {
+            auto loaded = Loaded(1102, bytes);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_DOUBLE_EQ(Ch(*loaded, 2).GetFailSafeValue(), c.read) << "round " << round;
+            bytes = SavedSection(*loaded, "p.rsx");
+        }
     }
 }
 

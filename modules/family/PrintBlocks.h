@@ -1,0 +1,84 @@
+#pragma once
+// The print engine of the module families: the parameter block (the head of a module table: title,
+// Slot/TAG/Device, the column headings) and the value block (one row per channel, object order)
+// of the station printout, from the kind's print table. Positions are logical units (0.1 mm on
+// paper) with y growing upward; a block spans x = 140 to 1840 and is drawn down from the y it is
+// given. The page flags change nothing.
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "model/Modul.h"
+#include "modules/family/KindDescriptor.h"
+#include "platform/gdi/Dc.h"
+
+namespace modules {
+
+constexpr int kPrintParameterHeight = 300;
+constexpr int kPrintRowHeight = 50;
+
+// The model line "designation / number" of the product line's pair of texts.
+CString JoinedModelLine(UINT designationId, UINT numberId);
+
+namespace detail {
+
+struct HeadingCell {
+    int width;
+    CString line1;
+    CString line2;
+};
+
+// The parameter block with the title lines and the channel headings; answers its height.
+int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
+                        std::span<const HeadingCell> headings);
+
+// The value block's frame and module cells (slot, the TAG of every row, device); answers the
+// height of `rows` rows and leaves the pen and font it selected to `draw`, which draws the rows.
+int PrintValueFrame(CModul& modul, CDC* pDC, int y, int rows, const CString& device,
+                    const std::function<CString(int row)>& tagOf,
+                    const std::function<void(int row, int top, int bottom)>& drawRow);
+
+void PrintRowCell(CModul& modul, CDC* pDC, int left, int right, int top, int bottom, const CString& text);
+
+}  // namespace detail
+
+template <class Ch>
+int PrintParameterBlock(CModul& modul, const PrintSpec<Ch>& spec, CDC* pDC, int y) {
+    if (pDC == nullptr) return 0;
+    std::vector<detail::HeadingCell> headings;
+    for (const PrintColumn<Ch>& c : spec.columns) {
+        CString line1 = LoadText(c.head1);
+        if (c.head1Suffix != nullptr) line1 += c.head1Suffix;
+        headings.push_back({c.width, line1, c.head2 != 0 ? LoadText(c.head2) : CString()});
+    }
+    return detail::PrintParameterFrame(modul, pDC, y, LoadText(spec.titleId), spec.modelLine(modul.IsZun() != FALSE),
+                                       headings);
+}
+
+template <class Ch>
+int PrintValueBlock(CModul& modul, std::span<const Ch> channels, const PrintSpec<Ch>& spec, CDC* pDC, int y) {
+    if (pDC == nullptr) return 0;
+    // Never more rows than the module has channels, whatever its channel count says.
+    int rows = spec.fixedRows != 0 ? spec.fixedRows : modul.GetBinChannelCount();
+    rows = std::clamp(rows, 0, int(channels.size()));
+    CString device = modul.GetDevice();
+    const int number = atoi(device);
+    if (number >= spec.exFrom && number <= spec.exTo) device += " (X)";
+    return detail::PrintValueFrame(
+        modul, pDC, y, rows, device, [&](int r) { return channels[size_t(r)].GetTagNo(); },
+        [&](int r, int top, int bottom) {
+            int x = 700;
+            for (size_t i = 0; i < spec.columns.size(); ++i) {
+                const PrintColumn<Ch>& c = spec.columns[i];
+                CString text = c.text(channels[size_t(r)], r);
+                if (i == 0 && r == 0 && spec.firstRowSuffix != nullptr) text += spec.firstRowSuffix;
+                detail::PrintRowCell(modul, pDC, x, x + c.width, top, bottom, text);
+                x += c.width;
+            }
+        });
+}
+
+}  // namespace modules

@@ -1,0 +1,53 @@
+// The non-template helpers of the station-file engine (see StationFileKeys.h).
+#include "modules/family/StationFileKeys.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace modules {
+
+CString FileKeyName(UINT id, int number) {
+    const CString text = LoadText(id);
+    if (text.Find("%1") >= 0) return FormatText(id, number);
+    CString digits;
+    digits.Format("%d", number);
+    return text.Left(text.GetLength() - 1) + digits;
+}
+
+int RoundHundredths(double percent) {
+    const double value = std::round(percent * 100.0);
+    if (std::isnan(value)) return 0;
+    if (value >= double(INT_MAX)) return INT_MAX;
+    if (value <= double(INT_MIN)) return INT_MIN;
+    return int(value);
+}
+
+CString FloatText(double value, int digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%#.*g", digits < 1 ? 1 : digits, value);
+    // "%#g" keeps the point and the trailing zeros: the zeros after the point go, the point stays.
+    CString text(buffer);
+    const int e = text.FindOneOf("eE");
+    CString mantissa = e >= 0 ? text.Left(e) : text;
+    const CString exponent = e >= 0 ? text.Mid(e) : CString();
+    if (mantissa.Find('.') >= 0) {
+        while (mantissa.GetLength() > 0 && mantissa[mantissa.GetLength() - 1] == '0')
+            mantissa = mantissa.Left(mantissa.GetLength() - 1);
+    }
+    return mantissa + exponent;
+}
+
+bool ParseFloatText(const CString& text, double& value) {
+    const char* begin = text.GetString();
+    char* end = nullptr;
+    const double parsed = std::strtod(begin, &end);
+    if (end == begin) return false;
+    while (*end == ' ') ++end;
+    if (*end != '\0' || !std::isfinite(parsed)) return false;
+    value = parsed;
+    return true;
+}
+
+}  // namespace modules

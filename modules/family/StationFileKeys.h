@@ -1,0 +1,185 @@
+#pragma once
+// The station-file engine of the module families: a kind's key table (FileKeySpec) saved into
+// and loaded from the module's section of the current profile file (station files, module files,
+// the default file), after the common keys that CModul writes and reads.
+//
+// Keys come from the string table: a text with "%1" gets the number put in; a text that ends in
+// "1" ("Delay On Ch1") is used without that "1" and followed by the number. Written in this
+// order: the key families before `labelsAfter`, the four labels of every terminal entry, the rest
+// of the table; each family for all its channels (data order) before the next.
+//
+// Loading: a missing key gives its default; a value outside the range the module keeps is not
+// taken (traced with slot and key): it loads as the key's default, or clamped where the store
+// parameter clamps. With textsOnly only the labels are read. Last, an empty module TAG takes the
+// TAG of the module's first channel.
+
+#include <algorithm>
+#include <cmath>
+#include <span>
+
+#include "model/ProfileFile.h"
+#include "modules/family/KindDescriptor.h"
+#include "platform/base/Trace.h"
+
+namespace modules {
+
+// The key of a text for a number: "%1" replaced, or a final "1" replaced.
+CString FileKeyName(UINT id, int number);
+// A percentage times 100 rounded to the nearest whole number, held within int (NaN gives 0), so
+// that a value read back from the file is written as the same number again.
+int RoundHundredths(double percent);
+// A number in the shortest general form with at most `digits` significant digits; a whole
+// number keeps its decimal point.
+CString FloatText(double value, int digits);
+// The number a FloatText key holds; false when the text holds none.
+bool ParseFloatText(const CString& text, double& value);
+
+template <class Ch>
+const ParamSpec<Ch>* FindParam(const KindDescriptor<Ch>& kind, UINT id) {
+    const auto found = std::find_if(kind.params.begin(), kind.params.end(),
+                                    [id](const ParamSpec<Ch>& p) { return p.nameId == id; });
+    return found != kind.params.end() ? &*found : nullptr;
+}
+
+namespace detail {
+
+inline int LastChannel(const FileKeySpec& key, int channels) {
+    if (key.numberBase == kOneKey) return key.first;
+    return key.last < 0 ? channels - 1 : std::min(key.last, channels - 1);
+}
+
+inline CString KeyOf(const FileKeySpec& key, int d) {
+    return key.numberBase == kOneKey ? LoadText(key.keyId) : FileKeyName(key.keyId, d + key.numberBase);
+}
+
+// A value from the file into the channel through the parameter, or the key's default when it
+// lies outside the parameter's range.
+template <class Ch>
+void TakeFileValue(const CModul& modul, const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& param, Ch& channel,
+                   const CString& name, double value, double def) {
+    if (!(value >= param.min && value <= param.max)) {
+        const double taken = param.outOfRange == OutOfRange::Clamp && value == value
+                                 ? std::clamp(value, param.min, param.max)
+                                 : def;
+        TraceMessage(5, nullptr, 0, "%s::LoadFromStationFile: Slot = %u, %s=%g out of range, %g taken\r\n",
+                     kind.className, unsigned(modul.GetSlot()), name.GetString(), value, taken);
+        value = taken;
+    }
+    param.set(channel, value);
+}
+
+}  // namespace detail
+
+template <class Ch>
+void SaveLabelsToFile(CModul& modul, const KindDescriptor<Ch>& kind, CProfileFile& file, const CString& section) {
+    for (int e = 0; e < kind.TerminalCount(); ++e) {
+        for (const LabelSpec& label : kind.labels) {
+            const CStringArray& texts = (modul.*label.array)();
+            file.WriteFileString(section, FileKeyName(label.nameId, kind.labelNumber(e)),
+                                 e < texts.GetSize() ? texts[e] : CString());
+        }
+    }
+}
+
+template <class Ch>
+void SaveFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, const CString& section) {
+    CProfileFile& file = model::g_profileFile.Get();
+    const int n = int(channels.size());
+    for (size_t i = 0; i <= kind.fileKeys.size(); ++i) {
+        if (int(i) == kind.labelsAfter) SaveLabelsToFile(modul, kind, file, section);
+        if (i == kind.fileKeys.size()) break;
+        const FileKeySpec& key = kind.fileKeys[i];
+        const ParamSpec<Ch>* param = FindParam(kind, key.paramId);
+        if (param == nullptr) continue;
+        if (key.value == FileValue::PackedBits) {
+            int packed = 0;
+            for (int d = 0; d < n; ++d)
+                packed |= (int(param->get(channels[size_t(d)])) & 1) << (2 * channels.ObjectIndex(d));
+            file.WriteFileInt(section, LoadText(key.keyId), packed);
+            continue;
+        }
+        for (int d = key.first; d <= detail::LastChannel(key, n); ++d) {
+            const Ch& c = channels[size_t(d)];
+            const CString name = detail::KeyOf(key, d);
+            switch (key.value) {
+                case FileValue::Text: file.WriteFileString(section, name, param->getText(c)); break;
+                case FileValue::Hundredths: file.WriteFileInt(section, name, RoundHundredths(param->get(c))); break;
+                case FileValue::StatusWord: {
+                    const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId);
+                    const int with = flag != nullptr ? int(flag->get(c)) & 1 : 0;
+                    file.WriteFileInt(section, name, (int(param->get(c)) & 0xFF) | with << 8);
+                    break;
+                }
+                case FileValue::FloatText:
+                    file.WriteFileString(section, name, FloatText(param->get(c), int(key.flagParamId)));
+                    break;
+                default: file.WriteFileInt(section, name, int(param->get(c))); break;
+            }
+        }
+    }
+}
+
+template <class Ch>
+void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, const CString& section,
+                  int textsOnly) {
+    CProfileFile& file = model::g_profileFile.Get();
+    const int n = int(channels.size());
+    for (const LabelSpec& label : kind.labels) {
+        CStringArray& texts = (modul.*label.array)();
+        if (texts.GetSize() < kind.TerminalCount()) texts.SetSize(kind.TerminalCount());
+        for (int e = 0; e < kind.TerminalCount(); ++e)
+            texts[e] = file.GetFileString(section, FileKeyName(label.nameId, kind.labelNumber(e)), " ");
+    }
+    if (textsOnly == 0) {
+        for (const FileKeySpec& key : kind.fileKeys) {
+            const ParamSpec<Ch>* param = FindParam(kind, key.paramId);
+            if (param == nullptr) continue;
+            // A key and the key read in its place when it gives `fallbackWhen`.
+            auto readInt = [&](const CString& name) {
+                int value = file.GetFileInt(section, name, key.def);
+                if (key.fallbackId != 0 && value == key.fallbackWhen) {
+                    const CString fallback = key.fallbackId == kFallbackCut ? name.Left(name.GetLength() - 1)
+                                                                            : LoadText(key.fallbackId);
+                    value = file.GetFileInt(section, fallback, key.fallbackWhen);
+                    if (value == key.fallbackWhen) value = key.elseValue;
+                }
+                return value;
+            };
+            if (key.value == FileValue::PackedBits) {
+                const int packed = readInt(LoadText(key.keyId));
+                for (int d = 0; d < n; ++d)
+                    param->set(channels[size_t(d)], (packed >> (2 * channels.ObjectIndex(d))) & 1);
+                continue;
+            }
+            for (int d = key.first; d <= detail::LastChannel(key, n); ++d) {
+                Ch& c = channels[size_t(d)];
+                const CString name = detail::KeyOf(key, d);
+                switch (key.value) {
+                    case FileValue::Text: param->setText(c, file.GetFileString(section, name, " ")); break;
+                    case FileValue::Hundredths:
+                        detail::TakeFileValue(modul, kind, *param, c, name, readInt(name) / 100.0, key.def / 100.0);
+                        break;
+                    case FileValue::StatusWord: {
+                        const int word = readInt(name);
+                        detail::TakeFileValue(modul, kind, *param, c, name, word & 0xFF, key.def & 0xFF);
+                        if (const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId))
+                            detail::TakeFileValue(modul, kind, *flag, c, name, (word >> 8) & 1, (key.def >> 8) & 1);
+                        break;
+                    }
+                    case FileValue::FloatText: {
+                        double value = key.def;
+                        if (!ParseFloatText(file.GetFileString(section, name, FloatText(key.def, int(key.flagParamId))),
+                                            value))
+                            value = HUGE_VAL;  // no number: refused like a value out of range
+                        detail::TakeFileValue(modul, kind, *param, c, name, value, key.def);
+                        break;
+                    }
+                    default: detail::TakeFileValue(modul, kind, *param, c, name, readInt(name), key.def); break;
+                }
+            }
+        }
+    }
+    modul.SetTagFromFirstChannel();
+}
+
+}  // namespace modules

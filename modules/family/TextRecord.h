@@ -1,0 +1,126 @@
+#pragma once
+// The station text engine of the module families: the module part of a record of the station
+// text export and import, after the base part that CModul writes and reads, from the kind's runs
+// of fields (TextRun) for layout 0 (module records of one line) or layout 2 (two lines).
+//
+// Export writes every field in table order; import reads them back in the same order into the
+// same members. A field missing at the end of a line keeps its member; a number field that holds
+// no number or one out of its range refuses the record: the rest is still read past, so the
+// import can tell where the next record begins, and the first refusal names slot and field.
+
+#include <functional>
+#include <span>
+
+#include "model/ModFile.h"
+#include "modules/family/KindDescriptor.h"
+#include "platform/base/Trace.h"
+
+namespace modules {
+
+// The range and the field name (for the refusal) of a number field of data channel d.
+struct TextFieldLimits {
+    int min;
+    int max;
+    CString name;
+};
+TextFieldLimits LimitsOfTextField(TextField field, int d);
+// The refusal of a record: "The module in slot %1 holds an invalid value in the field "%2" ...".
+CString TextFieldProblem(const CModul& modul, const CString& field);
+
+namespace detail {
+
+// Calls `each(field, d)` for every field of the runs, in order.
+template <class Each>
+void ForEachTextField(std::span<const TextRun> runs, int channels, Each&& each) {
+    for (const TextRun& run : runs) {
+        const int last = run.last < 0 ? channels - 1 : std::min(run.last, channels - 1);
+        for (int d = run.first; d <= last; ++d)
+            for (int f = 0; f < run.count; ++f) each(run.fields[size_t(f)], d);
+    }
+}
+
+}  // namespace detail
+
+// How a record's delays reach and leave the module (its delay operations, with their rules).
+struct TextDelays {
+    std::function<int(int d, bool on)> get;
+    std::function<void(int d, bool on, int ms)> set;
+};
+
+template <class Ch>
+void ExportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind,
+                      std::span<const TextRun> runs, const TextDelays& delays, CModFile& file) {
+    detail::ForEachTextField(runs, int(channels.size()), [&](TextField field, int d) {
+        const Ch& c = channels[size_t(d)];
+        switch (field) {
+            case TextField::Lfd: file.WriteInt(c.GetLfdOn()); break;
+            case TextField::InputLogic: file.WriteInt(c.GetInputLogic()); break;
+            case TextField::DelayOn: file.WriteUInt(UINT(delays.get(d, true))); break;
+            case TextField::DelayOff: file.WriteUInt(UINT(delays.get(d, false))); break;
+            case TextField::Tag: file.WriteString(c.GetTagNo(), TRUE); break;
+            case TextField::Firmware: file.WriteInt(modul.GetFwMajor()); break;
+            case TextField::Zero: file.WriteInt(0); break;
+            case TextField::Version: file.WriteInt(modul.GetExportVersion()); break;
+            case TextField::LineEnd: file.WriteRaw("\r\n", 2); break;
+            case TextField::Labels:
+                for (int t = 0; t < kind.TerminalCount(); ++t) {
+                    for (const LabelSpec& label : kind.labels) {
+                        const CStringArray& texts = (modul.*label.array)();
+                        file.WriteString(t < texts.GetSize() ? texts[t] : CString(), TRUE);
+                    }
+                }
+                break;
+        }
+    });
+}
+
+// Answers the first refusal (empty when every field was taken).
+template <class Ch>
+CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind,
+                         std::span<const TextRun> runs, const TextDelays& delays, CModFile& file, CString& line) {
+    CString problem;
+    detail::ForEachTextField(runs, int(channels.size()), [&](TextField field, int d) {
+        if (field == TextField::LineEnd) {
+            file.NextLine(line);
+            return;
+        }
+        if (field == TextField::Labels) {
+            for (int t = 0; t < kind.TerminalCount(); ++t) {
+                for (const LabelSpec& label : kind.labels) {
+                    CStringArray& texts = (modul.*label.array)();
+                    if (!model::LineUsedUp(line) && t < texts.GetSize()) texts[t] = file.ReadString(line);
+                }
+            }
+            return;
+        }
+        if (model::LineUsedUp(line)) return;
+        Ch& c = channels[size_t(d)];
+        const CString text = file.ReadString(line);
+        if (field == TextField::Tag) {
+            c.SetTagNo(text);
+            return;
+        }
+        if (field == TextField::Zero || field == TextField::Version) return;
+        const TextFieldLimits limits = LimitsOfTextField(field, d);
+        int value = 0;
+        if (!model::ParseFieldInt(text, value) || value < limits.min || value > limits.max) {
+            if (problem.IsEmpty()) {
+                problem = TextFieldProblem(modul, limits.name);
+                TraceMessage(5, nullptr, 0, "%s::ImportFromTextFile: Slot = %u, field \"%s\" holds \"%s\"\r\n",
+                             kind.className, unsigned(modul.GetSlot()), limits.name.GetString(), text.GetString());
+            }
+            return;
+        }
+        switch (field) {
+            case TextField::Lfd: c.SetLfdOn(value); break;
+            case TextField::InputLogic: c.SetInputLogic(value); break;
+            case TextField::Firmware: modul.SetFwMajor(value); break;
+            case TextField::DelayOn: delays.set(d, true, value); break;
+            case TextField::DelayOff: delays.set(d, false, value); break;
+            default: break;
+        }
+    });
+    return problem;
+}
+
+}  // namespace modules
