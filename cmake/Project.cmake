@@ -25,6 +25,8 @@ set(QZ_TEST_ENV
   # ./run left behind (or one pointing at a deleted checkout) must not change a test's outcome.
   "QZ_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry/user"
   "QZ_REGISTRY_MACHINE_DIR=${CMAKE_BINARY_DIR}/test-registry/machine"
+  # Sockets send and connect to loopback addresses only (platform/net).
+  "QZ_NET_LOOPBACK_ONLY=1"
 )
 # A source for a test program whose code creates FDT value objects outside any fixture: it
 # registers FdtModel in a private registry for the whole program (the test also needs

@@ -180,6 +180,39 @@ struct InArg<SAFEARRAY**, VT> {
     SAFEARRAY** Get() { return pp; }
 };
 
+// In/out strings: a byref string is handed through, so the string the callee puts in its place
+// reaches the caller (VT_BYREF|VT_BSTR, or a byref VARIANT holding a string); a string passed by
+// value is handed as a copy that the callee may replace and that is freed after the call.
+template <VARTYPE VT>
+struct InArg<BSTR*, VT> {
+    BSTR local = nullptr;
+    BSTR* pp = nullptr;
+    HRESULT From(const VARIANT& src) {
+        if (src.vt == (VT_BYREF | VT_BSTR)) {
+            pp = src.pbstrVal;
+            return S_OK;
+        }
+        if (src.vt == (VT_BYREF | VT_VARIANT) && src.pvarVal->vt == VT_BSTR) {
+            pp = &src.pvarVal->bstrVal;
+            return S_OK;
+        }
+        if (src.vt == (VT_BYREF | VT_VARIANT) && src.pvarVal->vt == (VT_BYREF | VT_BSTR)) {
+            pp = src.pvarVal->pbstrVal;
+            return S_OK;
+        }
+        const VARIANT& s = (src.vt == (VT_BYREF | VT_VARIANT)) ? *src.pvarVal : src;
+        pp = &local;
+        if (s.vt == VT_EMPTY || s.vt == VT_NULL) return S_OK;
+        VARIANT v{};
+        const HRESULT hr = CoerceTo(s, VT_BSTR, v);
+        if (FAILED(hr)) return hr;
+        local = v.bstrVal;
+        return S_OK;
+    }
+    BSTR* Get() { return pp; }
+    ~InArg() { SysFreeString(local); }
+};
+
 // Result holders for out, retval parameters; Move() hands the value to the caller's VARIANT.
 template <class T, VARTYPE VT = VT_EMPTY>
 struct OutArg;
@@ -303,7 +336,15 @@ struct RetvalBase<T*> {
     using type = T;
 };
 
-template <auto Fn, bool Retval, size_t... I>
+// The VARTYPE a method's argument or result of type T travels as: 16-bit integers as Vt16
+// (VT_BOOL unless the table says VT_I2), everything else by its own type.
+template <class T, VARTYPE Vt16>
+constexpr VARTYPE ArgVt() {
+    if constexpr (std::is_integral_v<T> && sizeof(T) == 2) return Vt16;
+    else return VT_EMPTY;
+}
+
+template <auto Fn, bool Retval, VARTYPE Vt16, size_t... I>
 HRESULT MethodInvokeImpl(void* self, DISPPARAMS* p, VARIANT* result, UINT* argErr,
                          std::index_sequence<I...>) {
     using Tr = MemFnTraits<decltype(Fn)>;
@@ -311,7 +352,9 @@ HRESULT MethodInvokeImpl(void* self, DISPPARAMS* p, VARIANT* result, UINT* argEr
     constexpr size_t nIn = sizeof...(I);
     const UINT argc = p ? p->cArgs : 0;
     if (argc != nIn) return DISP_E_BADPARAMCOUNT;
-    std::tuple<InArg<std::remove_cv_t<std::tuple_element_t<I, typename Tr::Args>>>...> in;
+    std::tuple<InArg<std::remove_cv_t<std::tuple_element_t<I, typename Tr::Args>>,
+                     ArgVt<std::remove_cv_t<std::tuple_element_t<I, typename Tr::Args>>, Vt16>()>...>
+        in;
     HRESULT hr = S_OK;
     // Arguments come in reverse order; the first one that cannot be converted stops the call.
     auto convert = [&](auto& holder, size_t i) {
@@ -325,7 +368,7 @@ HRESULT MethodInvokeImpl(void* self, DISPPARAMS* p, VARIANT* result, UINT* argEr
     Itf* obj = static_cast<Itf*>(self);
     if constexpr (Retval) {
         using R = typename RetvalBase<std::tuple_element_t<Tr::count - 1, typename Tr::Args>>::type;
-        OutArg<R> out;
+        OutArg<R, ArgVt<R, Vt16>()> out;
         hr = (obj->*Fn)(std::get<I>(in).Get()..., out.Ptr());
         if (SUCCEEDED(hr) && result) out.Move(result);
         return hr;
@@ -334,12 +377,12 @@ HRESULT MethodInvokeImpl(void* self, DISPPARAMS* p, VARIANT* result, UINT* argEr
     }
 }
 
-template <auto Fn, bool Retval>
+template <auto Fn, bool Retval, VARTYPE Vt16 = VT_BOOL>
 HRESULT MethodInvoke(void* self, WORD flags, DISPPARAMS* p, VARIANT* result, UINT* argErr) {
     if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
     using Tr = MemFnTraits<decltype(Fn)>;
     constexpr size_t nIn = Retval ? Tr::count - 1 : Tr::count;
-    return MethodInvokeImpl<Fn, Retval>(self, p, result, argErr, std::make_index_sequence<nIn>{});
+    return MethodInvokeImpl<Fn, Retval, Vt16>(self, p, result, argErr, std::make_index_sequence<nIn>{});
 }
 
 }  // namespace plat::com
@@ -352,3 +395,6 @@ HRESULT MethodInvoke(void* self, WORD flags, DISPPARAMS* p, VARIANT* result, UIN
     }
 #define QZ_DISP_METHOD(Itf, id, name, retval, help) \
     ::plat::com::DispMember { id, #name, help, &::plat::com::MethodInvoke<&Itf::raw_##name, retval> }
+// A method whose 16-bit integers are numbers (VT_I2), not booleans.
+#define QZ_DISP_METHOD_I2(Itf, id, name, retval, help) \
+    ::plat::com::DispMember { id, #name, help, &::plat::com::MethodInvoke<&Itf::raw_##name, retval, VT_I2> }
