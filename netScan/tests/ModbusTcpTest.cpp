@@ -186,7 +186,7 @@ TEST_F(ModbusTcp, ASplitAnswerIsJoined) {
     const Result r = Array(Connect(), 20, 32);
     EXPECT_EQ(r.hr, S_OK);
     EXPECT_EQ(r.n, 64);
-    EXPECT_EQ(r.data.size(), 64u);
+    ASSERT_EQ(r.data.size(), 64u);
     EXPECT_EQ(r.data[63], 31);
 }
 
