@@ -11,11 +11,10 @@
 // clock) and the message; no line end is added. The file is opened, appended to and closed
 // for every line and never created there.
 //
-// Trace files live in the per-user state directory ($XDG_STATE_HOME/qelzun, else
-// ~/.local/state/qelzun), created 0700. At start-up CreateTraceFile picks the file: with
-// "Dump Files" = 1 the file "Dump File Name" (a relative name lies inside the state directory,
-// an absolute one is used as given), created if missing and kept across runs; otherwise one of
-// ten files "StationDtm<n>.txt", emptied. Files are created 0600, and every open refuses a
+// Trace files live in the per-user state directory (plat::StateDirectory(), created 0700).
+// At start-up CreateTraceFile picks the file: with "Dump Files" = 1 the file "Dump File Name"
+// (a relative name lies inside the state directory, an absolute one is used as given), created
+// if missing and kept across runs; otherwise one of ten files "StationDtm<n>.txt", emptied. Files are created 0600, and every open refuses a
 // symbolic link at the file's place and anything that is not a regular file.
 
 #include <mutex>
@@ -65,6 +64,3 @@ private:
     CString m_strDumpFile;
 };
 
-// The per-user directory of the trace files: $XDG_STATE_HOME/qelzun when XDG_STATE_HOME is an
-// absolute path, else $HOME/.local/state/qelzun; empty when neither is known.
-std::string TraceStateDirectory();

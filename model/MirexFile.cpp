@@ -15,6 +15,7 @@
 #include "platform/base/FileIo.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Trace.h"
+#include "platform/base/UserFiles.h"
 
 IMPLEMENT_DYNAMIC(CMirexFile, CObject)
 
@@ -124,19 +125,6 @@ CString ExecutableDir() {
     std::string path(buf, size_t(n));
     const size_t slash = path.rfind('/');
     return slash == npos ? CString() : CString(path.substr(0, slash + 1));
-}
-
-CString DefaultSettingsDir() {
-    if (const char* dir = std::getenv("QZ_SETTINGS_DIR"); dir && *dir) {
-        return WithSlash(dir);
-    }
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) {
-        return WithSlash(CString(xdg) + "/qelzun");
-    }
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return WithSlash(CString(home) + "/.config/qelzun");
-    }
-    return CString();
 }
 
 struct SearchDirs {
@@ -318,7 +306,7 @@ CString CMirexFile::GetProgramDir() {
 void CMirexFile::SetWindowsDir(const CString& dir) { Dirs().windowsDir = WithSlash(dir); }
 
 CString CMirexFile::GetWindowsDir() {
-    return Dirs().windowsDir.IsEmpty() ? DefaultSettingsDir() : Dirs().windowsDir;
+    return Dirs().windowsDir.IsEmpty() ? CString(plat::SettingsDirectory()) : Dirs().windowsDir;
 }
 
 namespace model {

@@ -12,6 +12,8 @@
 #include "app/TraceWriter.h"
 #include "platform/base/Clock.h"
 #include "platform/base/FileIo.h"
+#include "platform/base/UserFiles.h"
+#include "testing/platform/ScopedEnv.h"
 #include "testing/platform/VirtualClock.h"
 
 namespace {
@@ -45,30 +47,7 @@ SYSTEMTIME TimeOfDay(WORD h, WORD m, WORD s, WORD ms) {
     return t;
 }
 
-// Sets an environment variable for the lifetime of the object (nullptr unsets it).
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old, m_had = true;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_had) {
-            setenv(m_name, m_old.c_str(), 1);
-        } else {
-            unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::string m_old;
-    bool m_had = false;
-};
+using qz::testing::ScopedEnv;
 
 class RecordingSink : public plat::ITraceSink {
 public:
@@ -300,16 +279,16 @@ TEST_F(TraceWriterTest, LinesNeverCreateTheFile) {
 }
 
 TEST_F(TraceWriterTest, StateDirectoryComesFromTheEnvironment) {
-    EXPECT_EQ(TraceStateDirectory(), root + "/state/qelzun");
+    EXPECT_EQ(plat::StateDirectory(), root + "/state/qelzun");
     {
         ScopedEnv relative("XDG_STATE_HOME", "relative/state");
         ScopedEnv home("HOME", "/home/someone");
-        EXPECT_EQ(TraceStateDirectory(), "/home/someone/.local/state/qelzun");
+        EXPECT_EQ(plat::StateDirectory(), "/home/someone/.local/state/qelzun");
     }
     {
         ScopedEnv unset("XDG_STATE_HOME", nullptr);
         ScopedEnv home("HOME", nullptr);
-        EXPECT_EQ(TraceStateDirectory(), "");
+        EXPECT_EQ(plat::StateDirectory(), "");
         EXPECT_FALSE(writer.CreateTraceFile(10, "", 1));
     }
     // Missing parents are made private too.

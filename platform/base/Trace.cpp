@@ -25,11 +25,15 @@ ITraceSink& TheDebuggerSink() {
 
 constinit Seam<ITraceSink> g_traceSink{&TheDebuggerSink};
 
-void TraceFormatted(unsigned level, const char* file, int line, std::string message) {
+void AppendLocation(std::string& message, const char* file, int line) {
     if (file != nullptr && line != 0) {
         message += "\r\n";
         message += FormatText("Location '%s', Line %i \r\n\n", file, line);
     }
+}
+
+void TraceFormatted(unsigned level, const char* file, int line, std::string message) {
+    AppendLocation(message, file, line);
     g_traceSink.Get().Write(level, CString(std::move(message)));
 }
 

@@ -19,9 +19,12 @@ public:
 // OutputDebugString and drops the others.
 extern Seam<ITraceSink> g_traceSink;
 
-// The message from an already formatted text: when file is not null and line is not 0,
-// "\r\nLocation '<file>', Line <line> \r\n\n" is appended; then the sink gets it.
+// The message from an already formatted text: the location is appended (AppendLocation); then
+// the sink gets it.
 void TraceFormatted(unsigned level, const char* file, int line, std::string message);
+
+// When file is not null and line is not 0, appends "\r\nLocation '<file>', Line <line> \r\n\n".
+void AppendLocation(std::string& message, const char* file, int line);
 
 }  // namespace plat
 
