@@ -1,6 +1,6 @@
 #include "app/AboutDlg.h"
 
-#include "app/DlgArtwork.h"
+#include "dialogKit/DlgArtwork.h"
 #include "app/SplashDlg.h"
 #include "platform/gdi/Dc.h"
 

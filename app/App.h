@@ -22,9 +22,9 @@
 
 #include <memory>
 
-#include "app/AccessLevel.h"
+#include "users/AccessLevel.h"
 #include "app/CommandLine.h"
-#include "app/MachineProfile.h"
+#include "platform/registry/MachineProfile.h"
 #include "app/MainWindow.h"
 #include "app/Settings.h"
 #include "app/TraceWriter.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "app/CommandLine.h"
-#include "app/PasswordHash.h"
-#include "app/PasswordInput.h"
+#include "users/PasswordHash.h"
+#include "users/PasswordInput.h"
 #include "platform/registry/Registry.h"
 
 namespace app {

@@ -9,7 +9,7 @@
 // destroyed. A value is written only when it differs from what the profile gives now (read
 // through the same conversion), so an exit that changed nothing writes nothing.
 
-#include "app/MachineProfile.h"
+#include "platform/registry/MachineProfile.h"
 #include "comm/ComParam.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"

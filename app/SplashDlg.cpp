@@ -1,6 +1,6 @@
 #include "app/SplashDlg.h"
 
-#include "app/DlgArtwork.h"
+#include "dialogKit/DlgArtwork.h"
 #include "platform/gdi/Dc.h"
 
 namespace app {

@@ -10,7 +10,7 @@
 // picture's; the dialog then ends 20 pixels below the bitmap and is as wide as the picture with
 // its left margin on both sides.
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 
 namespace app {

@@ -11,7 +11,7 @@
 #include "app/AboutDlg.h"
 #include "app/App.h"
 #include "app/Document.h"
-#include "app/LoginDlg.h"
+#include "users/LoginDlg.h"
 #include "app/SplashDlg.h"
 #include "model/MirexFile.h"
 #include "platform/base/Trace.h"

@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/AccessLevel.h"
-#include "app/ComDialogs.h"
+#include "users/AccessLevel.h"
+#include "online/ComDialogs.h"
 #include "commUnit/CommUnitHost.h"
 #include "commUnit/CommUnitText.h"
 #include "commUnit/DataDestinationDlg.h"

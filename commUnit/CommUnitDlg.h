@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "model/BkParameter.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"

@@ -3,7 +3,7 @@
 // to: the device data file, the comm unit itself, or the default data. In this least form it
 // offers the three choices and OK and Cancel.
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 
 class CModulList;

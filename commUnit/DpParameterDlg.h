@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 
 class CBkParameter;

@@ -15,7 +15,7 @@
 #include <array>
 #include <vector>
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/GridCtrl.h"
 

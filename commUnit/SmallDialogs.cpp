@@ -1,6 +1,6 @@
 #include "commUnit/SmallDialogs.h"
 
-#include "app/LinkDialogs.h"
+#include "online/LinkDialogs.h"
 #include "model/AppState.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Controls.h"

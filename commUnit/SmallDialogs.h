@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 
 namespace commUnit {

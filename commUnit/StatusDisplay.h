@@ -14,7 +14,7 @@
 #include <array>
 #include <vector>
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 
 class CModul0;

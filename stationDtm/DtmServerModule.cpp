@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/App.h"
-#include "app/DtmObject.h"
-#include "app/DtmRegistration.h"
+#include "dtm/DtmObject.h"
+#include "dtm/DtmRegistration.h"
 #include "platform/com/Object.h"
 #include "ui/ProgramWiring.h"
 

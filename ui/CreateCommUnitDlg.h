@@ -8,7 +8,7 @@
 // The rows and what the new station's comm unit becomes for each (kCommUnitChoices) carry no
 // window; the list view's "New station" command builds the station from them.
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/DlgLogicView.h"
+#include "dialogKit/DlgLogicView.h"
 #include "ui/DocumentationDlgLogic.h"
 
 class CModulList;

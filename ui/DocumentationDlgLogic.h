@@ -14,7 +14,7 @@
 #include <array>
 #include <vector>
 
-#include "app/PasswordInput.h"
+#include "users/PasswordInput.h"
 #include "platform/base/CString.h"
 
 class CModul;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/App.h"
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "app/Document.h"
-#include "app/ModulSelectDlg.h"
+#include "ui/ModulSelectDlg.h"
 #include "model/AnalogChannel.h"
 #include "model/AppState.h"
 #include "model/BkParameter.h"

@@ -5,7 +5,7 @@
 // update rules of the view's command table.
 
 #include "app/App.h"
-#include "app/ConfigModeDlg.h"
+#include "ui/ConfigModeDlg.h"
 #include "app/Document.h"
 #include "commUnit/SmallDialogs.h"
 #include "commUnit/StatusDisplay.h"

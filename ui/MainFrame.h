@@ -34,9 +34,9 @@
 
 #include <memory>
 
-#include "app/DtmWindow.h"
+#include "dtm/DtmWindow.h"
 #include "app/MainWindow.h"
-#include "app/TimedMsgDlg.h"
+#include "dialogKit/TimedMsgDlg.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
 #include "model/Dpv1Host.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AccessLevel.h"
+#include "users/AccessLevel.h"
 #include "app/App.h"
 #include "app/Document.h"
 #include "fdt/FdtModel.h"

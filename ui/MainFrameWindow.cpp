@@ -7,7 +7,7 @@
 
 #include "app/App.h"
 #include "app/Document.h"
-#include "app/DtmWindow.h"
+#include "dtm/DtmWindow.h"
 #include "app/Settings.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"

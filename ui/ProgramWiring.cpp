@@ -1,7 +1,7 @@
 #include "ui/ProgramWiring.h"
 
-#include "app/DtmRegistration.h"
-#include "app/OnlineDlgs.h"
+#include "dtm/DtmRegistration.h"
+#include "online/OnlineDlgs.h"
 #include "commUnit/CommUnitDialogs.h"
 #include "modules/Registration.h"
 #include "modules/binary/CModulSwitchAmp2.h"

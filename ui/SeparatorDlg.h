@@ -5,7 +5,7 @@
 // character (any character other than the first four shows "TAB") and OK stores the chosen
 // character back (no choice: TAB). Cancel leaves the value alone.
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 
 namespace ui {

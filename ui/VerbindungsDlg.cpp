@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/Document.h"
-#include "app/ModulSelectDlg.h"
+#include "ui/ModulSelectDlg.h"
 #include "model/AnalogChannel.h"
 #include "model/AppState.h"
 #include "model/Modul.h"

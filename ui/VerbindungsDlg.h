@@ -16,7 +16,7 @@
 
 #include <vector>
 
-#include "app/DlgGuard.h"
+#include "dialogKit/DlgGuard.h"
 #include "platform/ui/Dialog.h"
 
 class CModul;

@@ -7,8 +7,8 @@
 
 #include "app/AboutDlg.h"
 #include "app/SplashDlg.h"
-#include "app/TimedMsgDlg.h"
-#include "app/tests/DlgTestSupport.h"
+#include "dialogKit/TimedMsgDlg.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "testing/platform/ScriptedUi.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "app/MasterLoginSetup.h"
-#include "app/tests/PasswordTestSupport.h"
+#include "users/tests/PasswordTestSupport.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/AccessLevel.h"
+#include "users/AccessLevel.h"
 #include "commUnit/CommUnitDlg.h"
 #include "commUnit/CommUnitHost.h"
 #include "model/AppState.h"

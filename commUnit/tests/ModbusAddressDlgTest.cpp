@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/tests/DlgTestSupport.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "commUnit/CommUnitDialogs.h"
 #include "commUnit/ModbusAddressDlg.h"
 #include "model/AppState.h"

@@ -1,7 +1,7 @@
 // The polling time dialog and the slot selection dialog, worked by the test driver.
 #include <gtest/gtest.h>
 
-#include "app/tests/DlgTestSupport.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "commUnit/SmallDialogs.h"
 #include "model/AppState.h"
 

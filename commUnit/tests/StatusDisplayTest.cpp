@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/tests/DlgTestSupport.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "commUnit/CommUnitDialogs.h"
 #include "commUnit/StatusDisplay.h"
 #include "model/AppState.h"

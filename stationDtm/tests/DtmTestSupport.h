@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DtmObject.h"
-#include "app/DtmRegistration.h"
+#include "dtm/DtmObject.h"
+#include "dtm/DtmRegistration.h"
 #include "platform/base/Trace.h"
 #include "testing/ComValues.h"
 #include "testing/FrameFixture.h"

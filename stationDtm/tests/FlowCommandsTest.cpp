@@ -2,7 +2,7 @@
 // address dialog of a station, the comm unit's memory viewer and "&Configuration" on the
 // simulator's line.
 
-#include "app/MemoryViewDlg.h"
+#include "online/MemoryViewDlg.h"
 #include "commUnit/ModbusAddressDlg.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 

@@ -6,9 +6,9 @@
 
 #include <utility>
 
-#include "app/DtmObject.h"
-#include "app/DtmRegistration.h"
-#include "app/ModulSelectDlg.h"
+#include "dtm/DtmObject.h"
+#include "dtm/DtmRegistration.h"
+#include "ui/ModulSelectDlg.h"
 #include "model/Modul.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"

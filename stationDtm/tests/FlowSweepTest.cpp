@@ -14,7 +14,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/LinkDialogs.h"
+#include "online/LinkDialogs.h"
 #include "comm/Online.h"
 #include "model/Channel.h"
 #include "platform/base/Spawn.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/ComDialogs.h"
-#include "app/LinkDialogs.h"
+#include "online/ComDialogs.h"
+#include "online/LinkDialogs.h"
 #include "comm/Online.h"
 #include "comm/OnlineTexts.h"
 #include "platform/registry/Registry.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "app/App.h"
-#include "app/DtmObject.h"
+#include "dtm/DtmObject.h"
 #include "app/Document.h"
-#include "app/tests/DlgTestSupport.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
 #include "model/Station.h"

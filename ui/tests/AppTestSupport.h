@@ -19,7 +19,7 @@
 #include "app/App.h"
 #include "app/Document.h"
 #include "app/Startup.h"
-#include "app/tests/DlgTestSupport.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "model/Modul.h"
 #include "model/ModulFactory.h"
 #include "platform/base/FileIo.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/DlgTestSupport.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Wnd.h"
 

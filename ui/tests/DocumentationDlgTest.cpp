@@ -2,7 +2,7 @@
 // "&Update Actual Row" and "&Done"; a screenshot for a person to look at.
 #include <gtest/gtest.h>
 
-#include "app/tests/DlgTestSupport.h"
+#include "testing/platform/DlgTestSupport.h"
 #include "ui/DocumentationDlg.h"
 #include "ui/tests/PrintTestSupport.h"
 

@@ -3,7 +3,7 @@
 // the commands it hands on, the help guard of the frame, disabled commands from either view,
 // and pictures of both menus in stand-alone and frame operation.
 
-#include "app/ConfigModeDlg.h"
+#include "ui/ConfigModeDlg.h"
 #include "platform/ui/TestDriver.h"
 #include "testing/ComValues.h"
 #include "testing/FrameFixture.h"

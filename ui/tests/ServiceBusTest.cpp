@@ -3,7 +3,7 @@
 // pseudo-terminal; "&Setup" edits the COM parameter block the port takes; "COM Retry" is read
 // when the frame is made and written back when it goes.
 
-#include "app/ComDialogs.h"
+#include "online/ComDialogs.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"

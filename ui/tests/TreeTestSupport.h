@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ModulSelectDlg.h"
+#include "ui/ModulSelectDlg.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"

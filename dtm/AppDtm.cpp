@@ -1,0 +1,96 @@
+// The application object's part in the DTM: the end of the DTM's work and the DPV1 host that
+// the station's waits pump through while the frame runs an application or a transfer.
+
+#include "app/App.h"
+#include "dtm/DtmObjectInternal.h"
+#include "model/ModulList.h"
+#include "platform/base/Clock.h"
+#include "platform/base/Trace.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/Wnd.h"
+
+namespace {
+
+constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
+
+class DtmDpv1Host final : public model::DefaultDpv1Host {
+public:
+    BOOL PumpPaint(int count) override {
+        // Qt paints when the loop lets it process its events; one round of them.
+        (void)count;
+        return plat::DispatchPending() ? TRUE : FALSE;
+    }
+    BOOL PumpOne() override { return plat::DispatchOne() ? TRUE : FALSE; }
+    void UpdateCommandUi() override {
+        if (CWnd* main = dtm::MainWindow()) {
+            main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
+            main->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
+        }
+    }
+    void CommUnitStatusChanged(CModul* commUnit) override {
+        if (CWnd* main = dtm::MainWindow()) main->SendMessage(WM_MAIN_OBJECT_REMOVED, 2, reinterpret_cast<LPARAM>(commUnit));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<model::IDpv1Host> app::NewDtmDpv1Host() { return std::make_unique<DtmDpv1Host>(); }
+
+HRESULT CQelRemoteDTMApp::ExitDTM(CModulList* station) {
+    HRESULT hr = S_OK;
+    IFdtContextPtr context = m_pFdtContext;
+    try {
+        SetExiting();
+        if (m_pMainWnd != nullptr) {
+            // At most two nested dialogs over the main window are cancelled.
+            CWnd* popup = m_pMainWnd->GetLastActivePopup();
+            if (popup != nullptr && popup != m_pMainWnd) {
+                CWnd* parent = popup->GetParent();
+                popup->SendMessage(WM_COMMAND, IDCANCEL, 0);
+                if (parent != nullptr && parent != m_pMainWnd) parent->SendMessage(WM_COMMAND, IDCANCEL, 0);
+            }
+            m_pMainWnd->ShowWindow(SW_HIDE);
+        }
+        // Pending timers are dropped; every other queued message still runs.
+        MSG msg{};
+        while (PeekMessage(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+        }
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                PostQuitMessage(int(msg.wParam));
+                break;
+            }
+            if (msg.message == WM_TIMER) continue;
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+        if (station != nullptr && !station->IsEmpty()) {
+            const HRESULT hrStation = station->ExitDTM(m_bConnected);
+            TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: Modules OK! hr = %X\r\n", unsigned(hrStation));
+            plat::com::Check(hrStation);
+            m_bConnected = FALSE;
+        }
+        if (!m_strInstanceID.IsEmpty()) {
+            TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: InstanceData unlock \r\n");
+            // The empty context of the COM start has no store: nothing to unlock there.
+            IFbInstanceDataPtr store = context ? context->Getm_instanceDataHandle() : nullptr;
+            if (store) store->UnlockInstance(context, _bstr_t(m_strInstanceID.GetString()));
+            TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: InstanceData unlocked \r\n");
+            m_strInstanceID.Empty();
+        }
+    } catch (const _com_error& e) {
+        hr = e.Error();
+        dtm::NotifyFrame(context, FDT_DTM_ERROR, e.ErrorMessage());
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: FEHLER HRESULT = %X \r\n", unsigned(hr));
+    } catch (...) {
+        hr = E_FAIL;
+        TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: FEHLER HRESULT = %X \r\n", unsigned(hr));
+    }
+    m_nFdtApplication = 0;
+    PostQuitMessage(0);
+    plat::g_clock.Get().Sleep(1000);
+    hr = context ? dtm::NotifyFrame(context, FDT_DTM_EXIT, CString()) : S_FALSE;
+    TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: Notify HRESULT = %X \r\n", unsigned(hr));
+    m_pFdtContext = nullptr;
+    return hr;
+}

@@ -1,0 +1,145 @@
+#pragma once
+// CFbDTMQelZunRemote: the COM object through which an FDT frame drives StationDtm. The frame
+// creates it by class id and talks to it through IFbDeviceTypeMgr; the object keeps almost no
+// state of its own: the kept frame context, the InstanceID and the running application live in
+// the application object (CQelRemoteDTMApp), the project in the document, the window in the
+// main frame (reached through app::IMainWindow and app::IDtmWindow).
+//
+// Every method first writes its trace line ("CFbDTMQelZunRemote::raw_<name>" at level 7), then
+// tests its pointer arguments (E_POINTER), the main window (E_FAIL) and the busy flag (E_ABORT),
+// and turns a failed frame call into its HRESULT and any other exception into E_FAIL.
+//
+// Busy flag: a whole-station upload or download and the download of one parameter hold it;
+// only the method that set it clears it. Meanwhile every call that would change or empty the
+// project holding the transfer's station answers E_ABORT (the transfers, the start and end of an
+// application, the default write, the check); ExitDTM is also remembered: the DTM ends when the
+// transfer finishes.
+//
+// While it lives the object is the window's DTM session (app::g_dtmSession): the application
+// does not end while the frame holds the object, and the window's own end of the DTM (its close
+// box, the list view's ExitDTM) ends the DTM as the frame's ExitDTM does.
+//
+// The frame's [in, out] arrays replaced by a method are destroyed first. Calls to the frame go
+// through the kept context's handles; a null handle (the empty context of the COM start) is
+// skipped.
+
+#include <memory>
+#include <optional>
+
+#include "dtm/DtmWindow.h"
+#include "fdt/FdtModel.h"
+#include "model/Dpv1Host.h"
+#include "platform/base/CString.h"
+
+class CModulList;
+class CQelRemoteDTMApp;
+
+// The object's own dual interface: no methods of its own.
+struct IFbDTMQelZunRemote : IDispatch {
+    static constexpr IID iid = plat::com::Guid("{5A1E63C2-7D04-4B8F-9E2A-31C6D0B4F817}");
+    using Base = IDispatch;
+    static const plat::com::InterfaceInfo& TypeInfo();
+};
+
+namespace app {
+
+// The identity of the coclass and of the program's own type library.
+inline constexpr CLSID CLSID_FbDTMQelZunRemote = plat::com::Guid("{5A1E63C0-7D04-4B8F-9E2A-31C6D0B4F817}");
+inline constexpr GUID LIBID_StationDtm = plat::com::Guid("{5A1E63C1-7D04-4B8F-9E2A-31C6D0B4F817}");
+inline constexpr GUID APPID_StationDtm = plat::com::Guid("{5A1E63C3-7D04-4B8F-9E2A-31C6D0B4F817}");
+inline constexpr const char* kDtmProgId = "FbDTMQelZunRemote.FbDTMQelZunRemote.1";
+inline constexpr const char* kDtmIndependentProgId = "FbDTMQelZunRemote.FbDTMQelZunRemote";
+inline constexpr const char* kDtmDescription = "FbDTMQelZunRemote Class";
+
+const plat::com::TypeLibInfo& StationDtmTypeLib();
+const plat::com::ClassEntry& DtmClassEntry();
+
+// The device types the DTM registers with the frame: FdtDtmDescriptor m_device and FdtDtmInfo
+// m_deviceName, by string id, in registration order.
+struct DtmDeviceType {
+    UINT device;
+    UINT deviceName;
+};
+inline constexpr DtmDeviceType kDtmDeviceTypes[] = {
+    {64590, 61025},
+    {64592, 61025},
+    {64594, 61025},
+    {64591, 61026},
+    {64593, 61026},
+    {64595, 61026},
+};
+// The applications announced with every device type: configuration, parameterisation,
+// diagnosis, observation, force and the station text import (0x10000).
+inline constexpr LONG kDtmApplications = 0x100AE;
+inline constexpr LONG kDtmClassification = 0x10000;
+
+// The frame's registry below HKEY_LOCAL_MACHINE.
+inline constexpr const char* kFdtRegistryKeys[] = {"Software", "FDT applications", "FdtRegistry"};
+inline constexpr const char* kFdtActiveVersionKey = "ActiveVersion";
+inline constexpr const char* kFdtRegisterCompValue = "RegisterCompCLSID";
+inline constexpr const char* kFdtDescriptorKeys[] = {"DTMKeys", "Devices", "0485-Qel", "DtmDescriptor"};
+
+// ApplicationID bits of the program's own.
+inline constexpr LONG kAppImportStation = 0x10000;
+inline constexpr LONG kAppRunswapRead = 0x20000;
+// No module named by the NameList.
+inline constexpr int kNoSlot = 255;
+
+}  // namespace app
+
+class CFbDTMQelZunRemote final
+    : public plat::com::ComObject<CFbDTMQelZunRemote, plat::com::DispatchImpl<IFbDTMQelZunRemote>,
+                                  plat::com::DispatchImpl<IFbDeviceTypeMgr>> {
+public:
+    CFbDTMQelZunRemote();
+    ~CFbDTMQelZunRemote() override;
+
+    // Builds document, main window and views through the application and hides the window;
+    // E_FAIL without an application or main window.
+    HRESULT FinalConstruct();
+    // Ends the DTM when the frame never called ExitDTM (and the application is not exiting).
+    void FinalRelease();
+    ULONG Release() override;
+
+    BOOL IsBusy() const { return m_bBusy; }
+    BOOL IsExitDtmDone() const { return m_bExitDtmDone; }
+    // An ExitDTM refused during a transfer, to be carried out when it ends.
+    BOOL IsExitDtmPending() const { return m_bExitDtmPending; }
+
+    // The slot the NameList's first element names (M<nn>: the slot, B...: 0); kNoSlot else.
+    static int GetSlotFromNameList(SAFEARRAY* nameList);
+    // Element n as text; empty when the array is missing or shorter.
+    static CString GetNameListEntry(SAFEARRAY* nameList, LONG n);
+
+    // IFbDeviceTypeMgr
+#define QZ_DTM_METHOD(X, name, params) HRESULT raw_##name params override;
+#define QZ_DTM_RETVAL(X, name, T, result, params) HRESULT raw_##name FDT_WITH_RESULT(params, T* result) override;
+    FDT_MEMBERS_IFbDeviceTypeMgr(FDT_SKIP, QZ_DTM_METHOD, QZ_DTM_RETVAL, X)
+#undef QZ_DTM_METHOD
+#undef QZ_DTM_RETVAL
+
+        private :
+        // Keeps a copy of the frame's context in the application (and the InstanceID when given).
+        void KeepContext(IFdtContext* context, BSTR instanceId);
+    // The transfers' common frame: busy flag, temporary station, instance lock.
+    template <class Body>
+    HRESULT RunStationTransfer(IFdtContext* context, BSTR instanceId, Body&& body);
+    // ExitDTM remembered during a transfer is carried out now.
+    void RunPendingExit();
+    // Ends the DTM: the body of raw_ExitDTM after its guards.
+    HRESULT EndDtm(IFdtContext* context);
+    // The window ends the DTM with its station (once; after the running transfer).
+    void EndDtmFromWindow(CModulList* station);
+
+    BOOL m_bBusy = FALSE;
+    BOOL m_bExitDtmDone = FALSE;
+    BOOL m_bExitDtmPending = FALSE;
+    BOOL m_bFinalReleased = FALSE;
+    // The DPV1 host the station's waits pump through while an application runs.
+    std::unique_ptr<model::IDpv1Host> m_pDpv1Host;
+    std::optional<plat::ScopedInstall<model::IDpv1Host>> m_installDpv1Host;
+    // The window's DTM session, installed from FinalConstruct until the object goes.
+    class WindowSession;
+    std::unique_ptr<WindowSession> m_pSession;
+    std::optional<plat::ScopedInstall<app::IDtmSession>> m_installSession;
+};

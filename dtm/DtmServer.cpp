@@ -1,0 +1,128 @@
+// The DTM object as a COM server: registry entries, the single-use class object and the shell
+// services of the program.
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include "dtm/DtmObject.h"
+#include "dtm/DtmRegistration.h"
+#include "platform/base/Trace.h"
+#include "platform/com/Registration.h"
+
+namespace {
+
+// CO_E_SERVER_EXEC_FAILURE: the single-use class object was used already.
+constexpr HRESULT kServerExecFailure = static_cast<HRESULT>(0x80080005u);
+
+const plat::com::ClassEntry& Entry() { return app::DtmClassEntry(); }
+
+plat::com::ComModule g_module(&app::DtmClassEntry(), 1, &app::StationDtmTypeLib());
+
+std::string AppIdText() { return plat::com::GuidToString(app::APPID_StationDtm); }
+
+// The class object: it makes one DTM object and refuses every later request, so that one
+// process serves one station instance. No aggregation.
+class DtmClassFactory final : public plat::com::PlainObject<IClassFactory> {
+public:
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+        if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+        if (m_used) return kServerExecFailure;
+        const HRESULT hr = CFbDTMQelZunRemote::CreateInstance(riid, ppv);
+        if (SUCCEEDED(hr)) m_used = true;
+        return hr;
+    }
+    HRESULT LockServer(BOOL lock) override {
+        if (lock) g_module.Lock();
+        else g_module.Unlock();
+        return S_OK;
+    }
+
+private:
+    bool m_used = false;
+};
+
+DWORD g_classObjectCookie = 0;
+
+std::string ExecutablePath() {
+    std::string path(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size() - 1);
+    path.resize(n > 0 ? size_t(n) : 0);
+    return path;
+}
+
+}  // namespace
+
+QZ_COM_MODULE(g_module)
+
+namespace app {
+
+HRESULT UpdateDtmRegistration(BOOL unregister, const std::string& programPath, const std::string& libraryPath) {
+    const std::string clsidKey = "CLSID\\" + plat::com::GuidToString(CLSID_FbDTMQelZunRemote);
+    const std::string appIdKey = "AppID\\" + AppIdText();
+    const std::string exeKey = "AppID\\StationDtm.EXE";
+    if (unregister) {
+        HRESULT first = plat::com::UnregisterClassKeys(Entry());
+        for (const std::string& key : {appIdKey, exeKey}) {
+            const HRESULT hr = plat::com::RegRemoveTree(key);
+            if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+        }
+        const HRESULT hr = plat::com::UnRegisterTypeLibInfo(StationDtmTypeLib());
+        if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+        plat::com::ResetTypeLibCache();
+        return first;
+    }
+    if (programPath.empty() || libraryPath.empty()) return E_UNEXPECTED;
+    HRESULT hr = plat::com::RegisterClassKeys(Entry(), programPath, &LIBID_StationDtm, "LocalServer32");
+    auto step = [&hr](auto&& write) {
+        if (SUCCEEDED(hr)) hr = write();
+    };
+    step([&] { return plat::com::RegSetText(clsidKey + "\\LocalServer32", "Library", libraryPath); });
+    step([&] { return plat::com::RegSetText(clsidKey, "AppID", AppIdText()); });
+    step([&] { return plat::com::RegSetText(appIdKey, "", "StationDtm"); });
+    step([&] { return plat::com::RegSetText(exeKey, "AppID", AppIdText()); });
+    step([&] { return plat::com::RegisterTypeLibInfo(StationDtmTypeLib(), libraryPath); });
+    plat::com::ResetTypeLibCache();
+    return hr;
+}
+
+HRESULT GetDtmClassObject(REFIID riid, void** ppv) {
+    if (ppv == nullptr) return E_POINTER;
+    auto* factory = new DtmClassFactory;
+    factory->AddRef();
+    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
+}
+
+ShellServices DtmShellServices() {
+    ShellServices services;
+    services.updateRegistration = [](BOOL unregister) {
+        const std::string program = ExecutablePath();
+        const size_t slash = program.find_last_of('/');
+        const std::string library = slash == std::string::npos ? std::string() : program.substr(0, slash + 1) + kDtmServerLibraryName;
+        const HRESULT hr = UpdateDtmRegistration(unregister, program, library);
+        TraceMessage(5, nullptr, 0, "StationDtm: %s HRESULT = %X\r\n", unregister ? "Unregister" : "Register",
+                     unsigned(hr));
+        return hr;
+    };
+    services.registerClassObjects = [] {
+        IUnknown* factory = nullptr;
+        HRESULT hr = GetDtmClassObject(IUnknown::iid, reinterpret_cast<void**>(&factory));
+        if (FAILED(hr)) return hr;
+        hr = CoRegisterClassObject(CLSID_FbDTMQelZunRemote, factory, CLSCTX_LOCAL_SERVER, REGCLS_SINGLEUSE,
+                                   &g_classObjectCookie);
+        factory->Release();
+        return hr;
+    };
+    services.revokeClassObjects = [] {
+        if (g_classObjectCookie != 0) CoRevokeClassObject(g_classObjectCookie);
+        g_classObjectCookie = 0;
+    };
+    return services;
+}
+
+std::string DtmServerLibraryPath() { return g_module.ModulePath(); }
+
+}  // namespace app

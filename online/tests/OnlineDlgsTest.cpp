@@ -1,0 +1,400 @@
+// The online dialogs against the station simulator: the main window's communication half reads
+// the records over a test serial line that the simulator answers (stand-alone) or over a DPV1
+// channel served by the same simulator (frame operation), all on the virtual clock.
+
+#include <gtest/gtest.h>
+
+#include "online/OnlineDlgs.h"
+#include "testing/platform/DlgTestSupport.h"
+#include "online/tests/OnlineTestSupport.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/Station.h"
+#include "testing/FdtModelFixture.h"
+#include "testing/SimServiceBus.h"
+#include "tools/stationSim/StationSim.h"
+
+namespace {
+
+using namespace app::online;
+using dlgtest::Fail;
+using onlinetest::AddScaled;
+using onlinetest::CProbeModul;
+using qz::testing::SimDpv1;
+
+constexpr int kAddress = 1;
+
+// The main window as the dialogs see it: the transfer messages go to the communication half;
+// the other messages are recorded.
+class MainWnd : public qz::testing::ServiceBusWindow {
+public:
+    std::vector<UINT_PTR> timers;
+    std::vector<WPARAM> help;
+    int startCounter = 0;
+    int idleUpdates = 0;
+
+protected:
+    afx_msg LRESULT OnStartCounter(WPARAM, LPARAM) { return ++startCounter; }
+    afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM) {
+        help.push_back(wParam);
+        return 0;
+    }
+    afx_msg LRESULT OnIdleUpdate(WPARAM, LPARAM) { return ++idleUpdates; }
+    afx_msg void OnTimer(UINT_PTR id) { timers.push_back(id); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MainWnd, qz::testing::ServiceBusWindow)
+ON_MESSAGE(app::WM_MAIN_START_COUNTER, OnStartCounter)
+ON_MESSAGE(app::WM_COMMANDHELP, OnCommandHelp)
+ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+class OnlineDlgTest : public qz::testing::FdtModelFixture, public app::IOnlineDlgHost {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kAddress)));
+        ASSERT_TRUE(bus.Open(main));
+        station = project.AddNewStation();
+        station->AddTail(new CModul0());
+        station->SetUnitAddress(kAddress);
+        station->SetServiceBusAddress(kAddress);
+        station->SetFwMajor(6);
+        station->SetOnlineState(0);  // found by the station search
+    }
+    void TearDown() override { bus.Close(); }
+
+    CProbeModul* AddModul(WORD typ, int slot) {
+        auto* m = new CProbeModul(typ, slot);
+        station->AddTail(m);
+        return m;
+    }
+
+    // Moves the clock by the dialog's tick and lets the tick and the poll it posts run.
+    void Tick(UINT ms = app::kPollTickMs) {
+        scope.clock.Advance(ms);
+        for (int i = 0; i < 4; ++i) plat::DispatchPending();
+    }
+    // The records read since `from`, as (unit, slot).
+    std::vector<std::pair<int, int>> Reads(size_t from) const {
+        std::vector<std::pair<int, int>> reads;
+        const std::vector<stationsim::Exchange> journal = sim.Journal();
+        for (size_t i = from; i < journal.size(); ++i) {
+            const auto& r = journal[i].request;
+            if (r.size() > 7 && r[1] == 20) reads.emplace_back(r[0], r[6]);
+        }
+        return reads;
+    }
+
+    // app::IOnlineDlgHost
+    CWnd* MainWindow() override { return &main; }
+    CModulList* ActiveStation() override { return station; }
+    BOOL IsStandalone() override { return standalone; }
+    BOOL IsOnlineFrameApplication() override { return onlineFrame; }
+    int Dpv1ResponseTimeoutMs() override { return 20000; }
+    HRESULT IsCommUnitActive(CModulList* s, int* active) override {
+        return app::ReadCommUnitActive(&main, transfer.GetTransferBuffer(0), s, active);
+    }
+
+    dlgtest::WindowScope scope;
+    plat::ScriptedUi ui{Fail()};
+    qz::testing::SimServiceBus bus;
+    stationsim::Simulator& sim = bus.sim;
+    comm::CMainFrameComm& transfer = bus.transfer;
+    BOOL& standalone = bus.standalone;
+    BOOL onlineFrame = FALSE;
+    MainWnd main;
+    CStationList& project = bus.project;
+    CModulList*& station = bus.station;
+};
+
+TEST_F(OnlineDlgTest, MeasuredValueDialogShowsAChangingValueOfTheSimulator) {
+    CProbeModul* modul = AddModul(3101, 3);
+    auto* channel = AddScaled<CTransmitterChannel>(*modul);
+    channel->SetUpperValueLimit(60000);
+    modul->SetDeviceDescription("Transmitter power supply, HART, 1 channel, Ex ia");
+    CMessWertDlg dlg(nullptr, transfer.GetTransferBuffer(0), modul, channel);
+    dlg.SetHost(this);
+    std::vector<std::string> values;
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "Signal / Status of M03-TAG");
+        EXPECT_EQ(d.Text(app::IDC_OD_DEVICE), "Transmitter power supply, HART...  / Typ: 3101");
+        EXPECT_EQ(d.Text(app::IDC_OD_SLOT), "3");
+        EXPECT_EQ(d.Text(app::IDC_MW_CHANNEL), "1");
+        EXPECT_EQ(d.Text(app::IDC_MW_CHANNEL_TAG), "M03-TAG-1");
+        EXPECT_EQ(d.Text(app::IDC_MW_RANGE_BOTTOM), "  4.00");
+        EXPECT_EQ(d.Text(app::IDC_MW_RANGE_TOP), " 20.00");
+        EXPECT_EQ(d.Text(app::IDC_MW_UNIT), "mA");
+        EXPECT_EQ(d.Text(app::IDC_MW_STATUS_LINE1), "line fault");
+        EXPECT_EQ(d.Text(app::IDC_MW_STATUS_LINE1 + 1), "break") << "one channel, lower alarm limit not above 3.6";
+        EXPECT_FALSE(d.IsVisible(app::IDC_MW_STATUS_LINE1 + 2));
+        EXPECT_FALSE(d.IsVisible(app::IDC_MW_START_COUNTER));
+        EXPECT_FALSE(d.IsVisible(app::IDC_OD_SET_VALUE));
+        EXPECT_FALSE(d.IsVisible(app::IDC_OD_UNFREEZE));
+        const size_t before = sim.Journal().size();
+        Tick();
+        // The comm unit's status block, the type, the status and the value of the slot.
+        EXPECT_EQ(Reads(before), (std::vector<std::pair<int, int>>{{1, 141}, {1, 101}, {1, 102}, {1, 105}}));
+        values.push_back(d.Text(app::IDC_MW_VALUE).Str());
+        Tick();
+        values.push_back(d.Text(app::IDC_MW_VALUE).Str());
+        Tick();
+        values.push_back(d.Text(app::IDC_MW_VALUE).Str());
+        EXPECT_EQ(modul->GetState(), kStateOk);
+        EXPECT_EQ(d.Text(app::IDC_OD_STATE), " OK");
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_MW_STATUS_LINE1), kLedOff);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_OD_ACTIVITY), kLedOff) << "grey between polls";
+        EXPECT_EQ(dlg.GetBar().colour, kYellow);
+        EXPECT_EQ(channel->GetStatus(), 0);
+        d.Screenshot((dlgtest::OutputDir() / "MessWertDlg.png").string());
+        d.Click(ID_HELP);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // The simulator's value moves by 800 raw units (0.32 mA) after every read.
+    EXPECT_EQ(values, (std::vector<std::string>{"  4.00", "  4.32", "  4.64"}));
+    EXPECT_EQ(main.help, (std::vector<WPARAM>{3101}));
+    EXPECT_EQ(station->GetUnitAddress(), kAddress);
+}
+
+TEST_F(OnlineDlgTest, MeasuredValueDialogReadsTheSameOverTheFramesDpv1Channel) {
+    SimDpv1 dpv1(sim);
+    transfer.SetDpv1Transfer(&dpv1);
+    standalone = FALSE;
+    CProbeModul* modul = AddModul(5101, 5);
+    auto* channel = AddScaled<CThermoChannel>(*modul, 0, 400);
+    channel->SetSensor(1);
+    CMessWertDlg dlg(nullptr, transfer.GetTransferBuffer(0), modul, channel);
+    dlg.SetHost(this);
+    std::vector<std::string> values;
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(app::IDC_MW_UNIT), "°C");
+        Tick();
+        values.push_back(d.Text(app::IDC_MW_VALUE).Str());
+        // Under a frame the next poll comes 3000 ms after the last one.
+        Tick(2900);
+        values.push_back(d.Text(app::IDC_MW_VALUE).Str());
+        Tick(100);
+        values.push_back(d.Text(app::IDC_MW_VALUE).Str());
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_TRUE(sim.Journal().empty()) << "nothing went over the serial line";
+    // Values 10000 and 10160 on 0 to 400 degrees.
+    EXPECT_EQ(values, (std::vector<std::string>{"   0.0", "   0.0", "   1.6"}));
+}
+
+TEST_F(OnlineDlgTest, AnOnlineFrameApplicationTakesTypeAndStatusFromTheModule) {
+    SimDpv1 dpv1(sim);
+    transfer.SetDpv1Transfer(&dpv1);
+    standalone = FALSE;
+    onlineFrame = TRUE;
+    CProbeModul* modul = AddModul(3104, 3);
+    for (int i = 0; i < 4; ++i) AddScaled<CTransmitterChannel>(*modul);
+    // The main window's polling keeps these current: channel 4 has a line fault.
+    modul->SetTypeIds(0x3434);
+    modul->SetStatusWord1(0x8000);
+    modul->SetStatusWord2(0x0020);
+    CMessWertDlg dlg(nullptr, transfer.GetTransferBuffer(0), modul, modul->GetChannel(3));
+    dlg.SetHost(this);
+    std::vector<WPARAM> reads;
+    main.beforeRead = [&](WPARAM wParam) { reads.push_back(wParam); };
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(app::IDC_MW_CHANNEL), "4");
+        EXPECT_EQ(d.Text(app::IDC_MW_STATUS_LINE1 + 1), "line break") << "more than one channel";
+        Tick();
+        EXPECT_EQ(modul->GetState(), kStateOk);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_MW_STATUS_LINE1), kRed);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_MW_STATUS_LINE1 + 1), kLedOff);
+        EXPECT_EQ(modul->GetChannel(3)->GetStatus(), 2);
+        EXPECT_EQ(d.Text(app::IDC_OD_STATE), "line fault");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    // Only the value: record 107 at the slot of the second channel pair.
+    EXPECT_EQ(reads, (std::vector<WPARAM>{(WPARAM(1) << 16) | 107}));
+}
+
+TEST_F(OnlineDlgTest, CounterInMode2ShowsTheCounterAndStartsIt) {
+    sim.PutRecord(kAddress, 107, 2, {0x00, 0x01, 0xE2, 0x40});  // 123456
+    CProbeModul* modul = AddModul(1103, 2);
+    sim.ClearJournal();
+    auto* channel = AddScaled<CAdvAnalogChannel>(*modul);
+    channel->SetMeasurementMethode(2);
+    CMessWertDlg dlg(nullptr, transfer.GetTransferBuffer(0), modul, channel);
+    dlg.SetHost(this);
+    // The simulator's slot 2 holds a valve driver: the counter's type is its own here.
+    sim.PutRecord(kAddress, 101, 2, {0x13, 0x13});
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_TRUE(d.IsVisible(app::IDC_MW_START_COUNTER));
+        EXPECT_FALSE(d.IsVisible(app::IDC_MW_RESET_LABEL));
+        EXPECT_EQ(d.Text(app::IDC_MW_RANGE_TOP), "4294967296 ");
+        Tick();
+        EXPECT_EQ(d.Text(app::IDC_MW_START_COUNTER), "Start counter");
+        EXPECT_EQ(d.Text(app::IDC_MW_VALUE), "    123456");
+        EXPECT_EQ(modul->counterCommand, 1);
+        EXPECT_EQ(modul->counterParam1, 0);
+        d.Click(app::IDC_MW_START_COUNTER);
+        EXPECT_EQ(main.startCounter, 1);
+        EXPECT_FALSE(d.IsEnabled(app::IDC_MW_START_COUNTER));
+        for (int i = 0; i < 8; ++i) Tick();
+        EXPECT_TRUE(d.IsEnabled(app::IDC_MW_START_COUNTER)) << "again after 4000 ms, while the polls go on";
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+TEST_F(OnlineDlgTest, StatusDialogShowsTheLedsOfTheSimulatorsStatusWord) {
+    CProbeModul* modul = AddModul(1101, 1);
+    auto* first = modul->Add<CBinChannel>();
+    first->SetLfdOn(1);
+    auto* second = modul->Add<CBinChannel>();
+    second->SetOutput();
+    second->SetLfdOn(0);
+    CMWStatusDlg2 dlg(nullptr, transfer.GetTransferBuffer(0), modul);
+    dlg.SetHost(this);
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "StatusM01-TAG");
+        EXPECT_EQ(d.Text(app::IDC_ST_DIRECTION), "In");
+        EXPECT_EQ(d.Text(app::IDC_ST_DIRECTION + 1), "Out");
+        EXPECT_TRUE(d.IsVisible(app::IDC_ST_LINE_FAULT_LED));
+        EXPECT_FALSE(d.IsVisible(app::IDC_ST_LINE_FAULT_LED + 2)) << "line-fault detection off";
+        EXPECT_FALSE(d.IsVisible(app::IDC_ST_NUMBER + 2));
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_ST_STATE_LED), kLedOff);
+        Tick();
+        // Status word 0x8005: present, both channels on.
+        EXPECT_EQ(dlg.GetStatus() & 0xFFFF, 0x8005u);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_ST_STATE_LED), kYellow);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_ST_STATE_LED + 2), kYellow);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_ST_LINE_FAULT_LED), kLedOff);
+        EXPECT_EQ(modul->GetState(), kStateOk);
+        EXPECT_EQ(d.Text(app::IDC_OD_STATE), modul->GetStateText());
+        // A line fault on channel 1 and the module frozen.
+        sim.PutRecord(kAddress, 102, 1, {0xC0, 0x06});
+        Tick();
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_ST_LINE_FAULT_LED), kRed);
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_ST_STATE_LED), kLedOff);
+        EXPECT_EQ(modul->GetState(), kStateFrozen);
+        EXPECT_EQ(dlg.GetTextColor(app::IDC_OD_STATE), kBlue);
+        d.Screenshot((dlgtest::OutputDir() / "MWStatusDlg2.png").string());
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+}
+
+TEST_F(OnlineDlgTest, AWrongDeviceShowsItsStateWithoutAStatusRead) {
+    CProbeModul* modul = AddModul(1102, 1);  // the simulator has a 1101 in slot 1
+    modul->Add<CBinChannel>()->SetLfdOn(1);
+    modul->SetStatusWord1(0);
+    CMWStatusDlg2 dlg(nullptr, transfer.GetTransferBuffer(0), modul);
+    dlg.SetHost(this);
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        const size_t before = sim.Journal().size();
+        Tick();
+        EXPECT_EQ(Reads(before), (std::vector<std::pair<int, int>>{{1, 141}, {1, 101}}));
+        EXPECT_EQ(modul->GetState(), kStateWrongDevice);
+        EXPECT_EQ(d.Text(app::IDC_OD_STATE), modul->GetStateText());
+        EXPECT_EQ(dlg.GetLedColor(app::IDC_ST_STATE_LED), kLedOff) << "LEDs as they were";
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+
+    // The measured-value dialog alike: neither status nor value.
+    CProbeModul* wrong = AddModul(3102, 3);  // the simulator has a 3101 in slot 3
+    CMessWertDlg values(nullptr, transfer.GetTransferBuffer(0), wrong, AddScaled<CTransmitterChannel>(*wrong));
+    values.SetHost(this);
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        const size_t before = sim.Journal().size();
+        Tick();
+        EXPECT_EQ(Reads(before), (std::vector<std::pair<int, int>>{{1, 141}, {1, 101}}));
+        EXPECT_EQ(wrong->GetState(), kStateWrongDevice);
+        EXPECT_EQ(d.Text(app::IDC_MW_VALUE), "");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(values.DoModal(), IDOK);
+}
+
+TEST_F(OnlineDlgTest, TheEighthFailedReadClosesTheDialogOnce) {
+    CProbeModul* modul = AddModul(1101, 1);
+    modul->Add<CBinChannel>();
+    CMWStatusDlg2 dlg(nullptr, transfer.GetTransferBuffer(0), modul);
+    dlg.SetHost(this);
+    int boxes = 0;
+    std::vector<int> failures;
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        Tick();
+        ASSERT_EQ(modul->GetState(), kStateOk);
+        sim.InjectFault({stationsim::Fault::Silence, 1000});
+        for (int i = 0; i < 12 && d.IsOpen(); ++i) {
+            Tick();
+            failures.push_back(dlg.GetFailureCount());
+            if (i == 0) {
+                EXPECT_EQ(modul->GetState(), kStateNoConnection);
+            }
+        }
+        EXPECT_FALSE(d.IsOpen());
+    });
+    ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
+        ++boxes;
+        EXPECT_EQ(box.Caption(), "Error");
+        EXPECT_EQ(box.Text(), "Communication Error while reading data! The communication was interrupted! Check the connection!\n Display of signals + status' will be terminated!");
+        box.Press(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(failures, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(main.idleUpdates, 1) << "the command interface is refreshed at the first failure";
+    EXPECT_EQ(station->GetUnitAddress(), kAddress);
+}
+
+TEST_F(OnlineDlgTest, EscDuringAPollClosesAfterItAndRestoresTheUnitAddress) {
+    stationsim::StationSpec pair = stationsim::Simulator::DemoStation(kAddress);
+    pair.redundant = true;
+    ASSERT_TRUE(sim.AddStation(pair));
+    // The station addresses the passive unit of its pair.
+    station->SetUnitAddress(kAddress | 0x80);
+    CProbeModul* modul = AddModul(3101, 3);
+    auto* channel = AddScaled<CTransmitterChannel>(*modul);
+    CMessWertDlg dlg(nullptr, transfer.GetTransferBuffer(0), modul, channel);
+    dlg.SetHost(this);
+    std::vector<int> addressDuringPoll;
+    main.beforeRead = [&](WPARAM record) {
+        addressDuringPoll.push_back(station->GetUnitAddress());
+        // The person presses Esc while the poll waits for the type.
+        if ((record & 0xFFFF) == kRecordType) dlg.PostMessage(WM_COMMAND, IDCANCEL);
+    };
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        const size_t before = sim.Journal().size();
+        Tick();
+        EXPECT_FALSE(d.IsOpen());
+        // The passive unit's status block, then the type from the active unit; no status or
+        // value read after the close request.
+        EXPECT_EQ(Reads(before), (std::vector<std::pair<int, int>>{{0x81, 141}, {1, 101}}));
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(addressDuringPoll, (std::vector<int>{0x81, 0x01}));
+    EXPECT_EQ(station->GetUnitAddress(), kAddress | 0x80) << "the address the dialog was built with";
+    EXPECT_EQ(station->GetUnitPresence() & 0x3, 0x3);
+}
+
+TEST_F(OnlineDlgTest, TheTickTakesOnlyTheDialogsOwnTimerMessages) {
+    CProbeModul* modul = AddModul(1101, 1);
+    modul->Add<CBinChannel>();
+    CMWStatusDlg2 dlg(nullptr, transfer.GetTransferBuffer(0), modul);
+    dlg.SetHost(this);
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        for (int i = 0; i < 3; ++i) {
+            // The dialog's tick comes while a timer message of the main window waits.
+            main.PostMessage(WM_TIMER, 3);
+            dlg.SendMessage(WM_TIMER, app::kPollTickTimer);
+            for (int round = 0; round < 3; ++round) plat::DispatchPending();
+        }
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(main.timers, (std::vector<UINT_PTR>{3, 3, 3}));
+    EXPECT_EQ(modul->GetState(), kStateOk) << "the polls ran all the same";
+}
+
+}  // namespace

@@ -1,0 +1,342 @@
+// Password entries, the password file (place, mode, bytes, no recoverable password), the master
+// login and the access-level settings of the machine-wide layer, and the fields' rules.
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+#include "users/tests/PasswordTestSupport.h"
+#include "platform/base/StringTable.h"
+
+namespace {
+
+using namespace app;
+using usertest::CachedEntry;
+using usertest::Mode;
+using usertest::ReadBytes;
+using usertest::UserFixture;
+using usertest::WriteBytes;
+
+// ---- entries ----
+
+TEST(PasswordEntry, HashedEntryCarriesLevelAndVerifiesOnlyWithItsBinding) {
+    const CString entry = CachedEntry("Secret7x", 2, "Bert");
+    ASSERT_GT(entry.GetLength(), 20);
+    EXPECT_EQ(entry.Left(11), "2$argon2id$");
+    EXPECT_TRUE(IsHashedEntry(entry));
+    EXPECT_FALSE(IsLegacyEntry(entry));
+    EXPECT_EQ(GetEntryLevel("Bert", entry), 2);
+
+    int level = -1;
+    EXPECT_TRUE(VerifyPasswordEntry("Secret7x", entry, "Bert", &level));
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(CheckPasswordEntry("Secret7x", entry, "Bert"), 2);
+    EXPECT_EQ(CheckPasswordEntry("Secret7y", entry, "Bert"), 0);
+    EXPECT_EQ(CheckPasswordEntry("secret7x", entry, "Bert"), 0);
+    EXPECT_EQ(CheckPasswordEntry("", entry, "Bert"), 0);
+    // The same entry under another name, or with another level digit, never verifies.
+    EXPECT_EQ(CheckPasswordEntry("Secret7x", entry, "Bernd"), 0);
+    for (char digit : std::string("013456789")) {
+        CString edited = entry;
+        edited.SetAt(0, digit);
+        EXPECT_TRUE(IsHashedEntry(edited));
+        EXPECT_EQ(CheckPasswordEntry("Secret7x", edited, "Bert"), 0) << digit;
+    }
+}
+
+TEST(PasswordEntry, SaltedAndLevelRange) {
+    // The same password, level and name give different entries (a fresh salt each time).
+    const CString a = MakePasswordEntry("same", 1, "Anna");
+    const CString b = MakePasswordEntry("same", 1, "Anna");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(CheckPasswordEntry("same", a, "Anna"), 1);
+    EXPECT_EQ(CheckPasswordEntry("same", b, "Anna"), 1);
+    EXPECT_TRUE(MakePasswordEntry("pw", -1, "Anna").IsEmpty());
+    EXPECT_TRUE(MakePasswordEntry("pw", 10, "Anna").IsEmpty());
+}
+
+struct LegacyCase {
+    const char* user;
+    const char* entry;
+    int level;
+};
+
+// What an unknown name is checked against: a real hash that no password of any name matches.
+TEST(PasswordEntry, TheUnknownUsersEntryIsAHashNothingVerifies) {
+    const CString& entry = UnknownUserEntry();
+    EXPECT_TRUE(IsHashedEntry(entry));
+    EXPECT_EQ(&UnknownUserEntry(), &entry) << "built once";
+    for (const char* password : {"", "Evepw", "0"}) EXPECT_EQ(CheckPasswordEntry(password, entry, "Eve"), 0) << password;
+}
+
+TEST(PasswordEntry, OldScrambledEntriesShowTheirLevelAndNeverVerify) {
+    // The old level character is ('0' + level) XOR the last letter of the name.
+    const LegacyCase cases[] = {
+        {"Olda", "Sk#9x", 2},                       // 'S' ^ 'a' = '2'
+        {"userX", "\x69\x10\x22", 1},               // 0x69 ^ 'X' = '1'
+        {"MAXI", "zzz", ('z' ^ 'I') - '0'},         // any character decodes to some number
+        {"Anna", "9$argon2id", ('9' ^ 'a') - '0'},  // no hash after the prefix: not a hashed entry
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(IsLegacyEntry(c.entry)) << c.user;
+        EXPECT_FALSE(IsHashedEntry(c.entry)) << c.user;
+        EXPECT_EQ(GetEntryLevel(c.user, c.entry), c.level) << c.user;
+        EXPECT_FALSE(VerifyPasswordEntry("", c.entry, c.user)) << c.user;
+        EXPECT_EQ(CheckPasswordEntry(CString(c.entry).Mid(1), c.entry, c.user), 0) << c.user;
+    }
+    EXPECT_FALSE(IsLegacyEntry(""));
+    EXPECT_EQ(GetEntryLevel("Anna", ""), 0);
+}
+
+// ---- the password file ----
+
+class PasswordFileTest : public UserFixture {};
+
+TEST_F(PasswordFileTest, OneFixedPlaceInTheSettingsFolder) {
+    EXPECT_EQ(CPasswordFile::GetPath(), (SettingsDir() + "/quillnet.pwd").c_str());
+    // A file in the program folder or the current folder is never looked at.
+    const std::string pete = CachedEntry("Petepw", 3, "Pete").Str();
+    WriteBytes(ProgDir() + "/quillnet.pwd", "[PASSWORT]\r\nPete=" + pete + "\r\n");
+    EXPECT_FALSE(CPasswordFile::Exists());
+    EXPECT_TRUE(CPasswordFile::LookUp("Pete").IsEmpty());
+    CPasswordFile::MakeCurrent();
+    EXPECT_EQ(profile.GetFileName(), CPasswordFile::GetPath());
+}
+
+TEST_F(PasswordFileTest, PlaceFromTheMachineWideSettingOnly) {
+    // A per-user setting cannot move the file.
+    CMachineProfile().WriteProfileString("Security", "Password File", (root + "/mine.pwd").c_str());
+    EXPECT_EQ(CPasswordFile::GetPath(), (SettingsDir() + "/quillnet.pwd").c_str());
+    AsMachineAdmin([&] {
+        const std::string path = root + "/etc/users.pwd";
+        ASSERT_TRUE(CMachineProfile().WriteProfileString("Security", "Password File", path.c_str()));
+    });
+    EXPECT_EQ(CPasswordFile::GetPath(), (root + "/etc/users.pwd").c_str());
+    AddUser("Anna", 1, "Annapw");
+    EXPECT_EQ(usertest::ReadBytes(root + "/etc/users.pwd").substr(0, 17), "[PASSWORT]\r\nAnna=");
+    // A relative setting is taken below the settings folder.
+    AsMachineAdmin([] { ASSERT_TRUE(CMachineProfile().WriteProfileString("Security", "Password File", "sub/p.pwd")); });
+    EXPECT_EQ(CPasswordFile::GetPath(), (SettingsDir() + "/sub/p.pwd").c_str());
+}
+
+TEST_F(PasswordFileTest, NewFileIsPrivateAndKeepsItsMode) {
+    ASSERT_FALSE(std::filesystem::exists(SettingsDir()));
+    AddUser("Anna", 1, "Annapw");
+    EXPECT_EQ(Mode(PwdPath()), 0600);
+    EXPECT_EQ(Mode(SettingsDir()), 0700);
+    AddUser("Bert", 2, "Bertpw");  // a save through a temporary file keeps the mode
+    EXPECT_EQ(Mode(PwdPath()), 0600);
+    // CreateIfMissing alone makes an empty private file.
+    std::filesystem::remove(PwdPath());
+    ASSERT_TRUE(CPasswordFile::CreateIfMissing());
+    EXPECT_EQ(Mode(PwdPath()), 0600);
+    EXPECT_EQ(PwdBytes(), "");
+}
+
+TEST_F(PasswordFileTest, BytesSectionFirstCrLfAndReplaceInPlace) {
+    AddStandardUsers();
+    const std::string a = CachedEntry("Annapw", 1, "Anna").Str();
+    const std::string b = CachedEntry("Bertpw", 2, "Bert").Str();
+    const std::string c = CachedEntry("Carlpw", 3, "Carl").Str();
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\nAnna=" + a + "\r\nBert=" + b + "\r\nCarl=" + c + "\r\n");
+    // Writing an existing user replaces the line where it stands.
+    AddUser("Bert", 1, "Other1");
+    const std::string b2 = CachedEntry("Other1", 1, "Bert").Str();
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\nAnna=" + a + "\r\nBert=" + b2 + "\r\nCarl=" + c + "\r\n");
+    // A name that would break the line structure is refused and the file stays.
+    EXPECT_FALSE(CPasswordFile::WriteUser("[x", CachedEntry("pw", 1, "[x")));
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\nAnna=" + a + "\r\nBert=" + b2 + "\r\nCarl=" + c + "\r\n");
+}
+
+TEST_F(PasswordFileTest, RemoveKeepsEveryOtherLine) {
+    // A file of another writer: LF line ends are read, a comment line and a second section stay.
+    std::filesystem::create_directories(SettingsDir());
+    WriteBytes(PwdPath(), "[PASSWORT]\nAnna=1x\n; note\nBert=2y\nAnna=1z\n[Other]\nAnna=keep\n");
+    ASSERT_TRUE(CPasswordFile::RemoveUser("Anna"));
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\n; note\r\nBert=2y\r\n[Other]\r\nAnna=keep\r\n");
+    EXPECT_FALSE(CPasswordFile::RemoveUser("Anna"));  // no such user: nothing written
+    ASSERT_TRUE(CPasswordFile::RemoveUser("Bert"));
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\n; note\r\n[Other]\r\nAnna=keep\r\n");
+    std::vector<CPasswordFile::UserLine> users;
+    ASSERT_TRUE(CPasswordFile::ReadUsers(users));
+    EXPECT_TRUE(users.empty());
+}
+
+// Simple reversible transforms of a text that must not appear in the file.
+std::vector<std::string> Transforms(const std::string& pw) {
+    std::vector<std::string> out{pw};
+    std::string r(pw.rbegin(), pw.rend());
+    out.push_back(r);
+    std::string up = pw, low = pw;
+    std::transform(up.begin(), up.end(), up.begin(), ::toupper);
+    std::transform(low.begin(), low.end(), low.begin(), ::tolower);
+    out.push_back(up);
+    out.push_back(low);
+    std::string hex, hexUp;
+    for (unsigned char ch : pw) {
+        char buf[3];
+        std::snprintf(buf, sizeof buf, "%02x", ch);
+        hex += buf;
+        std::snprintf(buf, sizeof buf, "%02X", ch);
+        hexUp += buf;
+    }
+    out.push_back(hex);
+    out.push_back(hexUp);
+    // Base64 (without the padding).
+    static const char* b64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string enc;
+    for (size_t i = 0; i < pw.size(); i += 3) {
+        unsigned v = 0;
+        for (size_t k = 0; k < 3; ++k) v = v << 8 | (i + k < pw.size() ? (unsigned char)pw[i + k] : 0u);
+        const size_t chars = std::min<size_t>(4, (pw.size() - i) * 4 / 3 + 1);
+        for (size_t k = 0; k < chars; ++k) enc += b64[(v >> (18 - 6 * k)) & 63];
+    }
+    out.push_back(enc);
+    // Every one-byte XOR key and every shift of the letters (ROT13 among them).
+    for (int key = 1; key < 256; ++key) {
+        std::string x;
+        for (unsigned char ch : pw) x += char(ch ^ key);
+        out.push_back(x);
+        std::string s;
+        for (unsigned char ch : pw) s += char((ch + key) & 0xFF);
+        out.push_back(s);
+    }
+    return out;
+}
+
+TEST_F(PasswordFileTest, NoPasswordInAnyRecoverableForm) {
+    const std::string pw = "Qx7Secret";
+    AddUser("Anna", 1, pw.c_str());
+    AddUser("Bert", 1, pw.c_str());  // the same password for two users
+    const std::string bytes = PwdBytes();
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& t : Transforms(pw)) {
+        EXPECT_EQ(bytes.find(t), std::string::npos) << "found a transform of the password";
+    }
+    // Salted: the two users' hashes share nothing beyond the parameters.
+    const CString a = CPasswordFile::LookUp("Anna"), b = CPasswordFile::LookUp("Bert");
+    EXPECT_NE(a.Mid(a.ReverseFind('$')), b.Mid(b.ReverseFind('$')));
+}
+
+// ---- master login and the settings that grant access ----
+
+class AccessSettingsTest : public UserFixture {};
+
+TEST_F(AccessSettingsTest, MasterLoginIsAMachineWideHash) {
+    EXPECT_FALSE(ReadMasterLogin().IsConfigured());
+    // Per-user values are never a master login.
+    CMachineProfile().WriteProfileString("Security", "Master User", "Boss");
+    CMachineProfile().WriteProfileString("Security", "Master Password Hash", MakeMasterPasswordHash("Boss", "Bosspw"));
+    EXPECT_FALSE(ReadMasterLogin().IsConfigured());
+
+    SetMachineMaster("Boss", "Bosspw");
+    const MasterLogin master = ReadMasterLogin();
+    ASSERT_TRUE(master.IsConfigured());
+    EXPECT_EQ(master.user, "Boss");
+    EXPECT_EQ(master.hash.Left(10), "$argon2id$");
+    EXPECT_EQ(master.hash.Find("Bosspw"), -1);
+    EXPECT_TRUE(master.IsMasterName("Boss"));
+    EXPECT_FALSE(master.IsMasterName("boss"));
+    EXPECT_TRUE(master.CheckPassword("Bosspw"));
+    EXPECT_FALSE(master.CheckPassword("bosspw"));
+    // A file user's entry is no master hash, and the master hash no file entry.
+    EXPECT_EQ(CheckPasswordEntry("Bosspw", "4" + master.hash, "Boss"), 0);
+    MasterLogin moved = master;
+    moved.user = "Other";
+    EXPECT_FALSE(moved.CheckPassword("Bosspw"));
+}
+
+TEST_F(AccessSettingsTest, WriteMasterLoginFollowsTheFieldRules) {
+    AsMachineAdmin([&] {
+        EXPECT_FALSE(WriteMasterLogin("", "pw"));
+        EXPECT_FALSE(WriteMasterLogin("Boss", ""));
+        EXPECT_FALSE(WriteMasterLogin("Bo=ss", "pw"));
+        EXPECT_FALSE(WriteMasterLogin("Boss", "p^w"));
+        EXPECT_FALSE(WriteMasterLogin("Boss", "0123456789abcdef"));  // 16 characters
+    });
+    EXPECT_FALSE(ReadMasterLogin().IsConfigured());
+}
+
+TEST_F(AccessSettingsTest, FullAccessWithoutLoginOnlyFromTheMachineWideLayer) {
+    CUserSession s;
+    // Per-user "App.-Modes" with bit 0x08: ignored.
+    CMachineProfile().WriteProfileInt("Application Mode", "App.-Modes", 0x88);
+    EXPECT_FALSE(IsFullAccessConfigured());
+    EXPECT_TRUE(ApplyConfiguredAccess(s));
+    EXPECT_EQ(s.GetAccessLevel(), kLevelMonitor);
+
+    AsMachineAdmin([] { ASSERT_TRUE(CMachineProfile().WriteProfileInt("Application Mode", "App.-Modes", 0x80)); });
+    EXPECT_FALSE(IsFullAccessConfigured());  // the per-user 0x88 still does not count
+    AsMachineAdmin([] { ASSERT_TRUE(CMachineProfile().WriteProfileInt("Application Mode", "App.-Modes", 0x08)); });
+    EXPECT_TRUE(IsFullAccessConfigured());
+    EXPECT_FALSE(ApplyConfiguredAccess(s));  // no login
+    EXPECT_EQ(s.GetAccessLevel(), kLevelFull);
+    EXPECT_EQ(AccessLevelName(s.GetAccessLevel()), "SUPERVISOR");
+}
+
+TEST(AccessLevel, Names) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "MONITOR"},
+        {1, "MAINTENANCE"},
+        {2, "SPECIALIST"},
+        {3, "SUPERVISOR"},
+        {4, "SUPERVISOR"},
+        {5, "MONITOR"},
+        {-1, "MONITOR"},
+    };
+    for (const auto& [level, name] : cases) {
+        EXPECT_EQ(AccessLevelName(level), name) << level;
+    }
+    CUserSession s;
+    s.SetAccessLevel(3);
+    s.SetUserName("Carl");
+    ClearSession(s);
+    EXPECT_EQ(s.GetAccessLevel(), 0);
+    EXPECT_EQ(s.GetUserName(), "");
+}
+
+TEST(AccessLevel, UserTextsAgreeWithEveryOtherTable) {
+    for (const std::string& problem : plat::StringTableProblems()) {
+        EXPECT_EQ(problem.find("UserStrings"), std::string::npos) << problem;
+    }
+}
+
+// ---- the fields' rules ----
+
+struct FieldCase {
+    const char* text;
+    int caret;  // -1: at the end
+    const char* expected;
+    int expectedCaret;
+    int beeps;
+};
+
+TEST(FieldRules, ReservedCharactersAndTheSixteenthCharacter) {
+    const FieldCase cases[] = {
+        {"abc", -1, "abc", 3, 0},
+        {"ab^c=d", -1, "abcd", 4, 0},
+        {"a=b", 2, "ab", 1, 0},                                  // the caret moves with the removal
+        {"0123456789ABCDE", -1, "0123456789ABCDE", 15, 0},       // 15 characters fit
+        {"0123456789ABCDEF", -1, "0123456789ABCDE", 15, 1},      // the 16th typed at the end goes
+        {"012X3456789ABCDE", 4, "0123456789ABCDE", 3, 1},        // ... or where it was typed
+        {"0123456789ABCDEFGHIJ", -1, "0123456789ABCDE", 15, 1},  // a paste is cut to 15
+        {"äöüß0123456789AB", -1, "äöüß0123456789A", 15, 1},      // characters, not bytes
+        {"=0123456789ABCDE", -1, "0123456789ABCDE", 15, 0},
+    };
+    for (const auto& c : cases) {
+        int beeps = 0;
+        BeepFunction previous = SetErrorBeep([&] { ++beeps; });
+        int caret = c.caret;
+        EXPECT_EQ(ApplyFieldRules(c.text, &caret), c.expected) << c.text;
+        EXPECT_EQ(caret, c.expectedCaret) << c.text;
+        EXPECT_EQ(beeps, c.beeps) << c.text;
+        SetErrorBeep(std::move(previous));
+    }
+    EXPECT_TRUE(IsValidFieldText("Anna"));
+    EXPECT_FALSE(IsValidFieldText(""));
+    EXPECT_FALSE(IsValidFieldText("a^"));
+    EXPECT_FALSE(IsValidFieldText("0123456789ABCDEF"));
+    EXPECT_TRUE(IsValidFieldText("äöüß0123456789A"));
+}
+
+}  // namespace
