@@ -89,19 +89,31 @@ function(qz_tests)
   endforeach()
 endfunction()
 
-# qz_test(name SOURCES ... DEPS ... [ENV ...])
+# qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n])
 # One GoogleTest executable, registered with CTest as one test; declared only in a
-# <folder>/tests/CMakeLists.txt (see qz_tests).
+# <folder>/tests/CMakeLists.txt (see qz_tests). With SHARDS n it is registered as n tests
+# name_1 .. name_n, each running its share of the cases (GoogleTest's sharding), so a long
+# program runs on several cores.
 function(qz_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}"
-    TIMEOUT 300)
+  set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+  if(NOT A_SHARDS OR A_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    add_test(NAME ${name}_${number} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name}_${number} PROPERTIES
+      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}"
+      TIMEOUT 600)
+  endforeach()
 endfunction()
 
 # qz_string_table(target file...)
