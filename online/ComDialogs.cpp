@@ -7,6 +7,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/MessageLoop.h"
 
 namespace {
 
@@ -204,6 +205,8 @@ void CTransferProgressDlg::OnTimer(UINT_PTR nIDEvent) {
 LRESULT CTransferProgressDlg::OnNextModul(WPARAM, LPARAM) {
     if (CWnd* cancel = GetDlgItem(app::IDC_PROGRESS_CANCEL)) cancel->SetFocus();
     if (CModul* modul = m_logic.NextModul()) {
+        // A click on Cancel waiting now counts before this module goes: it is the last one sent.
+        plat::DispatchPendingInput();
         if (m_pOwner != nullptr) m_pOwner->SendMessage(app::WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(modul));
         m_logic.ModulSent();
     }

@@ -628,6 +628,8 @@ void CMessWertDlg::OnStartCounter() {
         m_pMainWnd->SendMessage(app::WM_MAIN_START_COUNTER, 0, reinterpret_cast<LPARAM>(static_cast<CObject*>(m_pModul)));
     }
     SetFocus();
+    // Clicks on the button queued meanwhile would start the counter again.
+    plat::DiscardPendingMouseInput(GetDlgItem(app::IDC_MW_START_COUNTER)->GetSafeHwnd());
     SetTimer(app::kCounterButtonTimer, app::kCounterButtonMs);
 }
 

@@ -385,16 +385,7 @@ BOOL CMainFrame::IsExiting() {
     return app == nullptr || app->IsExiting();
 }
 
-void CMainFrame::PumpInput() {
-    // Mouse and keyboard input only: a timer message here would enter its routine again.
-    MSG msg;
-    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}}) {
-        while (PeekMessage(&msg, nullptr, first, last, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessage(&msg);
-        }
-    }
-}
+void CMainFrame::PumpInput() { plat::DispatchPendingInput(); }
 
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     if (m_pOnline != nullptr) {

@@ -219,6 +219,32 @@ TEST_F(ProgressDlgTest, CancelDuringTheThirdModuleLetsItFinishThenTellsAndCloses
     EXPECT_TRUE(dlg.IsCancelled());
 }
 
+TEST_F(ProgressDlgTest, AClickOnCancelWaitingWhenAModuleIsDueMakesItTheLastOneSent) {
+    CTransferProgressDlg dlg(&owner, nullptr, 0, &station, TRUE);
+    owner.dialog = &dlg;
+    std::vector<bool> cancelledOnceSent;
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        scope.clock.Advance(app::kProgressTimerMs);
+        plat::DispatchPending();
+        plat::DispatchPending();
+        ASSERT_EQ(owner.downloads.size(), 1u);
+        // The person clicks Cancel while the program is busy; the second module is due before
+        // the click has been delivered.
+        d.PostClick(app::IDC_PROGRESS_CANCEL);
+        dlg.SendMessage(app::WM_PROGRESS_NEXT_MODUL);
+        cancelledOnceSent.push_back(dlg.IsCancelled());
+        RunTimer(d);
+    });
+    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
+        EXPECT_EQ(box.Text(), "Data transfer has been cancled.");
+        box.Press(IDOK);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(owner.downloads.size(), 2u) << "the module due when the click waited still goes, no other";
+    EXPECT_EQ(cancelledOnceSent, std::vector<bool>{true});
+    EXPECT_EQ(dlg.GetPercent(), 40);
+}
+
 TEST_F(ProgressDlgTest, APlainDialogShowsThePercentageAndCancelClosesItAtOnce) {
     CTransferProgressDlg dlg(nullptr, &owner, 0, nullptr, FALSE);
     ui.OnDialog([&](plat::DialogDriver& d) {

@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -147,6 +149,25 @@ bool DispatchPending() {
         Dispatch(msg);
     }
     return !QuitPending();
+}
+
+void DispatchPendingInput() {
+    MSG msg;
+    for (const auto& [first, last] : {std::pair<UINT, UINT>{WM_KEYFIRST, WM_KEYLAST}, {WM_MOUSEFIRST, WM_MOUSELAST}}) {
+        while (PeekMessage(&msg, nullptr, first, last, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessage(&msg);
+        }
+    }
+}
+
+void DiscardPendingMouseInput(HWND hWnd) {
+    QWidget* widget = WidgetAs<QWidget>(hWnd);
+    if (widget == nullptr) return;
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                    QEvent::MouseMove, QEvent::Wheel}) {
+        QCoreApplication::removePostedEvents(widget, type);
+    }
 }
 
 bool DispatchOne() {

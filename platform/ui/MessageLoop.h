@@ -45,6 +45,13 @@ bool DispatchPending();
 // quit is posted again and the caller stops waiting. TRUE also when nothing was waiting.
 bool DispatchOne();
 
+// Dispatches the mouse and keyboard input now waiting and nothing else: no posted message or
+// timer runs, so a routine that calls it from a timer or message handler is not entered again.
+void DispatchPendingInput();
+
+// Drops the mouse input now waiting for the window (clicks queued while its handler ran).
+void DiscardPendingMouseInput(HWND hWnd);
+
 // Waits until Qt has events, a message is posted or a timer is due (without dispatching).
 void WaitForMessages();
 

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -357,6 +358,17 @@ void DialogDriver::Click(int id) {
     if (button->focusPolicy() != Qt::NoFocus) ::SetFocus(h);
     if (!IsWindow(h)) return;
     button->click();
+}
+
+void DialogDriver::PostClick(int id) {
+    auto* button = WidgetOf<QAbstractButton>(Item(id));
+    if (button == nullptr) return;
+    const QPointF at(button->width() / 2.0, button->height() / 2.0);
+    const QPointF global = button->mapToGlobal(at);
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
 }
 
 int DialogDriver::Checked(int id) const { return int(::SendMessage(Item(id), BM_GETCHECK, 0, 0)); }

@@ -42,6 +42,9 @@ public:
     // A push button, check box or radio button: focus, then click (BN_CLICKED). A disabled or
     // hidden button does nothing.
     void Click(int id);
+    // A click on the button that waits in the input queue (press and release posted, not yet
+    // delivered): what a person's click is while the program is busy.
+    void PostClick(int id);
     int Checked(int id) const;  // BST_ value
     // Combo box or list box: the user picks the item (CBN_SELCHANGE, LBN_SELCHANGE). Tab
     // control: the user clicks the caption (focus, TCN_SELCHANGING, TCN_SELCHANGE).

@@ -4,6 +4,7 @@
 // views stored, the station downloaded over DPV1 to the simulator and uploaded into a second
 // instance, and the DTM's end.
 
+#include <filesystem>
 #include <utility>
 
 #include "dtm/DtmObject.h"
@@ -15,6 +16,7 @@
 #include "testing/FrameFixture.h"
 #include "testing/SimDpv1Device.h"
 #include "ui/LeftView.h"
+#include "ui/SeparatorDlg.h"
 
 namespace flowtest {
 namespace {
@@ -59,9 +61,9 @@ protected:
         Store().PutValue(made.Utf8(), "FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(kUnit)));
         return made;
     }
-    HRESULT StartApplication(FdtApplicationID application) {
-        SAFEARRAY* names = qz::testing::NewBstrArray({"B01Device"});
-        const HRESULT hr = dtm->raw_StartApplication(Context(), id, application, &names);
+    HRESULT StartApplication(LONG application, const std::vector<std::string>& nameList = {"B01Device"}) {
+        SAFEARRAY* names = qz::testing::NewBstrArray(nameList);
+        const HRESULT hr = dtm->raw_StartApplication(Context(), id, FdtApplicationID(application), &names);
         SafeArrayDestroy(names);
         Pump();
         return hr;
@@ -152,6 +154,47 @@ TEST_F(FrameFlow, EditStoreDownloadUploadExit) {
     EXPECT_EQ(dtm->raw_ExitDTM(Context()), S_OK);
     EXPECT_EQ(frame->ui->Notifications(), (std::vector<Notification>{{FDT_DTM_EXIT, ""}}));
     EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The frame's station text import: the file the frame names is read into the station with the
+// frame's separator, as the user's import through the menu reads it.
+TEST_F(FrameFlow, TheStationTextImportReadsTheFileTheFrameNames) {
+    ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    Select(station->GetHead());
+    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+        d.Select(app::IDC_MODUL_CLASSES, 0);
+        d.Select(app::IDC_MODUL_DEVICES, 0);
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Pump();
+    const std::vector<std::string> exported = Layout(*station);
+    ASSERT_EQ(exported.size(), 2u);
+    // Exported with the frame's separator, TAB, which the separator dialog offers.
+    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(ui::IDC_SEPARATOR), "TAB");
+        d.Click(IDOK);
+    });
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("frame.txt").c_str()); });
+    Command(ui::ID_FILE_EXPORT_STATION);
+    ASSERT_TRUE(std::filesystem::exists(Path("frame.txt")));
+    ui.AnswerBox("Are you sure you want to delete the module?", IDYES);
+    Select(station->GetTail());
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulDelete, 0);
+    Pump();
+    ASSERT_EQ(Layout(*station).size(), 1u) << ::testing::PrintToString(ui.events);
+    ASSERT_EQ(dtm->raw_ExitApplication(Context(), id), S_OK);
+
+    Frame()->ShowWindow(SW_HIDE);  // the frame takes the window away after the application
+
+    ASSERT_EQ(StartApplication(app::kAppImportStation, {Path("frame.txt")}), S_OK);
+    station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr) << Project().GetCount() << ::testing::PrintToString(ui.events);
+    EXPECT_EQ(Layout(*station), exported);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

@@ -38,7 +38,6 @@ protected:
         ui.OnFile([this, name](plat::FileDialogDriver& f) { f.Answer(Path(name).c_str()); });
         Command(ui::ID_FILE_SAVE_PROJECT);
     }
-    std::string Path(const std::string& name) const { return WorkDir() + "/" + name; }
 };
 
 TEST_F(StandaloneFlow, LinkThenLoadAllOnTheSelectedStation) {

@@ -163,6 +163,8 @@ protected:
 
     static std::string OutputFile(const std::string& name);
     std::string WorkDir() const;
+    // A file in the test's own folder.
+    std::string Path(const std::string& name) const { return WorkDir() + "/" + name; }
 
     qz::testing::FdtModelRegistry fdt;
     shelltest::ScopedEnv stateDir_;
