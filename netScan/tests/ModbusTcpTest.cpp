@@ -1,5 +1,10 @@
 // The Modbus TCP client against the fake Modbus TCP server: the bytes of every request, the
 // reference ids and transaction ids, and answers that are split, late, wrong or exceptions.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "netScan/tests/ScanFixture.h"
 #include "testing/net/FakeModbusTcpServer.h"
 
@@ -325,6 +330,31 @@ TEST_F(ModbusTcp, CloseRefusalAndBadTargets) {
     EXPECT_EQ(scan->raw_CbxTCPConnect(static_cast<LONG>(kDevice), Ip(127, 0, 0, 99), server.Port(), &id), S_OK);
     EXPECT_EQ(id, 0) << "no interface has the host address";
     EXPECT_EQ(server.Connections(), 1);
+}
+
+// A device whose queue of connections is full drops the connect: the attempt ends with the
+// answer wait.
+TEST_F(ModbusTcp, ConnectIsBoundedByTheAnswerWait) {
+    settings.settings.answerWaitMs = 100;
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(kDevice);
+    socklen_t len = sizeof a;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    std::vector<plat::net::Socket> queued(4);
+    for (plat::net::Socket& s : queued) s.Connect(kDevice, ntohs(a.sin_port), plat::net::DeadlineIn(50));
+    SHORT id = 7;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(scan->raw_CbxTCPConnect(static_cast<LONG>(kDevice), 0, ntohs(a.sin_port), &id), netscan::NETSCAN_E_TIMEOUT);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(90));
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
+    EXPECT_EQ(id, 7);
+    close(listener);
 }
 
 }  // namespace

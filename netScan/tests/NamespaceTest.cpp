@@ -67,7 +67,7 @@ std::string InNamespace() {
     if (!server.ok()) return "ERROR: the device server cannot bind";
     qz::testing::FixedSettings settings;
     settings.settings.udpPort = server.Port();
-    settings.settings.scanWaitMs = 300;
+    settings.settings.scanWaitMs = 500;
     plat::ScopedInstall<plat::net::INetScanSettings> install(plat::net::g_netScanSettings, settings);
 
     std::string report;

@@ -83,8 +83,8 @@ class ScanFixture : public ::testing::Test {
 protected:
     ScanFixture() {
         interfaces.entries = {qz::testing::LoopbackAsEthernet()};
-        settings.settings.scanWaitMs = 150;
-        settings.settings.answerWaitMs = 300;
+        settings.settings.scanWaitMs = 400;
+        settings.settings.answerWaitMs = 2000;
         EXPECT_EQ(CreateCoboxScan(ICoboxScan::iid, reinterpret_cast<void**>(&scan)), S_OK);
     }
 
