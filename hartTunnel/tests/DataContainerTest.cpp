@@ -150,7 +150,13 @@ TEST_F(DataContainerTest, CopiesAreDeepAndKeepNullArraysNull) {
     EXPECT_FALSE(target.GetAddressInformation());
     EXPECT_FALSE(target.CommunicationData());
 
-    // Self-assignment keeps everything.
+    // Self-assignment keeps everything, null arrays included.
+    CDataContainer nullSelf = empty.Make();
+    CDataContainer& nullAlias = nullSelf;
+    nullSelf = nullAlias;
+    EXPECT_FALSE(nullSelf.GetAddressInformation());
+    EXPECT_FALSE(nullSelf.CommunicationData());
+    EXPECT_EQ(Utf8(nullSelf.GetRioInstanceID()), "Station1");
     CDataContainer self = full.Make();
     CDataContainer& alias = self;
     self = alias;
