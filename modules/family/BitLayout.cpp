@@ -2,6 +2,7 @@
 // BitLayout.h), and the text helpers of the kind descriptors.
 #include "modules/family/BitLayout.h"
 
+#include "model/AnalogChannel.h"
 #include "model/AppState.h"
 #include "model/ModFile.h"
 #include "model/ModulListModbus.h"
@@ -60,18 +61,38 @@ HRESULT WriteItem(CModul& modul, IFbInstanceData* store, IFdtContext* context, B
     return hr;
 }
 
+// The frame of an item write: nothing for a module marked for Runswap deletion (S_FALSE); the
+// body writes the items and answers false at its first failure (hr), which is traced and ends the
+// write with the offsets unchanged; otherwise the offsets move on by the module's lengths.
+template <class Body>
+HRESULT WriteItems(CModul& modul, IoLength io, IFbInstanceData* store, IoLength& offsets, Body body) {
+    if (IsRunswapDeleted(modul)) return S_FALSE;
+    if (store == nullptr) return E_POINTER;
+    HRESULT hr = E_NOTIMPL;
+    try {
+        if (!body(hr)) {
+            TraceMessage(5, nullptr, 0, "DTMWriteCfgDataInDatabase: Slot = %u, hr = %X\r\n", unsigned(modul.GetSlot()),
+                         unsigned(hr));
+            return hr;
+        }
+        modul.ResetParameterObject();
+    } catch (const _com_error& e) {
+        return e.Error();
+    }
+    offsets.input += io.input;
+    offsets.output += io.output;
+    return hr;
+}
+
 }  // namespace
 
 HRESULT WriteProcessItems(CModul& modul, std::span<const ChannelBits> bits, IoLength io, BSTR instanceId,
                           IFbInstanceData* store, IoLength& offsets) {
-    if (IsRunswapDeleted(modul)) return S_FALSE;
-    if (store == nullptr) return E_POINTER;
     IFdtContext* context = model::g_appState.Get().GetFdtContext();
     const CString prefix = modul.GetParameterPrefix();
     const LONG in = offsets.input * 8;
     const LONG out = offsets.output * 8;
-    HRESULT hr = E_NOTIMPL;
-    try {
+    return WriteItems(modul, io, store, offsets, [&](HRESULT& hr) {
         IFdtParameter* p = modul.GetParameterObject();
         p->Putm_protected(modul.GetDataLocked() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         p->Putm_private(VARIANT_FALSE);
@@ -115,21 +136,30 @@ HRESULT WriteProcessItems(CModul& modul, std::span<const ChannelBits> bits, IoLe
             const _variant_t number = _variant_t(SHORT(k));
             ok = write(FormatText(ids::kChNum, int(k)), 0, &number);
         }
-        if (!ok) {
-            TraceMessage(5, nullptr, 0, "DTMWriteCfgDataInDatabase: Slot = %u, hr = %X\r\n", unsigned(modul.GetSlot()),
-                         unsigned(hr));
-            return hr;
-        }
-        modul.ResetParameterObject();
-    } catch (const _com_error& e) {
-        return e.Error();
-    }
-    offsets.input += io.input;
-    offsets.output += io.output;
-    return hr;
+        return ok;
+    });
 }
 
 // ---- Modbus entries ----------------------------------------------------------------------------
+
+namespace {
+
+// One entry of the channel; what would not fit the table is left out and traced.
+void AddEntry(const CModul& modul, CModbusMapEntry* table, int& count, int channel, int address, int position) {
+    if (count >= model::kModbusMapCapacity) {
+        TraceMessage(5, nullptr, 0, "AddModbusMapping: table full, slot %u channel %d left out\r\n",
+                     unsigned(modul.GetSlot()), channel);
+        return;
+    }
+    CModbusMapEntry& entry = table[count++];
+    entry.m_nBitAddress = address;
+    entry.m_nSubAddress = 0;
+    entry.m_nSlot = modul.GetSlot();
+    entry.m_nChannel = channel;
+    entry.m_nValue = position;
+}
+
+}  // namespace
 
 void AddModbusEntries(const CModul& modul, std::span<const ChannelBits> bits, int kind, CModbusMapEntry* table,
                       int& count, int position) {
@@ -139,17 +169,7 @@ void AddModbusEntries(const CModul& modul, std::span<const ChannelBits> bits, in
     const int address = (output ? modul.GetModbusAdressOut() : modul.GetMapOffsetIn()) * 8;
     for (size_t k = 0; k < bits.size(); ++k) {
         if (bits[k].valueBit < 0 || bits[k].output != output) continue;
-        if (count >= model::kModbusMapCapacity) {
-            TraceMessage(5, nullptr, 0, "AddModbusMapping: table full, slot %u channel %d left out\r\n",
-                         unsigned(modul.GetSlot()), int(k));
-            continue;
-        }
-        CModbusMapEntry& entry = table[count++];
-        entry.m_nBitAddress = address;
-        entry.m_nSubAddress = 0;
-        entry.m_nSlot = modul.GetSlot();
-        entry.m_nChannel = int(k);
-        entry.m_nValue = position;
+        AddEntry(modul, table, count, int(k), address, position);
     }
 }
 
@@ -172,14 +192,14 @@ void WriteHeaderRow(CModFile& file, int slot, const CString& typeText) {
     EndRow(file);
 }
 
-// name, type, byte, bit, "1", INV byte, INV bit, "255", "0", status
+// name, type, byte, bit, length, INV byte, INV bit, "255", "0", status
 void WriteSignalRow(CModFile& file, const CString& name, UINT typeId, int bit, int position, int invBit,
-                    int invPosition, bool status) {
+                    int invPosition, bool status, int length = 1) {
     file.WriteString(name, TRUE);
     file.WriteString(LoadText(typeId), TRUE);
     WriteNumber(file, position + bit / 8);
     WriteNumber(file, bit % 8);
-    WriteNumber(file, 1);
+    WriteNumber(file, length);
     WriteNumber(file, invBit < 0 ? 255 : invPosition + invBit / 8);
     WriteNumber(file, invBit < 0 ? 0 : invBit % 8);
     WriteNumber(file, 255);
@@ -188,24 +208,34 @@ void WriteSignalRow(CModFile& file, const CString& name, UINT typeId, int bit, i
     EndRow(file);
 }
 
-}  // namespace
-
-int WriteFrameRows(const CModul& modul, std::span<const ChannelBits> bits, IoLength io, const CString& typeText,
-                   const CString& cfgText, CModFile* file, int position, int layout, int& inputPosition) {
-    if (file == nullptr) return 0;
+// Layout 2: the module-list row, and nothing more. Layouts 0 and 1: the module's header row when
+// it has data in that section; `answer` is its length there. False when no signal rows follow.
+bool FrameRowsHead(const CModul& modul, IoLength io, const CString& typeText, const CString& cfgText, CModFile* file,
+                   int layout, int& answer) {
+    answer = 0;
+    if (file == nullptr) return false;
     if (layout == 2) {
         file->WriteString(typeText, TRUE);
         file->WriteString(cfgText, TRUE);
         EndRow(*file);
-        return 0;
+        return false;
     }
     const IoLength length = IoLengthOf(modul, io);
+    answer = (layout & 1) != 0 ? length.output : length.input;
+    if (answer == 0) return false;
+    WriteHeaderRow(*file, modul.GetSlot(), typeText);
+    return true;
+}
+
+}  // namespace
+
+int WriteFrameRows(const CModul& modul, std::span<const ChannelBits> bits, IoLength io, const CString& typeText,
+                   const CString& cfgText, CModFile* file, int position, int layout, int& inputPosition) {
+    int answer = 0;
+    if (!FrameRowsHead(modul, io, typeText, cfgText, file, layout, answer)) return answer;
     const bool output = (layout & 1) != 0;
-    if ((output ? length.output : length.input) == 0) return 0;
-    const int slot = modul.GetSlot();
     CString slotText;
-    slotText.Format("%d", slot);
-    WriteHeaderRow(*file, slot, typeText);
+    slotText.Format("%d", modul.GetSlot());
     if (!output) inputPosition = position;
     for (size_t k = 0; k < bits.size(); ++k) {
         const ChannelBits& b = bits[k];
@@ -224,7 +254,90 @@ int WriteFrameRows(const CModul& modul, std::span<const ChannelBits> bits, IoLen
             WriteSignalRow(*file, FormatText(b.faultRowId, slotText, CString(b.faultRowPrefix) + channel),
                            ids::kReadBit, b.faultBit, position, -1, 0, true);
     }
-    return output ? length.output : length.input;
+    return answer;
+}
+
+// ---- item tables ---------------------------------------------------------------------------------
+
+int HartVariablesOf(CModul& modul) {
+    const auto* channel = dynamic_cast<const CAnalogChannel*>(modul.GetChannel(0));
+    const int m = channel != nullptr ? channel->GetMeasurementMethode() : 0;
+    return m >= 0 && m <= kMaxHartVariables ? m : 0;
+}
+
+std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, int channels, int hartVariables) {
+    std::vector<PlacedItem> placed;
+    for (const ItemSpec& row : items) {
+        if (!row.InMode(mode)) continue;
+        const bool perVariable = row.scope == ItemScope::HartVariable;
+        const int count = perVariable ? hartVariables : channels;
+        for (int n = 0; n < count; ++n) {
+            const int bit = row.bit < 0 ? -1 : row.bit + (perVariable ? n * row.hartStride : n * row.channelStride);
+            placed.push_back(PlacedItem{&row, n, perVariable ? 0 : n, bit});
+        }
+    }
+    return placed;
+}
+
+HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLength io, BSTR instanceId,
+                       IFbInstanceData* store, IoLength& offsets) {
+    IFdtContext* context = model::g_appState.Get().GetFdtContext();
+    const CString prefix = modul.GetParameterPrefix();
+    return WriteItems(modul, io, store, offsets, [&](HRESULT& hr) {
+        hr = S_OK;
+        IFdtParameter* p = modul.GetParameterObject();
+        p->Putm_protected(modul.GetDataLocked() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
+        p->Putm_private(VARIANT_FALSE);
+        for (const PlacedItem& item : items) {
+            const ItemSpec& row = *item.row;
+            p->Putm_mandatory(row.mandatory ? VARIANT_TRUE : VARIANT_FALSE);
+            p->Putm_objectType(row.objectType);
+            p->Putm_size(row.size);
+            p->Putm_dataType(row.dataType);
+            _variant_t value(LONG(row.objectType == FDT_CHANNELNUMBER ? item.channel : 0));
+            if (row.placeholder != VT_EMPTY) value.ChangeType(row.placeholder);
+            const LONG base = (row.output ? offsets.output : offsets.input) * 8;
+            hr = WriteItem(modul, store, context, instanceId, prefix + FormatText(row.nameId, item.number),
+                           item.bit < 0 ? 0 : base + item.bit, &value);
+            if (FAILED(hr)) return false;
+        }
+        return true;
+    });
+}
+
+void AddItemModbusEntries(const CModul& modul, std::span<const PlacedItem> items, int kind, CModbusMapEntry* table,
+                          int& count, int position) {
+    if (kind < 1 || kind > 4 || table == nullptr || count < 0) return;
+    const bool output = kind == 2 || kind == 4;
+    const bool bits = kind >= 3;
+    const int offset = output ? modul.GetModbusAdressOut() : modul.GetMapOffsetIn();
+    int lastChannel = -1;
+    for (const PlacedItem& item : items) {
+        const ItemSpec& row = *item.row;
+        if (item.bit < 0 || row.output != output || (row.dataType == VT_BOOL) != bits) continue;
+        if (row.objectType != FDT_INPUT_SIGNAL && row.objectType != FDT_OUTPUT_SIGNAL) continue;
+        if (row.scope != ItemScope::Channel || item.channel == lastChannel) continue;
+        lastChannel = item.channel;
+        AddEntry(modul, table, count, item.channel, bits ? offset * 8 : offset - 65, position);
+    }
+}
+
+int WriteItemFrameRows(const CModul& modul, std::span<const PlacedItem> items, IoLength io, const CString& typeText,
+                       const CString& cfgText, CModFile* file, int position, int layout) {
+    int answer = 0;
+    if (!FrameRowsHead(modul, io, typeText, cfgText, file, layout, answer)) return answer;
+    const bool output = (layout & 1) != 0;
+    CString slotText;
+    slotText.Format("%d", modul.GetSlot());
+    for (const PlacedItem& item : items) {
+        const ItemSpec& row = *item.row;
+        if (row.frameRowId == 0 || item.bit < 0 || row.output != output) continue;
+        CString number;
+        number.Format("%d", item.number);
+        WriteSignalRow(*file, FormatText(row.frameRowId, slotText, number), row.frameTypeId, item.bit, position, -1, 0,
+                       false, row.frameLength);
+    }
+    return answer;
 }
 
 }  // namespace modules

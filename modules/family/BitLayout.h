@@ -6,6 +6,7 @@
 //   - the rows of the frame-description export.
 
 #include <span>
+#include <vector>
 
 #include "modules/family/KindDescriptor.h"
 
@@ -40,5 +41,47 @@ void AddModbusEntries(const CModul& modul, std::span<const ChannelBits> bits, in
 // into the input area, whose first byte the input pass keeps in `inputPosition`.
 int WriteFrameRows(const CModul& modul, std::span<const ChannelBits> bits, IoLength io, const CString& typeText,
                    const CString& cfgText, CModFile* file, int position, int layout, int& inputPosition);
+
+// ---- item tables (the analog families) ----
+
+// One item of a module: its row, the number %1 of its name and its bit in the module's area
+// (-1: no place).
+struct PlacedItem {
+    const ItemSpec* row;
+    int number;
+    int channel;
+    int bit;
+};
+
+// The HART variables in the cyclic data: channel 0's measurement method when the module's
+// channels are analog and it lies in 0..4; 0 otherwise.
+int HartVariablesOf(CModul& modul);
+
+// The module's items in table order: the rows of the mode, each for every channel (or HART
+// variable) the module has.
+std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, int channels, int hartVariables);
+
+// The items of the module's kind in its current mode.
+template <class Ch>
+std::vector<PlacedItem> ItemsOf(CModul& modul, const KindDescriptor<Ch>& kind) {
+    return PlaceItems(kind.items, kind.ShapeOf(modul).mode, kind.channels, HartVariablesOf(modul));
+}
+
+// The items at the running offsets, as WriteProcessItems does for a bit layout: each row with
+// its data type, size, object type, mandatory flag and placeholder value; S_FALSE for a module
+// marked for Runswap deletion; the first failure ends the write with the offsets unchanged.
+HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLength io, BSTR instanceId,
+                       IFbInstanceData* store, IoLength& offsets);
+
+// Kinds 3 and 4 as AddModbusEntries for the bit items; kinds 1 (inputs) and 2 (outputs): one
+// register entry per channel that has a word or float item there, at the module's input or output
+// offset − 65.
+void AddItemModbusEntries(const CModul& modul, std::span<const PlacedItem> items, int kind, CModbusMapEntry* table,
+                          int& count, int position);
+
+// The frame-description rows of the items with a row name (layouts 0 and 1), as WriteFrameRows
+// does for a bit layout, with the row's type text and length.
+int WriteItemFrameRows(const CModul& modul, std::span<const PlacedItem> items, IoLength io, const CString& typeText,
+                       const CString& cfgText, CModFile* file, int position, int layout);
 
 }  // namespace modules

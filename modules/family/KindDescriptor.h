@@ -5,8 +5,10 @@
 //
 // Ch is the channel class the kind keeps (CBinChannel for the binary modules).
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <optional>
 #include <span>
 
 #include "model/Modul.h"
@@ -58,26 +60,75 @@ enum class OutOfRange : BYTE {
     Clamp,  // the nearest bound is taken
 };
 
-// One field of a channel section: `width` bytes (big-endian) at `offset`; the field's bits are
-// `mask` of that value. The value is member × scale; `min` and `max` are the documented range of
-// the member. Encoding saturates into the field (and into the range when outOfRange is Clamp);
-// decoding checks the range. A null setter marks a field that is written but not decoded.
+// Accessors of a value on the module: `index` is the channel the section or parameter belongs
+// to, so a value may come from that channel, from another channel or from a module member (the
+// kind's class is known to its tables, which cast).
+template <class T>
+struct ModulAccess {
+    T (*get)(const CModul&, int index) = nullptr;
+    void (*set)(CModul&, int index, T value) = nullptr;
+};
+
+// One field of a section: `width` bytes (1, 2 or 4, big-endian) at `offset`; a field of 1 or 2
+// bytes holds the bits `mask` of that value, one of 4 bytes all 32. A signed field is two's
+// complement. The field holds member × scale + offset, rounded to nearest (1 for plain numbers,
+// 100 or 1000 for hundredths and thousandths, any factor and offset for an affine scale);
+// `min` and `max` are the documented range of the member. Encoding saturates into the field
+// (and into the range when outOfRange is Clamp); decoding checks the range.
+//
+// The value comes from the channel (get/set), or, when given, from the module: `value` (double)
+// or `count` (64-bit). A field without any setter is written but not decoded.
 template <class Ch>
 struct FieldSpec {
     BYTE offset;
-    BYTE width;  // 1 or 2
+    BYTE width;  // 1, 2 or 4
     WORD mask;
     bool isSigned;
-    int scale;
-    int min;
-    int max;
+    double scale;
+    double min;
+    double max;
     OutOfRange outOfRange;
     int (*get)(const Ch&);
     void (*set)(Ch&, int);
     const char* name;  // for the trace
+    double offsetOfScale = 0.0;
+    ModulAccess<double> value{};
+    ModulAccess<long long> count{};
+
+    bool Decoded() const { return set != nullptr || value.set != nullptr || count.set != nullptr; }
+};
+
+// A run of channel sections that share one field table: channel k's section is first + k × step.
+// A kind with 2n + 1 sections has two runs (first 1 and 2, step 2).
+template <class Ch>
+struct SectionSpec {
+    int first;
+    int step;
+    bool tag;  // the channel TAG in bytes 2-33
+    std::span<const FieldSpec<Ch>> fields;
 };
 
 // ---- process data ----------------------------------------------------------------------------
+
+// The PROFIBUS configuration identifier of a module: one byte in the general format, or the
+// three bytes of the special format (0xC0, output length, input length).
+struct CfgData {
+    BYTE count = 1;
+    BYTE bytes[3] = {};
+
+    constexpr CfgData() = default;
+    constexpr CfgData(BYTE b) : count(1), bytes{b, 0, 0} {}
+    constexpr CfgData(BYTE b0, BYTE b1, BYTE b2) : count(3), bytes{b0, b1, b2} {}
+    bool operator==(const CfgData&) const = default;
+};
+
+// What a module's current settings make of its cyclic data: identifier, lengths and the mode
+// that selects the rows of the kind's item table.
+struct ProcessShape {
+    CfgData cfg;
+    IoLength io;
+    int mode = 0;
+};
 
 // The bits of one channel in the module's cyclic area (bit b: byte b / 8, bit b % 8); -1 for a
 // bit the channel does not have. A value bit lies in the input area, or in the output area when
@@ -91,6 +142,49 @@ struct ChannelBits {
     UINT valueRowId;             // frame description row names ("DI_%1_%2", "DO_%1_%2")
     UINT faultRowId;             // "DI_%1_LF%2"
     const char* faultRowPrefix;  // put before the channel number in the line-fault row ("OUT")
+};
+
+// The HART variables a channel puts into the cyclic data at most.
+constexpr int kMaxHartVariables = 4;
+
+// What a row of the item table repeats over.
+enum class ItemScope : BYTE {
+    Channel,       // one item per channel
+    HartVariable,  // one item per HART variable of channel 0 (its measurement method)
+};
+
+// One row of a kind's process-data items: an item per channel or per HART variable, at bit
+// bit + channel × channelStride + variable × hartStride of the module's input or output area
+// (bit -1: an item without a place, index 0). The rows of a mode are those whose `modes` hold
+// bit 1 << mode (0: every mode). The same row gives the frame-description row (when frameRowId
+// is set) and the Modbus entries (bits: kinds 3 and 4; words and floats: registers, kinds 1 and 2).
+struct ItemSpec {
+    UINT nameId;  // "_AI_%1"; %1 the channel, or the running number of the HART variable
+    ItemScope scope;
+    bool output;
+    int bit;
+    int channelStride;
+    int hartStride;
+    BYTE dataType;        // FDT data type: VT_BOOL a bit, VT_UI2 a word, VT_R4 a float ...
+    LONG size;            // bits
+    LONG objectType;      // FDT_INPUT_SIGNAL, FDT_INVALID_BIT, FDT_CHANNELNUMBER, FDT_CATEGORY_ID ...
+    bool mandatory;
+    VARTYPE placeholder;  // the type of the item's value: the channel number for a channel-number
+                          // item, else 0
+    unsigned modes;
+    UINT frameRowId;   // the row's name ("AI_%1_%2": slot, channel); 0: no frame row
+    UINT frameTypeId;  // "READ-W"
+    int frameLength;   // the length column
+
+    bool InMode(int mode) const { return modes == 0 || (modes >> mode & 1) != 0; }
+};
+
+// A group of a channel's items ("%1" the channel), in the modes of `modes`; every channel group
+// joins the module group.
+struct GroupSpec {
+    UINT nameId;
+    std::span<const UINT> memberIds;  // item rows (by name id) of the same channel, when present
+    unsigned modes;
 };
 
 // ---- status words ----------------------------------------------------------------------------
@@ -117,8 +211,23 @@ enum class NameNumber : BYTE {
     Tag,      // channel index + the kind's tagNumberBase
 };
 
-// One per-channel parameter of the store: name, VARIANT type, accessor and rules. Text values
-// use getText/setText, numbers get/set (doubles for VT_R4).
+// Whether a store parameter is the channels' or the module's.
+enum class ParamScope : BYTE {
+    Channel,  // one per channel, %1 numbered
+    Module,   // one for the module (its name without a number): a module member, or a value the
+              // kind keeps in one of its channels (the counter's second channel)
+};
+
+// The store's status word of a channel: the status in the low byte, the "with status" flag in the
+// high byte.
+constexpr int StatusWord(int status, int withStatus) { return (status & 0xFF) | (withStatus & 0xFF) << 8; }
+constexpr int StatusOfWord(int word) { return word & 0xFF; }
+constexpr int WithStatusOfWord(int word) { return (word >> 8) & 0xFF; }
+
+// One parameter of the store: name, VARIANT type, accessor and rules. Text values use
+// getText/setText, numbers get/set (doubles for VT_R4); a module parameter, or one whose value is
+// not the channel's own, uses the module accessors (value, text) with the channel's index (0 for
+// a module parameter).
 template <class Ch>
 struct ParamSpec {
     UINT nameId;
@@ -133,6 +242,9 @@ struct ParamSpec {
     void (*set)(Ch&, double);
     CString (*getText)(const Ch&);
     void (*setText)(Ch&, const CString&);
+    ParamScope scope = ParamScope::Channel;
+    ModulAccess<double> value{};
+    ModulAccess<CString> text{};
 };
 
 // The four texts of a terminal in the store, in their order ("C:%1 Cable from", ...), with the
@@ -281,8 +393,8 @@ struct KindDescriptor {
     std::span<const FieldSpec<Ch>> channelFields;
     StatusRule status;
 
-    // Process data.
-    BYTE cfgByte;
+    // Process data: the identifier and lengths of a kind without modes (see shapeOf).
+    CfgData cfg;
     UINT cfgTextId;
     IoLength io;
     UINT typeTextId;                    // module type text
@@ -290,7 +402,7 @@ struct KindDescriptor {
     std::span<const ChannelBits> bits;  // one per channel
 
     // Store.
-    std::span<const ParamSpec<Ch>> params;   // per channel, in list order
+    std::span<const ParamSpec<Ch>> params;   // in list order (module parameters before the channels)
     std::span<const int> singleReadOrder;    // indexes into params
     std::span<const LabelSpec> labels;       // per terminal
     int (*labelNumber)(int terminal);        // %1 of a terminal's texts
@@ -309,8 +421,51 @@ struct KindDescriptor {
     FaceSpec<Ch> face;
     const PrintSpec<Ch>* print;
 
+    // Data sections beyond the binary form: the runs of channel sections (none: one section per
+    // channel from 1 with channelFields), the module's own fields in section 0 and a step after
+    // a section was taken (derived settings, consistency).
+    std::span<const SectionSpec<Ch>> sections{};
+    std::span<const FieldSpec<Ch>> moduleFields{};
+    void (*afterDecode)(CModul& modul, int section) = nullptr;
+
+    // Orders of the store's parameters other than the table's (indexes into params): the value
+    // list of a value-only write, the single writes of a full write, the value list of a read.
+    std::span<const int> listWriteOrder{};
+    std::span<const int> singleWriteOrder{};
+    std::span<const int> listReadOrder{};
+
+    // Process data by the module's settings (modes); null: cfg and io.
+    ProcessShape (*shapeOf)(const CModul& modul) = nullptr;
+    // The item table and the channel groups (none: the bit layout `bits` with its groups).
+    std::span<const ItemSpec> items{};
+    std::span<const GroupSpec> groups{};
+
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }
+    // The number of data sections: section 0 and every channel section of the runs.
+    int SectionCount() const {
+        if (sections.empty()) return channels + 1;
+        int count = 1;
+        for (const SectionSpec<Ch>& run : sections) count = std::max(count, run.first + run.step * (channels - 1) + 1);
+        return count;
+    }
+    // The run of a section index from 1 and its channel; none outside the kind's sections.
+    std::optional<SectionSpec<Ch>> RunOfSection(int section, int& channel) const {
+        if (sections.empty()) {
+            if (section < 1 || section > channels) return std::nullopt;
+            channel = section - 1;
+            return SectionSpec<Ch>{1, 1, true, channelFields};
+        }
+        for (const SectionSpec<Ch>& run : sections) {
+            if (section < run.first || (section - run.first) % run.step != 0) continue;
+            channel = (section - run.first) / run.step;
+            if (channel < channels) return run;
+        }
+        return std::nullopt;
+    }
+    ProcessShape ShapeOf(const CModul& modul) const {
+        return shapeOf != nullptr ? shapeOf(modul) : ProcessShape{cfg, io, 0};
+    }
     const VariantRow& RowOf(int code) const {
         for (const VariantRow& row : variants)
             if (row.code == code) return row;

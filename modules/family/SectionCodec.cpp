@@ -49,25 +49,41 @@ SAFEARRAY* NewSectionArray(const Section& section) {
     return array;
 }
 
-int ReadField(const Section& section, BYTE offset, BYTE width, WORD mask) {
-    int raw = section[offset];
-    if (width == 2) raw = (raw << 8) | section[offset + 1];
+namespace {
+
+int ShiftOf(WORD mask) {
     int shift = 0;
     while (shift < 16 && ((mask >> shift) & 1) == 0) ++shift;
-    return (raw & mask) >> shift;
+    return shift;
 }
 
-void WriteField(Section& section, BYTE offset, BYTE width, WORD mask, long long value) {
-    int shift = 0;
-    while (shift < 16 && ((mask >> shift) & 1) == 0) ++shift;
-    const long long top = mask >> shift;
-    const int bits = int(std::clamp<long long>(value, 0, top) << shift) & mask;
-    if (width == 2) {
-        section[offset] |= BYTE(bits >> 8);
-        section[offset + 1] |= BYTE(bits);
-    } else {
-        section[offset] |= BYTE(bits);
-    }
+// The bits of the field's value above its shift: all 32 for a 4-byte field.
+long long TopOf(BYTE width, WORD mask) { return width == 4 ? 0xFFFFFFFFLL : (mask >> ShiftOf(mask)); }
+
+}  // namespace
+
+void FieldRange(BYTE width, WORD mask, bool isSigned, long long& min, long long& max) {
+    const long long top = TopOf(width, mask);
+    min = isSigned ? -((top + 1) / 2) : 0;
+    max = isSigned ? top / 2 : top;
+}
+
+long long ReadField(const Section& section, BYTE offset, BYTE width, WORD mask, bool isSigned) {
+    long long raw = 0;
+    for (int i = 0; i < width; ++i) raw = (raw << 8) | section[size_t(offset + i)];
+    const long long top = TopOf(width, mask);
+    if (width != 4) raw = (raw & mask) >> ShiftOf(mask);
+    if (isSigned && raw > top / 2) raw -= top + 1;
+    return raw;
+}
+
+void WriteField(Section& section, BYTE offset, BYTE width, WORD mask, long long value, bool isSigned) {
+    long long min = 0, max = 0;
+    FieldRange(width, mask, isSigned, min, max);
+    const long long top = TopOf(width, mask);
+    const unsigned long long bits = width == 4 ? (std::clamp(value, min, max) & top)
+                                               : ((std::clamp(value, min, max) & top) << ShiftOf(mask)) & mask;
+    for (int i = 0; i < width; ++i) section[size_t(offset + i)] |= BYTE(bits >> (8 * (width - 1 - i)));
 }
 
 void EncodeModulSection(const CModul& modul, int slotsWide, Section& out) {
@@ -80,8 +96,8 @@ void EncodeModulSection(const CModul& modul, int slotsWide, Section& out) {
     const int code = model::ModulCodeFromDevice(modul) % 10000;
     out[34] = BYTE(((code / 1000) << 4) | (code / 100 % 10));
     out[35] = BYTE(code % 100);
-    out[36] = BYTE(modul.GetBinChannelCount());
-    out[37] = BYTE(modul.GetBinChannelCount() + 1);
+    out[36] = BYTE(modul.GetChannelCount());
+    out[37] = BYTE(modul.GetSectionCount());
     WriteField(out, 38, 2, 0xFFFF, modul.IsActive() ? 0 : 1);
     const int runswap = modul.GetRunswapStatus();  // 0 while the Runswap mode is off
     WriteField(out, 48, 2, 0x8000, runswap & 1);
@@ -107,9 +123,16 @@ HRESULT DecodeModulSection(CModul& modul, const Section& in) {
         modul.SetRunswapDeleteBit((in[48] >> 7) & 1, 0);
         modul.SetRunswapInsertBit((in[48] >> 6) & 1, 0);
     }
-    modul.SetMapOffsetIn(ReadField(in, 58, 2, 0xFFFF));
-    modul.SetMapOffsetOut(ReadField(in, 60, 2, 0xFFFF));
+    modul.SetMapOffsetIn(int(ReadField(in, 58, 2, 0xFFFF)));
+    modul.SetMapOffsetOut(int(ReadField(in, 60, 2, 0xFFFF)));
     return S_OK;
+}
+
+bool IsOwnChannelSection(const CModul& modul, int section, const Section& in) {
+    if (in[0] == modul.GetSlot() && in[1] == section) return true;
+    TraceMessage(5, nullptr, 0, "DecodeDataSection: section %u,%u is not section %d of slot %u, refused\r\n",
+                 unsigned(in[0]), unsigned(in[1]), section, unsigned(modul.GetSlot()));
+    return false;
 }
 
 }  // namespace modules

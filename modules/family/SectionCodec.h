@@ -1,6 +1,7 @@
 #pragma once
 // The 64-byte data sections of the I/O modules: section 0 (the module) is the same for every
-// kind; a channel section is built from the kind's field table. 16-bit fields are big-endian.
+// kind (with the kind's own fields after it); a channel section is built from the field table of
+// its run. Fields of 1, 2 or 4 bytes are big-endian, signed ones two's complement.
 //
 // Encoding never wraps: a value beyond its field saturates. Decoding takes a section only when
 // it holds all 64 bytes; a value outside its documented range keeps the member's value (traced)
@@ -8,9 +9,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <span>
 
 #include "modules/family/KindDescriptor.h"
+#include "modules/family/Scaling.h"
 #include "platform/base/Trace.h"
 
 namespace modules {
@@ -30,45 +33,72 @@ bool SectionFromArray(SAFEARRAY* data, Section& out);
 // A new VT_UI1 array of 64 elements, lower bound 0; nullptr when none can be made.
 SAFEARRAY* NewSectionArray(const Section& section);
 
-// Section 0 of the module; `slotsWide` goes to bytes 50-51.
+// Section 0 of the module: bytes 36-37 carry its channel and section counts, `slotsWide` goes
+// to bytes 50-51.
 void EncodeModulSection(const CModul& modul, int slotsWide, Section& out);
 // Takes section 0: slot check (byte 0 must be the module's own slot, else E_INVALIDARG and
 // nothing changes), TAG, active flag, Runswap marks, Modbus offsets.
 HRESULT DecodeModulSection(CModul& modul, const Section& in);
+// A channel section must be the module's own: byte 0 its slot, byte 1 the index asked for.
+bool IsOwnChannelSection(const CModul& modul, int section, const Section& in);
 
-// The field's raw value (big-endian, masked and shifted down).
-int ReadField(const Section& section, BYTE offset, BYTE width, WORD mask);
-// ORs the value into the field (shifted to the mask), saturated to the mask's range.
-void WriteField(Section& section, BYTE offset, BYTE width, WORD mask, long long value);
+// The field's raw value: big-endian, masked and shifted down (4 bytes: all 32 bits), a signed
+// field as two's complement.
+long long ReadField(const Section& section, BYTE offset, BYTE width, WORD mask, bool isSigned = false);
+// ORs the value into the field (shifted to the mask), saturated to the field's range: 0 to the
+// mask's top unsigned, half of it either side of 0 signed.
+void WriteField(Section& section, BYTE offset, BYTE width, WORD mask, long long value, bool isSigned = false);
+// The range of raw values the field holds.
+void FieldRange(BYTE width, WORD mask, bool isSigned, long long& min, long long& max);
 
+// The member a field encodes, in the member's units (the module's accessor first).
 template <class Ch>
-void EncodeChannelSection(const Ch& channel, std::span<const FieldSpec<Ch>> fields, Section& out) {
-    PutTag(out, channel.GetTagNo());
+double FieldMember(const FieldSpec<Ch>& f, const CModul& modul, const Ch* channel, int index) {
+    if (f.count.get != nullptr) return double(f.count.get(modul, index));
+    if (f.value.get != nullptr) return f.value.get(modul, index);
+    if (f.get != nullptr && channel != nullptr) return f.get(*channel);
+    return 0.0;
+}
+
+// Writes the fields of one section; `channel` is the section's channel (nullptr in section 0)
+// and `index` its number, handed to the module accessors.
+template <class Ch>
+void EncodeFields(const CModul& modul, const Ch* channel, int index, std::span<const FieldSpec<Ch>> fields,
+                  Section& out) {
     for (const FieldSpec<Ch>& f : fields) {
-        long long v = static_cast<long long>(f.get(channel)) * f.scale;
-        if (f.outOfRange == OutOfRange::Clamp) v = std::clamp<long long>(v, f.min, f.max);
-        WriteField(out, f.offset, f.width, f.mask, v);
+        double v = FieldMember(f, modul, channel, index);
+        if (f.outOfRange == OutOfRange::Clamp && !std::isnan(v)) v = std::clamp(v, f.min, f.max);
+        long long lowest = 0, highest = 0;
+        FieldRange(f.width, f.mask, f.isSigned, lowest, highest);
+        WriteField(out, f.offset, f.width, f.mask, RoundScaled(v, f.scale, f.offsetOfScale, lowest, highest),
+                   f.isSigned);
     }
 }
 
+// Takes the fields of one section. A value outside the member's range keeps the member (traced)
+// or is clamped, as the field says.
 template <class Ch>
-void DecodeChannelSection(Ch& channel, std::span<const FieldSpec<Ch>> fields, const Section& in) {
-    channel.SetTagNo(TakeTag(in));
+void DecodeFields(CModul& modul, Ch* channel, int index, std::span<const FieldSpec<Ch>> fields, const Section& in) {
     for (const FieldSpec<Ch>& f : fields) {
-        if (f.set == nullptr) continue;
-        int raw = ReadField(in, f.offset, f.width, f.mask);
-        if (f.isSigned && f.width == 2 && f.mask == 0xFFFF) raw = static_cast<short>(raw);
-        if (f.isSigned && f.width == 1 && f.mask == 0xFF) raw = static_cast<signed char>(raw);
-        int v = f.scale != 0 ? raw / f.scale : raw;
-        if (v < f.min || v > f.max) {
+        if (!f.Decoded()) continue;
+        const long long raw = ReadField(in, f.offset, f.width, f.mask, f.isSigned);
+        double v = Unscaled(raw, f.scale, f.offsetOfScale);
+        if (!(v >= f.min && v <= f.max)) {
             if (f.outOfRange == OutOfRange::Keep) {
-                TraceMessage(5, nullptr, 0, "DecodeDataSection: %s = %d outside %d..%d, kept %d\r\n", f.name, v, f.min,
-                             f.max, f.get(channel));
+                TraceMessage(5, nullptr, 0, "DecodeDataSection: Slot = %u, %s = %g outside %g..%g, kept %g\r\n",
+                             unsigned(modul.GetSlot()), f.name, v, f.min, f.max,
+                             FieldMember(f, modul, channel, index));
                 continue;
             }
             v = std::clamp(v, f.min, f.max);
         }
-        f.set(channel, v);
+        if (f.count.set != nullptr) {
+            f.count.set(modul, index, std::llround(v));
+        } else if (f.value.set != nullptr) {
+            f.value.set(modul, index, v);
+        } else if (channel != nullptr) {
+            f.set(*channel, int(std::lround(v)));
+        }
     }
 }
 

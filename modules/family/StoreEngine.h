@@ -61,40 +61,101 @@ std::vector<_variant_t> ValuesOf(SAFEARRAY* values);
 HRESULT DefineGroup(IFdtContext* context, BSTR instanceId, const CString& name, BYTE groupId,
                     const std::vector<CString>& members);
 
+// %1 of a parameter's name: 0xFFFF (no number) for a module parameter.
 template <class Ch>
 int NameNumberOf(const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& spec, int channel) {
+    if (spec.scope == ParamScope::Module) return 0xFFFF;
     return spec.number == NameNumber::Tag ? channel + kind.tagNumberBase : channel + 1;
 }
 
 template <class Ch>
 CString ParamName(const CString& prefix, const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& spec, int channel) {
+    if (spec.scope == ParamScope::Module) return prefix + LoadText(spec.nameId);
     return prefix + FormatText(spec.nameId, NameNumberOf(kind, spec, channel));
 }
 
+// One value of the store: a parameter row and its channel (0 for a module parameter).
 template <class Ch>
-_variant_t ParamValue(const ParamSpec<Ch>& spec, const Ch& channel) {
+struct ParamEntry {
+    const ParamSpec<Ch>* spec;
+    int channel;
+};
+
+// The rows in the order given (the table's when empty).
+template <class Ch>
+std::vector<const ParamSpec<Ch>*> OrderedParams(const KindDescriptor<Ch>& kind, std::span<const int> order) {
+    std::vector<const ParamSpec<Ch>*> rows;
+    if (order.empty()) {
+        for (const ParamSpec<Ch>& spec : kind.params) rows.push_back(&spec);
+    } else {
+        for (int index : order) rows.push_back(&kind.params[size_t(index)]);
+    }
+    return rows;
+}
+
+// A value list: the module parameters, then channel by channel its parameters.
+template <class Ch>
+std::vector<ParamEntry<Ch>> ListEntries(const KindDescriptor<Ch>& kind, int channels, std::span<const int> order) {
+    const auto rows = OrderedParams(kind, order);
+    std::vector<ParamEntry<Ch>> entries;
+    for (const ParamSpec<Ch>* spec : rows)
+        if (spec->scope == ParamScope::Module) entries.push_back({spec, 0});
+    for (int i = 0; i < channels; ++i)
+        for (const ParamSpec<Ch>* spec : rows)
+            if (spec->scope == ParamScope::Channel) entries.push_back({spec, i});
+    return entries;
+}
+
+// Single writes and reads: parameter by parameter, each for every channel (a module parameter
+// once).
+template <class Ch>
+std::vector<ParamEntry<Ch>> SingleEntries(const KindDescriptor<Ch>& kind, int channels, std::span<const int> order) {
+    std::vector<ParamEntry<Ch>> entries;
+    for (const ParamSpec<Ch>* spec : OrderedParams(kind, order))
+        for (int i = 0; i < (spec->scope == ParamScope::Module ? 1 : channels); ++i) entries.push_back({spec, i});
+    return entries;
+}
+
+// The parameter's number or text, from the module's accessor when it has one.
+template <class Ch>
+double ParamNumber(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
+    return spec.value.get != nullptr ? spec.value.get(modul, index) : spec.get(channels[size_t(index)]);
+}
+template <class Ch>
+CString ParamText(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
+    return spec.text.get != nullptr ? spec.text.get(modul, index) : spec.getText(channels[size_t(index)]);
+}
+
+template <class Ch>
+_variant_t ParamValue(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
     switch (spec.vt) {
-        case VT_BSTR: return _variant_t(spec.getText(channel).GetString());
-        case VT_I2: return _variant_t(SHORT(std::clamp(spec.get(channel), -32768.0, 32767.0)));
+        case VT_BSTR: return _variant_t(ParamText(spec, modul, channels, index).GetString());
+        case VT_I2: return _variant_t(SHORT(std::clamp(ParamNumber(spec, modul, channels, index), -32768.0, 32767.0)));
         case VT_R4: {
             _variant_t value;
             value.vt = VT_R4;
-            value.fltVal = float(spec.get(channel));
+            value.fltVal = float(ParamNumber(spec, modul, channels, index));
             return value;
         }
-        default: return _variant_t(LONG(spec.get(channel)));
+        default: return _variant_t(LONG(ParamNumber(spec, modul, channels, index)));
     }
 }
 
-// Takes a stored value into the channel. With exactType the value must have the table's type;
-// otherwise it is converted to it. False when it was not taken.
+// Takes a stored value into the channel or the module. With exactType the value must have the
+// table's type; otherwise it is converted to it. False when it was not taken.
 template <class Ch>
-bool TakeParamValue(const ParamSpec<Ch>& spec, Ch& channel, const VARIANT& value, bool exactType, const CString& name) {
+bool TakeParamValue(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch>& channels, int index, const VARIANT& value,
+                    bool exactType, const CString& name) {
     if (exactType && value.vt != spec.vt) return false;
     _variant_t converted;
     if (FAILED(VariantChangeType(&converted, &value, 0, spec.vt))) return false;
     if (spec.vt == VT_BSTR) {
-        spec.setText(channel, CString(plat::com::Utf8FromBstr(converted.bstrVal)));
+        const CString text(plat::com::Utf8FromBstr(converted.bstrVal));
+        if (spec.text.set != nullptr) {
+            spec.text.set(modul, index, text);
+        } else {
+            spec.setText(channels[size_t(index)], text);
+        }
         return true;
     }
     double v = spec.vt == VT_I2 ? converted.iVal : spec.vt == VT_R4 ? double(converted.fltVal)
@@ -103,7 +164,7 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, Ch& channel, const VARIANT& value
     if (!(v >= spec.min && v <= spec.max)) {
         if (spec.outOfRange == OutOfRange::Keep || std::isnan(v)) {
             TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s = %g outside %g..%g, kept %g\r\n",
-                         name.GetString(), v, spec.min, spec.max, spec.get(channel));
+                         name.GetString(), v, spec.min, spec.max, ParamNumber(spec, modul, channels, index));
             return false;
         }
         const double clamped = std::clamp(v, spec.min, spec.max);
@@ -111,7 +172,11 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, Ch& channel, const VARIANT& value
                      name.GetString(), v, spec.min, spec.max, clamped);
         v = clamped;
     }
-    spec.set(channel, v);
+    if (spec.value.set != nullptr) {
+        spec.value.set(modul, index, v);
+    } else {
+        spec.set(channels[size_t(index)], v);
+    }
     return true;
 }
 
@@ -135,11 +200,9 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
         try {
             std::vector<CString> names;
             std::vector<_variant_t> values;
-            for (int i = 0; i < n; ++i) {
-                for (const ParamSpec<Ch>& spec : kind.params) {
-                    names.push_back(ParamName(prefix, kind, spec, i));
-                    values.push_back(ParamValue(spec, channels[size_t(i)]));
-                }
+            for (const ParamEntry<Ch>& e : ListEntries(kind, n, kind.listWriteOrder)) {
+                names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
+                values.push_back(ParamValue(*e.spec, modul, channels, e.channel));
             }
             if (!omitExtras) {
                 for (int t = 0; t < terminals; ++t) {
@@ -163,13 +226,11 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
             IFdtParameter* p = modul.GetParameterObject();
             modul.ResetParameterObject();
             p->Putm_objectType(CModul::kModulObjectType);
-            for (const ParamSpec<Ch>& spec : kind.params) {
-                p->Putm_private(spec.privateInFullWrite ? VARIANT_TRUE : VARIANT_FALSE);
-                for (int i = 0; i < n; ++i) {
-                    p->Putm_name(_bstr_t(ParamName(prefix, kind, spec, i).GetString()));
-                    p->Putm_value(ParamValue(spec, channels[size_t(i)]));
-                    result.Note(modul.DTMWrite(instanceId, context, 0));
-                }
+            for (const ParamEntry<Ch>& e : SingleEntries(kind, n, kind.singleWriteOrder)) {
+                p->Putm_private(e.spec->privateInFullWrite ? VARIANT_TRUE : VARIANT_FALSE);
+                p->Putm_name(_bstr_t(ParamName(prefix, kind, *e.spec, e.channel).GetString()));
+                p->Putm_value(ParamValue(*e.spec, modul, channels, e.channel));
+                result.Note(modul.DTMWrite(instanceId, context, 0));
             }
             p->Putm_private(VARIANT_TRUE);
             for (int t = 0; t < terminals; ++t) {
@@ -195,13 +256,12 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
     if (strict && FAILED(hrBase)) return hrBase;
     const int n = int(channels.size());
     const int terminals = kind.TerminalCount();
-    const size_t perChannel = kind.params.size();
+    const std::vector<ParamEntry<Ch>> entries = ListEntries(kind, n, kind.listReadOrder);
 
     bool listRead = false;
     try {
         std::vector<CString> names;
-        for (int i = 0; i < n; ++i)
-            for (const ParamSpec<Ch>& spec : kind.params) names.push_back(ParamName(prefix, kind, spec, i));
+        for (const ParamEntry<Ch>& e : entries) names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
         for (int t = 0; t < terminals; ++t)
             for (const LabelSpec& label : kind.labels)
                 names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
@@ -211,11 +271,10 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
         const std::vector<_variant_t> values = ValuesOf(valueList.Get());
         const size_t count = std::min(names.size(), values.size());
         for (size_t e = 0; e < count; ++e) {
-            if (e < perChannel * size_t(n)) {
-                const ParamSpec<Ch>& spec = kind.params[e % perChannel];
-                TakeParamValue(spec, channels[e / perChannel], values[e], true, names[e]);
+            if (e < entries.size()) {
+                TakeParamValue(*entries[e].spec, modul, channels, entries[e].channel, values[e], true, names[e]);
             } else {
-                const size_t l = e - perChannel * size_t(n);
+                const size_t l = e - entries.size();
                 CString text;
                 if (TextOf(values[e], text)) (modul.*kind.labels[l % kind.labels.size()].array)()[int(l / kind.labels.size())] = text;
             }
@@ -226,9 +285,13 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
     }
 
     if (!listRead) {
-        for (int i = 0; i < n; ++i) {
-            for (int index : kind.singleReadOrder) {
-                const ParamSpec<Ch>& spec = kind.params[size_t(index)];
+        // The single reads: the module parameters, then channel by channel in the kind's order.
+        std::vector<ParamEntry<Ch>> singles = ListEntries(kind, n, kind.singleReadOrder);
+        if (kind.singleReadOrder.empty()) singles.clear();
+        for (const ParamEntry<Ch>& entry : singles) {
+            {
+                const ParamSpec<Ch>& spec = *entry.spec;
+                const int i = entry.channel;
                 const int number = NameNumberOf(kind, spec, i);
                 const HRESULT hr = modul.DTMRead(instanceId, context, spec.nameId, 0, 0, number);
                 if (FAILED(hr)) {
@@ -237,8 +300,8 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                             model::store::Guarded([&] {
                                 modul.ResetParameterObject();
                                 IFdtParameter* p = modul.GetParameterObject();
-                                p->Putm_name(_bstr_t((prefix + FormatText(spec.nameId, number)).GetString()));
-                                p->Putm_value(ParamValue(spec, channels[size_t(i)]));
+                                p->Putm_name(_bstr_t(ParamName(prefix, kind, spec, i).GetString()));
+                                p->Putm_value(ParamValue(spec, modul, channels, i));
                                 return modul.DTMWrite(instanceId, context, 0);
                             });
                         }
@@ -252,7 +315,7 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                     value = modul.GetParameterObject()->Getm_value();
                     return S_OK;
                 });
-                if (!TakeParamValue(spec, channels[size_t(i)], value, false, ParamName(prefix, kind, spec, i)) &&
+                if (!TakeParamValue(spec, modul, channels, i, value, false, ParamName(prefix, kind, spec, i)) &&
                     value.vt != spec.vt) {
                     TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s of type %u not taken\r\n",
                                  ParamName(prefix, kind, spec, i).GetString(), unsigned(value.vt));
@@ -284,7 +347,7 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                 const ParamSpec<Ch>& spec = kind.params[size_t(index)];
                 for (int i = 0; i < std::min(n, kind.testModeChannels); ++i) {
                     names.push_back(ParamName(prefix, kind, spec, i));
-                    values.push_back(ParamValue(spec, channels[size_t(i)]));
+                    values.push_back(ParamValue(spec, modul, channels, i));
                 }
             }
             model::store::SafeArrayHolder nameList(NewNameList(names));
@@ -311,6 +374,18 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
     constexpr int kGroup = 2;
     constexpr int kItem = 1;
     note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
+    auto deleteParams = [&](ParamScope scope, int channel) {
+        for (const ParamSpec<Ch>& spec : kind.params)
+            if (spec.scope == scope)
+                note(modul.DTMDelete(context, instanceId, spec.nameId, kItem, NameNumberOf(kind, spec, channel)));
+    };
+    // The kind's item table: every row of every mode, so a mode change leaves nothing behind.
+    for (const GroupSpec& group : kind.groups)
+        for (int c = 0; c < kind.channels; ++c) note(modul.DTMDelete(context, instanceId, group.nameId, kGroup, c));
+    for (const ItemSpec& row : kind.items) {
+        const int count = row.scope == ItemScope::HartVariable ? kMaxHartVariables : kind.channels;
+        for (int n = 0; n < count; ++n) note(modul.DTMDelete(context, instanceId, row.nameId, kItem, n));
+    }
     for (size_t k = 0; k < kind.bits.size(); ++k) {
         const ChannelBits& b = kind.bits[k];
         const int i = int(k);
@@ -320,9 +395,11 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
         note(modul.DTMDelete(context, instanceId, b.faultItemId, kItem, i));
         note(modul.DTMDelete(context, instanceId, ids::kChInv, kItem, i));
         note(modul.DTMDelete(context, instanceId, ids::kChNum, kItem, i));
-        if (underMark) continue;
-        for (const ParamSpec<Ch>& spec : kind.params)
-            note(modul.DTMDelete(context, instanceId, spec.nameId, kItem, NameNumberOf(kind, spec, i)));
+        if (!underMark) deleteParams(ParamScope::Channel, i);
+    }
+    if (!underMark) {
+        deleteParams(ParamScope::Module, 0);
+        for (int i = 0; kind.bits.empty() && i < kind.channels; ++i) deleteParams(ParamScope::Channel, i);
     }
     if (!underMark) {
         for (int t = 0; t < kind.TerminalCount(); ++t)
@@ -357,13 +434,16 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
         };
         item(ids::kModuleId, FDT_MODULE_ID, _variant_t(slotText.GetString()));
         {
+            // The identifier the module's settings give: one to three bytes.
+            const CfgData bytes = kind.ShapeOf(modul).cfg;
             _variant_t cfg;
             cfg.vt = VT_ARRAY | VT_UI1;
-            cfg.parray = SafeArrayCreateVector(VT_UI1, 0, 1);
+            cfg.parray = SafeArrayCreateVector(VT_UI1, 0, bytes.count);
             if (cfg.parray == nullptr) _com_issue_error(E_OUTOFMEMORY);
-            LONG element = 0;
-            BYTE byte = kind.cfgByte;
-            plat::com::Check(SafeArrayPutElement(cfg.parray, &element, &byte));
+            for (LONG element = 0; element < LONG(bytes.count); ++element) {
+                BYTE byte = bytes.bytes[element];
+                plat::com::Check(SafeArrayPutElement(cfg.parray, &element, &byte));
+            }
             item(ids::kCfgData, FDT_MODULE_CFG_DATA, cfg);
         }
         item(ids::kModuleType, FDT_MODULE_TYPE_NAME, _variant_t(modul.GetModuleTypeText().GetString()));
@@ -395,6 +475,33 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
     std::vector<CString> moduleMembers;
     for (UINT id : {ids::kModuleId, ids::kCfgData, ids::kModuleType, ids::kSlot, ids::kModuleRef})
         moduleMembers.push_back(prefix + LoadText(id));
+    // The groups of the kind's table: a channel's items of the group's rows that the mode has.
+    // What another mode wrote goes first, so a mode change leaves no item or group behind.
+    const std::vector<PlacedItem> items = ItemsOf(modul, kind);
+    const int mode = kind.ShapeOf(modul).mode;
+    for (const GroupSpec& group : kind.groups) {
+        if (group.modes == 0 || (group.modes >> mode & 1) != 0) continue;
+        for (int c = 0; c < kind.channels; ++c) modul.DTMDelete(context, instanceId, group.nameId, 2, c);
+    }
+    for (const ItemSpec& row : kind.items) {
+        if (row.InMode(mode)) continue;
+        const int count = row.scope == ItemScope::HartVariable ? kMaxHartVariables : kind.channels;
+        for (int n = 0; n < count; ++n) modul.DTMDelete(context, instanceId, row.nameId, 1, n);
+    }
+    for (const GroupSpec& group : kind.groups) {
+        if (group.modes != 0 && (group.modes >> mode & 1) == 0) continue;
+        for (int c = 0; c < kind.channels; ++c) {
+            std::vector<CString> members;
+            for (UINT id : group.memberIds)
+                for (const PlacedItem& item : items)
+                    if (item.row->nameId == id && item.channel == c)
+                        members.push_back(prefix + FormatText(id, item.number));
+            if (members.empty()) continue;
+            const CString name = prefix + FormatText(group.nameId, c) + "_GR";
+            define(name, FDT_GROUP_CHANNEL, members);
+            moduleMembers.push_back(name);
+        }
+    }
     for (size_t k = 0; k < kind.bits.size(); ++k) {
         const int i = int(k);
         if (kind.traceName != nullptr)

@@ -40,11 +40,48 @@ uint16_t SectionTypeCode(const Bytes& section) {
     return uint16_t(((hi >> 4) * 10 + (hi & 0x0F)) * 100 + lo);
 }
 
-// A plausible DP configuration identifier byte per module kind (thousands digit of the code).
-uint8_t ConfigByte(uint8_t typeId) {
-    static constexpr uint8_t kByKind[7] = {0x00, 0x10, 0x30, 0x50, 0x60, 0x50, 0x20};
-    const int kind = typeId >> 4;
-    return kind < 7 ? kByKind[kind] : 0x00;
+// A module's DP configuration identifier as the comm unit reports it in record 123: one byte, or
+// the three bytes 0xC0, output and input length. The module's own sections may decide it (the
+// hook: section 0 of the module, and the table's bytes); a row without a hook has fixed bytes.
+using IdentifierHook = Bytes (*)(const Bytes& section0, const Bytes& fixed);
+
+struct IdentifierRow {
+    int first;  // type codes without their product-line digit: family × 100 + variant
+    int last;
+    Bytes bytes;
+    IdentifierHook hook = nullptr;
+};
+
+// By type code; the hundreds digit (Qel or Zun line) does not change the identifier. Counters
+// (x03) and modules with HART variables report their settings-free identifier here.
+const IdentifierRow kIdentifiers[] = {
+    {101, 102, {0x10}},
+    {103, 103, {0x50}},  // counter: the mode's identifier comes with the counter's sections
+    {108, 108, {0x11}},
+    {201, 213, {0x30}},
+    {301, 303, {0x50}},
+    {304, 305, {0x53}},
+    {401, 403, {0x60}},
+    {404, 405, {0xC0, 0x43, 0x40}},
+    {501, 502, {0x50}},
+    {504, 505, {0x53}},
+    {506, 506, {0x50}},
+    {601, 601, {0x20}},
+    {603, 605, {0x30}},
+    {606, 606, {0x31}},
+    {608, 608, {0x31}},
+    {610, 615, {0x30}},
+};
+
+// The identifier of the module whose section 0 is given; 0x00 for a code without a row.
+Bytes ModuleIdentifier(const Bytes& section0) {
+    const int code = SectionTypeCode(section0);
+    const int key = code / 1000 * 100 + code % 100;
+    for (const IdentifierRow& row : kIdentifiers) {
+        if (key < row.first || key > row.last) continue;
+        return row.hook != nullptr ? row.hook(section0, row.bytes) : row.bytes;
+    }
+    return Bytes{0x00};
 }
 
 RecordResult Fail(uint8_t code) { return RecordResult{code, {}}; }
@@ -225,8 +262,10 @@ void DeviceImage::RebuildConfiguration(Station& st) {
     Bytes cfg;
     const std::vector<uint16_t>& ids = st.perSlot[101];
     for (int slot = 1; slot <= 48; ++slot) {
-        const uint8_t configured = uint8_t(ids[size_t(slot)] >> 8);
-        if (configured != 0) cfg.push_back(ConfigByte(configured));
+        if ((ids[size_t(slot)] >> 8) == 0) continue;
+        const auto section0 = st.records.find({slot, 0});
+        const Bytes id = section0 != st.records.end() ? ModuleIdentifier(section0->second) : Bytes{0x00};
+        cfg.insert(cfg.end(), id.begin(), id.end());
     }
     Bytes record(kSectionBytes, 0);
     const size_t at = st.spec.variant < 5 ? 1 : 3;

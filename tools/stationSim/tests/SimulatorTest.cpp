@@ -172,7 +172,20 @@ TEST_F(SimulatorTest, DownloadCommandsMakeTheStationBusyAndTheRedundantPairRecon
     const Bytes config = ReadData(7, 123, 0, 32);
     ASSERT_EQ(config.size(), 64u);
     EXPECT_EQ(config[2], 2) << "two configured modules";
-    EXPECT_EQ(Hex({config[3], config[4]}), Hex({0x30, 0x10}));
+    EXPECT_EQ(Hex({config[3], config[4]}), Hex({0x30, 0x11}));
+}
+
+TEST_F(SimulatorTest, ConfigurationRecordTakesEachModulesIdentifierByTypeCode) {
+    StationSpec eleven;
+    eleven.address = 11;
+    eleven.modules = {{1, 1101, 3}, {2, 2201, 4}, {3, 4104, 9}, {4, 1108, 9, 2}, {6, 1203, 2}, {7, 6106, 9}, {8, 9999, 1}};
+    ASSERT_TRUE(sim.AddStation(eleven));
+    const Bytes config = ReadData(11, 123, 0, 32);
+    ASSERT_EQ(config.size(), 64u);
+    // One byte per module, three for the output isolator, 0x00 for a code without an identifier.
+    EXPECT_EQ(config[2], 9) << "identifier bytes";
+    EXPECT_EQ(Hex(Bytes(config.begin() + 3, config.begin() + 12)),
+              Hex({0x10, 0x30, 0xC0, 0x43, 0x40, 0x11, 0x50, 0x31, 0x00}));
 }
 
 TEST_F(SimulatorTest, ServiceCommandsSwitchOverRestartAndResetAlarms) {
