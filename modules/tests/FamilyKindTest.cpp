@@ -155,3 +155,92 @@ TEST_F(FamilyKindTest, ValuesOutsideTheirRangeKeepTheMemberOrClamp) {
 }
 
 }  // namespace
+
+// ---- store: module parameters beside the channels', status words, the kind's orders -------------
+
+namespace {
+
+class FamilyKindStoreTest : public FamilyKindTest {
+protected:
+    std::unique_ptr<CModulFamilyTestKind> Filled() {
+        auto m = Build(4);
+        m->SetMode(1);
+        m->SetCountLimit(123456);
+        for (int i = 0; i < 2; ++i) {
+            CAnalogChannel& c = m->Channel(i);
+            c.SetTagNo(i == 0 ? "TA" : "TB");
+            c.SetFailSafeStatus(2 - i);
+            c.SetFailSafeWithStatus(1 - i);
+            c.SetFilter(7 + i);
+        }
+        return m;
+    }
+    static std::string StoreSettings(CModulFamilyTestKind& m) {
+        std::string out = "mode" + std::to_string(m.GetMode()) + " limit" + std::to_string(m.GetCountLimit());
+        for (int i = 0; i < 2; ++i) {
+            const CAnalogChannel& c = m.Channel(i);
+            out += " [" + c.GetTagNo().Str() + " fs" + std::to_string(c.GetFailSafeStatus()) + "/" +
+                   std::to_string(c.GetFailSafeWithStatus()) + " filter" + std::to_string(c.GetFilter()) + "]";
+        }
+        return out;
+    }
+    // The names of the kind's own parameters that the calls of a method name, in call order.
+    std::vector<std::string> KindNames(const std::string& method) {
+        std::vector<std::string> names;
+        for (const auto& call : Store().Calls().Of(method))
+            for (const std::string& name : call.names)
+                for (const char* own : {"Mode", "Count Limit", "TagNo. K", "Fail Safe Status", "Filter"})
+                    if (name.rfind("M04" + std::string(own), 0) == 0) names.push_back(name);
+        return names;
+    }
+};
+
+TEST_F(FamilyKindStoreTest, ListWriteHoldsModuleAndChannelParametersInTheKindsOrder) {
+    auto m = Filled();
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    Store().ClearJournal();
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
+    const auto lists = Store().Calls().Of("WriteList");
+    ASSERT_EQ(lists.size(), 2u);  // the common part, then the kind's
+    EXPECT_EQ(lists[1].names,
+              (std::vector<std::string>{"M04Mode", "M04Count Limit", "M04TagNo. K1", "M04Filter Ch1",
+                                        "M04Fail Safe Status Ch1", "M04TagNo. K2", "M04Filter Ch2",
+                                        "M04Fail Safe Status Ch2"}));
+    EXPECT_EQ(lists[1].Types(), (std::vector<VARTYPE>{VT_I2, VT_I4, VT_BSTR, VT_I2, VT_I4, VT_BSTR, VT_I2, VT_I4}));
+    // The status word: status | with status << 8.
+    EXPECT_EQ(lists[1].values[4].lVal, 0x0102);
+    EXPECT_EQ(lists[1].values[7].lVal, 0x0001);
+    EXPECT_EQ(lists[1].values[1].lVal, 123456);
+}
+
+TEST_F(FamilyKindStoreTest, FullWriteAndReadsFollowTheKindsOrdersAndComeBack) {
+    auto m = Filled();
+    Store().ClearJournal();
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    // Single writes parameter by parameter, the module's once.
+    EXPECT_EQ(KindNames("WriteParameterInfo"),
+              (std::vector<std::string>{"M04Filter Ch1", "M04Filter Ch2", "M04Count Limit", "M04Fail Safe Status Ch1",
+                                        "M04Fail Safe Status Ch2", "M04Mode", "M04TagNo. K1", "M04TagNo. K2"}));
+    EXPECT_EQ(Store().Value(Id(), "M04Fail Safe Status Ch1")->lVal, 0x0102);
+
+    auto back = Build(4);
+    Store().ClearJournal();
+    ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M04", 1), S_OK);
+    EXPECT_EQ(StoreSettings(*back), StoreSettings(*m));
+    EXPECT_EQ(KindNames("ReadList"),
+              (std::vector<std::string>{"M04Count Limit", "M04Mode", "M04TagNo. K1", "M04Fail Safe Status Ch1",
+                                        "M04Filter Ch1", "M04TagNo. K2", "M04Fail Safe Status Ch2", "M04Filter Ch2"}));
+
+    // A refused list: single reads in the same order take everything back too.
+    Store().FailLists();
+    auto single = Build(4);
+    ASSERT_EQ(single->DTMReadModulFromDatabase(InstanceId(), Context(), "M04", 1), S_OK);
+    EXPECT_EQ(StoreSettings(*single), StoreSettings(*m));
+
+    // The delete takes the module's parameters once and the channels'.
+    ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+    for (const char* gone : {"M04Mode", "M04Count Limit", "M04Filter Ch2", "M04Fail Safe Status Ch1", "M04TagNo. K2"})
+        EXPECT_FALSE(Store().Has(Id(), gone)) << gone;
+}
+
+}  // namespace

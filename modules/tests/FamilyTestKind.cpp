@@ -85,6 +85,46 @@ ProcessShape ShapeOf(const CModul& m) {
 
 int LabelNumber(int t) { return t + 1; }
 
+// The store: the mode and the count limit (kept in channel 2) are the module's; per channel the
+// TAG, the fail-safe status word (status | with status << 8) and the filter.
+using Param = ParamSpec<CAnalogChannel>;
+const Param kParams[] = {
+    {.nameId = 59932, .vt = VT_BSTR, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+     .privateInFullWrite = false, .min = 0, .max = 0, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+     .getText = [](const CAnalogChannel& c) { return c.GetTagNo(); },
+     .setText = [](CAnalogChannel& c, const CString& t) { c.SetTagNo(t); }},
+    {.nameId = 59930, .vt = VT_I2, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+     .privateInFullWrite = true, .min = 0, .max = 1, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+     .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,
+     .value = {[](const CModul& m, int) { return double(Of(m).GetMode()); },
+               [](CModul& m, int, double v) { Of(m).SetMode(int(v)); }}},
+    {.nameId = 59933, .vt = VT_I4, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+     .privateInFullWrite = true, .min = 0, .max = 0xFFFF, .outOfRange = OutOfRange::Keep, .get = nullptr,
+     .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Channel,
+     .value = {[](const CModul& m, int i) {
+                   const CAnalogChannel& c = Of(m).Channel(i);
+                   return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus()));
+               },
+               [](CModul& m, int i, double v) {
+                   CAnalogChannel& c = Of(m).Channel(i);
+                   c.SetFailSafeStatus(StatusOfWord(int(v)));
+                   c.SetFailSafeWithStatus(WithStatusOfWord(int(v)));
+               }}},
+    {.nameId = 59931, .vt = VT_I4, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+     .privateInFullWrite = true, .min = INT_MIN, .max = INT_MAX, .outOfRange = OutOfRange::Keep, .get = nullptr,
+     .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,
+     .value = {[](const CModul& m, int) { return double(Of(m).GetCountLimit()); },
+               [](CModul& m, int, double v) { Of(m).SetCountLimit((long long)(v)); }}},
+    {59934, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 255, OutOfRange::Keep,
+     [](const CAnalogChannel& c) { return double(c.GetFilter()); },
+     [](CAnalogChannel& c, double v) { c.SetFilter(int(v)); }, nullptr, nullptr},
+};
+// The kind's own orders: the list write puts the filter before the status word, the single
+// writes go backwards, the list read and the single reads take the module's count limit first.
+constexpr int kListWriteOrder[] = {1, 3, 0, 4, 2};
+constexpr int kSingleWriteOrder[] = {4, 3, 2, 1, 0};
+constexpr int kListReadOrder[] = {3, 1, 0, 2, 4};
+
 // Mode 0: a word per channel in; mode 1: a float per channel out and a word per HART variable in.
 constexpr unsigned kMode0 = 1;
 constexpr unsigned kMode1 = 2;
@@ -125,8 +165,8 @@ const CModulFamilyTestKind::Kind& CModulFamilyTestKind::TheKind() {
         .typeTextId = 59905,
         .typeTextFw6Id = 59905,
         .bits = {},
-        .params = {},
-        .singleReadOrder = {},
+        .params = kParams,
+        .singleReadOrder = kListReadOrder,
         .labels = {},
         .labelNumber = &LabelNumber,
         .tagNumberBase = 1,
@@ -137,6 +177,9 @@ const CModulFamilyTestKind::Kind& CModulFamilyTestKind::TheKind() {
         .sections = kSections,
         .moduleFields = kModuleFields,
         .afterDecode = &AfterDecode,
+        .listWriteOrder = kListWriteOrder,
+        .singleWriteOrder = kSingleWriteOrder,
+        .listReadOrder = kListReadOrder,
         .shapeOf = &ShapeOf,
         .items = kItems,
         .groups = kGroups,
