@@ -9,6 +9,7 @@
 #include "commUnit/CommUnitDialogs.h"
 #include "commUnit/DataDestinationDlg.h"
 #include "commUnit/DpParameterDlg.h"
+#include "commUnit/FirmwareFunctionsDlg.h"
 #include "commUnit/tests/CommUnitTestSupport.h"
 #include "model/MirexFile.h"
 
@@ -538,6 +539,22 @@ TEST_F(CommUnitSaveTest, ADefinitionFileThatCannotBeReadIsNotWrittenOver) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "qnet.def" / "kept"));
 }
 
+// A file that cannot be written (its folder is missing) is reported with its path and the
+// system's reason; nothing is written and the dialog stays open for another choice.
+TEST_F(CommUnitSaveTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    const std::filesystem::path file = dir / "missing" / "unit.m8x";
+    Save(unit, IDC_DEST_DEVICE_DATA, [&] {
+        ui.OnFileDialog([&](plat::FileDialogDriver& f) { f.Answer(file.string().c_str()); });
+        ui.AnswerMessageBox(IDOK);
+    });
+    const auto boxes = Boxes(ui);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(file.string()), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("No such file or directory"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 TEST_F(CommUnitSaveTest, CommUnitDownloadsIt) {
     CModul0* unit = BuildStation(station, 8105, FALSE);
     Save(unit, IDC_DEST_COMM_UNIT);
@@ -612,6 +629,97 @@ TEST_F(CommUnitFrameTest, AnOnlineApplicationDownloadsAndReportsAFailedDownload)
     EXPECT_EQ(boxes.back(),
               "The data couldn't be stored in the Comm Unit. Please reload the entire station data after solving the "
               "problem !");
+}
+
+// Under a frame the device functions are shown read-only while an online application runs or
+// the comm unit's or the station's data are locked; the configuration application may change them.
+TEST_F(CommUnitFrameTest, TheDeviceFunctionsAreReadOnlyUnderAnOnlineApplicationOrALock) {
+    const struct {
+        const char* what;
+        int application;
+        int unitLocked;
+        int stationLocked;
+        bool readOnly;
+    } cases[] = {
+        {"configuration", 0x02, 0, 0, false},   {"parameterize", 0x04, 0, 0, true}, {"diagnosis", 0x08, 0, 0, true},
+        {"observe", 0x20, 0, 0, true},          {"force", 0x80, 0, 0, true},        {"comm unit locked", 0x02, 1, 0, true},
+        {"station locked", 0x02, 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModulList stationOfCase;
+        CModul0* unit = BuildStation(stationOfCase, 8105, FALSE);
+        unit->AddDataLocked(c.unitLocked);
+        stationOfCase.AddDataLocked(c.stationLocked);
+        state.SetFdtApplication(c.application);
+        bool seen = false;
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            ui.OnDialog([&](plat::DialogDriver& functions) {
+                seen = true;
+                EXPECT_EQ(functions.IsEnabled(IDC_FW_BOX0), !c.readOnly);
+                functions.Click(IDCANCEL);
+            });
+            d.Click(IDC_CU_EXTENDED);
+            d.Click(IDCANCEL);
+        });
+        CCommUnitDlg dlg(nullptr, &stationOfCase, unit, IDOK, TRUE);
+        dlg.DoModal();
+        EXPECT_TRUE(seen);
+    }
+}
+
+// Under an online application OK applies every field to the comm unit (the new type code of a
+// station not in firmware-6 mode among them), writes it into the store and only then downloads
+// it: every record reaches the device while the store already holds the new values.
+TEST_F(CommUnitFrameTest, OkWritesTheAppliedUnitIntoTheStoreBeforeItIsDownloaded) {
+    CModul0* unit = Build(8105);
+    unit->SetFileVersion("S6.8");
+    state.SetFdtApplication(0x04);
+    // The device answers reads with empty sections and notes, for each record written, what the
+    // store held for the project name at that moment.
+    struct Watcher : qz::testing::Dpv1Device {
+        std::function<std::string()> storedProject;
+        std::vector<std::string> seen;
+        HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
+            data.assign(64, 0);
+            data[0] = uint8_t(slot);
+            data[1] = uint8_t(index);
+            return S_OK;
+        }
+        HRESULT WriteRecord(int slot, int index, const std::vector<uint8_t>&) override {
+            seen.push_back(std::to_string(slot) + "/" + std::to_string(index) + " " + storedProject());
+            return S_OK;
+        }
+    } device;
+    device.storedProject = [&] {
+        const auto value = Store().Value(Id(), "B01Project Name");
+        return value && value->vt == VT_BSTR ? std::string(_bstr_t(value->bstrVal).Utf8()) : std::string("-");
+    };
+    Channel().SetDevice(&device);
+    Run(unit, [](plat::DialogDriver& d) {
+        d.SetText(IDC_CU_TAG, "ORDER-1");
+        d.SetText(IDC_CU_PROJECT, "Hall 4");
+        d.Click(IDOK);
+    });
+    Channel().SetDevice(nullptr);
+    EXPECT_TRUE(Boxes(ui).empty()) << ::testing::PrintToString(Boxes(ui));
+
+    // The store: the comm unit's common and own parameters, each list with the applied values.
+    const std::vector<std::string> writes = Store().JournalLines("WriteList");
+    ASSERT_EQ(writes.size(), 2u) << ::testing::PrintToString(Store().JournalLines());
+    for (const std::string& line : writes) {
+        EXPECT_NE(line.find("B01TagNo=VT_BSTR \"ORDER-1\""), std::string::npos) << line;
+        EXPECT_NE(line.find("-> 0x00000000"), std::string::npos) << line;
+    }
+    EXPECT_NE(writes[0].find("B01Device=VT_I2 8103"), std::string::npos) << writes[0];
+    EXPECT_NE(writes[1].find("B01Project Name=VT_BSTR \"Hall 4\""), std::string::npos) << writes[1];
+    EXPECT_EQ(Store().JournalLines().size(), writes.size()) << "nothing else is written";
+    EXPECT_FALSE(unit->IsModified());
+
+    // The download: the comm unit's records, each after the store write.
+    ASSERT_FALSE(device.seen.empty());
+    EXPECT_EQ(device.seen.front(), "0/0 Hall 4");
+    for (const std::string& record : device.seen) EXPECT_EQ(record.substr(record.find(' ')), " Hall 4") << record;
 }
 
 // A section of 64 zero bytes with its slot and index and the bytes given by position.

@@ -220,6 +220,23 @@ TEST_F(CommUnitPowerTest, FewerExtensionsThanTheModulesNeedAreRefused) {
     EXPECT_EQ(Boxes(ui).size(), 1u);
 }
 
+// The supply search of a new extension counts that extension: its first supply is required, so
+// P4 cannot be unchecked and OK stores it.
+TEST_F(CommUnitPowerTest, AChosenExtensionIsCountedBySupplySearch) {
+    CModul0* unit = Qel(2, 24, 1, {{3, 0.1f, 10.0f}});
+    Run(unit, [](plat::DialogDriver& d) {
+        d.Select(IDC_CU_TAB, 1);
+        EXPECT_EQ(BoxState(d), "Xoo...");
+        d.Select(IDC_CU_EXTENSIONS, 1);
+        EXPECT_EQ(BoxState(d), "XooXoo");
+        d.Click(IDC_CU_P4);
+        EXPECT_EQ(d.Checked(IDC_CU_P4), BST_CHECKED);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(unit->GetSlotCount(), 48);
+    EXPECT_EQ(unit->GetPowerCode(), 0x09) << "P1 and P4";
+}
+
 TEST_F(CommUnitPowerTest, TheGalvanicallyIsolatedSupplyGetsTheSuppliesTheLoadNeeds) {
     const struct {
         float load12V;
