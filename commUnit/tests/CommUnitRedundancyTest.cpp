@@ -343,6 +343,49 @@ TEST_F(RedundancyFrameTest, AWriteProtectedModuleInSlotTwoStaysAndIsReported) {
     EXPECT_EQ(Slots(station), (std::vector<int>{0, 2}));
 }
 
+// Yes to the question about slots 1 and 2 in a frame: the modules there leave the store and the
+// station, the views are told, the station's configuration is written once after the deletions
+// and the second unit goes into the store.
+TEST_F(RedundancyFrameTest, YesToErasingSlotsOneAndTwoDeletesTheirModulesFromTheStore) {
+    CModul0* unit = Build({{1}, {2}, {5}});
+    for (int index : {1, 2, 3}) ASSERT_EQ(ModulAt(station, index)->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    Store().SetCreateOnValueWrite(true);
+    const CModul* first = ModulAt(station, 1);
+    const CModul* second = ModulAt(station, 2);
+    Store().ClearJournal();
+    answers = {IDYES, IDYES};
+    Run(unit, [](plat::DialogDriver& d) {
+        SwitchRedundancy(d);
+        EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), BST_CHECKED);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{kAccept, kErase}));
+    EXPECT_EQ(Slots(station), (std::vector<int>{0, 0, 5}));
+    EXPECT_FALSE(Store().Has(Id(), "M01Device"));
+    EXPECT_FALSE(Store().Has(Id(), "M02Device"));
+    EXPECT_TRUE(Store().Has(Id(), "M05Device"));
+    const auto pcAddress = Store().Value(Id(), "B02PC-Bus Address");
+    ASSERT_TRUE(pcAddress.has_value());
+    EXPECT_EQ(int(pcAddress->bVal), 129);
+    // The configuration: written once, after the deletions and before the comm units.
+    const std::vector<std::string> journal = Store().JournalLines();
+    auto firstWith = [&](const std::string& text) {
+        return std::find_if(journal.begin(), journal.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) - journal.begin();
+    };
+    auto lastWith = [&](const std::string& text) {
+        return journal.rend() - std::find_if(journal.rbegin(), journal.rend(), [&](const std::string& l) { return l.find(text) != std::string::npos; }) - 1;
+    };
+    const auto configuration = std::count_if(journal.begin(), journal.end(), [](const std::string& l) { return l.find("FDT_BUS_MASTER_CONFIGURATION_PART") != std::string::npos; });
+    EXPECT_EQ(configuration, 1);
+    EXPECT_GT(firstWith("FDT_BUS_MASTER_CONFIGURATION_PART"), lastWith("DeleteParameter Instance1 M02"));
+    EXPECT_LT(firstWith("FDT_BUS_MASTER_CONFIGURATION_PART"), firstWith("B01TagNo"));
+    // The views heard of both removals.
+    const auto told = scope.main.Of(WM_MAIN_OBJECT_CHANGED);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told[0], (Sent{WM_MAIN_OBJECT_CHANGED, kObjectDeleting, reinterpret_cast<LPARAM>(first)}));
+    EXPECT_EQ(told[1], (Sent{WM_MAIN_OBJECT_CHANGED, kObjectDeleting, reinterpret_cast<LPARAM>(second)}));
+}
+
 // Every refusal of the switch (No to the question about slots 1 and 2, a write-protected module,
 // a deletion the store refuses, in either direction) leaves the comm unit's stored redundancy as
 // the comm unit has it; the switch writes the comm unit only after everything was agreed.
