@@ -225,6 +225,42 @@ TEST_F(ModbusAddressDlgTest, AreaSwitchesKeepOrDropMoves) {
     EXPECT_EQ(a->GetMapOffsetIn(), 20);
 }
 
+// Blocks moved in both grids and kept over an area switch are the dialog's own until OK: Cancel
+// leaves every module's addresses as they were, and the dialog opened again shows them there.
+TEST_F(ModbusAddressDlgTest, CancelAfterBlockMovesKeepsEveryAddress) {
+    {
+        CDlgModbusAdress dlg(nullptr, &station, nullptr, &mode);
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            d.DragRows(IDC_MB_GRID_IN, 3, {{IDC_MB_GRID_IN, 20}});
+            d.DragRows(IDC_MB_GRID_OUT, 1, {{IDC_MB_GRID_OUT, 30}});
+            EXPECT_EQ(d.Cell(IDC_MB_GRID_IN, 20, 1), "1");
+            EXPECT_EQ(d.Cell(IDC_MB_GRID_OUT, 30, 1), "1");
+            d.Click(IDC_MB_ANALOG);  // the moves are kept on leaving the area
+            d.DragRows(IDC_MB_GRID_IN, 2, {{IDC_MB_GRID_IN, 50}});
+            EXPECT_EQ(d.Cell(IDC_MB_GRID_IN, 50, 1), "3");
+            d.Click(IDC_MB_BINARY);
+            EXPECT_EQ(d.Cell(IDC_MB_GRID_IN, 20, 1), "1");
+            d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    EXPECT_EQ(a->GetMapOffsetIn(), 3);
+    EXPECT_EQ(a->GetModbusAdressOut(), 1);
+    EXPECT_EQ(b->GetMapOffsetIn(), 10);
+    EXPECT_EQ(c->GetMapOffsetIn(), 67);
+    EXPECT_EQ(unit->GetMapOffsetIn(), 65);
+    CDlgModbusAdress again(nullptr, &station, nullptr, &mode);
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(Row(d, IDC_MB_GRID_IN, 3), "1|1101|VALVE-A|2");
+        EXPECT_EQ(Row(d, IDC_MB_GRID_IN, 20), "|||");
+        EXPECT_EQ(Row(d, IDC_MB_GRID_OUT, 1), "1|1101|VALVE-A|2");
+        d.Click(IDC_MB_ANALOG);
+        EXPECT_EQ(Row(d, IDC_MB_GRID_IN, 2), "3|3101|FT-3|2");
+        d.Click(IDCANCEL);
+    });
+    again.DoModal();
+}
+
 TEST_F(ModbusAddressDlgTest, AutoMarshallingGivesTheLowestFreeRanges) {
     a->SetMapOffsetIn(30);
     b->SetMapOffsetIn(12);
