@@ -503,29 +503,39 @@ BOOL COnlineComm::ParameterAbgleich(CModulList* station) {
 }
 
 BOOL COnlineComm::PollReconciliation(CModulList* station, int crc1, bool gateway) {
+    int crc2 = 0;
+    int status = 0;
     for (int waited = 0; waited < kReconcileLimitS * 1000; waited += kReconcilePollMs) {
         plat::g_clock.Get().Sleep(kReconcilePollMs);
         if (!ReadRecord(station->GetUnitAddress(), 142, 0, 0, TRUE)) continue;
         const BYTE* r = m_comm.GetTransferBuffer(0);
         const int counter = BigEndianWord(r + 10);
         if (gateway) {
-            const int status = BigEndianWord(r + 7);
+            status = BigEndianWord(r + 7);
             TraceMessage(7, nullptr, 0, "Überprüfung des Parameterabgleichs GatewayStatus = %X", unsigned(status));
             if ((status & 0x0F) == 0x0C) return TRUE;
-            if (counter == 0) return FALSE;
         } else {
-            const int crc2 = BigEndianWord(r + 17);
+            crc2 = BigEndianWord(r + 17);
             TraceMessage(7, nullptr, 0,
                          "CMainFrame::ParameterAbgleich   Überprüfung des Parameterabgleichs uCRC1 = %X, uCRC2 = %X",
                          unsigned(crc1), unsigned(crc2));
             if (crc2 == crc1) return TRUE;
-            if (counter == 0) return FALSE;
         }
+        // The partner has given up counting: no reconciliation to wait for.
+        if (counter == 0) break;
     }
-    TraceMessage(5, nullptr, 0,
-                 "CMainFrame::ParameterAbgleich    Parameterabgleich konnte binnen %u Sekunden nicht erfolgreich "
-                 "abgeschlossen werden!",
-                 unsigned(kReconcileLimitS));
+    // Every failed result is traced with what the partner reported last.
+    if (gateway) {
+        TraceMessage(5, nullptr, 0,
+                     "CMainFrame::ParameterAbgleich    Parameterabgleich konnte binnen %u Sekunden nicht erfolgreich "
+                     "abgeschlossen werden! GatewayStatus = %X",
+                     unsigned(kReconcileLimitS), unsigned(status));
+    } else {
+        TraceMessage(5, nullptr, 0,
+                     "CMainFrame::ParameterAbgleich    Parameterabgleich konnte binnen %u Sekunden nicht erfolgreich "
+                     "abgeschlossen werden! CRC1 = %X, CRC2 = %X",
+                     unsigned(kReconcileLimitS), unsigned(crc1), unsigned(crc2));
+    }
     return FALSE;
 }
 

@@ -201,6 +201,85 @@ TEST_F(ServiceTest, RestartWarnsWhenTheUnitDoesNotComeBackWithinFiveSeconds) {
     EXPECT_GE(clock.TickMs() - start, 5000u);
 }
 
+// "Unfreeze all modules" sends the unfreeze command and, by the comm unit's firmware, the one of
+// older firmware too: 1.41 its own code and a wait of two seconds, below 1.51 and between 2 and
+// 2.11 code 6. A failed second command ends the run with the warning.
+TEST_F(ServiceTest, UnfreezeAllAddsTheCommandOfOlderFirmware) {
+    const struct {
+        const char* firmware;
+        std::vector<int> words;
+        bool waits;
+    } cases[] = {
+        {"01.41", {0x0004, 0x00F8}, true}, {"01.40", {0x0004, 0x0006}, false}, {"01.50", {0x0004, 0x0006}, false},
+        {"01.51", {0x0004}, false},        {"02.00", {0x0004}, false},         {"02.10", {0x0004, 0x0006}, false},
+        {"02.11", {0x0004}, false},        {"06.10", {0x0004}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firmware);
+        station->GetHead()->SetFirmwareVersion(c.firmware);
+        sim.ClearJournal();
+        const uint64_t start = clock.TickMs();
+        online->OnCommand(comm::ID_UNFREEZE_ALL);
+        std::vector<int> words;
+        for (const stationsim::Command& command : sim.Commands()) {
+            EXPECT_EQ(command.unit, 7);
+            EXPECT_EQ(command.index, 7);
+            words.push_back(command.word);
+        }
+        EXPECT_EQ(words, c.words);
+        EXPECT_EQ(clock.TickMs() - start >= 2000, c.waits);
+        EXPECT_EQ(boxes.Count(), 0u);
+    }
+    station->GetHead()->SetFirmwareVersion("01.41");
+    sim.InjectFault({stationsim::Fault::Silence, 1000});
+    boxes.Answer(IDOK);
+    const int cancels = window->cancels;
+    online->OnCommand(comm::ID_UNFREEZE_ALL);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kDataStorageError);
+    EXPECT_EQ(window->cancels, cancels + 1);
+}
+
+// "Restart Comm Unit" asks first: Cancel sends nothing; OK sends the restart and waits two seconds.
+TEST_F(ServiceTest, RestartCommUnitAsksThenRestartsAndWaits) {
+    boxes.Answer(IDCANCEL);
+    online->OnCommand(comm::ID_RESTART_COMM_UNIT);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "Comm Unit restarts after download.\n\nATTENTION: Output will be initialized.");
+    EXPECT_TRUE(CommandWords().empty());
+    boxes.Answer(IDOK);
+    const uint64_t start = clock.TickMs();
+    online->OnCommand(comm::ID_RESTART_COMM_UNIT);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{0x07, 0x00F9}, {0x87, 0x00F9}}));
+    EXPECT_GE(clock.TickMs() - start, 2000u);
+}
+
+// The primary of a pair in data exchange is restarted at the station's own address and watched
+// until it is back; a pair in single mode is asked first (Cancel sends nothing) and, restarted,
+// waited for three seconds.
+TEST_F(ServiceTest, RestartOfThePrimaryGoesToItsAddressAndAsksInSingleMode) {
+    station->SetUnitPresence(0x8001);
+    EXPECT_TRUE(online->Buskopplerneustarten(1));
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{0x07, 0x00F9}}));
+    EXPECT_EQ(boxes.Count(), 0u) << "back in data exchange within five seconds";
+    EXPECT_EQ(station->GetUnitPresence(), 0x8003) << "both units in data exchange are present";
+
+    // The partner is not in data exchange: single mode.
+    ASSERT_TRUE(sim.PutRecord(7, 142, 0, Bytes(16, 0)));
+    sim.ClearJournal();
+    boxes.Answer(IDCANCEL);
+    EXPECT_FALSE(online->Buskopplerneustarten(1));
+    EXPECT_EQ(boxes.Last().text,
+              "The Comm Unit is in Single-Mode at this time. If you restart it now, the output register are set to "
+              "ZERO.\nDo you really want to restart now?");
+    EXPECT_TRUE(CommandWords().empty());
+    boxes.Answer(IDOK);
+    const uint64_t start = clock.TickMs();
+    EXPECT_TRUE(online->Buskopplerneustarten(1));
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{0x07, 0x00F9}}));
+    EXPECT_GE(clock.TickMs() - start, 3000u);
+}
+
 TEST_F(ServiceTest, CalibrationStepsFollowTheModuleKind) {
     Select(rtd);
     boxes.Answer(IDOK).Answer(IDOK);

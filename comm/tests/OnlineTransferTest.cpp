@@ -103,6 +103,40 @@ TEST_F(LoadAllTest, RebuildsTheStationTheSimulatorHolds) {
     for (UINT id : {comm::kTimerStatus, comm::kTimerTypeIds, comm::kTimerRedundancy}) EXPECT_EQ(window->timers.count(id), 1u);
 }
 
+// Loading one module (WM_USER+20, the module dialogs' Load): a module the last poll found at its
+// slot takes every section of that slot; one the poll did not find there is refused naming the
+// slot, nothing read; a station as the object loads nothing; a read that fails ends with the
+// warning and the module's state 0.
+TEST_F(LoadAllTest, LoadOneModuleReadsItsSlotOrSaysNoModuleIsThere) {
+    CRecordModul* five = AddModul(station, 5, 2101);
+    five->SetTypeIds(WORD(comm::TypeIdOfCode(2101) << 8));
+    sim.ClearJournal();
+    EXPECT_EQ(online->OnMessage(comm::WM_MAIN_LOAD_MODUL, 0, reinterpret_cast<LPARAM>(five)), TRUE);
+    for (int i = 0; i < kSections; ++i) EXPECT_EQ(five->sections[size_t(i)], Record(kAddress, 5, i)) << i;
+    EXPECT_EQ(boxes.Count(), 0u);
+
+    // The poll found no module of the type at slot 2.
+    old->SetTypeIds(0);
+    sim.ClearJournal();
+    boxes.Answer(IDOK);
+    EXPECT_EQ(online->OnMessage(comm::WM_MAIN_LOAD_MODUL, 0, reinterpret_cast<LPARAM>(old)), FALSE);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text, "No module at the selected slot No. 2 found!");
+    EXPECT_EQ(*boxes.Last().caption, "Error");
+    EXPECT_TRUE(sim.Journal().empty());
+
+    EXPECT_EQ(online->OnMessage(comm::WM_MAIN_LOAD_MODUL, 0, reinterpret_cast<LPARAM>(station)), FALSE);
+    EXPECT_TRUE(sim.Journal().empty());
+
+    // A section that does not come.
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, kAddress, 5, 2});
+    boxes.Answer(IDOK).Answer(IDOK);
+    five->SetState(1);
+    EXPECT_EQ(online->OnMessage(comm::WM_MAIN_LOAD_MODUL, 0, reinterpret_cast<LPARAM>(five)), FALSE);
+    EXPECT_EQ(boxes.Last().text, comm::texts::kDataStorageError);
+    EXPECT_EQ(five->GetState(), 0);
+}
+
 TEST_F(LoadAllTest, FaultInTheMiddleLeavesTheOldStationWhole) {
     sim.InjectFault(FaultSpec{Fault::Silence, 1000, kAddress, 5, 2});
     boxes.Answer(IDOK).Answer(IDOK);
@@ -352,6 +386,85 @@ TEST_F(TransferRunTest, StoreAllOnARedundantPairShowsTheWaitMessageWhileItReconc
     for (const stationsim::Exchange& e : sim.Journal())
         if (e.request.size() == 12 && e.request[1] == 20 && e.request[6] == 142) ++partnerReads;
     EXPECT_GE(partnerReads, 1);
+}
+
+// The serial reconciliation's ways out: firmware below 4.17 has nothing to reconcile; an
+// unreadable status ends it as failed; a redundancy error in the unit's status (0xC, in gateway
+// mode also 0xD) is reported and ends it as done; otherwise the partner record decides: the
+// checksums, or in gateway mode (firmware-6 mode with Runswap) the gateway status, and a counter
+// run out ends it as failed.
+TEST_F(TransferRunTest, TheSerialReconciliationEndsByFirmwareStatusCounterOrGateway) {
+    CModulList* pair = AddRedundantPair(7);
+    ASSERT_NE(pair, nullptr);
+    struct Case {
+        const char* name;
+        uint16_t firmware;
+        bool gateway;
+        bool statusLost;
+        uint8_t status;          // record 141: high byte of the status word
+        uint16_t gatewayStatus;  // record 142
+        uint16_t counter;        // record 142
+        uint16_t crc2;           // record 142; the unit's own checksum is 0x1234
+        BOOL result;
+        bool errorBox;
+        int partnerReads;
+    };
+    const Case cases[] = {
+        {"firmware below 4.17", 0x416, false, false, 0x0C, 0x0301, 0, 0x9999, TRUE, false, 0},
+        {"status unreadable", 0x610, false, true, 0x00, 0x0301, 5, 0x1234, FALSE, false, 0},
+        {"redundancy error", 0x610, false, false, 0x0C, 0x0301, 5, 0x1234, TRUE, true, 0},
+        {"0xD outside gateway mode is none", 0x610, false, false, 0x0D, 0x0301, 5, 0x1234, TRUE, false, 1},
+        {"0xD in gateway mode", 0x610, true, false, 0x0D, 0x030C, 5, 0x1234, TRUE, true, 0},
+        {"checksums agree", 0x610, false, false, 0x00, 0x0301, 5, 0x1234, TRUE, false, 1},
+        {"counter run out", 0x610, false, false, 0x00, 0x030C, 0, 0x9999, FALSE, false, 1},
+        {"gateway reconciled", 0x610, true, false, 0x00, 0x030C, 5, 0x9999, TRUE, false, 1},
+        {"gateway counter run out", 0x610, true, false, 0x00, 0x0301, 0, 0x1234, FALSE, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pair->GetStatusBlock()[14] = uint8_t(c.firmware >> 8);
+        pair->GetStatusBlock()[15] = uint8_t(c.firmware & 0xFF);
+        pair->SetAppModeBit9(c.gateway);
+        window->runswap = c.gateway;
+        Bytes own(16, 0);
+        own[0] = c.status;
+        own[12] = 0x12;
+        own[13] = 0x34;
+        ASSERT_TRUE(sim.PutRecord(7, 141, 0, own));
+        Bytes partner(16, 0);
+        partner[2] = uint8_t(c.gatewayStatus >> 8);
+        partner[3] = uint8_t(c.gatewayStatus & 0xFF);
+        partner[5] = uint8_t(c.counter >> 8);
+        partner[6] = uint8_t(c.counter & 0xFF);
+        partner[12] = uint8_t(c.crc2 >> 8);
+        partner[13] = uint8_t(c.crc2 & 0xFF);
+        ASSERT_TRUE(sim.PutRecord(7, 142, 0, partner));
+        if (c.statusLost) sim.InjectFault(FaultSpec{Fault::Silence, 1000, 7, 141, 0});
+        sim.ClearJournal();
+        boxes.ClearRequests();
+        window->waitMessages.clear();
+        trace.lines.clear();
+        if (c.errorBox) boxes.Answer(IDOK);
+
+        EXPECT_EQ(online->ParameterAbgleich(pair), c.result);
+        sim.ClearFaults();
+        int partnerReads = 0;
+        for (const stationsim::Exchange& e : sim.Journal())
+            if (e.request.size() == 12 && e.request[1] == 20 && e.request[6] == 142) ++partnerReads;
+        EXPECT_EQ(partnerReads, c.partnerReads);
+        EXPECT_EQ(boxes.Count(), c.errorBox ? 1u : 0u);
+        if (c.errorBox) {
+            EXPECT_EQ(boxes.Last().text, comm::texts::kRedundancyError);
+        }
+        EXPECT_EQ(window->waitMessages.size(), c.partnerReads > 0 ? 1u : 0u);
+        EXPECT_FALSE(window->waitOpen);
+        if (c.firmware == 0x416) {
+            EXPECT_TRUE(sim.Journal().empty()) << "nothing is read";
+        }
+        const size_t failureLines =
+            trace.Count(5, "CMainFrame::ParameterAbgleich    Parameterabgleich konnte binnen 180 Sekunden nicht erfolgreich");
+        EXPECT_EQ(failureLines, !c.result && c.partnerReads > 0 ? 1u : 0u);
+    }
 }
 
 TEST_F(StoreAllTest, EmptySlotCleanUpSkipsEverySlotAModuleCovers) {

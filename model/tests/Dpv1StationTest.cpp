@@ -334,4 +334,49 @@ TEST_F(Dpv1ParameterTest, ACommUnitParameterOfASingleStation) {
     EXPECT_FALSE(Channel().IsConnected());
 }
 
+// A comm-unit parameter of a redundant station: the second pass builds the redundant unit from
+// its "B02" data, and the first unit's sections go to the device. Without the second unit's
+// data in the store the download is refused before anything is connected.
+TEST_F(Dpv1ParameterTest, ACommUnitParameterOfARedundantStationReadsTheSecondUnit) {
+    {
+        CModulList stored;
+        POSITION pos = nullptr;
+        auto* first = static_cast<CModul0*>(stored.CreateModul(8105, pos, FALSE));
+        first->GetBkParameter1()->SetBusAddress(7);
+        first->SetRedundant(1);
+        first->SetTagNo("FIRST");
+        auto* second = static_cast<CModul0*>(stored.AddModulCopy(first, pos, FALSE));
+        ASSERT_NE(second, nullptr);
+        second->SetRedundant(0);
+        second->SetIsRedundant(TRUE);
+        second->SetTagNo("SECOND");
+        stored.CreateModul(1101, pos, FALSE)->SetSlot(3);
+        ASSERT_EQ(stored.DTMWriteModifiedModules(InstanceId(), 0, 0), S_OK);
+        Put("B01Device", _variant_t(short(8105)));
+        Put("B02Device", _variant_t(short(8105)));
+        Put(SlotName(3, "Device"), _variant_t(short(1101)));
+        Store().ClearJournal();
+    }
+    EXPECT_EQ(Download("B01TagNo"), S_OK);
+    ASSERT_EQ(list.GetCount(), 2);
+    auto* second = dynamic_cast<CModul0*>(list.GetAt(list.FindIndex(1)));
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->IsRedundant());
+    EXPECT_EQ(second->GetTagNo(), "SECOND");
+    EXPECT_EQ(list.GetHead()->GetTagNo(), "FIRST");
+    // The first unit's sections, its TAG among them.
+    EXPECT_EQ(Count("WriteSync"), 6u);
+    EXPECT_EQ(Count("WriteSync 0/0"), 1u);
+    const auto tagSection = sim.GetRecord(kUnit, 0, 2);
+    ASSERT_TRUE(tagSection.has_value());
+    EXPECT_EQ(std::string(tagSection->begin() + 2, tagSection->begin() + 7), "FIRST");
+    EXPECT_FALSE(Channel().IsConnected());
+
+    Remove("B02Device");
+    list.DeleteAll();
+    Channel().ClearJournal();
+    EXPECT_EQ(Download("B01TagNo"), FDT_E_INVALID_NAME);
+    EXPECT_EQ(Count("ConnectRequest"), 0u);
+}
+
 }  // namespace
