@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <utility>
 
+#include "commUnit/SmallDialogs.h"
 #include "dtm/DtmObject.h"
 #include "dtm/DtmRegistration.h"
+#include "platform/ui/Print.h"
+#include "ui/DocumentationDlgLogic.h"
+#include "ui/FileCommandIds.h"
 #include "ui/ModulSelectDlg.h"
 #include "model/Modul.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -81,6 +85,28 @@ protected:
         return out;
     }
 
+    // The user inserts the first module of the first class through the tree, at the comm unit's
+    // place; the "Device" entries stored afterwards.
+    std::vector<std::string> InsertModuleThroughTree() {
+        CModulList* station = Project().GetNextStation(nullptr);
+        EXPECT_NE(station, nullptr);
+        if (station == nullptr) return {};
+        Select(station->GetHead());
+        ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+            d.Select(app::IDC_MODUL_CLASSES, 0);
+            d.Select(app::IDC_MODUL_DEVICES, 0);
+            d.Click(IDOK);
+        });
+        ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+        Pump();
+        return StoredModules(id);
+    }
+    std::string StoredText(const char* name) const {
+        const auto value = Store().Value(id.Utf8(), name);
+        return value && value->vt == VT_BSTR ? std::string(_bstr_t(value->bstrVal).Utf8()) : std::string("-");
+    }
+
     qz::testing::SimDpv1Device device{sim, kUnit};
     _bstr_t id;
 };
@@ -115,18 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Applications, CloseBoxFlow,
 TEST_F(FrameFlow, EditStoreDownloadUploadExit) {
     // Configuration: the user inserts a module at slot 1 through the tree; it goes into the store.
     ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
-    CModulList* station = Project().GetNextStation(nullptr);
-    ASSERT_NE(station, nullptr);
-    Select(station->GetHead());
-    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
-        d.Select(app::IDC_MODUL_CLASSES, 0);
-        d.Select(app::IDC_MODUL_DEVICES, 0);
-        d.Click(IDOK);
-    });
-    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
-    Pump();
-    const std::vector<std::string> stored = StoredModules(id);
+    const std::vector<std::string> stored = InsertModuleThroughTree();
     ASSERT_EQ(stored.size(), 1u) << ::testing::PrintToString(ui.events);
     ASSERT_EQ(dtm->raw_ExitApplication(Context(), id), S_OK);
     // The window stays after the application until the frame takes it away; transfers wait
@@ -161,17 +176,9 @@ TEST_F(FrameFlow, EditStoreDownloadUploadExit) {
 // frame's separator, as the user's import through the menu reads it.
 TEST_F(FrameFlow, TheStationTextImportReadsTheFileTheFrameNames) {
     ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
+    ASSERT_EQ(InsertModuleThroughTree().size(), 1u);
     CModulList* station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr);
-    Select(station->GetHead());
-    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
-        d.Select(app::IDC_MODUL_CLASSES, 0);
-        d.Select(app::IDC_MODUL_DEVICES, 0);
-        d.Click(IDOK);
-    });
-    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
-    Pump();
     const std::vector<std::string> exported = Layout(*station);
     ASSERT_EQ(exported.size(), 2u);
     // Exported with the frame's separator, TAB, which the separator dialog offers.
@@ -195,6 +202,99 @@ TEST_F(FrameFlow, TheStationTextImportReadsTheFileTheFrameNames) {
     station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr) << Project().GetCount() << ::testing::PrintToString(ui.events);
     EXPECT_EQ(Layout(*station), exported);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// "&Edit station" under a frame: the comm unit of an offline station selected in the tree, an
+// application that may change the configuration (configuration, parameterize, force) and the
+// station's data not locked. The online applications connect the station, so there the command
+// waits until the station is offline again.
+class EditStationFlow : public FrameFlow, public ::testing::WithParamInterface<std::pair<FdtApplicationID, bool>> {};
+
+TEST_P(EditStationFlow, EditStationFollowsTheApplicationAndTheLock) {
+    const auto [application, mayEdit] = GetParam();
+    ASSERT_EQ(StartApplication(application), S_OK);
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    Select(station->GetHead());
+    const bool offline = station->GetOnlineState() == CModulList::kOffline;
+    EXPECT_EQ(offline, application == FDT_CONFIGURATION || application == FDT_DOCUMENTATION);
+    EXPECT_EQ(Enabled(ui::ID_FILE_EDIT_STATION), mayEdit && offline);
+    station->SetOnlineState(CModulList::kOffline);
+    EXPECT_EQ(Enabled(ui::ID_FILE_EDIT_STATION), mayEdit);
+    if (mayEdit) {
+        bool shown = false;
+        ui.OnDialog("System Configuration", [&](plat::DialogDriver& d) {
+            shown = true;
+            d.Click(IDCANCEL);
+        });
+        Command(ui::ID_FILE_EDIT_STATION);
+        EXPECT_TRUE(shown);
+        station->AddDataLocked(1);
+        EXPECT_FALSE(Enabled(ui::ID_FILE_EDIT_STATION)) << "the station's data locked";
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Applications, EditStationFlow,
+                         ::testing::Values(std::pair{FDT_CONFIGURATION, true}, std::pair{FDT_PARAMETERIZE, true},
+                                           std::pair{FDT_FORCE, true}, std::pair{FDT_DIAGNOSIS, false},
+                                           std::pair{FDT_OBSERVE, false}, std::pair{FDT_DOCUMENTATION, false}),
+                         [](const ::testing::TestParamInfo<std::pair<FdtApplicationID, bool>>& info) {
+                             return "Application" + std::to_string(int(info.param.first));
+                         });
+
+// "&Observation refresh rate" under a frame edits the polling intervals of frame operation; the
+// stand-alone ones stay, and the polling takes the new ones.
+TEST_F(FrameFlow, ObservationRefreshRateEditsTheIntervalsOfFrameOperation) {
+    ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
+    CAppSettings& settings = App().GetSettings();
+    settings.m_nTimerSaId = 3000;
+    settings.m_nTimerSaStatus = 2000;
+    settings.m_nTimerDtmId = 10000;
+    settings.m_nTimerDtmStatus = 5000;
+    ASSERT_TRUE(Enabled(32929));
+    ui.OnDialog("Online polling time set", [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(commUnit::IDC_POLL_CHANNELS), "5");
+        EXPECT_EQ(d.Text(commUnit::IDC_POLL_MODULE), "10");
+        d.Click(commUnit::IDC_POLL_USER);
+        d.SetText(commUnit::IDC_POLL_CHANNELS, "4");
+        d.SetText(commUnit::IDC_POLL_MODULE, "7");
+        d.Click(IDOK);
+    });
+    Command(32929);
+    EXPECT_EQ(settings.m_nTimerDtmId, 7000);
+    EXPECT_EQ(settings.m_nTimerDtmStatus, 4000);
+    EXPECT_EQ(settings.m_nTimerSaId, 3000) << "the stand-alone intervals stay";
+    EXPECT_EQ(settings.m_nTimerSaStatus, 2000);
+    EXPECT_EQ(Frame()->GetPollSettings().dtmIdMs, 7000u);
+    EXPECT_EQ(Frame()->GetPollSettings().dtmStatusMs, 4000u);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// Print preview under a frame opens the documentation dialog first: "&Done" writes what it changed
+// into the frame's store and the preview shows; Cancel writes nothing and shows no preview.
+TEST_F(FrameFlow, TheDocumentationDialogsChangesGoIntoTheStoreBeforeThePreview) {
+    ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
+    ASSERT_EQ(InsertModuleThroughTree().size(), 1u);
+    Frame()->SetActiveView(List());
+    const std::string before = StoredText("B01Project Name");
+    ui.OnDialog("Documentation", [](plat::DialogDriver& d) {
+        d.SetText(ui::IDC_DOC_PROJECT, "Plant 9");
+        d.Click(IDCANCEL);
+    });
+    Command(ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(StoredText("B01Project Name"), before);
+    EXPECT_EQ(plat::PreviewPageCount(), 0);
+
+    ui.OnDialog("Documentation", [](plat::DialogDriver& d) {
+        d.SetText(ui::IDC_DOC_PROJECT, "Plant 9");
+        d.Click(IDOK);
+    });
+    Command(ID_FILE_PRINT_PREVIEW);
+    EXPECT_EQ(StoredText("B01Project Name"), "Plant 9");
+    EXPECT_GT(plat::PreviewPageCount(), 0);
+    plat::ClosePreview();
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
