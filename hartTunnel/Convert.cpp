@@ -30,12 +30,6 @@ std::vector<BYTE> StartRecord(WORD headerWord, const CHartLink& link, const std:
     return record;
 }
 
-// Traces a refused array at level 5: "'<function>' refused <n> bytes: XX XX \r\n".
-void TraceRefused(const char* function, const std::vector<BYTE>& bytes) {
-    DumpTrace(5, nullptr, 0, "'%s' refused %u bytes: %s\r\n", function, unsigned(bytes.size()),
-              hart::HexBytes(bytes.data(), bytes.size()).c_str());
-}
-
 }  // namespace
 
 BYTE CConvert::XorChecksum(const BYTE* bytes, size_t count, BYTE initial) {
@@ -83,7 +77,7 @@ HRESULT CConvert::ConvertFrame(WORD headerWord, const CHartLink& link, SAFEARRAY
         return E_INVALIDARG;
     }
     if (data.size() > MaxData(link.hartMode)) {
-        TraceRefused("CConvert::ConvertFrame", data);
+        hart::TraceRefused("CConvert::ConvertFrame", data);
         return E_INVALIDARG;
     }
     const std::vector<BYTE> bytes = StartRecord(headerWord, link, data);
@@ -140,7 +134,7 @@ HRESULT CConvert::CutHeader(const CHartLink& link, SAFEARRAY* answer) {
         return hr;
     }
     if (FAILED(hr)) {
-        DumpTrace(5, nullptr, 0, "'CConvert::CutHeader' refused %u bytes (%s)\r\n", unsigned(bytes.size()), reason);
+        hart::TraceRefused("CConvert::CutHeader", bytes, reason);
         return hr;
     }
     const size_t header = HeaderLength(link.hartMode);

@@ -20,8 +20,7 @@ HRESULT CDispatchAsy::FillCommunicationDataHeaderWithHartSpecificHeader(SAFEARRA
         const size_t minimum = CConvert::HeaderLength(link.hartMode) + CConvert::ChecksumLength(link.hartMode);
         if (SUCCEEDED(hr) && (!record || bytes.size() < minimum || bytes.size() > CConvert::kMaxRecord)) hr = E_INVALIDARG;
         if (FAILED(hr)) {
-            DumpTrace(5, nullptr, 0, "'%s' refused a record of %u bytes: %s\r\n", kFunction, unsigned(bytes.size()),
-                      hart::HexBytes(bytes.data(), bytes.size()).c_str());
+            hart::TraceRefused(kFunction, bytes, "no request record");
             return hr;
         }
         BYTE command = 0;
@@ -53,7 +52,10 @@ HRESULT CDispatchAsy::GetHResult(SAFEARRAY* answer) {
         hart::TraceComError("CDispatchAsy::GetHResult", hr, kLocation, __LINE__);
         return hr;
     }
-    if (bytes.size() < 2) return FDT_E_COMM_FAIL;
+    if (bytes.size() < 2) {
+        hart::TraceRefused("CDispatchAsy::GetHResult", bytes, "no status");
+        return FDT_E_COMM_FAIL;
+    }
     switch (bytes[0] & 0x07) {
         case 2:
         case 3: return FDT_E_COMM_BUSY;
@@ -76,7 +78,6 @@ bool CDispatchAsy::CheckHartFrame(SAFEARRAY* answer) {
     if (bytes.size() <= 1) DumpTrace(5, nullptr, 0, "'CDispatchAsy::CheckHartFrame' Allgemeiner Fehler\r\n");
     else if (bytes.size() <= 16) DumpTrace(5, nullptr, 0, "'CDispatchAsy::CheckHartFrame' Exception von BK\r\n");
     else if (bytes[0] & 0x80) DumpTrace(5, nullptr, 0, " 'CDispatchAsy::CheckHartFrame' Fehlerhaftes Telegramm\r\n");
-    DumpTrace(5, nullptr, 0, "'CDispatchAsy::CheckHartFrame' refused %u bytes (%s): %s\r\n", unsigned(bytes.size()),
-              reason, hart::HexBytes(bytes.data(), bytes.size()).c_str());
+    hart::TraceRefused("CDispatchAsy::CheckHartFrame", bytes, reason);
     return false;
 }

@@ -107,6 +107,12 @@ std::string HexBytes(const unsigned char* bytes, size_t count) {
     return text;
 }
 
+void TraceRefused(const char* function, const std::vector<unsigned char>& bytes, const char* reason) {
+    const std::string because = reason ? plat::FormatText(" (%s)", reason) : std::string();
+    DumpTrace(5, nullptr, 0, "'%s' refused %u bytes%s: %s\r\n", function, unsigned(bytes.size()), because.c_str(),
+              HexBytes(bytes.data(), bytes.size()).c_str());
+}
+
 }  // namespace hart
 
 UINT IsDumpEnabled() {

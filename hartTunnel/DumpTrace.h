@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/base/Format.h"
 #include "platform/base/Seam.h"
@@ -51,6 +52,10 @@ void TraceUnspecifiedError(const char* function, const char* location, int line)
 
 // The bytes as "%.2X " each: "03 01 FF ".
 std::string HexBytes(const unsigned char* bytes, size_t count);
+
+// A refused array at level 5: "'<function>' refused <n> bytes (<reason>): XX XX \r\n" (without
+// the reason in brackets when it is null).
+void TraceRefused(const char* function, const std::vector<unsigned char>& bytes, const char* reason = nullptr);
 
 }  // namespace hart
 

@@ -248,7 +248,12 @@ TEST_F(ConvertTest, RefusalsAreTracedWithTheirBytes) {
     EXPECT_EQ(DumpText(),
               "CConvert::CutHeader: 1.Byte = C , Telegrammlänge = 10 \r\n"
               "0C 05 86 26 4E 12 34 56 03 00 00 \r\n"
-              "'CConvert::CutHeader' refused 11 bytes (checksum)\r\n");
+              "'CConvert::CutHeader' refused 11 bytes (checksum): 0C 05 86 26 4E 12 34 56 03 00 00 \r\n");
+
+    ASSERT_TRUE(ResetDumpFile());
+    SafeArrayPtr oneByte(NewByteArray({0x0C}));
+    EXPECT_EQ(CDispatchAsy::GetHResult(oneByte.get()), FDT_E_COMM_FAIL);
+    EXPECT_EQ(DumpText(), "'CDispatchAsy::GetHResult' refused 1 bytes (no status): 0C \r\n");
 
     output.Clear();
     SafeArrayPtr empty(NewByteArray({}));
