@@ -143,6 +143,22 @@ TEST_F(Server, CallsByNameWriteTheStringBack) {
     EXPECT_EQ(TextOf(list), "kept");
     SysFreeString(list);
 
+    // GetCbxScanDataArray with the caller's array passed by value: the scanner replaces its copy,
+    // the caller's array stays whole (and is the caller's to free).
+    SAFEARRAY* mine = MakeArray({1, 2, 3});
+    VARIANT byValue;
+    VariantInit(&byValue);
+    byValue.vt = VT_ARRAY | VT_UI1;
+    byValue.parray = mine;
+    DISPPARAMS arrayParams{&byValue, nullptr, 1, 0};
+    EXPECT_EQ(disp->Invoke(12, GUID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &arrayParams, &result, nullptr,
+                           nullptr),
+              S_OK);
+    EXPECT_EQ(result.vt, VT_I2);
+    EXPECT_EQ(result.iVal, 0);
+    EXPECT_EQ(BytesOf(byValue.parray), (Bytes{1, 2, 3}));
+    VariantClear(&byValue);
+
     disp->Release();
     CoFreeUnusedLibraries();
     EXPECT_FALSE(plat::com::IsServerLoaded(ServerPath())) << "unloaded after the last release";

@@ -156,7 +156,8 @@ struct InArg<I*, VT> {
 };
 
 // In/out arrays: a byref array is handed through (the callee may replace it in the caller's
-// VARIANT); an array passed by value is handed as the address of a local pointer.
+// VARIANT); an array passed by value is handed as a copy that the callee may free or replace
+// and that is freed after the call, so the caller's array stays whole.
 template <VARTYPE VT>
 struct InArg<SAFEARRAY**, VT> {
     SAFEARRAY* local = nullptr;
@@ -172,12 +173,16 @@ struct InArg<SAFEARRAY**, VT> {
         }
         if (s.vt & VT_BYREF) pp = s.pparray;
         else {
-            local = s.parray;
+            if (s.parray) {
+                const HRESULT hr = SafeArrayCopy(s.parray, &local);
+                if (FAILED(hr)) return hr;
+            }
             pp = &local;
         }
         return S_OK;
     }
     SAFEARRAY** Get() { return pp; }
+    ~InArg() { SafeArrayDestroy(local); }
 };
 
 // In/out strings: a byref string is handed through, so the string the callee puts in its place
