@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "modules/binary/CModulSwitchAmp3.h"
+#include "ui/StationPrintDraw.h"
 #include "ui/tests/PrintTestSupport.h"
 
 namespace {
@@ -89,21 +90,27 @@ TEST(ParameterPages, ALargeGroupIsSplitAtModuleBoundaries) {
               (Pages{{"CU", "1", "2"}, {"3", "4", "5", "6"}, {"7", "8", "9", "10"}}));
 }
 
+// Past the tenth page a group ends and the next begins on the following page: each page stops at
+// the start of the next, so no module is printed twice.
 TEST(ParameterPages, MoreThanFifteenPagesEachKnowItsEnd) {
     PrintStation station(8105, 48);
     station.unit->printHeight = 300;
     for (int slot = 1; slot <= 64; ++slot) station.Add(slot, 1108);
+    // Five valve drivers (three channels, 150 units each) no longer fit beside the last two
+    // switch amplifiers: their group begins page 18.
+    for (int slot = 65; slot <= 69; ++slot) station.Add(slot, 2101);
     CStationPrint print;
     const int pages = print.CountParameterPages(&station.list);
-    ASSERT_EQ(pages, 17);
+    ASSERT_EQ(pages, 18);
     const Pages printed = ModulesPerPage(print, station);
     // Every module is printed once, in order, four to a page after the first.
     std::vector<std::string> all;
     for (const auto& page : printed) all.insert(all.end(), page.begin(), page.end());
-    ASSERT_EQ(all.size(), 65u);
+    EXPECT_EQ(all.size(), 70u);
     EXPECT_EQ(printed[0], (std::vector<std::string>{"CU", "1", "2"}));
-    EXPECT_EQ(printed[16], (std::vector<std::string>{"63", "64"}));
     for (int p = 1; p < 16; ++p) EXPECT_EQ(printed[size_t(p)].size(), 4u) << "page " << p + 1;
+    EXPECT_EQ(printed[16], (std::vector<std::string>{"63", "64"})) << "the switch amplifiers' group ends here";
+    EXPECT_EQ(printed[17], (std::vector<std::string>{"65", "66", "67", "68", "69"}));
 }
 
 TEST(ParameterPages, OnlyTheCommUnitIsCountedButDrawnBlank) {
@@ -116,13 +123,65 @@ TEST(ParameterPages, OnlyTheCommUnitIsCountedButDrawnBlank) {
     EXPECT_TRUE(out.device.Ops().empty());
 }
 
+// The separator lines below the groups of a parameter page (3 units across the body, below its
+// top edge): where the page went on after a block.
+int GroupSeparators(const PrintDc& out) {
+    int count = 0;
+    for (const plat::DrawOp& op : out.device.Ops()) {
+        if (op.kind == plat::DrawKind::Polyline && op.pen.width == 3 && op.points.size() == 2 &&
+            op.points[0].x == ui::print::kLeft && op.points[1].x == ui::print::kRight &&
+            op.points[0].y == op.points[1].y && -op.points[0].y < ui::print::kBodyTop) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A comm unit printed 1801 units high or more ends its page after its own block; one up to 1800
+// lets the page go on below it (the separator, then the next group, which here begins the next
+// page); on a redundant station the page goes on to the second unit's values beside the first,
+// and ends there when the first is tall.
 TEST(ParameterPages, ATallCommUnitEndsItsPageUnlessContinued) {
-    PrintStation station(8105, 8);
-    station.unit->printHeight = 1801;
-    station.Add(1, 1101);
-    CStationPrint print;
-    EXPECT_EQ(print.CountParameterPages(&station.list), 2);
-    EXPECT_EQ(ModulesPerPage(print, station), (Pages{{"CU"}, {"1"}}));
+    struct Case {
+        int height;
+        BOOL redundant;
+        Pages pages;
+        int separators;  // on the first page
+    };
+    const Case cases[] = {
+        {1801, FALSE, {{"CU"}, {"1"}}, 0},
+        {1800, FALSE, {{"CU"}, {"1"}}, 1},
+        {1801, TRUE, {{"CU", "CU"}, {"1"}}, 0},
+        {1000, TRUE, {{"CU", "CU"}, {"1"}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height * 10 + c.redundant);
+        PrintStation station(8105, 8);
+        station.unit->printHeight = c.height;
+        if (c.redundant) {
+            auto* second = new qz::testing::CStandInCommUnit(FALSE);
+            second->SetTyp(8105);
+            second->printHeight = c.height;
+            station.list.InsertAfter(station.list.GetHeadPosition(), second);
+        }
+        station.Add(1, 1101);
+        CStationPrint print;
+        print.SetRedundancy(c.redundant);
+        ASSERT_EQ(print.CountParameterPages(&station.list), 2);
+        Pages pages = ModulesPerPage(print, station);
+        if (c.redundant) {
+            // The second unit's values are recorded with the second unit.
+            auto* second = dynamic_cast<qz::testing::CStandInCommUnit*>(station.list.GetAt(station.list.FindIndex(1)));
+            PrintDc out;
+            second->calls.clear();
+            print.PrintParameterPage(&out.dc, 1, 2, &station.list);
+            if (!second->calls.empty()) pages[0].push_back("CU");
+        }
+        EXPECT_EQ(pages, c.pages);
+        PrintDc first;
+        print.PrintParameterPage(&first.dc, 1, 2, &station.list);
+        EXPECT_EQ(GroupSeparators(first), c.separators);
+    }
 }
 
 // ---- Modbus pages ----
@@ -182,23 +241,43 @@ TEST(ModbusPages, ProfibusOnlyQelStationHasNoTables) {
     EXPECT_EQ(print.CountModbusPages(&station.list), 1);
 }
 
+// A table of more than 200 entries keeps them all: every entry is printed once, the pages in
+// ascending address order, the last page with the highest addresses.
 TEST(ModbusPages, MoreThanTwoHundredEntriesWork) {
     PrintStation station(8107, 48);
+    std::vector<CStandInModul*> moduls;
+    // Slot s adds the addresses 30001 + 13 * (20 - s) ... + 12: the last slot has the lowest.
     for (int slot = 1; slot <= 20; ++slot) {
         CStandInModul& m = station.Add(slot, 3104);
         for (int i = 0; i < 13; ++i) m.modbus.push_back({1, 30001 + 13 * (20 - slot) + i, 0, i});
+        moduls.push_back(&m);
     }
     CStationPrint print;
-    EXPECT_EQ(print.CountModbusPages(&station.list), 8);
+    ASSERT_EQ(print.CountModbusPages(&station.list), 8);
     ASSERT_EQ(print.GetModbusEntryCount(0), 260);
-    const auto& ain = print.GetModbusTable(0);
-    EXPECT_TRUE(std::is_sorted(ain.begin(), ain.end(), [](const auto& a, const auto& b) {
-        return a.m_nBitAddress < b.m_nBitAddress;
-    }));
-    // The last page prints the last entries of the table.
-    PrintDc out;
-    print.PrintModbusPage(&out.dc, 6, 6 + 8, &station.list);
-    EXPECT_TRUE(out.Has("Addresses for MODBUS"));
+    std::vector<std::vector<int>> pages;  // the addresses each page printed, ascending
+    for (int q = 1; q <= 8; ++q) {
+        for (CStandInModul* m : moduls) m->calls.clear();
+        PrintDc out;
+        print.PrintModbusPage(&out.dc, 2, 2 + q, &station.list);
+        std::vector<int> addresses;
+        for (CStandInModul* m : moduls) {
+            for (const std::string& call : m->calls) {
+                if (call.rfind("PrintModbusAddresses ", 0) == 0) {
+                    addresses.push_back(30001 + 13 * (20 - m->GetSlot()) + std::stoi(call.substr(21)));
+                }
+            }
+        }
+        std::sort(addresses.begin(), addresses.end());
+        pages.push_back(addresses);
+    }
+    std::vector<int> all;
+    for (const auto& page : pages) all.insert(all.end(), page.begin(), page.end());
+    std::vector<int> expected(260);
+    for (int i = 0; i < 260; ++i) expected[size_t(i)] = 30001 + i;
+    EXPECT_EQ(all, expected) << "each entry once, page after page in address order";
+    ASSERT_FALSE(pages.back().empty());
+    EXPECT_EQ(pages.back().back(), 30260);
 }
 
 TEST(ParameterPages, RedundantCommUnitIsPrintedBesideTheFirst) {
