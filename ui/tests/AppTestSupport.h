@@ -159,6 +159,22 @@ private:
     std::optional<plat::ScopedInstall<app::ShellServices>> useFrameObjectServices_;
 };
 
+// A stand-alone program started for the test with its main frame at hand, ended after it.
+class FrameShellTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(Start({}));
+        frame = app->Frame();
+        ASSERT_NE(frame, nullptr);
+    }
+    void TearDown() override {
+        if (app != nullptr) Exit();
+    }
+    CMainFrame* frame = nullptr;
+};
+
 // The stand-in module family (testing/StandInFamily.h).
 using qz::testing::CStandInModul;
 

@@ -503,6 +503,16 @@ TEST_F(FrameCommandsTest, ACancelReachesOnlyTheProgressOfARun) {
     });
     frame->RunProgress("Loading", nullptr);
     EXPECT_TRUE(frame->IsProgressCancelled()) << "the run ends cancelled";
+
+    // A cancel while the progress dialog shows presses its Cancel: the dialog ends, cancelled.
+    bool closedByCancel = false;
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(frame->SendMessage(WM_MAIN_CANCEL_RUN, 1, 0), 0);
+        closedByCancel = d.Window()->m_hWnd == nullptr || !::IsWindowVisible(d.Window()->m_hWnd);
+    });
+    frame->RunProgress("Loading", nullptr);
+    EXPECT_TRUE(closedByCancel);
+    EXPECT_TRUE(frame->IsProgressCancelled());
 }
 
 // ---- the list view's commands ----------------------------------------------------------------

@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "app/DtmWindow.h"
+#include "comm/Online.h"
 #include "model/BkParameter.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
 #include "platform/gdi/RecordingBackend.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/MessageLoop.h"
 #include "platform/ui/WaitCursor.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
@@ -22,22 +26,16 @@ namespace {
 using model::ModulClass;
 using qz::testing::CStandInModul;
 using qz::testing::ScopedStandInFamilies;
-using shelltest::ShellTest;
 
-class MainFrameTest : public ShellTest {
+class MainFrameTest : public shelltest::FrameShellTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
-        ASSERT_TRUE(Start({}));
-        frame = app->Frame();
-        ASSERT_NE(frame, nullptr);
+        FrameShellTest::SetUp();
+        if (HasFatalFailure()) return;
         tree = frame->GetLeftPane();
         list = frame->GetRightPane();
         ASSERT_NE(tree, nullptr);
         ASSERT_NE(list, nullptr);
-    }
-    void TearDown() override {
-        if (app != nullptr) Exit();
     }
 
     // A station at the head of the project: a comm unit and a switch amplifier in slot 1.
@@ -77,7 +75,6 @@ protected:
     }
 
     ScopedStandInFamilies families{{ModulClass::SwitchAmp2, ModulClass::Counter}};
-    CMainFrame* frame = nullptr;
     CLeftView* tree = nullptr;
     CQelRemoteDTMView* list = nullptr;
 };
@@ -190,6 +187,125 @@ TEST_F(MainFrameTest, ModulStatesNeedAnActiveStation) {
     EXPECT_EQ(frame->SendMessage(WM_MAIN_SET_MODUL_STATE, 3, 0), 1);
     EXPECT_EQ(station->GetHead()->GetState(), 3);
     EXPECT_EQ(station->GetTail()->GetState(), 3);
+}
+
+// ---- the two menus, close and the wait cursor ---------------------------------------------------
+
+// 32891 installs the module-data menu (stand-alone without "Modul1", unless bit 0 of the list
+// view's test flags is set), marks the module-data window in the application mode and shows it in
+// the info bar; 32790 goes back.
+TEST_F(MainFrameTest, TheMenusSwitchBetweenMainAndModuleData) {
+    ASSERT_EQ(frame->GetMenu(), frame->GetMainMenu()) << "the first activation installs the main menu";
+    frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU, 0);
+    EXPECT_EQ(frame->GetMenu(), frame->GetModulDataMenu());
+    EXPECT_EQ(frame->GetModulDataMenu()->GetMenuState(ui::ID_MODUL1, MF_BYCOMMAND), MENU_ERROR);
+    EXPECT_NE(app->GetApplicationMode() & kAppModeModulData, 0);
+    EXPECT_EQ(BoxText(CMainFrame::kWindowKindBox), "Module Data Window");
+
+    frame->SendMessage(WM_COMMAND, ui::ID_RETURN_TO_MAIN_MENU, 0);
+    EXPECT_EQ(frame->GetMenu(), frame->GetMainMenu());
+    EXPECT_EQ(app->GetApplicationMode() & kAppModeModulData, 0);
+    EXPECT_EQ(BoxText(CMainFrame::kWindowKindBox), "Main Window");
+
+    // With the test flag the item stays.
+    Exit();
+    ASSERT_TRUE(Start({}));
+    frame = app->Frame();
+    frame->GetListView()->m_nTestFlags = 1;
+    frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU, 0);
+    EXPECT_NE(frame->GetModulDataMenu()->GetMenuState(ui::ID_MODUL1, MF_BYCOMMAND), MENU_ERROR);
+}
+
+// A close in the module-data window goes back to the main window and keeps the window; the next
+// one closes it (after the offer to save the modified project).
+TEST_F(MainFrameTest, CloseInTheModuleDataWindowReturnsToTheMainWindow) {
+    AddStation("Plant 1");
+    frame->UpdateViews(kUpdateViewsSelectFirstStation);
+    list->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    ASSERT_EQ(frame->GetMenu(), frame->GetModulDataMenu());
+
+    plat::ScriptedUi ui(dlgtest::Fail());
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(app->m_pMainWnd, frame) << "the window stays";
+    EXPECT_EQ(frame->GetMenu(), frame->GetMainMenu());
+    EXPECT_EQ(app->GetApplicationMode() & kAppModeModulData, 0);
+    EXPECT_EQ(BoxText(CMainFrame::kWindowKindBox), "Main Window");
+    EXPECT_TRUE(ui.Events().empty());
+
+    ui.AnswerMessageBox(IDNO);
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    ASSERT_EQ(ui.Events().size(), 1u);
+    EXPECT_EQ(ui.Events()[0].rfind("message box", 0), 0u) << ui.Events()[0];
+    EXPECT_EQ(app->m_pMainWnd, nullptr) << "closed";
+}
+
+// While status polling (timer 2) or value polling (timer 3) is busy a close ends the message loop
+// at once: the window is not closed the normal way.
+TEST_F(MainFrameTest, CloseWhilePollingIsBusyQuitsAtOnce) {
+    for (UINT timer : {UINT(comm::kTimerStatus), 3u}) {
+        SCOPED_TRACE(timer);
+        plat::ResetMessageQueue();
+        frame->GetOnline()->SetTimerBusy(timer, TRUE);
+        frame->SendMessage(WM_CLOSE, 0, 0);
+        EXPECT_TRUE(plat::QuitPending());
+        EXPECT_EQ(app->m_pMainWnd, frame) << "not destroyed";
+        EXPECT_TRUE(::IsWindow(frame->m_hWnd));
+        frame->GetOnline()->SetTimerBusy(timer, FALSE);
+    }
+    plat::ResetMessageQueue();
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(app->m_pMainWnd, nullptr) << "nothing busy: closed";
+}
+
+// The DTM behind the window under a frame: counts the window's ExitDTM calls.
+class FakeDtmSession : public app::IDtmSession {
+public:
+    BOOL CanExitApp() override { return canExit; }
+    void ExitDTM(CModulList* station) override { exits.push_back(station); }
+    BOOL canExit = FALSE;
+    std::vector<CModulList*> exits;
+};
+
+// Under a frame a close ends the station's DTM and hides the window; while the frame still holds
+// objects of the program the window stays (hidden), once none is alive the close ends it.
+TEST_F(MainFrameTest, CloseUnderAFrameEndsTheDtmAndStaysWhileTheFrameHoldsObjects) {
+    Exit();
+    ASSERT_TRUE(StartAsFrameObject());
+    frame = app->Frame();
+    ASSERT_NE(frame, nullptr);
+    FakeDtmSession session;
+    plat::ScopedInstall<app::IDtmSession> installSession(app::g_dtmSession, &session);
+    app->SetStartPending(FALSE);
+    app->SetFdtApplication(0x02);
+    frame->ActivateFrame(SW_SHOWNORMAL);
+    ASSERT_TRUE(frame->IsWindowVisible());
+    CModulList* station = AddStation("Plant 1");
+    frame->UpdateViews(kUpdateViewsSelectFirstStation);
+
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(session.exits, std::vector<CModulList*>{station});
+    EXPECT_EQ(app->m_pMainWnd, frame) << "the window stays";
+    EXPECT_TRUE(::IsWindow(frame->m_hWnd));
+    EXPECT_FALSE(frame->IsWindowVisible());
+    EXPECT_FALSE(plat::QuitPending());
+
+    session.canExit = TRUE;
+    frame->SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_EQ(session.exits.size(), 2u);
+    EXPECT_EQ(app->m_pMainWnd, nullptr) << "no object alive: the window is closed";
+}
+
+// WM_USER+12: 1 begins the wait cursor, 2 shows it again, 0 and any other value end it; 1.
+TEST_F(MainFrameTest, WaitCursorMessage) {
+    const int before = plat::WaitCursorCount();
+    const struct {
+        WPARAM wParam;
+        int count;  // open begins after the message
+    } steps[] = {{1, 1}, {1, 2}, {2, 2}, {0, 1}, {7, 0}, {0, 0}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(frame->SendMessage(WM_MAIN_WAIT_CURSOR, step.wParam, 0), 1);
+        EXPECT_EQ(plat::WaitCursorCount() - before, step.count) << "after " << step.wParam;
+    }
 }
 
 struct ModeCase {
