@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "app/DtmWindow.h"
 #include "comm/Online.h"
+#include "dtm/DtmWindow.h"
 #include "model/BkParameter.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
