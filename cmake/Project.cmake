@@ -116,6 +116,23 @@ function(qz_test name)
   endforeach()
 endfunction()
 
+# qz_private_string_table(target file symbol)
+# Compiles one text resource of the same format into the target as the C++ array
+# `const char symbol[]`, without registering it: for a library that parses and keeps its
+# table apart from the process-wide one (plat::ParseStringTable).
+function(qz_private_string_table target src symbol)
+  get_filename_component(abs ${src} ABSOLUTE)
+  file(RELATIVE_PATH origin ${CMAKE_SOURCE_DIR} ${abs})
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/${target}_${symbol}_text.cpp)
+  add_custom_command(
+    OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -DIN=${abs} -DOUT=${out} -DSYMBOL=${symbol} -DORIGIN=${origin} -DPRIVATE=ON
+            -P ${CMAKE_SOURCE_DIR}/cmake/EmbedStrings.cmake
+    DEPENDS ${abs} ${CMAKE_SOURCE_DIR}/cmake/EmbedStrings.cmake
+    COMMENT "Text table ${src}")
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
 # qz_string_table(target file...)
 # Compiles text resources (lines "<number><TAB><text>", C escapes in the text) into the
 # target; they are loaded by number at run time (see platform/base/StringTable.h). Each table

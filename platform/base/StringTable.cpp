@@ -107,12 +107,11 @@ bool IsBlankLine(std::string_view line) {
 
 }  // namespace
 
-bool RegisterStringTable(const char* origin, const char* text) {
-    const std::string name = origin != nullptr ? origin : "(unnamed)";
-    std::string_view rest = text != nullptr ? text : "";
-    Tables& tables = Registry();
-    std::lock_guard<std::mutex> lock(tables.mutex);
-    const size_t problemsBefore = tables.problems.size();
+namespace {
+
+// Walks the entries of one table: add(id, text, where) for each well-formed line.
+template <class Add>
+void WalkTable(const std::string& name, std::string_view rest, std::vector<std::string>& problems, Add add) {
     for (int lineNo = 1; !rest.empty(); ++lineNo) {
         const size_t nl = rest.find('\n');
         std::string_view line = rest.substr(0, nl);
@@ -127,23 +126,50 @@ bool RegisterStringTable(const char* origin, const char* text) {
         const size_t tab = line.find('\t');
         UINT id = 0;
         if (tab == std::string_view::npos || !ParseId(line.substr(0, tab), id)) {
-            tables.problems.push_back(where + ": malformed line (expected <id><TAB><text>)");
+            problems.push_back(where + ": malformed line (expected <id><TAB><text>)");
             continue;
         }
         const std::string_view raw = line.substr(tab + 1);
         if (!IsValidUtf8(raw)) {
-            tables.problems.push_back(where + ": text of " + std::to_string(id) + " is not UTF-8");
+            problems.push_back(where + ": text of " + std::to_string(id) + " is not UTF-8");
         }
         std::string decoded;
         if (!Unescape(raw, decoded)) {
-            tables.problems.push_back(where + ": bad \\x escape in " + std::to_string(id));
+            problems.push_back(where + ": bad \\x escape in " + std::to_string(id));
         }
-        auto [it, added] = tables.entries.try_emplace(id, Entry{decoded, where});
-        if (!added && it->second.text != decoded) {
-            tables.problems.push_back(where + ": id " + std::to_string(id) +
-                                      " has a different text at " + it->second.where);
-        }
+        add(id, std::move(decoded), where);
     }
+}
+
+}  // namespace
+
+void ParseStringTable(const std::string& origin, std::string_view text, std::map<UINT, std::string>& entries,
+                      std::vector<std::string>& problems) {
+    std::map<UINT, std::string> where;
+    WalkTable(origin, text, problems, [&](UINT id, std::string decoded, const std::string& at) {
+        auto [it, added] = entries.try_emplace(id, decoded);
+        if (added) {
+            where[id] = at;
+        } else if (it->second != decoded) {
+            problems.push_back(at + ": id " + std::to_string(id) + " has a different text at " +
+                               (where.count(id) ? where[id] : origin));
+        }
+    });
+}
+
+bool RegisterStringTable(const char* origin, const char* text) {
+    const std::string name = origin != nullptr ? origin : "(unnamed)";
+    Tables& tables = Registry();
+    std::lock_guard<std::mutex> lock(tables.mutex);
+    const size_t problemsBefore = tables.problems.size();
+    WalkTable(name, text != nullptr ? text : "", tables.problems,
+              [&](UINT id, std::string decoded, const std::string& where) {
+                  auto [it, added] = tables.entries.try_emplace(id, Entry{decoded, where});
+                  if (!added && it->second.text != decoded) {
+                      tables.problems.push_back(where + ": id " + std::to_string(id) +
+                                                " has a different text at " + it->second.where);
+                  }
+              });
     return tables.problems.size() == problemsBefore;
 }
 

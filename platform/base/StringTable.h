@@ -7,7 +7,9 @@
 // text the escapes \n \r \t \\ \" and \xHH (one raw byte) are decoded; everything else,
 // leading and trailing blanks included, is kept exactly.
 
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/Types.h"
@@ -15,6 +17,12 @@
 class CString;
 
 namespace plat {
+
+// Parses one table in the format above into `entries` (an id met twice keeps its first text)
+// and appends its problems, each prefixed "origin:line: ". For a library that keeps a table
+// of its own, apart from the process-wide one below.
+void ParseStringTable(const std::string& origin, std::string_view text, std::map<UINT, std::string>& entries,
+                      std::vector<std::string>& problems);
 
 // Adds the entries of one table. Safe to call from static initialisers. Returns false when the
 // table had a problem (see StringTableProblems); its good entries are still added.

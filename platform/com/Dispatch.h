@@ -218,6 +218,40 @@ struct InArg<BSTR*, VT> {
     ~InArg() { SysFreeString(local); }
 };
 
+// In/out numbers: a byref number of the method's own type is handed through, so what the callee
+// writes reaches the caller; a number passed by value (or of another type) is converted into a
+// copy that the callee may change and that is dropped after the call.
+template <class T, VARTYPE VT>
+requires std::is_arithmetic_v<T>
+struct InArg<T*, VT> {
+    T local{};
+    T* pp = &local;
+    static T* Direct(const VARIANT& s) {
+        constexpr VARTYPE target = ScalarVt<T, VT>();
+        if (s.vt != (VT_BYREF | target)) return nullptr;
+        if constexpr (target == VT_I4 && sizeof(T) == sizeof(LONG)) return reinterpret_cast<T*>(s.plVal);
+        else if constexpr (target == VT_I2 && sizeof(T) == sizeof(SHORT)) return reinterpret_cast<T*>(s.piVal);
+        else return nullptr;
+    }
+    HRESULT From(const VARIANT& src) {
+        if (T* p = Direct(src)) {
+            pp = p;
+            return S_OK;
+        }
+        if (src.vt == (VT_BYREF | VT_VARIANT)) {
+            if (T* p = Direct(*src.pvarVal)) {
+                pp = p;
+                return S_OK;
+            }
+        }
+        InArg<T, VT> value;
+        const HRESULT hr = value.From(src);
+        if (SUCCEEDED(hr)) local = value.Get();
+        return hr;
+    }
+    T* Get() { return pp; }
+};
+
 // Result holders for out, retval parameters; Move() hands the value to the caller's VARIANT.
 template <class T, VARTYPE VT = VT_EMPTY>
 struct OutArg;

@@ -36,6 +36,20 @@ TEST(StringTable, CompiledTableKeepsTextsExactly) {
     EXPECT_EQ(ProblemsMentioning("TestStrings.txt"), 0u);
 }
 
+TEST(StringTable, ParsedTableStaysApartFromTheProcessTable) {
+    std::map<UINT, std::string> entries;
+    std::vector<std::string> problems;
+    ParseStringTable("own", "# comment\n63000\tA line\\r\\nand one \n63001\tx\n63000\tother\nbad\n", entries, problems);
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[63000], "A line\r\nand one ");
+    CString s;
+    EXPECT_FALSE(LoadResourceString(63000, s)) << "not registered process-wide";
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0], "own:4: id 63000 has a different text at own:2");
+    EXPECT_EQ(problems[1], "own:5: malformed line (expected <id><TAB><text>)");
+    EXPECT_EQ(ProblemsMentioning("own:"), 0u);
+}
+
 TEST(StringTable, DuplicateIdsWithDifferentTextsAreReported) {
     EXPECT_TRUE(RegisterStringTable("dup-a", "62000\tone\n62001\tsame\n"));
     EXPECT_TRUE(RegisterStringTable("dup-same", "62001\tsame\n"));  // same text: fine
