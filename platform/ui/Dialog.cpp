@@ -299,7 +299,10 @@ BOOL CDialog::CreateIndirect(const plat::DialogTemplate& dialogTemplate, CWnd* p
 }
 
 QWidget* CDialog::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) {
-    auto* d = new plat::DialogWidget(parentWidget ? parentWidget->window() : nullptr);
+    // A child dialog lies in its parent's client area; any other is a window of its own.
+    const bool child = (DWORD(cs.style) & WS_CHILD) != 0;
+    auto* d = new plat::DialogWidget(child ? parentWidget : parentWidget ? parentWidget->window() : nullptr);
+    if (child) d->setWindowFlags(Qt::Widget);  // a QDialog is a window unless told otherwise
     d->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (const auto* t = static_cast<const plat::DialogTemplate*>(cs.lpCreateParams)) {
         d->setFont(plat::DialogFont(t->font, t->fontSize));
@@ -321,7 +324,10 @@ BOOL CDialog::CreateFromTemplate(const plat::DialogTemplate& tmpl, CWnd* pParent
     m_bEnded = false;
     m_nModalResult = -1;
     m_bModal = modal ? TRUE : FALSE;
-    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | (tmpl.style & ~WS_VISIBLE);
+    // A template with WS_CHILD (modeless only) makes a captionless dialog inside the parent.
+    const bool child = !modal && (tmpl.style & WS_CHILD) != 0 && pParentWnd != nullptr;
+    const DWORD style = child ? WS_CHILD | (tmpl.style & ~(WS_VISIBLE | WS_POPUP | WS_CAPTION | WS_SYSMENU))
+                              : WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | (tmpl.style & ~(WS_VISIBLE | WS_CHILD));
     if (!CreateEx(0, nullptr, tmpl.caption, style, CRect(0, 0, 0, 0), pParentWnd, 0,
                   const_cast<plat::DialogTemplate*>(&tmpl))) {
         return FALSE;
@@ -344,7 +350,13 @@ BOOL CDialog::CreateFromTemplate(const plat::DialogTemplate& tmpl, CWnd* pParent
         }
         if (WindowRec* rec = FindWindowRec(control->m_hWnd)) rec->wrapper = std::move(control);
     }
-    PlaceOnScreen();
+    if (child) {
+        CRect at(tmpl.rect.x, tmpl.rect.y, tmpl.rect.x, tmpl.rect.y);
+        MapDialogRect(&at);
+        SetWindowPos(nullptr, at.left, at.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        PlaceOnScreen();
+    }
     const LRESULT focusFirst = ::SendMessage(self, WM_INITDIALOG, 0, 0);
     if (!IsWindow(self)) return FALSE;
     if (focusFirst && !m_bEnded) {

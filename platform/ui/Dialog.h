@@ -89,7 +89,9 @@ struct DialogTemplate {
     DluRect rect{0, 0, 200, 100};
     const char* font = "MS Sans Serif";
     int fontSize = 8;
-    DWORD style = 0;  // extra dialog styles (WS_VISIBLE for a modeless dialog shown at once)
+    // Extra dialog styles: WS_VISIBLE for a modeless dialog shown at once; WS_CHILD for a modeless
+    // dialog without caption inside its parent's client area, at the template's x and y.
+    DWORD style = 0;
     std::vector<DialogControl> controls;
 };
 

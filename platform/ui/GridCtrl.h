@@ -77,7 +77,8 @@ public:
     long GetFixedCols() const { return 1; }
     long GetColWidth(long nIndex) const;            // twips
     void SetColWidth(long nIndex, long nNewValue);  // twips; -1 restores the default width
-    long GetRowHeight(long nIndex) const;           // twips
+    long GetRowHeight(long nIndex) const;           // twips, its grid line included
+    long GetGridLineWidth() const { return 1; }     // pixels: the grid draws lines one pixel wide
     CString GetTextMatrix(long nRow, long nCol) const;
     void SetTextMatrix(long nRow, long nCol, LPCTSTR lpszNewValue);
 

@@ -467,6 +467,32 @@ TEST_F(DialogTest, ModelessDialogLivesUntilDestroyed) {
     EXPECT_FALSE(d.IsOpen());
 }
 
+TEST_F(DialogTest, ChildTemplateLiesCaptionlessInItsParentsClientArea) {
+    static const plat::DialogTemplate kParent = {4790, "Host", {0, 0, 200, 150}, "MS Sans Serif", 8, 0, {}};
+    static const plat::DialogTemplate kChild = {
+        4791, "Inner", {10, 20, 100, 50}, "MS Sans Serif", 8, WS_CHILD | WS_VISIBLE,
+        {{plat::Ctl::PushButton, 1, "Go", {5, 5, 40, 14}}}};
+    CDialog parent(kParent);
+    ASSERT_TRUE(parent.CreateIndirect(kParent));
+    parent.ShowWindow(SW_SHOW);
+    CDialog child(kChild);
+    ASSERT_TRUE(child.CreateIndirect(kChild, &parent));
+    EXPECT_EQ(child.GetParent(), &parent);
+    EXPECT_TRUE(child.GetStyle() & WS_CHILD);
+    EXPECT_FALSE(child.GetStyle() & (WS_CAPTION | WS_POPUP));
+    EXPECT_TRUE(child.IsWindowVisible());
+    CRect inParent;
+    child.GetWindowRect(&inParent);
+    parent.ScreenToClient(&inParent);
+    CRect expected(10, 20, 110, 70);
+    child.MapDialogRect(&expected);
+    EXPECT_EQ(inParent.TopLeft(), expected.TopLeft());
+    EXPECT_EQ(inParent.Size(), expected.Size());
+    ASSERT_NE(child.GetDlgItem(1), nullptr);
+    child.DestroyWindow();
+    parent.DestroyWindow();
+}
+
 TEST_F(DialogTest, MissingTemplateOrControlFails) {
     CDialog missing(9999);
     EXPECT_EQ(missing.DoModal(), -1);

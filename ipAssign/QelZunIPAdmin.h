@@ -1,0 +1,137 @@
+#pragma once
+// QelZunIPAdmin, the IP assignment control: a child dialog on its host's window that lists the
+// Modbus TCP comm units of the network in a grid. The host makes it with CreateQelZunIPAdmin and
+// reaches it only through its interfaces: IDtmActiveXControl (Init, PrepareToRelease) and
+// IMirexDtmEvents (the host's events). Its texts come from ScanTexts by id plus the language
+// offset (0 for 1031, 1000 otherwise).
+
+#include <map>
+#include <string>
+
+#include "ipAssign/MirexInterfaces.h"
+#include "netScan/CoboxScan.h"
+#include "platform/com/Object.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Frame.h"
+#include "platform/ui/GridCtrl.h"
+#include "platform/ui/TabCtrl.h"
+
+namespace ipassign {
+
+// Control ids of the surface.
+enum : int {
+    IDC_LBLSCANCTRL = 1001,
+    IDC_IMAGE1,
+    IDC_CTRLGRID,
+    IDC_MYCONSTPICTURE,
+    IDC_LBLICONDECLARATION,
+    IDC_SSTAB,
+    IDC_CMDSCAN,
+    IDC_CMDCANCEL,
+    IDC_CMDFILLGRID,
+    IDC_TXTCOMMUNICATION,
+    IDC_PROGBAR,
+    IDC_BARSTATUS,
+    IDC_MYPICTURE0 = 1020,  // to 1027
+    IDC_TXTIP1 = 1100,      // four octet boxes each, to + 3
+    IDC_TXTSNM = 1104,
+    IDC_TXTGW = 1108,
+    IDC_TXTNEWIP = 1112,
+    IDC_TXTNEWSNM = 1116,
+    IDC_TXTNEWGW = 1120,
+    IDC_LBLIP = 1130,
+    IDC_LBLSUBNETMASK,
+    IDC_LBLGATEWAYADR,
+    IDC_LBLNEWIP,
+    IDC_LBLNEWSUBNET,
+    IDC_LBLNEWGATEWAYADR,
+    IDC_CMDASSIGN,
+    IDC_LBLMAC = 1140,
+    IDC_TXTMAC0 = 1141,  // to 1146
+    IDC_LBL1_0 = 1147,   // to 1151
+    IDC_LBLNEWIP1 = 1152,
+    IDC_TXTNEWIP2_0 = 1153,  // to 1156
+    IDC_CMDASSIGNBYMAC = 1157,
+};
+
+// The surface: 6930 x 7140 twips, as a child dialog template.
+const plat::DialogTemplate& QelZunIPAdminTemplate();
+
+class QelZunIPAdmin : public CDialog,
+                      public plat::com::ComObject<QelZunIPAdmin, IDtmActiveXControl, IMirexDtmEvents> {
+public:
+    QelZunIPAdmin();  // UserControl_Initialize (without its window)
+    ~QelZunIPAdmin() override;  // UserControl_Terminate
+
+    // Makes the surface on the parent (at x, y of the parent's client area, in pixels) and runs
+    // the rest of the creation: buttons, grid height, the scanner.
+    BOOL CreateOn(CWnd* parent, int x, int y);
+
+    // IDtmActiveXControl
+    HRESULT raw_Init(BSTR invokeId, BSTR functionCall, IDtm* dtm, VARIANT_BOOL* pRetVal) override;
+    HRESULT raw_PrepareToRelease(VARIANT_BOOL* pRetVal) override;
+    // IMirexDtmEvents
+    HRESULT raw_OnDtmEvent(LONG lEventNr, BSTR InvokeUuid, VARIANT_BOOL* pRetVal) override;
+
+    // For the host's window and for tests: what the surface shows.
+    CMSFlexGrid& Grid() { return m_ctrlGrid; }
+    CStatusBar& StatusBar() { return m_barStatus; }
+    CTabCtrl& Tab() { return m_SSTab; }
+    LONG Language() const { return m_lLanguage; }
+    bool HasCollections() const { return m_bCollections; }
+    bool HasScanner() const { return static_cast<bool>(m_objScanner); }
+
+    LONG GetLngOffset() const { return m_lLanguage == 1031 ? 0 : 1000; }
+
+protected:
+    BOOL OnInitDialog() override;
+    void OnCancel() override {}  // Escape does not close the control
+    void OnOK() override {}
+    afx_msg void cmdCancel_Click();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void InitializeCtrlSurface();
+    void InitializeTextView();
+    void ExecuteGloballyLockedState();
+    bool NotGloballyLocked() const { return !m_bGloballyLocked; }
+    void InternalExit();
+    void ReleaseObjects();
+    void ClearGrid();
+    void SetStatus(LONG textId);
+    void EnableIds(int first, int count, bool enable);
+    void Trace(LONG prio, LONG cls, const char* procedure, const std::string& text);
+
+    IMirexDumpPtr m_objDump;
+    ICoboxScanPtr m_objScanner;
+    IMirexObjProviderPtr m_objProvider;
+    std::string m_strInvokeId;
+    IMirexStdModulPtr m_objModul;
+    IUnknownPtr m_objModulObject;  // what GetModul answered (asked for IMirexEnvironment)
+    IUnknownPtr m_objContainer;
+    IMirexEnvironmentPtr m_objEnvironment;
+    LONG m_lLanguage = 0;
+    bool m_bEndedInternally = false;
+    bool m_bGloballyLocked = false;
+    bool m_bGridEnabled = true;
+    bool m_bScanEnabled = true;
+    bool m_bAssignEnabled = false;
+    bool m_bAssignByMACEnabled = false;
+    bool m_bNewIPEnabled = true;
+    bool m_bNewSNMEnabled = true;
+    // The seven device collections of the device list (keyed by the device's IP value as text).
+    bool m_bCollections = false;
+    std::map<std::string, std::string> m_colDevices[7];
+    LONG m_lSelectedIP = 0;
+
+    CMSFlexGrid m_ctrlGrid;
+    CTabCtrl m_SSTab;
+    CStatusBar m_barStatus;
+};
+
+// Creates the control on the parent window and hands out its IDtmActiveXControl; E_FAIL when
+// its surface cannot be made.
+HRESULT CreateQelZunIPAdmin(CWnd* parent, int x, int y, IDtmActiveXControl** ppControl);
+
+}  // namespace ipassign

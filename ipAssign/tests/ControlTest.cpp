@@ -1,0 +1,312 @@
+// The control on a host window with a fake host: creation, Init with and without a provider, the
+// host's events, the lock, Close and PrepareToRelease, and the captions in both languages.
+#include "ipAssign/HostDefaults.h"
+#include "ipAssign/QelZunIPAdmin.h"
+#include "ipAssign/tests/IpAssignFixture.h"
+
+namespace {
+
+using namespace ipassign;
+
+// The host: records the calls the control makes, answers the language it is given.
+class FakeHost final : public plat::com::ComObject<FakeHost, IdleDtm, IMirexObjProvider, IMirexActiveXRegister,
+                                                    IMirexActiveXEvents, IMirexEnvironment> {
+public:
+    std::vector<std::string> calls;
+    LONG language = 1031;
+    IMirexDtmEventsPtr sink;
+
+    HRESULT raw_GetModul(BSTR id, IUnknown** r) override {
+        calls.push_back("GetModul " + Str(id));
+        return QueryInterface(IUnknown::iid, reinterpret_cast<void**>(r));
+    }
+    HRESULT raw_GetContainer(BSTR id, IUnknown** r) override {
+        calls.push_back("GetContainer " + Str(id));
+        *r = nullptr;
+        return S_OK;
+    }
+    HRESULT raw_GetMirexComm(BSTR, IUnknown** r) override {
+        *r = nullptr;
+        return S_OK;
+    }
+    HRESULT raw_RegisterActiveX(BSTR id, IMirexDtmEvents* events) override {
+        calls.push_back("RegisterActiveX " + Str(id) + (events ? " sink" : " none"));
+        sink = events;
+        return S_OK;
+    }
+    HRESULT raw_OnActiveXOk(BSTR id, VARIANT_BOOL f, VARIANT_BOOL* r) override { return Note("OnActiveXOk", id, f, r); }
+    HRESULT raw_OnActiveXCancel(BSTR id, VARIANT_BOOL f, VARIANT_BOOL* r) override {
+        return Note("OnActiveXCancel", id, f, r);
+    }
+    HRESULT raw_OnActiveXApply(BSTR id, VARIANT_BOOL f, VARIANT_BOOL* r) override {
+        return Note("OnActiveXApply", id, f, r);
+    }
+    HRESULT raw_OnExtPrepareToRelease(BSTR id, VARIANT_BOOL f, VARIANT_BOOL* r) override {
+        return Note("OnExtPrepareToRelease", id, f, r);
+    }
+    HRESULT raw_OnReadyToClose(BSTR id, VARIANT_BOOL f, VARIANT_BOOL* r) override {
+        return Note("OnReadyToClose", id, f, r);
+    }
+    HRESULT get_Language(LONG* r) override {
+        *r = language;
+        return S_OK;
+    }
+    HRESULT put_Language(LONG v) override {
+        language = v;
+        return S_OK;
+    }
+    HRESULT get_ApplicationMode(LONG* r) override {
+        *r = 0;
+        return S_OK;
+    }
+    HRESULT put_ApplicationMode(LONG) override { return S_OK; }
+
+private:
+    static std::string Str(BSTR s) { return s ? plat::com::Utf8FromBstr(s) : ""; }
+    HRESULT Note(const char* what, BSTR id, VARIANT_BOOL fromCtrl, VARIANT_BOOL* r) {
+        calls.push_back(std::string(what) + " " + Str(id) + (fromCtrl ? " True" : " False"));
+        *r = VARIANT_FALSE;
+        return S_OK;
+    }
+};
+
+// A host object that answers none of the host interfaces.
+class BareDtm final : public plat::com::ComObject<BareDtm, IdleDtm> {};
+
+const plat::DialogTemplate kHostWindow = {0, "Host", {0, 0, 320, 330}, "MS Sans Serif", 8, 0, {}};
+
+class ControlTest : public ipassign::testing::IpAssignTest {
+protected:
+    void SetUp() override {
+        IpAssignTest::SetUp();
+        RegisterServer("QZ_SCANTEXTS");
+        RegisterServer("QZ_NETSCAN");
+        recorder_ = new ipassign::testing::RecordingDump;
+        keepRecorder_ = recorder_;
+        dumpRegistration_ = std::make_unique<ipassign::testing::DumpRegistration>(recorder_);
+        ASSERT_TRUE(window_.CreateIndirect(kHostWindow));
+        ASSERT_EQ(CreateQelZunIPAdmin(&window_, 1, 2, &control_), S_OK);
+        host_ = new FakeHost;
+        keepHost_ = static_cast<IMirexObjProvider*>(host_);
+    }
+    void TearDown() override {
+        host_->sink = nullptr;
+        control_ = nullptr;
+        keepHost_ = nullptr;
+        window_.DestroyWindow();
+        dumpRegistration_.reset();
+        IpAssignTest::TearDown();
+    }
+
+    QelZunIPAdmin& Ctl() { return *static_cast<QelZunIPAdmin*>(control_.GetInterfacePtr()); }
+    IMirexDtmEventsPtr Events() { return IMirexDtmEventsPtr(control_.GetInterfacePtr()); }
+
+    bool Init(IDtm* dtm, const char16_t* id = u"StandAlone") {
+        BSTR invokeId = SysAllocString(id);
+        BSTR call = SysAllocString(u"");
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(control_->raw_Init(invokeId, call, dtm, &ok), S_OK);
+        SysFreeString(invokeId);
+        SysFreeString(call);
+        return ok == VARIANT_TRUE;
+    }
+    bool InitWithHost() { return Init(static_cast<IdleDtm*>(host_)); }
+    bool Event(LONG n, const char16_t* id) {
+        BSTR uuid = SysAllocString(id);
+        VARIANT_BOOL answer = VARIANT_FALSE;
+        EXPECT_EQ(Events()->raw_OnDtmEvent(n, uuid, &answer), S_OK);
+        SysFreeString(uuid);
+        return answer == VARIANT_TRUE;
+    }
+    bool PrepareToRelease() {
+        VARIANT_BOOL ok = VARIANT_FALSE;
+        EXPECT_EQ(control_->raw_PrepareToRelease(&ok), S_OK);
+        return ok == VARIANT_TRUE;
+    }
+    std::string Caption(int id) {
+        CString text;
+        Ctl().GetDlgItem(id)->GetWindowText(text);
+        return text.Str();
+    }
+    bool Enabled(int id) { return Ctl().GetDlgItem(id)->IsWindowEnabled(); }
+    std::string Status() { return Ctl().StatusBar().GetPaneText(0).Str(); }
+
+    CDialog window_{kHostWindow};
+    IDtmActiveXControlPtr control_;
+    FakeHost* host_ = nullptr;
+    IMirexObjProviderPtr keepHost_;
+    ipassign::testing::RecordingDump* recorder_ = nullptr;
+    IMirexDumpPtr keepRecorder_;
+    std::unique_ptr<ipassign::testing::DumpRegistration> dumpRegistration_;
+};
+
+TEST_F(ControlTest, CreationLeavesTheButtonsOffAndTheGridNineRowsHigh) {
+    EXPECT_FALSE(Enabled(IDC_CMDCANCEL));
+    EXPECT_FALSE(Enabled(IDC_CMDASSIGN));
+    EXPECT_FALSE(Enabled(IDC_CMDASSIGNBYMAC));
+    EXPECT_TRUE(Enabled(IDC_CMDSCAN));
+    EXPECT_TRUE(Ctl().HasScanner()) << "NetScan's object is made, and never called";
+    EXPECT_EQ(Ctl().Grid().GetRows(), 1);
+    CRect grid;
+    Ctl().Grid().GetWindowRect(&grid);
+    EXPECT_EQ(grid.Height(), Ctl().Grid().GetRowHeight(0) / 15 * 9 + 8);
+    EXPECT_EQ(Ctl().GetParent(), &window_);
+    EXPECT_TRUE(Ctl().GetStyle() & WS_CHILD);
+    EXPECT_TRUE(errors_.lines.empty());
+}
+
+TEST_F(ControlTest, InitWithoutProviderAnswersFalseAndSetsNothingUp) {
+    auto* bare = new BareDtm;
+    IUnknownPtr keep(static_cast<IdleDtm*>(bare));
+    EXPECT_FALSE(Init(bare));
+    EXPECT_FALSE(Init(nullptr));
+    EXPECT_FALSE(Ctl().HasCollections());
+    EXPECT_EQ(Caption(IDC_CMDCANCEL), "") << "design-time look";
+    EXPECT_FALSE(Enabled(IDC_CMDCANCEL));
+    EXPECT_EQ(recorder_->records,
+              (std::vector<std::string>{"5 120 0 QelZunIPAdmin.Init: Init",
+                                        "2 120 0 QelZunIPAdmin.Init: m_objProvider Is Nothing!",
+                                        "5 120 0 QelZunIPAdmin.Init: Init",
+                                        "2 120 0 QelZunIPAdmin.Init: m_objProvider Is Nothing!"}));
+}
+
+TEST_F(ControlTest, InitBindsRegistersTheSinkAndLabelsInTheHostsLanguage) {
+    EXPECT_TRUE(InitWithHost());
+    EXPECT_EQ(host_->calls, (std::vector<std::string>{"GetModul StandAlone", "GetContainer StandAlone",
+                                                      "RegisterActiveX StandAlone sink"}));
+    EXPECT_TRUE(host_->sink);
+    EXPECT_TRUE(Ctl().HasCollections());
+    EXPECT_EQ(Ctl().Language(), 1031);
+    EXPECT_EQ(Status(), "Initialisierung OK!");
+    EXPECT_TRUE(Enabled(IDC_CMDCANCEL));
+    EXPECT_FALSE(Ctl().Grid().IsWindowEnabled()) << "the grid waits for a scan";
+    EXPECT_EQ(Caption(IDC_CMDCANCEL), "Schließen");
+    EXPECT_EQ(Caption(IDC_CMDSCAN), "Scann starten");
+    EXPECT_EQ(Caption(IDC_CMDASSIGNBYMAC), "Setzen");
+    EXPECT_EQ(Caption(IDC_LBLNEWGATEWAYADR), "Neues Std.-gateway:");
+    EXPECT_EQ(Ctl().Tab().GetItemText(0).Str(), "gewähltes Gerät");
+    EXPECT_EQ(Ctl().Grid().GetTextMatrix(0, 0).Str(), "");
+    EXPECT_EQ(Ctl().Grid().GetTextMatrix(0, 2).Str(), "IP Adresse");
+    EXPECT_EQ(Ctl().Grid().GetColWidth(1), 1500);
+    EXPECT_EQ(recorder_->records, (std::vector<std::string>{"5 120 0 QelZunIPAdmin.Init: Init",
+                                                            "5 120 0 QelZunIPAdmin.Init: m_objProvider OK!"}));
+    EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();
+}
+
+TEST_F(ControlTest, EnglishTextsForAnyOtherLanguageAndEvent39Relabels) {
+    host_->language = 1033;
+    ASSERT_TRUE(InitWithHost());
+    EXPECT_EQ(Status(), "Initialization OK!");
+    EXPECT_EQ(Caption(IDC_CMDCANCEL), "Close");
+    EXPECT_EQ(Caption(IDC_LBLICONDECLARATION), "IP address of this device has NOT been set! (default: 0.0.0.0) ");
+    EXPECT_EQ(Ctl().Tab().GetItemText(1).Str(), "by MAC address");
+    EXPECT_EQ(Ctl().Grid().GetTextMatrix(0, 4).Str(), "Firmware");
+
+    host_->language = 1031;
+    EXPECT_TRUE(Event(39, u""));
+    EXPECT_EQ(Caption(IDC_CMDCANCEL), "Schließen");
+    EXPECT_EQ(Caption(IDC_LBLSCANCTRL).substr(0, 21), "Scannen des Netzwerks");
+    EXPECT_EQ(Ctl().Grid().GetTextMatrix(0, 1).Str(), "Gerätetyp");
+    host_->language = 1033;
+    EXPECT_TRUE(Event(39, u"StandAlone"));
+    EXPECT_EQ(Caption(IDC_CMDSCAN), "Start scan");
+}
+
+TEST_F(ControlTest, EventsByInvokeIdAndNumber) {
+    ASSERT_TRUE(InitWithHost());
+    recorder_->records.clear();
+    const struct {
+        LONG event;
+        const char16_t* id;
+        bool answer;
+        const char* status;  // after the event
+        bool scanEnabled;
+        std::vector<std::string> traces;
+    } cases[] = {
+        {8, u"other", false, "Initialisierung OK!", true,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:other; Event:8",
+          "2 120 0 QelZunIPAdmin.OnDtmEvent: Meldung konnte nicht zugeordnet werden: InvokeUuid=other"}},
+        {3, u"other", false, "Initialisierung OK!", true,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:other; Event:3",
+          "2 120 0 QelZunIPAdmin.OnDtmEvent: Meldung konnte nicht zugeordnet werden: InvokeUuid=other"}},
+        {8, u"", true, "Initialisierung OK!", true,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:; Event:8",
+          "5 120 0 QelZunIPAdmin.OnDtmEvent: Broadcast Message: 8"}},
+        {3, u"", true, "Initialisierung OK!", false,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:; Event:3",
+          "5 120 0 QelZunIPAdmin.OnDtmEvent: Broadcast Message: 3"}},
+        {4, u"StandAlone", true, "Initialisierung OK!", true,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:StandAlone; Event:4"}},
+        {8, u"StandAlone", true, "Kommunikationsfehler  ==>  Abbruch", true,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:StandAlone; Event:8"}},
+        {12, u"StandAlone", true, "Kommunikationsfehler  ==>  Abbruch", true,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:StandAlone; Event:12",
+          "5 120 0 QelZunIPAdmin.OnDtmEvent: Event nicht bekannt:12"}},
+        {7, u"", true, "Kommunikationsfehler  ==>  Abbruch", true,
+         {"5 120 0 QelZunIPAdmin.OnDtmEvent: Message: UUID:; Event:7",
+          "5 120 0 QelZunIPAdmin.OnDtmEvent: Broadcast Message: 7"}},
+    };
+    for (const auto& c : cases) {
+        recorder_->records.clear();
+        EXPECT_EQ(Event(c.event, c.id), c.answer) << c.event;
+        EXPECT_EQ(Status(), c.status) << c.event;
+        EXPECT_EQ(Enabled(IDC_CMDSCAN), c.scanEnabled) << c.event;
+        EXPECT_EQ(recorder_->records, c.traces) << c.event;
+    }
+    EXPECT_EQ(std::count(host_->calls.begin(), host_->calls.end(), "OnActiveXCancel StandAlone True"), 0)
+        << "a broadcast 7 closes nothing";
+    EXPECT_TRUE(Event(7, u"StandAlone"));
+    EXPECT_EQ(host_->calls.back(), "OnActiveXCancel StandAlone True");
+    EXPECT_FALSE(Enabled(IDC_CMDCANCEL));
+}
+
+TEST_F(ControlTest, LockThenUnlockPutsBackTheRememberedStates) {
+    ASSERT_TRUE(InitWithHost());
+    // Before the lock: Scan and the new-address boxes on, Assign buttons and grid off.
+    EXPECT_TRUE(Event(3, u"StandAlone"));
+    for (int id : {int(IDC_CMDSCAN), int(IDC_CMDASSIGN), int(IDC_CMDASSIGNBYMAC), IDC_TXTNEWIP + 0, IDC_TXTNEWIP + 3,
+                   IDC_TXTNEWSNM + 2})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(Ctl().Grid().IsWindowEnabled());
+    EXPECT_TRUE(Enabled(IDC_TXTNEWGW)) << "the gateway boxes are not locked";
+    EXPECT_TRUE(Enabled(IDC_CMDCANCEL)) << "nor is Close";
+    EXPECT_TRUE(Enabled(IDC_TXTMAC0 + 4)) << "nor the MAC tab";
+    EXPECT_TRUE(Event(4, u""));
+    for (int id : {int(IDC_CMDSCAN), IDC_TXTNEWIP + 0, IDC_TXTNEWIP + 3, IDC_TXTNEWSNM + 0, IDC_TXTNEWSNM + 3})
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(IDC_CMDASSIGN));
+    EXPECT_FALSE(Enabled(IDC_CMDASSIGNBYMAC));
+    EXPECT_FALSE(Ctl().Grid().IsWindowEnabled());
+}
+
+TEST_F(ControlTest, CloseThenPrepareToReleaseAsksTheHostOnceEach) {
+    ASSERT_TRUE(InitWithHost());
+    host_->calls.clear();
+    Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CMDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(Enabled(IDC_CMDCANCEL));
+    EXPECT_TRUE(PrepareToRelease());
+    EXPECT_EQ(host_->calls,
+              (std::vector<std::string>{"OnActiveXCancel StandAlone True", "OnReadyToClose StandAlone True"}));
+    EXPECT_FALSE(Ctl().HasCollections());
+    EXPECT_EQ(Ctl().Grid().GetTextMatrix(0, 2).Str(), "") << "the grid is cleared";
+    // Released: a second release asks the host nothing.
+    EXPECT_TRUE(PrepareToRelease());
+    EXPECT_EQ(host_->calls.size(), 2u);
+}
+
+TEST_F(ControlTest, PrepareToReleaseFromTheHostTellsItBeforeItsEnd) {
+    ASSERT_TRUE(InitWithHost());
+    host_->calls.clear();
+    EXPECT_TRUE(PrepareToRelease());
+    EXPECT_EQ(host_->calls, (std::vector<std::string>{"OnExtPrepareToRelease StandAlone True",
+                                                      "OnReadyToClose StandAlone True"}));
+}
+
+TEST_F(ControlTest, PrepareToReleaseWithoutHostOnlyClears) {
+    EXPECT_TRUE(PrepareToRelease());
+    EXPECT_TRUE(host_->calls.empty());
+    EXPECT_FALSE(Ctl().HasCollections());
+    EXPECT_TRUE(errors_.lines.empty());
+}
+
+}  // namespace
