@@ -1,0 +1,120 @@
+#include "ipAdminTool/MyStartUpModul.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "ipAdminTool/frmTCPCtrlHost.h"
+#include "platform/base/Trace.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MessageLoop.h"
+
+namespace ipadmintool::MyStartUpModul {
+
+const char kRegistryKey[] = "Software\\Halvern\\QelZun-TCP Admin";
+const char kRegistryValue[] = "Path";
+
+namespace {
+
+std::string Lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return s;
+}
+
+std::string Trim(const std::string& s) {
+    const size_t b = s.find_first_not_of(" \t");
+    if (b == std::string::npos) return "";
+    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::string OwnFolder() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "";
+    const std::string exe(path, size_t(n));
+    return exe.substr(0, exe.rfind('/'));
+}
+
+}  // namespace
+
+bool ParseCommandLine(frmTCPCtrlHost& form, const std::string& commandLine) {
+    const std::string text = Lower(commandLine);
+    if (text.find('/') == std::string::npos) return false;
+    bool found = false;
+    for (size_t slash = text.find('/'); slash != std::string::npos;) {
+        const size_t next = text.find('/', slash + 1);
+        const std::string part = text.substr(slash + 1, next == std::string::npos ? std::string::npos : next - slash - 1);
+        const std::string name = Trim(part.substr(0, 2));
+        if (name == "l=") {
+            found = true;
+            const std::string value = Trim(part.size() > 2 ? part.substr(2) : "");
+            if (!value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos) {
+                form.SetLanguage(std::stol(value));
+            } else {
+                TraceMessage(2, nullptr, 0, "ipadmintool: the language '%s' is not a number; German is kept",
+                             value.c_str());
+            }
+        }
+        slash = next;
+    }
+    return found;
+}
+
+int Register(const std::string& folder) {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_LOCAL_MACHINE, kRegistryKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return 1;
+    const LONG status = RegSetValueEx(key, kRegistryValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                                      DWORD(folder.size() + 1));
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && !folder.empty() ? 0 : 1;
+}
+
+int Unregister() {
+    HKEY key = nullptr;
+    const LONG open = RegOpenKeyEx(HKEY_LOCAL_MACHINE, kRegistryKey, 0, KEY_ALL_ACCESS, &key);
+    if (open == ERROR_FILE_NOT_FOUND) return 0;  // nothing to remove
+    if (open != ERROR_SUCCESS) return 1;
+    const LONG status = RegDeleteValue(key, kRegistryValue);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND ? 0 : 1;
+}
+
+namespace {
+std::string Joined(const std::vector<std::string>& args) {
+    std::string commandLine;
+    for (const std::string& a : args) commandLine += (commandLine.empty() ? "" : " ") + a;
+    return commandLine;
+}
+}  // namespace
+
+bool IsRegistration(const std::vector<std::string>& args) {
+    const std::string lower = Lower(Trim(Joined(args)));
+    return lower == "/register" || lower == "/unregister";
+}
+
+int Main(const std::vector<std::string>& args, const std::function<void(frmTCPCtrlHost&)>& whenShown) {
+    const std::string commandLine = Joined(args);
+    const std::string lower = Lower(Trim(commandLine));
+    if (lower == "/register") return Register(OwnFolder());
+    if (lower == "/unregister") return Unregister();
+
+    // 1. Load the form (it binds the control in German); 2. the command line; 3. shown until
+    // closed; 4. exit code 0.
+    auto* form = new frmTCPCtrlHost;
+    if (!form->Load()) {
+        delete form;
+        return 1;
+    }
+    ParseCommandLine(*form, commandLine);
+    const HWND window = form->m_hWnd;
+    form->ShowWindow(SW_SHOW);
+    if (whenShown) whenShown(*form);
+    plat::RunModalLoop([&] { return !::IsWindow(window); }, window);
+    if (::IsWindow(window)) ::DestroyWindow(window);
+    return 0;
+}
+
+}  // namespace ipadmintool::MyStartUpModul

@@ -1,0 +1,21 @@
+// IpAdminTool: hosts the IP assignment control as a program of its own, in German or English.
+#include <QApplication>
+
+#include <cstdlib>
+
+#include "ipAdminTool/MyStartUpModul.h"
+#include "platform/com/Object.h"
+
+namespace {
+plat::com::ComModule g_module(nullptr, 0, nullptr);
+}
+QZ_COM_MODULE(g_module)
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (ipadmintool::MyStartUpModul::IsRegistration(args)) return ipadmintool::MyStartUpModul::Main(args);
+    // Without a display the program runs offscreen.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    return ipadmintool::MyStartUpModul::Main(args);
+}

@@ -1,0 +1,186 @@
+// IpAdminTool with the real control: the command line, the menu and the control's captions in
+// both languages, the end through the control's Close and through the close box, and the
+// registration that StationDtm reads.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "ipAdminTool/MyStartUpModul.h"
+#include "ipAdminTool/frmTCPCtrlHost.h"
+#include "ipAssign/ErrorTrap.h"
+#include "ipAssign/QelZunIPAdmin.h"
+#include "ipAssign/Res.h"
+#include "platform/base/Trace.h"
+#include "platform/com/Activation.h"
+#include "platform/registry/Registry.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/TestDriver.h"
+#include "testing/platform/QtTestEnvironment.h"
+#include "testing/platform/Regsvr.h"
+#include "testing/platform/TempRegistry.h"
+#include "testing/platform/VirtualClock.h"
+
+namespace {
+
+using namespace ipadmintool;
+
+const ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(
+    new qz::testing::QtTestEnvironment<QApplication>([] { plat::FlushDestroyedWindows(); }));
+
+class Traces : public plat::ITraceSink {
+public:
+    void Write(unsigned level, const CString& message) override {
+        lines.push_back(std::to_string(level) + " " + message.Str());
+    }
+    std::vector<std::string> lines;
+};
+
+class IpAdminToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plat::ResetMessageQueue();
+        ASSERT_EQ(qz::testing::Regsvr(qz::testing::EnvPath("QZ_SCANTEXTS")), 0);
+        ASSERT_EQ(qz::testing::Regsvr(qz::testing::EnvPath("QZ_NETSCAN")), 0);
+    }
+    void TearDown() override {
+        ipassign::ReleaseResource();
+        plat::ResetMessageQueue();
+        plat::FlushDestroyedWindows();
+        CoFreeUnusedLibraries();
+    }
+
+    // The control inside the form.
+    static ipassign::QelZunIPAdmin& Control(frmTCPCtrlHost& form) {
+        return *static_cast<ipassign::QelZunIPAdmin*>(form.m_objCtrl.GetInterfacePtr());
+    }
+    static std::string Caption(frmTCPCtrlHost& form, int id) {
+        CString text;
+        Control(form).GetDlgItem(id)->GetWindowText(text);
+        return text.Str();
+    }
+    static std::vector<std::string> Menu(frmTCPCtrlHost& form) {
+        return {form.MenuCaption(0), form.MenuCaption(1), form.MenuCaption(2)};
+    }
+
+    plat::VirtualClock clock_{1000};
+    plat::ScopedInstall<plat::IClock> useClock_{plat::g_clock, clock_};
+    qz::testing::TempRegistry registry_;
+    Traces traces_;
+    plat::ScopedInstall<plat::ITraceSink> useTraces_{plat::g_traceSink, traces_};
+};
+
+const std::vector<std::string> kGermanMenu = {"Sprache", "Deutsch", "Englisch"};
+const std::vector<std::string> kEnglishMenu = {"Language", "German", "English"};
+
+TEST_F(IpAdminToolTest, CommandLineChoosesTheLanguageOfMenuAndControl) {
+    const struct {
+        const char* args;
+        bool found;
+        LONG language;
+        const std::vector<std::string>* menu;
+        const char* closeCaption;
+        bool traced;
+    } cases[] = {
+        {"/l=9", true, 1033, &kEnglishMenu, "Close", false},
+        {"/L=1031/x", true, 1031, &kGermanMenu, "Schließen", false},
+        {"/l=7", true, 1031, &kGermanMenu, "Schließen", false},
+        {"", false, 1031, &kGermanMenu, "Schließen", false},
+        {"/l=abc", true, 1031, &kGermanMenu, "Schließen", true},
+        {"/q=9 /l= 1033 ", true, 1033, &kEnglishMenu, "Close", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        traces_.lines.clear();
+        int code = -1;
+        std::vector<std::string> args;
+        if (*c.args) args.push_back(c.args);
+        code = MyStartUpModul::Main(args, [&](frmTCPCtrlHost& form) {
+            EXPECT_EQ(form.m_lLanguage, c.language);
+            EXPECT_EQ(Menu(form), *c.menu);
+            EXPECT_EQ(Control(form).Language(), c.language) << "event 39 reached the control";
+            EXPECT_EQ(Caption(form, ipassign::IDC_CMDCANCEL), c.closeCaption);
+            EXPECT_EQ(MyStartUpModul::ParseCommandLine(form, c.args), c.found);
+            form.PostMessage(WM_CLOSE);
+        });
+        EXPECT_EQ(code, 0);
+        const bool traced = std::any_of(traces_.lines.begin(), traces_.lines.end(), [](const std::string& l) {
+            return l.find("is not a number; German is kept") != std::string::npos;
+        });
+        EXPECT_EQ(traced, c.traced);
+    }
+}
+
+TEST_F(IpAdminToolTest, MenuSwitchesTheLanguageAndGermanReadsSprache) {
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        EXPECT_EQ(Caption(form, ipassign::IDC_CMDSCAN), "Start scan");
+        form.SendMessage(WM_COMMAND, ID_MNU_GERMAN, 0);
+        EXPECT_EQ(Menu(form), kGermanMenu) << "not \"Sprach\"";
+        EXPECT_EQ(Caption(form, ipassign::IDC_CMDSCAN), "Scann starten");
+        EXPECT_EQ(Control(form).Tab().GetItemText(1).Str(), "mittels MAC-Adresse");
+        form.SendMessage(WM_COMMAND, ID_MNU_ENGLISH, 0);
+        EXPECT_EQ(Menu(form), kEnglishMenu);
+        EXPECT_EQ(Caption(form, ipassign::IDC_LBLNEWIP1), "New IP address:");
+        form.PostMessage(WM_CLOSE);
+    });
+}
+
+TEST_F(IpAdminToolTest, CloseButtonAndCloseBoxEndTheProgramAndReleaseEverything) {
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Close button");
+        const int code = MyStartUpModul::Main({}, [&](frmTCPCtrlHost& form) {
+            EXPECT_TRUE(form.m_objDtmEvents) << "the control registered its sink";
+            if (closeBox) {
+                form.PostMessage(WM_CLOSE);
+            } else {
+                Control(form).SendMessage(WM_COMMAND, MAKEWPARAM(ipassign::IDC_CMDCANCEL, BN_CLICKED), 0);
+                EXPECT_FALSE(form.m_objDtmEvents) << "the sink is dropped at once";
+            }
+        });
+        EXPECT_EQ(code, 0);
+        plat::FlushDestroyedWindows();
+        EXPECT_EQ(HostObject::LiveCount(), 0) << "no reference cycle between form and control remains";
+    }
+}
+
+TEST_F(IpAdminToolTest, ScreenshotsInGermanAndEnglish) {
+    const auto dir = qz::testing::TestOutputDir("ipAdminTool");
+    for (const char* language : {"7", "9"}) {
+        const std::string path = (dir / (std::string("ipadmintool-") + (language[0] == '7' ? "de" : "en") + ".png")).string();
+        MyStartUpModul::Main({std::string("/l=") + language}, [&](frmTCPCtrlHost& form) {
+            EXPECT_TRUE(plat::SaveWindowImage(form.m_hWnd, path));
+            form.PostMessage(WM_CLOSE);
+        });
+        EXPECT_GT(std::filesystem::file_size(path), 1000u);
+    }
+}
+
+std::string RegisteredPath() {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Halvern\\QelZun-TCP Admin", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "<no key>";
+    char buffer[1000] = {};
+    DWORD size = sizeof(buffer) - 1;
+    DWORD type = 0;
+    const LONG status = RegQueryValueEx(key, "Path", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS && type == REG_SZ ? buffer : "<no value>";
+}
+
+TEST_F(IpAdminToolTest, RegisterWritesTheToolsFolderWhereStationDtmLooks) {
+    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
+    ASSERT_FALSE(tool.empty());
+    EXPECT_EQ(std::system((tool + " /Register").c_str()), 0);
+    plat::ResetRegistryCache();
+    EXPECT_EQ(RegisteredPath(), std::filesystem::canonical(tool).parent_path().string());
+    EXPECT_EQ(std::system((tool + " /unregister").c_str()), 0);
+    plat::ResetRegistryCache();
+    EXPECT_EQ(RegisteredPath(), "<no value>");
+    EXPECT_EQ(std::system((tool + " /Unregister").c_str()), 0) << "nothing to remove is no failure";
+}
+
+}  // namespace
+
+namespace {
+plat::com::ComModule g_testModule(nullptr, 0, nullptr);
+}
+QZ_COM_MODULE(g_testModule)
