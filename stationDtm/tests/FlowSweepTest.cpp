@@ -689,7 +689,9 @@ protected:
                                             std::to_string(command.id) +
                                             (command.route == Route::TreeContextMenu ? " from the tree's context menu" : "");
                 Pump();
-                // The journals count this command's requests and frame calls alone.
+                // The journals count this command's requests and frame calls alone: the requests
+                // written before are handled first (the simulator reads on a thread of its own).
+                EXPECT_TRUE(front.WaitIdle(5000)) << context;
                 sim.ClearJournal();
                 if (frame != nullptr) {
                     frame->store->ClearJournal();

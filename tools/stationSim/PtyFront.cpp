@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -61,6 +62,9 @@ struct PtyFront::Impl {
     mutable std::mutex io;  // the held answers and the writes
     std::deque<Bytes> held;
     Bytes pending;
+    // For WaitIdle: a read and its frames are being handled; bytes kept for the next gap.
+    std::atomic<bool> handling{false};
+    std::atomic<size_t> kept{0};
 
     Impl(Simulator& s, unsigned b) : sim(s), baud(b) {}
 
@@ -145,15 +149,21 @@ struct PtyFront::Impl {
             }
             if (fds[1].revents & POLLIN) return;
             if (ready == 0) {
+                handling = true;
                 EndOfGap();
+                kept = pending.size();
+                handling = false;
                 continue;
             }
             if (fds[0].revents & POLLIN) {
+                handling = true;
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
                 if (n > 0) {
                     pending.insert(pending.end(), chunk, chunk + n);
                     TakeFrames();
                 }
+                kept = pending.size();
+                handling = false;
             } else if (fds[0].revents & (POLLERR | POLLHUP)) {
                 ::poll(nullptr, 0, 10);  // no client side open: wait instead of spinning
             }
@@ -167,6 +177,17 @@ struct PtyFront::Impl {
         }
     }
 };
+
+bool PtyFront::WaitIdle(int timeoutMs) const {
+    const Impl& d = *m_impl;
+    for (int waited = 0;; waited += 1) {
+        int unread = 0;
+        if (d.master >= 0 && ::ioctl(d.master, FIONREAD, &unread) != 0) unread = 0;
+        if (unread == 0 && !d.handling && d.kept == 0) return true;
+        if (waited >= timeoutMs) return false;
+        ::poll(nullptr, 0, 1);
+    }
+}
 
 PtyFront::PtyFront(Simulator& sim, unsigned baud) : m_impl(std::make_unique<Impl>(sim, baud)) {}
 

@@ -202,6 +202,9 @@ public:
     // Sends the answers held back by late-answer faults now.
     void Release();
     size_t HeldAnswers() const;
+    // Waits (real time, at most timeoutMs) until every byte a client has written is read and its
+    // requests handled; FALSE on the time-out. Tests call it before they count requests.
+    bool WaitIdle(int timeoutMs) const;
 
 private:
     struct Impl;
