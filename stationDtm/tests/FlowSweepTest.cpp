@@ -473,6 +473,8 @@ protected:
 
     Snapshot Take() {
         Snapshot s;
+        // Every request written so far is counted: the simulator reads on a thread of its own.
+        EXPECT_TRUE(front.WaitIdle(5000));
         s.tree = TreeItems();
         s.list = ListItems();
         CStationList& project = Project();
