@@ -127,7 +127,9 @@ TEST_F(IpAdminToolTest, MenuSwitchesTheLanguageAndGermanReadsSprache) {
 TEST_F(IpAdminToolTest, CloseButtonAndCloseBoxEndTheProgramAndReleaseEverything) {
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Close button");
+        IDtmActiveXControlPtr control;  // held past the form, as another holder of the control might
         const int code = MyStartUpModul::Main({}, [&](frmTCPCtrlHost& form) {
+            control = form.m_objCtrl;
             EXPECT_TRUE(form.m_objDtmEvents) << "the control registered its sink";
             if (closeBox) {
                 form.PostMessage(WM_CLOSE);
@@ -138,7 +140,11 @@ TEST_F(IpAdminToolTest, CloseButtonAndCloseBoxEndTheProgramAndReleaseEverything)
         });
         EXPECT_EQ(code, 0);
         plat::FlushDestroyedWindows();
-        EXPECT_EQ(HostObject::LiveCount(), 0) << "no reference cycle between form and control remains";
+        ASSERT_TRUE(control);
+        EXPECT_FALSE(static_cast<ipassign::QelZunIPAdmin*>(control.GetInterfacePtr())->HasCollections())
+            << "PrepareToRelease ran";
+        EXPECT_EQ(HostObject::LiveCount(), 0) << "the control let go of the host's objects";
+        control = nullptr;
     }
 }
 
