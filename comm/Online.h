@@ -68,6 +68,8 @@ enum OnlineCommand : UINT {
 };
 
 // Messages of the modules and dialogs to the main window that this half serves.
+// The module's parameters go to the document's prototype of its class (the saved default data).
+constexpr UINT WM_MAIN_ASSIGN_PROTOTYPE = kWmUser + 7;  // lParam a module
 constexpr UINT WM_MAIN_DOWNLOAD_MODUL = kWmUser + 15;   // lParam a module, or a station with wParam a slot
 constexpr UINT WM_MAIN_SIGNAL_STATUS = kWmUser + 16;    // lParam a module, wParam a channel index
 constexpr UINT WM_MAIN_COUNTER_COMMAND = kWmUser + 19;  // lParam a module

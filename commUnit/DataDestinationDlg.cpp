@@ -1,5 +1,8 @@
 #include "commUnit/DataDestinationDlg.h"
 
+#include "app/MainWindow.h"
+#include "model/ModulList.h"
+#include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
 
 using namespace commUnit;
@@ -10,18 +13,20 @@ using plat::Ctl;
 
 const plat::DialogTemplate kDestinationTemplate = {
     IDD_DATA_DESTINATION,
-    "Data destination",
-    {0, 0, 180, 66},
+    "Data Destination",
+    {0, 0, 180, 80},
     "MS Sans Serif",
     8,
     0,
     {
-        {Ctl::GroupBox, IDC_STATIC, "Save to", {7, 4, 110, 55}},
-        {Ctl::RadioButton, IDC_DEST_DEVICE_DATA, "device data", {14, 16, 95, 10}, WS_GROUP},
-        {Ctl::RadioButton, IDC_DEST_COMM_UNIT, "Comm Unit", {14, 29, 95, 10}},
-        {Ctl::RadioButton, IDC_DEST_DEFAULT_DATA, "default data", {14, 42, 95, 10}},
-        {Ctl::DefPushButton, IDOK, "OK", {123, 7, 50, 14}},
+        {Ctl::Static, IDC_STATIC, "Data will be stored on file as", {7, 7, 110, 8}},
+        {Ctl::RadioButton, IDC_DEST_DEFAULT_DATA, "default data", {14, 20, 95, 10}, WS_GROUP},
+        {Ctl::RadioButton, IDC_DEST_DEVICE_DATA, "device data", {14, 33, 95, 10}},
+        {Ctl::RadioButton, IDC_DEST_COMM_UNIT, "Comm Unit", {14, 59, 95, 10}},
+        {Ctl::DefPushButton, IDOK, "&OK", {123, 7, 50, 14}},
         {Ctl::PushButton, IDCANCEL, "Cancel", {123, 24, 50, 14}},
+        // Behind the buttons in the table, so that the three radio buttons stay one group.
+        {Ctl::Static, IDC_STATIC, "or ", {7, 47, 30, 8}},
     }};
 const plat::DialogTemplateRegistration kRegisterDestination(kDestinationTemplate);
 
@@ -30,16 +35,31 @@ const plat::DialogTemplateRegistration kRegisterDestination(kDestinationTemplate
 CDataDestinationDlg::CDataDestinationDlg(CWnd* pParent, CModulList* pStation)
     : CDialog(IDD_DATA_DESTINATION, pParent), m_pStation(pStation) {}
 
+BOOL CDataDestinationDlg::OffersCommUnit(const CModulList* station) {
+    return station != nullptr && !station->IsConfigChanged() && station->GetOnlineState() >= 0;
+}
+
 BOOL CDataDestinationDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterDialog(this);
-    CheckRadioButton(IDC_DEST_DEVICE_DATA, IDC_DEST_DEFAULT_DATA, IDC_DEST_DEVICE_DATA + m_nChoice);
+    CModulList* station = m_pStation;
+    if (station == nullptr) {
+        if (auto* main = dynamic_cast<app::IMainWindow*>(AfxGetMainWnd())) station = main->GetActiveModulList();
+    }
+    const BOOL commUnit = OffersCommUnit(station);
+    GetDlgItem(IDC_DEST_COMM_UNIT)->EnableWindow(commUnit);
+    // The three buttons are one group, whatever their order on the screen.
+    for (int id : {IDC_DEST_DEFAULT_DATA, IDC_DEST_DEVICE_DATA, IDC_DEST_COMM_UNIT}) {
+        CheckDlgButton(id, id == (commUnit ? IDC_DEST_COMM_UNIT : IDC_DEST_DEVICE_DATA) ? BST_CHECKED : BST_UNCHECKED);
+    }
     return TRUE;
 }
 
 void CDataDestinationDlg::OnOK() {
-    const int checked = GetCheckedRadioButton(IDC_DEST_DEVICE_DATA, IDC_DEST_DEFAULT_DATA);
-    m_nChoice = checked == 0 ? kDeviceData : checked - IDC_DEST_DEVICE_DATA;
+    m_nChoice = kDeviceData;
+    for (int id : {IDC_DEST_DEVICE_DATA, IDC_DEST_COMM_UNIT, IDC_DEST_DEFAULT_DATA}) {
+        if (IsDlgButtonChecked(id) == BST_CHECKED) m_nChoice = id - IDC_DEST_DEVICE_DATA;
+    }
     SetCancelPending();
     EndDialog(IDOK);
 }

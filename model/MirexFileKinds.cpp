@@ -1,5 +1,9 @@
 #include "model/MirexFileKinds.h"
 
+#include "model/ModulStringIds.h"
+#include "model/ProfileFile.h"
+#include "platform/base/MessageBox.h"
+
 namespace {
 
 struct CodeRange {
@@ -82,6 +86,27 @@ CModulFileInfo GetModulFileInfo(int typeCode) {
 bool IsSameModulFileKind(int typeCode, int otherCode) {
     const Kind* kind = FindKind(typeCode);
     return kind != nullptr && kind == FindKind(otherCode);
+}
+
+bool IsModulFileOfKind(CProfileFile& file, int typeCode) {
+    const CString section = GetModulFileInfo(typeCode).m_strSection;
+    const int device = file.GetFileInt(section, Load(ids::kKeyDevice), 0);
+    if (device <= 0) return false;
+    return section.IsEmpty() ? device == typeCode : IsSameModulFileKind(device, typeCode);
+}
+
+bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner) {
+    if (file.LoadFile() && IsModulFileOfKind(file, typeCode)) return true;
+    constexpr UINT kWrongModulFile = 64905;
+    constexpr UINT kErrorCaption = 62190;
+    CString code;
+    code.Format("%d", typeCode);
+    const CString name = file.GetFileName();
+    const LPCTSTR args[] = {name.GetString(), code.GetString()};
+    CString text;
+    AfxFormatStrings(text, Load(kWrongModulFile), args, 2);
+    MessageBox(owner, text, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    return false;
 }
 
 }  // namespace model

@@ -5,6 +5,9 @@
 // of every type code without a kind (the comm units included) use the empty section name "[]".
 
 #include "platform/base/CString.h"
+#include "platform/base/MessageBox.h"
+
+class CProfileFile;
 
 // A value of four texts, copied by value.
 struct CModulFileInfo {
@@ -20,5 +23,13 @@ namespace model {
 CModulFileInfo GetModulFileInfo(int typeCode);
 // Both type codes belong to the same module file kind (a code without a kind belongs to none).
 bool IsSameModulFileKind(int typeCode, int otherCode);
+
+// The loaded profile file holds module parameters of the kind of the type code: the kind's
+// section with a "Device" of that kind (a kind without a section name: exactly that code).
+bool IsModulFileOfKind(CProfileFile& file, int typeCode);
+// Loads the current profile file and checks it as IsModulFileOfKind does. A file that cannot
+// be read or holds another kind is refused with a message naming it (owner: the window the
+// message box belongs to): false, and the caller loads nothing.
+bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner);
 
 }  // namespace model

@@ -902,7 +902,7 @@ void CLeftView::OnModulEdit() {
     if (station == nullptr || modul == nullptr) return;
     CObject* object = GetSelectedObject();
     CChannel* channel = IsChannel(object) ? static_cast<CChannel*>(object) : nullptr;
-    modul->EditModulData(this, this, station, modul, channel, 0);
+    modul->EditModulData(this, this, station, modul, channel, IDOK);
     if (!Standalone() && ModeChangesConfiguration(*modul)) {
         CWaitCursor wait;
         station->DTMWriteCfgData();
@@ -925,13 +925,8 @@ void CLeftView::OnModulOpenFile() {
         CWaitCursor wait;
         CProfileFile& file = model::g_profileFile.Get();
         file.SetFile(dlg.GetPathName());
-        file.LoadFile();
         // A module file of another module kind is refused: its keys would not fit.
-        const int device = plat::ToInt(file.GetFileString(info.m_strSection, "Device", ""));
-        if (!model::IsSameModulFileKind(device, modul->GetTyp())) {
-            Message(this, IDS_TREE_WRONG_MODUL_FILE, MB_OK, MB_ICONERROR);
-            return;
-        }
+        if (!model::CheckModulFile(file, modul->GetTyp(), m_hWnd)) return;
         const int slot = modul->GetSlot();
         modul->LoadCommonFromStationFile(info.m_strSection, 0);
         modul->SetSlot(slot);

@@ -686,7 +686,7 @@ void CQelRemoteDTMView::OpenRow(bool signalStatus) {
         CQelRemoteDTMDoc* doc = GetDocument();
         station = doc != nullptr ? doc->GetStationList()->FindModulListOfModul(modul) : nullptr;
     }
-    modul->EditModulData(this, this, station, modul, channel, 0);
+    modul->EditModulData(this, this, station, modul, channel, IDOK);
     const CQelRemoteDTMApp* app = GetApp();
     const int lastMode = modul->GetLastMode();
     if (lastMode == -1 || app == nullptr || app->IsStandalone() || station == nullptr) return;

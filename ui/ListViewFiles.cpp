@@ -44,7 +44,6 @@ constexpr UINT IDS_STATION_NAME_REFUSED = 64900;
 constexpr UINT IDS_STORE_DELETE_FAILED = 64902;
 constexpr UINT IDS_TEXT_FIELD_REFUSED = 64903;
 constexpr UINT IDS_FILE_NOT_WRITTEN = 64904;
-constexpr UINT IDS_WRONG_MODUL_FILE = 64905;
 constexpr UINT IDS_CAPTION_ATTENTION = 62193;
 constexpr UINT IDS_CAPTION_ERROR = 62190;
 
@@ -74,13 +73,6 @@ CString Number(int value) {
 
 CString ProjectStationPath(const CStationList& project, const CModulList& station) {
     return project.GetDirectory() + station.GetFileName() + ".rsx";
-}
-
-// The module kind's file has a "Device" of the same kind as the module's.
-bool IsFileOfKind(const CString& section, int typeCode, int fileDevice) {
-    if (fileDevice <= 0) return false;
-    if (section.IsEmpty()) return fileDevice == typeCode;
-    return model::GetModulFileInfo(fileDevice).m_strSection == section;
 }
 
 CQelRemoteDTMApp& App() { return *GetApp(); }
@@ -472,7 +464,7 @@ void CQelRemoteDTMView::OnFileEditModul() {
         if (station != nullptr) modul->EditModulData(this, this, station, nullptr, nullptr, 0);
     } else {
         station = GetActiveModulList();
-        modul->EditModulData(this, this, station, modul, nullptr, 0);
+        modul->EditModulData(this, this, station, modul, nullptr, IDOK);
     }
     if (station != nullptr) station->SortBySlot();
     UpdateAllFrameViews();
@@ -574,13 +566,7 @@ void CQelRemoteDTMView::OnFileOpenModul() {
     CFileDialog dialog(TRUE, info.m_strDefExt, info.m_strFileName, kFileDialogFlags, nullptr, this);
     if (dialog.DoModal() == IDOK) {
         model::ScopedProfileFile scoped(dialog.GetPathName());
-        const int device = scoped.File().LoadFile()
-                               ? scoped.File().GetFileInt(info.m_strSection, Text(ids::kKeyDevice), 0)
-                               : 0;
-        if (!IsFileOfKind(info.m_strSection, modul->GetTyp(), device)) {
-            Message(nullptr, IDS_WRONG_MODUL_FILE, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
-                    {dialog.GetPathName(), Number(modul->GetTyp())});
-        } else {
+        if (model::CheckModulFile(scoped.File(), modul->GetTyp(), nullptr)) {
             station->SetConfigChanged();
             CWaitCursor wait;
             const WORD slot = modul->GetSlot();

@@ -58,7 +58,7 @@ class CTransferProgressDlg;
 // Messages the model and the dialogs send to the main window.
 constexpr UINT WM_MAIN_SET_MODUL_STATE = WM_USER + 5;
 constexpr UINT WM_MAIN_WAIT_CURSOR = WM_USER + 12;
-constexpr UINT WM_MAIN_ASSIGN_PROTOTYPE = WM_USER + 7;
+using comm::WM_MAIN_ASSIGN_PROTOTYPE;
 constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
 
 // Resources and commands of the main window.

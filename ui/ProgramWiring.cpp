@@ -3,6 +3,7 @@
 #include "dtm/DtmRegistration.h"
 #include "online/OnlineDlgs.h"
 #include "commUnit/CommUnitDialogs.h"
+#include "dialogs/ModulDataDialogs.h"
 #include "modules/Registration.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
@@ -29,6 +30,7 @@ void ui::WireProgram() {
     commUnit::InstallCommUnitDialogs();
     InstallCommUnitHost();
     modules::RegisterModulFamilies();
+    dialogs::InstallModulDataDialogs();
     for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3),
                                      RUNTIME_CLASS(CModulSwitchAmp8)}) {
         modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);

@@ -483,7 +483,7 @@ protected:
     void Save(CModul0* unit, int destination, std::function<void()> more = {}) {
         ui.OnDialog([&](plat::DialogDriver& d) {
             ui.OnDialog([&](plat::DialogDriver& dest) {
-                EXPECT_EQ(dest.Caption(), "Data destination");
+                EXPECT_EQ(dest.Caption(), "Data Destination");
                 dest.Click(destination);
                 dest.Click(IDOK);
             });
@@ -555,8 +555,10 @@ TEST_F(CommUnitSaveTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 
+// The comm unit is a choice only while the station is online.
 TEST_F(CommUnitSaveTest, CommUnitDownloadsIt) {
     CModul0* unit = BuildStation(station, 8105, FALSE);
+    station.SetOnlineState(CModulList::kOnline);
     Save(unit, IDC_DEST_COMM_UNIT);
     EXPECT_EQ(scope.main.Of(WM_USER + 15), (std::vector<Sent>{{WM_USER + 15, 0, reinterpret_cast<LPARAM>(unit)}}));
 }

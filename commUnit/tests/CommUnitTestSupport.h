@@ -28,6 +28,7 @@
 #include "testing/FdtModelFixture.h"
 #include "testing/FrameFixture.h"
 #include "testing/StandInFamily.h"
+#include "testing/platform/MainRecorder.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/ScriptedUi.h"
 #include "testing/platform/VirtualClock.h"
@@ -39,36 +40,9 @@ inline testing::Environment* const kQtEnvironment = testing::AddGlobalTestEnviro
 
 inline std::filesystem::path OutputDir() { return qz::testing::TestOutputDir("commUnit"); }
 
-// One message the main window or the list view got.
-struct Sent {
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    bool operator==(const Sent&) const = default;
-};
-
-// The main window: records WM_USER+9, WM_USER+15 and WM_COMMANDHELP.
-class MainRecorder : public CWnd {
-public:
-    std::vector<Sent> sent;
-    std::vector<Sent> Of(UINT message) const {
-        std::vector<Sent> out;
-        for (const Sent& s : sent) {
-            if (s.message == message) out.push_back(s);
-        }
-        return out;
-    }
-
-protected:
-    afx_msg LRESULT OnObject(WPARAM w, LPARAM l) { return Record(commUnit::WM_MAIN_OBJECT_CHANGED, w, l); }
-    afx_msg LRESULT OnDownload(WPARAM w, LPARAM l) { return Record(commUnit::WM_MAIN_DOWNLOAD_MODUL, w, l); }
-    afx_msg LRESULT OnHelp(WPARAM w, LPARAM l) { return Record(commUnit::WM_MAIN_COMMANDHELP, w, l); }
-    LRESULT Record(UINT m, WPARAM w, LPARAM l) {
-        sent.push_back({m, w, l});
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
+// The main window that records every message the dialogs send it.
+using Sent = plat::SentMessage;
+using MainRecorder = plat::MainRecorder;
 
 // What the dialogs ask of the frame.
 class HostRecorder : public commUnit::ICommUnitHost {

@@ -501,8 +501,9 @@ TEST_F(TreeViewTest, ModulFilesAreSavedAndOnlyTheirOwnKindIsOpened) {
     std::ofstream(foreign, std::ios::binary | std::ios::trunc) << changed;
     other->SetTagNo("Before");
     ui.AnswerFileDialog(foreign.c_str());
-    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
-        EXPECT_EQ(box.Text(), "This module file belongs to another kind of module.");
+    ui.OnMessageBox([&foreign](plat::MessageBoxDriver& box) {
+        EXPECT_EQ(box.Text().Str(), "The file " + foreign +
+                                        " does not hold module parameters of this module kind (1101). Nothing was loaded.");
         box.Press(IDOK);
     });
     Command(ui::treecmd::kModulOpenFile);

@@ -1,0 +1,486 @@
+// The module data dialog frame: working copies, header, take-over, OK, Save, Load, Reset,
+// Reactivate, MODBUS addr., Help, the edit limits and the slot check.
+
+#include "dialogs/ModulDataDlg.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "users/AccessLevel.h"
+#include "app/MainWindow.h"
+#include "dialogKit/DialogLogic.h"
+#include "users/PasswordInput.h"
+#include "comm/MainFrameComm.h"
+#include "comm/Online.h"
+#include "commUnit/CommUnitHost.h"
+#include "commUnit/DataDestinationDlg.h"
+#include "dialogs/DataSourceDlg.h"
+#include "dialogs/ModulDataRules.h"
+#include "model/AppState.h"
+#include "model/Channel.h"
+#include "model/MirexFile.h"
+#include "model/MirexFileKinds.h"
+#include "model/ModulList.h"
+#include "model/ModulListModbus.h"
+#include "model/ProfileFile.h"
+#include "platform/base/Trace.h"
+#include "platform/ui/App.h"
+#include "platform/ui/StdDialogs.h"
+
+using namespace dialogs;
+
+namespace {
+
+constexpr UINT kQelPrefix = 61084;
+constexpr UINT kZunPrefix = 61085;
+constexpr int kOnlineApplications = 0xAC;  // parameterise, diagnose, observe, force
+
+CString Text(UINT id) {
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CModulDataDlg, CDialog)
+ON_BN_CLICKED(IDC_MD_LOAD, OnLoad)
+ON_BN_CLICKED(IDC_MD_SAVE, OnSave)
+ON_BN_CLICKED(IDC_MD_RESET, OnReset)
+ON_BN_CLICKED(IDC_MD_REACTIVATE, OnReactivate)
+ON_BN_CLICKED(IDC_MD_MODBUS, OnModbusAddress)
+ON_BN_CLICKED(IDC_MD_HELP, OnHelp)
+ON_WM_PAINT()
+ON_EN_CHANGE(IDC_MD_TAG, OnChangeTagNo)
+ON_EN_CHANGE(IDC_MD_SLOT, OnChangeSlot)
+ON_CONTROL_RANGE(EN_CHANGE, IDC_MD_CHANNEL_TAG, IDC_MD_CHANNEL_TAG + kMaxRows - 1, OnChangeChannelTagNo)
+ON_EN_KILLFOCUS(IDC_MD_SLOT, OnKillFocusSlot)
+ON_CONTROL_RANGE(BN_CLICKED, IDC_MD_EXTENDED, IDC_MD_EXTENDED + kMaxRows - 1, OnExtendedButton)
+END_MESSAGE_MAP()
+
+CModulDataDlg::CModulDataDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul,
+                             int focusId, int rowCount)
+    : CDialog(idd, pParent),
+      m_pModul(pModul),
+      m_pModulList(pModulList),
+      m_pOpener(pOpener),
+      m_nFocusId(focusId),
+      m_nRows(rowCount),
+      m_strRemark(pModul->GetRemark()),
+      m_nSlot(pModul->GetSlot()),
+      m_strTagNo(pModul->GetTagNo()),
+      m_bActive(pModul->IsActive() ? 1 : 0) {}
+
+void CModulDataDlg::TakeChannelFlags() {
+    m_abLfdOn.clear();
+    m_astrChannelTagNo.clear();
+    for (int i = 0; i < ChannelCount(); ++i) {
+        m_abLfdOn.push_back(ChannelCopy(i).GetLfdOn());
+        m_astrChannelTagNo.push_back(ChannelCopy(i).GetTagNo());
+    }
+}
+
+void CModulDataDlg::RefreshFromModul() {
+    m_strRemark = m_pModul->GetRemark();
+    m_nSlot = m_pModul->GetSlot();
+    m_strTagNo = m_pModul->GetTagNo();
+    m_bActive = m_pModul->IsActive() ? 1 : 0;
+    CopyChannelsFromModul();
+    TakeChannelFlags();
+}
+
+// ---- helpers ------------------------------------------------------------------------------------
+
+BOOL CModulDataDlg::IsFrameOperation() const { return !model::g_appState.Get().IsStandalone(); }
+
+CWnd* CModulDataDlg::MainWindow() const { return AfxGetMainWnd(); }
+
+void CModulDataDlg::ShowControl(int id, BOOL show) {
+    if (CWnd* control = GetDlgItem(id)) control->ShowWindow(show ? SW_SHOW : SW_HIDE);
+}
+
+void CModulDataDlg::EnableControl(int id, BOOL enable) {
+    if (CWnd* control = GetDlgItem(id)) control->EnableWindow(enable);
+}
+
+void CModulDataDlg::Beep() {
+    ++m_nBeeps;
+    app::PlayErrorBeep();
+}
+
+void CModulDataDlg::LimitEdit(int id, int maxLength) {
+    CWnd* edit = GetDlgItem(id);
+    if (edit == nullptr || m_bLimiting) return;
+    m_bLimiting = true;
+    CString text;
+    edit->GetWindowText(text);
+    if (app::FieldLength(text) > maxLength) {
+        // A backspace takes the character just typed out again (a pasted text loses its end).
+        for (int guard = app::FieldLength(text); guard > maxLength; --guard) {
+            ::SendMessage(edit->GetSafeHwnd(), WM_CHAR, WPARAM('\b'), 1);
+        }
+        Beep();
+    }
+    m_bLimiting = false;
+}
+
+void CModulDataDlg::Transfer(UINT message, WPARAM wParam) {
+    if (CWnd* main = MainWindow()) main->SendMessage(message, wParam, reinterpret_cast<LPARAM>(m_pModul));
+}
+
+// ---- data exchange and controls -------------------------------------------------------------
+
+void CModulDataDlg::DoDataExchange(CDataExchange* pDX) {
+    CDialog::DoDataExchange(pDX);
+    DDX_Check(pDX, IDC_MD_ACTIVE, m_bActive);
+    DDX_Text(pDX, IDC_MD_SLOT, m_nSlot);
+    DDV_MinMaxInt(pDX, m_nSlot, 1, 48);
+    DDX_Text(pDX, IDC_MD_TAG, m_strTagNo);
+    DDV_MaxChars(pDX, m_strTagNo, kMaxTagLength);
+    DDX_Text(pDX, IDC_MD_REMARK, m_strRemark);
+    const int rows = std::min<int>(m_nRows, int(m_abLfdOn.size()));
+    for (int i = 0; i < rows; ++i) {
+        DDX_Text(pDX, IDC_MD_CHANNEL_TAG + i, m_astrChannelTagNo[size_t(i)]);
+        DDV_MaxChars(pDX, m_astrChannelTagNo[size_t(i)], kMaxTagLength);
+        DDX_Check(pDX, IDC_MD_LFD + i, m_abLfdOn[size_t(i)]);
+    }
+    if (!pDX->m_bSaveAndValidate) {
+        // The TAG edits take one character beyond the limit, which the change handlers take out
+        // again with the error beep, so that the user hears why the text ends.
+        for (int i = -1; i < rows; ++i) {
+            if (CWnd* edit = GetDlgItem(i < 0 ? IDC_MD_TAG : IDC_MD_CHANNEL_TAG + i)) {
+                ::SendMessage(edit->GetSafeHwnd(), EM_LIMITTEXT, WPARAM(kMaxTagLength + 1), 0);
+            }
+        }
+    }
+}
+
+BOOL CModulDataDlg::OnInitDialog() {
+    CDialog::OnInitDialog();
+    CString caption;
+    GetWindowText(caption);
+    SetWindowText(caption + Text(m_pModul->IsZun() ? kZunPrefix : kQelPrefix) + m_pModul->GetDevice());
+    SetDlgItemText(IDC_MD_DEVICE, m_pModul->GetDevice());
+    SetDlgItemText(IDC_MD_DESCRIPTION, m_pModul->GetDeviceDescription());
+
+    // Over the top-left corner of the main window's client area, the top on an even pixel.
+    if (CWnd* main = MainWindow(); main != nullptr && main->GetSafeHwnd() != nullptr) {
+        CRect client;
+        main->GetClientRect(&client);
+        main->ClientToScreen(&client);
+        SetWindowPos(nullptr, client.left, client.top - client.top % 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    } else {
+        CenterDialog(this);
+    }
+
+    const int rows = std::min<int>(m_nRows, ChannelCount());
+    for (int i = rows; i < kMaxRows; ++i) {
+        for (int id : {IDC_MD_CHANNEL_TAG + i, IDC_MD_LFD + i, IDC_MD_EXTENDED + i}) ShowControl(id, FALSE);
+    }
+    UpdateData(FALSE);
+    UpdateControls();
+    if (CWnd* focus = GetDlgItem(m_nFocusId)) GotoDlgCtrl(focus);
+    static_cast<CEdit*>(GetDlgItem(IDC_MD_SLOT))->SetReadOnly(TRUE);
+    if (IsFrameOperation()) {
+        ShowControl(IDC_MD_LOAD, FALSE);
+        ShowControl(IDC_MD_SAVE, FALSE);
+    }
+    DrawTypeLabels();
+    return FALSE;
+}
+
+void CModulDataDlg::UpdateControls() {
+    const model::IAppState& state = model::g_appState.Get();
+    const HeaderState header = GetHeaderState(state.IsStandalone() != FALSE, app::g_userSession.Get().GetAccessLevel(),
+                                              state.IsRunswapEnabled() != FALSE, m_pModulList, *m_pModul);
+    ShowControl(IDC_MD_REACTIVATE, header.reactivateVisible);
+    SetDlgItemText(IDC_MD_REMARK, m_strRemark);
+    ShowControl(IDC_MD_MODBUS, header.modbusVisible);
+    EnableControl(IDC_MD_SAVE, header.saveEnabled);
+    UpdateChannelControls();
+}
+
+void CModulDataDlg::OnPaint() {
+    // Validates only: the two type labels are status texts of their own (DrawTypeLabels).
+    CPaintDC paint(this);
+}
+
+void CModulDataDlg::DrawTypeLabels() {
+    DrawStatusText(this, IDC_MD_DESCRIPTION, m_pModul->GetDeviceDescription(), FALSE, FALSE, 0);
+    const CString device = m_pModul->GetDevice();
+    DrawStatusText(this, IDC_MD_DEVICE, device.IsEmpty() ? CString(" ") : device, FALSE, FALSE, 0);
+}
+
+// ---- edit limits and the slot check ---------------------------------------------------------
+
+void CModulDataDlg::OnChangeTagNo() {
+    LimitEdit(IDC_MD_TAG, kMaxTagLength);
+    m_pModul->SetModified();
+}
+
+void CModulDataDlg::OnChangeSlot() {
+    LimitEdit(IDC_MD_SLOT, 3);
+    m_pModul->SetModified();
+}
+
+void CModulDataDlg::OnChangeChannelTagNo(UINT id) { LimitEdit(int(id), kMaxTagLength); }
+
+void CModulDataDlg::OnKillFocusSlot() {
+    // Going to Cancel, or a message box taking the focus for a while, is no leaving of the field.
+    CWnd* now = CWnd::GetFocus();
+    CWnd* nowTop = now != nullptr ? now->GetTopLevelParent() : nullptr;
+    if (now != nullptr && (nowTop == nullptr || nowTop->GetSafeHwnd() != m_hWnd)) return;
+    if (IsCancelPending(this)) return;
+    CString text;
+    GetDlgItemText(IDC_MD_SLOT, text);
+    const SlotVerdict verdict = CheckSlot(m_pModulList, *m_pModul, plat::ToInt(text));
+    if (verdict == SlotVerdict::Free) return;
+    if (verdict == SlotVerdict::Refused) {
+        MessageBoxIds(this, IDS_CAPTION_INFORMATION, IDS_SLOT_NOT_AVAILABLE, MB_OK, MB_ICONHAND);
+    } else {
+        MessageBoxIds(this, IDS_CAPTION_ATTENTION, IDS_SLOT_NO_SPACE, MB_OK, MB_ICONINFORMATION);
+    }
+    CString slot;
+    slot.Format("%d", int(m_pModul->GetSlot()));
+    if (slot != text) {
+        m_bLimiting = true;
+        SetDlgItemText(IDC_MD_SLOT, slot);
+        m_bLimiting = false;
+    }
+}
+
+// ---- take-over ------------------------------------------------------------------------------------
+
+int CModulDataDlg::ApplyData() {
+    if (!UpdateData(TRUE)) return 0;
+    TakeChannelControls();
+    for (int i = 0; i < ChannelCount(); ++i) ChannelCopy(i).SetLfdOn(m_abLfdOn[size_t(i)]);
+
+    CModul& modul = *m_pModul;
+    const model::IAppState& state = model::g_appState.Get();
+    const BOOL slotChanged = m_nSlot != modul.GetSlot();
+    if (IsFrameOperation() && slotChanged) {
+        // The parameters under the old slot leave the store before the module moves.
+        _bstr_t id(state.GetInstanceID().GetString());
+        modul.DTMDeleteModulFromDatabase(id, state.GetFdtContext(), 0);
+    }
+    const BOOL tagChanged = m_strTagNo != modul.GetTagNo();
+    bool equal = ChannelsEqualModul() && !tagChanged && !slotChanged && (m_bActive != 0) == (modul.IsActive() != 0) &&
+                 m_strRemark == modul.GetRemark();
+    for (int i = 0; equal && i < ChannelCount(); ++i) {
+        const CChannel* channel = modul.GetChannel(i);
+        equal = channel != nullptr && channel->GetTagNo() == m_astrChannelTagNo[size_t(i)];
+    }
+    if (equal) {
+        ClearChanged();
+        return 1;
+    }
+
+    SetChanged();
+    modul.SetModified();
+    AssignChannelsToModul();
+    if (CWnd* main = MainWindow()) {
+        const auto lParam = reinterpret_cast<LPARAM>(static_cast<CObject*>(&modul));
+        if (slotChanged) main->SendMessage(commUnit::WM_MAIN_OBJECT_CHANGED, commUnit::kObjectChanged, lParam);
+        // Posted: the views refresh once this handler has ended.
+        if (tagChanged) main->PostMessage(commUnit::WM_MAIN_OBJECT_CHANGED, commUnit::kObjectChanged, lParam);
+    }
+    modul.SetTagNo(m_strTagNo);
+    if (slotChanged) modul.SetSlot(m_nSlot);
+    modul.SetRemark(m_strRemark);
+    modul.SetActive(m_bActive != 0);
+    for (int i = 0; i < ChannelCount(); ++i) {
+        if (CChannel* channel = modul.GetChannel(i)) channel->SetTagNo(m_astrChannelTagNo[size_t(i)]);
+    }
+    if (IsFrameOperation()) WriteToStore();
+    return 1;
+}
+
+BOOL CModulDataDlg::WriteToStore() {
+    const model::IAppState& state = model::g_appState.Get();
+    _bstr_t id(state.GetInstanceID().GetString());
+    ShowWaitCursor(this, TRUE);
+    const HRESULT hr = m_pModul->DTMWriteModulInDatabase(m_pOpener, id, state.GetFdtContext(), 1, 0);
+    ShowWaitCursor(this, FALSE);
+    if (FAILED(hr)) {
+        // The module keeps its modified flag, so the station's next store write takes it again;
+        // nothing is downloaded that the frame does not hold.
+        m_pModul->SetModified();
+        CString hex;
+        hex.Format("0x%08X", unsigned(hr));
+        CString text;
+        text.FormatMessage(IDS_MODUL_NOT_STORED, hex.GetString());
+        ::MessageBox(GetSafeHwnd(), text, Text(IDS_CAPTION_ERROR), MB_OK | MB_ICONHAND | MB_TASKMODAL | MB_SETFOREGROUND);
+        return FALSE;
+    }
+    if ((state.GetFdtApplication() & kOnlineApplications) != 0 && m_pModulList != nullptr) {
+        ShowWaitCursor(this, TRUE);
+        const HRESULT download = m_pModulList->DTMDownloadModul(m_pModul, 1);
+        ShowWaitCursor(this, FALSE);
+        if (FAILED(download)) MessageBoxIds(this, IDS_CAPTION_ERROR, IDS_DOWNLOAD_FAILED, MB_OK, MB_ICONHAND);
+    }
+    return TRUE;
+}
+
+// ---- OK and Cancel ----------------------------------------------------------------------------------
+
+void CModulDataDlg::OnOK() {
+    // A field being edited is checked as it loses the focus.
+    if (CWnd* ok = GetDlgItem(IDOK)) GotoDlgCtrl(ok);
+    if (!ApplyData()) return;
+    const BOOL standalone = model::g_appState.Get().IsStandalone();
+    if (OffersStoreInCommUnit(standalone != FALSE, app::g_userSession.Get().GetAccessLevel(), m_pModulList,
+                              IsChanged() != FALSE) &&
+        MessageBoxIds(this, IDS_CAPTION_INFORMATION, IDS_STORE_QUESTION, MB_YESNO, MB_ICONQUESTION) == IDYES) {
+        ShowWaitCursor(this, TRUE);
+        Transfer(comm::WM_MAIN_DOWNLOAD_MODUL, 0);
+        ShowWaitCursor(this, FALSE);
+    }
+    SetCancelPending();
+    EndDialog(IDOK);
+}
+
+void CModulDataDlg::OnCancel() {
+    SetCancelPending();
+    EndDialog(IDCANCEL);
+}
+
+// ---- Reset, Reactivate, MODBUS addr., Help ----------------------------------------------------
+
+void CModulDataDlg::OnReset() {
+    if (MessageBox(Text(IDS_RESET_QUESTION), Text(IDS_CAPTION_ATTENTION), MB_YESNO | MB_ICONHAND) != IDYES) return;
+    if (!UpdateData(TRUE)) return;
+    m_bActive = 1;
+    m_strRemark.Empty();
+    m_strTagNo.Empty();
+    ResetChannelCopies();
+    TakeChannelFlags();
+    for (int& lfd : m_abLfdOn) lfd = 1;
+    UpdateData(FALSE);
+    UpdateControls();
+}
+
+void CModulDataDlg::OnReactivate() {
+    ShowControl(IDC_MD_REACTIVATE, FALSE);
+    m_pModul->SetRunswapDeleteBit(0, 0);
+    if (IsFrameOperation()) {
+        const model::IAppState& state = model::g_appState.Get();
+        _bstr_t id(state.GetInstanceID().GetString());
+        m_pModul->DTMWriteSharedDataAndGroupsInDatabase(this, id, state.GetFdtContext(), 0);
+        m_pModul->DTMWriteRunswapParamInDatabase(id, state.GetFdtContext(), 0);
+        if (m_pModulList != nullptr) m_pModulList->DTMWriteCfgData();
+    }
+    UpdateData(FALSE);
+}
+
+void CModulDataDlg::OnModbusAddress() {
+    model::IModbusAddressDialog* dialog = model::g_modbusAddressDialog.Installed();
+    if (dialog == nullptr || m_pModulList == nullptr) return;
+    int mode = 0;
+    dialog->DoModal(this, *m_pModulList, m_pModul, mode);
+}
+
+void CModulDataDlg::OnHelp() {
+    if (CWnd* main = MainWindow()) main->SendMessage(commUnit::WM_MAIN_COMMANDHELP, m_pModul->GetTyp(), 0);
+}
+
+void CModulDataDlg::OnExtendedButton(UINT id) {
+    const int channel = int(id) - IDC_MD_EXTENDED;
+    if (channel >= 0 && channel < ChannelCount()) OnExtended(channel);
+}
+
+// ---- Save -------------------------------------------------------------------------------------------
+
+void CModulDataDlg::OnSave() {
+    if (!UpdateData(TRUE)) return;
+    if (m_nSlot != m_pModul->GetSlot() && m_pModulList != nullptr) m_pModulList->SetConfigChanged();
+    // The module's own station decides whether the comm unit is a choice.
+    CDataDestinationDlg destination(this, m_pModulList);
+    if (destination.DoModal() != IDOK) return;
+    if (!ApplyData()) return;
+    switch (destination.GetChoice()) {
+        case CDataDestinationDlg::kDeviceData: SaveToModulFile(); break;
+        case CDataDestinationDlg::kCommUnit:
+            ShowWaitCursor(this, TRUE);
+            Transfer(comm::WM_MAIN_DOWNLOAD_MODUL, 0);
+            if (m_pModul->GetState() != 3) Transfer(comm::WM_MAIN_READ_DATA, kStatusSection);
+            ShowWaitCursor(this, FALSE);
+            break;
+        case CDataDestinationDlg::kDefaultData: SaveDefaultData(); break;
+        default: break;
+    }
+    SetFocus();
+}
+
+void CModulDataDlg::SaveToModulFile() {
+    const CModulFileInfo info = model::GetModulFileInfo(m_pModul->GetTyp());
+    CFileDialog dialog(FALSE, info.m_strDefExt, info.m_strFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       info.m_strFilter, this);
+    if (dialog.DoModal() != IDOK) return;
+    CProfileFile& file = model::g_profileFile.Get();
+    // A new file with the one section: written to a temporary file and renamed into place, so a
+    // failed write (shown by SaveFile) leaves the old file as it was.
+    file.SetFile(dialog.GetPathName());
+    m_pModul->SaveCommonToStationFile(info.m_strSection);
+    file.SaveFile();
+}
+
+void CModulDataDlg::SaveDefaultData() {
+    const CString path = CMirexFile::GetWindowsDir() + Text(IDS_DEFAULT_DATA_FILE);
+    CProfileFile& file = model::g_profileFile.Get();
+    file.SetFile(path);
+    // The file holds the defaults of every kind: its other sections stay, so a file that is
+    // there but cannot be read is not written over.
+    std::error_code error;
+    if (!file.LoadFile() && std::filesystem::exists(path.Str(), error)) {
+        TraceMessage(5, nullptr, 0, "CModulDataDlg::SaveDefaultData: '%s' cannot be read, not written\r\n",
+                     path.GetString());
+        return;
+    }
+    m_pModul->SaveCommonToStationFile(m_pModul->GetKindText());
+    // The document's prototype of the class takes the defaults once they are in the file.
+    if (file.SaveFile()) Transfer(comm::WM_MAIN_ASSIGN_PROTOTYPE, 0);
+}
+
+// ---- Load -------------------------------------------------------------------------------------------
+
+void CModulDataDlg::OnLoad() {
+    CDataSourceDlg source(this, m_pModulList);
+    if (source.DoModal() != IDOK) return;
+    if (source.GetChoice() == CDataSourceDlg::kCommUnit) {
+        LoadFromCommUnit();
+    } else {
+        LoadFromModulFile();
+    }
+    SetFocus();
+}
+
+void CModulDataDlg::LoadFromCommUnit() {
+    ShowWaitCursor(this, TRUE);
+    Transfer(comm::WM_MAIN_LOAD_MODUL, 0);
+    Transfer(comm::WM_MAIN_READ_DATA, kStatusSection);
+    ShowWaitCursor(this, FALSE);
+    // Whatever the transfer's outcome (it reported its own errors).
+    RefreshFromModul();
+    UpdateData(FALSE);
+    UpdateControls();
+}
+
+void CModulDataDlg::LoadFromModulFile() {
+    const CModulFileInfo info = model::GetModulFileInfo(m_pModul->GetTyp());
+    CFileDialog dialog(TRUE, info.m_strDefExt, info.m_strFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                       info.m_strFilter, this);
+    if (dialog.DoModal() != IDOK) return;
+    CProfileFile& file = model::g_profileFile.Get();
+    file.SetFile(dialog.GetPathName());
+    // A file that cannot be read or holds another kind of module changes nothing.
+    if (!model::CheckModulFile(file, m_pModul->GetTyp(), GetSafeHwnd())) return;
+    const int slot = m_pModul->GetSlot();
+    m_pModul->LoadCommonFromStationFile(info.m_strSection, 0);
+    // The module stays in its slot, whatever slot the file names.
+    m_pModul->SetSlot(slot);
+    m_pModul->SetModified();
+    RefreshFromModul();
+    UpdateData(FALSE);
+    UpdateControls();
+}

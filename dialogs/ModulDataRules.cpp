@@ -1,0 +1,72 @@
+#include "dialogs/ModulDataRules.h"
+
+#include <algorithm>
+
+#include "users/AccessLevel.h"
+#include "model/Modul.h"
+#include "model/ModulList.h"
+
+namespace dialogs {
+
+SlotVerdict CheckSlot(const CModulList* station, const CModul& modul, int slot) {
+    if (slot < 1 || slot > 48) return SlotVerdict::Refused;
+    if (station == nullptr) return SlotVerdict::Free;
+    // A redundant Qel station has its second comm unit in slots 1 and 2.
+    if (station->IsRedundantStation() && !station->IsZunByCoupler() && (slot == 1 || slot == 2)) {
+        return SlotVerdict::Refused;
+    }
+    const auto other = [&](int at) {
+        const CModul* found = station->GetModulAtSlot(at);
+        return found != nullptr && found != &modul;
+    };
+    if (other(slot)) return SlotVerdict::Occupied;
+    if (modul.IsDoubleWidth()) {
+        // A two-slot module cannot span the end of a backplane (12 slots on Zun, 8 on Qel).
+        if (slot % (modul.IsZun() ? 12 : 8) == 0 || other(slot + 1)) return SlotVerdict::Occupied;
+    }
+    return SlotVerdict::Free;
+}
+
+bool IsOnline(const CModulList* station) { return station != nullptr && station->GetOnlineState() >= 0; }
+
+bool OffersStoreInCommUnit(bool standalone, int accessLevel, const CModulList* station, bool changed) {
+    return standalone && accessLevel != app::kLevelMonitor && station != nullptr &&
+           station->GetOnlineState() != CModulList::kOffline && changed && !station->IsConfigChanged();
+}
+
+HeaderState GetHeaderState(bool standalone, int accessLevel, bool runswapEnabled, const CModulList* station,
+                           const CModul& modul) {
+    HeaderState state;
+    state.saveEnabled = accessLevel != app::kLevelMonitor;
+    state.loadSaveVisible = standalone;
+    state.reactivateVisible = runswapEnabled && (modul.GetRunswapStatus() & 0xFF) != 0;
+    const CModul* unit = station != nullptr && !station->IsEmpty() ? station->GetHead() : nullptr;
+    const int variant = unit != nullptr ? unit->GetTyp() % 100 : 0;
+    state.modbusVisible = variant == 7 || variant == 11;
+    return state;
+}
+
+bool SourceOffersCommUnit(const CModulList* station) { return IsOnline(station); }
+
+unsigned StepDelay(unsigned value, int delta) {
+    long v = long(value);
+    if (v <= 5 && delta >= 0) {
+        v = 0;
+    } else if (v % 5 != 0) {
+        v = v / 5 * 5 + (delta < 0 ? 5 : 0);
+    } else {
+        v -= 5L * delta;
+    }
+    return unsigned(std::clamp(v, 0L, long(kMaxDelay)));
+}
+
+unsigned DigitalOptionsForStation(const CModulList* station) {
+    if (station != nullptr && station->IsFw6Mode()) return 0;
+    unsigned options = kHideSubstituteData0 | kHideSubstituteData1 | kHideSubstituteStatusOk | kHideSubstituteStatusInvalid;
+    if (station != nullptr && station->IsFw5Mode()) {
+        options |= kDisableDelayOnSpin | kDisableDelayOnEdit | kDisableDelayOffSpin | kDisableDelayOffEdit;
+    }
+    return options;
+}
+
+}  // namespace dialogs

@@ -1,0 +1,80 @@
+#pragma once
+// The rules of the module data dialogs that need no window: where a module may stand, which
+// header controls a dialog shows, when OK offers to store the module in the comm unit, what the
+// data source and destination dialogs offer, and the delay stepping and option bits of the
+// digital channel dialog. The dialogs ask these; tests check them as tables.
+
+#include "platform/base/CString.h"
+#include "platform/base/Types.h"
+
+class CModul;
+class CModulList;
+
+namespace dialogs {
+
+// Messages of the slot check (string ids).
+constexpr UINT IDS_SLOT_NOT_AVAILABLE = 62207;  // "The choosen slot is not availlable. ..."
+constexpr UINT IDS_SLOT_NO_SPACE = 62067;       // "There is not enough space to place the module."
+
+enum class SlotVerdict { Free,
+                         Refused,    // outside 1..48, or slot 1 or 2 of a redundant Qel station
+                         Occupied }; // another module there, or no room for a two-slot module
+
+// Whether the module may stand in the slot of its station (nullptr: no station, only the range
+// counts).
+SlotVerdict CheckSlot(const CModulList* station, const CModul& modul, int slot);
+
+// The station is online: its online state is not negative.
+bool IsOnline(const CModulList* station);
+
+// OK asks whether to store the changed module in the comm unit (stand-alone only, an access
+// level above 0, the station not offline, the dialog changed something and the station's
+// configuration unchanged).
+bool OffersStoreInCommUnit(bool standalone, int accessLevel, const CModulList* station, bool changed);
+
+// The header controls of a module data dialog.
+struct HeaderState {
+    bool saveEnabled = false;         // Save: an access level above 0
+    bool loadSaveVisible = true;      // Load and Save: stand-alone only
+    bool reactivateVisible = false;   // Runswap on and the module carries a delete mark
+    bool modbusVisible = false;       // the station's comm unit is a Modbus (TCP) unit
+};
+HeaderState GetHeaderState(bool standalone, int accessLevel, bool runswapEnabled, const CModulList* station,
+                           const CModul& modul);
+
+// The comm unit is a choice of the Data Source dialog while the station is online (the Data
+// Destination dialog's rule: CDataDestinationDlg::OffersCommUnit).
+bool SourceOffersCommUnit(const CModulList* station);
+
+// ---- digital channel dialog ----------------------------------------------------------------
+
+constexpr unsigned kMaxDelay = 60000;  // ms
+
+// One click on a delay's spin button: delta is the notification's position change (-1 for the
+// up arrow). The delay moves in steps of 5 ms; a value off that grid snaps to it in the
+// arrow's direction; at most kMaxDelay.
+unsigned StepDelay(unsigned value, int delta);
+
+// Option bits of the digital channel dialog.
+enum DigitalOption : unsigned {
+    kHideSubstituteData0 = 0x0001,
+    kHideSubstituteData1 = 0x0002,
+    kHideSubstituteStatusOk = 0x0004,
+    kHideSubstituteStatusInvalid = 0x0008,
+    kDisableSimulationData0 = 0x0010,
+    kDisableSimulationData1 = 0x0020,
+    kHideSimulationStatusOk = 0x0040,
+    kHideSimulationStatusInvalid = 0x0080,
+    kDisableDelayOnSpin = 0x0100,
+    kDisableDelayOnEdit = 0x0200,
+    kDisableDelayOffSpin = 0x1000,
+    kDisableDelayOffEdit = 0x2000,
+    kShowLfdLimits = 0x8000,
+};
+
+// The options the switch amplifier dialogs open the digital channel dialog with for the
+// station's firmware: 0 in firmware-6 mode; else the substitute value hidden (15), and in
+// firmware-5 mode the delays disabled as well (0x3300).
+unsigned DigitalOptionsForStation(const CModulList* station);
+
+}  // namespace dialogs
