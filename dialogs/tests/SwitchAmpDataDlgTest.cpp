@@ -200,6 +200,25 @@ TEST_F(SwitchAmpDataDlgTest, SaveAsDeviceDataReplacesTheFileWithTheOneSection) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '['), 1) << text;
 }
 
+// The file is written whole or not at all; a write that fails is shown, and the module keeps
+// what the dialog took over.
+TEST_F(SwitchAmpDataDlgTest, AFailedSaveIsShown) {
+    const std::string file = (dir / "no-such-folder" / "amp.m11").string();
+    Run(amp2, [&](plat::DialogDriver& d) {
+        ui.OnDialog([&](plat::DialogDriver& dest) { dest.Click(IDOK); });
+        ui.AnswerFileDialog(file.c_str());
+        ui.AnswerMessageBox(IDOK);
+        d.SetText(IDC_MD_TAG, "TAKEN");
+        d.Click(IDC_MD_SAVE);
+        d.Click(IDCANCEL);
+    });
+    const auto boxes = Boxes(ui);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("amp.m11 could not be opened"), std::string::npos) << boxes[0];
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(amp2->GetTagNo(), "TAKEN");
+}
+
 TEST_F(SwitchAmpDataDlgTest, DefaultDataOfTwoKindsStandSideBySide) {
     std::ofstream(dir / "qnet.def", std::ios::binary) << "[Other Kind]\r\nTagNo=kept\r\n";
     amp2->SetTagNo("DEF-2");

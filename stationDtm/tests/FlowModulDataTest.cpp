@@ -1,0 +1,184 @@
+// The module data dialogs in the assembled program: a user opens a switch amplifier's dialog
+// from the module-data window, changes it, stores it in the comm unit, loads it back from there
+// and saves it to the comm unit from the dialog.
+
+#include <algorithm>
+
+#include "app/ModulSelectDlg.h"
+#include "dialogs/DataSourceDlg.h"
+#include "dialogs/SwitchAmpDataDlg.h"
+#include "model/Channel.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/ComValues.h"
+#include "ui/FileCommandIds.h"
+#include "ui/LeftView.h"
+#include "ui/MainMenus.h"
+
+namespace flowtest {
+namespace {
+
+using namespace dialogs;
+
+constexpr uint8_t kUnit = 1;
+constexpr const char* kCaption = "Module Data: Switch Amplifier Qel-1101";
+constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
+
+// A user with full access (the machine-wide "App.-Modes" bit 0x08: no login).
+class ModulDataFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override {
+        return ProgramFlow::MachineSettings() +
+               "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n\"App.-Modes\"=dword:00000008\n";
+    }
+    // The station at address 1, linked and loaded, and the "Edit Module Data" window on it.
+    CModulList* OpenModulDataWindow() {
+        LinkInstrument(1, 1);
+        CModulList* station = StationAt(1);
+        if (station == nullptr) return nullptr;
+        Select(station->GetHead());
+        LoadAll();
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+        Pump();
+        return station;
+    }
+    // The user double-clicks the module's row in the list.
+    void DoubleClickRow(const CModul* modul) {
+        CListCtrl& list = List()->GetListCtrl();
+        int row = -1;
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            if (reinterpret_cast<const CObject*>(list.GetItemData(i)) == static_cast<const CObject*>(modul)) row = i;
+        }
+        ASSERT_GE(row, 0) << ::testing::PrintToString(ListItems());
+        for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        NMITEMACTIVATE nm{};
+        nm.hdr.hwndFrom = List()->m_hWnd;
+        nm.hdr.idFrom = UINT_PTR(List()->GetDlgCtrlID());
+        nm.hdr.code = NM_DBLCLK;
+        nm.iItem = row;
+        List()->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+        Pump();
+    }
+    // The module's TAG as the device holds it (section 0, from byte 2).
+    std::string DeviceTag(int slot) const {
+        const auto record = sim.GetRecord(kUnit, slot, 0);
+        if (!record || record->size() < 34) return "<none>";
+        std::string tag(record->begin() + 2, record->begin() + 34);
+        return tag.substr(0, tag.find('\0'));
+    }
+    void SetDeviceTag(int slot, const std::string& tag) {
+        auto record = sim.GetRecord(kUnit, slot, 0);
+        ASSERT_TRUE(record && record->size() >= 64);
+        std::fill(record->begin() + 2, record->begin() + 34, 0);
+        std::copy(tag.begin(), tag.end(), record->begin() + 2);
+        record->resize(64);
+        ASSERT_TRUE(sim.PutRecord(kUnit, slot, 0, *record));
+    }
+    static const CBinChannel& Bin(CModul* modul, int index) {
+        return *static_cast<const CBinChannel*>(modul->GetChannel(index));
+    }
+};
+
+TEST_F(ModulDataFlow, TheSwitchAmplifiersDialogEditsStoresLoadsAndSaves) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow();
+    ASSERT_NE(station, nullptr);
+    CModul* amp = station->GetModulAtSlot(1);
+    ASSERT_NE(amp, nullptr);
+    ASSERT_EQ(amp->GetTyp(), 1101);
+    const int logic = Bin(amp, 0).GetInputLogic();
+
+    // OK takes the TAG and the input logic; the offer to store the module in the comm unit is
+    // taken, and the device holds the new TAG.
+    ui.OnDialog(kCaption, [logic](plat::DialogDriver& d) {
+        // The list opens the dialog with the focus on OK.
+        const CWnd* focus = CWnd::GetFocus();
+        EXPECT_EQ(focus != nullptr ? focus->GetDlgCtrlID() : 0, IDOK);
+        d.SetText(IDC_MD_TAG, "FLOW-AMP");
+        d.Click(logic != 0 ? IDC_SA_LOGIC_CLOSED_1 : IDC_SA_LOGIC_CLOSED_0);
+        d.Click(IDOK);
+    });
+    ui.AnswerBox(kStoreQuestion, IDYES);
+    DoubleClickRow(amp);
+    EXPECT_EQ(amp->GetTagNo(), "FLOW-AMP");
+    EXPECT_EQ(Bin(amp, 0).GetInputLogic(), logic != 0 ? 0 : 1);
+    EXPECT_EQ(DeviceTag(1), "FLOW-AMP");
+    EXPECT_TRUE(std::find(ui.events.begin(), ui.events.end(), std::string("dialog ") + kCaption) != ui.events.end())
+        << ::testing::PrintToString(ui.events);
+
+    // Load from the comm unit: what the device holds comes into the dialog and stays after
+    // Cancel.
+    SetDeviceTag(1, "FROM-DEVICE");
+    ui.OnDialog(kCaption, [this](plat::DialogDriver& d) {
+        ui.OnDialog("Data Source", [](plat::DialogDriver& source) {
+            EXPECT_TRUE(source.IsEnabled(IDC_SOURCE_COMM_UNIT));
+            source.Click(IDC_SOURCE_COMM_UNIT);
+            source.Click(IDOK);
+        });
+        d.Click(IDC_MD_LOAD);
+        EXPECT_EQ(d.Text(IDC_MD_TAG), "FROM-DEVICE");
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(amp);
+    EXPECT_EQ(amp->GetTagNo(), "FROM-DEVICE");
+
+    // Save to the comm unit (the choice the destination dialog offers first online).
+    ui.OnDialog(kCaption, [this](plat::DialogDriver& d) {
+        ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+            EXPECT_EQ(dest.Checked(1091), BST_CHECKED);
+            dest.Click(IDOK);
+        });
+        d.SetText(IDC_MD_TAG, "SAVED-CU");
+        d.Click(IDC_MD_SAVE);
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(amp);
+    EXPECT_EQ(amp->GetTagNo(), "SAVED-CU");
+    EXPECT_EQ(DeviceTag(1), "SAVED-CU");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// Under the frame's configuration application: the user inserts a switch amplifier through the
+// tree, opens it with the tree's Edit module, and OK writes the new TAG into the frame's store.
+TEST_F(ModulDataFlow, UnderTheFrameOkWritesTheStore) {
+    ASSERT_TRUE(StartUnderFrame());
+    frame->store->SetCreateOnValueWrite(true);
+    ASSERT_EQ(dtm->raw_WriteDefaultParameter(frame->context, frame->instanceId), S_OK);
+    ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    Select(station->GetHead());
+    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+        d.Select(app::IDC_MODUL_CLASSES, 0);
+        d.Select(app::IDC_MODUL_DEVICES, 0);
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Pump();
+    CModul* amp = nullptr;
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+        CModul* modul = station->GetNext(pos);
+        if (modul->GetTyp() / 100 % 10 == 1 && modul->GetTyp() % 100 == 1) amp = modul;
+    }
+    ASSERT_NE(amp, nullptr) << ::testing::PrintToString(Layout(*station));
+    Select(amp);
+    const std::string caption = "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str();
+    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+        EXPECT_FALSE(d.IsVisible(IDC_MD_SAVE));
+        d.SetText(IDC_MD_TAG, "IN-THE-STORE");
+        d.Click(IDOK);
+    });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+    Pump();
+    EXPECT_EQ(amp->GetTagNo(), "IN-THE-STORE");
+    char name[16];
+    std::snprintf(name, sizeof name, "M%02dTagNo", amp->GetSlot());
+    const auto stored = frame->store->Value(frame->Id(), name);
+    ASSERT_TRUE(stored.has_value()) << name;
+    ASSERT_EQ(stored->vt, VT_BSTR);
+    EXPECT_EQ(_bstr_t(stored->bstrVal).Utf8(), "IN-THE-STORE");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+}  // namespace
+}  // namespace flowtest
