@@ -319,5 +319,20 @@ TEST_F(ModulDataFrameTest, ARefusedStoreWriteIsShownAndNotDownloaded) {
     EXPECT_TRUE(FrameFixture::Channel().JournalLines().empty());
 }
 
+// Under a frame, Reactivate also rewrites the module's definitions and Runswap parameter and the
+// station's configuration data in the store.
+TEST_F(ModulDataFrameTest, ReactivateRewritesTheStore) {
+    state.SetRunswapEnabled(TRUE);
+    amp2->SetRunswapDeleteBit(1, 0);
+    Run([&](plat::DialogDriver& d) {
+        d.Click(IDC_MD_REACTIVATE);
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(amp2->GetRunswapStatus() & 0xFF, 0);
+    EXPECT_FALSE(Store().JournalLines("DefineGroup").empty());
+    EXPECT_TRUE(Store().Has(Id(), "FDT_BUS_MASTER_CONFIGURATION_PART"));
+    EXPECT_TRUE(Boxes(ui).empty());
+}
+
 }  // namespace
 }  // namespace dlgs
