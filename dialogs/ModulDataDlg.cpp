@@ -258,20 +258,14 @@ int CModulDataDlg::ApplyData() {
 
     CModul& modul = *m_pModul;
     const model::IAppState& state = model::g_appState.Get();
-    const BOOL slotChanged = m_nSlot != modul.GetSlot();
-    if (IsFrameOperation() && slotChanged) {
+    const CommonChanges changes =
+        CompareCommonData(modul, {m_strRemark, m_nSlot, m_strTagNo, m_bActive != 0, m_astrChannelTagNo});
+    if (IsFrameOperation() && changes.slot) {
         // The parameters under the old slot leave the store before the module moves.
         _bstr_t id(state.GetInstanceID().GetString());
         modul.DTMDeleteModulFromDatabase(id, state.GetFdtContext(), 0);
     }
-    const BOOL tagChanged = m_strTagNo != modul.GetTagNo();
-    bool equal = ChannelsEqualModul() && !tagChanged && !slotChanged && (m_bActive != 0) == (modul.IsActive() != 0) &&
-                 m_strRemark == modul.GetRemark();
-    for (int i = 0; equal && i < ChannelCount(); ++i) {
-        const CChannel* channel = modul.GetChannel(i);
-        equal = channel != nullptr && channel->GetTagNo() == m_astrChannelTagNo[size_t(i)];
-    }
-    if (equal) {
+    if (ChannelsEqualModul() && !changes.Any()) {
         ClearChanged();
         return 1;
     }
@@ -281,12 +275,12 @@ int CModulDataDlg::ApplyData() {
     AssignChannelsToModul();
     if (CWnd* main = MainWindow()) {
         const auto lParam = reinterpret_cast<LPARAM>(static_cast<CObject*>(&modul));
-        if (slotChanged) main->SendMessage(commUnit::WM_MAIN_OBJECT_CHANGED, commUnit::kObjectChanged, lParam);
+        if (changes.slot) main->SendMessage(commUnit::WM_MAIN_OBJECT_CHANGED, commUnit::kObjectChanged, lParam);
         // Posted: the views refresh once this handler has ended.
-        if (tagChanged) main->PostMessage(commUnit::WM_MAIN_OBJECT_CHANGED, commUnit::kObjectChanged, lParam);
+        if (changes.tag) main->PostMessage(commUnit::WM_MAIN_OBJECT_CHANGED, commUnit::kObjectChanged, lParam);
     }
     modul.SetTagNo(m_strTagNo);
-    if (slotChanged) modul.SetSlot(m_nSlot);
+    if (changes.slot) modul.SetSlot(m_nSlot);
     modul.SetRemark(m_strRemark);
     modul.SetActive(m_bActive != 0);
     for (int i = 0; i < ChannelCount(); ++i) {

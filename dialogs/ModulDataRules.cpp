@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "users/AccessLevel.h"
+#include "model/Channel.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
 
@@ -25,6 +26,18 @@ SlotVerdict CheckSlot(const CModulList* station, const CModul& modul, int slot) 
         if (slot % (modul.IsZun() ? 12 : 8) == 0 || other(slot + 1)) return SlotVerdict::Occupied;
     }
     return SlotVerdict::Free;
+}
+
+CommonChanges CompareCommonData(CModul& modul, const CommonData& copy) {
+    CommonChanges changes;
+    changes.slot = copy.slot != modul.GetSlot();
+    changes.tag = copy.tagNo != modul.GetTagNo();
+    changes.other = copy.active != (modul.IsActive() != FALSE) || copy.remark != modul.GetRemark();
+    for (size_t i = 0; !changes.other && i < copy.channelTags.size(); ++i) {
+        const CChannel* channel = modul.GetChannel(int(i));
+        changes.other = channel == nullptr || channel->GetTagNo() != copy.channelTags[i];
+    }
+    return changes;
 }
 
 bool IsOnline(const CModulList* station) { return station != nullptr && station->GetOnlineState() >= 0; }

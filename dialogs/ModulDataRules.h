@@ -4,6 +4,8 @@
 // data source and destination dialogs offer, and the delay stepping and option bits of the
 // digital channel dialog. The dialogs ask these; tests check them as tables.
 
+#include <vector>
+
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
@@ -23,6 +25,25 @@ enum class SlotVerdict { Free,
 // Whether the module may stand in the slot of its station (nullptr: no station, only the range
 // counts).
 SlotVerdict CheckSlot(const CModulList* station, const CModul& modul, int slot);
+
+// A dialog's working copies of the module's common data.
+struct CommonData {
+    CString remark;
+    int slot = 0;
+    CString tagNo;
+    bool active = true;
+    std::vector<CString> channelTags;  // channel i's TAG
+};
+
+// What of the common data differs from the module (the change test of the take-over; the
+// channels' settings are compared by their class's IsEqual).
+struct CommonChanges {
+    bool slot = false;
+    bool tag = false;
+    bool other = false;  // remark, active flag or a channel TAG
+    bool Any() const { return slot || tag || other; }
+};
+CommonChanges CompareCommonData(CModul& modul, const CommonData& copy);
 
 // The station is online: its online state is not negative.
 bool IsOnline(const CModulList* station);

@@ -161,6 +161,36 @@ TEST_F(ModulDataDlgTest, TheSlotCheckTable) {
     }
 }
 
+// The change test of the take-over, without windows: each common field alone.
+TEST_F(ModulDataDlgTest, TheChangeTestNamesWhatDiffers) {
+    amp2->SetTagNo("T");
+    amp2->SetRemark("R");
+    amp2->SetActive(TRUE);
+    Bin(amp2, 1).SetTagNo("C1");
+    const CommonData same{"R", 3, "T", true, {"", "C1"}};
+    struct Case {
+        const char* name;
+        std::function<void(CommonData&)> change;
+        bool slot, tag, other;
+    } const cases[] = {
+        {"nothing", [](CommonData&) {}, false, false, false},
+        {"slot", [](CommonData& c) { c.slot = 5; }, true, false, false},
+        {"TAG", [](CommonData& c) { c.tagNo = "U"; }, false, true, false},
+        {"remark", [](CommonData& c) { c.remark = "S"; }, false, false, true},
+        {"active", [](CommonData& c) { c.active = false; }, false, false, true},
+        {"channel TAG", [](CommonData& c) { c.channelTags[1] = "C2"; }, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CommonData copy = same;
+        c.change(copy);
+        const CommonChanges changes = CompareCommonData(*amp2, copy);
+        EXPECT_EQ(changes.slot, c.slot);
+        EXPECT_EQ(changes.tag, c.tag);
+        EXPECT_EQ(changes.other, c.other);
+    }
+}
+
 // The slot field is read-only, so the check meets the module's own slot: a correctly placed
 // module shows nothing, a module in slot 1 of a redundant Qel station gets the message and the
 // field keeps the slot.
