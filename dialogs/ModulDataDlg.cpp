@@ -6,14 +6,12 @@
 #include <filesystem>
 #include <system_error>
 
-#include "users/AccessLevel.h"
 #include "app/MainWindow.h"
-#include "dialogKit/DialogLogic.h"
-#include "users/PasswordInput.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
 #include "commUnit/CommUnitHost.h"
 #include "commUnit/DataDestinationDlg.h"
+#include "dialogKit/DialogLogic.h"
 #include "dialogs/DataSourceDlg.h"
 #include "dialogs/ModulDataRules.h"
 #include "model/AppState.h"
@@ -26,6 +24,8 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/App.h"
 #include "platform/ui/StdDialogs.h"
+#include "users/AccessLevel.h"
+#include "users/PasswordInput.h"
 
 using namespace dialogs;
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "users/AccessLevel.h"
 #include "model/Channel.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
+#include "users/AccessLevel.h"
 
 namespace dialogs {
 

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "users/AccessLevel.h"
 #include "dialogKit/DialogLogic.h"
 #include "model/AppState.h"
 #include "model/Channel.h"
@@ -31,6 +30,7 @@
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/ScriptedUi.h"
 #include "testing/platform/VirtualClock.h"
+#include "users/AccessLevel.h"
 
 namespace dlgs {
 

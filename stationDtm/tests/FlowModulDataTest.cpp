@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/ModulSelectDlg.h"
+#include "ui/ModulSelectDlg.h"
 #include "dialogs/DataSourceDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "model/Channel.h"
