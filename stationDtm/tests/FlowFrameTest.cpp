@@ -5,6 +5,7 @@
 // instance, and the DTM's end.
 
 #include <filesystem>
+#include <map>
 #include <utility>
 
 #include "commUnit/SmallDialogs.h"
@@ -129,6 +130,31 @@ TEST_P(CloseBoxFlow, TheApplicationStartsAndItsCloseBoxEndsTheDtm) {
     EXPECT_TRUE(plat::QuitPending()) << "the DTM's process ends";
     EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The menu bar's popups of both menus as the application the frame started left them: each group
+// of applications gets its own cut (documentation only keeps all but the removals of every mode).
+TEST_P(CloseBoxFlow, TheMenusAreCutToTheApplicationsGroup) {
+    using Titles = std::vector<std::string>;
+    struct Menus {
+        Titles main, modulData;
+    };
+    const Menus configuration{{"&File", "&Module data", "&Options", "&?"},
+                              {"&File", "&Edit", "&Configuration", "&Options", "&?"}};
+    const Menus parameterize{{"&File", "&Module data", "&Options", "&?"},
+                             {"&File", "&Edit", "&Online", "&Configuration", "&?"}};
+    const Menus observe{{"&File", "&Options", "&?"}, {"&File", "&Edit", "&Online", "&Configuration", "&?"}};
+    const Menus documentation{{"&File", "&Connection", "&Diagnostics", "&Module data", "&Options", "&?"},
+                              {"&File", "&Edit", "De&vice", "&Online", "&Configuration", "&Specials", "&Options", "&?"}};
+    const std::map<FdtApplicationID, const Menus*> expected = {
+        {FDT_CONFIGURATION, &configuration}, {FDT_PARAMETERIZE, &parameterize}, {FDT_FORCE, &parameterize},
+        {FDT_OBSERVE, &observe},             {FDT_DIAGNOSIS, &observe},         {FDT_DOCUMENTATION, &documentation}};
+    ASSERT_EQ(StartApplication(GetParam()), S_OK);
+    ASSERT_TRUE(WindowVisible());
+    const Menus& menus = *expected.at(GetParam());
+    EXPECT_EQ(MenuBar(*Frame()->GetMainMenu()), menus.main);
+    EXPECT_EQ(MenuBar(*Frame()->GetModulDataMenu()), menus.modulData);
+    EXPECT_EQ(Frame()->GetMenu(), Frame()->GetMainMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P(Applications, CloseBoxFlow,

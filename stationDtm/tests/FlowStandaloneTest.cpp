@@ -141,5 +141,53 @@ TEST_F(StandaloneFlow, LinkLoadStoreSaveReopenExportImport) {
     EXPECT_TRUE(plat::SaveWindowImage(Frame()->m_hWnd, OutputFile("flow-standalone.png")));
 }
 
+// The main window of the assembled program stand-alone: both menus cut down for stand-alone use,
+// the power panes of the station selected (all disabled with the root selected), and the close
+// box, which goes back from the module-data window to the main window first and then, after the
+// offer to save the project, ends the program.
+TEST_F(StandaloneFlow, MenusPowerPanesAndTheCloseBox) {
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(Frame()->GetMenu(), Frame()->GetMainMenu());
+    EXPECT_EQ(MenuBar(*Frame()->GetMainMenu()),
+              (std::vector<std::string>{"&File", "&Connection", "&Module data", "&Options", "&?"}));
+    EXPECT_EQ(MenuBar(*Frame()->GetModulDataMenu()),
+              (std::vector<std::string>{"&File", "&Edit", "De&vice", "&Online", "&Configuration", "&Specials",
+                                        "&Options", "&?"}));
+    LinkInstrument(1, 1);
+    CModulList* station = StationAt(1);
+    ASSERT_NE(station, nullptr);
+    Select(station->GetHead());
+    LoadAll();
+    App().OnIdle(0);  // the status bar's panes follow the selection at idle time
+    // The device's comm unit has supply type 0: a Qel station shows no power budget.
+    EXPECT_EQ(PowerPanes(), (std::vector<std::string>{"-", "-", "-", "-"}));
+    // Supply type 1, as the comm unit dialog sets it, and the budget checked again: limit and load
+    // of each rail, the base station's modules on the first two, the extension box empty.
+    station->GetHead()->SetPowerSupplyType(1);
+    station->CheckPowerBudget(nullptr, nullptr, -1);
+    App().OnIdle(0);
+    EXPECT_EQ(PowerPanes(), (std::vector<std::string>{"2.5W / 1.8W", "16.8W / 1.4W", "2.5W / 0.0W", "16.8W / 0.0W"}));
+    Select(nullptr);
+    App().OnIdle(0);
+    EXPECT_EQ(PowerPanes(), (std::vector<std::string>{"-", "-", "-", "-"}));
+
+    Select(station->GetHead());
+    List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    Pump();
+    ASSERT_EQ(Frame()->GetMenu(), Frame()->GetModulDataMenu());
+    Frame()->SendMessage(WM_CLOSE, 0, 0);
+    Pump();
+    ASSERT_NE(Frame(), nullptr) << "the window stays";
+    EXPECT_EQ(Frame()->GetMenu(), Frame()->GetMainMenu());
+    EXPECT_FALSE(plat::QuitPending());
+
+    ui.AnswerBox("The actual Comm Unit configuration has changed", IDNO);
+    Frame()->SendMessage(WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_EQ(Frame(), nullptr) << "closed";
+    EXPECT_TRUE(plat::QuitPending()) << "the program ends";
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
 }  // namespace
 }  // namespace flowtest

@@ -289,6 +289,29 @@ std::vector<std::string> ProgramFlow::ListItems() const {
     return rows;
 }
 
+std::vector<std::string> ProgramFlow::MenuBar(const CMenu& menu) {
+    std::vector<std::string> titles;
+    for (int pos = 0; pos < int(menu.GetMenuItemCount()); ++pos) {
+        CString text;
+        menu.GetMenuString(UINT(pos), text, MF_BYPOSITION);
+        titles.push_back(text.Str());
+    }
+    return titles;
+}
+
+std::vector<std::string> ProgramFlow::PowerPanes() const {
+    std::vector<std::string> panes;
+    const CPowerStatusBar& bar = Frame()->m_wndStatusBar;
+    for (int part = 0; part < 4; ++part) {
+        if (!bar.IsPaneEnabled(CPowerStatusBar::kPowerPanes[part])) {
+            panes.push_back("-");
+        } else {
+            panes.push_back(bar.m_strPane[part].Str() + (bar.m_crText[part] == RGB(255, 0, 0) ? " red" : ""));
+        }
+    }
+    return panes;
+}
+
 void ProgramFlow::LinkInstrument(int lower, int upper, std::vector<int> take) {
     ui.OnDialog("Searching for Comm Units", [lower, upper](plat::DialogDriver& d) {
         d.SetText(app::IDC_SEARCH_LOWER, std::to_string(lower).c_str());

@@ -155,6 +155,12 @@ protected:
     // The list view's first column, row by row.
     std::vector<std::string> ListItems() const;
 
+    // The popups of the menu bar of a menu, by their texts.
+    static std::vector<std::string> MenuBar(const CMenu& menu);
+    // The four power panes of the status bar: their texts, "-" for a disabled one; " red" added
+    // to a text drawn red.
+    std::vector<std::string> PowerPanes() const;
+
     // Link Instrument over the range, taking the stations at the positions given (all when empty).
     void LinkInstrument(int lower, int upper, std::vector<int> take = {});
     // Load all from Comm Unit on the station selected now; the answer to "load engineering
