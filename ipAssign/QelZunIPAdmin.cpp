@@ -33,9 +33,9 @@ std::vector<plat::DialogControl> SurfaceControls() {
     using plat::Ctl;
     std::vector<plat::DialogControl> c = {
         {Ctl::Static, IDC_LBLSCANCTRL, "", Tw(120, 120, 5370, 1185)},
-        {Ctl::Static, IDC_IMAGE1, "", Tw(5580, 75, 1245, 1245)},
+        {Ctl::Picture, IDC_IMAGE1, "", Tw(5580, 75, 1245, 1245)},
         {Ctl::Grid, IDC_CTRLGRID, "", Tw(75, 1335, 6750, 2310)},
-        {Ctl::Static, IDC_MYCONSTPICTURE, "", Tw(90, 3660, 270, 270)},
+        {Ctl::Picture, IDC_MYCONSTPICTURE, "", Tw(90, 3660, 270, 270)},
         {Ctl::Static, IDC_LBLICONDECLARATION, "", Tw(375, 3690, 6435, 225)},
         {Ctl::Tab, IDC_SSTAB, "", Tw(kTabLeft, kTabTop, 6750, 1890)},
         {Ctl::PushButton, IDC_CMDSCAN, "", Tw(1215, 6060, 1815, 330)},
@@ -44,7 +44,7 @@ std::vector<plat::DialogControl> SurfaceControls() {
         {Ctl::Edit, IDC_TXTCOMMUNICATION, "", Tw(5910, 6150, 525, 300), plat::kHidden},
         {Ctl::Progress, IDC_PROGBAR, "", Tw(0, 7140 - 300 - 285, 6930, 285), plat::kHidden},
     };
-    for (int i = 0; i < 8; ++i) c.push_back({Ctl::Static, IDC_MYPICTURE0 + i, "", Tw(0, 0, 270, 270), plat::kHidden});
+    for (int i = 0; i < 8; ++i) c.push_back({Ctl::Picture, IDC_MYPICTURE0 + i, "", Tw(0, 0, 270, 270), plat::kHidden});
     // Tab 0: the labels, the current (read-only) and the new octet boxes, Assign.
     const int labels[3] = {IDC_LBLIP, IDC_LBLSUBNETMASK, IDC_LBLGATEWAYADR};
     const int newLabels[3] = {IDC_LBLNEWIP, IDC_LBLNEWSUBNET, IDC_LBLNEWGATEWAYADR};
@@ -100,6 +100,45 @@ constexpr Caption kCaptions[] = {
 std::string Text(BSTR s) { return s ? plat::com::Utf8FromBstr(s) : std::string(); }
 
 constexpr int kTwipsPerPixel = 15;
+
+// The pictures, painted here: "IP not set" (a red disc with a white exclamation mark) for the
+// legend and the status icons, and the network picture of Image1 (two screens on a line).
+using Pixels = uint32_t[CPictureCtrl::kSize * CPictureCtrl::kSize];
+
+const Pixels& IpNotSetPicture() {
+    static Pixels p = {};
+    static const bool painted = [] {
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const int dx = 2 * x - 15, dy = 2 * y - 15;
+                const bool disc = dx * dx + dy * dy <= 15 * 15;
+                const bool mark = (x == 7 || x == 8) && ((y >= 3 && y <= 9) || (y >= 11 && y <= 12));
+                p[y * 16 + x] = !disc ? 0u : mark ? 0xFFFFFFFFu : 0xFFD01818u;
+            }
+        }
+        return true;
+    }();
+    (void)painted;
+    return p;
+}
+
+const Pixels& NetworkPicture() {
+    static Pixels p = {};
+    static const bool painted = [] {
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const bool screen = y >= 2 && y <= 7 && ((x >= 1 && x <= 6) || (x >= 9 && x <= 14));
+                const bool glass = y >= 3 && y <= 6 && ((x >= 2 && x <= 5) || (x >= 10 && x <= 13));
+                const bool stand = (y == 8 || y == 9) && (x == 3 || x == 4 || x == 11 || x == 12);
+                const bool line = (y == 12 && x >= 1 && x <= 14) || (y >= 10 && y <= 11 && (x == 3 || x == 12));
+                p[y * 16 + x] = glass ? 0xFF3A7BD5u : (screen || stand || line) ? 0xFF404040u : 0u;
+            }
+        }
+        return true;
+    }();
+    (void)painted;
+    return p;
+}
 
 }  // namespace
 
@@ -241,8 +280,13 @@ void QelZunIPAdmin::InitializeCtrlSurface() {
         m_ctrlGrid.GetWindowRect(&grid);
         ScreenToClient(&grid);
         m_ctrlGrid.SetColWidth(4, grid.Width() * kTwipsPerPixel - used);
-        // 2. Row 0; 3. the status icons in column 0 of the rows below the titles, hidden.
+        // 2. Row 0 and the pictures; 3. the status icons in column 0 of the rows below the
+        // titles, hidden.
         m_ctrlGrid.SetRow(0);
+        Picture(IDC_IMAGE1).SetPicture(NetworkPicture());
+        Picture(IDC_MYCONSTPICTURE).SetPicture(IpNotSetPicture());
+        Picture(IDC_MYCONSTPICTURE).SetToolTip("IP not set");
+        for (int i = 0; i < 8; ++i) Picture(IDC_MYPICTURE0 + i).SetPicture(IpNotSetPicture());
         const long rowPixels = m_ctrlGrid.GetRowHeight(0) / kTwipsPerPixel;
         for (int i = 0; i < 8; ++i) {
             CWnd* icon = GetDlgItem(IDC_MYPICTURE0 + i);
@@ -256,6 +300,8 @@ void QelZunIPAdmin::InitializeCtrlSurface() {
         m_ctrlGrid.EnableWindow(FALSE);
     });
 }
+
+CPictureCtrl& QelZunIPAdmin::Picture(int id) { return *static_cast<CPictureCtrl*>(GetDlgItem(id)); }
 
 void QelZunIPAdmin::InitializeTextView() {
     const LONG offset = GetLngOffset();

@@ -11,6 +11,7 @@
 #include "ipAssign/MirexInterfaces.h"
 #include "netScan/CoboxScan.h"
 #include "platform/com/Object.h"
+#include "platform/ui/ButtonCtrl.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
@@ -83,6 +84,8 @@ public:
     bool HasScanner() const { return static_cast<bool>(m_objScanner); }
 
     LONG GetLngOffset() const { return m_lLanguage == 1031 ? 0 : 1000; }
+    // The picture controls: Image1, myConstPicture and the status icons myPicture(0..7).
+    CPictureCtrl& Picture(int id);
 
 protected:
     BOOL OnInitDialog() override;

@@ -188,6 +188,11 @@ TEST_F(ControlTest, InitBindsRegistersTheSinkAndLabelsInTheHostsLanguage) {
     EXPECT_EQ(Ctl().Grid().GetTextMatrix(0, 0).Str(), "");
     EXPECT_EQ(Ctl().Grid().GetTextMatrix(0, 2).Str(), "IP Adresse");
     EXPECT_EQ(Ctl().Grid().GetColWidth(1), 1500);
+    EXPECT_TRUE(Ctl().Picture(IDC_IMAGE1).HasPicture());
+    EXPECT_TRUE(Ctl().Picture(IDC_MYCONSTPICTURE).HasPicture());
+    EXPECT_EQ(Ctl().Picture(IDC_MYCONSTPICTURE).GetToolTip().Str(), "IP not set");
+    EXPECT_TRUE(Ctl().Picture(IDC_MYPICTURE0 + 7).HasPicture());
+    EXPECT_FALSE(Ctl().Picture(IDC_MYPICTURE0).IsWindowVisible()) << "status icons wait for a scan";
     EXPECT_EQ(recorder_->records, (std::vector<std::string>{"5 120 0 QelZunIPAdmin.Init: Init",
                                                             "5 120 0 QelZunIPAdmin.Init: m_objProvider OK!"}));
     EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();

@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
@@ -223,6 +225,14 @@ const ControlClassRegistration kClasses{
      .newWrapper = []() -> CWnd* { return new CButton; },
      .text = GroupBoxText,
      .setText = SetGroupBoxText},
+    {.kind = WindowKind::Picture,
+     .className = "QZ_PICTURE",
+     .create = [](const CREATESTRUCT&, QWidget* parent) -> QWidget* {
+         auto* l = new QLabel(parent);
+         l->setScaledContents(true);
+         return l;
+     },
+     .newWrapper = []() -> CWnd* { return new CPictureCtrl; }},
     {.kind = WindowKind::Static,
      .className = "STATIC",
      .create = CreateStatic,
@@ -254,6 +264,41 @@ using plat::WindowRec;
 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 IMPLEMENT_DYNAMIC(CButton, CWnd)
+IMPLEMENT_DYNAMIC(CPictureCtrl, CWnd)
+
+namespace {
+QLabel* PictureLabel(HWND h) {
+    WindowRec* rec = FindWindowRec(h);
+    return rec ? qobject_cast<QLabel*>(rec->widget.data()) : nullptr;
+}
+}  // namespace
+
+BOOL CPictureCtrl::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CWnd::Create("QZ_PICTURE", "", dwStyle, rect, pParentWnd, nID);
+}
+
+void CPictureCtrl::SetPicture(const uint32_t (&argb)[kSize * kSize]) {
+    QLabel* l = PictureLabel(m_hWnd);
+    if (l == nullptr) return;
+    QImage image(kSize, kSize, QImage::Format_ARGB32);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) image.setPixel(x, y, argb[y * kSize + x]);
+    l->setPixmap(QPixmap::fromImage(image));
+}
+
+BOOL CPictureCtrl::HasPicture() const {
+    QLabel* l = PictureLabel(m_hWnd);
+    return l != nullptr && !l->pixmap().isNull();
+}
+
+void CPictureCtrl::SetToolTip(LPCTSTR lpszText) {
+    if (QLabel* l = PictureLabel(m_hWnd)) l->setToolTip(QString::fromUtf8(lpszText ? lpszText : ""));
+}
+
+CString CPictureCtrl::GetToolTip() const {
+    QLabel* l = PictureLabel(m_hWnd);
+    return l ? CString(l->toolTip().toUtf8().constData()) : CString();
+}
 
 BOOL CStatic::Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
     return CWnd::Create("STATIC", lpszText, dwStyle, rect, pParentWnd, nID);

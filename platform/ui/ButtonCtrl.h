@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // Static texts and buttons: the controls that show a caption. A static text shows its text
 // without the mnemonic marks (unless SS_NOPREFIX); push buttons, check boxes (two or three
 // states), radio buttons and group boxes are all of class "BUTTON", told apart by their BS_
@@ -12,6 +14,19 @@ class CStatic : public CWnd {
 public:
     BOOL Create(LPCTSTR lpszText, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                 UINT nID = 0xFFFF);
+};
+
+// A picture control: a 16 x 16 picture painted in code (0xAARRGGBB row by row, alpha 0
+// transparent), stretched over the control, with a tooltip. Class name "QZ_PICTURE".
+class CPictureCtrl : public CWnd {
+    DECLARE_DYNAMIC(CPictureCtrl)
+public:
+    static constexpr int kSize = 16;
+    BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID);
+    void SetPicture(const uint32_t (&argb)[kSize * kSize]);
+    BOOL HasPicture() const;
+    void SetToolTip(LPCTSTR lpszText);
+    CString GetToolTip() const;
 };
 
 class CButton : public CWnd {

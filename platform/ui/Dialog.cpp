@@ -54,6 +54,7 @@ protected:
 WindowKind KindOfCtl(Ctl kind) {
     switch (kind) {
         case Ctl::Static: return WindowKind::Static;
+        case Ctl::Picture: return WindowKind::Picture;
         case Ctl::GroupBox: return WindowKind::GroupBox;
         case Ctl::Edit: return WindowKind::Edit;
         case Ctl::ComboBox: return WindowKind::ComboBox;

@@ -60,6 +60,7 @@ enum class Ctl {
     IpAddress,
     Grid,
     ScrollBar,  // horizontal unless SBS_VERT
+    Picture,    // a 16 x 16 picture given in code (CPictureCtrl), stretched over the control
 };
 
 // Style bits of a template row that are not window styles: leave WS_TABSTOP off, start hidden.

@@ -47,6 +47,7 @@ enum class WindowKind {
     Button,  // push button, check box, radio button (BS_ style tells which)
     GroupBox,
     Static,
+    Picture,
     ComboBox,
     ListBox,
     Spin,

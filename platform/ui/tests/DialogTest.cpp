@@ -493,6 +493,32 @@ TEST_F(DialogTest, ChildTemplateLiesCaptionlessInItsParentsClientArea) {
     parent.DestroyWindow();
 }
 
+TEST_F(DialogTest, PictureControlShowsItsPictureStretchedWithATooltip) {
+    static const plat::DialogTemplate kTemplate = {
+        4792, "Pictures", {0, 0, 100, 60}, "MS Sans Serif", 8, 0,
+        {{plat::Ctl::Picture, 10, "", {10, 10, 32, 32}}}};
+    CDialog dlg(kTemplate);
+    ASSERT_TRUE(dlg.CreateIndirect(kTemplate));
+    dlg.ShowWindow(SW_SHOW);
+    auto* picture = dynamic_cast<CPictureCtrl*>(dlg.GetDlgItem(10));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_FALSE(picture->HasPicture());
+    uint32_t pixels[CPictureCtrl::kSize * CPictureCtrl::kSize];
+    for (uint32_t& p : pixels) p = 0xFFFF0000u;  // all red
+    picture->SetPicture(pixels);
+    picture->SetToolTip("IP not set");
+    EXPECT_TRUE(picture->HasPicture());
+    EXPECT_EQ(picture->GetToolTip().Str(), "IP not set");
+    const std::string path = (uitest::OutputDir() / "picture-control.png").string();
+    ASSERT_TRUE(plat::SaveWindowImage(picture->m_hWnd, path));
+    const QImage image(QString::fromStdString(path));
+    CRect r;
+    picture->GetClientRect(&r);
+    ASSERT_EQ(image.width(), r.Width()) << "the picture is stretched over the control";
+    EXPECT_EQ(QColor(image.pixel(image.width() - 1, image.height() - 1)), QColor(255, 0, 0));
+    dlg.DestroyWindow();
+}
+
 TEST_F(DialogTest, MissingTemplateOrControlFails) {
     CDialog missing(9999);
     EXPECT_EQ(missing.DoModal(), -1);
