@@ -1,7 +1,6 @@
 #include "app/Document.h"
 
 #include <array>
-#include <cstring>
 
 #include "model/Modul.h"
 #include "model/ModulFactory.h"
@@ -60,11 +59,13 @@ CQelRemoteDTMDoc::CQelRemoteDTMDoc() { BuildPrototypes(); }
 
 CQelRemoteDTMDoc::~CQelRemoteDTMDoc() = default;
 
+// By the master-table row of the prototype's own type code: the valve driver variants share one
+// run-time class.
 CModul* CQelRemoteDTMDoc::FindPrototype(model::ModulClass cls) const {
-    const char* name = model::ModulClassName(cls);
     for (POSITION pos = m_listPrototypes.GetHeadPosition(); pos != nullptr;) {
         CModul* prototype = m_listPrototypes.GetNext(pos);
-        if (std::strcmp(prototype->GetRuntimeClass()->m_lpszClassName, name) == 0) return prototype;
+        const model::ModulTypeInfo* row = model::FindModulType(prototype->GetTyp());
+        if (row != nullptr && row->cls == cls) return prototype;
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
+#include "modules/binary/CModulValveDriver.h"
 
 namespace modules {
 namespace {
@@ -18,6 +19,20 @@ const Entry kEntries[] = {
     {model::ModulClass::SwitchAmp2, model::MakeModulClassOps<CModulSwitchAmp2>()},
     {model::ModulClass::SwitchAmp3, model::MakeModulClassOps<CModulSwitchAmp3>()},
     {model::ModulClass::SwitchAmp8, model::MakeModulClassOps<CModulSwitchAmp8>()},
+    // Every valve driver variant is assigned as a CModulValveDriver, so settings go across them.
+    {model::ModulClass::ValveDriverA, model::MakeModulClassOps<CModulValveDriverA, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverB, model::MakeModulClassOps<CModulValveDriverB, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverC, model::MakeModulClassOps<CModulValveDriverC, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverD, model::MakeModulClassOps<CModulValveDriverD, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverE, model::MakeModulClassOps<CModulValveDriverE, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverF, model::MakeModulClassOps<CModulValveDriverF, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverG, model::MakeModulClassOps<CModulValveDriverG, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverH, model::MakeModulClassOps<CModulValveDriverH, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverI, model::MakeModulClassOps<CModulValveDriverI, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverJ, model::MakeModulClassOps<CModulValveDriverJ, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverK, model::MakeModulClassOps<CModulValveDriverK, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverL, model::MakeModulClassOps<CModulValveDriverL, CModulValveDriver>()},
+    {model::ModulClass::ValveDriverM, model::MakeModulClassOps<CModulValveDriverM, CModulValveDriver>()},
 };
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "ui/ListView.h"
 
-#include <cstring>
 #include <iterator>
 
 #include "app/App.h"
@@ -79,9 +78,10 @@ CString Format(const char* format, unsigned value) {
 
 const char* YesNo(bool yes) { return yes ? "yes" : "no"; }
 
-// Whether the module is of the class (by its run-time class name, as the families register it).
+// Whether the module is of the class, by the master-table row of its own type code.
 bool IsOfClass(const CModul* modul, model::ModulClass cls) {
-    return modul != nullptr && std::strcmp(modul->GetRuntimeClass()->m_lpszClassName, model::ModulClassName(cls)) == 0;
+    const model::ModulTypeInfo* row = modul != nullptr ? model::FindModulType(modul->GetTyp()) : nullptr;
+    return row != nullptr && row->cls == cls;
 }
 
 bool IsOffline(const CModulList* station) {

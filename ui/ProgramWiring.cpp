@@ -8,6 +8,7 @@
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
+#include "modules/binary/CModulValveDriver.h"
 #include "modules/family/ModulDialogs.h"
 #include "ui/CommUnitHostAdapter.h"
 #include "ui/MainFrame.h"
@@ -32,7 +33,7 @@ void ui::WireProgram() {
     modules::RegisterModulFamilies();
     dialogs::InstallModulDataDialogs();
     for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3),
-                                     RUNTIME_CLASS(CModulSwitchAmp8)}) {
+                                     RUNTIME_CLASS(CModulSwitchAmp8), RUNTIME_CLASS(CModulValveDriver)}) {
         modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);
         launchers.showSignalStatus = &ShowBinaryStatus;
         modules::InstallModulDialogs(cls, launchers);

@@ -57,6 +57,12 @@ const Field kFieldsWithContactMode[] = {
     Field{44, 2, 0x0003, false, 1, 0, 2, OutOfRange::Keep, [](const CBinChannel&) { return 0; },
           [](CBinChannel& c, int v) { c.SetContactMode(v); }, "contact mode"},
 };
+// The valve driver writes 2 into bytes 44-45 of every channel section; the field is not decoded.
+const Field kValveFields[] = {
+    QZ_BIN_FIELDS,
+    Field{44, 2, 0xFFFF, false, 1, 0, 0xFFFF, OutOfRange::Clamp, [](const CBinChannel&) { return 2; }, nullptr,
+          "valve mark"},
+};
 #undef QZ_BIN_FIELDS
 
 constexpr double kI2Min = -32768;
@@ -125,6 +131,8 @@ std::span<const FieldSpec<CBinChannel>> ChannelFields(bool withContactMode) {
     if (withContactMode) return kFieldsWithContactMode;
     return kFields;
 }
+
+std::span<const FieldSpec<CBinChannel>> ValveChannelFields() { return kValveFields; }
 
 std::span<const ParamSpec<CBinChannel>> ChannelParams(bool recreateMissing) {
     if (recreateMissing) return kParamsRecreating;

@@ -15,6 +15,8 @@ using Kind = KindDescriptor<CBinChannel>;
 // Channel section: TAG 2-33, A-Mode 34, F-Mode 35, simulation 36, fail-safe 37, input logic and
 // line-fault detection 38-39, delays 40-43; `withContactMode` adds the contact mode at 44-45.
 std::span<const FieldSpec<CBinChannel>> ChannelFields(bool withContactMode);
+// The valve driver's channel section: the same fields and the constant 2 at 44-45.
+std::span<const FieldSpec<CBinChannel>> ValveChannelFields();
 // The twelve per-channel parameters in list order; `recreateMissing` lets a lenient read recreate
 // a missing "TagNo. K%1" or "Contact Mode Ch%1".
 std::span<const ParamSpec<CBinChannel>> ChannelParams(bool recreateMissing);

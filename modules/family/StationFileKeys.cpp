@@ -16,14 +16,6 @@ CString FileKeyName(UINT id, int number) {
     return text.Left(text.GetLength() - 1) + digits;
 }
 
-int RoundHundredths(double percent) {
-    const double value = std::round(percent * 100.0);
-    if (std::isnan(value)) return 0;
-    if (value >= double(INT_MAX)) return INT_MAX;
-    if (value <= double(INT_MIN)) return INT_MIN;
-    return int(value);
-}
-
 CString FloatText(double value, int digits) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%#.*g", digits < 1 ? 1 : digits, value);

@@ -19,15 +19,13 @@
 
 #include "model/ProfileFile.h"
 #include "modules/family/KindDescriptor.h"
+#include "modules/family/Scaling.h"
 #include "platform/base/Trace.h"
 
 namespace modules {
 
 // The key of a text for a number: "%1" replaced, or a final "1" replaced.
 CString FileKeyName(UINT id, int number);
-// A percentage times 100 rounded to the nearest whole number, held within int (NaN gives 0), so
-// that a value read back from the file is written as the same number again.
-int RoundHundredths(double percent);
 // A number in the shortest general form with at most `digits` significant digits; a whole
 // number keeps its decimal point.
 CString FloatText(double value, int digits);
@@ -157,7 +155,7 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
                 switch (key.value) {
                     case FileValue::Text: param->setText(c, file.GetFileString(section, name, " ")); break;
                     case FileValue::Hundredths:
-                        detail::TakeFileValue(modul, kind, *param, c, name, readInt(name) / 100.0, key.def / 100.0);
+                        detail::TakeFileValue(modul, kind, *param, c, name, FromHundredths(readInt(name)), FromHundredths(key.def));
                         break;
                     case FileValue::StatusWord: {
                         const int word = readInt(name);
