@@ -201,4 +201,55 @@ TEST_F(SwitchAmpSimulatorTest, ServiceBusWriteAndTakeOver) {
     }
 }
 
+// A valve driver of four sections over both fronts of the simulator: the frame's download and
+// upload, then the service bus's write and the serial take-over; the comm unit's configuration
+// record (123) lists its identifier 0x30.
+TEST_F(SwitchAmpSimulatorTest, ValveDriverOverTheFrameAndTheServiceBus) {
+    CModulList sent;
+    POSITION pos = nullptr;
+    sent.CreateModul(8105, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
+    sent.SetFw5Mode(TRUE);
+    sent.SetAppModeBit9(TRUE);
+    auto* from = dynamic_cast<CBinaryModul*>(sent.CreateModul(2205, pos, FALSE));
+    ASSERT_NE(from, nullptr);
+    ASSERT_EQ(from->GetSectionCount(), 4);
+    from->SetSlot(2);
+    from->SetTagNo("VALVE-2");
+    from->SetMapOffsetIn(1);
+    from->SetMapOffsetOut(1);
+    switchamp::FillChannels(*from, false);
+    ASSERT_EQ(sent.DTMDownloadStation(nullptr, nullptr), S_OK);
+    for (int j = 0; j < 4; ++j) EXPECT_EQ(sim.GetRecord(kUnit, 2, j), Encoded(*from, j)) << j;
+    const auto configuration = sim.GetRecord(kUnit, 123, 0);
+    ASSERT_TRUE(configuration);
+    EXPECT_EQ((*configuration)[2], 1);
+    EXPECT_EQ((*configuration)[3], 0x30);
+
+    CModulList read;
+    read.SetFw5Mode(TRUE);
+    read.SetAppModeBit9(TRUE);
+    ASSERT_EQ(read.DTMUploadStation(nullptr, nullptr), S_OK);
+    auto* back = dynamic_cast<CBinaryModul*>(read.GetModulAtSlot(2));
+    ASSERT_NE(back, nullptr);
+    EXPECT_STREQ(back->GetRuntimeClass()->m_lpszClassName, "CModulValveDriver");
+    ExpectSame(*back, *from);
+
+    // The service bus: written section by section, taken over as the serial load does into a new
+    // module of the type (Zun: section 0's 0x22 0x05 stays 2205).
+    for (int j = 0; j < 4; ++j) ASSERT_TRUE(ServiceBusWrite(3, j, Encoded(*from, j)));
+    std::unique_ptr<CModul> built(model::BuildModul(2205));
+    auto* serial = dynamic_cast<CBinaryModul*>(built.get());
+    ASSERT_NE(serial, nullptr);
+    serial->SetSlot(2);
+    for (int j = 0; j < 4; ++j) {
+        Bytes data = ServiceBusRead(3, j);
+        ASSERT_EQ(data.size(), 64u);
+        EXPECT_EQ(serial->TakeUploadedSection(j, data.data(), int(data.size())), S_OK) << j;
+    }
+    EXPECT_EQ(serial->GetTyp(), from->GetTyp());
+    EXPECT_EQ(serial->GetDevice(), "2205");
+    ExpectSame(*serial, *from);
+    EXPECT_FALSE(serial->IsModified());
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "model/ModFile.h"
 #include "model/ModulFactory.h"
 #include "model/tests/ModulStoreTestSupport.h"
 #include "modules/Registration.h"
@@ -17,6 +18,7 @@
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "testing/ComValues.h"
+#include "testing/FileBytes.h"
 
 namespace switchamp {
 
@@ -64,6 +66,16 @@ inline HRESULT Decode(CModul& modul, int section, const std::vector<uint8_t>& by
     const HRESULT hr = modul.DecodeDataSection(section, data);
     SafeArrayDestroy(data);
     return hr;
+}
+
+// The module's record of the station text export in a new file at `path`, as the file holds it.
+inline std::string ExportedRecord(CModul& m, const std::string& path, int layout, char separator = ';') {
+    {
+        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, separator);
+        m.ExportToTextFile(&file, layout);
+        file.Close();
+    }
+    return qz::testing::ReadBytes(path);
 }
 
 // Every channel setting of a binary module, for comparisons.

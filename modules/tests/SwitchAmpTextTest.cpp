@@ -106,13 +106,7 @@ protected:
     }
 
     std::string ExportRecord(CModul& m, int layout, char separator = ';') {
-        const std::string path = dir / "record.txt";
-        {
-            CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, separator);
-            m.ExportToTextFile(&file, layout);
-            file.Close();
-        }
-        return filetest::ReadBytes(path);
+        return switchamp::ExportedRecord(m, dir / "record.txt", layout, separator);
     }
 
     // A station of a comm unit and the modules of the codes in slots 1, 2, 3 ...
