@@ -5,9 +5,13 @@
 
 #include "comm/Online.h"
 #include "comm/OnlineTexts.h"
+#include "model/ModulTypes.h"
+#include "modules/binary/CModulValveDriver.h"
 #include "platform/base/FileIo.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/FileCommandIds.h"
+#include "ui/LeftView.h"
+#include "ui/ModulSelectDlg.h"
 
 namespace flowtest {
 namespace {
@@ -51,6 +55,57 @@ TEST_F(StandaloneFlow, LinkThenLoadAllOnTheSelectedStation) {
     // The station stays selected, its modules in the tree and the list.
     EXPECT_EQ(Tree()->GetSelectedObject(), station->GetHead());
     EXPECT_EQ(ListItems().size(), 3u) << ::testing::PrintToString(ListItems());
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A valve driver inserted through the tree goes into the station file and comes back from it
+// with its variant and its settings (the valve output's TAG under "TagNo. K4").
+TEST_F(StandaloneFlow, InsertAValveDriverSaveAndReopen) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 3);
+    CModulList* one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    Select(one->GetHead());
+    LoadAll();
+    const INT_PTR before = one->GetCount();
+    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+        d.Select(app::IDC_MODUL_CLASSES, 1);  // valve drivers
+        d.Select(app::IDC_MODUL_DEVICES, 4);  // 2105
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Pump();
+    ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
+    auto findValve = [](CModulList& station) -> CModulValveDriver* {
+        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
+            if (auto* valve = dynamic_cast<CModulValveDriver*>(station.GetNext(pos))) return valve;
+        return nullptr;
+    };
+    CModulValveDriver* valve = findValve(*one);
+    ASSERT_NE(valve, nullptr);
+    EXPECT_EQ(valve->GetDevice(), "2105");
+    const int slot = valve->GetSlot();
+    valve->GetChannel1()->SetTagNo("VALVE-OUT");
+    valve->GetChannel3()->SetDelayOn(750);
+
+    SaveProjectAs("Valve.prj");
+    const std::string file = Bytes("ValveSlave1.rsx");
+    EXPECT_NE(file.find("TagNo. K4=VALVE-OUT\r\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("Delay On Ch2=750\r\n"), std::string::npos) << file;
+    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+    Pump();
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Valve.prj").c_str()); });
+    Command(ui::ID_FILE_LOAD_PROJECT);
+    one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    valve = findValve(*one);
+    ASSERT_NE(valve, nullptr);
+    EXPECT_EQ(valve->GetSlot(), slot);
+    EXPECT_EQ(valve->GetDevice(), "2105");
+    EXPECT_EQ(model::FindModulType(valve->GetTyp())->cls, model::ModulClass::ValveDriverE);
+    EXPECT_EQ(valve->GetChannel1()->GetTagNo(), "VALVE-OUT");
+    EXPECT_EQ(valve->GetChannel3()->GetDelayOn(), 750);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

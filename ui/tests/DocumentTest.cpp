@@ -2,10 +2,13 @@
 // in the catalogue's order, never a comm unit or the classes the catalogue leaves out, each as
 // its class's default constructor made it; the project of a new document is empty.
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/ModulSelect.h"
+#include "modules/Registration.h"
 #include "ui/tests/AppTestSupport.h"
 
 namespace {
@@ -98,6 +101,40 @@ TEST_F(DocumentTest, CatalogueHoldsOnlyTheClassesThatExist) {
     EXPECT_EQ(catalogue.FindPrototype(ModulClass::SwitchAmp2), doc.GetPrototypeList()->GetHead());
     for (ModulClass absent : {ModulClass::BinOutB, ModulClass::TempA, ModulClass::CommUnit}) {
         EXPECT_EQ(catalogue.FindPrototype(absent), nullptr) << model::ModulClassName(absent);
+    }
+}
+
+// The valve drivers share one run-time class: the document finds their prototypes by the master
+// table's row of each prototype's own type code, and the insert dialog's selection builds every
+// variant it offers from them.
+TEST_F(DocumentTest, EveryValveDriverVariantIsFoundAndBuiltByTheSelection) {
+    const modules::ScopedModulFamilies families;
+    CQelRemoteDTMDoc doc;
+    for (int i = int(ModulClass::ValveDriverA); i <= int(ModulClass::ValveDriverM); ++i) {
+        SCOPED_TRACE(model::ModulClassName(ModulClass(i)));
+        const CModul* prototype = doc.FindPrototype(ModulClass(i));
+        ASSERT_NE(prototype, nullptr);
+        EXPECT_STREQ(prototype->GetRuntimeClass()->m_lpszClassName, "CModulValveDriver");
+        EXPECT_EQ(model::FindModulType(prototype->GetTyp())->cls, ModulClass(i));
+    }
+    for (const auto& [unitCode, rows] : {std::pair{8105, 14u}, std::pair{8205, 13u}}) {
+        SCOPED_TRACE(unitCode);
+        CModulList station;
+        POSITION pos = nullptr;
+        ASSERT_NE(station.CreateModul(unitCode, pos, unitCode == 8205), nullptr);
+        CModulSelect select(doc, station);
+        select.SelectClass(CModulSelect::kValveDriver);
+        ASSERT_EQ(select.GetDeviceRows().size(), rows);
+        for (int r = 0; r < int(rows); ++r) {
+            const CModulSelect::DeviceRow row = select.GetDeviceRows()[size_t(r)];
+            SCOPED_TRACE(row.code);
+            ASSERT_TRUE(select.SelectDevice(r));
+            std::unique_ptr<CModul> built(select.CreateSelectedModul());
+            ASSERT_NE(built, nullptr);
+            EXPECT_EQ(built->GetDevice(), row.codeText);
+            EXPECT_EQ(model::FindModulType(built->GetTyp())->cls, model::FindModulType(row.code)->cls);
+            EXPECT_EQ(built->IsZun(), unitCode == 8205 ? TRUE : FALSE);
+        }
     }
 }
 
