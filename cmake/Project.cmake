@@ -5,8 +5,18 @@ if(QZ_WERROR)
   list(APPEND QZ_WARNINGS -Werror)
 endif()
 
+if(QZ_SANITIZE AND QZ_TSAN)
+  message(FATAL_ERROR "QZ_SANITIZE and QZ_TSAN exclude each other: build them in two trees")
+endif()
 if(QZ_SANITIZE)
   set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(${QZ_SAN_FLAGS})
+  add_link_options(${QZ_SAN_FLAGS})
+endif()
+# ThreadSanitizer, for the code that runs on several threads (./test builds its tests in a
+# second tree).
+if(QZ_TSAN)
+  set(QZ_SAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
   add_compile_options(${QZ_SAN_FLAGS})
   add_link_options(${QZ_SAN_FLAGS})
 endif()
@@ -20,6 +30,7 @@ set(QZ_TEST_ENV
   "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
   # The registry layers of the build, never the user's or the machine's: a registration that
   # ./run left behind (or one pointing at a deleted checkout) must not change a test's outcome.

@@ -19,8 +19,7 @@
 // - byte arrays it returns belong to the caller; it keeps copies only;
 // - every other method of IFbCommunication: E_NOTIMPL.
 // Scripted answers (Answer) come first; every call is journaled. Calls may come from several
-// threads (the state is guarded by one lock); AddRef and Release, as for every object of our
-// COM layer, belong to one thread.
+// threads (the state is guarded by one lock).
 #pragma once
 
 #include <cstdint>

@@ -24,8 +24,7 @@
 // - out arguments are written only when the call succeeds;
 // - Register, Unregister and ReadIdentification: E_NOTIMPL.
 // Scripted answers (Answer, FailLists) come before all of this; every call is journaled.
-// Calls may come from several threads (the state is guarded by one lock); AddRef and Release,
-// as for every object of our COM layer, belong to one thread.
+// Calls may come from several threads (the state is guarded by one lock).
 #pragma once
 
 #include <map>

@@ -16,6 +16,15 @@ IClock& TheRealClock() {
 
 }  // namespace
 
+bool IClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                     const std::function<bool()>& ready) {
+    if (ms == kWaitForever) {
+        cv.wait(lock, ready);
+        return true;
+    }
+    return cv.wait_for(lock, milliseconds(ms), ready);
+}
+
 // ---- RealClock ----
 
 uint64_t RealClock::TickMs() {

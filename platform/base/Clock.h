@@ -2,12 +2,18 @@
 // One clock for all time the program reads or waits for, so that tests can run on virtual time
 // (testing/platform/VirtualClock.h).
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 #include "platform/base/Seam.h"
 #include "platform/base/Types.h"
 
 namespace plat {
+
+// A wait without a time limit.
+inline constexpr uint32_t kWaitForever = UINT32_MAX;
 
 class IClock {
 public:
@@ -18,6 +24,12 @@ public:
     // Whether time moves only when the program sleeps or a test moves it: the message loops
     // then move it on to the next due timer instead of waiting for it in real time.
     virtual bool IsVirtual() const { return false; }
+    // The timed wait of a synchronisation object (plat::Event): blocks on `cv` with `lock` held,
+    // as std::condition_variable::wait does, until `ready()` holds or `ms` have passed on this
+    // clock (kWaitForever: no limit). Whoever makes `ready` true does so under the mutex of
+    // `lock` and notifies `cv`. Returns ready() as it stands when the wait ends.
+    virtual bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                         const std::function<bool()>& ready);
 };
 
 class RealClock : public IClock {

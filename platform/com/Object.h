@@ -95,8 +95,8 @@ public:
 };
 
 // Base of every COM object: answers QueryInterface for IUnknown and for each listed interface
-// (and the interfaces it derives from), counts references with a plain counter (objects live
-// in one apartment) and holds one lock on its module while it exists.
+// (and the interfaces it derives from), counts references atomically (an object may be shared
+// by several threads) and holds one lock on its module while it exists.
 template <class Derived, class First, class... Rest>
 class ComObject : public First, public Rest... {
 public:
@@ -136,7 +136,7 @@ public:
         return hr;
     }
 
-    ULONG RefCount() const { return m_cRef; }
+    ULONG RefCount() const { return m_cRef.load(); }
 
 private:
     template <class I, class... More>
@@ -149,7 +149,7 @@ private:
         return false;
     }
 
-    ULONG m_cRef = 0;
+    std::atomic<ULONG> m_cRef{0};
 };
 
 // Writes the registry keys of one class (ProgID, version-independent ProgID, CLSID key replaced

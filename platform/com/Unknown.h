@@ -1,6 +1,8 @@
 // IUnknown, IDispatch, IClassFactory and the minimal ITypeInfo our type libraries serve.
 #pragma once
 
+#include <atomic>
+
 #include "platform/com/OleAuto.h"
 
 // Every interface names its identifier as the static member `iid`; uuidof<T>() reads it.
@@ -93,7 +95,7 @@ struct IClassFactory : IUnknown {
 
 namespace plat::com {
 // IUnknown for the runtime's own helper objects (type information, class factories): one
-// interface, a plain reference count, no module lock.
+// interface, an atomic reference count, no module lock.
 template <class Itf>
 class PlainObject : public Itf {
 public:
@@ -118,6 +120,6 @@ protected:
     virtual ~PlainObject() = default;
 
 private:
-    ULONG m_ref = 0;
+    std::atomic<ULONG> m_ref{0};
 };
 }  // namespace plat::com

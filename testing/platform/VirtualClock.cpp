@@ -1,5 +1,6 @@
 #include "testing/platform/VirtualClock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace plat {
@@ -42,16 +43,27 @@ VirtualClock::VirtualClock(uint64_t startTickMs, const SYSTEMTIME& startLocalTim
 void VirtualClock::Advance(uint64_t ms) {
     Callback callback;
     uint64_t now = 0;
+    std::vector<std::shared_ptr<Waiter>> waiters;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_elapsed += ms;
         now = m_startTick + m_elapsed;
-        if (m_inCallback || !m_callback) {
-            return;
+        waiters = m_waiters;
+        if (!m_inCallback && m_callback) {
+            callback = m_callback;
+            m_inCallback = true;
         }
-        callback = m_callback;
-        m_inCallback = true;
     }
+    // Wake every blocked thread to look at the new time; taking its lock first means none can
+    // be between its look at the time and its wait.
+    for (const auto& waiter : waiters) {
+        std::lock_guard<std::mutex> guard(waiter->guard);
+        if (!waiter->alive) continue;
+        std::lock_guard<std::mutex> lock(*waiter->mutex);
+        waiter->cv->notify_all();
+    }
+    m_waitersChanged.notify_all();
+    if (!callback) return;
     callback(now);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_inCallback = false;
@@ -67,7 +79,134 @@ uint64_t VirtualClock::TickMs() {
     return m_startTick + m_elapsed;
 }
 
-void VirtualClock::Sleep(uint32_t ms) { Advance(ms); }
+void VirtualClock::SetThreaded(bool threaded) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_threaded = threaded;
+}
+
+void VirtualClock::Sleep(uint32_t ms) {
+    bool threaded = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        threaded = m_threaded;
+    }
+    if (!threaded) {
+        Advance(ms);
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lock(mutex);
+    ThreadedWait(lock, cv, ms, [] { return false; });
+}
+
+bool VirtualClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                           const std::function<bool()>& ready) {
+    bool threaded = false;
+    {
+        std::lock_guard<std::mutex> guard(m_mutex);
+        threaded = m_threaded;
+    }
+    if (threaded) return ThreadedWait(lock, cv, ms, ready);
+    if (ready()) return true;
+    if (ms == kWaitForever) {
+        cv.wait(lock, ready);
+        return true;
+    }
+    if (ms == 0) return false;
+    lock.unlock();
+    Advance(ms);
+    lock.lock();
+    return ready();
+}
+
+bool VirtualClock::ThreadedWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                                const std::function<bool()>& ready) {
+    if (ready()) return true;
+    if (ms == 0) return false;
+    uint64_t deadline = kNoDeadline;
+    if (ms != kWaitForever) deadline = TickMs() + ms;
+    for (;;) {
+        auto waiter = std::make_shared<Waiter>();
+        waiter->mutex = lock.mutex();
+        waiter->cv = &cv;
+        waiter->deadline = deadline;
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            m_waiters.push_back(waiter);
+        }
+        m_waitersChanged.notify_all();
+        bool timedOut = false;
+        while (!ready()) {
+            if (deadline != kNoDeadline && TickMs() >= deadline) {
+                timedOut = true;
+                break;
+            }
+            cv.wait(lock);
+        }
+        // Leave the list without holding the waiter's lock: Advance takes the guard first.
+        lock.unlock();
+        {
+            std::lock_guard<std::mutex> guard(waiter->guard);
+            waiter->alive = false;
+        }
+        {
+            std::lock_guard<std::mutex> guard(m_mutex);
+            std::erase(m_waiters, waiter);
+        }
+        m_waitersChanged.notify_all();
+        lock.lock();
+        if (ready()) return true;
+        if (timedOut) return false;
+        // Another thread took what woke this one while it left the list: wait on.
+    }
+}
+
+size_t VirtualClock::BlockedLocked() const {
+    const uint64_t now = m_startTick + m_elapsed;
+    size_t count = 0;
+    for (const auto& waiter : m_waiters)
+        if (waiter->deadline > now) ++count;
+    return count;
+}
+
+uint64_t VirtualClock::NextDeadlineLocked() const {
+    const uint64_t now = m_startTick + m_elapsed;
+    uint64_t next = kNoDeadline;
+    for (const auto& waiter : m_waiters)
+        if (waiter->deadline > now && waiter->deadline < next) next = waiter->deadline;
+    return next;
+}
+
+bool VirtualClock::WaitUntilBlocked(const Count& count, std::chrono::milliseconds realLimit) {
+    const auto end = std::chrono::steady_clock::now() + realLimit;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    while (BlockedLocked() < count()) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        // The count may change without a waiter coming or going: look again every millisecond.
+        m_waitersChanged.wait_for(lock, std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool VirtualClock::RunUntil(const std::function<bool()>& done, const Count& threads, uint64_t limitMs) {
+    const uint64_t end = TickMs() + limitMs;
+    while (!done()) {
+        if (!WaitUntilBlocked(threads)) return false;
+        if (done()) return true;
+        uint64_t step = 0;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const uint64_t now = m_startTick + m_elapsed;
+            if (now >= end) return false;
+            const uint64_t next = NextDeadlineLocked();
+            if (next == kNoDeadline) return false;
+            step = std::min(next, end) - now;
+        }
+        Advance(step);
+    }
+    return true;
+}
 
 SYSTEMTIME VirtualClock::LocalTime() {
     std::lock_guard<std::mutex> lock(m_mutex);

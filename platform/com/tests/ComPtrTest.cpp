@@ -2,7 +2,11 @@
 // _variant_t, and the throwing side of the call wrappers.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "platform/com/ComPtr.h"
+#include "platform/com/Object.h"
 
 namespace {
 
@@ -44,6 +48,51 @@ TEST(ComPtr, CountsReferences) {
     IUnknownPtr empty;
     EXPECT_THROW(empty->AddRef(), _com_error);
 }
+
+struct IPing : IUnknown {
+    static constexpr IID iid = plat::com::Guid("{7D6F2A10-3B4C-4D5E-8F60-718293A4B5C6}");
+    using Base = IUnknown;
+    virtual LONG Ping() = 0;
+};
+_COM_SMARTPTR_TYPEDEF(IPing, IPing::iid);
+
+// The test program's own module, which counts the locks of the objects below.
+plat::com::ComModule g_testModule(nullptr, 0, nullptr);
+
+class Pinger final : public plat::com::ComObject<Pinger, IPing> {
+public:
+    LONG Ping() override { return 1; }
+};
+
+// One object shared by many threads, each taking and dropping references (by copy and by
+// QueryInterface): the count ends where it began, and the last Release frees it once (the
+// module's lock count shows it).
+TEST(ComObject, ReferencesFromManyThreadsAreCountedExactly) {
+    const long locksBefore = plat::com::ThisModule().GetLockCount();
+    IPingPtr shared;
+    ASSERT_EQ(Pinger::CreateInstance(IPing::iid, reinterpret_cast<void**>(&shared)), S_OK);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 2000; ++i) {
+                IPingPtr copy = shared;
+                IUnknownPtr unknown(static_cast<IUnknown*>(copy.GetInterfacePtr()));
+                copy->Ping();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(static_cast<Pinger*>(shared.GetInterfacePtr())->RefCount(), 1u);
+    EXPECT_EQ(plat::com::ThisModule().GetLockCount(), locksBefore + 1);
+    shared = nullptr;
+    EXPECT_EQ(plat::com::ThisModule().GetLockCount(), locksBefore);
+}
+
+}  // namespace
+
+QZ_COM_MODULE(g_testModule)
+
+namespace {
 
 TEST(Bstr, WrapperSharesAndConverts) {
     _bstr_t a(
