@@ -157,7 +157,7 @@ public:
     void SetShowAnalogValues(BOOL show) { m_settings.m_bShowAnalogValues = show ? 1 : 0; }
     BYTE GetDpCfgImpuls32() const { return m_settings.m_byDpCfgImpuls32; }
     // "Spez1" .. "Spez8" by index 0..7; 0 for any other index.
-    int GetSpezValue(int index) const;
+    int GetSpezValue(int index) const override;
 
     // ---- the serial port of the service bus -------------------------------------------------
     CMyComm& GetComm() { return m_comm; }

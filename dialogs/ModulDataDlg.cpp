@@ -431,7 +431,7 @@ void CModulDataDlg::SaveDefaultData() {
                      path.GetString());
         return;
     }
-    m_pModul->SaveCommonToStationFile(m_pModul->GetKindText());
+    m_pModul->SaveCommonToStationFile(m_pModul->GetDefaultDataSection());
     // The document's prototype of the class takes the defaults once they are in the file.
     if (file.SaveFile()) Transfer(comm::WM_MAIN_ASSIGN_PROTOTYPE, 0);
 }

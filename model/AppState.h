@@ -44,6 +44,8 @@ public:
     // The application-mode bits (bit 0x02: the setting "Test" of the section "Application
     // Mode"); 0 unless the application says otherwise.
     virtual int GetApplicationMode() const { return 0; }
+    // The special values "Spez1" to "Spez8" of the settings (index 0 to 7); 0 for any other index.
+    virtual int GetSpezValue(int) const { return 0; }
 };
 
 // Plain values with setters; starts as the application object starts: Runswap enabled,
@@ -66,6 +68,7 @@ public:
         return m_nLanguage >= 0 ? m_nLanguage : IAppState::GetProgramLanguage();
     }
     int GetApplicationMode() const override { return m_nAppMode; }
+    int GetSpezValue(int index) const override { return index >= 0 && index < kSpezCount ? m_anSpez[index] : 0; }
 
     void SetRunswapEnabled(BOOL on) { m_bRunswap = on ? TRUE : FALSE; }
     void SetStandalone(BOOL on) { m_bStandAlone = on ? TRUE : FALSE; }
@@ -78,6 +81,9 @@ public:
     void SetInstanceID(const CString& id) { m_strInstanceID = id; }
     void SetRunswapGroupValue(int value) { m_nRunswapGroupValue = value; }
     void SetApplicationMode(int bits) { m_nAppMode = bits; }
+    void SetSpezValue(int index, int value) {
+        if (index >= 0 && index < kSpezCount) m_anSpez[index] = value;
+    }
 
 private:
     BOOL m_bRunswap = TRUE;
@@ -92,6 +98,8 @@ private:
     int m_nDpv1Timeout = 20000;
     int m_nLanguage = -1;
     int m_nAppMode = 0;
+    static constexpr int kSpezCount = 8;
+    int m_anSpez[kSpezCount] = {};
 };
 
 // The state the model reads: the installed one, or the program-wide DefaultAppState.

@@ -199,6 +199,9 @@ public:
     void SetDeviceDescription(const CString& text) { m_strDeviceDescription = text; }
     CString GetKindText() const { return m_strKindText; }
     void SetKindText(const CString& text) { m_strKindText = text; }
+    // The module's section in the default-data file (the kind text unless the family says
+    // otherwise): the station's default data and the dialogs' "save as default" use it.
+    virtual CString GetDefaultDataSection() const { return m_strKindText; }
     // "Qel-" or "Zun-" by the product line.
     CString GetLinePrefix() const;
 

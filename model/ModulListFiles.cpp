@@ -170,7 +170,7 @@ int CModulList::LoadDefaultFile() {
     model::ScopedProfileFile scoped(CMirexFile::GetWindowsDir() + LoadFileText(ids::kDefinitionFileName));
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         CModul* modul = GetNext(pos);
-        modul->LoadCommonFromStationFile(modul->GetKindText(), 0);
+        modul->LoadCommonFromStationFile(modul->GetDefaultDataSection(), 0);
     }
     return 0;
 }

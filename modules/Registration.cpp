@@ -2,6 +2,7 @@
 #include "modules/Registration.h"
 
 #include "model/ModulFactory.h"
+#include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
@@ -33,6 +34,19 @@ const Entry kEntries[] = {
     {model::ModulClass::ValveDriverK, model::MakeModulClassOps<CModulValveDriverK, CModulValveDriver>()},
     {model::ModulClass::ValveDriverL, model::MakeModulClassOps<CModulValveDriverL, CModulValveDriver>()},
     {model::ModulClass::ValveDriverM, model::MakeModulClassOps<CModulValveDriverM, CModulValveDriver>()},
+    {model::ModulClass::BinOutA, model::MakeModulClassOps<CModulBinOutA>()},
+    {model::ModulClass::BinOutB, model::MakeModulClassOps<CModulBinOutB>()},
+    {model::ModulClass::BinOutC, model::MakeModulClassOps<CModulBinOutC>()},
+    {model::ModulClass::BinOutD, model::MakeModulClassOps<CModulBinOutD>()},
+    {model::ModulClass::BinOutE, model::MakeModulClassOps<CModulBinOutE>()},
+    {model::ModulClass::BinOutF, model::MakeModulClassOps<CModulBinOutF>()},
+    // The group variants are assigned through their common base.
+    {model::ModulClass::BinOutGroupA, model::MakeModulClassOps<CModulBinOutGroupA, CModulBinOutGroupBase>()},
+    {model::ModulClass::BinOutGroupB, model::MakeModulClassOps<CModulBinOutGroupB, CModulBinOutGroupBase>()},
+    {model::ModulClass::BinOutGroupC, model::MakeModulClassOps<CModulBinOutGroupC, CModulBinOutGroupBase>()},
+    {model::ModulClass::BinOutGroupD, model::MakeModulClassOps<CModulBinOutGroupD, CModulBinOutGroupBase>()},
+    {model::ModulClass::BinOutGroupE, model::MakeModulClassOps<CModulBinOutGroupE, CModulBinOutGroupBase>()},
+    {model::ModulClass::BinOutGroupF, model::MakeModulClassOps<CModulBinOutGroupF, CModulBinOutGroupBase>()},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "commUnit/CommUnitDialogs.h"
 #include "dialogs/ModulDataDialogs.h"
 #include "modules/Registration.h"
+#include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
@@ -32,8 +33,13 @@ void ui::WireProgram() {
     InstallCommUnitHost();
     modules::RegisterModulFamilies();
     dialogs::InstallModulDataDialogs();
-    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3),
-                                     RUNTIME_CLASS(CModulSwitchAmp8), RUNTIME_CLASS(CModulValveDriver)}) {
+    for (const CRuntimeClass* cls :
+         {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3), RUNTIME_CLASS(CModulSwitchAmp8),
+          RUNTIME_CLASS(CModulValveDriver), RUNTIME_CLASS(CModulBinOutA), RUNTIME_CLASS(CModulBinOutB),
+          RUNTIME_CLASS(CModulBinOutC), RUNTIME_CLASS(CModulBinOutD), RUNTIME_CLASS(CModulBinOutE),
+          RUNTIME_CLASS(CModulBinOutF), RUNTIME_CLASS(CModulBinOutGroupA), RUNTIME_CLASS(CModulBinOutGroupB),
+          RUNTIME_CLASS(CModulBinOutGroupC), RUNTIME_CLASS(CModulBinOutGroupD), RUNTIME_CLASS(CModulBinOutGroupE),
+          RUNTIME_CLASS(CModulBinOutGroupF)}) {
         modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);
         launchers.showSignalStatus = &ShowBinaryStatus;
         modules::InstallModulDialogs(cls, launchers);

@@ -1,7 +1,9 @@
 // The documents of the binary module kinds as tables for the family engines: station-file keys,
 // text records, the LED face and the printed columns (see BinaryTables.h).
+#include <array>
 #include <climits>
 #include <cmath>
+#include <type_traits>
 
 #include "model/ModulStringIds.h"
 #include "modules/binary/BinaryTables.h"
@@ -21,6 +23,8 @@ constexpr UINT kKeyLfdValve = 63215;      // "LFD Valve"
 constexpr UINT kParamTag = 63595;
 constexpr UINT kParamInputLogic = 63596;
 constexpr UINT kParamLfd = 63594;
+constexpr UINT kKeyLineBreak = 63349;     // "Current Break Ch%1", also the store parameter
+constexpr UINT kKeyShortCircuit = 63350;  // "Current Short Ch%1"
 
 // key, value, parameter, number base, channels, default, fallback key, when, else, flag
 #define QZ_BIN_INT_KEYS                                                                                   \
@@ -62,6 +66,38 @@ const FileKeySpec kValveKeys[] = {
     QZ_BIN_INT_KEYS,
     kPackedInputLogic,
 };
+
+// The binary outputs: the TAGs, the labels, "LFD Channel 1" ... (default by the kind), the other
+// families, then the input logic (the relay with two channels packed into one key, bit 2k) and,
+// with line-fault limits, the two limits in hundredths of a mA.
+#define QZ_BINOUT_KEYS(LFD_DEFAULT)                                            \
+    FileKeySpec{kKeyTag, FileValue::Text, kParamTag, 1, 0, -1, 0, 0, 0, 0, 0}, \
+        FileKeySpec{63212, FileValue::Int, kParamLfd, 1, 0, -1, LFD_DEFAULT, 0, 0, 0, 0}, QZ_BIN_INT_KEYS
+#define QZ_BINOUT_LIMIT_KEYS(BREAK_DEFAULT, SHORT_DEFAULT)                                                     \
+    FileKeySpec{kKeyInputLogicCh, FileValue::Int, kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},                  \
+        FileKeySpec{kKeyLineBreak, FileValue::Hundredths, kKeyLineBreak, 1, 0, -1, BREAK_DEFAULT, 0, 0, 0, 0}, \
+        FileKeySpec {                                                                                          \
+        kKeyShortCircuit, FileValue::Hundredths, kKeyShortCircuit, 1, 0, -1, SHORT_DEFAULT, 0, 0, 0, 0         \
+    }
+
+const FileKeySpec kRelay2Keys[] = {
+    QZ_BINOUT_KEYS(0),
+    {kKeyInputLogic, FileValue::PackedBits, kParamInputLogic, kOneKey, 0, 0, 0, 0, 0, 0, 0},
+};
+const FileKeySpec kRelayKeys[] = {
+    QZ_BINOUT_KEYS(0),
+    {kKeyInputLogicCh, FileValue::Int, kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
+};
+const FileKeySpec kActiveOutputKeys[] = {
+    QZ_BINOUT_KEYS(1),
+    {kKeyInputLogicCh, FileValue::Int, kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
+};
+// Without keys the modules built with line-fault detection off get 1.8 and 70.0 mA; the group
+// variants keep the limits of their variant and detection on.
+const FileKeySpec kLimitKeysOff[] = {QZ_BINOUT_KEYS(0), QZ_BINOUT_LIMIT_KEYS(180, 7000)};
+const FileKeySpec kLimitKeysOn[] = {QZ_BINOUT_KEYS(1), QZ_BINOUT_LIMIT_KEYS(kDefaultIsCurrent, kDefaultIsCurrent)};
+#undef QZ_BINOUT_LIMIT_KEYS
+#undef QZ_BINOUT_KEYS
 #undef QZ_BIN_INT_KEYS
 
 // ---- text records ----------------------------------------------------------------------------
@@ -121,6 +157,27 @@ const TextRun kValveText2[] = {
     {2, 2, {F::Tag, F::LineEnd}, 2},
 };
 
+// The two-channel relay: fifteen fields 0, the export version and the cut fail-safe value of each
+// channel, TAG 2, the labels, TAG 1 (layout 2 in two lines).
+const TextRun kRelay2Text0[] = {
+    {0, 0, {F::Zero, F::Zero, F::Zero, F::Zero, F::Zero, F::Zero}, 6},
+    {0, 0, {F::Zero, F::Zero, F::Zero, F::Zero, F::Zero, F::Zero}, 6},
+    {0, 0, {F::Zero, F::Zero, F::Zero, F::Labels}, 4},
+    {1, 1, {F::Tag}, 1},
+    {0, 1, {F::FailSafe}, 1},
+    {0, 0, {F::Tag, F::LineEnd}, 2},
+};
+const TextRun kRelay2Text2[] = {
+    {0, 0, {F::Zero, F::Zero, F::Zero, F::Zero, F::Zero, F::Zero}, 6},
+    {0, 0, {F::Zero, F::Zero, F::Zero, F::Zero, F::Zero, F::Zero}, 6},
+    {0, 0, {F::Zero, F::Zero, F::Zero}, 3},
+    {0, 1, {F::Version, F::FailSafe}, 2},
+    {0, 0, {F::LineEnd}, 1},
+    {1, 1, {F::Tag}, 1},
+    {0, 0, {F::Labels}, 1},
+    {0, 0, {F::Tag, F::LineEnd}, 2},
+};
+
 // ---- the LED face ----------------------------------------------------------------------------
 
 const LedSpec<CBinChannel> kLeds[] = {
@@ -162,56 +219,124 @@ CString ModeText(int mode, std::initializer_list<UINT> ids) {
 
 CString StatusText(int status) { return LoadText(status == 0 ? kStatusOk : kStatusNotOk); }
 
-CString ChannelText(const CBinChannel&, int row) { return Number(row); }
-CString OperatingModeText(const CBinChannel& c, int) {
+template <class Ch>
+CString ChannelText(const Ch&, int row) { return Number(row); }
+template <class Ch>
+CString OperatingModeText(const Ch& c, int) {
     return ModeText(c.GetAMode(), {kModeNormal, kModeSimulation, kModeManual});
 }
-CString OperatingAndContactModeText(const CBinChannel& c, int row) {
+template <class Ch>
+CString OperatingAndContactModeText(const Ch& c, int row) {
     return OperatingModeText(c, row) + " / " +
            ModeText(c.GetContactMode(), {kContactModes, kContactModes + 1, kContactModes + 2});
 }
-CString InputLogicText(const CBinChannel& c, int) { return c.GetInputLogic() != 0 ? "1" : "0"; }
-CString LfdText(const CBinChannel& c, int) { return LoadText(c.GetLfdOn() != 0 ? kOn : kOff); }
-CString DelayOnText(const CBinChannel& c, int) { return Number(c.GetDelayOn()); }
-CString DelayOffText(const CBinChannel& c, int) { return Number(c.GetDelayOff()); }
-CString SimulationText(const CBinChannel& c, int) {
+template <class Ch>
+CString InputLogicText(const Ch& c, int) { return c.GetInputLogic() != 0 ? "1" : "0"; }
+template <class Ch>
+CString LfdText(const Ch& c, int) { return LoadText(c.GetLfdOn() != 0 ? kOn : kOff); }
+template <class Ch>
+CString DelayOnText(const Ch& c, int) { return Number(c.GetDelayOn()); }
+template <class Ch>
+CString DelayOffText(const Ch& c, int) { return Number(c.GetDelayOff()); }
+template <class Ch>
+CString SimulationText(const Ch& c, int) {
     return CutValue(c.GetSimulationValue()) + " / " + StatusText(c.GetSimulationStatus());
 }
-CString ErrorHandlingText(const CBinChannel& c, int) {
+template <class Ch>
+CString ErrorHandlingText(const Ch& c, int) {
     return ModeText(c.GetFMode(), {kErrorCurrent, kErrorSubstitute, kErrorLast});
 }
-CString SubstituteText(const CBinChannel& c, int) {
+template <class Ch>
+CString SubstituteText(const Ch& c, int) {
     return CutValue(c.GetFailSafeValue()) + " / " + StatusText(c.GetFailSafeStatus());
 }
 
-using Column = PrintColumn<CBinChannel>;
+// The binary outputs' column "Set output with": 0 for an inverted channel, else 1.
+template <class Ch>
+CString SetOutputWithText(const Ch& c, int) {
+    return c.GetInputLogic() != 0 ? "0" : "1";
+}
+// A line-fault limit, "%4.1f mA"; nothing for a channel without limits.
+template <class Ch, bool Short>
+CString LimitText(const Ch& c, int) {
+    if constexpr (std::is_base_of_v<CAdvBinChannel, Ch>) {
+        CString s;
+        s.Format("%4.1f mA", Short ? c.GetShortCircuitLimit() : c.GetLineBreakLimit());
+        return s;
+    } else {
+        return CString();
+    }
+}
 
-// The columns from x = 700 to the right, in order.
-const Column kColumns[] = {
-    {70, kChannel, nullptr, 0, &ChannelText},
-    {160, kOperatingMode, nullptr, 0, &OperatingModeText},
-    {70, kLogicClosed, nullptr, kLogicContact, &InputLogicText},
-    {70, kLfd, nullptr, 0, &LfdText},
-    {130, kDelayOn, nullptr, kDelayInMs, &DelayOnText},
-    {130, kDelayOff, nullptr, kDelayInMs, &DelayOffText},
-    {160, kSimulationValue, nullptr, kDataStatus, &SimulationText},
-    {160, kErrorHandling, nullptr, 0, &ErrorHandlingText},
-    {160, kSubstituteValue, nullptr, kDataStatus, &SubstituteText},
-};
-// The 8-channel module: a wider mode column with the contact mode, narrower value columns.
-const Column kColumnsWithContactMode[] = {
-    {70, kChannel, nullptr, 0, &ChannelText},
-    {240, kOperatingMode, " /", kContactMode, &OperatingAndContactModeText},
-    {70, kLogicClosed, nullptr, kLogicContact, &InputLogicText},
-    {70, kLfd, nullptr, 0, &LfdText},
-    {130, kDelayOn, nullptr, kDelayInMs, &DelayOnText},
-    {130, kDelayOff, nullptr, kDelayInMs, &DelayOffText},
-    {130, kSimulationValue, nullptr, kDataStatus, &SimulationText},
-    {160, kErrorHandling, nullptr, 0, &ErrorHandlingText},
-    {130, kSubstituteValue, nullptr, kDataStatus, &SubstituteText},
-};
+// The columns from x = 700 to the right, in order, with the kind's column of the input logic.
+template <class Ch>
+std::array<PrintColumn<Ch>, 9> StandardColumns(const PrintColumn<Ch>& inputLogic) {
+    return {{
+        {70, kChannel, nullptr, 0, &ChannelText<Ch>},
+        {160, kOperatingMode, nullptr, 0, &OperatingModeText<Ch>},
+        inputLogic,
+        {70, kLfd, nullptr, 0, &LfdText<Ch>},
+        {130, kDelayOn, nullptr, kDelayInMs, &DelayOnText<Ch>},
+        {130, kDelayOff, nullptr, kDelayInMs, &DelayOffText<Ch>},
+        {160, kSimulationValue, nullptr, kDataStatus, &SimulationText<Ch>},
+        {160, kErrorHandling, nullptr, 0, &ErrorHandlingText<Ch>},
+        {160, kSubstituteValue, nullptr, kDataStatus, &SubstituteText<Ch>},
+    }};
+}
+
+constexpr UINT kSetOutputWith = 61512;
+constexpr UINT kLimitFor = 61515;
+constexpr UINT kLineBreakLower = 61516;
+constexpr UINT kShortCircuitUpper = 61517;
 
 }  // namespace
+
+std::span<const FileKeySpec> BinOutFileKeys(BinOutKeys keys) {
+    switch (keys) {
+        case BinOutKeys::Relay2: return kRelay2Keys;
+        case BinOutKeys::Relay: return kRelayKeys;
+        case BinOutKeys::ActiveOutput: return kActiveOutputKeys;
+        case BinOutKeys::LimitsOff: return kLimitKeysOff;
+        case BinOutKeys::LimitsOn: break;
+    }
+    return kLimitKeysOn;
+}
+
+std::span<const TextRun> Relay2TextRuns(bool twoLines) {
+    if (twoLines) return kRelay2Text2;
+    return kRelay2Text0;
+}
+
+template <class Ch>
+FaceSpec<Ch> BinOutFace(bool lineFaultLed) {
+    static const LedSpec<Ch> kState[] = {
+        // The output as the module drives it: the status bit as sent, inverted by the input logic.
+        {1, kLedYellow, [](const Ch& c) { return ((c.GetStatus() ^ c.GetInputLogic()) & 1) != 0; }},
+    };
+    static const LedSpec<Ch> kStateAndFault[] = {
+        // Open circuit or short circuit.
+        {0, kLedRed, [](const Ch& c) { return (c.GetStatus() & 2) != 0; }},
+        {1, kLedYellow, [](const Ch& c) { return ((c.GetStatus() ^ c.GetInputLogic()) & 1) != 0; }},
+    };
+    if (lineFaultLed) return FaceSpec<Ch>{4, kStateAndFault};
+    return FaceSpec<Ch>{4, kState};
+}
+template FaceSpec<CBinChannel> BinOutFace<CBinChannel>(bool);
+template FaceSpec<CAdvBinChannel> BinOutFace<CAdvBinChannel>(bool);
+
+template <class Ch>
+std::span<const PrintColumn<Ch>> BinOutPrintColumns(bool compact) {
+    using Column = PrintColumn<Ch>;
+    static const auto kColumns = StandardColumns<Ch>({70, kSetOutputWith, nullptr, 0, &SetOutputWithText<Ch>});
+    static const Column kLimitColumns[] = {
+        {160, kLimitFor, nullptr, kLineBreakLower, &LimitText<Ch, false>},
+        {160, kLimitFor, nullptr, kShortCircuitUpper, &LimitText<Ch, true>},
+    };
+    if (compact) return kLimitColumns;
+    return kColumns;
+}
+template std::span<const PrintColumn<CBinChannel>> BinOutPrintColumns<CBinChannel>(bool);
+template std::span<const PrintColumn<CAdvBinChannel>> BinOutPrintColumns<CAdvBinChannel>(bool);
 
 std::span<const FileKeySpec> SwitchAmpFileKeys() { return kSwitchAmpKeys; }
 std::span<const FileKeySpec> SwitchAmp8FileKeys() { return kSwitchAmp8Keys; }
@@ -232,9 +357,26 @@ std::span<const TextRun> ValveTextRuns(bool twoLines) {
 
 FaceSpec<CBinChannel> BinaryFace() { return FaceSpec<CBinChannel>{4, kLeds}; }
 
-std::span<const PrintColumn<CBinChannel>> PrintColumns(bool withContactMode) {
+template <class Ch>
+std::span<const PrintColumn<Ch>> PrintColumns(bool withContactMode) {
+    using Column = PrintColumn<Ch>;
+    static const auto kColumns = StandardColumns<Ch>({70, kLogicClosed, nullptr, kLogicContact, &InputLogicText<Ch>});
+    // The 8-channel module: a wider mode column with the contact mode, narrower value columns.
+    static const Column kColumnsWithContactMode[] = {
+        {70, kChannel, nullptr, 0, &ChannelText<Ch>},
+        {240, kOperatingMode, " /", kContactMode, &OperatingAndContactModeText<Ch>},
+        {70, kLogicClosed, nullptr, kLogicContact, &InputLogicText<Ch>},
+        {70, kLfd, nullptr, 0, &LfdText<Ch>},
+        {130, kDelayOn, nullptr, kDelayInMs, &DelayOnText<Ch>},
+        {130, kDelayOff, nullptr, kDelayInMs, &DelayOffText<Ch>},
+        {130, kSimulationValue, nullptr, kDataStatus, &SimulationText<Ch>},
+        {160, kErrorHandling, nullptr, 0, &ErrorHandlingText<Ch>},
+        {130, kSubstituteValue, nullptr, kDataStatus, &SubstituteText<Ch>},
+    };
     if (withContactMode) return kColumnsWithContactMode;
     return kColumns;
 }
+template std::span<const PrintColumn<CBinChannel>> PrintColumns<CBinChannel>(bool);
+template std::span<const PrintColumn<CAdvBinChannel>> PrintColumns<CAdvBinChannel>(bool);
 
 }  // namespace modules::binary

@@ -8,10 +8,12 @@
 
 namespace modules::binary {
 
-CBinaryModul::~CBinaryModul() = default;
+template <class Ch>
+CBinaryModulOf<Ch>::~CBinaryModulOf() = default;
 
-void CBinaryModul::SetDelay(int d, bool on, int ms) {
-    CBinChannel* c = d < m_kind.delayChannels ? GetDataChannel(d) : nullptr;
+template <class Ch>
+void CBinaryModulOf<Ch>::SetDelay(int d, bool on, int ms) {
+    Ch* c = d < this->m_kind.delayChannels ? this->GetDataChannel(d) : nullptr;
     if (c == nullptr) return;
     const int value = DelayFromImport(ms);
     if (on) {
@@ -21,28 +23,34 @@ void CBinaryModul::SetDelay(int d, bool on, int ms) {
     }
 }
 
-int CBinaryModul::GetDelay(int d, bool on) const {
-    const CBinChannel* c = d < m_kind.delayChannels ? const_cast<CBinaryModul*>(this)->GetDataChannel(d) : nullptr;
+template <class Ch>
+int CBinaryModulOf<Ch>::GetDelay(int d, bool on) const {
+    const Ch* c = d < this->m_kind.delayChannels ? const_cast<CBinaryModulOf*>(this)->GetDataChannel(d) : nullptr;
     if (c == nullptr) return 0;
     return on ? c->GetDelayOn() : c->GetDelayOff();
 }
 
 // ---- documents -------------------------------------------------------------------------------------
 
-void CBinaryModul::SaveToStationFile(CString section) { SaveFileKeys(*this, DataChannels(), m_kind, section); }
+template <class Ch>
+void CBinaryModulOf<Ch>::SaveToStationFile(CString section) {
+    SaveFileKeys(*this, this->DataChannels(), this->m_kind, section);
+}
 
-void CBinaryModul::LoadFromStationFile(CString section, int textsOnly) {
-    LoadFileKeys(*this, DataChannels(), m_kind, section, textsOnly);
+template <class Ch>
+void CBinaryModulOf<Ch>::LoadFromStationFile(CString section, int textsOnly) {
+    LoadFileKeys(*this, this->DataChannels(), this->m_kind, section, textsOnly);
 }
 
 namespace {
 
 // The record's delays: read from the channel; taken through the delay operations where the kind
 // has them (their rules apply), else stored as read.
-TextDelays RecordDelays(CBinaryModul& modul) {
+template <class Ch>
+TextDelays RecordDelays(CBinaryModulOf<Ch>& modul) {
     return TextDelays{
         [&modul](int d, bool on) {
-            const CBinChannel& c = *modul.GetDataChannel(d);
+            const Ch& c = *modul.GetDataChannel(d);
             return on ? c.GetDelayOn() : c.GetDelayOff();
         },
         [&modul](int d, bool on, int ms) {
@@ -54,7 +62,7 @@ TextDelays RecordDelays(CBinaryModul& modul) {
                 }
                 return;
             }
-            CBinChannel& c = *modul.GetDataChannel(d);
+            Ch& c = *modul.GetDataChannel(d);
             if (on) {
                 c.SetDelayOn(ms);
             } else {
@@ -65,36 +73,46 @@ TextDelays RecordDelays(CBinaryModul& modul) {
 
 }  // namespace
 
-void CBinaryModul::ExportToTextFile(CModFile* file, int layout) {
+template <class Ch>
+void CBinaryModulOf<Ch>::ExportToTextFile(CModFile* file, int layout) {
     if (file == nullptr) return;
     CModul::ExportToTextFile(file, 0);
-    ExportTextRecord(*this, DataChannels(), m_kind, layout == 2 ? m_kind.textLayout2 : m_kind.textLayout0,
+    const Kind& kind = this->m_kind;
+    ExportTextRecord(*this, this->DataChannels(), kind, layout == 2 ? kind.textLayout2 : kind.textLayout0,
                      RecordDelays(*this), *file);
 }
 
-void CBinaryModul::ImportFromTextFile(CModFile* file, CString& line, int layout, const int* columns) {
+template <class Ch>
+void CBinaryModulOf<Ch>::ImportFromTextFile(CModFile* file, CString& line, int layout, const int* columns) {
     if (file == nullptr) return;
     CModul::ImportFromTextFile(file, line, layout, columns);
     if (layout == 1) return;  // the column-mapped import takes the base fields only
-    const CString problem = ImportTextRecord(*this, DataChannels(), m_kind,
-                                             layout == 2 ? m_kind.textLayout2 : m_kind.textLayout0,
+    const Kind& kind = this->m_kind;
+    const CString problem = ImportTextRecord(*this, this->DataChannels(), kind,
+                                             layout == 2 ? kind.textLayout2 : kind.textLayout0,
                                              RecordDelays(*this), *file, line);
-    if (!problem.IsEmpty() && m_strImportProblem.IsEmpty()) m_strImportProblem = problem;
+    if (!problem.IsEmpty() && this->m_strImportProblem.IsEmpty()) this->m_strImportProblem = problem;
 }
 
-void CBinaryModul::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) {
+template <class Ch>
+void CBinaryModulOf<Ch>::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) {
     CModul::Draw(pDC, pFont, pVertFont, dx, dy, flags);
-    DrawLeds(*this, std::span<const CBinChannel>(m_aChannels), m_kind.face, pDC, dx, dy, flags);
+    DrawLeds(*this, std::span<const Ch>(this->m_aChannels), this->m_kind.face, pDC, dx, dy, flags);
 }
 
-int CBinaryModul::PrintParameters(CDC* pDC, int y, int) {
-    return m_kind.print != nullptr ? PrintParameterBlock(*this, *m_kind.print, pDC, y) : 0;
+template <class Ch>
+int CBinaryModulOf<Ch>::PrintParameters(CDC* pDC, int y, int flags) {
+    return this->m_kind.print != nullptr ? PrintParameterBlock(*this, *this->m_kind.print, pDC, y, flags) : 0;
 }
 
-int CBinaryModul::PrintValues(CDC* pDC, int y, int) {
-    return m_kind.print != nullptr
-               ? PrintValueBlock(*this, std::span<const CBinChannel>(m_aChannels), *m_kind.print, pDC, y)
+template <class Ch>
+int CBinaryModulOf<Ch>::PrintValues(CDC* pDC, int y, int flags) {
+    return this->m_kind.print != nullptr
+               ? PrintValueBlock(*this, std::span<const Ch>(this->m_aChannels), *this->m_kind.print, pDC, y, flags)
                : 0;
 }
+
+template class CBinaryModulOf<CBinChannel>;
+template class CBinaryModulOf<CAdvBinChannel>;
 
 }  // namespace modules::binary

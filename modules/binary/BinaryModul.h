@@ -1,5 +1,6 @@
 #pragma once
-// CBinaryModul: the binary module kinds on the family base over CBinChannel. Everything a kind
+// CBinaryModul: the binary module kinds on the family base over CBinChannel (CBinaryModulOf over
+// CAdvBinChannel for the outputs with line-fault limits). Everything a kind
 // does is told by its descriptor (Kind): the classes of the kinds (CModulSwitchAmp2 ...) only
 // name their descriptor, their run-time class and their channel accessors. The binary family adds
 // the delay operations and runs the document engines (station file, text record, face, printout).
@@ -15,11 +16,14 @@
 
 namespace modules::binary {
 
-class CBinaryModul : public CFamilyModul<CBinChannel> {
+template <class Ch>
+class CBinaryModulOf : public CFamilyModul<Ch> {
 public:
-    explicit CBinaryModul(const Kind& kind) : CFamilyModul(kind) {}
-    CBinaryModul(const CBinaryModul& src) = default;
-    ~CBinaryModul() override;
+    using Kind = KindDescriptor<Ch>;
+
+    explicit CBinaryModulOf(const Kind& kind) : CFamilyModul<Ch>(kind) {}
+    CBinaryModulOf(const CBinaryModulOf& src) = default;
+    ~CBinaryModulOf() override;
 
     // ---- delays of data channels 1 to 3 (only the channels the kind has them for) ----
     void SetDelayOnCh3(int ms) override { SetDelay(2, true, ms); }
@@ -62,5 +66,9 @@ protected:
     void SetDelay(int d, bool on, int ms);
     int GetDelay(int d, bool on) const;
 };
+
+using CBinaryModul = CBinaryModulOf<CBinChannel>;
+extern template class CBinaryModulOf<CBinChannel>;
+extern template class CBinaryModulOf<CAdvBinChannel>;
 
 }  // namespace modules::binary

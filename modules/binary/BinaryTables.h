@@ -12,14 +12,19 @@ namespace modules::binary {
 
 using Kind = KindDescriptor<CBinChannel>;
 
+// The tables over a binary channel class: CBinChannel, or CAdvBinChannel for the outputs with
+// line-fault limits, which add their own fields and parameters to these.
+//
 // Channel section: TAG 2-33, A-Mode 34, F-Mode 35, simulation 36, fail-safe 37, input logic and
 // line-fault detection 38-39, delays 40-43; `withContactMode` adds the contact mode at 44-45.
-std::span<const FieldSpec<CBinChannel>> ChannelFields(bool withContactMode);
+template <class Ch = CBinChannel>
+std::span<const FieldSpec<Ch>> ChannelFields(bool withContactMode);
 // The valve driver's channel section: the same fields and the constant 2 at 44-45.
 std::span<const FieldSpec<CBinChannel>> ValveChannelFields();
 // The twelve per-channel parameters in list order; `recreateMissing` lets a lenient read recreate
 // a missing "TagNo. K%1" or "Contact Mode Ch%1".
-std::span<const ParamSpec<CBinChannel>> ChannelParams(bool recreateMissing);
+template <class Ch = CBinChannel>
+std::span<const ParamSpec<Ch>> ChannelParams(bool recreateMissing);
 std::span<const int> SingleReadOrder();
 std::span<const int> TestModeWriteBack();
 std::span<const LabelSpec> TerminalLabels();
@@ -34,7 +39,25 @@ std::span<const TextRun> SwitchAmpTextRuns(bool twoLines);
 std::span<const TextRun> SwitchAmp8TextRuns(bool twoLines);
 std::span<const TextRun> ValveTextRuns(bool twoLines);
 FaceSpec<CBinChannel> BinaryFace();
-std::span<const PrintColumn<CBinChannel>> PrintColumns(bool withContactMode);
+
+// The binary outputs' documents: station-file keys by kind, the two-channel relay's text record
+// (the others keep the 8-channel switch amplifier's), the LED face (a yellow state LED, and a red
+// line-fault LED where asked) and the printed columns (compact: the line-fault limits).
+enum class BinOutKeys : BYTE {
+    Relay2,        // two channels, one "Input Logic" key, line-fault detection off by default
+    Relay,         // "Input Logic Ch%1", detection off by default
+    ActiveOutput,  // "Input Logic Ch%1", detection on by default
+    LimitsOff,     // with the limits, 1.8 / 70.0 mA and detection off by default
+    LimitsOn,      // with the limits, the channel's own limits and detection on by default
+};
+std::span<const FileKeySpec> BinOutFileKeys(BinOutKeys keys);
+std::span<const TextRun> Relay2TextRuns(bool twoLines);
+template <class Ch>
+FaceSpec<Ch> BinOutFace(bool lineFaultLed);
+template <class Ch>
+std::span<const PrintColumn<Ch>> BinOutPrintColumns(bool compact);
+template <class Ch = CBinChannel>
+std::span<const PrintColumn<Ch>> PrintColumns(bool withContactMode);
 
 // The longest delay a channel keeps, in ms.
 constexpr int kMaxDelay = 60000;

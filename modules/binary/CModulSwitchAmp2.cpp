@@ -34,7 +34,7 @@ const modules::binary::Kind& CModulSwitchAmp2::Kind() {
     return kind;
 }
 
-CModulSwitchAmp2::CModulSwitchAmp2() : CBinaryModul(Kind()) {}
+CModulSwitchAmp2::CModulSwitchAmp2() : modules::binary::CBinaryModul(Kind()) {}
 
 CModulSwitchAmp2& CModulSwitchAmp2::operator=(const CModulSwitchAmp2& src) {
     AssignSettings(src);

@@ -34,7 +34,7 @@ const modules::binary::Kind& CModulSwitchAmp3::Kind() {
     return kind;
 }
 
-CModulSwitchAmp3::CModulSwitchAmp3() : CBinaryModul(Kind()) {}
+CModulSwitchAmp3::CModulSwitchAmp3() : modules::binary::CBinaryModul(Kind()) {}
 
 CModulSwitchAmp3& CModulSwitchAmp3::operator=(const CModulSwitchAmp3& src) {
     AssignSettings(src);

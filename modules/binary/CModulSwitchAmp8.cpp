@@ -34,7 +34,7 @@ const modules::binary::Kind& CModulSwitchAmp8::Kind() {
     return kind;
 }
 
-CModulSwitchAmp8::CModulSwitchAmp8() : CBinaryModul(Kind()) {}
+CModulSwitchAmp8::CModulSwitchAmp8() : modules::binary::CBinaryModul(Kind()) {}
 
 CModulSwitchAmp8& CModulSwitchAmp8::operator=(const CModulSwitchAmp8& src) {
     AssignSettings(src);

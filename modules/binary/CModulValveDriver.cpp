@@ -121,7 +121,7 @@ constexpr VariantRow kRowsM[] = {QZ_VALVE_ROWS(13, 61261, 61238, 61239, 0.97f)};
 
 }  // namespace
 
-CModulValveDriver::CModulValveDriver(const Kind& kind) : CBinaryModul(kind) { m_aChannels[0].SetOutput(); }
+CModulValveDriver::CModulValveDriver(const Kind& kind) : modules::binary::CBinaryModul(kind) { m_aChannels[0].SetOutput(); }
 
 CModulValveDriver& CModulValveDriver::operator=(const CModulValveDriver& src) {
     AssignSettings(src);

@@ -117,7 +117,11 @@ HRESULT WriteProcessItems(CModul& modul, std::span<const ChannelBits> bits, IoLe
         }
         if (ok) p->Putm_objectType(FDT_INVALID_BIT);
         for (size_t k = 0; ok && k < bits.size(); ++k) {
-            if (bits[k].faultBit >= 0) ok = write(FormatText(ids::kChInv, int(k)), in + bits[k].faultBit, nullptr);
+            if (bits[k].faultBit >= 0) {
+                ok = write(FormatText(ids::kChInv, int(k)), in + bits[k].faultBit, nullptr);
+            } else if (bits[k].outputInvBit >= 0) {
+                ok = write(FormatText(ids::kChInv, int(k)), out + bits[k].outputInvBit, nullptr);
+            }
         }
         if (ok) {
             p->Putm_mandatory(VARIANT_TRUE);

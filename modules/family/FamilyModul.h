@@ -10,8 +10,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
+#include "model/Channel.h"
 #include "modules/family/BitLayout.h"
 #include "modules/family/ModulDialogs.h"
 #include "modules/family/SectionCodec.h"
@@ -20,11 +22,14 @@
 
 namespace modules {
 
-// Copies a channel's settings: through its Assign where the class has one (the binary channels,
-// which keep their status bits), else by assignment.
+// Copies a channel's settings as what it is: through its Assign where the class has one for its
+// own type (the binary channels, which keep their status bits), else by its assignment (which
+// keeps them too; a line-fault channel's Assign would leave its limits behind).
 template <class Ch>
 void AssignChannel(Ch& to, const Ch& from) {
-    if constexpr (requires { to.Assign(from); }) {
+    if constexpr (std::is_same_v<Ch, CAdvBinChannel>) {
+        to = from;
+    } else if constexpr (requires { to.Assign(from); }) {
         to.Assign(from);
     } else {
         to = from;
@@ -136,6 +141,10 @@ public:
         return LoadText(m_nFwMajor >= 6 ? m_kind.typeTextFw6Id : m_kind.typeTextId);
     }
 
+    CString GetDefaultDataSection() const override {
+        return m_kind.defaultDataByClass ? CString(GetRuntimeClass()->m_lpszClassName) : GetKindText();
+    }
+
     void SetRemark(CString remark) override { m_strRemark = remark; }
     void AddRemark(CString remark) override { m_strRemark += remark; }
     CString GetRemark() const override { return m_strRemark; }
@@ -178,8 +187,10 @@ public:
         } else if (const auto run = m_kind.RunOfSection(section, channel)) {
             if (!IsOwnChannelSection(*this, section, bytes)) return E_INVALIDARG;
             Ch& c = m_aChannels[size_t(channel)];
+            const Ch before = c;
             if (run->tag) c.SetTagNo(TakeTag(bytes));
             DecodeFields<Ch>(*this, &c, channel, run->fields, bytes);
+            KeepChannelRule(m_kind.channelRule, *this, "DecodeDataSection", channel, c, before);
         } else {
             return S_OK;
         }

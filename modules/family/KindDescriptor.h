@@ -14,6 +14,7 @@
 #include "model/Modul.h"
 #include "model/ModulTypes.h"
 #include "platform/base/CString.h"
+#include "platform/base/Trace.h"
 
 namespace modules {
 
@@ -65,7 +66,8 @@ enum class OutOfRange : BYTE {
 // kind's class is known to its tables, which cast).
 template <class T>
 struct ModulAccess {
-    T (*get)(const CModul&, int index) = nullptr;
+    T (*get)
+    (const CModul&, int index) = nullptr;
     void (*set)(CModul&, int index, T value) = nullptr;
 };
 
@@ -142,6 +144,9 @@ struct ChannelBits {
     UINT valueRowId;             // frame description row names ("DI_%1_%2", "DO_%1_%2")
     UINT faultRowId;             // "DI_%1_LF%2"
     const char* faultRowPrefix;  // put before the channel number in the line-fault row ("OUT")
+    // A channel without a fault bit may have an invalid bit of its own in the output area (the
+    // two-channel relay): its "Ch_%1_INV" item, which the frame rows leave out; -1: none.
+    int outputInvBit = -1;
 };
 
 // The HART variables a channel puts into the cyclic data at most.
@@ -165,9 +170,9 @@ struct ItemSpec {
     int bit;
     int channelStride;
     int hartStride;
-    BYTE dataType;        // FDT data type: VT_BOOL a bit, VT_UI2 a word, VT_R4 a float ...
-    LONG size;            // bits
-    LONG objectType;      // FDT_INPUT_SIGNAL, FDT_INVALID_BIT, FDT_CHANNELNUMBER, FDT_CATEGORY_ID ...
+    BYTE dataType;    // FDT data type: VT_BOOL a bit, VT_UI2 a word, VT_R4 a float ...
+    LONG size;        // bits
+    LONG objectType;  // FDT_INPUT_SIGNAL, FDT_INVALID_BIT, FDT_CHANNELNUMBER, FDT_CATEGORY_ID ...
     bool mandatory;
     VARTYPE placeholder;  // the type of the item's value: the channel number for a channel-number
                           // item, else 0
@@ -190,20 +195,46 @@ struct GroupSpec {
 // ---- status words ----------------------------------------------------------------------------
 
 struct StatusRule {
-    int bitsPerChannel;   // 2 (binary) or 4 (analog nibbles)
-    int channelsPerWord;  // 4 or 2
-    bool bothBitsAlways;  // 2-bit: take both bits even with line-fault detection off
-    bool partsByWidth;    // part 0/1 select the channels and only part 0 sets the state;
-                          // otherwise the part is not looked at
+    int bitsPerChannel;    // 2 (binary) or 4 (analog nibbles)
+    int channelsPerWord;   // 4 or 2
+    bool bothBitsAlways;   // 2-bit: take both bits even with line-fault detection off
+    bool partsByWidth;     // part 0/1 select the channels and only part 0 sets the state;
+                           // otherwise the part is not looked at
+    bool rawBits = false;  // the bits as sent: the input logic is not applied (outputs, whose
+                           // LEDs and second status word apply it)
 };
 
 // ---- store parameters ------------------------------------------------------------------------
 
-// What a read does when the store does not hold a parameter.
+// How strict a single read of a parameter is, when the store refuses it. A missing name is a
+// refusal with E_INVALIDARG or FDT_E_INVALID_NAME (IsMissingName).
 enum class WhenMissing : BYTE {
-    Fail,      // as any other failure (strict: ends the read)
-    Recreate,  // lenient: written anew from the module; strict: passed over
+    Fail,             // strict: any refusal ends the read; lenient: passed over
+    Recreate,         // a missing name: lenient writes it anew from the module, strict passes it
+                      // over; any other refusal as Fail
+    PassOver,         // never strict: every refusal passed over in both modes
+    PassOverMissing,  // a missing name passed over in both modes; any other refusal as Fail
 };
+
+// What the single read does with a refusal: the strictness table of the read modes.
+enum class ReadFailure : BYTE {
+    EndRead,   // the read ends with the refusal (strict mode only)
+    PassOver,  // the member keeps its value, the read goes on
+    Recreate,  // the parameter is written anew from the module, the read goes on
+};
+constexpr ReadFailure ReadFailureOf(WhenMissing rule, bool missingName, bool strict) {
+    switch (rule) {
+        case WhenMissing::PassOver: return ReadFailure::PassOver;
+        case WhenMissing::Recreate:
+            if (missingName) return strict ? ReadFailure::PassOver : ReadFailure::Recreate;
+            break;
+        case WhenMissing::PassOverMissing:
+            if (missingName) return ReadFailure::PassOver;
+            break;
+        case WhenMissing::Fail: break;
+    }
+    return strict ? ReadFailure::EndRead : ReadFailure::PassOver;
+}
 
 // How %1 of a per-channel parameter name is numbered.
 enum class NameNumber : BYTE {
@@ -292,6 +323,8 @@ enum class FileValue : BYTE {
 constexpr int kOneKey = INT_MIN;
 // The fallback key that is the key's own text without its last character ("LFD Valv").
 constexpr UINT kFallbackCut = UINT(-1);
+// The default of a key that a missing key leaves the channel's current value.
+constexpr int kDefaultIsCurrent = INT_MIN + 1;
 
 // One key family of the station file. Its value goes through the store parameter `paramId` of
 // the kind (its accessors and range); a value out of range loads as the key's default (clamped
@@ -321,6 +354,7 @@ enum class TextField : BYTE {
     Tag,
     Labels,    // the four texts of every terminal
     Firmware,  // the module's firmware major
+    FailSafe,  // the channel's fail-safe value cut to a whole number (0 or 1)
     Zero,      // 0, read and ignored
     Version,   // the module's export version, read and ignored
     LineEnd,
@@ -374,7 +408,37 @@ struct PrintSpec {
     int fixedRows;               // 0: one row per binary channel (object order)
     const char* firstRowSuffix;  // after the channel number of row 0 ("(V)"), or nullptr
     std::span<const PrintColumn<Ch>> columns;
+    // The compact columns of print flag 0x20 (none: `columns` whatever the flags), and a model
+    // line that depends on the module's type code (null: modelLine by the product line).
+    std::span<const PrintColumn<Ch>> compactColumns{};
+    CString (*modelLineOf)(const CModul& modul) = nullptr;
 };
+
+// The print flag that selects the compact columns.
+constexpr int kPrintCompact = 0x20;
+
+// ---- channel rules -------------------------------------------------------------------------------
+
+// A rule over several settings of one channel (the line-fault limits: 0 < break < short). When a
+// data section, the store or the station file gives a channel settings that break it, the
+// settings of the rule are not taken: the channel keeps (section, store) or gets back (file: the
+// keys' defaults) those of `before`, traced.
+template <class Ch>
+struct ChannelRule {
+    bool (*holds)(const Ch& channel) = nullptr;
+    void (*restore)(Ch& channel, const Ch& before) = nullptr;
+    const char* name = nullptr;
+};
+
+// Applies the kind's rule to channel `index` after `source` took its settings.
+template <class Ch>
+void KeepChannelRule(const ChannelRule<Ch>& rule, const CModul& modul, const char* source, int index, Ch& channel,
+                     const Ch& before) {
+    if (rule.holds == nullptr || rule.holds(channel)) return;
+    TraceMessage(5, nullptr, 0, "%s: Slot = %u, channel %d breaks the rule %s, not taken\r\n", source,
+                 unsigned(modul.GetSlot()), index + 1, rule.name);
+    rule.restore(channel, before);
+}
 
 // ---- the kind ----------------------------------------------------------------------------------
 
@@ -439,6 +503,12 @@ struct KindDescriptor {
     // The item table and the channel groups (none: the bit layout `bits` with its groups).
     std::span<const ItemSpec> items{};
     std::span<const GroupSpec> groups{};
+
+    // A rule over several settings of a channel that every source must keep (none: no rule).
+    ChannelRule<Ch> channelRule{};
+    // The section of the default-data file: the run-time class name where the kind text is
+    // empty or shared with another class; else the kind text.
+    bool defaultDataByClass = false;
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

@@ -3,7 +3,7 @@
 // Slot/TAG/Device, the column headings) and the value block (one row per channel, object order)
 // of the station printout, from the kind's print table. Positions are logical units (0.1 mm on
 // paper) with y growing upward; a block spans x = 140 to 1840 and is drawn down from the y it is
-// given. The page flags change nothing.
+// given. The page flags change nothing but the columns of a kind that has compact ones (0x20).
 
 #include <algorithm>
 #include <cstdlib>
@@ -45,22 +45,31 @@ void PrintRowCell(CModul& modul, CDC* pDC, int left, int right, int top, int bot
 
 }  // namespace detail
 
+// The columns the print flags select: the compact ones with kPrintCompact where the kind has them.
 template <class Ch>
-int PrintParameterBlock(CModul& modul, const PrintSpec<Ch>& spec, CDC* pDC, int y) {
+std::span<const PrintColumn<Ch>> PrintColumnsOf(const PrintSpec<Ch>& spec, int flags) {
+    return (flags & kPrintCompact) != 0 && !spec.compactColumns.empty() ? spec.compactColumns : spec.columns;
+}
+
+template <class Ch>
+int PrintParameterBlock(CModul& modul, const PrintSpec<Ch>& spec, CDC* pDC, int y, int flags = 0) {
     if (pDC == nullptr) return 0;
     std::vector<detail::HeadingCell> headings;
-    for (const PrintColumn<Ch>& c : spec.columns) {
+    for (const PrintColumn<Ch>& c : PrintColumnsOf(spec, flags)) {
         CString line1 = LoadText(c.head1);
         if (c.head1Suffix != nullptr) line1 += c.head1Suffix;
         headings.push_back({c.width, line1, c.head2 != 0 ? LoadText(c.head2) : CString()});
     }
-    return detail::PrintParameterFrame(modul, pDC, y, LoadText(spec.titleId), spec.modelLine(modul.IsZun() != FALSE),
-                                       headings);
+    const CString modelLine =
+        spec.modelLineOf != nullptr ? spec.modelLineOf(modul) : spec.modelLine(modul.IsZun() != FALSE);
+    return detail::PrintParameterFrame(modul, pDC, y, LoadText(spec.titleId), modelLine, headings);
 }
 
 template <class Ch>
-int PrintValueBlock(CModul& modul, std::span<const Ch> channels, const PrintSpec<Ch>& spec, CDC* pDC, int y) {
+int PrintValueBlock(CModul& modul, std::span<const Ch> channels, const PrintSpec<Ch>& spec, CDC* pDC, int y,
+                    int flags = 0) {
     if (pDC == nullptr) return 0;
+    const std::span<const PrintColumn<Ch>> columns = PrintColumnsOf(spec, flags);
     // Never more rows than the module has channels, whatever its channel count says.
     int rows = spec.fixedRows != 0 ? spec.fixedRows : modul.GetBinChannelCount();
     rows = std::clamp(rows, 0, int(channels.size()));
@@ -71,8 +80,8 @@ int PrintValueBlock(CModul& modul, std::span<const Ch> channels, const PrintSpec
         modul, pDC, y, rows, device, [&](int r) { return channels[size_t(r)].GetTagNo(); },
         [&](int r, int top, int bottom) {
             int x = 700;
-            for (size_t i = 0; i < spec.columns.size(); ++i) {
-                const PrintColumn<Ch>& c = spec.columns[i];
+            for (size_t i = 0; i < columns.size(); ++i) {
+                const PrintColumn<Ch>& c = columns[i];
                 CString text = c.text(channels[size_t(r)], r);
                 if (i == 0 && r == 0 && spec.firstRowSuffix != nullptr) text += spec.firstRowSuffix;
                 detail::PrintRowCell(modul, pDC, x, x + c.width, top, bottom, text);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <span>
+#include <vector>
 
 #include "model/ProfileFile.h"
 #include "modules/family/KindDescriptor.h"
@@ -129,12 +130,23 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
             texts[e] = file.GetFileString(section, FileKeyName(label.nameId, kind.labelNumber(e)), " ");
     }
     if (textsOnly == 0) {
+        // The channels as the keys' defaults leave them, for the kind's channel rule.
+        std::vector<Ch> defaults;
+        if (kind.channelRule.holds != nullptr)
+            for (int d = 0; d < n; ++d) defaults.push_back(channels[size_t(d)]);
         for (const FileKeySpec& key : kind.fileKeys) {
             const ParamSpec<Ch>* param = FindParam(kind, key.paramId);
             if (param == nullptr) continue;
+            // The key's default for channel d: the channel's current value where the key says so.
+            auto defaultOf = [&](int d) {
+                if (key.def != kDefaultIsCurrent || d < 0 || d >= n) return key.def;
+                const double current = param->get(channels[size_t(d)]);
+                return key.value == FileValue::Hundredths ? RoundHundredths(current) : int(current);
+            };
+            int keyDefault = key.def;
             // A key and the key read in its place when it gives `fallbackWhen`.
             auto readInt = [&](const CString& name) {
-                int value = file.GetFileInt(section, name, key.def);
+                int value = file.GetFileInt(section, name, keyDefault);
                 if (key.fallbackId != 0 && value == key.fallbackWhen) {
                     const CString fallback = key.fallbackId == kFallbackCut ? name.Left(name.GetLength() - 1)
                                                                             : LoadText(key.fallbackId);
@@ -152,10 +164,14 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
             for (int d = key.first; d <= detail::LastChannel(key, n); ++d) {
                 Ch& c = channels[size_t(d)];
                 const CString name = detail::KeyOf(key, d);
+                keyDefault = defaultOf(d);
+                if (size_t(d) < defaults.size() && key.value == FileValue::Hundredths)
+                    param->set(defaults[size_t(d)], FromHundredths(keyDefault));
                 switch (key.value) {
                     case FileValue::Text: param->setText(c, file.GetFileString(section, name, " ")); break;
                     case FileValue::Hundredths:
-                        detail::TakeFileValue(modul, kind, *param, c, name, FromHundredths(readInt(name)), FromHundredths(key.def));
+                        detail::TakeFileValue(modul, kind, *param, c, name, FromHundredths(readInt(name)),
+                                              FromHundredths(keyDefault));
                         break;
                     case FileValue::StatusWord: {
                         const int word = readInt(name);
@@ -172,10 +188,12 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
                         detail::TakeFileValue(modul, kind, *param, c, name, value, key.def);
                         break;
                     }
-                    default: detail::TakeFileValue(modul, kind, *param, c, name, readInt(name), key.def); break;
+                    default: detail::TakeFileValue(modul, kind, *param, c, name, readInt(name), keyDefault); break;
                 }
             }
         }
+        for (size_t d = 0; d < defaults.size(); ++d)
+            KeepChannelRule(kind.channelRule, modul, "LoadFromStationFile", int(d), channels[d], defaults[d]);
     }
     modul.SetTagFromFirstChannel();
 }

@@ -32,7 +32,8 @@ void DistributeStatus(CModul& modul, std::span<Ch> channels, const StatusRule& r
         int value = (word >> (rule.bitsPerChannel * (i - first))) & valueMask;
         if (rule.bitsPerChannel == 2) {
             if (!rule.bothBitsAlways && !channel.GetLfdOn()) value &= 1;
-            if constexpr (requires { channel.GetInputLogic(); }) value ^= channel.GetInputLogic() & 1;
+            if constexpr (requires { channel.GetInputLogic(); })
+                if (!rule.rawBits) value ^= channel.GetInputLogic() & 1;
         }
         channel.SetStatus(value);
     }

@@ -257,6 +257,14 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
     const int n = int(channels.size());
     const int terminals = kind.TerminalCount();
     const std::vector<ParamEntry<Ch>> entries = ListEntries(kind, n, kind.listReadOrder);
+    // The channels as they were, for the kind's channel rule.
+    std::vector<Ch> before;
+    if (kind.channelRule.holds != nullptr)
+        for (int d = 0; d < n; ++d) before.push_back(channels[size_t(d)]);
+    auto keepRule = [&] {
+        for (size_t d = 0; d < before.size(); ++d)
+            KeepChannelRule(kind.channelRule, modul, "DTMReadModulFromDatabase", int(d), channels[d], before[d]);
+    };
 
     bool listRead = false;
     try {
@@ -295,8 +303,9 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                 const int number = NameNumberOf(kind, spec, i);
                 const HRESULT hr = modul.DTMRead(instanceId, context, spec.nameId, 0, 0, number);
                 if (FAILED(hr)) {
-                    if (IsMissingName(hr) && spec.missing == WhenMissing::Recreate) {
-                        if (!strict) {
+                    switch (ReadFailureOf(spec.missing, IsMissingName(hr), strict != 0)) {
+                        case ReadFailure::EndRead: keepRule(); return hr;
+                        case ReadFailure::Recreate:
                             model::store::Guarded([&] {
                                 modul.ResetParameterObject();
                                 IFdtParameter* p = modul.GetParameterObject();
@@ -304,10 +313,9 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                                 p->Putm_value(ParamValue(spec, modul, channels, i));
                                 return modul.DTMWrite(instanceId, context, 0);
                             });
-                        }
-                        continue;
+                            break;
+                        case ReadFailure::PassOver: break;
                     }
-                    if (strict) return hr;
                     continue;
                 }
                 _variant_t value;
@@ -336,6 +344,7 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
         }
     }
 
+    keepRule();
     if ((model::g_appState.Get().GetApplicationMode() & 0x02) != 0 && !kind.testModeWriteBack.empty()) {
         // Test mode: the values the read produced are stored again, for the kind's first channels.
         if (kind.testModeTraced)
@@ -511,8 +520,10 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
         const CString fault = prefix + FormatText(kind.bits[k].faultItemId, i);
         const CString number = prefix + FormatText(ids::kChNum, i);
         define(value + "_GR", FDT_GROUP_CHANNEL, {value, prefix + FormatText(ids::kChInv, i), number});
-        define(fault + "_GR", FDT_GROUP_CHANNEL, {fault, number});
         moduleMembers.push_back(value + "_GR");
+        // A channel without a line-fault bit has no fault group.
+        if (kind.bits[k].faultBit < 0) continue;
+        define(fault + "_GR", FDT_GROUP_CHANNEL, {fault, number});
         moduleMembers.push_back(fault + "_GR");
     }
     model::store::Guarded([&] {

@@ -26,6 +26,8 @@ struct TextFieldLimits {
 TextFieldLimits LimitsOfTextField(TextField field, int d);
 // The refusal of a record: "The module in slot %1 holds an invalid value in the field "%2" ...".
 CString TextFieldProblem(const CModul& modul, const CString& field);
+// A value cut toward zero to an int (no number: 0, beyond the int range: its bound).
+int CutToInt(double value);
 
 namespace detail {
 
@@ -59,6 +61,7 @@ void ExportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescripto
             case TextField::DelayOff: file.WriteUInt(UINT(delays.get(d, false))); break;
             case TextField::Tag: file.WriteString(c.GetTagNo(), TRUE); break;
             case TextField::Firmware: file.WriteInt(modul.GetFwMajor()); break;
+            case TextField::FailSafe: file.WriteInt(CutToInt(c.GetFailSafeValue())); break;
             case TextField::Zero: file.WriteInt(0); break;
             case TextField::Version: file.WriteInt(modul.GetExportVersion()); break;
             case TextField::LineEnd: file.WriteRaw("\r\n", 2); break;
@@ -115,6 +118,7 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
             case TextField::Lfd: c.SetLfdOn(value); break;
             case TextField::InputLogic: c.SetInputLogic(value); break;
             case TextField::Firmware: modul.SetFwMajor(value); break;
+            case TextField::FailSafe: c.SetFailSafeValue(value); break;
             case TextField::DelayOn: delays.set(d, true, value); break;
             case TextField::DelayOff: delays.set(d, false, value); break;
             default: break;
