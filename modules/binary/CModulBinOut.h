@@ -60,6 +60,8 @@ public:
     CBinChannel* GetBinChannel(int i) override { return ChannelAt(i); }
     CAdvBinChannel* GetAdvBinChannel(int i) override;
 
+    // The kind's terminal strip: 6, 8 or 16 positions.
+    int GetTerminalCount() const override { return this->m_kind.TerminalCount(); }
     BOOL IsMultiChannelOutput() const override { return this->m_kind.channels > 2 ? TRUE : FALSE; }
     // Channels 5 to 8: two bits each from bit 0, the on/off bit inverted by the input logic; 0
     // for a module of four channels or fewer.

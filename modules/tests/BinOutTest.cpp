@@ -7,24 +7,11 @@
 
 #include "model/ModulFactory.h"
 #include "modules/binary/CModulBinOut.h"
-#include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/BinOutTestSupport.h"
 
 namespace {
 
-class BinOutTest : public switchamp::SwitchAmpFixture {
-protected:
-    // A binary output module of the code built by the factory, placed in the slot.
-    std::unique_ptr<CModul> Out(int code, int slot = 5) {
-        std::unique_ptr<CModul> built(model::BuildModul(code));
-        if (CModulBinOutBase::Of(built.get()) == nullptr) {
-            ADD_FAILURE() << "no binary output module for " << code;
-            return nullptr;
-        }
-        built->SetSlot(slot);
-        return built;
-    }
-    static CModulBinOutBase& BinOut(CModul& m) { return *CModulBinOutBase::Of(&m); }
-};
+class BinOutTest : public binout::BinOutFixture {};
 
 // ---- variants ----------------------------------------------------------------------------------
 
@@ -271,6 +258,36 @@ TEST_F(BinOutTest, DefaultDataSectionOfEachClass) {
         {6115, "CModulBinOutGroupF"},
     };
     for (auto [code, section] : cases) EXPECT_EQ(Out(code)->GetDefaultDataSection().Str(), section) << code;
+}
+
+// ---- the read modes' strictness -----------------------------------------------------------------
+
+// What a single read does with a refusal, by the parameter's rule, the kind of refusal and the
+// mode: the one table the store engine follows.
+TEST(ReadStrictness, TableOfTheReadModes) {
+    using modules::ReadFailure;
+    using modules::WhenMissing;
+    struct Case {
+        WhenMissing rule;
+        bool missingName;
+        ReadFailure strict;
+        ReadFailure lenient;
+    };
+    const Case cases[] = {
+        {WhenMissing::Fail, true, ReadFailure::EndRead, ReadFailure::PassOver},
+        {WhenMissing::Fail, false, ReadFailure::EndRead, ReadFailure::PassOver},
+        {WhenMissing::Recreate, true, ReadFailure::PassOver, ReadFailure::Recreate},
+        {WhenMissing::Recreate, false, ReadFailure::EndRead, ReadFailure::PassOver},
+        {WhenMissing::PassOver, true, ReadFailure::PassOver, ReadFailure::PassOver},
+        {WhenMissing::PassOver, false, ReadFailure::PassOver, ReadFailure::PassOver},
+        {WhenMissing::PassOverMissing, true, ReadFailure::PassOver, ReadFailure::PassOver},
+        {WhenMissing::PassOverMissing, false, ReadFailure::EndRead, ReadFailure::PassOver},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.rule)) + (c.missingName ? " missing" : " other"));
+        EXPECT_EQ(modules::ReadFailureOf(c.rule, c.missingName, true), c.strict);
+        EXPECT_EQ(modules::ReadFailureOf(c.rule, c.missingName, false), c.lenient);
+    }
 }
 
 }  // namespace

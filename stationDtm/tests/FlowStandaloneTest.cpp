@@ -6,6 +6,7 @@
 #include "comm/Online.h"
 #include "comm/OnlineTexts.h"
 #include "model/ModulTypes.h"
+#include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulValveDriver.h"
 #include "platform/base/FileIo.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -106,6 +107,59 @@ TEST_F(StandaloneFlow, InsertAValveDriverSaveAndReopen) {
     EXPECT_EQ(model::FindModulType(valve->GetTyp())->cls, model::ModulClass::ValveDriverE);
     EXPECT_EQ(valve->GetChannel1()->GetTagNo(), "VALVE-OUT");
     EXPECT_EQ(valve->GetChannel3()->GetDelayOn(), 750);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A two-channel relay inserted through the tree goes into the station file (its input logic
+// packed into "Input Logic", bit 2 for channel 2) and comes back from it.
+TEST_F(StandaloneFlow, InsertARelaySaveAndReopen) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 3);
+    CModulList* one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    Select(one->GetHead());
+    LoadAll();
+    const INT_PTR before = one->GetCount();
+    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+        d.Select(app::IDC_MODUL_CLASSES, 5);  // digital outputs
+        d.Select(app::IDC_MODUL_DEVICES, 0);  // 6101
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Pump();
+    ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
+    auto findRelay = [](CModulList& station) -> CModulBinOutA* {
+        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
+            if (auto* relay = dynamic_cast<CModulBinOutA*>(station.GetNext(pos))) return relay;
+        return nullptr;
+    };
+    CModulBinOutA* relay = findRelay(*one);
+    ASSERT_NE(relay, nullptr);
+    EXPECT_EQ(relay->GetDevice(), "6101");
+    const int slot = relay->GetSlot();
+    relay->GetBinChannel(0)->SetTagNo("RELAY-1");
+    relay->GetBinChannel(1)->SetInputLogic(1);
+    relay->GetBinChannel(1)->SetDelayOff(1500);
+
+    SaveProjectAs("Relay.prj");
+    const std::string file = Bytes("RelaySlave1.rsx");
+    for (const char* line : {"TagNo. K1=RELAY-1\r\n", "Input Logic=4\r\n", "Delay Off Ch2=1500\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << file;
+    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+    Pump();
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Relay.prj").c_str()); });
+    Command(ui::ID_FILE_LOAD_PROJECT);
+    one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    relay = findRelay(*one);
+    ASSERT_NE(relay, nullptr);
+    EXPECT_EQ(relay->GetSlot(), slot);
+    EXPECT_EQ(relay->GetTyp(), 6101);
+    EXPECT_EQ(relay->GetBinChannel(0)->GetTagNo(), "RELAY-1");
+    EXPECT_EQ(relay->GetBinChannel(0)->GetInputLogic(), 0);
+    EXPECT_EQ(relay->GetBinChannel(1)->GetInputLogic(), 1);
+    EXPECT_EQ(relay->GetBinChannel(1)->GetDelayOff(), 1500);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
