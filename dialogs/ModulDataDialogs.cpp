@@ -1,8 +1,12 @@
 #include "dialogs/ModulDataDialogs.h"
 
+#include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
+#include "dialogs/ValveDriverDataDlg.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
+#include "modules/binary/CModulSwitchAmp8.h"
+#include "modules/binary/CModulValveDriver.h"
 #include "modules/family/ModulDialogs.h"
 
 namespace dialogs {
@@ -28,6 +32,9 @@ void Install(const CRuntimeClass* cls, decltype(modules::ModulDialogLaunchers::e
 void InstallModulDataDialogs() {
     Install(RUNTIME_CLASS(CModulSwitchAmp2), &EditWith<CSwitchAmp2DataDlg>);
     Install(RUNTIME_CLASS(CModulSwitchAmp3), &EditWith<CSwitchAmp3DataDlg>);
+    Install(RUNTIME_CLASS(CModulSwitchAmp8), &EditWith<CSwitchAmp8DataDlg>);
+    // Every variant reports this run-time class.
+    Install(RUNTIME_CLASS(CModulValveDriver), &EditWith<CValveDriverDataDlg>);
 }
 
 }  // namespace dialogs

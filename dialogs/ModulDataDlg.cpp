@@ -91,6 +91,12 @@ void CModulDataDlg::RefreshFromModul() {
 
 // ---- helpers ------------------------------------------------------------------------------------
 
+CModulDataDlg::RowIds CModulDataDlg::GetRowIds(int row) const {
+    return {IDC_MD_CHANNEL_TAG + row, IDC_MD_LFD + row, IDC_MD_EXTENDED + row};
+}
+
+CString CModulDataDlg::GetDescriptionText() const { return m_pModul->GetDeviceDescription(); }
+
 BOOL CModulDataDlg::IsFrameOperation() const { return !model::g_appState.Get().IsStandalone(); }
 
 CWnd* CModulDataDlg::MainWindow() const { return AfxGetMainWnd(); }
@@ -140,15 +146,16 @@ void CModulDataDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_MD_REMARK, m_strRemark);
     const int rows = std::min<int>(m_nRows, int(m_abLfdOn.size()));
     for (int i = 0; i < rows; ++i) {
-        DDX_Text(pDX, IDC_MD_CHANNEL_TAG + i, m_astrChannelTagNo[size_t(i)]);
+        const RowIds ids = GetRowIds(i);
+        DDX_Text(pDX, ids.tag, m_astrChannelTagNo[size_t(i)]);
         DDV_MaxChars(pDX, m_astrChannelTagNo[size_t(i)], kMaxTagLength);
-        DDX_Check(pDX, IDC_MD_LFD + i, m_abLfdOn[size_t(i)]);
+        DDX_Check(pDX, ids.lfd, m_abLfdOn[size_t(i)]);
     }
     if (!pDX->m_bSaveAndValidate) {
         // The TAG edits take one character beyond the limit, which the change handlers take out
         // again with the error beep, so that the user hears why the text ends.
         for (int i = -1; i < rows; ++i) {
-            if (CWnd* edit = GetDlgItem(i < 0 ? IDC_MD_TAG : IDC_MD_CHANNEL_TAG + i)) {
+            if (CWnd* edit = GetDlgItem(i < 0 ? IDC_MD_TAG : GetRowIds(i).tag)) {
                 ::SendMessage(edit->GetSafeHwnd(), EM_LIMITTEXT, WPARAM(kMaxTagLength + 1), 0);
             }
         }
@@ -161,7 +168,7 @@ BOOL CModulDataDlg::OnInitDialog() {
     GetWindowText(caption);
     SetWindowText(caption + Text(m_pModul->IsZun() ? kZunPrefix : kQelPrefix) + m_pModul->GetDevice());
     SetDlgItemText(IDC_MD_DEVICE, m_pModul->GetDevice());
-    SetDlgItemText(IDC_MD_DESCRIPTION, m_pModul->GetDeviceDescription());
+    SetDlgItemText(IDC_MD_DESCRIPTION, GetDescriptionText());
 
     // Over the top-left corner of the main window's client area, the top on an even pixel.
     if (CWnd* main = MainWindow(); main != nullptr && main->GetSafeHwnd() != nullptr) {
@@ -173,9 +180,9 @@ BOOL CModulDataDlg::OnInitDialog() {
         CenterDialog(this);
     }
 
-    const int rows = std::min<int>(m_nRows, ChannelCount());
-    for (int i = rows; i < kMaxRows; ++i) {
-        for (int id : {IDC_MD_CHANNEL_TAG + i, IDC_MD_LFD + i, IDC_MD_EXTENDED + i}) ShowControl(id, FALSE);
+    for (int i = ChannelCount(); i < m_nRows; ++i) {
+        const RowIds ids = GetRowIds(i);
+        for (int id : {ids.tag, ids.lfd, ids.extended}) ShowControl(id, FALSE);
     }
     UpdateData(FALSE);
     UpdateControls();
@@ -206,7 +213,7 @@ void CModulDataDlg::OnPaint() {
 }
 
 void CModulDataDlg::DrawTypeLabels() {
-    DrawStatusText(this, IDC_MD_DESCRIPTION, m_pModul->GetDeviceDescription(), FALSE, FALSE, 0);
+    DrawStatusText(this, IDC_MD_DESCRIPTION, GetDescriptionText(), FALSE, FALSE, 0);
     const CString device = m_pModul->GetDevice();
     DrawStatusText(this, IDC_MD_DEVICE, device.IsEmpty() ? CString(" ") : device, FALSE, FALSE, 0);
 }
@@ -215,12 +222,12 @@ void CModulDataDlg::DrawTypeLabels() {
 
 void CModulDataDlg::OnChangeTagNo() {
     LimitEdit(IDC_MD_TAG, kMaxTagLength);
-    m_pModul->SetModified();
+    if (m_bTypingMarksModul) m_pModul->SetModified();
 }
 
 void CModulDataDlg::OnChangeSlot() {
     LimitEdit(IDC_MD_SLOT, 3);
-    m_pModul->SetModified();
+    if (m_bTypingMarksModul) m_pModul->SetModified();
 }
 
 void CModulDataDlg::OnChangeChannelTagNo(UINT id) { LimitEdit(int(id), kMaxTagLength); }
@@ -265,7 +272,7 @@ int CModulDataDlg::ApplyData() {
         _bstr_t id(state.GetInstanceID().GetString());
         modul.DTMDeleteModulFromDatabase(id, state.GetFdtContext(), 0);
     }
-    if (ChannelsEqualModul() && !changes.Any()) {
+    if (ChannelsEqualModul() && !changes.Any() && !OwnValuesDiffer()) {
         ClearChanged();
         return 1;
     }
@@ -286,6 +293,7 @@ int CModulDataDlg::ApplyData() {
     for (int i = 0; i < ChannelCount(); ++i) {
         if (CChannel* channel = modul.GetChannel(i)) channel->SetTagNo(m_astrChannelTagNo[size_t(i)]);
     }
+    ApplyOwnValues();
     if (IsFrameOperation()) WriteToStore();
     return 1;
 }
@@ -364,6 +372,7 @@ void CModulDataDlg::OnReactivate() {
         m_pModul->DTMWriteRunswapParamInDatabase(id, state.GetFdtContext(), 0);
         if (m_pModulList != nullptr) m_pModulList->DTMWriteCfgData();
     }
+    OnReactivated();
     UpdateData(FALSE);
 }
 
@@ -379,8 +388,9 @@ void CModulDataDlg::OnHelp() {
 }
 
 void CModulDataDlg::OnExtendedButton(UINT id) {
-    const int channel = int(id) - IDC_MD_EXTENDED;
-    if (channel >= 0 && channel < ChannelCount()) OnExtended(channel);
+    for (int row = 0; row < std::min(m_nRows, ChannelCount()); ++row) {
+        if (GetRowIds(row).extended == int(id)) OnExtended(row);
+    }
 }
 
 // ---- Save -------------------------------------------------------------------------------------------
@@ -399,6 +409,7 @@ void CModulDataDlg::OnSave() {
             Transfer(comm::WM_MAIN_DOWNLOAD_MODUL, 0);
             if (m_pModul->GetState() != 3) Transfer(comm::WM_MAIN_READ_DATA, kStatusSection);
             ShowWaitCursor(this, FALSE);
+            if (m_bRefreshAfterDownload) RefreshFromModul();
             break;
         case CDataDestinationDlg::kDefaultData: SaveDefaultData(); break;
         default: break;
@@ -468,9 +479,10 @@ void CModulDataDlg::LoadFromModulFile() {
     CProfileFile& file = model::g_profileFile.Get();
     file.SetFile(dialog.GetPathName());
     // A file that cannot be read or holds another kind of module changes nothing.
-    if (!model::CheckModulFile(file, m_pModul->GetTyp(), GetSafeHwnd())) return;
+    CString section;
+    if (!model::CheckModulFile(file, m_pModul->GetTyp(), GetSafeHwnd(), &section)) return;
     const int slot = m_pModul->GetSlot();
-    m_pModul->LoadCommonFromStationFile(info.m_strSection, 0);
+    m_pModul->LoadCommonFromStationFile(section, 0);
     // The module stays in its slot, whatever slot the file names.
     m_pModul->SetSlot(slot);
     m_pModul->SetModified();

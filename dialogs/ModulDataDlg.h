@@ -99,9 +99,25 @@ protected:
     void TakeChannelFlags();
 
     // ---- the dialog's own part ----
+    // The TAG edit, LFD check box and "Extended..." button of row i (1024 + i, 1048 + i,
+    // 1544 + i unless the dialog's template says otherwise).
+    struct RowIds {
+        int tag;
+        int lfd;
+        int extended;
+    };
+    virtual RowIds GetRowIds(int row) const;
     virtual void UpdateChannelControls() {}
     virtual void TakeChannelControls() {}
     virtual void OnExtended(int /*channel*/) {}
+    // The text of label 1187 (the module's device description).
+    virtual CString GetDescriptionText() const;
+    // Values of the dialog's own beside the channels: whether they differ from the module (a
+    // change of the take-over) and writing them into it.
+    virtual bool OwnValuesDiffer() const { return false; }
+    virtual void ApplyOwnValues() {}
+    // Reactivate has cleared the module's delete mark; the dialog's own copies follow.
+    virtual void OnReactivated() {}
 
     afx_msg void OnLoad();
     afx_msg void OnSave();
@@ -127,6 +143,12 @@ protected:
     CWnd* m_pOpener;
     int m_nFocusId;
     int m_nRows;
+    // Typing into the TAG or Slot edit marks the module modified (the dialogs of the valve
+    // drivers and binary outputs leave that to the take-over).
+    bool m_bTypingMarksModul = true;
+    // Save to the comm unit ends by taking the working copies from the module again (without
+    // refilling the controls).
+    bool m_bRefreshAfterDownload = false;
     CString m_strRemark;
     int m_nSlot;
     CString m_strTagNo;

@@ -16,9 +16,14 @@ SlotVerdict CheckSlot(const CModulList* station, const CModul& modul, int slot) 
     if (station->IsRedundantStation() && !station->IsZunByCoupler() && (slot == 1 || slot == 2)) {
         return SlotVerdict::Refused;
     }
+    // Another module stands in the slot (the station may hold this module in it as well).
     const auto other = [&](int at) {
-        const CModul* found = station->GetModulAtSlot(at);
-        return found != nullptr && found != &modul;
+        for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+            const CModul* found = station->GetNext(pos);
+            const int first = found->GetSlot();
+            if (found != &modul && (first == at || (found->IsDoubleWidth() && first + 1 == at))) return true;
+        }
+        return false;
     };
     if (other(slot)) return SlotVerdict::Occupied;
     if (modul.IsDoubleWidth()) {
@@ -73,12 +78,31 @@ unsigned StepDelay(unsigned value, int delta) {
     return unsigned(std::clamp(v, 0L, long(kMaxDelay)));
 }
 
-unsigned DigitalOptionsForStation(const CModulList* station) {
-    if (station != nullptr && station->IsFw6Mode()) return 0;
-    unsigned options = kHideSubstituteData0 | kHideSubstituteData1 | kHideSubstituteStatusOk | kHideSubstituteStatusInvalid;
-    if (station != nullptr && station->IsFw5Mode()) {
-        options |= kDisableDelayOnSpin | kDisableDelayOnEdit | kDisableDelayOffSpin | kDisableDelayOffEdit;
-    }
+unsigned DigitalOptionsFor(const CModulList* station, ExtendedRule rule, bool output) {
+    constexpr unsigned kSubstituteValue =
+        kHideSubstituteData0 | kHideSubstituteData1 | kHideSubstituteStatusOk | kHideSubstituteStatusInvalid;
+    constexpr unsigned kSubstituteStatus = kHideSubstituteStatusOk | kHideSubstituteStatusInvalid;
+    constexpr unsigned kBothStatus = kSubstituteStatus | kHideSimulationStatusOk | kHideSimulationStatusInvalid;
+    constexpr unsigned kDelays = kDisableDelayOnSpin | kDisableDelayOnEdit | kDisableDelayOffSpin | kDisableDelayOffEdit;
+    // Below firmware 6: for an input, for an output; in firmware-5 mode added; in any firmware.
+    struct Row {
+        ExtendedRule rule;
+        unsigned input;
+        unsigned output;
+        unsigned fw5;
+        unsigned outputAlways;
+    };
+    static constexpr Row kRows[] = {
+        {ExtendedRule::BinaryInput, kSubstituteValue, kDelays | kSubstituteStatus, kDelays, 0},
+        {ExtendedRule::RelayOutput, kSubstituteValue, kDelays | kBothStatus, 0, kBothStatus},
+        {ExtendedRule::BinaryOutput, kSubstituteValue, kSubstituteStatus, 0, 0},
+        {ExtendedRule::Every, 0, 0, 0, 0},
+    };
+    const Row& row = *std::find_if(std::begin(kRows), std::end(kRows), [rule](const Row& r) { return r.rule == rule; });
+    unsigned options = output ? row.outputAlways : 0;
+    if (station != nullptr && station->IsFw6Mode()) return options;
+    options |= output ? row.output : row.input;
+    if (station != nullptr && station->IsFw5Mode()) options |= row.fw5;
     return options;
 }
 

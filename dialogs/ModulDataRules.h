@@ -93,9 +93,19 @@ enum DigitalOption : unsigned {
     kShowLfdLimits = 0x8000,
 };
 
-// The options the switch amplifier dialogs open the digital channel dialog with for the
-// station's firmware: 0 in firmware-6 mode; else the substitute value hidden (15), and in
-// firmware-5 mode the delays disabled as well (0x3300).
-unsigned DigitalOptionsForStation(const CModulList* station);
+// Which controls of the digital channel dialog a module data dialog offers for a channel.
+enum class ExtendedRule {
+    BinaryInput,   // switch amplifiers (2, 3 channels) and valve drivers
+    RelayOutput,   // the two-channel relay (type code ending in 01)
+    BinaryOutput,  // the other binary outputs
+    Every,         // the eight-channel switch amplifier: every control, whatever the firmware
+};
+
+// The option bits for a channel (output: CChannel::IsOutput) of a module of the rule on the
+// station's firmware. In firmware-6 mode every control is there (but the relay's status
+// choices); below it inputs lose the substitute value (15), outputs the substitute status
+// (0x0C) and, on a valve driver or a relay, the ON and OFF delays (0x3300), the relay also the
+// simulation status (0xC0); in firmware-5 mode the binary inputs' delays are disabled too.
+unsigned DigitalOptionsFor(const CModulList* station, ExtendedRule rule, bool output);
 
 }  // namespace dialogs

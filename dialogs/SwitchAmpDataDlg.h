@@ -5,31 +5,28 @@
 // mode (changeable only in firmware-6 mode), line fault detection and "Extended...", which
 // opens the digital channel dialog on the channel's working copy.
 
-#include "dialogs/ModulDataDlg.h"
-#include "model/Channel.h"
+#include "dialogs/BinaryRowsDlg.h"
 
 namespace dialogs {
 constexpr UINT IDD_SWITCH_AMP2 = 106;
 constexpr UINT IDD_SWITCH_AMP3 = 107;
 enum SwitchAmpControl : int {
-    IDC_SA_INPUT_LABEL = 1371,     // + i: "Input 1 (K0):" ...
-    IDC_SA_LOGIC_CLOSED_1 = 1132,  // + 2i: a closed contact reads 1 (input logic 0)
-    IDC_SA_LOGIC_CLOSED_0 = 1133,  // + 2i: a closed contact reads 0 (input logic 1)
-    IDC_SA_OPERATING_MODE = 1801,  // + i
-    IDC_SA_ERROR_MODE = 1810,      // + i
+    IDC_SA_INPUT_LABEL = IDC_BR_LABEL,
+    IDC_SA_LOGIC_CLOSED_1 = IDC_BR_LOGIC_1,
+    IDC_SA_LOGIC_CLOSED_0 = IDC_BR_LOGIC_0,
+    IDC_SA_OPERATING_MODE = IDC_BR_OPERATING_MODE,
+    IDC_SA_ERROR_MODE = IDC_BR_ERROR_MODE,
 };
 }  // namespace dialogs
 
-class CSwitchAmpDataDlg : public CModulDataDlgOf<CBinChannel> {
+class CSwitchAmpDataDlg : public CBinaryRowsDlgOf<CBinChannel> {
 public:
-    CSwitchAmpDataDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
-                      int channels);
+    CSwitchAmpDataDlg(const dialogs::BinaryRowsLayout& layout, CWnd* pParent, CWnd* pOpener, CModulList* pModulList,
+                      CModul* pModul, int focusId);
 
 protected:
-    BOOL OnInitDialog() override;
-    void UpdateChannelControls() override;
-    void TakeChannelControls() override;
-    void OnExtended(int channel) override;
+    void UpdateRowRules() override;
+    unsigned GetExtendedOptions(int row) const override;
 };
 
 class CSwitchAmp2DataDlg : public CSwitchAmpDataDlg {

@@ -1,5 +1,7 @@
 #include "model/MirexFileKinds.h"
 
+#include <vector>
+
 #include "model/ModulStringIds.h"
 #include "model/ProfileFile.h"
 #include "platform/base/MessageBox.h"
@@ -11,11 +13,21 @@ struct CodeRange {
     int last;
 };
 
+// The section files of a kind written before may carry instead of the kind's own.
+enum class OldSection {
+    None,
+    Empty,        // "[]"
+    ValveDriver,  // "Valve-Driver", the kind text of every valve driver
+};
+constexpr UINT kValveDriverKindText = 61262;
+
 struct Kind {
     CodeRange codes[4];  // unused places stay {0, 0}
     const char* ext;
     UINT filterId;
-    UINT sectionId;  // 0: the empty section name
+    UINT sectionId;                   // the section's text, or 0 and
+    const char* sectionName = "";     // the section's name (the class name of a kind without text)
+    OldSection old = OldSection::None;
 };
 
 // One row per kind; a range {a, a} is a single code. Type code 0 has no kind.
@@ -24,19 +36,19 @@ const Kind kKinds[] = {
     {{{1002, 1002}, {1102, 1102}, {1202, 1202}}, "m12", 63101, 61104},
     {{{1003, 1003}, {1103, 1103}, {1203, 1203}}, "m13", 63102, 61107},
     {{{1008, 1008}, {1108, 1108}, {1208, 1208}}, "m18", 63120, 61110},
-    {{{2101, 2101}, {2201, 2201}}, "m21", 63103, 61213},
-    {{{2002, 2002}, {2102, 2102}, {2202, 2202}}, "m22", 63108, 61216},
-    {{{2103, 2103}, {2203, 2203}}, "m23", 63109, 61218},
-    {{{2104, 2104}, {2204, 2204}}, "m24", 63110, 61220},
-    {{{2105, 2105}, {2205, 2205}}, "m25", 63111, 61222},
-    {{{2106, 2106}, {2206, 2206}}, "m26", 63112, 61224},
-    {{{2107, 2107}, {2207, 2207}}, "m27", 63113, 61226},
-    {{{2108, 2108}, {2208, 2208}}, "m28", 63114, 61228},
-    {{{2109, 2109}, {2209, 2209}}, "m29", 63115, 61230},
-    {{{2110, 2110}, {2210, 2210}}, "m2a", 63116, 61232},
-    {{{2111, 2111}, {2211, 2211}}, "m2b", 63117, 61234},
-    {{{2112, 2112}, {2212, 2212}}, "m2c", 63118, 61236},
-    {{{2113, 2113}, {2213, 2213}}, "m2d", 63119, 61238},
+    {{{2101, 2101}, {2201, 2201}}, "m21", 63103, 61213, "", OldSection::ValveDriver},
+    {{{2002, 2002}, {2102, 2102}, {2202, 2202}}, "m22", 63108, 61216, "", OldSection::ValveDriver},
+    {{{2103, 2103}, {2203, 2203}}, "m23", 63109, 61218, "", OldSection::ValveDriver},
+    {{{2104, 2104}, {2204, 2204}}, "m24", 63110, 61220, "", OldSection::ValveDriver},
+    {{{2105, 2105}, {2205, 2205}}, "m25", 63111, 61222, "", OldSection::ValveDriver},
+    {{{2106, 2106}, {2206, 2206}}, "m26", 63112, 61224, "", OldSection::ValveDriver},
+    {{{2107, 2107}, {2207, 2207}}, "m27", 63113, 61226, "", OldSection::ValveDriver},
+    {{{2108, 2108}, {2208, 2208}}, "m28", 63114, 61228, "", OldSection::ValveDriver},
+    {{{2109, 2109}, {2209, 2209}}, "m29", 63115, 61230, "", OldSection::ValveDriver},
+    {{{2110, 2110}, {2210, 2210}}, "m2a", 63116, 61232, "", OldSection::ValveDriver},
+    {{{2111, 2111}, {2211, 2211}}, "m2b", 63117, 61234, "", OldSection::ValveDriver},
+    {{{2112, 2112}, {2212, 2212}}, "m2c", 63118, 61236, "", OldSection::ValveDriver},
+    {{{2113, 2113}, {2213, 2213}}, "m2d", 63119, 61238, "", OldSection::ValveDriver},
     {{{3002, 3002}, {3101, 3103}, {3201, 3203}}, "m31", 63104, 61300},
     {{{3004, 3005}, {3104, 3105}, {3204, 3205}, {3304, 3305}}, "m35", 63127, 61312},
     {{{4002, 4002}, {4101, 4103}, {4201, 4203}}, "m41", 63105, 61400},
@@ -47,13 +59,14 @@ const Kind kKinds[] = {
     {{{5005, 5005}, {5105, 5105}, {5205, 5205}}, "m55", 63130, 61542},
     {{{5006, 5006}, {5106, 5106}, {5206, 5206}}, "m56", 63125, 61545},
     {{{6101, 6101}}, "m61", 63107, 61600},
-    // The kinds 6X03 and 6X04 have no kind text: their files carry the empty section name.
-    {{{6003, 6003}, {6103, 6103}}, "m63", 63131, 0},
-    {{{6004, 6004}, {6104, 6104}}, "m64", 63132, 0},
-    {{{6005, 6005}, {6105, 6105}}, "m65", 63122, 61657},
-    {{{6006, 6006}, {6106, 6106}}, "m66", 63126, 61660},
-    {{{6008, 6008}, {6108, 6108}}, "m68", 63124, 61618},
-    {{{6010, 6015}, {6110, 6115}}, "m6x", 63133, 61633},
+    // The kinds 6X03 and 6X04 have no kind text: their sections carry the class name (older
+    // files the empty section name).
+    {{{6003, 6003}, {6103, 6103}, {6203, 6203}}, "m63", 63131, 0, "CModulBinOutB", OldSection::Empty},
+    {{{6004, 6004}, {6104, 6104}, {6204, 6204}}, "m64", 63132, 0, "CModulBinOutC", OldSection::Empty},
+    {{{6005, 6005}, {6105, 6105}, {6305, 6305}}, "m65", 63122, 61657},
+    {{{6006, 6006}, {6106, 6106}, {6306, 6306}}, "m66", 63126, 61660},
+    {{{6008, 6008}, {6108, 6108}, {6208, 6208}, {6308, 6308}}, "m68", 63124, 61618},
+    {{{6010, 6015}, {6110, 6115}, {6210, 6215}}, "m6x", 63133, 61633},
 };
 
 CString Load(UINT id) {
@@ -80,7 +93,8 @@ namespace model {
 CModulFileInfo GetModulFileInfo(int typeCode) {
     const Kind* kind = FindKind(typeCode);
     if (kind == nullptr) return CModulFileInfo{};
-    return CModulFileInfo{kind->ext, CString("*.") + kind->ext, Load(kind->filterId), Load(kind->sectionId)};
+    const CString section = kind->sectionId != 0 ? Load(kind->sectionId) : CString(kind->sectionName);
+    return CModulFileInfo{kind->ext, CString("*.") + kind->ext, Load(kind->filterId), section};
 }
 
 bool IsSameModulFileKind(int typeCode, int otherCode) {
@@ -88,15 +102,28 @@ bool IsSameModulFileKind(int typeCode, int otherCode) {
     return kind != nullptr && kind == FindKind(otherCode);
 }
 
-bool IsModulFileOfKind(CProfileFile& file, int typeCode) {
-    const CString section = GetModulFileInfo(typeCode).m_strSection;
-    const int device = file.GetFileInt(section, Load(ids::kKeyDevice), 0);
-    if (device <= 0) return false;
-    return section.IsEmpty() ? device == typeCode : IsSameModulFileKind(device, typeCode);
+std::optional<CString> FindModulFileSection(CProfileFile& file, int typeCode) {
+    const Kind* kind = FindKind(typeCode);
+    if (kind == nullptr) return std::nullopt;
+    std::vector<CString> sections{GetModulFileInfo(typeCode).m_strSection};
+    if (kind->old == OldSection::Empty) sections.push_back("");
+    if (kind->old == OldSection::ValveDriver) sections.push_back(Load(kValveDriverKindText));
+    for (const CString& section : sections) {
+        const int device = file.GetFileInt(section, Load(ids::kKeyDevice), 0);
+        if (device > 0 && IsSameModulFileKind(device, typeCode)) return section;
+    }
+    return std::nullopt;
 }
 
-bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner) {
-    if (file.LoadFile() && IsModulFileOfKind(file, typeCode)) return true;
+bool IsModulFileOfKind(CProfileFile& file, int typeCode) { return FindModulFileSection(file, typeCode).has_value(); }
+
+bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* section) {
+    if (file.LoadFile()) {
+        if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
+            if (section != nullptr) *section = *found;
+            return true;
+        }
+    }
     constexpr UINT kWrongModulFile = 64905;
     constexpr UINT kErrorCaption = 62190;
     CString code;

@@ -1,8 +1,12 @@
 #pragma once
 // The module file kinds: for each module type code the default extension, the proposed file
 // name, the file dialog filter and the name of the one section a module file holds (the kind's
-// text, taken exactly, trailing blanks included). Module files of the kinds 6X03 and 6X04 and
-// of every type code without a kind (the comm units included) use the empty section name "[]".
+// text, taken exactly, trailing blanks included; for the kinds 6X03 and 6X04, which have no
+// text, the class name). A type code without a kind (the comm units included) has none of them.
+// Files written before may carry an older section: "[]" for 6X03 and 6X04, "Valve-Driver" for
+// the valve drivers; they load as well.
+
+#include <optional>
 
 #include "platform/base/CString.h"
 #include "platform/base/MessageBox.h"
@@ -24,12 +28,14 @@ CModulFileInfo GetModulFileInfo(int typeCode);
 // Both type codes belong to the same module file kind (a code without a kind belongs to none).
 bool IsSameModulFileKind(int typeCode, int otherCode);
 
-// The loaded profile file holds module parameters of the kind of the type code: the kind's
-// section with a "Device" of that kind (a kind without a section name: exactly that code).
+// The section of the loaded profile file that holds module parameters of the kind of the type
+// code: the kind's section, or an older one, with a "Device" of that kind; none without.
+std::optional<CString> FindModulFileSection(CProfileFile& file, int typeCode);
 bool IsModulFileOfKind(CProfileFile& file, int typeCode);
 // Loads the current profile file and checks it as IsModulFileOfKind does. A file that cannot
 // be read or holds another kind is refused with a message naming it (owner: the window the
-// message box belongs to): false, and the caller loads nothing.
-bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner);
+// message box belongs to): false, and the caller loads nothing. section: where the module's
+// parameters stand, for the load.
+bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* section = nullptr);
 
 }  // namespace model

@@ -926,9 +926,10 @@ void CLeftView::OnModulOpenFile() {
         CProfileFile& file = model::g_profileFile.Get();
         file.SetFile(dlg.GetPathName());
         // A module file of another module kind is refused: its keys would not fit.
-        if (!model::CheckModulFile(file, modul->GetTyp(), m_hWnd)) return;
+        CString section;
+        if (!model::CheckModulFile(file, modul->GetTyp(), m_hWnd, &section)) return;
         const int slot = modul->GetSlot();
-        modul->LoadCommonFromStationFile(info.m_strSection, 0);
+        modul->LoadCommonFromStationFile(section, 0);
         modul->SetSlot(slot);
         modul->ClearModified();
         station->SortBySlot();

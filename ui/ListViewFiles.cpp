@@ -566,11 +566,12 @@ void CQelRemoteDTMView::OnFileOpenModul() {
     CFileDialog dialog(TRUE, info.m_strDefExt, info.m_strFileName, kFileDialogFlags, nullptr, this);
     if (dialog.DoModal() == IDOK) {
         model::ScopedProfileFile scoped(dialog.GetPathName());
-        if (model::CheckModulFile(scoped.File(), modul->GetTyp(), nullptr)) {
+        CString section;
+        if (model::CheckModulFile(scoped.File(), modul->GetTyp(), nullptr, &section)) {
             station->SetConfigChanged();
             CWaitCursor wait;
             const WORD slot = modul->GetSlot();
-            modul->LoadCommonFromStationFile(info.m_strSection, 0);
+            modul->LoadCommonFromStationFile(section, 0);
             modul->SetSlot(slot);
             modul->ClearModified();
             station->SortBySlot();

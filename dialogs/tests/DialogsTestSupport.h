@@ -96,6 +96,25 @@ protected:
     }
     CBinChannel& Bin(CModul* modul, int index) { return *static_cast<CBinChannel*>(modul->GetChannel(index)); }
     void GoOnline() { station.SetOnlineState(CModulList::kOnline); }
+    // A module of the type code in the slot, not modified.
+    CModul* Add(int slot, int typ) {
+        POSITION pos = nullptr;
+        CModul* modul = station.CreateModul(typ, pos, FALSE);
+        if (modul == nullptr) return nullptr;
+        modul->SetSlot(slot);
+        station.SortBySlot();
+        modul->ClearModified();
+        return modul;
+    }
+    // Runs the dialog class on the module with the handler (focus on OK).
+    template <class Dialog>
+    INT_PTR RunDialog(CModul* modul, std::function<void(plat::DialogDriver&)> handler) {
+        ui.OnDialog(std::move(handler));
+        Dialog dialog(nullptr, nullptr, &station, modul, nullptr, IDOK);
+        const INT_PTR result = dialog.DoModal();
+        plat::DispatchPending();
+        return result;
+    }
 
     model::DefaultAppState state;
     plat::ScopedInstall<model::IAppState> useState{model::g_appState, state};

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "model/MirexFileKinds.h"
+#include "model/StationFile.h"
 #include "platform/base/StringTable.h"
+#include "testing/platform/QtTestEnvironment.h"
 
 namespace {
 
@@ -37,13 +42,21 @@ const KindCase kKinds[] = {
     {5105, "m55", "TC/mV - Converter, Ex, 4 Ch", " Module 5X05 (*.m55) |*.m55| All Modules (*.m*) |*.m*||"},
     {5206, "m56", "Voltage-Converter, Ex", " Module 5X06 (*.m56) |*.m56| All Modules (*.m*) |*.m*||"},
     {6101, "m61", "Relay, 2 Ch", " Module 6X01 (*.m61) |*.m61| All Modules (*.m*) |*.m*||"},
-    {6103, "m63", "", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
-    {6004, "m64", "", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
+    {6103, "m63", "CModulBinOutB", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
+    {6203, "m63", "CModulBinOutB", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
+    {6004, "m64", "CModulBinOutC", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
+    {6204, "m64", "CModulBinOutC", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
     {6105, "m65", "Relay, 4 Ch. 230 VAC", " Module 6X05 (*.m65) |*.m65| All Modules (*.m*) |*.m*||"},
+    {6305, "m65", "Relay, 4 Ch. 230 VAC", " Module 6X05 (*.m65) |*.m65| All Modules (*.m*) |*.m*||"},
     {6006, "m66", "Relay, 8 Ch. 24 VDC", " Module 6X06 (*.m66) |*.m66| All Modules (*.m*) |*.m*||"},
+    {6306, "m66", "Relay, 8 Ch. 24 VDC", " Module 6X06 (*.m66) |*.m66| All Modules (*.m*) |*.m*||"},
     {6108, "m68", "Active Output, 8 Ch", " Module 6X08 (*.m68) |*.m68| All Modules (*.m*) |*.m*||"},
+    {6208, "m68", "Active Output, 8 Ch", " Module 6X08 (*.m68) |*.m68| All Modules (*.m*) |*.m*||"},
+    {6308, "m68", "Active Output, 8 Ch", " Module 6X08 (*.m68) |*.m68| All Modules (*.m*) |*.m*||"},
     {6010, "m6x", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
     {6115, "m6x", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
+    {6210, "m6x", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
+    {6215, "m6x", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
 };
 
 TEST(MirexFileKinds, TypeCodesGiveTheirKind) {
@@ -64,6 +77,41 @@ TEST(MirexFileKinds, CodesWithoutAKindGiveFourEmptyTexts) {
         EXPECT_TRUE(info.m_strDefExt.IsEmpty() && info.m_strFileName.IsEmpty() && info.m_strFilter.IsEmpty() &&
                     info.m_strSection.IsEmpty())
             << code;
+    }
+}
+
+// Which section of a module file a module of the type code loads: its kind's own, or the older
+// section its kind's files carried; never another kind's.
+TEST(MirexFileKinds, AFileLoadsFromItsKindsSectionOrAnOlderOne) {
+    struct Case {
+        const char* file;
+        int typeCode;
+        const char* section;  // nullptr: refused
+    } const cases[] = {
+        {"[CModulBinOutB]\r\nDevice=6103\r\n", 6203, "CModulBinOutB"},
+        {"[]\r\nDevice=6103\r\n", 6103, ""},
+        {"[]\r\nDevice=6104\r\n", 6103, nullptr},
+        {"[]\r\nDevice=6103\r\n", 6101, nullptr},
+        {"[Valve-Driver]\r\nDevice=2101\r\n", 2101, "Valve-Driver"},
+        {"[Valve-Driver]\r\nDevice=2102\r\n", 2101, nullptr},
+        {"[Sol. Valve Driver, Ex, F, Uo=22V, Ra = 315 Ohm]\r\nDevice=2101\r\n[Valve-Driver]\r\nDevice=2101\r\n", 2101,
+         "Sol. Valve Driver, Ex, F, Uo=22V, Ra = 315 Ohm"},
+        {"[Valve-Driver]\r\nDevice=2101\r\n", 1101, nullptr},
+        {"[Active Output 17 VDC/185 Ohm, Ex, 4 Ch]\r\nDevice=6113\r\n", 6210, "Active Output 17 VDC/185 Ohm, Ex, 4 Ch"},
+        {"[Relay, 2 Ch]\r\nDevice=6101\r\n", 6110, nullptr},
+        {"[Switch Amplifier, Ex, 8 Ch]\r\nDevice=0\r\n", 1108, nullptr},
+    };
+    const std::filesystem::path path = qz::testing::TestOutputDir("model") / "kind.m00";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " as " + std::to_string(c.typeCode));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.file;
+        model::ScopedProfileFile scoped(CString(path.string().c_str()));
+        ASSERT_TRUE(scoped.File().LoadFile());
+        const std::optional<CString> section = model::FindModulFileSection(scoped.File(), c.typeCode);
+        ASSERT_EQ(section.has_value(), c.section != nullptr);
+        if (section) {
+            EXPECT_EQ(*section, c.section);
+        }
     }
 }
 

@@ -6,7 +6,9 @@
 
 #include "ui/ModulSelectDlg.h"
 #include "dialogs/DataSourceDlg.h"
+#include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
+#include "dialogs/ValveDriverDataDlg.h"
 #include "model/Channel.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"
@@ -30,10 +32,10 @@ protected:
         return ProgramFlow::MachineSettings() +
                "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n\"App.-Modes\"=dword:00000008\n";
     }
-    // The station at address 1, linked and loaded, and the "Edit Module Data" window on it.
-    CModulList* OpenModulDataWindow() {
-        LinkInstrument(1, 1);
-        CModulList* station = StationAt(1);
+    // The station at the address, linked and loaded, and the "Edit Module Data" window on it.
+    CModulList* OpenModulDataWindow(int address = 1) {
+        LinkInstrument(address, address);
+        CModulList* station = StationAt(address);
         if (station == nullptr) return nullptr;
         Select(station->GetHead());
         LoadAll();
@@ -59,19 +61,19 @@ protected:
         Pump();
     }
     // The module's TAG as the device holds it (section 0, from byte 2).
-    std::string DeviceTag(int slot) const {
-        const auto record = sim.GetRecord(kUnit, slot, 0);
+    std::string DeviceTag(int slot, uint8_t unit = kUnit) const {
+        const auto record = sim.GetRecord(unit, slot, 0);
         if (!record || record->size() < 34) return "<none>";
         std::string tag(record->begin() + 2, record->begin() + 34);
         return tag.substr(0, tag.find('\0'));
     }
-    void SetDeviceTag(int slot, const std::string& tag) {
-        auto record = sim.GetRecord(kUnit, slot, 0);
+    void SetDeviceTag(int slot, const std::string& tag, uint8_t unit = kUnit) {
+        auto record = sim.GetRecord(unit, slot, 0);
         ASSERT_TRUE(record && record->size() >= 64);
         std::fill(record->begin() + 2, record->begin() + 34, 0);
         std::copy(tag.begin(), tag.end(), record->begin() + 2);
         record->resize(64);
-        ASSERT_TRUE(sim.PutRecord(kUnit, slot, 0, *record));
+        ASSERT_TRUE(sim.PutRecord(unit, slot, 0, *record));
     }
     static const CBinChannel& Bin(CModul* modul, int index) {
         return *static_cast<const CBinChannel*>(modul->GetChannel(index));
@@ -134,6 +136,82 @@ TEST_F(ModulDataFlow, TheSwitchAmplifiersDialogEditsStoresLoadsAndSaves) {
     DoubleClickRow(amp);
     EXPECT_EQ(amp->GetTagNo(), "SAVED-CU");
     EXPECT_EQ(DeviceTag(1), "SAVED-CU");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The eight-channel switch amplifier of station 1: a double click on its row opens its dialog, a
+// contact mode alone is a change that OK takes over and stores in the comm unit.
+TEST_F(ModulDataFlow, TheEightChannelDialogTakesAContactMode) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow();
+    ASSERT_NE(station, nullptr);
+    CModul* amp8 = station->GetModulAtSlot(3);
+    ASSERT_NE(amp8, nullptr);
+    ASSERT_EQ(amp8->GetTyp(), 1108);
+    const int mode = Bin(amp8, 2).GetContactMode() == 1 ? 2 : 1;
+    ui.OnDialog("Module Data: Binary Input 8-channelQel-1108", [mode](plat::DialogDriver& d) {
+        EXPECT_TRUE(d.IsVisible(IDC_MD_EXTENDED + 7));
+        d.Select(IDC_BR_CONTACT_MODE + 2, mode);
+        EXPECT_FALSE(d.IsVisible(IDC_MD_LFD + 2));
+        d.Click(IDOK);
+    });
+    ui.AnswerBox(kStoreQuestion, IDYES);
+    DoubleClickRow(amp8);
+    EXPECT_EQ(Bin(amp8, 2).GetContactMode(), mode);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The demo station's valve driver: "Edit Module Data" and a double click on its row open its
+// dialog; OK takes the valve's TAG, Save stores the module in the comm unit, and after a change
+// Load from the comm unit brings back what the device holds.
+TEST_F(ModulDataFlow, TheValveDriverDialogStoresAndLoadsTheCommUnit) {
+    constexpr uint8_t kDemo = 3;
+    ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow(kDemo);
+    ASSERT_NE(station, nullptr);
+    CModul* valve = station->GetModulAtSlot(2);
+    ASSERT_NE(valve, nullptr);
+    ASSERT_EQ(valve->GetTyp(), 2101);
+    const char* caption = "Module Data: Solenoid Valve Driver Qel-2101";
+
+    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_MD_DESCRIPTION), "Ex, F, Uo=22V, Ra = 315 Ohm");
+        d.SetText(IDC_VD_VALVE_TAG, "FLOW-VALVE");
+        d.Click(IDOK);
+    });
+    ui.AnswerBox(kStoreQuestion, IDNO);
+    DoubleClickRow(valve);
+    EXPECT_EQ(Bin(valve, 0).GetTagNo(), "FLOW-VALVE");
+
+    // Save to the comm unit, then a TAG the device does not hold, then Load from the comm unit.
+    ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+        ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+            EXPECT_EQ(dest.Checked(1091), BST_CHECKED);
+            dest.Click(IDOK);
+        });
+        d.SetText(IDC_MD_TAG, "STORED-VD");
+        d.Click(IDC_MD_SAVE);
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(valve);
+    EXPECT_EQ(DeviceTag(2, kDemo), "STORED-VD");
+    valve->SetTagNo("CHANGED-HERE");
+    ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_MD_TAG), "CHANGED-HERE");
+        ui.OnDialog("Data Source", [](plat::DialogDriver& source) {
+            source.Click(IDC_SOURCE_COMM_UNIT);
+            source.Click(IDOK);
+        });
+        d.Click(IDC_MD_LOAD);
+        EXPECT_EQ(d.Text(IDC_MD_TAG), "STORED-VD");
+        d.Click(IDCANCEL);
+    });
+    // This time from the tree: the valve driver selected, its Edit module.
+    Select(valve);
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+    Pump();
+    EXPECT_EQ(valve->GetTagNo(), "STORED-VD");
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

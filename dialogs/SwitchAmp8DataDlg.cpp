@@ -1,0 +1,55 @@
+#include "dialogs/SwitchAmp8DataDlg.h"
+
+#include "model/ModulList.h"
+#include "platform/ui/Controls.h"
+
+using namespace dialogs;
+
+namespace {
+
+const char* const kInputLabels[] = {"Input 1 (K0):", "Input 2 (K1):", "Input 3 (K2):", "Input 4 (K3):",
+                                    "Input 5 (K4):", "Input 6 (K5):", "Input 7 (K6):", "Input 8 (K7):"};
+
+BinaryRowsLayout SwitchAmp8Layout() {
+    BinaryRowsLayout layout{IDD_SWITCH_AMP8, "Module Data: Binary Input 8-channel",
+                            {{"Input", "TAG-No. Ch.", "closed contact =", 0, kMaxRows}}, {}, {}, true};
+    for (int i = 0; i < kMaxRows; ++i) {
+        layout.rows.push_back(StandardRow(i, true));
+        layout.labels.push_back(kInputLabels[i]);
+    }
+    return layout;
+}
+
+const BinaryRowsLayout kSwitchAmp8Layout = SwitchAmp8Layout();
+const plat::DialogTemplate kSwitchAmp8Template = BinaryRowsTemplate(kSwitchAmp8Layout);
+const plat::DialogTemplateRegistration kRegisterSwitchAmp8(kSwitchAmp8Template);
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CSwitchAmp8DataDlg, CModulDataDlg)
+ON_CONTROL_RANGE(CBN_SELCHANGE, IDC_BR_CONTACT_MODE, IDC_BR_CONTACT_MODE + kMaxRows - 1, OnContactModeChange)
+END_MESSAGE_MAP()
+
+CSwitchAmp8DataDlg::CSwitchAmp8DataDlg(CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul,
+                                       CChannel*, int focusId)
+    : CBinaryRowsDlgOf<CBinChannel>(kSwitchAmp8Layout, pParent, pOpener, pModulList, pModul, focusId) {}
+
+void CSwitchAmp8DataDlg::UpdateRowRules() {
+    const BOOL fw6 = m_pModulList != nullptr && m_pModulList->IsFw6Mode();
+    for (int i = 0; i < Rows(); ++i) {
+        ShowLfdByContactMode(i);
+        EnableControl(Row(i).fMode, fw6);
+    }
+}
+
+unsigned CSwitchAmp8DataDlg::GetExtendedOptions(int) const { return DigitalOptionsFor(m_pModulList, ExtendedRule::Every, false); }
+
+void CSwitchAmp8DataDlg::OnContactModeChange(UINT id) {
+    const int row = int(id) - IDC_BR_CONTACT_MODE;
+    if (row >= 0 && row < Rows()) ShowLfdByContactMode(row);
+}
+
+void CSwitchAmp8DataDlg::ShowLfdByContactMode(int row) {
+    const auto* list = static_cast<CComboBox*>(GetDlgItem(Row(row).contactMode));
+    ShowControl(Row(row).lfd, list != nullptr && list->GetCurSel() == 0);
+}
