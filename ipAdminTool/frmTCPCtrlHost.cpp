@@ -1,13 +1,16 @@
 #include "ipAdminTool/frmTCPCtrlHost.h"
 
+#include <algorithm>
+
 #include "ipAssign/IpAssignControl.h"
 #include "platform/com/OleAuto.h"
 
 namespace ipadmintool {
 namespace {
 
+// The form: 6915 x 7200 twips (15 a pixel); the control at 15, 30 of its client area. The form
+// grows to hold the control when the control needs more room for its texts.
 constexpr int kTwipsPerPixel = 15;
-// The form: 6915 x 7200 twips; the control at 15, 30.
 constexpr int kFormWidth = 6915 / kTwipsPerPixel;
 constexpr int kFormHeight = 7200 / kTwipsPerPixel;
 constexpr int kControlX = 15 / kTwipsPerPixel;
@@ -67,7 +70,6 @@ BOOL frmTCPCtrlHost::Load() {
     // A fixed single border without minimize and maximize buttons.
     const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
     if (!Create(nullptr, "Qel/Zun TCP administration", style)) return FALSE;
-    SetWindowPos(nullptr, 0, 0, kFormWidth, kFormHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     CMenu lang;
     lang.CreatePopupMenu();
     lang.AppendMenu(MF_STRING, ID_MNU_GERMAN, "Deutsch");
@@ -75,7 +77,16 @@ BOOL frmTCPCtrlHost::Load() {
     m_menuBar.CreateMenu();
     m_menuBar.AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(lang.Detach()), "Sprache");
     SetMenu(&m_menuBar);
-    if (FAILED(IpAssignCreateControl(m_hWnd, kControlX, kControlY, &m_objCtrl))) return TRUE;  // shown unbound
+    // The client area below the menu is the pane that holds the control.
+    if (!m_pane.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 0, 0), this, AFX_IDW_PANE_FIRST))
+        return FALSE;
+    SIZE control{0, 0};
+    const HRESULT made = IpAssignCreateControl(m_pane.m_hWnd, kControlX, kControlY, &control, &m_objCtrl);
+    CRect client(0, 0, std::max(kFormWidth, control.cx + 2 * kControlX), kControlY + control.cy);
+    CalcWindowRect(&client);
+    SetWindowPos(nullptr, 0, 0, client.Width(), std::max(kFormHeight, int(client.Height())),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (FAILED(made)) return TRUE;  // shown unbound
     BSTR invokeId = SysAllocString(u"StandAlone");
     BSTR call = SysAllocString(u"");
     VARIANT_BOOL ignored = VARIANT_FALSE;

@@ -88,6 +88,7 @@ private:
     HostObject* m_hostObject = nullptr;
     IMirexObjProviderPtr m_host;  // holds the host object
     CMenu m_menuBar;
+    CWnd m_pane;  // the client area below the menu, the control's parent
     bool m_bReleased = false;
 };
 

@@ -92,9 +92,12 @@ protected:
     void OnCancel() override {}  // Escape does not close the control
     void OnOK() override {}
     afx_msg void cmdCancel_Click();
+    afx_msg void OnTabChange(NMHDR* header, LRESULT* result);  // shows the chosen tab's page
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Places every control in pixels from its twips, with room for the texts of both languages.
+    void LayOut();
     void InitializeCtrlSurface();
     void InitializeTextView();
     void ExecuteGloballyLockedState();
@@ -127,6 +130,7 @@ private:
     bool m_bCollections = false;
     std::map<std::string, std::string> m_colDevices[7];
     LONG m_lSelectedIP = 0;
+    long m_lRowHeight = 0;  // twips of a device row of the grid
 
     CMSFlexGrid m_ctrlGrid;
     CTabCtrl m_SSTab;

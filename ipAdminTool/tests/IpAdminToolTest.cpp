@@ -18,6 +18,7 @@
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/Regsvr.h"
 #include "testing/platform/TempRegistry.h"
+#include "testing/platform/TextFit.h"
 #include "testing/platform/VirtualClock.h"
 
 namespace {
@@ -148,15 +149,119 @@ TEST_F(IpAdminToolTest, CloseButtonAndCloseBoxEndTheProgramAndReleaseEverything)
     }
 }
 
+// A visible control of the surface: its id, rectangle in the control's client area and text.
+struct Shown {
+    int id;
+    CRect rect;
+    std::string text;
+    bool label;
+    bool button;
+};
+
+std::vector<Shown> VisibleControls(ipassign::QelZunIPAdmin& control) {
+    std::vector<Shown> shown;
+    const auto add = [&](CWnd* w, int id, plat::Ctl kind) {
+        if (w == nullptr || !w->IsWindowVisible()) return;
+        CRect r;
+        w->GetWindowRect(&r);
+        control.ScreenToClient(&r);
+        CString text;
+        w->GetWindowText(text);
+        shown.push_back({id, r, text.Str(), kind == plat::Ctl::Static,
+                         kind == plat::Ctl::PushButton || kind == plat::Ctl::DefPushButton});
+    };
+    for (const plat::DialogControl& row : ipassign::QelZunIPAdminTemplate().controls)
+        add(control.GetDlgItem(row.id), row.id, row.kind);
+    add(&control.StatusBar(), 0, plat::Ctl::Static);
+    return shown;
+}
+
+bool Within(const CRect& inner, const CRect& outer) {
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const CRect& a, const CRect& b) {
+    CRect common;
+    return common.IntersectRect(&a, &b) != FALSE;
+}
+
+bool OnTabPage(int id) { return id >= ipassign::IDC_TXTIP1 && id <= ipassign::IDC_CMDASSIGNBYMAC; }
+
+// What a person sees of the form in German and in English, on both tabs: every label holds its
+// whole text in the dialog's font, every button its caption; no control lies over another, the
+// tab pages' controls lie inside the tab's page, and everything lies inside the form's client
+// area below its menu.
+TEST_F(IpAdminToolTest, EveryTextShowsWholeAndNoControlCoversAnother) {
+    for (const char* language : {"/l=7", "/l=9"}) {
+        SCOPED_TRACE(language);
+        MyStartUpModul::Main({language}, [&](frmTCPCtrlHost& form) {
+            ipassign::QelZunIPAdmin& control = Control(form);
+            plat::DialogDriver driver(&control);
+            CRect client;
+            control.GetClientRect(&client);
+            CClientDC dc(&control);
+            CFont* oldFont = dc.SelectObject(control.GetFont());
+            TEXTMETRIC metrics{};
+            dc.GetTextMetrics(&metrics);
+            for (const int page : {1, 0}) {
+                driver.Select(ipassign::IDC_SSTAB, page);
+                ASSERT_EQ(driver.Selection(ipassign::IDC_SSTAB), page);
+                CRect tabPage;
+                control.Tab().GetWindowRect(&tabPage);
+                control.ScreenToClient(&tabPage);
+                control.Tab().AdjustRect(FALSE, &tabPage);
+                const std::vector<Shown> shown = VisibleControls(control);
+                EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const Shown& c) {
+                    return c.id == (page == 0 ? ipassign::IDC_CMDASSIGN : ipassign::IDC_CMDASSIGNBYMAC);
+                })) << "the page's controls show";
+                for (const Shown& c : shown) {
+                    SCOPED_TRACE("control " + std::to_string(c.id) + " \"" + c.text + "\"");
+                    if (c.label) {
+                        const int lines = qz::testing::LinesNeeded(dc, c.text, c.rect.Width());
+                        EXPECT_LE(lines * metrics.tmHeight, c.rect.Height())
+                            << lines << " lines in " << c.rect.Width() << " x " << c.rect.Height();
+                    }
+                    if (c.button) {
+                        EXPECT_LE(dc.GetTextExtent(std::string_view(c.text)).cx + 8, c.rect.Width());
+                    }
+                    EXPECT_TRUE(Within(c.rect, client)) << "inside the control";
+                    if (OnTabPage(c.id)) {
+                        EXPECT_TRUE(Within(c.rect, tabPage)) << "inside the tab's page";
+                    }
+                    for (const Shown& other : shown) {
+                        if (&other <= &c || (c.id == ipassign::IDC_SSTAB && OnTabPage(other.id))) continue;
+                        EXPECT_FALSE(Overlap(c.rect, other.rect)) << "over control " << other.id;
+                    }
+                }
+            }
+            dc.SelectObject(oldFont);
+            // The control lies in the form's client area, below the menu.
+            CRect frame, surface;
+            form.GetWindowRect(&frame);
+            control.GetWindowRect(&surface);
+            const CRect menu = plat::MenuBarRect(form.m_hWnd);
+            EXPECT_FALSE(menu.IsRectEmpty());
+            EXPECT_GE(surface.top, menu.bottom);
+            EXPECT_TRUE(Within(surface, frame));
+            form.PostMessage(WM_CLOSE);
+        });
+    }
+}
+
 TEST_F(IpAdminToolTest, ScreenshotsInGermanAndEnglish) {
     const auto dir = qz::testing::TestOutputDir("ipAdminTool");
     for (const char* language : {"7", "9"}) {
         const std::string path = (dir / (std::string("ipadmintool-") + (language[0] == '7' ? "de" : "en") + ".png")).string();
+        const std::string macPath = path.substr(0, path.size() - 4) + "-mac.png";
         MyStartUpModul::Main({std::string("/l=") + language}, [&](frmTCPCtrlHost& form) {
             EXPECT_TRUE(plat::SaveWindowImage(form.m_hWnd, path));
+            plat::DialogDriver(&Control(form)).Select(ipassign::IDC_SSTAB, 1);
+            EXPECT_TRUE(plat::SaveWindowImage(form.m_hWnd, macPath));
             form.PostMessage(WM_CLOSE);
         });
         EXPECT_GT(std::filesystem::file_size(path), 1000u);
+        EXPECT_GT(std::filesystem::file_size(macPath), 1000u);
     }
 }
 

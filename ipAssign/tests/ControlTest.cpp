@@ -147,9 +147,16 @@ TEST_F(ControlTest, CreationLeavesTheButtonsOffAndTheGridNineRowsHigh) {
     EXPECT_TRUE(Enabled(IDC_CMDSCAN));
     EXPECT_TRUE(Ctl().HasScanner()) << "NetScan's object is made, and never called";
     EXPECT_EQ(Ctl().Grid().GetRows(), 1);
+    // Nine rows (the titles and eight devices) fill the grid inside its frame.
     CRect grid;
     Ctl().Grid().GetWindowRect(&grid);
-    EXPECT_EQ(grid.Height(), Ctl().Grid().GetRowHeight(0) / 15 * 9 + 8);
+    CMSFlexGrid& g = Ctl().Grid();
+    g.SetRows(9);
+    g.SetRow(8);
+    g.SetCol(0);
+    const long frame = g.GetCellLeft();
+    EXPECT_EQ(grid.Height(), (g.GetCellTop() + g.GetCellHeight() + frame) / 15);
+    g.SetRows(1);
     EXPECT_EQ(Ctl().GetParent(), &window_);
     EXPECT_TRUE(Ctl().GetStyle() & WS_CHILD);
     EXPECT_TRUE(errors_.lines.empty());

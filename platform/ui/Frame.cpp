@@ -244,6 +244,13 @@ QWidget* CFrameWnd::CreateWidget(const CREATESTRUCT& cs, QWidget* parentWidget) 
 
 WindowKind CFrameWnd::KindOfWindow() const { return WindowKind::Frame; }
 
+void CFrameWnd::CalcWindowRect(LPRECT lpClientRect) const {
+    WindowRec* rec = FindWindowRec(m_hWnd);
+    auto* window = rec ? qobject_cast<QMainWindow*>(rec->widget.data()) : nullptr;
+    if (window == nullptr || lpClientRect == nullptr) return;
+    if (QWidget* bar = window->menuWidget()) lpClientRect->top -= bar->sizeHint().height();
+}
+
 QWidget* CFrameWnd::ChildParentWidget(const CREATESTRUCT&) {
     WindowRec* rec = FindWindowRec(m_hWnd);
     return rec ? rec->widget.data() : nullptr;

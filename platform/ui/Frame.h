@@ -96,6 +96,9 @@ public:
     void SetTitle(LPCTSTR lpszTitle);
     CString GetTitle() const { return m_strTitle; }
     void RecalcLayout(BOOL bNotify = TRUE);
+    // The window rectangle around a client rectangle: the menu bar (when the frame has one) lies
+    // above the client area, whose origin the pane (AFX_IDW_PANE_FIRST) takes.
+    void CalcWindowRect(LPRECT lpClientRect) const;
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 

@@ -117,6 +117,17 @@ QMenuBar* MenuBarOf(HWND frame) {
     return window != nullptr ? window->menuBar() : nullptr;
 }
 
+}  // namespace
+
+CRect MenuBarRect(HWND frame) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (bar == nullptr || !bar->isVisible()) return CRect();
+    const QPoint at = bar->mapToGlobal(QPoint(0, 0));
+    return CRect(at.x(), at.y(), at.x() + bar->width(), at.y() + bar->height());
+}
+
+namespace {
+
 // The item of the command in the popup or its cascades, each opened on the way.
 QAction* OpenTo(QMenu* menu, UINT id) {
     emit menu->aboutToShow();

@@ -183,6 +183,8 @@ bool SaveWindowImage(HWND hwnd, const std::string& path);
 // and cascaded popups beside their item, each popup updated by the window first as when it
 // opens (WM_INITMENUPOPUP), to a PNG file; false without a menu bar or on failure.
 bool SaveMenuBarImage(HWND frame, const std::string& path);
+// The frame window's menu bar as shown, in screen coordinates; empty without a menu bar.
+CRect MenuBarRect(HWND frame);
 
 // Moves the pointer onto the command's item in the frame window's menu bar as a person does: the
 // popups on the way open (each updated by the window first); false when no item carries it.

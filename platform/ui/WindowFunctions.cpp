@@ -431,7 +431,11 @@ void CWnd::MoveWindow(int x, int y, int nWidth, int nHeight, BOOL bRepaint) {
             w->resize(size);
         }
     } else {
-        rec->widget->setGeometry(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
+        QWidget* w = rec->widget;
+        // A child dialog of fixed size keeps its new size fixed too.
+        if (rec->kind == WindowKind::Dialog && w->minimumSize() == w->maximumSize())
+            w->setFixedSize(std::max(nWidth, 0), std::max(nHeight, 0));
+        w->setGeometry(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
     }
     if (bRepaint) rec->widget->update();
 }

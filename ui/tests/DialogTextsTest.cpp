@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/platform/DlgTestSupport.h"
+#include "testing/platform/TextFit.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Wnd.h"
 
@@ -22,38 +23,6 @@ CString Shown(const char* text) {
         out += *p;
     }
     return out;
-}
-
-// The lines the text takes when wrapped at word boundaries into `width` pixels; a word wider
-// than the width counts as never fitting (a large number).
-int LinesNeeded(CDC& dc, const CString& text, int width) {
-    int lines = 0;
-    std::string rest(text.GetString());
-    size_t start = 0;
-    while (start <= rest.size()) {
-        const size_t end = rest.find('\n', start);
-        const std::string paragraph = rest.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        std::string line;
-        ++lines;
-        size_t at = 0;
-        while (at < paragraph.size()) {
-            size_t next = paragraph.find(' ', at);
-            if (next == std::string::npos) next = paragraph.size();
-            const std::string word = paragraph.substr(at, next - at);
-            const std::string joined = line.empty() ? word : line + " " + word;
-            if (dc.GetTextExtent(std::string_view(joined)).cx <= width) {
-                line = joined;
-            } else {
-                if (dc.GetTextExtent(std::string_view(word)).cx > width) return 1000;
-                ++lines;
-                line = word;
-            }
-            at = next + 1;
-        }
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return lines;
 }
 
 // The room a check box's or radio button's box takes before its text.
@@ -84,7 +53,7 @@ TEST_F(DialogTextsTest, EveryStaticTextFitsItsControlAtTheDefaultFont) {
                 if (box) r.left += kBoxWidth;
                 const CString text = Shown(row.text);
                 const int lines = std::max(1, r.Height() / lineHeight);
-                EXPECT_LE(LinesNeeded(dc, text, r.Width()), lines)
+                EXPECT_LE(qz::testing::LinesNeeded(dc, text.GetString(), r.Width()), lines)
                     << "dialog " << t->id << " \"" << t->caption << "\": \"" << row.text << "\" needs "
                     << dc.GetTextExtent(text).cx << " pixels in a control " << r.Width() << " x " << r.Height()
                     << " (line height " << lineHeight << ")";
