@@ -7,6 +7,7 @@
 #include "ipAssign/Res.h"
 #include "platform/com/Activation.h"
 #include "platform/gdi/Dc.h"
+#include "platform/ui/EditCtrl.h"
 
 namespace ipassign {
 namespace {
@@ -193,6 +194,19 @@ const plat::DialogTemplate& QelZunIPAdminTemplate() {
 BEGIN_MESSAGE_MAP(QelZunIPAdmin, CDialog)
 ON_BN_CLICKED(IDC_CMDCANCEL, cmdCancel_Click)
 ON_NOTIFY(TCN_SELCHANGE, IDC_SSTAB, OnTabChange)
+ON_BN_CLICKED(IDC_CMDSCAN, cmdScan_Click)
+ON_BN_CLICKED(IDC_CMDFILLGRID, cmdFillGrid_Click)
+ON_BN_CLICKED(IDC_CMDASSIGN, cmdAssign_Click)
+ON_BN_CLICKED(IDC_CMDASSIGNBYMAC, cmdAssignByMAC_Click)
+ON_NOTIFY(plat::GN_CLICK, IDC_CTRLGRID, ctrlGrid_Click)
+ON_NOTIFY(plat::GN_SCROLL, IDC_CTRLGRID, ctrlGrid_Scroll)
+ON_CONTROL_RANGE(EN_CHANGE, IDC_TXTNEWIP, IDC_TXTNEWGW + 3, OnAddressBoxChange)
+ON_CONTROL_RANGE(EN_CHANGE, IDC_TXTNEWIP2_0, IDC_TXTNEWIP2_0 + 3, OnAddressBoxChange)
+ON_CONTROL_RANGE(EN_CHANGE, IDC_TXTMAC0 + 4, IDC_TXTMAC0 + 5, txtMAC_Change)
+ON_CONTROL_RANGE(EN_KILLFOCUS, IDC_TXTNEWSNM, IDC_TXTNEWSNM + 3, txtNewSNM_LostFocus)
+ON_CONTROL_RANGE(EN_SETFOCUS, IDC_TXTNEWIP, IDC_TXTNEWGW + 3, OnBoxFocus)
+ON_CONTROL_RANGE(EN_SETFOCUS, IDC_TXTNEWIP2_0, IDC_TXTNEWIP2_0 + 3, OnBoxFocus)
+ON_CONTROL_RANGE(EN_SETFOCUS, IDC_TXTMAC0 + 4, IDC_TXTMAC0 + 5, OnBoxFocus)
 END_MESSAGE_MAP()
 
 QelZunIPAdmin::QelZunIPAdmin() {
@@ -227,6 +241,12 @@ BOOL QelZunIPAdmin::OnInitDialog() {
     m_SSTab.SetPageControls(0, PageIds(0));
     m_SSTab.SetPageControls(1, PageIds(1));
     m_SSTab.SetCurSel(0);
+    // MaxLength: 3 for the octet boxes, 2 for the MAC boxes.
+    for (const SurfaceRow& row : SurfaceRows()) {
+        const int id = row.control.id;
+        if (row.control.kind == plat::Ctl::Edit && id != IDC_TXTCOMMUNICATION)
+            static_cast<CEdit*>(GetDlgItem(id))->LimitText(id >= IDC_TXTMAC0 && id <= IDC_TXTMAC0 + 5 ? 2 : 3);
+    }
 
     Trap("UserControl_Initialize", [&] {
         // 2. Buttons and members (3., the grid's one row and nine-row height, is in LayOut).
@@ -237,6 +257,7 @@ BOOL QelZunIPAdmin::OnInitDialog() {
         plat::com::Check(plat::com::CreateInstanceByProgId("NetScan.CoboxScan", ICoboxScan::iid,
                                                            reinterpret_cast<void**>(&m_objScanner)));
     });
+    m_bCreated = true;
     return FALSE;
 }
 
@@ -383,8 +404,7 @@ HRESULT QelZunIPAdmin::raw_Init(BSTR invokeId, BSTR, IDtm* dtm, VARIANT_BOOL* pR
         });
         // 9. The device collections.
         try {
-            for (auto& c : m_colDevices) c.clear();
-            m_bCollections = true;
+            m_col = std::make_unique<DeviceCollections>();
             *pRetVal = VARIANT_TRUE;
         } catch (const std::exception& e) {
             Trace(2, 110, "Init", std::string(e.what()) + ", " + std::to_string(errno));
@@ -565,8 +585,8 @@ HRESULT QelZunIPAdmin::raw_PrepareToRelease(VARIANT_BOOL* pRetVal) {
             SysFreeString(id);
         }
         if (m_hWnd != nullptr) ClearGrid();
-        for (auto& c : m_colDevices) c.clear();
-        m_bCollections = false;
+        ClearCollections();
+        m_col.reset();
         *pRetVal = VARIANT_TRUE;
     });
     return S_OK;

@@ -5,9 +5,13 @@
 // IMirexDtmEvents (the host's events). Its texts come from ScanTexts by id plus the language
 // offset (0 for 1031, 1000 otherwise).
 
-#include <map>
+#include <array>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "ipAssign/KeyedList.h"
 #include "ipAssign/MirexInterfaces.h"
 #include "netScan/CoboxScan.h"
 #include "platform/com/Object.h"
@@ -16,6 +20,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/GridCtrl.h"
+#include "platform/ui/RangeCtrls.h"
 #include "platform/ui/TabCtrl.h"
 
 namespace ipassign {
@@ -56,6 +61,24 @@ enum : int {
     IDC_CMDASSIGNBYMAC = 1157,
 };
 
+// The seven device collections of the device list, keyed by the decimal text of the device's
+// IP value: its address text, MAC text, product code, revision, TCP firmware, setup record (the
+// 128 bytes, one character each) and whether its setup record holds a fixed address.
+struct DeviceCollections {
+    KeyedList<std::string> m_colIP;
+    KeyedList<std::string> m_colMAC;
+    KeyedList<std::string> m_colDeviceType;
+    KeyedList<std::string> m_colFirmware;
+    KeyedList<std::string> m_colTCPFirmware;
+    KeyedList<std::string> m_colConfigData;
+    KeyedList<bool> m_colFixIP;
+};
+
+// The MAC text of 6 byte characters ("00:20:4A:12:34:56"); empty for any other length.
+std::string MakeMACString(const std::string& bytes);
+// The bytes of a VT_UI1 array (empty for none or another kind); the array is destroyed.
+std::vector<uint8_t> TakeBytes(SAFEARRAY*& array);
+
 // The surface: 6930 x 7140 twips, as a child dialog template.
 const plat::DialogTemplate& QelZunIPAdminTemplate();
 
@@ -80,10 +103,16 @@ public:
     CStatusBar& StatusBar() { return m_barStatus; }
     CTabCtrl& Tab() { return m_SSTab; }
     LONG Language() const { return m_lLanguage; }
-    bool HasCollections() const { return m_bCollections; }
+    bool HasCollections() const { return static_cast<bool>(m_col); }
     bool HasScanner() const { return static_cast<bool>(m_objScanner); }
 
     LONG GetLngOffset() const { return m_lLanguage == 1031 ? 0 : 1000; }
+
+    // The public method: one UDP pass of NetScan with the function code; -1 when no device
+    // answered, 0 otherwise.
+    SHORT SearchDevices(LONG& lFctCode);
+    // The device collections (null before Init and after PrepareToRelease).
+    const DeviceCollections* Collections() const { return m_col.get(); }
     // The picture controls: Image1, myConstPicture and the status icons myPicture(0..7).
     CPictureCtrl& Picture(int id);
 
@@ -93,6 +122,16 @@ protected:
     void OnOK() override {}
     afx_msg void cmdCancel_Click();
     afx_msg void OnTabChange(NMHDR* header, LRESULT* result);  // shows the chosen tab's page
+    afx_msg void cmdScan_Click();
+    afx_msg void cmdFillGrid_Click();
+    afx_msg void cmdAssign_Click();
+    afx_msg void cmdAssignByMAC_Click();
+    afx_msg void ctrlGrid_Click(NMHDR* header, LRESULT* result);
+    afx_msg void ctrlGrid_Scroll(NMHDR* header, LRESULT* result);
+    afx_msg void OnAddressBoxChange(UINT id);  // txtNewIP, txtNewSNM, txtNewGW, txtNewIP2
+    afx_msg void txtNewSNM_LostFocus(UINT id);
+    afx_msg void txtMAC_Change(UINT id);
+    afx_msg void OnBoxFocus(UINT id);  // selects the whole text
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -108,6 +147,45 @@ private:
     void SetStatus(LONG textId);
     void EnableIds(int first, int count, bool enable);
     void Trace(LONG prio, LONG cls, const char* procedure, const std::string& text);
+
+    // The scan and the device list.
+    struct Connection {  // a Modbus TCP connection of NetScan, closed on every way out
+        Connection(ICoboxScan* scanner, SHORT ref) : m_scanner(scanner), m_ref(ref) {}
+        ~Connection();
+        Connection(const Connection&) = delete;
+        Connection& operator=(const Connection&) = delete;
+        ICoboxScan* m_scanner;
+        SHORT m_ref;
+    };
+    static std::string Key(const std::string& address);
+    void RemoveScanRecord(size_t n);
+    void IdentifyDevices();
+    std::string ReadMBDeviceIdent(const std::string& address);
+    void ClearCollections();
+    void ClearGridData();
+    CProgressCtrl& Progress();
+    double ShowProgress();  // shows the bar (at 0 when it was hidden); its value
+    void SetProgress(double value);
+    void PostClick(int id);  // a BM_CLICK that the button handles after the handler returns
+
+    // Selection and boxes.
+    void SelectRowAndFillGrid(SHORT row);
+    void FillIP(const std::string& dotted);
+    void FillGW(const std::string& dotted);
+    void FillSubNetMask(SHORT hostBits);
+    void FillPair(int current, int fresh, const std::string& dotted);
+    void ProcessScroll();
+    std::string BoxText(int id) const;
+    std::array<std::string, 4> BoxTexts(int first) const;
+    void SetBoxText(int id, const std::string& text);
+
+    // The assignments.
+    struct AssignScope;
+    int HostBits(const std::array<uint8_t, 4>& mask);
+    std::optional<std::string> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
+    SHORT SendRecord(LONG ip, const std::string& bytes);
+    std::string OutcomeText(const void* outcome) const;
+    void Refuse(const char* procedure, const void* outcome);  // traced and shown; nothing sent
 
     IMirexDumpPtr m_objDump;
     ICoboxScanPtr m_objScanner;
@@ -126,9 +204,11 @@ private:
     bool m_bAssignByMACEnabled = false;
     bool m_bNewIPEnabled = true;
     bool m_bNewSNMEnabled = true;
-    // The seven device collections of the device list (keyed by the device's IP value as text).
-    bool m_bCollections = false;
-    std::map<std::string, std::string> m_colDevices[7];
+    std::unique_ptr<DeviceCollections> m_col;
+    std::array<std::array<uint8_t, 128>, 32> m_ScanRecords{};  // the records of the last pass
+    bool m_bCreated = false;     // the surface is made: its boxes' changes count
+    bool m_bScanFailed = false;  // the last SearchDevices failed in NetScan
+    double m_dProgress = 0;
     LONG m_lSelectedIP = 0;
     long m_lRowHeight = 0;  // twips of a device row of the grid
 

@@ -10,6 +10,8 @@
 #include "ipAssign/ErrorTrap.h"
 #include "ipAssign/QelZunIPAdmin.h"
 #include "ipAssign/Res.h"
+#include "ipAssign/tests/ScriptedScanner.h"
+#include "platform/ui/EditCtrl.h"
 #include "platform/base/Trace.h"
 #include "platform/com/Activation.h"
 #include "platform/registry/Registry.h"
@@ -263,6 +265,49 @@ TEST_F(IpAdminToolTest, ScreenshotsInGermanAndEnglish) {
         EXPECT_GT(std::filesystem::file_size(path), 1000u);
         EXPECT_GT(std::filesystem::file_size(macPath), 1000u);
     }
+}
+
+// The program as a person uses it, over a scripted NetScan: scan, pick the device, type its new
+// address, assign; the rescan lists the device under the address it now reports.
+TEST_F(IpAdminToolTest, ScanSelectAndAssignThroughTheWindow) {
+    using ipassign::testing::ScriptedScanner;
+    auto* scanner = new ScriptedScanner;
+    ICoboxScanPtr keep(scanner);
+    const ipassign::testing::ScannerRegistration registration(scanner);
+    const auto device = [&](const std::string& address, uint32_t ip) {
+        scanner->passes[0xF6] = {{address}, {ScriptedScanner::IdentificationRecord("4D", 7)}};
+        scanner->passes[0xF8] = {{address}, {ScriptedScanner::SetupRecord(ip, 8, 0)}};
+        scanner->identifications[address] = ScriptedScanner::Identification({"Vendor", "8211", "1.2"});
+    };
+    device("192.168.1.10", 0xC0A8010Au);
+    for (LONG r = 0; r < 4; ++r) scanner->sections[r] = std::vector<uint8_t>(64, 0);
+    // The device takes the setup record: the next scan finds it under its new address.
+    scanner->onCall = [&](const std::string& call) {
+        if (call.rfind("CbxSendConfigDataArray", 0) == 0) device("192.168.1.20", 0xC0A80114u);
+    };
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        ipassign::QelZunIPAdmin& control = Control(form);
+        plat::DialogDriver driver(&control);
+        driver.Click(ipassign::IDC_CMDSCAN);
+        plat::PumpMessages(0);
+        EXPECT_EQ(driver.Cell(ipassign::IDC_CTRLGRID, 1, 2).Str(), "192.168.1.10");
+        EXPECT_EQ(driver.Cell(ipassign::IDC_CTRLGRID, 1, 1).Str(), "8211");
+        EXPECT_EQ(control.StatusBar().GetPaneText(0).Str(), "Ready!");
+        driver.SelectCells(ipassign::IDC_CTRLGRID, 1, 2, 1, 2);
+        driver.Focus(ipassign::IDC_TXTNEWIP + 3);
+        static_cast<CEdit*>(control.GetDlgItem(ipassign::IDC_TXTNEWIP + 3))->SetSel(0, -1);
+        driver.Type(ipassign::IDC_TXTNEWIP + 3, "20");
+        ASSERT_TRUE(driver.IsEnabled(ipassign::IDC_CMDASSIGN));
+        driver.Click(ipassign::IDC_CMDASSIGN);
+        EXPECT_EQ(scanner->writes, (std::vector<std::string>{"49:36", "49:17", "0", "1", "2", "3", "49:18"}));
+        ASSERT_EQ(scanner->sent.size(), 1u);
+        EXPECT_EQ(scanner->sent[0].first, "192.168.1.10");
+        EXPECT_EQ(scanner->sent[0].second[7], 20);
+        plat::PumpMessages(0);  // the rescan the assignment posted
+        EXPECT_EQ(driver.Cell(ipassign::IDC_CTRLGRID, 1, 2).Str(), "192.168.1.20");
+        EXPECT_EQ(control.StatusBar().GetPaneText(0).Str(), "Ready!");
+        form.PostMessage(WM_CLOSE);
+    });
 }
 
 std::string RegisteredPath() {

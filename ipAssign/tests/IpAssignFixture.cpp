@@ -13,26 +13,13 @@ namespace {
 
 constexpr CLSID kDumpClsid = plat::com::Guid("{5F0D2C77-1B9E-4E53-A6C2-7E41D8B09A31}");
 
-class DumpFactory final : public plat::com::PlainObject<IClassFactory> {
-public:
-    explicit DumpFactory(RecordingDump* dump) : m_dump(dump) {}
-    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
-        if (outer) return CLASS_E_NOAGGREGATION;
-        return m_dump->QueryInterface(riid, ppv);
-    }
-    HRESULT LockServer(BOOL) override { return S_OK; }
-
-private:
-    IMirexDumpPtr m_dump;
-};
-
 const ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(
     new qz::testing::QtTestEnvironment<QApplication>([] { plat::FlushDestroyedWindows(); }));
 
 }  // namespace
 
 DumpRegistration::DumpRegistration(RecordingDump* dump) {
-    auto* factory = new DumpFactory(dump);
+    auto* factory = new SingleObjectFactory(static_cast<IMirexDump*>(dump));
     factory->AddRef();
     EXPECT_EQ(CoRegisterClassObject(kDumpClsid, factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &m_cookie), S_OK);
     factory->Release();

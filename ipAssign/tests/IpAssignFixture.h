@@ -37,6 +37,20 @@ public:
     std::vector<std::string> records;
 };
 
+// A class object that hands out one given object (whatever the caller asks it for).
+class SingleObjectFactory final : public plat::com::PlainObject<IClassFactory> {
+public:
+    explicit SingleObjectFactory(IUnknown* object) : m_object(object) {}
+    HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
+        if (outer) return CLASS_E_NOAGGREGATION;
+        return m_object->QueryInterface(riid, ppv);
+    }
+    HRESULT LockServer(BOOL) override { return S_OK; }
+
+private:
+    IUnknownPtr m_object;
+};
+
 // Makes a RecordingDump creatable by "MirexDumpImpl.IMirexDumpConfig" while it lives.
 class DumpRegistration {
 public:

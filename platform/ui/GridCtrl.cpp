@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 
 #include <algorithm>
@@ -127,6 +128,13 @@ public:
         setFocusPolicy(ControlFocusPolicy(style));
         setAcceptDrops(true);
         viewport()->setAcceptDrops(true);
+        for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+            QObject::connect(bar, &QScrollBar::valueChanged, this, [this] {
+                NMHDR nm{};
+                nm.code = GN_SCROLL;
+                if (const HWND self = HwndOf(this)) NotifyParent(self, nm);
+            });
+        }
         Sync();
     }
 
@@ -147,7 +155,7 @@ public:
         const int r1 = std::max(row, rowSel);
         const int c0 = std::max(1, std::min(col, colSel));
         const int c1 = std::max(col, colSel);
-        if (r0 <= r1 && c0 <= c1) selection.select(model_.index(r0 - 1, c0), model_.index(r1 - 1, c1));
+        if (highlight != 0 && r0 <= r1 && c0 <= c1) selection.select(model_.index(r0 - 1, c0), model_.index(r1 - 1, c1));
         selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
         viewport()->update();
     }
@@ -229,6 +237,7 @@ public:
     int col = 1;
     int rowSel = 1;
     int colSel = 1;
+    int highlight = 1;
     QPoint mouse{-1, -1};
     bool hasMouse = false;
 
@@ -575,6 +584,43 @@ long CMSFlexGrid::GetCellLeft() const { return plat::CurrentCellTwips(m_hWnd, &Q
 long CMSFlexGrid::GetCellTop() const { return plat::CurrentCellTwips(m_hWnd, &QRect::top, false); }
 long CMSFlexGrid::GetCellWidth() const { return plat::CurrentCellTwips(m_hWnd, &QRect::width, true); }
 long CMSFlexGrid::GetCellHeight() const { return plat::CurrentCellTwips(m_hWnd, &QRect::height, false); }
+
+BOOL CMSFlexGrid::RowIsVisible(long nRow) const {
+    plat::GridWidget* g = GridOf(m_hWnd);
+    if (g == nullptr || !g->ValidRow(nRow)) return FALSE;
+    if (nRow == 0) return TRUE;
+    g->LayOut();
+    const QRect cell = g->visualRect(g->Model().index(int(nRow) - 1, 0));
+    return cell.intersects(g->viewport()->rect()) ? TRUE : FALSE;
+}
+
+long CMSFlexGrid::GetHighLight() const { return plat::ReadState(m_hWnd, &plat::GridWidget::highlight); }
+
+void CMSFlexGrid::SetHighLight(long nNewValue) {
+    plat::GridWidget* g = GridOf(m_hWnd);
+    if (g == nullptr) return;
+    g->highlight = nNewValue != 0 ? 1 : 0;
+    g->Sync();
+}
+
+void CMSFlexGrid::SetRedraw(BOOL bRedraw) {
+    plat::GridWidget* g = GridOf(m_hWnd);
+    if (g == nullptr) return;
+    g->setUpdatesEnabled(bRedraw != FALSE);
+    if (bRedraw) g->viewport()->update();
+}
+
+long CMSFlexGrid::GetClientWidth() const {
+    plat::GridWidget* g = GridOf(m_hWnd);
+    if (g == nullptr) return 0;
+    g->LayOut();
+    const int frame = g->frameWidth();
+    int rows = 0;
+    for (int r = 0; r + 1 < g->Model().Rows(); ++r) rows += g->rowHeight(r);
+    const int room = g->height() - 2 * frame - g->horizontalHeader()->height();
+    const int bar = rows > room ? g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g->verticalScrollBar()) : 0;
+    return long(std::max(0, g->width() - 2 * frame - bar)) * g->TwipsX();
+}
 
 CString CMSFlexGrid::GetClip() const {
     plat::GridWidget* g = GridOf(m_hWnd);

@@ -18,6 +18,7 @@
 //   GN_MOUSEDOWN, GN_MOUSEMOVE, GN_MOUSEUP, GN_CLICK, GN_DBLCLICK  NMGRIDMOUSE, after the grid
 //       took the press (the cell under it is current) and the mouse position (MouseRow);
 //   GN_SELCHANGE  NMHDR, when the user changed the selection with the mouse;
+//   GN_SCROLL  NMHDR, when the grid scrolled (by the user or by TopRow);
 //   GN_OLEDRAGOVER, GN_OLEDRAGDROP  NMGRIDDRAG, to the parent of the grid under a drag that a
 //       grid's DoDragDrop started: the parent sets `effect` of a drag-over (DROPEFFECT_NONE
 //       refuses the drop there); the drop comes only where the last drag-over allowed it.
@@ -36,6 +37,7 @@ constexpr UINT GN_DBLCLICK = GN_FIRST - 4;
 constexpr UINT GN_SELCHANGE = GN_FIRST - 5;
 constexpr UINT GN_OLEDRAGOVER = GN_FIRST - 6;
 constexpr UINT GN_OLEDRAGDROP = GN_FIRST - 7;
+constexpr UINT GN_SCROLL = GN_FIRST - 8;  // NMHDR: the rows or columns on screen moved
 
 constexpr DWORD DROPEFFECT_NONE = 0;
 constexpr DWORD DROPEFFECT_MOVE = 2;
@@ -103,6 +105,17 @@ public:
     long GetCellTop() const;
     long GetCellWidth() const;
     long GetCellHeight() const;
+
+    // Whether any part of the row is on screen (the fixed row always is).
+    BOOL RowIsVisible(long nRow) const;
+    // 0: the selection is not shown; 1 (the default): it is.
+    long GetHighLight() const;
+    void SetHighLight(long nNewValue);
+    // FALSE: the grid is not drawn until it is set TRUE again.
+    void SetRedraw(BOOL bRedraw);
+    // The width of the cells' area in twips: inside the frame, without the vertical scroll bar
+    // when the rows need one.
+    long GetClientWidth() const;
 
     CString GetClip() const;
     void SetClip(LPCTSTR lpszNewValue);

@@ -183,6 +183,9 @@ bool SaveWindowImage(HWND hwnd, const std::string& path);
 // and cascaded popups beside their item, each popup updated by the window first as when it
 // opens (WM_INITMENUPOPUP), to a PNG file; false without a menu bar or on failure.
 bool SaveMenuBarImage(HWND frame, const std::string& path);
+// The MessageBeep calls of the process so far.
+int MessageBeepCount();
+
 // The frame window's menu bar as shown, in screen coordinates; empty without a menu bar.
 CRect MenuBarRect(HWND frame);
 

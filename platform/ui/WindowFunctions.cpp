@@ -12,10 +12,12 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/MessageLoop.h"
 
 using plat::FindWindowRec;
@@ -713,7 +715,14 @@ BOOL UpdateWindow(HWND hWnd) {
     return TRUE;
 }
 
+namespace {
+std::atomic<int> g_messageBeeps{0};
+}
+
+int plat::MessageBeepCount() { return g_messageBeeps.load(); }
+
 BOOL MessageBeep(UINT) {
+    ++g_messageBeeps;
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr) QApplication::beep();
     return TRUE;
 }

@@ -1,0 +1,343 @@
+// The IP assignment of the control: by IP address (a Modbus TCP stage on the comm unit's
+// configuration sections, then the 0xFD setup record by UDP) and by MAC address (the 0xFC
+// "IP-SETUP" record, broadcast after the user confirmed it). Address, mask and gateway are
+// checked as a whole before any traffic, and every outcome is shown in the status bar.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "ipAssign/DtmGlobal.h"
+#include "ipAssign/ErrorTrap.h"
+#include "ipAssign/GolbalFunctions.h"
+#include "ipAssign/QelZunIPAdmin.h"
+#include "platform/net/NetSettings.h"
+#include "platform/ui/WaitCursor.h"
+
+namespace ipassign {
+namespace {
+
+constexpr LONG kConfigFile = 0x3001;
+constexpr LONG kCommandRecord = 49;
+constexpr LONG kGatewayStatus = 0x8F01;
+constexpr LONG kReadRecord = 20, kWriteRecord = 21;
+constexpr LONG kSectionRegisters = 32;  // a section read gives 64 bytes
+
+// The control's own outcome texts, German and English.
+struct Outcome {
+    const char* german;
+    const char* english;
+};
+constexpr Outcome kEmptyBox = {"Bitte jedes Feld mit einer Zahl füllen!", "Please fill every box with a number!"};
+constexpr Outcome kBadAddress = {"Die neue IP-Adresse ist keine gültige Geräteadresse!",
+                                 "The new IP address is not a valid device address!"};
+constexpr Outcome kBadMask = {"Die neue Subnetzmaske ist ungültig!", "The new subnet mask is not valid!"};
+constexpr Outcome kBadGateway = {"Das neue Std.-gateway liegt nicht im Subnetz!",
+                                 "The new default gateway is not in the subnet!"};
+constexpr Outcome kNoRecord = {"Keine Konfigurationsdaten für dieses Gerät!", "No configuration data for this device!"};
+constexpr Outcome kFailed = {"Setzen fehlgeschlagen: ", "Assignment failed: "};
+constexpr Outcome kNotSent = {"Die neue Adresse konnte nicht gesendet werden!", "The new address could not be sent!"};
+constexpr Outcome kSent = {"Die neue Adresse wurde gesendet.", "The new address has been sent."};
+constexpr Outcome kNotConfirmed = {"Setzen abgebrochen.", "Assignment cancelled."};
+constexpr Outcome kConfirm = {"Soll das Gerät mit der MAC-Adresse %1 die IP-Adresse %2 erhalten?",
+                              "Give the device with the MAC address %1 the IP address %2?"};
+
+// A refusal of the values typed, with what the status bar shows.
+struct Refused {
+    const Outcome* outcome;
+};
+
+// The four boxes as numbers 0 to 255, first octet first; an empty box or one that is not such a
+// number is refused.
+std::array<uint8_t, 4> ReadOctets(const std::array<std::string, 4>& texts) {
+    std::array<uint8_t, 4> octets{};
+    for (size_t k = 0; k < 4; ++k) {
+        const std::string& t = texts[k];
+        if (t.empty() || t.size() > 3 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoi(t) > 255)
+            throw Refused{&kEmptyBox};
+        octets[k] = static_cast<uint8_t>(std::stoi(t));
+    }
+    return octets;
+}
+
+uint32_t Value(const std::array<uint8_t, 4>& o) {
+    return (uint32_t(o[0]) << 24) | (uint32_t(o[1]) << 16) | (uint32_t(o[2]) << 8) | o[3];
+}
+
+// A device address: unicast 1 to 223 outside 127.
+bool IsDeviceAddress(uint32_t ip) {
+    const uint32_t first = ip >> 24;
+    return first >= 1 && first <= 223 && first != 127;
+}
+
+}  // namespace
+
+// The host bits of a mask (the boxes from the last octet on): 0 octets add 8, the first other
+// one adds log2(256 - v), rounded.
+int QelZunIPAdmin::HostBits(const std::array<uint8_t, 4>& mask) {
+    int bits = 0;
+    for (int i = 3; i >= 0; --i) {
+        const int v = mask[size_t(i)];
+        if (v == 0) {
+            bits += 8;
+            continue;
+        }
+        bits += int(std::lround(std::log2(256.0 - v)));
+        Trace(7, 111, "cmdAssign_Click", "Ermittle HostBits: i=" + std::to_string(i) + "; DataVal=" + std::to_string(v));
+        break;
+    }
+    return bits;
+}
+
+std::string QelZunIPAdmin::OutcomeText(const void* outcome) const {
+    const auto* o = static_cast<const Outcome*>(outcome);
+    return GetLngOffset() == 0 ? o->german : o->english;
+}
+
+void QelZunIPAdmin::Refuse(const char* procedure, const void* outcome) {
+    Trace(2, 111, procedure, "Refused: " + OutcomeText(outcome));
+    m_barStatus.SetPaneText(0, OutcomeText(outcome).c_str());
+}
+
+std::array<std::string, 4> QelZunIPAdmin::BoxTexts(int first) const {
+    std::array<std::string, 4> texts;
+    for (int k = 0; k < 4; ++k) texts[size_t(k)] = BoxText(first + k);
+    return texts;
+}
+
+// Runs at every way out of an assignment: the tab control and the pointer come back.
+struct QelZunIPAdmin::AssignScope {
+    QelZunIPAdmin& control;
+    CWaitCursor wait;
+    explicit AssignScope(QelZunIPAdmin& c) : control(c) { control.m_SSTab.EnableWindow(FALSE); }
+    ~AssignScope() { control.m_SSTab.EnableWindow(TRUE); }
+};
+
+void QelZunIPAdmin::cmdAssign_Click() {
+    static constexpr char P[] = "cmdAssign_Click";
+    // 1. No device selected: nothing.
+    if (m_lSelectedIP == 0) {
+        m_SSTab.EnableWindow(TRUE);
+        return;
+    }
+    std::array<uint8_t, 4> ip{}, mask{}, gateway{};
+    std::string record;
+    try {
+        // The values as a whole, and the device's setup record, before any traffic.
+        const std::string key = std::to_string(m_lSelectedIP);
+        if (!m_col || !m_col->m_colConfigData.Has(key) || m_col->m_colConfigData.Item(key).size() < 128)
+            throw Refused{&kNoRecord};
+        record = m_col->m_colConfigData.Item(key);
+        ip = ReadOctets(BoxTexts(IDC_TXTNEWIP));
+        mask = ReadOctets(BoxTexts(IDC_TXTNEWSNM));
+        gateway = ReadOctets(BoxTexts(IDC_TXTNEWGW));
+        const uint32_t m = Value(mask);
+        if (m == 0 || (~m & (~m + 1)) != 0) throw Refused{&kBadMask};  // ones, then zeros
+        const uint32_t a = Value(ip);
+        if (!IsDeviceAddress(a) || (a & ~m) == 0 || (a & ~m) == ~m) throw Refused{&kBadAddress};
+        const uint32_t g = Value(gateway);
+        if (g != 0 && ((g & m) != (a & m) || (g & ~m) == 0 || (g & ~m) == ~m)) throw Refused{&kBadGateway};
+    } catch (const Refused& refused) {
+        return Refuse(P, refused.outcome);
+    }
+    Trap(P, [&] {
+        // 2. Everything off while the assignment runs.
+        const AssignScope scope(*this);
+        m_bScanEnabled = m_bAssignEnabled = m_bAssignByMACEnabled = false;
+        for (const int id : {IDC_CMDSCAN, IDC_CMDASSIGN, IDC_CMDASSIGNBYMAC, IDC_CMDCANCEL})
+            GetDlgItem(id)->EnableWindow(FALSE);
+        SetProgress(0);
+        Progress().ShowWindow(SW_SHOW);
+        // 3. to 5. The Modbus TCP stage; only a refused connection lets the UDP record go without it.
+        const std::optional<std::string> failure = ModbusStage(ip, mask);
+        if (failure) {
+            m_barStatus.SetPaneText(0, (OutcomeText(&kFailed) + *failure).c_str());
+            m_bScanEnabled = true;
+            GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
+            GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+            return;
+        }
+        // 6. and 7.
+        const int hostBits = HostBits(mask);
+        SetProgress(10);
+        Progress().UpdateWindow();
+        Trace(7, 111, P, "New IP: " + std::string{char(ip[0]), char(ip[1]), char(ip[2]), char(ip[3])} +
+                             "; HostBits: " + std::to_string(hostBits));
+        // 8. The setup record: the stored one with 0xFD, the new address, host bits and gateway.
+        std::string out = record.substr(0, 128);
+        out[3] = char(0xFD);
+        for (size_t k = 0; k < 4; ++k) {
+            out[4 + k] = char(ip[k]);
+            out[16 + k] = char(gateway[k]);
+        }
+        out[10] = char(hostBits);
+        const SHORT sent = SendRecord(m_lSelectedIP, out);
+        // 9. to 11.
+        if (sent > 0) {
+            m_barStatus.SetPaneText(0, OutcomeText(&kSent).c_str());
+            LONG seconds = 2;
+            Wait(seconds);
+        } else {
+            m_barStatus.SetPaneText(0, OutcomeText(&kNotSent).c_str());
+        }
+        m_bScanEnabled = true;
+        GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+        if (sent > 0) PostClick(IDC_CMDSCAN);
+    });
+}
+
+SHORT QelZunIPAdmin::SendRecord(LONG ip, const std::string& bytes) {
+    if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
+    SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(bytes.size()));
+    if (array == nullptr) throw IpAdminError("out of memory");
+    void* data = nullptr;
+    SafeArrayAccessData(array, &data);
+    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
+    SafeArrayUnaccessData(array);
+    SHORT sent = 0;
+    const HRESULT hr = m_objScanner->raw_CbxSendConfigDataArray(ip, 0, &array, LONG(bytes.size()), &sent);
+    SafeArrayDestroy(array);
+    return FAILED(hr) ? 0 : sent;
+}
+
+std::optional<std::string> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 4>& ip,
+                                                      const std::array<uint8_t, 4>& mask) {
+    static constexpr char P[] = "cmdAssign_Click";
+    if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
+    SHORT ref = 0;
+    m_objScanner->raw_CbxTCPConnect(m_lSelectedIP, 0, plat::net::g_netScanSettings.Get().Get().modbusTcpPort, &ref);
+    Trace(7, 111, P, "ConnectResponse: " + std::to_string(ref));
+    if (ref < 1) return std::nullopt;  // refused: the UDP record goes without this stage
+    const Connection connection(m_objScanner, ref);
+    // Reads: every one must give the section's 64 bytes.
+    const auto read = [&](LONG recNo) -> std::optional<std::vector<uint8_t>> {
+        SAFEARRAY* array = nullptr;
+        SHORT n = 0;
+        const HRESULT hr =
+            m_objScanner->raw_CbxModbusTCPTransactionArray(ref, kReadRecord, kConfigFile, recNo, &array, kSectionRegisters, &n);
+        std::vector<uint8_t> bytes = TakeBytes(array);
+        if (FAILED(hr) || n != 2 * kSectionRegisters || bytes.size() != size_t(2 * kSectionRegisters)) return std::nullopt;
+        return bytes;
+    };
+    const auto write = [&](LONG recNo, const std::vector<uint8_t>& bytes) {
+        SAFEARRAY* array = SafeArrayCreateVector(VT_UI1, 0, ULONG(bytes.size()));
+        if (array == nullptr) return false;
+        void* data = nullptr;
+        SafeArrayAccessData(array, &data);
+        std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
+        SafeArrayUnaccessData(array);
+        SHORT n = 0;
+        const HRESULT hr = m_objScanner->raw_CbxModbusTCPTransactionArray(ref, kWriteRecord, kConfigFile, recNo, &array,
+                                                                          LONG(bytes.size() / 2), &n);
+        TakeBytes(array);
+        return SUCCEEDED(hr) && n >= 1;
+    };
+    const auto command = [](uint8_t code) { return std::vector<uint8_t>{0, code, 0, 0, 0, 0}; };
+    std::vector<uint8_t> sections[4];
+    for (LONG r = 0; r < 4; ++r) {
+        auto bytes = read(r);
+        if (!bytes) return "record " + std::to_string(r) + " could not be read";
+        sections[r] = std::move(*bytes);
+    }
+    std::vector<LONG> targets = {2, 3};
+    if (sections[0][36] == 2) {
+        Trace(7, 111, P, "Redundanz!");
+        const auto status = read(kGatewayStatus);
+        bool second = false;
+        if (status) {
+            Trace(7, 111, P, "Return Arry size arSlot143Index1" + std::to_string(status->size()));
+            Trace(7, 111, P, "GatewayStatus:" + ByteToHex((*status)[42]) + " " + ByteToHex((*status)[43]) + " " +
+                                 ByteToHex((*status)[44]) + " " + ByteToHex((*status)[45]));
+            second = (*status)[44] == 0x40;
+        }
+        targets = {second ? LONG(2) : LONG(3)};
+    }
+    struct Step {
+        LONG recNo;
+        std::vector<uint8_t> bytes;
+        const char* error;
+    };
+    for (const LONG t : targets) {
+        std::copy(ip.begin(), ip.end(), sections[t].begin() + 36);
+        std::copy(mask.begin(), mask.end(), sections[t].begin() + 40);
+    }
+    const Step steps[] = {
+        {kCommandRecord, command(36), "Error AbortRunswap!"},
+        {kCommandRecord, command(17), "Error OpenConfig!"},
+        {0, sections[0], "Error arSlot0Index0!"},
+        {1, sections[1], "Error arSlot0Index1!"},
+        {2, sections[2], "Error arSlot0Index2!"},
+        {3, sections[3], "Error arSlot0Index3!"},
+        {kCommandRecord, command(18), "Error OpenConfig!"},
+    };
+    for (const Step& step : steps) {
+        if (!write(step.recNo, step.bytes)) {
+            Trace(2, 111, P, step.error);
+            return std::string(step.error);
+        }
+    }
+    return std::nullopt;
+}
+
+void QelZunIPAdmin::cmdAssignByMAC_Click() {
+    static constexpr char P[] = "cmdAssignByMAC_Click";
+    std::array<uint8_t, 4> ip{};
+    uint8_t mac[2] = {};
+    try {
+        ip = ReadOctets({BoxText(IDC_TXTNEWIP2_0), BoxText(IDC_TXTNEWIP2_0 + 1), BoxText(IDC_TXTNEWIP2_0 + 2),
+                         BoxText(IDC_TXTNEWIP2_0 + 3)});
+        if (!IsDeviceAddress(Value(ip)) || ip[3] == 0 || ip[3] == 255) throw Refused{&kBadAddress};
+        for (int i = 0; i < 2; ++i) {
+            const std::string text = BoxText(IDC_TXTMAC0 + 4 + i);
+            mac[i] = text.empty() ? 0 : static_cast<uint8_t>(HexToInt(text));
+        }
+    } catch (const Refused& refused) {
+        return Refuse(P, refused.outcome);
+    }
+    Trap(P, [&] {
+        // 1.
+        const AssignScope scope(*this);
+        m_bAssignByMACEnabled = m_bAssignEnabled = false;
+        GetDlgItem(IDC_CMDASSIGNBYMAC)->EnableWindow(FALSE);
+        GetDlgItem(IDC_CMDASSIGN)->EnableWindow(FALSE);
+        // 2. and 3.
+        std::string record(20, '\0');
+        record[3] = char(0xFC);
+        record.replace(4, 8, "IP-SETUP");
+        record[14] = char(mac[0]);
+        record[15] = char(mac[1]);
+        for (size_t k = 0; k < 4; ++k) record[16 + k] = char(ip[k]);
+        const std::string address = std::to_string(ip[0]) + "." + std::to_string(ip[1]) + "." +
+                                    std::to_string(ip[2]) + "." + std::to_string(ip[3]);
+        Trace(7, 111, P, "Set New IP: " + address + " for MAC " + BoxText(IDC_TXTMAC0 + 4) + ":" + BoxText(IDC_TXTMAC0 + 5));
+        // The record goes to every device whose MAC ends in these two bytes: only after the user
+        // confirmed them and the new address.
+        std::string macText;
+        for (int i = 0; i < 6; ++i) macText += (i ? ":" : "") + (i < 4 ? BoxText(IDC_TXTMAC0 + i) : ByteToHex(mac[i - 4]));
+        std::string question = OutcomeText(&kConfirm);
+        question.replace(question.find("%1"), 2, macText);
+        question.replace(question.find("%2"), 2, address);
+        if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            m_barStatus.SetPaneText(0, OutcomeText(&kNotConfirmed).c_str());
+        } else {
+            // 4. and 5.
+            const SHORT sent = SendRecord(0, record);
+            m_barStatus.SetPaneText(0, OutcomeText(sent > 0 ? &kSent : &kNotSent).c_str());
+            if (sent > 0) {
+                LONG seconds = 2;
+                Wait(seconds);
+                m_bScanEnabled = true;
+                GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
+                GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+                PostClick(IDC_CMDSCAN);
+            }
+        }
+        // 6.
+        m_bScanEnabled = true;
+        GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+    });
+}
+
+}  // namespace ipassign
