@@ -1,13 +1,65 @@
 #pragma once
-// CDispatchAsy: the dispatcher that carries one request out on the DP master's channel. Here
-// the steps of the record layout it takes: the HART header of a data-exchange record and the
-// judgement of an answer.
+// CDispatchAsy: the dispatcher that carries the requests of one target out on the DP master's
+// channel, one pass of its own thread per request: connect to the station's comm unit over
+// DPV1 and identify the HART field device by its tag (command 11), exchange one HART command as
+// a DPV1 write and read, or disconnect. At its end a pass takes the request's copy out of the
+// request queue and, when it found it there, puts its answer into the response queue, so that
+// each request gets exactly one answer (the watchdog answers the ones it times out, and cancels
+// their pass).
+//
+// Every wait of a pass is a cancellable pause on the installed clock; StopThread and the
+// destructor cancel the pass and join its thread. A pass closes every DPV1 connection it opened
+// and did not hand over, and never reconnects after a cancel. No lock is held while it waits.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <thread>
 
 #include "hartTunnel/Convert.h"
 #include "hartTunnel/DataContainer.h"
+#include "platform/base/Event.h"
+
+class CConnect;
+class CQueueManager;
 
 class CDispatchAsy {
 public:
+    // A dispatcher over the target's connection (not owned; it outlives the dispatcher). No pass
+    // runs until StartThread.
+    explicit CDispatchAsy(CConnect& connection);
+    virtual ~CDispatchAsy();
+    CDispatchAsy(const CDispatchAsy&) = delete;
+    CDispatchAsy& operator=(const CDispatchAsy&) = delete;
+
+    // Joins the last pass, clears the cancel flag, sets running and starts a pass for the
+    // connection's current request. False (traced) when no thread can be started.
+    bool StartThread();
+    // Cancels the running pass and joins it; true.
+    bool StopThread();
+    bool IsRunning() const { return m_running; }
+    // Cancels the pass when it runs this request (same creation time): the watchdog's time-out.
+    void Cancel(const CDataContainer& request);
+    CQueueManager& GetRequestQueue();
+    CQueueManager& GetResponseQueue();
+
+    // ---- Steps of a pass, on the master's channel for the station
+    // WriteRequest of the record, then WriteResponse every 100 ms while busy, at most 40 s
+    // (FDT_E_COMM_TIMEOUT).
+    HRESULT WriteHart(IFbCommunication* channel, CDataContainer& request, BSTR station, SAFEARRAY* addressList,
+                      SAFEARRAY* record);
+    // ReadRequest, then ReadResponse into the request's CommunicationData every 200 ms while
+    // busy, at most 40 s; HART mode 1 judges the answer's status (busy: a new ReadRequest while
+    // the window lasts), HART mode 0 checks the answer (FDT_E_COMM_FAIL when refused).
+    HRESULT ReadHart(IFbCommunication* channel, CDataContainer& request, BSTR station, int hartMode,
+                     SAFEARRAY* addressList);
+    // The reconnect of a data exchange: ConnectRequest and ConnectResponse, and
+    // DisconnectRequest and DisconnectResponse; more than 40 s of polling gives
+    // FDT_E_COMM_TIMEOUT whatever the last answer was.
+    HRESULT DPV1Connect(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    HRESULT DPV1Disconnect(IFbCommunication* channel, CDataContainer& request, BSTR station);
+
+    // ---- The record layout's steps
     // Writes the HART header of a data-exchange record from the link and the request (its
     // command from GetHartCommand). A record of the wrong size or kind gives E_INVALIDARG and a
     // request without a command number its HRESULT, both leaving the record as it was. With a
@@ -21,4 +73,30 @@ public:
     static HRESULT GetHResult(SAFEARRAY* answer);
     // True when a HART-mode-0 answer is acceptable (CConvert::CheckAnswer).
     static bool CheckHartFrame(SAFEARRAY* answer);
+
+private:
+    void DispatchAsynchronThread();
+    HRESULT Pass(CDataContainer& request);
+    HRESULT ConnectRoad(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    HRESULT Identify(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    HRESULT Disconnect(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    HRESULT DataExchange(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    HRESULT Abort(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    // Calls `call` every `periodMs` while it answers busy; more than the poll window gives
+    // FDT_E_COMM_TIMEOUT (with `overlongFails` also after a last answer that was not busy). A
+    // cancel gives E_ABORT.
+    HRESULT Poll(uint32_t periodMs, bool overlongFails, const std::function<HRESULT()>& call);
+    // Closes the connection that this pass opened and failed with; after a cancel only the
+    // request is sent, without waiting for its answer.
+    void CloseOpened(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    // Waits `ms` on the clock; false when the pass is cancelled.
+    bool Pause(uint32_t ms);
+    bool Cancelled() const { return m_cancel.IsSet(); }
+
+    CConnect& m_connection;
+    std::atomic<bool> m_running{false};
+    plat::Event m_cancel{plat::Event::Kind::ManualReset};
+    std::atomic<uint64_t> m_runningTick{0};
+    std::atomic<uint64_t> m_runningTime{0};
+    std::thread m_thread;
 };

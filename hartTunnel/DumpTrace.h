@@ -22,6 +22,7 @@
 #include "platform/base/Format.h"
 #include "platform/base/Seam.h"
 #include "platform/base/Trace.h"
+#include "platform/com/ComError.h"
 #include "platform/com/ComTypes.h"
 
 namespace hart {
@@ -49,6 +50,21 @@ std::string ComErrorText(HRESULT hr);
 // "*** Unspecified error in function '<function>'\n".
 void TraceComError(const char* function, HRESULT hr, const char* location, int line);
 void TraceUnspecifiedError(const char* function, const char* location, int line);
+
+// Runs `body` (which returns an HRESULT): a _com_error it throws is traced as the function's COM
+// error and its HRESULT returned; any other exception is traced as unspecified and gives E_FAIL.
+template <class Body>
+HRESULT GuardedCall(const char* function, const char* location, int line, Body&& body) {
+    try {
+        return body();
+    } catch (const _com_error& e) {
+        TraceComError(function, e.Error(), location, line);
+        return e.Error();
+    } catch (...) {
+        TraceUnspecifiedError(function, location, line);
+        return E_FAIL;
+    }
+}
 
 // The bytes as "%.2X " each: "03 01 FF ".
 std::string HexBytes(const unsigned char* bytes, size_t count);

@@ -108,4 +108,35 @@ HRESULT ReadConnectList(SAFEARRAY* list, FdtItemList& items) {
     return ReadItems<IFdtConnectData>(list, items, &IFdtConnectData::get_m_data);
 }
 
+namespace {
+
+template <class Itf, class Put>
+HRESULT NewItems(const CLSID& clsid, const std::vector<FdtItem>& items, Put put, SAFEARRAY** list) {
+    if (!list) return E_POINTER;
+    *list = nullptr;
+    CSafeArray array(SafeArrayCreateVector(VT_DISPATCH, 0, ULONG(items.size())));
+    if (!array) return E_OUTOFMEMORY;
+    for (size_t i = 0; i < items.size(); ++i) {
+        _com_ptr_t<Itf> object;
+        HRESULT hr = object.CreateInstance(clsid);
+        if (SUCCEEDED(hr)) hr = object->put_m_type(items[i].type);
+        if (SUCCEEDED(hr)) hr = (object.GetInterfacePtr()->*put)(items[i].value);
+        LONG at = LONG(i);
+        if (SUCCEEDED(hr)) hr = SafeArrayPutElement(array.Get(), &at, static_cast<IDispatch*>(object.GetInterfacePtr()));
+        if (FAILED(hr)) return hr;
+    }
+    *list = array.Detach();
+    return S_OK;
+}
+
+}  // namespace
+
+HRESULT NewAddressList(const std::vector<FdtItem>& items, SAFEARRAY** list) {
+    return NewItems<IFdtAddress>(CLSID_FdtAddress, items, &IFdtAddress::put_m_address, list);
+}
+
+HRESULT NewConnectList(const std::vector<FdtItem>& items, SAFEARRAY** list) {
+    return NewItems<IFdtConnectData>(CLSID_FdtConnectData, items, &IFdtConnectData::put_m_data, list);
+}
+
 }  // namespace hart

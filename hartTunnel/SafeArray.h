@@ -63,4 +63,9 @@ using FdtItemList = std::optional<std::vector<FdtItem>>;
 HRESULT ReadAddressList(SAFEARRAY* list, FdtItemList& items);
 HRESULT ReadConnectList(SAFEARRAY* list, FdtItemList& items);
 
+// A new list for a call of the DP master: a one-dimensional VT_DISPATCH array of new FdtAddress
+// (or FdtConnectData) objects, created by class id, one per item in order. The caller owns it.
+HRESULT NewAddressList(const std::vector<FdtItem>& items, SAFEARRAY** list);
+HRESULT NewConnectList(const std::vector<FdtItem>& items, SAFEARRAY** list);
+
 }  // namespace hart

@@ -319,7 +319,11 @@ HRESULT FakeDpv1Channel::raw_ReadResponse(IFdtContext*, BSTR InstanceID, BYTE In
                    if (!CommunicationData) return E_POINTER;
                    Pending p;
                    const HRESULT hr = TakePending("ReadResponse", InvokeID, p);
-                   return hr == S_OK ? ReadFromDevice(p.slot, p.index, call, CommunicationData) : hr;
+                   if (hr != S_OK) return hr;
+                   const HRESULT read = ReadFromDevice(p.slot, p.index, call, CommunicationData);
+                   // A slave that answers busy is asked again at the next response.
+                   if (read == FDT_E_COMM_BUSY) AddPending("ReadResponse", InvokeID) = p;
+                   return read;
                });
 }
 

@@ -11,7 +11,8 @@
 // - ConnectRequest hands out a new communication reference (1, 2, ...) in element 2 of the
 //   caller's address list; ConnectResponse then makes the connection; DisconnectRequest and
 //   DisconnectResponse end it. A response without its request answers FDT_E_COMM_NO_REQUEST;
-// - a response answers FDT_E_COMM_BUSY as often as SetBusy says after each request;
+// - a response answers FDT_E_COMM_BUSY as often as SetBusy says after each request, and
+//   ReadResponse also while the device answers busy (the read stays pending);
 // - with SetCheckConnection(true) a record access needs the connection
 //   (FDT_E_COMM_NO_CONNECTION) and its reference (FDT_E_COMM_INVALID_COMM_REF);
 // - a read of a record the map does not hold answers FDT_E_COMM_SERVICE_NOT_EXECUTABLE

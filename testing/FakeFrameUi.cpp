@@ -16,6 +16,17 @@ void FakeFrameUi::SetCommunication(IFdtCommunicationContext* context) {
     m_communication = context;
 }
 
+void FakeFrameUi::SetCommunication(const std::string& instanceId, IFdtCommunicationContext* context) {
+    std::lock_guard lock(m_mutex);
+    if (context) m_stations[instanceId] = context;
+    else m_stations.erase(instanceId);
+}
+
+void FakeFrameUi::SetAnswerWithoutContext(bool on) {
+    std::lock_guard lock(m_mutex);
+    m_answerWithoutContext = on;
+}
+
 void FakeFrameUi::Answer(const std::string& method, int nth, HRESULT hr) { AddAnswer({method, {}, nth, hr}); }
 
 std::vector<Notification> FakeFrameUi::Notifications() const {
@@ -45,8 +56,9 @@ HRESULT FakeFrameUi::raw_GetCommunication(IFdtContext*, BSTR InstanceID, IFdtCom
     call.instanceId = plat::com::Utf8FromBstr(InstanceID);
     return Run(call, [&]() -> HRESULT {
         if (!CommunicationContext) return E_POINTER;
-        if (!m_communication) return E_FAIL;
-        IFdtCommunicationContextPtr copy = m_communication;
+        const auto station = m_stations.find(call.instanceId);
+        IFdtCommunicationContextPtr copy = station != m_stations.end() ? station->second : m_communication;
+        if (!copy && !m_answerWithoutContext) return E_FAIL;
         *CommunicationContext = copy.Detach();
         return S_OK;
     });

@@ -1,9 +1,11 @@
 // Test frame: the frame's user-interface object (IFbUI) as a fake. Notify records the
 // notification id and text; GetCommunication hands out the communication context the test
-// configured (E_FAIL while there is none). Scripted answers come first; every call is
+// configured for the station InstanceID, else the one for all stations (E_FAIL while there is
+// none, or S_OK with none after SetAnswerWithoutContext). Scripted answers come first; every call is
 // journaled.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,11 @@ class FakeFrameUi final : public plat::com::ComObject<FakeFrameUi, fdt::NotImple
 public:
     // The context GetCommunication hands out (a reference is kept); null: none.
     void SetCommunication(IFdtCommunicationContext* context);
+    // The context handed out for one station InstanceID (a reference is kept); null: none.
+    void SetCommunication(const std::string& instanceId, IFdtCommunicationContext* context);
+    // With `on`, a station without a context is answered S_OK and a null context, as a frame
+    // may do.
+    void SetAnswerWithoutContext(bool on);
     // Scripted answer for calls of `method` (empty: any), on the nth call or every one (nth 0).
     void Answer(const std::string& method, int nth, HRESULT hr);
     // ClearAnswers, Calls, JournalLines and ClearJournal: see CallRecorder.
@@ -50,6 +57,8 @@ private:
     HRESULT Run(UiCall call, Body&& body);
 
     IFdtCommunicationContextPtr m_communication;
+    std::map<std::string, IFdtCommunicationContextPtr> m_stations;
+    bool m_answerWithoutContext = false;
 };
 
 using FakeFrameUiPtr = _com_ptr_t<FakeFrameUi>;

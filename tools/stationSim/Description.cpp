@@ -46,6 +46,8 @@ std::optional<std::string> StationOption(StationSpec& st, const std::string& key
         st.reconcileReads = int(n);
     } else if (key == "tag" && value.size() <= 32) {
         st.tag = value;
+    } else if (key == "ident" && Number(value, 0, 0xFFFF, n, 16)) {
+        st.ident = uint16_t(n);
     } else {
         return "bad value for \"" + key + "\": \"" + value + "\"";
     }
@@ -62,6 +64,35 @@ std::optional<std::string> ModuleOption(ModuleSpec& m, const std::string& key, s
         m.width = int(n);
     else
         return "bad module option \"" + key + " " + value + "\"";
+    return std::nullopt;
+}
+
+// "address 26.10.000001": manufacturer, device type and device id in hexadecimal.
+bool HartAddress(const std::string& text, HartSpec& h) {
+    const size_t dot1 = text.find('.'), dot2 = text.find('.', dot1 == std::string::npos ? dot1 : dot1 + 1);
+    long mfr = 0, type = 0, id = 0;
+    if (dot1 == std::string::npos || dot2 == std::string::npos || !Number(text.substr(0, dot1), 0, 0x3F, mfr, 16) ||
+        !Number(text.substr(dot1 + 1, dot2 - dot1 - 1), 0, 0xFF, type, 16) ||
+        !Number(text.substr(dot2 + 1), 0, 0xFFFFFF, id, 16))
+        return false;
+    h.manufacturer = uint8_t(mfr);
+    h.deviceType = uint8_t(type);
+    h.deviceId = uint32_t(id);
+    return true;
+}
+
+std::optional<std::string> HartOption(HartSpec& h, const std::string& key, std::istringstream& in) {
+    std::string value;
+    long n = 0;
+    if (!(in >> value)) return "\"" + key + "\" needs a value";
+    if (key == "address" && HartAddress(value, h))
+        return std::nullopt;
+    if (key == "busy" && Number(value, 0, 1000, n))
+        h.busyReads = int(n);
+    else if (key == "fail" && Number(value, 0, 1000, n))
+        h.failedReads = int(n);
+    else
+        return "bad hart option \"" + key + " " + value + "\"";
     return std::nullopt;
 }
 
@@ -98,6 +129,18 @@ std::optional<std::vector<StationSpec>> ParseDescription(const std::string& text
             while (in >> word)
                 if (auto why = ModuleOption(m, word, in)) return fail(*why);
             stations.back().modules.push_back(m);
+        } else if (word == "hart") {
+            if (stations.empty()) return fail("\"hart\" before the first \"station\"");
+            std::string channel, tag;
+            if (!(in >> first >> channel >> tag) || !Number(first, 1, 48, a) || !Number(channel, 0, 3, b) || tag.size() > 8)
+                return fail("hart slot 1 to 48, channel 0 to 3 and a tag of up to 8 characters expected");
+            HartSpec h;
+            h.slot = int(a);
+            h.channel = int(b);
+            h.tag = tag;
+            while (in >> word)
+                if (auto why = HartOption(h, word, in)) return fail(*why);
+            stations.back().hart.push_back(h);
         } else {
             return fail("unknown keyword \"" + word + "\"");
         }

@@ -159,6 +159,8 @@ bool DeviceImage::AddStation(const StationSpec& spec) {
             used[s] = true;
         }
     }
+    for (const HartSpec& h : spec.hart)
+        if (h.slot < 1 || h.slot > 48 || h.channel < 0 || h.channel > 3) return false;
     Station st;
     st.spec = spec;
     if (st.spec.tag.empty()) st.spec.tag = "SIM-" + std::to_string(spec.address);
@@ -206,7 +208,7 @@ bool DeviceImage::AddStation(const StationSpec& spec) {
         if (spec.variant != 7 && spec.variant != 11) s01[8] = 0x01;
         s01[12] = 6;
         s01[13] = 8;
-        PutWord(s01, 14, 0x1710);
+        PutWord(s01, 14, spec.ident);
         unit.records[{0, 0}] = s00;
         unit.records[{0, 1}] = s01;
         for (int index : {2, 3}) {

@@ -31,6 +31,12 @@ public:
     bool Put(uint8_t unit, int slot, int index, const Bytes& data);
     std::optional<Bytes> Get(uint8_t unit, int slot, int index) const;
 
+    // The HART front (HartFront.cpp): a record read or written at a HART address of the unit's
+    // HART mode; nothing when the address is no HART address.
+    std::optional<RecordResult> HartWrite(uint8_t unit, int slot, int index, const Bytes& data);
+    std::optional<RecordResult> HartRead(uint8_t unit, int slot, int index);
+    bool SetHartDevice(uint8_t unit, const HartSpec& device);
+
     const std::vector<Command>& Commands() const { return m_commands; }
     void ClearCommands() { m_commands.clear(); }
 
@@ -44,8 +50,15 @@ private:
         std::map<Key, Bytes> records;  // the unit's own records (overrides of 141/142 included)
         std::map<uint16_t, uint16_t> registers;
     };
+    // The answer a HART address gives to the next reads, and the device that gave it.
+    struct HartAnswer {
+        Bytes answer;
+        int device = -1;  // index in spec.hart; -1: none
+        int busyLeft = 0;
+    };
     struct Station {
         StationSpec spec;
+        std::map<Key, HartAnswer> hartAnswers;  // by slot and index
         std::array<Unit, 2> units;
         int active = 0;                                // index of the active unit
         std::map<Key, Bytes> records;                  // module sections, slots 1 to 48
@@ -71,6 +84,9 @@ private:
     static void RebuildConfiguration(Station& st);
     static void ColdStart(Station& st);
     RecordResult WriteCommand(Station& st, uint8_t unit, int slot, int index, const Bytes& data);
+    static int HartMode(const Station& st, uint8_t unit);
+    static bool IsHartAddress(int mode, int slot, int index);
+    static HartAnswer HartAnswerTo(Station& st, int mode, int slot, int index, const Bytes& request);
 
     std::map<uint8_t, Station> m_stations;  // by service-bus address
     std::vector<Command> m_commands;

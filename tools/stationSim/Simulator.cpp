@@ -233,6 +233,7 @@ constexpr size_t kSectionSize = 64;
 RecordResult Simulator::ReadRecord(uint8_t unit, int slot, int index, uint16_t words) {
     std::lock_guard lock(m_impl->mutex);
     if (slot < 0 || slot > 255 || index < 0 || index > 255) return RecordResult{kIllegalDataAddress, {}};
+    if (auto hart = m_impl->image.HartRead(unit, slot, index)) return *hart;
     RecordResult result = m_impl->image.Read(unit, kServiceFile, uint16_t(slot << 8 | index), words);
     if (result.exception == kIllegalDataAddress && index == 0 && slot >= 1 && slot <= kLastModuleSlot && words == 0) {
         // Through the frame every slot answers its first section; an empty one carries type
@@ -246,6 +247,7 @@ RecordResult Simulator::ReadRecord(uint8_t unit, int slot, int index, uint16_t w
 RecordResult Simulator::WriteRecord(uint8_t unit, int slot, int index, const Bytes& data) {
     std::lock_guard lock(m_impl->mutex);
     if (slot < 0 || slot > 255 || index < 0 || index > 255) return RecordResult{kIllegalDataAddress, {}};
+    if (auto hart = m_impl->image.HartWrite(unit, slot, index, data)) return *hart;
     if (slot == kUnitSectionSlot && index == kIdentificationIndex) {
         // A download through the frame sends the identification section with the others; the
         // unit keeps its own identification and acknowledges the write.
@@ -253,6 +255,11 @@ RecordResult Simulator::WriteRecord(uint8_t unit, int slot, int index, const Byt
         return RecordResult{present.exception, {}};
     }
     return m_impl->image.Write(unit, kServiceFile, uint16_t(slot << 8 | index), data);
+}
+
+bool Simulator::SetHartDevice(uint8_t unit, const HartSpec& device) {
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->image.SetHartDevice(unit, device);
 }
 
 void Simulator::SetObserver(std::function<void(const Exchange&)> observer) {

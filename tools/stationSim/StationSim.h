@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,21 @@ struct ModuleSpec {
     int valueStep = 0;
 };
 
+// A HART field device on a channel of a module with HART. The comm unit carries its HART frames
+// over DPV1 records (README: "HART"): at (slot, 211 + channel) when the comm unit's ident is
+// 0x1710, else at (250, 0) by the device's long address.
+struct HartSpec {
+    int slot = 1;      // 1 to 48
+    int channel = 0;   // 0 to 3
+    std::string tag;   // up to 8 characters; command 11 finds the device by it
+    uint8_t manufacturer = 0x26;  // the long address: manufacturer (6 bits), device type and id
+    uint8_t deviceType = 0x10;
+    uint32_t deviceId = 1;  // 24 bits
+    int busyReads = 0;    // after every request, the reads that answer busy
+    int failedReads = 0;  // the next reads answer a failed transfer (used up by them)
+    std::map<uint8_t, Bytes> answers;  // answer data by command; others echo the request's data
+};
+
 struct StationSpec {
     uint8_t address = 1;         // service-bus address, 1 to 120
     bool zun = false;            // product line: Zun (field) instead of Qel (cabinet)
@@ -94,7 +110,11 @@ struct StationSpec {
     int restartReads = 2;        // reads of record 141 without data exchange after a restart
     int reconcileReads = 2;      // reads of record 142 until a redundant pair has reconciled
     std::string tag;             // TAG number of the comm unit ("" -> "SIM-<address>")
+    // The comm unit's PROFIBUS ident (section (0, 1), bytes 14 and 15); 0x1710 speaks the
+    // 10-byte HART records, any other the 16-byte ones.
+    uint16_t ident = 0x1710;
     std::vector<ModuleSpec> modules;
+    std::vector<HartSpec> hart;
 };
 
 // A command word written to the command records (131/151, 1) or to (0, 49), or a module command
@@ -161,6 +181,10 @@ public:
     // is (the service bus refuses both).
     RecordResult ReadRecord(uint8_t unit, int slot, int index, uint16_t words = 0);
     RecordResult WriteRecord(uint8_t unit, int slot, int index, const Bytes& data);
+
+    // Replaces (or adds) the HART device on its slot and channel of the station; FALSE when
+    // no such station exists or the slot or channel is out of range.
+    bool SetHartDevice(uint8_t unit, const HartSpec& device);
 
     // Fault injection.
     void InjectFault(const FaultSpec& fault);

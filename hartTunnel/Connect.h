@@ -1,0 +1,102 @@
+#pragma once
+// CConnect: what HartTunnel knows about the way to one HART channel of a station: module slot
+// and channel (from the reference name of the HART device in the station's instance), the
+// record layout of the station's comm unit (HART mode), the HART preambles, the station's
+// PROFIBUS address, the field device's long address once identified, and the DPV1
+// communication reference of the DP master. It owns the target's request and response queues,
+// their watchdog and the request the dispatcher runs.
+//
+// The reference name is the station's channel-group name "Mss_AI_c_GR": slot ss 01 to 48,
+// channel c 0 to 3 counted from 0. HART mode 1 (the 10-byte layout) when the low 16 bits of the
+// comm unit's "B01PB-DP ID" are 5904 (0x1710), else 0.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "hartTunnel/Convert.h"
+#include "hartTunnel/DataContainer.h"
+#include "hartTunnel/QueueManager.h"
+
+class CConnect {
+public:
+    // The lists of a call of the DP master (GetAdrAndConInfo).
+    enum ListKind : int {
+        kConnectLists = 0,     // ConnectRequest, Connect
+        kDisconnectLists = 1,  // DisconnectRequest, Abort
+        kRecordLists = 2,      // WriteRequest, ReadRequest and their responses (2 and 3 alike)
+        kRecordLists3 = 3,
+    };
+    static constexpr BYTE kDefaultPreambles = 15;
+    static constexpr uint16_t kHartModeIdent = 5904;  // 0x1710
+    static constexpr int kHartMode0Slot = 250;
+    static constexpr int kHartMode1FirstIndex = 211;
+
+    // Builds the connection for the request (its RioInstanceID, reference name and context):
+    // reads the comm unit's ident, the station's PROFIBUS address and, in HART mode 1, the
+    // preambles from the station's instance. A bad reference name or an empty station id gives
+    // E_INVALIDARG; an ident or address the store does not give, the store's HRESULT; a value
+    // that is no integer DISP_E_TYPEMISMATCH; an address over 126 E_INVALIDARG. Each refusal is
+    // traced at level 5 with the name.
+    static HRESULT Create(const CDataContainer& request, std::unique_ptr<CConnect>& connection);
+    virtual ~CConnect();
+    CConnect(const CConnect&) = delete;
+    CConnect& operator=(const CConnect&) = delete;
+
+    // Slot and channel of a channel-group name; false for any other text.
+    static bool ParseReferenceName(const std::u16string& name, uint16_t& slot, uint16_t& channel);
+
+    // The address list (and for kinds 0 and 1 the connect list) of a DP master call; the caller
+    // owns both. Kind 0: the PROFIBUS address, FDT_API 0, reference 0; kind 1 the same with the
+    // stored reference; kinds 2 and 3: FDT_SLOT (the slot in HART mode 1, 250 in mode 0),
+    // FDT_INDEX (211 + channel in mode 1, `index` in mode 0) and the stored reference, no
+    // connect list. Any other kind: E_FAIL with a warning and no arrays.
+    HRESULT GetAdrAndConInfo(int kind, SAFEARRAY** addressList, SAFEARRAY** connectList, int index = 0) const;
+    // Stores the FDT_COMMUNICATION_REFERENCE of the DP master's answer list; false (nothing
+    // stored) when the list holds none.
+    bool SetComRef(SAFEARRAY* addressList);
+    // Stores the long address of a command-11 identification answer (with its record header) in
+    // the request's data. S_OK only for a complete, successful answer (response code 0, byte
+    // count matching the length, marker 254); otherwise FDT_E_COMM_FAIL and the address stays.
+    HRESULT SetHartLongAdrAndRioSlot(const CDataContainer& request);
+
+    uint16_t GetSlot() const { return m_slot; }
+    uint16_t GetChannel() const { return m_channel; }
+    int GetHartMode() const { return m_hartMode; }
+    BYTE GetNoOfPraeambles() const { return m_preambles; }
+    BYTE GetNetworkAddress() const { return m_networkAddress; }
+    int32_t GetComRef() const { return m_comRef; }
+    void SetComRefValue(int32_t comRef) { m_comRef = comRef; }
+    std::array<BYTE, 5> GetLongAddress() const;
+    // What the record layout takes from the connection.
+    CHartLink GetLink() const;
+    IFdtContext* GetContext() const { return m_context; }
+    CQueueManager& GetRequestQueue() { return *m_requestQueue; }
+    CQueueManager& GetResponseQueue() { return *m_responseQueue; }
+    CWatchdog& GetWatchdog() { return *m_watchdog; }
+    // The request the dispatcher runs next or is running; changed only while no pass runs.
+    CDataContainer& GetDataContainer() { return *m_request; }
+    void SetDataContainer(const CDataContainer& request);
+
+private:
+    explicit CConnect(const CDataContainer& request);
+    HRESULT ReadStation();
+    BYTE ReadPreambles(IFbInstanceData* store, BSTR station) const;
+
+    IFdtContext* m_context;  // no reference of its own (the request holds one)
+    std::unique_ptr<CDataContainer> m_request;
+    std::unique_ptr<CQueueManager> m_requestQueue;
+    std::unique_ptr<CQueueManager> m_responseQueue;
+    std::unique_ptr<CWatchdog> m_watchdog;
+    mutable std::mutex m_addressLock;  // guards m_longAddress
+    std::array<BYTE, 5> m_longAddress{};
+    uint16_t m_slot = 0;
+    uint16_t m_channel = 0;
+    int m_hartMode = 0;
+    BYTE m_preambles = 0;
+    BYTE m_networkAddress = 0;
+    std::atomic<int32_t> m_comRef{0};
+};

@@ -1,0 +1,58 @@
+#pragma once
+// CTarget: one station instance that HART device DTMs reach through HartTunnel. It ties the
+// connection (CConnect, with the request and response queues and their watchdog) to the
+// dispatcher (CDispatchAsy) that runs the station's requests. Targets are held by
+// std::shared_ptr, so that a target one thread found stays alive while it uses it.
+//
+// Kind 0 is the regular target of a station; kind 5 a target made only to run a disconnect
+// that arrives while the regular one is busy.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "hartTunnel/Connect.h"
+#include "hartTunnel/DispatchAsy.h"
+
+class CTarget {
+public:
+    static constexpr int32_t kRegular = 0;
+    static constexpr int32_t kParallel = 5;
+
+    // Takes the connection and makes its dispatcher; the watchdog's time-out of a request
+    // cancels the dispatcher's pass of it. The context gets no reference of its own.
+    CTarget(IFdtContext* context, std::unique_ptr<CConnect> connection, std::u16string rioInstanceId);
+    // Stops the dispatcher, then the connection's threads.
+    virtual ~CTarget();
+    CTarget(const CTarget&) = delete;
+    CTarget& operator=(const CTarget&) = delete;
+
+    // Erases every entry of the response queue; true when there was one.
+    bool ClearResponseQueue();
+
+    IFdtContext* GetContext() const { return m_context; }
+    CConnect* GetConnect() const { return m_connection.get(); }
+    const std::u16string& GetRioInstanceID() const { return m_rioInstanceId; }
+    CDispatchAsy* GetDispatcher() const { return m_dispatcher.get(); }
+    void SetDispatcher(std::unique_ptr<CDispatchAsy> dispatcher);
+
+    int32_t GetKind() const { return m_kind; }
+    void SetKind(int32_t kind) { m_kind = kind; }
+    bool IsDisconnected() const { return m_disconnected; }
+    void SetDisconnected(bool disconnected) { m_disconnected = disconnected; }
+    int32_t GetComRef() const { return m_comRef; }
+    void SetComRef(int32_t comRef) { m_comRef = comRef; }
+
+private:
+    // The watchdog's time-out of a request cancels the dispatcher's pass of it.
+    void WatchTimeouts();
+
+    std::atomic<int32_t> m_kind{kRegular};
+    std::atomic<bool> m_disconnected{false};
+    std::atomic<int32_t> m_comRef{0};
+    IFdtContext* m_context;
+    std::unique_ptr<CConnect> m_connection;
+    std::u16string m_rioInstanceId;
+    std::unique_ptr<CDispatchAsy> m_dispatcher;
+};
