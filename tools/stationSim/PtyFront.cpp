@@ -7,6 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -15,6 +18,7 @@
 #include <thread>
 
 #include "platform/serial/Crc16.h"
+#include "platform/serial/SerialLine.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace stationsim {
@@ -48,7 +52,31 @@ bool BaudConstant(unsigned baud, speed_t& speed) {
     return false;
 }
 
+// Nanoseconds of the monotonic clock (the one the line time is kept on).
+int64_t NowNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void SleepUntilNs(int64_t ns) {
+    if (ns <= NowNs()) return;
+    const timespec t{time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &t, nullptr) == EINTR) {
+    }
+}
+
 }  // namespace
+
+std::optional<CharFormat> ParseCharFormat(const std::string& text) {
+    static constexpr struct {
+        const char* text;
+        CharFormat format;
+    } kFormats[] = {{"8N1", {'N', 1}}, {"8E1", {'E', 1}}, {"8O1", {'O', 1}}, {"8N2", {'N', 2}}};
+    for (const auto& f : kFormats)
+        if (text == f.text) return f.format;
+    return std::nullopt;
+}
 
 struct PtyFront::Impl {
     Simulator& sim;
@@ -62,6 +90,15 @@ struct PtyFront::Impl {
     mutable std::mutex io;  // the held answers and the writes
     std::deque<Bytes> held;
     Bytes pending;
+    std::vector<int64_t> arrival;  // when each pending byte has arrived on the line
+    // Line time: a character's and the frame gap's duration (0 when off), and when the last
+    // request byte has arrived and the last answer byte has left.
+    bool lineTime = false;
+    CharFormat format;
+    int64_t charNs = 0;
+    int64_t gapNs = 0;
+    int64_t inLineFree = 0;
+    int64_t outLineFree = 0;
     // For WaitIdle: a read and its frames are being handled; bytes kept for the next gap.
     std::atomic<bool> handling{false};
     std::atomic<size_t> kept{0};
@@ -91,22 +128,71 @@ struct PtyFront::Impl {
         }
     }
 
+    void TakeLineSettings() {
+        plat::serial::LineSettings line;
+        line.baud = int(baud);
+        line.parity = format.parity;
+        line.stopBits = format.stopBits;
+        charNs = lineTime ? int64_t(plat::serial::BitsPerChar(line)) * 1000000000 / int64_t(baud) : 0;
+        gapNs = lineTime ? int64_t(plat::serial::FrameGapUs(line)) * 1000 : 0;
+        inLineFree = outLineFree = 0;
+    }
+
+    // Writes the bytes; with line time each byte once the line could have carried it, the
+    // first no sooner than `startNs`.
+    void WritePaced(const Bytes& bytes, int64_t startNs) {
+        if (!lineTime) return WriteAll(bytes);
+        const int64_t start = std::max({startNs, outLineFree, NowNs()});
+        for (size_t sent = 0; sent < bytes.size();) {
+            SleepUntilNs(start + int64_t(sent + 1) * charNs);
+            const int64_t now = NowNs();
+            size_t due = sent + 1;
+            while (due < bytes.size() && start + int64_t(due + 1) * charNs <= now) ++due;
+            WriteAll(Bytes(bytes.begin() + long(sent), bytes.begin() + long(due)));
+            sent = due;
+        }
+        outLineFree = start + int64_t(bytes.size()) * charNs;
+    }
+
     void FlushHeld() {
         while (!held.empty()) {
-            WriteAll(held.front());
+            WritePaced(held.front(), 0);
             held.pop_front();
         }
     }
 
-    // A complete frame: the answers still held go out first, then this request's answer.
-    void Deliver(const Bytes& frame) {
+    // A complete frame whose last byte arrived at `arrivedNs`: the answers still held go out
+    // first, then this request's answer after the gap.
+    void Deliver(const Bytes& frame, int64_t arrivedNs) {
+        if (lineTime) SleepUntilNs(arrivedNs);
         std::lock_guard lock(io);
         FlushHeld();
         const Answer answer = sim.Handle(frame);
         if (answer.late)
             held.push_back(answer.bytes);
         else if (!answer.bytes.empty())
-            WriteAll(answer.bytes);
+            WritePaced(answer.bytes, arrivedNs + gapNs);
+    }
+
+    // Takes bytes read now: each arrives one character time after the one before it.
+    void Receive(const uint8_t* bytes, size_t count) {
+        const int64_t base = std::max(NowNs(), inLineFree);
+        pending.insert(pending.end(), bytes, bytes + count);
+        for (size_t k = 1; k <= count; ++k) arrival.push_back(base + int64_t(k) * charNs);
+        inLineFree = base + int64_t(count) * charNs;
+    }
+
+    void DropPending(size_t count) {
+        pending.erase(pending.begin(), pending.begin() + long(count));
+        arrival.erase(arrival.begin(), arrival.begin() + long(count));
+    }
+
+    // How long the poll waits for more bytes before the gap ends a frame (-1: no frame begun).
+    int PollTimeoutMs() const {
+        if (pending.empty()) return -1;
+        if (!lineTime) return GapMs();
+        const int64_t left = arrival.back() + gapNs - NowNs();
+        return std::max(GapMs(), int((left + 999999) / 1000000));
     }
 
     // The first complete request with a valid CRC in the pending bytes, searched from every
@@ -125,24 +211,25 @@ struct PtyFront::Impl {
     void TakeFrames() {
         while (auto frame = FindFrame()) {
             const auto [start, length] = *frame;
-            Deliver(Bytes(pending.begin() + long(start), pending.begin() + long(start + length)));
-            pending.erase(pending.begin(), pending.begin() + long(start + length));
+            Deliver(Bytes(pending.begin() + long(start), pending.begin() + long(start + length)), arrival[start + length - 1]);
+            DropPending(start + length);
         }
-        if (pending.size() > 4 * kMaxFrame) pending.erase(pending.begin(), pending.end() - long(kMaxFrame));
+        if (pending.size() > 4 * kMaxFrame) DropPending(pending.size() - kMaxFrame);
     }
 
     // The gap ended what came: a frame of an unknown function is delivered when its CRC holds
     // (the simulator answers it with an exception); anything else is dropped.
     void EndOfGap() {
-        if (pending.size() >= 4 && pending.size() <= kMaxFrame && plat::serial::HasValidCrc16(pending.data(), pending.size())) Deliver(pending);
-        pending.clear();
+        if (pending.size() >= 4 && pending.size() <= kMaxFrame && plat::serial::HasValidCrc16(pending.data(), pending.size()))
+            Deliver(pending, arrival.back());
+        DropPending(pending.size());
     }
 
     void Run() {
         uint8_t chunk[512];
         while (!stopping) {
             pollfd fds[2] = {{master, POLLIN, 0}, {wake[0], POLLIN, 0}};
-            const int ready = ::poll(fds, 2, pending.empty() ? -1 : GapMs());
+            const int ready = ::poll(fds, 2, PollTimeoutMs());
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 return;
@@ -159,7 +246,7 @@ struct PtyFront::Impl {
                 handling = true;
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
                 if (n > 0) {
-                    pending.insert(pending.end(), chunk, chunk + n);
+                    Receive(chunk, size_t(n));
                     TakeFrames();
                 }
                 kept = pending.size();
@@ -215,6 +302,7 @@ bool PtyFront::Start() {
     ::fcntl(d.slave, F_SETFD, FD_CLOEXEC);
     ::fcntl(d.master, F_SETFL, ::fcntl(d.master, F_GETFL) | O_NONBLOCK);
     d.path = name;
+    d.TakeLineSettings();
     d.stopping = false;
     d.thread = std::thread([&d] { d.Run(); });
     return true;
@@ -233,6 +321,12 @@ void PtyFront::Stop() {
     d.path.clear();
     d.held.clear();
     d.pending.clear();
+    d.arrival.clear();
+}
+
+void PtyFront::SetLineTime(bool on, CharFormat format) {
+    m_impl->lineTime = on;
+    m_impl->format = format;
 }
 
 std::string PtyFront::Path() const { return m_impl->path; }

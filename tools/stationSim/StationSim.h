@@ -209,14 +209,35 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
+// The frame format of a character on the line: 8 data bits, the parity ('N', 'E' or 'O') and
+// the stop bits (1 or 2). A pseudo-terminal carries the bytes without parity bits; the format
+// only sets the time a character takes when the front keeps line time.
+struct CharFormat {
+    char parity = 'N';
+    int stopBits = 1;
+};
+
+// "8N1", "8E1", "8O1" or "8N2" as a format; nothing for any other text.
+std::optional<CharFormat> ParseCharFormat(const std::string& text);
+
 // A pseudo-terminal that serves a simulator. Frames are delimited by the length their function
 // code gives and by the gap of 3.5 characters at the baud rate; the bytes are raw.
+//
+// A pseudo-terminal moves bytes at once. With line time on, the front behaves as a real line at
+// its baud rate and character format would: a request's byte counts as arrived one character
+// time after the one before it (or after it was written, when the line was idle), a request is
+// handled only once its last byte has arrived, its answer starts after the gap of 3.5
+// characters (at least 1750 us above 19200 baud) and each answer byte is written no sooner than
+// one character time after the one before it.
 class PtyFront {
 public:
     explicit PtyFront(Simulator& sim, unsigned baud = 9600);
     ~PtyFront();  // stops
     PtyFront(const PtyFront&) = delete;
     PtyFront& operator=(const PtyFront&) = delete;
+
+    // Keeps line time (off by default, which answers at once). Set before Start.
+    void SetLineTime(bool on, CharFormat format = {});
 
     // Opens the pseudo-terminal (raw, 8N1, the baud rate) and starts serving. FALSE on failure.
     bool Start();

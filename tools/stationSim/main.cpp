@@ -16,9 +16,11 @@ namespace {
 
 void Usage(FILE* out) {
     std::fputs(
-        "usage: stationsim [--address N] [--baud N] [--station FILE] [--trace]\n"
+        "usage: stationsim [--address N] [--baud N] [--line-time] [--format F] [--station FILE] [--trace]\n"
         "  --address N   service-bus address of the demo station (1 to 120, default 1)\n"
         "  --baud N      baud rate of the pseudo-terminal (default 9600)\n"
+        "  --line-time   answer no sooner than a real line at the baud rate and format would\n"
+        "  --format F    character format the line time counts: 8N1 (default), 8E1, 8O1, 8N2\n"
         "  --station F   serve the stations of a description file instead of the demo\n"
         "  --trace       write every request and answer in hexadecimal to standard error\n",
         out);
@@ -54,7 +56,8 @@ bool ParseNumber(const char* text, long min, long max, long& value) {
 int main(int argc, char** argv) {
     long address = 1, baud = 9600;
     std::string description;
-    bool addressGiven = false, trace = false;
+    bool addressGiven = false, trace = false, lineTime = false;
+    stationsim::CharFormat format;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -66,6 +69,10 @@ int main(int argc, char** argv) {
             ++i;
         } else if (arg == "--baud" && hasValue && ParseNumber(argv[i + 1], 1, 1000000, baud)) {
             ++i;
+        } else if (arg == "--line-time") {
+            lineTime = true;
+        } else if (arg == "--format" && hasValue && stationsim::ParseCharFormat(argv[i + 1])) {
+            format = *stationsim::ParseCharFormat(argv[++i]);
         } else if (arg == "--trace") {
             trace = true;
         } else if (arg == "--station" && hasValue) {
@@ -116,6 +123,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     stationsim::PtyFront front(sim, unsigned(baud));
+    front.SetLineTime(lineTime, format);
     if (!front.Start()) {
         std::fprintf(stderr, "stationsim: cannot open a pseudo-terminal at %ld baud\n", baud);
         return 1;

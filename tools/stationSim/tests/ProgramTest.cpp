@@ -172,6 +172,7 @@ TEST(Program, RefusesBadArgumentsAndFiles) {
         {{kProgram, "--baud"}, 2, "bad argument \"--baud\""},
         {{kProgram, "--address", "121"}, 2, "bad argument \"--address\""},
         {{kProgram, "--baud", "1234"}, 1, "cannot open a pseudo-terminal at 1234 baud"},
+        {{kProgram, "--format", "8E2"}, 2, "bad argument \"--format\""},
         {{kProgram, "--station", file}, 1, ":2: module slot 1 to 48 and type code expected"},
         {{kProgram, "--station", file + ".missing"}, 1, "cannot read"},
         {{kProgram, "--station", file, "--address", "3"}, 2, "--address applies to the demo station only"},

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "tools/stationSim/StationSim.h"
 #include "tools/stationSim/tests/PtyClient.h"
 #include "tools/stationSim/tests/SimTestSupport.h"
@@ -122,6 +124,65 @@ TEST_F(PtyFrontTest, ServesClientsThatReopenAndStopsCleanly) {
     ASSERT_TRUE(again.IsOpen());
     ASSERT_TRUE(again.Send(ReadRequest(5, 1, 0, 2)));
     EXPECT_EQ(again.Receive(11).size(), 11u);
+}
+
+// With line time on, a read of 32 words (a request of 12 bytes, an answer of 71) at 9600 baud
+// takes what the line takes: 83 characters and the gap of 3.5 characters before the answer;
+// the first answer byte comes no sooner than 13 characters and the gap. Off, it comes at once.
+TEST(PtyFrontLineTime, AnswersNoSoonerThanTheLineAt9600Baud) {
+    using Clock = std::chrono::steady_clock;
+    const struct {
+        const char* name;
+        bool on;
+        CharFormat format;
+        double bitsPerChar;
+    } cases[] = {
+        {"off", false, {}, 10},
+        {"8N1", true, {'N', 1}, 10},
+        {"8E1", true, {'E', 1}, 11},
+        {"8N2", true, {'N', 2}, 11},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Simulator sim;
+        StationSpec st;
+        st.address = 5;
+        st.modules = {{1, 1101, 3, 1}};
+        ASSERT_TRUE(sim.AddStation(st));
+        PtyFront front(sim, 9600);
+        front.SetLineTime(c.on, c.format);
+        ASSERT_TRUE(front.Start());
+        PtyClient client(front.Path());
+        ASSERT_TRUE(client.IsOpen());
+
+        const Bytes request = ReadRequest(5, 1, 0, 32);
+        const double charMs = c.bitsPerChar * 1000.0 / 9600.0;
+        const double gapMs = 3.5 * charMs;
+        const auto start = Clock::now();
+        ASSERT_TRUE(client.Send(request));
+        const Bytes first = client.Receive(1);
+        const double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        const Bytes rest = client.Receive(71 - first.size());
+        const double allMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ASSERT_EQ(first.size() + rest.size(), 71u);
+
+        const double floorMs = (12 + 71) * charMs + gapMs;  // 90.1 ms at 10 bits, 99.1 ms at 11
+        if (c.on) {
+            EXPECT_GE(firstMs, 13 * charMs + gapMs);
+            EXPECT_GE(allMs, floorMs);
+            EXPECT_LE(allMs, 2 * floorMs) << "late by more than a loaded machine explains";
+        } else {
+            EXPECT_LT(allMs, floorMs / 2) << "without line time the answer comes at once";
+        }
+    }
+}
+
+TEST(PtyFront, ParsesTheCharacterFormats) {
+    EXPECT_EQ(ParseCharFormat("8E1")->parity, 'E');
+    EXPECT_EQ(ParseCharFormat("8O1")->parity, 'O');
+    EXPECT_EQ(ParseCharFormat("8N2")->stopBits, 2);
+    EXPECT_EQ(ParseCharFormat("8N1")->stopBits, 1);
+    for (const char* bad : {"", "8e1", "7E1", "8E2", "8N1 "}) EXPECT_FALSE(ParseCharFormat(bad)) << bad;
 }
 
 TEST(PtyFront, RefusesAnUnknownBaudRate) {
