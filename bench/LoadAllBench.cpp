@@ -1,16 +1,23 @@
-// Loads every module of a full 48-slot station from the station simulator over a
-// pseudo-terminal at 38400 baud ("&Load all from Comm Unit", the timer-8 run) and prints the
-// time the run took against the time the same frames need on a real line at that baud rate:
-// every byte of every request and answer at 10 bits (8N1) plus a gap of 3.5 characters after
-// each frame. A pseudo-terminal has no baud-rate timing of its own: the line time in the run
-// comes from the service bus's own pacing (the send waits until the request has left the line
-// at the configured baud rate) and from the simulator's frame delimiting by the 3.5-character
-// gap.
+// Loads every module of a full station from the station simulator over a pseudo-terminal
+// ("&Load all from Comm Unit", the timer-8 run) and prints the time the run took against what
+// a real line and the run's own waits take. The simulator keeps line time (each answer byte no
+// sooner than the line at the baud rate and character format would carry it), so the run
+// meets the line's timing as it would meet a real station's.
 //
-//   loadAllBench [--pause MS]   MS: the pause between slots (200, as the load run has it; 0
-//                               shows the transport alone)
+//   loadAllBench [--baud N] [--format 8N1|8E1] [--slots N] [--pause MS] [--no-line-time]
+//
+//   --baud     38400 (default), 9600 or another rate of the service bus
+//   --format   the character: 8N1 (10 bits, default) or 8E1 (11 bits, a parity bit)
+//   --slots    modules in the station, slots 1 to N (48, a full station)
+//   --pause    the pause between slots (200, as the load run has it; 0 shows the transport)
+//
+// It prints one figure a line: the exchanges and bytes on the line, the line-time floor (every
+// byte of every request and answer at the character's bits, plus the gap of 3.5 characters
+// before each frame), the fixed waits (the run's pauses and timers, each wait of 50 ms or more
+// the run asks the clock for), the time measured, and last
+// ratio = measured / (line-time floor + fixed waits): what the code adds beyond the line and its
+// own waits.
 
-#include <dlfcn.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -19,6 +26,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "comm/CommPort.h"
@@ -32,13 +41,12 @@
 #include "model/Station.h"
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
-#include "platform/com/Dispatch.h"
-#include "platform/registry/Registry.h"
+#include "platform/serial/SerialLine.h"
+#include "bench/BenchSupport.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace {
 
-constexpr unsigned kBaud = 38400;
 constexpr int kAddress = 1;
 constexpr int kModuleCode = 1101;
 constexpr int kSections = 4;
@@ -64,6 +72,29 @@ public:
     long bytes = 0;
 };
 
+// The real clock; the waits of 50 ms or more are summed as the run's fixed waits (the transport
+// waits in steps of a few milliseconds).
+class BenchClock : public plat::RealClock {
+public:
+    static constexpr uint32_t kFixedWaitMinMs = 50;
+    void Sleep(uint32_t ms) override {
+        if (ms >= kFixedWaitMinMs) fixedMs += ms;
+        plat::RealClock::Sleep(ms);
+    }
+    uint64_t fixedMs = 0;
+};
+
+// The serial port on the simulator's pseudo-terminal, which takes no parity: the port opens it
+// without, while the service bus times its frames with the character it was given.
+class PtyPort : public plat::serial::SerialPort {
+public:
+    bool Open(const plat::serial::LineSettings& settings) override {
+        plat::serial::LineSettings raw = settings;
+        raw.parity = 'N';
+        return plat::serial::SerialPort::Open(raw);
+    }
+};
+
 // Every question of the run answered with No.
 class NoToAll : public plat::IMessageBoxService {
 public:
@@ -86,7 +117,10 @@ public:
     void CancelRun() override { m_cancelled = TRUE; }
     HWND GetMessageOwner() override { return nullptr; }
 
-    void SetTimer(UINT id, UINT ms) override { m_timers[id] = Now() + ms; }
+    void SetTimer(UINT id, UINT ms) override {
+        m_timers[id] = Now() + ms;
+        if (id == comm::kTimerLoadAll) timerMs += ms;
+    }
     BOOL KillTimer(UINT id) override { return m_timers.erase(id) > 0; }
     BOOL IsExiting() override { return FALSE; }
     void PumpInput() override {}
@@ -132,6 +166,7 @@ public:
 
     comm::COnlineComm* online = nullptr;
     CStationList project;
+    uint64_t timerMs = 0;  // the intervals of the run's timer (the polling timers armed after it wait for the next run)
 
 private:
     CCommPortUsers& m_users;
@@ -141,39 +176,38 @@ private:
     BOOL m_cancelled = FALSE;
 };
 
-// FdtModel registered in a registry of our own (every module owns an FdtParameter).
-bool RegisterFdtModel(std::string& dir) {
-    char tmpl[] = "/tmp/qz-bench-XXXXXX";
-    if (mkdtemp(tmpl) == nullptr) return false;
-    dir = tmpl;
-    std::filesystem::create_directories(dir + "/user");
-    std::filesystem::create_directories(dir + "/machine");
-    setenv("QZ_REGISTRY_DIR", (dir + "/user").c_str(), 1);
-    setenv("QZ_REGISTRY_MACHINE_DIR", (dir + "/machine").c_str(), 1);
-    plat::ResetRegistryCache();
-    plat::com::ResetTypeLibCache();
-    void* h = dlopen(QZ_FDTMODEL_PATH, RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) return false;
-    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(h, "DllRegisterServer"));
-    const bool ok = reg != nullptr && SUCCEEDED(reg());
-    dlclose(h);
-    return ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     int pauseMs = 200;
+    unsigned baud = 38400;
+    int slots = 48;
+    bool lineTime = true;
+    std::string formatText = "8N1";
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc) {
+        const bool value = i + 1 < argc;
+        if (std::strcmp(argv[i], "--pause") == 0 && value) {
             pauseMs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--baud") == 0 && value) {
+            baud = unsigned(std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--slots") == 0 && value) {
+            slots = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--format") == 0 && value) {
+            formatText = argv[++i];
+        } else if (std::strcmp(argv[i], "--no-line-time") == 0) {
+            lineTime = false;
         } else {
-            std::fprintf(stderr, "usage: loadAllBench [--pause MS]\n");
-            return 2;
+            slots = 0;
+            break;
         }
     }
+    const std::optional<stationsim::CharFormat> format = stationsim::ParseCharFormat(formatText);
+    if (slots < 1 || slots > 48 || pauseMs < 0 || !format || format->stopBits != 1) {
+        std::fprintf(stderr, "usage: loadAllBench [--baud N] [--format 8N1|8E1] [--slots 1..48] [--pause MS] [--no-line-time]\n");
+        return 2;
+    }
     std::string registryDir;
-    if (!RegisterFdtModel(registryDir)) {
+    if (!bench::RegisterFdtModel(QZ_FDTMODEL_PATH, registryDir)) {
         std::fprintf(stderr, "loadAllBench: FdtModel could not be registered\n");
         return 1;
     }
@@ -184,20 +218,24 @@ int main(int argc, char** argv) {
         }
         NoToAll answers;
         plat::ScopedInstall<plat::IMessageBoxService> useAnswers(plat::g_messageBoxes, &answers);
+        BenchClock clock;
+        plat::ScopedInstall<plat::IClock> useClock(plat::g_clock, &clock);
 
         stationsim::Simulator sim;
         stationsim::StationSpec layout;
         layout.address = kAddress;
-        for (int slot = 1; slot <= 48; ++slot) layout.modules.push_back({slot, kModuleCode, kSections, 1});
+        for (int slot = 1; slot <= slots; ++slot) layout.modules.push_back({slot, kModuleCode, kSections, 1});
         sim.AddStation(layout);
-        stationsim::PtyFront front(sim, kBaud);
+        stationsim::PtyFront front(sim, baud);
+        front.SetLineTime(lineTime, *format);
         if (!front.Start()) {
             std::fprintf(stderr, "loadAllBench: the pseudo-terminal could not be opened\n");
             return 1;
         }
-        CMyComm port;
+        CMyComm port(std::make_unique<PtyPort>());
         CComParamBlock block;
-        block.m_nBaud = int(kBaud);
+        block.m_nBaud = int(baud);
+        block.m_nParity = format->parity == 'E' ? kComParityEven : 0;
         block.m_strDevice = front.Path().c_str();
         block.UpdateSettingsText();
         port.SetParameters(block);
@@ -218,10 +256,11 @@ int main(int argc, char** argv) {
         online.SetSlotPauseMs(pauseMs);
 
         sim.ClearJournal();
+        clock.fixedMs = 0;
         const auto start = std::chrono::steady_clock::now();
         window.SetTimer(comm::kTimerLoadAll, 100);
         window.RunProgress("", nullptr);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds = bench::SecondsSince(start);
 
         long bytes = 0;
         long frames = 0;
@@ -229,13 +268,21 @@ int main(int argc, char** argv) {
             bytes += long(e.request.size() + e.answer.size());
             frames += e.answer.empty() ? 1 : 2;
         }
-        const double lineSeconds = (double(bytes) * 10.0 + double(frames) * 3.5 * 10.0) / kBaud;
+        plat::serial::LineSettings line = port.GetLineSettings();
+        const double floorSeconds =
+            (double(plat::serial::CharsTimeUs(line, size_t(bytes))) + double(frames) * double(plat::serial::FrameGapUs(line))) / 1e6;
+        const double fixedSeconds = double(clock.fixedMs + window.timerMs) / 1000.0;
         int modules = 0;
         for (POSITION p = station->GetHeadPosition(); p != nullptr;) modules += CModulList::IsCommUnit(station->GetNext(p)) ? 0 : 1;
-        std::printf("load all: %d modules, %zu exchanges, %ld bytes, %ld frames at %u baud, slot pause %d ms\n", modules,
-                    sim.Journal().size(), bytes, frames, kBaud, pauseMs);
-        std::printf("measured %.3f s, line-time limit %.3f s, ratio %.2f\n", seconds, lineSeconds, seconds / lineSeconds);
-        if (!online.LastLoadSucceeded() || modules != 48) {
+        std::printf("load all: %d modules at %u baud %s, slot pause %d ms, line time %s\n", modules, baud, formatText.c_str(), pauseMs,
+                    lineTime ? "on" : "off");
+        std::printf("exchanges %zu\n", sim.Journal().size());
+        std::printf("bytes %ld\n", bytes);
+        std::printf("line-time floor %.3f s\n", floorSeconds);
+        std::printf("fixed waits %.3f s\n", fixedSeconds);
+        std::printf("measured %.3f s\n", seconds);
+        std::printf("ratio %.3f\n", seconds / (floorSeconds + fixedSeconds));
+        if (!online.LastLoadSucceeded() || modules != slots) {
             std::fprintf(stderr, "loadAllBench: the load did not complete\n");
             status = 1;
         }

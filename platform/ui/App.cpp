@@ -127,13 +127,24 @@ BOOL CWinApp::InitApplication() { return TRUE; }
 BOOL CWinApp::InitInstance() { return TRUE; }
 int CWinApp::ExitInstance() { return m_nExitCode; }
 
-int CWinApp::Run() {
+void CWinApp::RunMessageLoop() {
+    plat::TakeIdleCause();
+    bool idle = true;  // the first pass shows the window's bars as their handlers say
     for (;;) {
         if (!plat::DispatchPending()) break;
-        for (LONG count = 0; plat::PostedMessageCount() == 0 && OnIdle(count) && count < 16; ++count) {
+        idle = plat::TakeIdleCause() || idle;
+        if (idle && plat::PostedMessageCount() == 0) {
+            idle = false;
+            ++m_nIdlePasses;
+            for (LONG count = 0; plat::PostedMessageCount() == 0 && OnIdle(count) && count < 16; ++count) {
+            }
         }
         plat::WaitForMessages();
     }
+}
+
+int CWinApp::Run() {
+    RunMessageLoop();
     // Take the quit that ended the loop.
     MSG quit;
     PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);

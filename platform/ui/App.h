@@ -69,10 +69,18 @@ public:
     virtual BOOL InitInstance();
     // Answers the exit code (that of WM_QUIT unless overridden).
     virtual int ExitInstance();
+    // The message loop (RunMessageLoop), then the quit taken and ExitInstance.
     virtual int Run();
     // Idle work when the queue has run dry: count 0 updates the main window's command user
     // interface (WM_IDLEUPDATECMDUI to it and its descendants). TRUE asks for more idle calls.
     virtual BOOL OnIdle(LONG lCount);
+    // Dispatches messages until WM_QUIT, which stays pending. An idle pass (OnIdle from count 0
+    // on, while no message waits) runs once at the start and then only after input, a posted
+    // message or a timer was handled: painting and the window system's other events start none,
+    // so a window at rest with nothing happening costs no processor time.
+    void RunMessageLoop();
+    // The idle passes RunMessageLoop has started.
+    LONG GetIdlePassCount() const { return m_nIdlePasses; }
     virtual BOOL PreTranslateMessage(MSG* pMsg);
 
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
@@ -84,6 +92,7 @@ public:
 
 protected:
     int m_nExitCode = 0;
+    LONG m_nIdlePasses = 0;
 
 private:
     std::string m_appName;

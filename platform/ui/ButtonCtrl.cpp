@@ -283,6 +283,8 @@ void CPictureCtrl::SetPicture(const uint32_t (&argb)[kSize * kSize]) {
     QImage image(kSize, kSize, QImage::Format_ARGB32);
     for (int y = 0; y < kSize; ++y)
         for (int x = 0; x < kSize; ++x) image.setPixel(x, y, argb[y * kSize + x]);
+    // The same picture again repaints nothing.
+    if (!l->pixmap().isNull() && l->pixmap().toImage().convertToFormat(QImage::Format_ARGB32) == image) return;
     l->setPixmap(QPixmap::fromImage(image));
 }
 

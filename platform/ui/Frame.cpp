@@ -103,6 +103,8 @@ struct Pane {
     bool enabled = true;
     CString text;
     PaneLabel* label = nullptr;
+    CString shownText;  // the text the label was last given
+    bool shown = false;
 };
 
 class StatusBarWidget : public QStatusBar {
@@ -110,10 +112,16 @@ public:
     using QStatusBar::QStatusBar;
     std::vector<Pane> panes;
 
+    // Brings the label up to the pane; it repaints only when its text or state changed (the
+    // idle update sets the panes again and again).
     void Show(Pane& p) {
+        const bool ownerDraw = (p.style & SBPS_OWNERDRAW) != 0;
+        if (p.shown && p.label->enabled == p.enabled && p.label->ownerDraw == ownerDraw && p.shownText == p.text) return;
+        p.shown = true;
+        p.shownText = p.text;
         p.label->enabled = p.enabled;
-        p.label->ownerDraw = (p.style & SBPS_OWNERDRAW) != 0;
-        p.label->setText(p.enabled && !p.label->ownerDraw ? ToQ(p.text) : QString());
+        p.label->ownerDraw = ownerDraw;
+        p.label->setText(p.enabled && !ownerDraw ? ToQ(p.text) : QString());
         p.label->update();
     }
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/MessageLoop.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <utility>
@@ -48,8 +50,38 @@ bool RangeHasInput(UINT first, UINT last) {
     return overlaps(WM_KEYFIRST, WM_KEYLAST) || overlaps(WM_MOUSEFIRST, WM_MOUSELAST);
 }
 
-void ProcessQtEvents(QEventLoop::ProcessEventsFlags flags) {
-    if (HaveGuiThread()) QCoreApplication::processEvents(flags);
+// Set when input reached a window or DispatchMessage handed out a message or timer: what
+// starts the application's idle pass (TakeIdleCause).
+std::atomic<bool> g_idleCause{true};
+
+// Sees every event Qt delivers on the GUI thread: counts them and notes input.
+class EventWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        ++delivered;
+        if (event->isInputEvent() || event->type() == QEvent::Close) g_idleCause = true;
+        return QObject::eventFilter(watched, event);
+    }
+    uint64_t delivered = 0;
+};
+
+EventWatch* Watch() {
+    static QPointer<EventWatch> watch;
+    if (!watch && QCoreApplication::instance() != nullptr) {
+        watch = new EventWatch;
+        watch->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(watch);
+    }
+    return watch;
+}
+
+// Processes Qt's pending events; the number delivered.
+uint64_t ProcessQtEvents(QEventLoop::ProcessEventsFlags flags) {
+    if (!HaveGuiThread()) return 0;
+    EventWatch* watch = Watch();
+    const uint64_t before = watch->delivered;
+    QCoreApplication::processEvents(flags);
+    return watch->delivered - before;
 }
 
 // The due timer that fires first (for hwnd, any window when nullptr).
@@ -115,14 +147,16 @@ void WaitForEvents() {
         return;
     }
     if (due > 0 && g_clock.Get().IsVirtual()) {
-        // Virtual time: what Qt holds now, then on to the timer.
-        ProcessQtEvents(QEventLoop::AllEvents);
-        if (PostedMessageCount() == 0 && !QuitPending()) g_clock.Get().Sleep(uint32_t(std::min<long long>(due, 60000)));
+        // Virtual time: what Qt holds now; when it had nothing, on to the timer.
+        if (ProcessQtEvents(QEventLoop::AllEvents) == 0 && PostedMessageCount() == 0 && !QuitPending()) {
+            g_clock.Get().Sleep(uint32_t(std::min<long long>(due, 60000)));
+        }
         return;
     }
     if (due > 0) {
         if (QTimer* wake = WakeTimer()) wake->start(int(std::min<long long>(due, 60000)));
     }
+    Watch();
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
@@ -135,6 +169,8 @@ void Dispatch(MSG& msg) {
 }  // namespace
 
 void WaitForMessages() { WaitForEvents(); }
+
+bool TakeIdleCause() { return g_idleCause.exchange(false); }
 
 bool DispatchPending() {
     ProcessQtEvents(QEventLoop::AllEvents);
@@ -288,6 +324,7 @@ BOOL TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT DispatchMessage(const MSG* lpMsg) {
     if (lpMsg == nullptr) return 0;
+    plat::g_idleCause = true;
     if (lpMsg->message == WM_TIMER && lpMsg->lParam != 0) {
         reinterpret_cast<TIMERPROC>(lpMsg->lParam)(lpMsg->hwnd, WM_TIMER, UINT_PTR(lpMsg->wParam), GetTickCount());
         return 0;

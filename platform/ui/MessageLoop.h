@@ -52,8 +52,15 @@ void DispatchPendingInput();
 // Drops the mouse input now waiting for the window (clicks queued while its handler ran).
 void DiscardPendingMouseInput(HWND hWnd);
 
-// Waits until Qt has events, a message is posted or a timer is due (without dispatching).
+// Waits until Qt has events, a message is posted or a timer is due (without dispatching). On
+// the virtual clock it moves the clock on to the next due timer only when Qt has nothing to
+// deliver, as the real wait returns after Qt delivered events.
 void WaitForMessages();
+
+// Whether input (keys, the mouse, the close box) reached a window or a posted message or timer
+// was dispatched since the last call, which starts the application's idle pass; the call
+// forgets it. Painting and the window system's other events do not count.
+bool TakeIdleCause();
 
 // Pumps messages for ms milliseconds of the clock (sleeping in short steps between rounds).
 // FALSE as soon as WM_QUIT is met (it stays pending). PumpMessages(0) dispatches what is due.

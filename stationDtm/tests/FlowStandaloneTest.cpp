@@ -1,6 +1,12 @@
 // Stand-alone flows: a user links the simulator's stations, loads and stores them, saves and
 // reopens the project and moves a station through its text export.
 
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+#include <QToolBar>
+
 #include <filesystem>
 
 #include "comm/Online.h"
@@ -248,6 +254,73 @@ TEST_F(StandaloneFlow, LinkLoadStoreSaveReopenExportImport) {
     Select(one->GetHead());
     App().OnIdle(0);  // the status bar's panes follow the selection at idle time
     EXPECT_TRUE(plat::SaveWindowImage(Frame()->m_hWnd, OutputFile("flow-standalone.png")));
+}
+
+// Counts the paints of the status bar's panes. Past a bound it ends the message loop: a loop
+// that repaints without end would never come to the timer that ends it.
+class PanePaints : public QObject {
+public:
+    explicit PanePaints(QStatusBar* bar) {
+        for (QLabel* pane : bar->findChildren<QLabel*>()) pane->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && ++count == kBound) PostQuitMessage(0);
+        return QObject::eventFilter(watched, event);
+    }
+    static constexpr int kBound = 500;
+    int count = 0;
+};
+
+// Repaints a widget a few times in a row, as an animation does: no input, no message, no timer.
+class Repaints : public QObject {
+public:
+    Repaints(QWidget* widget, int times) : m_left(times) {
+        widget->installEventFilter(this);
+        widget->update();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && m_left > 0) {
+            --m_left;
+            static_cast<QWidget*>(watched)->update();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_left;
+};
+
+void EndTheLoop(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(0); }
+
+// The main window at rest, no station, nothing happening for a minute but the toolbar painting
+// itself a few times: the message loop runs its one idle pass when it starts (the timer that
+// ends the stretch quits it) and no pane of the status bar is painted again. An idle update
+// that sets unchanged texts and states repaints the panes, and a loop that starts an idle pass
+// after every paint never comes to rest.
+TEST_F(StandaloneFlow, TheMainWindowAtRestNeitherRepaintsNorRunsIdlePasses) {
+    ASSERT_TRUE(StartProgram());
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    App().OnIdle(0);
+    Pump();
+    QMainWindow* window = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* main = qobject_cast<QMainWindow*>(w); main != nullptr && main->isVisible()) window = main;
+    }
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->findChild<QStatusBar*>(), nullptr);
+    ASSERT_NE(window->findChild<QToolBar*>(), nullptr);
+    PanePaints paints(window->findChild<QStatusBar*>());
+    Repaints animation(window->findChild<QToolBar*>(), 5);
+
+    const LONG before = App().GetIdlePassCount();
+    ::SetTimer(Frame()->m_hWnd, 0x7A11, 60000, EndTheLoop);
+    App().RunMessageLoop();
+    ::KillTimer(Frame()->m_hWnd, 0x7A11);
+    MSG quit;
+    PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE | PM_NOYIELD);
+
+    EXPECT_EQ(paints.count, 0);
+    EXPECT_EQ(App().GetIdlePassCount() - before, 1);
 }
 
 // The main window of the assembled program stand-alone: both menus cut down for stand-alone use,

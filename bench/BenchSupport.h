@@ -1,0 +1,41 @@
+#pragma once
+// What the benchmarks share: a private registry with FdtModel registered in it (every module
+// owns an FdtParameter), and the time since a start.
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "platform/com/Dispatch.h"
+#include "platform/registry/Registry.h"
+
+namespace bench {
+
+// Points the registry at a new folder under /tmp (its path in `dir`, for the caller to remove)
+// and registers FdtModel from `fdtModelPath` there; false when that failed.
+inline bool RegisterFdtModel(const char* fdtModelPath, std::string& dir) {
+    char tmpl[] = "/tmp/qz-bench-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return false;
+    dir = tmpl;
+    std::filesystem::create_directories(dir + "/user");
+    std::filesystem::create_directories(dir + "/machine");
+    setenv("QZ_REGISTRY_DIR", (dir + "/user").c_str(), 1);
+    setenv("QZ_REGISTRY_MACHINE_DIR", (dir + "/machine").c_str(), 1);
+    plat::ResetRegistryCache();
+    plat::com::ResetTypeLibCache();
+    void* h = dlopen(fdtModelPath, RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) return false;
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(h, "DllRegisterServer"));
+    const bool ok = reg != nullptr && SUCCEEDED(reg());
+    dlclose(h);
+    return ok;
+}
+
+inline double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace bench
