@@ -21,6 +21,18 @@ if(QZ_TSAN)
   add_link_options(${QZ_SAN_FLAGS})
 endif()
 
+# The fuzz build (scripts/fuzz): every object with libFuzzer's coverage and the sanitizers; the
+# fuzz programs link libFuzzer itself (fuzz/CMakeLists.txt).
+if(QZ_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QZ_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  set(QZ_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+      -fno-sanitize-recover=undefined)
+  add_compile_options(${QZ_FUZZ_FLAGS})
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
 # Environment every test runs with: no display, a private runtime directory, a private
 # registry, sanitizer settings that fail the test on any report. The leak check does not follow
 # __tls_get_addr: with the sanitizer runtime of this toolchain, the dynamic TLS of libraries that

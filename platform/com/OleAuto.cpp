@@ -315,7 +315,8 @@ template <class T>
 HRESULT Fit(const Num& n, T& out) {
     if (n.isFloat) {
         const long double r = std::nearbyint(n.f);
-        if (r < static_cast<long double>(std::numeric_limits<T>::lowest()) ||
+        // NaN and the infinities fit no integer: refused as any value out of range.
+        if (!std::isfinite(r) || r < static_cast<long double>(std::numeric_limits<T>::lowest()) ||
             r > static_cast<long double>(std::numeric_limits<T>::max()))
             return DISP_E_OVERFLOW;
         out = static_cast<T>(r);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <string>
 
 #include "platform/com/OleAuto.h"
 #include "platform/com/Unknown.h"
@@ -194,6 +196,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"BadTextToI4", VT_BSTR, 0, u"4x2", VT_I4, DISP_E_TYPEMISMATCH, 0},
                       ChangeCase{"EmptyToI4", VT_EMPTY, 0, nullptr, VT_I4, S_OK, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A float that is NaN or infinite (as a store or a peer may hand one over) fits no integer:
+// refused as out of range, never turned into some number.
+TEST(Variant, NanAndInfinityToIntegerAreRefused) {
+    const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (VARTYPE from : {VARTYPE(VT_R4), VARTYPE(VT_R8)}) {
+        for (double value : values) {
+            for (VARTYPE to : {VT_I1, VT_UI1, VT_I2, VT_UI2, VT_I4, VT_UI4}) {
+                SCOPED_TRACE(std::to_string(from) + " " + std::to_string(value) + " to " + std::to_string(to));
+                VARIANT src, dst;
+                VariantInit(&src);
+                VariantInit(&dst);
+                src.vt = from;
+                if (from == VT_R4) src.fltVal = static_cast<float>(value);
+                else src.dblVal = value;
+                EXPECT_EQ(VariantChangeType(&dst, &src, 0, to), DISP_E_OVERFLOW);
+                EXPECT_EQ(dst.vt, VT_EMPTY);
+            }
+        }
+    }
+}
 
 TEST(Variant, NumberToTextAndDispatchToNumberRefused) {
     VARIANT src, dst;
