@@ -89,6 +89,18 @@ Scene& TheScene() {
 
 void Setup() { TheScene(); }
 
+}  // namespace qzfuzz
+
+// libFuzzer's hook before the first input (the replay driver calls it too): the scene is set up
+// here, where its seconds under the sanitizers count against no input's time limit. Linked into
+// every target that calls qzfuzz::Setup.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qzfuzz::Setup();
+    return 0;
+}
+
+namespace qzfuzz {
+
 const std::vector<int>& ModulCodes() {
     static const std::vector<int> codes = [] {
         Setup();
