@@ -2,12 +2,13 @@
 
 #include <sodium.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 
-#include "users/AccessLevel.h"
 #include "platform/registry/MachineProfile.h"
+#include "users/AccessLevel.h"
 #include "users/PasswordInput.h"
 
 namespace app {
@@ -50,9 +51,23 @@ CString HashSecret(std::string secret) {
     return result;
 }
 
+// An Argon2id string whose costs stay within the moderate limits: memory "m" (KiB) and passes
+// "t" as the file gives them, one lane. Every entry this program writes uses the interactive
+// limits, below them; a file with higher costs (a damaged or hostile one) would make every check
+// of it allocate gigabytes or run for hours, so its entry counts as damaged.
 BOOL IsArgon2idString(std::string_view s) {
     const std::string_view prefix = crypto_pwhash_argon2id_STRPREFIX;
-    return s.size() > prefix.size() && s.size() < crypto_pwhash_STRBYTES && s.substr(0, prefix.size()) == prefix;
+    if (s.size() <= prefix.size() || s.size() >= crypto_pwhash_STRBYTES || s.substr(0, prefix.size()) != prefix)
+        return FALSE;
+    unsigned long memoryKiB = 0;
+    unsigned long passes = 0;
+    unsigned long lanes = 0;
+    int used = 0;
+    const std::string text(s.substr(prefix.size()));
+    if (std::sscanf(text.c_str(), "v=19$m=%lu,t=%lu,p=%lu$%n", &memoryKiB, &passes, &lanes, &used) != 3 || used == 0)
+        return FALSE;
+    return memoryKiB <= crypto_pwhash_MEMLIMIT_MODERATE / 1024 && passes <= crypto_pwhash_OPSLIMIT_MODERATE &&
+           lanes == 1;
 }
 
 BOOL VerifySecret(const std::string_view hash, std::string secret) {

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstdio>
 
-#include "users/tests/PasswordTestSupport.h"
 #include "platform/base/StringTable.h"
+#include "users/tests/PasswordTestSupport.h"
 
 namespace {
 
@@ -41,6 +41,38 @@ TEST(PasswordEntry, HashedEntryCarriesLevelAndVerifiesOnlyWithItsBinding) {
         edited.SetAt(0, digit);
         EXPECT_TRUE(IsHashedEntry(edited));
         EXPECT_EQ(CheckPasswordEntry("Secret7x", edited, "Bert"), 0) << digit;
+    }
+}
+
+// An entry whose Argon2id costs exceed the moderate limits (a damaged or hostile file) would make
+// the log-in allocate gigabytes or run for hours: it counts as damaged and is never checked.
+// Within the limits an edited entry is still a hashed one (that merely fails to verify).
+TEST(PasswordEntry, CostsBeyondTheModerateLimitsMakeADamagedEntry) {
+    const CString entry = CachedEntry("Secret7x", 2, "Bert");
+    ASSERT_NE(entry.Find("$m=65536,t=2,p=1$"), -1) << entry.GetString();
+    struct Case {
+        const char* costs;
+        bool hashed;
+    };
+    const Case cases[] = {
+        {"$m=262144,t=3,p=1$", true},   // the moderate limits themselves
+        {"$m=262145,t=2,p=1$", false},  // one KiB more memory
+        {"$m=65536,t=4,p=1$", false},   // one pass more
+        {"$m=65536,t=4294967295,p=1$", false},
+        {"$m=4294967295,t=2,p=1$", false},
+        {"$m=65536,t=2,p=4$", false},  // more lanes than this program writes
+        {"$m=65536,t=-1,p=1$", false},
+        {"$m=65536,t=2$", false},  // a cost missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.costs);
+        CString edited = entry;
+        edited.Replace("$m=65536,t=2,p=1$", c.costs);
+        ASSERT_EQ(IsHashedEntry(edited) != FALSE, c.hashed);
+        EXPECT_EQ(IsLegacyEntry(edited) != FALSE, !c.hashed);
+        if (!c.hashed) {
+            EXPECT_EQ(CheckPasswordEntry("Secret7x", edited, "Bert"), 0);
+        }
     }
 }
 
