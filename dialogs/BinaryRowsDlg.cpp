@@ -47,6 +47,16 @@ BinaryRow StandardRow(int i, bool contactMode) {
             contactMode ? IDC_BR_CONTACT_MODE + i : 0};
 }
 
+BinaryRowsLayout UniformRowsLayout(UINT idd, const char* caption, const BinaryRowsGroup& group, const char* noun,
+                                   bool contactMode) {
+    BinaryRowsLayout layout{idd, caption, {group}, {}, {}, contactMode};
+    for (int i = 0; i < group.rowCount; ++i) {
+        layout.rows.push_back(StandardRow(i, contactMode));
+        layout.labels.push_back(std::string(noun) + " " + std::to_string(i + 1) + " (K" + std::to_string(i) + "):");
+    }
+    return layout;
+}
+
 plat::DialogTemplate BinaryRowsTemplate(const BinaryRowsLayout& layout) {
     plat::DialogTemplate t;
     t.id = layout.idd;
@@ -81,7 +91,8 @@ plat::DialogTemplate BinaryRowsTemplate(const BinaryRowsLayout& layout) {
             const int i = group.firstRow + k;
             const BinaryRow& row = layout.rows.at(size_t(i));
             const int y = rowsTop + rowStep * k;
-            c.push_back({Ctl::Static, row.label, layout.labels.at(size_t(i)), {12, y + 2, 50, 8}});
+            // The layout lives as long as the template: its texts stay where they are.
+            c.push_back({Ctl::Static, row.label, layout.labels.at(size_t(i)).c_str(), {12, y + 2, 50, 8}});
             c.push_back({Ctl::Edit, row.tag, "", {64, y, 86, 12}, ES_AUTOHSCROLL});
             if (row.contactMode != 0) c.push_back({Ctl::ComboBox, row.contactMode, "", {152, y, 58, 60}, WS_VSCROLL});
             c.push_back({Ctl::RadioButton, row.logic1, "", {156 + dx, y + 1, 12, 10}, WS_GROUP});

@@ -10,6 +10,7 @@
 // input logic above 1) shows no selection and goes back into the module as it came.
 
 #include <algorithm>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -58,11 +59,15 @@ struct BinaryRowsLayout {
     const char* caption;
     std::vector<BinaryRowsGroup> groups;
     std::vector<BinaryRow> rows;
-    std::vector<const char*> labels;  // row i's label
+    std::vector<std::string> labels;  // row i's label
     bool contactMode = false;
     // Controls beyond the rows (hidden marks, ...).
     std::vector<plat::DialogControl> extra = {};
 };
+
+// A layout of one group whose rows stand at the usual ids, row i labelled "<noun> <i + 1> (K<i>):".
+BinaryRowsLayout UniformRowsLayout(UINT idd, const char* caption, const BinaryRowsGroup& group, const char* noun,
+                                   bool contactMode = false);
 
 // The template: header, the groups of rows, remarks and the button row of every module data
 // dialog.

@@ -1,8 +1,10 @@
 #include "dialogs/ModulDataDialogs.h"
 
+#include "dialogs/BinOutDataDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
+#include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
@@ -21,6 +23,15 @@ void EditWith(CWnd* pParent, CWnd* pTarget, CModulList* pStation, CModul& modul,
     modul.SetSelected(TRUE);
 }
 
+// The binary output dialog over the class of the module's channels (copies of what they are).
+void EditBinOut(CWnd* pParent, CWnd* pTarget, CModulList* pStation, CModul& modul, CChannel* pChannel, int focus) {
+    if (dynamic_cast<CAdvBinChannel*>(modul.GetChannel(0)) != nullptr) {
+        EditWith<CBinOutDataDlgOf<CAdvBinChannel>>(pParent, pTarget, pStation, modul, pChannel, focus);
+    } else {
+        EditWith<CBinOutDataDlgOf<CBinChannel>>(pParent, pTarget, pStation, modul, pChannel, focus);
+    }
+}
+
 void Install(const CRuntimeClass* cls, decltype(modules::ModulDialogLaunchers::editModulData) edit) {
     modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);
     launchers.editModulData = edit;
@@ -35,6 +46,13 @@ void InstallModulDataDialogs() {
     Install(RUNTIME_CLASS(CModulSwitchAmp8), &EditWith<CSwitchAmp8DataDlg>);
     // Every variant reports this run-time class.
     Install(RUNTIME_CLASS(CModulValveDriver), &EditWith<CValveDriverDataDlg>);
+    for (const CRuntimeClass* cls :
+         {RUNTIME_CLASS(CModulBinOutA), RUNTIME_CLASS(CModulBinOutB), RUNTIME_CLASS(CModulBinOutC),
+          RUNTIME_CLASS(CModulBinOutD), RUNTIME_CLASS(CModulBinOutE), RUNTIME_CLASS(CModulBinOutF),
+          RUNTIME_CLASS(CModulBinOutGroupA), RUNTIME_CLASS(CModulBinOutGroupB), RUNTIME_CLASS(CModulBinOutGroupC),
+          RUNTIME_CLASS(CModulBinOutGroupD), RUNTIME_CLASS(CModulBinOutGroupE), RUNTIME_CLASS(CModulBinOutGroupF)}) {
+        Install(cls, &EditBinOut);
+    }
 }
 
 }  // namespace dialogs

@@ -7,20 +7,9 @@ using namespace dialogs;
 
 namespace {
 
-const char* const kInputLabels[] = {"Input 1 (K0):", "Input 2 (K1):", "Input 3 (K2):", "Input 4 (K3):",
-                                    "Input 5 (K4):", "Input 6 (K5):", "Input 7 (K6):", "Input 8 (K7):"};
-
-BinaryRowsLayout SwitchAmp8Layout() {
-    BinaryRowsLayout layout{IDD_SWITCH_AMP8, "Module Data: Binary Input 8-channel",
-                            {{"Input", "TAG-No. Ch.", "closed contact =", 0, kMaxRows}}, {}, {}, true};
-    for (int i = 0; i < kMaxRows; ++i) {
-        layout.rows.push_back(StandardRow(i, true));
-        layout.labels.push_back(kInputLabels[i]);
-    }
-    return layout;
-}
-
-const BinaryRowsLayout kSwitchAmp8Layout = SwitchAmp8Layout();
+const BinaryRowsLayout kSwitchAmp8Layout =
+    UniformRowsLayout(IDD_SWITCH_AMP8, "Module Data: Binary Input 8-channel",
+                      {"Input", "TAG-No. Ch.", "closed contact =", 0, kMaxRows}, "Input", true);
 const plat::DialogTemplate kSwitchAmp8Template = BinaryRowsTemplate(kSwitchAmp8Layout);
 const plat::DialogTemplateRegistration kRegisterSwitchAmp8(kSwitchAmp8Template);
 

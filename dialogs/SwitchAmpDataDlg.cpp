@@ -6,17 +6,9 @@ using namespace dialogs;
 
 namespace {
 
-// Names live as long as the program: the template rows keep pointers to them.
-const char* const kInputLabels[] = {"Input 1 (K0):", "Input 2 (K1):", "Input 3 (K2):"};
-
 BinaryRowsLayout SwitchAmpLayout(UINT idd, int channels) {
-    BinaryRowsLayout layout{idd, "Module Data: Switch Amplifier ", {{"Input", "TAG-No. Ch.", "closed contact =", 0, channels}},
-                            {}, {}};
-    for (int i = 0; i < channels; ++i) {
-        layout.rows.push_back(StandardRow(i));
-        layout.labels.push_back(kInputLabels[i]);
-    }
-    return layout;
+    return UniformRowsLayout(idd, "Module Data: Switch Amplifier ", {"Input", "TAG-No. Ch.", "closed contact =", 0, channels},
+                             "Input");
 }
 
 const BinaryRowsLayout kSwitchAmp2Layout = SwitchAmpLayout(IDD_SWITCH_AMP2, 2);

@@ -9,8 +9,6 @@ namespace {
 
 using plat::Ctl;
 
-const char* const kRowLabels[] = {"Valve (K0):", "Input 1 (K1):", "Input 2 (K2):"};
-
 BinaryRowsLayout ValveLayout() {
     BinaryRow valve{IDC_BR_LABEL,           IDC_VD_VALVE_TAG, IDC_VD_VALVE_LOGIC_1, IDC_VD_VALVE_LOGIC_0,
                     IDC_VD_VALVE_OPERATING_MODE, IDC_VD_VALVE_ERROR_MODE, IDC_VD_VALVE_LFD, IDC_VD_VALVE_EXTENDED, 0};
@@ -22,7 +20,7 @@ BinaryRowsLayout ValveLayout() {
                             "Module Data: Solenoid Valve Driver ",
                             {{"Valve", "TAG-No. Ch.", "force valve to", 0, 1}, {"Input", "TAG-No. Ch.", "closed contact =", 1, 2}},
                             {valve, input1, input2},
-                            {std::begin(kRowLabels), std::end(kRowLabels)},
+                            {"Valve (K0):", "Input 1 (K1):", "Input 2 (K2):"},
                             false,
                             {{Ctl::CheckBox, IDC_VD_MARK_DELETE, "Modul zum L\xC3\xB6schen vormerken", {7, 0, 130, 10}, plat::kHidden},
                              {Ctl::CheckBox, IDC_VD_MARK_INSERT, "Modul zum Einf\xC3\xBCgen vormerken", {140, 0, 130, 10}, plat::kHidden}}};

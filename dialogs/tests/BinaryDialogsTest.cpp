@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "commUnit/DataDestinationDlg.h"
+#include "dialogs/BinOutDataDlg.h"
 #include "dialogs/DigitalChannelDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
@@ -25,6 +26,10 @@ protected:
         if (typ / 1000 == 2) return RunDialog<CValveDriverDataDlg>(modul, std::move(handler));
         if (typ / 1000 == 1 && typ % 100 == 1) return RunDialog<CSwitchAmp2DataDlg>(modul, std::move(handler));
         if (typ / 1000 == 1 && typ % 100 == 8) return RunDialog<CSwitchAmp8DataDlg>(modul, std::move(handler));
+        if (typ / 1000 == 6 && dynamic_cast<CAdvBinChannel*>(modul->GetChannel(0)) != nullptr) {
+            return RunDialog<CBinOutDataDlgOf<CAdvBinChannel>>(modul, std::move(handler));
+        }
+        if (typ / 1000 == 6) return RunDialog<CBinOutDataDlgOf<CBinChannel>>(modul, std::move(handler));
         ADD_FAILURE() << "no dialog for " << modul->GetTyp();
         return IDCANCEL;
     }
@@ -68,6 +73,13 @@ TEST_F(BinaryDialogsTest, ExtendedOffersTheControlsOfTheDialogTypeFirmwareAndRow
         {"switch amplifier 8", 1108, 6, IDC_MD_EXTENDED, kEvery},
         {"switch amplifier 8", 1108, 5, IDC_MD_EXTENDED + 3, kEvery},
         {"switch amplifier 8", 1108, 4, IDC_MD_EXTENDED + 7, kEvery},
+        {"relay 2 channels", 6101, 6, IDC_MD_EXTENDED, {true, false, false, true, false}},
+        {"relay 2 channels", 6101, 4, IDC_MD_EXTENDED + 1, {true, false, false, false, false}},
+        {"relay 8 channels", 6106, 5, IDC_MD_EXTENDED + 5, {true, false, true, true, false}},
+        {"active output 8 channels", 6108, 6, IDC_MD_EXTENDED + 7, kEvery},
+        {"active output 8 channels", 6108, 4, IDC_MD_EXTENDED + 7, {true, false, true, true, false}},
+        {"group variant", 6110, 6, IDC_MD_EXTENDED + 3, {true, true, true, true, true}},
+        {"group variant", 6110, 4, IDC_MD_EXTENDED, {true, false, true, true, true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.dialog) + " " + std::to_string(c.typ) + " firmware " + std::to_string(c.firmware) +
@@ -106,6 +118,11 @@ TEST_F(BinaryDialogsTest, ModuleFilesOfEveryKind) {
         {2002, "m22", " Module 2X02 (*.m22) ", "Sol. Valve Driver, Ex, F, Uo=24V, Ra = 210 Ohm"},
         {2113, "m2d", " Module 2X13 (*.m2d) ", "Sol. Valve Driver, Ex, F, Uo=26.7V, Ra = 509 Ohm"},
         {1108, "m18", " Module 1X08 (*.m18) ", "Switch Amplifier, Ex, 8 Ch"},
+        {6101, "m61", " Module 6X01 (*.m61) ", "Relay, 2 Ch"},
+        {6103, "m63", " Module 6X03 (*.m63) ", "CModulBinOutB"},
+        {6203, "m63", " Module 6X03 (*.m63) ", "CModulBinOutB"},
+        {6305, "m65", " Module 6X05 (*.m65) ", "Relay, 4 Ch. 230 VAC"},
+        {6110, "m6x", " Module 6X1Y (*.m6x) ", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typ);

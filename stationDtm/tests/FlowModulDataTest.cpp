@@ -3,8 +3,11 @@
 // and saves it to the comm unit from the dialog.
 
 #include <algorithm>
+#include <functional>
+#include <tuple>
 
 #include "ui/ModulSelectDlg.h"
+#include "dialogs/BinOutDataDlg.h"
 #include "dialogs/DataSourceDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
@@ -74,6 +77,34 @@ protected:
         std::copy(tag.begin(), tag.end(), record->begin() + 2);
         record->resize(64);
         ASSERT_TRUE(sim.PutRecord(unit, slot, 0, *record));
+    }
+    // Save to the comm unit puts the TAG into the device; a TAG changed in the program then, and
+    // Load from the comm unit in the dialog that `open` opens, brings the device's back.
+    void StoreChangeAndLoad(CModul* modul, const std::string& caption, uint8_t unit, const std::string& tag,
+                            const std::function<void()>& open) {
+        ui.OnDialog(caption, [this, tag](plat::DialogDriver& d) {
+            ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+                EXPECT_EQ(dest.Checked(1091), BST_CHECKED);
+                dest.Click(IDOK);
+            });
+            d.SetText(IDC_MD_TAG, tag.c_str());
+            d.Click(IDC_MD_SAVE);
+            d.Click(IDCANCEL);
+        });
+        DoubleClickRow(modul);
+        EXPECT_EQ(DeviceTag(modul->GetSlot(), unit), tag);
+        modul->SetTagNo("CHANGED-HERE");
+        ui.OnDialog(caption, [this, tag](plat::DialogDriver& d) {
+            EXPECT_EQ(d.Text(IDC_MD_TAG), "CHANGED-HERE");
+            ui.OnDialog("Data Source", [](plat::DialogDriver& source) {
+                source.Click(IDC_SOURCE_COMM_UNIT);
+                source.Click(IDOK);
+            });
+            d.Click(IDC_MD_LOAD);
+            EXPECT_EQ(d.Text(IDC_MD_TAG), tag.c_str());
+            d.Click(IDCANCEL);
+        });
+        open();
     }
     static const CBinChannel& Bin(CModul* modul, int index) {
         return *static_cast<const CBinChannel*>(modul->GetChannel(index));
@@ -184,34 +215,64 @@ TEST_F(ModulDataFlow, TheValveDriverDialogStoresAndLoadsTheCommUnit) {
     DoubleClickRow(valve);
     EXPECT_EQ(Bin(valve, 0).GetTagNo(), "FLOW-VALVE");
 
-    // Save to the comm unit, then a TAG the device does not hold, then Load from the comm unit.
-    ui.OnDialog(caption, [this](plat::DialogDriver& d) {
-        ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
-            EXPECT_EQ(dest.Checked(1091), BST_CHECKED);
-            dest.Click(IDOK);
-        });
-        d.SetText(IDC_MD_TAG, "STORED-VD");
-        d.Click(IDC_MD_SAVE);
-        d.Click(IDCANCEL);
+    // Save to the comm unit, a TAG the device does not hold, Load from the comm unit; this time
+    // opened from the tree: the valve driver selected, its Edit module.
+    StoreChangeAndLoad(valve, caption, kDemo, "STORED-VD", [&] {
+        Select(valve);
+        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+        Pump();
     });
-    DoubleClickRow(valve);
-    EXPECT_EQ(DeviceTag(2, kDemo), "STORED-VD");
-    valve->SetTagNo("CHANGED-HERE");
-    ui.OnDialog(caption, [this](plat::DialogDriver& d) {
-        EXPECT_EQ(d.Text(IDC_MD_TAG), "CHANGED-HERE");
-        ui.OnDialog("Data Source", [](plat::DialogDriver& source) {
-            source.Click(IDC_SOURCE_COMM_UNIT);
-            source.Click(IDOK);
-        });
-        d.Click(IDC_MD_LOAD);
-        EXPECT_EQ(d.Text(IDC_MD_TAG), "STORED-VD");
-        d.Click(IDCANCEL);
-    });
-    // This time from the tree: the valve driver selected, its Edit module.
-    Select(valve);
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
-    Pump();
     EXPECT_EQ(valve->GetTagNo(), "STORED-VD");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The binary outputs: the demo station's relay and a station of an eight-channel active output
+// and a group variant. A double click opens each one's dialog; the relay is stored in the comm
+// unit, changed, and loaded back from it.
+TEST_F(ModulDataFlow, TheBinaryOutputDialogsOpenAndMoveThroughTheSimulator) {
+    constexpr uint8_t kDemo = 3;
+    constexpr uint8_t kOutputs = 4;
+    ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
+    stationsim::StationSpec outputs;
+    outputs.address = kOutputs;
+    outputs.tag = "FLOW-OUT";
+    outputs.modules = {{1, 6108, 9, 2, 0x8000}, {3, 6110, 5, 1, 0x8000}};
+    ASSERT_TRUE(sim.AddStation(outputs));
+    ASSERT_TRUE(StartProgram());
+    const std::string kCaption = "Ger\xC3\xA4tedaten: Binary Output Type Qel-";
+
+    CModulList* station = OpenModulDataWindow(kOutputs);
+    ASSERT_NE(station, nullptr);
+    for (const auto& [slot, typ, rows] : {std::tuple{1, 6108, 8}, std::tuple{3, 6110, 4}}) {
+        SCOPED_TRACE(typ);
+        CModul* modul = station->GetModulAtSlot(slot);
+        ASSERT_NE(modul, nullptr);
+        ASSERT_EQ(modul->GetTyp(), typ);
+        ui.OnDialog(kCaption + std::to_string(typ), [rows = rows](plat::DialogDriver& d) {
+            EXPECT_TRUE(d.IsVisible(IDC_MD_EXTENDED + rows - 1));
+            EXPECT_EQ(d.IsVisible(IDC_MD_EXTENDED + 4), rows == 8);
+            EXPECT_TRUE(d.IsVisible(IDC_MD_LFD));
+            d.SetText(IDC_MD_CHANNEL_TAG, "OUT-K0");
+            d.Click(IDOK);
+        });
+        ui.AnswerBox(kStoreQuestion, IDNO);
+        DoubleClickRow(modul);
+        EXPECT_EQ(Bin(modul, 0).GetTagNo(), "OUT-K0");
+    }
+
+    station = OpenModulDataWindow(kDemo);
+    ASSERT_NE(station, nullptr);
+    CModul* relay = station->GetModulAtSlot(6);
+    ASSERT_NE(relay, nullptr);
+    ASSERT_EQ(relay->GetTyp(), 6101);
+    const std::string caption = kCaption + "6101";
+    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+        EXPECT_FALSE(d.IsVisible(IDC_MD_EXTENDED + 2));
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(relay);
+    StoreChangeAndLoad(relay, caption, kDemo, "STORED-RELAY", [&] { DoubleClickRow(relay); });
+    EXPECT_EQ(relay->GetTagNo(), "STORED-RELAY");
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
