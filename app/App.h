@@ -155,7 +155,7 @@ public:
     int GetTimerDtmId() const { return m_settings.m_nTimerDtmId; }
     BOOL GetShowAnalogValues() const { return m_settings.m_bShowAnalogValues; }
     void SetShowAnalogValues(BOOL show) { m_settings.m_bShowAnalogValues = show ? 1 : 0; }
-    BYTE GetDpCfgImpuls32() const { return m_settings.m_byDpCfgImpuls32; }
+    BYTE GetDpCfgImpuls32() const override { return m_settings.m_byDpCfgImpuls32; }
     // "Spez1" .. "Spez8" by index 0..7; 0 for any other index.
     int GetSpezValue(int index) const override;
 

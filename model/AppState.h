@@ -46,6 +46,9 @@ public:
     virtual int GetApplicationMode() const { return 0; }
     // The special values "Spez1" to "Spez8" of the settings (index 0 to 7); 0 for any other index.
     virtual int GetSpezValue(int) const { return 0; }
+    // The setting "Dp-Cfg Impuls32": the identifier byte of the counter's 32-bit modes; its bit 7
+    // is the consistency bit.
+    virtual BYTE GetDpCfgImpuls32() const { return 0x51; }
 };
 
 // Plain values with setters; starts as the application object starts: Runswap enabled,
@@ -69,6 +72,7 @@ public:
     }
     int GetApplicationMode() const override { return m_nAppMode; }
     int GetSpezValue(int index) const override { return index >= 0 && index < kSpezCount ? m_anSpez[index] : 0; }
+    BYTE GetDpCfgImpuls32() const override { return m_byDpCfgImpuls32; }
 
     void SetRunswapEnabled(BOOL on) { m_bRunswap = on ? TRUE : FALSE; }
     void SetStandalone(BOOL on) { m_bStandAlone = on ? TRUE : FALSE; }
@@ -84,6 +88,7 @@ public:
     void SetSpezValue(int index, int value) {
         if (index >= 0 && index < kSpezCount) m_anSpez[index] = value;
     }
+    void SetDpCfgImpuls32(BYTE value) { m_byDpCfgImpuls32 = value; }
 
 private:
     BOOL m_bRunswap = TRUE;
@@ -100,6 +105,7 @@ private:
     int m_nAppMode = 0;
     static constexpr int kSpezCount = 8;
     int m_anSpez[kSpezCount] = {};
+    BYTE m_byDpCfgImpuls32 = 0x51;
 };
 
 // The state the model reads: the installed one, or the program-wide DefaultAppState.

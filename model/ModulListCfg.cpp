@@ -13,6 +13,7 @@
 #include "model/AnalogChannel.h"
 #include "model/AppState.h"
 #include "model/BkParameter.h"
+#include "model/CounterModes.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
@@ -86,14 +87,13 @@ Identifier ModulIdentifier(CModul& modul) {
             id.output = cfg.output;
             break;
         case model::CfgRule::Counter: {
+            // The counter's mode table: the byte (with the consistency bit the setting asks for)
+            // and both lengths.
             const int mode = MeasurementOfChannel0(modul);
-            if (mode & 0x08) {
-                id.Add(0x52), id.input = 6;
-            } else if (mode & 0x02) {
-                id.Add(0x51), id.input = 4;
-            } else {
-                id.Add(0x50), id.input = 2;
-            }
+            const model::CounterMode& m = model::CounterModeOf(mode);
+            id.Add(model::CounterCfgByte(mode, model::g_appState.Get().GetDpCfgImpuls32()));
+            id.input = m.io.input;
+            id.output = m.io.output;
             break;
         }
         case model::CfgRule::HartInput: {

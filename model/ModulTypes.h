@@ -90,7 +90,7 @@ enum class CfgRule : BYTE {
     None,        // no identifier byte
     Fixed,       // the row's bytes
     CommUnit,    // by the comm unit's DP mode and the station's firmware-6 flag
-    Counter,     // 0x50 / 0x51 / 0x52 by the pulse mode bits of channel 0
+    Counter,     // the counter's mode table (CounterModes.h) by the mode of channel 0
     HartInput,   // 0x50 + 2m, m = HART variables of channel 0
     HartOutput,  // 0xC0 0x40 (2m + 0x3F) with m > 0, else 0x60
 };

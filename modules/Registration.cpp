@@ -7,6 +7,7 @@
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/binary/CModulValveDriver.h"
+#include "modules/counter/CModulCounter.h"
 
 namespace modules {
 namespace {
@@ -47,6 +48,7 @@ const Entry kEntries[] = {
     {model::ModulClass::BinOutGroupD, model::MakeModulClassOps<CModulBinOutGroupD, CModulBinOutGroupBase>()},
     {model::ModulClass::BinOutGroupE, model::MakeModulClassOps<CModulBinOutGroupE, CModulBinOutGroupBase>()},
     {model::ModulClass::BinOutGroupF, model::MakeModulClassOps<CModulBinOutGroupF, CModulBinOutGroupBase>()},
+    {model::ModulClass::Counter, model::MakeModulClassOps<CModulCounter>()},
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/binary/CModulValveDriver.h"
+#include "modules/counter/CModulCounter.h"
 #include "modules/family/ModulDialogs.h"
 #include "ui/CommUnitHostAdapter.h"
 #include "ui/MainFrame.h"
@@ -19,6 +20,13 @@ namespace {
 // The binary modules' status display: their state and a line-fault and state LED per channel.
 void ShowBinaryStatus(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel*) {
     CMWStatusDlg2 dialog(pView, transferBuffer, &modul);
+    dialog.DoModal();
+}
+
+// The counter's measured value and status: its frequency or count, the line-fault state and the
+// counter command.
+void ShowCounterStatus(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel* pChannel) {
+    CMessWertDlg dialog(pView, transferBuffer, &modul, pChannel);
     dialog.DoModal();
 }
 
@@ -44,6 +52,9 @@ void ui::WireProgram() {
         launchers.showSignalStatus = &ShowBinaryStatus;
         modules::InstallModulDialogs(cls, launchers);
     }
+    modules::ModulDialogLaunchers counter = modules::FindModulDialogs(RUNTIME_CLASS(CModulCounter));
+    counter.showSignalStatus = &ShowCounterStatus;
+    modules::InstallModulDialogs(RUNTIME_CLASS(CModulCounter), counter);
 }
 
 ui::ProgramSetup::ProgramSetup()

@@ -94,12 +94,6 @@ constexpr int kSingleReadOrder[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
 // "Delay On Ch%1" and "Delay Off Ch%1".
 constexpr int kTestModeWriteBack[] = {9, 10};
 
-const LabelSpec kLabels[] = {
-    {63345, &CModul::GetCableFrom},
-    {63346, &CModul::GetCableDescription},
-    {63347, &CModul::GetWireNo},
-    {63348, &CModul::GetCableName},
-};
 
 }  // namespace
 
@@ -146,7 +140,7 @@ template std::span<const ParamSpec<CAdvBinChannel>> ChannelParams<CAdvBinChannel
 
 std::span<const int> SingleReadOrder() { return kSingleReadOrder; }
 std::span<const int> TestModeWriteBack() { return kTestModeWriteBack; }
-std::span<const LabelSpec> TerminalLabels() { return kLabels; }
+std::span<const LabelSpec> TerminalLabels() { return CableLabels(); }
 
 #undef QZ_BIN_FIELDS
 #undef QZ_BIN_PARAMS

@@ -277,7 +277,7 @@ std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, in
         const int count = perVariable ? hartVariables : channels;
         for (int n = 0; n < count; ++n) {
             const int bit = row.bit < 0 ? -1 : row.bit + (perVariable ? n * row.hartStride : n * row.channelStride);
-            placed.push_back(PlacedItem{&row, n, perVariable ? 0 : n, bit});
+            placed.push_back(PlacedItem{&row, perVariable ? n : n + row.numberBase, perVariable ? 0 : n, bit});
         }
     }
     return placed;
@@ -298,7 +298,7 @@ HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLengt
             p->Putm_objectType(row.objectType);
             p->Putm_size(row.size);
             p->Putm_dataType(row.dataType);
-            _variant_t value(LONG(row.objectType == FDT_CHANNELNUMBER ? item.channel : 0));
+            _variant_t value(LONG(row.objectType == FDT_CHANNELNUMBER ? item.number : 0));
             if (row.placeholder != VT_EMPTY) value.ChangeType(row.placeholder);
             const LONG base = (row.output ? offsets.output : offsets.input) * 8;
             hr = WriteItem(modul, store, context, instanceId, prefix + FormatText(row.nameId, item.number),
@@ -338,8 +338,9 @@ int WriteItemFrameRows(const CModul& modul, std::span<const PlacedItem> items, I
         if (row.frameRowId == 0 || item.bit < 0 || row.output != output) continue;
         CString number;
         number.Format("%d", item.number);
-        WriteSignalRow(*file, FormatText(row.frameRowId, slotText, number), row.frameTypeId, item.bit, position, -1, 0,
-                       false, row.frameLength);
+        const int invBit = row.frameInvalidBit < 0 ? -1 : row.frameInvalidBit;
+        WriteSignalRow(*file, FormatText(row.frameRowId, slotText, number), row.frameTypeId, item.bit, position, invBit,
+                       position, false, row.frameLength);
     }
     return answer;
 }

@@ -15,10 +15,14 @@
 
 #include "model/Channel.h"
 #include "modules/family/BitLayout.h"
+#include "modules/family/LedFace.h"
 #include "modules/family/ModulDialogs.h"
+#include "modules/family/PrintBlocks.h"
 #include "modules/family/SectionCodec.h"
+#include "modules/family/StationFileKeys.h"
 #include "modules/family/StatusDistributor.h"
 #include "modules/family/StoreEngine.h"
+#include "modules/family/TextRecord.h"
 
 namespace modules {
 
@@ -262,7 +266,11 @@ public:
     }
     HRESULT DTMWriteModulInDatabase(CObject* pOwner, BSTR instanceId, IFdtContext* pContext, int listMode,
                                     int omitExtras) override {
-        return WriteModulParams(*this, DataChannels(), m_kind, pOwner, instanceId, pContext, listMode, omitExtras);
+        return WriteModulParams(*this, DataChannels(), m_kind, pOwner, instanceId, pContext, listMode, omitExtras,
+                                &m_bStructurePending);
+    }
+    HRESULT DTMWriteRunswapParamInDatabase(BSTR instanceId, IFdtContext* pContext, int mode) override {
+        return WriteRunswapParams(*this, DataChannels(), m_kind, instanceId, pContext, mode);
     }
     HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override {
         return ReadModulParams(*this, DataChannels(), m_kind, instanceId, pContext, prefix, strict);
@@ -284,6 +292,48 @@ public:
         return WriteFrameRows(*this, m_kind.bits, io, GetModuleTypeText(), CfgText(), file, position, layout,
                               m_nFrameInputAddress);
     }
+
+    // ---- documents ----
+    // Station picture: the base face, then the kind's LEDs (LedFace.h).
+    void Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) override {
+        CModul::Draw(pDC, pFont, pVertFont, dx, dy, flags);
+        DrawLeds(*this, std::span<const Ch>(m_aChannels), m_kind.face, pDC, dx, dy, flags);
+    }
+    // Station file: the kind's keys (StationFileKeys.h).
+    void SaveToStationFile(CString section) override { SaveFileKeys(*this, DataChannels(), m_kind, section); }
+    void LoadFromStationFile(CString section, int textsOnly) override {
+        LoadFileKeys(*this, DataChannels(), m_kind, section, textsOnly);
+    }
+    // Printed module pages: the kind's print table (PrintBlocks.h).
+    int PrintParameters(CDC* pDC, int y, int flags) override {
+        return m_kind.print != nullptr ? PrintParameterBlock(*this, *m_kind.print, pDC, y, flags) : 0;
+    }
+    int PrintValues(CDC* pDC, int y, int flags) override {
+        return m_kind.print != nullptr
+                   ? PrintValueBlock(*this, std::span<const Ch>(m_aChannels), *m_kind.print, pDC, y, flags)
+                   : 0;
+    }
+    // Station text export and import: the base part, then the kind's record (TextRecord.h):
+    // layout 2 in two lines, any other layout as layout 0.
+    void ExportToTextFile(CModFile* file, int layout) override {
+        if (file == nullptr) return;
+        CModul::ExportToTextFile(file, 0);
+        ExportTextRecord(*this, DataChannels(), m_kind, layout == 2 ? m_kind.textLayout2 : m_kind.textLayout0,
+                         TextRecordDelays(), *file);
+    }
+    // Reads the record after the module number and drops the rest of each of its lines (layout 1:
+    // the base fields only). Fields missing at the end of a line keep their values; a number
+    // field that holds no number or one out of range is not taken and GetImportProblem names it.
+    void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* columns) override {
+        if (file == nullptr) return;
+        CModul::ImportFromTextFile(file, line, layout, columns);
+        if (layout == 1) return;  // the column-mapped import takes the base fields only
+        const CString problem = ImportTextRecord(*this, DataChannels(), m_kind,
+                                                 layout == 2 ? m_kind.textLayout2 : m_kind.textLayout0,
+                                                 TextRecordDelays(), *file, line);
+        if (!problem.IsEmpty() && m_strImportProblem.IsEmpty()) m_strImportProblem = problem;
+    }
+
     // The identifier as the frame description writes it: the kind's text, or "0xC0 0x43 0x40".
     CString CfgText() const {
         if (m_kind.shapeOf == nullptr) return LoadText(m_kind.cfgTextId);
@@ -298,6 +348,9 @@ public:
     }
 
 protected:
+    // How the text record's delay fields reach the module (none for a kind without delays).
+    virtual TextDelays TextRecordDelays() { return {}; }
+
     // The settings a same-class assignment copies: slot and firmware major, remark, channels.
     void AssignSettings(const CFamilyModul& src) {
         AssignBase(src);
@@ -316,6 +369,7 @@ protected:
     std::vector<int> m_anTerminalNumbers;
     std::vector<Ch> m_aChannels;
     int m_nFrameInputAddress = 0;  // input byte of the last frame-description input pass
+    bool m_bStructurePending = false;  // a value-only write's rebuild of the structure failed
 };
 
 }  // namespace modules

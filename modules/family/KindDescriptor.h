@@ -180,6 +180,11 @@ struct ItemSpec {
     UINT frameRowId;   // the row's name ("AI_%1_%2": slot, channel); 0: no frame row
     UINT frameTypeId;  // "READ-W"
     int frameLength;   // the length column
+    // %1 of a channel item is the channel + numberBase (a module of one channel with a second
+    // value names it 1), and so is a channel-number item's value.
+    int numberBase = 0;
+    // The frame row's invalid bit in the same area as the value (-1: none, the column says 255).
+    int frameInvalidBit = -1;
 
     bool InMode(int mode) const { return modes == 0 || (modes >> mode & 1) != 0; }
 };
@@ -190,6 +195,10 @@ struct GroupSpec {
     UINT nameId;
     std::span<const UINT> memberIds;  // item rows (by name id) of the same channel, when present
     unsigned modes;
+    // The group's %1 is the channel + numberBase; when memberNumbers is given, member k is the
+    // item whose %1 is the channel + memberNumbers[k] (else any item of the channel).
+    int numberBase = 0;
+    std::span<const int> memberNumbers{};
 };
 
 // ---- status words ----------------------------------------------------------------------------
@@ -276,6 +285,9 @@ struct ParamSpec {
     ParamScope scope = ParamScope::Channel;
     ModulAccess<double> value{};
     ModulAccess<CString> text{};
+    // A VT_R4 value that single precision does not hold exactly is stored as VT_R8 (a count);
+    // a read takes either type.
+    bool widens = false;
 };
 
 // The four texts of a terminal in the store, in their order ("C:%1 Cable from", ...), with the
@@ -284,6 +296,10 @@ struct LabelSpec {
     UINT nameId;
     CStringArray& (CModul::*array)();
 };
+
+// The four texts of a terminal ("C:%1 Cable from", "C:%1 Description", "C:%1 Wire-No.",
+// "C:%1 Cable Name") with the module arrays that keep them.
+std::span<const LabelSpec> CableLabels();
 
 // ---- channel orders ----------------------------------------------------------------------------
 
@@ -305,16 +321,46 @@ private:
     std::span<const int> m_order;
 };
 
+// The number or text of a parameter for data channel (or module index) `index`: through the
+// module's accessor when the row has one, else the channel's; and the same into the module.
+template <class Ch>
+double ParamNumber(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
+    return spec.value.get != nullptr ? spec.value.get(modul, index) : spec.get(channels[size_t(index)]);
+}
+template <class Ch>
+CString ParamText(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
+    return spec.text.get != nullptr ? spec.text.get(modul, index) : spec.getText(channels[size_t(index)]);
+}
+template <class Ch>
+void SetParamNumber(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch>& channels, int index, double v) {
+    if (spec.value.set != nullptr) {
+        spec.value.set(modul, index, v);
+    } else {
+        spec.set(channels[size_t(index)], v);
+    }
+}
+template <class Ch>
+void SetParamText(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch>& channels, int index,
+                  const CString& text) {
+    if (spec.text.set != nullptr) {
+        spec.text.set(modul, index, text);
+    } else {
+        spec.setText(channels[size_t(index)], text);
+    }
+}
+
 // ---- station-file keys ---------------------------------------------------------------------------
 
 // How a key's value is written.
 enum class FileValue : BYTE {
     Text,        // the text as it is; a missing key reads as " "
     Int,         // signed decimal
-    Hundredths,  // a percentage times 100, rounded to the nearest whole number
+    Hundredths,  // a percentage times 100, rounded to the nearest whole number (32 bits)
+    Hundredths64,  // a value times 100 (a count), rounded to the nearest, in 64 bits: never cut
     StatusWord,  // status | with-status << 8 (the parameter and its flag parameter)
     FloatText,   // the shortest general form with `digits` significant digits, a whole number keeps
-                 // its decimal point ("0.", "12.5")
+                 // its decimal point ("0.", "12.5"); digits 0: as many as a single-precision
+                 // value needs to come back unchanged
     PackedBits,  // one key for every channel: bit 2k holds object channel k's value
 };
 
@@ -342,6 +388,9 @@ struct FileKeySpec {
     int fallbackWhen;
     int elseValue;     // the value taken when the fallback key gives `fallbackWhen` too
     UINT flagParamId;  // StatusWord: the with-status flag; FloatText: significant digits
+    // Non-zero: a missing key gives the current value of this parameter (read by an earlier key)
+    // in place of `def`.
+    UINT defaultFromParamId = 0;
 };
 
 // ---- station text records ------------------------------------------------------------------------
@@ -358,6 +407,7 @@ enum class TextField : BYTE {
     Zero,      // 0, read and ignored
     Version,   // the module's export version, read and ignored
     LineEnd,
+    Param,     // the store parameter named at the field's place in the run's `params`
 };
 
 // A run of fields repeated for the data channels `first` to `last` (-1: the last channel): for
@@ -367,6 +417,7 @@ struct TextRun {
     int last;
     std::array<TextField, 6> fields;
     int count;
+    std::array<UINT, 6> params{};  // the parameter of a TextField::Param field
 };
 
 // ---- module face -------------------------------------------------------------------------------------
@@ -397,6 +448,8 @@ struct PrintColumn {
     const char* head1Suffix;
     UINT head2;
     CString (*text)(const Ch& channel, int row);
+    // In place of `text`, when set: a text that needs the module's own members.
+    CString (*modulText)(const CModul& modul, const Ch& channel, int row) = nullptr;
 };
 
 template <class Ch>
@@ -412,6 +465,7 @@ struct PrintSpec {
     // line that depends on the module's type code (null: modelLine by the product line).
     std::span<const PrintColumn<Ch>> compactColumns{};
     CString (*modelLineOf)(const CModul& modul) = nullptr;
+    bool modulTag = false;  // the TAG cell holds the module's TAG (else each row's channel TAG)
 };
 
 // The print flag that selects the compact columns.
@@ -509,6 +563,17 @@ struct KindDescriptor {
     // The section of the default-data file: the run-time class name where the kind text is
     // empty or shared with another class; else the kind text.
     bool defaultDataByClass = false;
+    // A structure that follows a mode: the mode the store's shared items, process items and
+    // groups were last written for (null: the structure follows no mode), and whether two modes
+    // have the same structure (null: only equal modes). A value-only write rebuilds the
+    // structure when the module's mode has another one.
+    int (*writtenModeOf)(const CModul& modul) = nullptr;
+    bool (*sameStructure)(int a, int b) = nullptr;
+
+    // Parameters of the station file and the text record that the store does not keep, and the
+    // parameters the Runswap write adds to the common one (indexes into params).
+    std::span<const ParamSpec<Ch>> fileOnlyParams{};
+    std::span<const int> runswapParams{};
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }
@@ -542,6 +607,16 @@ struct KindDescriptor {
         return DefaultRow();
     }
 };
+
+// The store parameter of the id, or the kind's parameter the store does not keep.
+template <class Ch>
+const ParamSpec<Ch>* FindParam(const KindDescriptor<Ch>& kind, UINT id) {
+    for (std::span<const ParamSpec<Ch>> table : {kind.params, kind.fileOnlyParams}) {
+        const auto found = std::find_if(table.begin(), table.end(), [id](const ParamSpec<Ch>& p) { return p.nameId == id; });
+        if (found != table.end()) return &*found;
+    }
+    return nullptr;
+}
 
 // Loads a string-table text; with a number its %1 is replaced by the number in decimal.
 CString LoadText(UINT id);

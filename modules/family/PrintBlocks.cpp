@@ -63,9 +63,21 @@ namespace detail {
 
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
                         std::span<const HeadingCell> headings) {
+    int width = 0;
+    for (const HeadingCell& h : headings) width += h.width;
+    return PrintParameterFrame(modul, pDC, y, title, modelLine, width, [&](int top, int bottom) {
+        int x = kModuleRight;
+        for (const HeadingCell& h : headings) {
+            modul.PrintTableCell(pDC, CRect(x, top, x + h.width, bottom), h.line1, h.line2, CString(), TRUE, kCentred);
+            x += h.width;
+        }
+    });
+}
+
+int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
+                        int headingWidth, const std::function<void(int top, int bottom)>& drawHeadings) {
     const int bottom = y - kPrintParameterHeight;
-    int headingRight = kModuleRight;
-    for (const HeadingCell& h : headings) headingRight += h.width;
+    const int headingRight = kModuleRight + headingWidth;
 
     CPen frame(PS_SOLID, 5, kBlack), medium(PS_SOLID, 3, kBlack);
     CBrush grey(kGrey);
@@ -101,11 +113,7 @@ int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, co
                          FALSE, kCentred);
 
     selection.Select(column);
-    int x = kModuleRight;
-    for (const HeadingCell& h : headings) {
-        modul.PrintTableCell(pDC, CRect(x, y, x + h.width, bottom), h.line1, h.line2, CString(), TRUE, kCentred);
-        x += h.width;
-    }
+    drawHeadings(y, bottom);
     return kPrintParameterHeight;
 }
 

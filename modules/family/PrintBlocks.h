@@ -34,6 +34,10 @@ struct HeadingCell {
 // The parameter block with the title lines and the channel headings; answers its height.
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
                         std::span<const HeadingCell> headings);
+// The same with a heading area of `headingWidth` from x = 700 that `drawHeadings` fills (its
+// top and bottom given) in the vertical heading font.
+int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
+                        int headingWidth, const std::function<void(int top, int bottom)>& drawHeadings);
 
 // The value block's frame and module cells (slot, the TAG of every row, device); answers the
 // height of `rows` rows and leaves the pen and font it selected to `draw`, which draws the rows.
@@ -65,6 +69,15 @@ int PrintParameterBlock(CModul& modul, const PrintSpec<Ch>& spec, CDC* pDC, int 
     return detail::PrintParameterFrame(modul, pDC, y, LoadText(spec.titleId), modelLine, headings);
 }
 
+// The device cell: the model number, " (X)" after the numbers from exFrom to exTo.
+template <class Ch>
+CString PrintedDevice(const CModul& modul, const PrintSpec<Ch>& spec) {
+    CString device = modul.GetDevice();
+    const int number = atoi(device);
+    if (number >= spec.exFrom && number <= spec.exTo) device += " (X)";
+    return device;
+}
+
 template <class Ch>
 int PrintValueBlock(CModul& modul, std::span<const Ch> channels, const PrintSpec<Ch>& spec, CDC* pDC, int y,
                     int flags = 0) {
@@ -73,16 +86,15 @@ int PrintValueBlock(CModul& modul, std::span<const Ch> channels, const PrintSpec
     // Never more rows than the module has channels, whatever its channel count says.
     int rows = spec.fixedRows != 0 ? spec.fixedRows : modul.GetBinChannelCount();
     rows = std::clamp(rows, 0, int(channels.size()));
-    CString device = modul.GetDevice();
-    const int number = atoi(device);
-    if (number >= spec.exFrom && number <= spec.exTo) device += " (X)";
     return detail::PrintValueFrame(
-        modul, pDC, y, rows, device, [&](int r) { return channels[size_t(r)].GetTagNo(); },
+        modul, pDC, y, rows, PrintedDevice(modul, spec),
+        [&](int r) { return spec.modulTag ? modul.GetTagNo() : channels[size_t(r)].GetTagNo(); },
         [&](int r, int top, int bottom) {
             int x = 700;
             for (size_t i = 0; i < columns.size(); ++i) {
                 const PrintColumn<Ch>& c = columns[i];
-                CString text = c.text(channels[size_t(r)], r);
+                CString text = c.modulText != nullptr ? c.modulText(modul, channels[size_t(r)], r)
+                                                      : c.text(channels[size_t(r)], r);
                 if (i == 0 && r == 0 && spec.firstRowSuffix != nullptr) text += spec.firstRowSuffix;
                 detail::PrintRowCell(modul, pDC, x, x + c.width, top, bottom, text);
                 x += c.width;

@@ -17,6 +17,15 @@ CString FileKeyName(UINT id, int number) {
 }
 
 CString FloatText(double value, int digits) {
+    if (digits == 0) {
+        // The fewest digits whose text reads back as the same single-precision value.
+        const float exact = float(value);
+        for (int d = 1; d < 9; ++d) {
+            double back = 0.0;
+            if (ParseFloatText(FloatText(value, d), back) && float(back) == exact) return FloatText(value, d);
+        }
+        return FloatText(value, 9);
+    }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%#.*g", digits < 1 ? 1 : digits, value);
     // "%#g" keeps the point and the trailing zeros: the zeros after the point go, the point stays.
@@ -40,6 +49,20 @@ bool ParseFloatText(const CString& text, double& value) {
     if (*end != '\0' || !std::isfinite(parsed)) return false;
     value = parsed;
     return true;
+}
+
+void WriteFileLongLong(CProfileFile& file, const CString& section, const CString& key, long long value) {
+    CString text;
+    text.Format("%lld", value);
+    file.WriteFileString(section, key, text);
+}
+
+long long GetFileLongLong(CProfileFile& file, const CString& section, const CString& key, long long def) {
+    CString fallback;
+    fallback.Format("%lld", def);
+    const CString text = file.GetFileString(section, key, fallback);
+    // As the 32-bit readers: base 10, no digits give 0, a value beyond the range its bound.
+    return std::strtoll(text.GetString(), nullptr, 10);
 }
 
 }  // namespace modules

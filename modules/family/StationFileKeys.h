@@ -28,17 +28,15 @@ namespace modules {
 // The key of a text for a number: "%1" replaced, or a final "1" replaced.
 CString FileKeyName(UINT id, int number);
 // A number in the shortest general form with at most `digits` significant digits; a whole
-// number keeps its decimal point.
+// number keeps its decimal point. Digits 0: the fewest digits that give the same single-precision
+// value back.
 CString FloatText(double value, int digits);
+// A 64-bit key: written in decimal; a missing key or one without digits gives `def` or 0, as
+// GetFileInt does.
+void WriteFileLongLong(CProfileFile& file, const CString& section, const CString& key, long long value);
+long long GetFileLongLong(CProfileFile& file, const CString& section, const CString& key, long long def);
 // The number a FloatText key holds; false when the text holds none.
 bool ParseFloatText(const CString& text, double& value);
-
-template <class Ch>
-const ParamSpec<Ch>* FindParam(const KindDescriptor<Ch>& kind, UINT id) {
-    const auto found = std::find_if(kind.params.begin(), kind.params.end(),
-                                    [id](const ParamSpec<Ch>& p) { return p.nameId == id; });
-    return found != kind.params.end() ? &*found : nullptr;
-}
 
 namespace detail {
 
@@ -51,11 +49,11 @@ inline CString KeyOf(const FileKeySpec& key, int d) {
     return key.numberBase == kOneKey ? LoadText(key.keyId) : FileKeyName(key.keyId, d + key.numberBase);
 }
 
-// A value from the file into the channel through the parameter, or the key's default when it
-// lies outside the parameter's range.
+// A value from the file into the channel (or the module) through the parameter, or the key's
+// default when it lies outside the parameter's range.
 template <class Ch>
-void TakeFileValue(const CModul& modul, const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& param, Ch& channel,
-                   const CString& name, double value, double def) {
+void TakeFileValue(CModul& modul, const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& param,
+                   const DataOrder<Ch>& channels, int d, const CString& name, double value, double def) {
     if (!(value >= param.min && value <= param.max)) {
         const double taken = param.outOfRange == OutOfRange::Clamp && value == value
                                  ? std::clamp(value, param.min, param.max)
@@ -64,7 +62,7 @@ void TakeFileValue(const CModul& modul, const KindDescriptor<Ch>& kind, const Pa
                      kind.className, unsigned(modul.GetSlot()), name.GetString(), value, taken);
         value = taken;
     }
-    param.set(channel, value);
+    SetParamNumber(param, modul, channels, d, value);
 }
 
 }  // namespace detail
@@ -98,21 +96,24 @@ void SaveFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
             continue;
         }
         for (int d = key.first; d <= detail::LastChannel(key, n); ++d) {
-            const Ch& c = channels[size_t(d)];
             const CString name = detail::KeyOf(key, d);
+            const double number = param->vt == VT_BSTR ? 0.0 : ParamNumber(*param, modul, channels, d);
             switch (key.value) {
-                case FileValue::Text: file.WriteFileString(section, name, param->getText(c)); break;
-                case FileValue::Hundredths: file.WriteFileInt(section, name, RoundHundredths(param->get(c))); break;
+                case FileValue::Text: file.WriteFileString(section, name, ParamText(*param, modul, channels, d)); break;
+                case FileValue::Hundredths: file.WriteFileInt(section, name, RoundHundredths(number)); break;
+                case FileValue::Hundredths64:
+                    WriteFileLongLong(file, section, name, RoundScaled(number, 100.0, 0.0, LLONG_MIN, LLONG_MAX));
+                    break;
                 case FileValue::StatusWord: {
                     const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId);
-                    const int with = flag != nullptr ? int(flag->get(c)) & 1 : 0;
-                    file.WriteFileInt(section, name, (int(param->get(c)) & 0xFF) | with << 8);
+                    const int with = flag != nullptr ? int(ParamNumber(*flag, modul, channels, d)) & 1 : 0;
+                    file.WriteFileInt(section, name, (int(number) & 0xFF) | with << 8);
                     break;
                 }
                 case FileValue::FloatText:
-                    file.WriteFileString(section, name, FloatText(param->get(c), int(key.flagParamId)));
+                    file.WriteFileString(section, name, FloatText(number, int(key.flagParamId)));
                     break;
-                default: file.WriteFileInt(section, name, int(param->get(c))); break;
+                default: file.WriteFileInt(section, name, int(number)); break;
             }
         }
     }
@@ -137,16 +138,19 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
         for (const FileKeySpec& key : kind.fileKeys) {
             const ParamSpec<Ch>* param = FindParam(kind, key.paramId);
             if (param == nullptr) continue;
-            // The key's default for channel d: the channel's current value where the key says so.
-            auto defaultOf = [&](int d) {
-                if (key.def != kDefaultIsCurrent || d < 0 || d >= n) return key.def;
-                const double current = param->get(channels[size_t(d)]);
-                return key.value == FileValue::Hundredths ? RoundHundredths(current) : int(current);
+            // The default of channel d, in the member's units: the key's; the channel's current
+            // value where the key says so; or the value a parameter read before holds now.
+            const bool hundredths = key.value == FileValue::Hundredths || key.value == FileValue::Hundredths64;
+            auto defaultOf = [&](int d) -> double {
+                if (key.defaultFromParamId != 0)
+                    if (const ParamSpec<Ch>* from = FindParam(kind, key.defaultFromParamId))
+                        return ParamNumber(*from, modul, channels, d);
+                if (key.def == kDefaultIsCurrent && d >= 0 && d < n) return ParamNumber(*param, modul, channels, d);
+                return hundredths ? FromHundredths(key.def) : double(key.def);
             };
-            int keyDefault = key.def;
             // A key and the key read in its place when it gives `fallbackWhen`.
-            auto readInt = [&](const CString& name) {
-                int value = file.GetFileInt(section, name, keyDefault);
+            auto readInt = [&](const CString& name, int def) {
+                int value = file.GetFileInt(section, name, def);
                 if (key.fallbackId != 0 && value == key.fallbackWhen) {
                     const CString fallback = key.fallbackId == kFallbackCut ? name.Left(name.GetLength() - 1)
                                                                             : LoadText(key.fallbackId);
@@ -156,39 +160,44 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
                 return value;
             };
             if (key.value == FileValue::PackedBits) {
-                const int packed = readInt(LoadText(key.keyId));
+                const int packed = readInt(LoadText(key.keyId), key.def);
                 for (int d = 0; d < n; ++d)
                     param->set(channels[size_t(d)], (packed >> (2 * channels.ObjectIndex(d))) & 1);
                 continue;
             }
             for (int d = key.first; d <= detail::LastChannel(key, n); ++d) {
-                Ch& c = channels[size_t(d)];
                 const CString name = detail::KeyOf(key, d);
-                keyDefault = defaultOf(d);
-                if (size_t(d) < defaults.size() && key.value == FileValue::Hundredths)
-                    param->set(defaults[size_t(d)], FromHundredths(keyDefault));
+                const double def = defaultOf(d);
+                if (size_t(d) < defaults.size() && key.value == FileValue::Hundredths) param->set(defaults[size_t(d)], def);
                 switch (key.value) {
-                    case FileValue::Text: param->setText(c, file.GetFileString(section, name, " ")); break;
+                    case FileValue::Text: SetParamText(*param, modul, channels, d, file.GetFileString(section, name, " ")); break;
                     case FileValue::Hundredths:
-                        detail::TakeFileValue(modul, kind, *param, c, name, FromHundredths(readInt(name)),
-                                              FromHundredths(keyDefault));
+                        detail::TakeFileValue(modul, kind, *param, channels, d, name,
+                                              FromHundredths(readInt(name, RoundHundredths(def))), def);
                         break;
+                    case FileValue::Hundredths64: {
+                        const long long read = GetFileLongLong(file, section, name, RoundScaled(def, 100.0, 0.0, LLONG_MIN, LLONG_MAX));
+                        detail::TakeFileValue(modul, kind, *param, channels, d, name, Unscaled(read, 100.0, 0.0), def);
+                        break;
+                    }
                     case FileValue::StatusWord: {
-                        const int word = readInt(name);
-                        detail::TakeFileValue(modul, kind, *param, c, name, word & 0xFF, key.def & 0xFF);
+                        const int word = readInt(name, key.def);
+                        detail::TakeFileValue(modul, kind, *param, channels, d, name, word & 0xFF, key.def & 0xFF);
                         if (const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId))
-                            detail::TakeFileValue(modul, kind, *flag, c, name, (word >> 8) & 1, (key.def >> 8) & 1);
+                            detail::TakeFileValue(modul, kind, *flag, channels, d, name, (word >> 8) & 1,
+                                                  (key.def >> 8) & 1);
                         break;
                     }
                     case FileValue::FloatText: {
-                        double value = key.def;
-                        if (!ParseFloatText(file.GetFileString(section, name, FloatText(key.def, int(key.flagParamId))),
-                                            value))
+                        double value = def;
+                        if (!ParseFloatText(file.GetFileString(section, name, FloatText(def, int(key.flagParamId))), value))
                             value = HUGE_VAL;  // no number: refused like a value out of range
-                        detail::TakeFileValue(modul, kind, *param, c, name, value, key.def);
+                        detail::TakeFileValue(modul, kind, *param, channels, d, name, value, def);
                         break;
                     }
-                    default: detail::TakeFileValue(modul, kind, *param, c, name, readInt(name), keyDefault); break;
+                    default:
+                        detail::TakeFileValue(modul, kind, *param, channels, d, name, readInt(name, int(def)), def);
+                        break;
                 }
             }
         }

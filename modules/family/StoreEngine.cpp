@@ -3,6 +3,16 @@
 
 namespace modules {
 
+std::span<const LabelSpec> CableLabels() {
+    static const LabelSpec labels[] = {
+        {63345, &CModul::GetCableFrom},
+        {63346, &CModul::GetCableDescription},
+        {63347, &CModul::GetWireNo},
+        {63348, &CModul::GetCableName},
+    };
+    return labels;
+}
+
 bool IsMissingName(HRESULT hr) {
     return hr == FDT_E_INVALID_NAME || hr == E_INVALIDARG || hr == FDT_E_DATA_NO_PARAMETER || hr == FDT_E_DATA_NO_GROUP;
 }

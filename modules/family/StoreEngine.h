@@ -116,25 +116,21 @@ std::vector<ParamEntry<Ch>> SingleEntries(const KindDescriptor<Ch>& kind, int ch
     return entries;
 }
 
-// The parameter's number or text, from the module's accessor when it has one.
-template <class Ch>
-double ParamNumber(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
-    return spec.value.get != nullptr ? spec.value.get(modul, index) : spec.get(channels[size_t(index)]);
-}
-template <class Ch>
-CString ParamText(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
-    return spec.text.get != nullptr ? spec.text.get(modul, index) : spec.getText(channels[size_t(index)]);
-}
-
 template <class Ch>
 _variant_t ParamValue(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
     switch (spec.vt) {
         case VT_BSTR: return _variant_t(ParamText(spec, modul, channels, index).GetString());
         case VT_I2: return _variant_t(SHORT(std::clamp(ParamNumber(spec, modul, channels, index), -32768.0, 32767.0)));
         case VT_R4: {
+            const double number = ParamNumber(spec, modul, channels, index);
             _variant_t value;
+            if (spec.widens && double(float(number)) != number) {
+                value.vt = VT_R8;
+                value.dblVal = number;
+                return value;
+            }
             value.vt = VT_R4;
-            value.fltVal = float(ParamNumber(spec, modul, channels, index));
+            value.fltVal = float(number);
             return value;
         }
         default: return _variant_t(LONG(ParamNumber(spec, modul, channels, index)));
@@ -146,20 +142,20 @@ _variant_t ParamValue(const ParamSpec<Ch>& spec, const CModul& modul, const Data
 template <class Ch>
 bool TakeParamValue(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch>& channels, int index, const VARIANT& value,
                     bool exactType, const CString& name) {
-    if (exactType && value.vt != spec.vt) return false;
+    // A widening VT_R4 parameter is read as VT_R8 (a VT_R4 value converts without loss).
+    const bool wide = spec.widens && spec.vt == VT_R4;
+    if (exactType && value.vt != spec.vt && !(wide && value.vt == VT_R8)) return false;
     _variant_t converted;
-    if (FAILED(VariantChangeType(&converted, &value, 0, spec.vt))) return false;
+    const VARTYPE readAs = wide ? VARTYPE(VT_R8) : spec.vt;
+    if (FAILED(VariantChangeType(&converted, &value, 0, readAs))) return false;
     if (spec.vt == VT_BSTR) {
-        const CString text(plat::com::Utf8FromBstr(converted.bstrVal));
-        if (spec.text.set != nullptr) {
-            spec.text.set(modul, index, text);
-        } else {
-            spec.setText(channels[size_t(index)], text);
-        }
+        SetParamText(spec, modul, channels, index, CString(plat::com::Utf8FromBstr(converted.bstrVal)));
         return true;
     }
-    double v = spec.vt == VT_I2 ? converted.iVal : spec.vt == VT_R4 ? double(converted.fltVal)
-                                                                    : double(converted.lVal);
+    double v = readAs == VT_R8   ? converted.dblVal
+               : readAs == VT_I2 ? converted.iVal
+               : readAs == VT_R4 ? double(converted.fltVal)
+                                 : double(converted.lVal);
     // Written so that a NaN is outside every range too.
     if (!(v >= spec.min && v <= spec.max)) {
         if (spec.outOfRange == OutOfRange::Keep || std::isnan(v)) {
@@ -172,19 +168,24 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch
                      name.GetString(), v, spec.min, spec.max, clamped);
         v = clamped;
     }
-    if (spec.value.set != nullptr) {
-        spec.value.set(modul, index, v);
-    } else {
-        spec.set(channels[size_t(index)], v);
-    }
+    SetParamNumber(spec, modul, channels, index, v);
     return true;
 }
 
 // ---- writing ---------------------------------------------------------------------------------
 
 template <class Ch>
+void DeleteStructure(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context, int mode);
+
+// A value-only write of a kind whose structure follows a mode (KindDescriptor::writtenModeOf)
+// rebuilds the structure when the module's mode has another one than the mode it was written
+// for, or when the last rebuild failed (*structurePending, which the write keeps up to date): it
+// deletes the groups and items of that mode and writes the shared items, the items and the groups
+// of the present one.
+template <class Ch>
 HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, CObject* owner,
-                         BSTR instanceId, IFdtContext* context, int valueOnly, int omitExtras) {
+                         BSTR instanceId, IFdtContext* context, int valueOnly, int omitExtras,
+                         bool* structurePending = nullptr) {
     Outcome result;
     const CString prefix = modul.GetParameterPrefix();
     const int n = int(channels.size());
@@ -243,7 +244,45 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
             return result.Result();
         }));
     }
+    if (valueOnly && kind.writtenModeOf != nullptr) {
+        const int written = kind.writtenModeOf(modul);
+        const int present = kind.ShapeOf(modul).mode;
+        const bool same = kind.sameStructure != nullptr ? kind.sameStructure(written, present) : written == present;
+        if (!same || (structurePending != nullptr && *structurePending)) {
+            Outcome rebuild;
+            DeleteStructure(modul, kind, instanceId, context, written);
+            rebuild.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
+            if (!rebuild.AllSucceeded())
+                TraceMessage(5, nullptr, 0, "%s::DTMWriteModulInDatabase: Slot = %u, structure of mode %d not rebuilt, hr = %X\r\n",
+                             kind.className, unsigned(modul.GetSlot()), present, unsigned(rebuild.Result()));
+            if (structurePending != nullptr) *structurePending = !rebuild.AllSucceeded();
+            result.Note(rebuild.Result());
+        }
+    }
     if (result.AllSucceeded()) modul.ClearModified();
+    return result.Result();
+}
+
+// The common Runswap parameter, then the kind's own (KindDescriptor::runswapParams), each with
+// the module's object type and private on; mode 1 writes their descriptions, any other mode the
+// values. The first failure is answered.
+template <class Ch>
+HRESULT WriteRunswapParams(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, BSTR instanceId,
+                           IFdtContext* context, int mode) {
+    Outcome result;
+    result.Note(modul.CModul::DTMWriteRunswapParamInDatabase(instanceId, context, mode));
+    const CString prefix = modul.GetParameterPrefix();
+    for (int index : kind.runswapParams) {
+        const ParamSpec<Ch>& spec = kind.params[size_t(index)];
+        result.Note(model::store::Guarded([&] {
+            IFdtParameter* p = modul.GetParameterObject();
+            p->Putm_objectType(CModul::kModulObjectType);
+            p->Putm_private(VARIANT_TRUE);
+            p->Putm_name(_bstr_t(ParamName(prefix, kind, spec, 0).GetString()));
+            p->Putm_value(ParamValue(spec, modul, channels, 0));
+            return modul.DTMWrite(instanceId, context, mode != 1);
+        }));
+    }
     return result.Result();
 }
 
@@ -373,6 +412,51 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
 
 // ---- deleting --------------------------------------------------------------------------------
 
+// A name of the item table: string id, DTMDelete's kind (1 item, 2 group) and %1.
+struct TableName {
+    UINT id;
+    int flags;
+    int number;
+    bool operator==(const TableName&) const = default;
+};
+
+// Every group and item name the kind's table can give, each once: groups first.
+template <class Ch>
+std::vector<TableName> TableNames(const KindDescriptor<Ch>& kind) {
+    std::vector<TableName> names;
+    auto add = [&](TableName name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    };
+    for (const GroupSpec& group : kind.groups)
+        for (int c = 0; c < kind.channels; ++c) add({group.nameId, 2, c + group.numberBase});
+    for (const ItemSpec& row : kind.items) {
+        const bool perVariable = row.scope == ItemScope::HartVariable;
+        const int count = perVariable ? kMaxHartVariables : kind.channels;
+        for (int n = 0; n < count; ++n) add({row.nameId, 1, perVariable ? n : n + row.numberBase});
+    }
+    return names;
+}
+
+// The group and item names of the mode: the groups it defines and the items it places.
+template <class Ch>
+std::vector<TableName> ModeNames(CModul& modul, const KindDescriptor<Ch>& kind, int mode) {
+    std::vector<TableName> names;
+    for (const GroupSpec& group : kind.groups)
+        if (group.modes == 0 || (group.modes >> mode & 1) != 0)
+            for (int c = 0; c < kind.channels; ++c) names.push_back({group.nameId, 2, c + group.numberBase});
+    for (const PlacedItem& item : PlaceItems(kind.items, mode, kind.channels, HartVariablesOf(modul)))
+        names.push_back({item.row->nameId, 1, item.number});
+    return names;
+}
+
+// Deletes the module group and the groups and items of the mode.
+template <class Ch>
+void DeleteStructure(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context, int mode) {
+    modul.DTMDelete(context, instanceId, ids::kModule, 2);
+    for (const TableName& name : ModeNames(modul, kind, mode))
+        modul.DTMDelete(context, instanceId, name.id, name.flags, name.number);
+}
+
 template <class Ch>
 HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context,
                           int mode) {
@@ -389,12 +473,7 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
                 note(modul.DTMDelete(context, instanceId, spec.nameId, kItem, NameNumberOf(kind, spec, channel)));
     };
     // The kind's item table: every row of every mode, so a mode change leaves nothing behind.
-    for (const GroupSpec& group : kind.groups)
-        for (int c = 0; c < kind.channels; ++c) note(modul.DTMDelete(context, instanceId, group.nameId, kGroup, c));
-    for (const ItemSpec& row : kind.items) {
-        const int count = row.scope == ItemScope::HartVariable ? kMaxHartVariables : kind.channels;
-        for (int n = 0; n < count; ++n) note(modul.DTMDelete(context, instanceId, row.nameId, kItem, n));
-    }
+    for (const auto& [id, flags, number] : TableNames(kind)) note(modul.DTMDelete(context, instanceId, id, flags, number));
     for (size_t k = 0; k < kind.bits.size(); ++k) {
         const ChannelBits& b = kind.bits[k];
         const int i = int(k);
@@ -486,27 +565,27 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
         moduleMembers.push_back(prefix + LoadText(id));
     // The groups of the kind's table: a channel's items of the group's rows that the mode has.
     // What another mode wrote goes first, so a mode change leaves no item or group behind.
+    // A name the mode has (another row may give the same name) stays.
     const std::vector<PlacedItem> items = ItemsOf(modul, kind);
     const int mode = kind.ShapeOf(modul).mode;
-    for (const GroupSpec& group : kind.groups) {
-        if (group.modes == 0 || (group.modes >> mode & 1) != 0) continue;
-        for (int c = 0; c < kind.channels; ++c) modul.DTMDelete(context, instanceId, group.nameId, 2, c);
-    }
-    for (const ItemSpec& row : kind.items) {
-        if (row.InMode(mode)) continue;
-        const int count = row.scope == ItemScope::HartVariable ? kMaxHartVariables : kind.channels;
-        for (int n = 0; n < count; ++n) modul.DTMDelete(context, instanceId, row.nameId, 1, n);
-    }
+    const std::vector<TableName> kept = ModeNames(modul, kind, mode);
+    for (const TableName& name : TableNames(kind))
+        if (std::find(kept.begin(), kept.end(), name) == kept.end())
+            modul.DTMDelete(context, instanceId, name.id, name.flags, name.number);
     for (const GroupSpec& group : kind.groups) {
         if (group.modes != 0 && (group.modes >> mode & 1) == 0) continue;
         for (int c = 0; c < kind.channels; ++c) {
             std::vector<CString> members;
-            for (UINT id : group.memberIds)
-                for (const PlacedItem& item : items)
-                    if (item.row->nameId == id && item.channel == c)
-                        members.push_back(prefix + FormatText(id, item.number));
+            for (size_t k = 0; k < group.memberIds.size(); ++k) {
+                const UINT id = group.memberIds[k];
+                for (const PlacedItem& item : items) {
+                    if (item.row->nameId != id || item.channel != c) continue;
+                    if (k < group.memberNumbers.size() && item.number != c + group.memberNumbers[k]) continue;
+                    members.push_back(prefix + FormatText(id, item.number));
+                }
+            }
             if (members.empty()) continue;
-            const CString name = prefix + FormatText(group.nameId, c) + "_GR";
+            const CString name = prefix + FormatText(group.nameId, c + group.numberBase) + "_GR";
             define(name, FDT_GROUP_CHANNEL, members);
             moduleMembers.push_back(name);
         }

@@ -2,8 +2,12 @@
 #include "modules/family/TextRecord.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+
+#include "modules/family/StationFileKeys.h"
 
 namespace modules {
 namespace {
@@ -37,6 +41,30 @@ int CutToInt(double value) {
     if (std::isnan(value)) return 0;
     return int(std::trunc(std::clamp(value, double(INT_MIN), double(INT_MAX))));
 }
+
+namespace detail {
+
+CString ParamFieldText(VARTYPE vt, double number) {
+    if (vt == VT_R4 || vt == VT_R8) return FloatText(number, 0);
+    CString text;
+    text.Format("%lld", static_cast<long long>(number));
+    return text;
+}
+
+bool ParseParamField(VARTYPE vt, const CString& text, double& number) {
+    CString trimmed = text;
+    trimmed.Trim();
+    if (vt == VT_R4 || vt == VT_R8) return ParseFloatText(trimmed, number);
+    const char* begin = trimmed.GetString();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end == begin || *end != '\0' || errno == ERANGE) return false;
+    number = double(value);
+    return true;
+}
+
+}  // namespace detail
 
 CString TextFieldProblem(const CModul& modul, const CString& field) {
     CString slot;

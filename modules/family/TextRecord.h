@@ -31,15 +31,21 @@ int CutToInt(double value);
 
 namespace detail {
 
-// Calls `each(field, d)` for every field of the runs, in order.
+// Calls `each(field, d, paramId)` for every field of the runs, in order.
 template <class Each>
 void ForEachTextField(std::span<const TextRun> runs, int channels, Each&& each) {
     for (const TextRun& run : runs) {
         const int last = run.last < 0 ? channels - 1 : std::min(run.last, channels - 1);
         for (int d = run.first; d <= last; ++d)
-            for (int f = 0; f < run.count; ++f) each(run.fields[size_t(f)], d);
+            for (int f = 0; f < run.count; ++f) each(run.fields[size_t(f)], d, run.params[size_t(f)]);
     }
 }
+
+// A parameter field's text: numbers in decimal (64 bits), single-precision values with the digits
+// that give them back unchanged.
+CString ParamFieldText(VARTYPE vt, double number);
+// The number of a parameter field's text; false when it holds none.
+bool ParseParamField(VARTYPE vt, const CString& text, double& number);
 
 }  // namespace detail
 
@@ -52,11 +58,21 @@ struct TextDelays {
 template <class Ch>
 void ExportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind,
                       std::span<const TextRun> runs, const TextDelays& delays, CModFile& file) {
-    detail::ForEachTextField(runs, int(channels.size()), [&](TextField field, int d) {
+    detail::ForEachTextField(runs, int(channels.size()), [&](TextField field, int d, UINT paramId) {
         const Ch& c = channels[size_t(d)];
         switch (field) {
+            case TextField::Param:
+                if (const ParamSpec<Ch>* param = FindParam(kind, paramId)) {
+                    file.WriteString(param->vt == VT_BSTR
+                                         ? ParamText(*param, modul, channels, d)
+                                         : detail::ParamFieldText(param->vt, ParamNumber(*param, modul, channels, d)),
+                                     TRUE);
+                }
+                break;
             case TextField::Lfd: file.WriteInt(c.GetLfdOn()); break;
-            case TextField::InputLogic: file.WriteInt(c.GetInputLogic()); break;
+            case TextField::InputLogic:
+                if constexpr (requires { c.GetInputLogic(); }) file.WriteInt(c.GetInputLogic());
+                break;
             case TextField::DelayOn: file.WriteUInt(UINT(delays.get(d, true))); break;
             case TextField::DelayOff: file.WriteUInt(UINT(delays.get(d, false))); break;
             case TextField::Tag: file.WriteString(c.GetTagNo(), TRUE); break;
@@ -82,7 +98,7 @@ template <class Ch>
 CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind,
                          std::span<const TextRun> runs, const TextDelays& delays, CModFile& file, CString& line) {
     CString problem;
-    detail::ForEachTextField(runs, int(channels.size()), [&](TextField field, int d) {
+    detail::ForEachTextField(runs, int(channels.size()), [&](TextField field, int d, UINT paramId) {
         if (field == TextField::LineEnd) {
             file.NextLine(line);
             return;
@@ -104,6 +120,26 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
             return;
         }
         if (field == TextField::Zero || field == TextField::Version) return;
+        if (field == TextField::Param) {
+            const ParamSpec<Ch>* param = FindParam(kind, paramId);
+            if (param == nullptr) return;
+            if (param->vt == VT_BSTR) {
+                SetParamText(*param, modul, channels, d, text);
+                return;
+            }
+            double number = 0.0;
+            if (!detail::ParseParamField(param->vt, text, number) || !(number >= param->min && number <= param->max)) {
+                if (problem.IsEmpty()) {
+                    problem = TextFieldProblem(modul, LoadText(param->nameId));
+                    TraceMessage(5, nullptr, 0, "%s::ImportFromTextFile: Slot = %u, field \"%s\" holds \"%s\"\r\n",
+                                 kind.className, unsigned(modul.GetSlot()), LoadText(param->nameId).GetString(),
+                                 text.GetString());
+                }
+                return;
+            }
+            SetParamNumber(*param, modul, channels, d, number);
+            return;
+        }
         const TextFieldLimits limits = LimitsOfTextField(field, d);
         int value = 0;
         if (!model::ParseFieldInt(text, value) || value < limits.min || value > limits.max) {
@@ -116,7 +152,9 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
         }
         switch (field) {
             case TextField::Lfd: c.SetLfdOn(value); break;
-            case TextField::InputLogic: c.SetInputLogic(value); break;
+            case TextField::InputLogic:
+                if constexpr (requires { c.SetInputLogic(value); }) c.SetInputLogic(value);
+                break;
             case TextField::Firmware: modul.SetFwMajor(value); break;
             case TextField::FailSafe: c.SetFailSafeValue(value); break;
             case TextField::DelayOn: delays.set(d, true, value); break;

@@ -6,6 +6,7 @@
 #include "comm/tests/OnlineFixture.h"
 #include "modules/Registration.h"
 #include "modules/binary/BinaryModul.h"
+#include "modules/counter/CModulCounter.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 
 namespace {
@@ -100,6 +101,33 @@ TEST_F(SwitchAmpServiceBusTest, StoreAllThenLoadAllKeepsEveryField) {
             EXPECT_EQ(qz::testing::HexBytes(Encoded(*back, int(j))), qz::testing::HexBytes(sent[slot][j])) << j;
         EXPECT_EQ(switchamp::ChannelText(*back), channels[slot]);
     }
+}
+
+// The main window's counter command over the service bus: on a counter in a counting mode it
+// toggles the module's flag and sends slot × 256 + 7 (set), then + 8 (cleared); in a frequency
+// mode it only clears.
+TEST_F(SwitchAmpServiceBusTest, CounterCommandReachesTheCommUnit) {
+    stationsim::StationSpec layout;
+    layout.address = kAddress;
+    layout.modules = {{3, 1103, 3, 1}};
+    ASSERT_TRUE(sim.AddStation(layout));
+    CModulList* station = AddProjectStation(kAddress);
+    POSITION pos = nullptr;
+    auto* counter = dynamic_cast<CModulCounter*>(station->CreateModul(1103, pos, FALSE));
+    ASSERT_NE(counter, nullptr);
+    counter->SetSlot(3);
+    counter->GetChannel1()->SetMeasurementMethode(2);
+    counter->SetSelected(TRUE);
+    online->OnCommand(comm::ID_COUNTER_COMMAND);
+    EXPECT_EQ(counter->GetCounterCommand(), 1);
+    online->OnCommand(comm::ID_COUNTER_COMMAND);
+    EXPECT_EQ(counter->GetCounterCommand(), 0);
+    EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{kAddress, 3 * 256 + 7}, {kAddress, 3 * 256 + 8}}));
+    counter->SetCounterCommand(1);
+    counter->GetChannel1()->SetMeasurementMethode(8);
+    online->OnMessage(comm::WM_MAIN_COUNTER_COMMAND, 0, reinterpret_cast<LPARAM>(counter));
+    EXPECT_EQ(counter->GetCounterCommand(), 0);
+    EXPECT_EQ(CommandWords().back(), (std::pair<int, int>{kAddress, 3 * 256 + 8}));
 }
 
 }  // namespace

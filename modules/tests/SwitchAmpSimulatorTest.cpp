@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "modules/counter/CModulCounter.h"
 #include "modules/tests/SimulatorTestSupport.h"
 
 namespace {
@@ -196,6 +197,51 @@ TEST_F(SwitchAmpSimulatorTest, ValveDriverOverTheFrameAndTheServiceBus) {
     EXPECT_EQ(serial->GetDevice(), "2205");
     ExpectSame(*serial, *from);
     EXPECT_FALSE(serial->IsModified());
+}
+
+// A counter over the frame's DPV1 channel: every field of its three sections comes back in each
+// mode, and the comm unit's configuration record (123) reports the identifier of the mode sent
+// (without the consistency bit, whatever the setting says).
+TEST_F(SwitchAmpSimulatorTest, CounterModesOverTheFrame) {
+    app.SetDpCfgImpuls32(0xD1);
+    for (const auto& [mode, identifier] : {std::pair{0, 0x50}, std::pair{2, 0x51}, std::pair{6, 0x71}, std::pair{8, 0x52}}) {
+        SCOPED_TRACE(mode);
+        CModulList sent;
+        POSITION pos = nullptr;
+        sent.CreateModul(8105, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
+        sent.SetFw5Mode(TRUE);
+        sent.SetAppModeBit9(TRUE);
+        auto* from = dynamic_cast<CModulCounter*>(sent.CreateModul(1203, pos, FALSE));
+        ASSERT_NE(from, nullptr);
+        from->SetSlot(5);
+        from->SetTagNo("COUNTER-5");
+        from->SetMapOffsetIn(3);
+        CAdvAnalogChannel& c = *from->GetChannel1();
+        c.SetMeasurementMethode(mode);
+        c.SetTagNo("PULSE");
+        c.SetSimulationValue(-12.5);
+        c.SetLfdDelay(30);
+        c.SetUpperRange(12345.5f);
+        from->GetChannel2()->SetFailSafeValue(123456789);
+        from->SetPreDivider(9);
+        ASSERT_EQ(sent.DTMDownloadStation(nullptr, nullptr), S_OK);
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(sim.GetRecord(kUnit, 5, j), Encoded(*from, j)) << j;
+        const auto configuration = sim.GetRecord(kUnit, 123, 0);
+        ASSERT_TRUE(configuration);
+        EXPECT_EQ((*configuration)[2], 1);
+        EXPECT_EQ((*configuration)[3], identifier);
+
+        CModulList read;
+        read.SetFw5Mode(TRUE);
+        read.SetAppModeBit9(TRUE);
+        ASSERT_EQ(read.DTMUploadStation(nullptr, nullptr), S_OK);
+        auto* back = dynamic_cast<CModulCounter*>(read.GetModulAtSlot(5));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->GetDevice(), "1203");
+        EXPECT_EQ(back->GetMode(), mode);
+        EXPECT_EQ(back->GetLastMode(), mode);
+        for (int j = 0; j < 3; ++j) EXPECT_EQ(Encoded(*back, j), Encoded(*from, j)) << j;
+    }
 }
 
 }  // namespace

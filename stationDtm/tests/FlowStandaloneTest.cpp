@@ -14,6 +14,7 @@
 #include "model/ModulTypes.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulValveDriver.h"
+#include "modules/counter/CModulCounter.h"
 #include "platform/base/FileIo.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/FileCommandIds.h"
@@ -166,6 +167,64 @@ TEST_F(StandaloneFlow, InsertARelaySaveAndReopen) {
     EXPECT_EQ(relay->GetBinChannel(0)->GetInputLogic(), 0);
     EXPECT_EQ(relay->GetBinChannel(1)->GetInputLogic(), 1);
     EXPECT_EQ(relay->GetBinChannel(1)->GetDelayOff(), 1500);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A counter inserted through the tree goes into the station file with its mode and its counter
+// values whole (a substitute count beyond 32 bits of hundredths), and comes back from it with
+// them and with its last mode.
+TEST_F(StandaloneFlow, InsertACounterSaveAndReopen) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 3);
+    CModulList* one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    Select(one->GetHead());
+    LoadAll();
+    const INT_PTR before = one->GetCount();
+    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+        d.Select(app::IDC_MODUL_CLASSES, 0);  // binary inputs
+        d.Select(app::IDC_MODUL_DEVICES, 2);  // 1103
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Pump();
+    ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
+    auto findCounter = [](CModulList& station) -> CModulCounter* {
+        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
+            if (auto* counter = dynamic_cast<CModulCounter*>(station.GetNext(pos))) return counter;
+        return nullptr;
+    };
+    CModulCounter* counter = findCounter(*one);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->GetDevice(), "1103");
+    const int slot = counter->GetSlot();
+    const int lastMode = counter->GetLastMode();
+    counter->GetChannel1()->SetMeasurementMethode(8);
+    counter->GetChannel1()->SetUpperRange(12345.0f);
+    counter->GetChannel2()->SetFailSafeValue(500000000);
+    counter->SetMaxCount(987654321);
+
+    SaveProjectAs("Counter.prj");
+    const std::string file = Bytes("CounterSlave1.rsx");
+    for (const char* line : {"Pulse=8\r\n", "Fail Safe Value 2=50000000000\r\n", "Upper Range=12345.\r\n",
+                             "MAX Count=987654321\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+    Pump();
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Counter.prj").c_str()); });
+    Command(ui::ID_FILE_LOAD_PROJECT);
+    one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    counter = findCounter(*one);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->GetSlot(), slot);
+    EXPECT_EQ(counter->GetMode(), 8);
+    EXPECT_EQ(counter->GetChannel1()->GetUpperRange(), 12345.0f);
+    EXPECT_EQ(counter->GetChannel2()->GetFailSafeValue(), 500000000.0);
+    EXPECT_EQ(counter->GetMaxCount(), 987654321);
+    EXPECT_EQ(counter->GetModuleTypeText(), "1X03 Frequency+Counter");
+    EXPECT_EQ(counter->GetLastMode(), lastMode);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

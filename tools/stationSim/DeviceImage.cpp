@@ -1,6 +1,7 @@
 #include "tools/stationSim/DeviceImage.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/serial/Crc16.h"
 
@@ -42,8 +43,22 @@ uint16_t SectionTypeCode(const Bytes& section) {
 
 // A module's DP configuration identifier as the comm unit reports it in record 123: one byte, or
 // the three bytes 0xC0, output and input length. The module's own sections may decide it (the
-// hook: section 0 of the module, and the table's bytes); a row without a hook has fixed bytes.
-using IdentifierHook = Bytes (*)(const Bytes& section0, const Bytes& fixed);
+// hook: the module's section of an index, nullptr when it has none, and the table's bytes); a
+// row without a hook has fixed bytes.
+using SectionOf = std::function<const Bytes*(int index)>;
+using IdentifierHook = Bytes (*)(const SectionOf& section, const Bytes& fixed);
+
+// The counter: the byte of the operating mode in bytes 2-3 of its section 2 (the comm unit
+// reports it without the consistency bit): the frequency and 12-bit modes 0x50, the 32-bit
+// counter 0x51, the 28-bit counter 0x71 (4 bytes each way), frequency and counter 0x52.
+Bytes CounterIdentifier(const SectionOf& section, const Bytes& fixed) {
+    const Bytes* counter = section(2);
+    if (counter == nullptr || counter->size() < 4) return fixed;
+    const int mode = ((*counter)[2] << 8 | (*counter)[3]) & 0x0F;
+    static const uint8_t kByMode[16] = {0x50, 0x50, 0x51, 0x51, 0x50, 0x50, 0x71, 0x71,
+                                        0x52, 0x52, 0x52, 0x52, 0x52, 0x52, 0x52, 0x52};
+    return Bytes{kByMode[mode]};
+}
 
 struct IdentifierRow {
     int first;  // type codes without their product-line digit: family × 100 + variant
@@ -56,7 +71,7 @@ struct IdentifierRow {
 // (x03) and modules with HART variables report their settings-free identifier here.
 const IdentifierRow kIdentifiers[] = {
     {101, 102, {0x10}},
-    {103, 103, {0x50}},  // counter: the mode's identifier comes with the counter's sections
+    {103, 103, {0x50}, &CounterIdentifier},
     {108, 108, {0x11}},
     {201, 213, {0x30}},
     {301, 303, {0x50}},
@@ -74,12 +89,14 @@ const IdentifierRow kIdentifiers[] = {
 };
 
 // The identifier of the module whose section 0 is given; 0x00 for a code without a row.
-Bytes ModuleIdentifier(const Bytes& section0) {
-    const int code = SectionTypeCode(section0);
+Bytes ModuleIdentifier(const SectionOf& section) {
+    const Bytes* section0 = section(0);
+    if (section0 == nullptr) return Bytes{0x00};
+    const int code = SectionTypeCode(*section0);
     const int key = code / 1000 * 100 + code % 100;
     for (const IdentifierRow& row : kIdentifiers) {
         if (key < row.first || key > row.last) continue;
-        return row.hook != nullptr ? row.hook(section0, row.bytes) : row.bytes;
+        return row.hook != nullptr ? row.hook(section, row.bytes) : row.bytes;
     }
     return Bytes{0x00};
 }
@@ -265,8 +282,10 @@ void DeviceImage::RebuildConfiguration(Station& st) {
     const std::vector<uint16_t>& ids = st.perSlot[101];
     for (int slot = 1; slot <= 48; ++slot) {
         if ((ids[size_t(slot)] >> 8) == 0) continue;
-        const auto section0 = st.records.find({slot, 0});
-        const Bytes id = section0 != st.records.end() ? ModuleIdentifier(section0->second) : Bytes{0x00};
+        const Bytes id = ModuleIdentifier([&](int index) -> const Bytes* {
+            const auto found = st.records.find({slot, index});
+            return found != st.records.end() ? &found->second : nullptr;
+        });
         cfg.insert(cfg.end(), id.begin(), id.end());
     }
     Bytes record(kSectionBytes, 0);

@@ -1,0 +1,604 @@
+// CModulCounter: its kind descriptor (variants, sections, store, items, documents) and the
+// operations the kind tables do not cover (see CModulCounter.h).
+#include "modules/counter/CModulCounter.h"
+
+#include <climits>
+
+#include "model/AppState.h"
+#include "model/CounterModes.h"
+#include "model/ModulStringIds.h"
+#include "modules/family/FamilyStringIds.h"
+
+IMPLEMENT_DYNAMIC(CModulCounter, CModul)
+
+namespace {
+
+using namespace modules;
+using Ch = CAdvAnalogChannel;
+using Field = FieldSpec<Ch>;
+using Param = ParamSpec<Ch>;
+using M = CModulCounter;
+
+const M& Of(const CModul& m) { return static_cast<const M&>(m); }
+M& Of(CModul& m) { return static_cast<M&>(m); }
+
+// ---- variants --------------------------------------------------------------------------------
+
+// Every row sets every flag: 1003 is the one without Ex; the field-line variants keep the code
+// 1103 and are told apart by their number text.
+constexpr VariantRow kVariants[] = {
+    {1003, 61124, 61122, 61123, 1003, false, false, 0.56f, 0.0f, nullptr, nullptr, nullptr},
+    {1203, 61139, 61137, 61138, 1103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
+    {1303, 61154, 61152, 61153, 1103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
+    {kAnyOtherCode, 61109, 61107, 61108, 1103, true, false, 0.56f, 0.0f, nullptr, nullptr, nullptr},
+};
+constexpr int kTerminals[] = {1, 2, 4, 5};
+int LabelNumber(int t) { return kTerminals[t]; }
+
+// ---- ranges ------------------------------------------------------------------------------------
+
+constexpr double kMaxMode = 15;
+constexpr double kI2Max = 32767;
+constexpr double kWord = 0xFFFF;
+constexpr double kStatusWordMax = 0x1FF;
+// Hundredths of a percent in a signed 16-bit field.
+constexpr double kPercentMin = -327.68;
+constexpr double kPercentMax = 327.67;
+// Thousandths of a hertz in a signed 32-bit field.
+constexpr double kHzMin = -2147483.648;
+constexpr double kHzMax = 2147483.647;
+// Whole counter values in a signed 32-bit field.
+constexpr double kCountMin = INT_MIN;
+constexpr double kCountMax = INT_MAX;
+constexpr double kMaxCountLimit = 1000000000;
+
+// The last mode a device reports when it keeps none.
+constexpr int kNoLastMode = 0xFFFF;
+
+// ---- data sections -----------------------------------------------------------------------------
+
+ModulAccess<double> Channel2Simulation() {
+    return {[](const CModul& m, int) { return Of(m).Channel2().GetSimulationValue(); },
+            [](CModul& m, int, double v) { Of(m).GetChannel2()->SetSimulationValue(v); }};
+}
+ModulAccess<double> Channel2FailSafe() {
+    return {[](const CModul& m, int) { return Of(m).Channel2().GetFailSafeValue(); },
+            [](CModul& m, int, double v) { Of(m).GetChannel2()->SetFailSafeValue(v); }};
+}
+
+// Section 1: channel 1's modes and both value sets (channel 2's as whole counts).
+const Field kValueFields[] = {
+    {34, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
+     [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},
+    {35, 1, 0xFF, false, 1, 0, 2, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
+     [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},
+    {.offset = 36, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second simulation value",
+     .value = Channel2Simulation()},
+    {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
+     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
+     .value = {[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
+               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}},
+    {42, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
+     [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
+    {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
+     [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status"},
+    {.offset = 44, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second substitute value",
+     .value = Channel2FailSafe()},
+    {.offset = 48, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
+     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
+     .value = {[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
+               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }}},
+    {50, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
+     [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
+    {51, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
+     [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status"},
+};
+
+// The last mode the section carries: in Runswap mode the module's, else the present mode. A
+// device without one reports 0xFFFF, which gives the mode just decoded; a value that is no mode
+// is not taken.
+double SectionLastMode(const CModul& m, int) {
+    return model::g_appState.Get().IsRunswapEnabled() ? Of(m).GetLastMode() : Of(m).GetMode();
+}
+void TakeSectionLastMode(CModul& m, int, double v) {
+    const int mode = int(v);
+    if (mode == kNoLastMode) {
+        Of(m).SetLastMode(Of(m).GetMode());
+    } else if (mode >= 0 && mode <= kMaxMode) {
+        Of(m).SetLastMode(mode);
+    } else {
+        TraceMessage(5, nullptr, 0, "CModulCounter::DecodeDataSection: Slot = %u, last mode %d is no mode, kept %d\r\n",
+                     unsigned(m.GetSlot()), mode, Of(m).GetLastMode());
+    }
+}
+
+ModulAccess<double> RangeAccess(bool upper) {
+    if (upper)
+        return {[](const CModul& m, int) { return double(Of(m).Channel1().GetUpperRange()); },
+                [](CModul& m, int, double v) { Of(m).GetChannel1()->SetUpperRange(float(v)); }};
+    return {[](const CModul& m, int) { return double(Of(m).Channel1().GetLowerRange()); },
+            [](CModul& m, int, double v) { Of(m).GetChannel1()->SetLowerRange(float(v)); }};
+}
+
+// Section 2: the counter settings; the mode before the last mode, which may follow it.
+const Field kCounterFields[] = {
+    {2, 2, 0xFFFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetMeasurementMethode(); },
+     [](Ch& c, int v) { c.SetMeasurementMethode(v); }, "operating mode"},
+    {4, 2, 0x00FF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
+     [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
+    {6, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
+     [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
+    {8, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
+     [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
+    {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
+     [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
+    {12, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
+     [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
+    {14, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
+     [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
+    {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
+     [](Ch& c, int v) { c.SetFilter(v); }, "input filter"},
+    {.offset = 18, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "lower range", .value = RangeAccess(false)},
+    {.offset = 22, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "upper range", .value = RangeAccess(true)},
+    {26, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch&) { return 1; }, nullptr, "constant 1"},
+    {27, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch&) { return 3; }, nullptr, "constant 3"},
+    {28, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdDelay(); },
+     [](Ch& c, int v) { c.SetLfdDelay(v); }, "LFD delay"},
+    // The device counts the pre-divider from 1: a field of 0 is no pre-divider.
+    {.offset = 30, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord - 1,
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "pre-divider", .offsetOfScale = 1,
+     .value = {[](const CModul& m, int) { return double(Of(m).GetPreDivider()); },
+               [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }}},
+    {.offset = 62, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord,
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "last mode",
+     .value = {&SectionLastMode, &TakeSectionLastMode}},
+};
+
+const SectionSpec<Ch> kSections[] = {
+    {1, 1, true, kValueFields},
+    {2, 1, false, kCounterFields},
+};
+
+// ---- process data ------------------------------------------------------------------------------
+
+using V = model::CounterValues;
+
+// The modes (bit per code) whose values are one of those given.
+unsigned ModesWith(std::initializer_list<V> values) {
+    unsigned modes = 0;
+    for (int code = 0; code < 16; ++code)
+        for (V v : values)
+            if (model::CounterModeOf(code).values == v) modes |= 1u << code;
+    return modes;
+}
+
+ProcessShape ShapeOf(const CModul& m) {
+    const int mode = Of(m).GetMode() & 0x0F;
+    const model::CounterMode& row = model::CounterModeOf(mode);
+    BYTE cfg = model::CounterCfgByte(mode, model::g_appState.Get().GetDpCfgImpuls32());
+    // A module marked for Runswap deletion declares no input data.
+    if (IsRunswapDeleted(m)) cfg = BYTE(cfg - row.io.input / 2);
+    return ProcessShape{CfgData(cfg), row.io, mode};
+}
+
+int WrittenModeOf(const CModul& m) { return Of(m).GetLastMode() & 0x0F; }
+bool SameStructure(int a, int b) {
+    return model::SameCounterStructure(a, b, model::g_appState.Get().GetDpCfgImpuls32());
+}
+
+constexpr UINT kCount = 65425;     // "_Count_%1"
+constexpr UINT kRowCount = 65484;  // """Count_%1_%2"""
+constexpr UINT kReadAdv = 65481;   // "READADV"
+constexpr UINT kReadIdv = 65482;   // "READIDV"
+constexpr UINT kReadI16 = 65483;   // "READ-I16"
+constexpr BYTE kTypeFrequency = 4;
+constexpr BYTE kTypeCount = 19;
+constexpr BYTE kTypeWord = 23;
+constexpr BYTE kTypeBit = 11;
+
+// In write order: the first value (_Count_0, by the mode's values), its channel number, its
+// invalid bit, the second value of the combined modes (_Count_1) and its channel number. Every
+// value's frame row says where its invalid bit lies.
+const ItemSpec kItems[] = {
+    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeFrequency, 12, FDT_INPUT_SIGNAL, true, VT_UI2,
+     ModesWith({V::Frequency, V::FrequencyAndCount}), kRowCount, kReadAdv, 12, 0, 9},
+    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeWord, 12, FDT_INPUT_SIGNAL, true, VT_UI2, ModesWith({V::Count12}),
+     kRowCount, kReadIdv, 12, 0, 9},
+    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count32}),
+     kRowCount, kReadI16, 32, 0, -1},
+    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count28}),
+     kRowCount, kReadI16, 32, 0, 25},
+    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2, 0, 0, 0, 0},
+    {ids::kChInv, ItemScope::Channel, false, 9, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
+     ModesWith({V::Frequency, V::Count12, V::FrequencyAndCount}), 0, 0, 0},
+    {ids::kChInv, ItemScope::Channel, false, 25, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
+     ModesWith({V::Count28}), 0, 0, 0},
+    {kCount, ItemScope::Channel, false, 16, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4,
+     ModesWith({V::FrequencyAndCount}), kRowCount, kReadI16, 32, 1, -1},
+    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2,
+     ModesWith({V::Count28, V::FrequencyAndCount}), 0, 0, 0, 1},
+};
+constexpr UINT kGroupMembers[] = {kCount, ids::kChInv, ids::kChNum};
+constexpr int kFirstNumbers[] = {0, 0, 0};
+constexpr int kSecondNumbers[] = {1, 0, 1};
+// _Count_0_GR in every mode; _Count_1_GR where a second value or its channel number is written.
+// A group lists only the items its mode writes.
+const GroupSpec kGroups[] = {
+    {kCount, kGroupMembers, 0, 0, kFirstNumbers},
+    {kCount, kGroupMembers, ModesWith({V::Count28, V::FrequencyAndCount}), 1, kSecondNumbers},
+};
+
+// ---- store ----------------------------------------------------------------------------------
+
+constexpr UINT kParamTag = 63595;  // "TagNo. K%1": channel 1's TAG (station file)
+constexpr UINT kParamLfd = 63212;  // "LFD Channel 1"
+constexpr UINT kParamAMode = 63570;
+constexpr UINT kParamFMode = 63573;
+constexpr UINT kParamSimulationStatus = 63567;
+constexpr UINT kParamFailSafeStatus = 63560;
+constexpr UINT kParamSimulation = 63563;
+constexpr UINT kParamFailSafe = 63556;
+constexpr UINT kParamSimulation2 = 63625;
+constexpr UINT kParamFailSafe2 = 63624;
+constexpr UINT kParamLowerScale = 63580;
+constexpr UINT kParamUpperScale = 63581;
+constexpr UINT kParamScaleStatus = 63579;
+constexpr UINT kParamLowerValue = 63582;
+constexpr UINT kParamUpperValue = 63583;
+constexpr UINT kParamFilter = 63228;
+constexpr UINT kParamLfdDelay = 63612;
+constexpr UINT kParamPulse = 63613;
+constexpr UINT kParamLowerRange = 63614;
+constexpr UINT kParamUpperRange = 63615;
+constexpr UINT kParamPreDivider = 63616;
+constexpr UINT kParamLastMode = 63617;
+constexpr UINT kParamMaxCount = 63618;
+
+// A module parameter of channel 1 through int accessors.
+#define QZ_CH1_INT(ID, VT, MIN, MAX, GET, SET)                                                                  \
+    Param {                                                                                                     \
+        .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
+        .privateInFullWrite = true, .min = MIN, .max = MAX, .outOfRange = OutOfRange::Keep, .get = nullptr,     \
+        .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,                    \
+        .value = {[](const CModul& m, int) { return double(Of(m).Channel1().GET()); },                          \
+                  [](CModul& m, int, double v) { Of(m).GetChannel1()->SET(int(v)); }}                           \
+    }
+// A parameter of the module through double accessors.
+#define QZ_MODUL_VALUE(ID, VT, MIN, MAX, ACCESS, WIDENS)                                                        \
+    Param {                                                                                                     \
+        .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
+        .privateInFullWrite = true, .min = MIN, .max = MAX, .outOfRange = OutOfRange::Keep, .get = nullptr,     \
+        .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = ACCESS,   \
+        .widens = WIDENS                                                                                        \
+    }
+
+// A status word: the "with status" flag × 256 + the status byte.
+ModulAccess<double> StatusWordAccess(bool simulation) {
+    if (simulation)
+        return {[](const CModul& m, int) {
+                    const Ch& c = Of(m).Channel1();
+                    return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus()));
+                },
+                [](CModul& m, int, double v) {
+                    Ch& c = *Of(m).GetChannel1();
+                    c.SetSimulationStatus(StatusOfWord(int(v)));
+                    c.SetSimulationWithStatus(WithStatusOfWord(int(v)) & 1);
+                }};
+    return {[](const CModul& m, int) {
+                const Ch& c = Of(m).Channel1();
+                return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus()));
+            },
+            [](CModul& m, int, double v) {
+                Ch& c = *Of(m).GetChannel1();
+                c.SetFailSafeStatus(StatusOfWord(int(v)));
+                c.SetFailSafeWithStatus(WithStatusOfWord(int(v)) & 1);
+            }};
+}
+
+// In the order of the value-only list (and of the list read).
+const Param kParams[] = {
+    QZ_CH1_INT(kParamAMode, VT_I2, 0, 1, GetAMode, SetAMode),
+    QZ_CH1_INT(kParamFMode, VT_I2, 0, 2, GetFMode, SetFMode),
+    QZ_MODUL_VALUE(kParamSimulationStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(true), false),
+    QZ_MODUL_VALUE(kParamFailSafeStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(false), false),
+    QZ_MODUL_VALUE(kParamSimulation, VT_R4, kPercentMin, kPercentMax,
+                   (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
+                                        [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}),
+                   false),
+    QZ_MODUL_VALUE(kParamFailSafe, VT_R4, kPercentMin, kPercentMax,
+                   (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
+                                        [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }}),
+                   false),
+    QZ_CH1_INT(kParamLowerScale, VT_I4, 0, kWord, GetLowerScaleLimit, SetLowerScaleLimit),
+    QZ_CH1_INT(kParamUpperScale, VT_I4, 0, kWord, GetUpperScaleLimit, SetUpperScaleLimit),
+    QZ_CH1_INT(kParamScaleStatus, VT_I2, 0, 1, GetScaleStatus, SetScaleStatus),
+    QZ_CH1_INT(kParamLowerValue, VT_I4, 0, kWord, GetLowerValueLimit, SetLowerValueLimit),
+    QZ_CH1_INT(kParamUpperValue, VT_I4, 0, kWord, GetUpperValueLimit, SetUpperValueLimit),
+    QZ_CH1_INT(kParamLfd, VT_I2, 0, 1, GetLfdOn, SetLfdOn),
+    QZ_CH1_INT(kParamFilter, VT_I4, 0, kWord, GetFilter, SetFilter),
+    QZ_CH1_INT(kParamLfdDelay, VT_I2, 0, kI2Max, GetLfdDelay, SetLfdDelay),
+    QZ_CH1_INT(kParamPulse, VT_I2, 0, kMaxMode, GetMeasurementMethode, SetMeasurementMethode),
+    QZ_MODUL_VALUE(kParamLowerRange, VT_R4, kHzMin, kHzMax, RangeAccess(false), false),
+    QZ_MODUL_VALUE(kParamUpperRange, VT_R4, kHzMin, kHzMax, RangeAccess(true), false),
+    QZ_MODUL_VALUE(kParamPreDivider, VT_I2, 0, kI2Max,
+                   (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetPreDivider()); },
+                                        [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }}),
+                   false),
+    // The counter values are whole numbers that single precision may not hold.
+    QZ_MODUL_VALUE(kParamSimulation2, VT_R4, kCountMin, kCountMax, Channel2Simulation(), true),
+    QZ_MODUL_VALUE(kParamFailSafe2, VT_R4, kCountMin, kCountMax, Channel2FailSafe(), true),
+    QZ_MODUL_VALUE(kParamLastMode, VT_I2, 0, kMaxMode,
+                   (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetLastMode()); },
+                                        [](CModul& m, int, double v) { Of(m).SetLastMode(int(v)); }}),
+                   false),
+};
+constexpr int kLastModeParam = 20;
+constexpr int kRunswapParams[] = {kLastModeParam};
+// The full write: modes, status words, the value sets, line-fault detection, scaling, filter,
+// mode, last mode, ranges, pre-divider.
+constexpr int kSingleWriteOrder[] = {0, 1, 2, 3, 4, 18, 5, 19, 11, 13, 8, 6, 7, 9, 10, 12, 14, 20, 15, 16, 17};
+// The single reads take F-Mode before A-Mode and the mode before the last mode.
+constexpr int kSingleReadOrder[] = {1, 0, 2, 3, 4, 18, 5, 19, 8, 6, 7, 9, 10, 11, 12, 13, 14, 20, 15, 16, 17};
+
+// What the station file and the text record keep beyond the store: channel 1's TAG and the
+// preset counter limit.
+const Param kFileOnlyParams[] = {
+    {.nameId = kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+     .privateInFullWrite = false, .min = 0, .max = 0, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+     .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = {},
+     .text = {[](const CModul& m, int) { return Of(m).Channel1().GetTagNo(); },
+              [](CModul& m, int, CString t) { Of(m).GetChannel1()->SetTagNo(t); }}},
+    QZ_MODUL_VALUE(kParamMaxCount, VT_I4, 0, kMaxCountLimit,
+                   (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetMaxCount()); },
+                                        [](CModul& m, int, double v) { Of(m).SetMaxCount(int(v)); }}),
+                   false),
+};
+#undef QZ_CH1_INT
+#undef QZ_MODUL_VALUE
+
+// ---- station file ------------------------------------------------------------------------------
+
+// key, value, parameter, one key, first, last, default, no fallback, flag/digits, default from
+#define QZ_KEY(KEY, VALUE, PARAM, DEF) FileKeySpec{KEY, VALUE, PARAM, kOneKey, 0, 0, DEF, 0, 0, 0, 0}
+const FileKeySpec kFileKeys[] = {
+    {kParamTag, FileValue::Text, kParamTag, 1, 0, 0, 0, 0, 0, 0, 0},
+    QZ_KEY(kParamLfd, FileValue::Int, kParamLfd, 1),
+    QZ_KEY(kParamAMode, FileValue::Int, kParamAMode, 0),
+    QZ_KEY(kParamFMode, FileValue::Int, kParamFMode, 0),
+    QZ_KEY(63620, FileValue::Hundredths64, kParamFailSafe, 0),     // "Fail Safe Value"
+    QZ_KEY(63621, FileValue::Hundredths64, kParamSimulation, 0),   // "Simulation Value"
+    QZ_KEY(63622, FileValue::Hundredths64, kParamFailSafe2, 0),    // "Fail Safe Value 2"
+    QZ_KEY(63623, FileValue::Hundredths64, kParamSimulation2, 0),  // "Simulation Value 2"
+    QZ_KEY(kParamFailSafeStatus, FileValue::Int, kParamFailSafeStatus, 258),
+    QZ_KEY(kParamSimulationStatus, FileValue::Int, kParamSimulationStatus, 258),
+    QZ_KEY(63619, FileValue::Int, kParamFilter, 0),  // "Filter (%/sec)"
+    QZ_KEY(kParamLowerScale, FileValue::Int, kParamLowerScale, 10000),
+    QZ_KEY(kParamUpperScale, FileValue::Int, kParamUpperScale, 50000),
+    QZ_KEY(kParamUpperValue, FileValue::Int, kParamUpperValue, 60000),
+    QZ_KEY(kParamLowerValue, FileValue::Int, kParamLowerValue, 0),
+    QZ_KEY(kParamScaleStatus, FileValue::Int, kParamScaleStatus, 1),
+    QZ_KEY(kParamLfdDelay, FileValue::Int, kParamLfdDelay, 10),
+    QZ_KEY(kParamPulse, FileValue::Int, kParamPulse, 0),
+    // Without the key the last mode is the mode just read: the module counts as unchanged.
+    {kParamLastMode, FileValue::Int, kParamLastMode, kOneKey, 0, 0, 0, 0, 0, 0, 0, kParamPulse},
+    // The ranges with the digits that give them back unchanged ("10000."); a missing upper range
+    // keeps the present one.
+    QZ_KEY(kParamLowerRange, FileValue::FloatText, kParamLowerRange, 0),
+    {kParamUpperRange, FileValue::FloatText, kParamUpperRange, kOneKey, 0, 0, 0, 0, 0, 0, 0, kParamUpperRange},
+    QZ_KEY(kParamPreDivider, FileValue::Int, kParamPreDivider, 0),
+    QZ_KEY(kParamMaxCount, FileValue::Int, kParamMaxCount, 1000000000),
+};
+#undef QZ_KEY
+
+// ---- text record -------------------------------------------------------------------------------
+
+using F = TextField;
+// LFD, 0, LFD delay, mode, 0, 0, lower and upper range, pre-divider, preset counter limit, 0; the
+// four texts of every terminal.
+#define QZ_COUNTER_FIELDS                                                                                        \
+    TextRun{0, 0, {F::Param, F::Zero, F::Param, F::Param, F::Zero, F::Zero}, 6,                                 \
+            {kParamLfd, 0, kParamLfdDelay, kParamPulse, 0, 0}},                                                 \
+        TextRun {                                                                                                \
+        0, 0, {F::Param, F::Param, F::Param, F::Param, F::Zero}, 5,                                             \
+            {kParamLowerRange, kParamUpperRange, kParamPreDivider, kParamMaxCount, 0, 0}                        \
+    }
+const TextRun kText0[] = {QZ_COUNTER_FIELDS, {0, 0, {F::Labels, F::LineEnd}, 2}};
+const TextRun kText2[] = {QZ_COUNTER_FIELDS, {0, 0, {F::LineEnd, F::Labels, F::LineEnd}, 3}};
+#undef QZ_COUNTER_FIELDS
+
+// ---- face and printout ---------------------------------------------------------------------------
+
+// A line fault of channel 1 (bit 1 of its status nibble) lights the red LED.
+const LedSpec<Ch> kLeds[] = {
+    {0, kLedRed, [](const Ch& c) { return (c.GetStatus() & 2) != 0; }},
+};
+
+constexpr UINT kTitle = 61950;  // "Binary Input"
+constexpr UINT kFrequencyCounter = 64612;
+constexpr UINT kPresetLimit = 64613;
+constexpr UINT kPresetLimitMax = 64614;
+constexpr UINT kLfd = 64150;
+constexpr UINT kInSeconds = 64615;
+constexpr UINT kInputFilter = 64616;
+constexpr UINT kMs = 64617;
+constexpr UINT kOn = 64175;
+constexpr UINT kOff = 64176;
+
+CString ModelLine(bool zun) { return zun ? JoinedModelLine(61138, 61154) : JoinedModelLine(61123, 61109); }
+
+// The frequency modes (k = mode & 7 of 0 or 1) print ranges, the counting modes the preset limit
+// and the pre-divider.
+bool IsFrequencyMode(const CModul& m) { return (Of(m).GetMode() & 7) <= 1; }
+
+CString Number(long long value) {
+    CString text;
+    text.Format("%lld", value);
+    return text;
+}
+
+// "0.0 Hz", "12.5 Hz", "10000.0 Hz": at most 8 significant digits (9 for the upper range with
+// the direction of rotation).
+CString FrequencyText(double hz, int digits) {
+    CString text = FloatText(hz, digits);
+    if (text.Right(1) == ".") text += "0";
+    return text + " Hz";
+}
+
+CString ModeText(const CModul& m, const Ch&, int) {
+    const UINT id = model::CounterModeOf(Of(m).GetMode()).shortTextId;
+    return id != 0 ? LoadText(id) : CString();
+}
+CString LowerRangeText(const CModul& m, const Ch& c, int) {
+    return IsFrequencyMode(m) ? FrequencyText(c.GetLowerRange(), 8) : CString();
+}
+CString UpperRangeText(const CModul& m, const Ch& c, int) {
+    return IsFrequencyMode(m) ? FrequencyText(c.GetUpperRange(), (Of(m).GetMode() & 7) == 1 ? 9 : 8) : CString();
+}
+CString PresetLimitText(const CModul& m, const Ch&, int) {
+    return IsFrequencyMode(m) ? CString() : Number(Of(m).GetMaxCount());
+}
+CString PreDividerText(const CModul& m, const Ch&, int) {
+    return IsFrequencyMode(m) ? CString() : Number(Of(m).GetPreDivider() + 1LL);
+}
+CString LfdText(const Ch& c, int) { return LoadText(c.GetLfdOn() != 0 ? kOn : kOff); }
+CString LfdDelayText(const Ch& c, int) { return c.GetLfdOn() != 0 ? Number(c.GetLfdDelay()) : CString(); }
+CString FilterText(const Ch& c, int) {
+    CString text;
+    text.Format("%u", unsigned(c.GetFilter()));
+    return text;
+}
+
+const PrintColumn<Ch> kColumns[] = {
+    {100, model::ids::kOperatingMode, nullptr, kFrequencyCounter, nullptr, &ModeText},
+    {160, kParamLowerRange, nullptr, 0, nullptr, &LowerRangeText},
+    {160, kParamUpperRange, nullptr, 0, nullptr, &UpperRangeText},
+    {180, kPresetLimit, nullptr, kPresetLimitMax, nullptr, &PresetLimitText},
+    {100, kParamPreDivider, nullptr, 0, nullptr, &PreDividerText},
+    {70, kLfd, nullptr, 0, &LfdText},
+    {100, kParamLfdDelay, nullptr, kInSeconds, &LfdDelayText},
+    {100, kInputFilter, nullptr, kMs, &FilterText},
+};
+// " (X)" after the number of the variants that keep the code 1103 (1103, 1203, 1303).
+const PrintSpec<Ch> kPrint{kTitle, &ModelLine, 1103, 1303, 1, nullptr, kColumns, {}, nullptr, true};
+
+// The print option that selects the counter's own columns over the common analog table.
+constexpr int kCompactColumns = 0x20;
+
+}  // namespace
+
+const CModulCounter::Kind& CModulCounter::TheKind() {
+    static const Kind kind{
+        .className = "CModulCounter",
+        .modulClass = model::ModulClass::Counter,
+        .kindTextId = 61172,  // "Frequency/puls counter"
+        .variants = kVariants,
+        .channels = 1,
+        .terminalNumbers = kTerminals,
+        .width = 1,
+        .delayChannels = 0,
+        .channelFields = {},
+        .status = StatusRule{4, 2, false, true},
+        .cfg = CfgData(0x50),
+        .cfgTextId = 0,
+        .io = IoLength{2, 0},
+        .typeTextId = 65486,
+        .typeTextFw6Id = 65486,
+        .bits = {},
+        .params = kParams,
+        .singleReadOrder = kSingleReadOrder,
+        .labels = CableLabels(),
+        .labelNumber = &LabelNumber,
+        .tagNumberBase = 1,
+        .traceName = "CModulCounter",
+        .testModeWriteBack = {},
+        .testModeChannels = 0,
+        .testModeTraced = false,
+        .dataOrder = {},
+        .fileKeys = kFileKeys,
+        .labelsAfter = 0,
+        .textLayout0 = kText0,
+        .textLayout2 = kText2,
+        .face = FaceSpec<Ch>{1, kLeds},
+        .print = &kPrint,
+        .sections = kSections,
+        .moduleFields = {},
+        .afterDecode = nullptr,
+        .listWriteOrder = {},
+        .singleWriteOrder = kSingleWriteOrder,
+        .listReadOrder = {},
+        .shapeOf = &ShapeOf,
+        .items = kItems,
+        .groups = kGroups,
+        .writtenModeOf = &WrittenModeOf,
+        .sameStructure = &SameStructure,
+        .fileOnlyParams = kFileOnlyParams,
+        .runswapParams = kRunswapParams,
+    };
+    return kind;
+}
+
+CModulCounter::CModulCounter() : CFamilyModul(TheKind()) {
+    m_nBinChannels = 0;
+    m_nAnaChannels = 1;
+    m_aChannels[0].SetLowerRange(0.0f);
+    m_aChannels[0].SetUpperRange(10000.0f);
+    m_aChannels[0].SetFMode(0);
+    m_Channel2.SetFMode(0);
+    m_nLastMode = GetMode();
+}
+
+CModulCounter::~CModulCounter() = default;
+
+CModulCounter& CModulCounter::operator=(const CModulCounter& src) {
+    AssignSettings(src);
+    m_nLineFaultState = src.m_nLineFaultState;
+    AssignChannel(m_Channel2, src.m_Channel2);
+    m_nMaxCount = src.m_nMaxCount;
+    m_nCounterCommand = src.m_nCounterCommand;
+    m_nPreDivider = src.m_nPreDivider;
+    return *this;
+}
+
+int CModulCounter::GetTerminalCount() const { return m_kind.TerminalCount(); }
+
+BOOL CModulCounter::IsModeChanged() const {
+    const BYTE dp = model::g_appState.Get().GetDpCfgImpuls32();
+    const int mode = GetMode();
+    return model::CounterCfgByte(mode, dp) != model::CounterCfgByte(m_nLastMode, dp) ||
+           !(model::CounterModeOf(mode).io == model::CounterModeOf(m_nLastMode).io);
+}
+
+CString CModulCounter::GetModuleTypeText() const { return LoadText(model::CounterModeOf(GetMode()).typeTextId); }
+
+HRESULT CModulCounter::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) {
+    // A last mode the read does not take leaves this mark: the mode read takes its place.
+    constexpr int kUnread = -2;
+    m_nLastMode = kUnread;
+    const HRESULT hr = CFamilyModul::DTMReadModulFromDatabase(instanceId, pContext, prefix, strict);
+    if (m_nLastMode == kUnread) m_nLastMode = GetMode();
+    return hr;
+}
+
+int CModulCounter::PrintParameters(CDC* pDC, int y, int flags) {
+    if ((flags & kCompactColumns) != 0 || pDC == nullptr) return PrintParameterBlock(*this, kPrint, pDC, y);
+    return detail::PrintParameterFrame(*this, pDC, y, LoadText(kPrint.titleId), kPrint.modelLine(IsZun() != FALSE),
+                                       GetPrintTableWidth(0), [&](int top, int bottom) {
+                                           CRect cursor(700, top, 700, bottom);
+                                           PrintAnalogTableHeader(pDC, cursor);
+                                       });
+}
+
+int CModulCounter::PrintValues(CDC* pDC, int y, int flags) {
+    const std::span<const Ch> channels(m_aChannels);
+    if ((flags & kCompactColumns) != 0 || pDC == nullptr) return PrintValueBlock(*this, channels, kPrint, pDC, y);
+    return detail::PrintValueFrame(
+        *this, pDC, y, 1, PrintedDevice(*this, kPrint), [&](int) { return GetTagNo(); },
+        [&](int, int top, int bottom) {
+            CRect cursor(700, top, 700, bottom);
+            PrintAnalogTableRows(pDC, cursor, &m_aChannels[0]);
+        });
+}
