@@ -113,4 +113,26 @@ inline PythonResult RunPython(const TempDir& dir, const std::string& script, con
     return result;
 }
 
+// The text with every `from` replaced by `to`.
+inline std::string ReplaceChar(const std::string& text, char from, const std::string& to) {
+    std::string out;
+    for (char c : text) out += c == from ? to : std::string(1, c);
+    return out;
+}
+
+// Checks that Python's csv module (cp1252, no quoting, the separator given) reads the text record
+// file at `path` as the record's own rows and fields. Does nothing without Python.
+inline void ExpectCsvReadsRecord(const TempDir& dir, const std::string& path, const std::string& record,
+                                 char separator = ';') {
+    if (!HavePython()) return;
+    static const char* const script = R"(import csv, sys
+with open(sys.argv[1], encoding='cp1252', newline='') as f:
+    rows = list(csv.reader(f, delimiter=chr(int(sys.argv[2])), quoting=csv.QUOTE_NONE))
+print('\n'.join('|'.join(r) for r in rows))
+)";
+    const PythonResult result = RunPython(dir, script, {path, std::to_string(int(separator))});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, ReplaceChar(ReplaceChar(record, separator, "|"), '\r', ""));
+}
+
 }  // namespace filetest

@@ -172,21 +172,9 @@ TEST_F(BinOutDocsTest, StationFileRoundTripOfEveryClass) {
 // ---- text records ----------------------------------------------------------------------------------
 
 // Prints the rows csv.reader finds (no quoting), one line per row, fields joined by '|'.
-const char* const kCsvScript = R"(import csv, sys
-with open(sys.argv[1], encoding='cp1252', newline='') as f:
-    rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
-print('\n'.join('|'.join(r) for r in rows))
-)";
-
 std::string Repeated(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out += text;
-    return out;
-}
-
-std::string Replace(const std::string& text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) out += c == from ? to : std::string(1, c);
     return out;
 }
 
@@ -208,11 +196,7 @@ TEST_F(BinOutDocsTest, TextRecordsOfEveryClassComeBackInBothLayouts) {
             auto m = Out(code);
             Fill(*m);
             const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", layout);
-            if (filetest::HavePython()) {
-                const filetest::PythonResult result = filetest::RunPython(dir, kCsvScript, {dir / "record.txt"});
-                ASSERT_EQ(result.status, 0) << result.output;
-                EXPECT_EQ(result.output, Replace(Replace(record, ';', "|"), '\r', ""));
-            }
+            filetest::ExpectCsvReadsRecord(dir, dir / "record.txt", record);
             if (code == 6105 && layout == 2) {
                 EXPECT_EQ(record.substr(0, record.find("\r\n")),
                           "6105;0;3;1;OUT-3;4;" + Repeated("0;", 16) + "1;0;100;300;0;1;200;301;1;0;300;302;0;1;400;303;");

@@ -168,18 +168,6 @@ TEST_F(CounterDocsTest, MissingAndBadKeysLoadTheirDefaults) {
 
 // ---- text records ----------------------------------------------------------------------------------
 
-const char* const kCsvScript = R"(import csv, sys
-with open(sys.argv[1], encoding='cp1252', newline='') as f:
-    rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
-print('\n'.join('|'.join(r) for r in rows))
-)";
-
-std::string Replace(const std::string& text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) out += c == from ? to : std::string(1, c);
-    return out;
-}
-
 TEST_F(CounterDocsTest, TextRecordsOfBothLayouts) {
     auto m = Counter();
     Fill(*m);
@@ -191,11 +179,7 @@ TEST_F(CounterDocsTest, TextRecordsOfBothLayouts) {
     for (const auto& [layout, record] : {std::pair{0, layout0}, std::pair{2, layout2}}) {
         SCOPED_TRACE(layout);
         ASSERT_EQ(switchamp::ExportedRecord(*m, dir / "record.txt", layout), record);
-        if (filetest::HavePython()) {
-            const filetest::PythonResult result = filetest::RunPython(dir, kCsvScript, {dir / "record.txt"});
-            ASSERT_EQ(result.status, 0) << result.output;
-            EXPECT_EQ(result.output, Replace(Replace(record, ';', "|"), '\r', ""));
-        }
+        filetest::ExpectCsvReadsRecord(dir, dir / "record.txt", record);
         auto read = Counter(1103, 9);
         read->SetLastMode(5);
         CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');

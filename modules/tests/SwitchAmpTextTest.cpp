@@ -64,18 +64,6 @@ const Golden kGoldens[] = {
 };
 
 // Prints the rows csv.reader finds (no quoting), one line per row, fields joined by '|'.
-const char* const kCsvScript = R"(import csv, sys
-with open(sys.argv[1], encoding='cp1252', newline='') as f:
-    rows = list(csv.reader(f, delimiter=chr(int(sys.argv[2])), quoting=csv.QUOTE_NONE))
-print('\n'.join('|'.join(r) for r in rows))
-)";
-
-std::string Replace(std::string text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) out += c == from ? to : std::string(1, c);
-    return out;
-}
-
 class SwitchAmpTextTest : public SwitchAmpFixture {
 protected:
     void SetUp() override {
@@ -153,15 +141,9 @@ TEST_P(SwitchAmpGoldenTest, WritesTheGoldenRecordThatPythonsCsvReads) {
     FillRecord(*m);
     for (const char separator : {';', '\t'}) {
         SCOPED_TRACE(int(separator));
-        const std::string expected = Replace(g.record, ';', std::string(1, separator));
+        const std::string expected = filetest::ReplaceChar(g.record, ';', std::string(1, separator));
         ASSERT_EQ(ExportRecord(*m, g.layout, separator), expected);
-
-        if (!filetest::HavePython()) GTEST_SKIP() << "/usr/bin/python3 is missing";
-        const filetest::PythonResult result =
-            filetest::RunPython(dir, kCsvScript, {dir / "record.txt", std::to_string(int(separator))});
-        ASSERT_EQ(result.status, 0) << result.output;
-        std::string rows = Replace(Replace(g.record, ';', "|"), '\r', "");
-        EXPECT_EQ(result.output, rows);
+        filetest::ExpectCsvReadsRecord(dir, dir / "record.txt", expected, separator);
     }
 }
 

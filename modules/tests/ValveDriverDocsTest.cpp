@@ -184,18 +184,6 @@ TEST_F(ValveDriverDocsTest, TextsOnlyLoadsTheLabelsAndNothingElse) {
 // ---- text records ----------------------------------------------------------------------------------
 
 // Prints the rows csv.reader finds (no quoting), one line per row, fields joined by '|'.
-const char* const kCsvScript = R"(import csv, sys
-with open(sys.argv[1], encoding='cp1252', newline='') as f:
-    rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
-print('\n'.join('|'.join(r) for r in rows))
-)";
-
-std::string Replace(const std::string& text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) out += c == from ? to : std::string(1, c);
-    return out;
-}
-
 TEST_F(ValveDriverDocsTest, TextRecordsOfBothLayouts) {
     const std::string base = "2105;0;3;1;VALVE-3;3;0;0;0;0;0;0;0;0;0;0;0;0;";
     const std::string labels = "F1;D1;W1;N1;F2;D2;W2;N2;F3;D3;W3;N3;F4;D4;W4;N4;F5;D5;W5;N5;F6;D6;W6;N6;";
@@ -210,11 +198,7 @@ TEST_F(ValveDriverDocsTest, TextRecordsOfBothLayouts) {
     for (const auto& [layout, record] : {std::pair{0, layout0}, std::pair{2, layout2}}) {
         SCOPED_TRACE(layout);
         ASSERT_EQ(ExportRecord(*m, layout), record);
-        if (filetest::HavePython()) {
-            const filetest::PythonResult result = filetest::RunPython(dir, kCsvScript, {dir / "record.txt"});
-            ASSERT_EQ(result.status, 0) << result.output;
-            EXPECT_EQ(result.output, Replace(Replace(record, ';', "|"), '\r', ""));
-        }
+        filetest::ExpectCsvReadsRecord(dir, dir / "record.txt", record);
         // Read into a new module: every field the record carries; the rest as the module was.
         auto read = Valve(2105, 9);
         CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
