@@ -44,6 +44,11 @@ app::MainWindowClasses g_mainWindowClasses;
 void app::SetMainWindowClasses(const MainWindowClasses& classes) { g_mainWindowClasses = classes; }
 const app::MainWindowClasses& app::GetMainWindowClasses() { return g_mainWindowClasses; }
 
+CModulList* app::MainWindowStation() {
+    auto* frame = dynamic_cast<IMainWindow*>(AfxGetMainWnd());
+    return frame != nullptr ? frame->GetActiveModulList() : nullptr;
+}
+
 CModulList* CQelRemoteDTMApp::GetCurrentModulList() const {
     app::IMainWindow* frame = GetMainFrame();
     return frame != nullptr ? frame->GetActiveModulList() : nullptr;

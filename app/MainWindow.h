@@ -45,4 +45,7 @@ struct MainWindowClasses {
 void SetMainWindowClasses(const MainWindowClasses& classes);
 const MainWindowClasses& GetMainWindowClasses();
 
+// The station active in the running program's main window; nullptr without one.
+CModulList* MainWindowStation();
+
 }  // namespace app

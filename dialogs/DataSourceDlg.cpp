@@ -35,10 +35,7 @@ CDataSourceDlg::CDataSourceDlg(CWnd* pParent, CModulList* pStation)
 BOOL CDataSourceDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterDialog(this);
-    CModulList* station = m_pStation;
-    if (station == nullptr) {
-        if (auto* main = dynamic_cast<app::IMainWindow*>(AfxGetMainWnd())) station = main->GetActiveModulList();
-    }
+    CModulList* station = m_pStation != nullptr ? m_pStation : app::MainWindowStation();
     GetDlgItem(IDC_SOURCE_COMM_UNIT)->EnableWindow(SourceOffersCommUnit(station));
     CheckRadioButton(IDC_SOURCE_FILE, IDC_SOURCE_COMM_UNIT, IDC_SOURCE_FILE);
     return TRUE;

@@ -106,10 +106,7 @@ const plat::DialogTemplateRegistration kRegisterStatus(MakeStatusTemplate());
 class CAppOnlineHost : public app::IOnlineDlgHost {
 public:
     CWnd* MainWindow() override { return AfxGetMainWnd(); }
-    CModulList* ActiveStation() override {
-        auto* frame = dynamic_cast<app::IMainWindow*>(AfxGetMainWnd());
-        return frame != nullptr ? frame->GetActiveModulList() : nullptr;
-    }
+    CModulList* ActiveStation() override { return app::MainWindowStation(); }
     BOOL IsStandalone() override { return GetApp() == nullptr || GetApp()->IsStandalone(); }
     BOOL IsOnlineFrameApplication() override {
         return !IsStandalone() && (GetApp()->GetFdtApplication() & (FDT_DIAGNOSIS | FDT_OBSERVE)) != 0;
