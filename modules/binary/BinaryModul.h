@@ -3,7 +3,7 @@
 // CAdvBinChannel for the outputs with line-fault limits). Everything a kind
 // does is told by its descriptor (Kind): the classes of the kinds (CModulSwitchAmp2 ...) only
 // name their descriptor, their run-time class and their channel accessors. The binary family adds
-// the delay operations and runs the document engines (station file, text record, face, printout).
+// the delay operations, which the text record's delay fields go through.
 //
 // Channels: one CBinChannel per channel, in object order (GetChannel, data sections, process data,
 // face, printout); the kind's data order (store, station file, text record, delay operations)
@@ -38,30 +38,11 @@ public:
     int GetDelayOffCh3() const override { return GetDelay(2, false); }
     int GetDelayOffCh2() const override { return GetDelay(1, false); }
     int GetDelayOffCh1() const override { return GetDelay(0, false); }
-    // The delay operations of data channel d (0 for Ch1).
-    void SetDelayOnOf(int d, int ms) { SetDelay(d, true, ms); }
-    void SetDelayOffOf(int d, int ms) { SetDelay(d, false, ms); }
-
-    // ---- station picture: the base face, then the kind's LEDs (LedFace.h) ----
-    void Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) override;
-
-    // ---- station file: the kind's keys (StationFileKeys.h) ----
-    void SaveToStationFile(CString section) override;
-    void LoadFromStationFile(CString section, int textsOnly) override;
-
-    // ---- printed module pages: the kind's print table (PrintBlocks.h) ----
-    int PrintParameters(CDC* pDC, int y, int flags) override;
-    int PrintValues(CDC* pDC, int y, int flags) override;
-
-    // ---- station text export and import: the base part, then the kind's record (TextRecord.h):
-    // layout 2 in two lines, any other layout as layout 0 ----
-    void ExportToTextFile(CModFile* file, int layout) override;
-    // Reads the record after the module number and drops the rest of each of its lines (layout 1:
-    // the base fields only). Fields missing at the end of a line keep their values; a number
-    // field that holds no number or one out of range is not taken and GetImportProblem names it.
-    void ImportFromTextFile(CModFile* file, CString& line, int layout, const int* columns) override;
 
 protected:
+    // The text record's delays: taken through the delay operations where the kind has them.
+    TextDelays TextRecordDelays() override;
+
     // Data channel d's delay, for the channels the kind has delay operations for.
     void SetDelay(int d, bool on, int ms);
     int GetDelay(int d, bool on) const;
