@@ -472,7 +472,12 @@ void QelZunIPAdmin::InitializeTextView() {
 }
 
 void QelZunIPAdmin::SetStatus(LONG textId) {
-    m_barStatus.SetPaneText(0, GetText(textId + GetLngOffset()).c_str());
+    ShowStatus([this, textId] { return GetText(textId + GetLngOffset()); });
+}
+
+void QelZunIPAdmin::ShowStatus(std::function<std::string()> text) {
+    m_statusText = std::move(text);
+    m_barStatus.SetPaneText(0, m_statusText().c_str());
 }
 
 HRESULT QelZunIPAdmin::raw_OnDtmEvent(LONG lEventNr, BSTR InvokeUuid, VARIANT_BOOL* pRetVal) {
@@ -499,6 +504,7 @@ HRESULT QelZunIPAdmin::raw_OnDtmEvent(LONG lEventNr, BSTR InvokeUuid, VARIANT_BO
                 if (m_objEnvironment) {
                     plat::com::Check(m_objEnvironment->get_Language(&m_lLanguage));
                     InitializeTextView();
+                    if (m_statusText) m_barStatus.SetPaneText(0, m_statusText().c_str());
                     Invalidate();
                 }
                 break;

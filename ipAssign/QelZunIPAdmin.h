@@ -6,6 +6,7 @@
 // offset (0 for 1031, 1000 otherwise).
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -144,7 +145,11 @@ private:
     void InternalExit();
     void ReleaseObjects();
     void ClearGrid();
+    // The status bar's panel 1: a text of ScanTexts, or one of the control's own outcome texts
+    // with a detail behind it. What is shown follows a change of the language.
     void SetStatus(LONG textId);
+    void ShowOutcome(const void* outcome, const std::string& detail = "");
+    void ShowStatus(std::function<std::string()> text);
     void EnableIds(int first, int count, bool enable);
     void Trace(LONG prio, LONG cls, const char* procedure, const std::string& text);
 
@@ -209,6 +214,7 @@ private:
     bool m_bCreated = false;     // the surface is made: its boxes' changes count
     bool m_bScanFailed = false;  // the last SearchDevices failed in NetScan
     double m_dProgress = 0;
+    std::function<std::string()> m_statusText;  // the status shown, in the current language
     LONG m_lSelectedIP = 0;
     long m_lRowHeight = 0;  // twips of a device row of the grid
 

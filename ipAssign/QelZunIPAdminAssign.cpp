@@ -96,7 +96,11 @@ std::string QelZunIPAdmin::OutcomeText(const void* outcome) const {
 
 void QelZunIPAdmin::Refuse(const char* procedure, const void* outcome) {
     Trace(2, 111, procedure, "Refused: " + OutcomeText(outcome));
-    m_barStatus.SetPaneText(0, OutcomeText(outcome).c_str());
+    ShowOutcome(outcome);
+}
+
+void QelZunIPAdmin::ShowOutcome(const void* outcome, const std::string& detail) {
+    ShowStatus([this, outcome, detail] { return OutcomeText(outcome) + detail; });
 }
 
 std::array<std::string, 4> QelZunIPAdmin::BoxTexts(int first) const {
@@ -151,7 +155,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         // 3. to 5. The Modbus TCP stage; only a refused connection lets the UDP record go without it.
         const std::optional<std::string> failure = ModbusStage(ip, mask);
         if (failure) {
-            m_barStatus.SetPaneText(0, (OutcomeText(&kFailed) + *failure).c_str());
+            ShowOutcome(&kFailed, *failure);
             m_bScanEnabled = true;
             GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
             GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
@@ -174,11 +178,11 @@ void QelZunIPAdmin::cmdAssign_Click() {
         const SHORT sent = SendRecord(m_lSelectedIP, out);
         // 9. to 11.
         if (sent > 0) {
-            m_barStatus.SetPaneText(0, OutcomeText(&kSent).c_str());
+            ShowOutcome(&kSent);
             LONG seconds = 2;
             Wait(seconds);
         } else {
-            m_barStatus.SetPaneText(0, OutcomeText(&kNotSent).c_str());
+            ShowOutcome(&kNotSent);
         }
         m_bScanEnabled = true;
         GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
@@ -319,11 +323,11 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
         question.replace(question.find("%1"), 2, macText);
         question.replace(question.find("%2"), 2, address);
         if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
-            m_barStatus.SetPaneText(0, OutcomeText(&kNotConfirmed).c_str());
+            ShowOutcome(&kNotConfirmed);
         } else {
             // 4. and 5.
             const SHORT sent = SendRecord(0, record);
-            m_barStatus.SetPaneText(0, OutcomeText(sent > 0 ? &kSent : &kNotSent).c_str());
+            ShowOutcome(sent > 0 ? &kSent : &kNotSent);
             if (sent > 0) {
                 LONG seconds = 2;
                 Wait(seconds);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <fstream>
 
 #include "ipAdminTool/MyStartUpModul.h"
 #include "ipAdminTool/frmTCPCtrlHost.h"
@@ -17,8 +18,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/TestDriver.h"
+#include "testing/net/FakeDeviceServer.h"
+#include "testing/net/NetSeams.h"
+#include "testing/net/PymodbusPeer.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/Regsvr.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/TempRegistry.h"
 #include "testing/platform/TextFit.h"
 #include "testing/platform/VirtualClock.h"
@@ -91,6 +96,9 @@ TEST_F(IpAdminToolTest, CommandLineChoosesTheLanguageOfMenuAndControl) {
         {"/l=abc", true, 1031, &kGermanMenu, "Schließen", true},
         {"/q=9 /l= 1033 ", true, 1033, &kEnglishMenu, "Close", false},
     };
+    const auto initialStatus = [](LONG language) {
+        return language == 1031 ? "Initialisierung OK!" : "Initialization OK!";
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
         traces_.lines.clear();
@@ -102,6 +110,8 @@ TEST_F(IpAdminToolTest, CommandLineChoosesTheLanguageOfMenuAndControl) {
             EXPECT_EQ(Menu(form), *c.menu);
             EXPECT_EQ(Control(form).Language(), c.language) << "event 39 reached the control";
             EXPECT_EQ(Caption(form, ipassign::IDC_CMDCANCEL), c.closeCaption);
+            EXPECT_EQ(Control(form).StatusBar().GetPaneText(0).Str(), initialStatus(c.language))
+                << "the status shown at Init follows the language";
             EXPECT_EQ(MyStartUpModul::ParseCommandLine(form, c.args), c.found);
             form.PostMessage(WM_CLOSE);
         });
@@ -120,9 +130,11 @@ TEST_F(IpAdminToolTest, MenuSwitchesTheLanguageAndGermanReadsSprache) {
         EXPECT_EQ(Menu(form), kGermanMenu) << "not \"Sprach\"";
         EXPECT_EQ(Caption(form, ipassign::IDC_CMDSCAN), "Scann starten");
         EXPECT_EQ(Control(form).Tab().GetItemText(1).Str(), "mittels MAC-Adresse");
+        EXPECT_EQ(Control(form).StatusBar().GetPaneText(0).Str(), "Initialisierung OK!");
         form.SendMessage(WM_COMMAND, ID_MNU_ENGLISH, 0);
         EXPECT_EQ(Menu(form), kEnglishMenu);
         EXPECT_EQ(Caption(form, ipassign::IDC_LBLNEWIP1), "New IP address:");
+        EXPECT_EQ(Control(form).StatusBar().GetPaneText(0).Str(), "Initialization OK!");
         form.PostMessage(WM_CLOSE);
     });
 }
@@ -307,6 +319,170 @@ TEST_F(IpAdminToolTest, ScanSelectAndAssignThroughTheWindow) {
         EXPECT_EQ(driver.Cell(ipassign::IDC_CTRLGRID, 1, 2).Str(), "192.168.1.20");
         EXPECT_EQ(control.StatusBar().GetPaneText(0).Str(), "Ready!");
         form.PostMessage(WM_CLOSE);
+    });
+}
+
+// Closes the form when the test's steps end, also on a failed assertion.
+struct CloseAtEnd {
+    frmTCPCtrlHost& form;
+    ~CloseAtEnd() { form.PostMessage(WM_CLOSE); }
+};
+
+// The hex text of bytes, upper case, without blanks.
+std::string HexText(const std::vector<uint8_t>& bytes) {
+    std::string text;
+    char pair[3];
+    for (const uint8_t b : bytes) {
+        std::snprintf(pair, sizeof(pair), "%02X", b);
+        text += pair;
+    }
+    return text;
+}
+
+// The program with the real NetScan against one comm unit on 127.0.0.7: its device server's UDP
+// side (the fake device server) and its Modbus TCP side (the pymodbus peer) on that address,
+// loopback only. The device has no address yet: it gets one by its MAC address, then a new
+// address, mask and gateway by IP, then once more while its Modbus TCP side is down. What each
+// peer received, byte for byte, and what the device reports at each rescan.
+TEST_F(IpAdminToolTest, AssignmentsWithTheRealScannerReachTheDeviceOnLoopback) {
+    using qz::testing::Ipv4;
+    qz::testing::FakeDevice device = qz::testing::FakeDevice::Standard(Ipv4(127, 0, 0, 7), 7);
+    std::fill(device.setupRecord.begin() + 4, device.setupRecord.begin() + 8, 0);  // IP not set
+    device.adoptsSetup = true;
+    qz::testing::FakeDeviceServer udp(Ipv4(127, 255, 255, 255), {device});
+    ASSERT_TRUE(udp.ok());
+    const auto journal = qz::testing::TestOutputDir("ipAdminTool") / "pymodbus-writes.txt";
+    std::filesystem::remove(journal);
+    qz::testing::PymodbusPeer tcp({"--address", "127.0.0.7", "--journal", journal.string()});
+    ASSERT_GT(tcp.Port(), 0) << "the pymodbus peer did not start";
+    qz::testing::FixedInterfaceList interfaces;
+    interfaces.entries = {qz::testing::LoopbackAsEthernet()};
+    qz::testing::FixedSettings settings;
+    settings.settings = {udp.Port(), uint16_t(tcp.Port()), 500, 5000};  // answers come at once
+    const plat::ScopedInstall<plat::net::IInterfaceList> useInterfaces{plat::net::g_interfaceList, interfaces};
+    const plat::ScopedInstall<plat::net::INetScanSettings> useSettings{plat::net::g_netScanSettings, settings};
+    plat::ScriptedMessageBoxes messageBoxes([](const std::string& m) { ADD_FAILURE() << m; });
+    const auto received = [&](uint8_t code) {
+        std::vector<qz::testing::FakeDeviceServer::Entry> entries;
+        for (const auto& e : udp.Journal())
+            if (e.bytes.size() > 3 && e.bytes[3] == code) entries.push_back(e);
+        return entries;
+    };
+
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        using namespace ipassign;
+        const CloseAtEnd close{form};
+        QelZunIPAdmin& control = Control(form);
+        plat::DialogDriver driver(&control);
+        const auto type = [&](int id, const char* text) {
+            driver.Focus(id);
+            static_cast<CEdit*>(control.GetDlgItem(id))->SetSel(0, -1);
+            driver.Type(id, text);
+        };
+        const auto boxes = [&](int first) {
+            std::string text;
+            for (int k = 0; k < 4; ++k) text += (k ? "." : "") + Caption(form, first + k);
+            return text;
+        };
+        const auto status = [&] { return control.StatusBar().GetPaneText(0).Str(); };
+        const auto iconShown = [&] { return control.GetDlgItem(IDC_MYPICTURE0)->IsWindowVisible() != FALSE; };
+
+        // The scan lists the device with its identification; its address is not set.
+        driver.Click(IDC_CMDSCAN);
+        plat::PumpMessages(0);
+        ASSERT_EQ(control.Grid().GetRows(), 2) << status();
+        EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 1).Str(), "8111");
+        EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 2).Str(), "127.0.0.7");
+        EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 3).Str(), "00:0A:0B:0C:0D:07");
+        EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 4).Str(), "5.3");
+        EXPECT_TRUE(iconShown());
+        EXPECT_EQ(status(), "Ready!");
+
+        // By MAC: the 20-byte IP-SETUP record to the directed broadcast, after the user said yes.
+        driver.Select(IDC_SSTAB, 1);
+        type(IDC_TXTMAC0 + 4, "0d");
+        type(IDC_TXTMAC0 + 5, "07");
+        const char* const byMac[4] = {"10", "1", "2", "30"};
+        for (int k = 0; k < 4; ++k) type(IDC_TXTNEWIP2_0 + k, byMac[k]);
+        messageBoxes.Answer(IDYES);
+        driver.Click(IDC_CMDASSIGNBYMAC);
+        const auto ipSetup = received(0xFC);
+        ASSERT_EQ(ipSetup.size(), 1u);
+        EXPECT_EQ(ipSetup[0].device, -1) << "to 127.255.255.255";
+        EXPECT_EQ(ipSetup[0].bytes, (std::vector<uint8_t>{0, 0, 0, 0xFC, 'I', 'P', '-', 'S', 'E', 'T', 'U', 'P', 0, 0,
+                                                          0x0D, 0x07, 0x0A, 0x01, 0x02, 0x1E}));
+        plat::PumpMessages(0);  // the rescan
+        EXPECT_FALSE(iconShown()) << "the device now reports an address";
+
+        // By IP: the Modbus TCP stage on the comm unit's sections, then the 128-byte setup record.
+        driver.Select(IDC_SSTAB, 0);
+        driver.SelectCells(IDC_CTRLGRID, 1, 2, 1, 2);
+        EXPECT_EQ(boxes(IDC_TXTIP1), "127.0.0.7");
+        EXPECT_EQ(boxes(IDC_TXTSNM), "255.255.255.0");
+        EXPECT_EQ(boxes(IDC_TXTGW), "0.0.0.0");
+        const char* const address[4] = {"10", "1", "2", "20"};
+        const char* const gateway[4] = {"10", "1", "2", "1"};
+        for (int k = 0; k < 4; ++k) {
+            type(IDC_TXTNEWIP + k, address[k]);
+            type(IDC_TXTNEWGW + k, gateway[k]);
+        }
+        type(IDC_TXTNEWSNM + 2, "254");
+        ASSERT_TRUE(driver.IsEnabled(IDC_CMDASSIGN));
+        driver.Click(IDC_CMDASSIGN);
+        EXPECT_EQ(status(), "The new address has been sent.");
+        // pymodbus's journal: the six-byte command records on record 49 around the sections,
+        // sections 0 and 1 as read, 2 and 3 with the new address and mask at bytes 36 to 43.
+        const auto section = [](uint8_t n, bool changed) {
+            std::vector<uint8_t> bytes;
+            for (uint8_t i = 0; i < 32; ++i) bytes.insert(bytes.end(), {n, i});  // the peer's table
+            if (changed) {
+                const uint8_t fresh[8] = {10, 1, 2, 20, 255, 255, 254, 0};
+                std::copy(fresh, fresh + 8, bytes.begin() + 36);
+            }
+            return std::to_string(n) + " " + HexText(bytes);
+        };
+        std::vector<std::string> writes;
+        std::ifstream in(journal);
+        for (std::string line; std::getline(in, line);) writes.push_back(line);
+        EXPECT_EQ(writes, (std::vector<std::string>{"49 002400000000", "49 001100000000", section(0, false),
+                                                    section(1, false), section(2, true), section(3, true),
+                                                    "49 001200000000"}));
+        std::vector<uint8_t> expected = device.setupRecord;
+        const uint8_t fields[][2] = {{3, 0xFD}, {4, 10}, {5, 1}, {6, 2}, {7, 20}, {10, 9}, {16, 10}, {17, 1}, {18, 2}, {19, 1}};
+        for (const auto& [at, value] : fields) expected[at] = value;
+        auto setup = received(0xFD);
+        ASSERT_EQ(setup.size(), 1u);
+        EXPECT_EQ(setup[0].device, 0) << "to the device's current address";
+        EXPECT_EQ(HexText(setup[0].bytes), HexText(expected));
+        plat::PumpMessages(0);  // the rescan: the device reports its new mask and gateway
+        EXPECT_EQ(boxes(IDC_TXTSNM), "255.255.254.0");
+        EXPECT_EQ(boxes(IDC_TXTGW), "10.1.2.1");
+        EXPECT_EQ(status(), "Ready!");
+        // What the peer holds now, read by a client of its own.
+        ICoboxScanPtr client;
+        ASSERT_EQ(plat::com::CreateInstanceByProgId("NetScan.CoboxScan", ICoboxScan::iid,
+                                                    reinterpret_cast<void**>(&client)),
+                  S_OK);
+        SHORT ref = 0, n = 0;
+        ASSERT_EQ(client->raw_CbxTCPConnect(LONG(Ipv4(127, 0, 0, 7)), 0, tcp.Port(), &ref), S_OK);
+        for (const uint8_t record : {2, 3}) {
+            SAFEARRAY* bytes = nullptr;
+            EXPECT_EQ(client->raw_CbxModbusTCPTransactionArray(ref, 20, 0x3001, record, &bytes, 32, &n), S_OK);
+            EXPECT_EQ(std::to_string(record) + " " + HexText(ipassign::TakeBytes(bytes)), section(record, true));
+        }
+        client->raw_CbxTCPDisconnect(ref, &n);
+
+        // The Modbus TCP side refuses the connection: the setup record still goes out.
+        tcp.Stop();
+        const char* const again[4] = {"10", "1", "2", "21"};
+        for (int k = 0; k < 4; ++k) type(IDC_TXTNEWIP + k, again[k]);
+        driver.Click(IDC_CMDASSIGN);
+        setup = received(0xFD);
+        ASSERT_EQ(setup.size(), 2u);
+        EXPECT_EQ(setup[1].bytes[7], 21);
+        EXPECT_EQ(status(), "The new address has been sent.");
+        plat::PumpMessages(0);  // the rescan: without identification the device leaves the list
+        EXPECT_EQ(control.Grid().GetRows(), 1);
     });
 }
 

@@ -173,6 +173,101 @@ TEST_F(ScanTest, IdentificationObjectsGiveTypeAndFirmware) {
     }
 }
 
+// txtCommunication holds each pass's records as hexadecimal text: 16 bytes a line, a blank line
+// after each record.
+TEST_F(ScanTest, TheHiddenTextBoxHoldsTheRecordsOfTheLastPass) {
+    AddDevice("10.0.0.5", Ip(10, 0, 0, 5), "4D", 5, 1, 8, Ip(10, 0, 0, 1));
+    AddDevice("10.0.0.6", Ip(10, 0, 0, 6), "AB", 6);
+    ASSERT_TRUE(InitWithHost());
+    std::string afterFirstPass;
+    scanner_->onCall = [&](const std::string& call) {
+        if (call == "CbxScanDevices F8 0") afterFirstPass = Caption(IDC_TXTCOMMUNICATION);
+    };
+    Scan();
+    const auto lines = [](const std::string& dump) {
+        std::vector<std::string> out;
+        for (size_t at = 0, crlf; (crlf = dump.find("\r\n", at)) != std::string::npos; at = crlf + 2)
+            out.push_back(dump.substr(at, crlf - at));
+        return out;
+    };
+    const std::string afterLastPass = Caption(IDC_TXTCOMMUNICATION);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "0xF6 pass" : "0xF8 pass");
+        const std::string& dump = first ? afterFirstPass : afterLastPass;
+        const std::vector<std::string> l = lines(dump);
+        ASSERT_EQ(l.size(), 18u) << "two records of eight lines and a blank line each";
+        EXPECT_EQ(l[0], first ? "00 00 00 F7 00 00 03 05 34 44 00 00 00 00 00 00 "
+                              : "00 00 00 F9 0A 00 00 05 00 00 08 00 00 00 00 00 ");
+        EXPECT_EQ(l[1], first ? "00 00 00 00 00 00 00 00 00 20 4A 12 34 05 00 00 "
+                              : "0A 00 00 01 14 15 16 17 18 19 1A 1B 1C 1D 1E 1F ");
+        EXPECT_EQ(l[8], "");
+        EXPECT_EQ(l[9].substr(0, 30), first ? "00 00 00 F7 00 00 03 05 41 42 " : "00 00 00 F9 0A 00 00 06 00 00 ")
+            << "the dropped device's record is in the dump";
+        EXPECT_EQ(l[17], "");
+        EXPECT_EQ(dump.size(), 2u * (128 * 3 + 9 * 2));
+    }
+}
+
+// The trace follows the scan: each reply taken or dropped, each setup record, each device
+// identified or removed.
+TEST_F(ScanTest, TheTraceFollowsEveryReplyAndDevice) {
+    AddDevice("10.0.0.1", Ip(10, 0, 0, 1), "4D", 1);
+    AddDevice("10.0.0.2", Ip(10, 0, 0, 2), "AB", 2);
+    AddDevice("10.0.0.3", Ip(10, 0, 0, 3), "4D", 3, 0, 8, 0, {});  // IP not set, no identification
+    ASSERT_TRUE(InitWithHost());
+    recorder_->records.clear();
+    Scan();
+    std::vector<std::string> scan;
+    for (const std::string& r : recorder_->records)
+        for (const char* procedure : {"SearchDevices:", "cmdScan_Click:", "ReadMBDeviceIdent:"})
+            if (r.rfind(std::string("7 111 0 QelZunIPAdmin.") + procedure, 0) == 0) scan.push_back(r.substr(22));
+    const std::vector<std::string> expected = {
+        "SearchDevices: FunctionCode F6 started!",
+        "SearchDevices: fnCbxMScanDevices finished with 30",
+        "SearchDevices: Devices found: 3",
+        "SearchDevices: Device(1) is Lantronix ModbusDevice!",
+        "SearchDevices: TCP Firmware:5.03",
+        "SearchDevices: Data added to Collection for IP 167772161",
+        "SearchDevices: Device(2) is NOT Lantronix ModbusDevice! Deleting from List!",
+        "SearchDevices: Device(2) is Lantronix ModbusDevice!",
+        "SearchDevices: TCP Firmware:5.03",
+        "SearchDevices: Data added to Collection for IP 167772163",
+        "SearchDevices: Finished with result 0",
+        "cmdScan_Click: Query firmware succeeded!",
+        "SearchDevices: FunctionCode F8 started!",
+        "SearchDevices: fnCbxMScanDevices finished with 30",
+        "SearchDevices: Devices found: 3",
+        "SearchDevices: Config data 0A000001",
+        "SearchDevices: Config for Device with IP 167772161",
+        "SearchDevices: Device in list:10.0.0.1",
+        "SearchDevices: Config data added!",
+        "SearchDevices: Config data 0A000002",
+        "SearchDevices: Config for Device with IP 167772162",
+        "SearchDevices: Device not found:167772162",
+        "SearchDevices: Config data 00000000",
+        "SearchDevices: IP = 0 for 167772163",
+        "SearchDevices: Elements in FixIP Collection: 3",
+        "SearchDevices: Config for Device with IP 167772163",
+        "SearchDevices: Device in list:10.0.0.3",
+        "SearchDevices: Config data added!",
+        "SearchDevices: Finished with result 0",
+        "cmdScan_Click: Read device Config succeeded!",
+        "cmdScan_Click: 2 devices in list.",
+        "cmdScan_Click: IP-address:10.0.0.1",
+        "cmdScan_Click: MAC-address:00:20:4A:12:34:01",
+        "ReadMBDeviceIdent: IP: 10.0.0.1 started!",
+        "ReadMBDeviceIdent: ConnectResponse: 1",
+        "cmdScan_Click: IP-address:10.0.0.3",
+        "cmdScan_Click: MAC-address:00:20:4A:12:34:03",
+        "ReadMBDeviceIdent: IP: 10.0.0.3 started!",
+        "ReadMBDeviceIdent: ConnectResponse: 1",
+        "cmdScan_Click: Obejct with IP-address:10.0.0.3 will be removed!",
+        "cmdScan_Click: No. of IP-Collection objects:1",
+        "cmdScan_Click: No. of IP-Collection objects:1",
+    };
+    EXPECT_EQ(scan, expected);
+}
+
 TEST_F(ScanTest, RepeatedAddressesAndMoreThan32RepliesKeepTheCollectionsWhole) {
     for (unsigned n = 1; n <= 33; ++n) AddDevice("10.0.1." + std::to_string(n), Ip(10, 0, 1, n), "4D", uint8_t(n));
     // 10.0.1.2 answers both passes twice.
@@ -189,6 +284,12 @@ TEST_F(ScanTest, RepeatedAddressesAndMoreThan32RepliesKeepTheCollectionsWhole) {
     EXPECT_EQ(Ctl().Grid().GetRows(), 32);
     EXPECT_EQ(Status(), "Fertig!");
     EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();
+    const auto traced = [&](const std::string& record) {
+        return std::count(recorder_->records.begin(), recorder_->records.end(), record);
+    };
+    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: Device 10.0.1.2 answered twice: the second reply is skipped"), 1);
+    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: 34 records given, 32 taken"), 1) << "the first pass";
+    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: 33 records given, 32 taken"), 1) << "the second pass";
 }
 
 TEST_F(ScanTest, ANetScanFailureIsShownAsOne) {
@@ -434,6 +535,40 @@ TEST_F(AssignTest, TheSectionsAreWrittenInOrderThenTheSetupRecordGoesToTheDevice
         plat::PumpMessages(0);
         EXPECT_EQ(Status(), "Fertig!") << "the rescan has run";
         Type(IDC_TXTNEWIP + 3, "20");
+    }
+}
+
+// The new mask goes out as the number of host bits (byte 10 of the setup record); the device that
+// takes the record reports them, and the rescan shows the same mask again.
+TEST_F(AssignTest, TheMaskGoesOutAsHostBitsAndComesBackAsTheMask) {
+    const struct {
+        const char* mask[4];
+        uint8_t hostBits;
+    } cases[] = {
+        {{"255", "255", "255", "128"}, 7},
+        {{"255", "0", "0", "0"}, 24},
+        {{"255", "255", "254", "0"}, 9},
+        {{"254", "0", "0", "0"}, 25},
+        {{"255", "255", "255", "0"}, 8},
+    };
+    scanner_->onCall = [&](const std::string& call) {
+        if (call != "CbxScanDevices F6 0" || scanner_->sent.empty()) return;
+        std::vector<uint8_t> taken = scanner_->sent.back().second;  // the device now reports it
+        taken[3] = 0xF9;
+        scanner_->passes[0xF8].records[0] = taken;
+    };
+    for (const auto& c : cases) {
+        const std::string mask = std::string(c.mask[0]) + "." + c.mask[1] + "." + c.mask[2] + "." + c.mask[3];
+        SCOPED_TRACE(mask);
+        for (int k = 0; k < 4; ++k) Type(IDC_TXTNEWSNM + k, c.mask[k]);
+        Type(IDC_TXTNEWIP + 3, "20");
+        scanner_->sent.clear();
+        Assign();
+        ASSERT_EQ(scanner_->sent.size(), 1u) << Status();
+        EXPECT_EQ(scanner_->sent[0].second[10], c.hostBits);
+        plat::PumpMessages(0);  // the rescan
+        EXPECT_EQ(Boxes(IDC_TXTSNM), mask);
+        EXPECT_EQ(Boxes(IDC_TXTNEWSNM), mask);
     }
 }
 

@@ -24,7 +24,7 @@ public:
     };
     std::map<LONG, Pass> passes;  // by function code
     // The Modbus device identification answer of each address (from the MEI type on); an
-    // address without one refuses the connection.
+    // address without one answers a single byte (no objects).
     std::map<std::string, std::vector<uint8_t>> identifications;
     // The comm unit's configuration file: its sections by record number (a read answers the
     // bytes held); writes taken into it and journaled as "record" or "49:command"; a write

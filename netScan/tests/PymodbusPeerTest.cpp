@@ -1,48 +1,18 @@
 // The client against an outside Modbus TCP implementation: pymodbus serving file 0x3001 and its
 // device identification on 127.0.0.1 (netScan/tests/pymodbus_tcp_peer.py).
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-
 #include "netScan/tests/ScanFixture.h"
+#include "testing/net/PymodbusPeer.h"
 
 namespace {
 
 using namespace netscan::testing;
 
-// The peer script, started with the system's Python; its first line is its port.
 class PymodbusPeer : public ScanFixture {
 protected:
     void SetUp() override {
-        const char* source = std::getenv("QZ_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        const std::string script = std::string(source) + "/netScan/tests/pymodbus_tcp_peer.py";
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        m_pid = fork();
-        if (m_pid == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            execl("/usr/bin/python3", "/usr/bin/python3", script.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        m_out = fdopen(out[0], "r");
-        char line[64] = {};
-        ASSERT_NE(std::fgets(line, sizeof line, m_out), nullptr) << "the peer did not start";
-        m_port = std::atoi(line);
-        ASSERT_GT(m_port, 0) << line;
+        m_port = m_peer.Port();
+        ASSERT_GT(m_port, 0) << "the peer did not start";
         settings.settings.answerWaitMs = 5000;  // a bound for a slow machine; answers come at once
-    }
-    void TearDown() override {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out) fclose(m_out);
     }
 
     SHORT Connect() {
@@ -60,8 +30,7 @@ protected:
         return b;
     }
 
-    pid_t m_pid = -1;
-    FILE* m_out = nullptr;
+    qz::testing::PymodbusPeer m_peer;
     int m_port = 0;
 };
 

@@ -1,12 +1,19 @@
 """A Modbus TCP server of an outside implementation (pymodbus) for the scanner's client tests.
 
-Serves file 0x3001 from a table (records of 32 registers, record n holding 0x0n00 + register
-index) for read and write file record, and device identification from pymodbus's identity.
-Listens on 127.0.0.1 on a free port and prints the port first; runs until it is killed.
+Serves file 0x3001 from a table (records 0 to 3 of 32 registers, record n holding 0x0n00 +
+register index; record 49, the command record, and record 0x8F01 of 32 registers of 0) for read
+and write file record, and device identification from pymodbus's identity. Listens on a free
+port of 127.0.0.1 (or of the loopback address after --address) and prints the port first; runs
+until it is killed. Options: --address A; --record N=HEX (record N holds these bytes instead);
+--journal PATH (every write sub-request is appended as "record hex-bytes", one a line, before it
+is answered).
 pymodbus 3.0.0rc1's own file-record requests read nothing and store nothing, and its read
 response packs its sub-response head in the wrong order, so both are replaced here.
 """
+import argparse
 import asyncio
+import ipaddress
+import logging
 import struct
 import sys
 
@@ -19,6 +26,9 @@ from pymodbus.server.async_io import ModbusTcpServer
 
 FILE = 0x3001
 RECORDS = {n: [(n << 8) + i for i in range(32)] for n in range(4)}
+RECORDS[49] = [0] * 32
+RECORDS[0x8F01] = [0] * 32
+JOURNAL = None
 
 
 class TableReadResponse(ReadFileRecordResponse):
@@ -46,18 +56,36 @@ class TableWriteRequest(WriteFileRecordRequest):
             if regs is None or r.record_length > len(regs):
                 return self.doException(ModbusExceptions.IllegalAddress)
             values = struct.unpack(">%dH" % r.record_length, r.record_data)
+            if JOURNAL:
+                with open(JOURNAL, "a") as journal:
+                    journal.write("%d %s\n" % (r.record_number, r.record_data.hex().upper()))
             regs[:r.record_length] = values
         return WriteFileRecordResponse(self.records)
 
 
-async def main():
+def options():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--record", action="append", default=[])
+    parser.add_argument("--journal")
+    args = parser.parse_args()
+    if not ipaddress.ip_address(args.address).is_loopback:
+        parser.error("loopback addresses only")
+    for spec in args.record:
+        number, data = spec.split("=")
+        raw = bytes.fromhex(data)
+        RECORDS[int(number, 0)] = list(struct.unpack(">%dH" % (len(raw) // 2), raw))
+    return args
+
+
+async def main(args):
     identity = ModbusDeviceIdentification(info_name={
         "VendorName": "Halvern",
         "ProductCode": "8111",
         "MajorMinorRevision": "5.3",
     })
     context = ModbusServerContext(slaves=ModbusSlaveContext(), single=True)
-    server = ModbusTcpServer(context, identity=identity, address=("127.0.0.1", 0))
+    server = ModbusTcpServer(context, identity=identity, address=(args.address, 0))
     for cls in (TableReadRequest, TableWriteRequest):
         server.decoder.register(cls)
     task = asyncio.create_task(server.serve_forever())
@@ -67,7 +95,10 @@ async def main():
 
 
 if __name__ == "__main__":
+    logging.disable(logging.ERROR)  # a client's disconnect is logged as an error
+    ARGS = options()
+    JOURNAL = ARGS.journal
     try:
-        asyncio.run(main())
+        asyncio.run(main(ARGS))
     except KeyboardInterrupt:
         sys.exit(0)

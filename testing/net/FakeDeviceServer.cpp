@@ -107,10 +107,20 @@ void FakeDeviceServer::Run() {
 }
 
 void FakeDeviceServer::Answer(size_t device, uint8_t code, const Entry& query) {
-    const FakeDevice& d = m_devices[device];
+    FakeDevice& d = m_devices[device];
     if (code == 0xFD || code == 0xFC) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_state[device] = query.bytes;
+        if (!d.adoptsSetup) return;
+        const std::vector<uint8_t>& r = query.bytes;
+        if (code == 0xFD && r.size() == d.setupRecord.size()) {
+            d.setupRecord = r;
+            d.setupRecord[3] = 0xF9;
+        } else if (code == 0xFC && r.size() == 20 && d.setupRecord.size() >= 8 && d.identification.size() >= 30 &&
+                   r[14] == d.identification[28] &&
+                   r[15] == d.identification[29]) {
+            std::copy(r.begin() + 16, r.end(), d.setupRecord.begin() + 4);
+        }
         return;
     }
     if ((code != 0xF6 && code != 0xF8) || d.fault == FakeDevice::Fault::Silent) return;

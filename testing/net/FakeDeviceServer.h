@@ -4,7 +4,7 @@
 // address, all on the same UDP port. A discovery query (0xF6, 0xF8) that reaches the broadcast
 // socket is answered by every device, one reaching a device's socket by that device, each from
 // the device's own address and port; setup records (0xFD, 0xFC) are taken into the device's
-// state. Everything received is journaled. Faults per device: answer from another port, a short
+// state (and, when the device adopts them, into its setup reply). Everything received is journaled. Faults per device: answer from another port, a short
 // answer, a wrong reply code, the answer twice, silence.
 
 #include <atomic>
@@ -24,6 +24,9 @@ struct FakeDevice {
     std::vector<uint8_t> identification;  // the reply to 0xF6 (byte 3 0xF7)
     std::vector<uint8_t> setupRecord;     // the reply to 0xF8 (byte 3 0xF9)
     Fault fault = Fault::None;
+    // Takes the setup records it receives, as a device does: a 0xFD record becomes its setup
+    // reply, a 0xFC record naming the last two bytes of its MAC address sets the address in it.
+    bool adoptsSetup = false;
 
     // A device with 30-byte identification and 128-byte setup replies; the identification names
     // the device in its MAC address (bytes 24-29: 00 0A 0B 0C 0D n).
