@@ -1,26 +1,32 @@
 // Loads every module of a full station from the station simulator over a pseudo-terminal
-// ("&Load all from Comm Unit", the timer-8 run) and prints the time the run took against what
-// a real line and the run's own waits take. The simulator keeps line time (each answer byte no
-// sooner than the line at the baud rate and character format would carry it), so the run
-// meets the line's timing as it would meet a real station's.
+// ("&Load all from Comm Unit", the timer-8 run), or with --store stores every module of the
+// project's station in it ("&Store all in Comm Unit": the modules one by one as the progress
+// dialog sends them, the empty slots, the cold start), and prints the time the run took against
+// what a real line and the run's own waits take. The simulator keeps line time (each answer
+// byte no sooner than the line at the baud rate and character format would carry it), so the
+// run meets the line's timing as it would meet a real station's.
 //
-//   loadAllBench [--baud N] [--format 8N1|8E1] [--slots N] [--pause MS] [--no-line-time]
+//   loadAllBench [--store] [--baud N] [--format 8N1|8E1] [--slots N] [--pause MS] [--no-line-time]
 //
 //   --baud     38400 (default), 9600 or another rate of the service bus
 //   --format   the character: 8N1 (10 bits, default) or 8E1 (11 bits, a parity bit)
 //   --slots    modules in the station, slots 1 to N (48, a full station)
-//   --pause    the pause between slots (200, as the load run has it; 0 shows the transport)
+//   --pause    the pause between slots of the load run (200, as the run has it; 0 shows the
+//              transport)
 //
 // It prints one figure a line: the exchanges and bytes on the line, the line-time floor (every
 // byte of every request and answer at the character's bits, plus the gap of 3.5 characters
-// before each frame), the fixed waits (the run's pauses and timers, each wait of 50 ms or more
-// the run asks the clock for), the time measured, and last
+// before each frame), the fixed waits (the run's timers and each wait of 50 ms or more the run
+// asks the clock for: the load run's pause before each slot; the progress dialog's timer before
+// each module, the wait before each module's sections, the wait before the prepare command and
+// after the cold start of the store run), the time measured, and last
 // ratio = measured / (line-time floor + fixed waits): what the code adds beyond the line and its
 // own waits.
 
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -51,26 +57,51 @@ constexpr int kAddress = 1;
 constexpr int kModuleCode = 1101;
 constexpr int kSections = 4;
 
-// A module that keeps the sections it is given.
+// A module that keeps the sections it is given and gives them back to be stored.
 class CBenchModul : public CModul {
 public:
     CBenchModul() {
         m_wTyp = kModuleCode;
         m_nSectionCount = kSections;
     }
-    CBenchModul(const CBenchModul& src) : CModul(src) { m_nSectionCount = kSections; }
+    CBenchModul(const CBenchModul& src) : CModul(src), sections(src.sections) { m_nSectionCount = kSections; }
     CBenchModul& operator=(const CBenchModul& src) {
         AssignBase(src);
+        sections = src.sections;
         return *this;
     }
     void SetTyp(WORD typ) override { m_wTyp = typ; }
-    SAFEARRAY* EncodeDataSection(int) override { return nullptr; }
-    HRESULT TakeUploadedSection(int, const BYTE*, int length) override {
+    SAFEARRAY* EncodeDataSection(int section) override {
+        if (section < 0 || section >= kSections || sections[size_t(section)].empty()) return nullptr;
+        const std::vector<BYTE>& bytes = sections[size_t(section)];
+        SAFEARRAY* data = SafeArrayCreateVector(VT_UI1, 0, ULONG(bytes.size()));
+        void* p = nullptr;
+        if (data != nullptr && SUCCEEDED(SafeArrayAccessData(data, &p))) {
+            std::memcpy(p, bytes.data(), bytes.size());
+            SafeArrayUnaccessData(data);
+        }
+        return data;
+    }
+    HRESULT TakeUploadedSection(int section, const BYTE* data, int length) override {
+        if (section >= 0 && section < kSections) sections[size_t(section)].assign(data, data + length);
         bytes += length;
         return S_OK;
     }
     long bytes = 0;
+    std::array<std::vector<BYTE>, kSections> sections;
 };
+
+// A data section as a module of the code keeps it: slot, index, the code in section 0, a pattern.
+std::vector<BYTE> Section(int slot, int index, uint8_t fill) {
+    std::vector<BYTE> b(comm::COnlineComm::kSectionBytes, fill);
+    b[0] = BYTE(slot);
+    b[1] = BYTE(index);
+    if (index == 0) {
+        b[34] = BYTE(((kModuleCode / 1000) << 4) | (kModuleCode / 100 % 10));
+        b[35] = BYTE(kModuleCode % 100);
+    }
+    return b;
+}
 
 // The real clock; the waits of 50 ms or more are summed as the run's fixed waits (the transport
 // waits in steps of a few milliseconds).
@@ -95,22 +126,35 @@ public:
     }
 };
 
-// Every question of the run answered with No.
-class NoToAll : public plat::IMessageBoxService {
+// Every question of the run answered: the load run's with No (no engineering parameters from
+// a file), the store run's with OK or Yes (go on).
+class Answers : public plat::IMessageBoxService {
 public:
-    int Show(const plat::MessageBoxRequest&) override { return IDNO; }
+    explicit Answers(bool goOn) : m_goOn(goOn) {}
+    int Show(const plat::MessageBoxRequest& request) override {
+        if (!m_goOn) return IDNO;
+        const UINT buttons = request.type & MB_TYPEMASK;
+        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+    }
+
+private:
+    bool m_goOn;
 };
 
 // The main window as the run needs it: timers on the real clock, a progress dialog that fires
-// them until it is closed.
-class BenchWindow : public comm::ICommHost, public comm::IOnlineHost {
+// them until it is closed, or sends the station's modules one by one on its own timer.
+class BenchWindow : public comm::ICommHost, public comm::IOnlineHost, public CModulList::IFwVersionProvider {
 public:
-    BenchWindow(CCommPortUsers& users, CModulList* station) : m_users(users), m_station(station) {}
+    // The progress dialog's timer before each module it sends.
+    static constexpr UINT kProgressTimerMs = 300;
+
+    BenchWindow(CCommPortUsers& users, CStationList& project, CModulList* station)
+        : m_users(users), m_project(project), m_station(station) {}
     BOOL IsStandalone() const override { return TRUE; }
     BOOL CommPortOpen() override { return m_users.CommPortOpen(); }
     int CommPortClose() override { return m_users.CommPortClose(); }
     BOOL CheckComm() override { return m_users.CheckComm(); }
-    CStationList* GetStationList() override { return &project; }
+    CStationList* GetStationList() override { return &m_project; }
     CStationList* GetSearchList() override { return nullptr; }
     CModulList* GetActiveModulList() override { return m_station; }
     CModulList* GetPolledStation() override { return nullptr; }
@@ -119,18 +163,29 @@ public:
 
     void SetTimer(UINT id, UINT ms) override {
         m_timers[id] = Now() + ms;
-        if (id == comm::kTimerLoadAll) timerMs += ms;
+        if (IsRunTimer(id)) timerMs += ms;
     }
     BOOL KillTimer(UINT id) override { return m_timers.erase(id) > 0; }
     BOOL IsExiting() override { return FALSE; }
     void PumpInput() override {}
     void UpdateViews() override {}
-    void RunProgress(LPCTSTR, CModulList*) override {
+    void RunProgress(LPCTSTR, CModulList* perModule) override {
         m_open = TRUE;
         m_cancelled = FALSE;
+        if (perModule != nullptr) {
+            for (POSITION pos = perModule->GetHeadPosition(); pos != nullptr && !m_cancelled;) {
+                CModul* modul = perModule->GetNext(pos);
+                usleep(kProgressTimerMs * 1000);
+                timerMs += kProgressTimerMs;
+                online->OnMessage(comm::WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(modul));
+            }
+            m_open = FALSE;
+            return;
+        }
         while (m_open) {
-            // Timers 8 and 9 are the run; the polling timers wait for the next run.
-            auto it = m_timers.find(comm::kTimerLoadAll);
+            // Timers 8 and 9 are the runs; the polling timers wait for the next run.
+            auto it = m_timers.begin();
+            while (it != m_timers.end() && !IsRunTimer(it->first)) ++it;
             if (it == m_timers.end()) break;
             const UINT id = it->first;
             const long long wait = it->second - Now();
@@ -159,17 +214,28 @@ public:
     void SetRunswap(BOOL) override {}
     void SetConnected(BOOL) override {}
 
+    // The firmware checks read the version from the comm unit's status block, as the main
+    // window does stand-alone.
+    HRESULT ReadFwVersion(CModulList& station, UINT* version) override {
+        if (online == nullptr || !online->ReadCommUnitStatus(&station)) return E_FAIL;
+        const BYTE* block = station.GetStatusBlock();
+        *version = UINT((block[14] << 8) | block[15]);
+        return S_OK;
+    }
+
+    static bool IsRunTimer(UINT id) { return id == comm::kTimerLoadAll || id == comm::kTimerEmptySlots; }
+
     static long long Now() {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
 
     comm::COnlineComm* online = nullptr;
-    CStationList project;
-    uint64_t timerMs = 0;  // the intervals of the run's timer (the polling timers armed after it wait for the next run)
+    uint64_t timerMs = 0;  // the intervals of the run's timers (the polling timers armed after it wait for the next run)
 
 private:
     CCommPortUsers& m_users;
+    CStationList& m_project;
     CModulList* m_station;
     std::map<UINT, long long> m_timers;
     BOOL m_open = FALSE;
@@ -183,6 +249,7 @@ int main(int argc, char** argv) {
     unsigned baud = 38400;
     int slots = 48;
     bool lineTime = true;
+    bool store = false;
     std::string formatText = "8N1";
     for (int i = 1; i < argc; ++i) {
         const bool value = i + 1 < argc;
@@ -196,6 +263,8 @@ int main(int argc, char** argv) {
             formatText = argv[++i];
         } else if (std::strcmp(argv[i], "--no-line-time") == 0) {
             lineTime = false;
+        } else if (std::strcmp(argv[i], "--store") == 0) {
+            store = true;
         } else {
             slots = 0;
             break;
@@ -203,7 +272,8 @@ int main(int argc, char** argv) {
     }
     const std::optional<stationsim::CharFormat> format = stationsim::ParseCharFormat(formatText);
     if (slots < 1 || slots > 48 || pauseMs < 0 || !format || format->stopBits != 1) {
-        std::fprintf(stderr, "usage: loadAllBench [--baud N] [--format 8N1|8E1] [--slots 1..48] [--pause MS] [--no-line-time]\n");
+        std::fprintf(stderr,
+                     "usage: loadAllBench [--store] [--baud N] [--format 8N1|8E1] [--slots 1..48] [--pause MS] [--no-line-time]\n");
         return 2;
     }
     std::string registryDir;
@@ -213,10 +283,13 @@ int main(int argc, char** argv) {
     }
     int status = 0;
     {
-        for (int c = 0; c < model::kModulClassCount; ++c) {
+        // The load run builds every module it finds, the comm unit too, as a bench module; the
+        // store run stores the program's own comm unit.
+        const int firstBenchClass = store ? int(model::ModulClass::CommUnit) + 1 : 0;
+        for (int c = firstBenchClass; c < model::kModulClassCount; ++c) {
             model::RegisterModulClass(model::ModulClass(c), model::MakeModulClassOps<CBenchModul>());
         }
-        NoToAll answers;
+        Answers answers(store);
         plat::ScopedInstall<plat::IMessageBoxService> useAnswers(plat::g_messageBoxes, &answers);
         BenchClock clock;
         plat::ScopedInstall<plat::IClock> useClock(plat::g_clock, &clock);
@@ -224,7 +297,9 @@ int main(int argc, char** argv) {
         stationsim::Simulator sim;
         stationsim::StationSpec layout;
         layout.address = kAddress;
-        for (int slot = 1; slot <= slots; ++slot) layout.modules.push_back({slot, kModuleCode, kSections, 1});
+        if (!store) {
+            for (int slot = 1; slot <= slots; ++slot) layout.modules.push_back({slot, kModuleCode, kSections, 1});
+        }
         sim.AddStation(layout);
         stationsim::PtyFront front(sim, baud);
         front.SetLineTime(lineTime, *format);
@@ -245,21 +320,38 @@ int main(int argc, char** argv) {
         CStationList project;
         CModulList* station = project.AddNewStation();
         POSITION pos = nullptr;
-        station->CreateModul(1, pos, FALSE);
+        CModul* unit = station->CreateModul(1, pos, FALSE);
         station->SetUnitAddress(kAddress);
         station->SetServiceBusAddress(kAddress);
+        if (store) {
+            // A station of the firmware the simulator reports, online, a module in every slot.
+            unit->SetPcBusAddress(kAddress);
+            station->SetFwMajor(6);
+            station->SetAppModeBit9(TRUE);
+            station->SetOnlineState(CModulList::kOnline);
+            for (int slot = 1; slot <= slots; ++slot) {
+                auto* modul = static_cast<CBenchModul*>(station->CreateModul(kModuleCode, pos, FALSE));
+                modul->SetSlot(slot);
+                for (int i = 0; i < kSections; ++i) modul->sections[size_t(i)] = Section(slot, i, uint8_t(slot * kSections + i));
+            }
+        }
         station->ClearUnsavedFlags();
-        BenchWindow window(users, station);
+        BenchWindow window(users, project, station);
         comm::CMainFrameComm frame(window, port);
         comm::COnlineComm online(frame, window, window);
         window.online = &online;
         online.SetSlotPauseMs(pauseMs);
+        plat::ScopedInstall<CModulList::IFwVersionProvider> useFwVersion(model::g_fwVersionProvider, &window);
 
         sim.ClearJournal();
         clock.fixedMs = 0;
         const auto start = std::chrono::steady_clock::now();
-        window.SetTimer(comm::kTimerLoadAll, 100);
-        window.RunProgress("", nullptr);
+        if (store) {
+            online.OnCommand(comm::ID_STORE_ALL);
+        } else {
+            window.SetTimer(comm::kTimerLoadAll, 100);
+            window.RunProgress("", nullptr);
+        }
         const double seconds = bench::SecondsSince(start);
 
         long bytes = 0;
@@ -273,21 +365,34 @@ int main(int argc, char** argv) {
             (double(plat::serial::CharsTimeUs(line, size_t(bytes))) + double(frames) * double(plat::serial::FrameGapUs(line))) / 1e6;
         const double fixedSeconds = double(clock.fixedMs + window.timerMs) / 1000.0;
         int modules = 0;
-        for (POSITION p = station->GetHeadPosition(); p != nullptr;) modules += CModulList::IsCommUnit(station->GetNext(p)) ? 0 : 1;
-        std::printf("load all: %d modules at %u baud %s, slot pause %d ms, line time %s\n", modules, baud, formatText.c_str(), pauseMs,
-                    lineTime ? "on" : "off");
+        bool complete = store || online.LastLoadSucceeded();
+        for (POSITION p = station->GetHeadPosition(); p != nullptr;) {
+            auto* modul = station->GetNext(p);
+            if (CModulList::IsCommUnit(modul)) continue;
+            ++modules;
+            // What the store run wrote is what the comm unit holds now.
+            for (int i = 0; store && i < kSections; ++i) {
+                complete = complete && sim.GetRecord(kAddress, modul->GetSlot(), i) == Section(modul->GetSlot(), i, uint8_t(modul->GetSlot() * kSections + i));
+            }
+        }
+        if (store) {
+            std::printf("store all: %d modules at %u baud %s, line time %s\n", modules, baud, formatText.c_str(), lineTime ? "on" : "off");
+        } else {
+            std::printf("load all: %d modules at %u baud %s, slot pause %d ms, line time %s\n", modules, baud, formatText.c_str(), pauseMs,
+                        lineTime ? "on" : "off");
+        }
         std::printf("exchanges %zu\n", sim.Journal().size());
         std::printf("bytes %ld\n", bytes);
         std::printf("line-time floor %.3f s\n", floorSeconds);
         std::printf("fixed waits %.3f s\n", fixedSeconds);
         std::printf("measured %.3f s\n", seconds);
         std::printf("ratio %.3f\n", seconds / (floorSeconds + fixedSeconds));
-        if (!online.LastLoadSucceeded() || modules != slots) {
-            std::fprintf(stderr, "loadAllBench: the load did not complete\n");
+        if (!complete || modules != slots) {
+            std::fprintf(stderr, "loadAllBench: the %s did not complete\n", store ? "store" : "load");
             status = 1;
         }
         front.Stop();
-        for (int c = 0; c < model::kModulClassCount; ++c) model::UnregisterModulClass(model::ModulClass(c));
+        for (int c = firstBenchClass; c < model::kModulClassCount; ++c) model::UnregisterModulClass(model::ModulClass(c));
     }
     std::filesystem::remove_all(registryDir);
     return status;

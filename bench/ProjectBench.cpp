@@ -4,7 +4,9 @@
 // engine; then the project file read and every station file loaded into a new station. For each
 // size it prints the time of the save and of the open with the bytes written and read, and last
 // the ratio of the time per station at the largest size to that at the smallest (the worse of
-// save and open): 1 when the time grows in proportion to the project.
+// save and open): 1 when the time grows in proportion to the project. Each time comes with the CPU
+// time the process took for it (the wall time also holds the waits for the disk and, on a
+// loaded machine, for a processor), and the ratio with the same ratio of the CPU times.
 //
 //   projectBench [--stations N,N,...] [--slots N]
 
@@ -98,7 +100,10 @@ int main(int argc, char** argv) {
         std::printf("project: %d slots a station, module codes", slots);
         for (int code : kModuleCodes) std::printf(" %d", code);
         std::printf("\n");
-        double firstSave = 0, firstOpen = 0, lastSave = 0, lastOpen = 0;
+        struct PerStation {
+            double save, open, saveCpu, openCpu;
+        };
+        PerStation first{1, 1, 1, 1}, last{1, 1, 1, 1};
         for (size_t k = 0; k < sizes.size() && status == 0; ++k) {
             const int n = sizes[k];
             const std::string dir = registryDir + "/project" + std::to_string(n);
@@ -108,11 +113,14 @@ int main(int argc, char** argv) {
             CStationList project;
             BuildProject(project, n, slots);
             auto start = std::chrono::steady_clock::now();
+            double cpuStart = bench::ProcessCpuSeconds();
             const BOOL saved = project.SaveProject(path.c_str());
             const double save = bench::SecondsSince(start);
+            const double saveCpu = bench::ProcessCpuSeconds() - cpuStart;
             const long written = FolderBytes(dir);
 
             start = std::chrono::steady_clock::now();
+            cpuStart = bench::ProcessCpuSeconds();
             CStationList opened;
             CStringArray files;
             BOOL read = opened.ReadProjectFile(path.c_str(), files);
@@ -122,17 +130,22 @@ int main(int argc, char** argv) {
                 bytesRead += long(std::filesystem::file_size(files[f].Str()));
             }
             const double open = bench::SecondsSince(start);
+            const double openCpu = bench::ProcessCpuSeconds() - cpuStart;
             if (!saved || !read || files.GetSize() != n) {
                 std::fprintf(stderr, "projectBench: the project of %d stations was not saved and opened\n", n);
                 status = 1;
                 break;
             }
-            std::printf("save %d stations %.3f s %ld bytes\n", n, save, written);
-            std::printf("open %d stations %.3f s %ld bytes\n", n, open, bytesRead);
-            if (k == 0) firstSave = save / n, firstOpen = open / n;
-            lastSave = save / n, lastOpen = open / n;
+            std::printf("save %d stations %.3f s cpu %.3f s %ld bytes\n", n, save, saveCpu, written);
+            std::printf("open %d stations %.3f s cpu %.3f s %ld bytes\n", n, open, openCpu, bytesRead);
+            const PerStation now{save / n, open / n, saveCpu / n, openCpu / n};
+            if (k == 0) first = now;
+            last = now;
         }
-        if (status == 0) std::printf("ratio %.3f\n", std::max(lastSave / firstSave, lastOpen / firstOpen));
+        if (status == 0) {
+            std::printf("ratio %.3f cpu %.3f\n", std::max(last.save / first.save, last.open / first.open),
+                        std::max(last.saveCpu / first.saveCpu, last.openCpu / first.openCpu));
+        }
     }
     std::filesystem::remove_all(registryDir);
     return status;

@@ -11,7 +11,8 @@ import sys
 NUMBER = r"[0-9]+(\.[0-9]+)?"
 FORMS = {
     "transfer": [
-        r"load all: [0-9]+ modules at [0-9]+ baud 8[NE]1, slot pause [0-9]+ ms, line time (on|off)",
+        r"(load all: [0-9]+ modules at [0-9]+ baud 8[NE]1, slot pause [0-9]+ ms"
+        r"|store all: [0-9]+ modules at [0-9]+ baud 8[NE]1), line time (on|off)",
         r"exchanges [0-9]+",
         r"bytes [0-9]+",
         rf"line-time floor {NUMBER} s",
@@ -22,11 +23,11 @@ FORMS = {
     # projectBench --stations 1,2
     "project": [
         r"project: [0-9]+ slots a station, module codes( [0-9]+)+",
-        rf"save 1 stations {NUMBER} s [0-9]+ bytes",
-        rf"open 1 stations {NUMBER} s [0-9]+ bytes",
-        rf"save 2 stations {NUMBER} s [0-9]+ bytes",
-        rf"open 2 stations {NUMBER} s [0-9]+ bytes",
-        rf"ratio {NUMBER}",
+        rf"save 1 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
+        rf"open 1 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
+        rf"save 2 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
+        rf"open 2 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
+        rf"ratio {NUMBER} cpu {NUMBER}",
     ],
 }
 

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/base/CodePage.h"
 #include "platform/base/FileIo.h"
@@ -74,26 +76,52 @@ Span FindSection(std::string_view text, std::string_view name) {
     return span;
 }
 
-Entry FindKey(std::string_view text, const Span& span, std::string_view key) {
+// The entry whose "=" stands at `eq` in the section `span`.
+Entry EntryAt(std::string_view text, const Span& span, size_t eq) {
     Entry entry;
-    // The header line never holds a key: keys start right after an LF.
-    for (size_t line = NextLineStart(text, span.begin); line < span.end; line = NextLineStart(text, line)) {
-        const size_t eq = line + key.size();
-        if (eq >= span.end || text[eq] != '=' || text.compare(line, key.size(), key) != 0) {
-            continue;
-        }
-        entry.value = eq + 1;
-        const size_t lf = text.find('\n', entry.value);
-        if (lf == npos || lf >= span.end) {
-            entry.valueEnd = span.end;
-        } else {
-            entry.lineEnd = (lf > entry.value && text[lf - 1] == '\r') ? lf - 1 : lf;
-            entry.valueEnd = entry.lineEnd;
-        }
-        break;
+    entry.value = eq + 1;
+    const size_t lf = text.find('\n', entry.value);
+    if (lf == npos || lf >= span.end) {
+        entry.valueEnd = span.end;
+    } else {
+        entry.lineEnd = (lf > entry.value && text[lf - 1] == '\r') ? lf - 1 : lf;
+        entry.valueEnd = entry.lineEnd;
     }
     return entry;
 }
+
+Entry FindKey(std::string_view text, const Span& span, std::string_view key) {
+    // The header line never holds a key: keys start right after an LF.
+    for (size_t line = NextLineStart(text, span.begin); line < span.end; line = NextLineStart(text, line)) {
+        const size_t eq = line + key.size();
+        if (eq < span.end && text[eq] == '=' && text.compare(line, key.size(), key) == 0) {
+            return EntryAt(text, span, eq);
+        }
+    }
+    return Entry{};
+}
+
+// The section a line beginning with "[" names: the text between that "[" and the "]" that ends
+// the line's first part (up to its first CR or LF). False when that part does not end with "]".
+bool HeaderName(std::string_view text, size_t line, std::string_view& name) {
+    size_t end = text.find_first_of("\r\n", line);
+    if (end == npos) {
+        end = text.size();
+    }
+    if (end < line + 2 || text[end - 1] != ']') {
+        return false;
+    }
+    name = text.substr(line + 1, end - 1 - (line + 1));
+    return true;
+}
+
+struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+template <typename T>
+using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != npos; }
 
@@ -139,6 +167,104 @@ SearchDirs& Dirs() {
 
 }  // namespace
 
+// The text read as blocks: each line beginning with "[" starts one, which runs up to the next
+// such line (the section a header names is the first block whose header names it). Lookups by
+// name give the same answers as scanning the text line by line: a section name holding CR or
+// LF, and a key holding "=" or LF, are never found here and are looked for in the text.
+struct CMirexFile::Index {
+    struct Block {
+        size_t begin = 0;
+        size_t end = 0;
+        // Key (the text before a line's first "=") to its first line's start, from `begin`.
+        TextMap<size_t> keys;
+    };
+    std::vector<Block> blocks;
+    TextMap<size_t> sections;  // name to its first block
+
+    explicit Index(std::string_view text) {
+        for (size_t line = 0; line < text.size();) {
+            const size_t next = NextLineStart(text, line);
+            std::string_view name;
+            if (text[line] == '[') {
+                if (!blocks.empty()) {
+                    blocks.back().end = line;
+                }
+                blocks.push_back({line, text.size(), {}});
+                if (HeaderName(text, line, name)) {
+                    sections.emplace(std::string(name), blocks.size() - 1);
+                }
+            } else if (!blocks.empty()) {
+                AddKey(blocks.back(), text, line, next);
+            }
+            line = next;
+        }
+    }
+
+    static bool Searchable(std::string_view key) { return key.find_first_of("=\n") == npos; }
+
+    // The line from `line` to `next` of `block`, when it holds a key not seen before in it.
+    static void AddKey(Block& block, std::string_view text, size_t line, size_t next) {
+        const size_t eq = text.substr(line, next - line).find('=');
+        if (eq != npos) {
+            block.keys.emplace(std::string(text.substr(line, eq)), line - block.begin);
+        }
+    }
+
+    // The block of `section`, or npos. `span` receives where it lies; a name the index cannot
+    // hold is looked for in the text (then the block is npos and the span may be found).
+    size_t Find(std::string_view text, std::string_view section, Span& span) const {
+        if (HasLineBreak(section)) {
+            span = FindSection(text, section);
+            return npos;
+        }
+        const auto it = sections.find(section);
+        if (it == sections.end()) {
+            span = Span{};
+            return npos;
+        }
+        span = Span{blocks[it->second].begin, blocks[it->second].end};
+        return it->second;
+    }
+
+    Entry FindEntry(std::string_view text, size_t block, const Span& span, std::string_view key) const {
+        if (block == npos || !Searchable(key)) {
+            return FindKey(text, span, key);
+        }
+        const auto it = blocks[block].keys.find(key);
+        return it == blocks[block].keys.end() ? Entry{} : EntryAt(text, span, span.begin + it->second + key.size());
+    }
+
+    // The text from `pos` on (inside `block` and every block after it) moved by `delta` bytes.
+    void Shift(size_t block, size_t pos, ptrdiff_t delta) {
+        Block& b = blocks[block];
+        b.end += size_t(delta);
+        for (auto& [key, offset] : b.keys) {
+            if (b.begin + offset > pos) {
+                offset += size_t(delta);
+            }
+        }
+        for (size_t i = block + 1; i < blocks.size(); ++i) {
+            blocks[i].begin += size_t(delta);
+            blocks[i].end += size_t(delta);
+        }
+    }
+};
+
+CMirexFile::CMirexFile() = default;
+CMirexFile::~CMirexFile() = default;
+
+CMirexFile::Index& CMirexFile::Indexed() {
+    if (!m_index) {
+        m_index = std::make_unique<Index>(m_text);
+    }
+    return *m_index;
+}
+
+void CMirexFile::ReplaceText(std::string text) {
+    m_text = std::move(text);
+    m_index.reset();
+}
+
 BOOL CMirexFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTSTR fileName) {
     const std::string_view sectionName = section ? section : "";
     const std::string_view keyName = key ? key : "";
@@ -160,27 +286,40 @@ BOOL CMirexFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTST
         m_strFileName = name;
     }
 
-    std::string text = m_strText.Str();
     const std::string line = model::FlattenLineBreaks(value ? value : "").Str();
-    const Span span = FindSection(text, sectionName);
+    Index& index = Indexed();
+    Span span;
+    const size_t block = index.Find(m_text, sectionName, span);
     if (!span.Found()) {
-        if (!text.empty() && text.back() != '\n') {
-            text += "\r\n";
+        if (!m_text.empty() && m_text.back() != '\n') {
+            m_text += "\r\n";
         }
-        text += "[" + std::string(sectionName) + "]\r\n" + std::string(keyName) + "=" + line + "\r\n";
-    } else if (const Entry entry = FindKey(text, span, keyName); entry.Found()) {
-        text.replace(entry.value, entry.valueEnd - entry.value, line);
+        const size_t begin = m_text.size();
+        m_text += "[" + std::string(sectionName) + "]\r\n";
+        const size_t keyLine = m_text.size();
+        m_text += std::string(keyName) + "=" + line + "\r\n";
+        if (!index.blocks.empty()) {
+            index.blocks.back().end = begin;
+        }
+        index.blocks.push_back({begin, m_text.size(), {}});
+        index.sections.emplace(std::string(sectionName), index.blocks.size() - 1);
+        Index::AddKey(index.blocks.back(), m_text, keyLine, m_text.size());
+    } else if (const Entry entry = index.FindEntry(m_text, block, span, keyName); entry.Found()) {
+        m_text.replace(entry.value, entry.valueEnd - entry.value, line);
+        ptrdiff_t delta = ptrdiff_t(line.size()) - ptrdiff_t(entry.valueEnd - entry.value);
         if (entry.lineEnd == npos) {
-            text.insert(entry.value + line.size(), "\r\n");
+            m_text.insert(entry.value + line.size(), "\r\n");
+            delta += 2;
         }
+        index.Shift(block, entry.value, delta);
     } else {
-        std::string add = std::string(keyName) + "=" + line + "\r\n";
-        if (text[span.end - 1] != '\n') {
-            add.insert(0, "\r\n");
-        }
-        text.insert(span.end, add);
+        const bool lineEnd = m_text[span.end - 1] != '\n';
+        std::string add = lineEnd ? "\r\n" : "";
+        add.append(keyName).append("=").append(line).append("\r\n");
+        m_text.insert(span.end, add);
+        index.Shift(block, span.end, ptrdiff_t(add.size()));
+        Index::AddKey(index.blocks[block], m_text, span.end + (lineEnd ? 2 : 0), span.end + add.size());
     }
-    m_strText = std::move(text);
     m_bModified = TRUE;
     return TRUE;
 }
@@ -199,16 +338,16 @@ CString CMirexFile::GetString(LPCTSTR section, LPCTSTR key, LPCTSTR def, CString
             return defText;
         }
     }
-    const std::string_view text = m_strText.View();
-    const Span span = FindSection(text, section ? section : "");
+    Span span;
+    const size_t block = Indexed().Find(m_text, section ? section : "", span);
     if (!span.Found()) {
         return defText;
     }
-    const Entry entry = FindKey(text, span, key ? key : "");
+    const Entry entry = m_index->FindEntry(m_text, block, span, key ? key : "");
     if (!entry.Found()) {
         return defText;
     }
-    return CString(text.substr(entry.value, entry.valueEnd - entry.value));
+    return CString(std::string_view(m_text).substr(entry.value, entry.valueEnd - entry.value));
 }
 
 BOOL CMirexFile::Load(CString& fileName) {
@@ -231,14 +370,14 @@ BOOL CMirexFile::Load(CString& fileName) {
         ShowFileError(m_strFileName, errno);
         return FALSE;
     }
-    m_strText = model::NormalizeLineEnds(CString(plat::Utf8FromCp1252(bytes)));
+    ReplaceText(model::NormalizeLineEnds(CString(plat::Utf8FromCp1252(bytes))).Str());
     m_bLoaded = TRUE;
     return TRUE;
 }
 
 BOOL CMirexFile::Flush() {
     const CString path = ResolvePath(m_strFileName);
-    if (!plat::WriteFileAtomic(path.Str(), plat::Cp1252FromUtf8(m_strText.View()))) {
+    if (!plat::WriteFileAtomic(path.Str(), plat::Cp1252FromUtf8(m_text))) {
         ShowFileError(path, errno);
         m_bModified = TRUE;  // the text is still to be saved; reads keep using it
         return FALSE;
@@ -252,7 +391,7 @@ void CMirexFile::SetText(const CString& text) {
         Reset("reset");
         return;
     }
-    m_strText = text;
+    ReplaceText(text.Str());
     m_bModified = TRUE;
 }
 
@@ -268,7 +407,7 @@ void CMirexFile::Reset(const char* why) {
         TraceMessage(5, __FILE__, __LINE__, "CMirexFile: unsaved text of '%s' dropped (%s)",
                      (LPCTSTR)m_strFileName, why);
     }
-    m_strText.Empty();
+    ReplaceText(std::string());
     m_bLoaded = FALSE;
     m_bModified = FALSE;
 }

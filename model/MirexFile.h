@@ -36,14 +36,17 @@
 // failed save leaves the old file as it was; the failure is shown (message 62611 with the
 // system's error text) and answered FALSE, and the cached text stays for another try.
 
+#include <memory>
+#include <string>
+
 #include "platform/base/CString.h"
 #include "platform/base/RuntimeClass.h"
 
 class CMirexFile : public CObject {
     DECLARE_DYNAMIC(CMirexFile)
 public:
-    CMirexFile() = default;
-    ~CMirexFile() override = default;
+    CMirexFile();
+    ~CMirexFile() override;
     CMirexFile(const CMirexFile&) = delete;
     CMirexFile& operator=(const CMirexFile&) = delete;
 
@@ -73,7 +76,7 @@ public:
     // Sets the file name and leaves the text alone; an empty name ends the loaded state.
     void SetFileName(const CString& name);
 
-    const CString& GetText() const { return m_strText; }
+    CString GetText() const { return CString(m_text); }
     const CString& GetFileName() const { return m_strFileName; }
     // TRUE after a successful Load until the cache is reset, saved or loaded again.
     BOOL IsLoaded() const { return m_bLoaded; }
@@ -92,8 +95,16 @@ private:
     static void ShowFileError(const CString& name, int error);
     // Drops the cache (the trace notes pending text that is dropped on purpose).
     void Reset(const char* why);
+    // Replaces the cached text (the index is built again on the next lookup).
+    void ReplaceText(std::string text);
 
-    CString m_strText;
+    // Where the sections and keys of the cached text lie, so that a lookup or a write does not
+    // scan the text: built on the first lookup, kept up to date by every write.
+    struct Index;
+    Index& Indexed();
+
+    std::string m_text;
+    std::unique_ptr<Index> m_index;
     CString m_strFileName;
     BOOL m_bLoaded = FALSE;
     BOOL m_bModified = FALSE;

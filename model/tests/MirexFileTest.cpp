@@ -220,6 +220,51 @@ TEST_F(MirexFileTest, ReadAfterWriteOfTheSameFileUsesTheWrittenText) {
     EXPECT_TRUE(f.IsModified());
 }
 
+// Reads and writes mixed on one loaded text: each write moves what follows it (longer and
+// shorter values, new keys inside an earlier section, a line end added at the end), and every
+// later read must still find the first section and the first key of each name.
+TEST_F(MirexFileTest, ReadsAndWritesMixedKeepFindingTheFirstSectionAndKey) {
+    CMirexFile f;
+    CString name = LoadText(f,
+                            "Free=0\r\n"
+                            "[A]\r\nK=1\r\nL=2\r\nK=dup\r\n"
+                            "[B]]\r\nM=3\r\n"
+                            "[A\r\nN=4\r\n"  // not a header: ends the first [A], names no section
+                            "[A]\r\nK=second\r\n"
+                            "[C]\r\na=b=5");
+    struct Read {
+        const char* section;
+        const char* key;
+        const char* expected;
+    };
+    const auto check = [&](std::initializer_list<Read> reads) {
+        for (const Read& r : reads) {
+            EXPECT_EQ(f.GetString(r.section, r.key, "<default>", name), r.expected) << "[" << r.section << "] " << r.key;
+        }
+    };
+    check({{"A", "K", "1"}, {"A", "N", "<default>"}, {"A", "Free", "<default>"}, {"B]", "M", "3"},
+           {"B", "M", "<default>"}, {"C", "a=b", "5"}, {"C", "a", "b=5"}});
+
+    EXPECT_TRUE(f.WriteString("A", "K", "a longer value", name));
+    check({{"A", "L", "2"}, {"B]", "M", "3"}, {"C", "a=b", "5"}, {"A", "K", "a longer value"}});
+    EXPECT_TRUE(f.WriteString("B]", "M", "", name));
+    EXPECT_TRUE(f.WriteString("A", "New", "x", name));
+    EXPECT_TRUE(f.WriteString("C", "a=b", "6", name));  // the last line, without a line end
+    check({{"C", "a", "b=6"}, {"A", "New", "x"}, {"B]", "M", ""}});
+    EXPECT_TRUE(f.WriteString("C", "a", "7", name));
+    EXPECT_TRUE(f.WriteString("D", "K", "d", name));
+    EXPECT_TRUE(f.WriteString("A", "K", "1", name));
+    check({{"A", "K", "1"}, {"A", "L", "2"}, {"A", "New", "x"}, {"B]", "M", ""}, {"C", "a", "7"},
+           {"C", "a=b", "<default>"}, {"D", "K", "d"}, {"A", "N", "<default>"}});
+    EXPECT_EQ(f.GetText(),
+              "Free=0\r\n[A]\r\nK=1\r\nL=2\r\nK=dup\r\nNew=x\r\n[B]]\r\nM=\r\n[A\r\nN=4\r\n"
+              "[A]\r\nK=second\r\n[C]\r\na=7\r\n[D]\r\nK=d\r\n");
+
+    // A text set anew is read anew.
+    f.SetText("[D]\r\nK=other\r\n");
+    check({{"D", "K", "other"}, {"A", "K", "<default>"}});
+}
+
 TEST_F(MirexFileTest, SaveReplacesTheFileThroughARename) {
     const std::string path = dir / "s.rsx";
     const std::string link = dir / "old.rsx";

@@ -534,7 +534,13 @@ LONG RegSetValueEx(HKEY hKey, LPCTSTR lpValueName, DWORD, DWORD dwType, const BY
     if (!(c.h->sam & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
     const std::string name = lpValueName ? lpValueName : "";
     return Mutate(c.s, *c.h, [&](bool& changed) {
-        const RegValue* existing = FindValue(Resolve(c.s, *c.h, c.h->path), name.c_str());
+        const View v = Resolve(c.s, *c.h, c.h->path);
+        // The per-user file holds this value already: writing it again would change nothing
+        // but cost a rewrite of the whole file (programs register themselves at every start).
+        if (const RegValue* own = v.user ? v.user->Value(name) : nullptr; own && own->type == dwType && own->data == data) {
+            return ERROR_SUCCESS;
+        }
+        const RegValue* existing = FindValue(v, name.c_str());
         MakeUserPath(c.s, *c.h, c.h->path).SetValue(existing ? existing->name : name, dwType, std::move(data));
         changed = true;
         return ERROR_SUCCESS;

@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/base/Clock.h"
@@ -36,10 +38,9 @@ constexpr BaudCode kBaudCodes[] = {
     {921600, B921600},
 };
 
-// The waits poll the descriptor for this long in real time, so that a real peer's bytes are
-// taken as soon as they come, and then move the platform clock on by kClockStepMs: on the
-// real clock that is a short sleep, on a test's virtual clock it lets a silent peer time out
-// without real waiting.
+// On a test's virtual clock the waits poll the descriptor for this long in real time, so that
+// a peer's bytes are taken as soon as they come, and then move the clock on by kClockStepMs,
+// which lets a silent peer time out without real waiting. On the real clock the poll waits.
 constexpr int kRealSliceMs = 1;
 constexpr uint32_t kClockStepMs = 2;
 
@@ -55,9 +56,15 @@ ssize_t ReadWithin(int fd, uint8_t* buffer, size_t max, uint32_t waitMs) {
         if (n > 0) return n;
         // EIO: a pseudo-terminal whose other side is closed; the wait goes on as for silence.
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != EIO) return -1;
-        if (clock.TickMs() - start >= waitMs) return 0;
+        const uint64_t waited = clock.TickMs() - start;
+        if (waited >= waitMs) return 0;
+        // On the real clock the poll itself waits for the rest of the time, so that a byte is
+        // taken the moment it comes, not a clock step later.
+        const bool real = !clock.IsVirtual();
         pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, kRealSliceMs) > 0 && (p.revents & POLLIN) != 0) continue;
+        const int ready = ::poll(&p, 1, real ? int(std::min<uint64_t>(waitMs - waited, INT_MAX)) : kRealSliceMs);
+        if (ready > 0 && (p.revents & POLLIN) != 0) continue;
+        if (ready == 0 && real) continue;
         clock.Sleep(kClockStepMs);
     }
 }

@@ -120,6 +120,38 @@ TEST_F(RegistryTest, RoundTripThroughTheFile) {
     EXPECT_TRUE(plat::RegistryDiagnostics().empty());
 }
 
+// A value written as the per-user file already holds it leaves the file as it is (the same
+// file, not a rewrite); any difference in data or type rewrites it.
+TEST_F(RegistryTest, WritingTheValueTheFileHoldsLeavesTheFileAlone) {
+    const auto inode = [&] {
+        struct stat st {};
+        stat(UserFile("HKLM").c_str(), &st);
+        return st.st_ino;
+    };
+    Key key;
+    ASSERT_EQ(Create(HKEY_LOCAL_MACHINE, "Software\\Vendor", key), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key.h, "Name", 0, REG_SZ, B("a"), 2), ERROR_SUCCESS);
+    struct Write {
+        const char* name;
+        DWORD type;
+        const char* data;
+        bool rewritten;
+    };
+    const Write writes[] = {
+        {"Name", REG_SZ, "a", false},     {"NAME", REG_SZ, "a", false},  // names compare without case
+        {"Name", REG_SZ, "b", true},      {"Name", REG_BINARY, "b", true},  // same bytes, another type
+        {"Name", REG_BINARY, "b", false}, {"Other", REG_SZ, "b", true},
+    };
+    for (const Write& w : writes) {
+        const auto before = inode();
+        const DWORD size = DWORD(std::strlen(w.data) + (w.type == REG_SZ ? 1 : 0));
+        EXPECT_EQ(RegSetValueEx(key.h, w.name, 0, w.type, B(w.data), size), ERROR_SUCCESS);
+        EXPECT_EQ(inode() != before, w.rewritten) << w.name << " " << w.type << " " << w.data;
+    }
+    EXPECT_EQ(ReadFile(UserFile("HKLM")),
+              "QZREG 1\n\n[Software]\n\n[Software\\Vendor]\n\"Name\"=hex:62\n\"Other\"=\"b\"\n");
+}
+
 // Each hive has its own file; folders are private and no temporary file stays behind.
 TEST_F(RegistryTest, FilesArePrivateAndNoTemporaryFileRemains) {
     const std::string nested = root_ + "/a/b/registry";
