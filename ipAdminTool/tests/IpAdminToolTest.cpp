@@ -339,74 +339,117 @@ std::string HexText(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
-// The program with the real NetScan against one comm unit on 127.0.0.7: its device server's UDP
-// side (the fake device server) and its Modbus TCP side (the pymodbus peer) on that address,
-// loopback only. The device has no address yet: it gets one by its MAC address, then a new
-// address, mask and gateway by IP, then once more while its Modbus TCP side is down. What each
-// peer received, byte for byte, and what the device reports at each rescan.
-TEST_F(IpAdminToolTest, AssignmentsWithTheRealScannerReachTheDeviceOnLoopback) {
-    using qz::testing::Ipv4;
-    qz::testing::FakeDevice device = qz::testing::FakeDevice::Standard(Ipv4(127, 0, 0, 7), 7);
-    std::fill(device.setupRecord.begin() + 4, device.setupRecord.begin() + 8, 0);  // IP not set
-    device.adoptsSetup = true;
-    qz::testing::FakeDeviceServer udp(Ipv4(127, 255, 255, 255), {device});
-    ASSERT_TRUE(udp.ok());
-    const auto journal = qz::testing::TestOutputDir("ipAdminTool") / "pymodbus-writes.txt";
-    std::filesystem::remove(journal);
-    qz::testing::PymodbusPeer tcp({"--address", "127.0.0.7", "--journal", journal.string()});
-    ASSERT_GT(tcp.Port(), 0) << "the pymodbus peer did not start";
-    qz::testing::FixedInterfaceList interfaces;
-    interfaces.entries = {qz::testing::LoopbackAsEthernet()};
-    qz::testing::FixedSettings settings;
-    settings.settings = {udp.Port(), uint16_t(tcp.Port()), 500, 5000};  // answers come at once
-    const plat::ScopedInstall<plat::net::IInterfaceList> useInterfaces{plat::net::g_interfaceList, interfaces};
-    const plat::ScopedInstall<plat::net::INetScanSettings> useSettings{plat::net::g_netScanSettings, settings};
-    plat::ScriptedMessageBoxes messageBoxes([](const std::string& m) { ADD_FAILURE() << m; });
-    const auto received = [&](uint8_t code) {
+// One comm unit on 127.0.0.7 for the program's real NetScan: its device server's UDP side (the
+// fake device server) and its Modbus TCP side (the pymodbus peer, journalling its writes) on that
+// address, with the test's interface list and short scan waits; loopback only.
+class LoopbackCommUnitTest : public IpAdminToolTest {
+protected:
+    static constexpr uint32_t kAddress = qz::testing::Ipv4(127, 0, 0, 7);
+
+    void Start(const qz::testing::FakeDevice& device, std::vector<std::string> options = {}) {
+        udp_ = std::make_unique<qz::testing::FakeDeviceServer>(qz::testing::Ipv4(127, 255, 255, 255),
+                                                               std::vector<qz::testing::FakeDevice>{device});
+        ASSERT_TRUE(udp_->ok());
+        std::filesystem::remove(journal_);
+        options.insert(options.end(), {"--address", "127.0.0.7", "--journal", journal_.string()});
+        tcp_ = std::make_unique<qz::testing::PymodbusPeer>(options);
+        ASSERT_GT(tcp_->Port(), 0) << "the pymodbus peer did not start";
+        interfaces_.entries = {qz::testing::LoopbackAsEthernet()};
+        settings_.settings = {udp_->Port(), uint16_t(tcp_->Port()), 500, 5000};  // answers come at once
+    }
+
+    // The records of this function code that the device server received.
+    std::vector<qz::testing::FakeDeviceServer::Entry> Received(uint8_t code) const {
         std::vector<qz::testing::FakeDeviceServer::Entry> entries;
-        for (const auto& e : udp.Journal())
+        for (const auto& e : udp_->Journal())
             if (e.bytes.size() > 3 && e.bytes[3] == code) entries.push_back(e);
         return entries;
-    };
+    }
+    // The writes pymodbus journalled, as "record hex-bytes".
+    std::vector<std::string> Writes() const {
+        std::vector<std::string> writes;
+        std::ifstream in(journal_);
+        for (std::string line; std::getline(in, line);) writes.push_back(line);
+        return writes;
+    }
+    // Section n as the peer holds it at its start (register i = n, i), and as a journal line.
+    static std::vector<uint8_t> Table(uint8_t n) {
+        std::vector<uint8_t> bytes;
+        for (uint8_t i = 0; i < 32; ++i) bytes.insert(bytes.end(), {n, i});
+        return bytes;
+    }
+    static std::string Line(uint8_t n, const std::vector<uint8_t>& bytes) { return std::to_string(n) + " " + HexText(bytes); }
+    // The section with the new address and mask at bytes 36 to 43.
+    static std::vector<uint8_t> WithAddress(std::vector<uint8_t> bytes, const std::vector<uint8_t>& addressAndMask) {
+        std::copy(addressAndMask.begin(), addressAndMask.end(), bytes.begin() + 36);
+        return bytes;
+    }
+
+    // A person's entry into the form's octet boxes, first to fourth.
+    static void TypeOctets(frmTCPCtrlHost& form, int first, const std::vector<const char*>& octets) {
+        plat::DialogDriver driver(&Control(form));
+        for (size_t k = 0; k < octets.size(); ++k) {
+            const int id = first + int(k);
+            driver.Focus(id);
+            static_cast<CEdit*>(Control(form).GetDlgItem(id))->SetSel(0, -1);
+            driver.Type(id, octets[k]);
+        }
+    }
+    static std::string Boxes(frmTCPCtrlHost& form, int first) {
+        std::string text;
+        for (int k = 0; k < 4; ++k) text += (k ? "." : "") + Caption(form, first + k);
+        return text;
+    }
+    static std::string Status(frmTCPCtrlHost& form) { return Control(form).StatusBar().GetPaneText(0).Str(); }
+    // Scan, and the grid's fill that it posts.
+    static void Scan(frmTCPCtrlHost& form) {
+        plat::DialogDriver(&Control(form)).Click(ipassign::IDC_CMDSCAN);
+        plat::PumpMessages(0);
+    }
+
+    const std::filesystem::path journal_ = qz::testing::TestOutputDir("ipAdminTool") / "pymodbus-writes.txt";
+    std::unique_ptr<qz::testing::FakeDeviceServer> udp_;
+    std::unique_ptr<qz::testing::PymodbusPeer> tcp_;
+    qz::testing::FixedInterfaceList interfaces_;
+    qz::testing::FixedSettings settings_;
+    plat::ScopedInstall<plat::net::IInterfaceList> useInterfaces_{plat::net::g_interfaceList, interfaces_};
+    plat::ScopedInstall<plat::net::INetScanSettings> useSettings_{plat::net::g_netScanSettings, settings_};
+    plat::ScriptedMessageBoxes messageBoxes_{[](const std::string& m) { ADD_FAILURE() << m; }};
+};
+
+// The device has no address yet: it gets one by its MAC address, then a new address, mask and
+// gateway by IP, then once more while its Modbus TCP side is down. What each peer received, byte
+// for byte, and what the device reports at each rescan.
+TEST_F(LoopbackCommUnitTest, AssignmentsByMacAndByIpReachTheDevice) {
+    qz::testing::FakeDevice device = qz::testing::FakeDevice::Standard(kAddress, 7);
+    std::fill(device.setupRecord.begin() + 4, device.setupRecord.begin() + 8, 0);  // IP not set
+    device.adoptsSetup = true;
+    Start(device);
 
     MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
         using namespace ipassign;
         const CloseAtEnd close{form};
         QelZunIPAdmin& control = Control(form);
         plat::DialogDriver driver(&control);
-        const auto type = [&](int id, const char* text) {
-            driver.Focus(id);
-            static_cast<CEdit*>(control.GetDlgItem(id))->SetSel(0, -1);
-            driver.Type(id, text);
-        };
-        const auto boxes = [&](int first) {
-            std::string text;
-            for (int k = 0; k < 4; ++k) text += (k ? "." : "") + Caption(form, first + k);
-            return text;
-        };
-        const auto status = [&] { return control.StatusBar().GetPaneText(0).Str(); };
         const auto iconShown = [&] { return control.GetDlgItem(IDC_MYPICTURE0)->IsWindowVisible() != FALSE; };
 
         // The scan lists the device with its identification; its address is not set.
-        driver.Click(IDC_CMDSCAN);
-        plat::PumpMessages(0);
-        ASSERT_EQ(control.Grid().GetRows(), 2) << status();
+        Scan(form);
+        ASSERT_EQ(control.Grid().GetRows(), 2) << Status(form);
         EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 1).Str(), "8111");
         EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 2).Str(), "127.0.0.7");
         EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 3).Str(), "00:0A:0B:0C:0D:07");
         EXPECT_EQ(driver.Cell(IDC_CTRLGRID, 1, 4).Str(), "5.3");
         EXPECT_TRUE(iconShown());
-        EXPECT_EQ(status(), "Ready!");
+        EXPECT_EQ(Status(form), "Ready!");
 
         // By MAC: the 20-byte IP-SETUP record to the directed broadcast, after the user said yes.
         driver.Select(IDC_SSTAB, 1);
-        type(IDC_TXTMAC0 + 4, "0d");
-        type(IDC_TXTMAC0 + 5, "07");
-        const char* const byMac[4] = {"10", "1", "2", "30"};
-        for (int k = 0; k < 4; ++k) type(IDC_TXTNEWIP2_0 + k, byMac[k]);
-        messageBoxes.Answer(IDYES);
+        TypeOctets(form, IDC_TXTMAC0 + 4, {"0d", "07"});
+        TypeOctets(form, IDC_TXTNEWIP2_0, {"10", "1", "2", "30"});
+        messageBoxes_.Answer(IDYES);
         driver.Click(IDC_CMDASSIGNBYMAC);
-        const auto ipSetup = received(0xFC);
+        const auto ipSetup = Received(0xFC);
         ASSERT_EQ(ipSetup.size(), 1u);
         EXPECT_EQ(ipSetup[0].device, -1) << "to 127.255.255.255";
         EXPECT_EQ(ipSetup[0].bytes, (std::vector<uint8_t>{0, 0, 0, 0xFC, 'I', 'P', '-', 'S', 'E', 'T', 'U', 'P', 0, 0,
@@ -417,72 +460,81 @@ TEST_F(IpAdminToolTest, AssignmentsWithTheRealScannerReachTheDeviceOnLoopback) {
         // By IP: the Modbus TCP stage on the comm unit's sections, then the 128-byte setup record.
         driver.Select(IDC_SSTAB, 0);
         driver.SelectCells(IDC_CTRLGRID, 1, 2, 1, 2);
-        EXPECT_EQ(boxes(IDC_TXTIP1), "127.0.0.7");
-        EXPECT_EQ(boxes(IDC_TXTSNM), "255.255.255.0");
-        EXPECT_EQ(boxes(IDC_TXTGW), "0.0.0.0");
-        const char* const address[4] = {"10", "1", "2", "20"};
-        const char* const gateway[4] = {"10", "1", "2", "1"};
-        for (int k = 0; k < 4; ++k) {
-            type(IDC_TXTNEWIP + k, address[k]);
-            type(IDC_TXTNEWGW + k, gateway[k]);
-        }
-        type(IDC_TXTNEWSNM + 2, "254");
+        EXPECT_EQ(Boxes(form, IDC_TXTIP1), "127.0.0.7");
+        EXPECT_EQ(Boxes(form, IDC_TXTSNM), "255.255.255.0");
+        EXPECT_EQ(Boxes(form, IDC_TXTGW), "0.0.0.0");
+        TypeOctets(form, IDC_TXTNEWIP, {"10", "1", "2", "20"});
+        TypeOctets(form, IDC_TXTNEWGW, {"10", "1", "2", "1"});
+        TypeOctets(form, IDC_TXTNEWSNM + 2, {"254"});
         ASSERT_TRUE(driver.IsEnabled(IDC_CMDASSIGN));
         driver.Click(IDC_CMDASSIGN);
-        EXPECT_EQ(status(), "The new address has been sent.");
+        EXPECT_EQ(Status(form), "The new address has been sent.");
         // pymodbus's journal: the six-byte command records on record 49 around the sections,
         // sections 0 and 1 as read, 2 and 3 with the new address and mask at bytes 36 to 43.
-        const auto section = [](uint8_t n, bool changed) {
-            std::vector<uint8_t> bytes;
-            for (uint8_t i = 0; i < 32; ++i) bytes.insert(bytes.end(), {n, i});  // the peer's table
-            if (changed) {
-                const uint8_t fresh[8] = {10, 1, 2, 20, 255, 255, 254, 0};
-                std::copy(fresh, fresh + 8, bytes.begin() + 36);
-            }
-            return std::to_string(n) + " " + HexText(bytes);
-        };
-        std::vector<std::string> writes;
-        std::ifstream in(journal);
-        for (std::string line; std::getline(in, line);) writes.push_back(line);
-        EXPECT_EQ(writes, (std::vector<std::string>{"49 002400000000", "49 001100000000", section(0, false),
-                                                    section(1, false), section(2, true), section(3, true),
-                                                    "49 001200000000"}));
+        const std::vector<uint8_t> fresh = {10, 1, 2, 20, 255, 255, 254, 0};
+        EXPECT_EQ(Writes(), (std::vector<std::string>{"49 002400000000", "49 001100000000", Line(0, Table(0)),
+                                                      Line(1, Table(1)), Line(2, WithAddress(Table(2), fresh)),
+                                                      Line(3, WithAddress(Table(3), fresh)), "49 001200000000"}));
         std::vector<uint8_t> expected = device.setupRecord;
         const uint8_t fields[][2] = {{3, 0xFD}, {4, 10}, {5, 1}, {6, 2}, {7, 20}, {10, 9}, {16, 10}, {17, 1}, {18, 2}, {19, 1}};
         for (const auto& [at, value] : fields) expected[at] = value;
-        auto setup = received(0xFD);
+        auto setup = Received(0xFD);
         ASSERT_EQ(setup.size(), 1u);
         EXPECT_EQ(setup[0].device, 0) << "to the device's current address";
         EXPECT_EQ(HexText(setup[0].bytes), HexText(expected));
         plat::PumpMessages(0);  // the rescan: the device reports its new mask and gateway
-        EXPECT_EQ(boxes(IDC_TXTSNM), "255.255.254.0");
-        EXPECT_EQ(boxes(IDC_TXTGW), "10.1.2.1");
-        EXPECT_EQ(status(), "Ready!");
+        EXPECT_EQ(Boxes(form, IDC_TXTSNM), "255.255.254.0");
+        EXPECT_EQ(Boxes(form, IDC_TXTGW), "10.1.2.1");
+        EXPECT_EQ(Status(form), "Ready!");
         // What the peer holds now, read by a client of its own.
         ICoboxScanPtr client;
         ASSERT_EQ(plat::com::CreateInstanceByProgId("NetScan.CoboxScan", ICoboxScan::iid,
                                                     reinterpret_cast<void**>(&client)),
                   S_OK);
         SHORT ref = 0, n = 0;
-        ASSERT_EQ(client->raw_CbxTCPConnect(LONG(Ipv4(127, 0, 0, 7)), 0, tcp.Port(), &ref), S_OK);
+        ASSERT_EQ(client->raw_CbxTCPConnect(LONG(kAddress), 0, tcp_->Port(), &ref), S_OK);
         for (const uint8_t record : {2, 3}) {
             SAFEARRAY* bytes = nullptr;
             EXPECT_EQ(client->raw_CbxModbusTCPTransactionArray(ref, 20, 0x3001, record, &bytes, 32, &n), S_OK);
-            EXPECT_EQ(std::to_string(record) + " " + HexText(ipassign::TakeBytes(bytes)), section(record, true));
+            EXPECT_EQ(HexText(ipassign::TakeBytes(bytes)), HexText(WithAddress(Table(record), fresh)));
         }
         client->raw_CbxTCPDisconnect(ref, &n);
 
         // The Modbus TCP side refuses the connection: the setup record still goes out.
-        tcp.Stop();
-        const char* const again[4] = {"10", "1", "2", "21"};
-        for (int k = 0; k < 4; ++k) type(IDC_TXTNEWIP + k, again[k]);
+        tcp_->Stop();
+        TypeOctets(form, IDC_TXTNEWIP, {"10", "1", "2", "21"});
         driver.Click(IDC_CMDASSIGN);
-        setup = received(0xFD);
+        setup = Received(0xFD);
         ASSERT_EQ(setup.size(), 2u);
         EXPECT_EQ(setup[1].bytes[7], 21);
-        EXPECT_EQ(status(), "The new address has been sent.");
+        EXPECT_EQ(Status(form), "The new address has been sent.");
         plat::PumpMessages(0);  // the rescan: without identification the device leaves the list
         EXPECT_EQ(control.Grid().GetRows(), 1);
+    });
+}
+
+// A redundant station (record 0 byte 36 = 2) whose gateway status names record 2 (byte 44 of
+// record 0x8F01 = 0x40): record 0x8F01 is read from the peer and only record 2 takes the new
+// address and mask.
+TEST_F(LoopbackCommUnitTest, ARedundantStationChangesOnlyTheSectionItsGatewayStatusNames) {
+    std::vector<uint8_t> record0 = Table(0);
+    record0[36] = 2;
+    std::vector<uint8_t> gatewayStatus(64, 0);
+    gatewayStatus[44] = 0x40;
+    Start(qz::testing::FakeDevice::Standard(kAddress, 7),
+          {"--record", "0=" + HexText(record0), "--record", "0x8F01=" + HexText(gatewayStatus)});
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        using namespace ipassign;
+        const CloseAtEnd close{form};
+        Scan(form);
+        ASSERT_EQ(Control(form).Grid().GetRows(), 2) << Status(form);
+        TypeOctets(form, IDC_TXTNEWIP, {"10", "1", "2", "20"});
+        plat::DialogDriver(&Control(form)).Click(IDC_CMDASSIGN);
+        const std::vector<uint8_t> fresh = {10, 1, 2, 20, 255, 255, 255, 0};
+        EXPECT_EQ(Writes(), (std::vector<std::string>{"49 002400000000", "49 001100000000", Line(0, record0),
+                                                      Line(1, Table(1)), Line(2, WithAddress(Table(2), fresh)),
+                                                      Line(3, Table(3)), "49 001200000000"}));
+        EXPECT_EQ(Received(0xFD).size(), 1u);
     });
 }
 

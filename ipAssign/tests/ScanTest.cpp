@@ -9,6 +9,7 @@
 #include "ipAssign/tests/ScriptedScanner.h"
 #include "platform/ui/EditCtrl.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/WaitCursor.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 
 namespace {
@@ -164,7 +165,14 @@ TEST_F(ScanTest, IdentificationObjectsGiveTypeAndFirmware) {
         if (!Ctl().HasCollections()) {
             ASSERT_TRUE(InitWithHost());
         }
+        scanner_->calls.clear();
         Scan();
+        const auto calls = [&](const char* name) {
+            return std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                                 [&](const std::string& call) { return call.rfind(name, 0) == 0; });
+        };
+        EXPECT_EQ(calls("CbxTCPConnect"), 1);
+        EXPECT_EQ(calls("CbxTCPDisconnect"), 1) << "the connection is closed";
         EXPECT_EQ(Column(2), c.listed ? std::vector<std::string>{"10.0.0.9"} : std::vector<std::string>{});
         if (c.listed) {
             EXPECT_EQ(Column(1), std::vector<std::string>{c.type});
@@ -271,14 +279,19 @@ TEST_F(ScanTest, TheTraceFollowsEveryReplyAndDevice) {
 TEST_F(ScanTest, RepeatedAddressesAndMoreThan32RepliesKeepTheCollectionsWhole) {
     for (unsigned n = 1; n <= 33; ++n) AddDevice("10.0.1." + std::to_string(n), Ip(10, 0, 1, n), "4D", uint8_t(n));
     // 10.0.1.2 answers both passes twice.
-    scanner_->passes[0xF6].senders.insert(scanner_->passes[0xF6].senders.begin() + 2, "10.0.1.2");
-    scanner_->passes[0xF6].records.insert(scanner_->passes[0xF6].records.begin() + 2,
-                                          ScriptedScanner::IdentificationRecord("4D", 99));
+    auto& first = scanner_->passes[0xF6];
+    first.senders.insert(first.senders.begin() + 2, "10.0.1.2");
+    first.records.insert(first.records.begin() + 2, ScriptedScanner::IdentificationRecord("4D", 99));
+    auto& second = scanner_->passes[0xF8];
+    second.senders.insert(second.senders.begin() + 2, "10.0.1.2");
+    second.records.insert(second.records.begin() + 2, ScriptedScanner::SetupRecord(Ip(10, 0, 1, 99), 16, 0));
     ASSERT_TRUE(InitWithHost());
     Scan();
     const auto& col = *Ctl().Collections();
     EXPECT_EQ(col.m_colMAC.Item(std::to_string(Ip(10, 0, 1, 2))), "00:20:4A:12:34:02") << "the first reply counts";
     EXPECT_EQ(col.m_colMAC.Item(std::to_string(Ip(10, 0, 1, 3))), "00:20:4A:12:34:03") << "the next is its own";
+    EXPECT_EQ(col.m_colConfigData.Item(std::to_string(Ip(10, 0, 1, 2)))[7], 2) << "the first setup record counts";
+    EXPECT_EQ(col.m_colConfigData.Item(std::to_string(Ip(10, 0, 1, 3)))[7], 3) << "the next is its own";
     EXPECT_EQ(col.m_colIP.Count(), 31u) << "32 records taken, one of them the repeat";
     EXPECT_FALSE(col.m_colIP.Has(std::to_string(Ip(10, 0, 1, 33))));
     EXPECT_EQ(Ctl().Grid().GetRows(), 32);
@@ -287,9 +300,8 @@ TEST_F(ScanTest, RepeatedAddressesAndMoreThan32RepliesKeepTheCollectionsWhole) {
     const auto traced = [&](const std::string& record) {
         return std::count(recorder_->records.begin(), recorder_->records.end(), record);
     };
-    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: Device 10.0.1.2 answered twice: the second reply is skipped"), 1);
-    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: 34 records given, 32 taken"), 1) << "the first pass";
-    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: 33 records given, 32 taken"), 1) << "the second pass";
+    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: Device 10.0.1.2 answered twice: the second reply is skipped"), 2);
+    EXPECT_EQ(traced("2 111 0 QelZunIPAdmin.SearchDevices: 34 records given, 32 taken"), 2) << "in both passes";
 }
 
 TEST_F(ScanTest, ANetScanFailureIsShownAsOne) {
@@ -609,6 +621,7 @@ TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
                   connected ? 1 : 0)
             << "the connection is closed";
         EXPECT_TRUE(Ctl().Tab().IsWindowEnabled());
+        EXPECT_EQ(plat::WaitCursorCount(), 0) << "the pointer is restored";
         EXPECT_TRUE(Enabled(IDC_CMDSCAN));
         EXPECT_TRUE(Enabled(IDC_CMDCANCEL));
         plat::PumpMessages(0);
@@ -667,6 +680,7 @@ TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {
     EXPECT_NE(boxes.Last().text.Str().find("192.168.1.20"), std::string::npos);
     EXPECT_EQ(Status(), "Setzen abgebrochen.");
     EXPECT_TRUE(Ctl().Tab().IsWindowEnabled());
+    EXPECT_EQ(plat::WaitCursorCount(), 0);
     boxes.Answer(IDYES);
     Type(IDC_TXTMAC0 + 5, "FF");
     click();
