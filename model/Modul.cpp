@@ -50,6 +50,7 @@ CModul::CModul(const CModul& src)
       m_nMapOffsetOut(src.m_nMapOffsetOut),
       m_nRedundantStation(0),
       m_nFwMajor(src.m_nFwMajor),
+      m_dUnitFileVersion(src.m_dUnitFileVersion),
       m_bDataRead(FALSE) {
     CreateParameterObject();
 }

@@ -288,6 +288,10 @@ public:
     double GetFileVersionNumber() const;
     int GetFwMajor() const { return m_nFwMajor; }
     void SetFwMajor(int major) { m_nFwMajor = major; }
+    // The file version number of the comm unit of the module's station (0.0 while none is
+    // known): the station gives it to its modules as it gives the firmware major.
+    double GetUnitFileVersion() const { return m_dUnitFileVersion; }
+    void SetUnitFileVersion(double version) { m_dUnitFileVersion = version; }
     // The message that refuses the module's last text import ("" when its record was good);
     // the base import clears it, a module that refuses a field sets it.
     const CString& GetImportProblem() const { return m_strImportProblem; }
@@ -473,6 +477,7 @@ protected:
     int m_nMapOffsetOut = 0;
     int m_nRedundantStation = 0;
     int m_nFwMajor = 0;
+    double m_dUnitFileVersion = 0.0;
     CString m_strImportProblem;
     BOOL m_bDataRead = FALSE;
     CStringArray m_saTerminals;

@@ -31,27 +31,34 @@ CModulList::~CModulList() { DeleteAll(); }
 // ---- adding modules ---------------------------------------------------------------------------
 
 POSITION CModulList::AddHead(CModul* modul) {
-    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    if (modul != nullptr) GiveStationValues(*modul);
     return CObList::AddHead(modul);
 }
 
 POSITION CModulList::AddTail(CModul* modul) {
-    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    if (modul != nullptr) GiveStationValues(*modul);
     return CObList::AddTail(modul);
 }
 
 POSITION CModulList::InsertBefore(POSITION pos, CModul* modul) {
-    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    if (modul != nullptr) GiveStationValues(*modul);
     return CObList::InsertBefore(pos, modul);
 }
 
 POSITION CModulList::InsertAfter(POSITION pos, CModul* modul) {
-    if (modul != nullptr) modul->SetFwMajor(m_nFwMajor);
+    if (modul != nullptr) GiveStationValues(*modul);
     return CObList::InsertAfter(pos, modul);
 }
 
+void CModulList::GiveStationValues(CModul& modul) const {
+    modul.SetFwMajor(m_nFwMajor);
+    // The comm unit heads the list; before it is there no version is known.
+    const CModul* unit = IsEmpty() ? nullptr : GetHead();
+    modul.SetUnitFileVersion(unit != nullptr ? unit->GetFileVersionNumber() : 0.0);
+}
+
 void CModulList::SpreadFwMajor() {
-    for (POSITION pos = GetHeadPosition(); pos != nullptr;) GetNext(pos)->SetFwMajor(m_nFwMajor);
+    for (POSITION pos = GetHeadPosition(); pos != nullptr;) GiveStationValues(*GetNext(pos));
 }
 
 // ---- typed element access --------------------------------------------------------------------

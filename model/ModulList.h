@@ -530,7 +530,9 @@ public:
     // (end of the DPV1 channel and the rebuild)
 
 private:
-    // Every module takes the station's firmware major.
+    // A module of the station takes its firmware major and its comm unit's file version.
+    void GiveStationValues(CModul& modul) const;
+    // Every module takes them.
     void SpreadFwMajor();
     // The PROFIBUS address of coupler 1 of the comm unit at the head (0 without one).
     int CouplerBusAddress() const;

@@ -294,3 +294,13 @@ HRESULT CModulList::DTMWriteCfgData() {
     }
     return hr == E_NOTIMPL ? S_OK : hr;
 }
+
+model::ModulCfgBytes model::CfgBytesOfModul(CModul& modul) {
+    const Identifier id = ModulIdentifier(modul);
+    ModulCfgBytes out;
+    out.count = id.count;
+    std::copy_n(id.bytes, id.count, out.bytes);
+    out.input = id.input;
+    out.output = id.output;
+    return out;
+}

@@ -16,6 +16,8 @@
 
 #include "platform/base/Types.h"
 
+class CModul;
+
 namespace model {
 
 // The module classes the factory builds. The comm unit is CModul0; every other class belongs to
@@ -132,6 +134,17 @@ struct ModulTypeInfo {
 const ModulTypeInfo* FindModulType(int code);
 // Every row, in ascending code order.
 std::span<const ModulTypeInfo> AllModulTypes();
+
+// The identifier bytes and cyclic lengths a module's type row gives for the module's present
+// settings: what the station's configuration (CModulList::BuildCfgData) writes for it. Nothing
+// for a code without a row.
+struct ModulCfgBytes {
+    int count = 0;
+    BYTE bytes[3] = {};
+    int input = 0;
+    int output = 0;
+};
+ModulCfgBytes CfgBytesOfModul(CModul& modul);
 
 // The number of channels a code stands for; 0 for a code without a row.
 int GetChannelCountOfCode(int code);

@@ -2,6 +2,7 @@
 #include "modules/Registration.h"
 
 #include "model/ModulFactory.h"
+#include "modules/analog/OutputIsolator.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
@@ -49,6 +50,8 @@ const Entry kEntries[] = {
     {model::ModulClass::BinOutGroupE, model::MakeModulClassOps<CModulBinOutGroupE, CModulBinOutGroupBase>()},
     {model::ModulClass::BinOutGroupF, model::MakeModulClassOps<CModulBinOutGroupF, CModulBinOutGroupBase>()},
     {model::ModulClass::Counter, model::MakeModulClassOps<CModulCounter>()},
+    {model::ModulClass::OutputIsolatorA, model::MakeModulClassOps<CModulOutputIsolatorA>()},
+    {model::ModulClass::OutputIsolatorB, model::MakeModulClassOps<CModulOutputIsolatorB>()},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "commUnit/CommUnitDialogs.h"
 #include "dialogs/ModulDataDialogs.h"
 #include "modules/Registration.h"
+#include "modules/analog/OutputIsolator.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
@@ -23,9 +24,9 @@ void ShowBinaryStatus(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel
     dialog.DoModal();
 }
 
-// The counter's measured value and status: its frequency or count, the line-fault state and the
-// counter command.
-void ShowCounterStatus(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel* pChannel) {
+// The measured-value dialog: the counter's frequency or count, the line-fault state and the
+// counter command; the output isolators' output values and channel states.
+void ShowMeasuredValues(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel* pChannel) {
     CMessWertDlg dialog(pView, transferBuffer, &modul, pChannel);
     dialog.DoModal();
 }
@@ -53,8 +54,13 @@ void ui::WireProgram() {
         modules::InstallModulDialogs(cls, launchers);
     }
     modules::ModulDialogLaunchers counter = modules::FindModulDialogs(RUNTIME_CLASS(CModulCounter));
-    counter.showSignalStatus = &ShowCounterStatus;
+    counter.showSignalStatus = &ShowMeasuredValues;
     modules::InstallModulDialogs(RUNTIME_CLASS(CModulCounter), counter);
+    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulOutputIsolatorA), RUNTIME_CLASS(CModulOutputIsolatorB)}) {
+        modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);
+        launchers.showSignalStatus = &ShowMeasuredValues;
+        modules::InstallModulDialogs(cls, launchers);
+    }
 }
 
 ui::ProgramSetup::ProgramSetup()

@@ -263,6 +263,11 @@ int WriteFrameRows(const CModul& modul, std::span<const ChannelBits> bits, IoLen
 
 // ---- item tables ---------------------------------------------------------------------------------
 
+LONG CategoryOf(CModul& modul, int channel) {
+    const auto* c = dynamic_cast<const CAnalogHartChannel*>(modul.GetChannel(channel));
+    return c != nullptr && c->GetHartParam()->GetHartOn() != 0 ? LONG(FDT_HART) : 0;
+}
+
 int HartVariablesOf(CModul& modul) {
     const auto* channel = dynamic_cast<const CAnalogChannel*>(modul.GetChannel(0));
     const int m = channel != nullptr ? channel->GetMeasurementMethode() : 0;
@@ -298,7 +303,10 @@ HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLengt
             p->Putm_objectType(row.objectType);
             p->Putm_size(row.size);
             p->Putm_dataType(row.dataType);
-            _variant_t value(LONG(row.objectType == FDT_CHANNELNUMBER ? item.number : 0));
+            const LONG number = row.objectType == FDT_CHANNELNUMBER  ? item.number
+                                : row.objectType == FDT_CATEGORY_ID ? CategoryOf(modul, item.channel)
+                                                                    : 0;
+            _variant_t value(number);
             if (row.placeholder != VT_EMPTY) value.ChangeType(row.placeholder);
             const LONG base = (row.output ? offsets.output : offsets.input) * 8;
             hr = WriteItem(modul, store, context, instanceId, prefix + FormatText(row.nameId, item.number),

@@ -57,6 +57,10 @@ struct PlacedItem {
 // channels are analog and it lies in 0..4; 0 otherwise.
 int HartVariablesOf(CModul& modul);
 
+// The category of a channel's FDT_CATEGORY_ID item: FDT_HART for a HART channel with HART on,
+// else 0.
+LONG CategoryOf(CModul& modul, int channel);
+
 // The module's items in table order: the rows of the mode, each for every channel (or HART
 // variable) the module has.
 std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, int channels, int hartVariables);

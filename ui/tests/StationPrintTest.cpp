@@ -215,7 +215,7 @@ TEST(StationPrintWiring, FourTerminalsNumberedOneTwoFourFiveInSixLines) {
     }
 }
 
-TEST(StationPrintWiring, HiddenTerminalsKeepOnlyTheirDesignation) {
+TEST(StationPrintWiring, HiddenTerminalsGetNeitherDesignationNorTexts) {
     PrintStation station(8105, 8);
     CStandInModul& modul = station.Add(1, 1101);
     modul.hiddenTerminals = 0x2;
@@ -225,7 +225,7 @@ TEST(StationPrintWiring, HiddenTerminalsKeepOnlyTheirDesignation) {
     print.PrintWiringPage(&out.dc, 1, 1, &station.list);
     EXPECT_FALSE(out.Has("HIDDEN"));
     EXPECT_FALSE(Contains(out.StringsIn(920, -340, 1040, -590), "2"));
-    EXPECT_EQ(out.StringsIn(700, -340, 920, -590).size(), 4u);
+    EXPECT_EQ(out.StringsIn(700, -340, 920, -590), (std::vector<std::string>{"+ Input", "+ Input", "- Input"}));
 }
 
 TEST(StationPrintWiring, EmptyListDrawsNothing) {

@@ -1,0 +1,708 @@
+// The output isolators: their kind descriptors (variants, sections, store, items, files) and the
+// operations the kind tables do not cover (see OutputIsolator.h).
+#include "modules/analog/OutputIsolator.h"
+
+#include <cstdlib>
+
+#include "model/ModulStringIds.h"
+#include "model/ModulTypes.h"
+#include "modules/family/FamilyStringIds.h"
+#include "modules/family/LedFace.h"
+
+IMPLEMENT_DYNAMIC(CModulOutputIsolatorBase, CModul)
+IMPLEMENT_DYNAMIC(CModulOutputIsolatorA, CModulOutputIsolatorBase)
+IMPLEMENT_DYNAMIC(CModulOutputIsolatorB, CModulOutputIsolatorBase)
+
+namespace {
+
+using namespace modules;
+using Ch = CCurrentOutputChannel;
+using Field = FieldSpec<Ch>;
+using Param = ParamSpec<Ch>;
+using M = CModulOutputIsolatorBase;
+
+const M& Of(const CModul& m) { return static_cast<const M&>(m); }
+M& Of(CModul& m) { return static_cast<M&>(m); }
+
+// ---- variants --------------------------------------------------------------------------------
+
+// Every row sets every flag and both power figures. The one-channel field-line variants keep the
+// cabinet-line code and are told apart by their number text.
+constexpr VariantRow kVariantsA[] = {
+    {4102, 61405, 61403, 61404, 4102, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    {4103, 61408, 61406, 61407, 4103, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    {4003, 61408, 61406, 61407, 4103, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    {4002, 61420, 61418, 61419, 4002, false, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    {4201, 61432, 61430, 61431, 4101, true, true, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    {4202, 61435, 61433, 61434, 4102, true, true, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    {4203, 61438, 61436, 61437, 4103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
+    {4302, 61490, 61488, 61489, 4102, true, true, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    {kAnyOtherCode, 61402, 61400, 61401, 4101, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+};
+constexpr VariantRow kVariantsB[] = {
+    {4104, 61411, 61409, 61410, 4104, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    {4004, 61411, 61409, 61410, 4104, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    {4005, 61429, 61427, 61428, 4005, false, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    {4204, 61481, 61479, 61480, 4204, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    {4205, 61484, 61482, 61483, 4205, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    {4305, 61499, 61497, 61498, 4305, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    {kAnyOtherCode, 61414, 61412, 61413, 4105, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+};
+
+// The terminal positions that carry texts: A's terminals 2 and 5 (its strip has six positions,
+// the other four hidden), B's eight.
+constexpr int kLabelledA[] = {2, 5};
+constexpr int kStripA[] = {2, 5, 1, 3, 4, 6};
+constexpr int kHiddenA = 0x3C;
+constexpr int kTerminalsB[] = {1, 2, 3, 4, 5, 6, 7, 8};
+int LabelNumberA(int t) { return kLabelledA[t]; }
+int LabelNumberB(int t) { return t + 1; }
+
+// ---- ranges ------------------------------------------------------------------------------------
+
+constexpr double kMaxMode = 2;
+constexpr double kByte = 255;
+constexpr double kWord = 0xFFFF;
+constexpr double kStatusWordMax = 0x1FF;
+// Hundredths of a percent in a signed 16-bit field.
+constexpr double kPercentMin = -327.68;
+constexpr double kPercentMax = 327.67;
+// The minimum current travels as (mA - 4) x 625 in a signed 16-bit field.
+constexpr double kCurrentScale = 625;
+constexpr double kCurrentOffset = -4 * kCurrentScale;
+constexpr double kCurrentMin = 4 - 32768 / kCurrentScale;
+constexpr double kCurrentMax = 4 + 32767 / kCurrentScale;
+
+// ---- data sections -----------------------------------------------------------------------------
+
+ModulAccess<double> SimulationValue() {
+    return {[](const CModul& m, int i) { return Of(m).Channels()[size_t(i)].GetSimulationValue(); },
+            [](CModul& m, int i, double v) { Of(m).Channels()[size_t(i)].SetSimulationValue(v); }};
+}
+ModulAccess<double> FailSafeValue() {
+    return {[](const CModul& m, int i) { return Of(m).Channels()[size_t(i)].GetFailSafeValue(); },
+            [](CModul& m, int i, double v) { Of(m).Channels()[size_t(i)].SetFailSafeValue(v); }};
+}
+ModulAccess<double> MinCurrent() {
+    return {[](const CModul& m, int i) { return double(Of(m).Channels()[size_t(i)].GetMinCurrent()); },
+            [](CModul& m, int i, double v) { Of(m).Channels()[size_t(i)].SetMinCurrent(float(v)); }};
+}
+
+// The active bit of a parameter section counts for a four-channel variant whose station's comm
+// unit has file version 6.5 or later; otherwise an uploaded channel is active.
+bool ActiveBitCounts(const CModul& m) { return m.GetTyp() % 100 >= 4 && Of(m).StationFileVersion() >= 6.5; }
+ModulAccess<double> InactiveBit() {
+    return {[](const CModul& m, int i) { return Of(m).Channels()[size_t(i)].IsActive() ? 0.0 : 1.0; },
+            [](CModul& m, int i, double v) {
+                Of(m).Channels()[size_t(i)].SetActive(ActiveBitCounts(m) ? int(v == 0) : 1);
+            }};
+}
+
+// Section 2c + 1: the channel's modes and its simulation and substitute values.
+const Field kValueFields[] = {
+    {34, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
+     [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},
+    {35, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
+     [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},
+    {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
+     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
+     .value = SimulationValue()},
+    {38, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
+     [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
+    {39, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
+     [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status"},
+    {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
+     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
+     .value = FailSafeValue()},
+    {42, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
+     [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
+    {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
+     [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status"},
+};
+
+// Section 2c + 2: line-fault detection (bit 0 of byte 5), scaling, filter, HART and the minimum
+// current.
+const Field kParameterFields[] = {
+    {.offset = 4, .width = 1, .mask = 0x80, .isSigned = false, .scale = 1, .min = 0, .max = 1,
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "inactive", .value = InactiveBit()},
+    {5, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
+     [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
+    {6, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
+     [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
+    {8, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
+     [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
+    {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
+     [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
+    {12, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
+     [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
+    {14, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
+     [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
+    {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
+     [](Ch& c, int v) { c.SetFilter(v); }, "filter"},
+    {19, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetHartOn() & 1; },
+     [](Ch& c, int v) { c.GetHartParam()->SetHartOn(v); }, "HART on"},
+    // Bit 1 says the internal scan is off.
+    {19, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,
+     [](const Ch& c) { return c.GetHartParam()->GetInternalScan() != 0 ? 0 : 1; },
+     [](Ch& c, int v) { c.GetHartParam()->SetInternalScan(v == 0 ? 1 : 0); }, "HART internal scan off"},
+    {20, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetPreambles(); },
+     [](Ch& c, int v) { c.GetHartParam()->SetPreambles(v); }, "HART preambles"},
+    {21, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetRetry(); },
+     [](Ch& c, int v) { c.GetHartParam()->SetRetry(v); }, "HART retries"},
+    {.offset = 22, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = kCurrentScale, .min = kCurrentMin,
+     .max = kCurrentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "minimum current",
+     .offsetOfScale = kCurrentOffset, .value = MinCurrent()},
+};
+
+const SectionSpec<Ch> kSections[] = {
+    {1, 2, true, kValueFields},
+    {2, 2, false, kParameterFields},
+};
+
+// A section can bring HART to a variant without it: the variant's rule puts it back.
+void AfterDecode(CModul& m, int) { Of(m).KeepHartRule(); }
+
+// ---- process data ------------------------------------------------------------------------------
+
+// The identifier and lengths of the module's type row: what the station's configuration writes.
+ProcessShape ShapeOf(const CModul& m) {
+    const model::ModulCfgBytes row = model::CfgBytesOfModul(const_cast<CModul&>(m));
+    CfgData cfg = row.count == 3 ? CfgData(row.bytes[0], row.bytes[1], row.bytes[2]) : CfgData(row.bytes[0]);
+    return ProcessShape{cfg, IoLength{row.input, row.output}, 0};
+}
+
+constexpr UINT kAoItem = 65424;   // "_AO_%1"
+constexpr UINT kChCatId = 64539;  // "Ch_%1_CAT_ID"
+constexpr BYTE kTypeOutput = 4;
+constexpr BYTE kTypeWord = 23;
+
+// Per channel: its output word at 16 x channel bits from the module's first output byte, its
+// channel number and its category (HART or none).
+const ItemSpec kItems[] = {
+    {kAoItem, ItemScope::Channel, true, 0, 16, 0, kTypeOutput, 12, FDT_OUTPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
+    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
+    {kChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
+};
+constexpr UINT kGroupMembers[] = {kAoItem, ids::kChNum, kChCatId};
+const GroupSpec kGroups[] = {{kAoItem, kGroupMembers, 0}};
+
+// ---- store -------------------------------------------------------------------------------------
+
+// The parameters of a channel, in the value list's order: the one-channel module's names and the
+// four-channel module's (%1 the channel from 1), type, strictness of a single read and range.
+struct ParamRow {
+    UINT idA;
+    UINT idB;
+    VARTYPE vt;
+    WhenMissing missingA;
+    WhenMissing missingB;
+    double min;
+    double max;
+    double (*get)(const Ch&);
+    void (*set)(Ch&, double);
+};
+
+constexpr UINT kParamTag = 63595;  // "TagNo. K%1"
+constexpr UINT kParamActive = 63640;
+constexpr UINT kParamHartOn = 63653;
+constexpr UINT kParamHartScan = 63654;
+
+using W = WhenMissing;
+const ParamRow kParamRows[] = {
+    {63570, 63591, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetAMode()); },
+     [](Ch& c, double v) { c.SetAMode(int(v)); }},
+    {63573, 63592, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetFMode()); },
+     [](Ch& c, double v) { c.SetFMode(int(v)); }},
+    {63567, 63590, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
+     [](const Ch& c) { return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
+     [](Ch& c, double v) {
+         c.SetSimulationStatus(StatusOfWord(int(v)));
+         c.SetSimulationWithStatus(WithStatusOfWord(int(v)));
+     }},
+    {63560, 63588, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
+     [](const Ch& c) { return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
+     [](Ch& c, double v) {
+         c.SetFailSafeStatus(StatusOfWord(int(v)));
+         c.SetFailSafeWithStatus(WithStatusOfWord(int(v)));
+     }},
+    {63563, 63589, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
+     [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); }},
+    {63556, 63587, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax, [](const Ch& c) { return c.GetFailSafeValue(); },
+     [](Ch& c, double v) { c.SetFailSafeValue(v); }},
+    {63580, 63631, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerScaleLimit()); },
+     [](Ch& c, double v) { c.SetLowerScaleLimit(int(v)); }},
+    {63581, 63632, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperScaleLimit()); },
+     [](Ch& c, double v) { c.SetUpperScaleLimit(int(v)); }},
+    {63579, 63635, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetScaleStatus()); },
+     [](Ch& c, double v) { c.SetScaleStatus(int(v)); }},
+    {63582, 63633, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerValueLimit()); },
+     [](Ch& c, double v) { c.SetLowerValueLimit(int(v)); }},
+    {63583, 63634, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperValueLimit()); },
+     [](Ch& c, double v) { c.SetUpperValueLimit(int(v)); }},
+    {63212, 63594, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetLfdOn()); },
+     [](Ch& c, double v) { c.SetLfdOn(int(v)); }},
+    {63228, 63630, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetFilter()); },
+     [](Ch& c, double v) { c.SetFilter(int(v)); }},
+    // HART on and the internal scan are never strict: stores of modules without them still load.
+    {kParamHartOn, kParamHartOn, VT_I2, W::PassOver, W::PassOver, 0, 1,
+     [](const Ch& c) { return double(c.GetHartParam()->GetHartOn()); },
+     [](Ch& c, double v) { c.GetHartParam()->SetHartOn(int(v)); }},
+    {kParamHartScan, kParamHartScan, VT_I2, W::PassOver, W::PassOver, 0, 1,
+     [](const Ch& c) { return double(c.GetHartParam()->GetInternalScan()); },
+     [](Ch& c, double v) { c.GetHartParam()->SetInternalScan(int(v)); }},
+    {63598, 63638, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetPreambles()); },
+     [](Ch& c, double v) { c.GetHartParam()->SetPreambles(int(v)); }},
+    {63599, 63639, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetRetry()); },
+     [](Ch& c, double v) { c.GetHartParam()->SetRetry(int(v)); }},
+    {63296, 63641, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
+     [](const Ch& c) { return double(c.GetMinCurrent()); }, [](Ch& c, double v) { c.SetMinCurrent(float(v)); }},
+    // The one-channel module's active flag is never strict either: older stores lack it.
+    {kParamActive, kParamActive, VT_I2, W::PassOver, W::Fail, 0, 1, [](const Ch& c) { return double(c.IsActive()); },
+     [](Ch& c, double v) { c.SetActive(int(v)); }},
+};
+constexpr int kTagParam = int(std::size(kParamRows));
+
+std::vector<Param> MakeParams(bool four) {
+    std::vector<Param> params;
+    for (const ParamRow& row : kParamRows) {
+        params.push_back(Param{.nameId = four ? row.idB : row.idA, .vt = row.vt, .number = NameNumber::Channel,
+                               .missing = four ? row.missingB : row.missingA, .privateInFullWrite = true,
+                               .min = row.min, .max = row.max, .outOfRange = OutOfRange::Keep, .get = row.get,
+                               .set = row.set, .getText = nullptr, .setText = nullptr});
+    }
+    // A TAG that the store does not hold is passed over: the module keeps its own.
+    params.push_back(Param{.nameId = kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel,
+                           .missing = W::PassOverMissing, .privateInFullWrite = true, .min = 0, .max = 0,
+                           .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+                           .getText = [](const Ch& c) { return c.GetTagNo(); },
+                           .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }});
+    return params;
+}
+
+// Indexes into the parameters above (the TAG last).
+enum P : int {
+    kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLScale, kUScale, kScaleStatus, kLValue, kUValue, kLfd,
+    kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive, kTag
+};
+static_assert(kTag == kTagParam);
+// The single writes: TAG (and A's active flag) first, line-fault detection before the scaling.
+constexpr int kSingleWriteA[] = {kTag,   kActive, kAMode,  kFMode,  kSimStatus, kFsStatus, kSim,
+                                 kFs,    kLfd,    kScaleStatus, kLScale, kUScale, kLValue, kUValue,
+                                 kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur};
+constexpr int kSingleWriteB[] = {kTag,   kAMode,  kFMode,  kSimStatus, kFsStatus, kSim,     kFs,
+                                 kLfd,   kScaleStatus, kLScale, kUScale, kLValue, kUValue, kFilter,
+                                 kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive};
+// The single reads take the TAG first and F-Mode before A-Mode.
+constexpr int kSingleRead[] = {kTag,    kFMode,  kAMode,  kSimStatus, kFsStatus, kSim,     kFs,
+                               kScaleStatus, kLScale, kUScale, kLValue, kUValue, kLfd,   kFilter,
+                               kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive};
+// Test mode writes the one-channel module's substitute value back.
+constexpr int kTestModeWriteBack[] = {kFs};
+
+// What the text record keeps beyond the store: the status bytes and their with-status flags.
+constexpr UINT kFsWith = 61470;
+constexpr UINT kSimWith = 61471;
+constexpr UINT kFsStatusByte = 61472;
+constexpr UINT kSimStatusByte = 61473;
+#define QZ_FILE_INT(ID, MAX, GET, SET)                                                                        \
+    Param {                                                                                                   \
+        .nameId = ID, .vt = VT_I2, .number = NameNumber::Channel, .missing = W::Fail,                         \
+        .privateInFullWrite = true, .min = 0, .max = MAX, .outOfRange = OutOfRange::Keep,                     \
+        .get = [](const Ch& c) { return double(c.GET()); }, .set = [](Ch& c, double v) { c.SET(int(v)); },    \
+        .getText = nullptr, .setText = nullptr                                                                \
+    }
+const Param kFileOnlyParams[] = {
+    QZ_FILE_INT(kFsWith, 1, GetFailSafeWithStatus, SetFailSafeWithStatus),
+    QZ_FILE_INT(kSimWith, 1, GetSimulationWithStatus, SetSimulationWithStatus),
+    QZ_FILE_INT(kFsStatusByte, kByte, GetFailSafeStatus, SetFailSafeStatus),
+    QZ_FILE_INT(kSimStatusByte, kByte, GetSimulationStatus, SetSimulationStatus),
+};
+#undef QZ_FILE_INT
+
+// ---- station file ------------------------------------------------------------------------------
+
+// key, value, parameter, one key, first, last, default, no fallback, digits (0: the shortest form
+// that reads back the same single-precision value)
+#define QZ_KEY_A(KEY, VALUE, PARAM, DEF) FileKeySpec{KEY, VALUE, PARAM, kOneKey, 0, 0, DEF, 0, 0, 0, 0}
+// The one-channel module's keys: its own names, with 1 where a name has a number. Without its
+// keys a one-channel module has F-Mode 1 and line-fault detection on.
+const FileKeySpec kFileKeysA[] = {
+    {kParamTag, FileValue::Text, kParamTag, 1, 0, 0, 0, 0, 0, 0, 0},
+    QZ_KEY_A(63212, FileValue::Int, 63212, 1),
+    QZ_KEY_A(63296, FileValue::FloatText, 63296, 1),
+    QZ_KEY_A(63570, FileValue::Int, 63570, 0),
+    QZ_KEY_A(63573, FileValue::Int, 63573, 1),
+    QZ_KEY_A(63620, FileValue::Hundredths, 63556, 0),  // "Fail Safe Value"
+    QZ_KEY_A(63621, FileValue::Hundredths, 63563, 0),  // "Simulation Value"
+    QZ_KEY_A(63560, FileValue::Int, 63560, 258),
+    QZ_KEY_A(63567, FileValue::Int, 63567, 258),
+    QZ_KEY_A(63619, FileValue::Int, 63228, 0),  // "Filter (%/sec)"
+    QZ_KEY_A(63580, FileValue::Int, 63580, 10000),
+    QZ_KEY_A(63581, FileValue::Int, 63581, 50000),
+    QZ_KEY_A(63583, FileValue::Int, 63583, 60000),
+    QZ_KEY_A(63582, FileValue::Int, 63582, 0),
+    QZ_KEY_A(63579, FileValue::Int, 63579, 0),
+    {kParamHartOn, FileValue::Int, kParamHartOn, 1, 0, 0, 1, 0, 0, 0, 0},
+    QZ_KEY_A(63598, FileValue::Int, 63598, 15),
+    QZ_KEY_A(63599, FileValue::Int, 63599, 3),
+    {kParamActive, FileValue::Int, kParamActive, 1, 0, 0, 1, 0, 0, 0, 0},
+    {kParamHartScan, FileValue::Int, kParamHartScan, 1, 0, 0, 1, 0, 0, 0, 0},
+};
+#undef QZ_KEY_A
+
+// The four-channel module's keys for every channel (%1 from 1).
+#define QZ_KEY_B(KEY, VALUE, PARAM, DEF) FileKeySpec{KEY, VALUE, PARAM, 1, 0, -1, DEF, 0, 0, 0, 0}
+const FileKeySpec kFileKeysB[] = {
+    QZ_KEY_B(kParamTag, FileValue::Text, kParamTag, 0),
+    QZ_KEY_B(63641, FileValue::FloatText, 63641, 1),
+    QZ_KEY_B(63594, FileValue::Int, 63594, 0),
+    QZ_KEY_B(kParamActive, FileValue::Int, kParamActive, 1),
+    QZ_KEY_B(63591, FileValue::Int, 63591, 0),
+    QZ_KEY_B(63592, FileValue::Int, 63592, 0),
+    QZ_KEY_B(63587, FileValue::Hundredths, 63587, 0),
+    QZ_KEY_B(63589, FileValue::Hundredths, 63589, 0),
+    QZ_KEY_B(63588, FileValue::Int, 63588, 258),
+    QZ_KEY_B(63590, FileValue::Int, 63590, 258),
+    QZ_KEY_B(63630, FileValue::Int, 63630, 0),
+    QZ_KEY_B(63631, FileValue::Int, 63631, 10000),
+    QZ_KEY_B(63632, FileValue::Int, 63632, 50000),
+    QZ_KEY_B(63634, FileValue::Int, 63634, 60000),
+    QZ_KEY_B(63633, FileValue::Int, 63633, 0),
+    QZ_KEY_B(63635, FileValue::Int, 63635, 0),
+    QZ_KEY_B(kParamHartOn, FileValue::Int, kParamHartOn, 1),
+    QZ_KEY_B(kParamHartScan, FileValue::Int, kParamHartScan, 1),
+    QZ_KEY_B(63638, FileValue::Int, 63638, 15),
+    QZ_KEY_B(63639, FileValue::Int, 63639, 3),
+};
+#undef QZ_KEY_B
+
+// ---- text record -------------------------------------------------------------------------------
+
+using F = TextField;
+// A: line-fault detection, three zeros, the eight cable texts, minimum current and substitute
+// value in one line; layout 2 puts F-Mode in and the cable texts on a line of their own.
+const TextRun kTextA0[] = {
+    {0, 0, {F::Lfd, F::Zero, F::Zero, F::Zero, F::Labels, F::Param}, 6, {0, 0, 0, 0, 0, 63296}},
+    {0, 0, {F::Param, F::LineEnd}, 2, {63556, 0}},
+};
+const TextRun kTextA2[] = {
+    {0, 0, {F::Lfd, F::Zero, F::Zero, F::Zero, F::Param, F::Param}, 6, {0, 0, 0, 0, 63296, 63573}},
+    {0, 0, {F::Param, F::LineEnd, F::Labels, F::LineEnd}, 4, {63556, 0, 0, 0}},
+};
+
+// B: one line for the module, then a line per channel (its TAG first in layout 0), then the
+// cable texts (in layout 2 after an empty line and the four TAGs).
+#define QZ_B_FIELDS(C)                                                                                          \
+    TextRun{C, C, {F::Param, F::Param, F::Param, F::Lfd, F::Param, F::Param}, 6, {63591, 63592, kParamActive, 0,   \
+                                                                                  63631, 63632}},              \
+        TextRun{C, C, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,                         \
+                {63635, 63587, kFsStatusByte, kFsWith, 63589, kSimStatusByte}},                                \
+        TextRun{C, C, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,                         \
+                {kSimWith, 63630, 63634, 63633, 63638, 63639}},                                                \
+        TextRun {                                                                                               \
+        C, C, {F::Param, F::LineEnd}, 2, { 63641, 0 }                                                           \
+    }
+#define QZ_B_LINE0(C) TextRun{C, C, {F::Tag}, 1}, QZ_B_FIELDS(C)
+const TextRun kTextB0[] = {
+    {0, 0, {F::LineEnd}, 1},
+    QZ_B_LINE0(0), QZ_B_LINE0(1), QZ_B_LINE0(2), QZ_B_LINE0(3),
+    {0, 0, {F::Labels, F::LineEnd}, 2},
+};
+const TextRun kTextB2[] = {
+    {0, 0, {F::LineEnd}, 1},
+    QZ_B_FIELDS(0), QZ_B_FIELDS(1), QZ_B_FIELDS(2), QZ_B_FIELDS(3),
+    {0, 0, {F::LineEnd}, 1},
+    {0, -1, {F::Tag}, 1},
+    {0, 0, {F::Labels, F::LineEnd}, 2},
+};
+#undef QZ_B_LINE0
+#undef QZ_B_FIELDS
+
+// ---- printout ----------------------------------------------------------------------------------
+
+constexpr UINT kTitle = 61953;  // "Output Isolator"
+constexpr UINT kLfdHead = 64150;
+constexpr UINT kMinCurrentHead = 61466;
+constexpr UINT kInputFilter = 64616;
+constexpr UINT kMs = 64617;
+constexpr UINT kHartOnHead = 61467;
+constexpr UINT kOn = 64175;
+constexpr UINT kOff = 64176;
+constexpr UINT kYes = 61468;
+constexpr UINT kNo = 61469;
+// The print option that selects the family's own columns over the common analog table.
+constexpr int kCompactColumns = 0x20;
+
+// The mark after the Device text by the stored type code: Ex, HART or both.
+const char* DeviceMark(int code) {
+    switch (code) {
+        case 4101: case 4103: case 4104: case 4201: case 4203: case 4204: case 4301: case 4303: case 4304: return "(X)";
+        case 4102: case 4105: case 4202: case 4205: case 4302: case 4305: return "(S,X)";
+        case 4002: case 4005: return "(S)";
+        default: return "";
+    }
+}
+
+// ---- the kinds -----------------------------------------------------------------------------------
+
+KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::span<const VariantRow> variants,
+                            int channels, std::span<const int> labelled, int (*labelNumber)(int), int width,
+                            std::span<const Param> params, std::span<const int> singleWrite,
+                            std::span<const FileKeySpec> fileKeys, std::span<const TextRun> text0,
+                            std::span<const TextRun> text2, bool oneChannel) {
+    return KindDescriptor<Ch>{
+        .className = className,
+        .modulClass = cls,
+        .kindTextId = 61460,  // "Ausgangstrenner"
+        .variants = variants,
+        .channels = channels,
+        .terminalNumbers = labelled,
+        .width = width,
+        .delayChannels = 0,
+        .channelFields = {},
+        .status = StatusRule{4, 2, false, true},
+        .cfg = CfgData(0x60),
+        .cfgTextId = 0,
+        .io = IoLength{0, 2},
+        .typeTextId = 61463,
+        .typeTextFw6Id = 61463,
+        .bits = {},
+        .params = params,
+        .singleReadOrder = kSingleRead,
+        .labels = CableLabels(),
+        .labelNumber = labelNumber,
+        .tagNumberBase = 1,
+        .traceName = nullptr,
+        .testModeWriteBack = oneChannel ? std::span<const int>(kTestModeWriteBack) : std::span<const int>(),
+        .testModeChannels = oneChannel ? 1 : 0,
+        .testModeTraced = oneChannel,
+        .dataOrder = {},
+        .fileKeys = fileKeys,
+        .labelsAfter = oneChannel ? 0 : int(fileKeys.size()),
+        .textLayout0 = text0,
+        .textLayout2 = text2,
+        .face = FaceSpec<Ch>{0, {}},
+        .print = nullptr,
+        .sections = kSections,
+        .moduleFields = {},
+        .afterDecode = &AfterDecode,
+        .listWriteOrder = {},
+        .singleWriteOrder = singleWrite,
+        .listReadOrder = {},
+        .shapeOf = &ShapeOf,
+        .items = kItems,
+        .groups = kGroups,
+        .channelRule = {},
+        .defaultDataByClass = true,
+        .writtenModeOf = nullptr,
+        .sameStructure = nullptr,
+        .fileOnlyParams = kFileOnlyParams,
+        .runswapParams = {},
+    };
+}
+
+}  // namespace
+
+// ---- CModulOutputIsolatorBase ----------------------------------------------------------------------
+
+CModulOutputIsolatorBase::CModulOutputIsolatorBase(const Kind& kind) : CFamilyModul(kind) {
+    m_nBinChannels = 0;
+    m_nAnaChannels = kind.channels;
+    for (Ch& c : m_aChannels) c.SetOutput();
+    m_bHart = IsHartVariant() ? TRUE : FALSE;
+}
+
+CModulOutputIsolatorBase& CModulOutputIsolatorBase::operator=(const CModulOutputIsolatorBase& src) {
+    AssignSettings(src);
+    KeepHartRule();
+    return *this;
+}
+
+bool CModulOutputIsolatorBase::IsHartVariant() const {
+    const CString device = GetDevice();
+    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    return last == '2' || last == '5';
+}
+
+void CModulOutputIsolatorBase::KeepHartRule() {
+    if (IsHartVariant()) return;
+    for (Ch& c : m_aChannels) c.GetHartParam()->SetHartOn(0);
+}
+
+void CModulOutputIsolatorBase::SetTyp(WORD typ) {
+    CFamilyModul::SetTyp(typ);
+    m_bHart = IsHartVariant() ? TRUE : FALSE;
+    KeepHartRule();
+}
+
+int CModulOutputIsolatorBase::GetCfgIdentifierValue(int* out) const {
+    const CString text = GetCfgIdentifier();
+    const int value = int(std::strtol(text.GetLength() > 2 ? text.GetString() + 2 : "", nullptr, 16));
+    if (out != nullptr) *out = value;
+    return value;
+}
+
+BOOL CModulOutputIsolatorBase::HasInputData() const {
+    const int v = GetCfgIdentifierValue(nullptr);
+    return (v & 0x10) != 0 || (v & 0x70) == 0x40 ? TRUE : FALSE;
+}
+
+BOOL CModulOutputIsolatorBase::HasOutputData() const {
+    const int v = GetCfgIdentifierValue(nullptr);
+    return (v & 0x20) != 0 || (v & 0xB0) == 0x80 ? TRUE : FALSE;
+}
+
+CString CModulOutputIsolatorBase::GetModuleTypeText() const {
+    const CString device = GetDevice();
+    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    if (m_kind.channels > 1) return LoadText(last == '4' ? 61464 : 61465);
+    // The one-channel module's texts by firmware 6 of its own station.
+    if (m_nFwMajor < 6) return LoadText(61463);
+    return LoadText(last == '1' || last == '3' ? 61461 : 61462);
+}
+
+HRESULT CModulOutputIsolatorBase::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix,
+                                                           int strict) {
+    const HRESULT hr = CFamilyModul::DTMReadModulFromDatabase(instanceId, pContext, prefix, strict);
+    KeepHartRule();
+    return hr;
+}
+
+void CModulOutputIsolatorBase::LoadFromStationFile(CString section, int textsOnly) {
+    CFamilyModul::LoadFromStationFile(section, textsOnly);
+    KeepHartRule();
+}
+
+int CModulOutputIsolatorBase::WriteFrameDescription(CModFile* file, int position, int layout) {
+    (void)position;
+    if (file == nullptr) return 0;
+    if (layout == 2) {
+        file->WriteString(GetModuleTypeText(), TRUE);
+        file->WriteString(CfgText(), TRUE);
+        file->WriteRaw("\r\n", 2);
+        return 0;
+    }
+    const IoLength io = GetIoLength();
+    return (layout & 1) != 0 ? io.output : io.input;
+}
+
+void CModulOutputIsolatorBase::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) {
+    CModul::Draw(pDC, pFont, pVertFont, dx, dy, flags);
+    if (pDC == nullptr || (flags & kDrawLeds) == 0 || !IsFaceShown(flags)) return;
+    const bool lineFault = std::any_of(m_aChannels.begin(), m_aChannels.end(),
+                                       [](const Ch& c) { return (c.GetStatus() & 2) != 0; });
+    const int saved = pDC->SaveDC();
+    CPen outline(PS_SOLID, 1, RGB(0, 0, 0));
+    pDC->SelectObject(&outline);
+    DrawChannelLed(pDC, 0, 0, dx, dy, kLedGreen, nullptr);
+    DrawChannelLed(pDC, 1, 0, dx, dy, lineFault ? kLedRed : kLedGrey, nullptr);
+    pDC->RestoreDC(saved);
+}
+
+int CModulOutputIsolatorBase::PrintParameters(CDC* pDC, int y, int flags) {
+    if (pDC == nullptr) return 0;
+    const CString title = LoadText(kTitle);
+    const CString modelLine = GetLinePrefix() + "4XXX";
+    if ((flags & kCompactColumns) != 0) {
+        const detail::HeadingCell headings[] = {
+            {70, LoadText(kLfdHead), CString()},
+            {100, LoadText(kMinCurrentHead), CString()},
+            {100, LoadText(kInputFilter), LoadText(kMs)},
+            {100, LoadText(kHartOnHead), CString()},
+        };
+        return detail::PrintParameterFrame(*this, pDC, y, title, modelLine, headings);
+    }
+    return detail::PrintParameterFrame(*this, pDC, y, title, modelLine, GetPrintTableWidth(0),
+                                       [&](int top, int bottom) {
+                                           CRect cursor(700, top, 700, bottom);
+                                           PrintAnalogTableHeader(pDC, cursor);
+                                       });
+}
+
+int CModulOutputIsolatorBase::PrintValues(CDC* pDC, int y, int flags) {
+    if (pDC == nullptr) return 0;
+    const bool compact = (flags & kCompactColumns) != 0;
+    const int rows = int(m_aChannels.size());
+    return detail::PrintValueFrame(
+        *this, pDC, y, rows, GetDevice() + DeviceMark(GetTyp()),
+        [&](int r) {
+            const CString tag = m_aChannels[size_t(r)].GetTagNo();
+            return rows == 1 && tag.IsEmpty() ? GetTagNo() : tag;
+        },
+        [&](int r, int top, int bottom) {
+            Ch& c = m_aChannels[size_t(r)];
+            if (!compact) {
+                CRect cursor(700, top, 700, bottom);
+                PrintAnalogTableRows(pDC, cursor, &c);
+                return;
+            }
+            CString current;
+            if (c.GetLfdOn() != 0) current.Format("%3.1f", double(c.GetMinCurrent()));
+            CString filter;
+            filter.Format("%u", unsigned(c.GetFilter()));
+            const CString hart = IsHartCapable() ? LoadText(c.GetHartParam()->GetHartOn() != 0 ? kYes : kNo) : CString();
+            const CString cells[] = {LoadText(c.GetLfdOn() != 0 ? kOn : kOff), current, filter, hart};
+            const int widths[] = {70, 100, 100, 100};
+            int x = 700;
+            for (size_t i = 0; i < std::size(cells); ++i) {
+                detail::PrintRowCell(*this, pDC, x, x + widths[i], top, bottom, cells[i]);
+                x += widths[i];
+            }
+        });
+}
+
+// ---- CModulOutputIsolatorA ---------------------------------------------------------------------------
+
+const CModulOutputIsolatorA::Kind& CModulOutputIsolatorA::TheKind() {
+    static const std::vector<Param> params = MakeParams(false);
+    static const Kind kind = MakeKind("CModulOutputIsolatorA", model::ModulClass::OutputIsolatorA, kVariantsA, 1,
+                                      kLabelledA, &LabelNumberA, 1, params, kSingleWriteA, kFileKeysA, kTextA0,
+                                      kTextA2, true);
+    return kind;
+}
+
+CModulOutputIsolatorA::CModulOutputIsolatorA() : CModulOutputIsolatorBase(TheKind()) {
+    // The strip has six positions; only the first two entries carry texts.
+    for (auto array : kTerminalArrays) (this->*array)().SetSize(int(std::size(kStripA)));
+    KeepHartRule();
+}
+
+int CModulOutputIsolatorA::GetTerminalCount() const { return int(std::size(kStripA)); }
+const int* CModulOutputIsolatorA::GetTerminalNumbers() const { return kStripA; }
+int CModulOutputIsolatorA::GetHiddenTerminalMask() const { return kHiddenA; }
+
+// ---- CModulOutputIsolatorB ---------------------------------------------------------------------------
+
+const CModulOutputIsolatorB::Kind& CModulOutputIsolatorB::TheKind() {
+    static const std::vector<Param> params = MakeParams(true);
+    static const Kind kind = MakeKind("CModulOutputIsolatorB", model::ModulClass::OutputIsolatorB, kVariantsB, 4,
+                                      kTerminalsB, &LabelNumberB, 2, params, kSingleWriteB, kFileKeysB, kTextB0,
+                                      kTextB2, false);
+    return kind;
+}
+
+CModulOutputIsolatorB::CModulOutputIsolatorB() : CModulOutputIsolatorBase(TheKind()) {
+    for (Ch& c : m_aChannels) {
+        c.SetFMode(0);
+        c.SetMinCurrent(0.0f);
+        c.SetLfdOn(0);
+    }
+    KeepHartRule();
+}
+
+int CModulOutputIsolatorB::GetTerminalCount() const { return m_kind.TerminalCount(); }
+
+int CModulOutputIsolatorB::GetStatusWord2() const {
+    return (m_aChannels[2].GetStatus() & 0xF) | (m_aChannels[3].GetStatus() & 0xF) << 4;
+}
+
+HRESULT CModulOutputIsolatorB::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) {
+    HRESULT hr = CFamilyModul::DTMDeleteModulFromDatabase(instanceId, pContext, mode);
+    if (!(model::g_appState.Get().IsRunswapEnabled() && mode == 1)) return hr;
+    for (int t = 0; t < m_kind.TerminalCount(); ++t)
+        for (const LabelSpec& label : m_kind.labels) {
+            const HRESULT hrLabel = DTMDelete(pContext, instanceId, label.nameId, 1, m_kind.labelNumber(t));
+            if (FAILED(hrLabel) && !IsMissingName(hrLabel) && SUCCEEDED(hr)) hr = hrLabel;
+        }
+    return hr;
+}

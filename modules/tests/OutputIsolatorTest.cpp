@@ -1,0 +1,682 @@
+// The analog output isolators (CModulOutputIsolatorA and B): variants and the HART rule,
+// identifier and lengths from the type row, status, copies, data sections and the frame's store.
+
+#include <map>
+
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/ModulListModbus.h"
+#include "modules/analog/OutputIsolator.h"
+#include "modules/tests/SwitchAmpTestSupport.h"
+
+namespace {
+
+using qz::testing::HexBytes;
+using qz::testing::StoreCall;
+using switchamp::Decode;
+using switchamp::Encoded;
+using switchamp::SectionBytes;
+
+class OutputIsolatorTest : public switchamp::SwitchAmpFixture {
+protected:
+    std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
+        CModul* built = model::BuildModul(code);
+        auto* isolator = dynamic_cast<CModulOutputIsolatorBase*>(built);
+        if (isolator == nullptr) {
+            delete built;
+            ADD_FAILURE() << "no output isolator for " << code;
+            return nullptr;
+        }
+        isolator->SetSlot(slot);
+        return std::unique_ptr<CModulOutputIsolatorBase>(isolator);
+    }
+    static std::vector<int> HartOn(CModulOutputIsolatorBase& m) {
+        std::vector<int> out;
+        for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) out.push_back(m.GetHartParam(i)->GetHartOn());
+        return out;
+    }
+    static std::string Bytes(const std::vector<uint8_t>& s, size_t from, size_t to) {
+        return HexBytes(std::vector<uint8_t>(s.begin() + long(from), s.begin() + long(to)));
+    }
+    std::vector<std::string> Members(const std::string& group) const {
+        const auto g = Store().Group(Id(), group);
+        return g ? g->members : std::vector<std::string>{"(no group)"};
+    }
+    std::string CfgDataOf(const std::string& prefix) const {
+        const auto v = Store().Value(Id(), prefix + "CfgData");
+        return v && (v->vt & VT_ARRAY) ? HexBytes(qz::testing::Bytes(v->parray)) : "(none)";
+    }
+    // Every setting of every channel, for comparisons.
+    static std::string Settings(CModulOutputIsolatorBase& m) {
+        std::string out;
+        for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) {
+            CCurrentOutputChannel& c = *m.GetOutputChannel(i);
+            const CHartParam& h = *c.GetHartParam();
+            char line[400];
+            std::snprintf(line, sizeof line,
+                          "[%s a%d f%d sv%g ss%d sw%d fv%g fs%d fw%d lfd%d act%d sc%d ls%d us%d lv%d uv%d fi%d h%d "
+                          "hs%d pre%d ret%d mc%g]",
+                          c.GetTagNo().GetString(), c.GetAMode(), c.GetFMode(), c.GetSimulationValue(),
+                          c.GetSimulationStatus(), c.GetSimulationWithStatus(), c.GetFailSafeValue(),
+                          c.GetFailSafeStatus(), c.GetFailSafeWithStatus(), c.GetLfdOn(), c.IsActive(),
+                          c.GetScaleStatus(), c.GetLowerScaleLimit(), c.GetUpperScaleLimit(), c.GetLowerValueLimit(),
+                          c.GetUpperValueLimit(), c.GetFilter(), h.GetHartOn(), h.GetInternalScan(), h.GetPreambles(),
+                          h.GetRetry(), double(c.GetMinCurrent()));
+            out += line;
+        }
+        return out;
+    }
+    // Distinct settings on every channel (HART on where the variant has it).
+    static void Fill(CModulOutputIsolatorBase& m) {
+        for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) {
+            CCurrentOutputChannel& c = *m.GetOutputChannel(i);
+            c.SetTagNo(CString(("AO-" + std::to_string(i + 1)).c_str()));
+            c.SetAMode(i % 3);
+            c.SetFMode((i + 1) % 3);
+            c.SetSimulationValue(-12.5 + i);
+            c.SetSimulationStatus(0x40 + i);
+            c.SetSimulationWithStatus(i % 2);
+            c.SetFailSafeValue(2.29 + i);
+            c.SetFailSafeStatus(0x80 + i);
+            c.SetFailSafeWithStatus((i + 1) % 2);
+            c.SetLfdOn((i + 1) % 2);
+            c.SetActive(i != 2);
+            c.SetScaleStatus(i % 2);
+            c.SetLowerScaleLimit(1000 + i);
+            c.SetUpperScaleLimit(50000 + i);
+            c.SetLowerValueLimit(10 + i);
+            c.SetUpperValueLimit(65535 - i);
+            c.SetFilter(300 + i);
+            c.GetHartParam()->SetHartOn(m.IsHartVariant() ? i % 2 : 0);
+            c.GetHartParam()->SetInternalScan(i % 2 == 0);
+            c.GetHartParam()->SetPreambles(5 + i);
+            c.GetHartParam()->SetRetry(200 + i);
+            c.SetMinCurrent(i == 0 ? 3.6f : 1.0f + float(i));
+        }
+    }
+};
+
+// ---- variants, identifier, status ------------------------------------------------------------------
+
+TEST_F(OutputIsolatorTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
+    struct Case {
+        int factoryCode;  // the class the factory builds
+        int code;         // given to SetTyp
+        WORD stored;
+        const char* number;
+        const char* tag;
+        BOOL ex;
+        BOOL zun;
+        BOOL hart;
+        float power12V;
+    };
+    const Case cases[] = {
+        {4101, 4201, 4101, "4201", "Zun-4201", TRUE, TRUE, FALSE, 0.73f},
+        {4101, 4203, 4103, "4203", "Zun-4203", TRUE, TRUE, FALSE, 0.56f},
+        {4101, 4002, 4002, "4002", "Qel-4002", FALSE, FALSE, TRUE, 0.73f},
+        {4101, 4003, 4103, "4103", "Qel-4103", TRUE, FALSE, FALSE, 0.73f},
+        {4101, 4302, 4102, "4302", "Zun-4302", TRUE, TRUE, TRUE, 0.73f},
+        {4101, 9999, 4101, "4101", "Qel-4101", TRUE, FALSE, FALSE, 0.73f},
+        {4105, 4004, 4104, "4104", "Qel-4104", TRUE, FALSE, FALSE, 3.0f},
+        {4105, 4204, 4204, "4204", "Zun-4204", TRUE, TRUE, FALSE, 3.0f},
+        {4105, 4005, 4005, "4005", "Qel-4005", FALSE, FALSE, TRUE, 3.0f},
+        {4105, 4304, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f},
+        {4105, 9999, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.factoryCode) + " set to " + std::to_string(c.code));
+        // From a HART variant with HART on everywhere: the variant without HART switches it off.
+        auto m = Isolator(c.factoryCode == 4101 ? 4102 : 4105);
+        ASSERT_TRUE(m);
+        for (int i = 0; i < m->GetNumOfAnaChannel(); ++i) m->GetHartParam(i)->SetHartOn(1);
+        m->SetTyp(WORD(c.code));
+        EXPECT_EQ(m->GetTyp(), c.stored);
+        EXPECT_EQ(m->GetDevice(), c.number);
+        EXPECT_EQ(m->GetTagNo(), c.tag);
+        EXPECT_EQ(m->IsEx(), c.ex);
+        EXPECT_EQ(m->IsZun(), c.zun);
+        EXPECT_EQ(m->IsHartCapable(), c.hart);
+        EXPECT_FLOAT_EQ(m->GetPower12V(), c.power12V);
+        EXPECT_FLOAT_EQ(m->GetPower5V4(), 0.0f);
+        EXPECT_EQ(HartOn(*m), std::vector<int>(size_t(m->GetNumOfAnaChannel()), c.hart ? 1 : 0));
+    }
+    // A TAG the user gave stays.
+    auto m = Isolator(4101);
+    m->SetTagNo("FV-101");
+    m->SetTyp(4201);
+    EXPECT_EQ(m->GetTagNo(), "FV-101");
+    EXPECT_EQ(m->GetKindText(), "Ausgangstrenner");
+    // Both classes share that kind text: their default data go under their class names.
+    EXPECT_EQ(m->GetDefaultDataSection(), "CModulOutputIsolatorA");
+    EXPECT_EQ(Isolator(4105)->GetDefaultDataSection(), "CModulOutputIsolatorB");
+}
+
+TEST_F(OutputIsolatorTest, ConstructionTerminalsAndSections) {
+    auto a = Isolator(4101);
+    EXPECT_STREQ(a->GetRuntimeClass()->m_lpszClassName, "CModulOutputIsolatorA");
+    EXPECT_TRUE(a->IsKindOf(RUNTIME_CLASS(CModulOutputIsolatorBase)));
+    EXPECT_EQ(a->GetSectionCount(), 3);
+    EXPECT_EQ(a->GetWidth(), 1);
+    // Six positions, every text array as long, the four that carry no texts hidden.
+    EXPECT_EQ(a->GetTerminalCount(), 6);
+    for (CStringArray* texts : {&a->GetTerminalTexts(), &a->GetCableFrom(), &a->GetCableName(),
+                                &a->GetCableDescription(), &a->GetWireNo()})
+        EXPECT_EQ(texts->GetSize(), 6);
+    EXPECT_EQ(std::vector<int>(a->GetTerminalNumbers(), a->GetTerminalNumbers() + 6),
+              (std::vector<int>{2, 5, 1, 3, 4, 6}));
+    EXPECT_EQ(a->GetHiddenTerminalMask(), 0x3C);
+    EXPECT_EQ(a->GetTerminalTexts()[1], "5");
+    EXPECT_EQ(a->GetCableFrom()[1], " ");
+    EXPECT_EQ(a->GetCableFrom()[2], "");
+    EXPECT_EQ(a->GetOutputChannel(0)->GetLfdOn(), 1);
+    EXPECT_FLOAT_EQ(a->GetOutputChannel(0)->GetMinCurrent(), 1.0f);
+
+    auto b = Isolator(4105);
+    EXPECT_EQ(b->GetSectionCount(), 9);
+    EXPECT_EQ(b->GetWidth(), 2);
+    EXPECT_EQ(b->GetTerminalCount(), 8);
+    EXPECT_EQ(b->GetHiddenTerminalMask(), 0);
+    EXPECT_TRUE(b->IsMultiChannelAnalog());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(b->GetOutputChannel(i)->GetLfdOn(), 0);
+        EXPECT_EQ(b->GetOutputChannel(i)->GetFMode(), 0);
+        EXPECT_FLOAT_EQ(b->GetOutputChannel(i)->GetMinCurrent(), 0.0f);
+        EXPECT_TRUE(b->GetOutputChannel(i)->IsOutput());
+    }
+}
+
+// The identifier and both lengths are those of the type row, which the station's configuration
+// writes as well.
+TEST_F(OutputIsolatorTest, IdentifierAndLengthsFollowTheTypeRow) {
+    struct Case {
+        int code;
+        const char* text;
+        int value;
+        BOOL input;
+        BOOL output;
+        IoLength io;
+        const char* stationBytes;
+    };
+    const Case cases[] = {
+        {4201, "0x60", 0x60, FALSE, TRUE, {0, 2}, "60"},
+        {4104, "0xC0 0x43 0x40", 0xC0, TRUE, TRUE, {2, 8}, "C0 43 40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        app.SetRunswapEnabled(FALSE);
+        CModulList list;
+        POSITION pos = nullptr;
+        auto* unit = static_cast<CModul0*>(list.CreateModul(8105, pos, FALSE));
+        ASSERT_NE(unit, nullptr);
+        unit->GetBkParameter1()->SetDpMode(0);
+        auto* m = dynamic_cast<CModulOutputIsolatorBase*>(list.CreateModul(c.code, pos, FALSE));
+        ASSERT_NE(m, nullptr);
+        m->SetSlot(1);
+        EXPECT_EQ(m->GetCfgIdentifier(), c.text);
+        int value = 0;
+        EXPECT_EQ(m->GetCfgIdentifierValue(&value), c.value);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(m->HasInputData(), c.input);
+        EXPECT_EQ(m->HasOutputData(), c.output);
+        EXPECT_EQ(m->GetIoLength(), c.io);
+        list.BuildCfgData();
+        int length = 0;
+        const BYTE* buffer = unit->GetBkParameter1()->GetBuffer(length);
+        EXPECT_EQ(HexBytes(std::vector<uint8_t>(buffer, buffer + length)), c.stationBytes);
+        EXPECT_EQ(unit->GetBkParameter1()->GetInputBytes(), c.io.input);
+        EXPECT_EQ(unit->GetBkParameter1()->GetOutputBytes(), c.io.output);
+        // Marked for deletion while the Runswap mode is on: no cyclic data.
+        app.SetRunswapEnabled(TRUE);
+        m->SetRunswapDeleteBit(1, 0);
+        EXPECT_EQ(m->GetIoLength(), (IoLength{0, 0}));
+    }
+}
+
+TEST_F(OutputIsolatorTest, TypeTextsFollowTheModulesOwnFirmware) {
+    struct Case {
+        int code;
+        int fwMajor;
+        const char* text;
+    };
+    const Case cases[] = {
+        {4203, 6, "4X01/3 Analog Output"}, {4203, 5, "4XXX Analog Output"},
+        {4202, 6, "4X02 Analog Output HART"}, {4101, 4, "4XXX Analog Output"},
+        {4305, 4, "4X05 Analog Output 4Ch HART"}, {4104, 6, "4X04 Analog Output 4Ch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " fw " + std::to_string(c.fwMajor));
+        auto m = Isolator(c.code < 4104 || c.code == 4202 || c.code == 4203 ? 4101 : 4105);
+        m->SetTyp(WORD(c.code));
+        m->SetFwMajor(c.fwMajor);
+        EXPECT_EQ(m->GetModuleTypeText(), c.text);
+    }
+}
+
+TEST_F(OutputIsolatorTest, StatusWordsCarryTwoChannelsAndOnlyTheFirstSetsTheState) {
+    auto b = Isolator(4105);
+    b->SetModulStatus(0xC0A5, 0);
+    EXPECT_EQ(b->GetOutputChannel(0)->GetStatus(), 5);
+    EXPECT_EQ(b->GetOutputChannel(1)->GetStatus(), 0xA);
+    EXPECT_EQ(b->GetOutputChannel(2)->GetStatus(), 0);
+    EXPECT_EQ(b->GetState(), 6);
+    // The second word holds channels 3 and 4; its high bits are no module state.
+    b->SetModulStatus(0x0000, 0);
+    EXPECT_EQ(b->GetState(), -1);
+    b->SetModulStatus(0xC0A5, 1);
+    EXPECT_EQ(b->GetOutputChannel(2)->GetStatus(), 5);
+    EXPECT_EQ(b->GetOutputChannel(3)->GetStatus(), 0xA);
+    EXPECT_EQ(b->GetOutputChannel(0)->GetStatus(), 0);
+    EXPECT_EQ(b->GetState(), -1);
+    EXPECT_EQ(b->GetStatusWord2(), 0xA5);
+
+    auto a = Isolator(4101);
+    a->SetModulStatus(0xC0A5, 0);
+    EXPECT_EQ(a->GetOutputChannel(0)->GetStatus(), 5);
+    EXPECT_EQ(a->GetState(), 6);
+    EXPECT_EQ(a->GetStatusWord2(), 0);
+}
+
+TEST_F(OutputIsolatorTest, CopiesAssignmentsAndModbus) {
+    auto b = Isolator(4105, 7);
+    Fill(*b);
+    b->SetRemark("R");
+    b->GetCableName()[5] = "K6";
+    // A copy is a copy: line-fault detection included.
+    auto copy = std::unique_ptr<CModul>(model::CopyModul(*b, 4105));
+    auto* c = dynamic_cast<CModulOutputIsolatorB*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(Settings(*c), Settings(*b));
+    EXPECT_EQ(c->GetOutputChannel(0)->GetLfdOn(), 1);
+    EXPECT_EQ(c->GetWidth(), 2);
+    EXPECT_EQ(c->GetRemark(), "R");
+    EXPECT_EQ(c->GetCableName()[5], "K6");
+
+    // The assignment takes slot, remark and channels; TAG, type code and cable texts stay. A
+    // variant without HART keeps it off.
+    auto target = Isolator(4105, 9);
+    target->SetTyp(4104);
+    ASSERT_TRUE(model::AssignModul(*target, *b));
+    EXPECT_EQ(target->GetSlot(), 7);
+    EXPECT_EQ(target->GetRemark(), "R");
+    EXPECT_EQ(target->GetTagNo(), "Qel-4104");
+    EXPECT_EQ(target->GetTyp(), 4104);
+    EXPECT_EQ(target->GetCableName()[5], " ");
+    EXPECT_EQ(target->GetOutputChannel(2)->GetFilter(), 302);
+    EXPECT_EQ(HartOn(*target), (std::vector<int>{0, 0, 0, 0}));
+
+    // One register entry per channel at "Map Offset Out" − 65 (kind 2 only).
+    b->SetMapOffsetOut(100);
+    std::vector<CModbusMapEntry> table(model::kModbusMapCapacity);
+    int count = 0;
+    for (int kind : {1, 3, 4}) b->AddModbusMapping(kind, table.data(), count, 4);
+    EXPECT_EQ(count, 0);
+    b->AddModbusMapping(2, table.data(), count, 4);
+    ASSERT_EQ(count, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(table[size_t(i)].m_nBitAddress, 35);
+        EXPECT_EQ(table[size_t(i)].m_nChannel, i);
+        EXPECT_EQ(table[size_t(i)].m_nSlot, 7);
+        EXPECT_EQ(table[size_t(i)].m_nValue, 4);
+    }
+}
+
+// ---- data sections ---------------------------------------------------------------------------------
+
+TEST_F(OutputIsolatorTest, GoldenSections) {
+    app.SetRunswapEnabled(FALSE);
+    auto a = Isolator(4101, 5);
+    a->SetTyp(4201);
+    a->SetTagNo("FV-4711");
+    a->SetMapOffsetOut(12);
+    const std::vector<uint8_t> s0 = SectionBytes({{0, {5, 0, 'F', 'V', '-', '4', '7', '1', '1'}},
+                                                  {34, {0x42, 0x01, 0x01, 0x03, 0x00, 0x00}},
+                                                  {50, {0x00, 0x01}},
+                                                  {60, {0x00, 0x0C}}});
+    EXPECT_EQ(HexBytes(Encoded(*a, 0)), HexBytes(s0));
+    // A new channel: statuses 2 with status, scaling 10000..50000, limits 0..60000, LFD on,
+    // preambles 15, retries 3, 1.0 mA as -1875.
+    EXPECT_EQ(HexBytes(Encoded(*a, 1)), HexBytes(SectionBytes({{0, {5, 1}}, {38, {2, 1}}, {42, {2, 1}}})));
+    EXPECT_EQ(HexBytes(Encoded(*a, 2)),
+              HexBytes(SectionBytes({{0, {5, 2, 0, 0, 0, 1, 0x27, 0x10, 0xC3, 0x50, 0, 1, 0, 0, 0xEA, 0x60}},
+                                     {18, {0, 0, 15, 3, 0xF8, 0xAD}}})));
+    EXPECT_EQ(HexBytes(Encoded(*a, 3)), HexBytes(SectionBytes({})));
+
+    auto b = Isolator(4105, 8);
+    const std::vector<uint8_t> b0 = Encoded(*b, 0);
+    EXPECT_EQ(Bytes(b0, 34, 38), "41 05 04 09");
+    EXPECT_EQ(Bytes(b0, 50, 52), "00 02");
+
+    // Values: -12.5 % as -1250, a 40-character TAG sent as its first 32, 3.6 mA as -250, an
+    // inactive channel, HART off with the internal scan off.
+    CCurrentOutputChannel& c = *b->GetOutputChannel(3);
+    c.SetTagNo("0123456789012345678901234567890123456789");
+    c.SetSimulationValue(-12.5);
+    c.SetFailSafeValue(2.29);
+    c.SetMinCurrent(3.6f);
+    c.SetActive(0);
+    c.SetLfdOn(1);
+    c.GetHartParam()->SetHartOn(0);
+    c.GetHartParam()->SetInternalScan(0);
+    const std::vector<uint8_t> s7 = Encoded(*b, 7);
+    EXPECT_EQ(Bytes(s7, 0, 2), "08 07");
+    EXPECT_EQ(std::string(s7.begin() + 2, s7.begin() + 34), "01234567890123456789012345678901");
+    EXPECT_EQ(Bytes(s7, 36, 38), "FB 1E");
+    EXPECT_EQ(Bytes(s7, 40, 42), "00 E5");
+    const std::vector<uint8_t> s8 = Encoded(*b, 8);
+    EXPECT_EQ(Bytes(s8, 4, 6), "80 01");
+    EXPECT_EQ(Bytes(s8, 19, 24), "02 0F 03 FF 06");
+
+    // Into a fresh module and out again: the same bytes (the active bit counts: file version 6.8).
+    Fill(*b);
+    b->SetUnitFileVersion(6.8);
+    auto back = Isolator(4105, 8);
+    back->SetUnitFileVersion(6.8);
+    for (int s = 0; s < 9; ++s) ASSERT_EQ(Decode(*back, s, Encoded(*b, s)), S_OK) << s;
+    for (int s = 0; s < 9; ++s) EXPECT_EQ(HexBytes(Encoded(*back, s)), HexBytes(Encoded(*b, s))) << s;
+    EXPECT_EQ(Settings(*back), Settings(*b));
+    EXPECT_FLOAT_EQ(back->GetOutputChannel(0)->GetMinCurrent(), 3.6f);
+}
+
+TEST_F(OutputIsolatorTest, UploadedParameterSections) {
+    // 3.6 mA comes back as 3.6; 1.0 mA as 1.0.
+    for (const float mA : {3.6f, 1.0f, 20.0f, 0.0f}) {
+        auto from = Isolator(4102, 4);
+        from->GetOutputChannel(0)->SetMinCurrent(mA);
+        auto to = Isolator(4102, 4);
+        ASSERT_EQ(Decode(*to, 2, Encoded(*from, 2)), S_OK);
+        EXPECT_FLOAT_EQ(to->GetOutputChannel(0)->GetMinCurrent(), mA);
+    }
+
+    struct Case {
+        const char* what;
+        int code;
+        double unitVersion;
+        int section;
+        std::map<int, std::vector<uint8_t>> bytes;
+        int active;
+        int lfd;
+        int hartOn;
+        int scan;
+    };
+    const Case cases[] = {
+        // The active bit counts for a four-channel module from comm unit file version 6.5 on.
+        {"B, 6.5, inactive", 4105, 6.5, 8, {{4, {0x80}}}, 0, 0, 0, 1},
+        {"B, 6.4, inactive", 4105, 6.4, 8, {{4, {0x80}}}, 1, 0, 0, 1},
+        {"A, 6.8, inactive", 4102, 6.8, 2, {{4, {0x80}}}, 1, 0, 0, 1},
+        // Line-fault detection is bit 0 of byte 5, not the whole byte.
+        {"LFD byte FE", 4102, 6.8, 2, {{5, {0xFE}}}, 1, 0, 0, 1},
+        {"LFD byte 01", 4102, 6.8, 2, {{5, {0x01}}}, 1, 1, 0, 1},
+        // HART on only on a HART variant; bit 1 switches the internal scan off.
+        {"HART on, 4101", 4101, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 4201", 4201, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 4103", 4103, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 4102", 4102, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
+        {"HART on and scan off, 4105", 4105, 6.8, 2, {{19, {0x03}}}, 1, 0, 1, 0},
+        {"HART on, 4204", 4204, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool four = c.code % 100 >= 4;
+        auto m = Isolator(four ? 4105 : 4101, 4);
+        m->SetTyp(WORD(c.code));
+        m->SetUnitFileVersion(c.unitVersion);
+        std::map<int, std::vector<uint8_t>> bytes = c.bytes;
+        bytes[0] = {4, uint8_t(c.section)};
+        ASSERT_EQ(Decode(*m, c.section, SectionBytes(bytes)), S_OK);
+        CCurrentOutputChannel& ch = *m->GetOutputChannel((c.section - 1) / 2);
+        EXPECT_EQ(ch.IsActive(), c.active);
+        EXPECT_EQ(ch.GetLfdOn(), c.lfd);
+        EXPECT_EQ(ch.GetHartParam()->GetHartOn(), c.hartOn);
+        EXPECT_EQ(ch.GetHartParam()->GetInternalScan(), c.scan);
+    }
+}
+
+TEST_F(OutputIsolatorTest, BadSectionsChangeNothing) {
+    auto m = Isolator(4105, 4);
+    Fill(*m);
+    const std::string before = Settings(*m);
+    const std::vector<uint8_t> good = Encoded(*m, 3);
+    std::vector<uint8_t> shortSection = good;
+    shortSection.resize(40);
+    std::vector<uint8_t> foreign = good;
+    foreign[0] = 9;
+    std::vector<uint8_t> otherIndex = good;
+    otherIndex[1] = 5;
+    std::vector<uint8_t> badModes = good;
+    badModes[34] = 3, badModes[35] = 7, badModes[39] = 2, badModes[43] = 9;
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        HRESULT hr;
+    } cases[] = {
+        {"short", shortSection, E_INVALIDARG},
+        {"other slot", foreign, E_INVALIDARG},
+        {"other index", otherIndex, E_INVALIDARG},
+        {"modes and flags out of range", badModes, S_OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Decode(*m, 3, c.bytes), c.hr);
+        EXPECT_EQ(Settings(*m), before);
+    }
+    // A short upload is refused, never padded.
+    EXPECT_EQ(m->TakeUploadedSection(3, shortSection.data(), int(shortSection.size())), E_INVALIDARG);
+    EXPECT_EQ(Settings(*m), before);
+}
+
+// ---- the frame's store -----------------------------------------------------------------------------
+
+TEST_F(OutputIsolatorTest, SharedItemsProcessItemsAndGroups) {
+    auto b = Isolator(4105, 4);
+    b->GetHartParam(1)->SetHartOn(0);
+    ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    EXPECT_EQ(CfgDataOf("M04"), "C0 43 40");
+    EXPECT_EQ(ValueText("M04ModuleType"), "VT_BSTR \"4X05 Analog Output 4Ch HART\"");
+    // From the shared write the output words count from the module's own first byte.
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i);
+        const auto ao = Store().Record(Id(), "M04_AO_" + n);
+        ASSERT_TRUE(ao) << i;
+        EXPECT_EQ(ao->m_index, 16 * i);
+        EXPECT_EQ(Members("M04_AO_" + n + "_GR"),
+                  (std::vector<std::string>{"M04_AO_" + n, "M04Ch_" + n + "_NUM", "M04Ch_" + n + "_CAT_ID"}));
+        EXPECT_EQ(ValueText("M04Ch_" + n + "_NUM"), "VT_I2 " + n);
+        // Category HART (3) only where HART is on.
+        EXPECT_EQ(ValueText("M04Ch_" + n + "_CAT_ID"), i == 1 ? "VT_I2 0" : "VT_I2 3");
+    }
+    EXPECT_EQ(Members("M04Module_GR"),
+              (std::vector<std::string>{"M04ModuleID", "M04CfgData", "M04ModuleType", "M04Slot", "M04ModuleRef",
+                                        "M04_AO_0_GR", "M04_AO_1_GR", "M04_AO_2_GR", "M04_AO_3_GR"}));
+
+    // In the station's run the module's outputs begin at output byte 6: bits 48, 64, 80, 96.
+    Store().ClearJournal();
+    IFbInstanceDataPtr store(&Store());
+    IoLength offsets{3, 6};
+    ASSERT_EQ(b->DTMWriteCfgDataInDatabase(InstanceId(), store, offsets), S_OK);
+    std::vector<std::string> written;
+    for (const StoreCall& call : Store().Calls().Of("WriteParameterInfo")) {
+        const auto& r = *call.record;
+        written.push_back(r.m_name + " " + std::to_string(r.m_index) + " " + std::to_string(r.m_dataType) + " " +
+                          std::to_string(r.m_size) + " " + std::to_string(r.m_objectType) + " " +
+                          std::to_string(int(r.m_mandatory != 0)) + " " + qz::testing::VariantText(r.m_value));
+    }
+    ASSERT_EQ(written.size(), 12u);
+    for (const char* item : {"M04_AO_0 48 4 12 44 1 VT_UI2 0", "M04_AO_1 64 4 12 44 1 VT_UI2 0",
+                             "M04_AO_2 80 4 12 44 1 VT_UI2 0", "M04_AO_3 96 4 12 44 1 VT_UI2 0",
+                             "M04Ch_3_NUM 0 23 16 46 1 VT_I2 3", "M04Ch_0_CAT_ID 0 23 16 51 0 VT_I2 3",
+                             "M04Ch_1_CAT_ID 0 23 16 51 0 VT_I2 0"})
+        EXPECT_NE(std::find(written.begin(), written.end(), item), written.end()) << item;
+    EXPECT_EQ(offsets, (IoLength{5, 14}));
+
+    // The one-channel module: 0x60, one output word.
+    auto a = Isolator(4101, 5);
+    ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    EXPECT_EQ(CfgDataOf("M05"), "60");
+    EXPECT_EQ(ValueText("M05Ch_0_CAT_ID"), "VT_I2 0");
+    EXPECT_EQ(Members("M05Module_GR").size(), 6u);
+
+    // Marked for deletion in run: nothing written, the offsets stay.
+    app.SetRunswapEnabled(TRUE);
+    a->SetRunswapDeleteBit(1, 0);
+    IoLength kept{1, 2};
+    EXPECT_EQ(a->DTMWriteCfgDataInDatabase(InstanceId(), store, kept), S_FALSE);
+    EXPECT_EQ(kept, (IoLength{1, 2}));
+    // Stand-alone: the store is not touched.
+    app.SetStandalone(TRUE);
+    Store().ClearJournal();
+    EXPECT_EQ(b->DTMWriteSharedDataAndGroupsInDatabase(nullptr, InstanceId(), Context(), 0), S_FALSE);
+    EXPECT_TRUE(Store().Calls().All().empty());
+}
+
+TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
+    struct Case {
+        int code;
+        int omit;
+        size_t names;
+        const char* first;
+        const char* last;
+    };
+    const Case cases[] = {
+        // A: its 20 values (the active flag and the internal scan among them), the cable texts of
+        // terminals 2 and 5 unless the station was just uploaded.
+        {4101, 0, 28u, "M03A-Mode Ch1", "M03C:5 Cable Name"},
+        {4101, 1, 20u, "M03A-Mode Ch1", "M03TagNo. K1"},
+        {4105, 0, 112u, "M03A-Mode Ch1", "M03C:8 Cable Name"},
+        {4105, 1, 80u, "M03A-Mode Ch1", "M03TagNo. K4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " omit " + std::to_string(c.omit));
+        auto m = Isolator(c.code, 3);
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        Store().ClearJournal();
+        m->SetModified();
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, c.omit), S_OK);
+        EXPECT_FALSE(m->IsModified());
+        const auto lists = Store().Calls().Of("WriteList");
+        ASSERT_FALSE(lists.empty());
+        const StoreCall& list = lists.back();
+        ASSERT_EQ(list.names.size(), c.names);
+        EXPECT_EQ(list.names.front(), c.first);
+        EXPECT_EQ(list.names.back(), c.last);
+    }
+    // The full write has the cable texts whatever the upload flag.
+    auto a = Isolator(4101, 5);
+    ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 1), S_OK);
+    for (const char* name : {"M05Lower Scale Limit", "M05PT1-Filter", "M05HART Praeamble", "M05min current",
+                             "M05Active Ch1", "M05HART Internal Scan Ch1", "M05C:2 Cable from", "M05C:5 Wire-No."})
+        EXPECT_TRUE(Store().Has(Id(), name)) << name;
+    EXPECT_EQ(ValueText("M05min current"), "VT_R4 1");
+    EXPECT_FALSE(Store().Has(Id(), "M05C:1 Cable from"));
+
+    // A refused list: every value one by one with its description.
+    auto b = Isolator(4105, 6);
+    ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    Fill(*b);
+    Store().FailLists();
+    b->SetModified();
+    Store().ClearJournal();
+    EXPECT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
+    EXPECT_FALSE(b->IsModified());
+    EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 80u + 32u);
+    EXPECT_EQ(ValueText("M06Upper Scale Limit Ch 3"), "VT_I4 50002");
+    EXPECT_EQ(ValueText("M06Simulation Status Ch2"), "VT_I2 321");
+    EXPECT_EQ(ValueText("M06Active Ch3"), "VT_I2 0");
+    EXPECT_TRUE(Store().Record(Id(), "M06min current Ch4")->m_private);
+}
+
+TEST_F(OutputIsolatorTest, ReadBackKeepsEverySetting) {
+    for (const int code : {4102, 4105}) {
+        auto m = Isolator(code, 3);
+        Fill(*m);
+        // A's active flag and internal scan go through the store as well.
+        m->GetOutputChannel(0)->SetActive(0);
+        m->GetHartParam(0)->SetInternalScan(0);
+        m->GetCableDescription()[1] = "D5";
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        for (const bool lists : {true, false}) {
+            SCOPED_TRACE(std::to_string(code) + (lists ? " list read" : " single reads"));
+            if (!lists) Store().FailLists();
+            auto back = Isolator(code, 3);
+            ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+            EXPECT_EQ(Settings(*back), Settings(*m));
+            EXPECT_EQ(back->GetCableDescription()[1], "D5");
+            EXPECT_FALSE(back->IsModified());
+            Store().ClearAnswers();
+        }
+        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+        // Only the shared module items stay (the module list removes them with the slot).
+        std::string left;
+        for (const std::string& name : Store().Names(Id())) left += name + ";";
+        EXPECT_EQ(left, "M03CfgData;M03ModuleID;M03ModuleRef;M03ModuleType;M03Slot;");
+    }
+}
+
+TEST_F(OutputIsolatorTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
+    auto m = Isolator(4102, 3);
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    const std::string defaults = Settings(*m);
+    struct Case {
+        const char* name;
+        _variant_t value;
+    };
+    const Case cases[] = {
+        {"M03A-Mode Ch1", _variant_t(LONG(1))},                 // VT_I4 where VT_I2 is expected
+        {"M03A-Mode Ch1", _variant_t(SHORT(7))},                // no mode
+        {"M03HART Praeamble", _variant_t(SHORT(300))},          // beyond a byte
+        {"M03min current", _variant_t(float(60.0f))},           // beyond the section's word
+        {"M03Simulation Status Ch1", _variant_t(SHORT(0x302))}, // a with-status flag of 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        Put(c.name, c.value);
+        auto back = Isolator(4102, 3);
+        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
+        EXPECT_EQ(Settings(*back), defaults);
+    }
+    // A variant without HART keeps it off whatever the store says.
+    auto plain = Isolator(4104, 3);
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    Put("M03HART On Ch1", _variant_t(SHORT(1)));
+    ASSERT_EQ(plain->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
+    EXPECT_EQ(HartOn(*plain), (std::vector<int>{0, 0, 0, 0}));
+}
+
+TEST_F(OutputIsolatorTest, StrictSingleReadsPassOverTheOptionalItems) {
+    auto m = Isolator(4102, 3);
+    m->GetOutputChannel(0)->SetFilter(77);
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    Store().FailLists();
+    // Stores of older modules lack the TAG, HART on, the active flag and the internal scan.
+    for (UINT id : {63595u, 63653u, 63640u, 63654u}) ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), id, 1, 1), S_OK);
+    auto back = Isolator(4102, 3);
+    back->GetOutputChannel(0)->SetTagNo("KEPT");
+    ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+    EXPECT_EQ(back->GetOutputChannel(0)->GetTagNo(), "KEPT");
+    EXPECT_EQ(back->GetOutputChannel(0)->GetFilter(), 77);
+    // A required value missing ends a strict read with the store's answer.
+    ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63228, 1), S_OK);  // "PT1-Filter"
+    auto strict = Isolator(4102, 3);
+    EXPECT_TRUE(FAILED(strict->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1)));
+    EXPECT_EQ(strict->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
+}
+
+TEST_F(OutputIsolatorTest, RunswapMarkKeepsTheValues) {
+    app.SetRunswapEnabled(TRUE);
+    for (const int code : {4101, 4105}) {
+        SCOPED_TRACE(code);
+        auto m = Isolator(code, 3);
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), S_OK);
+        for (const char* kept : {"M03A-Mode Ch1", "M03TagNo. K1", "M03HART On Ch1"})
+            EXPECT_TRUE(Store().Has(Id(), kept)) << kept;
+        for (const char* gone : {"M03_AO_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID"}) EXPECT_FALSE(Store().Has(Id(), gone)) << gone;
+        EXPECT_FALSE(Store().Group(Id(), "M03Module_GR"));
+        EXPECT_FALSE(Store().Group(Id(), "M03_AO_0_GR"));
+        // The one-channel module keeps its cable texts with its values; the four-channel module's go.
+        EXPECT_EQ(Store().Has(Id(), "M03C:2 Cable from"), code == 4101);
+        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+    }
+}
+
+}  // namespace
