@@ -1,6 +1,8 @@
 // CModulList: container, traversal, search, order, flags and command codes.
 #include "model/ModulList.h"
 
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include "model/AppState.h"
@@ -24,9 +26,38 @@ void NotifyDeleting(CObject* object) {
 
 }  // namespace
 
-CModulList::CModulList() : CObList(10) {}
+namespace {
 
-CModulList::~CModulList() { DeleteAll(); }
+// Every module list alive, so that a module can find its own station.
+struct LiveLists {
+    std::mutex mutex;
+    std::set<CModulList*> lists;
+};
+LiveLists& Live() {
+    static LiveLists live;
+    return live;
+}
+
+}  // namespace
+
+CModulList::CModulList() : CObList(10) {
+    std::lock_guard lock(Live().mutex);
+    Live().lists.insert(this);
+}
+
+CModulList::~CModulList() {
+    DeleteAll();
+    std::lock_guard lock(Live().mutex);
+    Live().lists.erase(this);
+}
+
+CModulList* CModulList::FindListOf(const CModul* pModul) {
+    if (pModul == nullptr) return nullptr;
+    std::lock_guard lock(Live().mutex);
+    for (CModulList* list : Live().lists)
+        if (list->Find(const_cast<CModul*>(pModul)) != nullptr) return list;
+    return nullptr;
+}
 
 // ---- adding modules ---------------------------------------------------------------------------
 

@@ -85,6 +85,9 @@ public:
     CModul* GetAt(POSITION pos) const;
     // The head element when it is a comm unit, else nullptr.
     CModul0* GetCommUnit() const;
+    // The module list that holds the module (its own station, also one being built by a load),
+    // nullptr when none does.
+    static CModulList* FindListOf(const CModul* pModul);
     // The module is a comm unit (a CModul0).
     static bool IsCommUnit(const CModul* pModul);
 

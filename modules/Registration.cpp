@@ -9,6 +9,7 @@
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/binary/CModulValveDriver.h"
 #include "modules/counter/CModulCounter.h"
+#include "modules/temperature/CModulTemp.h"
 
 namespace modules {
 namespace {
@@ -52,6 +53,11 @@ const Entry kEntries[] = {
     {model::ModulClass::Counter, model::MakeModulClassOps<CModulCounter>()},
     {model::ModulClass::OutputIsolatorA, model::MakeModulClassOps<CModulOutputIsolatorA>()},
     {model::ModulClass::OutputIsolatorB, model::MakeModulClassOps<CModulOutputIsolatorB>()},
+    {model::ModulClass::TempA, model::MakeModulClassOps<CModulTempA>()},
+    {model::ModulClass::TempB, model::MakeModulClassOps<CModulTempB>()},
+    {model::ModulClass::TempC, model::MakeModulClassOps<CModulTempC>()},
+    {model::ModulClass::TempD, model::MakeModulClassOps<CModulTempD>()},
+    {model::ModulClass::TempE, model::MakeModulClassOps<CModulTempE>()},
 };
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 namespace modules {
 
-// Registers every module class of the families built so far (the switch amplifiers); true when
+// Registers every module class of the families built so far; true when
 // the factory took every registration.
 bool RegisterModulFamilies();
 // Takes the registrations back.

@@ -1,5 +1,7 @@
 #include "ui/ProgramWiring.h"
 
+#include <utility>
+
 #include "dtm/DtmRegistration.h"
 #include "online/OnlineDlgs.h"
 #include "commUnit/CommUnitDialogs.h"
@@ -13,6 +15,7 @@
 #include "modules/binary/CModulValveDriver.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/family/ModulDialogs.h"
+#include "modules/temperature/CModulTemp.h"
 #include "ui/CommUnitHostAdapter.h"
 #include "ui/MainFrame.h"
 
@@ -25,7 +28,8 @@ void ShowBinaryStatus(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel
 }
 
 // The measured-value dialog: the counter's frequency or count, the line-fault state and the
-// counter command; the output isolators' output values and channel states.
+// counter command; the output isolators' output values and channel states; the temperature
+// converters' measured values with their scale and status.
 void ShowMeasuredValues(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel* pChannel) {
     CMessWertDlg dialog(pView, transferBuffer, &modul, pChannel);
     dialog.DoModal();
@@ -42,23 +46,24 @@ void ui::WireProgram() {
     InstallCommUnitHost();
     modules::RegisterModulFamilies();
     dialogs::InstallModulDataDialogs();
-    for (const CRuntimeClass* cls :
-         {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3), RUNTIME_CLASS(CModulSwitchAmp8),
-          RUNTIME_CLASS(CModulValveDriver), RUNTIME_CLASS(CModulBinOutA), RUNTIME_CLASS(CModulBinOutB),
-          RUNTIME_CLASS(CModulBinOutC), RUNTIME_CLASS(CModulBinOutD), RUNTIME_CLASS(CModulBinOutE),
-          RUNTIME_CLASS(CModulBinOutF), RUNTIME_CLASS(CModulBinOutGroupA), RUNTIME_CLASS(CModulBinOutGroupB),
-          RUNTIME_CLASS(CModulBinOutGroupC), RUNTIME_CLASS(CModulBinOutGroupD), RUNTIME_CLASS(CModulBinOutGroupE),
-          RUNTIME_CLASS(CModulBinOutGroupF)}) {
+    // The status dialog of each module class.
+    const std::pair<const CRuntimeClass*, decltype(modules::ModulDialogLaunchers::showSignalStatus)> statusDialogs[] = {
+        {RUNTIME_CLASS(CModulSwitchAmp2), &ShowBinaryStatus},   {RUNTIME_CLASS(CModulSwitchAmp3), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulSwitchAmp8), &ShowBinaryStatus},   {RUNTIME_CLASS(CModulValveDriver), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulBinOutA), &ShowBinaryStatus},      {RUNTIME_CLASS(CModulBinOutB), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulBinOutC), &ShowBinaryStatus},      {RUNTIME_CLASS(CModulBinOutD), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulBinOutE), &ShowBinaryStatus},      {RUNTIME_CLASS(CModulBinOutF), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulBinOutGroupA), &ShowBinaryStatus}, {RUNTIME_CLASS(CModulBinOutGroupB), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulBinOutGroupC), &ShowBinaryStatus}, {RUNTIME_CLASS(CModulBinOutGroupD), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulBinOutGroupE), &ShowBinaryStatus}, {RUNTIME_CLASS(CModulBinOutGroupF), &ShowBinaryStatus},
+        {RUNTIME_CLASS(CModulTempA), &ShowMeasuredValues},       {RUNTIME_CLASS(CModulTempB), &ShowMeasuredValues},
+        {RUNTIME_CLASS(CModulTempC), &ShowMeasuredValues},       {RUNTIME_CLASS(CModulTempD), &ShowMeasuredValues},
+        {RUNTIME_CLASS(CModulTempE), &ShowMeasuredValues},      {RUNTIME_CLASS(CModulCounter), &ShowMeasuredValues},
+        {RUNTIME_CLASS(CModulOutputIsolatorA), &ShowMeasuredValues}, {RUNTIME_CLASS(CModulOutputIsolatorB), &ShowMeasuredValues},
+    };
+    for (const auto& [cls, show] : statusDialogs) {
         modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);
-        launchers.showSignalStatus = &ShowBinaryStatus;
-        modules::InstallModulDialogs(cls, launchers);
-    }
-    modules::ModulDialogLaunchers counter = modules::FindModulDialogs(RUNTIME_CLASS(CModulCounter));
-    counter.showSignalStatus = &ShowMeasuredValues;
-    modules::InstallModulDialogs(RUNTIME_CLASS(CModulCounter), counter);
-    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulOutputIsolatorA), RUNTIME_CLASS(CModulOutputIsolatorB)}) {
-        modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);
-        launchers.showSignalStatus = &ShowMeasuredValues;
+        launchers.showSignalStatus = show;
         modules::InstallModulDialogs(cls, launchers);
     }
 }

@@ -612,11 +612,7 @@ int CModulOutputIsolatorBase::PrintParameters(CDC* pDC, int y, int flags) {
         };
         return detail::PrintParameterFrame(*this, pDC, y, title, modelLine, headings);
     }
-    return detail::PrintParameterFrame(*this, pDC, y, title, modelLine, GetPrintTableWidth(0),
-                                       [&](int top, int bottom) {
-                                           CRect cursor(700, top, 700, bottom);
-                                           PrintAnalogTableHeader(pDC, cursor);
-                                       });
+    return detail::PrintAnalogParameterFrame(*this, pDC, y, title, modelLine);
 }
 
 int CModulOutputIsolatorBase::PrintValues(CDC* pDC, int y, int flags) {

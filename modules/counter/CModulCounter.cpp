@@ -585,11 +585,7 @@ HRESULT CModulCounter::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pC
 
 int CModulCounter::PrintParameters(CDC* pDC, int y, int flags) {
     if ((flags & kCompactColumns) != 0 || pDC == nullptr) return PrintParameterBlock(*this, kPrint, pDC, y);
-    return detail::PrintParameterFrame(*this, pDC, y, LoadText(kPrint.titleId), kPrint.modelLine(IsZun() != FALSE),
-                                       GetPrintTableWidth(0), [&](int top, int bottom) {
-                                           CRect cursor(700, top, 700, bottom);
-                                           PrintAnalogTableHeader(pDC, cursor);
-                                       });
+    return detail::PrintAnalogParameterFrame(*this, pDC, y, LoadText(kPrint.titleId), kPrint.modelLine(IsZun() != FALSE));
 }
 
 int CModulCounter::PrintValues(CDC* pDC, int y, int flags) {

@@ -2,6 +2,8 @@
 // BitLayout.h), and the text helpers of the kind descriptors.
 #include "modules/family/BitLayout.h"
 
+#include <algorithm>
+
 #include "model/AnalogChannel.h"
 #include "model/AppState.h"
 #include "model/ModFile.h"
@@ -346,7 +348,9 @@ int WriteItemFrameRows(const CModul& modul, std::span<const PlacedItem> items, I
         if (row.frameRowId == 0 || item.bit < 0 || row.output != output) continue;
         CString number;
         number.Format("%d", item.number);
-        const int invBit = row.frameInvalidBit < 0 ? -1 : row.frameInvalidBit;
+        // The INV columns name the invalid bit of the value's channel, when its row has one.
+        const int invBit =
+            row.frameInvalidBit < 0 ? -1 : row.frameInvalidBit + item.channel * row.channelStride;
         WriteSignalRow(*file, FormatText(row.frameRowId, slotText, number), row.frameTypeId, item.bit, position, invBit,
                        position, false, row.frameLength);
     }

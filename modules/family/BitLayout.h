@@ -84,7 +84,8 @@ void AddItemModbusEntries(const CModul& modul, std::span<const PlacedItem> items
                           int& count, int position);
 
 // The frame-description rows of the items with a row name (layouts 0 and 1), as WriteFrameRows
-// does for a bit layout, with the row's type text and length.
+// does for a bit layout, with the row's type text and length; an input row's INV columns name
+// the invalid-bit item (FDT_INVALID_BIT) of its channel when the kind has one.
 int WriteItemFrameRows(const CModul& modul, std::span<const PlacedItem> items, IoLength io, const CString& typeText,
                        const CString& cfgText, CModFile* file, int position, int layout);
 

@@ -78,8 +78,10 @@ struct ModulAccess {
 // `min` and `max` are the documented range of the member. Encoding saturates into the field
 // (and into the range when outOfRange is Clamp); decoding checks the range.
 //
-// The value comes from the channel (get/set), or, when given, from the module: `value` (double)
-// or `count` (64-bit). A field without any setter is written but not decoded.
+// The value comes from the channel (get/set, or getReal/setReal for a real member such as a
+// float range), or, when given, from the module: `value` (double) or `count` (64-bit). A field
+// without any setter is written but not decoded; ConstantField makes one that always writes the
+// same value.
 template <class Ch>
 struct FieldSpec {
     BYTE offset;
@@ -96,9 +98,20 @@ struct FieldSpec {
     double offsetOfScale = 0.0;
     ModulAccess<double> value{};
     ModulAccess<long long> count{};
+    double (*getReal)(const Ch&) = nullptr;
+    void (*setReal)(Ch&, double) = nullptr;
 
-    bool Decoded() const { return set != nullptr || value.set != nullptr || count.set != nullptr; }
+    bool Decoded() const {
+        return set != nullptr || value.set != nullptr || count.set != nullptr || setReal != nullptr;
+    }
 };
+
+// A field that always carries `value` (a byte the device defines) and is not decoded.
+template <class Ch, int kValue>
+constexpr FieldSpec<Ch> ConstantField(BYTE offset, BYTE width, const char* name) {
+    return FieldSpec<Ch>{offset, width, WORD(width == 1 ? 0xFF : 0xFFFF), false, 1, kValue, kValue, OutOfRange::Keep,
+                         [](const Ch&) { return kValue; }, nullptr, name};
+}
 
 // A run of channel sections that share one field table: channel k's section is first + k × step.
 // A kind with 2n + 1 sections has two runs (first 1 and 2, step 2).
@@ -183,7 +196,8 @@ struct ItemSpec {
     // %1 of a channel item is the channel + numberBase (a module of one channel with a second
     // value names it 1), and so is a channel-number item's value.
     int numberBase = 0;
-    // The frame row's invalid bit in the same area as the value (-1: none, the column says 255).
+    // The frame row's invalid bit in the same area as the value, channel 0's; a later channel's
+    // lies channelStride bits further per channel (-1: none, the column says 255).
     int frameInvalidBit = -1;
 
     bool InMode(int mode) const { return modes == 0 || (modes >> mode & 1) != 0; }
@@ -393,6 +407,10 @@ struct FileKeySpec {
     UINT defaultFromParamId = 0;
 };
 
+// FloatText with as many significant digits as a float needs to come back unchanged (at most 9;
+// 100 is written "100.", 1000.25 "1000.25").
+constexpr UINT kFloatRoundTrip = 0;
+
 // ---- station text records ------------------------------------------------------------------------
 
 enum class TextField : BYTE {
@@ -431,10 +449,19 @@ struct LedSpec {
     bool (*isLit)(const Ch&);
 };
 
+// An LED of the module as a whole (its row and column on the face), lit from the module's state.
+struct ModulLedSpec {
+    int row;
+    int column;
+    COLORREF lit;
+    bool (*isLit)(const CModul&);
+};
+
 template <class Ch>
 struct FaceSpec {
-    int rowsPerColumnPair;  // channels down one pair of columns
+    int rowsPerColumnPair;  // channels down one pair of columns (0: no channel LEDs)
     std::span<const LedSpec<Ch>> leds;
+    std::span<const ModulLedSpec> modulLeds{};  // after the green LED, before the channels'
 };
 
 // ---- printed blocks ------------------------------------------------------------------------------------
@@ -551,6 +578,11 @@ struct KindDescriptor {
     std::span<const int> listWriteOrder{};
     std::span<const int> singleWriteOrder{};
     std::span<const int> listReadOrder{};
+
+    // Station file: the sizes of the blocks, from the first key on, whose keys are written
+    // channel by channel (all keys of the block for channel 1, then for channel 2 ...); the keys
+    // after the blocks go key by key (each for every channel).
+    std::span<const int> fileKeyBlocks{};
 
     // Process data by the module's settings (modes); null: cfg and io.
     ProcessShape (*shapeOf)(const CModul& modul) = nullptr;

@@ -3,7 +3,7 @@
 // module draws, when flag bit 0 asks for them, a green LED in the top row and the LEDs of its
 // channels (object order) as its kind's face table says: channel k in row k mod R + 1 (R rows
 // per pair of columns), its LEDs in the columns 2·(k div R) + the LED's column; an LED that is
-// not lit is grey.
+// not lit is grey. A kind may have LEDs of the module as a whole besides (or instead of) them.
 
 #include <span>
 
@@ -26,12 +26,15 @@ template <class Ch>
 void DrawLeds(CModul& modul, std::span<const Ch> channels, const FaceSpec<Ch>& face, CDC* pDC, int dx, int dy,
               int flags) {
     // A face the flags hide gets no LEDs either.
-    if (pDC == nullptr || (flags & kDrawLeds) == 0 || !modul.IsFaceShown(flags) || face.rowsPerColumnPair <= 0) return;
+    if (pDC == nullptr || (flags & kDrawLeds) == 0 || !modul.IsFaceShown(flags)) return;
+    if (face.rowsPerColumnPair <= 0 && face.modulLeds.empty()) return;
     const int saved = pDC->SaveDC();
     CPen outline(PS_SOLID, 1, RGB(0, 0, 0));
     pDC->SelectObject(&outline);
     modul.DrawChannelLed(pDC, 0, 0, dx, dy, kLedGreen, nullptr);
-    for (int k = 0; k < int(channels.size()); ++k) {
+    for (const ModulLedSpec& led : face.modulLeds)
+        modul.DrawChannelLed(pDC, led.row, led.column, dx, dy, led.isLit(modul) ? led.lit : kLedGrey, nullptr);
+    for (int k = 0; face.rowsPerColumnPair > 0 && k < int(channels.size()); ++k) {
         const Ch& channel = channels[size_t(k)];
         const int row = k % face.rowsPerColumnPair + 1;
         const int firstColumn = 2 * (k / face.rowsPerColumnPair);

@@ -15,8 +15,8 @@ constexpr COLORREF kGrey = RGB(224, 224, 224);
 constexpr int kLeft = 140;
 constexpr int kRight = 1840;
 constexpr int kSlotRight = 220;
-constexpr int kTagRight = 560;
-constexpr int kModuleRight = 700;  // the module columns end here, the channel columns begin
+constexpr int kTagRight = kPrintTagRight;
+constexpr int kModuleRight = kPrintDeviceRight;  // the module columns end here, the channel columns begin
 constexpr int kTitleHeight = 200;
 constexpr int kTagFontHeight = 22;  // start height of a TAG that does not fit the text font
 
@@ -61,23 +61,38 @@ CString JoinedModelLine(UINT designationId, UINT numberId) {
 
 namespace detail {
 
+int PrintHeadingCells(CModul& modul, CDC* pDC, int left, int top, int bottom, std::span<const HeadingCell> headings) {
+    int x = left;
+    for (const HeadingCell& h : headings) {
+        modul.PrintTableCell(pDC, CRect(x, top, x + h.width, bottom), h.line1, h.line2, h.line3, TRUE, kCentred);
+        x += h.width;
+    }
+    return x;
+}
+
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
                         std::span<const HeadingCell> headings) {
-    int width = 0;
-    for (const HeadingCell& h : headings) width += h.width;
-    return PrintParameterFrame(modul, pDC, y, title, modelLine, width, [&](int top, int bottom) {
-        int x = kModuleRight;
-        for (const HeadingCell& h : headings) {
-            modul.PrintTableCell(pDC, CRect(x, top, x + h.width, bottom), h.line1, h.line2, CString(), TRUE, kCentred);
-            x += h.width;
-        }
+    int headingRight = kModuleRight;
+    for (const HeadingCell& h : headings) headingRight += h.width;
+    return PrintParameterFrame(modul, pDC, y, title, modelLine, PrintFrameLayout{kModuleRight, headingRight, false},
+                               [&](int left, int top, int bottom) {
+                                   return PrintHeadingCells(modul, pDC, left, top, bottom, headings);
+                               });
+}
+
+int PrintAnalogParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine) {
+    const PrintFrameLayout layout{kPrintDeviceRight, kPrintDeviceRight + modul.GetPrintTableWidth(0), false};
+    return PrintParameterFrame(modul, pDC, y, title, modelLine, layout, [&](int left, int top, int bottom) {
+        CRect cursor(left, top, left, bottom);
+        modul.PrintAnalogTableHeader(pDC, cursor);
+        return int(cursor.right);
     });
 }
 
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
-                        int headingWidth, const std::function<void(int top, int bottom)>& drawHeadings) {
+                        const PrintFrameLayout& layout, const std::function<int(int left, int top, int bottom)>& printHeadings) {
     const int bottom = y - kPrintParameterHeight;
-    const int headingRight = kModuleRight + headingWidth;
+    const int moduleRight = layout.moduleRight;
 
     CPen frame(PS_SOLID, 5, kBlack), medium(PS_SOLID, 3, kBlack);
     CBrush grey(kGrey);
@@ -95,8 +110,8 @@ int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, co
     selection.Select(medium);
     pDC->SetTextAlign(TA_BASELINE | TA_CENTER);
     CBrush* oldBrush = pDC->SelectObject(&grey);
-    pDC->Rectangle(kLeft, y - kTitleHeight, kModuleRight, bottom);
-    pDC->Rectangle(kModuleRight, y, headingRight, bottom);
+    pDC->Rectangle(kLeft, y - kTitleHeight, moduleRight, bottom);
+    if (layout.fillRight > moduleRight) pDC->Rectangle(moduleRight, y, layout.fillRight, bottom);
     pDC->SelectObject(oldBrush);
 
     selection.Select(titleFont);
@@ -109,17 +124,19 @@ int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, co
                          kCentred);
     modul.PrintTableCell(pDC, CRect(kSlotRight, top, kTagRight, bottom), LoadText(kLoop), LoadText(kTagNo), CString(),
                          FALSE, kCentred);
-    modul.PrintTableCell(pDC, CRect(kTagRight, top, kModuleRight, bottom), LoadText(kDevice), CString(), CString(),
-                         FALSE, kCentred);
+    if (moduleRight > kTagRight)
+        modul.PrintTableCell(pDC, CRect(kTagRight, top, moduleRight, bottom), LoadText(kDevice), CString(), CString(),
+                             FALSE, kCentred);
 
     selection.Select(column);
-    drawHeadings(y, bottom);
+    printHeadings(moduleRight, y, bottom);
     return kPrintParameterHeight;
 }
 
 int PrintValueFrame(CModul& modul, CDC* pDC, int y, int rows, const CString& device,
                     const std::function<CString(int row)>& tagOf,
-                    const std::function<void(int row, int top, int bottom)>& drawRow) {
+                    const std::function<void(int row, int top, int bottom)>& drawRow, const PrintFrameLayout& layout) {
+    const int moduleRight = layout.moduleRight;
     const int height = kPrintRowHeight * rows;
     const int bottom = y - height;
 
@@ -130,8 +147,8 @@ int PrintValueFrame(CModul& modul, CDC* pDC, int y, int rows, const CString& dev
     selection.Select(medium);
     selection.Select(text);
     pDC->SetBkMode(TRANSPARENT);
-    pDC->MoveTo(kModuleRight, y);
-    pDC->LineTo(kModuleRight, bottom);
+    pDC->MoveTo(moduleRight, y);
+    pDC->LineTo(moduleRight, bottom);
 
     selection.Select(thin);
     pDC->Rectangle(kLeft, y, kRight, bottom);
@@ -143,17 +160,18 @@ int PrintValueFrame(CModul& modul, CDC* pDC, int y, int rows, const CString& dev
     for (int r = 0; r < rows; ++r) {
         const int rowTop = y - kPrintRowHeight * r, rowBottom = rowTop - kPrintRowHeight;
         modul.PrintTableCellFitted(pDC, CRect(kSlotRight, rowTop, kTagRight, rowBottom), tagOf(r), kTagFontHeight);
-        if (r + 1 < rows) {
+        if (r + 1 < rows || layout.lineUnderLastRow) {
             pDC->MoveTo(kSlotRight, rowBottom);
             pDC->LineTo(kTagRight, rowBottom);
         }
     }
-    modul.PrintTableCell(pDC, CRect(kTagRight, y, kModuleRight, bottom), device, CString(), CString(), FALSE,
-                         kCentred);
+    if (moduleRight > kTagRight)
+        modul.PrintTableCell(pDC, CRect(kTagRight, y, moduleRight, bottom), device, CString(), CString(), FALSE,
+                             kCentred);
     for (int r = 0; r < rows; ++r) {
         const int rowTop = y - kPrintRowHeight * r, rowBottom = rowTop - kPrintRowHeight;
-        if (r + 1 < rows) {
-            pDC->MoveTo(kModuleRight, rowBottom);
+        if (r + 1 < rows || layout.lineUnderLastRow) {
+            pDC->MoveTo(moduleRight, rowBottom);
             pDC->LineTo(kRight, rowBottom);
         }
         drawRow(r, rowTop, rowBottom);

@@ -23,27 +23,46 @@ constexpr int kPrintRowHeight = 50;
 // The model line "designation / number" of the product line's pair of texts.
 CString JoinedModelLine(UINT designationId, UINT numberId);
 
+// Where a block's module columns end and its channel columns begin: after the Device column
+// (x = 700), or, for a family without one, after the TAG column (x = 560).
+constexpr int kPrintDeviceRight = 700;
+constexpr int kPrintTagRight = 560;
+
+// The frame of a family's blocks: where the channel columns begin, where the grey of the headings
+// ends (0: where the headings end), and whether the last row gets its line too.
+struct PrintFrameLayout {
+    int moduleRight = kPrintDeviceRight;
+    int fillRight = 0;
+    bool lineUnderLastRow = false;
+};
+
 namespace detail {
 
 struct HeadingCell {
     int width;
     CString line1;
     CString line2;
+    CString line3;
 };
 
 // The parameter block with the title lines and the channel headings; answers its height.
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
                         std::span<const HeadingCell> headings);
-// The same with a heading area of `headingWidth` from x = 700 that `drawHeadings` fills (its
-// top and bottom given) in the vertical heading font.
+// The same for any layout: `printHeadings` prints the channel headings from the layout's module
+// edge across the block (the rotated heading font selected) and answers where they end.
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
-                        int headingWidth, const std::function<void(int top, int bottom)>& drawHeadings);
+                        const PrintFrameLayout& layout, const std::function<int(int left, int top, int bottom)>& printHeadings);
+// Headings as cells from x = left, each with its width; answers where they end.
+int PrintHeadingCells(CModul& modul, CDC* pDC, int left, int top, int bottom, std::span<const HeadingCell> headings);
+// The parameter block of a module with the common analog table after its Device column.
+int PrintAnalogParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine);
 
 // The value block's frame and module cells (slot, the TAG of every row, device); answers the
 // height of `rows` rows and leaves the pen and font it selected to `draw`, which draws the rows.
 int PrintValueFrame(CModul& modul, CDC* pDC, int y, int rows, const CString& device,
                     const std::function<CString(int row)>& tagOf,
-                    const std::function<void(int row, int top, int bottom)>& drawRow);
+                    const std::function<void(int row, int top, int bottom)>& drawRow,
+                    const PrintFrameLayout& layout = {});
 
 void PrintRowCell(CModul& modul, CDC* pDC, int left, int right, int top, int bottom, const CString& text);
 
@@ -62,7 +81,7 @@ int PrintParameterBlock(CModul& modul, const PrintSpec<Ch>& spec, CDC* pDC, int 
     for (const PrintColumn<Ch>& c : PrintColumnsOf(spec, flags)) {
         CString line1 = LoadText(c.head1);
         if (c.head1Suffix != nullptr) line1 += c.head1Suffix;
-        headings.push_back({c.width, line1, c.head2 != 0 ? LoadText(c.head2) : CString()});
+        headings.push_back({c.width, line1, c.head2 != 0 ? LoadText(c.head2) : CString(), CString()});
     }
     const CString modelLine =
         spec.modelLineOf != nullptr ? spec.modelLineOf(modul) : spec.modelLine(modul.IsZun() != FALSE);

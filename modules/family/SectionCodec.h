@@ -56,6 +56,7 @@ template <class Ch>
 double FieldMember(const FieldSpec<Ch>& f, const CModul& modul, const Ch* channel, int index) {
     if (f.count.get != nullptr) return double(f.count.get(modul, index));
     if (f.value.get != nullptr) return f.value.get(modul, index);
+    if (f.getReal != nullptr && channel != nullptr) return f.getReal(*channel);
     if (f.get != nullptr && channel != nullptr) return f.get(*channel);
     return 0.0;
 }
@@ -96,6 +97,8 @@ void DecodeFields(CModul& modul, Ch* channel, int index, std::span<const FieldSp
             f.count.set(modul, index, std::llround(v));
         } else if (f.value.set != nullptr) {
             f.value.set(modul, index, v);
+        } else if (f.setReal != nullptr) {
+            if (channel != nullptr) f.setReal(*channel, v);
         } else if (channel != nullptr) {
             f.set(*channel, int(std::lround(v)));
         }

@@ -16,15 +16,25 @@ CString FileKeyName(UINT id, int number) {
     return text.Left(text.GetLength() - 1) + digits;
 }
 
+namespace {
+
+// The fewest significant digits (from 5 up to 9) whose text reads back as the same float.
+int FloatDigits(double value) {
+    const float f = float(value);
+    char buffer[64];
+    for (int digits = 5; digits < 9; ++digits) {
+        std::snprintf(buffer, sizeof buffer, "%.*g", digits, double(f));
+        if (std::strtof(buffer, nullptr) == f) return digits;
+    }
+    return 9;
+}
+
+}  // namespace
+
 CString FloatText(double value, int digits) {
-    if (digits == 0) {
-        // The fewest digits whose text reads back as the same single-precision value.
-        const float exact = float(value);
-        for (int d = 1; d < 9; ++d) {
-            double back = 0.0;
-            if (ParseFloatText(FloatText(value, d), back) && float(back) == exact) return FloatText(value, d);
-        }
-        return FloatText(value, 9);
+    if (digits == int(kFloatRoundTrip)) {
+        value = double(float(value));
+        digits = std::isfinite(value) ? FloatDigits(value) : 5;
     }
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%#.*g", digits < 1 ? 1 : digits, value);

@@ -6,7 +6,9 @@
 // Keys come from the string table: a text with "%1" gets the number put in; a text that ends in
 // "1" ("Delay On Ch1") is used without that "1" and followed by the number. Written in this
 // order: the key families before `labelsAfter`, the four labels of every terminal entry, the rest
-// of the table; each family for all its channels (data order) before the next.
+// of the table; each family for all its channels (data order) before the next. A kind may name
+// blocks of keys, from the first key on, that are written channel by channel instead
+// (KindDescriptor::fileKeyBlocks).
 //
 // Loading: a missing key gives its default; a value outside the range the module keeps is not
 // taken (traced with slot and key): it loads as the key's default, or clamped where the store
@@ -28,8 +30,8 @@ namespace modules {
 // The key of a text for a number: "%1" replaced, or a final "1" replaced.
 CString FileKeyName(UINT id, int number);
 // A number in the shortest general form with at most `digits` significant digits; a whole
-// number keeps its decimal point. Digits 0: the fewest digits that give the same single-precision
-// value back.
+// number keeps its decimal point. Digits 0 (kFloatRoundTrip): the fewest digits, 5 at least,
+// that give the same single-precision value back.
 CString FloatText(double value, int digits);
 // A 64-bit key: written in decimal; a missing key or one without digits gives `def` or 0, as
 // GetFileInt does.
@@ -78,44 +80,70 @@ void SaveLabelsToFile(CModul& modul, const KindDescriptor<Ch>& kind, CProfileFil
     }
 }
 
+// One key of data channel d (its value through the key's parameter); a key of packed bits holds
+// every channel.
+template <class Ch>
+void SaveFileKey(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, const FileKeySpec& key, int d,
+                 CProfileFile& file, const CString& section) {
+    const ParamSpec<Ch>* param = FindParam(kind, key.paramId);
+    if (param == nullptr) return;
+    if (key.value == FileValue::PackedBits) {
+        int packed = 0;
+        for (int k = 0; k < int(channels.size()); ++k)
+            packed |= (int(param->get(channels[size_t(k)])) & 1) << (2 * channels.ObjectIndex(k));
+        file.WriteFileInt(section, LoadText(key.keyId), packed);
+        return;
+    }
+    const CString name = detail::KeyOf(key, d);
+    const double number = param->vt == VT_BSTR ? 0.0 : ParamNumber(*param, modul, channels, d);
+    switch (key.value) {
+        case FileValue::Text: file.WriteFileString(section, name, ParamText(*param, modul, channels, d)); break;
+        case FileValue::Hundredths: file.WriteFileInt(section, name, RoundHundredths(number)); break;
+        case FileValue::Hundredths64:
+            WriteFileLongLong(file, section, name, RoundScaled(number, 100.0, 0.0, LLONG_MIN, LLONG_MAX));
+            break;
+        case FileValue::StatusWord: {
+            const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId);
+            const int with = flag != nullptr ? int(ParamNumber(*flag, modul, channels, d)) & 1 : 0;
+            file.WriteFileInt(section, name, (int(number) & 0xFF) | with << 8);
+            break;
+        }
+        case FileValue::FloatText: file.WriteFileString(section, name, FloatText(number, int(key.flagParamId))); break;
+        default: file.WriteFileInt(section, name, int(number)); break;
+    }
+}
+
 template <class Ch>
 void SaveFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, const CString& section) {
     CProfileFile& file = model::g_profileFile.Get();
     const int n = int(channels.size());
-    for (size_t i = 0; i <= kind.fileKeys.size(); ++i) {
+    // The keys from `first` on, `count` of them: channel by channel, or key by key.
+    auto saveRun = [&](size_t first, size_t count, bool byChannel) {
+        if (byChannel) {
+            for (int d = 0; d < n; ++d)
+                for (size_t i = first; i < first + count; ++i) {
+                    const FileKeySpec& key = kind.fileKeys[i];
+                    if (d >= key.first && d <= detail::LastChannel(key, n))
+                        SaveFileKey(modul, channels, kind, key, d, file, section);
+                }
+            return;
+        }
+        for (size_t i = first; i < first + count; ++i) {
+            const FileKeySpec& key = kind.fileKeys[i];
+            const int last = key.value == FileValue::PackedBits ? key.first : detail::LastChannel(key, n);
+            for (int d = key.first; d <= last; ++d) SaveFileKey(modul, channels, kind, key, d, file, section);
+        }
+    };
+    size_t block = 0;
+    for (size_t i = 0; i <= kind.fileKeys.size();) {
         if (int(i) == kind.labelsAfter) SaveLabelsToFile(modul, kind, file, section);
         if (i == kind.fileKeys.size()) break;
-        const FileKeySpec& key = kind.fileKeys[i];
-        const ParamSpec<Ch>* param = FindParam(kind, key.paramId);
-        if (param == nullptr) continue;
-        if (key.value == FileValue::PackedBits) {
-            int packed = 0;
-            for (int d = 0; d < n; ++d)
-                packed |= (int(param->get(channels[size_t(d)])) & 1) << (2 * channels.ObjectIndex(d));
-            file.WriteFileInt(section, LoadText(key.keyId), packed);
-            continue;
-        }
-        for (int d = key.first; d <= detail::LastChannel(key, n); ++d) {
-            const CString name = detail::KeyOf(key, d);
-            const double number = param->vt == VT_BSTR ? 0.0 : ParamNumber(*param, modul, channels, d);
-            switch (key.value) {
-                case FileValue::Text: file.WriteFileString(section, name, ParamText(*param, modul, channels, d)); break;
-                case FileValue::Hundredths: file.WriteFileInt(section, name, RoundHundredths(number)); break;
-                case FileValue::Hundredths64:
-                    WriteFileLongLong(file, section, name, RoundScaled(number, 100.0, 0.0, LLONG_MIN, LLONG_MAX));
-                    break;
-                case FileValue::StatusWord: {
-                    const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId);
-                    const int with = flag != nullptr ? int(ParamNumber(*flag, modul, channels, d)) & 1 : 0;
-                    file.WriteFileInt(section, name, (int(number) & 0xFF) | with << 8);
-                    break;
-                }
-                case FileValue::FloatText:
-                    file.WriteFileString(section, name, FloatText(number, int(key.flagParamId)));
-                    break;
-                default: file.WriteFileInt(section, name, int(number)); break;
-            }
-        }
+        const bool byChannel = block < kind.fileKeyBlocks.size();
+        size_t count = byChannel ? size_t(kind.fileKeyBlocks[block++]) : 1;
+        count = std::min(count, kind.fileKeys.size() - i);
+        // The labels' place splits no block.
+        saveRun(i, std::max<size_t>(count, 1), byChannel);
+        i += std::max<size_t>(count, 1);
     }
 }
 

@@ -2,6 +2,8 @@
 // served by the simulator's device image, and the service bus's file-record requests to it.
 #pragma once
 
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "model/ModulList.h"
@@ -37,6 +39,23 @@ protected:
     void TearDown() override {
         Channel().SetDevice(nullptr);
         SwitchAmpFixture::TearDown();
+    }
+
+    // The station's comm unit (PROFIBUS address 7, firmware 5 and 6 modes) and the module of each
+    // (slot, code) placed in its slot, each given its settings by `fill`.
+    template <class Fill>
+    void BuildStation(CModulList& list, std::span<const std::pair<int, int>> modules, Fill fill) {
+        POSITION pos = nullptr;
+        list.CreateModul(8105, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
+        list.SetFw5Mode(TRUE);
+        list.SetAppModeBit9(TRUE);
+        for (auto [slot, code] : modules) {
+            pos = nullptr;
+            CModul* m = list.CreateModul(code, pos, FALSE);
+            ASSERT_NE(m, nullptr) << code;
+            m->SetSlot(slot);
+            fill(*m);
+        }
     }
 
     Bytes Framed(Bytes request) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/Modul0.h"
+#include "modules/tests/FaceTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
@@ -28,28 +29,8 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kGrey = RGB(192, 192, 192);
 
-// One drawn LED as the device saw it.
-struct Led {
-    CRect box;
-    COLORREF fill;
-    COLORREF outline;
-};
-
-// The LEDs of one Draw on a recording device with y growing downward, one unit per pixel.
-std::vector<Led> DrawnLeds(CModul& m, int flags, int dx = 0, int dy = 0) {
-    plat::RecordingBackend device;
-    CDC dc(device);
-    CFont font, vertical;
-    font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-    vertical.CreateFont(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-    m.Draw(&dc, &font, &vertical, dx, dy, flags);
-    std::vector<Led> leds;
-    for (const plat::DrawOp& op : device.Ops()) {
-        if (op.kind != plat::DrawKind::Ellipse) continue;
-        leds.push_back({CRect(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom), op.brush.color, op.pen.color});
-    }
-    return leds;
-}
+using facetest::DrawnLeds;
+using facetest::Led;
 
 CBinChannel& BinCh(CBinaryModul& m, int k) { return *static_cast<CBinChannel*>(m.GetChannel(k)); }
 
@@ -273,38 +254,10 @@ TEST_F(SwitchAmpFaceTest, StationAsPng) {
     eight->SetModulStatus(0x0029, 1);  // 5 on, 6 inverted with open circuit, 7 open, 8 off
 
     const std::filesystem::path path = qz::testing::TestOutputDir("modules") / "switch-amplifier-faces.png";
-    std::filesystem::remove(path);
-    const bool ok = plat::RenderToPng(
-        640, 1080, 192, [&](CDC& dc) {
-            dc.SetMapMode(MM_ANISOTROPIC);
-            dc.SetWindowExt(1, 1);
-            dc.SetViewportExt(2, -2);
-            dc.SetWindowOrg(230, -120);
-            CFont font, vertical;
-            font.CreateFont(-14, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                            DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-            vertical.CreateFont(-16, 0, -900, -900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "Arial");
-            dc.SetBkMode(TRANSPARENT);
-            for (CModul* m : {static_cast<CModul*>(unit.get()), static_cast<CModul*>(two.get()), static_cast<CModul*>(three.get()),
-                              static_cast<CModul*>(eight.get())}) {
-                m->Draw(&dc, &font, &vertical, 0, 0, kLeds);
-            }
-        },
-        path.string());
-    ASSERT_TRUE(ok);
+    ASSERT_TRUE(facetest::RenderFaces(path, 640, 1080, {unit.get(), two.get(), three.get(), eight.get()}));
     QImage image(QString::fromStdString(path.string()));
     ASSERT_FALSE(image.isNull());
-
-    // The centre of an LED in picture units: column centres at W/4 and 3W/4 of a slot's
-    // width, row r's centre (r + 3)/24 + 1/72 of the height below the top.
-    auto ledColour = [&](const CModul& m, int row, int column) {
-        const CRect r = m.GetRect();
-        const double slotWidth = double(r.Width()) / (m.IsDoubleWidth() ? 2 : 1);
-        const double x = r.left + slotWidth * (2 * column + 1) / 4;
-        const double y = r.top + r.Height() * (3.0 * row + 10) / 72;
-        return image.pixel(int((x - 230) * 2), int((-y - 120) * 2)) & 0xFFFFFF;
-    };
+    auto ledColour = [&](const CModul& m, int row, int column) { return facetest::LedPixel(image, m, row, column); };
     auto rgb = [](COLORREF c) { return unsigned(GetRValue(c)) << 16 | unsigned(GetGValue(c)) << 8 | GetBValue(c); };
     struct Spot {
         const CModul* m;

@@ -10,6 +10,7 @@
 #include "model/ProfileFile.h"
 #include "model/tests/ModulTestSupport.h"
 #include "model/tests/StationFileTestSupport.h"
+#include "modules/tests/StationFileFixture.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 
 namespace {
@@ -19,31 +20,11 @@ using filetest::WriteBytes;
 using switchamp::CBinaryModul;
 using switchamp::ChannelText;
 
-// The four terminal texts of every entry as "from|description|wire|cable;".
-std::string Labels(CBinaryModul& m) {
-    std::string out;
-    for (int e = 0; e < m.GetCableFrom().GetSize(); ++e) {
-        out += m.GetCableFrom()[e].Str() + "|" + m.GetCableDescription()[e].Str() + "|" + m.GetWireNo()[e].Str() + "|" +
-               m.GetCableName()[e].Str() + ";";
-    }
-    return out;
-}
-
-class SwitchAmpStationFileTest : public modultest::ModulTest {
+class SwitchAmpStationFileTest : public stationfiletest::ModulFileFixture {
 protected:
-    modules::ScopedModulFamilies families;
-    filetest::TempDir dir;
-    CProfileFile profile;
-    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
-    modultest::TraceLines traces;
-
-    std::string Path(const std::string& name) const { return dir / name; }
-
-    std::unique_ptr<CBinaryModul> Build(int code, int slot = 3) {
-        auto* modul = dynamic_cast<CBinaryModul*>(model::BuildModul(code));
-        EXPECT_NE(modul, nullptr) << code;
-        if (modul != nullptr) modul->SetSlot(slot);
-        return std::unique_ptr<CBinaryModul>(modul);
+    std::unique_ptr<CBinaryModul> Build(int code, int slot = 3) { return ModulFileFixture::Build<CBinaryModul>(code, slot); }
+    std::unique_ptr<CBinaryModul> Loaded(int code, const std::string& text, int textsOnly = 0) {
+        return ModulFileFixture::Loaded<CBinaryModul>(code, text, textsOnly);
     }
 
     // Settings no default has: distinct per channel, the percent values with digits below
@@ -74,23 +55,6 @@ protected:
             m.GetWireNo()[e] = ("W" + n).c_str();
             m.GetCableName()[e] = e == 1 ? "" : ("C" + n).c_str();
         }
-    }
-
-    // The module's whole section written into a new file, as the file holds it.
-    std::string SavedSection(CBinaryModul& m, const std::string& name) {
-        profile.SetFile(Path(name).c_str());
-        m.SaveCommonToStationFile("MODUL2");
-        EXPECT_TRUE(profile.SaveFile());
-        return ReadBytes(Path(name));
-    }
-
-    // A module of the code loaded from a file holding `text`.
-    std::unique_ptr<CBinaryModul> Loaded(int code, const std::string& text, int textsOnly = 0) {
-        WriteBytes(Path("in.rsx"), text);
-        profile.SetFile(Path("in.rsx").c_str());
-        auto m = Build(code);
-        if (m != nullptr) m->LoadFromStationFile("MODUL2", textsOnly);
-        return m;
     }
 
     const CBinChannel& Ch(CBinaryModul& m, int k) { return *static_cast<const CBinChannel*>(m.GetChannel(k - 1)); }

@@ -15,6 +15,7 @@
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulValveDriver.h"
 #include "modules/counter/CModulCounter.h"
+#include "modules/temperature/CModulTemp.h"
 #include "platform/base/FileIo.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/FileCommandIds.h"
@@ -50,6 +51,41 @@ protected:
         ui.OnFile([this, name](plat::FileDialogDriver& f) { f.Answer(Path(name).c_str()); });
         Command(ui::ID_FILE_SAVE_PROJECT);
     }
+    void ReopenProject(const std::string& name) {
+        Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+        Pump();
+        ui.OnFile([this, name](plat::FileDialogDriver& f) { f.Answer(Path(name).c_str()); });
+        Command(ui::ID_FILE_LOAD_PROJECT);
+    }
+    // The program started, the simulator's stations linked and the first one loaded from its
+    // comm unit; nullptr when that failed.
+    CModulList* FirstStationLoaded() {
+        if (!StartProgram()) return nullptr;
+        LinkInstrument(1, 3);
+        CModulList* station = StationAt(1);
+        if (station == nullptr) return nullptr;
+        Select(station->GetHead());
+        LoadAll();
+        return station;
+    }
+    // Inserts the module of the insert dialog's class and device rows through the tree.
+    void InsertThroughTree(int classRow, int deviceRow) {
+        ui.OnDialog("List - Standard Modules", [classRow, deviceRow](plat::DialogDriver& d) {
+            d.Select(app::IDC_MODUL_CLASSES, classRow);
+            d.Select(app::IDC_MODUL_DEVICES, deviceRow);
+            d.Click(IDOK);
+        });
+        ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+        Pump();
+    }
+    // The first module of the class T in the station.
+    template <class T>
+    static T* Find(CModulList& station) {
+        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
+            if (auto* found = dynamic_cast<T*>(station.GetNext(pos))) return found;
+        return nullptr;
+    }
 };
 
 TEST_F(StandaloneFlow, LinkThenLoadAllOnTheSelectedStation) {
@@ -69,28 +105,12 @@ TEST_F(StandaloneFlow, LinkThenLoadAllOnTheSelectedStation) {
 // A valve driver inserted through the tree goes into the station file and comes back from it
 // with its variant and its settings (the valve output's TAG under "TagNo. K4").
 TEST_F(StandaloneFlow, InsertAValveDriverSaveAndReopen) {
-    ASSERT_TRUE(StartProgram());
-    LinkInstrument(1, 3);
-    CModulList* one = StationAt(1);
+    CModulList* one = FirstStationLoaded();
     ASSERT_NE(one, nullptr);
-    Select(one->GetHead());
-    LoadAll();
     const INT_PTR before = one->GetCount();
-    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
-        d.Select(app::IDC_MODUL_CLASSES, 1);  // valve drivers
-        d.Select(app::IDC_MODUL_DEVICES, 4);  // 2105
-        d.Click(IDOK);
-    });
-    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
-    Pump();
+    InsertThroughTree(1, 4);  // valve drivers: 2105
     ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
-    auto findValve = [](CModulList& station) -> CModulValveDriver* {
-        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
-            if (auto* valve = dynamic_cast<CModulValveDriver*>(station.GetNext(pos))) return valve;
-        return nullptr;
-    };
-    CModulValveDriver* valve = findValve(*one);
+    CModulValveDriver* valve = Find<CModulValveDriver>(*one);
     ASSERT_NE(valve, nullptr);
     EXPECT_EQ(valve->GetDevice(), "2105");
     const int slot = valve->GetSlot();
@@ -101,13 +121,10 @@ TEST_F(StandaloneFlow, InsertAValveDriverSaveAndReopen) {
     const std::string file = Bytes("ValveSlave1.rsx");
     EXPECT_NE(file.find("TagNo. K4=VALVE-OUT\r\n"), std::string::npos) << file;
     EXPECT_NE(file.find("Delay On Ch2=750\r\n"), std::string::npos) << file;
-    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
-    Pump();
-    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Valve.prj").c_str()); });
-    Command(ui::ID_FILE_LOAD_PROJECT);
+    ReopenProject("Valve.prj");
     one = StationAt(1);
     ASSERT_NE(one, nullptr);
-    valve = findValve(*one);
+    valve = Find<CModulValveDriver>(*one);
     ASSERT_NE(valve, nullptr);
     EXPECT_EQ(valve->GetSlot(), slot);
     EXPECT_EQ(valve->GetDevice(), "2105");
@@ -120,28 +137,12 @@ TEST_F(StandaloneFlow, InsertAValveDriverSaveAndReopen) {
 // A two-channel relay inserted through the tree goes into the station file (its input logic
 // packed into "Input Logic", bit 2 for channel 2) and comes back from it.
 TEST_F(StandaloneFlow, InsertARelaySaveAndReopen) {
-    ASSERT_TRUE(StartProgram());
-    LinkInstrument(1, 3);
-    CModulList* one = StationAt(1);
+    CModulList* one = FirstStationLoaded();
     ASSERT_NE(one, nullptr);
-    Select(one->GetHead());
-    LoadAll();
     const INT_PTR before = one->GetCount();
-    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
-        d.Select(app::IDC_MODUL_CLASSES, 5);  // digital outputs
-        d.Select(app::IDC_MODUL_DEVICES, 0);  // 6101
-        d.Click(IDOK);
-    });
-    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
-    Pump();
+    InsertThroughTree(5, 0);  // digital outputs: 6101
     ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
-    auto findRelay = [](CModulList& station) -> CModulBinOutA* {
-        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
-            if (auto* relay = dynamic_cast<CModulBinOutA*>(station.GetNext(pos))) return relay;
-        return nullptr;
-    };
-    CModulBinOutA* relay = findRelay(*one);
+    CModulBinOutA* relay = Find<CModulBinOutA>(*one);
     ASSERT_NE(relay, nullptr);
     EXPECT_EQ(relay->GetDevice(), "6101");
     const int slot = relay->GetSlot();
@@ -153,13 +154,10 @@ TEST_F(StandaloneFlow, InsertARelaySaveAndReopen) {
     const std::string file = Bytes("RelaySlave1.rsx");
     for (const char* line : {"TagNo. K1=RELAY-1\r\n", "Input Logic=4\r\n", "Delay Off Ch2=1500\r\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line << file;
-    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
-    Pump();
-    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Relay.prj").c_str()); });
-    Command(ui::ID_FILE_LOAD_PROJECT);
+    ReopenProject("Relay.prj");
     one = StationAt(1);
     ASSERT_NE(one, nullptr);
-    relay = findRelay(*one);
+    relay = Find<CModulBinOutA>(*one);
     ASSERT_NE(relay, nullptr);
     EXPECT_EQ(relay->GetSlot(), slot);
     EXPECT_EQ(relay->GetTyp(), 6101);
@@ -174,28 +172,12 @@ TEST_F(StandaloneFlow, InsertARelaySaveAndReopen) {
 // values whole (a substitute count beyond 32 bits of hundredths), and comes back from it with
 // them and with its last mode.
 TEST_F(StandaloneFlow, InsertACounterSaveAndReopen) {
-    ASSERT_TRUE(StartProgram());
-    LinkInstrument(1, 3);
-    CModulList* one = StationAt(1);
+    CModulList* one = FirstStationLoaded();
     ASSERT_NE(one, nullptr);
-    Select(one->GetHead());
-    LoadAll();
     const INT_PTR before = one->GetCount();
-    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
-        d.Select(app::IDC_MODUL_CLASSES, 0);  // binary inputs
-        d.Select(app::IDC_MODUL_DEVICES, 2);  // 1103
-        d.Click(IDOK);
-    });
-    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
-    Pump();
+    InsertThroughTree(0, 2);  // binary inputs: 1103
     ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
-    auto findCounter = [](CModulList& station) -> CModulCounter* {
-        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
-            if (auto* counter = dynamic_cast<CModulCounter*>(station.GetNext(pos))) return counter;
-        return nullptr;
-    };
-    CModulCounter* counter = findCounter(*one);
+    CModulCounter* counter = Find<CModulCounter>(*one);
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->GetDevice(), "1103");
     const int slot = counter->GetSlot();
@@ -210,13 +192,10 @@ TEST_F(StandaloneFlow, InsertACounterSaveAndReopen) {
     for (const char* line : {"Pulse=8\r\n", "Fail Safe Value 2=50000000000\r\n", "Upper Range=12345.\r\n",
                              "MAX Count=987654321\r\n"})
         EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
-    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
-    Pump();
-    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Counter.prj").c_str()); });
-    Command(ui::ID_FILE_LOAD_PROJECT);
+    ReopenProject("Counter.prj");
     one = StationAt(1);
     ASSERT_NE(one, nullptr);
-    counter = findCounter(*one);
+    counter = Find<CModulCounter>(*one);
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->GetSlot(), slot);
     EXPECT_EQ(counter->GetMode(), 8);
@@ -225,6 +204,46 @@ TEST_F(StandaloneFlow, InsertACounterSaveAndReopen) {
     EXPECT_EQ(counter->GetMaxCount(), 987654321);
     EXPECT_EQ(counter->GetModuleTypeText(), "1X03 Frequency+Counter");
     EXPECT_EQ(counter->GetLastMode(), lastMode);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A temperature converter inserted through the tree goes into the station file with its channel
+// settings and comes back from it; a reference value below 0 and a real with six digits stay as
+// they were.
+TEST_F(StandaloneFlow, InsertATemperatureConverterSaveAndReopen) {
+    CModulList* one = FirstStationLoaded();
+    ASSERT_NE(one, nullptr);
+    const INT_PTR before = one->GetCount();
+    InsertThroughTree(4, 0);  // temperature converters: 5101
+    ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
+    auto* temp = Find<CModulTempA>(*one);
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(temp->GetDevice(), "5101");
+    const int slot = temp->GetSlot();
+    CThermoChannel* channel = temp->GetThermoChannel(0);
+    channel->SetTagNo("TT-4711");
+    channel->SetSensor(0);
+    channel->SetMeasurementMethode(0);
+    channel->SetReferenceValue(-1.5f);
+    channel->SetUpperRange(1000.25f);
+
+    SaveProjectAs("Temp.prj");
+    const std::string file = Bytes("TempSlave1.rsx");
+    for (const char* line : {"TagNo. K1=TT-4711\r\n", "Reference Value=-1.5\r\n", "Upper Range=1000.25\r\n",
+                             "C:5 Cable from= \r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << file;
+    ReopenProject("Temp.prj");
+    one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    temp = Find<CModulTempA>(*one);
+    ASSERT_NE(temp, nullptr);
+    EXPECT_EQ(temp->GetSlot(), slot);
+    EXPECT_EQ(temp->GetDevice(), "5101");
+    channel = temp->GetThermoChannel(0);
+    EXPECT_EQ(channel->GetTagNo(), "TT-4711");
+    EXPECT_EQ(channel->GetSensor(), 0);
+    EXPECT_EQ(channel->GetReferenceValue(), -1.5f);
+    EXPECT_EQ(channel->GetUpperRange(), 1000.25f);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

@@ -176,7 +176,7 @@ StationSpec Simulator::DemoStation(uint8_t address) {
         {2, 2101, 4, 1, 0x8000},       // solenoid valve driver
         {3, 3101, 2, 1, 0x8000, 800},  // transmitter power supply, a moving value
         {4, 4101, 3, 1, 0x8000, 400},  // output isolator: sections 0 to 2
-        {5, 5101, 2, 1, 0x8000, 160},  // temperature converter
+        {5, 5101, 3, 1, 0x8000, 160},  // temperature converter
         {6, 6101, 3, 1, 0x8001},       // relay, 2 channels, the first on
     };
     return spec;

@@ -11,6 +11,7 @@
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/family/ModulDialogs.h"
+#include "modules/temperature/CModulTemp.h"
 #include "platform/base/StringTable.h"
 #include "ui/ProgramWiring.h"
 
@@ -21,13 +22,16 @@ TEST(ProgramWiringTest, TheFactoryBuildsTheSwitchAmplifiersWithTheirStatusDialog
         int code;
         const CRuntimeClass* cls;
     };
-    for (const Case& c : {Case{1001, RUNTIME_CLASS(CModulSwitchAmp2)}, Case{1201, RUNTIME_CLASS(CModulSwitchAmp2)}}) {
+    for (const Case& c : {Case{1001, RUNTIME_CLASS(CModulSwitchAmp2)}, Case{1201, RUNTIME_CLASS(CModulSwitchAmp2)},
+                          Case{5204, RUNTIME_CLASS(CModulTempC)}, Case{5006, RUNTIME_CLASS(CModulTempE)}}) {
         std::unique_ptr<CModul> modul(model::BuildModul(c.code));
         ASSERT_NE(modul, nullptr) << c.code;
         EXPECT_TRUE(modul->IsKindOf(c.cls)) << c.code;
     }
-    for (const CRuntimeClass* cls : {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3),
-                                     RUNTIME_CLASS(CModulSwitchAmp8)}) {
+    for (const CRuntimeClass* cls :
+         {RUNTIME_CLASS(CModulSwitchAmp2), RUNTIME_CLASS(CModulSwitchAmp3), RUNTIME_CLASS(CModulSwitchAmp8),
+          RUNTIME_CLASS(CModulTempA), RUNTIME_CLASS(CModulTempB), RUNTIME_CLASS(CModulTempC), RUNTIME_CLASS(CModulTempD),
+          RUNTIME_CLASS(CModulTempE)}) {
         EXPECT_NE(modules::FindModulDialogs(cls).showSignalStatus, nullptr) << cls->m_lpszClassName;
     }
 }

@@ -11,6 +11,7 @@
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
+#include "modules/temperature/CModulTemp.h"
 #include "platform/base/Clock.h"
 #include "platform/gdi/QtRender.h"
 #include "testing/platform/QtTestEnvironment.h"
@@ -143,6 +144,39 @@ TEST(StationPrintPdf, SixteenSlotModbusStationReadsBack) {
 
 // A station of the three switch amplifier kinds, the modules themselves (not stand-ins): their
 // parameter and value blocks read back from the PDF.
+// The station's documentation rendered to <name>.pdf in the test output (its pages also as PNG
+// beside it, for a person to look at); the text of its parameter pages, empty when it has fewer
+// than three pages.
+std::string ParameterPagesText(PrintStation& station, const std::string& name) {
+    CStationPrint print;
+    const fs::path dir = qz::testing::TestOutputDir("ui");
+    const fs::path pdf = dir / (name + ".pdf");
+    const int pages = RenderStation(station, print, pdf);
+    if (pages < 3) return {};
+    std::string parameters;
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = PageText(pdf, page);
+        if (text.find("Parameters") != std::string::npos) parameters += text;
+    }
+    if (fs::exists("/usr/bin/pdftoppm")) {
+        RunCommand("pdftoppm -r 100 -png '" + pdf.string() + "' '" + (dir / name).string() + "'");
+        EXPECT_TRUE(fs::exists(dir / (name + "-1.png")));
+    }
+    return parameters;
+}
+
+// Puts the module into the station at the slot with the TAG, its channels TAG.1, TAG.2 ...
+void AddTagged(PrintStation& station, CModul* modul, int slot, const char* tag, int channels) {
+    modul->SetSlot(slot);
+    modul->SetTagNo(tag);
+    for (int c = 0; c < channels; ++c) {
+        CString text;
+        text.Format("%s.%d", tag, c + 1);
+        modul->GetChannel(c)->SetTagNo(text);
+    }
+    station.list.AddTail(modul);
+}
+
 TEST(StationPrintPdf, SwitchAmplifierBlocksReadBack) {
     if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
     plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
@@ -156,16 +190,8 @@ TEST(StationPrintPdf, SwitchAmplifierBlocksReadBack) {
     for (const Module& m : {Module{new CModulSwitchAmp2, 1, 1101, "LS-101"}, Module{new CModulSwitchAmp2, 2, 1001, "LS-102"},
                             Module{new CModulSwitchAmp3, 3, 1102, "LS-103"}, Module{new CModulSwitchAmp3, 4, 1002, "LS-104"},
                             Module{new CModulSwitchAmp8, 5, 1108, "LS-105"}}) {
-        CModul& modul = *m.modul;
-        if (m.code / 100 != 11) modul.SetTyp(WORD(m.code));
-        modul.SetSlot(m.slot);
-        modul.SetTagNo(m.tag);
-        for (int c = 0; c < modul.GetBinChannelCount(); ++c) {
-            CString tag;
-            tag.Format("%s.%d", m.tag, c + 1);
-            modul.GetChannel(c)->SetTagNo(tag);
-        }
-        station.list.AddTail(&modul);
+        if (m.code / 100 != 11) m.modul->SetTyp(WORD(m.code));
+        AddTagged(station, m.modul, m.slot, m.tag, m.modul->GetBinChannelCount());
     }
     auto& amp3 = static_cast<CModulSwitchAmp3&>(*station.list.GetModulAtSlot(3));
     amp3.GetChannel2()->SetAMode(1);
@@ -175,16 +201,8 @@ TEST(StationPrintPdf, SwitchAmplifierBlocksReadBack) {
     station.list.GetModulAtSlot(4)->SetActive(FALSE);
     static_cast<CModulSwitchAmp8&>(*station.list.GetModulAtSlot(5)).GetChannel2()->SetContactMode(1);
 
-    CStationPrint print;
-    const fs::path dir = qz::testing::TestOutputDir("ui");
-    const fs::path pdf = dir / "switch-amplifiers.pdf";
-    const int pages = RenderStation(station, print, pdf);
-    ASSERT_GE(pages, 3);
-    std::string parameters;
-    for (int page = 1; page <= pages; ++page) {
-        const std::string text = PageText(pdf, page);
-        if (text.find("Parameters") != std::string::npos) parameters += text;
-    }
+    const std::string parameters = ParameterPagesText(station, "switch-amplifiers");
+    ASSERT_FALSE(parameters.empty());
     SCOPED_TRACE(parameters);
     for (const char* text : {"Binary Input", "Qel-1001 / 1101", "Qel-1002 / 1102", "Qel-1008 / 1108", "(* = inactive)",
                              "LS-101.2", "LS-104.3", "LS-105.8", "1101 (X)", "1002", "1108 (X)", "*4", "1 / OK",
@@ -192,10 +210,39 @@ TEST(StationPrintPdf, SwitchAmplifierBlocksReadBack) {
         EXPECT_NE(parameters.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(parameters.find("1002 (X)"), std::string::npos);
+}
 
-    if (fs::exists("/usr/bin/pdftoppm")) {
-        RunCommand("pdftoppm -r 100 -png '" + pdf.string() + "' '" + (dir / "switch-amplifiers").string() + "'");
-        EXPECT_TRUE(fs::exists(dir / "switch-amplifiers-1.png"));
+// The five temperature converter classes print both their tables: the common analog table and
+// their own parameter table with sensor, ranges and units.
+TEST(StationPrintPdf, TemperatureConverterBlocksReadBack) {
+    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
+    plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
+    PrintStation station(8107, 16);
+    struct Module {
+        CModul* modul;
+        int slot;
+        const char* tag;
+    };
+    for (const Module& m : {Module{new CModulTempA, 1, "TT-101"}, Module{new CModulTempB, 2, "TT-102"},
+                            Module{new CModulTempC, 3, "TT-103"}, Module{new CModulTempD, 5, "TT-105"},
+                            Module{new CModulTempE, 7, "UT-107"}}) {
+        AddTagged(station, m.modul, m.slot, m.tag, m.modul->GetNumOfAnaChannel());
+    }
+    auto& rtd = dynamic_cast<CModulTempBase&>(*station.list.GetModulAtSlot(1));
+    rtd.GetThermoChannel(0)->SetLowerRange(-200.0f);
+    rtd.GetThermoChannel(0)->SetMeasurementMethode(0);
+    rtd.GetThermoChannel(0)->SetReferenceValue(12.5f);
+    station.list.GetModulAtSlot(2)->SetActive(FALSE);
+
+    const std::string parameters = ParameterPagesText(station, "temperature-converters");
+    ASSERT_FALSE(parameters.empty());
+    SCOPED_TRACE(parameters);
+    for (const char* text : {"Temperature-Converter", "Voltage-Converter", "Qel-5001 / 5101(X)", "Qel-5002 / 5102(X)",
+                             "Qel-5004 / 5104(X)", "Qel-5005 / 5105(X)", "Qel-5006 / 5106(X)", "TT-101.1", "TT-105.4",
+                             "UT-107.1", "*2", "2-wire", "4-wire", "ext.", "int.", "Pt 100", "-200.00\u00B0C",
+                             "12.50Ohm", "10.00Volt", "1000.00\u00B0C", "1.25", "2.37", "3.50"}) {
+        EXPECT_NE(parameters.find(text), std::string::npos) << text;
     }
 }
 

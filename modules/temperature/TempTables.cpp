@@ -1,0 +1,563 @@
+// The tables of the temperature and voltage converters and their classes (see CModulTemp.h):
+// variant rows, channel defaults, the channel and measurement records of the data sections per
+// record digit, the station-file keys of the one- and the four-channel layout, the process items,
+// the face and the printed parameter columns.
+#include "modules/temperature/CModulTemp.h"
+
+#include <climits>
+#include <vector>
+
+#include "model/ModulList.h"
+#include "model/Modul0.h"
+#include "modules/family/FamilyStringIds.h"
+
+CRuntimeClass CModulTempBase::classCModulTempBase = {"CModulTempBase", int(sizeof(CModulTempBase)),
+                                                      RUNTIME_CLASS(CModul), nullptr};
+static const plat::RuntimeClassRegistration qzRuntimeClassRegistration_CModulTempBase(
+    RUNTIME_CLASS(CModulTempBase));
+
+#define QZ_TEMP_RUNTIME(X, CH) IMPLEMENT_DYNAMIC(CModulTemp##X, CModulTempBase)
+QZ_TEMP_CLASSES(QZ_TEMP_RUNTIME)
+#undef QZ_TEMP_RUNTIME
+
+namespace modules::temperature {
+
+double StationFileVersion(const CModul& modul) {
+    const CModulList* station = CModulList::FindListOf(&modul);
+    const CModul0* commUnit = station != nullptr ? station->GetCommUnit() : nullptr;
+    return commUnit != nullptr ? commUnit->GetFileVersionNumber() : 6.8;
+}
+
+namespace {
+
+// ---- texts -------------------------------------------------------------------------------------
+
+constexpr UINT kTypeTextA = 64640;  // "5X01 Pt100-Transmitter" ... "5X06 Voltage Transmitter"
+constexpr UINT kCfg50 = 64645;      // "0x50"
+constexpr UINT kCfg53 = 64646;      // "0x53"
+constexpr UINT kKindTextA = 61590;  // "Pt100", "Thermocouplet", "CModulTempC", "CModulTempD", "Voltage"
+constexpr UINT kRowAi = 65328;      // quoted "AI_%1_%2"
+constexpr UINT kReadAnalog = 65339;  // "READADV"
+
+// ---- channel values the tables share ------------------------------------------------------------
+
+constexpr double kAnyInt = 1e300;
+constexpr double kHundredthsMin = -327.68;  // a signed 16-bit field in hundredths
+constexpr double kHundredthsMax = 327.67;
+constexpr double kThousandthsMin = -2147483.648;  // a signed 32-bit field in thousandths
+constexpr double kThousandthsMax = 2147483.647;
+
+// The record digit of the module's class (1, 2, 4, 5, 6).
+int DigitOf(const CModul& modul) { return dynamic_cast<const CModulTempBase&>(modul).GetTypeDigit(); }
+
+// ---- data sections ---------------------------------------------------------------------------------
+
+template <class Ch>
+using Field = FieldSpec<Ch>;
+
+// A plain channel member of `width` bytes at `offset` (bits `mask`), unsigned, in [min, max].
+#define QZ_INT_FIELD(OFFSET, WIDTH, MASK, MIN, MAX, GET, SET, NAME)                                          \
+    Field<Ch> {                                                                                               \
+        OFFSET, WIDTH, MASK, false, 1, MIN, MAX, OutOfRange::Keep, [](const Ch& c) { return int(c.GET()); }, \
+            [](Ch& c, int v) { c.SET(v); }, NAME                                                              \
+    }
+// A real channel member, signed, scaled.
+#define QZ_REAL_FIELD(OFFSET, WIDTH, SCALE, MIN, MAX, GET, SET, NAME)                                   \
+    Field<Ch> {                                                                                          \
+        .offset = OFFSET, .width = WIDTH, .mask = 0xFFFF, .isSigned = true, .scale = SCALE, .min = MIN, \
+        .max = MAX, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = NAME,      \
+        .getReal = [](const Ch& c) { return double(c.GET()); },                                        \
+        .setReal = [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }                                \
+    }
+
+// The channel record: TAG, modes, simulation and fail-safe values with their status bytes.
+template <class Ch>
+const std::vector<Field<Ch>>& ChannelRecord() {
+    static const std::vector<Field<Ch>> fields = {
+        QZ_INT_FIELD(34, 1, 0xFF, 0, 2, GetAMode, SetAMode, "A-Mode"),
+        QZ_INT_FIELD(35, 1, 0xFF, 0, 255, GetFMode, SetFMode, "F-Mode"),
+        QZ_REAL_FIELD(36, 2, 100, kHundredthsMin, kHundredthsMax, GetSimulationValue, SetSimulationValue,
+                      "simulation value"),
+        QZ_INT_FIELD(38, 1, 0xFF, 0, 255, GetSimulationStatus, SetSimulationStatus, "simulation status"),
+        QZ_INT_FIELD(39, 1, 0xFF, 0, 255, GetSimulationWithStatus, SetSimulationWithStatus, "simulation with status"),
+        QZ_REAL_FIELD(40, 2, 100, kHundredthsMin, kHundredthsMax, GetFailSafeValue, SetFailSafeValue,
+                      "fail-safe value"),
+        QZ_INT_FIELD(42, 1, 0xFF, 0, 255, GetFailSafeStatus, SetFailSafeStatus, "fail-safe status"),
+        QZ_INT_FIELD(43, 1, 0xFF, 0, 255, GetFailSafeWithStatus, SetFailSafeWithStatus, "fail-safe with status"),
+    };
+    return fields;
+}
+
+// Byte 4, bit 7: the channel is not in use. Sent by the four-channel classes and the one-channel
+// thermocouple converter; taken only by the four-channel classes, and only from a comm unit of
+// file version 6.5 or later; every other decoded measurement record leaves the channel active.
+template <class Ch>
+Field<Ch> InactiveField() {
+    return Field<Ch>{
+        .offset = 4, .width = 1, .mask = 0x80, .isSigned = false, .scale = 1, .min = 0, .max = 1,
+        .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "inactive",
+        .value = {[](const CModul& m, int i) {
+                      const int digit = DigitOf(m);
+                      const CChannel* c = const_cast<CModul&>(m).GetChannel(i);
+                      return (digit == 2 || digit == 4 || digit == 5) && c != nullptr && !c->IsActive() ? 1.0 : 0.0;
+                  },
+                  [](CModul& m, int i, double v) {
+                      CChannel* c = m.GetChannel(i);
+                      if (c == nullptr) return;
+                      const bool fourChannels = m.GetNumOfAnaChannel() == 4;
+                      c->SetActive(fourChannels && StationFileVersion(m) >= 6.5 ? v == 0.0 : 1);
+                  }}};
+}
+
+// The range code of the four-channel RTD converter in bytes 32-33, by the upper range.
+template <class Ch>
+int RangeCode(const Ch& c) {
+    const float upper = c.GetUpperRange();
+    if (upper <= 256.0f) return 0x00FF;
+    if (upper <= 1024.0f) return 0x0100;
+    if (upper <= 2048.0f) return 0x0400;
+    if (upper <= 4096.0f) return 0x0800;
+    return 0x1000;
+}
+
+// The measurement record of a digit: the fields every digit has, then the digit's own.
+template <class Ch>
+std::vector<Field<Ch>> MeasurementRecord(int digit) {
+    const bool voltage = digit == 6;
+    std::vector<Field<Ch>> fields = {
+        InactiveField<Ch>(),
+        QZ_INT_FIELD(5, 1, 0x08, 0, 1, GetLineFilter, SetLineFilter, "line filter"),
+        QZ_INT_FIELD(6, 2, 0xFFFF, 0, 0xFFFF, GetLowerScaleLimit, SetLowerScaleLimit, "lower scale limit"),
+        QZ_INT_FIELD(8, 2, 0xFFFF, 0, 0xFFFF, GetUpperScaleLimit, SetUpperScaleLimit, "upper scale limit"),
+        QZ_INT_FIELD(11, 1, 0x01, 0, 1, GetScaleStatus, SetScaleStatus, "scale status"),
+        QZ_INT_FIELD(12, 2, 0xFFFF, 0, 0xFFFF, GetLowerValueLimit, SetLowerValueLimit, "lower value limit"),
+        QZ_INT_FIELD(14, 2, 0xFFFF, 0, 0xFFFF, GetUpperValueLimit, SetUpperValueLimit, "upper value limit"),
+        QZ_INT_FIELD(16, 2, 0xFFFF, 0, 0xFFFF, GetFilter, SetFilter, "filter"),
+        QZ_REAL_FIELD(18, 4, 1000, kThousandthsMin, kThousandthsMax, GetLowerRange, SetLowerRange, "lower range"),
+        QZ_REAL_FIELD(22, 4, 1000, kThousandthsMin, kThousandthsMax, GetUpperRange, SetUpperRange, "upper range"),
+    };
+    if (voltage) {
+        // Sent as the channel holds them; the voltage converter has neither, so they come back 0.
+        fields.push_back(Field<Ch>{5, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep,
+                                   [](const Ch& c) { return c.GetLfdOn(); }, [](Ch& c, int) { c.SetLfdOn(0); },
+                                   "line-fault detection"});
+        fields.push_back(Field<Ch>{5, 1, 0x04, false, 1, 0, 1, OutOfRange::Keep,
+                                   [](const Ch& c) { return c.IsFahrenheit(); }, [](Ch& c, int) { c.SetFahrenheit(0); },
+                                   "temperature scale"});
+        // Methode and sensor: the converter sends 0 for both and has no other.
+        fields.push_back(Field<Ch>{2, 2, 0xFFFF, false, 1, 0, 0, OutOfRange::Keep, [](const Ch&) { return 0; },
+                                   [](Ch& c, int v) { c.SetMeasurementMethode(v); }, "measurement methode"});
+        fields.push_back(Field<Ch>{5, 1, 0x02, false, 1, 0, 0, OutOfRange::Keep, [](const Ch&) { return 0; },
+                                   [](Ch& c, int v) { c.SetSensor(v); }, "sensor"});
+        fields.push_back(ConstantField<Ch, 0x01>(26, 1, "constant 26"));
+        fields.push_back(ConstantField<Ch, 0x03>(27, 1, "constant 27"));
+        fields.push_back(ConstantField<Ch, 0x0A>(29, 1, "constant 29"));
+        return fields;
+    }
+    fields.push_back(QZ_INT_FIELD(5, 1, 0x01, 0, 1, GetLfdOn, SetLfdOn, "line-fault detection"));
+    fields.push_back(QZ_INT_FIELD(5, 1, 0x04, 0, 1, IsFahrenheit, SetFahrenheit, "temperature scale"));
+    fields.push_back(QZ_REAL_FIELD(26, 2, 100, kHundredthsMin, kHundredthsMax, GetReferenceValue, SetReferenceValue,
+                                   "reference value"));
+    fields.push_back(QZ_INT_FIELD(30, 2, 0xFFFF, 0, 0xFFFF, GetLfdDelay, SetLfdDelay, "LFD delay"));
+    switch (digit) {
+        case 1:  // one-channel RTD: its sensor in one bit
+            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, 0, 2, GetMeasurementMethode, SetMeasurementMethode,
+                                          "measurement methode"));
+            fields.push_back(QZ_INT_FIELD(5, 1, 0x02, 0, 1, GetSensor, SetSensor, "sensor"));
+            break;
+        case 4:
+            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, 0, 2, GetMeasurementMethode, SetMeasurementMethode,
+                                          "measurement methode"));
+            fields.push_back(QZ_INT_FIELD(5, 1, 0x70, 0, 7, GetSensor, SetSensor, "sensor"));
+            fields.push_back(Field<Ch>{32, 2, 0xFFFF, false, 1, 0, 0xFFFF, OutOfRange::Keep, &RangeCode<Ch>, nullptr,
+                                       "range code"});
+            break;
+        default:  // 2 and 5: thermocouple and millivolts
+            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, 0, 11, GetSensor, SetSensor, "sensor"));
+            fields.push_back(QZ_INT_FIELD(5, 1, 0x02, 0, 1, GetMeasurementMethode, SetMeasurementMethode,
+                                          "measurement methode"));
+            fields.push_back(Field<Ch>{.offset = 32, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100,
+                                       .min = kHundredthsMin, .max = kHundredthsMax, .outOfRange = OutOfRange::Keep,
+                                       .get = nullptr, .set = nullptr, .name = "reference value (copy)",
+                                       .getReal = [](const Ch& c) { return double(c.GetReferenceValue()); }});
+            if constexpr (requires(Ch c) { c.GetScanRate(); })
+                fields.push_back(QZ_INT_FIELD(34, 2, 0xFFFF, 1, 255, GetScanRate, SetScanRate, "scan rate"));
+            break;
+    }
+    if (digit != 4) {
+        fields.push_back(ConstantField<Ch, 1>(28, 1, "constant 28"));
+        fields.push_back(ConstantField<Ch, 3>(29, 1, "constant 29"));
+    }
+    return fields;
+}
+
+#undef QZ_INT_FIELD
+#undef QZ_REAL_FIELD
+
+// ---- station file ----------------------------------------------------------------------------------
+
+// The accessors of the keys, by the multi-channel key's id; the two flags of the status words
+// by ids of their own.
+constexpr UINT kFailSafeWith = 1;
+constexpr UINT kSimulationWith = 2;
+
+template <class Ch>
+using Param = ParamSpec<Ch>;
+
+#define QZ_FILE_PARAM(ID, MIN, MAX, GET, SET)                                                                \
+    Param<Ch> {                                                                                              \
+        ID, VT_I4, NameNumber::Channel, WhenMissing::Fail, false, MIN, MAX, OutOfRange::Keep,              \
+            [](const Ch& c) { return double(c.GET()); }, [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, \
+            nullptr, nullptr                                                                                 \
+    }
+
+// `sensorMax` and `methodeMax`: the codes the class has (one bit of sensor on the one-channel RTD).
+template <class Ch>
+std::vector<Param<Ch>> FileParams(int sensorMax, int methodeMax) {
+    std::vector<Param<Ch>> params = {
+        Param<Ch>{63595, VT_BSTR, NameNumber::Channel, WhenMissing::Fail, false, 0, 0, OutOfRange::Keep, nullptr,
+                  nullptr, [](const Ch& c) { return c.GetTagNo(); }, [](Ch& c, const CString& t) { c.SetTagNo(t); }},
+        QZ_FILE_PARAM(63594, 0, 1, GetLfdOn, SetLfdOn),
+        Param<Ch>{63640, VT_I4, NameNumber::Channel, WhenMissing::Fail, false, -kAnyInt, kAnyInt, OutOfRange::Keep,
+                  [](const Ch& c) { return double(c.IsActive()); }, [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); },
+                  nullptr, nullptr},
+        QZ_FILE_PARAM(63591, 0, 2, GetAMode, SetAMode),
+        QZ_FILE_PARAM(63592, INT_MIN, INT_MAX, GetFMode, SetFMode),
+        QZ_FILE_PARAM(63587, -kAnyInt, kAnyInt, GetFailSafeValue, SetFailSafeValue),
+        QZ_FILE_PARAM(63589, -kAnyInt, kAnyInt, GetSimulationValue, SetSimulationValue),
+        QZ_FILE_PARAM(63588, 0, 255, GetFailSafeStatus, SetFailSafeStatus),
+        QZ_FILE_PARAM(kFailSafeWith, 0, 1, GetFailSafeWithStatus, SetFailSafeWithStatus),
+        QZ_FILE_PARAM(63590, 0, 255, GetSimulationStatus, SetSimulationStatus),
+        QZ_FILE_PARAM(kSimulationWith, 0, 1, GetSimulationWithStatus, SetSimulationWithStatus),
+        QZ_FILE_PARAM(63630, INT_MIN, INT_MAX, GetFilter, SetFilter),
+        QZ_FILE_PARAM(63631, INT_MIN, INT_MAX, GetLowerScaleLimit, SetLowerScaleLimit),
+        QZ_FILE_PARAM(63632, INT_MIN, INT_MAX, GetUpperScaleLimit, SetUpperScaleLimit),
+        QZ_FILE_PARAM(63633, INT_MIN, INT_MAX, GetLowerValueLimit, SetLowerValueLimit),
+        QZ_FILE_PARAM(63634, INT_MIN, INT_MAX, GetUpperValueLimit, SetUpperValueLimit),
+        QZ_FILE_PARAM(63635, INT_MIN, INT_MAX, GetScaleStatus, SetScaleStatus),
+        QZ_FILE_PARAM(63642, INT_MIN, INT_MAX, GetLfdDelay, SetLfdDelay),
+        QZ_FILE_PARAM(63644, 0, 1, GetLineFilter, SetLineFilter),
+        QZ_FILE_PARAM(63645, 0, 1, IsFahrenheit, SetFahrenheit),
+        QZ_FILE_PARAM(63646, 0, double(methodeMax), GetMeasurementMethode, SetMeasurementMethode),
+        QZ_FILE_PARAM(63647, 0, double(sensorMax), GetSensor, SetSensor),
+        QZ_FILE_PARAM(63648, -kAnyInt, kAnyInt, GetLowerRange, SetLowerRange),
+        QZ_FILE_PARAM(63649, -kAnyInt, kAnyInt, GetUpperRange, SetUpperRange),
+        QZ_FILE_PARAM(63650, -kAnyInt, kAnyInt, GetReferenceValue, SetReferenceValue),
+        QZ_FILE_PARAM(63643, INT_MIN, INT_MAX, GetCycleTime, SetCycleTime),
+    };
+    if constexpr (requires(Ch c) { c.GetScanRate(); }) params.push_back(QZ_FILE_PARAM(63652, 1, 255, GetScanRate, SetScanRate));
+    return params;
+}
+#undef QZ_FILE_PARAM
+
+// One row of the setting table: the value, its multi-channel key, its one-channel key and the
+// default of a missing key (kDefaultIsCurrent: the member keeps its value).
+struct SettingRow {
+    FileValue value;
+    UINT multiKey;
+    UINT singleKey;  // 0: none
+    int def;
+    UINT flag;  // the status word's flag; FloatText: kFloatRoundTrip
+};
+
+// Rows 1 to 23 in the save order of the multi-channel layout.
+constexpr SettingRow kSettingRows[] = {
+    {FileValue::Text, 63595, 63595, 0, 0},        // 1 TAG
+    {FileValue::Int, 63594, 63212, 1, 0},         // 2 LFD on
+    {FileValue::Int, 63640, 0, 1, 0},             // 3 active
+    {FileValue::Int, 63591, 63570, 0, 0},         // 4 A-Mode
+    {FileValue::Int, 63592, 63573, 0, 0},         // 5 F-Mode
+    {FileValue::Hundredths, 63587, 63559, 0, 0},  // 6 fail-safe value
+    {FileValue::Hundredths, 63589, 63566, 0, 0},  // 7 simulation value
+    {FileValue::StatusWord, 63588, 63560, 258, kFailSafeWith},
+    {FileValue::StatusWord, 63590, 63567, 258, kSimulationWith},
+    {FileValue::Int, 63630, 63584, 0, 0},      // 10 filter
+    {FileValue::Int, 63631, 63580, 10000, 0},  // 11 lower scale limit
+    {FileValue::Int, 63632, 63581, 50000, 0},  // 12 upper scale limit
+    {FileValue::Int, 63633, 63582, 0, 0},      // 13 lower value limit
+    {FileValue::Int, 63634, 63583, 60000, 0},  // 14 upper value limit
+    {FileValue::Int, 63635, 63579, 1, 0},      // 15 scale status
+    {FileValue::Int, 63642, 63246, 10, 0},     // 16 LFD delay
+    {FileValue::Int, 63644, 63242, 0, 0},      // 17 line filter
+    {FileValue::Int, 63645, 63245, 0, 0},      // 18 temperature scale
+    {FileValue::Int, 63646, 63226, kDefaultIsCurrent, 0},       // 19 measurement methode
+    {FileValue::Int, 63647, 63234, kDefaultIsCurrent, 0},       // 20 sensor
+    {FileValue::FloatText, 63648, 63224, 0, kFloatRoundTrip},    // 21 lower range
+    {FileValue::FloatText, 63649, 63225, 100, kFloatRoundTrip},  // 22 upper range
+    {FileValue::FloatText, 63650, 63227, 0, kFloatRoundTrip},    // 23 reference value
+};
+constexpr int kUpperRangeRow = 21;
+constexpr UINT kScanRateKey = 63278;  // "Scan Rate"
+
+FileKeySpec MultiKey(const SettingRow& row, int def) {
+    return FileKeySpec{row.multiKey, row.value, row.multiKey, 1, 0, -1, def, 0, 0, 0, row.flag};
+}
+// The one-channel keys stand as they are, but for the channel TAG ("TagNo. K1").
+FileKeySpec SingleKey(UINT key, const SettingRow& row, int def) {
+    const int numberBase = key == kSettingRows[0].singleKey ? 1 : kOneKey;
+    return FileKeySpec{key, row.value, row.multiKey, numberBase, 0, 0, def, 0, 0, 0, row.flag};
+}
+
+// The multi-channel layout: rows 1 to 23 of every channel; the thermocouple class adds cycle
+// time (missing: kept) and scan rate (missing: 1) of every channel.
+std::vector<FileKeySpec> MultiChannelKeys(bool withCycleAndScan) {
+    std::vector<FileKeySpec> keys;
+    for (const SettingRow& row : kSettingRows) keys.push_back(MultiKey(row, row.def));
+    if (withCycleAndScan) {
+        keys.push_back(FileKeySpec{63643, FileValue::Int, 63643, 1, 0, -1, kDefaultIsCurrent, 0, 0, 0, 0});
+        keys.push_back(FileKeySpec{63652, FileValue::Int, 63652, 1, 0, -1, 1, 0, 0, 0, 0});
+    }
+    return keys;
+}
+
+// The one-channel layout after the cable keys: rows 1, 2, 4 to 12, 14 before 13, 15 to 23; the
+// thermocouple converter's "Scan Rate" (missing: 1) after row 16.
+std::vector<FileKeySpec> SingleChannelKeys(bool withScanRate, int upperRangeDefault) {
+    std::vector<FileKeySpec> keys;
+    auto add = [&](int index) {
+        const SettingRow& row = kSettingRows[index];
+        keys.push_back(SingleKey(row.singleKey, row, index == kUpperRangeRow ? upperRangeDefault : row.def));
+    };
+    for (int index : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 12, 14, 15}) add(index);
+    if (withScanRate) keys.push_back(FileKeySpec{kScanRateKey, FileValue::Int, 63652, kOneKey, 0, 0, 1, 0, 0, 0, 0});
+    for (int index = 16; index < int(std::size(kSettingRows)); ++index) add(index);
+    return keys;
+}
+
+constexpr int kMultiBlock = int(std::size(kSettingRows));
+constexpr int kBlocksC[] = {kMultiBlock};
+constexpr int kBlocksD[] = {kMultiBlock, 2};
+
+// The four texts of a terminal ("C:%1 Cable from", ...).
+const LabelSpec kLabels[] = {
+    {63345, &CModul::GetCableFrom},
+    {63346, &CModul::GetCableDescription},
+    {63347, &CModul::GetWireNo},
+    {63348, &CModul::GetCableName},
+};
+
+// The one-channel classes label their four terminals 1, 2, 5 and 6.
+constexpr int kSingleTerminals[] = {1, 2, 5, 6};
+constexpr int kFourTerminals[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+int SingleLabelNumber(int t) { return t >= 0 && t < 4 ? kSingleTerminals[t] : t + 1; }
+int FourLabelNumber(int t) { return t + 1; }
+
+// ---- process data ---------------------------------------------------------------------------------
+
+// Per channel a word in the module's input data: the measured value in its first 12 bits, the
+// invalid bit at bit 9 (the word's second byte, bit 1), and the channel number.
+const ItemSpec kItems[] = {
+    {65422, ItemScope::Channel, false, 0, 16, 0, 4, 12, FDT_INPUT_SIGNAL, true, VT_UI2, 0, kRowAi, kReadAnalog, 12, 0, 9},
+    {64533, ItemScope::Channel, false, 9, 16, 0, 11, 1, FDT_INVALID_BIT, false, VT_I2, 0, 0, 0, 0},
+    {64538, ItemScope::Channel, false, -1, 0, 0, 23, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
+};
+constexpr UINT kAiGroup[] = {65422, 64533, 64538};
+const GroupSpec kGroups[] = {{65422, kAiGroup, 0}};
+
+// ---- face ----------------------------------------------------------------------------------------------
+
+// Under the green LED: red while the module reports a channel fault (bit 1 of its channel
+// states), grey otherwise.
+const ModulLedSpec kModulLeds[] = {
+    {1, 0, kLedRed, [](const CModul& m) { return (m.GetChannelStateBits() & 2) != 0; }},
+};
+
+// ---- the kinds ---------------------------------------------------------------------------------------
+
+// The rows of a class: 50xx without Ex, 52xx the Zun line keeping the 51xx code, and the 51xx row
+// for every other code. Ids: description, number text, designation of 50xx, 51xx and 52xx.
+struct VariantIds {
+    UINT description;
+    UINT number;
+    UINT designation;
+};
+
+std::vector<VariantRow> Rows(int nn, VariantIds none, VariantIds ex, VariantIds zun, float power) {
+    return {
+        VariantRow{5000 + nn, none.number, none.description, none.designation, WORD(5000 + nn), false, false, power,
+                   0.0f, nullptr, nullptr, nullptr},
+        VariantRow{5200 + nn, zun.number, zun.description, zun.designation, WORD(5100 + nn), true, true, power, 0.0f,
+                   nullptr, nullptr, nullptr},
+        VariantRow{kAnyOtherCode, ex.number, ex.description, ex.designation, WORD(5100 + nn), true, false, power, 0.0f,
+                   nullptr, nullptr, nullptr},
+    };
+}
+
+// What differs between the five classes.
+struct ClassSpec {
+    const char* className;
+    model::ModulClass modulClass;
+    int digit;
+    int channels;
+    std::vector<VariantRow> rows;
+    int sensorMax;
+    int methodeMax;
+    int parameterFillWidth;
+};
+
+template <class Ch>
+struct KindStore {
+    std::vector<VariantRow> rows;
+    std::vector<Field<Ch>> channelRecord;
+    std::vector<Field<Ch>> measurementRecord;
+    std::vector<SectionSpec<Ch>> sections;
+    std::vector<Param<Ch>> fileParams;
+    std::vector<FileKeySpec> fileKeys;
+    TempKind<Ch> temp;
+};
+
+template <class Ch>
+const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(Ch&), int (*hiddenMask)(int)) {
+    const bool four = spec.channels == 4;
+    const int classIndex = spec.digit == 6 ? 4 : spec.digit == 1 ? 0 : spec.digit == 2 ? 1 : spec.digit - 2;
+    s.rows = std::move(spec.rows);
+    s.channelRecord = ChannelRecord<Ch>();
+    s.measurementRecord = MeasurementRecord<Ch>(spec.digit);
+    s.sections = {SectionSpec<Ch>{1, 2, true, s.channelRecord}, SectionSpec<Ch>{2, 2, false, s.measurementRecord}};
+    s.fileParams = FileParams<Ch>(spec.sensorMax, spec.methodeMax);
+    s.fileKeys = four ? MultiChannelKeys(spec.digit == 5)
+                      : SingleChannelKeys(spec.digit == 2, spec.digit == 6 ? 10 : 100);
+    KindDescriptor<Ch> kind{
+        .className = spec.className,
+        .modulClass = spec.modulClass,
+        .kindTextId = kKindTextA + UINT(classIndex),
+        .variants = s.rows,
+        .channels = spec.channels,
+        .terminalNumbers = four ? std::span<const int>(kFourTerminals) : std::span<const int>(kSingleTerminals),
+        .width = four ? 2 : 1,
+        .delayChannels = 0,
+        .channelFields = {},
+        .status = StatusRule{4, 2, false, true},
+        .cfg = CfgData(four ? 0x53 : 0x50),
+        .cfgTextId = four ? kCfg53 : kCfg50,
+        .io = IoLength{2 * spec.channels, 0},
+        .typeTextId = kTypeTextA + UINT(classIndex),
+        .typeTextFw6Id = kTypeTextA + UINT(classIndex),
+        .bits = {},
+        .params = {},
+        .singleReadOrder = {},
+        .labels = kLabels,
+        .labelNumber = four ? &FourLabelNumber : &SingleLabelNumber,
+        .tagNumberBase = 1,
+        .traceName = nullptr,
+        .testModeWriteBack = {},
+        .testModeChannels = 0,
+        .testModeTraced = false,
+        .dataOrder = {},
+        .fileKeys = s.fileKeys,
+        .labelsAfter = four ? int(s.fileKeys.size()) : 0,
+        .textLayout0 = {},
+        .textLayout2 = {},
+        .face = FaceSpec<Ch>{0, {}, kModulLeds},
+        .print = nullptr,
+        .sections = s.sections,
+        .moduleFields = {},
+        .afterDecode = nullptr,
+        .listWriteOrder = {},
+        .singleWriteOrder = {},
+        .listReadOrder = {},
+        .fileKeyBlocks = four ? (spec.digit == 5 ? std::span<const int>(kBlocksD) : std::span<const int>(kBlocksC))
+                              : std::span<const int>(),
+        .shapeOf = nullptr,
+        .items = kItems,
+        .groups = kGroups,
+        .fileOnlyParams = s.fileParams,
+    };
+    // Printout designations: "Qel-50nn / 51nn" and "Zun-52nn".
+    const VariantRow& none = s.rows[0];
+    const VariantRow& zun = s.rows[1];
+    const VariantRow& ex = s.rows[2];
+    s.temp = TempKind<Ch>{kind,         spec.digit,        defaults, hiddenMask, spec.digit == 6, spec.parameterFillWidth,
+                          TempColumnsOf(spec.digit), none.designationId, ex.numberTextId, zun.designationId};
+    return s.temp;
+}
+
+// Hidden terminals by channel 1's measurement methode.
+int HiddenRtd(int m) { return m < 2 ? 3 - m : 0; }
+int HiddenThermocouple(int m) { return 3 - 3 * m; }
+int HiddenVoltage(int) { return 3; }
+int HiddenNone(int) { return 0; }
+
+}  // namespace
+}  // namespace modules::temperature
+
+using namespace modules;
+using namespace modules::temperature;
+
+// code ids: description, number text, designation of the 50xx, 51xx and 52xx rows.
+#define QZ_IDS(N) VariantIds{N, N + 2, N + 1}
+
+const TempKind<CThermoChannel>& CModulTempA::Kind() {
+    static KindStore<CThermoChannel> store;
+    static const TempKind<CThermoChannel>& kind = MakeKind<CThermoChannel>(
+        store,
+        {"CModulTempA", model::ModulClass::TempA, 1, 1, Rows(1, QZ_IDS(61548), QZ_IDS(61530), QZ_IDS(61566), 0.45f), 1,
+         2, 1120},
+        [](CThermoChannel& c) { c.SetCycleTime(125); }, &HiddenRtd);
+    return kind;
+}
+
+const TempKind<CThermoSpgChannel>& CModulTempB::Kind() {
+    static KindStore<CThermoSpgChannel> store;
+    static const TempKind<CThermoSpgChannel>& kind = MakeKind<CThermoSpgChannel>(
+        store,
+        {"CModulTempB", model::ModulClass::TempB, 2, 1, Rows(2, QZ_IDS(61551), QZ_IDS(61533), QZ_IDS(61569), 0.45f), 11,
+         1, 1220},
+        [](CThermoSpgChannel& c) {
+            c.SetCycleTime(237);
+            c.SetMeasurementMethode(1);
+            c.SetSensor(5);
+        },
+        &HiddenThermocouple);
+    return kind;
+}
+
+const TempKind<CThermoChannel>& CModulTempC::Kind() {
+    static KindStore<CThermoChannel> store;
+    static const TempKind<CThermoChannel>& kind = MakeKind<CThermoChannel>(
+        store,
+        {"CModulTempC", model::ModulClass::TempC, 4, 4, Rows(4, QZ_IDS(61557), QZ_IDS(61539), QZ_IDS(61575), 0.5f), 7,
+         2, 1120},
+        [](CThermoChannel& c) { c.SetCycleTime(380); }, &HiddenNone);
+    return kind;
+}
+
+const TempKind<CThermoSpgChannel>& CModulTempD::Kind() {
+    static KindStore<CThermoSpgChannel> store;
+    static const TempKind<CThermoSpgChannel>& kind = MakeKind<CThermoSpgChannel>(
+        store,
+        {"CModulTempD", model::ModulClass::TempD, 5, 4, Rows(5, QZ_IDS(61560), QZ_IDS(61542), QZ_IDS(61578), 0.96f), 11,
+         1, 1220},
+        [](CThermoSpgChannel& c) {
+            c.SetCycleTime(350);
+            c.SetMeasurementMethode(0);
+            c.SetSensor(5);
+            c.SetUpperRange(1000.0f);
+        },
+        &HiddenNone);
+    return kind;
+}
+
+const TempKind<CThermoChannel>& CModulTempE::Kind() {
+    static KindStore<CThermoChannel> store;
+    static const TempKind<CThermoChannel>& kind = MakeKind<CThermoChannel>(
+        store,
+        {"CModulTempE", model::ModulClass::TempE, 6, 1, Rows(6, QZ_IDS(61563), QZ_IDS(61545), QZ_IDS(61581), 0.45f), 0, 0,
+         660},
+        [](CThermoChannel& c) {
+            c.SetCycleTime(125);
+            c.SetMeasurementMethode(0);
+            c.SetSensor(0);
+            c.SetUpperRange(10.0f);
+            c.SetLfdOn(0);
+            c.SetLfdDelay(1);
+        },
+        &HiddenVoltage);
+    return kind;
+}
+#undef QZ_IDS
+
+#define QZ_TEMP_CTOR(X, CH) \
+    CModulTemp##X::CModulTemp##X() : CTempModul<CH>(Kind()) {}
+QZ_TEMP_CLASSES(QZ_TEMP_CTOR)
+#undef QZ_TEMP_CTOR
