@@ -7,10 +7,13 @@
 #include "model/ModulList.h"
 #include "model/ModulListModbus.h"
 #include "modules/analog/OutputIsolator.h"
+#include "modules/tests/OutputIsolatorTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 
 namespace {
 
+using isolatortest::Fill;
+using isolatortest::Settings;
 using qz::testing::HexBytes;
 using qz::testing::StoreCall;
 using switchamp::Decode;
@@ -19,16 +22,8 @@ using switchamp::SectionBytes;
 
 class OutputIsolatorTest : public switchamp::SwitchAmpFixture {
 protected:
-    std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
-        CModul* built = model::BuildModul(code);
-        auto* isolator = dynamic_cast<CModulOutputIsolatorBase*>(built);
-        if (isolator == nullptr) {
-            delete built;
-            ADD_FAILURE() << "no output isolator for " << code;
-            return nullptr;
-        }
-        isolator->SetSlot(slot);
-        return std::unique_ptr<CModulOutputIsolatorBase>(isolator);
+    static std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
+        return isolatortest::Build(code, slot);
     }
     static std::vector<int> HartOn(CModulOutputIsolatorBase& m) {
         std::vector<int> out;
@@ -45,54 +40,6 @@ protected:
     std::string CfgDataOf(const std::string& prefix) const {
         const auto v = Store().Value(Id(), prefix + "CfgData");
         return v && (v->vt & VT_ARRAY) ? HexBytes(qz::testing::Bytes(v->parray)) : "(none)";
-    }
-    // Every setting of every channel, for comparisons.
-    static std::string Settings(CModulOutputIsolatorBase& m) {
-        std::string out;
-        for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) {
-            CCurrentOutputChannel& c = *m.GetOutputChannel(i);
-            const CHartParam& h = *c.GetHartParam();
-            char line[400];
-            std::snprintf(line, sizeof line,
-                          "[%s a%d f%d sv%g ss%d sw%d fv%g fs%d fw%d lfd%d act%d sc%d ls%d us%d lv%d uv%d fi%d h%d "
-                          "hs%d pre%d ret%d mc%g]",
-                          c.GetTagNo().GetString(), c.GetAMode(), c.GetFMode(), c.GetSimulationValue(),
-                          c.GetSimulationStatus(), c.GetSimulationWithStatus(), c.GetFailSafeValue(),
-                          c.GetFailSafeStatus(), c.GetFailSafeWithStatus(), c.GetLfdOn(), c.IsActive(),
-                          c.GetScaleStatus(), c.GetLowerScaleLimit(), c.GetUpperScaleLimit(), c.GetLowerValueLimit(),
-                          c.GetUpperValueLimit(), c.GetFilter(), h.GetHartOn(), h.GetInternalScan(), h.GetPreambles(),
-                          h.GetRetry(), double(c.GetMinCurrent()));
-            out += line;
-        }
-        return out;
-    }
-    // Distinct settings on every channel (HART on where the variant has it).
-    static void Fill(CModulOutputIsolatorBase& m) {
-        for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) {
-            CCurrentOutputChannel& c = *m.GetOutputChannel(i);
-            c.SetTagNo(CString(("AO-" + std::to_string(i + 1)).c_str()));
-            c.SetAMode(i % 3);
-            c.SetFMode((i + 1) % 3);
-            c.SetSimulationValue(-12.5 + i);
-            c.SetSimulationStatus(0x40 + i);
-            c.SetSimulationWithStatus(i % 2);
-            c.SetFailSafeValue(2.29 + i);
-            c.SetFailSafeStatus(0x80 + i);
-            c.SetFailSafeWithStatus((i + 1) % 2);
-            c.SetLfdOn((i + 1) % 2);
-            c.SetActive(i != 2);
-            c.SetScaleStatus(i % 2);
-            c.SetLowerScaleLimit(1000 + i);
-            c.SetUpperScaleLimit(50000 + i);
-            c.SetLowerValueLimit(10 + i);
-            c.SetUpperValueLimit(65535 - i);
-            c.SetFilter(300 + i);
-            c.GetHartParam()->SetHartOn(m.IsHartVariant() ? i % 2 : 0);
-            c.GetHartParam()->SetInternalScan(i % 2 == 0);
-            c.GetHartParam()->SetPreambles(5 + i);
-            c.GetHartParam()->SetRetry(200 + i);
-            c.SetMinCurrent(i == 0 ? 3.6f : 1.0f + float(i));
-        }
     }
 };
 
@@ -286,7 +233,7 @@ TEST_F(OutputIsolatorTest, CopiesAssignmentsAndModbus) {
     auto* c = dynamic_cast<CModulOutputIsolatorB*>(copy.get());
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(Settings(*c), Settings(*b));
-    EXPECT_EQ(c->GetOutputChannel(0)->GetLfdOn(), 1);
+    EXPECT_EQ(c->GetOutputChannel(1)->GetLfdOn(), 1);
     EXPECT_EQ(c->GetWidth(), 2);
     EXPECT_EQ(c->GetRemark(), "R");
     EXPECT_EQ(c->GetCableName()[5], "K6");
@@ -580,7 +527,7 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
     EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 80u + 32u);
     EXPECT_EQ(ValueText("M06Upper Scale Limit Ch 3"), "VT_I4 50002");
     EXPECT_EQ(ValueText("M06Simulation Status Ch2"), "VT_I2 321");
-    EXPECT_EQ(ValueText("M06Active Ch3"), "VT_I2 0");
+    EXPECT_EQ(ValueText("M06Active Ch1"), "VT_I2 0");
     EXPECT_TRUE(Store().Record(Id(), "M06min current Ch4")->m_private);
 }
 
@@ -592,6 +539,12 @@ TEST_F(OutputIsolatorTest, ReadBackKeepsEverySetting) {
         m->GetOutputChannel(0)->SetActive(0);
         m->GetHartParam(0)->SetInternalScan(0);
         m->GetCableDescription()[1] = "D5";
+        // The store keeps the percentages in single precision.
+        for (int i = 0; i < m->GetNumOfAnaChannel(); ++i) {
+            CCurrentOutputChannel& c = *m->GetOutputChannel(i);
+            c.SetFailSafeValue(double(float(c.GetFailSafeValue())));
+            c.SetSimulationValue(double(float(c.GetSimulationValue())));
+        }
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
         for (const bool lists : {true, false}) {
             SCOPED_TRACE(std::to_string(code) + (lists ? " list read" : " single reads"));

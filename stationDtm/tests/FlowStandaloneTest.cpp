@@ -14,6 +14,7 @@
 #include "model/ModulTypes.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulValveDriver.h"
+#include "modules/analog/OutputIsolator.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/temperature/CModulTemp.h"
 #include "platform/base/FileIo.h"
@@ -244,6 +245,67 @@ TEST_F(StandaloneFlow, InsertATemperatureConverterSaveAndReopen) {
     EXPECT_EQ(channel->GetSensor(), 0);
     EXPECT_EQ(channel->GetReferenceValue(), -1.5f);
     EXPECT_EQ(channel->GetUpperRange(), 1000.25f);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// An output isolator inserted through the tree goes into the station file with its own keys and
+// comes back from it with every value, the minimum current as it was written.
+TEST_F(StandaloneFlow, InsertAnOutputIsolatorSaveAndReopen) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 3);
+    CModulList* one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    Select(one->GetHead());
+    LoadAll();
+    const INT_PTR before = one->GetCount();
+    ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+        d.Select(app::IDC_MODUL_CLASSES, 3);  // output isolators
+        d.Select(app::IDC_MODUL_DEVICES, 1);  // 4102
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Pump();
+    ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
+    auto findIsolator = [](CModulList& station) -> CModulOutputIsolatorA* {
+        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;)
+            if (auto* isolator = dynamic_cast<CModulOutputIsolatorA*>(station.GetNext(pos))) return isolator;
+        return nullptr;
+    };
+    CModulOutputIsolatorA* isolator = findIsolator(*one);
+    ASSERT_NE(isolator, nullptr);
+    EXPECT_EQ(isolator->GetDevice(), "4102");
+    const int slot = isolator->GetSlot();
+    CCurrentOutputChannel& c = *isolator->GetOutputChannel(0);
+    c.SetTagNo("FCV-7");
+    c.SetMinCurrent(3.65f);
+    c.SetFailSafeValue(2.29);
+    c.SetFMode(2);
+    c.GetHartParam()->SetInternalScan(0);
+    isolator->GetCableFrom()[1] = "JB-5";
+
+    SaveProjectAs("Isolator.prj");
+    const std::string file = Bytes("IsolatorSlave1.rsx");
+    for (const char* line : {"TagNo. K1=FCV-7\r\n", "min current=3.65\r\n", "Fail Safe Value=229\r\n",
+                             "F-Mode Ch1=2\r\n", "HART Internal Scan Ch1=0\r\n", "C:5 Cable from=JB-5\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+    Pump();
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("Isolator.prj").c_str()); });
+    Command(ui::ID_FILE_LOAD_PROJECT);
+    one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    isolator = findIsolator(*one);
+    ASSERT_NE(isolator, nullptr);
+    EXPECT_EQ(isolator->GetSlot(), slot);
+    EXPECT_EQ(isolator->GetDevice(), "4102");
+    CCurrentOutputChannel& back = *isolator->GetOutputChannel(0);
+    EXPECT_EQ(back.GetTagNo(), "FCV-7");
+    EXPECT_EQ(back.GetMinCurrent(), 3.65f);
+    EXPECT_DOUBLE_EQ(back.GetFailSafeValue(), 2.29);
+    EXPECT_EQ(back.GetFMode(), 2);
+    EXPECT_EQ(back.GetHartParam()->GetInternalScan(), 0);
+    EXPECT_EQ(isolator->GetCableFrom()[1], "JB-5");
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

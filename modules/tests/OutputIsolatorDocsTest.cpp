@@ -1,0 +1,382 @@
+// The output isolators' documents: their station-file keys (round trip, defaults, bad values),
+// their text records of both layouts (read by Python's csv, read back, refused), the frame
+// description, their LEDs and their printed blocks.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/ModFile.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/ProfileFile.h"
+#include "model/tests/MirexFileTestSupport.h"
+#include "model/tests/PdfText.h"
+#include "model/tests/StationFileTestSupport.h"
+#include "modules/analog/OutputIsolator.h"
+#include "modules/tests/OutputIsolatorTestSupport.h"
+#include "modules/tests/SwitchAmpTestSupport.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/QtRender.h"
+#include "platform/gdi/RecordingBackend.h"
+#include "testing/platform/QtTestEnvironment.h"
+
+// After the test support: Qt defines "slots".
+#include <QGuiApplication>
+
+namespace {
+
+using isolatortest::Settings;
+
+const testing::Environment* const kGui =
+    testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
+
+class OutputIsolatorDocsTest : public switchamp::SwitchAmpFixture {
+protected:
+    static std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
+        return isolatortest::Build(code, slot);
+    }
+
+    // The shared settings, a minimum current off the sections' grid on channel 1 and distinct
+    // cable texts on every terminal with texts.
+    static void Fill(CModulOutputIsolatorBase& m) {
+        isolatortest::Fill(m);
+        m.SetTagNo("FV-3");
+        m.GetOutputChannel(0)->SetMinCurrent(3.65f);
+        for (int t = 0; t < m.GetTerminalCount(); ++t) {
+            if (t < 32 && ((m.GetHiddenTerminalMask() >> t) & 1) != 0) continue;
+            const std::string n = std::to_string(m.GetTerminalNumbers()[t]);
+            m.GetCableFrom()[t] = CString(("F" + n).c_str());
+            m.GetCableDescription()[t] = CString(("D" + n).c_str());
+            m.GetWireNo()[t] = CString(("W" + n).c_str());
+            m.GetCableName()[t] = CString(("N" + n).c_str());
+        }
+    }
+    static std::string Labels(CModul& m) {
+        std::string out;
+        for (int t = 0; t < m.GetTerminalCount(); ++t)
+            out += m.GetCableFrom()[t].Str() + "/" + m.GetCableDescription()[t].Str() + "/" + m.GetWireNo()[t].Str() +
+                   "/" + m.GetCableName()[t].Str() + ";";
+        return out;
+    }
+
+    std::string SavedSection(CModul& m, const std::string& name) {
+        profile.SetFile((dir / name).c_str());
+        m.SaveCommonToStationFile("MODUL3");
+        EXPECT_TRUE(profile.SaveFile());
+        return filetest::ReadBytes(dir / name);
+    }
+    std::unique_ptr<CModulOutputIsolatorBase> Loaded(int code, const std::string& text, int textsOnly = 0) {
+        filetest::WriteBytes(dir / "in.rsx", text);
+        profile.SetFile((dir / "in.rsx").c_str());
+        auto m = Isolator(code);
+        if (m != nullptr) m->LoadFromStationFile("MODUL3", textsOnly);
+        return m;
+    }
+
+    filetest::TempDir dir;
+    CProfileFile profile;
+    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
+};
+
+// ---- station file --------------------------------------------------------------------------------
+
+TEST_F(OutputIsolatorDocsTest, StationFileKeysComeBackUnchanged) {
+    struct Case {
+        int code;
+        std::vector<const char*> lines;
+    };
+    const Case cases[] = {
+        // Percentages rounded to the nearest hundredth (2.29 % is 229), the minimum current in the
+        // shortest form that reads back the same value, the one-channel module's own key names.
+        {4202,
+         {"C:2 Cable from=F2\r\n", "C:5 Cable Name=N5\r\nTagNo. K1=AO-1\r\n", "Fail Safe Value=229\r\n",
+          "Simulation Value=-1250\r\n", "min current=3.65\r\n", "F-Mode Ch1=2\r\n", "Fail Safe Status Ch1=259\r\n",
+          "Simulation Status Ch1=64\r\n", "Filter (%/sec)=300\r\n", "HART On Ch1=1\r\n", "HART Praeamble=5\r\n",
+          "Active Ch1=0\r\n", "HART Internal Scan Ch1=0\r\n"}},
+        {4105,
+         {"TagNo. K4=AO-4\r\n", "min current Ch2=4.6\r\n", "LFD Channel 2=1\r\n", "Fail Safe Ch2=329\r\n",
+          "Upper Scale Limit Ch 3=50002\r\n", "Lower Value Limit Ch 4=13\r\n", "HART Internal Scan Ch2=1\r\n",
+          "HART Retry Ch4=203\r\n", "C:8 Cable Name=N8\r\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto m = Isolator(c.code);
+        Fill(*m);
+        const std::string bytes = SavedSection(*m, "isolator.rsx");
+        for (const char* line : c.lines) EXPECT_NE(bytes.find(line), std::string::npos) << line << "\n" << bytes;
+        for (int round = 0; round < 2; ++round) {
+            profile.SetFile((dir / "isolator.rsx").c_str());
+            auto loaded = Isolator(c.code, 9);
+            loaded->LoadCommonFromStationFile("MODUL3", 0);
+            EXPECT_EQ(Settings(*loaded), Settings(*m));
+            EXPECT_EQ(Labels(*loaded), Labels(*m));
+            EXPECT_EQ(SavedSection(*loaded, "isolator.rsx"), bytes) << "round " << round;
+        }
+    }
+}
+
+TEST_F(OutputIsolatorDocsTest, MissingAndBadKeysLoadTheirDefaults) {
+    // Without keys: A with F-Mode 1 and line-fault detection on, B with both 0 on every channel;
+    // texts one blank (only where the module keeps texts).
+    auto a = Loaded(4102, "[MODUL3]\r\nX=1\r\n");
+    EXPECT_EQ(Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 pre15 "
+                            "ret3 mc1]");
+    EXPECT_EQ(Labels(*a), " / / / ; / / / ;///;///;///;///;");
+    auto b = Loaded(4105, "[MODUL3]\r\nX=1\r\n");
+    const std::string channelB = "[  a0 f0 sv0 ss2 sw1 fv0 fs2 fw1 lfd0 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 "
+                                 "pre15 ret3 mc1]";
+    EXPECT_EQ(Settings(*b), channelB + channelB + channelB + channelB);
+    // A minimum current that is no number gives 1.0; values out of range load as the default,
+    // traced with slot and key; a variant without HART keeps it off.
+    a = Loaded(4101, "[MODUL3]\r\nmin current=fast\r\nA-Mode Ch1=9\r\nHART On Ch1=1\r\nFail Safe Value=99999\r\n"
+                     "HART Praeamble=256\r\n");
+    EXPECT_EQ(Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h0 hs1 pre15 "
+                            "ret3 mc1]");
+    const auto traced = TraceAt(5);
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const std::string& line) {
+        return line.find("Slot = 3") != std::string::npos && line.find("A-Mode Ch1=9") != std::string::npos;
+    }));
+    // The engineering parameters only: the cable texts and nothing else.
+    auto source = Isolator(4105);
+    Fill(*source);
+    SavedSection(*source, "m.rsx");
+    auto texts = Isolator(4105);
+    const std::string before = Settings(*texts);
+    profile.SetFile((dir / "m.rsx").c_str());
+    texts->LoadFromStationFile("MODUL3", 1);
+    EXPECT_EQ(Settings(*texts), before);
+    EXPECT_EQ(Labels(*texts), Labels(*source));
+}
+
+// ---- text records ----------------------------------------------------------------------------------
+
+const char* const kCsvScript = R"(import csv, sys
+with open(sys.argv[1], encoding='cp1252', newline='') as f:
+    rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
+print('\n'.join('|'.join(r) for r in rows))
+)";
+
+std::string Replace(const std::string& text, char from, const std::string& to) {
+    std::string out;
+    for (char c : text) out += c == from ? to : std::string(1, c);
+    return out;
+}
+
+// Reads a record (without its type code field) into the module; answers what is left of it.
+std::string Import(CModul& m, const filetest::TempDir& dir, const std::string& record, int layout) {
+    CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+    CString buffer((record.substr(record.find(';') + 1) + "1101;next\r\n").c_str());
+    m.ImportFromTextFile(&file, buffer, layout, nullptr);
+    return buffer.Str();
+}
+
+TEST_F(OutputIsolatorDocsTest, TextRecordsOfTheOneChannelModule) {
+    auto m = Isolator(4101);
+    m->SetTyp(4201);
+    Fill(*m);
+    const std::string base = "4201;0;3;1;FV-3;1;0;0;0;0;";
+    const std::string labels = "F2;D2;W2;N2;F5;D5;W5;N5;";
+    const std::string layout0 = base + "0;0;0;0;" + labels + "3.65;2.29;\r\n";
+    const std::string layout2 = base + "0;0;0;0;3.65;2;2.29;\r\n" + labels + "\r\n";
+    for (const auto& [layout, record] : {std::pair{0, layout0}, std::pair{2, layout2}}) {
+        SCOPED_TRACE(layout);
+        ASSERT_EQ(switchamp::ExportedRecord(*m, dir / "record.txt", layout), record);
+        auto read = Isolator(4101, 9);
+        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
+        EXPECT_FLOAT_EQ(read->GetOutputChannel(0)->GetMinCurrent(), 3.65f);
+        EXPECT_DOUBLE_EQ(read->GetOutputChannel(0)->GetFailSafeValue(), 2.29);
+        EXPECT_EQ(read->GetOutputChannel(0)->GetFMode(), layout == 2 ? 2 : 0);
+        EXPECT_EQ(Labels(*read), Labels(*m));
+    }
+}
+
+TEST_F(OutputIsolatorDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
+    auto m = Isolator(4105);
+    Fill(*m);
+    for (const int layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", layout);
+        const std::string firstChannel =
+            layout == 0 ? "AO-1;0;2;0;0;1000;50000;1;2.29;3;1;-12.5;64;0;300;65535;10;5;200;3.65;\r\n"
+                        : "0;2;0;0;1000;50000;1;2.29;3;1;-12.5;64;0;300;65535;10;5;200;3.65;\r\n";
+        EXPECT_EQ(record.substr(0, record.find("\r\n") + 2), "4105;0;3;1;FV-3;4;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;\r\n");
+        EXPECT_NE(record.find("\r\n" + firstChannel), std::string::npos) << record;
+        if (layout == 2) {
+            EXPECT_NE(record.find("\r\n\r\nAO-1;AO-2;AO-3;AO-4;F1;D1;W1;N1;F2;"), std::string::npos) << record;
+        }
+        EXPECT_NE(record.find("F8;D8;W8;N8;\r\n"), std::string::npos) << record;
+        if (filetest::HavePython()) {
+            const filetest::PythonResult result = filetest::RunPython(dir, kCsvScript, {dir / "record.txt"});
+            ASSERT_EQ(result.status, 0) << result.output;
+            EXPECT_EQ(result.output, Replace(Replace(record, ';', "|"), '\r', ""));
+        }
+        auto read = Isolator(4105, 9);
+        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
+        // HART on and the internal scan are in neither layout.
+        for (int i = 0; i < 4; ++i) {
+            read->GetHartParam(i)->SetHartOn(m->GetHartParam(i)->GetHartOn());
+            read->GetHartParam(i)->SetInternalScan(m->GetHartParam(i)->GetInternalScan());
+        }
+        EXPECT_EQ(Settings(*read), Settings(*m));
+        EXPECT_EQ(Labels(*read), Labels(*m));
+    }
+    // A field that holds no number or one out of range refuses the record, naming slot and field.
+    const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", 2);
+    for (const auto& [from, to, field] : {std::tuple{";3.65;", ";fast;", "min current Ch%1"},
+                                          std::tuple{";200;", ";300;", "HART Retry Ch%1"}}) {
+        auto read = Isolator(4105, 9);
+        std::string bad = record;
+        bad.replace(bad.find(from), std::strlen(from), to);
+        Import(*read, dir, bad, 2);
+        EXPECT_NE(read->GetImportProblem().Find("slot 3"), -1) << read->GetImportProblem().Str();
+        EXPECT_NE(read->GetImportProblem().Find(field), -1) << read->GetImportProblem().Str();
+    }
+}
+
+// ---- frame description ------------------------------------------------------------------------------
+
+TEST_F(OutputIsolatorDocsTest, FrameDescriptionCountsTheIsolatorsBytes) {
+    // The byte of the first row of slot `slot` in the pass of `layout`, with and without a
+    // four-channel isolator in slot 1.
+    auto firstByte = [&](bool withIsolator, int layout, const std::string& row) {
+        CModulList list;
+        POSITION pos = nullptr;
+        auto* unit = static_cast<CModul0*>(list.CreateModul(8105, pos, FALSE));
+        unit->GetBkParameter1()->SetDpMode(0);
+        if (withIsolator) list.CreateModul(4105, pos, FALSE)->SetSlot(1);
+        list.CreateModul(1101, pos, FALSE)->SetSlot(3);
+        list.CreateModul(6101, pos, FALSE)->SetSlot(4);
+        const std::filesystem::path path = dir / "frame.txt";
+        std::filesystem::remove(path);
+        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+        EXPECT_TRUE(list.CreateFrameDescription(&file, 0, layout));
+        CString all;
+        file.ReadAll(all);
+        const std::string text = all.Str();
+        const size_t at = text.find(row);
+        if (at == std::string::npos) return -1;
+        // name;type;byte;...
+        const size_t type = text.find(';', at);
+        const size_t byte = text.find(';', type + 1);
+        return std::stoi(text.substr(byte + 1));
+    };
+    const int inputBefore = firstByte(false, 0, "DI_3_0");
+    const int outputBefore = firstByte(false, 1, "DO_4_0");
+    ASSERT_GE(inputBefore, 0);
+    ASSERT_GE(outputBefore, 0);
+    EXPECT_EQ(firstByte(true, 0, "DI_3_0"), inputBefore + 2);
+    EXPECT_EQ(firstByte(true, 1, "DO_4_0"), outputBefore + 8);
+
+    // The configuration-list row; the data passes write no rows of their own.
+    auto b = Isolator(4105, 1);
+    auto a = Isolator(4101, 2);
+    for (const auto& [m, layout, text, result] :
+         {std::tuple{b.get(), 2, "4X05 Analog Output 4Ch HART;0xC0 0x43 0x40;\r\n", 0},
+          std::tuple{b.get(), 0, "", 2}, std::tuple{b.get(), 1, "", 8},
+          std::tuple{a.get(), 2, "4XXX Analog Output;0x60;\r\n", 0}, std::tuple{a.get(), 0, "", 0},
+          std::tuple{a.get(), 1, "", 2}}) {
+        const std::filesystem::path path = dir / "rows.txt";
+        std::filesystem::remove(path);
+        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+        EXPECT_EQ(m->WriteFrameDescription(&file, 4, layout), result) << layout;
+        CString all;
+        file.ReadAll(all);
+        EXPECT_EQ(all.Str(), text) << layout;
+    }
+}
+
+// ---- the LEDs and the printout -------------------------------------------------------------------------
+
+TEST_F(OutputIsolatorDocsTest, RedLedForALineFaultOfAnyChannel) {
+    const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0), grey = RGB(192, 192, 192);
+    struct Case {
+        int code;
+        int word;
+        int part;
+        int flags;
+        std::vector<COLORREF> leds;
+    };
+    const Case cases[] = {
+        {4101, 0x8002, 0, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {4101, 0x8001, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
+        {4101, 0x8002, 0, 0, {}},
+        {4105, 0x0020, 1, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {4105, 0x8011, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.word));
+        auto m = Isolator(c.code);
+        m->SetModulStatus(c.word, c.part);
+        plat::RecordingBackend device;
+        CDC dc(device);
+        CFont font, vertical;
+        font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        vertical.CreateFont(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        m->Draw(&dc, &font, &vertical, 0, 0, c.flags);
+        std::vector<COLORREF> leds;
+        for (const plat::DrawOp& op : device.Ops())
+            if (op.kind == plat::DrawKind::Ellipse) leds.push_back(op.brush.color);
+        EXPECT_EQ(leds, c.leds);
+    }
+}
+
+TEST_F(OutputIsolatorDocsTest, PrintedBlocksWithTheFamilysColumns) {
+    auto zun = Isolator(4101, 4);
+    zun->SetTyp(4201);
+    zun->GetOutputChannel(0)->SetMinCurrent(3.6f);
+    auto four = Isolator(4105, 6);
+    four->SetTyp(4005);
+    four->SetActive(FALSE);
+    four->GetOutputChannel(1)->SetLfdOn(1);
+    four->GetOutputChannel(1)->SetMinCurrent(2.5f);
+    four->GetHartParam(2)->SetHartOn(0);
+    if (modultest::HavePdfToText()) {
+        for (const int options : {0x20, 0}) {
+            SCOPED_TRACE(options);
+            const std::filesystem::path path =
+                qz::testing::TestOutputDir("modules") / ("isolator-printout-" + std::to_string(options) + ".pdf");
+            std::filesystem::remove(path);
+            ASSERT_TRUE(plat::RenderToPdf(path.string(), plat::PageSizeMm{}, 300, {[&](CDC& pdc) {
+                                              pdc.SetMapMode(MM_LOMETRIC);
+                                              int y = -240;
+                                              for (CModulOutputIsolatorBase* m : {zun.get(), four.get()}) {
+                                                  y -= m->PrintParameters(&pdc, y, options);
+                                                  y -= m->PrintValues(&pdc, y, options) + 50;
+                                              }
+                                          }},
+                                          "Output isolators"));
+            const std::string text = modultest::PdfText(path);
+            for (const char* expected : {"Output Isolator", "Zun-4XXX", "Qel-4XXX", "4201(X)", "4005(S)", "*6"})
+                EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+            if (options == 0x20) {
+                for (const char* expected : {"min. current (mA)", "HART on", "3.6", "2.5", "yes", "no"})
+                    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+            } else {
+                EXPECT_EQ(text.find("min. current (mA)"), std::string::npos) << text;
+            }
+        }
+    }
+    // The rows of the family's columns: LFD, the minimum current only with LFD on, the filter,
+    // HART only for a HART variant.
+    plat::RecordingBackend device{plat::DeviceCaps::Page(210, 297, 254)};
+    CDC dc{device};
+    dc.SetMapMode(MM_LOMETRIC);
+    EXPECT_EQ(zun->PrintParameters(&dc, -240, 0x20), 300);
+    EXPECT_EQ(zun->PrintValues(&dc, -540, 0x20), 50);
+    EXPECT_EQ(four->PrintValues(&dc, -590, 0x20), 200);
+    std::vector<std::string> texts;
+    for (const plat::DrawOp& op : device.Ops())
+        if (op.kind == plat::DrawKind::Text) texts.push_back(op.text);
+    auto count = [&](const std::string& t) { return std::count(texts.begin(), texts.end(), t); };
+    EXPECT_EQ(count("3.6"), 1);   // the one-channel module, LFD on
+    EXPECT_EQ(count("2.5"), 1);   // only channel 2 of B has LFD on
+    EXPECT_EQ(count("0.0"), 0);
+    EXPECT_EQ(count("yes"), 3);   // B's HART channels; A (4201) has no HART cell
+    EXPECT_EQ(count("no"), 1);
+    EXPECT_EQ(count("on"), 2);
+    EXPECT_EQ(count("off"), 3);
+}
+
+}  // namespace
