@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "dialogs/EditFilters.h"
 #include "dialogs/ModulDataRules.h"
 #include "platform/ui/Controls.h"
 
@@ -169,12 +170,7 @@ void CDigitalChannelDlg::OnDeltaposDelayOn(NMHDR* header, LRESULT* result) { Ste
 void CDigitalChannelDlg::OnDeltaposDelayOff(NMHDR* header, LRESULT* result) { Step(m_nDelayOff, header, result); }
 
 void CDigitalChannelDlg::OnKillfocusDelay() {
-    // Going to Cancel, or a message box taking the focus for a while, is no leaving of the field.
-    CWnd* now = CWnd::GetFocus();
-    CWnd* nowTop = now != nullptr ? now->GetTopLevelParent() : nullptr;
-    if (now != nullptr && (nowTop == nullptr || nowTop->GetSafeHwnd() != m_hWnd)) return;
-    if (IsCancelPending(this)) return;
-    UpdateData(TRUE);
+    if (!SkipFieldCheck(*this, *this)) UpdateData(TRUE);
 }
 
 void CDigitalChannelDlg::OnOK() {

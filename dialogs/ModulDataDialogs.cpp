@@ -1,6 +1,7 @@
 #include "dialogs/ModulDataDialogs.h"
 
 #include "dialogs/BinOutDataDlg.h"
+#include "dialogs/CounterDataDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
@@ -9,6 +10,7 @@
 #include "modules/binary/CModulSwitchAmp3.h"
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "modules/binary/CModulValveDriver.h"
+#include "modules/counter/CModulCounter.h"
 #include "modules/family/ModulDialogs.h"
 
 namespace dialogs {
@@ -46,6 +48,7 @@ void InstallModulDataDialogs() {
     Install(RUNTIME_CLASS(CModulSwitchAmp8), &EditWith<CSwitchAmp8DataDlg>);
     // Every variant reports this run-time class.
     Install(RUNTIME_CLASS(CModulValveDriver), &EditWith<CValveDriverDataDlg>);
+    Install(RUNTIME_CLASS(CModulCounter), &EditWith<CCounterDataDlg>);
     for (const CRuntimeClass* cls :
          {RUNTIME_CLASS(CModulBinOutA), RUNTIME_CLASS(CModulBinOutB), RUNTIME_CLASS(CModulBinOutC),
           RUNTIME_CLASS(CModulBinOutD), RUNTIME_CLASS(CModulBinOutE), RUNTIME_CLASS(CModulBinOutF),

@@ -13,6 +13,7 @@
 #include "commUnit/DataDestinationDlg.h"
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/DataSourceDlg.h"
+#include "dialogs/EditFilters.h"
 #include "dialogs/ModulDataRules.h"
 #include "model/AppState.h"
 #include "model/Channel.h"
@@ -233,11 +234,7 @@ void CModulDataDlg::OnChangeSlot() {
 void CModulDataDlg::OnChangeChannelTagNo(UINT id) { LimitEdit(int(id), kMaxTagLength); }
 
 void CModulDataDlg::OnKillFocusSlot() {
-    // Going to Cancel, or a message box taking the focus for a while, is no leaving of the field.
-    CWnd* now = CWnd::GetFocus();
-    CWnd* nowTop = now != nullptr ? now->GetTopLevelParent() : nullptr;
-    if (now != nullptr && (nowTop == nullptr || nowTop->GetSafeHwnd() != m_hWnd)) return;
-    if (IsCancelPending(this)) return;
+    if (SkipFieldCheck(*this, *this)) return;
     CString text;
     GetDlgItemText(IDC_MD_SLOT, text);
     const SlotVerdict verdict = CheckSlot(m_pModulList, *m_pModul, plat::ToInt(text));
@@ -259,7 +256,7 @@ void CModulDataDlg::OnKillFocusSlot() {
 // ---- take-over ------------------------------------------------------------------------------------
 
 int CModulDataDlg::ApplyData() {
-    if (!UpdateData(TRUE)) return 0;
+    if (!UpdateData(TRUE) || !StoreShownChannel()) return 0;
     TakeChannelControls();
     for (int i = 0; i < ChannelCount(); ++i) ChannelCopy(i).SetLfdOn(m_abLfdOn[size_t(i)]);
 
@@ -349,9 +346,12 @@ void CModulDataDlg::OnCancel() {
 
 // ---- Reset, Reactivate, MODBUS addr., Help ----------------------------------------------------
 
+BOOL CModulDataDlg::ConfirmReset() {
+    return MessageBox(Text(IDS_RESET_QUESTION), Text(IDS_CAPTION_ATTENTION), MB_YESNO | MB_ICONHAND) == IDYES;
+}
+
 void CModulDataDlg::OnReset() {
-    if (MessageBox(Text(IDS_RESET_QUESTION), Text(IDS_CAPTION_ATTENTION), MB_YESNO | MB_ICONHAND) != IDYES) return;
-    if (!UpdateData(TRUE)) return;
+    if (!ConfirmReset() || !UpdateData(TRUE)) return;
     m_bActive = 1;
     m_strRemark.Empty();
     m_strTagNo.Empty();
@@ -396,7 +396,7 @@ void CModulDataDlg::OnExtendedButton(UINT id) {
 // ---- Save -------------------------------------------------------------------------------------------
 
 void CModulDataDlg::OnSave() {
-    if (!UpdateData(TRUE)) return;
+    if (!UpdateData(TRUE) || !StoreShownChannel()) return;
     if (m_nSlot != m_pModul->GetSlot() && m_pModulList != nullptr) m_pModulList->SetConfigChanged();
     // The module's own station decides whether the comm unit is a choice.
     CDataDestinationDlg destination(this, m_pModulList);

@@ -108,6 +108,9 @@ protected:
     };
     virtual RowIds GetRowIds(int row) const;
     virtual void UpdateChannelControls() {}
+    // The dialogs that show one channel at a time (on tabs) store the shown channel into its
+    // copy here, first of all in OK and Save; FALSE when a check refused it (nothing written).
+    virtual BOOL StoreShownChannel() { return TRUE; }
     virtual void TakeChannelControls() {}
     virtual void OnExtended(int /*channel*/) {}
     // The text of label 1187 (the module's device description).
@@ -135,6 +138,14 @@ protected:
 
     BOOL IsFrameOperation() const;
     CWnd* MainWindow() const;
+    // Reset's question; TRUE when the user goes on.
+    BOOL ConfirmReset();
+    // Removes the character before the caret while the edit holds more than maxLength
+    // characters, with the error beep.
+    void LimitEdit(int id, int maxLength);
+    void Beep();
+    // A message to the main window with the module as lParam.
+    void Transfer(UINT message, WPARAM wParam);
     void ShowControl(int id, BOOL show);
     void EnableControl(int id, BOOL enable);
 
@@ -157,11 +168,7 @@ protected:
     std::vector<CString> m_astrChannelTagNo;
 
 private:
-    // Removes the character before the caret while the edit holds more than maxLength
-    // characters, with the error beep.
-    void LimitEdit(int id, int maxLength);
     void DrawTypeLabels();
-    void Beep();
     // The module's parameters into the frame's store, and in an online frame application the
     // download; FALSE when the store refused them (the user was told).
     BOOL WriteToStore();
@@ -169,7 +176,6 @@ private:
     void SaveDefaultData();
     void LoadFromModulFile();
     void LoadFromCommUnit();
-    void Transfer(UINT message, WPARAM wParam);
 
     int m_nBeeps = 0;
     bool m_bLimiting = false;

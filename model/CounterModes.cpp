@@ -50,4 +50,9 @@ bool SameCounterStructure(int a, int b, BYTE dpCfgImpuls32) {
            CounterCfgByte(a, dpCfgImpuls32) == CounterCfgByte(b, dpCfgImpuls32);
 }
 
+bool IsCounterModeChanged(int lastMode, int mode, BYTE dpCfgImpuls32) {
+    return CounterCfgByte(mode, dpCfgImpuls32) != CounterCfgByte(lastMode, dpCfgImpuls32) ||
+           !(CounterModeOf(mode).io == CounterModeOf(lastMode).io);
+}
+
 }  // namespace model

@@ -7,8 +7,10 @@
 #include "dtm/DtmWindow.h"
 #include "app/Settings.h"
 #include "model/AnalogChannel.h"
+#include "model/AppState.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
+#include "model/CounterModes.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
@@ -692,7 +694,8 @@ void CQelRemoteDTMView::OpenRow(bool signalStatus) {
     if (lastMode == -1 || app == nullptr || app->IsStandalone() || station == nullptr) return;
     const auto* first = dynamic_cast<const CAnalogChannel*>(modul->GetChannel(0));
     const int method = first != nullptr ? first->GetMeasurementMethode() : lastMode;
-    const bool counter = IsOfClass(modul, model::ModulClass::Counter) && ((method ^ lastMode) & ~1) != 0;
+    const bool counter = IsOfClass(modul, model::ModulClass::Counter) &&
+                         model::IsCounterModeChanged(lastMode, method, model::g_appState.Get().GetDpCfgImpuls32());
     const bool transmitter =
         (IsOfClass(modul, model::ModulClass::TransmitterA) || IsOfClass(modul, model::ModulClass::TransmitterB)) &&
         method != lastMode;

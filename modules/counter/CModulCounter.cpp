@@ -566,10 +566,7 @@ CModulCounter& CModulCounter::operator=(const CModulCounter& src) {
 int CModulCounter::GetTerminalCount() const { return m_kind.TerminalCount(); }
 
 BOOL CModulCounter::IsModeChanged() const {
-    const BYTE dp = model::g_appState.Get().GetDpCfgImpuls32();
-    const int mode = GetMode();
-    return model::CounterCfgByte(mode, dp) != model::CounterCfgByte(m_nLastMode, dp) ||
-           !(model::CounterModeOf(mode).io == model::CounterModeOf(m_nLastMode).io);
+    return model::IsCounterModeChanged(m_nLastMode, GetMode(), model::g_appState.Get().GetDpCfgImpuls32());
 }
 
 CString CModulCounter::GetModuleTypeText() const { return LoadText(model::CounterModeOf(GetMode()).typeTextId); }

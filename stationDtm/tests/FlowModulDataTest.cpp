@@ -8,11 +8,13 @@
 
 #include "ui/ModulSelectDlg.h"
 #include "dialogs/BinOutDataDlg.h"
+#include "dialogs/CounterDataDlg.h"
 #include "dialogs/DataSourceDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
 #include "model/Channel.h"
+#include "modules/counter/CModulCounter.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"
 #include "ui/FileCommandIds.h"
@@ -46,12 +48,12 @@ protected:
         Pump();
         return station;
     }
-    // The user double-clicks the module's row in the list.
-    void DoubleClickRow(const CModul* modul) {
+    // The user double-clicks the row of the module (or of the channel) in the list.
+    void DoubleClickRow(const CObject* object) {
         CListCtrl& list = List()->GetListCtrl();
         int row = -1;
         for (int i = 0; i < list.GetItemCount(); ++i) {
-            if (reinterpret_cast<const CObject*>(list.GetItemData(i)) == static_cast<const CObject*>(modul)) row = i;
+            if (reinterpret_cast<const CObject*>(list.GetItemData(i)) == object) row = i;
         }
         ASSERT_GE(row, 0) << ::testing::PrintToString(ListItems());
         for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
@@ -273,6 +275,54 @@ TEST_F(ModulDataFlow, TheBinaryOutputDialogsOpenAndMoveThroughTheSimulator) {
     DoubleClickRow(relay);
     StoreChangeAndLoad(relay, caption, kDemo, "STORED-RELAY", [&] { DoubleClickRow(relay); });
     EXPECT_EQ(relay->GetTagNo(), "STORED-RELAY");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A station with a counter: a double click on its row and on its channel's row opens its
+// dialog, which takes a mode within its pair and a channel TAG; the module is stored in the comm
+// unit from the dialog and a TAG changed in the program is loaded back from there.
+TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulator) {
+    constexpr uint8_t kCounters = 5;
+    stationsim::StationSpec counters;
+    counters.address = kCounters;
+    counters.tag = "FLOW-CNT";
+    counters.modules = {{1, 1103, 3, 1, 0x8000}, {2, 1101, 4, 1, 0x8000}};
+    ASSERT_TRUE(sim.AddStation(counters));
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow(kCounters);
+    ASSERT_NE(station, nullptr);
+    auto* counter = dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1));
+    ASSERT_NE(counter, nullptr);
+    const std::string caption = "Module Data: Switch Amplifier Qel-1103";
+    const int mode = counter->GetMode();
+    ui.OnDialog(caption, [mode](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Items(IDC_CHANNEL_TABS), (std::vector<CString>{"Channel 1"}));
+        EXPECT_EQ(d.Selection(IDC_CT_MODE), mode);
+        d.Select(IDC_CT_MODE, mode ^ 1);
+        d.SetText(IDC_CT_CHANNEL_TAG, "FLOW-FREQ");
+        // The device's sections start empty: a delay and a full scale the checks take.
+        d.SetText(IDC_CT_LFD_DELAY, "10");
+        d.SetText(IDC_CT_FULL_SCALE, "10000");
+        d.Click(IDOK);
+    });
+    ui.AnswerBox(kStoreQuestion, IDNO);
+    DoubleClickRow(counter);
+    EXPECT_EQ(counter->GetMode(), mode ^ 1);
+    EXPECT_EQ(counter->Channel1().GetTagNo(), "FLOW-FREQ");
+
+    StoreChangeAndLoad(counter, caption, kCounters, "STORED-CNT", [&] { DoubleClickRow(counter); });
+    EXPECT_EQ(counter->GetTagNo(), "STORED-CNT");
+
+    // The channel's row: the module selected in the tree lists its channels.
+    Select(counter);
+    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_CT_CHANNEL_TAG), "FLOW-FREQ");
+        EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(counter->GetChannel1());
+    EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 4)
+        << ::testing::PrintToString(ui.events);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

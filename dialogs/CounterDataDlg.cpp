@@ -1,0 +1,603 @@
+#include "dialogs/CounterDataDlg.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "comm/MainFrameComm.h"
+#include "dialogKit/DialogLogic.h"
+#include "dialogs/AnalogExtParamDlg.h"
+#include "dialogs/EditFilters.h"
+#include "model/AppState.h"
+#include "model/CounterModes.h"
+#include "model/ModulList.h"
+#include "modules/counter/CModulCounter.h"
+#include "platform/ui/Controls.h"
+
+using namespace dialogs;
+
+namespace {
+
+using plat::Ctl;
+constexpr DWORD kHidden = plat::kHidden;
+
+// The scaling group and its labels.
+constexpr int IDC_CT_SCALING_GROUP = 1868;
+constexpr int IDC_CT_SCALE_BEGIN_LABEL = 1869;
+constexpr int IDC_CT_SCALE_END_LABEL = 1870;
+
+const char* const kOperatingModes[] = {"Normal", "Simulation"};
+const char* const kErrorModes[] = {"current value", "substituted value", "last valid value"};
+const char* const kCounterModes[] = {"frequency",
+                                     "frequency and rot. direction",
+                                     "32-Bit counter",
+                                     "32-Bit counter and rot. direction",
+                                     "12-Bit counter",
+                                     "12-Bit counter and rot. direction",
+                                     "28-Bit counter",
+                                     "28-Bit counter and rot. direction",
+                                     "frequency + 32-Bit counter",
+                                     "frequency + 32-Bit counter and rot. direction"};
+const char* const kScaleBegins[] = {"0", "10000"};
+const char* const kScaleEnds[] = {"4095", "50000", "60000"};
+constexpr int kModeCount = int(std::size(kCounterModes));
+
+const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
+    IDD_COUNTER, "Module Data: Switch Amplifier ", {0, 0, 318, 170},
+    {
+        {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
+        {Ctl::Edit, IDC_CT_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
+        {Ctl::CheckBox, IDC_CT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kHidden},
+        {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
+        {Ctl::ComboBox, IDC_CT_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
+        {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
+        {Ctl::ComboBox, IDC_CT_ERROR_MODE, "", {198, 18, 90, 60}, WS_VSCROLL},
+        {Ctl::GroupBox, IDC_CT_SCALING_GROUP, "Scaling in Bits (0...65535)", {0, 36, 150, 62}},
+        {Ctl::CheckBox, IDC_CT_WITH_STATUS, "with status      ", {6, 48, 80, 10}},
+        {Ctl::Static, IDC_CT_SCALE_BEGIN_LABEL, "begin of range:", {6, 64, 60, 8}},
+        {Ctl::ComboBox, IDC_CT_SCALE_BEGIN, "", {70, 62, 60, 60}, CBS_DROPDOWN | WS_VSCROLL},
+        {Ctl::Static, IDC_CT_SCALE_END_LABEL, "full scale:", {6, 80, 60, 8}},
+        {Ctl::ComboBox, IDC_CT_SCALE_END, "", {70, 78, 60, 60}, CBS_DROPDOWN | WS_VSCROLL},
+        {Ctl::GroupBox, IDC_STATIC, "Line fault detection", {158, 36, 150, 44}},
+        {Ctl::CheckBox, IDC_CT_LFD, "&on", {164, 48, 40, 10}},
+        {Ctl::Static, IDC_CT_LFD_DELAY_LABEL, "LFD delay:", {164, 64, 40, 8}},
+        {Ctl::Edit, IDC_CT_LFD_DELAY, "", {206, 62, 30, 12}},
+        {Ctl::Static, IDC_CT_LFD_DELAY_UNIT, "cycles", {240, 64, 30, 8}},
+        {Ctl::PushButton, IDC_CT_EXTENDED_FREQ, "Extended (freq) ...", {158, 84, 72, 14}},
+        {Ctl::PushButton, IDC_CT_EXTENDED_COUNTER, "Extended (counter) ...", {234, 84, 78, 14}},
+        {Ctl::Static, IDC_STATIC, "- internal op.-&mode:", {0, 108, 80, 8}},
+        {Ctl::ComboBox, IDC_CT_MODE, "", {82, 106, 170, 120}, WS_VSCROLL},
+        {Ctl::Static, IDC_CT_PRE_DIVIDER_LABEL, "- pre &divider:", {0, 124, 80, 8}},
+        {Ctl::Edit, IDC_CT_PRE_DIVIDER, "", {82, 122, 50, 12}},
+        {Ctl::Static, 1337, "- counter &limit:", {170, 124, 60, 8}, kHidden},
+        {Ctl::Edit, IDC_CT_COUNTER_LIMIT, "", {232, 122, 60, 12}, kHidden},
+        {Ctl::Static, IDC_CT_BEGIN_LABEL, "- begin &of range:", {0, 140, 80, 8}},
+        {Ctl::Edit, IDC_CT_BEGIN, "", {82, 138, 50, 12}},
+        {Ctl::Static, IDC_CT_BEGIN_UNIT, "", {136, 140, 20, 8}},
+        {Ctl::Static, IDC_CT_FULL_SCALE_LABEL, "- full &scale:", {0, 156, 80, 8}},
+        {Ctl::Edit, IDC_CT_FULL_SCALE, "", {82, 154, 50, 12}},
+        {Ctl::Static, IDC_CT_FULL_SCALE_UNIT, "", {136, 156, 20, 8}},
+    });
+const plat::DialogTemplateRegistration kRegisterCounter(kCounterTemplate);
+
+constexpr UINT IDS_HZ = 62122;
+constexpr UINT kModbusInputLimit = 222;
+constexpr int kLockingApplications = 0xAD;  // parameterise, diagnose, observe, force and 1
+constexpr double kMaxFrequency = 15000.0;
+constexpr double kRangeShare = 0.99;
+// The extended parameters: bits 0, 1 and 3 shown, labelled "switch state", -, "not used",
+// "Direction".
+constexpr int kExtendedVisibleBits = 0xB;
+constexpr UINT kExtendedLabels[] = {63334, 0, 63335, 63332};
+constexpr int kBelowFw6Options = kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue |
+                                 kHideSubstituteStatus;  // 0x37
+
+// The controls that show the frequency, and those of the counter alone.
+const int kFrequencyControls[] = {IDC_CT_FULL_SCALE_LABEL, IDC_CT_FULL_SCALE, IDC_CT_FULL_SCALE_UNIT,
+                                  IDC_CT_BEGIN_LABEL,      IDC_CT_BEGIN,      IDC_CT_BEGIN_UNIT,
+                                  IDC_CT_SCALING_GROUP,    IDC_CT_WITH_STATUS, IDC_CT_SCALE_BEGIN_LABEL,
+                                  IDC_CT_SCALE_BEGIN,      IDC_CT_SCALE_END_LABEL, IDC_CT_SCALE_END,
+                                  IDC_CT_EXTENDED_FREQ};
+const int kPreDividerControls[] = {IDC_CT_PRE_DIVIDER_LABEL, IDC_CT_PRE_DIVIDER};
+
+template <size_t N>
+void Fill(CWnd& dialog, int id, const char* const (&items)[N]) {
+    auto* combo = static_cast<CComboBox*>(dialog.GetDlgItem(id));
+    for (const char* item : items) combo->AddString(item);
+}
+
+// The list's item of the value, none for a value without an item.
+void SelectItem(CWnd& dialog, int id, int value, int items) {
+    static_cast<CComboBox*>(dialog.GetDlgItem(id))->SetCurSel(value >= 0 && value < items ? value : -1);
+}
+
+// The selected item, or the value as it was when nothing is selected.
+int Selected(const CWnd& dialog, int id, int value) {
+    const int selection = static_cast<const CComboBox*>(dialog.GetDlgItem(id))->GetCurSel();
+    return selection >= 0 ? selection : value;
+}
+
+// Range values with fewer decimals the larger they are.
+CString FormatRange(float value) {
+    CString text;
+    text.Format(value >= 10000.0f ? "%2.1f" : value >= 1000.0f ? "%3.2f" : "%4.3f", double(value));
+    return text;
+}
+
+CString Unsigned(int value) {
+    CString text;
+    text.Format("%u", unsigned(value));
+    return text;
+}
+
+// The frequency modes (0, 1) and the frequency with the counter (8, 9) show the frequency's
+// controls; the counter's "Extended" and pre-divider belong to the other modes.
+bool ShowsFrequency(int mode) { return mode == 0 || mode == 1 || mode == 8 || mode == 9; }
+bool ShowsCounter(int mode) { return mode != 0 && mode != 1; }
+// "Hz" beside the range fields.
+bool IsFrequencyUnit(int mode) { return mode == 0 || mode == 1 || (mode >= 6 && mode <= 9); }
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CCounterDataDlg, CModulDataDlgOf<CAdvAnalogChannel>)
+ON_NOTIFY(TCN_SELCHANGE, IDC_CHANNEL_TABS, OnSelChangeTab)
+ON_CBN_SELCHANGE(IDC_CT_MODE, OnModeChange)
+ON_BN_CLICKED(IDC_CT_LFD, OnCheckLfd)
+ON_BN_CLICKED(IDC_CT_EXTENDED_FREQ, OnExtendedFreq)
+ON_BN_CLICKED(IDC_CT_EXTENDED_COUNTER, OnExtendedCounter)
+ON_BN_CLICKED(IDC_MD_RESET, OnResetCounter)
+ON_EN_CHANGE(IDC_CT_LFD_DELAY, OnChangeLfdDelay)
+ON_EN_CHANGE(IDC_CT_PRE_DIVIDER, OnChangePreDivider)
+ON_EN_CHANGE(IDC_CT_BEGIN, OnChangeBegin)
+ON_EN_CHANGE(IDC_CT_FULL_SCALE, OnChangeFullScale)
+ON_EN_CHANGE(IDC_CT_CHANNEL_TAG, OnChangeChannelTag)
+ON_CBN_EDITCHANGE(IDC_CT_SCALE_BEGIN, OnChangeScaleBegin)
+ON_CBN_EDITCHANGE(IDC_CT_SCALE_END, OnChangeScaleEnd)
+ON_EN_KILLFOCUS(IDC_CT_LFD_DELAY, OnKillFocusLfdDelay)
+ON_EN_KILLFOCUS(IDC_CT_PRE_DIVIDER, OnKillFocusPreDivider)
+ON_EN_KILLFOCUS(IDC_CT_BEGIN, OnKillFocusBegin)
+ON_EN_KILLFOCUS(IDC_CT_FULL_SCALE, OnKillFocusFullScale)
+ON_CBN_KILLFOCUS(IDC_CT_SCALE_BEGIN, OnKillFocusScaleBegin)
+ON_CBN_KILLFOCUS(IDC_CT_SCALE_END, OnKillFocusScaleEnd)
+END_MESSAGE_MAP()
+
+CCounterDataDlg::CCounterDataDlg(CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, CChannel*,
+                                 int focusId)
+    : CModulDataDlgOf(IDD_COUNTER, pParent, pOpener, pModulList, pModul, focusId, 0) {
+    CCounterDataDlg::CopyChannelsFromModul();
+    TakeChannelFlags();
+    m_nAcceptedMode = m_aChannel.at(0).GetMeasurementMethode();
+}
+
+CModulCounter& CCounterDataDlg::Counter() const { return *static_cast<CModulCounter*>(m_pModul); }
+
+void CCounterDataDlg::CopyChannelsFromModul() {
+    CModulDataDlgOf::CopyChannelsFromModul();
+    m_channel2 = Counter().Channel2();
+    m_nPreDivider = UINT(Counter().GetPreDivider() + 1);
+    TakeCopyValues();
+}
+
+void CCounterDataDlg::TakeCopyValues() {
+    const CAdvAnalogChannel& first = m_aChannel.at(0);
+    m_bWithStatus = first.GetScaleStatus();
+    m_bChannelActive = first.IsActive();
+    m_strChannelTag = first.GetTagNo();
+    m_bLfdOn = first.GetLfdOn();
+    m_nLfdDelay = UINT(first.GetLfdDelay());
+    m_fRangeBegin = first.GetLowerRange();
+    m_fFullScale = first.GetUpperRange();
+}
+
+bool CCounterDataDlg::ChannelsEqualModul() const {
+    // The second channel's own values are the counter value's substitute and simulation values;
+    // the rest of its copy mirrors the first channel, which is compared already.
+    const CAdvAnalogChannel& channel2 = Counter().Channel2();
+    return CModulDataDlgOf::ChannelsEqualModul() && channel2.GetFailSafeValue() == m_channel2.GetFailSafeValue() &&
+           channel2.GetSimulationValue() == m_channel2.GetSimulationValue();
+}
+
+void CCounterDataDlg::AssignChannelsToModul() {
+    // The mode in force until now, so that the module can tell a changed mode.
+    Counter().SetLastMode(Counter().GetMode());
+    CModulDataDlgOf::AssignChannelsToModul();
+    *Counter().GetChannel2() = m_channel2;
+}
+
+bool CCounterDataDlg::OwnValuesDiffer() const { return Counter().GetPreDivider() != int(m_nPreDivider) - 1; }
+
+void CCounterDataDlg::ApplyOwnValues() { Counter().SetPreDivider(int(m_nPreDivider) - 1); }
+
+// ---- data exchange and controls ---------------------------------------------------------------
+
+void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
+    // Nothing while the dialog is being cancelled: no message of the exchange then.
+    if (IsCancelPending(this)) return;
+    CModulDataDlgOf::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
+    DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
+    DDX_Text(pDX, IDC_CT_PRE_DIVIDER, m_nPreDivider);
+    DDV_MinMaxUInt(pDX, m_nPreDivider, 1, 65535);
+    DDX_Text(pDX, IDC_CT_LFD_DELAY, m_nLfdDelay);
+    DDX_Check(pDX, IDC_CT_WITH_STATUS, m_bWithStatus);
+    DDX_Check(pDX, IDC_CT_CHANNEL_ACTIVE, m_bChannelActive);
+    DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
+    DDX_Text(pDX, IDC_CT_CHANNEL_TAG, m_strChannelTag);
+    DDV_MaxChars(pDX, m_strChannelTag, dialogs::kMaxTagLength);
+    if (!pDX->m_bSaveAndValidate) {
+        // One character beyond the limit, which the change handler takes out with the beep.
+        ::SendMessage(GetDlgItem(IDC_CT_CHANNEL_TAG)->GetSafeHwnd(), EM_LIMITTEXT, WPARAM(kMaxTagLength + 1), 0);
+    }
+}
+
+BOOL CCounterDataDlg::OnInitDialog() {
+    // The lists get their items before the frame fills the controls.
+    Fill(*this, IDC_CT_OPERATING_MODE, kOperatingModes);
+    Fill(*this, IDC_CT_ERROR_MODE, kErrorModes);
+    Fill(*this, IDC_CT_MODE, kCounterModes);
+    Fill(*this, IDC_CT_SCALE_BEGIN, kScaleBegins);
+    Fill(*this, IDC_CT_SCALE_END, kScaleEnds);
+    CModulDataDlgOf::OnInitDialog();
+    m_tabs.Fill(*this, m_pModul->GetNumOfAnaChannel());
+    const int online = m_pModulList != nullptr ? m_pModulList->GetOnlineState() : CModulList::kOffline;
+    if (!IsFrameOperation() && m_pModul->GetState() == 3) {
+        // Demo mode: the line-fault state the measured-value display shows.
+        m_pModul->SetCounterParam1(Counter().Channel1().GetLfdOn() == 1 ? 1 : 4);
+    } else if (online != CModulList::kOffline) {
+        Transfer(comm::WM_MAIN_READ_DATA, kStatusSection);
+    }
+    return FALSE;
+}
+
+void CCounterDataDlg::UpdateChannelControls() {
+    const bool filling = m_bFilling;
+    m_bFilling = true;
+    const CAdvAnalogChannel& first = m_aChannel.at(0);
+    OnCheckLfd();
+    ShowMode(first.GetMeasurementMethode() & 0xFF);
+    OnModeChange();
+    SetDlgItemText(IDC_CT_BEGIN, FormatRange(m_fRangeBegin));
+    SetDlgItemText(IDC_CT_FULL_SCALE, FormatRange(m_fFullScale));
+    SelectItem(*this, IDC_CT_OPERATING_MODE, first.GetAMode(), int(std::size(kOperatingModes)));
+    SelectItem(*this, IDC_CT_ERROR_MODE, first.GetFMode(), int(std::size(kErrorModes)));
+    SetDlgItemText(IDC_CT_SCALE_BEGIN, Unsigned(first.GetLowerScaleLimit()));
+    SetDlgItemText(IDC_CT_SCALE_END, Unsigned(first.GetUpperScaleLimit()));
+    const model::IAppState& state = model::g_appState.Get();
+    const BOOL scalingEnabled = !IsFrameOperation() || (state.GetApplicationMode() & 0x10) != 0;
+    EnableControl(IDC_CT_SCALE_BEGIN, scalingEnabled);
+    EnableControl(IDC_CT_SCALE_END, scalingEnabled);
+    EnableControl(IDC_CT_WITH_STATUS, m_pModulList != nullptr && m_pModulList->IsFw6Mode());
+    ShowControl(IDC_CT_CHANNEL_ACTIVE, FALSE);
+    m_bFilling = filling;
+}
+
+void CCounterDataDlg::OnCheckLfd() {
+    const BOOL on = IsDlgButtonChecked(IDC_CT_LFD) == BST_CHECKED;
+    for (int id : {IDC_CT_LFD_DELAY, IDC_CT_LFD_DELAY_LABEL, IDC_CT_LFD_DELAY_UNIT}) ShowControl(id, on);
+}
+
+void CCounterDataDlg::ShowMode(int mode) { SelectItem(*this, IDC_CT_MODE, mode, kModeCount); }
+
+void CCounterDataDlg::ShowModeControls() {
+    const int mode = static_cast<CComboBox*>(GetDlgItem(IDC_CT_MODE))->GetCurSel();
+    for (int id : kFrequencyControls) ShowControl(id, ShowsFrequency(mode));
+    ShowControl(IDC_CT_EXTENDED_COUNTER, ShowsCounter(mode));
+    for (int id : kPreDividerControls) ShowControl(id, !ShowsFrequency(mode));
+    CString unit;
+    if (IsFrequencyUnit(mode)) unit.LoadString(IDS_HZ);
+    for (int id : {IDC_CT_BEGIN_UNIT, IDC_CT_FULL_SCALE_UNIT}) {
+        SetDlgItemText(id, unit);
+        DrawStatusText(this, id, unit, TRUE, FALSE, 0);
+    }
+}
+
+// ---- the operating mode ---------------------------------------------------------------------
+
+void CCounterDataDlg::OnModeChange() {
+    const int chosen = static_cast<CComboBox*>(GetDlgItem(IDC_CT_MODE))->GetCurSel();
+    const int accepted = m_nAcceptedMode;
+    // A mode without an item stays as it is.
+    if (chosen < 0) {
+        ShowModeControls();
+        return;
+    }
+    if (chosen / 2 == 3) {
+        ShowMode(accepted);
+        MessageBoxIds(this, IDS_CAPTION_ATTENTION, IDS_MODE_NOT_SUPPORTED, MB_OK, MB_ICONHAND);
+        ShowModeControls();
+        return;
+    }
+    const bool otherPair = chosen / 2 != accepted / 2;
+    const model::IAppState& state = model::g_appState.Get();
+    const bool modulLocked = m_pModul->GetDataLocked() != 0;
+    const bool stationLocked = m_pModulList != nullptr && m_pModulList->GetDataLocked() != 0;
+    if (IsFrameOperation() && ((state.GetFdtApplication() & kLockingApplications) != 0 || modulLocked || stationLocked)) {
+        // The PROFIBUS frame cannot change: only the direction signal may.
+        if (otherPair) {
+            ShowMode(accepted);
+            MessageBoxIds(this, IDS_CAPTION_ATTENTION, modulLocked ? IDS_MODE_PROTECTED : IDS_MODE_FRAME_DENIED, MB_OK,
+                          MB_ICONHAND);
+        } else {
+            m_nAcceptedMode = chosen;
+        }
+    } else if (otherPair && m_pModulList != nullptr && m_pModulList->IsModbusStation()) {
+        // The larger input area needs free registers behind the module's offset; a module that
+        // uses the largest area already has them.
+        if (m_pModul->GetIoLength().input < 6) {
+            const int bytes = model::CounterModeOf(chosen).io.input;
+            const int offset = m_pModul->GetMapOffsetIn();
+            if (offset + bytes > int(kModbusInputLimit) ||
+                !m_pModulList->IsModbusRangeFree(m_pModul, offset, bytes, FALSE)) {
+                ErrorBoxValue(IDS_CAPTION_ATTENTION, IDS_MODBUS_NO_SPACE, UINT(bytes / 2), this);
+                ShowMode(accepted);
+            } else {
+                m_nAcceptedMode = chosen;
+            }
+        }
+    } else if (otherPair) {
+        // The station's PROFIBUS limits with the module in the new mode; the module keeps its
+        // own mode afterwards.
+        CAdvAnalogChannel& channel = *Counter().GetChannel1();
+        const int own = channel.GetMeasurementMethode();
+        channel.SetMeasurementMethode(chosen);
+        const BOOL fits = m_pModulList == nullptr || m_pModulList->CheckDpLimits(GetSafeHwnd(), nullptr);
+        channel.SetMeasurementMethode(own);
+        if (fits) {
+            m_nAcceptedMode = chosen;
+        } else {
+            ShowMode(accepted);
+        }
+    }
+    ShowModeControls();
+}
+
+// ---- the channel on the tab -------------------------------------------------------------------
+
+BOOL CCounterDataDlg::ExchangeChannel(int, int direction) {
+    if (direction == 0) {
+        TakeCopyValues();
+        UpdateData(FALSE);
+        UpdateControls();
+        return TRUE;
+    }
+    // A refused field keeps the focus until it holds a value its check takes.
+    if (m_bCheckFailed) return FALSE;
+    if (!CheckLfdDelay() || !CheckPreDivider() || !CheckFullScale() || !CheckBegin()) return FALSE;
+    if (!UpdateData(TRUE)) return FALSE;
+    CAdvAnalogChannel& first = m_aChannel.at(0);
+    first.SetAMode(Selected(*this, IDC_CT_OPERATING_MODE, first.GetAMode()));
+    first.SetFMode(Selected(*this, IDC_CT_ERROR_MODE, first.GetFMode()));
+    first.SetLfdOn(m_bLfdOn);
+    first.SetScaleStatus(m_bWithStatus);
+    first.SetActive(m_bChannelActive);
+    first.SetTagNo(m_strChannelTag);
+    first.SetLfdDelay(int(m_nLfdDelay));
+    first.SetLowerRange(m_fRangeBegin);
+    first.SetUpperRange(m_fFullScale);
+    first.SetMeasurementMethode(Selected(*this, IDC_CT_MODE, first.GetMeasurementMethode()));
+    // The second channel mirrors the first but for the counter value's substitute and
+    // simulation values.
+    const double failSafe = m_channel2.GetFailSafeValue();
+    const double simulation = m_channel2.GetSimulationValue();
+    m_channel2 = first;
+    m_channel2.SetFailSafeValue(failSafe);
+    m_channel2.SetSimulationValue(simulation);
+    OnCheckLfd();
+    return !m_bCheckFailed;
+}
+
+BOOL CCounterDataDlg::StoreShownChannel() {
+    if (!ExchangeChannel(m_tabs.Shown(), 1)) return FALSE;
+    TakeChannelFlags();
+    return TRUE;
+}
+
+void CCounterDataDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
+    *result = 0;
+    m_tabs.OnSelChange(
+        *this, [this] { return ExchangeChannel(m_tabs.Shown(), 1); }, [this] { ExchangeChannel(m_tabs.Shown(), 0); });
+}
+
+// ---- the field checks ---------------------------------------------------------------------------
+
+BOOL CCounterDataDlg::SkipFieldCheck(int otherField) const {
+    const CWnd* now = CWnd::GetFocus();
+    if (otherField != 0 && now != nullptr && now->GetDlgCtrlID() == otherField) return TRUE;
+    return dialogs::SkipFieldCheck(*this, *this);
+}
+
+double CCounterDataDlg::FieldReal(int id) const {
+    CString text;
+    GetDlgItemText(id, text);
+    return std::strtod(text.GetString(), nullptr);
+}
+
+unsigned long CCounterDataDlg::FieldNumber(int id) const {
+    CString text;
+    GetDlgItemText(id, text);
+    return std::strtoul(text.GetString(), nullptr, 10);
+}
+
+BOOL CCounterDataDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
+    Beep();
+    if (integers) {
+        ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, textId, UINT(low), UINT(high), this);
+    } else {
+        ErrorBoxTwoFloats(IDS_CAPTION_ATTENTION, textId, low, high, this);
+    }
+    GotoDlgCtrl(GetDlgItem(id));
+    m_bCheckFailed = 1;
+    return FALSE;
+}
+
+BOOL CCounterDataDlg::CheckLfdDelay() {
+    const unsigned long delay = FieldNumber(IDC_CT_LFD_DELAY);
+    if (delay < 1 || delay > 250) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, true);
+    m_bCheckFailed = 0;
+    return TRUE;
+}
+
+BOOL CCounterDataDlg::CheckPreDivider() {
+    // 0 is refused by the data exchange.
+    if (FieldNumber(IDC_CT_PRE_DIVIDER) > 65535) return Refuse(IDC_CT_PRE_DIVIDER, IDS_NUMBER_RANGE, 1, 65535, true);
+    m_bCheckFailed = 0;
+    return TRUE;
+}
+
+BOOL CCounterDataDlg::CheckFullScale() {
+    const double full = FieldReal(IDC_CT_FULL_SCALE);
+    const double least = FieldReal(IDC_CT_BEGIN) / kRangeShare;
+    if (full < 0.001 || full > kMaxFrequency || (least > full && least < kMaxFrequency)) {
+        return Refuse(IDC_CT_FULL_SCALE, IDS_NUMBER_RANGE, std::max(std::min(least, kMaxFrequency), 0.001),
+                      kMaxFrequency, false);
+    }
+    m_bCheckFailed = 0;
+    return TRUE;
+}
+
+BOOL CCounterDataDlg::CheckBegin() {
+    const double full = FieldReal(IDC_CT_FULL_SCALE);
+    const double begin = FieldReal(IDC_CT_BEGIN);
+    if (begin < 0.0 || begin > kRangeShare * std::min(full, kMaxFrequency)) {
+        return Refuse(IDC_CT_BEGIN, IDS_NUMBER_RANGE, 0.0, std::clamp(kRangeShare * full, 0.0, kRangeShare * kMaxFrequency),
+                      false);
+    }
+    m_bCheckFailed = 0;
+    return TRUE;
+}
+
+void CCounterDataDlg::OnKillFocusLfdDelay() {
+    if (!SkipFieldCheck()) CheckLfdDelay();
+}
+
+void CCounterDataDlg::OnKillFocusPreDivider() {
+    if (!SkipFieldCheck()) CheckPreDivider();
+}
+
+void CCounterDataDlg::OnKillFocusFullScale() {
+    if (!SkipFieldCheck(IDC_CT_BEGIN)) CheckFullScale();
+}
+
+void CCounterDataDlg::OnKillFocusBegin() {
+    if (!SkipFieldCheck(IDC_CT_FULL_SCALE)) CheckBegin();
+}
+
+void CCounterDataDlg::OnKillFocusScaleBegin() {
+    if (SkipFieldCheck()) return;
+    CAdvAnalogChannel& first = m_aChannel.at(0);
+    const unsigned long value = FieldNumber(IDC_CT_SCALE_BEGIN);
+    const unsigned long highest = std::min<unsigned long>(unsigned(first.GetUpperScaleLimit()), 65535);
+    if (value > highest) {
+        Beep();
+        ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, 0, UINT(highest), this);
+        GotoDlgCtrl(GetDlgItem(IDC_CT_SCALE_BEGIN));
+        SetDlgItemText(IDC_CT_SCALE_BEGIN, Unsigned(first.GetLowerScaleLimit()));
+        return;
+    }
+    first.SetLowerScaleLimit(int(value));
+}
+
+void CCounterDataDlg::OnKillFocusScaleEnd() {
+    if (SkipFieldCheck()) return;
+    CAdvAnalogChannel& first = m_aChannel.at(0);
+    const unsigned long value = FieldNumber(IDC_CT_SCALE_END);
+    const unsigned long lowest = unsigned(first.GetLowerScaleLimit());
+    if (value < lowest || value > 65535) {
+        Beep();
+        ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, UINT(lowest), 65535, this);
+        GotoDlgCtrl(GetDlgItem(IDC_CT_SCALE_END));
+        SetDlgItemText(IDC_CT_SCALE_END, Unsigned(first.GetUpperScaleLimit()));
+        return;
+    }
+    first.SetUpperScaleLimit(int(value));
+}
+
+// ---- typing --------------------------------------------------------------------------------------
+
+void CCounterDataDlg::MarkModified() {
+    if (!m_bFilling) m_pModul->SetModified();
+}
+
+void CCounterDataDlg::OnChangeLfdDelay() {
+    FilterEdit(*this, IDC_CT_LFD_DELAY, EditChars::Digits, 3);
+    MarkModified();
+}
+
+void CCounterDataDlg::OnChangePreDivider() {
+    FilterEdit(*this, IDC_CT_PRE_DIVIDER, EditChars::Digits, 5);
+    MarkModified();
+}
+
+void CCounterDataDlg::OnChangeBegin() {
+    FilterEdit(*this, IDC_CT_BEGIN, EditChars::Decimal, 8);
+    MarkModified();
+}
+
+void CCounterDataDlg::OnChangeFullScale() {
+    FilterEdit(*this, IDC_CT_FULL_SCALE, EditChars::Decimal, 8);
+    MarkModified();
+}
+
+void CCounterDataDlg::OnChangeChannelTag() {
+    LimitEdit(IDC_CT_CHANNEL_TAG, kMaxTagLength);
+    MarkModified();
+}
+
+void CCounterDataDlg::OnChangeScaleBegin() { FilterComboEdit(*this, IDC_CT_SCALE_BEGIN, EditChars::Digits, 6); }
+
+void CCounterDataDlg::OnChangeScaleEnd() { FilterComboEdit(*this, IDC_CT_SCALE_END, EditChars::Digits, 6); }
+
+// ---- Extended and Reset ------------------------------------------------------------------------
+
+void CCounterDataDlg::OnExtendedFreq() {
+    if (!UpdateData(TRUE)) return;
+    CAdvAnalogChannel& first = m_aChannel.at(0);
+    AnalogExtValues values = ExtValuesOf(first);
+    const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kBelowFw6Options;
+    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) ApplyExtValues(values, first);
+}
+
+void CCounterDataDlg::OnExtendedCounter() {
+    if (!UpdateData(TRUE)) return;
+    CAdvAnalogChannel& first = m_aChannel.at(0);
+    AnalogExtValues values = ExtValuesOf(first);
+    values.simulation = m_channel2.GetSimulationValue();
+    values.failSafe = m_channel2.GetFailSafeValue();
+    const int mode = static_cast<CComboBox*>(GetDlgItem(IDC_CT_MODE))->GetCurSel();
+    int options = kCounterMode | kFilterReadOnly | kMinReadOnly | kMaxReadOnly;  // 0x107
+    if (mode < 4 || mode > 7) options |= kHideSubstituteStatus | kDisableSimulationStatus;  // 0x1A7
+    if (m_pModulList == nullptr || !m_pModulList->IsFw6Mode()) options |= kBelowFw6Options;
+    if (!EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) return;
+    // The counter value's values into the second channel, the status settings into the first.
+    m_channel2.SetSimulationValue(values.simulation);
+    m_channel2.SetFailSafeValue(values.failSafe);
+    first.SetFailSafeStatus(int(values.failSafeStatus));
+    first.SetSimulationStatus(int(values.simulationStatus));
+    first.SetFailSafeWithStatus(values.failSafeWithStatus);
+    first.SetSimulationWithStatus(values.simulationWithStatus);
+}
+
+void CCounterDataDlg::OnResetCounter() {
+    if (!ConfirmReset() || !UpdateData(TRUE)) return;
+    CAdvAnalogChannel& first = m_aChannel.at(0);
+    first.SetDefaults();
+    m_channel2.SetDefaults();
+    m_bWithStatus = first.GetScaleStatus();
+    m_bChannelActive = first.IsActive();
+    m_bLfdOn = 1;
+    m_bActive = 1;
+    m_strChannelTag = first.GetTagNo();
+    CheckDlgButton(IDC_CT_LFD, BST_CHECKED);
+    OnCheckLfd();
+    // "frequency", with the checks of a mode change; a refused one leaves the mode in force.
+    ShowMode(0);
+    OnModeChange();
+    first.SetMeasurementMethode(Selected(*this, IDC_CT_MODE, m_nAcceptedMode));
+    m_strRemark.Empty();
+    m_strTagNo.Empty();
+    m_fRangeBegin = 0.0f;
+    m_fFullScale = 10000.0f;
+    m_nPreDivider = 1;
+    m_nLfdDelay = 10;
+    UpdateData(FALSE);
+    UpdateControls();
+}

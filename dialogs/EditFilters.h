@@ -1,0 +1,33 @@
+#pragma once
+// The entry filters of the numeric fields of the module data and channel dialogs: on every
+// change of the text the characters the field does not admit go at once, and a text longer than
+// the field's limit loses the character just typed by a backspace, with the error beep. And when
+// the check of a field that loses the focus stays silent.
+
+#include "platform/base/CString.h"
+
+class CDlgGuard;
+class CWnd;
+
+namespace dialogs {
+
+enum class EditChars {
+    Digits,       // 0-9
+    Decimal,      // digits and one decimal point
+    SignedValue,  // digits, a '-' as the first character, one '.' with at most two digits after it
+};
+
+// The text without the characters the field does not admit.
+CString FilterEditText(const CString& text, EditChars chars);
+
+// The filter as the user types into the edit id of the dialog (maxLength 0: no limit). The
+// changes the filter makes itself are not filtered again.
+void FilterEdit(CWnd& dialog, int id, EditChars chars, int maxLength);
+// The same for the edit part of a combo box: a text beyond the limit is cut there.
+void FilterComboEdit(CWnd& dialog, int id, EditChars chars, int maxLength);
+
+// The field that lost the focus is not checked: the focus went to another window for a while (a
+// message box), to the dialog's Cancel button, or the dialog is being closed.
+bool SkipFieldCheck(const CWnd& dialog, const CDlgGuard& guard);
+
+}  // namespace dialogs
