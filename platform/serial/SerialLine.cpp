@@ -63,6 +63,12 @@ ssize_t ReadWithin(int fd, uint8_t* buffer, size_t max, uint32_t waitMs) {
         const bool real = !clock.IsVirtual();
         pollfd p{fd, POLLIN, 0};
         const int ready = ::poll(&p, 1, real ? int(std::min<uint64_t>(waitMs - waited, INT_MAX)) : kRealSliceMs);
+        // A line that hung up (its device unplugged, a pseudo-terminal's other side gone) polls
+        // as readable but gives nothing: it stays silent for the rest of the wait.
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            clock.Sleep(uint32_t(waitMs - waited));
+            return 0;
+        }
         if (ready > 0 && (p.revents & POLLIN) != 0) continue;
         if (ready == 0 && real) continue;
         clock.Sleep(kClockStepMs);

@@ -83,7 +83,7 @@ TEST_F(CommandFlow, TheCommUnitMenusViewerTestsThePortAndReadsTheServiceBusAddre
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 
     // The port gone: the comm unit's menu says so and opens nothing.
-    front.Stop();
+    PortGoesAway();
     ui.events.clear();
     ui.AnswerBox(kPortGone, IDOK);
     Command(ID_SPECIALS_MEMORY_VIEWER);

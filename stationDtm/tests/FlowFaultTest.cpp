@@ -103,7 +103,7 @@ TEST_F(FaultFlow, StoreAllSilentAtASlotSaysSoAndKeepsTheStation) {
 
 TEST_F(FaultFlow, ThePseudoTerminalGoesAway) {
     const std::string before = Whole();
-    front.Stop();
+    PortGoesAway();
     AnswerEveryBox();
     LoadAll();
     const std::vector<std::string> told{kPortGone};

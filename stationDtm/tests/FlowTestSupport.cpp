@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "testing/ComValues.h"
 #include "testing/platform/QtTestEnvironment.h"
+#include "tools/stationSim/tests/PtyClient.h"
 
 namespace flowtest {
 
@@ -165,7 +166,9 @@ void ProgramFlow::SetUp() {
     ASSERT_TRUE(sim.AddStation(StationAt1()));
     ASSERT_TRUE(sim.AddStation(RedundantPairAt2()));
     ASSERT_TRUE(front.Start());
-    device_ = std::make_unique<shelltest::ScopedEnv>("QZ_SERIAL_DEVICE", front.Path());
+    // The program is given the front's link: it goes away with the front, where the terminal's
+    // name may soon belong to another process's terminal.
+    device_ = std::make_unique<shelltest::ScopedEnv>("QZ_SERIAL_DEVICE", front.LinkPath());
     std::ofstream(fdt.Registry().MachineDir() + "/HKLM.reg", std::ios::binary | std::ios::trunc)
         << "QZREG 1\n\n" << MachineSettings();
     plat::ResetRegistryCache();
@@ -242,6 +245,12 @@ void ProgramFlow::Command(UINT id) {
 bool ProgramFlow::Enabled(UINT id) { return plat::QueryCommandState(Frame(), id).enabled != FALSE; }
 
 void ProgramFlow::Pump(DWORD ms) { plat::PumpMessages(ms); }
+
+void ProgramFlow::PortGoesAway() {
+    const std::string name = front.Path();
+    front.Stop();
+    strangers_ = stationsim::test::TakeTerminalName(name);
+}
 
 void ProgramFlow::Select(const CObject* object) {
     CTreeCtrl& tree = Tree()->GetTreeCtrl();

@@ -26,6 +26,7 @@
 #include "platform/ui/TestDriver.h"
 #include "testing/FdtModelFixture.h"
 #include "testing/FrameFixture.h"
+#include "platform/serial/SerialLine.h"
 #include "tools/stationSim/StationSim.h"
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
@@ -143,6 +144,9 @@ protected:
     bool Enabled(UINT id);
     // Lets the message loop run for ms of the virtual clock.
     void Pump(DWORD ms = 0);
+    // The port goes away: the simulator's terminal closes and, as on a busy machine, other
+    // processes' terminals are opened at once, one of them under its old name.
+    void PortGoesAway();
 
     // Selects the item of the object in the tree as a click does (nullptr: the root).
     void Select(const CObject* object);
@@ -178,6 +182,7 @@ protected:
     stationsim::Simulator sim;
     stationsim::PtyFront front{sim};
     std::unique_ptr<shelltest::ScopedEnv> device_;
+    std::vector<std::unique_ptr<plat::serial::Pty>> strangers_;
     dlgtest::WindowScope scope;
     FlowUi ui;
     // Under a frame (StartUnderFrame).

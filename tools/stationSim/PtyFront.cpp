@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -85,6 +87,8 @@ struct PtyFront::Impl {
     int slave = -1;  // kept open so that the terminal outlives the clients' opens and closes
     int wake[2] = {-1, -1};
     std::string path;
+    std::string linkDir;  // made at the first Start, removed with the front
+    std::string link;
     std::thread thread;
     std::atomic<bool> stopping{false};
     mutable std::mutex io;  // the held answers and the writes
@@ -104,6 +108,18 @@ struct PtyFront::Impl {
     std::atomic<size_t> kept{0};
 
     Impl(Simulator& s, unsigned b) : sim(s), baud(b) {}
+
+    // Points the link to the terminal, making its folder the first time. FALSE on failure.
+    bool MakeLink() {
+        if (linkDir.empty()) {
+            std::string folder = (std::filesystem::temp_directory_path() / "qz-pty-XXXXXX").string();
+            if (::mkdtemp(folder.data()) == nullptr) return false;
+            linkDir = folder;
+            link = folder + "/tty";
+        }
+        ::unlink(link.c_str());
+        return ::symlink(path.c_str(), link.c_str()) == 0;
+    }
 
     // The silent interval that ends a frame: 3.5 characters of 11 bits, at least 2 ms.
     int GapMs() const {
@@ -278,7 +294,10 @@ bool PtyFront::WaitIdle(int timeoutMs) const {
 
 PtyFront::PtyFront(Simulator& sim, unsigned baud) : m_impl(std::make_unique<Impl>(sim, baud)) {}
 
-PtyFront::~PtyFront() { Stop(); }
+PtyFront::~PtyFront() {
+    Stop();
+    if (!m_impl->linkDir.empty()) ::rmdir(m_impl->linkDir.c_str());
+}
 
 bool PtyFront::Start() {
     Impl& d = *m_impl;
@@ -302,6 +321,11 @@ bool PtyFront::Start() {
     ::fcntl(d.slave, F_SETFD, FD_CLOEXEC);
     ::fcntl(d.master, F_SETFL, ::fcntl(d.master, F_GETFL) | O_NONBLOCK);
     d.path = name;
+    if (!d.MakeLink()) {
+        d.Close();
+        d.path.clear();
+        return false;
+    }
     d.TakeLineSettings();
     d.stopping = false;
     d.thread = std::thread([&d] { d.Run(); });
@@ -318,6 +342,7 @@ void PtyFront::Stop() {
     }
     std::lock_guard lock(d.io);
     d.Close();
+    if (!d.link.empty()) ::unlink(d.link.c_str());
     d.path.clear();
     d.held.clear();
     d.pending.clear();
@@ -330,6 +355,8 @@ void PtyFront::SetLineTime(bool on, CharFormat format) {
 }
 
 std::string PtyFront::Path() const { return m_impl->path; }
+
+std::string PtyFront::LinkPath() const { return m_impl->link; }
 
 void PtyFront::Release() {
     std::lock_guard lock(m_impl->io);

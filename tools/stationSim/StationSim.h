@@ -244,6 +244,11 @@ public:
     void Stop();
     // The path of the terminal a client opens ("" before Start).
     std::string Path() const;
+    // A link to the terminal in a folder of this front's own: it goes away at Stop and points
+    // to the new terminal after a Start ("" before the first Start). A client configured with
+    // it finds no device while the front is stopped, even when the system has meanwhile given
+    // the terminal's number to another process's terminal.
+    std::string LinkPath() const;
     // Sends the answers held back by late-answer faults now.
     void Release();
     size_t HeldAnswers() const;

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <future>
 #include <numeric>
 #include <vector>
 
@@ -111,6 +112,22 @@ TEST_F(PtyLineTest, ASilentPeerEndsTheWaitByTheClockNotByRealTime) {
     // A minute of the clock took far less than a minute.
     EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(10));
     clock.SetCallback(nullptr);
+}
+
+// The other side goes away (a pseudo-terminal's master closed, as an unplugged adapter hangs up
+// its line): the read is a silent line's, ended by the clock.
+TEST_F(PtyLineTest, APeerThatGoesAwayEndsTheWaitByTheClock) {
+    pty.Close();
+    uint8_t buf[16];
+    const uint64_t start = clock.TickMs();
+    auto read = std::async(std::launch::async, [&] { return port.Read(buf, sizeof buf, 2000); });
+    if (read.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        port.Close();  // ends the read that never returned
+        read.wait();
+        FAIL() << "the read did not end; the clock stood at " << clock.TickMs() - start << " ms";
+    }
+    EXPECT_EQ(read.get(), 0u);
+    EXPECT_EQ(clock.TickMs() - start, 2000u);
 }
 
 TEST_F(PtyLineTest, DiscardDropsWhatWaitsUnread) {

@@ -6,8 +6,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/serial/SerialLine.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace stationsim::test {
@@ -49,5 +52,18 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Pseudo-terminals opened, as other processes on a busy machine open them, until one is given
+// the freed terminal `path` (the system gives the lowest free number); at most 64. They hold
+// the name while they live.
+inline std::vector<std::unique_ptr<plat::serial::Pty>> TakeTerminalName(const std::string& path) {
+    std::vector<std::unique_ptr<plat::serial::Pty>> taken;
+    while (taken.size() < 64 && (taken.empty() || taken.back()->SlavePath() != path)) {
+        auto pty = std::make_unique<plat::serial::Pty>();
+        if (!pty->Open()) break;
+        taken.push_back(std::move(pty));
+    }
+    return taken;
+}
 
 }  // namespace stationsim::test

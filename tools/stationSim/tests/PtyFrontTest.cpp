@@ -126,6 +126,31 @@ TEST_F(PtyFrontTest, ServesClientsThatReopenAndStopsCleanly) {
     EXPECT_EQ(again.Receive(11).size(), 11u);
 }
 
+// The link goes away with the terminal, also when another terminal has meanwhile been given the
+// terminal's number, and leads to the new terminal after a restart.
+TEST_F(PtyFrontTest, TheLinkGoesAwayWithTheTerminal) {
+    const std::string link = front.LinkPath();
+    ASSERT_FALSE(link.empty());
+    client = std::make_unique<PtyClient>(link);
+    ASSERT_TRUE(client->IsOpen());
+    EXPECT_EQ(Exchange(ReadRequest(5, 1, 0, 2), 11).size(), 11u);
+    client.reset();
+
+    const std::string path = front.Path();
+    front.Stop();
+    const auto strangers = test::TakeTerminalName(path);
+    ASSERT_FALSE(strangers.empty());
+    EXPECT_EQ(front.LinkPath(), link);
+    EXPECT_EQ(::access(link.c_str(), F_OK), -1) << "the stopped front's link leads nowhere";
+
+    ASSERT_TRUE(front.Start());
+    EXPECT_EQ(front.LinkPath(), link);
+    PtyClient again(link);
+    ASSERT_TRUE(again.IsOpen());
+    ASSERT_TRUE(again.Send(ReadRequest(5, 1, 0, 2)));
+    EXPECT_EQ(again.Receive(11).size(), 11u);
+}
+
 // With line time on, a read of 32 words (a request of 12 bytes, an answer of 71) at 9600 baud
 // takes what the line takes: 83 characters and the gap of 3.5 characters before the answer;
 // the first answer byte comes no sooner than 13 characters and the gap. Off, it comes at once.
