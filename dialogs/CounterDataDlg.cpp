@@ -25,8 +25,6 @@ constexpr int IDC_CT_SCALING_GROUP = 1868;
 constexpr int IDC_CT_SCALE_BEGIN_LABEL = 1869;
 constexpr int IDC_CT_SCALE_END_LABEL = 1870;
 
-const char* const kOperatingModes[] = {"Normal", "Simulation"};
-const char* const kErrorModes[] = {"current value", "substituted value", "last valid value"};
 const char* const kCounterModes[] = {"frequency",
                                      "frequency and rot. direction",
                                      "32-Bit counter",
@@ -99,33 +97,10 @@ const int kFrequencyControls[] = {IDC_CT_FULL_SCALE_LABEL, IDC_CT_FULL_SCALE, ID
                                   IDC_CT_EXTENDED_FREQ};
 const int kPreDividerControls[] = {IDC_CT_PRE_DIVIDER_LABEL, IDC_CT_PRE_DIVIDER};
 
-template <size_t N>
-void Fill(CWnd& dialog, int id, const char* const (&items)[N]) {
-    auto* combo = static_cast<CComboBox*>(dialog.GetDlgItem(id));
-    for (const char* item : items) combo->AddString(item);
-}
-
-// The list's item of the value, none for a value without an item.
-void SelectItem(CWnd& dialog, int id, int value, int items) {
-    static_cast<CComboBox*>(dialog.GetDlgItem(id))->SetCurSel(value >= 0 && value < items ? value : -1);
-}
-
-// The selected item, or the value as it was when nothing is selected.
-int Selected(const CWnd& dialog, int id, int value) {
-    const int selection = static_cast<const CComboBox*>(dialog.GetDlgItem(id))->GetCurSel();
-    return selection >= 0 ? selection : value;
-}
-
 // Range values with fewer decimals the larger they are.
 CString FormatRange(float value) {
     CString text;
     text.Format(value >= 10000.0f ? "%2.1f" : value >= 1000.0f ? "%3.2f" : "%4.3f", double(value));
-    return text;
-}
-
-CString Unsigned(int value) {
-    CString text;
-    text.Format("%u", unsigned(value));
     return text;
 }
 
@@ -231,11 +206,11 @@ void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
 
 BOOL CCounterDataDlg::OnInitDialog() {
     // The lists get their items before the frame fills the controls.
-    Fill(*this, IDC_CT_OPERATING_MODE, kOperatingModes);
-    Fill(*this, IDC_CT_ERROR_MODE, kErrorModes);
-    Fill(*this, IDC_CT_MODE, kCounterModes);
-    Fill(*this, IDC_CT_SCALE_BEGIN, kScaleBegins);
-    Fill(*this, IDC_CT_SCALE_END, kScaleEnds);
+    FillComboItems(*this, IDC_CT_OPERATING_MODE, kOperatingModeItems);
+    FillComboItems(*this, IDC_CT_ERROR_MODE, kErrorModeItems);
+    FillComboItems(*this, IDC_CT_MODE, kCounterModes);
+    FillComboItems(*this, IDC_CT_SCALE_BEGIN, kScaleBegins);
+    FillComboItems(*this, IDC_CT_SCALE_END, kScaleEnds);
     CModulDataDlgOf::OnInitDialog();
     m_tabs.Fill(*this, m_pModul->GetNumOfAnaChannel());
     const int online = m_pModulList != nullptr ? m_pModulList->GetOnlineState() : CModulList::kOffline;
@@ -257,10 +232,9 @@ void CCounterDataDlg::UpdateChannelControls() {
     OnModeChange();
     SetDlgItemText(IDC_CT_BEGIN, FormatRange(m_fRangeBegin));
     SetDlgItemText(IDC_CT_FULL_SCALE, FormatRange(m_fFullScale));
-    SelectItem(*this, IDC_CT_OPERATING_MODE, first.GetAMode(), int(std::size(kOperatingModes)));
-    SelectItem(*this, IDC_CT_ERROR_MODE, first.GetFMode(), int(std::size(kErrorModes)));
-    SetDlgItemText(IDC_CT_SCALE_BEGIN, Unsigned(first.GetLowerScaleLimit()));
-    SetDlgItemText(IDC_CT_SCALE_END, Unsigned(first.GetUpperScaleLimit()));
+    SelectComboItem(*this, IDC_CT_OPERATING_MODE, first.GetAMode(), int(std::size(kOperatingModeItems)));
+    SelectComboItem(*this, IDC_CT_ERROR_MODE, first.GetFMode(), int(std::size(kErrorModeItems)));
+    ShowScaleLimits(*this, first);
     const model::IAppState& state = model::g_appState.Get();
     const BOOL scalingEnabled = !IsFrameOperation() || (state.GetApplicationMode() & 0x10) != 0;
     EnableControl(IDC_CT_SCALE_BEGIN, scalingEnabled);
@@ -275,7 +249,7 @@ void CCounterDataDlg::OnCheckLfd() {
     for (int id : {IDC_CT_LFD_DELAY, IDC_CT_LFD_DELAY_LABEL, IDC_CT_LFD_DELAY_UNIT}) ShowControl(id, on);
 }
 
-void CCounterDataDlg::ShowMode(int mode) { SelectItem(*this, IDC_CT_MODE, mode, kModeCount); }
+void CCounterDataDlg::ShowMode(int mode) { SelectComboItem(*this, IDC_CT_MODE, mode, kModeCount); }
 
 void CCounterDataDlg::ShowModeControls() {
     const int mode = static_cast<CComboBox*>(GetDlgItem(IDC_CT_MODE))->GetCurSel();
@@ -364,8 +338,8 @@ BOOL CCounterDataDlg::ExchangeChannel(int, int direction) {
     if (!CheckLfdDelay() || !CheckPreDivider() || !CheckFullScale() || !CheckBegin()) return FALSE;
     if (!UpdateData(TRUE)) return FALSE;
     CAdvAnalogChannel& first = m_aChannel.at(0);
-    first.SetAMode(Selected(*this, IDC_CT_OPERATING_MODE, first.GetAMode()));
-    first.SetFMode(Selected(*this, IDC_CT_ERROR_MODE, first.GetFMode()));
+    first.SetAMode(SelectedComboItem(*this, IDC_CT_OPERATING_MODE, first.GetAMode()));
+    first.SetFMode(SelectedComboItem(*this, IDC_CT_ERROR_MODE, first.GetFMode()));
     first.SetLfdOn(m_bLfdOn);
     first.SetScaleStatus(m_bWithStatus);
     first.SetActive(m_bChannelActive);
@@ -373,7 +347,7 @@ BOOL CCounterDataDlg::ExchangeChannel(int, int direction) {
     first.SetLfdDelay(int(m_nLfdDelay));
     first.SetLowerRange(m_fRangeBegin);
     first.SetUpperRange(m_fFullScale);
-    first.SetMeasurementMethode(Selected(*this, IDC_CT_MODE, first.GetMeasurementMethode()));
+    first.SetMeasurementMethode(SelectedComboItem(*this, IDC_CT_MODE, first.GetMeasurementMethode()));
     // The second channel mirrors the first but for the counter value's substitute and
     // simulation values.
     const double failSafe = m_channel2.GetFailSafeValue();
@@ -482,33 +456,11 @@ void CCounterDataDlg::OnKillFocusBegin() {
 }
 
 void CCounterDataDlg::OnKillFocusScaleBegin() {
-    if (SkipFieldCheck()) return;
-    CAdvAnalogChannel& first = m_aChannel.at(0);
-    const unsigned long value = FieldNumber(IDC_CT_SCALE_BEGIN);
-    const unsigned long highest = std::min<unsigned long>(unsigned(first.GetUpperScaleLimit()), 65535);
-    if (value > highest) {
-        Beep();
-        ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, 0, UINT(highest), this);
-        GotoDlgCtrl(GetDlgItem(IDC_CT_SCALE_BEGIN));
-        SetDlgItemText(IDC_CT_SCALE_BEGIN, Unsigned(first.GetLowerScaleLimit()));
-        return;
-    }
-    first.SetLowerScaleLimit(int(value));
+    if (!SkipFieldCheck()) LeaveScaleBegin(*this, m_aChannel.at(0));
 }
 
 void CCounterDataDlg::OnKillFocusScaleEnd() {
-    if (SkipFieldCheck()) return;
-    CAdvAnalogChannel& first = m_aChannel.at(0);
-    const unsigned long value = FieldNumber(IDC_CT_SCALE_END);
-    const unsigned long lowest = unsigned(first.GetLowerScaleLimit());
-    if (value < lowest || value > 65535) {
-        Beep();
-        ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, UINT(lowest), 65535, this);
-        GotoDlgCtrl(GetDlgItem(IDC_CT_SCALE_END));
-        SetDlgItemText(IDC_CT_SCALE_END, Unsigned(first.GetUpperScaleLimit()));
-        return;
-    }
-    first.SetUpperScaleLimit(int(value));
+    if (!SkipFieldCheck()) LeaveScaleEnd(*this, m_aChannel.at(0));
 }
 
 // ---- typing --------------------------------------------------------------------------------------
@@ -542,9 +494,9 @@ void CCounterDataDlg::OnChangeChannelTag() {
     MarkModified();
 }
 
-void CCounterDataDlg::OnChangeScaleBegin() { FilterComboEdit(*this, IDC_CT_SCALE_BEGIN, EditChars::Digits, 6); }
+void CCounterDataDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_CT_SCALE_BEGIN); }
 
-void CCounterDataDlg::OnChangeScaleEnd() { FilterComboEdit(*this, IDC_CT_SCALE_END, EditChars::Digits, 6); }
+void CCounterDataDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_CT_SCALE_END); }
 
 // ---- Extended and Reset ------------------------------------------------------------------------
 
@@ -591,7 +543,7 @@ void CCounterDataDlg::OnResetCounter() {
     // "frequency", with the checks of a mode change; a refused one leaves the mode in force.
     ShowMode(0);
     OnModeChange();
-    first.SetMeasurementMethode(Selected(*this, IDC_CT_MODE, m_nAcceptedMode));
+    first.SetMeasurementMethode(SelectedComboItem(*this, IDC_CT_MODE, m_nAcceptedMode));
     m_strRemark.Empty();
     m_strTagNo.Empty();
     m_fRangeBegin = 0.0f;

@@ -16,6 +16,7 @@
 // modified. The working copies are stored from the controls only on a tab change, OK and Save;
 // the second channel mirrors the first but for its own substitute and simulation values.
 
+#include "dialogs/AnalogChannelFields.h"
 #include "dialogs/ChannelTabs.h"
 #include "dialogs/ModulDataDlg.h"
 #include "model/AnalogChannel.h"
@@ -30,8 +31,8 @@ enum CounterControl : int {
     IDC_CT_OPERATING_MODE = 1801,
     IDC_CT_ERROR_MODE = 1810,
     IDC_CT_WITH_STATUS = 1758,
-    IDC_CT_SCALE_BEGIN = 1751,
-    IDC_CT_SCALE_END = 1752,
+    IDC_CT_SCALE_BEGIN = IDC_SCALE_BEGIN,
+    IDC_CT_SCALE_END = IDC_SCALE_END,
     IDC_CT_LFD = 1048,
     IDC_CT_LFD_DELAY_LABEL = 1248,
     IDC_CT_LFD_DELAY = 1585,
@@ -53,8 +54,6 @@ constexpr UINT IDS_MODE_NOT_SUPPORTED = 62065;  // "This mode would not be suppo
 constexpr UINT IDS_MODBUS_NO_SPACE = 62317;     // "There are no free usable MODBUS register ..."
 constexpr UINT IDS_MODE_PROTECTED = 64702;      // "The operating mode cannot be altered. ..."
 constexpr UINT IDS_MODE_FRAME_DENIED = 64704;   // "It is NOT possible to change the operating mode ..."
-constexpr UINT IDS_NUMBER_RANGE = 61715;        // "Please enter a number between %1 and %2."
-constexpr UINT IDS_INTEGER_RANGE = 61714;       // "Please enter an integer between %1 and %2."
 }  // namespace dialogs
 
 class CCounterDataDlg : public CModulDataDlgOf<CAdvAnalogChannel> {

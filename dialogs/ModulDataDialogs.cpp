@@ -2,9 +2,11 @@
 
 #include "dialogs/BinOutDataDlg.h"
 #include "dialogs/CounterDataDlg.h"
+#include "dialogs/OutputIsolatorDataDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
+#include "modules/analog/OutputIsolator.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
@@ -49,6 +51,8 @@ void InstallModulDataDialogs() {
     // Every variant reports this run-time class.
     Install(RUNTIME_CLASS(CModulValveDriver), &EditWith<CValveDriverDataDlg>);
     Install(RUNTIME_CLASS(CModulCounter), &EditWith<CCounterDataDlg>);
+    Install(RUNTIME_CLASS(CModulOutputIsolatorA), &EditWith<COutputIsolatorDataDlg>);
+    Install(RUNTIME_CLASS(CModulOutputIsolatorB), &EditWith<COutputIsolatorDataDlg>);
     for (const CRuntimeClass* cls :
          {RUNTIME_CLASS(CModulBinOutA), RUNTIME_CLASS(CModulBinOutB), RUNTIME_CLASS(CModulBinOutC),
           RUNTIME_CLASS(CModulBinOutD), RUNTIME_CLASS(CModulBinOutE), RUNTIME_CLASS(CModulBinOutF),

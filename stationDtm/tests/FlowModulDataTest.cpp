@@ -10,10 +10,12 @@
 #include "dialogs/BinOutDataDlg.h"
 #include "dialogs/CounterDataDlg.h"
 #include "dialogs/DataSourceDlg.h"
+#include "dialogs/OutputIsolatorDataDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
 #include "model/Channel.h"
+#include "modules/analog/OutputIsolator.h"
 #include "modules/counter/CModulCounter.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"
@@ -321,6 +323,54 @@ TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulato
         d.Click(IDCANCEL);
     });
     DoubleClickRow(counter->GetChannel1());
+    EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 4)
+        << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The demo station's output isolator: a double click on its row opens its dialog, which takes a
+// channel TAG and a minimum current (one the device's steps of 1/625 mA hold exactly); Save
+// stores the module in the comm unit, and after a change in the program Load from the comm unit
+// brings back what the device holds. The channel's row opens the dialog too.
+TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
+    constexpr uint8_t kDemo = 3;
+    ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow(kDemo);
+    ASSERT_NE(station, nullptr);
+    auto* isolator = dynamic_cast<CModulOutputIsolatorA*>(station->GetModulAtSlot(4));
+    ASSERT_NE(isolator, nullptr);
+    ASSERT_EQ(isolator->GetTyp(), 4101);
+    const std::string caption = "Module Data: Output IsolatorQel-4101";
+
+    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Items(IDC_CHANNEL_TABS), (std::vector<CString>{"Channel 1"}));
+        EXPECT_TRUE(d.IsVisible(IDC_OI_LFD));
+        d.SetText(IDC_OI_CHANNEL_TAG, "FLOW-AO");
+        d.SetText(IDC_OI_MIN_CURRENT, "2.4");
+        d.Click(IDOK);
+    });
+    ui.AnswerBox(kStoreQuestion, IDNO);
+    DoubleClickRow(isolator);
+    CCurrentOutputChannel& channel = *isolator->GetOutputChannel(0);
+    EXPECT_EQ(channel.GetTagNo(), "FLOW-AO");
+    EXPECT_EQ(channel.GetMinCurrent(), 2.4f);
+
+    StoreChangeAndLoad(isolator, caption, kDemo, "STORED-AO", [&] {
+        channel.SetMinCurrent(1.0f);
+        DoubleClickRow(isolator);
+    });
+    EXPECT_EQ(isolator->GetTagNo(), "STORED-AO");
+    EXPECT_EQ(channel.GetMinCurrent(), 2.4f);
+
+    // The channel's row: the module selected in the tree lists its channel.
+    Select(isolator);
+    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
+        EXPECT_EQ(d.Text(IDC_OI_MIN_CURRENT), "2.4");
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(&channel);
     EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 4)
         << ::testing::PrintToString(ui.events);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
