@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -74,6 +75,8 @@ ssize_t ReadWithin(int fd, uint8_t* buffer, size_t max, uint32_t waitMs) {
         clock.Sleep(kClockStepMs);
     }
 }
+
+std::atomic<uint64_t> g_bytesWritten{0};
 
 bool WriteAll(int fd, const uint8_t* data, size_t count) {
     size_t done = 0;
@@ -208,7 +211,13 @@ bool SerialPort::Write(const uint8_t* data, size_t count) {
         m_error = "the port is not open";
         return false;
     }
-    return WriteAll(m_fd, data, count) || Fail(m_device + ": write");
+    if (!WriteAll(m_fd, data, count)) return Fail(m_device + ": write");
+    g_bytesWritten += count;
+    return true;
+}
+
+uint64_t SerialPort::BytesWrittenInProcess() {
+    return g_bytesWritten;
 }
 
 size_t SerialPort::Read(uint8_t* buffer, size_t max, uint32_t waitMs) {

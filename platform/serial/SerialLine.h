@@ -65,6 +65,11 @@ public:
     size_t Read(uint8_t* buffer, size_t max, uint32_t waitMs) override;
     std::string LastError() const override { return m_error; }
 
+    // Bytes every SerialPort of this process has written whole so far. A test with the far end
+    // in the same process waits until that end has read them all: a pseudo-terminal hands the
+    // bytes over asynchronously, so "nothing to read yet" does not mean "nothing written".
+    static uint64_t BytesWrittenInProcess();
+
 private:
     bool Fail(const std::string& what);
 

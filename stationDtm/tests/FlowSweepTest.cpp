@@ -474,7 +474,7 @@ protected:
     Snapshot Take() {
         Snapshot s;
         // Every request written so far is counted: the simulator reads on a thread of its own.
-        EXPECT_TRUE(front.WaitIdle(5000));
+        EXPECT_TRUE(SimulatorIdle(5000));
         s.tree = TreeItems();
         s.list = ListItems();
         CStationList& project = Project();
@@ -693,7 +693,7 @@ protected:
                 Pump();
                 // The journals count this command's requests and frame calls alone: the requests
                 // written before are handled first (the simulator reads on a thread of its own).
-                EXPECT_TRUE(front.WaitIdle(5000)) << context;
+                EXPECT_TRUE(SimulatorIdle(5000)) << context;
                 sim.ClearJournal();
                 if (frame != nullptr) {
                     frame->store->ClearJournal();

@@ -181,6 +181,12 @@ protected:
     shelltest::ScopedEnv settingsDir_;
     stationsim::Simulator sim;
     stationsim::PtyFront front{sim};
+    // What the program's serial ports had written before this test: the front must read the rest.
+    const uint64_t portBytesBefore = plat::serial::SerialPort::BytesWrittenInProcess();
+    // Waits until the simulator has read and handled every byte the program wrote to it.
+    bool SimulatorIdle(int timeoutMs) const {
+        return front.WaitIdle(timeoutMs, plat::serial::SerialPort::BytesWrittenInProcess() - portBytesBefore);
+    }
     std::unique_ptr<shelltest::ScopedEnv> device_;
     std::vector<std::unique_ptr<plat::serial::Pty>> strangers_;
     dlgtest::WindowScope scope;

@@ -106,6 +106,7 @@ struct PtyFront::Impl {
     // For WaitIdle: a read and its frames are being handled; bytes kept for the next gap.
     std::atomic<bool> handling{false};
     std::atomic<size_t> kept{0};
+    std::atomic<uint64_t> readTotal{0};  // every byte read from the client, over every Start
 
     Impl(Simulator& s, unsigned b) : sim(s), baud(b) {}
 
@@ -262,6 +263,7 @@ struct PtyFront::Impl {
                 handling = true;
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
                 if (n > 0) {
+                    readTotal += uint64_t(n);
                     Receive(chunk, size_t(n));
                     TakeFrames();
                 }
@@ -281,12 +283,12 @@ struct PtyFront::Impl {
     }
 };
 
-bool PtyFront::WaitIdle(int timeoutMs) const {
+bool PtyFront::WaitIdle(int timeoutMs, uint64_t clientBytesWritten) const {
     const Impl& d = *m_impl;
     for (int waited = 0;; waited += 1) {
         int unread = 0;
         if (d.master >= 0 && ::ioctl(d.master, FIONREAD, &unread) != 0) unread = 0;
-        if (unread == 0 && !d.handling && d.kept == 0) return true;
+        if (unread == 0 && !d.handling && d.kept == 0 && d.readTotal >= clientBytesWritten) return true;
         if (waited >= timeoutMs) return false;
         ::poll(nullptr, 0, 1);
     }

@@ -253,8 +253,10 @@ public:
     void Release();
     size_t HeldAnswers() const;
     // Waits (real time, at most timeoutMs) until every byte a client has written is read and its
-    // requests handled; FALSE on the time-out. Tests call it before they count requests.
-    bool WaitIdle(int timeoutMs) const;
+    // requests handled; FALSE on the time-out. Tests call it before they count requests. A
+    // client in this process passes the bytes it has written in all (the terminal hands them
+    // over asynchronously, so an empty input alone does not prove they all arrived).
+    bool WaitIdle(int timeoutMs, uint64_t clientBytesWritten = 0) const;
 
 private:
     struct Impl;

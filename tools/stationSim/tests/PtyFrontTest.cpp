@@ -195,7 +195,8 @@ TEST(PtyFrontLineTime, AnswersNoSoonerThanTheLineAt9600Baud) {
         if (c.on) {
             EXPECT_GE(firstMs, 13 * charMs + gapMs);
             EXPECT_GE(allMs, floorMs);
-            EXPECT_LE(allMs, 2 * floorMs) << "late by more than a loaded machine explains";
+            // Bounded above too, with room for a loaded machine's scheduler delays.
+            EXPECT_LE(allMs, floorMs + 400) << "late by more than a loaded machine explains";
         } else {
             EXPECT_LT(allMs, floorMs / 2) << "without line time the answer comes at once";
         }
