@@ -246,14 +246,16 @@ std::span<const int> LimitSingleReadOrder() {
     return order;
 }
 
-// The limits a channel keeps: 0 < break < short, each within the words of a data section.
+// The limits a channel keeps: 0 < break < short, each with its switching margins (break ± 5,
+// short ± 25 hundredths) within the words of a data section. The hundredths saturate at the
+// ends of int for huge values, so the margins are taken off the bounds, not added to them.
 bool LimitsHold(const CAdvBinChannel& c) {
     const double lineBreak = c.GetLineBreakLimit();
     const double shortCircuit = c.GetShortCircuitLimit();
     if (!(lineBreak > 0 && lineBreak < shortCircuit)) return false;
     const int l = RoundHundredths(lineBreak);
     const int s = RoundHundredths(shortCircuit);
-    return l - 5 >= 0 && l + 5 <= 0xFFFF && s - 25 >= 0 && s + 25 <= 0xFFFF;
+    return l >= 5 && l <= 0xFFFF - 5 && s >= 25 && s <= 0xFFFF - 25;
 }
 void RestoreLimits(CAdvBinChannel& c, const CAdvBinChannel& before) {
     c.SetLineBreakLimit(before.GetLineBreakLimit());

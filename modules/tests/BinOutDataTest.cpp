@@ -261,11 +261,13 @@ TEST_F(BinOutDataTest, LimitsInTheStore) {
     // A stored pair that breaks the rule is not taken; the others are.
     Put("M05Current Break Ch2", Single(90.0f));
     Put("M05Current Short Ch3", Single(-1.0f));
+    Put("M05Current Short Ch4", Single(3.0e7f));  // beyond the hundredths an int holds
     auto back = Out(6110, 5);
     ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
     EXPECT_DOUBLE_EQ(Limits(*back, 1).GetLineBreakLimit(), 1.8);
     EXPECT_DOUBLE_EQ(Limits(*back, 1).GetShortCircuitLimit(), 55.0);
     EXPECT_DOUBLE_EQ(Limits(*back, 2).GetShortCircuitLimit(), 55.0);
+    EXPECT_DOUBLE_EQ(Limits(*back, 3).GetShortCircuitLimit(), 55.0);
     EXPECT_DOUBLE_EQ(Limits(*back, 0).GetShortCircuitLimit(), 80.25);
 }
 
