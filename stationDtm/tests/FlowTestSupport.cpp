@@ -1,5 +1,7 @@
 #include "stationDtm/tests/FlowTestSupport.h"
 
+#include <poll.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -240,6 +242,19 @@ void ProgramFlow::Command(UINT id) {
     ASSERT_NE(Frame(), nullptr);
     Frame()->SendMessage(WM_COMMAND, id, 0);
     Pump();
+}
+
+bool ProgramFlow::SimulatorIdle(int timeoutMs) {
+    // The terminal hands the program's bytes to the simulator asynchronously, so an empty input
+    // does not yet prove that they have all arrived. Bytes still missing after a short grace were
+    // discarded (the program flushes its port when it opens it again) and are awaited no more.
+    constexpr int kGraceMs = 250;
+    const auto missing = [this] {
+        return int64_t(plat::serial::SerialPort::BytesWrittenInProcess() - m_portBytesUnread) - int64_t(front.BytesRead());
+    };
+    for (int waited = 0; missing() > 0 && waited < kGraceMs; ++waited) ::poll(nullptr, 0, 1);
+    if (missing() > 0) m_portBytesUnread += uint64_t(missing());
+    return front.WaitIdle(timeoutMs);
 }
 
 bool ProgramFlow::Enabled(UINT id) { return plat::QueryCommandState(Frame(), id).enabled != FALSE; }

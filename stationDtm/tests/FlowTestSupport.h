@@ -181,12 +181,8 @@ protected:
     shelltest::ScopedEnv settingsDir_;
     stationsim::Simulator sim;
     stationsim::PtyFront front{sim};
-    // What the program's serial ports had written before this test: the front must read the rest.
-    const uint64_t portBytesBefore = plat::serial::SerialPort::BytesWrittenInProcess();
     // Waits until the simulator has read and handled every byte the program wrote to it.
-    bool SimulatorIdle(int timeoutMs) const {
-        return front.WaitIdle(timeoutMs, plat::serial::SerialPort::BytesWrittenInProcess() - portBytesBefore);
-    }
+    bool SimulatorIdle(int timeoutMs);
     std::unique_ptr<shelltest::ScopedEnv> device_;
     std::vector<std::unique_ptr<plat::serial::Pty>> strangers_;
     dlgtest::WindowScope scope;
@@ -196,6 +192,9 @@ protected:
     IFbDeviceTypeMgrPtr dtm;
 
 private:
+    // The program's serial bytes that the simulator will never read: written before this test,
+    // or discarded by the program's own flush when it opened the port again.
+    uint64_t m_portBytesUnread = plat::serial::SerialPort::BytesWrittenInProcess();
     std::unique_ptr<CQelRemoteDTMApp> m_app;
     std::unique_ptr<ui::ProgramSetup> m_setup;
     std::vector<std::string> m_args;

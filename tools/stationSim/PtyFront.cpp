@@ -283,15 +283,19 @@ struct PtyFront::Impl {
     }
 };
 
-bool PtyFront::WaitIdle(int timeoutMs, uint64_t clientBytesWritten) const {
+bool PtyFront::WaitIdle(int timeoutMs) const {
     const Impl& d = *m_impl;
     for (int waited = 0;; waited += 1) {
         int unread = 0;
         if (d.master >= 0 && ::ioctl(d.master, FIONREAD, &unread) != 0) unread = 0;
-        if (unread == 0 && !d.handling && d.kept == 0 && d.readTotal >= clientBytesWritten) return true;
+        if (unread == 0 && !d.handling && d.kept == 0) return true;
         if (waited >= timeoutMs) return false;
         ::poll(nullptr, 0, 1);
     }
+}
+
+uint64_t PtyFront::BytesRead() const {
+    return m_impl->readTotal;
 }
 
 PtyFront::PtyFront(Simulator& sim, unsigned baud) : m_impl(std::make_unique<Impl>(sim, baud)) {}

@@ -253,10 +253,12 @@ public:
     void Release();
     size_t HeldAnswers() const;
     // Waits (real time, at most timeoutMs) until every byte a client has written is read and its
-    // requests handled; FALSE on the time-out. Tests call it before they count requests. A
-    // client in this process passes the bytes it has written in all (the terminal hands them
-    // over asynchronously, so an empty input alone does not prove they all arrived).
-    bool WaitIdle(int timeoutMs, uint64_t clientBytesWritten = 0) const;
+    // requests handled; FALSE on the time-out. Tests call it before they count requests.
+    bool WaitIdle(int timeoutMs) const;
+    // Every byte read from the client so far, over every Start. The terminal hands a client's
+    // bytes over asynchronously, so a test in the client's process compares this with what the
+    // client wrote before it trusts an empty input.
+    uint64_t BytesRead() const;
 
 private:
     struct Impl;
