@@ -499,7 +499,8 @@ private:
                                 int noProtectionCheck);
     // The common parameters of the store (names behind `prefix`, values of the module). The
     // first refused write ends the sequence, except while the module is written back.
-    HRESULT WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly);
+    HRESULT WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly,
+                              bool withRunswap = true);
     HRESULT ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int strict);
     void TakeCommonValues(SAFEARRAY* values);
     // A value-only or full write of one parameter through the application's context.

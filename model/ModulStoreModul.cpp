@@ -108,18 +108,21 @@ HRESULT CModul::DTMWriteModulInDatabase(CObject*, BSTR instanceId, IFdtContext* 
             // The store refused the list: the values go one by one.
         }
     }
-    return WriteCommonSingly(instanceId, pContext, prefix, listMode);
+    return WriteCommonSingly(instanceId, pContext, prefix, listMode, withoutRunswap == 0);
 }
 
-// "TagNo" first with m_private 0, the other five with m_private 1. The first refused write ends
-// the sequence and is the answer; in a write-back all six are tried and the first refusal answered.
-HRESULT CModul::WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly) {
+// "TagNo" first with m_private 0, the other five with m_private 1 ("Runswap Param" left out after
+// a whole-station upload, as in the list). The first refused write ends the sequence and is the
+// answer; in a write-back all of them are tried and the first refusal answered.
+HRESULT CModul::WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int valueOnly,
+                                  bool withRunswap) {
     return Guarded([&]() -> HRESULT {
         m_pParameter->Putm_objectType(kModulObjectType);
         m_pParameter->Putm_private(VARIANT_FALSE);
         HRESULT hr = S_OK;
         HRESULT firstFailure = S_OK;
         for (UINT id : kCommonWriteOrder) {
+            if (id == ids::kKeyRunswapParam && !withRunswap) continue;
             if (id != ids::kKeyTagNo) m_pParameter->Putm_private(VARIANT_TRUE);
             DescribeParameter(prefix + Text(id), CommonValue(*this, id));
             hr = DTMWrite(instanceId, pContext, valueOnly);

@@ -3,6 +3,7 @@
 // module written and read back, emptying a slot, and the single-parameter writers.
 
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -288,10 +289,23 @@ TEST_F(ModulStoreTest, RefusedListFallsBackToValueWrites) {
     Store().ClearJournal();
     Store().FailLists();
 
-    EXPECT_EQ(m.DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
-    std::vector<std::string> expected{"WriteList M03TagNo M03Device M03Slot M03Active M03Remark"};
+    EXPECT_EQ(m.DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
+    std::vector<std::string> expected{"WriteList M03TagNo M03Device M03Slot M03Active M03Remark M03Runswap Param"};
     for (const CommonCase& c : kCommon) expected.push_back(std::string("WriteParameter ") + c.name);
     EXPECT_EQ(StoreCalls(), expected);
+
+    // After a whole-station upload the single writes leave "Runswap Param" out as the list does,
+    // in both forms.
+    for (const int listMode : {1, 0}) {
+        SCOPED_TRACE(listMode);
+        Store().ClearJournal();
+        EXPECT_EQ(m.DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), listMode, 1), S_OK);
+        expected.clear();
+        if (listMode) expected.push_back("WriteList M03TagNo M03Device M03Slot M03Active M03Remark");
+        for (const CommonCase& c : std::span(kCommon).first(5))
+            expected.push_back(std::string(listMode ? "WriteParameter " : "WriteParameterInfo ") + c.name);
+        EXPECT_EQ(StoreCalls(), expected);
+    }
 }
 
 TEST_F(ModulStoreTest, FirstRefusedWriteEndsTheSequence) {

@@ -302,6 +302,10 @@ struct ParamSpec {
     // A VT_R4 value that single precision does not hold exactly is stored as VT_R8 (a count);
     // a read takes either type.
     bool widens = false;
+    // Read only (a value another party keeps, such as the cycle time): in the read list and the
+    // single reads, never written or recreated (the delete removes it with the other values); a
+    // missing name is passed over in both read modes.
+    bool readOnly = false;
 };
 
 // The four texts of a terminal in the store, in their order ("C:%1 Cable from", ...), with the

@@ -4,12 +4,17 @@
 //
 //   WriteModulParams   value-only list write (falling back to single writes with their
 //                      descriptions) or full write (shared items and groups, then every
-//                      parameter row by row, then the terminal texts)
+//                      parameter row by row, then the terminal texts); the write after a
+//                      whole-station upload (omitExtras) leaves the terminal texts and the
+//                      common "Runswap Param" out in both forms
 //   ReadModulParams    one list read with a type test per value, or single reads when the list
 //                      is refused (lenient: failures passed over, missing parameters recreated;
 //                      strict: the first failure ends the read)
 //   DeleteModulParams  groups, process items, value items and terminal texts; under a Runswap
 //                      mark the value items and terminal texts stay
+//
+// A read-only parameter (ParamSpec::readOnly) is read but never written or recreated; the delete
+// removes it with the module's other values, so no later module of the slot takes it over.
 //   WriteSharedAndGroups  the five shared items, the process items and the groups
 //
 // Every sequence goes on after a failed call and answers the first failure (the last result when
@@ -202,6 +207,7 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
             std::vector<CString> names;
             std::vector<_variant_t> values;
             for (const ParamEntry<Ch>& e : ListEntries(kind, n, kind.listWriteOrder)) {
+                if (e.spec->readOnly) continue;
                 names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
                 values.push_back(ParamValue(*e.spec, modul, channels, e.channel));
             }
@@ -228,13 +234,15 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
             modul.ResetParameterObject();
             p->Putm_objectType(CModul::kModulObjectType);
             for (const ParamEntry<Ch>& e : SingleEntries(kind, n, kind.singleWriteOrder)) {
+                if (e.spec->readOnly) continue;
                 p->Putm_private(e.spec->privateInFullWrite ? VARIANT_TRUE : VARIANT_FALSE);
                 p->Putm_name(_bstr_t(ParamName(prefix, kind, *e.spec, e.channel).GetString()));
                 p->Putm_value(ParamValue(*e.spec, modul, channels, e.channel));
                 result.Note(modul.DTMWrite(instanceId, context, 0));
             }
             p->Putm_private(VARIANT_TRUE);
-            for (int t = 0; t < terminals; ++t) {
+            // After a whole-station upload the store keeps its terminal texts.
+            for (int t = 0; !omitExtras && t < terminals; ++t) {
                 for (const LabelSpec& label : kind.labels) {
                     p->Putm_name(_bstr_t((prefix + FormatText(label.nameId, kind.labelNumber(t))).GetString()));
                     p->Putm_value(_variant_t((modul.*label.array)()[t].GetString()));
@@ -274,6 +282,7 @@ HRESULT WriteRunswapParams(CModul& modul, DataOrder<Ch> channels, const KindDesc
     const CString prefix = modul.GetParameterPrefix();
     for (int index : kind.runswapParams) {
         const ParamSpec<Ch>& spec = kind.params[size_t(index)];
+        if (spec.readOnly) continue;
         result.Note(model::store::Guarded([&] {
             IFdtParameter* p = modul.GetParameterObject();
             p->Putm_objectType(CModul::kModulObjectType);
@@ -342,7 +351,11 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                 const int number = NameNumberOf(kind, spec, i);
                 const HRESULT hr = modul.DTMRead(instanceId, context, spec.nameId, 0, 0, number);
                 if (FAILED(hr)) {
-                    switch (ReadFailureOf(spec.missing, IsMissingName(hr), strict != 0)) {
+                    // A read-only parameter is never recreated, and its absence ends no read.
+                    const WhenMissing rule = spec.readOnly && spec.missing != WhenMissing::PassOver
+                                                 ? WhenMissing::PassOverMissing
+                                                 : spec.missing;
+                    switch (ReadFailureOf(rule, IsMissingName(hr), strict != 0)) {
                         case ReadFailure::EndRead: keepRule(); return hr;
                         case ReadFailure::Recreate:
                             model::store::Guarded([&] {
@@ -393,6 +406,7 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
             std::vector<_variant_t> values;
             for (int index : kind.testModeWriteBack) {
                 const ParamSpec<Ch>& spec = kind.params[size_t(index)];
+                if (spec.readOnly) continue;
                 for (int i = 0; i < std::min(n, kind.testModeChannels); ++i) {
                     names.push_back(ParamName(prefix, kind, spec, i));
                     values.push_back(ParamValue(spec, modul, channels, i));
