@@ -197,16 +197,18 @@ std::vector<Field<Ch>> MeasurementRecord(int digit) {
 // ---- station file ----------------------------------------------------------------------------------
 
 // The accessors of the keys, by the multi-channel key's id; the two flags of the status words
-// by ids of their own.
+// by ids of their own. They live apart from the store's parameters (FileParam), whose ids are the
+// same texts with other values (a status word in the store, its status byte in the file).
 constexpr UINT kFailSafeWith = 1;
 constexpr UINT kSimulationWith = 2;
+constexpr UINT FileParam(UINT id) { return 0x100000 + id; }
 
 template <class Ch>
 using Param = ParamSpec<Ch>;
 
 #define QZ_FILE_PARAM(ID, MIN, MAX, GET, SET)                                                                \
     Param<Ch> {                                                                                              \
-        ID, VT_I4, NameNumber::Channel, WhenMissing::Fail, false, MIN, MAX, OutOfRange::Keep,              \
+        FileParam(ID), VT_I4, NameNumber::Channel, WhenMissing::Fail, false, MIN, MAX, OutOfRange::Keep,              \
             [](const Ch& c) { return double(c.GET()); }, [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, \
             nullptr, nullptr                                                                                 \
     }
@@ -215,10 +217,12 @@ using Param = ParamSpec<Ch>;
 template <class Ch>
 std::vector<Param<Ch>> FileParams(int sensorMax, int methodeMax) {
     std::vector<Param<Ch>> params = {
-        Param<Ch>{63595, VT_BSTR, NameNumber::Channel, WhenMissing::Fail, false, 0, 0, OutOfRange::Keep, nullptr,
-                  nullptr, [](const Ch& c) { return c.GetTagNo(); }, [](Ch& c, const CString& t) { c.SetTagNo(t); }},
+        Param<Ch>{FileParam(63595), VT_BSTR, NameNumber::Channel, WhenMissing::Fail, false, 0, 0, OutOfRange::Keep,
+                  nullptr, nullptr, [](const Ch& c) { return c.GetTagNo(); },
+                  [](Ch& c, const CString& t) { c.SetTagNo(t); }},
         QZ_FILE_PARAM(63594, 0, 1, GetLfdOn, SetLfdOn),
-        Param<Ch>{63640, VT_I4, NameNumber::Channel, WhenMissing::Fail, false, -kAnyInt, kAnyInt, OutOfRange::Keep,
+        Param<Ch>{FileParam(63640), VT_I4, NameNumber::Channel, WhenMissing::Fail, false, -kAnyInt, kAnyInt,
+                  OutOfRange::Keep,
                   [](const Ch& c) { return double(c.IsActive()); }, [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); },
                   nullptr, nullptr},
         QZ_FILE_PARAM(63591, 0, 2, GetAMode, SetAMode),
@@ -289,13 +293,16 @@ constexpr SettingRow kSettingRows[] = {
 constexpr int kUpperRangeRow = 21;
 constexpr UINT kScanRateKey = 63278;  // "Scan Rate"
 
+// The flag of a status word is a parameter; a FloatText's flag counts digits.
+UINT FlagOf(const SettingRow& row) { return row.value == FileValue::StatusWord ? FileParam(row.flag) : row.flag; }
+
 FileKeySpec MultiKey(const SettingRow& row, int def) {
-    return FileKeySpec{row.multiKey, row.value, row.multiKey, 1, 0, -1, def, 0, 0, 0, row.flag};
+    return FileKeySpec{row.multiKey, row.value, FileParam(row.multiKey), 1, 0, -1, def, 0, 0, 0, FlagOf(row)};
 }
 // The one-channel keys stand as they are, but for the channel TAG ("TagNo. K1").
 FileKeySpec SingleKey(UINT key, const SettingRow& row, int def) {
     const int numberBase = key == kSettingRows[0].singleKey ? 1 : kOneKey;
-    return FileKeySpec{key, row.value, row.multiKey, numberBase, 0, 0, def, 0, 0, 0, row.flag};
+    return FileKeySpec{key, row.value, FileParam(row.multiKey), numberBase, 0, 0, def, 0, 0, 0, FlagOf(row)};
 }
 
 // The multi-channel layout: rows 1 to 23 of every channel; the thermocouple class adds cycle
@@ -304,8 +311,8 @@ std::vector<FileKeySpec> MultiChannelKeys(bool withCycleAndScan) {
     std::vector<FileKeySpec> keys;
     for (const SettingRow& row : kSettingRows) keys.push_back(MultiKey(row, row.def));
     if (withCycleAndScan) {
-        keys.push_back(FileKeySpec{63643, FileValue::Int, 63643, 1, 0, -1, kDefaultIsCurrent, 0, 0, 0, 0});
-        keys.push_back(FileKeySpec{63652, FileValue::Int, 63652, 1, 0, -1, 1, 0, 0, 0, 0});
+        keys.push_back(FileKeySpec{63643, FileValue::Int, FileParam(63643), 1, 0, -1, kDefaultIsCurrent, 0, 0, 0, 0});
+        keys.push_back(FileKeySpec{63652, FileValue::Int, FileParam(63652), 1, 0, -1, 1, 0, 0, 0, 0});
     }
     return keys;
 }
@@ -319,7 +326,7 @@ std::vector<FileKeySpec> SingleChannelKeys(bool withScanRate, int upperRangeDefa
         keys.push_back(SingleKey(row.singleKey, row, index == kUpperRangeRow ? upperRangeDefault : row.def));
     };
     for (int index : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 12, 14, 15}) add(index);
-    if (withScanRate) keys.push_back(FileKeySpec{kScanRateKey, FileValue::Int, 63652, kOneKey, 0, 0, 1, 0, 0, 0, 0});
+    if (withScanRate) keys.push_back(FileKeySpec{kScanRateKey, FileValue::Int, FileParam(63652), kOneKey, 0, 0, 1, 0, 0, 0, 0});
     for (int index = 16; index < int(std::size(kSettingRows)); ++index) add(index);
     return keys;
 }
@@ -327,6 +334,136 @@ std::vector<FileKeySpec> SingleChannelKeys(bool withScanRate, int upperRangeDefa
 constexpr int kMultiBlock = int(std::size(kSettingRows));
 constexpr int kBlocksC[] = {kMultiBlock};
 constexpr int kBlocksD[] = {kMultiBlock, 2};
+
+// ---- store -------------------------------------------------------------------------------------
+
+// The channel parameters in the order of the read list, with the one-channel classes' name and
+// the four-channel classes' ("%1" the channel number from 1): type, range (a value outside is kept
+// and traced) and accessors. The cycle time is only read; the scan rate is the thermocouple
+// classes' (the four-channel one's under "Scan Rate Ch%1", so a station rebuilt from the store
+// keeps it).
+enum StoreIndex : int {
+    sAMode, sFMode, sSimStatus, sFsStatus, sSim, sFs, sLScale, sUScale, sScaleStatus, sLValue, sUValue, sLfd,
+    sFilter, sActive, sTag, sLfdDelay, sOptions, sMethode, sSensor, sCycle, sLRange, sURange, sRef, sScan
+};
+
+constexpr double kWord = 0xFFFF;
+constexpr double kShortMin = -32768;
+constexpr double kShortMax = 32767;
+
+// The store's status word: the with-status flag (bit 8) times 256 plus the status byte; higher
+// bits are not read.
+constexpr int StoreStatusWord(int status, int withStatus) { return (status & 0xFF) | (withStatus & 1) << 8; }
+// "Module Options": the line filter in bit 3, the temperature scale in bit 2; other bits not read.
+constexpr int ModuleOptions(int lineFilter, int fahrenheit) { return (lineFilter & 1) << 3 | (fahrenheit & 1) << 2; }
+
+template <class Ch>
+std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
+    struct Row {
+        UINT one;
+        UINT four;
+        VARTYPE vt;
+        double min;
+        double max;
+        double (*get)(const Ch&);
+        void (*set)(Ch&, double);
+    };
+#define QZ_STORE_INT(ONE, FOUR, VT, MIN, MAX, GET, SET)                                 \
+    Row {                                                                               \
+        ONE, FOUR, VT, MIN, MAX, [](const Ch& c) { return double(c.GET()); },          \
+            [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }                        \
+    }
+    const Row rows[] = {
+        QZ_STORE_INT(63591, 63591, VT_I2, 0, 2, GetAMode, SetAMode),
+        QZ_STORE_INT(63592, 63592, VT_I2, 0, 255, GetFMode, SetFMode),
+        Row{63590, 63590, VT_I2, kShortMin, kShortMax,
+            [](const Ch& c) { return double(StoreStatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
+            [](Ch& c, double v) {
+                c.SetSimulationStatus(int(v) & 0xFF);
+                c.SetSimulationWithStatus(int(v) >> 8 & 1);
+            }},
+        Row{63588, 63588, VT_I2, kShortMin, kShortMax,
+            [](const Ch& c) { return double(StoreStatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
+            [](Ch& c, double v) {
+                c.SetFailSafeStatus(int(v) & 0xFF);
+                c.SetFailSafeWithStatus(int(v) >> 8 & 1);
+            }},
+        QZ_STORE_INT(63589, 63589, VT_R4, kHundredthsMin, kHundredthsMax, GetSimulationValue, SetSimulationValue),
+        QZ_STORE_INT(63587, 63587, VT_R4, kHundredthsMin, kHundredthsMax, GetFailSafeValue, SetFailSafeValue),
+        QZ_STORE_INT(63580, 63631, VT_I4, 0, kWord, GetLowerScaleLimit, SetLowerScaleLimit),
+        QZ_STORE_INT(63581, 63632, VT_I4, 0, kWord, GetUpperScaleLimit, SetUpperScaleLimit),
+        QZ_STORE_INT(63579, 63635, VT_I2, 0, 1, GetScaleStatus, SetScaleStatus),
+        QZ_STORE_INT(63582, 63633, VT_I4, 0, kWord, GetLowerValueLimit, SetLowerValueLimit),
+        QZ_STORE_INT(63583, 63634, VT_I4, 0, kWord, GetUpperValueLimit, SetUpperValueLimit),
+        QZ_STORE_INT(63594, 63594, VT_I2, 0, 1, GetLfdOn, SetLfdOn),
+        QZ_STORE_INT(63228, 63630, VT_I4, 0, kWord, GetFilter, SetFilter),
+        // Any positive value makes the channel active, any other inactive.
+        Row{63640, 63640, VT_I2, kShortMin, kShortMax, [](const Ch& c) { return double(c.IsActive()); },
+            [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }},
+        Row{},  // the TAG, below
+        QZ_STORE_INT(63246, 63642, VT_I2, 0, kWord, GetLfdDelay, SetLfdDelay),
+        Row{63597, 63651, VT_I2, kShortMin, kShortMax,
+            [](const Ch& c) { return double(ModuleOptions(c.GetLineFilter(), c.IsFahrenheit())); },
+            [](Ch& c, double v) {
+                c.SetLineFilter(int(v) >> 3 & 1);
+                c.SetFahrenheit(int(v) >> 2 & 1);
+            }},
+        QZ_STORE_INT(63226, 63646, VT_I2, 0, double(methodeMax), GetMeasurementMethode, SetMeasurementMethode),
+        QZ_STORE_INT(63234, 63647, VT_I2, 0, double(sensorMax), GetSensor, SetSensor),
+        QZ_STORE_INT(63282, 63643, VT_I2, 0, kWord, GetCycleTime, SetCycleTime),
+        QZ_STORE_INT(63224, 63648, VT_R4, kThousandthsMin, kThousandthsMax, GetLowerRange, SetLowerRange),
+        QZ_STORE_INT(63225, 63649, VT_R4, kThousandthsMin, kThousandthsMax, GetUpperRange, SetUpperRange),
+        QZ_STORE_INT(63227, 63650, VT_R4, kHundredthsMin, kHundredthsMax, GetReferenceValue, SetReferenceValue),
+    };
+    std::vector<Param<Ch>> params;
+    for (const Row& row : rows) {
+        params.push_back(Param<Ch>{.nameId = four ? row.four : row.one, .vt = row.vt, .number = NameNumber::Channel,
+                                   .missing = WhenMissing::Fail, .privateInFullWrite = true, .min = row.min,
+                                   .max = row.max, .outOfRange = OutOfRange::Keep, .get = row.get, .set = row.set,
+                                   .getText = nullptr, .setText = nullptr});
+    }
+    // A TAG the store does not hold is passed over: the channel keeps its own.
+    params[sTag] = Param<Ch>{.nameId = 63595, .vt = VT_BSTR, .number = NameNumber::Channel,
+                             .missing = WhenMissing::PassOverMissing, .privateInFullWrite = true, .min = 0, .max = 0,
+                             .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+                             .getText = [](const Ch& c) { return c.GetTagNo(); },
+                             .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }};
+    params[sCycle].readOnly = true;
+    if constexpr (requires(Ch c) { c.GetScanRate(); })
+        params.push_back(Param<Ch>{.nameId = four ? 63652u : 63278u, .vt = VT_I2, .number = NameNumber::Channel,
+                                   .missing = WhenMissing::Fail, .privateInFullWrite = true, .min = 1, .max = 255,
+                                   .outOfRange = OutOfRange::Keep,
+                                   .get = [](const Ch& c) { return double(c.GetScanRate()); },
+                                   .set = [](Ch& c, double v) { c.SetScanRate(int(v)); }, .getText = nullptr,
+                                   .setText = nullptr});
+#undef QZ_STORE_INT
+    return params;
+}
+
+// The orders of the writes and reads, the scan rate last where a class has it (a class without
+// takes the order without its last entry).
+constexpr int kListWrite[] = {sTag,    sActive, sAMode,   sFMode,  sSimStatus, sFsStatus, sSim,    sFs,
+                              sLScale, sUScale, sScaleStatus, sLValue, sUValue, sLfd, sFilter, sLfdDelay,
+                              sOptions, sMethode, sSensor, sLRange, sURange, sRef,  sScan};
+// The single writes with their descriptions: the active flag too (after the filter), so that a
+// station rebuilt after a full write keeps an inactive channel.
+constexpr int kSingleWrite[] = {sTag,    sAMode,  sFMode,  sSimStatus, sFsStatus, sSim,     sFs,     sLfd,
+                                sScaleStatus, sLScale, sUScale, sLValue, sUValue, sFilter, sActive, sLfdDelay,
+                                sOptions, sMethode, sSensor, sLRange, sURange, sRef,   sScan};
+// The single reads: the TAG first, F-Mode before A-Mode; the one-channel classes read the active
+// flag last, the four-channel classes after the filter.
+constexpr int kSingleReadOne[] = {sTag,    sFMode,  sAMode,  sSimStatus, sFsStatus, sSim,    sFs,     sScaleStatus,
+                                  sLScale, sUScale, sLValue, sUValue,    sLfd,      sFilter, sLfdDelay, sOptions,
+                                  sMethode, sSensor, sCycle, sLRange, sURange, sRef, sActive};
+constexpr int kSingleReadOneScan[] = {sTag,    sFMode,  sAMode,  sSimStatus, sFsStatus, sSim,     sFs,     sScaleStatus,
+                                      sLScale, sUScale, sLValue, sUValue,    sLfd,      sFilter,  sLfdDelay, sOptions,
+                                      sMethode, sSensor, sCycle, sLRange, sURange, sRef, sScan, sActive};
+constexpr int kSingleReadFour[] = {sTag,    sFMode,  sAMode,  sSimStatus, sFsStatus, sSim,     sFs,     sScaleStatus,
+                                   sLScale, sUScale, sLValue, sUValue,    sLfd,      sFilter,  sActive, sLfdDelay,
+                                   sOptions, sMethode, sSensor, sCycle, sLRange, sURange, sRef, sScan};
+
+// An order for a class with or without the scan rate (the last entry).
+std::span<const int> OrderFor(std::span<const int> order, bool scan) { return scan ? order : order.first(order.size() - 1); }
 
 // The four texts of a terminal ("C:%1 Cable from", ...).
 const LabelSpec kLabels[] = {
@@ -402,6 +539,7 @@ struct KindStore {
     std::vector<Field<Ch>> measurementRecord;
     std::vector<SectionSpec<Ch>> sections;
     std::vector<Param<Ch>> fileParams;
+    std::vector<Param<Ch>> storeParams;
     std::vector<FileKeySpec> fileKeys;
     TempKind<Ch> temp;
 };
@@ -415,6 +553,8 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
     s.measurementRecord = MeasurementRecord<Ch>(spec.digit);
     s.sections = {SectionSpec<Ch>{1, 2, true, s.channelRecord}, SectionSpec<Ch>{2, 2, false, s.measurementRecord}};
     s.fileParams = FileParams<Ch>(spec.sensorMax, spec.methodeMax);
+    s.storeParams = StoreParams<Ch>(four, spec.sensorMax, spec.methodeMax);
+    const bool scan = s.storeParams.size() > size_t(sScan);
     s.fileKeys = four ? MultiChannelKeys(spec.digit == 5)
                       : SingleChannelKeys(spec.digit == 2, spec.digit == 6 ? 10 : 100);
     KindDescriptor<Ch> kind{
@@ -434,8 +574,9 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
         .typeTextId = kTypeTextA + UINT(classIndex),
         .typeTextFw6Id = kTypeTextA + UINT(classIndex),
         .bits = {},
-        .params = {},
-        .singleReadOrder = {},
+        .params = s.storeParams,
+        .singleReadOrder = four ? OrderFor(kSingleReadFour, scan)
+                                : scan ? std::span<const int>(kSingleReadOneScan) : std::span<const int>(kSingleReadOne),
         .labels = kLabels,
         .labelNumber = four ? &FourLabelNumber : &SingleLabelNumber,
         .tagNumberBase = 1,
@@ -453,8 +594,8 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
         .sections = s.sections,
         .moduleFields = {},
         .afterDecode = nullptr,
-        .listWriteOrder = {},
-        .singleWriteOrder = {},
+        .listWriteOrder = OrderFor(kListWrite, scan),
+        .singleWriteOrder = OrderFor(kSingleWrite, scan),
         .listReadOrder = {},
         .fileKeyBlocks = four ? (spec.digit == 5 ? std::span<const int>(kBlocksD) : std::span<const int>(kBlocksC))
                               : std::span<const int>(),

@@ -45,13 +45,7 @@ protected:
             c.SetFailSafeStatus(k % 2 ? 2 : 0);
             c.SetSimulationStatus(k % 2 ? 0 : 2);
         }
-        for (int t = 0; t < m.GetTerminalCount(); ++t) {
-            const std::string n = std::to_string(t + 1);
-            m.GetCableFrom()[t] = CString(("F" + n).c_str());
-            m.GetCableDescription()[t] = CString(("D" + n).c_str());
-            m.GetWireNo()[t] = CString(("W" + n).c_str());
-            m.GetCableName()[t] = CString(("N" + n).c_str());
-        }
+        switchamp::FillTerminalTexts(m);
     }
 
     static std::string Settings(CModul& m) {

@@ -506,13 +506,17 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
         EXPECT_EQ(list.names.front(), c.first);
         EXPECT_EQ(list.names.back(), c.last);
     }
-    // The full write has the cable texts whatever the upload flag.
+    // The full write after an upload has the values but leaves the cable texts to the store; the
+    // plain full write has them.
     auto a = Isolator(4101, 5);
     ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 1), S_OK);
     for (const char* name : {"M05Lower Scale Limit", "M05PT1-Filter", "M05HART Praeamble", "M05min current",
-                             "M05Active Ch1", "M05HART Internal Scan Ch1", "M05C:2 Cable from", "M05C:5 Wire-No."})
+                             "M05Active Ch1", "M05HART Internal Scan Ch1"})
         EXPECT_TRUE(Store().Has(Id(), name)) << name;
     EXPECT_EQ(ValueText("M05min current"), "VT_R4 1");
+    EXPECT_FALSE(Store().Has(Id(), "M05C:2 Cable from"));
+    ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    for (const char* name : {"M05C:2 Cable from", "M05C:5 Wire-No."}) EXPECT_TRUE(Store().Has(Id(), name)) << name;
     EXPECT_FALSE(Store().Has(Id(), "M05C:1 Cable from"));
 
     // A refused list: every value one by one with its description.

@@ -154,13 +154,51 @@ TEST_F(SwitchAmpStoreTest, RefusedListFallsBackToSingleWrites) {
     Store().SetCreateOnValueWrite(true);
     Store().FailLists();
     m->SetModified();
-    EXPECT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
+    EXPECT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     EXPECT_TRUE(CallsOf("DefineGroup").empty());
     // Every parameter with its description, terminal texts included.
     EXPECT_TRUE(Store().Has(Id(), "M05Contact Mode Ch3"));
     EXPECT_TRUE(Store().Has(Id(), "M05C:6 Cable Name"));
     EXPECT_EQ(Rec("M05A-Mode Ch1")->m_private, VARIANT_TRUE);
     EXPECT_FALSE(m->IsModified());
+}
+
+// The write after a whole-station upload (second flag 1) keeps the store's cable texts and its
+// "Runswap Param": neither the list nor the single writes of either form carry them.
+TEST_F(SwitchAmpStoreTest, TheWriteAfterAnUploadLeavesCableTextsAndRunswapOut) {
+    struct Case {
+        const char* what;
+        int valueOnly;
+        bool refuseLists;
+    };
+    const Case cases[] = {{"full write", 0, false}, {"value list", 1, false}, {"refused value list", 1, true}};
+    Store().SetCreateOnValueWrite(true);
+    int slot = 3;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = Build(1102, slot);
+        m->GetCableFrom()[0] = "X1";
+        if (c.refuseLists) Store().FailLists();
+        Store().ClearJournal();
+        m->SetModified();
+        EXPECT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), c.valueOnly, 1), S_OK);
+        EXPECT_FALSE(m->IsModified());
+        std::vector<std::string> written;
+        const auto journal = Store().Calls();
+        for (const StoreCall& call : journal.All())
+            if (call.method.rfind("Write", 0) == 0) written.insert(written.end(), call.names.begin(), call.names.end());
+        const std::string prefix = "M0" + std::to_string(slot);
+        for (const std::string& name : written) {
+            EXPECT_EQ(name.find("Runswap Param"), std::string::npos) << name;
+            EXPECT_NE(name.rfind(prefix + "C:", 0), 0u) << name;
+        }
+        for (const std::string kept : {"TagNo", "A-Mode Ch1", "Contact Mode Ch3", "TagNo. K3"})
+            EXPECT_NE(std::find(written.begin(), written.end(), prefix + kept), written.end()) << kept;
+        EXPECT_FALSE(Store().Has(Id(), prefix + "C:1 Cable from"));
+        EXPECT_FALSE(Store().Has(Id(), prefix + "Runswap Param"));
+        Store().ClearAnswers();
+        ++slot;
+    }
 }
 
 TEST_F(SwitchAmpStoreTest, FirstFailureIsAnsweredAndKeepsTheModuleModified) {

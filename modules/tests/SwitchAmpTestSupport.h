@@ -78,6 +78,18 @@ inline std::string ExportedRecord(CModul& m, const std::string& path, int layout
     return qz::testing::ReadBytes(path);
 }
 
+// Gives every terminal of the module its four texts: "F", "D", "W" and "N" followed by the
+// stem and the terminal's number from 1.
+inline void FillTerminalTexts(CModul& m, const std::string& stem = "") {
+    for (int t = 0; t < int(m.GetCableFrom().GetSize()); ++t) {
+        const std::string n = stem + std::to_string(t + 1);
+        m.GetCableFrom()[t] = CString(("F" + n).c_str());
+        m.GetCableDescription()[t] = CString(("D" + n).c_str());
+        m.GetWireNo()[t] = CString(("W" + n).c_str());
+        m.GetCableName()[t] = CString(("N" + n).c_str());
+    }
+}
+
 // Every channel setting of a binary module, for comparisons.
 inline std::string ChannelText(CBinaryModul& m) {
     std::string out;
