@@ -491,6 +491,12 @@ const ItemSpec kItems[] = {
 constexpr UINT kAiGroup[] = {65422, 64533, 64538};
 const GroupSpec kGroups[] = {{65422, kAiGroup, 0}};
 
+// ---- station text ------------------------------------------------------------------------------------
+
+// The converters' record is the common part alone; it ends its line, so the next record starts
+// on a line of its own.
+const TextRun kTextRecord[] = {{0, 0, {TextField::LineEnd}, 1}};
+
 // ---- face ----------------------------------------------------------------------------------------------
 
 // Under the green LED: red while the module reports a channel fault (bit 1 of its channel
@@ -587,8 +593,8 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
         .dataOrder = {},
         .fileKeys = s.fileKeys,
         .labelsAfter = four ? int(s.fileKeys.size()) : 0,
-        .textLayout0 = {},
-        .textLayout2 = {},
+        .textLayout0 = kTextRecord,
+        .textLayout2 = kTextRecord,
         .face = FaceSpec<Ch>{0, {}, kModulLeds},
         .print = nullptr,
         .sections = s.sections,

@@ -19,32 +19,11 @@ constexpr std::pair<int, int> kModules[] = {{1, 5101}, {2, 5202}, {3, 5004}, {5,
 
 CThermoChannel& Ch(CModul& m, int i) { return *dynamic_cast<CModulTempBase&>(m).GetThermoChannel(i); }
 
-// Settings no default has, within what each class can send.
+// Settings no default has, and the module's TAG and Modbus offset.
 void Fill(CModul& m) {
-    const int digit = dynamic_cast<CModulTempBase&>(m).GetTypeDigit();
     m.SetTagNo(CString(("TEMP-" + std::to_string(m.GetSlot())).c_str()));
     m.SetMapOffsetIn(10 + m.GetSlot());
-    for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) {
-        CThermoChannel& c = Ch(m, i);
-        c.SetTagNo(CString(("TI-" + std::to_string(m.GetSlot()) + "-" + std::to_string(i)).c_str()));
-        c.SetAMode(i % 3);
-        c.SetFMode(1);
-        c.SetSimulationValue(-10.0 + i);
-        c.SetFailSafeValue(55.55);
-        c.SetFilter(7 + i);
-        c.SetLowerRange(-50.5f);
-        c.SetUpperRange(300.25f + float(i));
-        c.SetLineFilter(1);
-        c.SetLowerScaleLimit(10001);
-        c.SetUpperValueLimit(59000);
-        if (digit == 6) continue;
-        c.SetLfdDelay(12);
-        c.SetReferenceValue(-2.5f);
-        c.SetFahrenheit(1);
-        c.SetMeasurementMethode(1);
-        c.SetSensor(digit == 4 ? 3 : 1);
-        if (auto* tc = dynamic_cast<CThermoSpgChannel*>(&c)) tc->SetScanRate(30 + i);
-    }
+    temptest::FillSendable(m);
 }
 
 std::string Fields(CModul& m) {

@@ -148,9 +148,12 @@ TEST_F(TemperatureStoreTest, ProcessItemsOfAFourChannelModuleInTheStationsRun) {
         const char* value;
     };
     const Item items[] = {
-        {"M03_AI_0", 48, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"}, {"M03_AI_1", 64, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"},
-        {"M03_AI_2", 80, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"}, {"M03_AI_3", 96, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"},
-        {"M03Ch_2_INV", 89, 1, FDT_INVALID_BIT, "VT_I2 0"},  {"M03Ch_2_NUM", 0, 16, FDT_CHANNELNUMBER, "VT_I2 2"},
+        {"M03_AI_0", 48, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"},
+        {"M03_AI_1", 64, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"},
+        {"M03_AI_2", 80, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"},
+        {"M03_AI_3", 96, 12, FDT_INPUT_SIGNAL, "VT_UI2 0"},
+        {"M03Ch_2_INV", 89, 1, FDT_INVALID_BIT, "VT_I2 0"},
+        {"M03Ch_2_NUM", 0, 16, FDT_CHANNELNUMBER, "VT_I2 2"},
     };
     for (const Item& item : items) {
         SCOPED_TRACE(item.name);
@@ -272,7 +275,7 @@ TEST_F(TemperatureStoreTest, ValueListsOfEveryClass) {
                                         "M12Measurement Methode", "M12Sensor", "M12Lower Range", "M12Upper Range",
                                         "M12Reference Value", "M12Scan Rate"}));
     std::vector<VARTYPE> types = {VT_BSTR, VT_I2, VT_I2, VT_I2, VT_I2, VT_I2, VT_R4, VT_R4, VT_I4, VT_I4, VT_I2, VT_I4,
-                                  VT_I4,   VT_I2, VT_I4, VT_I2, VT_I2, VT_I2, VT_I2, VT_R4, VT_R4, VT_R4, VT_I2};
+                                  VT_I4, VT_I2, VT_I4, VT_I2, VT_I2, VT_I2, VT_I2, VT_R4, VT_R4, VT_R4, VT_I2};
     types.resize(types.size() + 16, VT_BSTR);
     EXPECT_EQ(list.Types(), types);
     const std::vector<std::string> terminals(list.names.begin() + 23, list.names.begin() + 27);
@@ -386,13 +389,13 @@ TEST_F(TemperatureStoreTest, ListReadsTakeValuesOfTheirTypeAndSetOnly) {
         _variant_t value;
     };
     const Case cases[] = {
-        {"M03Scale Status", _variant_t(LONG(0))},       // VT_I4 where VT_I2 is expected
-        {"M03Sensor", _variant_t(LONG(3))},             // VT_I4 again
-        {"M03Sensor", _variant_t(SHORT(12))},           // no thermocouple
+        {"M03Scale Status", _variant_t(LONG(0))},  // VT_I4 where VT_I2 is expected
+        {"M03Sensor", _variant_t(LONG(3))},        // VT_I4 again
+        {"M03Sensor", _variant_t(SHORT(12))},      // no thermocouple
         {"M03Measurement Methode", _variant_t(SHORT(3))},
         {"M03Scan Rate", _variant_t(SHORT(0))},
         {"M03A-Mode Ch1", _variant_t(SHORT(7))},
-        {"M03Lower Range", _variant_t(3.5)},            // VT_R8 where VT_R4 is expected
+        {"M03Lower Range", _variant_t(3.5)},  // VT_R8 where VT_R4 is expected
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" ") + VariantText(c.value));
@@ -421,11 +424,11 @@ TEST_F(TemperatureStoreTest, ListReadsTakeValuesOfTheirTypeAndSetOnly) {
     ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
     auto fresh = Make(5002, 3);
     const CThermoChannel& c = Ch(*back, 0);
-    EXPECT_EQ(c.GetAMode(), 0);                       // index 0: the filled A-Mode is 0
-    EXPECT_EQ(c.GetFMode(), 2);                       // index 1
-    EXPECT_EQ(c.GetSimulationStatus(), 0x40);         // index 2
-    EXPECT_EQ(c.GetFailSafeStatus(), 3);              // index 3
-    EXPECT_EQ(c.GetSimulationValue(), -12.5);         // index 4
+    EXPECT_EQ(c.GetAMode(), 0);                                         // index 0: the filled A-Mode is 0
+    EXPECT_EQ(c.GetFMode(), 2);                                         // index 1
+    EXPECT_EQ(c.GetSimulationStatus(), 0x40);                           // index 2
+    EXPECT_EQ(c.GetFailSafeStatus(), 3);                                // index 3
+    EXPECT_EQ(c.GetSimulationValue(), -12.5);                           // index 4
     EXPECT_EQ(c.GetFailSafeValue(), Ch(*fresh, 0).GetFailSafeValue());  // index 5 not answered
     EXPECT_EQ(c.GetSensor(), Ch(*fresh, 0).GetSensor());
 }
@@ -532,8 +535,7 @@ TEST_F(TemperatureStoreTest, DeleteSetsWithAndWithoutTheRunswapMark) {
         int mark;
         bool valuesStay;
     };
-    const Case cases[] = {{5002, false, 0, false}, {5002, true, 1, true}, {5002, false, 1, false},
-                          {5005, false, 0, false}, {5005, true, 1, true}, {5004, true, 0, false}};
+    const Case cases[] = {{5002, false, 0, false}, {5002, true, 1, true}, {5002, false, 1, false}, {5005, false, 0, false}, {5005, true, 1, true}, {5004, true, 0, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " Runswap " + std::to_string(c.runswap) + " mark " +
                      std::to_string(c.mark));

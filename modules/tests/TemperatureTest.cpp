@@ -280,28 +280,9 @@ TEST_F(TemperatureTest, FrameDescriptionRowsAgreeWithTheProcessItems) {
     list.SortBySlot();
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("qz-temp-rows-" + std::to_string(getpid()));
-    std::string text;
-    {
-        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
-        ASSERT_TRUE(list.CreateFrameDescription(&file, 0, 0));
-        ASSERT_TRUE(list.CreateFrameDescription(&file, 0, 2));
-        CString all;
-        file.ReadAll(all);
-        text = all.Str();
-    }
+    const std::string text = temptest::FrameDescription(list, path, {0, 2});
     std::filesystem::remove(path);
-    // Rows by name: byte, bit, length, INV byte, INV bit.
-    std::map<std::string, std::vector<int>> rows;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, ';');) f.push_back(field);
-        if (f.size() >= 7 && f[0].rfind("\"\"\"", 0) == 0 && f[1] != "") {
-            const std::string name = f[0].substr(3, f[0].size() - 6);
-            rows[name] = {std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]), std::stoi(f[5]), std::stoi(f[6])};
-        }
-    }
+    auto rows = temptest::FrameRows(text);
     ASSERT_TRUE(rows.count("AI_2_0")) << text;
     ASSERT_TRUE(rows.count("DI_4_0")) << text;
     const int first = rows["AI_2_0"][0];
