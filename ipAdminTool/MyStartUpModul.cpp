@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 #include "ipAdminTool/frmTCPCtrlHost.h"
 #include "platform/base/Trace.h"
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/TestDriver.h"
 
 namespace ipadmintool::MyStartUpModul {
 
@@ -95,7 +97,17 @@ bool IsRegistration(const std::vector<std::string>& args) {
     return lower == "/register" || lower == "/unregister";
 }
 
-int Main(const std::vector<std::string>& args, const std::function<void(frmTCPCtrlHost&)>& whenShown) {
+std::optional<std::string> TakeScreenshotOption(std::vector<std::string>& args) {
+    const auto at = std::find(args.begin(), args.end(), "--screenshot");
+    if (at == args.end()) return std::nullopt;
+    const bool named = at + 1 != args.end();
+    const std::string file = named ? at[1] : "ipadmintool.png";
+    args.erase(at, named ? at + 2 : at + 1);
+    return file;
+}
+
+int Main(std::vector<std::string> args, const std::function<void(frmTCPCtrlHost&)>& whenShown) {
+    const std::optional<std::string> screenshot = TakeScreenshotOption(args);
     const std::string commandLine = Joined(args);
     const std::string lower = Lower(Trim(commandLine));
     if (lower == "/register") return Register(OwnFolder());
@@ -112,9 +124,19 @@ int Main(const std::vector<std::string>& args, const std::function<void(frmTCPCt
     const HWND window = form->m_hWnd;
     form->ShowWindow(SW_SHOW);
     if (whenShown) whenShown(*form);
+    int code = 0;
+    if (screenshot) {
+        // The form as it shows after its start, written to the file; then the program ends.
+        plat::PumpMessages(0);
+        const bool saved = ::IsWindow(window) && plat::SaveWindowImage(window, *screenshot);
+        std::fprintf(stderr, saved ? "ipadmintool: screenshot written to %s\n" : "ipadmintool: could not write %s\n",
+                     screenshot->c_str());
+        code = saved ? 0 : 1;
+        if (::IsWindow(window)) form->PostMessage(WM_CLOSE);
+    }
     plat::RunModalLoop([&] { return !::IsWindow(window); }, window);
     if (::IsWindow(window)) ::DestroyWindow(window);
-    return 0;
+    return code;
 }
 
 }  // namespace ipadmintool::MyStartUpModul

@@ -2,11 +2,15 @@
 // IpAdminTool's start: the command line and the program's course.
 //
 //   ipadmintool [/l=<language>]   German for 7 or 1031, English for any other number
+//   ipadmintool [/l=<language>] --screenshot FILE
+//                                 writes a PNG image of the window as it shows after the start
+//                                 and ends (1 when the file could not be written)
 //   ipadmintool /Register         writes HKLM "Software\Halvern\QelZun-TCP Admin" "Path" (the
 //                                 program's folder) in the per-user layer, where StationDtm looks
 //   ipadmintool /Unregister       removes that value
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +36,13 @@ int Unregister();
 // Whether the arguments ask for /Register or /Unregister (no window is made then).
 bool IsRegistration(const std::vector<std::string>& args);
 
+// "--screenshot" and the file after it ("ipadmintool.png" when none follows) taken out of the
+// arguments; nothing when they do not ask for one.
+std::optional<std::string> TakeScreenshotOption(std::vector<std::string>& args);
+
 // The program: loads the form, reads the command line, runs until the form has closed; 0.
 // whenShown, when given, runs once the form shows (a test works the form there).
-int Main(const std::vector<std::string>& args, const std::function<void(frmTCPCtrlHost&)>& whenShown = {});
+int Main(std::vector<std::string> args, const std::function<void(frmTCPCtrlHost&)>& whenShown = {});
 
 }  // namespace MyStartUpModul
 }  // namespace ipadmintool

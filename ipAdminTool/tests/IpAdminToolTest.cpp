@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <fstream>
+#include <optional>
 
 #include "ipAdminTool/MyStartUpModul.h"
 #include "ipAdminTool/frmTCPCtrlHost.h"
@@ -13,6 +14,7 @@
 #include "ipAssign/Res.h"
 #include "ipAssign/tests/ScriptedScanner.h"
 #include "platform/ui/EditCtrl.h"
+#include "platform/base/Spawn.h"
 #include "platform/base/Trace.h"
 #include "platform/com/Activation.h"
 #include "platform/registry/Registry.h"
@@ -277,6 +279,40 @@ TEST_F(IpAdminToolTest, ScreenshotsInGermanAndEnglish) {
         EXPECT_GT(std::filesystem::file_size(path), 1000u);
         EXPECT_GT(std::filesystem::file_size(macPath), 1000u);
     }
+}
+
+// "--screenshot FILE" as StationDtm takes it: the file is taken out of the arguments before the
+// switches are read (a path's "/" is no switch), the program itself writes the picture of its
+// window and ends, 1 when the file cannot be written.
+TEST_F(IpAdminToolTest, ScreenshotOptionWritesTheWindowAndEnds) {
+    const struct {
+        std::vector<std::string> args;
+        std::optional<std::string> file;
+        std::vector<std::string> rest;
+    } cases[] = {
+        {{"/l=9", "--screenshot", "/tmp/x/l=7.png"}, "/tmp/x/l=7.png", {"/l=9"}},
+        {{"--screenshot", "a.png", "/l=7"}, "a.png", {"/l=7"}},
+        {{"/l=9", "--screenshot"}, "ipadmintool.png", {"/l=9"}},
+        {{"/l=9"}, std::nullopt, {"/l=9"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        EXPECT_EQ(MyStartUpModul::TakeScreenshotOption(args), c.file) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(args, c.rest);
+    }
+
+    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
+    const auto dir = qz::testing::TestOutputDir("ipAdminTool");
+    const std::string png = (dir / "ipadmintool-start-l=9.png").string();
+    std::filesystem::remove(png);
+    EXPECT_EQ(plat::PosixSpawner().Run(tool, {"/l=9", "--screenshot", png}), 0);
+    ASSERT_TRUE(std::filesystem::exists(png));
+    std::ifstream in(png, std::ios::binary);
+    char head[8] = {};
+    in.read(head, 8);
+    EXPECT_EQ(std::string(head + 1, 3), "PNG");
+    EXPECT_GT(std::filesystem::file_size(png), 1000u);
+    EXPECT_EQ(plat::PosixSpawner().Run(tool, {"--screenshot", (dir / "missing" / "folder.png").string()}), 1);
 }
 
 // The program as a person uses it, over a scripted NetScan: scan, pick the device, type its new

@@ -2,65 +2,28 @@
 // (user and network namespace, as "unshare -rn" makes them) with a veth pair whose two ends
 // are 10.77.0.1/24 and 10.77.0.2/24, the system's interface list and the loopback guard off.
 // Nothing leaves the namespace. Skipped where user namespaces are refused.
-#include <fcntl.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-
 #include "netScan/tests/ScanFixture.h"
 #include "testing/net/FakeDeviceServer.h"
+#include "testing/net/PrivateNetwork.h"
 
 namespace {
 
 using namespace netscan::testing;
 
-bool WriteFile(const char* path, const std::string& text) {
-    std::ofstream out(path);
-    out << text;
-    return static_cast<bool>(out.flush());
-}
-
-// Runs ip with the arguments; its exit status.
-int Ip(std::vector<const char*> args) {
-    args.insert(args.begin(), "/usr/sbin/ip");
-    args.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        execv(args[0], const_cast<char* const*>(args.data()));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 // The child's work; what it reports, or "SKIP: why".
 std::string InNamespace() {
-    const uid_t uid = getuid();
-    const gid_t gid = getgid();
-    if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) return std::string("SKIP: user namespaces refused: ") + std::strerror(errno);
-    WriteFile("/proc/self/setgroups", "deny");
-    if (!WriteFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
-        !WriteFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
-        return "SKIP: the namespace's user map cannot be written";
-    // No IPv6 before a link is up: the links then send nothing of their own.
-    if (!WriteFile("/proc/sys/net/ipv6/conf/all/disable_ipv6", "1") ||
-        !WriteFile("/proc/sys/net/ipv6/conf/default/disable_ipv6", "1"))
-        return "ERROR: IPv6 cannot be turned off";
-    if (access("/usr/sbin/ip", X_OK) != 0) return "SKIP: /usr/sbin/ip is missing";
-    if (Ip({"link", "add", "veth0", "type", "veth", "peer", "name", "veth1"}) != 0 ||
-        Ip({"addr", "add", "10.77.0.1/24", "brd", "+", "dev", "veth0"}) != 0 ||
-        Ip({"addr", "add", "10.77.0.2/24", "brd", "+", "dev", "veth1"}) != 0 ||
-        Ip({"link", "set", "lo", "up"}) != 0 || Ip({"link", "set", "veth0", "up"}) != 0 ||
-        Ip({"link", "set", "veth1", "up"}) != 0)
-        return "SKIP: the veth pair cannot be made";
-    unsetenv("QZ_NET_LOOPBACK_ONLY");
+    const std::string network = qz::testing::EnterPrivateNetwork({
+        {"link", "add", "veth0", "type", "veth", "peer", "name", "veth1"},
+        {"addr", "add", "10.77.0.1/24", "brd", "+", "dev", "veth0"},
+        {"addr", "add", "10.77.0.2/24", "brd", "+", "dev", "veth1"},
+        {"link", "set", "lo", "up"},
+        {"link", "set", "veth0", "up"},
+        {"link", "set", "veth1", "up"},
+    });
+    if (!network.empty()) return network;
 
     qz::testing::FakeDeviceServer server(qz::testing::Ipv4(10, 77, 0, 255),
                                          {qz::testing::FakeDevice::Standard(qz::testing::Ipv4(10, 77, 0, 2), 1)});

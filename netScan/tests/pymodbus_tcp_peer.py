@@ -4,9 +4,10 @@ Serves file 0x3001 from a table (records 0 to 3 of 32 registers, record n holdin
 register index; record 49, the command record, and record 0x8F01 of 32 registers of 0) for read
 and write file record, and device identification from pymodbus's identity. Listens on a free
 port of 127.0.0.1 (or of the loopback address after --address) and prints the port first; runs
-until it is killed. Options: --address A; --record N=HEX (record N holds these bytes instead);
---journal PATH (every write sub-request is appended as "record hex-bytes", one a line, before it
-is answered).
+until it is killed. Options: --address A; --port P (that port instead of a free one); --record
+N=HEX (record N holds these bytes instead); --journal PATH (every write sub-request is appended
+as "record hex-bytes", one a line, before it is answered); --private-network (the caller runs in
+a network namespace of its own, whose addresses reach no other machine: any address of it).
 pymodbus 3.0.0rc1's own file-record requests read nothing and store nothing, and its read
 response packs its sub-response head in the wrong order, so both are replaced here.
 """
@@ -66,10 +67,12 @@ class TableWriteRequest(WriteFileRecordRequest):
 def options():
     parser = argparse.ArgumentParser()
     parser.add_argument("--address", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--private-network", action="store_true")
     parser.add_argument("--record", action="append", default=[])
     parser.add_argument("--journal")
     args = parser.parse_args()
-    if not ipaddress.ip_address(args.address).is_loopback:
+    if not ipaddress.ip_address(args.address).is_loopback and not args.private_network:
         parser.error("loopback addresses only")
     for spec in args.record:
         number, data = spec.split("=")
@@ -85,7 +88,7 @@ async def main(args):
         "MajorMinorRevision": "5.3",
     })
     context = ModbusServerContext(slaves=ModbusSlaveContext(), single=True)
-    server = ModbusTcpServer(context, identity=identity, address=(args.address, 0))
+    server = ModbusTcpServer(context, identity=identity, address=(args.address, args.port))
     for cls in (TableReadRequest, TableWriteRequest):
         server.decoder.register(cls)
     task = asyncio.create_task(server.serve_forever())

@@ -77,6 +77,11 @@ std::vector<uint8_t> FakeDeviceServer::StateOf(size_t device) const {
     return m_state.at(device);
 }
 
+uint32_t FakeDeviceServer::AddressOf(size_t device) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_devices.at(device).address;
+}
+
 void FakeDeviceServer::Run() {
     for (;;) {
         std::vector<pollfd> fds;
@@ -120,6 +125,15 @@ void FakeDeviceServer::Answer(size_t device, uint8_t code, const Entry& query) {
                    r[14] == d.identification[28] &&
                    r[15] == d.identification[29]) {
             std::copy(r.begin() + 16, r.end(), d.setupRecord.begin() + 4);
+        }
+        if (d.followsAddress && d.setupRecord.size() >= 8) {
+            const uint32_t taken = uint32_t(d.setupRecord[4]) << 24 | uint32_t(d.setupRecord[5]) << 16 |
+                                   uint32_t(d.setupRecord[6]) << 8 | d.setupRecord[7];
+            plat::net::Socket moved;
+            if (taken != d.address && moved.OpenUdp(taken, m_port) == 0) {
+                m_sockets[device] = std::move(moved);
+                d.address = taken;
+            }
         }
         return;
     }

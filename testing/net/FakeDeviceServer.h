@@ -4,8 +4,9 @@
 // address, all on the same UDP port. A discovery query (0xF6, 0xF8) that reaches the broadcast
 // socket is answered by every device, one reaching a device's socket by that device, each from
 // the device's own address and port; setup records (0xFD, 0xFC) are taken into the device's
-// state (and, when the device adopts them, into its setup reply). Everything received is journaled. Faults per device: answer from another port, a short
-// answer, a wrong reply code, the answer twice, silence.
+// state (and, when the device adopts them, into its setup reply, and may move the device to the
+// address they name). Everything received is journaled. Faults per device: answer from another
+// port, a short answer, a wrong reply code, the answer twice, silence.
 
 #include <atomic>
 #include <cstdint>
@@ -27,6 +28,10 @@ struct FakeDevice {
     // Takes the setup records it receives, as a device does: a 0xFD record becomes its setup
     // reply, a 0xFC record naming the last two bytes of its MAC address sets the address in it.
     bool adoptsSetup = false;
+    // With adoptsSetup: the device then answers on the address it took (its socket moves there,
+    // same port), as a device server does after its restart; where that address is not one of
+    // the machine's, it stays where it was.
+    bool followsAddress = false;
 
     // A device with 30-byte identification and 128-byte setup replies; the identification names
     // the device in its MAC address (bytes 24-29: 00 0A 0B 0C 0D n).
@@ -53,6 +58,8 @@ public:
     std::vector<Entry> Journal() const;
     // The last setup record the device took (0xFD or 0xFC), empty when none.
     std::vector<uint8_t> StateOf(size_t device) const;
+    // The address the device answers on now.
+    uint32_t AddressOf(size_t device) const;
 
 private:
     void Run();
