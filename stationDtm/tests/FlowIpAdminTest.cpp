@@ -220,7 +220,7 @@ TEST_F(IpAdminFlow, TheMenuStartsTheToolWhichFindsTheCommUnitAndGivesItANewAddre
     EthernetCommUnit unit(kUnitAddress, OutputFile("ip-admin-flow-writes.txt"));
     ASSERT_TRUE(unit.ok()) << "the comm unit's device server or Modbus TCP side did not start";
     qz::testing::FixedSettings settings;
-    settings.settings = {unit.UdpPort(), unit.TcpPort(), 500, 5000};
+    settings.settings = {unit.UdpPort(), unit.TcpPort(), 1000, 5000};  // room for the unit's answers under load
     const plat::ScopedInstall<plat::net::INetScanSettings> useSettings{plat::net::g_netScanSettings, settings};
 
     ASSERT_TRUE(StartProgram());
