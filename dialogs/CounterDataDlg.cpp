@@ -373,34 +373,9 @@ void CCounterDataDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
 
 // ---- the field checks ---------------------------------------------------------------------------
 
-BOOL CCounterDataDlg::SkipFieldCheck(int otherField) const {
-    const CWnd* now = CWnd::GetFocus();
-    if (otherField != 0 && now != nullptr && now->GetDlgCtrlID() == otherField) return TRUE;
-    return dialogs::SkipFieldCheck(*this, *this);
-}
-
-double CCounterDataDlg::FieldReal(int id) const {
-    CString text;
-    GetDlgItemText(id, text);
-    return std::strtod(text.GetString(), nullptr);
-}
-
-unsigned long CCounterDataDlg::FieldNumber(int id) const {
-    CString text;
-    GetDlgItemText(id, text);
-    return std::strtoul(text.GetString(), nullptr, 10);
-}
-
 BOOL CCounterDataDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
-    Beep();
-    if (integers) {
-        ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, textId, UINT(low), UINT(high), this);
-    } else {
-        ErrorBoxTwoFloats(IDS_CAPTION_ATTENTION, textId, low, high, this);
-    }
-    GotoDlgCtrl(GetDlgItem(id));
     m_bCheckFailed = 1;
-    return FALSE;
+    return RefuseField(id, textId, low, high, integers);
 }
 
 BOOL CCounterDataDlg::CheckLfdDelay() {
@@ -440,27 +415,27 @@ BOOL CCounterDataDlg::CheckBegin() {
 }
 
 void CCounterDataDlg::OnKillFocusLfdDelay() {
-    if (!SkipFieldCheck()) CheckLfdDelay();
+    if (!IsFieldCheckSkipped()) CheckLfdDelay();
 }
 
 void CCounterDataDlg::OnKillFocusPreDivider() {
-    if (!SkipFieldCheck()) CheckPreDivider();
+    if (!IsFieldCheckSkipped()) CheckPreDivider();
 }
 
 void CCounterDataDlg::OnKillFocusFullScale() {
-    if (!SkipFieldCheck(IDC_CT_BEGIN)) CheckFullScale();
+    if (!IsFieldCheckSkipped(IDC_CT_BEGIN)) CheckFullScale();
 }
 
 void CCounterDataDlg::OnKillFocusBegin() {
-    if (!SkipFieldCheck(IDC_CT_FULL_SCALE)) CheckBegin();
+    if (!IsFieldCheckSkipped(IDC_CT_FULL_SCALE)) CheckBegin();
 }
 
 void CCounterDataDlg::OnKillFocusScaleBegin() {
-    if (!SkipFieldCheck()) LeaveScaleBegin(*this, m_aChannel.at(0));
+    if (!IsFieldCheckSkipped()) LeaveScaleBegin(*this, m_aChannel.at(0));
 }
 
 void CCounterDataDlg::OnKillFocusScaleEnd() {
-    if (!SkipFieldCheck()) LeaveScaleEnd(*this, m_aChannel.at(0));
+    if (!IsFieldCheckSkipped()) LeaveScaleEnd(*this, m_aChannel.at(0));
 }
 
 // ---- typing --------------------------------------------------------------------------------------

@@ -106,8 +106,6 @@ private:
     void ShowMode(int mode);
     // Shows and hides the controls of the mode the combo shows, and the unit labels.
     void ShowModeControls();
-    // A field check left the focus here, or the focus went to another window or to Cancel.
-    BOOL SkipFieldCheck(int otherField = 0) const;
     // The field checks, each as on leaving its field: FALSE (message shown, focus back, the
     // check-failed mark set) when refused.
     BOOL CheckLfdDelay();
@@ -116,8 +114,6 @@ private:
     BOOL CheckBegin();
     // A refused field: beep, the message with the bounds, the focus back on it.
     BOOL Refuse(int id, UINT textId, double low, double high, bool integers);
-    double FieldReal(int id) const;
-    unsigned long FieldNumber(int id) const;
     void MarkModified();
 
     dialogs::CChannelTabs m_tabs;

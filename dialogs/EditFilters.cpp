@@ -30,7 +30,7 @@ CString FilterEditText(const CString& text, EditChars chars) {
         } else if (c == '.' && chars != EditChars::Digits && !point) {
             point = true;
             out += c;
-        } else if (c == '-' && chars == EditChars::SignedValue && i == 0) {
+        } else if (c == '-' && (chars == EditChars::SignedValue || chars == EditChars::SignedDecimal) && i == 0) {
             out += c;
         }
     }

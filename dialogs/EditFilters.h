@@ -15,6 +15,7 @@ enum class EditChars {
     Digits,       // 0-9
     Decimal,      // digits and one decimal point
     SignedValue,  // digits, a '-' as the first character, one '.' with at most two digits after it
+    SignedDecimal,  // digits, a '-' as the first character, one '.'
 };
 
 // The text without the characters the field does not admit.

@@ -5,6 +5,7 @@
 #include "dialogs/OutputIsolatorDataDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
+#include "dialogs/TempTransmitterDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
 #include "modules/analog/OutputIsolator.h"
 #include "modules/binary/CModulBinOut.h"
@@ -14,6 +15,7 @@
 #include "modules/binary/CModulValveDriver.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/family/ModulDialogs.h"
+#include "modules/temperature/CModulTemp.h"
 
 namespace dialogs {
 namespace {
@@ -60,6 +62,11 @@ void InstallModulDataDialogs() {
           RUNTIME_CLASS(CModulBinOutGroupD), RUNTIME_CLASS(CModulBinOutGroupE), RUNTIME_CLASS(CModulBinOutGroupF)}) {
         Install(cls, &EditBinOut);
     }
+    Install(RUNTIME_CLASS(CModulTempA), &EditWith<CRtdTransmitterDlg>);
+    Install(RUNTIME_CLASS(CModulTempC), &EditWith<CRtdTransmitterDlg>);
+    Install(RUNTIME_CLASS(CModulTempB), &EditWith<CThermoTransmitterDlg>);
+    Install(RUNTIME_CLASS(CModulTempD), &EditWith<CThermoTransmitterDlg>);
+    Install(RUNTIME_CLASS(CModulTempE), &EditWith<CVoltageTransmitterDlg>);
 }
 
 }  // namespace dialogs

@@ -3,6 +3,7 @@
 
 #include "dialogs/ModulDataDlg.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -108,6 +109,35 @@ void CModulDataDlg::ShowControl(int id, BOOL show) {
 
 void CModulDataDlg::EnableControl(int id, BOOL enable) {
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(enable);
+}
+
+double CModulDataDlg::FieldReal(int id) const {
+    CString text;
+    GetDlgItemText(id, text);
+    return std::strtod(text.GetString(), nullptr);
+}
+
+unsigned long CModulDataDlg::FieldNumber(int id) const {
+    CString text;
+    GetDlgItemText(id, text);
+    return std::strtoul(text.GetString(), nullptr, 10);
+}
+
+BOOL CModulDataDlg::IsFieldCheckSkipped(int otherField) const {
+    const CWnd* now = CWnd::GetFocus();
+    if (otherField != 0 && now != nullptr && now->GetDlgCtrlID() == otherField) return TRUE;
+    return dialogs::SkipFieldCheck(*this, *this);
+}
+
+BOOL CModulDataDlg::RefuseField(int id, UINT textId, double low, double high, bool integers) {
+    Beep();
+    if (integers) {
+        ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, textId, UINT(low), UINT(high), this);
+    } else {
+        ErrorBoxTwoFloats(IDS_CAPTION_ATTENTION, textId, low, high, this);
+    }
+    GotoDlgCtrl(GetDlgItem(id));
+    return FALSE;
 }
 
 void CModulDataDlg::Beep() {
@@ -234,7 +264,7 @@ void CModulDataDlg::OnChangeSlot() {
 void CModulDataDlg::OnChangeChannelTagNo(UINT id) { LimitEdit(int(id), kMaxTagLength); }
 
 void CModulDataDlg::OnKillFocusSlot() {
-    if (SkipFieldCheck(*this, *this)) return;
+    if (dialogs::SkipFieldCheck(*this, *this)) return;
     CString text;
     GetDlgItemText(IDC_MD_SLOT, text);
     const SlotVerdict verdict = CheckSlot(m_pModulList, *m_pModul, plat::ToInt(text));

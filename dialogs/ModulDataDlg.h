@@ -148,6 +148,15 @@ protected:
     void Transfer(UINT message, WPARAM wParam);
     void ShowControl(int id, BOOL show);
     void EnableControl(int id, BOOL enable);
+    // The text of a field as a decimal number, or as an unsigned integer.
+    double FieldReal(int id) const;
+    unsigned long FieldNumber(int id) const;
+    // The field that lost the focus is not checked: the focus went to otherField (its partner),
+    // or as dialogs::SkipFieldCheck says.
+    BOOL IsFieldCheckSkipped(int otherField = 0) const;
+    // A refused field: the error beep, the message with the two bounds (integers or numbers)
+    // under "! Attention !", the focus back on the field. FALSE.
+    BOOL RefuseField(int id, UINT textId, double low, double high, bool integers);
 
     CModul* m_pModul;
     CModulList* m_pModulList;
@@ -182,24 +191,25 @@ private:
 };
 
 // The frame with the working copies of the module's channels, of the module's channel class.
-template <class TChannel>
-class CModulDataDlgOf : public CModulDataDlg {
+// TBase is the frame or a family's dialog built on it (with the frame's constructor).
+template <class TChannel, class TBase = CModulDataDlg>
+class CModulDataDlgOf : public TBase {
 public:
     CModulDataDlgOf(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
                     int rowCount)
-        : CModulDataDlg(idd, pParent, pOpener, pModulList, pModul, focusId, rowCount) {
+        : TBase(idd, pParent, pOpener, pModulList, pModul, focusId, rowCount) {
         CopyChannelsFromModul();
-        TakeChannelFlags();
+        this->TakeChannelFlags();
     }
 
 protected:
-    TChannel* ModulChannel(int index) const { return dynamic_cast<TChannel*>(m_pModul->GetChannel(index)); }
+    TChannel* ModulChannel(int index) const { return dynamic_cast<TChannel*>(this->m_pModul->GetChannel(index)); }
 
     int ChannelCount() const override { return int(m_aChannel.size()); }
     CChannel& ChannelCopy(int index) override { return m_aChannel.at(size_t(index)); }
     void CopyChannelsFromModul() override {
         m_aChannel.clear();
-        for (int i = 0; i < m_pModul->GetChannelCount(); ++i) {
+        for (int i = 0; i < this->m_pModul->GetChannelCount(); ++i) {
             const TChannel* channel = ModulChannel(i);
             if (channel == nullptr) break;
             m_aChannel.push_back(*channel);

@@ -13,10 +13,12 @@
 #include "dialogs/OutputIsolatorDataDlg.h"
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
+#include "dialogs/TempTransmitterDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
 #include "model/Channel.h"
 #include "modules/analog/OutputIsolator.h"
 #include "modules/counter/CModulCounter.h"
+#include "modules/temperature/CModulTemp.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"
 #include "ui/FileCommandIds.h"
@@ -372,6 +374,70 @@ TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
     });
     DoubleClickRow(&channel);
     EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 4)
+        << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The demo station's temperature converter: a double click on its row opens the RTD dialog, whose
+// range and channel TAG Save puts into the comm unit; a range changed in the program comes back
+// from there through Load; the channel's row opens the same dialog on its tab.
+TEST_F(ModulDataFlow, TheTemperatureDialogStoresAndLoadsTheCommUnit) {
+    constexpr uint8_t kDemo = 3;
+    ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow(kDemo);
+    ASSERT_NE(station, nullptr);
+    CModul* rtd = station->GetModulAtSlot(5);
+    ASSERT_NE(rtd, nullptr);
+    ASSERT_EQ(rtd->GetTyp(), 5101);
+    auto channel = [rtd] { return dynamic_cast<CModulTempBase*>(rtd)->GetThermoChannel(0); };
+    const std::string caption = "Module Data: RTD Transmitter Qel-5101";
+
+    ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Items(IDC_CHANNEL_TABS), (std::vector<CString>{"Channel 1"}));
+        ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+            EXPECT_EQ(dest.Checked(1091), BST_CHECKED);
+            dest.Click(IDOK);
+        });
+        // The device's sections start empty (a resistor): a thermometer, a delay the checks take.
+        d.Select(IDC_TT_RTD_SENSOR, 1);
+        d.SetText(IDC_TT_CHANNEL_TAG, "FLOW-RTD");
+        d.SetText(IDC_TT_LFD_DELAY, "10");
+        d.SetText(IDC_TT_LOWER_RANGE, "-50");
+        d.SetText(IDC_TT_UPPER_RANGE, "150.5");
+        d.SetText(IDC_TT_REFERENCE, "0");
+        d.Click(IDC_MD_SAVE);
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(rtd);
+    EXPECT_EQ(channel()->GetTagNo(), "FLOW-RTD");
+    EXPECT_EQ(channel()->GetLowerRange(), -50.0f);
+    EXPECT_EQ(channel()->GetUpperRange(), 150.5f);
+
+    channel()->SetUpperRange(77.0f);
+    ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "77.00");
+        ui.OnDialog("Data Source", [](plat::DialogDriver& source) {
+            source.Click(IDC_SOURCE_COMM_UNIT);
+            source.Click(IDOK);
+        });
+        d.Click(IDC_MD_LOAD);
+        EXPECT_EQ(d.Text(IDC_TT_LOWER_RANGE), "-50.00");
+        EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "150.50");
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(rtd);
+    EXPECT_EQ(channel()->GetUpperRange(), 150.5f);
+
+    // The channel's row: the module selected in the tree lists its channel.
+    Select(rtd);
+    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
+        EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "150.50");
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(channel());
+    EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 3)
         << ::testing::PrintToString(ui.events);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
