@@ -131,7 +131,8 @@ plat::DialogTemplate ThermoTemplate() {
     c.push_back({Ctl::Static, IDC_STATIC, "- &methode of meas.:", {164, y + 2, 70, 8}});
     c.push_back({Ctl::ComboBox, IDC_TT_TC_METHOD, "", {236, y, 66, 60}, WS_VSCROLL});
     AddRangeRow(c, y + 18, "");
-    c.push_back({Ctl::Static, IDC_TT_REFERENCE_LABEL, kCableResistance, {6, y + 38, 72, 8}});
+    // Two lines: the cable resistance's caption is longer than the column.
+    c.push_back({Ctl::Static, IDC_TT_REFERENCE_LABEL, kCableResistance, {6, y + 34, 72, 16}});
     c.push_back({Ctl::Edit, IDC_TT_REFERENCE, "", {80, y + 36, 45, 12}});
     c.push_back({Ctl::Static, IDC_TT_REFERENCE_UNIT, "", {128, y + 38, 22, 8}});
     c.push_back({Ctl::Static, IDC_TT_SCAN_LABEL, "scan rate &Pt100 (internal CJC):", {152, y + 38, 110, 8}});
