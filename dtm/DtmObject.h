@@ -73,10 +73,7 @@ inline constexpr DtmDeviceType kDtmDeviceTypes[] = {
 inline constexpr LONG kDtmApplications = 0x100AE;
 inline constexpr LONG kDtmClassification = 0x10000;
 
-// The frame's registry below HKEY_LOCAL_MACHINE.
-inline constexpr const char* kFdtRegistryKeys[] = {"Software", "FDT applications", "FdtRegistry"};
-inline constexpr const char* kFdtActiveVersionKey = "ActiveVersion";
-inline constexpr const char* kFdtRegisterCompValue = "RegisterCompCLSID";
+// The first device type's descriptor in the frame's registry (below fdt::OpenFdtKey).
 inline constexpr const char* kFdtDescriptorKeys[] = {"DTMKeys", "Devices", "0485-Qel", "DtmDescriptor"};
 
 // ApplicationID bits of the program's own.

@@ -9,6 +9,7 @@
 #include "dtm/DtmObject.h"
 #include "dtm/DtmObjectInternal.h"
 #include "dtm/DtmRegistration.h"
+#include "fdt/FrameRegistry.h"
 #include "model/MirexFile.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileIo.h"
@@ -43,37 +44,6 @@ CString Text(UINT id) {
 
 // The registry's status as a failure HRESULT.
 [[noreturn]] void RegistryFailed(LONG status) { _com_issue_error(HRESULT_FROM_WIN32(DWORD(status))); }
-
-// Opens the frame's registry key below HKEY_LOCAL_MACHINE one level at a time.
-plat::RegKey OpenFdtKey(std::initializer_list<const char*> below) {
-    plat::RegKey key;
-    HKEY parent = HKEY_LOCAL_MACHINE;
-    plat::RegKey current;
-    auto step = [&](const char* name) {
-        plat::RegKey next;
-        if (const LONG status = next.Open(parent, name, KEY_READ); status != ERROR_SUCCESS) RegistryFailed(status);
-        current = std::move(next);
-        parent = current.Get();
-    };
-    for (const char* name : app::kFdtRegistryKeys) step(name);
-    for (const char* name : below) step(name);
-    return current;
-}
-
-// The frame's registration component, created by the class id the frame's registry names.
-IFbRegisterCompPtr CreateRegisterComp() {
-    plat::RegKey key = OpenFdtKey({app::kFdtActiveVersionKey});
-    std::string text;
-    if (const LONG status = key.QueryString(app::kFdtRegisterCompValue, text); status != ERROR_SUCCESS)
-        RegistryFailed(status);
-    if (text.size() >= 1000) text.resize(999);
-    CLSID clsid;
-    if (!plat::com::ParseGuid(text, clsid)) _com_issue_error(CO_E_CLASSSTRING);
-    IFbRegisterCompPtr component;
-    plat::com::Check(component.CreateInstance(clsid, nullptr,
-                                              CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER));
-    return component;
-}
 
 // The last-write date of the binary that holds the DTM, "%d.%m.%Y".
 std::string ProgramFileDate() {
@@ -138,7 +108,7 @@ HRESULT CFbDTMQelZunRemote::raw_Register() {
         plat::com::Check(classId.CreateInstance(CLSID_FdtClassID));
         IFbRegisterCompPtr component;
         try {
-            component = CreateRegisterComp();
+            component = fdt::CreateRegisterComp();
         } catch (const _com_error& e) {
             // A frame whose component cannot be created is not told anything.
             if (HRESULT_FACILITY(e.Error()) != FACILITY_WIN32) return e.Error();
@@ -184,9 +154,9 @@ HRESULT CFbDTMQelZunRemote::raw_Unregister() {
     try {
         IFdtDtmDescriptorPtr descriptor;
         plat::com::Check(descriptor.CreateInstance(CLSID_FdtDtmDescriptor));
-        IFbRegisterCompPtr component = CreateRegisterComp();
+        IFbRegisterCompPtr component = fdt::CreateRegisterComp();
 
-        plat::RegKey key = OpenFdtKey({app::kFdtDescriptorKeys[0], app::kFdtDescriptorKeys[1],
+        plat::RegKey key = fdt::OpenFdtKey({app::kFdtDescriptorKeys[0], app::kFdtDescriptorKeys[1],
                                        app::kFdtDescriptorKeys[2], app::kFdtDescriptorKeys[3]});
         auto number = [&](const char* name) {
             DWORD value = 0;

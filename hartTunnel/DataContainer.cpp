@@ -77,7 +77,8 @@ CDataContainer::CDataContainer(const CDataContainer& source, CopyTag)
       m_communicationData(source.m_communicationData),
       m_dispatcher(source.m_dispatcher),
       m_result(source.m_result),
-      m_comRef(source.m_comRef) {}
+      m_comRef(source.m_comRef),
+      m_sequence(source.m_sequence) {}
 
 CDataContainer::CDataContainer(const CDataContainer& source) try : CDataContainer(source, CopyTag{}) {
 } catch (const _com_error& e) {
@@ -130,6 +131,7 @@ void CDataContainer::swap(CDataContainer& other) noexcept {
     swap(m_dispatcher, other.m_dispatcher);
     swap(m_result, other.m_result);
     swap(m_comRef, other.m_comRef);
+    swap(m_sequence, other.m_sequence);
 }
 
 bool CDataContainer::IsOutdated() const {

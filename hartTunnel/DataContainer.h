@@ -116,6 +116,12 @@ public:
     void SetResult(HRESULT result) { m_result = result; }
     int32_t GetComRef() const { return m_comRef; }
     void SetComRef(int32_t comRef) { m_comRef = comRef; }
+    // The number HartTunnel gave the request when it accepted it (0 before): the answer a
+    // Response hands back is the one of the caller's outstanding request.
+    uint64_t GetSequence() const { return m_sequence; }
+    void SetSequence(uint64_t sequence) { m_sequence = sequence; }
+    // Drops the copy of the caller's address list.
+    void ClearAddressInformation() { m_addressInformation.reset(); }
     uint64_t GetCreationTime() const { return m_creationTime; }
     uint64_t GetCreationTick() const { return m_creationTick; }
     uint32_t GetLifetimeMs() const { return m_lifetimeMs; }
@@ -140,6 +146,7 @@ private:
     CDispatchAsy* m_dispatcher = nullptr;  // not owned
     HRESULT m_result = S_OK;
     int32_t m_comRef = 0;
+    uint64_t m_sequence = 0;
 };
 
 inline void swap(CDataContainer& a, CDataContainer& b) noexcept { a.swap(b); }

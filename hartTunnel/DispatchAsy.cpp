@@ -48,13 +48,16 @@ CQueueManager& CDispatchAsy::GetResponseQueue() { return m_connection.GetRespons
 bool CDispatchAsy::StartThread() {
     if (m_thread.joinable()) m_thread.join();
     m_cancel.Reset();
+    m_cancelAnswer = S_OK;
     const CDataContainer& request = m_connection.GetDataContainer();
     m_runningTick = request.GetCreationTick();
     m_runningTime = request.GetCreationTime();
     m_running = true;
+    ++s_livePasses;
     try {
         m_thread = std::thread(&CDispatchAsy::DispatchAsynchronThread, this);
     } catch (...) {
+        --s_livePasses;
         DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': Can\u00b4t create Thread!\n");
         m_running = false;
         return false;
@@ -70,6 +73,11 @@ bool CDispatchAsy::StopThread() {
     }
     m_running = false;
     return true;
+}
+
+bool CDispatchAsy::StopThread(HRESULT answer) {
+    m_cancelAnswer = answer;
+    return StopThread();
 }
 
 void CDispatchAsy::Cancel(const CDataContainer& request) {
@@ -105,6 +113,7 @@ void CDispatchAsy::DispatchAsynchronThread() {
                   "FDT::IFBCommunication!\n");
         DumpTrace(1, nullptr, 0, "*** Error: DispatchAsynchronThread ending after unspecified error!\n");
     }
+    if (FAILED(hr) && Cancelled() && m_cancelAnswer.load() != S_OK) hr = m_cancelAnswer.load();
     if (SUCCEEDED(hr)) request.SetState(mdAsynchron);
     request.SetResult(SUCCEEDED(hr) ? S_OK : hr);
     // Whoever takes the copy out of the request queue answers: this pass, or the watchdog that
@@ -118,6 +127,7 @@ void CDispatchAsy::DispatchAsynchronThread() {
     // and running is clear before the answer can be found.
     m_running = false;
     if (answer) GetResponseQueue().AddElement(*answer);
+    --s_livePasses;
 }
 
 HRESULT CDispatchAsy::Pass(CDataContainer& request) {

@@ -37,7 +37,12 @@ public:
     bool StartThread();
     // Cancels the running pass and joins it; true.
     bool StopThread();
+    // The same; a pass that the cancel made fail answers `answer` instead of its own failure
+    // (unless the watchdog answered it already).
+    bool StopThread(HRESULT answer);
     bool IsRunning() const { return m_running; }
+    // Pass threads alive in the process (from their start until their last statement).
+    static size_t LivePasses() { return s_livePasses; }
     // Cancels the pass when it runs this request (same creation time): the watchdog's time-out.
     void Cancel(const CDataContainer& request);
     CQueueManager& GetRequestQueue();
@@ -96,7 +101,9 @@ private:
     CConnect& m_connection;
     std::atomic<bool> m_running{false};
     plat::Event m_cancel{plat::Event::Kind::ManualReset};
+    std::atomic<HRESULT> m_cancelAnswer{S_OK};
     std::atomic<uint64_t> m_runningTick{0};
     std::atomic<uint64_t> m_runningTime{0};
     std::thread m_thread;
+    static inline std::atomic<size_t> s_livePasses{0};
 };

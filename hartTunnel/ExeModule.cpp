@@ -1,6 +1,11 @@
 #include "hartTunnel/ExeModule.h"
 
+#include <algorithm>
+
 #include "hartTunnel/DumpTrace.h"
+#include "hartTunnel/Target.h"
+#include "hartTunnel/Timing.h"
+#include "platform/com/Object.h"
 
 namespace {
 
@@ -12,6 +17,112 @@ void Replace(BSTR* text, BSTR value) {
 }
 
 }  // namespace
+
+CExeModule& TheModule() {
+    // Targets end by Term before the program ends, not by the destruction of statics.
+    static CExeModule module;
+    return module;
+}
+
+HRESULT CExeModule::Setup() {
+    DumpTrace(1, nullptr, 0, "--> Starting function 'CExeModule::Setup'\n");
+    {
+        std::lock_guard lock(m_ComRefLock);
+        m_NextComRef = 1;
+    }
+    m_BuildText = kBuildText;
+    ResetDumpFile();
+    DumpTrace(1, nullptr, 0, "<-- Leaving function 'CExeModule::Setup'\n");
+    return S_OK;
+}
+
+bool CExeModule::m_FindTargetWithRioInstanceID(const std::u16string& rioInstanceId, int32_t kind,
+                                               std::shared_ptr<CTarget>& target) {
+    bool found = false;
+    {
+        auto lock = LockTargets();
+        for (const std::shared_ptr<CTarget>& candidate : m_Targets) {
+            if (candidate->GetRioInstanceID() != rioInstanceId || candidate->GetKind() != kind) continue;
+            DumpTrace(1, nullptr, 0, "Target found: %lx, InstanceID: %S \n", static_cast<const void*>(candidate.get()),
+                      rioInstanceId.c_str());
+            target = candidate;
+            found = true;
+            break;
+        }
+    }
+    DumpTrace(5, nullptr, 0, "CExeModule::m_FindTargetWithRioInstanceID: Target found = %u \r\n", unsigned(found));
+    return found;
+}
+
+void CExeModule::AddTarget(std::shared_ptr<CTarget> target) {
+    auto lock = LockTargets();
+    m_Targets.push_back(std::move(target));
+}
+
+std::shared_ptr<CTarget> CExeModule::RemoveTarget(const CTarget* target) {
+    auto lock = LockTargets();
+    auto it = std::find_if(m_Targets.begin(), m_Targets.end(),
+                           [target](const std::shared_ptr<CTarget>& entry) { return entry.get() == target; });
+    if (it == m_Targets.end()) return nullptr;
+    std::shared_ptr<CTarget> removed = std::move(*it);
+    m_Targets.erase(it);
+    return removed;
+}
+
+size_t CExeModule::TargetCount() {
+    auto lock = LockTargets();
+    return m_Targets.size();
+}
+
+LONG CExeModule::NextComRef() {
+    std::lock_guard lock(m_ComRefLock);
+    return ++m_NextComRef;
+}
+
+void CExeModule::Term() {
+    std::vector<std::shared_ptr<CTarget>> targets;
+    {
+        auto lock = LockTargets();
+        targets.swap(m_Targets);
+    }
+    for (const std::shared_ptr<CTarget>& target : targets) target->Close();
+    targets.clear();
+}
+
+bool CExeModule::IsIdle() {
+    plat::com::ComModule* module = m_comModule;
+    if (module && module->GetLockCount() != 0) return false;
+    return TargetCount() == 0;
+}
+
+// ---- Idle end ----
+
+CShutdownMonitor::CShutdownMonitor(plat::com::ComModule& module, std::function<bool()> idle,
+                                   std::function<void()> quit)
+    : m_module(module), m_idle(std::move(idle)), m_onQuit(std::move(quit)) {
+    m_module.SetZeroLockNotice([this] { m_lockFell.Set(); });
+    m_thread = std::thread(&CShutdownMonitor::Run, this);
+}
+
+CShutdownMonitor::~CShutdownMonitor() {
+    m_module.SetZeroLockNotice(nullptr);
+    m_stop = true;
+    m_lockFell.Set();
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CShutdownMonitor::Run() {
+    for (;;) {
+        const bool fell = m_lockFell.Wait(hart::timing::kIdleEndMs);
+        if (m_stop) return;
+        // A lock that fell to zero starts the idle time anew.
+        if (fell || !m_idle()) continue;
+        DumpTrace(1, nullptr, 0, "HartTunnel: idle for %u ms, ending\n", unsigned(hart::timing::kIdleEndMs));
+        m_quit = true;
+        m_onQuit();
+        return;
+    }
+}
 
 HRESULT CExeModule::GetRioInstanceID(IFdtContext* context, BSTR instanceId, BSTR* station, BSTR* referenceName) {
     constexpr const char* kFunction = "_Module.GetRioInstanceID";

@@ -1,10 +1,14 @@
 #include "hartTunnel/Target.h"
 
+#include "hartTunnel/DumpTrace.h"
+#include "hartTunnel/ExeModule.h"
+
 CTarget::CTarget(IFdtContext* context, std::unique_ptr<CConnect> connection, std::u16string rioInstanceId)
     : m_context(context),
       m_connection(std::move(connection)),
       m_rioInstanceId(std::move(rioInstanceId)),
       m_dispatcher(std::make_unique<CDispatchAsy>(*m_connection)) {
+    ++s_live;
     WatchTimeouts();
 }
 
@@ -18,6 +22,7 @@ CTarget::~CTarget() {
     m_connection->GetWatchdog().SetTimeoutHandler(nullptr);
     m_dispatcher.reset();
     m_connection.reset();
+    --s_live;
 }
 
 void CTarget::SetDispatcher(std::unique_ptr<CDispatchAsy> dispatcher) {
@@ -32,4 +37,23 @@ bool CTarget::ClearResponseQueue() {
     queue->QueueList().clear();
     queue->UnlockQueue();
     return any;
+}
+
+void CTarget::Close() {
+    m_dispatcher->StopThread(FDT_E_COMM_NO_CONNECTION);
+    CDataContainer& last = m_connection->GetDataContainer();
+    const bool closed = last.GetMethod() == foDisconnectRequest && last.GetResult() == S_OK;
+    if (m_kind != kRegular || m_disconnected || m_connection->GetComRef() == 0 || closed) return;
+    _bstr_t instanceId(last.GetInstanceID().c_str());
+    BSTR station = nullptr;
+    BSTR reference = nullptr;
+    IFbCommunication* master = nullptr;
+    const HRESULT hr = CExeModule::GetIFBCommunicationPtr(last.GetContext(), instanceId, &station, &reference, &master);
+    _bstr_t stationText(station, false);
+    SysFreeString(reference);
+    if (FAILED(hr)) return;
+    IFbCommunicationPtr channel(master, false);
+    DumpTrace(5, nullptr, 0, "CTarget::Close: DPV1->Disconnect\r\n");
+    // The pass is cancelled: the disconnect is sent without waiting for its end.
+    m_dispatcher->DPV1Disconnect(channel, last, stationText);
 }

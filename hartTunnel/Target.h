@@ -28,6 +28,10 @@ public:
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
 
+    // Targets alive in the process, their threads included (a target being destroyed counts
+    // until its threads are joined).
+    static size_t LiveCount() { return s_live; }
+
     // Erases every entry of the response queue; true when there was one.
     bool ClearResponseQueue();
 
@@ -43,6 +47,15 @@ public:
     void SetDisconnected(bool disconnected) { m_disconnected = disconnected; }
     int32_t GetComRef() const { return m_comRef; }
     void SetComRef(int32_t comRef) { m_comRef = comRef; }
+    // The sequence number of the request the target accepted last: the one whose answer a
+    // Response hands back.
+    uint64_t GetOutstanding() const { return m_outstanding; }
+    void SetOutstanding(uint64_t sequence) { m_outstanding = sequence; }
+
+    // The end of a server: cancels the running pass and joins it; a regular target whose DPV1
+    // connection is open (connected and not disconnected since) sends the DP master its
+    // disconnect. The target stays usable for destruction only.
+    void Close();
 
 private:
     // The watchdog's time-out of a request cancels the dispatcher's pass of it.
@@ -51,8 +64,10 @@ private:
     std::atomic<int32_t> m_kind{kRegular};
     std::atomic<bool> m_disconnected{false};
     std::atomic<int32_t> m_comRef{0};
+    std::atomic<uint64_t> m_outstanding{0};
     IFdtContext* m_context;
     std::unique_ptr<CConnect> m_connection;
     std::u16string m_rioInstanceId;
     std::unique_ptr<CDispatchAsy> m_dispatcher;
+    static inline std::atomic<size_t> s_live{0};
 };

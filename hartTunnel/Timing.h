@@ -24,6 +24,8 @@ inline constexpr uint32_t kThreadStopMs = 10000;
 inline constexpr uint32_t kPollWindowMs = 40000;
 // Longest wait of the synchronous Disconnect.
 inline constexpr uint32_t kDisconnectLimitMs = 80000;
+// Longest wait of the synchronous Connect: the request's lifetime and a little more.
+inline constexpr uint32_t kConnectLimitMs = 190000;
 // Lifetime of every queued request; the watchdog answers it once it is older.
 inline constexpr uint32_t kRequestLifetimeMs = 180000;
 

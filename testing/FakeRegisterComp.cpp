@@ -21,6 +21,10 @@ std::string DescriptorText(IFdtDtmDescriptor* d) {
            " application=" + Hex(d->Getm_application()) + " language=" + std::to_string(d->Getm_language());
 }
 
+std::string CommunicationText(IFdtCommunicationDescriptor* d) {
+    return "category=" + std::to_string(d->Getm_category()) + " name=" + d->Getm_name().Utf8();
+}
+
 std::string DeviceKey(const std::string& device) {
     return std::string(kFdtRegistryPath) + "\\DTMKeys\\Devices\\" + device;
 }
@@ -47,6 +51,7 @@ private:
 std::string RegisterCall::Text() const {
     std::string text = method + " " + descriptor;
     if (method == "RegisterDTM") text += " deviceName=" + deviceName + " " + info + " clsid=" + classId;
+    if (method == "RegisterCommunication") text += " " + info + " clsid=" + classId;
     return text + (handleGiven ? " handle" : " no-handle") + " -> " + plat::com::HResultText(result);
 }
 
@@ -57,6 +62,11 @@ void FakeRegisterComp::Answer(const std::string& method, int nth, HRESULT hr) { 
 std::vector<std::string> FakeRegisterComp::Devices() const {
     std::lock_guard lock(m_mutex);
     return m_devices;
+}
+
+std::vector<std::string> FakeRegisterComp::Communications() const {
+    std::lock_guard lock(m_mutex);
+    return m_communications;
 }
 
 HRESULT FakeRegisterComp::Install() {
@@ -129,6 +139,48 @@ HRESULT FakeRegisterComp::raw_UnregisterDTM(IFdtDtmDescriptor* descriptor, IFbDe
             if (it == m_devices.end()) return FDT_E_INVALID_NAME;
             m_devices.erase(it);
             return Status(RegDeleteTree(HKEY_LOCAL_MACHINE, DeviceKey(device).c_str()));
+        });
+}
+
+HRESULT FakeRegisterComp::raw_RegisterCommunication(IFdtCommunicationDescriptor* descriptor, IFdtCommunicationInfo* info,
+                                                    IFbCommunication* handle, IFdtClassID* classId) {
+    RegisterCall call;
+    call.method = "RegisterCommunication";
+    call.handleGiven = handle != nullptr;
+    return RunRecorded(
+        std::move(call),
+        [&](RegisterCall& c, std::vector<std::string>&) -> HRESULT {
+            if (!descriptor || !info || !classId) return E_POINTER;
+            c.descriptor = CommunicationText(descriptor);
+            c.info = "name=" + info->Getm_name().Utf8() + " description=" + info->Getm_description().Utf8() +
+                     " vendor=" + info->Getm_vendor().Utf8() + " version=" + info->Getm_version().Utf8() +
+                     " date=" + info->Getm_date().Utf8();
+            c.classId = classId->Getm_CLSID().Utf8();
+            return S_OK;
+        },
+        [&](RegisterCall&) -> HRESULT {
+            const std::string name = descriptor->Getm_name().Utf8();
+            if (std::find(m_communications.begin(), m_communications.end(), name) == m_communications.end())
+                m_communications.push_back(name);
+            return S_OK;
+        });
+}
+
+HRESULT FakeRegisterComp::raw_UnregisterCommunication(IFdtCommunicationDescriptor* descriptor) {
+    RegisterCall call;
+    call.method = "UnregisterCommunication";
+    return RunRecorded(
+        std::move(call),
+        [&](RegisterCall& c, std::vector<std::string>&) -> HRESULT {
+            if (!descriptor) return E_POINTER;
+            c.descriptor = CommunicationText(descriptor);
+            return S_OK;
+        },
+        [&](RegisterCall&) -> HRESULT {
+            auto it = std::find(m_communications.begin(), m_communications.end(), descriptor->Getm_name().Utf8());
+            if (it == m_communications.end()) return FDT_E_INVALID_NAME;
+            m_communications.erase(it);
+            return S_OK;
         });
 }
 

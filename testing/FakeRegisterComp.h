@@ -6,6 +6,9 @@
 // (values application, classification, language, category as numbers, device and node as
 // texts), as a frame keeps its registry; UnregisterDTM removes that device's key. Scripted
 // answers by method and call number come first; every call is journaled.
+// RegisterCommunication records the communication's descriptor, info and class id and keeps
+// the name among the registered communications; UnregisterCommunication removes the name
+// (FDT_E_INVALID_NAME when it is not registered).
 //
 // Install() makes the component creatable by its class id in this process and writes
 // "RegisterCompCLSID" below "...\FdtRegistry\ActiveVersion"; Uninstall() (or the destructor)
@@ -23,9 +26,9 @@ namespace qz::testing {
 struct RegisterCall {
     std::string method;
     // The descriptor's properties: "device=0485-Qel node= category=1 classification=0x10000
-    // application=0x100AE language=1033".
+    // application=0x100AE language=1033"; of a communication "category=3 name=<name>".
     std::string descriptor;
-    // RegisterDTM: the info's properties and the class id text.
+    // RegisterDTM and RegisterCommunication: the info's properties and the class id text.
     std::string deviceName;
     std::string info;
     std::string classId;
@@ -47,6 +50,8 @@ public:
     void Answer(const std::string& method, int nth, HRESULT hr);
     // The devices RegisterDTM accepted and UnregisterDTM has not removed, in order.
     std::vector<std::string> Devices() const;
+    // The names of the communications registered and not removed, in order.
+    std::vector<std::string> Communications() const;
 
     // Class object in this process and the frame's registry key; S_OK when both are there.
     HRESULT Install();
@@ -55,9 +60,13 @@ public:
     HRESULT raw_RegisterDTM(IFdtDtmDescriptor* descriptor, IFdtDtmInfo* info, IFbDeviceTypeMgr* handle,
                             IFdtClassID* classId) override;
     HRESULT raw_UnregisterDTM(IFdtDtmDescriptor* descriptor, IFbDeviceTypeMgr* handle) override;
+    HRESULT raw_RegisterCommunication(IFdtCommunicationDescriptor* descriptor, IFdtCommunicationInfo* info,
+                                      IFbCommunication* handle, IFdtClassID* classId) override;
+    HRESULT raw_UnregisterCommunication(IFdtCommunicationDescriptor* descriptor) override;
 
 private:
     std::vector<std::string> m_devices;
+    std::vector<std::string> m_communications;
     DWORD m_cookie = 0;
 };
 

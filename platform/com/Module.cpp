@@ -53,6 +53,16 @@ HRESULT ComModule::GetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
     return CLASS_E_CLASSNOTAVAILABLE;
 }
 
+void ComModule::SetZeroLockNotice(std::function<void()> notice) {
+    std::lock_guard lock(m_noticeLock);
+    m_notice = std::move(notice);
+}
+
+void ComModule::NotifyZeroLocks() {
+    std::lock_guard lock(m_noticeLock);
+    if (m_notice) m_notice();
+}
+
 std::string BinaryPathOf(const void* address) {
     Dl_info info{};
     link_map* map = nullptr;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -27,8 +29,17 @@ public:
     ComModule(const ClassEntry* classes, size_t count, const TypeLibInfo* typeLib);
 
     long Lock() { return ++m_locks; }
-    long Unlock() { return --m_locks; }
+    // Each fall of the count to zero calls the zero-lock notice (when one is set) on the
+    // unlocking thread.
+    long Unlock() {
+        const long locks = --m_locks;
+        if (locks == 0) NotifyZeroLocks();
+        return locks;
+    }
     long GetLockCount() const { return m_locks.load(); }
+    // The owner's notice of the last lock gone (a local server's idle end); an empty function
+    // removes it. Once this returns, the old notice is not called again.
+    void SetZeroLockNotice(std::function<void()> notice);
 
     // DllGetClassObject: a new class factory for a class of the table.
     HRESULT GetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
@@ -47,10 +58,14 @@ public:
     size_t ClassCount() const { return m_count; }
 
 private:
+    void NotifyZeroLocks();
+
     const ClassEntry* m_classes;
     size_t m_count;
     const TypeLibInfo* m_typeLib;
     std::atomic<long> m_locks{0};
+    std::mutex m_noticeLock;
+    std::function<void()> m_notice;
 };
 
 // The file of the binary that holds the address: a shared library's path, or the program's own

@@ -2,6 +2,7 @@
 // _variant_t, and the throwing side of the call wrappers.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -86,6 +87,38 @@ TEST(ComObject, ReferencesFromManyThreadsAreCountedExactly) {
     EXPECT_EQ(plat::com::ThisModule().GetLockCount(), locksBefore + 1);
     shared = nullptr;
     EXPECT_EQ(plat::com::ThisModule().GetLockCount(), locksBefore);
+}
+
+// The module tells its owner each time its last lock goes (an object released, a server lock
+// dropped), from the thread that dropped it; a lock taken and dropped again tells anew, and a
+// removed notice is not called.
+TEST(ComObject, ModuleNoticesEachFallToZeroLocks) {
+    plat::com::ComModule module(nullptr, 0, nullptr);
+    std::atomic<int> notices{0};
+    module.SetZeroLockNotice([&] { ++notices; });
+    module.Lock();
+    module.Lock();
+    EXPECT_EQ(module.Unlock(), 1);
+    EXPECT_EQ(notices, 0);
+    EXPECT_EQ(module.Unlock(), 0);
+    EXPECT_EQ(notices, 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                module.Lock();
+                module.Unlock();
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(module.GetLockCount(), 0);
+    EXPECT_GE(notices, 2);
+    module.SetZeroLockNotice(nullptr);
+    const int before = notices;
+    module.Lock();
+    module.Unlock();
+    EXPECT_EQ(notices, before);
 }
 
 }  // namespace
