@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <chrono>
@@ -41,6 +42,19 @@ inline double SecondsSince(std::chrono::steady_clock::time_point start) {
 
 // The CPU time (user and system) the process has taken so far, in seconds: on a loaded machine
 // it shows what the code itself costs where the wall time also holds the waits for a processor.
+// The CPU time the process took so far, in user space and in the kernel (its system calls: file
+// writes, syncs, renames, the registry's checks of its files).
+struct CpuSplit {
+    double user = 0;
+    double sys = 0;
+};
+inline CpuSplit ProcessCpuSplit() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return {double(u.ru_utime.tv_sec) + double(u.ru_utime.tv_usec) / 1e6,
+            double(u.ru_stime.tv_sec) + double(u.ru_stime.tv_usec) / 1e6};
+}
+
 inline double ProcessCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);

@@ -54,6 +54,11 @@ long FolderBytes(const std::string& dir) {
     return bytes;
 }
 
+bench::CpuSplit Since(const bench::CpuSplit& start) {
+    const bench::CpuSplit now = bench::ProcessCpuSplit();
+    return {now.user - start.user, now.sys - start.sys};
+}
+
 std::vector<int> ParseSizes(const char* text) {
     std::vector<int> sizes;
     for (const char* p = text; *p != '\0';) {
@@ -114,13 +119,16 @@ int main(int argc, char** argv) {
             BuildProject(project, n, slots);
             auto start = std::chrono::steady_clock::now();
             double cpuStart = bench::ProcessCpuSeconds();
+            bench::CpuSplit splitStart = bench::ProcessCpuSplit();
             const BOOL saved = project.SaveProject(path.c_str());
             const double save = bench::SecondsSince(start);
             const double saveCpu = bench::ProcessCpuSeconds() - cpuStart;
+            const bench::CpuSplit saveSplit = Since(splitStart);
             const long written = FolderBytes(dir);
 
             start = std::chrono::steady_clock::now();
             cpuStart = bench::ProcessCpuSeconds();
+            splitStart = bench::ProcessCpuSplit();
             CStationList opened;
             CStringArray files;
             BOOL read = opened.ReadProjectFile(path.c_str(), files);
@@ -131,13 +139,16 @@ int main(int argc, char** argv) {
             }
             const double open = bench::SecondsSince(start);
             const double openCpu = bench::ProcessCpuSeconds() - cpuStart;
+            const bench::CpuSplit openSplit = Since(splitStart);
             if (!saved || !read || files.GetSize() != n) {
                 std::fprintf(stderr, "projectBench: the project of %d stations was not saved and opened\n", n);
                 status = 1;
                 break;
             }
-            std::printf("save %d stations %.3f s cpu %.3f s %ld bytes\n", n, save, saveCpu, written);
-            std::printf("open %d stations %.3f s cpu %.3f s %ld bytes\n", n, open, openCpu, bytesRead);
+            std::printf("save %d stations %.3f s cpu %.3f s (user %.3f s, sys %.3f s) %ld bytes\n", n, save, saveCpu,
+                        saveSplit.user, saveSplit.sys, written);
+            std::printf("open %d stations %.3f s cpu %.3f s (user %.3f s, sys %.3f s) %ld bytes\n", n, open, openCpu,
+                        openSplit.user, openSplit.sys, bytesRead);
             const PerStation now{save / n, open / n, saveCpu / n, openCpu / n};
             if (k == 0) first = now;
             last = now;

@@ -23,10 +23,10 @@ FORMS = {
     # projectBench --stations 1,2
     "project": [
         r"project: [0-9]+ slots a station, module codes( [0-9]+)+",
-        rf"save 1 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
-        rf"open 1 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
-        rf"save 2 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
-        rf"open 2 stations {NUMBER} s cpu {NUMBER} s [0-9]+ bytes",
+        rf"save 1 stations {NUMBER} s cpu {NUMBER} s \(user {NUMBER} s, sys {NUMBER} s\) [0-9]+ bytes",
+        rf"open 1 stations {NUMBER} s cpu {NUMBER} s \(user {NUMBER} s, sys {NUMBER} s\) [0-9]+ bytes",
+        rf"save 2 stations {NUMBER} s cpu {NUMBER} s \(user {NUMBER} s, sys {NUMBER} s\) [0-9]+ bytes",
+        rf"open 2 stations {NUMBER} s cpu {NUMBER} s \(user {NUMBER} s, sys {NUMBER} s\) [0-9]+ bytes",
         rf"ratio {NUMBER} cpu {NUMBER}",
     ],
 }

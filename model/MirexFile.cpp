@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -121,9 +122,31 @@ struct TextHash {
 };
 
 template <typename T>
-using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+using TextMap = std::pmr::unordered_map<std::pmr::string, T, TextHash, std::equal_to<>>;
 
-bool HasLineBreak(std::string_view s) { return s.find_first_of("\r\n") != npos; }
+// Whether `s` holds any of the characters `of` (a plain loop: find_first_of searches the set once
+// for every character of `s`, and names and keys are looked at for every line written or read).
+bool HoldsAny(std::string_view s, char a, char b) {
+    for (char c : s)
+        if (c == a || c == b) return true;
+    return false;
+}
+
+bool HasLineBreak(std::string_view s) { return HoldsAny(s, '\r', '\n'); }
+
+// The text on one line: CR LF, CR and LF each become a blank.
+std::string Flattened(std::string_view in) {
+    std::string out(in);
+    if (!HasLineBreak(in)) return out;
+    out.clear();
+    for (size_t i = 0; i < in.size(); ++i) {
+        if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
+            ++i;
+        }
+        out += (in[i] == '\r' || in[i] == '\n') ? ' ' : in[i];
+    }
+    return out;
+}
 
 // A regular file that can be opened for reading.
 bool CanOpenForReading(const std::string& path) {
@@ -172,6 +195,9 @@ SearchDirs& Dirs() {
 // name give the same answers as scanning the text line by line: a section name holding CR or
 // LF, and a key holding "=" or LF, are never found here and are looked for in the text.
 struct CMirexFile::Index {
+    // The names and keys live as long as the index and go with it: taken from one pool, so that
+    // an index of thousands of keys is built and dropped without a heap call for each.
+    std::pmr::monotonic_buffer_resource memory;
     struct Block {
         size_t begin = 0;
         size_t end = 0;
@@ -179,7 +205,9 @@ struct CMirexFile::Index {
         TextMap<size_t> keys;
     };
     std::vector<Block> blocks;
-    TextMap<size_t> sections;  // name to its first block
+    TextMap<size_t> sections{&memory};  // name to its first block
+
+    void AddBlock(size_t begin, size_t end) { blocks.push_back({begin, end, TextMap<size_t>(&memory)}); }
 
     explicit Index(std::string_view text) {
         for (size_t line = 0; line < text.size();) {
@@ -189,9 +217,9 @@ struct CMirexFile::Index {
                 if (!blocks.empty()) {
                     blocks.back().end = line;
                 }
-                blocks.push_back({line, text.size(), {}});
+                AddBlock(line, text.size());
                 if (HeaderName(text, line, name)) {
-                    sections.emplace(std::string(name), blocks.size() - 1);
+                    sections.emplace(name, blocks.size() - 1);
                 }
             } else if (!blocks.empty()) {
                 AddKey(blocks.back(), text, line, next);
@@ -200,13 +228,13 @@ struct CMirexFile::Index {
         }
     }
 
-    static bool Searchable(std::string_view key) { return key.find_first_of("=\n") == npos; }
+    static bool Searchable(std::string_view key) { return !HoldsAny(key, '=', '\n'); }
 
     // The line from `line` to `next` of `block`, when it holds a key not seen before in it.
     static void AddKey(Block& block, std::string_view text, size_t line, size_t next) {
         const size_t eq = text.substr(line, next - line).find('=');
         if (eq != npos) {
-            block.keys.emplace(std::string(text.substr(line, eq)), line - block.begin);
+            block.keys.emplace(text.substr(line, eq), line - block.begin);
         }
     }
 
@@ -237,10 +265,13 @@ struct CMirexFile::Index {
     // The text from `pos` on (inside `block` and every block after it) moved by `delta` bytes.
     void Shift(size_t block, size_t pos, ptrdiff_t delta) {
         Block& b = blocks[block];
+        const bool atEnd = pos >= b.end;  // text added at the block's end moves none of its keys
         b.end += size_t(delta);
-        for (auto& [key, offset] : b.keys) {
-            if (b.begin + offset > pos) {
-                offset += size_t(delta);
+        if (!atEnd) {
+            for (auto& [key, offset] : b.keys) {
+                if (b.begin + offset > pos) {
+                    offset += size_t(delta);
+                }
             }
         }
         for (size_t i = block + 1; i < blocks.size(); ++i) {
@@ -274,19 +305,19 @@ BOOL CMirexFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTST
                      key ? key : "(null)", section ? section : "(null)");
         return FALSE;
     }
-    const CString name(fileName ? fileName : "");
-    if (name != m_strFileName) {
+    const std::string_view name = fileName ? fileName : "";
+    if (name != m_strFileName.View()) {
         if (m_bModified) {
             TraceMessage(5, __FILE__, __LINE__,
                          "CMirexFile: write to '%s' refused, unsaved text of '%s' is pending",
-                         (LPCTSTR)name, (LPCTSTR)m_strFileName);
+                         std::string(name).c_str(), (LPCTSTR)m_strFileName);
             return FALSE;
         }
         Reset(nullptr);
-        m_strFileName = name;
+        m_strFileName = CString(name);
     }
 
-    const std::string line = model::FlattenLineBreaks(value ? value : "").Str();
+    const std::string line = Flattened(value ? value : "");
     Index& index = Indexed();
     Span span;
     const size_t block = index.Find(m_text, sectionName, span);
@@ -301,8 +332,8 @@ BOOL CMirexFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTST
         if (!index.blocks.empty()) {
             index.blocks.back().end = begin;
         }
-        index.blocks.push_back({begin, m_text.size(), {}});
-        index.sections.emplace(std::string(sectionName), index.blocks.size() - 1);
+        index.AddBlock(begin, m_text.size());
+        index.sections.emplace(sectionName, index.blocks.size() - 1);
         Index::AddKey(index.blocks.back(), m_text, keyLine, m_text.size());
     } else if (const Entry entry = index.FindEntry(m_text, block, span, keyName); entry.Found()) {
         m_text.replace(entry.value, entry.valueEnd - entry.value, line);
@@ -325,7 +356,6 @@ BOOL CMirexFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTST
 }
 
 CString CMirexFile::GetString(LPCTSTR section, LPCTSTR key, LPCTSTR def, CString& fileName) {
-    const CString defText(def);
     if (fileName != m_strFileName && m_bModified) {
         // Keep the pending text: read the other file on its own.
         CMirexFile other;
@@ -335,17 +365,17 @@ CString CMirexFile::GetString(LPCTSTR section, LPCTSTR key, LPCTSTR def, CString
         Reset(nullptr);
         m_strFileName = fileName;
         if (!Load(fileName)) {
-            return defText;
+            return CString(def);
         }
     }
     Span span;
     const size_t block = Indexed().Find(m_text, section ? section : "", span);
     if (!span.Found()) {
-        return defText;
+        return CString(def);
     }
     const Entry entry = m_index->FindEntry(m_text, block, span, key ? key : "");
     if (!entry.Found()) {
-        return defText;
+        return CString(def);
     }
     return CString(std::string_view(m_text).substr(entry.value, entry.valueEnd - entry.value));
 }
@@ -454,26 +484,17 @@ CString NormalizeLineEnds(const CString& text) {
     const std::string_view in = text.View();
     std::string out;
     out.reserve(in.size() + in.size() / 16);
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\n' && (i == 0 || in[i - 1] != '\r')) {
-            out += '\r';
+    size_t from = 0;
+    for (size_t lf = in.find('\n'); lf != npos; lf = in.find('\n', lf + 1)) {
+        if (lf == 0 || in[lf - 1] != '\r') {
+            out.append(in.substr(from, lf - from)).append("\r");
+            from = lf;
         }
-        out += in[i];
     }
+    out.append(in.substr(from));
     return CString(std::move(out));
 }
 
-CString FlattenLineBreaks(const CString& text) {
-    const std::string_view in = text.View();
-    std::string out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] == '\r' && i + 1 < in.size() && in[i + 1] == '\n') {
-            ++i;
-        }
-        out += (in[i] == '\r' || in[i] == '\n') ? ' ' : in[i];
-    }
-    return CString(std::move(out));
-}
+CString FlattenLineBreaks(const CString& text) { return CString(Flattened(text.View())); }
 
 }  // namespace model

@@ -1,6 +1,7 @@
 #include "model/ProfileFile.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -77,9 +78,7 @@ BOOL CProfileFile::ResetFile() {
 }
 
 int CProfileFile::GetFileInt(LPCTSTR section, LPCTSTR key, int def) {
-    CString text;
-    text.Format("%d", def);
-    return int(model::ParseULong(GetFileString(section, key, text)));
+    return int(model::ParseULong(GetFileString(section, key, std::to_string(def).c_str())));
 }
 
 LONG CProfileFile::GetFileLong(LPCTSTR section, LPCTSTR key, LONG def) {
@@ -93,9 +92,7 @@ CString CProfileFile::GetFileString(LPCTSTR section, LPCTSTR key, LPCTSTR def) {
 }
 
 BOOL CProfileFile::WriteFileInt(LPCTSTR section, LPCTSTR key, int value) {
-    CString text;
-    text.Format("%d", value);
-    return WriteFileString(section, key, text);
+    return WriteFileString(section, key, std::to_string(value).c_str());
 }
 
 BOOL CProfileFile::WriteFileLong(LPCTSTR section, LPCTSTR key, LONG value) {
@@ -105,9 +102,7 @@ BOOL CProfileFile::WriteFileLong(LPCTSTR section, LPCTSTR key, LONG value) {
 }
 
 BOOL CProfileFile::WriteFileUInt(LPCTSTR section, LPCTSTR key, UINT value) {
-    CString text;
-    text.Format("%u", value);
-    return WriteFileString(section, key, text);
+    return WriteFileString(section, key, std::to_string(value).c_str());
 }
 
 BOOL CProfileFile::WriteFileString(LPCTSTR section, LPCTSTR key, LPCTSTR value) {

@@ -3,6 +3,7 @@
 #include "modules/family/BitLayout.h"
 
 #include <algorithm>
+#include <string>
 
 #include "model/AnalogChannel.h"
 #include "model/AppState.h"
@@ -27,10 +28,7 @@ CString FormatText(UINT id, const CString& first, const CString& second) {
 }
 
 CString FormatText(UINT id, int first, int second) {
-    CString a, b;
-    a.Format("%d", first);
-    b.Format("%d", second);
-    return FormatText(id, a, b);
+    return FormatText(id, CString(std::to_string(first)), CString(std::to_string(second)));
 }
 
 CString FormatText(UINT id, int number) { return FormatText(id, number, 0); }

@@ -4,16 +4,47 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace modules {
 
-CString FileKeyName(UINT id, int number) {
+namespace {
+
+CString MakeFileKeyName(UINT id, int number) {
     const CString text = LoadText(id);
-    if (text.Find("%1") >= 0) return FormatText(id, number);
-    CString digits;
-    digits.Format("%d", number);
-    return text.Left(text.GetLength() - 1) + digits;
+    const std::string digits = std::to_string(number);
+    if (text.Find("%1") >= 0) {
+        // As FormatText(id, number): "%2" is 0.
+        const LPCTSTR texts[] = {digits.c_str(), "0"};
+        CString name;
+        AfxFormatStrings(name, text, texts, 2);
+        return name;
+    }
+    return text.Left(text.GetLength() - 1) + CString(digits);
+}
+
+}  // namespace
+
+// Every module asks for the same few names again for each of its channels and terminals, in every
+// file it saves or loads; a registered text never changes, so each name is made once.
+CString FileKeyName(UINT id, int number) {
+    static std::mutex mutex;
+    static std::unordered_map<uint64_t, CString> names;
+    const uint64_t key = uint64_t(id) << 32 | uint32_t(number);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (const auto it = names.find(key); it != names.end()) return it->second;
+    }
+    CString name = MakeFileKeyName(id, number);
+    if (!LoadText(id).IsEmpty()) {
+        std::lock_guard<std::mutex> lock(mutex);
+        names.emplace(key, name);
+    }
+    return name;
 }
 
 namespace {

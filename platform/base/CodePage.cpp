@@ -138,11 +138,25 @@ char32_t CodePointFromCp1252(unsigned char byte) {
     return byte;
 }
 
+namespace {
+
+// The length of the run of ASCII bytes at `pos`: they are the same in both encodings.
+size_t AsciiRun(std::string_view text, size_t pos) {
+    size_t end = pos;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) < 0x80) ++end;
+    return end - pos;
+}
+
+}  // namespace
+
 std::string Utf8FromCp1252(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (char c : bytes) {
-        AppendUtf8(out, CodePointFromCp1252(static_cast<unsigned char>(c)));
+    for (size_t pos = 0; pos < bytes.size();) {
+        const size_t run = AsciiRun(bytes, pos);
+        out.append(bytes.substr(pos, run));
+        pos += run;
+        if (pos < bytes.size()) AppendUtf8(out, CodePointFromCp1252(static_cast<unsigned char>(bytes[pos++])));
     }
     return out;
 }
@@ -152,6 +166,10 @@ std::string Cp1252FromUtf8(std::string_view utf8, char replacement) {
     out.reserve(utf8.size());
     size_t pos = 0;
     while (pos < utf8.size()) {
+        const size_t run = AsciiRun(utf8, pos);
+        out.append(utf8.substr(pos, run));
+        pos += run;
+        if (pos == utf8.size()) break;
         const int b = Cp1252Byte(DecodeUtf8(utf8, pos));
         out += b < 0 ? replacement : char(b);
     }

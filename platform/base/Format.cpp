@@ -1,5 +1,6 @@
 #include "platform/base/Format.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -161,6 +162,17 @@ void AppendText(std::string& out, std::string_view text, const Directive& s) {
     if (left) out.append(pad, ' ');
 }
 
+// A number without flags, width or precision: its decimal digits as printf writes them, without
+// the detour through a printf directive (key names and values of every file go this way).
+bool IsPlain(const Directive& s) { return s.flags.empty() && s.width < 0 && s.precision < 0; }
+
+template <class T>
+void AppendDecimal(std::string& out, T value) {
+    char buf[24];
+    const auto result = std::to_chars(buf, buf + sizeof buf, value);
+    out.append(buf, result.ptr);
+}
+
 void AppendConversion(std::string& out, const Directive& s, const FormatArg& a) {
     switch (s.conv) {
         case 'd':
@@ -168,7 +180,8 @@ void AppendConversion(std::string& out, const Directive& s, const FormatArg& a) 
             long long v = SignedValue(a);
             if (s.length == Length::hh) v = static_cast<signed char>(v);
             if (s.length == Length::h) v = static_cast<short>(v);
-            AppendPrintf(out, PrintfDirective(s, "ll", 'd'), v);
+            if (IsPlain(s)) AppendDecimal(out, v);
+            else AppendPrintf(out, PrintfDirective(s, "ll", 'd'), v);
             break;
         }
         case 'u':
@@ -178,7 +191,8 @@ void AppendConversion(std::string& out, const Directive& s, const FormatArg& a) 
             unsigned long long v = UnsignedValue(a);
             if (s.length == Length::hh) v = static_cast<unsigned char>(v);
             if (s.length == Length::h) v = static_cast<unsigned short>(v);
-            AppendPrintf(out, PrintfDirective(s, "ll", s.conv), v);
+            if (s.conv == 'u' && IsPlain(s)) AppendDecimal(out, v);
+            else AppendPrintf(out, PrintfDirective(s, "ll", s.conv), v);
             break;
         }
         case 'f':

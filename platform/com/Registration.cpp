@@ -41,12 +41,18 @@ HRESULT RegGetText(const std::string& key, const std::string& name, std::string&
     value.clear();
     Key h;
     if (RegOpenKeyEx(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return REGDB_E_READREGDB;
+    // One read into a buffer that holds any usual value (each read checks the registry's files
+    // on disk, and class lookups are frequent: every module builds objects by class id); a second
+    // one only for a longer value. The byte after the data stays 0.
     DWORD type = 0;
-    DWORD size = 0;
-    if (RegQueryValueEx(h, name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-        return REGDB_E_READREGDB;
-    std::vector<BYTE> buf(size + 1);
-    if (RegQueryValueEx(h, name.c_str(), nullptr, &type, buf.data(), &size) != ERROR_SUCCESS) return REGDB_E_READREGDB;
+    std::vector<BYTE> buf(256);
+    DWORD size = DWORD(buf.size() - 1);
+    LONG rc = RegQueryValueEx(h, name.c_str(), nullptr, &type, buf.data(), &size);
+    if (rc == ERROR_MORE_DATA && type == REG_SZ) {
+        buf.assign(size + 1, 0);
+        rc = RegQueryValueEx(h, name.c_str(), nullptr, &type, buf.data(), &size);
+    }
+    if (rc != ERROR_SUCCESS || type != REG_SZ) return REGDB_E_READREGDB;
     value.assign(reinterpret_cast<const char*>(buf.data()));
     return S_OK;
 }

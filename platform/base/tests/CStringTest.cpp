@@ -42,6 +42,8 @@ TEST(CStringFormat, ConversionsFlagsWidthAndPrecision) {
         {Fmt("%hu %hd", 70000, 40000), "4464 -25536"},
         {Fmt("%ld %lu", 5000000000L, 4000000000UL), "5000000000 4000000000"},
         {Fmt("%d", 5000000000LL), "5000000000"},  // the real argument is printed
+        {Fmt("%d %i %lld %u %llu %hhd", INT_MIN, 0, LLONG_MIN, 0u, ULLONG_MAX, 255),
+         "-2147483648 0 -9223372036854775808 0 18446744073709551615 -1"},
         {Fmt("%x", (unsigned char)0xAB), "ab"},
         {Fmt("%c%c", 'A', 0xE4), "A\u00E4"},  // a byte above 0x7F is a Windows-1252 character
         {Fmt("%s|%s", "abc", nullText), "abc|(null)"},
