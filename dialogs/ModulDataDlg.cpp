@@ -24,6 +24,7 @@
 #include "model/ModulListModbus.h"
 #include "model/ProfileFile.h"
 #include "platform/base/Trace.h"
+#include "platform/base/UserFiles.h"
 #include "platform/ui/App.h"
 #include "platform/ui/StdDialogs.h"
 #include "users/AccessLevel.h"
@@ -473,6 +474,8 @@ void CModulDataDlg::SaveDefaultData() {
         return;
     }
     m_pModul->SaveCommonToStationFile(m_pModul->GetDefaultDataSection());
+    // A user's first default data: the settings folder is made for them.
+    plat::EnsurePrivateDirectory(CMirexFile::GetWindowsDir().Str());
     // The document's prototype of the class takes the defaults once they are in the file.
     if (file.SaveFile()) Transfer(comm::WM_MAIN_ASSIGN_PROTOTYPE, 0);
 }

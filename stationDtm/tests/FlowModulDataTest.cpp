@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "ui/ModulSelectDlg.h"
+#include "commUnit/DataDestinationDlg.h"
 #include "dialogs/BinOutDataDlg.h"
 #include "dialogs/CounterDataDlg.h"
 #include "dialogs/DataSourceDlg.h"
@@ -333,7 +334,8 @@ TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulato
 // The demo station's output isolator: a double click on its row opens its dialog, which takes a
 // channel TAG and a minimum current (one the device's steps of 1/625 mA hold exactly); Save
 // stores the module in the comm unit, and after a change in the program Load from the comm unit
-// brings back what the device holds. The channel's row opens the dialog too.
+// brings back what the device holds; saved as default data, the values reach the program's
+// prototype of the class. The channel's row opens the dialog too.
 TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
     constexpr uint8_t kDemo = 3;
     ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
@@ -364,6 +366,25 @@ TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
     });
     EXPECT_EQ(isolator->GetTagNo(), "STORED-AO");
     EXPECT_EQ(channel.GetMinCurrent(), 2.4f);
+
+    // Save as default data: the program's prototype of the class takes the channel's values.
+    ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+        ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+            dest.Click(commUnit::IDC_DEST_DEFAULT_DATA);
+            dest.Click(IDOK);
+        });
+        d.Click(IDC_MD_SAVE);
+        d.Click(IDCANCEL);
+    });
+    DoubleClickRow(isolator);
+    CModulOutputIsolatorA* prototype = nullptr;
+    CModulList* prototypes = App().GetDocument()->GetPrototypeList();
+    for (POSITION pos = prototypes->GetHeadPosition(); pos != nullptr;) {
+        if (auto* p = dynamic_cast<CModulOutputIsolatorA*>(prototypes->GetNext(pos))) prototype = p;
+    }
+    ASSERT_NE(prototype, nullptr);
+    EXPECT_EQ(prototype->GetOutputChannel(0)->GetMinCurrent(), 2.4f);
+    EXPECT_EQ(prototype->GetOutputChannel(0)->GetTagNo(), "FLOW-AO");
 
     // The channel's row: the module selected in the tree lists its channel.
     Select(isolator);
