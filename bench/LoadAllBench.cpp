@@ -7,12 +7,15 @@
 // run meets the line's timing as it would meet a real station's.
 //
 //   loadAllBench [--store] [--baud N] [--format 8N1|8E1] [--slots N] [--pause MS] [--no-line-time]
+//                [--trace FILE]
 //
 //   --baud     38400 (default), 9600 or another rate of the service bus
 //   --format   the character: 8N1 (10 bits, default) or 8E1 (11 bits, a parity bit)
 //   --slots    modules in the station, slots 1 to N (48, a full station)
 //   --pause    the pause between slots of the load run (200, as the run has it; 0 shows the
 //              transport)
+//   --trace    writes a line for every write, read and sleep of the program's side and every
+//              request the simulator handled, in microseconds since the run began, to FILE
 //
 // It prints one figure a line: the exchanges and bytes on the line, the line-time floor (every
 // byte of every request and answer at the character's bits, plus the gap of 3.5 characters
@@ -33,8 +36,10 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "comm/CommPort.h"
 #include "comm/MainFrameComm.h"
@@ -103,6 +108,42 @@ std::vector<BYTE> Section(int slot, int index, uint8_t fill) {
     return b;
 }
 
+// What --trace records: an event with its time in microseconds since the run began. Kept in
+// memory during the run (filled from the program's thread and the simulator's) and written at
+// its end, so that the trace itself costs the run no file writes.
+class Trace {
+public:
+    void Begin() { m_start = std::chrono::steady_clock::now(); }
+    void Add(const char* what, long a, long b = 0) {
+        if (!m_on) return;
+        const long long us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start).count();
+        std::lock_guard lock(m_mutex);
+        m_events.push_back({us, what, a, b});
+    }
+    void SetOn(bool on) { m_on = on; }
+    bool Write(const std::string& path) const {
+        FILE* f = std::fopen(path.c_str(), "w");
+        if (f == nullptr) return false;
+        std::lock_guard lock(m_mutex);
+        for (const Event& e : m_events) std::fprintf(f, "%lld %s %ld %ld\n", e.us, e.what, e.a, e.b);
+        return std::fclose(f) == 0;
+    }
+
+private:
+    struct Event {
+        long long us;
+        const char* what;
+        long a;
+        long b;
+    };
+    bool m_on = false;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+    mutable std::mutex m_mutex;
+    std::vector<Event> m_events;
+};
+
+Trace g_trace;
+
 // The real clock; the waits of 50 ms or more are summed as the run's fixed waits (the transport
 // waits in steps of a few milliseconds).
 class BenchClock : public plat::RealClock {
@@ -110,7 +151,14 @@ public:
     static constexpr uint32_t kFixedWaitMinMs = 50;
     void Sleep(uint32_t ms) override {
         if (ms >= kFixedWaitMinMs) fixedMs += ms;
+        g_trace.Add("sleep", long(ms));
         plat::RealClock::Sleep(ms);
+        g_trace.Add("woke", long(ms));
+    }
+    void SleepUs(uint64_t us) override {
+        g_trace.Add("sleepus", long(us));
+        plat::RealClock::SleepUs(us);
+        g_trace.Add("wokeus", long(us));
     }
     uint64_t fixedMs = 0;
 };
@@ -123,6 +171,15 @@ public:
         plat::serial::LineSettings raw = settings;
         raw.parity = 'N';
         return plat::serial::SerialPort::Open(raw);
+    }
+    bool Write(const uint8_t* data, size_t count) override {
+        g_trace.Add("write", long(count));
+        return plat::serial::SerialPort::Write(data, count);
+    }
+    size_t Read(uint8_t* buffer, size_t max, uint32_t waitMs) override {
+        const size_t n = plat::serial::SerialPort::Read(buffer, max, waitMs);
+        g_trace.Add("read", long(n), long(waitMs));
+        return n;
     }
 };
 
@@ -251,6 +308,7 @@ int main(int argc, char** argv) {
     bool lineTime = true;
     bool store = false;
     std::string formatText = "8N1";
+    std::string tracePath;
     for (int i = 1; i < argc; ++i) {
         const bool value = i + 1 < argc;
         if (std::strcmp(argv[i], "--pause") == 0 && value) {
@@ -263,6 +321,8 @@ int main(int argc, char** argv) {
             formatText = argv[++i];
         } else if (std::strcmp(argv[i], "--no-line-time") == 0) {
             lineTime = false;
+        } else if (std::strcmp(argv[i], "--trace") == 0 && value) {
+            tracePath = argv[++i];
         } else if (std::strcmp(argv[i], "--store") == 0) {
             store = true;
         } else {
@@ -273,7 +333,7 @@ int main(int argc, char** argv) {
     const std::optional<stationsim::CharFormat> format = stationsim::ParseCharFormat(formatText);
     if (slots < 1 || slots > 48 || pauseMs < 0 || !format || format->stopBits != 1) {
         std::fprintf(stderr,
-                     "usage: loadAllBench [--store] [--baud N] [--format 8N1|8E1] [--slots 1..48] [--pause MS] [--no-line-time]\n");
+                     "usage: loadAllBench [--store] [--baud N] [--format 8N1|8E1] [--slots 1..48] [--pause MS] [--no-line-time] [--trace FILE]\n");
         return 2;
     }
     std::string registryDir;
@@ -344,7 +404,12 @@ int main(int argc, char** argv) {
         plat::ScopedInstall<CModulList::IFwVersionProvider> useFwVersion(model::g_fwVersionProvider, &window);
 
         sim.ClearJournal();
+        if (!tracePath.empty()) {
+            g_trace.SetOn(true);
+            sim.SetObserver([](const stationsim::Exchange& e) { g_trace.Add("handled", long(e.request.size()), long(e.answer.size())); });
+        }
         clock.fixedMs = 0;
+        g_trace.Begin();
         const auto start = std::chrono::steady_clock::now();
         if (store) {
             online.OnCommand(comm::ID_STORE_ALL);
@@ -392,6 +457,11 @@ int main(int argc, char** argv) {
             status = 1;
         }
         front.Stop();
+        sim.SetObserver(nullptr);
+        if (!tracePath.empty() && !g_trace.Write(tracePath)) {
+            std::fprintf(stderr, "loadAllBench: the trace could not be written to %s\n", tracePath.c_str());
+            status = 1;
+        }
         for (int c = firstBenchClass; c < model::kModulClassCount; ++c) model::UnregisterModulClass(model::ModulClass(c));
     }
     std::filesystem::remove_all(registryDir);

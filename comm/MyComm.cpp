@@ -17,10 +17,6 @@ constexpr const char* kPortProblemCaption = "Problem";
 
 DWORD UsToMs(uint64_t us) { return DWORD((us + 999) / 1000); }
 
-// Once a frame has begun, this much silence ends it: the frame gap, but at least the time a USB
-// adapter may hold bytes back.
-constexpr DWORD kMinInFrameSilenceMs = 50;
-
 }  // namespace
 
 CMyComm::CMyComm(std::unique_ptr<plat::serial::ISerialLine> line)
@@ -66,6 +62,8 @@ BOOL CMyComm::PortOpen() {
         return FALSE;
     }
     m_strError.Empty();
+    // Whatever the line carried before it was opened is unknown: a frame waits a full gap.
+    m_lineBusyUs = plat::g_clock.Get().TickUs();
     return TRUE;
 }
 
@@ -85,14 +83,32 @@ BOOL CMyComm::CheckPort() {
     return FALSE;
 }
 
+void CMyComm::WaitForSilence(const plat::serial::LineSettings& line) {
+    plat::IClock& clock = plat::g_clock.Get();
+    const uint64_t gapUs = plat::serial::FrameGapUs(line);
+    // A line that keeps talking (a late answer, noise) delays the frame by the response time
+    // at most; then it goes out anyway, as it always did.
+    const uint64_t giveUpUs = clock.TickUs() + uint64_t(m_nResponseTime) * 1000;
+    for (;;) {
+        uint8_t scrap[64];
+        while (m_line->Read(scrap, sizeof scrap, 0) > 0) m_lineBusyUs = clock.TickUs();
+        const uint64_t now = clock.TickUs();
+        const uint64_t quietAt = std::min(m_lineBusyUs + gapUs, giveUpUs);
+        if (now >= quietAt) return;
+        clock.SleepUs(quietAt - now);
+    }
+}
+
 BOOL CMyComm::Send(const BYTE* data, int count) {
     if (count <= 0 || count > kOutBufferSize) return FALSE;
     plat::IClock& clock = plat::g_clock.Get();
     const plat::serial::LineSettings line = GetLineSettings();
-    // A new frame starts after a gap of silence on the line.
-    const DWORD gapMs = UsToMs(plat::serial::FrameGapUs(line));
-    clock.Sleep(gapMs);
+    // A new frame starts after a gap of silence on the line: the gap since the last byte that
+    // went out or came in (an answer just taken leaves the gap to run from its last byte, not
+    // from now), dropping what arrives meanwhile.
+    WaitForSilence(line);
     m_dwSendStart = DWORD(clock.TickMs());
+    const uint64_t startUs = clock.TickUs();
     m_line->DiscardInput();
     if (!m_line->Write(data, size_t(count))) {
         m_strError = m_line->LastError().c_str();
@@ -100,8 +116,10 @@ BOOL CMyComm::Send(const BYTE* data, int count) {
         m_dwSendEnd = DWORD(clock.TickMs());
         return FALSE;
     }
+    const uint64_t charsUs = plat::serial::CharsTimeUs(line, size_t(count));
+    m_lineBusyUs = startUs + charsUs;
     // The request leaves the line at the configured baud rate, then the gap ends it.
-    const DWORD sendMs = UsToMs(plat::serial::CharsTimeUs(line, size_t(count))) + gapMs;
+    const DWORD sendMs = UsToMs(charsUs) + UsToMs(plat::serial::FrameGapUs(line));
     while (DWORD(clock.TickMs()) - m_dwSendStart < sendMs) {
         clock.Sleep(std::min<DWORD>(5, sendMs - (DWORD(clock.TickMs()) - m_dwSendStart)));
     }
@@ -114,18 +132,22 @@ int CMyComm::Receive(BYTE* buffer, int capacity) {
     const size_t cap = size_t(capacity);
     size_t got = 0;
     size_t target = 0;
-    const DWORD inFrameWait = std::max(UsToMs(plat::serial::FrameGapUs(GetLineSettings())), kMinInFrameSilenceMs);
     // Only the bytes of one frame are taken: its length is known from its first two or three
     // bytes; what follows stays in the input and is dropped before the next request.
     for (;;) {
         const size_t rule = comm::ExpectedResponseLength(buffer, got);
         target = rule != 0 ? rule : (got < 2 ? 2 : 3);
         if (got >= target || got >= cap) break;
-        const DWORD wait = got == 0 ? DWORD(m_nResponseTime) : std::min(inFrameWait, DWORD(m_nResponseTime));
-        const size_t n = m_line->Read(buffer + got, std::min(target, cap) - got, wait);
+        // The response time is the longest silence taken, before the answer and within it: a
+        // device, an adapter or a loaded machine that holds bytes back for a while is waited for
+        // (the setting raises it), and a retry does not meet the rest of this answer.
+        const size_t n = m_line->Read(buffer + got, std::min(target, cap) - got, DWORD(m_nResponseTime));
         if (n == 0) break;  // no answer within the response time, or the frame broke off
         got += n;
     }
+    // The next frame waits a gap from here: from the last byte of a complete answer, or from
+    // the end of the wait when none came or it broke off (its rest may still be on its way).
+    m_lineBusyUs = plat::g_clock.Get().TickUs();
     TraceMessage(9, nullptr, 0, "CMyComm::Receive: Erwartet: %u ; Empfangen:%u ", unsigned(target), unsigned(got));
     return int(got);
 }

@@ -3,12 +3,13 @@
 // the response time, opens the port by device path with the block's baud rate and parity (8
 // data bits, 1 stop bit, raw bytes), and sends and receives whole Modbus RTU frames:
 //
-//   Send     waits a frame gap of silence, drops stale input, writes the request and waits
-//            until it has left the line at the configured baud rate; FALSE when the line
-//            refused it.
+//   Send     waits for a frame gap of silence since the line was last busy (the port opened,
+//            the last request sent, the end of the last receive; bytes arriving meanwhile are
+//            dropped and start the gap again), writes the request and waits until it has left
+//            the line at the configured baud rate; FALSE when the line refused it.
 //   Receive  takes bytes until the frame is complete by its function's length rule; it ends
-//            early when no byte came for "COM Response Time" ms, or when a begun frame broke
-//            off (silence of the frame gap, at least 50 ms). All waits run on the platform clock.
+//            early when no byte came for "COM Response Time" ms, before the answer or within
+//            it. All waits run on the platform clock.
 //
 // The line is a plat::serial::SerialPort unless a test hands in its own.
 
@@ -66,6 +67,8 @@ public:
     plat::serial::ISerialLine& GetLine() { return *m_line; }
 
 private:
+    void WaitForSilence(const plat::serial::LineSettings& line);
+
     std::unique_ptr<plat::serial::ISerialLine> m_line;
     CComParamBlock m_param;
     int m_nResponseTime = kDefaultResponseTimeMs;
@@ -73,4 +76,5 @@ private:
     CString m_strError;
     DWORD m_dwSendStart = 0;
     DWORD m_dwSendEnd = 0;
+    uint64_t m_lineBusyUs = 0;  // clock microseconds at which the line was last busy
 };

@@ -59,7 +59,6 @@ QZ_COM_MODULE(g_module)
 namespace app {
 
 HRESULT UpdateDtmRegistration(BOOL unregister, const std::string& programPath, const std::string& libraryPath) {
-    const std::string clsidKey = "CLSID\\" + plat::com::GuidToString(CLSID_FbDTMQelZunRemote);
     const std::string appIdKey = "AppID\\" + AppIdText();
     const std::string exeKey = "AppID\\StationDtm.EXE";
     if (unregister) {
@@ -74,12 +73,12 @@ HRESULT UpdateDtmRegistration(BOOL unregister, const std::string& programPath, c
         return first;
     }
     if (programPath.empty() || libraryPath.empty()) return E_UNEXPECTED;
-    HRESULT hr = plat::com::RegisterClassKeys(Entry(), programPath, &LIBID_StationDtm, "LocalServer32");
+    // The class key holds the library that activation loads and the AppID beside the standard keys.
+    HRESULT hr = plat::com::RegisterClassKeys(Entry(), programPath, &LIBID_StationDtm, "LocalServer32",
+                                              {{"LocalServer32", "Library", libraryPath}, {"", "AppID", AppIdText()}});
     auto step = [&hr](auto&& write) {
         if (SUCCEEDED(hr)) hr = write();
     };
-    step([&] { return plat::com::RegSetText(clsidKey + "\\LocalServer32", "Library", libraryPath); });
-    step([&] { return plat::com::RegSetText(clsidKey, "AppID", AppIdText()); });
     step([&] { return plat::com::RegSetText(appIdKey, "", "StationDtm"); });
     step([&] { return plat::com::RegSetText(exeKey, "AppID", AppIdText()); });
     step([&] { return plat::com::RegisterTypeLibInfo(StationDtmTypeLib(), libraryPath); });

@@ -79,6 +79,29 @@ TEST_F(MyCommTest, TheSendWaitFollowsTheBaudRate) {
     }
 }
 
+// The next request goes out once the line has been quiet for a frame gap (9600 8N1: 3.65 ms,
+// 4 ms on this clock) since the answer's last byte: the time the caller took meanwhile counts,
+// and after a long pause it goes out at once.
+TEST_F(MyCommTest, TheNextRequestWaitsTheFrameGapFromTheLastByteOnTheLine) {
+    Configure(0, "/dev/ttyX", 9600, 0);
+    ASSERT_TRUE(comm->PortOpen());
+    const Bytes request = commtest::WithCrc(Hex("05 14 07 06 30 01 66 19 00 18"));
+    struct Case {
+        uint64_t busyMs;  // between the answer and the next request
+        DWORD waitMs;     // the send waited before it started
+    };
+    const Case cases[] = {{0, 4}, {1, 3}, {3, 1}, {4, 0}, {200, 0}};
+    for (const Case& c : cases) {
+        line->Inject(commtest::ReadAnswer(5, Hex("01 02")));
+        BYTE buf[300];
+        ASSERT_GT(comm->Receive(buf, sizeof buf), 0);
+        clock.Advance(c.busyMs);
+        const DWORD before = DWORD(clock.TickMs());
+        ASSERT_TRUE(comm->Send(request.data(), int(request.size())));
+        EXPECT_EQ(comm->GetSendStart() - before, c.waitMs) << c.busyMs;
+    }
+}
+
 TEST_F(MyCommTest, ReceiveTakesOneFrameByItsFunctionsLength) {
     ASSERT_TRUE(comm->PortOpen());
     struct Case {
@@ -109,10 +132,33 @@ TEST_F(MyCommTest, ReceiveTakesOneFrameByItsFunctionsLength) {
         EXPECT_EQ(size_t(comm->Receive(buf, sizeof buf)), c.taken) << c.what;
         EXPECT_EQ(Bytes(buf, buf + c.taken), Bytes(c.arriving.begin(), c.arriving.begin() + long(c.taken))) << c.what;
         if (c.taken == 1) {
-            // The answer's first byte came; the broken-off frame ends after 50 ms of silence.
-            EXPECT_GE(clock.TickMs() - start, 10u + 50u) << c.what;
-            EXPECT_LT(clock.TickMs() - start, 10u + 130u) << c.what;
+            // The answer's first byte came; the broken-off frame ends after the response time
+            // of silence, as a missing answer does.
+            EXPECT_EQ(clock.TickMs() - start, 10u + 130u) << c.what;
         }
+    }
+}
+
+// A device (or an adapter, or a loaded machine) that holds the rest of an answer back for a
+// while within the response time: the answer is waited for and taken whole. The setting
+// governs the silence taken within a frame as before it.
+TEST_F(MyCommTest, AnAnswerThatPausesWithinTheResponseTimeIsTakenWhole) {
+    ASSERT_TRUE(comm->PortOpen());
+    const Bytes answer = commtest::ReadAnswer(5, Bytes(64, 0x42));
+    struct Case {
+        int responseMs;
+        uint64_t pauseMs;
+        size_t taken;
+    };
+    const Case cases[] = {{130, 120, answer.size()}, {130, 140, 20}, {300, 250, answer.size()}};
+    for (const Case& c : cases) {
+        comm->SetResponseTime(c.responseMs);
+        line->DiscardInput();
+        line->Inject(Bytes(answer.begin(), answer.begin() + 20), 5);
+        line->Inject(Bytes(answer.begin() + 20, answer.end()), 5 + c.pauseMs);
+        BYTE buf[300];
+        EXPECT_EQ(size_t(comm->Receive(buf, sizeof buf)), c.taken) << c.responseMs << " " << c.pauseMs;
+        clock.Advance(c.pauseMs + 10);
     }
 }
 

@@ -122,6 +122,29 @@ TEST_F(TransferTest, ALateAnswerIsDroppedAndTheRequestSentAgain) {
     EXPECT_EQ(Buffer(11), kGood);
 }
 
+// The first answer stops after five bytes for longer than the response time, so the attempt
+// gives up; its rest then comes a byte a millisecond, from just after that. The request due
+// again waits until the line has been quiet for a frame gap, the rest is dropped, and the
+// second attempt takes its own answer whole: it does not start with the old answer's tail.
+TEST_F(TransferTest, TheRestOfAnAnswerGivenUpIsWaitedOutBeforeTheRequestGoesAgain) {
+    device.records[{5, 200, 0}] = Hex("12 34 56 78");
+    line->SetResponder([this, first = true](qz::testing::FakeSerialLine& l, const Bytes& f) mutable {
+        if (first) {
+            const Bytes old = ReadAnswer(5, Hex("de ad be ef"));
+            l.Inject(Bytes(old.begin(), old.begin() + 5), 20);
+            const uint64_t givenUp = 20 + uint64_t(comm->GetResponseTime());
+            for (size_t i = 5; i < old.size(); ++i) l.Inject(Bytes{old[i]}, givenUp + 1 + (i - 5));
+        } else {
+            device.Serve(l, f);
+        }
+        first = false;
+    });
+    ASSERT_TRUE(ReadRecord(200, 0));
+    EXPECT_EQ(line->Sent().size(), 2u);
+    EXPECT_EQ(Buffer(11), kGood);
+    EXPECT_EQ(line->Pending(), 0u);
+}
+
 TEST_F(TransferTest, SilenceShowsTheMessageOnceAtTheEndUnlessQuiet) {
     line->SetResponder(nullptr);
     const uint64_t start = clock.TickMs();

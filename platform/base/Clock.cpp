@@ -33,6 +33,12 @@ uint64_t RealClock::TickMs() {
 
 void RealClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(milliseconds(ms)); }
 
+uint64_t RealClock::TickUs() {
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void RealClock::SleepUs(uint64_t us) { std::this_thread::sleep_for(microseconds(us)); }
+
 SYSTEMTIME RealClock::LocalTime() {
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);

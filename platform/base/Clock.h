@@ -20,6 +20,11 @@ public:
     virtual ~IClock() = default;
     virtual uint64_t TickMs() = 0;  // monotonic milliseconds
     virtual void Sleep(uint32_t ms) = 0;
+    // Monotonic microseconds and a sleep of microseconds, for waits shorter than a millisecond
+    // (a serial line's frame gap). A clock that keeps whole milliseconds answers TickMs() x 1000
+    // and sleeps the time rounded up to whole milliseconds.
+    virtual uint64_t TickUs() { return TickMs() * 1000; }
+    virtual void SleepUs(uint64_t us) { Sleep(uint32_t((us + 999) / 1000)); }
     virtual SYSTEMTIME LocalTime() = 0;
     // Whether time moves only when the program sleeps or a test moves it: the message loops
     // then move it on to the next due timer instead of waiting for it in real time.
@@ -36,6 +41,8 @@ class RealClock : public IClock {
 public:
     uint64_t TickMs() override;
     void Sleep(uint32_t ms) override;
+    uint64_t TickUs() override;
+    void SleepUs(uint64_t us) override;
     SYSTEMTIME LocalTime() override;
 };
 

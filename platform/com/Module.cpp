@@ -81,11 +81,10 @@ std::string ComModule::ModulePath() const { return BinaryPathOf(static_cast<cons
 
 // Writes the keys of one class; the first step that fails ends it with that step's HRESULT
 // (what was written before stays).
-HRESULT RegisterClassKeys(const ClassEntry& e, const std::string& path, const GUID* libid, const char* serverKey) {
+HRESULT RegisterClassKeys(const ClassEntry& e, const std::string& path, const GUID* libid, const char* serverKey,
+                          const std::vector<RegTextEntry>& extra) {
     const std::string desc = e.info->helpString ? e.info->helpString : std::string(e.info->name) + " Class";
     const std::string clsid = GuidToString(e.info->clsid);
-    const std::string clsidKey = "CLSID\\" + clsid;
-    const std::string server = clsidKey + "\\" + serverKey;
     const std::string progId = e.progId ? e.progId : "";
     const std::string indep = e.versionIndependentProgId ? e.versionIndependentProgId : "";
     HRESULT hr = S_OK;
@@ -97,16 +96,18 @@ HRESULT RegisterClassKeys(const ClassEntry& e, const std::string& path, const GU
     step(e.versionIndependentProgId, [&] { return RegSetText(indep, "", desc); });
     step(e.versionIndependentProgId, [&] { return RegSetText(indep + "\\CLSID", "", clsid); });
     step(e.versionIndependentProgId && e.progId, [&] { return RegSetText(indep + "\\CurVer", "", progId); });
-    // The class key is replaced whole, so registering twice leaves one set of keys.
-    step(true, [&] { return RegRemoveTree(clsidKey); });
-    step(true, [&] { return RegSetText(clsidKey, "", desc); });
-    step(e.progId, [&] { return RegSetText(clsidKey + "\\ProgID", "", progId); });
-    step(e.versionIndependentProgId, [&] { return RegSetText(clsidKey + "\\VersionIndependentProgID", "", indep); });
-    step(true, [&] { return RegMakeKey(clsidKey + "\\Programmable"); });
-    step(true, [&] { return RegSetText(server, "", path); });
-    step(e.threadingModel, [&] { return RegSetText(server, "ThreadingModel", e.threadingModel); });
-    step(libid, [&] { return RegSetText(clsidKey + "\\TypeLib", "", GuidToString(*libid)); });
-    return hr;
+    if (FAILED(hr)) return hr;
+    // The class key is replaced whole, so registering twice leaves one set of keys; a class key
+    // that holds them already is left as it is (a registration at every start writes nothing).
+    std::vector<RegTextEntry> keys{{"", "", desc}};
+    if (e.progId) keys.push_back({"ProgID", "", progId});
+    if (e.versionIndependentProgId) keys.push_back({"VersionIndependentProgID", "", indep});
+    keys.push_back({"Programmable", "", "", false});
+    keys.push_back({serverKey, "", path});
+    if (e.threadingModel) keys.push_back({serverKey, "ThreadingModel", e.threadingModel});
+    if (libid) keys.push_back({"TypeLib", "", GuidToString(*libid)});
+    keys.insert(keys.end(), extra.begin(), extra.end());
+    return RegReplaceTree("CLSID\\" + clsid, keys);
 }
 
 // Removes the keys of one class, going on past failures; the first failure's HRESULT.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/com/Dispatch.h"
+#include "platform/com/Registration.h"
 
 namespace plat::com {
 
@@ -168,10 +169,11 @@ private:
 };
 
 // Writes the registry keys of one class (ProgID, version-independent ProgID, CLSID key replaced
-// whole); path is the server's file, libid the type library's identifier (may be null). The
-// first registry call that fails ends it, and its HRESULT is returned.
+// whole, with the values of `extra` below it; left alone when it holds exactly them already);
+// path is the server's file, libid the type library's identifier (may be null). The first
+// registry call that fails ends it, and its HRESULT is returned.
 HRESULT RegisterClassKeys(const ClassEntry& entry, const std::string& path, const GUID* libid,
-                          const char* serverKey = "InprocServer32");
+                          const char* serverKey = "InprocServer32", const std::vector<RegTextEntry>& extra = {});
 // Removes them, going on past failures; returns the HRESULT of the first failing call.
 HRESULT UnregisterClassKeys(const ClassEntry& entry);
 

@@ -1,5 +1,9 @@
 #include "platform/com/Registration.h"
 
+#include <cstring>
+#include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/Registry.h"
@@ -71,6 +75,72 @@ unsigned RegSubKeyCount(const std::string& key) {
                         nullptr) != ERROR_SUCCESS)
         return 0;
     return subKeys;
+}
+
+namespace {
+
+std::string Join(const std::string& key, const std::string& sub) {
+    if (key.empty()) return sub;
+    return sub.empty() ? key : key + "\\" + sub;
+}
+
+struct Tree {
+    std::set<std::string> keys;                                     // below the root, "" the root
+    std::map<std::pair<std::string, std::string>, std::string> texts;  // (key, name) -> text
+};
+
+// Reads the key and everything below it; false when something is not a text value or could not
+// be read whole.
+bool ReadTree(HKEY parent, const std::string& path, const std::string& sub, Tree& tree) {
+    Key h;
+    if (RegOpenKeyEx(parent, path.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+    tree.keys.insert(sub);
+    char name[1024];
+    std::vector<BYTE> data(4096);
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = sizeof name;
+        DWORD type = 0;
+        DWORD size = DWORD(data.size());
+        const LONG rc = RegEnumValue(h, i, name, &cch, nullptr, &type, data.data(), &size);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS || type != REG_SZ) return false;
+        const char* text = reinterpret_cast<const char*>(data.data());
+        tree.texts[{sub, name}] = std::string(text, strnlen(text, size));
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = sizeof name;
+        const LONG rc = RegEnumKeyEx(h, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+        if (rc == ERROR_NO_MORE_ITEMS) break;
+        if (rc != ERROR_SUCCESS || !ReadTree(h, name, Join(sub, name), tree)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool RegTreeHolds(const std::string& root, const std::vector<RegTextEntry>& entries) {
+    Tree want;
+    want.keys.insert("");
+    for (const RegTextEntry& e : entries) {
+        for (size_t at = e.subKey.find('\\'); at != std::string::npos; at = e.subKey.find('\\', at + 1)) {
+            want.keys.insert(e.subKey.substr(0, at));
+        }
+        want.keys.insert(e.subKey);
+        if (e.value) want.texts[{e.subKey, e.name}] = e.text;
+    }
+    Tree have;
+    if (!ReadTree(HKEY_CLASSES_ROOT, root, "", have)) return false;
+    return have.keys == want.keys && have.texts == want.texts;
+}
+
+HRESULT RegReplaceTree(const std::string& root, const std::vector<RegTextEntry>& entries) {
+    if (RegTreeHolds(root, entries)) return S_OK;
+    HRESULT hr = RegRemoveTree(root);
+    for (size_t i = 0; SUCCEEDED(hr) && i < entries.size(); ++i) {
+        const RegTextEntry& e = entries[i];
+        hr = e.value ? RegSetText(Join(root, e.subKey), e.name, e.text) : RegMakeKey(Join(root, e.subKey));
+    }
+    return hr;
 }
 
 }  // namespace plat::com

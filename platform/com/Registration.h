@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/com/ComTypes.h"
 
@@ -16,4 +17,19 @@ HRESULT RegGetText(const std::string& key, const std::string& name, std::string&
 HRESULT RegRemoveTree(const std::string& key);
 // Number of subkeys, 0 for a missing key.
 unsigned RegSubKeyCount(const std::string& key);
+
+// A key below a root ("" the root itself, "a\\b" deeper) with one text value ("" the default
+// value), or without a value when `value` is false.
+struct RegTextEntry {
+    std::string subKey;
+    std::string name;
+    std::string text;
+    bool value = true;
+};
+// Whether the root key and everything below it are exactly these keys (with the keys on their
+// paths) and text values, nothing more: names as they were written, values of type REG_SZ.
+bool RegTreeHolds(const std::string& root, const std::vector<RegTextEntry>& entries);
+// Replaces the root key whole by these keys and values, unless it holds exactly them already
+// (the registry file is then not written at all). The first call that fails ends it.
+HRESULT RegReplaceTree(const std::string& root, const std::vector<RegTextEntry>& entries);
 }  // namespace plat::com

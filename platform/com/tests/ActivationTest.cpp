@@ -1,6 +1,7 @@
 // Registration, activation by class id and ProgID through the file-backed registry, the
 // table-driven IDispatch, and unloading by the module's lock count.
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,10 +78,24 @@ TEST_F(Activation, RegistrationWritesProgIdAndClassKeys) {
     EXPECT_EQ(v, "ComTest 1.0 Type Library");
 }
 
+// Registering again leaves one set of keys and, when nothing changed, does not write the file
+// at all (a save renames a new file into place). A class key that differs from what the
+// registration writes, here by a value an older version left in it, is replaced whole.
 TEST_F(Activation, RegisteringTwiceLeavesOneSetOfKeys) {
-    const std::string before = ReadFile(registry.UserDir() + "/HKCR.reg");
+    const std::string file = registry.UserDir() + "/HKCR.reg";
+    const std::string before = ReadFile(file);
+    struct stat first {};
+    ASSERT_EQ(stat(file.c_str(), &first), 0);
     ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
-    EXPECT_EQ(ReadFile(registry.UserDir() + "/HKCR.reg"), before);
+    EXPECT_EQ(ReadFile(file), before);
+    struct stat second {};
+    ASSERT_EQ(stat(file.c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino) << "the file was written again";
+
+    const std::string key = "CLSID\\" + plat::com::GuidToString(CLSID_TestThing);
+    ASSERT_EQ(plat::com::RegSetText(key + "\\InprocServer32", "Stale", "left by an older version"), S_OK);
+    ASSERT_EQ(CallExport("DllRegisterServer"), S_OK);
+    EXPECT_EQ(ReadFile(file), before);
 }
 
 TEST_F(Activation, RegsvrToolUnregistersAndRegisters) {
