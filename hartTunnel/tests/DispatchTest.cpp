@@ -309,6 +309,8 @@ TEST_P(DispatchTest, WatchdogTimeOutCancelsTheRunningPass) {
     Channel().SetBusy("ReadResponse", FakeDpv1Channel::kBusyForever);
     Start(Request(foDataExchangeRequest, device, {0x01}, 1, 1000));
     ASSERT_TRUE(clock.RunUntil([&] { return !Running(); }, [&] { return Threads(); }, 10000));
+    // The cancelled pass's answer is posted by its own thread, which a slow machine schedules late.
+    ASSERT_TRUE(clock.RunUntil([&] { return !Responses().empty(); }, [&] { return Threads(); }, 1000));
     clock.Run(100, [] { return 3; });
     const std::vector<CDataContainer> responses = Responses();
     ASSERT_EQ(responses.size(), 1u);
