@@ -3,6 +3,7 @@
 
 #include "model/ModulFactory.h"
 #include "modules/analog/OutputIsolator.h"
+#include "modules/analog/Transmitter.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
@@ -51,6 +52,8 @@ const Entry kEntries[] = {
     {model::ModulClass::BinOutGroupE, model::MakeModulClassOps<CModulBinOutGroupE, CModulBinOutGroupBase>()},
     {model::ModulClass::BinOutGroupF, model::MakeModulClassOps<CModulBinOutGroupF, CModulBinOutGroupBase>()},
     {model::ModulClass::Counter, model::MakeModulClassOps<CModulCounter>()},
+    {model::ModulClass::TransmitterA, model::MakeModulClassOps<CModulTransmitterA>()},
+    {model::ModulClass::TransmitterB, model::MakeModulClassOps<CModulTransmitterB>()},
     {model::ModulClass::OutputIsolatorA, model::MakeModulClassOps<CModulOutputIsolatorA>()},
     {model::ModulClass::OutputIsolatorB, model::MakeModulClassOps<CModulOutputIsolatorB>()},
     {model::ModulClass::TempA, model::MakeModulClassOps<CModulTempA>()},

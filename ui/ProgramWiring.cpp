@@ -8,6 +8,7 @@
 #include "dialogs/ModulDataDialogs.h"
 #include "modules/Registration.h"
 #include "modules/analog/OutputIsolator.h"
+#include "modules/analog/Transmitter.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
@@ -29,7 +30,7 @@ void ShowBinaryStatus(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel
 
 // The measured-value dialog: the counter's frequency or count, the line-fault state and the
 // counter command; the output isolators' output values and channel states; the temperature
-// converters' measured values with their scale and status.
+// converters' and the transmitter supplies' measured values with their scale and status.
 void ShowMeasuredValues(CWnd* pView, BYTE* transferBuffer, CModul& modul, CChannel* pChannel) {
     CMessWertDlg dialog(pView, transferBuffer, &modul, pChannel);
     dialog.DoModal();
@@ -60,6 +61,7 @@ void ui::WireProgram() {
         {RUNTIME_CLASS(CModulTempC), &ShowMeasuredValues},       {RUNTIME_CLASS(CModulTempD), &ShowMeasuredValues},
         {RUNTIME_CLASS(CModulTempE), &ShowMeasuredValues},      {RUNTIME_CLASS(CModulCounter), &ShowMeasuredValues},
         {RUNTIME_CLASS(CModulOutputIsolatorA), &ShowMeasuredValues}, {RUNTIME_CLASS(CModulOutputIsolatorB), &ShowMeasuredValues},
+        {RUNTIME_CLASS(CModulTransmitterA), &ShowMeasuredValues}, {RUNTIME_CLASS(CModulTransmitterB), &ShowMeasuredValues},
     };
     for (const auto& [cls, show] : statusDialogs) {
         modules::ModulDialogLaunchers launchers = modules::FindModulDialogs(cls);

@@ -6,6 +6,7 @@
 
 #include "model/ModulStringIds.h"
 #include "model/ModulTypes.h"
+#include "modules/analog/AnalogPrint.h"
 #include "modules/family/FamilyStringIds.h"
 #include "modules/family/LedFace.h"
 
@@ -430,8 +431,6 @@ constexpr UINT kOn = 64175;
 constexpr UINT kOff = 64176;
 constexpr UINT kYes = 61468;
 constexpr UINT kNo = 61469;
-// The print option that selects the family's own columns over the common analog table.
-constexpr int kCompactColumns = 0x20;
 
 // The mark after the Device text by the stored type code: Ex, HART or both.
 const char* DeviceMark(int code) {
@@ -599,52 +598,38 @@ void CModulOutputIsolatorBase::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, in
     pDC->RestoreDC(saved);
 }
 
+namespace {
+
+std::vector<detail::HeadingCell> IsolatorHeadings() {
+    return {
+        {70, LoadText(kLfdHead), CString(), CString()},
+        {100, LoadText(kMinCurrentHead), CString(), CString()},
+        {100, LoadText(kInputFilter), LoadText(kMs), CString()},
+        {100, LoadText(kHartOnHead), CString(), CString()},
+    };
+}
+
+}  // namespace
+
 int CModulOutputIsolatorBase::PrintParameters(CDC* pDC, int y, int flags) {
-    if (pDC == nullptr) return 0;
-    const CString title = LoadText(kTitle);
-    const CString modelLine = GetLinePrefix() + "4XXX";
-    if ((flags & kCompactColumns) != 0) {
-        const detail::HeadingCell headings[] = {
-            {70, LoadText(kLfdHead), CString()},
-            {100, LoadText(kMinCurrentHead), CString()},
-            {100, LoadText(kInputFilter), LoadText(kMs)},
-            {100, LoadText(kHartOnHead), CString()},
-        };
-        return detail::PrintParameterFrame(*this, pDC, y, title, modelLine, headings);
-    }
-    return detail::PrintAnalogParameterFrame(*this, pDC, y, title, modelLine);
+    return analog::PrintAnalogHeadings(*this, pDC, y, flags, LoadText(kTitle), GetLinePrefix() + "4XXX",
+                                       IsolatorHeadings());
 }
 
 int CModulOutputIsolatorBase::PrintValues(CDC* pDC, int y, int flags) {
-    if (pDC == nullptr) return 0;
-    const bool compact = (flags & kCompactColumns) != 0;
-    const int rows = int(m_aChannels.size());
-    return detail::PrintValueFrame(
-        *this, pDC, y, rows, GetDevice() + DeviceMark(GetTyp()),
-        [&](int r) {
-            const CString tag = m_aChannels[size_t(r)].GetTagNo();
-            return rows == 1 && tag.IsEmpty() ? GetTagNo() : tag;
-        },
-        [&](int r, int top, int bottom) {
-            Ch& c = m_aChannels[size_t(r)];
-            if (!compact) {
-                CRect cursor(700, top, 700, bottom);
-                PrintAnalogTableRows(pDC, cursor, &c);
-                return;
-            }
-            CString current;
-            if (c.GetLfdOn() != 0) current.Format("%3.1f", double(c.GetMinCurrent()));
-            CString filter;
-            filter.Format("%u", unsigned(c.GetFilter()));
-            const CString hart = IsHartCapable() ? LoadText(c.GetHartParam()->GetHartOn() != 0 ? kYes : kNo) : CString();
-            const CString cells[] = {LoadText(c.GetLfdOn() != 0 ? kOn : kOff), current, filter, hart};
-            const int widths[] = {70, 100, 100, 100};
-            int x = 700;
-            for (size_t i = 0; i < std::size(cells); ++i) {
-                detail::PrintRowCell(*this, pDC, x, x + widths[i], top, bottom, cells[i]);
-                x += widths[i];
-            }
-        });
+    return analog::PrintAnalogRows(*this, pDC, y, flags, GetDevice() + DeviceMark(GetTyp()), IsolatorHeadings(),
+                                   [&](int r) {
+                                       const Ch& c = m_aChannels[size_t(r)];
+                                       CString current;
+                                       if (c.GetLfdOn() != 0) current.Format("%3.1f", double(c.GetMinCurrent()));
+                                       CString filter;
+                                       filter.Format("%u", unsigned(c.GetFilter()));
+                                       const CString hart =
+                                           IsHartCapable() ? LoadText(c.GetHartParam()->GetHartOn() != 0 ? kYes : kNo)
+                                                           : CString();
+                                       return std::vector<CString>{LoadText(c.GetLfdOn() != 0 ? kOn : kOff), current,
+                                                                   filter, hart};
+                                   });
 }
 
 // ---- CModulOutputIsolatorA ---------------------------------------------------------------------------

@@ -274,6 +274,11 @@ int HartVariablesOf(CModul& modul) {
     return m >= 0 && m <= kMaxHartVariables ? m : 0;
 }
 
+CString ItemName(const PlacedItem& item) {
+    return item.row->channelAndNumber ? FormatText(item.row->nameId, item.channel, item.number)
+                                      : FormatText(item.row->nameId, item.number);
+}
+
 std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, int channels, int hartVariables) {
     std::vector<PlacedItem> placed;
     for (const ItemSpec& row : items) {
@@ -282,7 +287,7 @@ std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, in
         const int count = perVariable ? hartVariables : channels;
         for (int n = 0; n < count; ++n) {
             const int bit = row.bit < 0 ? -1 : row.bit + (perVariable ? n * row.hartStride : n * row.channelStride);
-            placed.push_back(PlacedItem{&row, perVariable ? n : n + row.numberBase, perVariable ? 0 : n, bit});
+            placed.push_back(PlacedItem{&row, n + row.numberBase, perVariable ? 0 : n, bit});
         }
     }
     return placed;
@@ -309,7 +314,7 @@ HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLengt
             _variant_t value(number);
             if (row.placeholder != VT_EMPTY) value.ChangeType(row.placeholder);
             const LONG base = (row.output ? offsets.output : offsets.input) * 8;
-            hr = WriteItem(modul, store, context, instanceId, prefix + FormatText(row.nameId, item.number),
+            hr = WriteItem(modul, store, context, instanceId, prefix + ItemName(item),
                            item.bit < 0 ? 0 : base + item.bit, &value);
             if (FAILED(hr)) return false;
         }
@@ -336,9 +341,17 @@ void AddItemModbusEntries(const CModul& modul, std::span<const PlacedItem> items
 
 int WriteItemFrameRows(const CModul& modul, std::span<const PlacedItem> items, IoLength io, const CString& typeText,
                        const CString& cfgText, CModFile* file, int position, int layout) {
+    const bool output = (layout & 1) != 0;
+    // A module without rows in the pass writes no heading there, but its bytes still count.
+    const bool hasRows = std::any_of(items.begin(), items.end(), [&](const PlacedItem& item) {
+        return item.row->frameRowId != 0 && item.bit >= 0 && item.row->output == output;
+    });
+    if (layout != 2 && !hasRows) {
+        const IoLength length = IoLengthOf(modul, io);
+        return file == nullptr ? 0 : output ? length.output : length.input;
+    }
     int answer = 0;
     if (!FrameRowsHead(modul, io, typeText, cfgText, file, layout, answer)) return answer;
-    const bool output = (layout & 1) != 0;
     CString slotText;
     slotText.Format("%d", modul.GetSlot());
     for (const PlacedItem& item : items) {

@@ -61,6 +61,15 @@ int HartVariablesOf(CModul& modul);
 // else 0.
 LONG CategoryOf(CModul& modul, int channel);
 
+// The HART variables of the kind's module: the kind's own count, or channel 0's method.
+template <class Ch>
+int HartVariablesOfKind(CModul& modul, const KindDescriptor<Ch>& kind) {
+    return kind.hartVariablesOf != nullptr ? kind.hartVariablesOf(modul) : HartVariablesOf(modul);
+}
+
+// The name of an item (without the module's prefix).
+CString ItemName(const PlacedItem& item);
+
 // The module's items in table order: the rows of the mode, each for every channel (or HART
 // variable) the module has.
 std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, int channels, int hartVariables);
@@ -68,7 +77,7 @@ std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, in
 // The items of the module's kind in its current mode.
 template <class Ch>
 std::vector<PlacedItem> ItemsOf(CModul& modul, const KindDescriptor<Ch>& kind) {
-    return PlaceItems(kind.items, kind.ShapeOf(modul).mode, kind.channels, HartVariablesOf(modul));
+    return PlaceItems(kind.items, kind.ShapeOf(modul).mode, kind.channels, HartVariablesOfKind(modul, kind));
 }
 
 // The items at the running offsets, as WriteProcessItems does for a bit layout: each row with

@@ -199,6 +199,9 @@ struct ItemSpec {
     // The frame row's invalid bit in the same area as the value, channel 0's; a later channel's
     // lies channelStride bits further per channel (-1: none, the column says 255).
     int frameInvalidBit = -1;
+    // The name holds two numbers: %1 the channel, %2 the item's number (a HART variable's item of
+    // channel 0 is "_AI_0_HART_NV1").
+    bool channelAndNumber = false;
 
     bool InMode(int mode) const { return modes == 0 || (modes >> mode & 1) != 0; }
 };
@@ -213,6 +216,9 @@ struct GroupSpec {
     // item whose %1 is the channel + memberNumbers[k] (else any item of the channel).
     int numberBase = 0;
     std::span<const int> memberNumbers{};
+    // HartVariable: one group per HART variable of channel 0, named with %1 the channel (0) and %2
+    // the variable's number + numberBase, holding the HartVariable items of that number.
+    ItemScope scope = ItemScope::Channel;
 };
 
 // ---- status words ----------------------------------------------------------------------------
@@ -423,7 +429,7 @@ enum class TextField : BYTE {
     DelayOn,
     DelayOff,
     Tag,
-    Labels,    // the four texts of every terminal
+    Labels,    // the four texts of every terminal (of the first n, n in the run's params)
     Firmware,  // the module's firmware major
     FailSafe,  // the channel's fail-safe value cut to a whole number (0 or 1)
     Zero,      // 0, read and ignored
@@ -610,6 +616,14 @@ struct KindDescriptor {
     // parameters the Runswap write adds to the common one (indexes into params).
     std::span<const ParamSpec<Ch>> fileOnlyParams{};
     std::span<const int> runswapParams{};
+
+    // The HART variables the module's cyclic data carry (null: channel 0's measurement method).
+    int (*hartVariablesOf)(CModul& modul) = nullptr;
+    // A write after an upload (omitExtras) leaves the terminal texts out of the single writes
+    // too, not only out of the value list.
+    bool uploadOmitsLabels = false;
+    // A deletion under a Runswap mark deletes the terminal texts too (the values stay).
+    bool markDeletesLabels = false;
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

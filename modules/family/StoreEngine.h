@@ -426,13 +426,21 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
 
 // ---- deleting --------------------------------------------------------------------------------
 
-// A name of the item table: string id, DTMDelete's kind (1 item, 2 group) and %1.
+// A name of the item table: string id, DTMDelete's kind (1 item, 2 group), %1 and %2 (none:
+// CModul::kNoNumber).
 struct TableName {
     UINT id;
     int flags;
     int number;
+    int second = CModul::kNoNumber;
     bool operator==(const TableName&) const = default;
 };
+
+// The table name of a placed item.
+inline TableName ItemTableName(const PlacedItem& item) {
+    return item.row->channelAndNumber ? TableName{item.row->nameId, 1, item.channel, item.number}
+                                      : TableName{item.row->nameId, 1, item.number};
+}
 
 // Every group and item name the kind's table can give, each once: groups first.
 template <class Ch>
@@ -441,12 +449,18 @@ std::vector<TableName> TableNames(const KindDescriptor<Ch>& kind) {
     auto add = [&](TableName name) {
         if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     };
-    for (const GroupSpec& group : kind.groups)
+    for (const GroupSpec& group : kind.groups) {
+        if (group.scope == ItemScope::HartVariable) {
+            for (int v = 0; v < kMaxHartVariables; ++v) add({group.nameId, 2, 0, v + group.numberBase});
+            continue;
+        }
         for (int c = 0; c < kind.channels; ++c) add({group.nameId, 2, c + group.numberBase});
+    }
     for (const ItemSpec& row : kind.items) {
         const bool perVariable = row.scope == ItemScope::HartVariable;
         const int count = perVariable ? kMaxHartVariables : kind.channels;
-        for (int n = 0; n < count; ++n) add({row.nameId, 1, perVariable ? n : n + row.numberBase});
+        for (int n = 0; n < count; ++n)
+            add(ItemTableName(PlacedItem{&row, n + row.numberBase, perVariable ? 0 : n, -1}));
     }
     return names;
 }
@@ -455,11 +469,17 @@ std::vector<TableName> TableNames(const KindDescriptor<Ch>& kind) {
 template <class Ch>
 std::vector<TableName> ModeNames(CModul& modul, const KindDescriptor<Ch>& kind, int mode) {
     std::vector<TableName> names;
-    for (const GroupSpec& group : kind.groups)
-        if (group.modes == 0 || (group.modes >> mode & 1) != 0)
-            for (int c = 0; c < kind.channels; ++c) names.push_back({group.nameId, 2, c + group.numberBase});
-    for (const PlacedItem& item : PlaceItems(kind.items, mode, kind.channels, HartVariablesOf(modul)))
-        names.push_back({item.row->nameId, 1, item.number});
+    const int hartVariables = HartVariablesOfKind(modul, kind);
+    for (const GroupSpec& group : kind.groups) {
+        if (group.modes != 0 && (group.modes >> mode & 1) == 0) continue;
+        if (group.scope == ItemScope::HartVariable) {
+            for (int v = 0; v < hartVariables; ++v) names.push_back({group.nameId, 2, 0, v + group.numberBase});
+            continue;
+        }
+        for (int c = 0; c < kind.channels; ++c) names.push_back({group.nameId, 2, c + group.numberBase});
+    }
+    for (const PlacedItem& item : PlaceItems(kind.items, mode, kind.channels, hartVariables))
+        names.push_back(ItemTableName(item));
     return names;
 }
 
@@ -468,7 +488,7 @@ template <class Ch>
 void DeleteStructure(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context, int mode) {
     modul.DTMDelete(context, instanceId, ids::kModule, 2);
     for (const TableName& name : ModeNames(modul, kind, mode))
-        modul.DTMDelete(context, instanceId, name.id, name.flags, name.number);
+        modul.DTMDelete(context, instanceId, name.id, name.flags, name.number, name.second);
 }
 
 template <class Ch>
@@ -487,7 +507,8 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
                 note(modul.DTMDelete(context, instanceId, spec.nameId, kItem, NameNumberOf(kind, spec, channel)));
     };
     // The kind's item table: every row of every mode, so a mode change leaves nothing behind.
-    for (const auto& [id, flags, number] : TableNames(kind)) note(modul.DTMDelete(context, instanceId, id, flags, number));
+    for (const auto& [id, flags, number, second] : TableNames(kind))
+        note(modul.DTMDelete(context, instanceId, id, flags, number, second));
     for (size_t k = 0; k < kind.bits.size(); ++k) {
         const ChannelBits& b = kind.bits[k];
         const int i = int(k);
@@ -503,7 +524,7 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
         deleteParams(ParamScope::Module, 0);
         for (int i = 0; kind.bits.empty() && i < kind.channels; ++i) deleteParams(ParamScope::Channel, i);
     }
-    if (!underMark) {
+    if (!underMark || kind.markDeletesLabels) {
         for (int t = 0; t < kind.TerminalCount(); ++t)
             for (const LabelSpec& label : kind.labels)
                 note(modul.DTMDelete(context, instanceId, label.nameId, kItem, kind.labelNumber(t)));
@@ -585,9 +606,25 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
     const std::vector<TableName> kept = ModeNames(modul, kind, mode);
     for (const TableName& name : TableNames(kind))
         if (std::find(kept.begin(), kept.end(), name) == kept.end())
-            modul.DTMDelete(context, instanceId, name.id, name.flags, name.number);
+            modul.DTMDelete(context, instanceId, name.id, name.flags, name.number, name.second);
+    const int hartVariables = HartVariablesOfKind(modul, kind);
     for (const GroupSpec& group : kind.groups) {
         if (group.modes != 0 && (group.modes >> mode & 1) == 0) continue;
+        if (group.scope == ItemScope::HartVariable) {
+            // A group per HART variable: its items of that number.
+            for (int v = 0; v < hartVariables; ++v) {
+                const int number = v + group.numberBase;
+                std::vector<CString> members;
+                for (const UINT id : group.memberIds)
+                    for (const PlacedItem& item : items)
+                        if (item.row->nameId == id && item.row->scope == ItemScope::HartVariable && item.number == number)
+                            members.push_back(prefix + ItemName(item));
+                const CString name = prefix + FormatText(group.nameId, 0, number) + "_GR";
+                define(name, FDT_GROUP_CHANNEL, members);
+                moduleMembers.push_back(name);
+            }
+            continue;
+        }
         for (int c = 0; c < kind.channels; ++c) {
             std::vector<CString> members;
             for (size_t k = 0; k < group.memberIds.size(); ++k) {
@@ -595,7 +632,7 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
                 for (const PlacedItem& item : items) {
                     if (item.row->nameId != id || item.channel != c) continue;
                     if (k < group.memberNumbers.size() && item.number != c + group.memberNumbers[k]) continue;
-                    members.push_back(prefix + FormatText(id, item.number));
+                    members.push_back(prefix + ItemName(item));
                 }
             }
             if (members.empty()) continue;

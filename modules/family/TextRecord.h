@@ -41,6 +41,11 @@ void ForEachTextField(std::span<const TextRun> runs, int channels, Each&& each) 
     }
 }
 
+// The terminals a Labels field holds: the first `count` (its entry in the run's params), or
+// every terminal for 0.
+inline int LabelledTerminals(int terminals, UINT count) {
+    return count != 0 ? std::min(terminals, int(count)) : terminals;
+}
 // A parameter field's text: numbers in decimal (64 bits), single-precision values with the digits
 // that give them back unchanged.
 CString ParamFieldText(VARTYPE vt, double number);
@@ -82,7 +87,7 @@ void ExportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescripto
             case TextField::Version: file.WriteInt(modul.GetExportVersion()); break;
             case TextField::LineEnd: file.WriteRaw("\r\n", 2); break;
             case TextField::Labels:
-                for (int t = 0; t < kind.TerminalCount(); ++t) {
+                for (int t = 0; t < detail::LabelledTerminals(kind.TerminalCount(), paramId); ++t) {
                     for (const LabelSpec& label : kind.labels) {
                         const CStringArray& texts = (modul.*label.array)();
                         file.WriteString(t < texts.GetSize() ? texts[t] : CString(), TRUE);
@@ -104,7 +109,7 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
             return;
         }
         if (field == TextField::Labels) {
-            for (int t = 0; t < kind.TerminalCount(); ++t) {
+            for (int t = 0; t < detail::LabelledTerminals(kind.TerminalCount(), paramId); ++t) {
                 for (const LabelSpec& label : kind.labels) {
                     CStringArray& texts = (modul.*label.array)();
                     if (!model::LineUsedUp(line) && t < texts.GetSize()) texts[t] = file.ReadString(line);

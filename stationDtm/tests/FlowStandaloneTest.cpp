@@ -15,6 +15,7 @@
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulValveDriver.h"
 #include "modules/analog/OutputIsolator.h"
+#include "modules/analog/Transmitter.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/temperature/CModulTemp.h"
 #include "platform/base/FileIo.h"
@@ -306,6 +307,59 @@ TEST_F(StandaloneFlow, InsertAnOutputIsolatorSaveAndReopen) {
     EXPECT_EQ(back.GetFMode(), 2);
     EXPECT_EQ(back.GetHartParam()->GetInternalScan(), 0);
     EXPECT_EQ(isolator->GetCableFrom()[1], "JB-5");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A transmitter supply inserted through the tree goes into the station file with the
+// one-channel keys and comes back from it with every value; the station's configuration counts its
+// HART variables.
+TEST_F(StandaloneFlow, InsertATransmitterSupplySaveAndReopen) {
+    CModulList* one = FirstStationLoaded();
+    ASSERT_NE(one, nullptr);
+    const INT_PTR before = one->GetCount();
+    InsertThroughTree(2, 1);  // transmitter supplies: 3102
+    ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
+    // The inserted supply (the simulator's station holds a 3101 of its own).
+    auto find3102 = [](CModulList& station) -> CModulTransmitterA* {
+        for (POSITION pos = station.GetHeadPosition(); pos != nullptr;) {
+            auto* supply = dynamic_cast<CModulTransmitterA*>(station.GetNext(pos));
+            if (supply != nullptr && supply->GetDevice() == "3102") return supply;
+        }
+        return nullptr;
+    };
+    CModulTransmitterA* supply = find3102(*one);
+    ASSERT_NE(supply, nullptr);
+    const int slot = supply->GetSlot();
+    CTransmitterChannel& c = *supply->GetTransmitterChannel(0);
+    c.SetTagNo("PT-7");
+    c.SetMeasurementMethode(2);
+    c.SetLowerAlarmLimit(3.6f);
+    c.SetFailSafeValue(2.29);
+    c.GetHartParam()->SetPreambles(20);
+    supply->GetCableFrom()[1] = "JB-5";
+    EXPECT_EQ(supply->GetIoLength(), (IoLength{10, 0}));
+
+    SaveProjectAs("Supply.prj");
+    const std::string file = Bytes("SupplySlave1.rsx");
+    for (const char* line : {"TagNo. K1=PT-7\r\n", "Lower Limit=3.6\r\n", "Upper Limit=21.\r\n",
+                             "Fail Safe Value=229\r\n", "Measurement Methode Ch1=2\r\n", "HART Praeamble=20\r\n",
+                             "C:5 Cable from=JB-5\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << "\n" << file;
+    ReopenProject("Supply.prj");
+    one = StationAt(1);
+    ASSERT_NE(one, nullptr);
+    supply = find3102(*one);
+    ASSERT_NE(supply, nullptr);
+    EXPECT_EQ(supply->GetSlot(), slot);
+    const CTransmitterChannel& back = *supply->GetTransmitterChannel(0);
+    EXPECT_EQ(back.GetTagNo(), "PT-7");
+    EXPECT_EQ(back.GetMeasurementMethode(), 2);
+    EXPECT_EQ(back.GetLowerAlarmLimit(), 3.6f);
+    EXPECT_EQ(back.GetUpperAlarmLimit(), 21.0f);
+    EXPECT_DOUBLE_EQ(back.GetFailSafeValue(), 2.29);
+    EXPECT_EQ(back.GetHartParam()->GetPreambles(), 20);
+    EXPECT_EQ(supply->GetCableFrom()[1], "JB-5");
+    EXPECT_EQ(supply->GetIoLength(), (IoLength{10, 0}));
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

@@ -60,6 +60,15 @@ Bytes CounterIdentifier(const SectionOf& section, const Bytes& fixed) {
     return Bytes{kByMode[mode]};
 }
 
+// A one-channel transmitter supply with HART variables: 0x50 + 2 per variable, the measurement
+// method in bytes 2-3 of its section 2 (0 to 4).
+Bytes HartInputIdentifier(const SectionOf& section, const Bytes& fixed) {
+    const Bytes* parameters = section(2);
+    if (parameters == nullptr || parameters->size() < 4) return fixed;
+    const int variables = (*parameters)[2] << 8 | (*parameters)[3];
+    return variables <= 4 ? Bytes{uint8_t(0x50 + 2 * variables)} : fixed;
+}
+
 struct IdentifierRow {
     int first;  // type codes without their product-line digit: family × 100 + variant
     int last;
@@ -68,13 +77,15 @@ struct IdentifierRow {
 };
 
 // By type code; the hundreds digit (Qel or Zun line) does not change the identifier. Counters
-// (x03) and modules with HART variables report their settings-free identifier here.
+// (x03) and the one-channel transmitter supplies with HART variables report what their sections
+// set.
 const IdentifierRow kIdentifiers[] = {
     {101, 102, {0x10}},
     {103, 103, {0x50}, &CounterIdentifier},
     {108, 108, {0x11}},
     {201, 213, {0x30}},
-    {301, 303, {0x50}},
+    {301, 301, {0x50}},
+    {302, 303, {0x50}, &HartInputIdentifier},
     {304, 305, {0x53}},
     {401, 403, {0x60}},
     {404, 405, {0xC0, 0x43, 0x40}},

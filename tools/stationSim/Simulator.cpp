@@ -174,7 +174,7 @@ StationSpec Simulator::DemoStation(uint8_t address) {
     spec.modules = {
         {1, 1101, 3, 1, 0x8005},       // switch amplifier, 2 channels, both on
         {2, 2101, 4, 1, 0x8000},       // solenoid valve driver
-        {3, 3101, 2, 1, 0x8000, 800},  // transmitter power supply, a moving value
+        {3, 3101, 3, 1, 0x8000, 800},  // transmitter power supply, a moving value: sections 0 to 2
         {4, 4101, 3, 1, 0x8000, 400},  // output isolator: sections 0 to 2
         {5, 5101, 3, 1, 0x8000, 160},  // temperature converter
         {6, 6101, 3, 1, 0x8001},       // relay, 2 channels, the first on

@@ -1,0 +1,421 @@
+// The transmitter supplies' documents: their station-file keys of both layouts (golden, round
+// trip, defaults, bad values), their text records (read by Python's csv, read back, refused), the
+// frame description, their LEDs and their printed blocks.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "model/ModFile.h"
+#include "model/Modul0.h"
+#include "model/ModulList.h"
+#include "model/ProfileFile.h"
+#include "model/tests/MirexFileTestSupport.h"
+#include "model/tests/PdfText.h"
+#include "model/tests/StationFileTestSupport.h"
+#include "modules/analog/Transmitter.h"
+#include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/TransmitterTestSupport.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/QtRender.h"
+#include "platform/gdi/RecordingBackend.h"
+#include "testing/platform/QtTestEnvironment.h"
+
+// After the test support: Qt defines "slots".
+#include <QGuiApplication>
+
+namespace {
+
+using transmittertest::Settings;
+
+const testing::Environment* const kGui =
+    testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
+
+class TransmitterDocsTest : public switchamp::SwitchAmpFixture {
+protected:
+    static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) {
+        return transmittertest::Build(code, slot);
+    }
+
+    // The shared settings, two HART variables where they count and distinct cable texts on every
+    // terminal with texts.
+    static void Fill(CModulTransmitterBase& m) {
+        transmittertest::Fill(m);
+        m.SetTagNo("PT-3");
+        m.GetTransmitterChannel(0)->SetMeasurementMethode(2);
+        for (int t = 0; t < m.GetTerminalCount(); ++t) {
+            if (((m.GetHiddenTerminalMask() >> t) & 1) != 0) continue;
+            const std::string n = std::to_string(m.GetTerminalNumbers()[t]);
+            m.GetCableFrom()[t] = CString(("F" + n).c_str());
+            m.GetCableDescription()[t] = CString(("D" + n).c_str());
+            m.GetWireNo()[t] = CString(("W" + n).c_str());
+            m.GetCableName()[t] = CString(("N" + n).c_str());
+        }
+    }
+    static std::string Labels(CModul& m) {
+        std::string out;
+        for (int t = 0; t < m.GetTerminalCount(); ++t)
+            out += m.GetCableFrom()[t].Str() + "/" + m.GetCableDescription()[t].Str() + "/" + m.GetWireNo()[t].Str() +
+                   "/" + m.GetCableName()[t].Str() + ";";
+        return out;
+    }
+
+    std::string SavedSection(CModul& m, const std::string& name) {
+        profile.SetFile((dir / name).c_str());
+        m.SaveCommonToStationFile("MODUL3");
+        EXPECT_TRUE(profile.SaveFile());
+        return filetest::ReadBytes(dir / name);
+    }
+    std::unique_ptr<CModulTransmitterBase> Loaded(int code, const std::string& text, int textsOnly = 0) {
+        filetest::WriteBytes(dir / "in.rsx", text);
+        profile.SetFile((dir / "in.rsx").c_str());
+        auto m = Supply(code);
+        if (m != nullptr) m->LoadFromStationFile("MODUL3", textsOnly);
+        return m;
+    }
+
+    filetest::TempDir dir;
+    CProfileFile profile;
+    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
+};
+
+// ---- station file --------------------------------------------------------------------------------
+
+TEST_F(TransmitterDocsTest, StationFileKeysOfBothLayouts) {
+    // The one-channel layout: cable texts of terminals 2, 5, 6 and 1 first, the module's own key
+    // names, no active key; 2.29 % as 229, the alarm limits in the shortest form that reads back.
+    auto a = Supply(3102);
+    Fill(*a);
+    // The one-channel layout has no active key: its channel is always active.
+    a->GetTransmitterChannel(0)->SetActive(1);
+    const std::string golden =
+        "C:2 Cable from=F2\r\nC:2 Description=D2\r\nC:2 Wire-No.=W2\r\nC:2 Cable Name=N2\r\n"
+        "C:5 Cable from=F5\r\nC:5 Description=D5\r\nC:5 Wire-No.=W5\r\nC:5 Cable Name=N5\r\n"
+        "C:6 Cable from=F6\r\nC:6 Description=D6\r\nC:6 Wire-No.=W6\r\nC:6 Cable Name=N6\r\n"
+        "C:1 Cable from=F1\r\nC:1 Description=D1\r\nC:1 Wire-No.=W1\r\nC:1 Cable Name=N1\r\n"
+        "TagNo. K1=PT-1\r\nLFD Channel 1=0\r\nA-Mode Ch1=0\r\nF-Mode Ch1=2\r\nFail Safe Value=229\r\n"
+        "Simulation Value=-1250\r\nFail Safe Status Ch1=259\r\nSimulation Status Ch1=64\r\nFilter (%/sec)=300\r\n"
+        "Lower Scale Limit=1000\r\nUpper Scale Limit=50000\r\nUpper Value Limit=65535\r\nLower Value Limit=10\r\n"
+        "Scale Status=1\r\nLower Limit=3.6\r\nUpper Limit=21.\r\nHART On Ch1=1\r\nHART Internal Scan Ch1=0\r\n"
+        "HART Praeamble=5\r\nHART Retry=200\r\nMeasurement Methode Ch1=2\r\n";
+    const std::string bytesA = SavedSection(*a, "a.rsx");
+    EXPECT_NE(bytesA.find(golden), std::string::npos) << bytesA;
+    EXPECT_EQ(bytesA.find("Active Ch1"), std::string::npos);
+
+    // The four-channel layout: every key of channel 1, then channel 2's ... then the cable texts.
+    auto b = Supply(3105);
+    Fill(*b);
+    const std::string bytesB = SavedSection(*b, "b.rsx");
+    for (const char* line :
+         {"TagNo. K1=PT-1\r\nLFD Channel 1=0\r\nActive Ch1=0\r\nA-Mode Ch1=0\r\nF-Mode Ch1=2\r\nFail Safe Ch1=229\r\n"
+          "Simulation Ch1=-1250\r\nFail Safe Status Ch1=259\r\nSimulation Status Ch1=64\r\nFilter Ch1=300\r\n"
+          "Lower Scale Limit Ch1=1000\r\nUpper Scale Limit Ch 1=50000\r\nLower Value Limit Ch 1=10\r\n"
+          "Upper Value Limit Ch 1=65535\r\nScale Status Ch1=1\r\nLower Alarm Limit Ch1=3.6\r\n"
+          "Upper Alarm Limit Ch1=21.\r\nHART On Ch1=1\r\nHART Internal Scan Ch1=0\r\nHART Praeamble Ch1=5\r\n"
+          "HART Retry Ch1=200\r\nMeasurement Methode Ch1=2\r\nTagNo. K2=PT-2\r\n",
+          "Lower Alarm Limit Ch2=2.8\r\n", "Upper Alarm Limit Ch4=24.\r\n",
+          "Measurement Methode Ch4=0\r\nC:1 Cable from=F1\r\n", "C:16 Cable Name=N16\r\n"})
+        EXPECT_NE(bytesB.find(line), std::string::npos) << line << "\n" << bytesB;
+
+    // Both come back unchanged, and are written again byte for byte.
+    for (auto [m, name] : {std::pair{a.get(), "a.rsx"}, std::pair{b.get(), "b.rsx"}}) {
+        SCOPED_TRACE(name);
+        const std::string bytes = filetest::ReadBytes(dir / name);
+        profile.SetFile((dir / name).c_str());
+        auto loaded = Supply(m->GetTyp(), 9);
+        loaded->LoadCommonFromStationFile("MODUL3", 0);
+        EXPECT_EQ(Settings(*loaded), Settings(*m));
+        EXPECT_EQ(Labels(*loaded), Labels(*m));
+        EXPECT_EQ(SavedSection(*loaded, name), bytes);
+    }
+}
+
+TEST_F(TransmitterDocsTest, MissingAndBadKeysLoadTheirDefaults) {
+    // Without keys: the defaults, the TAG one blank, the method as it was.
+    auto a = Loaded(3102, "[MODUL3]\r\nX=1\r\n");
+    const std::string channel = "[  a0 f0 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc1 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 "
+                                "pre15 ret3 mm0 la1 ua21]";
+    EXPECT_EQ(Settings(*a), channel);
+    EXPECT_EQ(Labels(*a), " / / / ; / / / ; / / / ; / / / ;///;///;");
+    auto b = Loaded(3105, "[MODUL3]\r\nX=1\r\n");
+    EXPECT_EQ(Settings(*b), channel + channel + channel + channel);
+    // Stored status words: 258 is status 2 with status, 3 status 3 without; 1234 is 12.34 %.
+    b = Loaded(3105, "[MODUL3]\r\nFail Safe Status Ch2=258\r\nFail Safe Status Ch3=3\r\nFail Safe Ch1=1234\r\n");
+    EXPECT_EQ(b->GetTransmitterChannel(1)->GetFailSafeStatus(), 2);
+    EXPECT_EQ(b->GetTransmitterChannel(1)->GetFailSafeWithStatus(), 1);
+    EXPECT_EQ(b->GetTransmitterChannel(2)->GetFailSafeStatus(), 3);
+    EXPECT_EQ(b->GetTransmitterChannel(2)->GetFailSafeWithStatus(), 0);
+    EXPECT_DOUBLE_EQ(b->GetTransmitterChannel(0)->GetFailSafeValue(), 12.34);
+    // An alarm limit that is no number or out of range, a mode out of range: the key's default,
+    // traced with slot and key; a variant without HART keeps it off.
+    a = Loaded(3101, "[MODUL3]\r\nLower Limit=low\r\nUpper Limit=60\r\nA-Mode Ch1=9\r\nHART On Ch1=1\r\n"
+                     "HART Retry=256\r\n");
+    EXPECT_EQ(Settings(*a), "[  a0 f0 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc1 ls10000 us50000 lv0 uv60000 fi0 h0 hs1 "
+                            "pre15 ret3 mm0 la1 ua21]");
+    const auto traced = TraceAt(5);
+    EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const std::string& line) {
+        return line.find("Slot = 3") != std::string::npos && line.find("A-Mode Ch1=9") != std::string::npos;
+    }));
+    // The engineering parameters only: the cable texts and nothing else, on both classes.
+    for (const int code : {3102, 3105}) {
+        SCOPED_TRACE(code);
+        auto source = Supply(code);
+        Fill(*source);
+        SavedSection(*source, "m.rsx");
+        auto texts = Supply(code);
+        const std::string before = Settings(*texts);
+        profile.SetFile((dir / "m.rsx").c_str());
+        texts->LoadFromStationFile("MODUL3", 1);
+        EXPECT_EQ(Settings(*texts), before);
+        EXPECT_EQ(Labels(*texts), Labels(*source));
+    }
+}
+
+// ---- text records ----------------------------------------------------------------------------------
+
+const char* const kCsvScript = R"(import csv, sys
+with open(sys.argv[1], encoding='cp1252', newline='') as f:
+    rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
+print('\n'.join('|'.join(r) for r in rows))
+)";
+
+std::string Replace(const std::string& text, char from, const std::string& to) {
+    std::string out;
+    for (char c : text) out += c == from ? to : std::string(1, c);
+    return out;
+}
+
+// Reads a record (without its type code field) into the module; answers what is left of it.
+std::string Import(CModul& m, const filetest::TempDir& dir, const std::string& record, int layout) {
+    CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+    CString buffer((record.substr(record.find(';') + 1) + "1101;next\r\n").c_str());
+    m.ImportFromTextFile(&file, buffer, layout, nullptr);
+    return buffer.Str();
+}
+
+TEST_F(TransmitterDocsTest, TextRecordsOfTheOneChannelModule) {
+    auto m = Supply(3101);
+    m->SetTyp(3201);
+    Fill(*m);
+    const std::string labels = "F2;D2;W2;N2;F5;D5;W5;N5;F6;D6;W6;N6;";
+    for (const int layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", layout);
+        const std::string fields = layout == 0 ? "0;0;3.6;21.;" + labels + "\r\n" : "0;0;3.6;21.;\r\n" + labels + "\r\n";
+        ASSERT_GE(record.size(), fields.size());
+        EXPECT_EQ(record.substr(record.size() - fields.size()), fields) << record;
+        // Terminal 1 is not in the record: importing leaves its texts.
+        auto read = Supply(3101, 9);
+        read->GetCableFrom()[3] = "KEEP";
+        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
+        EXPECT_FLOAT_EQ(read->GetTransmitterChannel(0)->GetLowerAlarmLimit(), 3.6f);
+        EXPECT_FLOAT_EQ(read->GetTransmitterChannel(0)->GetUpperAlarmLimit(), 21.0f);
+        EXPECT_EQ(read->GetTransmitterChannel(0)->GetLfdOn(), 0);
+        EXPECT_EQ(read->GetCableFrom()[3], "KEEP");
+        EXPECT_EQ(read->GetCableName()[2], "N6");
+    }
+}
+
+TEST_F(TransmitterDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
+    auto m = Supply(3105);
+    Fill(*m);
+    for (const int layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", layout);
+        const std::string firstChannel = "0;2;0;0;1000;50000;1;2.29;3;1;-12.5;64;0;300;65535;10;5;200;3.6;21.;";
+        if (layout == 0) {
+            EXPECT_NE(record.find(";\r\nPT-1;" + firstChannel + "\r\nPT-2;"), std::string::npos) << record;
+        } else {
+            EXPECT_NE(record.find(";" + firstChannel + "1;0;1;1;"), std::string::npos) << record;
+            EXPECT_NE(record.find(";\r\nPT-1;PT-2;PT-3;PT-4;F1;D1;W1;N1;F2;"), std::string::npos) << record;
+        }
+        EXPECT_NE(record.find("F16;D16;W16;N16;\r\n"), std::string::npos) << record;
+        if (filetest::HavePython()) {
+            const filetest::PythonResult result = filetest::RunPython(dir, kCsvScript, {dir / "record.txt"});
+            ASSERT_EQ(result.status, 0) << result.output;
+            EXPECT_EQ(result.output, Replace(Replace(record, ';', "|"), '\r', ""));
+        }
+        // The record carries neither the method nor HART on nor the internal scan: an imported
+        // module keeps its own.
+        auto read = Supply(3105, 9);
+        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
+        EXPECT_EQ(read->GetTransmitterChannel(0)->GetMeasurementMethode(), 0);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(read->GetHartParam(i)->GetHartOn(), 1);
+            EXPECT_EQ(read->GetHartParam(i)->GetInternalScan(), 1);
+            read->GetHartParam(i)->SetHartOn(m->GetHartParam(i)->GetHartOn());
+            read->GetHartParam(i)->SetInternalScan(m->GetHartParam(i)->GetInternalScan());
+        }
+        read->GetTransmitterChannel(0)->SetMeasurementMethode(2);
+        EXPECT_EQ(Settings(*read), Settings(*m));
+        EXPECT_EQ(Labels(*read), Labels(*m));
+    }
+    // A field that holds no number or one out of range refuses the record, naming slot and field.
+    const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", 2);
+    for (const auto& [from, to, field] : {std::tuple{";3.6;21.;", ";low;21.;", "Lower Alarm Limit Ch%1"},
+                                          std::tuple{";200;", ";300;", "HART Retry Ch%1"}}) {
+        auto read = Supply(3105, 9);
+        std::string bad = record;
+        bad.replace(bad.find(from), std::strlen(from), to);
+        Import(*read, dir, bad, 2);
+        EXPECT_NE(read->GetImportProblem().Find("slot 3"), -1) << read->GetImportProblem().Str();
+        EXPECT_NE(read->GetImportProblem().Find(field), -1) << read->GetImportProblem().Str();
+    }
+}
+
+// ---- frame description ------------------------------------------------------------------------------
+
+TEST_F(TransmitterDocsTest, FrameDescriptionCountsTheSuppliesBytes) {
+    // The byte of the first row of the switch amplifier in slot 3, with and without a 3102 with
+    // two HART variables in slot 1.
+    auto firstByte = [&](bool withSupply) {
+        CModulList list;
+        POSITION pos = nullptr;
+        auto* unit = static_cast<CModul0*>(list.CreateModul(8105, pos, FALSE));
+        unit->GetBkParameter1()->SetDpMode(0);
+        if (withSupply) {
+            auto* m = dynamic_cast<CModulTransmitterBase*>(list.CreateModul(3102, pos, FALSE));
+            m->SetSlot(1);
+            m->GetTransmitterChannel(0)->SetMeasurementMethode(2);
+        }
+        list.CreateModul(1101, pos, FALSE)->SetSlot(3);
+        const std::filesystem::path path = dir / "frame.txt";
+        std::filesystem::remove(path);
+        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+        EXPECT_TRUE(list.CreateFrameDescription(&file, 0, 0));
+        CString all;
+        file.ReadAll(all);
+        const std::string text = all.Str();
+        const size_t at = text.find("DI_3_0");
+        if (at == std::string::npos) return -1;
+        const size_t type = text.find(';', at);
+        const size_t byte = text.find(';', type + 1);
+        return std::stoi(text.substr(byte + 1));
+    };
+    const int before = firstByte(false);
+    ASSERT_GE(before, 0);
+    EXPECT_EQ(firstByte(true), before + 10);
+
+    // The configuration-list row; the data passes write no rows of their own.
+    auto a = Supply(3102, 1);
+    a->GetTransmitterChannel(0)->SetMeasurementMethode(2);
+    auto b = Supply(3105, 2);
+    for (const auto& [m, layout, text, result] :
+         {std::tuple{a.get(), 2, "3XXX Analog Input + Supply;0x54;\r\n", 0}, std::tuple{a.get(), 0, "", 10},
+          std::tuple{a.get(), 1, "", 0}, std::tuple{b.get(), 2, "3X05 Ana.In + Supply 4Ch HART;0x53;\r\n", 0},
+          std::tuple{b.get(), 0, "", 8}}) {
+        const std::filesystem::path path = dir / "rows.txt";
+        std::filesystem::remove(path);
+        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+        EXPECT_EQ(m->WriteFrameDescription(&file, 4, layout), result) << layout;
+        CString all;
+        file.ReadAll(all);
+        EXPECT_EQ(all.Str(), text) << layout;
+    }
+}
+
+// ---- the LEDs and the printout -------------------------------------------------------------------------
+
+TEST_F(TransmitterDocsTest, LedsFromTheStatusNibbles) {
+    const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0), yellow = RGB(255, 255, 0), grey = RGB(192, 192, 192);
+    struct Case {
+        int code;
+        int word;
+        int part;
+        int flags;
+        std::vector<COLORREF> leds;
+    };
+    const Case cases[] = {
+        {3102, 0x8002, 0, MODUL_DRAW_SHORT_TAG, {green, red, grey}},
+        {3102, 0x8001, 0, MODUL_DRAW_SHORT_TAG, {green, grey, yellow}},
+        {3102, 0x8003, 0, MODUL_DRAW_SHORT_TAG, {green, red, yellow}},
+        {3102, 0x8002, 0, 0, {}},
+        {3105, 0x0020, 1, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {3105, 0x8011, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.word));
+        auto m = Supply(c.code);
+        m->SetModulStatus(c.word, c.part);
+        plat::RecordingBackend device;
+        CDC dc(device);
+        CFont font, vertical;
+        font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        vertical.CreateFont(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        m->Draw(&dc, &font, &vertical, 0, 0, c.flags);
+        std::vector<COLORREF> leds;
+        for (const plat::DrawOp& op : device.Ops())
+            if (op.kind == plat::DrawKind::Ellipse) leds.push_back(op.brush.color);
+        EXPECT_EQ(leds, c.leds);
+    }
+}
+
+TEST_F(TransmitterDocsTest, PrintedBlocksWithTheFamilysColumns) {
+    auto zun = Supply(3101, 4);
+    zun->SetTyp(3201);
+    zun->GetTransmitterChannel(0)->SetLowerAlarmLimit(3.6f);
+    auto four = Supply(3105, 6);
+    four->SetTyp(3205);
+    four->SetActive(FALSE);
+    four->GetTransmitterChannel(1)->SetLfdOn(0);
+    four->GetHartParam(2)->SetHartOn(0);
+    four->GetTransmitterChannel(3)->SetFilter(250);
+    if (modultest::HavePdfToText()) {
+        for (const int options : {0x20, 0}) {
+            SCOPED_TRACE(options);
+            const std::filesystem::path path =
+                qz::testing::TestOutputDir("modules") / ("transmitter-printout-" + std::to_string(options) + ".pdf");
+            std::filesystem::remove(path);
+            ASSERT_TRUE(plat::RenderToPdf(path.string(), plat::PageSizeMm{}, 300, {[&](CDC& pdc) {
+                                              pdc.SetMapMode(MM_LOMETRIC);
+                                              int y = -240;
+                                              for (CModulTransmitterBase* m : {zun.get(), four.get()}) {
+                                                  y -= m->PrintParameters(&pdc, y, options);
+                                                  y -= m->PrintValues(&pdc, y, options) + 50;
+                                              }
+                                          }},
+                                          "Transmitter supplies"));
+            const std::string text = modultest::PdfText(path);
+            for (const char* expected : {"Transmitter Power Supply", "Zun-3XXX", "3201(X)", "3205(S,X)", "*6"})
+                EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+            if (options == 0x20) {
+                for (const char* expected : {"Trip Point for", "Open Circuit", "Short Circuit", "3.6 mA", "21.0 mA",
+                                             "HART on", "250"})
+                    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+            } else {
+                EXPECT_EQ(text.find("Open Circuit"), std::string::npos) << text;
+            }
+        }
+    }
+    // The rows of the family's columns: the channel from 0, LFD, the trip points only with LFD
+    // on, the filter, HART only for a HART variant.
+    plat::RecordingBackend device{plat::DeviceCaps::Page(210, 297, 254)};
+    CDC dc{device};
+    dc.SetMapMode(MM_LOMETRIC);
+    EXPECT_EQ(zun->PrintParameters(&dc, -240, 0x20), 300);
+    EXPECT_EQ(zun->PrintValues(&dc, -540, 0x20), 50);
+    EXPECT_EQ(four->PrintValues(&dc, -590, 0x20), 200);
+    std::vector<std::string> texts;
+    for (const plat::DrawOp& op : device.Ops())
+        if (op.kind == plat::DrawKind::Text) texts.push_back(op.text);
+    auto count = [&](const std::string& t) { return std::count(texts.begin(), texts.end(), t); };
+    EXPECT_EQ(count("3.6 mA"), 1);   // the one-channel module, LFD on
+    EXPECT_EQ(count("1.0 mA"), 3);   // B's channels 1, 3 and 4 with LFD on, channel 2 off
+    EXPECT_EQ(count("21.0 mA"), 4);
+    EXPECT_EQ(count("yes"), 3);      // B's HART channels; A (3201) has no HART cell
+    EXPECT_EQ(count("no"), 1);
+    EXPECT_EQ(count("on"), 4);
+    EXPECT_EQ(count("off"), 1);
+    EXPECT_EQ(count("3"), 1);        // the channel cells count from 0
+    EXPECT_EQ(count("250"), 1);
+    // A one-channel module with LFD off: both trip-point cells empty.
+    zun->GetTransmitterChannel(0)->SetLfdOn(0);
+    plat::RecordingBackend off{plat::DeviceCaps::Page(210, 297, 254)};
+    CDC offDc{off};
+    offDc.SetMapMode(MM_LOMETRIC);
+    zun->PrintValues(&offDc, -540, 0x20);
+    for (const plat::DrawOp& op : off.Ops()) EXPECT_EQ(op.text.find("mA"), std::string::npos) << op.text;
+}
+
+}  // namespace
