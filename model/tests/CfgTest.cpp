@@ -68,7 +68,8 @@ TEST_F(CfgTest, IdentifierBytesOfStations) {
         {"HART output shifts the later modules", false, 0, {{1, 4101, 2}, {2, 1101}}, "C0 40 43 10", 9, 2},
         {"output isolator without HART variables", false, 0, {{1, 4101, 0}}, "60", 0, 2},
         {"4302 as its siblings", false, 0, {{1, 4302, 1}, {2, 4002, 0}}, "C0 40 41 60", 4, 4},
-        {"HART inputs", false, 0, {{1, 3101, 1}, {2, 3102, 0}}, "52 50", 8, 0},
+        // Only a one-channel supply numbered x2 or x3 carries HART variables: a 3101 keeps 0x50.
+        {"HART inputs", false, 0, {{1, 3102, 1}, {2, 3101, 1}}, "52 50", 8, 0},
         {"counter modes", false, 0, {{1, 1103, 8}, {2, 1203, 2}, {3, 1103, 0}}, "52 51 50", 12, 0},
         {"four-channel analog modules", false, 0, {{1, 4105}, {2, 5104}, {3, 3304}}, "C0 43 40 53 53", 18, 8},
         {"two-slot module", false, 0, {{1, 1108, 0, 2}, {3, 1101}}, "11 00 10", 3, 0},

@@ -6,6 +6,7 @@
 
 #include "model/ModulStringIds.h"
 #include "model/ModulTypes.h"
+#include "modules/analog/AnalogHart.h"
 #include "modules/analog/AnalogPrint.h"
 #include "modules/family/FamilyStringIds.h"
 #include "modules/family/LedFace.h"
@@ -17,12 +18,12 @@ IMPLEMENT_DYNAMIC(CModulOutputIsolatorB, CModulOutputIsolatorBase)
 namespace {
 
 using namespace modules;
+using namespace modules::analog;
 using Ch = CCurrentOutputChannel;
 using Field = FieldSpec<Ch>;
 using Param = ParamSpec<Ch>;
 using M = CModulOutputIsolatorBase;
 
-const M& Of(const CModul& m) { return static_cast<const M&>(m); }
 M& Of(CModul& m) { return static_cast<M&>(m); }
 
 // ---- variants --------------------------------------------------------------------------------
@@ -59,106 +60,22 @@ constexpr int kTerminalsB[] = {1, 2, 3, 4, 5, 6, 7, 8};
 int LabelNumberA(int t) { return kLabelledA[t]; }
 int LabelNumberB(int t) { return t + 1; }
 
-// ---- ranges ------------------------------------------------------------------------------------
-
-constexpr double kMaxMode = 2;
-constexpr double kByte = 255;
-constexpr double kWord = 0xFFFF;
-constexpr double kStatusWordMax = 0x1FF;
-// Hundredths of a percent in a signed 16-bit field.
-constexpr double kPercentMin = -327.68;
-constexpr double kPercentMax = 327.67;
-// The minimum current travels as (mA - 4) x 625 in a signed 16-bit field.
-constexpr double kCurrentScale = 625;
-constexpr double kCurrentOffset = -4 * kCurrentScale;
-constexpr double kCurrentMin = 4 - 32768 / kCurrentScale;
-constexpr double kCurrentMax = 4 + 32767 / kCurrentScale;
-
 // ---- data sections -----------------------------------------------------------------------------
 
-ModulAccess<double> SimulationValue() {
-    return {[](const CModul& m, int i) { return Of(m).Channels()[size_t(i)].GetSimulationValue(); },
-            [](CModul& m, int i, double v) { Of(m).Channels()[size_t(i)].SetSimulationValue(v); }};
-}
-ModulAccess<double> FailSafeValue() {
-    return {[](const CModul& m, int i) { return Of(m).Channels()[size_t(i)].GetFailSafeValue(); },
-            [](CModul& m, int i, double v) { Of(m).Channels()[size_t(i)].SetFailSafeValue(v); }};
-}
-ModulAccess<double> MinCurrent() {
-    return {[](const CModul& m, int i) { return double(Of(m).Channels()[size_t(i)].GetMinCurrent()); },
-            [](CModul& m, int i, double v) { Of(m).Channels()[size_t(i)].SetMinCurrent(float(v)); }};
-}
-
-// The active bit of a parameter section counts for a four-channel variant whose station's comm
-// unit has file version 6.5 or later; otherwise an uploaded channel is active.
-bool ActiveBitCounts(const CModul& m) { return m.GetTyp() % 100 >= 4 && Of(m).StationFileVersion() >= 6.5; }
-ModulAccess<double> InactiveBit() {
-    return {[](const CModul& m, int i) { return Of(m).Channels()[size_t(i)].IsActive() ? 0.0 : 1.0; },
-            [](CModul& m, int i, double v) {
-                Of(m).Channels()[size_t(i)].SetActive(ActiveBitCounts(m) ? int(v == 0) : 1);
-            }};
-}
-
-// Section 2c + 1: the channel's modes and its simulation and substitute values.
-const Field kValueFields[] = {
-    {34, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
-     [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},
-    {35, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
-     [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},
-    {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
-     .value = SimulationValue()},
-    {38, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
-     [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
-    {39, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
-     [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status"},
-    {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
-     .value = FailSafeValue()},
-    {42, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
-    {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status"},
+// Section 2c + 2: the minimum current after the common fields.
+const Field kMinCurrentField[] = {
+    CurrentField<Ch>(22, "minimum current", [](const Ch& c) { return double(c.GetMinCurrent()); },
+                     [](Ch& c, double v) { c.SetMinCurrent(float(v)); }),
 };
 
-// Section 2c + 2: line-fault detection (bit 0 of byte 5), scaling, filter, HART and the minimum
-// current.
-const Field kParameterFields[] = {
-    {.offset = 4, .width = 1, .mask = 0x80, .isSigned = false, .scale = 1, .min = 0, .max = 1,
-     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "inactive", .value = InactiveBit()},
-    {5, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
-     [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
-    {6, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
-     [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
-    {8, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
-     [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
-    {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
-     [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
-    {12, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
-     [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
-    {14, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
-     [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
-    {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
-     [](Ch& c, int v) { c.SetFilter(v); }, "filter"},
-    {19, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetHartOn() & 1; },
-     [](Ch& c, int v) { c.GetHartParam()->SetHartOn(v); }, "HART on"},
-    // Bit 1 says the internal scan is off.
-    {19, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,
-     [](const Ch& c) { return c.GetHartParam()->GetInternalScan() != 0 ? 0 : 1; },
-     [](Ch& c, int v) { c.GetHartParam()->SetInternalScan(v == 0 ? 1 : 0); }, "HART internal scan off"},
-    {20, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetPreambles(); },
-     [](Ch& c, int v) { c.GetHartParam()->SetPreambles(v); }, "HART preambles"},
-    {21, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetRetry(); },
-     [](Ch& c, int v) { c.GetHartParam()->SetRetry(v); }, "HART retries"},
-    {.offset = 22, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = kCurrentScale, .min = kCurrentMin,
-     .max = kCurrentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "minimum current",
-     .offsetOfScale = kCurrentOffset, .value = MinCurrent()},
-};
-
-const SectionSpec<Ch> kSections[] = {
-    {1, 2, true, kValueFields},
-    {2, 2, false, kParameterFields},
-};
+std::span<const SectionSpec<Ch>> Sections() {
+    static const std::vector<Field> parameters = ParameterFields<Ch>({}, kMinCurrentField);
+    static const SectionSpec<Ch> sections[] = {
+        {1, 2, true, ValueFields<Ch>()},
+        {2, 2, false, parameters},
+    };
+    return sections;
+}
 
 // A section can bring HART to a variant without it: the variant's rule puts it back.
 void AfterDecode(CModul& m, int) { Of(m).KeepHartRule(); }
@@ -189,103 +106,25 @@ const GroupSpec kGroups[] = {{kAoItem, kGroupMembers, 0}};
 
 // ---- store -------------------------------------------------------------------------------------
 
-// The parameters of a channel, in the value list's order: the one-channel module's names and the
-// four-channel module's (%1 the channel from 1), type, strictness of a single read and range.
-struct ParamRow {
-    UINT idA;
-    UINT idB;
-    VARTYPE vt;
-    WhenMissing missingA;
-    WhenMissing missingB;
-    double min;
-    double max;
-    double (*get)(const Ch&);
-    void (*set)(Ch&, double);
-};
-
-constexpr UINT kParamTag = 63595;  // "TagNo. K%1"
-constexpr UINT kParamActive = 63640;
-constexpr UINT kParamHartOn = 63653;
-constexpr UINT kParamHartScan = 63654;
-
 using W = WhenMissing;
-const ParamRow kParamRows[] = {
-    {63570, 63591, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetAMode()); },
-     [](Ch& c, double v) { c.SetAMode(int(v)); }},
-    {63573, 63592, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetFMode()); },
-     [](Ch& c, double v) { c.SetFMode(int(v)); }},
-    {63567, 63590, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
-     [](const Ch& c) { return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
-     [](Ch& c, double v) {
-         c.SetSimulationStatus(StatusOfWord(int(v)));
-         c.SetSimulationWithStatus(WithStatusOfWord(int(v)));
-     }},
-    {63560, 63588, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
-     [](const Ch& c) { return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
-     [](Ch& c, double v) {
-         c.SetFailSafeStatus(StatusOfWord(int(v)));
-         c.SetFailSafeWithStatus(WithStatusOfWord(int(v)));
-     }},
-    {63563, 63589, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
-     [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); }},
-    {63556, 63587, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax, [](const Ch& c) { return c.GetFailSafeValue(); },
-     [](Ch& c, double v) { c.SetFailSafeValue(v); }},
-    {63580, 63631, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerScaleLimit()); },
-     [](Ch& c, double v) { c.SetLowerScaleLimit(int(v)); }},
-    {63581, 63632, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperScaleLimit()); },
-     [](Ch& c, double v) { c.SetUpperScaleLimit(int(v)); }},
-    {63579, 63635, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetScaleStatus()); },
-     [](Ch& c, double v) { c.SetScaleStatus(int(v)); }},
-    {63582, 63633, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerValueLimit()); },
-     [](Ch& c, double v) { c.SetLowerValueLimit(int(v)); }},
-    {63583, 63634, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperValueLimit()); },
-     [](Ch& c, double v) { c.SetUpperValueLimit(int(v)); }},
-    {63212, 63594, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetLfdOn()); },
-     [](Ch& c, double v) { c.SetLfdOn(int(v)); }},
-    {63228, 63630, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetFilter()); },
-     [](Ch& c, double v) { c.SetFilter(int(v)); }},
-    // HART on and the internal scan are never strict: stores of modules without them still load.
-    {kParamHartOn, kParamHartOn, VT_I2, W::PassOver, W::PassOver, 0, 1,
-     [](const Ch& c) { return double(c.GetHartParam()->GetHartOn()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetHartOn(int(v)); }},
-    {kParamHartScan, kParamHartScan, VT_I2, W::PassOver, W::PassOver, 0, 1,
-     [](const Ch& c) { return double(c.GetHartParam()->GetInternalScan()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetInternalScan(int(v)); }},
-    {63598, 63638, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetPreambles()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetPreambles(int(v)); }},
-    {63599, 63639, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetRetry()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetRetry(int(v)); }},
+// The one-channel module's own names of the common rows.
+constexpr OneChannelIds kCommonIdsA = {63570, 63573, 63567, 63560, 63563, 63556, 63580, 63581, 63579,
+                                       63582, 63583, 63212, 63228, kParamHartOn, kParamHartScan, 63598, 63599};
+// After the common rows: the minimum current and the active flag (never strict on the
+// one-channel module: older stores lack it).
+const ParamRow<Ch> kOwnRows[] = {
     {63296, 63641, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
      [](const Ch& c) { return double(c.GetMinCurrent()); }, [](Ch& c, double v) { c.SetMinCurrent(float(v)); }},
-    // The one-channel module's active flag is never strict either: older stores lack it.
     {kParamActive, kParamActive, VT_I2, W::PassOver, W::Fail, 0, 1, [](const Ch& c) { return double(c.IsActive()); },
      [](Ch& c, double v) { c.SetActive(int(v)); }},
 };
-constexpr int kTagParam = int(std::size(kParamRows));
-
-std::vector<Param> MakeParams(bool four) {
-    std::vector<Param> params;
-    for (const ParamRow& row : kParamRows) {
-        params.push_back(Param{.nameId = four ? row.idB : row.idA, .vt = row.vt, .number = NameNumber::Channel,
-                               .missing = four ? row.missingB : row.missingA, .privateInFullWrite = true,
-                               .min = row.min, .max = row.max, .outOfRange = OutOfRange::Keep, .get = row.get,
-                               .set = row.set, .getText = nullptr, .setText = nullptr});
-    }
-    // A TAG that the store does not hold is passed over: the module keeps its own.
-    params.push_back(Param{.nameId = kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel,
-                           .missing = W::PassOverMissing, .privateInFullWrite = true, .min = 0, .max = 0,
-                           .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
-                           .getText = [](const Ch& c) { return c.GetTagNo(); },
-                           .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }});
-    return params;
-}
 
 // Indexes into the parameters above (the TAG last).
 enum P : int {
     kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLScale, kUScale, kScaleStatus, kLValue, kUValue, kLfd,
     kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive, kTag
 };
-static_assert(kTag == kTagParam);
+static_assert(kTag == int(kCommonRows + std::size(kOwnRows)));
 // The single writes: TAG (and A's active flag) first, line-fault detection before the scaling.
 constexpr int kSingleWriteA[] = {kTag,   kActive, kAMode,  kFMode,  kSimStatus, kFsStatus, kSim,
                                  kFs,    kLfd,    kScaleStatus, kLScale, kUScale, kLValue, kUValue,
@@ -299,26 +138,6 @@ constexpr int kSingleRead[] = {kTag,    kFMode,  kAMode,  kSimStatus, kFsStatus,
                                kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive};
 // Test mode writes the one-channel module's substitute value back.
 constexpr int kTestModeWriteBack[] = {kFs};
-
-// What the text record keeps beyond the store: the status bytes and their with-status flags.
-constexpr UINT kFsWith = 61470;
-constexpr UINT kSimWith = 61471;
-constexpr UINT kFsStatusByte = 61472;
-constexpr UINT kSimStatusByte = 61473;
-#define QZ_FILE_INT(ID, MAX, GET, SET)                                                                        \
-    Param {                                                                                                   \
-        .nameId = ID, .vt = VT_I2, .number = NameNumber::Channel, .missing = W::Fail,                         \
-        .privateInFullWrite = true, .min = 0, .max = MAX, .outOfRange = OutOfRange::Keep,                     \
-        .get = [](const Ch& c) { return double(c.GET()); }, .set = [](Ch& c, double v) { c.SET(int(v)); },    \
-        .getText = nullptr, .setText = nullptr                                                                \
-    }
-const Param kFileOnlyParams[] = {
-    QZ_FILE_INT(kFsWith, 1, GetFailSafeWithStatus, SetFailSafeWithStatus),
-    QZ_FILE_INT(kSimWith, 1, GetSimulationWithStatus, SetSimulationWithStatus),
-    QZ_FILE_INT(kFsStatusByte, kByte, GetFailSafeStatus, SetFailSafeStatus),
-    QZ_FILE_INT(kSimStatusByte, kByte, GetSimulationStatus, SetSimulationStatus),
-};
-#undef QZ_FILE_INT
 
 // ---- station file ------------------------------------------------------------------------------
 
@@ -394,12 +213,7 @@ const TextRun kTextA2[] = {
 // B: one line for the module, then a line per channel (its TAG first in layout 0), then the
 // cable texts (in layout 2 after an empty line and the four TAGs).
 #define QZ_B_FIELDS(C)                                                                                          \
-    TextRun{C, C, {F::Param, F::Param, F::Param, F::Lfd, F::Param, F::Param}, 6, {63591, 63592, kParamActive, 0,   \
-                                                                                  63631, 63632}},              \
-        TextRun{C, C, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,                         \
-                {63635, 63587, kFsStatusByte, kFsWith, 63589, kSimStatusByte}},                                \
-        TextRun{C, C, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,                         \
-                {kSimWith, 63630, 63634, 63633, 63638, 63639}},                                                \
+    ChannelTextRun(C, 0), ChannelTextRun(C, 1), ChannelTextRun(C, 2),                                           \
         TextRun {                                                                                               \
         C, C, {F::Param, F::LineEnd}, 2, { 63641, 0 }                                                           \
     }
@@ -482,7 +296,7 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         .textLayout2 = text2,
         .face = FaceSpec<Ch>{0, {}},
         .print = nullptr,
-        .sections = kSections,
+        .sections = Sections(),
         .moduleFields = {},
         .afterDecode = &AfterDecode,
         .listWriteOrder = {},
@@ -495,7 +309,7 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         .defaultDataByClass = true,
         .writtenModeOf = nullptr,
         .sameStructure = nullptr,
-        .fileOnlyParams = kFileOnlyParams,
+        .fileOnlyParams = FileOnlyParams<Ch>(),
         .runswapParams = {},
     };
 }
@@ -518,15 +332,11 @@ CModulOutputIsolatorBase& CModulOutputIsolatorBase::operator=(const CModulOutput
 }
 
 bool CModulOutputIsolatorBase::IsHartVariant() const {
-    const CString device = GetDevice();
-    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    const char last = LastDigit(*this);
     return last == '2' || last == '5';
 }
 
-void CModulOutputIsolatorBase::KeepHartRule() {
-    if (IsHartVariant()) return;
-    for (Ch& c : m_aChannels) c.GetHartParam()->SetHartOn(0);
-}
+void CModulOutputIsolatorBase::KeepHartRule() { KeepHartOff(m_aChannels, IsHartVariant()); }
 
 void CModulOutputIsolatorBase::SetTyp(WORD typ) {
     CFamilyModul::SetTyp(typ);
@@ -552,8 +362,7 @@ BOOL CModulOutputIsolatorBase::HasOutputData() const {
 }
 
 CString CModulOutputIsolatorBase::GetModuleTypeText() const {
-    const CString device = GetDevice();
-    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    const char last = LastDigit(*this);
     if (m_kind.channels > 1) return LoadText(last == '4' ? 61464 : 61465);
     // The one-channel module's texts by firmware 6 of its own station.
     if (m_nFwMajor < 6) return LoadText(61463);
@@ -572,17 +381,8 @@ void CModulOutputIsolatorBase::LoadFromStationFile(CString section, int textsOnl
     KeepHartRule();
 }
 
-int CModulOutputIsolatorBase::WriteFrameDescription(CModFile* file, int position, int layout) {
-    (void)position;
-    if (file == nullptr) return 0;
-    if (layout == 2) {
-        file->WriteString(GetModuleTypeText(), TRUE);
-        file->WriteString(CfgText(), TRUE);
-        file->WriteRaw("\r\n", 2);
-        return 0;
-    }
-    const IoLength io = GetIoLength();
-    return (layout & 1) != 0 ? io.output : io.input;
+int CModulOutputIsolatorBase::WriteFrameDescription(CModFile* file, int, int layout) {
+    return WriteConfigurationRow(*this, file, layout, CfgText());
 }
 
 void CModulOutputIsolatorBase::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) {
@@ -635,7 +435,7 @@ int CModulOutputIsolatorBase::PrintValues(CDC* pDC, int y, int flags) {
 // ---- CModulOutputIsolatorA ---------------------------------------------------------------------------
 
 const CModulOutputIsolatorA::Kind& CModulOutputIsolatorA::TheKind() {
-    static const std::vector<Param> params = MakeParams(false);
+    static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, false);
     static const Kind kind = MakeKind("CModulOutputIsolatorA", model::ModulClass::OutputIsolatorA, kVariantsA, 1,
                                       kLabelledA, &LabelNumberA, 1, params, kSingleWriteA, kFileKeysA, kTextA0,
                                       kTextA2, true);
@@ -655,7 +455,7 @@ int CModulOutputIsolatorA::GetHiddenTerminalMask() const { return kHiddenA; }
 // ---- CModulOutputIsolatorB ---------------------------------------------------------------------------
 
 const CModulOutputIsolatorB::Kind& CModulOutputIsolatorB::TheKind() {
-    static const std::vector<Param> params = MakeParams(true);
+    static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, true);
     static const Kind kind = MakeKind("CModulOutputIsolatorB", model::ModulClass::OutputIsolatorB, kVariantsB, 4,
                                       kTerminalsB, &LabelNumberB, 2, params, kSingleWriteB, kFileKeysB, kTextB0,
                                       kTextB2, false);

@@ -2,6 +2,7 @@
 // and the operations the kind tables do not cover (see Transmitter.h).
 #include "modules/analog/Transmitter.h"
 
+#include "modules/analog/AnalogHart.h"
 #include "modules/analog/AnalogPrint.h"
 #include "modules/family/FamilyStringIds.h"
 #include "modules/family/LedFace.h"
@@ -13,6 +14,7 @@ IMPLEMENT_DYNAMIC(CModulTransmitterB, CModulTransmitterBase)
 namespace {
 
 using namespace modules;
+using namespace modules::analog;
 using Ch = CTransmitterChannel;
 using Field = FieldSpec<Ch>;
 using Param = ParamSpec<Ch>;
@@ -57,103 +59,29 @@ constexpr int kTerminalsB[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15
 int LabelNumberA(int t) { return kLabelledA[t]; }
 int LabelNumberB(int t) { return t + 1; }
 
-// ---- ranges ------------------------------------------------------------------------------------
-
-constexpr double kMaxMode = 2;
-constexpr double kByte = 255;
-constexpr double kWord = 0xFFFF;
-constexpr double kStatusWordMax = 0x1FF;
-constexpr double kMaxMethod = kMaxHartVariables;
-// Hundredths of a percent in a signed 16-bit field.
-constexpr double kPercentMin = -327.68;
-constexpr double kPercentMax = 327.67;
-// The alarm limits travel as (mA - 4) x 625 in a signed 16-bit field.
-constexpr double kCurrentScale = 625;
-constexpr double kCurrentOffset = -4 * kCurrentScale;
-constexpr double kCurrentMin = 4 - 32768 / kCurrentScale;
-constexpr double kCurrentMax = 4 + 32767 / kCurrentScale;
-
 // ---- data sections -----------------------------------------------------------------------------
 
-// The active bit of a parameter section counts for a four-channel variant whose station's comm
-// unit has file version 6.5 or later; otherwise an uploaded channel is active.
-bool ActiveBitCounts(const CModul& m) { return m.GetTyp() % 100 >= 4 && m.GetUnitFileVersion() >= 6.5; }
-ModulAccess<double> InactiveBit() {
-    return {[](const CModul& m, int i) { return Of(m).Channels()[size_t(i)].IsActive() ? 0.0 : 1.0; },
-            [](CModul& m, int i, double v) {
-                Of(m).Channels()[size_t(i)].SetActive(ActiveBitCounts(m) ? int(v == 0) : 1);
-            }};
+// Section 2c + 2: the measurement method before the common fields, the alarm limits after them.
+const Field kMethodField[] = {
+    {2, 2, 0xFFFF, false, 1, 0, kMaxHartVariables, OutOfRange::Keep,
+     [](const Ch& c) { return c.GetMeasurementMethode(); }, [](Ch& c, int v) { c.SetMeasurementMethode(v); },
+     "measurement method"},
+};
+const Field kAlarmFields[] = {
+    CurrentField<Ch>(22, "lower alarm limit", [](const Ch& c) { return double(c.GetLowerAlarmLimit()); },
+                     [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); }),
+    CurrentField<Ch>(24, "upper alarm limit", [](const Ch& c) { return double(c.GetUpperAlarmLimit()); },
+                     [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }),
+};
+
+std::span<const SectionSpec<Ch>> Sections() {
+    static const std::vector<Field> parameters = ParameterFields<Ch>(kMethodField, kAlarmFields);
+    static const SectionSpec<Ch> sections[] = {
+        {1, 2, true, ValueFields<Ch>()},
+        {2, 2, false, parameters},
+    };
+    return sections;
 }
-
-// Section 2c + 1: the channel's modes and its simulation and substitute values.
-const Field kValueFields[] = {
-    {34, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
-     [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},
-    {35, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
-     [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},
-    {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
-     .getReal = [](const Ch& c) { return c.GetSimulationValue(); },
-     .setReal = [](Ch& c, double v) { c.SetSimulationValue(v); }},
-    {38, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
-     [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
-    {39, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
-     [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status"},
-    {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
-     .getReal = [](const Ch& c) { return c.GetFailSafeValue(); },
-     .setReal = [](Ch& c, double v) { c.SetFailSafeValue(v); }},
-    {42, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
-    {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status"},
-};
-
-// Section 2c + 2: measurement method, line-fault detection, scaling, filter, HART and the alarm
-// limits.
-const Field kParameterFields[] = {
-    {2, 2, 0xFFFF, false, 1, 0, kMaxMethod, OutOfRange::Keep, [](const Ch& c) { return c.GetMeasurementMethode(); },
-     [](Ch& c, int v) { c.SetMeasurementMethode(v); }, "measurement method"},
-    {.offset = 4, .width = 1, .mask = 0x80, .isSigned = false, .scale = 1, .min = 0, .max = 1,
-     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "inactive", .value = InactiveBit()},
-    {5, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
-     [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
-    {6, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
-     [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
-    {8, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
-     [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
-    {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
-     [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
-    {12, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
-     [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
-    {14, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
-     [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
-    {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
-     [](Ch& c, int v) { c.SetFilter(v); }, "filter"},
-    {19, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetHartOn() & 1; },
-     [](Ch& c, int v) { c.GetHartParam()->SetHartOn(v); }, "HART on"},
-    // Bit 1 says the internal scan is off.
-    {19, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,
-     [](const Ch& c) { return c.GetHartParam()->GetInternalScan() != 0 ? 0 : 1; },
-     [](Ch& c, int v) { c.GetHartParam()->SetInternalScan(v == 0 ? 1 : 0); }, "HART internal scan off"},
-    {20, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetPreambles(); },
-     [](Ch& c, int v) { c.GetHartParam()->SetPreambles(v); }, "HART preambles"},
-    {21, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetRetry(); },
-     [](Ch& c, int v) { c.GetHartParam()->SetRetry(v); }, "HART retries"},
-    {.offset = 22, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = kCurrentScale, .min = kCurrentMin,
-     .max = kCurrentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "lower alarm limit",
-     .offsetOfScale = kCurrentOffset, .getReal = [](const Ch& c) { return double(c.GetLowerAlarmLimit()); },
-     .setReal = [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); }},
-    {.offset = 24, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = kCurrentScale, .min = kCurrentMin,
-     .max = kCurrentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "upper alarm limit",
-     .offsetOfScale = kCurrentOffset, .getReal = [](const Ch& c) { return double(c.GetUpperAlarmLimit()); },
-     .setReal = [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }},
-};
-
-const SectionSpec<Ch> kSections[] = {
-    {1, 2, true, kValueFields},
-    {2, 2, false, kParameterFields},
-};
 
 // A section can bring HART to a variant without it: the variant's rule puts it back.
 void AfterDecode(CModul& m, int) { Of(m).KeepHartRule(); }
@@ -203,117 +131,38 @@ const GroupSpec kGroups[] = {
 
 // ---- store -------------------------------------------------------------------------------------
 
-// The parameters of a channel, in the value list's order: the one-channel module's names and the
-// four-channel module's (%1 the channel from 1), type, strictness of a single read and range.
-struct ParamRow {
-    UINT idA;
-    UINT idB;
-    VARTYPE vt;
-    WhenMissing missingA;
-    WhenMissing missingB;
-    double min;
-    double max;
-    double (*get)(const Ch&);
-    void (*set)(Ch&, double);
-};
-
-constexpr UINT kParamTag = 63595;  // "TagNo. K%1"
-constexpr UINT kParamActive = 63640;
-constexpr UINT kParamHartOn = 63653;
-constexpr UINT kParamHartScan = 63654;
 constexpr UINT kParamMethod = 63646;
 constexpr UINT kLowerLimitA = 61380;  // "Lower Limit"
 constexpr UINT kUpperLimitA = 61381;
 constexpr UINT kLowerLimitB = 61382;  // "Lower Alarm Limit Ch%1"
 constexpr UINT kUpperLimitB = 61383;
 
+// After the common rows: the alarm limits, the active flag (never strict on the one-channel
+// module: older stores lack it) and, after the TAG, the measurement method (never strict).
 using W = WhenMissing;
-const ParamRow kParamRows[] = {
-    {63591, 63591, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetAMode()); },
-     [](Ch& c, double v) { c.SetAMode(int(v)); }},
-    {63592, 63592, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetFMode()); },
-     [](Ch& c, double v) { c.SetFMode(int(v)); }},
-    {63590, 63590, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
-     [](const Ch& c) { return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
-     [](Ch& c, double v) {
-         c.SetSimulationStatus(StatusOfWord(int(v)));
-         c.SetSimulationWithStatus(WithStatusOfWord(int(v)) & 1);
-     }},
-    {63588, 63588, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
-     [](const Ch& c) { return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
-     [](Ch& c, double v) {
-         c.SetFailSafeStatus(StatusOfWord(int(v)));
-         c.SetFailSafeWithStatus(WithStatusOfWord(int(v)) & 1);
-     }},
-    {63589, 63589, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
-     [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); }},
-    {63587, 63587, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax, [](const Ch& c) { return c.GetFailSafeValue(); },
-     [](Ch& c, double v) { c.SetFailSafeValue(v); }},
-    {63580, 63631, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerScaleLimit()); },
-     [](Ch& c, double v) { c.SetLowerScaleLimit(int(v)); }},
-    {63581, 63632, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperScaleLimit()); },
-     [](Ch& c, double v) { c.SetUpperScaleLimit(int(v)); }},
-    {63579, 63635, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetScaleStatus()); },
-     [](Ch& c, double v) { c.SetScaleStatus(int(v)); }},
-    {63582, 63633, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerValueLimit()); },
-     [](Ch& c, double v) { c.SetLowerValueLimit(int(v)); }},
-    {63583, 63634, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperValueLimit()); },
-     [](Ch& c, double v) { c.SetUpperValueLimit(int(v)); }},
-    {63594, 63594, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetLfdOn()); },
-     [](Ch& c, double v) { c.SetLfdOn(int(v)); }},
-    {63228, 63630, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetFilter()); },
-     [](Ch& c, double v) { c.SetFilter(int(v)); }},
-    // HART on and the internal scan are never strict: stores of modules without them still load.
-    {kParamHartOn, kParamHartOn, VT_I2, W::PassOver, W::PassOver, 0, 1,
-     [](const Ch& c) { return double(c.GetHartParam()->GetHartOn()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetHartOn(int(v)); }},
-    {kParamHartScan, kParamHartScan, VT_I2, W::PassOver, W::PassOver, 0, 1,
-     [](const Ch& c) { return double(c.GetHartParam()->GetInternalScan()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetInternalScan(int(v)); }},
-    {63598, 63638, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetPreambles()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetPreambles(int(v)); }},
-    {63599, 63639, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetRetry()); },
-     [](Ch& c, double v) { c.GetHartParam()->SetRetry(int(v)); }},
+// The one-channel module's names of the common rows: the channel's names with 1, its own names for
+// the scaling, the filter and the HART counts.
+constexpr OneChannelIds kCommonIdsA = {63591, 63592, 63590, 63588, 63589, 63587, 63580, 63581, 63579,
+                                       63582, 63583, 63594, 63228, kParamHartOn, kParamHartScan, 63598, 63599};
+const ParamRow<Ch> kOwnRows[] = {
     {kLowerLimitA, kLowerLimitB, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
      [](const Ch& c) { return double(c.GetLowerAlarmLimit()); }, [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); }},
     {kUpperLimitA, kUpperLimitB, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
      [](const Ch& c) { return double(c.GetUpperAlarmLimit()); }, [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }},
-    // The one-channel module's active flag is never strict: older stores lack it.
     {kParamActive, kParamActive, VT_I2, W::PassOver, W::Fail, 0, 1, [](const Ch& c) { return double(c.IsActive()); },
      [](Ch& c, double v) { c.SetActive(int(v)); }},
 };
-constexpr int kTagParam = int(std::size(kParamRows));
-
-std::vector<Param> MakeParams(bool four) {
-    std::vector<Param> params;
-    for (const ParamRow& row : kParamRows) {
-        params.push_back(Param{.nameId = four ? row.idB : row.idA, .vt = row.vt, .number = NameNumber::Channel,
-                               .missing = four ? row.missingB : row.missingA, .privateInFullWrite = true,
-                               .min = row.min, .max = row.max, .outOfRange = OutOfRange::Keep, .get = row.get,
-                               .set = row.set, .getText = nullptr, .setText = nullptr});
-    }
-    // A TAG that the store does not hold is passed over: the module keeps its own.
-    params.push_back(Param{.nameId = kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel,
-                           .missing = W::PassOverMissing, .privateInFullWrite = true, .min = 0, .max = 0,
-                           .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
-                           .getText = [](const Ch& c) { return c.GetTagNo(); },
-                           .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }});
-    // The measurement method is never strict either.
-    params.push_back(Param{.nameId = kParamMethod, .vt = VT_I2, .number = NameNumber::Channel,
-                           .missing = W::PassOver, .privateInFullWrite = true, .min = 0, .max = kMaxMethod,
-                           .outOfRange = OutOfRange::Keep,
-                           .get = [](const Ch& c) { return double(c.GetMeasurementMethode()); },
-                           .set = [](Ch& c, double v) { c.SetMeasurementMethode(int(v)); }, .getText = nullptr,
-                           .setText = nullptr});
-    return params;
-}
+const ParamRow<Ch> kMethodRow[] = {
+    {kParamMethod, kParamMethod, VT_I2, W::PassOver, W::PassOver, 0, kMaxHartVariables,
+     [](const Ch& c) { return double(c.GetMeasurementMethode()); },
+     [](Ch& c, double v) { c.SetMeasurementMethode(int(v)); }},
+};
 
 // Indexes into the parameters above (in the value list's order).
 enum P : int {
     kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLScale, kUScale, kScaleStatus, kLValue, kUValue, kLfd,
     kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kLAlarm, kUAlarm, kActive, kTag, kMethod
 };
-static_assert(kTag == kTagParam);
 // The single writes: the TAG first, line-fault detection and scale status before the scaling.
 constexpr int kSingleWrite[] = {kTag, kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLfd,
                                 kScaleStatus, kLScale, kUScale, kLValue, kUValue, kFilter, kHartOn, kHartScan,
@@ -322,26 +171,6 @@ constexpr int kSingleWrite[] = {kTag, kAMode, kFMode, kSimStatus, kFsStatus, kSi
 constexpr int kSingleRead[] = {kTag, kFMode, kAMode, kSimStatus, kFsStatus, kSim, kFs, kScaleStatus,
                                kLScale, kUScale, kLValue, kUValue, kLfd, kFilter, kHartOn, kHartScan,
                                kHartPre, kHartRetry, kLAlarm, kUAlarm, kActive, kMethod};
-
-// What the text record keeps beyond the store: the status bytes and their with-status flags.
-constexpr UINT kFsWith = 61470;
-constexpr UINT kSimWith = 61471;
-constexpr UINT kFsStatusByte = 61472;
-constexpr UINT kSimStatusByte = 61473;
-#define QZ_FILE_INT(ID, MAX, GET, SET)                                                                        \
-    Param {                                                                                                   \
-        .nameId = ID, .vt = VT_I2, .number = NameNumber::Channel, .missing = W::Fail,                         \
-        .privateInFullWrite = true, .min = 0, .max = MAX, .outOfRange = OutOfRange::Keep,                     \
-        .get = [](const Ch& c) { return double(c.GET()); }, .set = [](Ch& c, double v) { c.SET(int(v)); },    \
-        .getText = nullptr, .setText = nullptr                                                                \
-    }
-const Param kFileOnlyParams[] = {
-    QZ_FILE_INT(kFsWith, 1, GetFailSafeWithStatus, SetFailSafeWithStatus),
-    QZ_FILE_INT(kSimWith, 1, GetSimulationWithStatus, SetSimulationWithStatus),
-    QZ_FILE_INT(kFsStatusByte, kByte, GetFailSafeStatus, SetFailSafeStatus),
-    QZ_FILE_INT(kSimStatusByte, kByte, GetSimulationStatus, SetSimulationStatus),
-};
-#undef QZ_FILE_INT
 
 // ---- station file ------------------------------------------------------------------------------
 
@@ -418,12 +247,7 @@ const TextRun kTextA2[] = {
 
 // B: the twenty fields of a channel.
 #define QZ_B_FIELDS(C)                                                                                        \
-    TextRun{C, C, {F::Param, F::Param, F::Param, F::Lfd, F::Param, F::Param}, 6,                              \
-            {63591, 63592, kParamActive, 0, 63631, 63632}},                                                   \
-        TextRun{C, C, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,                        \
-                {63635, 63587, kFsStatusByte, kFsWith, 63589, kSimStatusByte}},                               \
-        TextRun{C, C, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,                        \
-                {kSimWith, 63630, 63634, 63633, 63638, 63639}},                                               \
+    ChannelTextRun(C, 0), ChannelTextRun(C, 1), ChannelTextRun(C, 2),                                         \
         TextRun {                                                                                              \
         C, C, {F::Param, F::Param}, 2, { kLowerLimitB, kUpperLimitB }                                         \
     }
@@ -529,7 +353,7 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         .textLayout2 = text2,
         .face = FaceSpec<Ch>{0, {}, oneChannel ? std::span<const ModulLedSpec>(kLedsA) : std::span<const ModulLedSpec>(kLedsB)},
         .print = nullptr,
-        .sections = kSections,
+        .sections = Sections(),
         .moduleFields = {},
         .afterDecode = &AfterDecode,
         .listWriteOrder = {},
@@ -543,7 +367,7 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         .defaultDataByClass = true,
         .writtenModeOf = oneChannel ? &WrittenHartVariables : nullptr,
         .sameStructure = nullptr,
-        .fileOnlyParams = kFileOnlyParams,
+        .fileOnlyParams = FileOnlyParams<Ch>(),
         .runswapParams = {},
         .hartVariablesOf = &HartVariablesOfModul,
         .uploadOmitsLabels = true,
@@ -568,24 +392,19 @@ CModulTransmitterBase& CModulTransmitterBase::operator=(const CModulTransmitterB
 }
 
 bool CModulTransmitterBase::IsHartVariant() const {
-    const CString device = GetDevice();
-    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    const char last = LastDigit(*this);
     return last != '1' && last != '4';
 }
 
 int CModulTransmitterBase::GetHartVariables() const {
     if (m_aChannels.size() != 1) return 0;
-    const CString device = GetDevice();
-    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    const char last = LastDigit(*this);
     if (last != '2' && last != '3') return 0;
     const int m = m_aChannels[0].GetMeasurementMethode();
     return m >= 0 && m <= kMaxHartVariables ? m : 0;
 }
 
-void CModulTransmitterBase::KeepHartRule() {
-    if (IsHartVariant()) return;
-    for (Ch& c : m_aChannels) c.GetHartParam()->SetHartOn(0);
-}
+void CModulTransmitterBase::KeepHartRule() { KeepHartOff(m_aChannels, IsHartVariant()); }
 
 void CModulTransmitterBase::SetTyp(WORD typ) {
     CFamilyModul::SetTyp(typ);
@@ -597,8 +416,7 @@ void CModulTransmitterBase::SetTyp(WORD typ) {
 }
 
 CString CModulTransmitterBase::GetModuleTypeText() const {
-    const CString device = GetDevice();
-    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    const char last = LastDigit(*this);
     if (m_kind.channels > 1) return LoadText(last == '4' ? 61378 : 61379);
     // The one-channel module's texts by firmware 6 of its own station.
     if (m_nFwMajor < 6) return LoadText(61377);
@@ -632,6 +450,10 @@ HRESULT CModulTransmitterBase::DTMReadModulFromDatabase(BSTR instanceId, IFdtCon
 void CModulTransmitterBase::LoadFromStationFile(CString section, int textsOnly) {
     CFamilyModul::LoadFromStationFile(section, textsOnly);
     KeepHartRule();
+}
+
+int CModulTransmitterBase::WriteFrameDescription(CModFile* file, int, int layout) {
+    return WriteConfigurationRow(*this, file, layout, CfgText());
 }
 
 namespace {
@@ -676,7 +498,7 @@ int CModulTransmitterBase::PrintValues(CDC* pDC, int y, int flags) {
 // ---- CModulTransmitterA ---------------------------------------------------------------------------
 
 const CModulTransmitterA::Kind& CModulTransmitterA::TheKind() {
-    static const std::vector<Param> params = MakeParams(false);
+    static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, false, kMethodRow);
     static const Kind kind = MakeKind("CModulTransmitterA", model::ModulClass::TransmitterA, kVariantsA, 1, kLabelledA,
                                       &LabelNumberA, 1, params, kFileKeysA, kTextA0, kTextA2, true);
     return kind;
@@ -696,7 +518,7 @@ int CModulTransmitterA::GetHiddenTerminalMask() const { return kHiddenA | (GetTy
 // ---- CModulTransmitterB ---------------------------------------------------------------------------
 
 const CModulTransmitterB::Kind& CModulTransmitterB::TheKind() {
-    static const std::vector<Param> params = MakeParams(true);
+    static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, true, kMethodRow);
     static const Kind kind = MakeKind("CModulTransmitterB", model::ModulClass::TransmitterB, kVariantsB, 4, kTerminalsB,
                                       &LabelNumberB, 2, params, kFileKeysB, kTextB0, kTextB2, false);
     return kind;

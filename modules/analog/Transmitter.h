@@ -56,6 +56,9 @@ public:
                                                   int flags) override;
     HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override;
     void LoadFromStationFile(CString section, int textsOnly) override;
+    // The configuration-list row; the input and output passes write no rows but answer the
+    // module's bytes there, so the later modules keep their places.
+    int WriteFrameDescription(CModFile* file, int position, int layout) override;
     // With print option 0x20 the family's columns (channel, LFD, the two trip points, filter,
     // HART), else the common analog table; the device cell carries (X), (S) or (S,X).
     int PrintParameters(CDC* pDC, int y, int flags) override;

@@ -341,17 +341,9 @@ void AddItemModbusEntries(const CModul& modul, std::span<const PlacedItem> items
 
 int WriteItemFrameRows(const CModul& modul, std::span<const PlacedItem> items, IoLength io, const CString& typeText,
                        const CString& cfgText, CModFile* file, int position, int layout) {
-    const bool output = (layout & 1) != 0;
-    // A module without rows in the pass writes no heading there, but its bytes still count.
-    const bool hasRows = std::any_of(items.begin(), items.end(), [&](const PlacedItem& item) {
-        return item.row->frameRowId != 0 && item.bit >= 0 && item.row->output == output;
-    });
-    if (layout != 2 && !hasRows) {
-        const IoLength length = IoLengthOf(modul, io);
-        return file == nullptr ? 0 : output ? length.output : length.input;
-    }
     int answer = 0;
     if (!FrameRowsHead(modul, io, typeText, cfgText, file, layout, answer)) return answer;
+    const bool output = (layout & 1) != 0;
     CString slotText;
     slotText.Format("%d", modul.GetSlot());
     for (const PlacedItem& item : items) {

@@ -1,0 +1,309 @@
+#pragma once
+// What the analog modules with HART channels share, whatever their channel class Ch (a
+// CAnalogHartChannel: the output isolators' CCurrentOutputChannel, the transmitter supplies'
+// CTransmitterChannel): the ranges of their fields, the channel's value section 2c + 1, the
+// fields of its parameter section 2c + 2 from byte 4 to byte 21, the store rows of the settings
+// every such channel has, the text record's status fields, the three runs of a channel's text
+// record and the HART rule of the variants without HART.
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "model/AnalogChannel.h"
+#include "model/ModFile.h"
+#include "modules/family/FamilyModul.h"
+
+namespace modules::analog {
+
+// ---- ranges ------------------------------------------------------------------------------------
+
+constexpr double kMaxMode = 2;
+constexpr double kByte = 255;
+constexpr double kWord = 0xFFFF;
+constexpr double kStatusWordMax = 0x1FF;
+// Hundredths of a percent in a signed 16-bit field.
+constexpr double kPercentMin = -327.68;
+constexpr double kPercentMax = 327.67;
+// A current of the 4-20 mA loop travels as (mA - 4) x 625 in a signed 16-bit field.
+constexpr double kCurrentScale = 625;
+constexpr double kCurrentOffset = -4 * kCurrentScale;
+constexpr double kCurrentMin = 4 - 32768 / kCurrentScale;
+constexpr double kCurrentMax = 4 + 32767 / kCurrentScale;
+
+// The channels of a family module over Ch.
+template <class Ch>
+std::vector<Ch>& ChannelsOf(CModul& m) {
+    return static_cast<CFamilyModul<Ch>&>(m).Channels();
+}
+template <class Ch>
+const std::vector<Ch>& ChannelsOf(const CModul& m) {
+    return static_cast<const CFamilyModul<Ch>&>(m).Channels();
+}
+
+// HART off on every channel of a variant without HART.
+template <class Ch>
+void KeepHartOff(std::vector<Ch>& channels, bool hartVariant) {
+    if (hartVariant) return;
+    for (Ch& c : channels) c.GetHartParam()->SetHartOn(0);
+}
+
+// The last digit of the module's number text ('\0' for none).
+inline char LastDigit(const CModul& m) {
+    const CString device = m.GetDevice();
+    return device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+}
+
+// The frame description of a module without signal rows: the configuration-list row (layout 2);
+// the input and output passes write nothing but answer the module's bytes there, so the later
+// modules keep their places.
+inline int WriteConfigurationRow(CModul& m, CModFile* file, int layout, const CString& cfgText) {
+    if (file == nullptr) return 0;
+    if (layout == 2) {
+        file->WriteString(m.GetModuleTypeText(), TRUE);
+        file->WriteString(cfgText, TRUE);
+        file->WriteRaw("\r\n", 2);
+        return 0;
+    }
+    const IoLength io = m.GetIoLength();
+    return (layout & 1) != 0 ? io.output : io.input;
+}
+
+// ---- data sections -----------------------------------------------------------------------------
+
+// A current field of the parameter section, in mA, at `offset`.
+template <class Ch>
+constexpr FieldSpec<Ch> CurrentField(BYTE offset, const char* name, double (*get)(const Ch&), void (*set)(Ch&, double)) {
+    return FieldSpec<Ch>{.offset = offset, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = kCurrentScale,
+                         .min = kCurrentMin, .max = kCurrentMax, .outOfRange = OutOfRange::Keep, .get = nullptr,
+                         .set = nullptr, .name = name, .offsetOfScale = kCurrentOffset, .getReal = get, .setReal = set};
+}
+
+// Section 2c + 1: the channel's modes and its simulation and substitute values.
+template <class Ch>
+std::span<const FieldSpec<Ch>> ValueFields() {
+    static const FieldSpec<Ch> fields[] = {
+        {34, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
+         [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},
+        {35, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
+         [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},
+        {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
+         .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+         .name = "simulation value", .getReal = [](const Ch& c) { return c.GetSimulationValue(); },
+         .setReal = [](Ch& c, double v) { c.SetSimulationValue(v); }},
+        {38, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
+         [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
+        {39, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
+         [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status"},
+        {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
+         .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+         .name = "substitute value", .getReal = [](const Ch& c) { return c.GetFailSafeValue(); },
+         .setReal = [](Ch& c, double v) { c.SetFailSafeValue(v); }},
+        {42, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
+         [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
+        {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
+         [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status"},
+    };
+    return fields;
+}
+
+// The active bit of a parameter section counts for a four-channel variant whose station's comm
+// unit has file version 6.5 or later; otherwise an uploaded channel is active.
+inline bool ActiveBitCounts(const CModul& m) { return m.GetTyp() % 100 >= 4 && m.GetUnitFileVersion() >= 6.5; }
+
+// Section 2c + 2, bytes 4 to 21: the channel's inactive bit, line-fault detection (bit 0 of byte
+// 5), scaling, filter, HART on and internal scan, preambles and retries; a family puts its own
+// fields before and after them.
+template <class Ch>
+std::vector<FieldSpec<Ch>> ParameterFields(std::span<const FieldSpec<Ch>> before, std::span<const FieldSpec<Ch>> after) {
+    static const FieldSpec<Ch> common[] = {
+        {.offset = 4, .width = 1, .mask = 0x80, .isSigned = false, .scale = 1, .min = 0, .max = 1,
+         .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "inactive",
+         .value = {[](const CModul& m, int i) { return ChannelsOf<Ch>(m)[size_t(i)].IsActive() ? 0.0 : 1.0; },
+                   [](CModul& m, int i, double v) {
+                       ChannelsOf<Ch>(m)[size_t(i)].SetActive(ActiveBitCounts(m) ? int(v == 0) : 1);
+                   }}},
+        {5, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
+         [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
+        {6, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
+         [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
+        {8, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
+         [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
+        {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
+         [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
+        {12, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
+         [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
+        {14, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
+         [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
+        {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
+         [](Ch& c, int v) { c.SetFilter(v); }, "filter"},
+        {19, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetHartOn() & 1; },
+         [](Ch& c, int v) { c.GetHartParam()->SetHartOn(v); }, "HART on"},
+        // Bit 1 says the internal scan is off.
+        {19, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,
+         [](const Ch& c) { return c.GetHartParam()->GetInternalScan() != 0 ? 0 : 1; },
+         [](Ch& c, int v) { c.GetHartParam()->SetInternalScan(v == 0 ? 1 : 0); }, "HART internal scan off"},
+        {20, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep,
+         [](const Ch& c) { return c.GetHartParam()->GetPreambles(); },
+         [](Ch& c, int v) { c.GetHartParam()->SetPreambles(v); }, "HART preambles"},
+        {21, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetRetry(); },
+         [](Ch& c, int v) { c.GetHartParam()->SetRetry(v); }, "HART retries"},
+    };
+    std::vector<FieldSpec<Ch>> fields(before.begin(), before.end());
+    fields.insert(fields.end(), std::begin(common), std::end(common));
+    fields.insert(fields.end(), after.begin(), after.end());
+    return fields;
+}
+
+// ---- store -------------------------------------------------------------------------------------
+
+// A store parameter of a channel: the one-channel module's name and the four-channel module's
+// (%1 the channel from 1), type, strictness of a single read for each, range and accessors.
+template <class Ch>
+struct ParamRow {
+    UINT idA;
+    UINT idB;
+    VARTYPE vt;
+    WhenMissing missingA;
+    WhenMissing missingB;
+    double min;
+    double max;
+    double (*get)(const Ch&);
+    void (*set)(Ch&, double);
+};
+
+constexpr UINT kParamTag = 63595;  // "TagNo. K%1"
+constexpr UINT kParamActive = 63640;
+constexpr UINT kParamHartOn = 63653;
+constexpr UINT kParamHartScan = 63654;
+
+// The settings every analog HART channel keeps in the store, in the value list's order: modes,
+// status words, percentages, scaling, line-fault detection, filter and HART, with the
+// four-channel names (the one-channel names are the family's, kCommonRows of them). HART on and
+// the internal scan are never strict: stores of modules without them still load.
+constexpr size_t kCommonRows = 17;
+using OneChannelIds = std::array<UINT, kCommonRows>;
+template <class Ch>
+std::span<const ParamRow<Ch>> CommonParamRows() {
+    using W = WhenMissing;
+    static const ParamRow<Ch> rows[kCommonRows] = {
+        {63591, 63591, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetAMode()); },
+         [](Ch& c, double v) { c.SetAMode(int(v)); }},
+        {63592, 63592, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetFMode()); },
+         [](Ch& c, double v) { c.SetFMode(int(v)); }},
+        {63590, 63590, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
+         [](const Ch& c) { return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
+         [](Ch& c, double v) {
+             c.SetSimulationStatus(StatusOfWord(int(v)));
+             c.SetSimulationWithStatus(WithStatusOfWord(int(v)) & 1);
+         }},
+        {63588, 63588, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
+         [](const Ch& c) { return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
+         [](Ch& c, double v) {
+             c.SetFailSafeStatus(StatusOfWord(int(v)));
+             c.SetFailSafeWithStatus(WithStatusOfWord(int(v)) & 1);
+         }},
+        {63589, 63589, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
+         [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); }},
+        {63587, 63587, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
+         [](const Ch& c) { return c.GetFailSafeValue(); }, [](Ch& c, double v) { c.SetFailSafeValue(v); }},
+        {63580, 63631, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerScaleLimit()); },
+         [](Ch& c, double v) { c.SetLowerScaleLimit(int(v)); }},
+        {63581, 63632, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperScaleLimit()); },
+         [](Ch& c, double v) { c.SetUpperScaleLimit(int(v)); }},
+        {63579, 63635, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetScaleStatus()); },
+         [](Ch& c, double v) { c.SetScaleStatus(int(v)); }},
+        {63582, 63633, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerValueLimit()); },
+         [](Ch& c, double v) { c.SetLowerValueLimit(int(v)); }},
+        {63583, 63634, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperValueLimit()); },
+         [](Ch& c, double v) { c.SetUpperValueLimit(int(v)); }},
+        {63594, 63594, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetLfdOn()); },
+         [](Ch& c, double v) { c.SetLfdOn(int(v)); }},
+        {63228, 63630, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetFilter()); },
+         [](Ch& c, double v) { c.SetFilter(int(v)); }},
+        {kParamHartOn, kParamHartOn, VT_I2, W::PassOver, W::PassOver, 0, 1,
+         [](const Ch& c) { return double(c.GetHartParam()->GetHartOn()); },
+         [](Ch& c, double v) { c.GetHartParam()->SetHartOn(int(v)); }},
+        {kParamHartScan, kParamHartScan, VT_I2, W::PassOver, W::PassOver, 0, 1,
+         [](const Ch& c) { return double(c.GetHartParam()->GetInternalScan()); },
+         [](Ch& c, double v) { c.GetHartParam()->SetInternalScan(int(v)); }},
+        {63598, 63638, VT_I2, W::Fail, W::Fail, 0, kByte,
+         [](const Ch& c) { return double(c.GetHartParam()->GetPreambles()); },
+         [](Ch& c, double v) { c.GetHartParam()->SetPreambles(int(v)); }},
+        {63599, 63639, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetRetry()); },
+         [](Ch& c, double v) { c.GetHartParam()->SetRetry(int(v)); }},
+    };
+    return rows;
+}
+
+// The parameters of a kind: the common rows, then the family's own, then the TAG (a TAG that the
+// store does not hold is passed over: the module keeps its own), then the family's rows after the
+// TAG; the names of the one- or the four-channel module.
+template <class Ch>
+std::vector<ParamSpec<Ch>> MakeParams(const OneChannelIds& commonIdsA, std::span<const ParamRow<Ch>> own, bool four,
+                                      std::span<const ParamRow<Ch>> afterTag = {}) {
+    std::vector<ParamSpec<Ch>> params;
+    auto add = [&](std::span<const ParamRow<Ch>> rows, const UINT* idsA) {
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const ParamRow<Ch>& row = rows[k];
+            const UINT idA = idsA != nullptr ? idsA[k] : row.idA;
+            params.push_back(ParamSpec<Ch>{.nameId = four ? row.idB : idA, .vt = row.vt,
+                                           .number = NameNumber::Channel,
+                                           .missing = four ? row.missingB : row.missingA, .privateInFullWrite = true,
+                                           .min = row.min, .max = row.max, .outOfRange = OutOfRange::Keep,
+                                           .get = row.get, .set = row.set, .getText = nullptr, .setText = nullptr});
+        }
+    };
+    add(CommonParamRows<Ch>(), commonIdsA.data());
+    add(own, nullptr);
+    params.push_back(ParamSpec<Ch>{.nameId = kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel,
+                                   .missing = WhenMissing::PassOverMissing, .privateInFullWrite = true, .min = 0,
+                                   .max = 0, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+                                   .getText = [](const Ch& c) { return c.GetTagNo(); },
+                                   .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }});
+    add(afterTag, nullptr);
+    return params;
+}
+
+// What the text record keeps beyond the store: the status bytes and their with-status flags.
+constexpr UINT kFsWith = 61470;
+constexpr UINT kSimWith = 61471;
+constexpr UINT kFsStatusByte = 61472;
+constexpr UINT kSimStatusByte = 61473;
+template <class Ch>
+std::span<const ParamSpec<Ch>> FileOnlyParams() {
+    static const ParamSpec<Ch> params[] = {
+        {kFsWith, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,
+         [](const Ch& c) { return double(c.GetFailSafeWithStatus()); },
+         [](Ch& c, double v) { c.SetFailSafeWithStatus(int(v)); }, nullptr, nullptr},
+        {kSimWith, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,
+         [](const Ch& c) { return double(c.GetSimulationWithStatus()); },
+         [](Ch& c, double v) { c.SetSimulationWithStatus(int(v)); }, nullptr, nullptr},
+        {kFsStatusByte, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, kByte, OutOfRange::Keep,
+         [](const Ch& c) { return double(c.GetFailSafeStatus()); }, [](Ch& c, double v) { c.SetFailSafeStatus(int(v)); },
+         nullptr, nullptr},
+        {kSimStatusByte, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, kByte, OutOfRange::Keep,
+         [](const Ch& c) { return double(c.GetSimulationStatus()); },
+         [](Ch& c, double v) { c.SetSimulationStatus(int(v)); }, nullptr, nullptr},
+    };
+    return params;
+}
+
+// ---- text record -------------------------------------------------------------------------------
+
+// The first three runs of a channel's fields in the four-channel record: modes, active flag, LFD,
+// scaling, the substitute and simulation values with their status bytes and flags, filter, value
+// limits, preambles and retries; the family's own fields follow.
+constexpr TextRun ChannelTextRun(int c, int part) {
+    using F = TextField;
+    switch (part) {
+        case 0: return TextRun{c, c, {F::Param, F::Param, F::Param, F::Lfd, F::Param, F::Param}, 6,
+                               {63591, 63592, kParamActive, 0, 63631, 63632}};
+        case 1: return TextRun{c, c, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,
+                               {63635, 63587, kFsStatusByte, kFsWith, 63589, kSimStatusByte}};
+        default: return TextRun{c, c, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,
+                                {kSimWith, 63630, 63634, 63633, 63638, 63639}};
+    }
+}
+
+}  // namespace modules::analog
