@@ -370,7 +370,6 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         .fileOnlyParams = FileOnlyParams<Ch>(),
         .runswapParams = {},
         .hartVariablesOf = &HartVariablesOfModul,
-        .uploadOmitsLabels = true,
         .markDeletesLabels = true,
     };
 }

@@ -619,9 +619,6 @@ struct KindDescriptor {
 
     // The HART variables the module's cyclic data carry (null: channel 0's measurement method).
     int (*hartVariablesOf)(CModul& modul) = nullptr;
-    // A write after an upload (omitExtras) leaves the terminal texts out of the single writes
-    // too, not only out of the value list.
-    bool uploadOmitsLabels = false;
     // A deletion under a Runswap mark deletes the terminal texts too (the values stay).
     bool markDeletesLabels = false;
 

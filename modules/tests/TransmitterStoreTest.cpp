@@ -173,15 +173,13 @@ TEST_F(TransmitterStoreTest, ValueListsAndTheUploadFlag) {
                 EXPECT_NE(std::find(list.names.begin(), list.names.end(), name), list.names.end()) << name;
         }
     }
-    // After an upload the full write leaves the cable texts out too.
+    // The full write: the one-channel names, private, and the cable texts.
     auto a = Supply(3102, 5);
     a->GetCableFrom()[0] = "X1";
-    ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 1), S_OK);
+    ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
     EXPECT_EQ(ValueText("M05Upper Limit"), "VT_R4 21");
     EXPECT_EQ(ValueText("M05HART Praeamble"), "VT_I2 15");
     EXPECT_TRUE(Store().Record(Id(), "M05Lower Limit")->m_private);
-    EXPECT_FALSE(Store().Has(Id(), "M05C:2 Cable from"));
-    ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
     EXPECT_EQ(ValueText("M05C:2 Cable from"), "VT_BSTR \"X1\"");
     EXPECT_EQ(ValueText("M05C:1 Wire-No."), "VT_BSTR \" \"");
 
