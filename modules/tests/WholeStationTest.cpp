@@ -24,6 +24,7 @@
 #include "modules/binary/CModulBinOut.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/tests/OutputIsolatorTestSupport.h"
+#include "modules/tests/TransmitterTestSupport.h"
 #include "modules/tests/SimulatorTestSupport.h"
 #include "modules/tests/TemperatureTestSupport.h"
 
@@ -66,12 +67,19 @@ void FillBinOut(CModul& m) {
         c.SetLfdOn(i % 2);
     }
 }
+void FillTransmitter(CModul& m) {
+    auto& supply = dynamic_cast<CModulTransmitterBase&>(m);
+    transmittertest::Fill(supply);
+    // The one-channel supply's sections carry no channel-active bit: its channel stays active.
+    if (m.GetNumOfAnaChannel() == 1) supply.GetTransmitterChannel(0)->SetActive(1);
+}
+
 struct StationRow {
     int slot;
     int code;
     void (*fill)(CModul&);
 };
-// Every family on one station; the transmitter supplies are not built yet.
+// Every family on one station.
 const StationRow kStation[] = {
     {1, 1101, &FillBinary},
     {2, 1102, &FillBinary},
@@ -85,7 +93,7 @@ const StationRow kStation[] = {
     {13, 5002, &temptest::FillSendable},
     {14, 5004, &temptest::FillSendable},
     {16, 5005, &temptest::FillSendable},
-    {18, 5006, &temptest::FillSendable},
+    {18, 5006, &temptest::FillSendable}, {19, 3102, &FillTransmitter}, {20, 3105, &FillTransmitter},
 };
 
 // Gives every module its TAG, remark and terminal texts and the row's settings.
@@ -276,9 +284,9 @@ TEST_F(WholeStationTest, ProcessDataAgreeWhereverTheyAreNamed) {
             }
             ++placed;
         }
-        // Every value item of the module has its row (the output isolators write none: only the
-        // places of the modules after them show their bytes); the Modbus list names the channels
-        // of the value items (line-fault bits are none).
+        // Every value item of the module has its row (the transmitter supplies and the output
+        // isolators write none: only the places of the modules after them show their bytes); the
+        // Modbus list names the channels of the value items (line-fault bits are none).
         std::map<int, std::set<int>> signalChannels;  // Modbus kind -> channels
         int values = 0;
         for (const auto& [name, rec] : items) {
@@ -292,7 +300,7 @@ TEST_F(WholeStationTest, ProcessDataAgreeWhereverTheyAreNamed) {
             signalChannels[kind].insert(channel);
         }
         EXPECT_GT(values, 0);
-        if (row.code / 1000 == 4) {
+        if (row.code / 1000 == 3 || row.code / 1000 == 4) {
             EXPECT_EQ(placed, 0);
         } else {
             EXPECT_GE(placed, values);
