@@ -7,6 +7,7 @@
 #include "dialogKit/DlgGuard.h"
 #include "dialogs/EditFilters.h"
 #include "model/AnalogChannel.h"
+#include "model/ModulList.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 
@@ -80,5 +81,14 @@ BOOL LeaveScaleEnd(CDialog& dialog, CAnalogChannel& copy) {
 }
 
 void FilterScaleField(CWnd& dialog, int id) { FilterComboEdit(dialog, id, EditChars::Digits, 6); }
+
+BOOL FitsDpLimits(CModulList* station, CWnd& parent, CAnalogChannel& modulChannel, int method) {
+    if (station == nullptr) return TRUE;
+    const int own = modulChannel.GetMeasurementMethode();
+    modulChannel.SetMeasurementMethode(method);
+    const BOOL fits = station->CheckDpLimits(parent.GetSafeHwnd(), nullptr);
+    modulChannel.SetMeasurementMethode(own);
+    return fits;
+}
 
 }  // namespace dialogs

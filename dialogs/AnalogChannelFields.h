@@ -12,6 +12,7 @@
 
 class CAnalogChannel;
 class CDialog;
+class CModulList;
 class CWnd;
 
 namespace dialogs {
@@ -47,5 +48,10 @@ BOOL LeaveScaleBegin(CDialog& dialog, CAnalogChannel& copy);
 BOOL LeaveScaleEnd(CDialog& dialog, CAnalogChannel& copy);
 // While typing: digits only, at most six of them.
 void FilterScaleField(CWnd& dialog, int id);
+
+// The station's PROFIBUS limits with the module's channel in the measurement method; the channel
+// keeps its own method afterwards. TRUE when the station stays within them (or there is none);
+// otherwise the check has shown its message.
+BOOL FitsDpLimits(CModulList* station, CWnd& parent, CAnalogChannel& modulChannel, int method);
 
 }  // namespace dialogs

@@ -7,6 +7,7 @@
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/EditFilters.h"
+#include "dialogs/ModulDataRules.h"
 #include "model/AppState.h"
 #include "model/CounterModes.h"
 #include "model/ModulList.h"
@@ -79,7 +80,6 @@ const plat::DialogTemplateRegistration kRegisterCounter(kCounterTemplate);
 
 constexpr UINT IDS_HZ = 62122;
 constexpr UINT kModbusInputLimit = 222;
-constexpr int kLockingApplications = 0xAD;  // parameterise, diagnose, observe, force and 1
 constexpr double kMaxFrequency = 15000.0;
 constexpr double kRangeShare = 0.99;
 // The extended parameters: bits 0, 1 and 3 shown, labelled "switch state", -, "not used",
@@ -281,10 +281,9 @@ void CCounterDataDlg::OnModeChange() {
         return;
     }
     const bool otherPair = chosen / 2 != accepted / 2;
-    const model::IAppState& state = model::g_appState.Get();
     const bool modulLocked = m_pModul->GetDataLocked() != 0;
-    const bool stationLocked = m_pModulList != nullptr && m_pModulList->GetDataLocked() != 0;
-    if (IsFrameOperation() && ((state.GetFdtApplication() & kLockingApplications) != 0 || modulLocked || stationLocked)) {
+    if (IsFrameOperation() &&
+        FrameLocksCyclicData(model::g_appState.Get().GetFdtApplication(), *m_pModul, m_pModulList)) {
         // The PROFIBUS frame cannot change: only the direction signal may.
         if (otherPair) {
             ShowMode(accepted);
@@ -310,12 +309,7 @@ void CCounterDataDlg::OnModeChange() {
     } else if (otherPair) {
         // The station's PROFIBUS limits with the module in the new mode; the module keeps its
         // own mode afterwards.
-        CAdvAnalogChannel& channel = *Counter().GetChannel1();
-        const int own = channel.GetMeasurementMethode();
-        channel.SetMeasurementMethode(chosen);
-        const BOOL fits = m_pModulList == nullptr || m_pModulList->CheckDpLimits(GetSafeHwnd(), nullptr);
-        channel.SetMeasurementMethode(own);
-        if (fits) {
+        if (FitsDpLimits(m_pModulList, *this, *Counter().GetChannel1(), chosen)) {
             m_nAcceptedMode = chosen;
         } else {
             ShowMode(accepted);

@@ -6,8 +6,10 @@
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/TempTransmitterDlg.h"
+#include "dialogs/TransmitterSupplyDataDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
 #include "modules/analog/OutputIsolator.h"
+#include "modules/analog/Transmitter.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/binary/CModulSwitchAmp2.h"
 #include "modules/binary/CModulSwitchAmp3.h"
@@ -55,6 +57,8 @@ void InstallModulDataDialogs() {
     Install(RUNTIME_CLASS(CModulCounter), &EditWith<CCounterDataDlg>);
     Install(RUNTIME_CLASS(CModulOutputIsolatorA), &EditWith<COutputIsolatorDataDlg>);
     Install(RUNTIME_CLASS(CModulOutputIsolatorB), &EditWith<COutputIsolatorDataDlg>);
+    Install(RUNTIME_CLASS(CModulTransmitterA), &EditWith<CTransmitterSupplyDataDlg>);
+    Install(RUNTIME_CLASS(CModulTransmitterB), &EditWith<CTransmitterSupplyDataDlg>);
     for (const CRuntimeClass* cls :
          {RUNTIME_CLASS(CModulBinOutA), RUNTIME_CLASS(CModulBinOutB), RUNTIME_CLASS(CModulBinOutC),
           RUNTIME_CLASS(CModulBinOutD), RUNTIME_CLASS(CModulBinOutE), RUNTIME_CLASS(CModulBinOutF),

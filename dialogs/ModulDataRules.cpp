@@ -47,6 +47,12 @@ CommonChanges CompareCommonData(CModul& modul, const CommonData& copy) {
 
 bool IsOnline(const CModulList* station) { return station != nullptr && station->GetOnlineState() >= 0; }
 
+bool FrameLocksCyclicData(int fdtApplication, const CModul& modul, const CModulList* station) {
+    constexpr int kLockingApplications = 0xAD;
+    return (fdtApplication & kLockingApplications) != 0 || modul.GetDataLocked() != 0 ||
+           (station != nullptr && station->GetDataLocked() != 0);
+}
+
 bool OffersStoreInCommUnit(bool standalone, int accessLevel, const CModulList* station, bool changed) {
     return standalone && accessLevel != app::kLevelMonitor && station != nullptr &&
            station->GetOnlineState() != CModulList::kOffline && changed && !station->IsConfigChanged();

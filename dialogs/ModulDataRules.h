@@ -48,6 +48,11 @@ CommonChanges CompareCommonData(CModul& modul, const CommonData& copy);
 // The station is online: its online state is not negative.
 bool IsOnline(const CModulList* station);
 
+// In frame operation the PROFIBUS frame cannot change (no mode that changes the module's cyclic
+// data) while the running FDT application holds the station's data (parameterise, diagnose,
+// observe, force, or the value 1: bits 0xAD) or the module or the station is data-locked.
+bool FrameLocksCyclicData(int fdtApplication, const CModul& modul, const CModulList* station);
+
 // OK asks whether to store the changed module in the comm unit (stand-alone only, an access
 // level above 0, the station not offline, the dialog changed something and the station's
 // configuration unchanged).

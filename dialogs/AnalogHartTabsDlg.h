@@ -1,0 +1,139 @@
+#pragma once
+// What the module data dialogs of the analog HART modules share (the output isolators and the
+// transmitter supplies): a tab per channel over one set of controls that serve the shown
+// channel's working copy: channel TAG (typing marks the module modified), operating and error
+// mode, "Extended..." (the extended analog parameters), scaling in bits with status, line-fault
+// detection, and HART on, "with Scan" and "Options..." (preambles and retries), which a variant
+// without HART hides.
+//
+// Opening reads the status of an online module (not in demo mode stand-alone) and shows the
+// tab of the channel the opener passed. Leaving a tab, OK and Save store the shown channel into
+// its copy; the family's checks or an entry the data exchange cannot read refuse that store,
+// and the tab stays. The scale limits go into the shown copy as their fields lose the focus.
+// Reset gives every copy its defaults, HART off on the variants the family names. A family's
+// dialog adds its own fields and rules through the hooks below.
+
+#include <span>
+
+#include "dialogs/AnalogChannelFields.h"
+#include "dialogs/ChannelTabs.h"
+#include "dialogs/ModulDataDlg.h"
+#include "model/AnalogChannel.h"
+
+namespace dialogs {
+enum AnalogHartTabsControl : int {
+    IDC_AH_CHANNEL_TAG = 1023,
+    IDC_AH_CHANNEL_ACTIVE = 1908,
+    IDC_AH_OPERATING_MODE = 1801,
+    IDC_AH_ERROR_MODE = 1810,
+    IDC_AH_EXTENDED = 1544,
+    IDC_AH_WITH_STATUS = 1758,
+    IDC_AH_LFD = 1048,
+    IDC_AH_HART_GROUP = 1931,
+    IDC_AH_HART_ON = 1930,
+    IDC_AH_HART_SCAN = 1932,
+    IDC_AH_HART_OPTIONS = 1554,
+};
+}  // namespace dialogs
+
+class CAnalogHartTabsDlg : public CModulDataDlg {
+public:
+    CAnalogHartTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
+                       int rowCount);
+
+    // Direction 1: the family's checks, then the controls into the shown channel's copy (FALSE
+    // when refused); 0: the controls from the shown channel's copy.
+    BOOL ExchangeChannel(int direction);
+
+protected:
+    // What "Extended..." offers: the option bits below firmware 6 (none in firmware 6), the
+    // status bits shown and their label texts.
+    struct ExtendedSetup {
+        int belowFw6Options;
+        int visibleStatusBits;
+        std::span<const UINT> labelIds;
+    };
+
+    // ---- the family's part ----
+    virtual CAnalogHartChannel& HartCopy(int index) = 0;
+    // Items of the lists that are the family's own (the full scale's among them), before the
+    // first fill.
+    virtual void FillOwnLists() = 0;
+    virtual ExtendedSetup GetExtendedSetup() const = 0;
+    // Reset turns HART off on the variants of these type codes.
+    virtual bool ResetsHartOff(int typ) const = 0;
+    // HART on clicked, and within every fill of a HART variant.
+    virtual void HartOnRule() = 0;
+    virtual void ExchangeOwnFields(CDataExchange* /*pDX*/) {}
+    // The family's values from the shown copy into the dialog's.
+    virtual void TakeOwnValues() {}
+    // Before the store's data exchange: FALSE refuses the store (the check said why).
+    virtual BOOL CheckShownChannel() { return TRUE; }
+    // After the shared values: the family's into the shown copy; FALSE refuses the store.
+    virtual BOOL StoreOwnValues(CAnalogHartChannel& /*copy*/) { return TRUE; }
+    // The family's controls, after the shared ones are filled.
+    virtual void UpdateOwnControls() {}
+    // After Reset has given every copy its defaults and the HART rule.
+    virtual void AfterResetCopies() {}
+    // A scale limit's check on leaving its field has accepted or refused it.
+    virtual void ScaleChecked(BOOL /*accepted*/) {}
+
+    CAnalogHartChannel& ShownCopy() { return HartCopy(m_tabs.Shown()); }
+    bool IsFw6() const;
+    // The values of the controls bound to the shown copy, from it.
+    void TakeShownValues();
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void UpdateChannelControls() override;
+    BOOL StoreShownChannel() override;
+
+    afx_msg void OnSelChangeTab(NMHDR* header, LRESULT* result);
+    afx_msg void OnCheckHartOn();
+    afx_msg void OnCheckHartScan();
+    afx_msg void OnExtendedChannel();
+    afx_msg void OnHartOptions();
+    afx_msg void OnResetChannels();
+    afx_msg void OnChangeChannelTag();
+    afx_msg void OnChangeScaleBegin();
+    afx_msg void OnChangeScaleEnd();
+    afx_msg void OnKillFocusScaleBegin();
+    afx_msg void OnKillFocusScaleEnd();
+    DECLARE_MESSAGE_MAP()
+
+    dialogs::CChannelTabs m_tabs;
+    CChannel* m_pInitialChannel = nullptr;
+    CString m_strChannelTag;
+    int m_bLfdOn = 1;
+    int m_bWithStatus = 0;
+    int m_bChannelActive = 1;
+    int m_bHartOn = 0;
+    int m_bWithScan = 0;
+    // Texts a fill writes are no typing: neither filtered nor a change of the module.
+    bool m_bFilling = false;
+};
+
+// The working copies of the family's channel class.
+template <class TChannel>
+class CAnalogHartTabsDlgOf : public CModulDataDlgOf<TChannel, CAnalogHartTabsDlg> {
+public:
+    // pChannel: the channel whose tab is shown first (0 or none of the module's: the first).
+    CAnalogHartTabsDlgOf(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul,
+                         CChannel* pChannel, int focusId)
+        : CModulDataDlgOf<TChannel, CAnalogHartTabsDlg>(idd, pParent, pOpener, pModulList, pModul, focusId, 0) {
+        this->m_pInitialChannel = pChannel;
+        // The copies of the first channels the module has as analog channels, and the values of
+        // the first one, LFD included.
+        CAnalogHartTabsDlgOf::CopyChannelsFromModul();
+        this->TakeChannelFlags();
+    }
+
+protected:
+    TChannel& Shown() { return this->m_aChannel.at(size_t(this->m_tabs.Shown())); }
+    CAnalogHartChannel& HartCopy(int index) override { return this->m_aChannel.at(size_t(index)); }
+    void CopyChannelsFromModul() override {
+        CModulDataDlgOf<TChannel, CAnalogHartTabsDlg>::CopyChannelsFromModul();
+        if (this->m_aChannel.empty()) this->m_aChannel.emplace_back();
+        this->TakeShownValues();
+    }
+};
