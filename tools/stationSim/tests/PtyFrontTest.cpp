@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "tools/stationSim/StationSim.h"
@@ -167,6 +168,15 @@ TEST(PtyFrontLineTime, AnswersNoSoonerThanTheLineAt9600Baud) {
         {"8E1", true, {'E', 1}, 11},
         {"8N2", true, {'N', 2}, 11},
     };
+    // One function 20 request for the same 32-word record three times: a 26-byte request and a
+    // 203-byte answer, so that the line's share (over 240 ms) stands far above a loaded
+    // machine's scheduling delays.
+    Bytes body{5, 0x14, 21};
+    for (int k = 0; k < 3; ++k) body.insert(body.end(), {0x06, 0x30, 0x01, 1, 0, 0, 32});
+    const Bytes request = Framed(body);
+    const size_t answerSize = 3 + 3 * (2 + 64) + 2;
+    ASSERT_EQ(request.size(), 26u);
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Simulator sim;
@@ -180,25 +190,30 @@ TEST(PtyFrontLineTime, AnswersNoSoonerThanTheLineAt9600Baud) {
         PtyClient client(front.Path());
         ASSERT_TRUE(client.IsOpen());
 
-        const Bytes request = ReadRequest(5, 1, 0, 32);
         const double charMs = c.bitsPerChar * 1000.0 / 9600.0;
         const double gapMs = 3.5 * charMs;
-        const auto start = Clock::now();
-        ASSERT_TRUE(client.Send(request));
-        const Bytes first = client.Receive(1);
-        const double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        const Bytes rest = client.Receive(71 - first.size());
-        const double allMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        ASSERT_EQ(first.size() + rest.size(), 71u);
-
-        const double floorMs = (12 + 71) * charMs + gapMs;  // 90.1 ms at 10 bits, 99.1 ms at 11
-        if (c.on) {
-            EXPECT_GE(firstMs, 13 * charMs + gapMs);
-            EXPECT_GE(allMs, floorMs);
-            // Bounded above too, with room for a loaded machine's scheduler delays.
-            EXPECT_LE(allMs, floorMs + 400) << "late by more than a loaded machine explains";
-        } else {
-            EXPECT_LT(allMs, floorMs / 2) << "without line time the answer comes at once";
+        const double floorMs = double(request.size() + answerSize) * charMs + gapMs;  // 242 ms at 10 bits, 266 ms at 11
+        // With line time every exchange keeps to the line; without it the fastest of a few
+        // exchanges shows the answer coming at once (a single one may be held up by the load).
+        double fastestMs = 1e9;
+        for (int run = 0; run < (c.on ? 1 : 3); ++run) {
+            const auto start = Clock::now();
+            ASSERT_TRUE(client.Send(request));
+            const Bytes first = client.Receive(1);
+            const double firstMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            const Bytes rest = client.Receive(answerSize - first.size());
+            const double allMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            ASSERT_EQ(first.size() + rest.size(), answerSize);
+            fastestMs = std::min(fastestMs, allMs);
+            if (c.on) {
+                EXPECT_GE(firstMs, double(request.size() + 1) * charMs + gapMs);
+                EXPECT_GE(allMs, floorMs);
+                // Bounded above too, with room for a loaded machine's scheduler delays.
+                EXPECT_LE(allMs, floorMs + 400) << "late by more than a loaded machine explains";
+            }
+        }
+        if (!c.on) {
+            EXPECT_LT(fastestMs, floorMs / 2) << "without line time the answer comes at once";
         }
     }
 }
