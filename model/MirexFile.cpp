@@ -361,10 +361,14 @@ CString CMirexFile::GetString(LPCTSTR section, LPCTSTR key, LPCTSTR def, CString
         CMirexFile other;
         return other.GetString(section, key, def, fileName);
     }
+    if (fileName == m_strFileName && m_bLoadFailed && !m_bModified) {
+        return CString(def);
+    }
     if (fileName != m_strFileName || (!m_bLoaded && !m_bModified)) {
         Reset(nullptr);
         m_strFileName = fileName;
         if (!Load(fileName)) {
+            m_bLoadFailed = TRUE;
             return CString(def);
         }
     }
@@ -427,6 +431,7 @@ void CMirexFile::SetText(const CString& text) {
 
 void CMirexFile::SetFileName(const CString& name) {
     m_strFileName = name;
+    m_bLoadFailed = FALSE;
     if (name.IsEmpty()) {
         m_bLoaded = FALSE;
     }
@@ -440,6 +445,7 @@ void CMirexFile::Reset(const char* why) {
     ReplaceText(std::string());
     m_bLoaded = FALSE;
     m_bModified = FALSE;
+    m_bLoadFailed = FALSE;
 }
 
 void CMirexFile::ShowFileError(const CString& name, int error) {

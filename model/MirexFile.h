@@ -58,8 +58,11 @@ public:
     // The value of key in section, or `def` when the file, the section or the key is missing.
     // Loads the file first when the name differs from the cached one or nothing is cached yet
     // (then `fileName` receives the resolved name); text written for the same name is read from
-    // the cache. While text written for another name is pending, the other file is read on its
-    // own and the cache is left alone.
+    // the cache. A file that could not be loaded is not looked for again by the reads of the
+    // same name (they give their defaults) until the name is set anew, the cache is reset or
+    // Load is called: like a loaded file's text, its absence holds for the whole run of reads.
+    // While text written for another name is pending, the other file is read on its own and
+    // the cache is left alone.
     CString GetString(LPCTSTR section, LPCTSTR key, LPCTSTR def, CString& fileName);
 
     // Reads the whole file into the cache (a non-empty `fileName` becomes the file name first).
@@ -108,6 +111,8 @@ private:
     CString m_strFileName;
     BOOL m_bLoaded = FALSE;
     BOOL m_bModified = FALSE;
+    // The last load of m_strFileName failed (the file is missing or unreadable).
+    BOOL m_bLoadFailed = FALSE;
 };
 
 namespace model {

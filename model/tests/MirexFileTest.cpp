@@ -335,6 +335,34 @@ TEST_F(MirexFileTest, LoadFailures) {
     EXPECT_FALSE(f.IsLoaded());
 }
 
+TEST_F(MirexFileTest, AFileThatCouldNotBeLoadedHoldsForTheReadsUntilItsNameIsSetAgain) {
+    // The definition file is usually missing, and every module asks it for each of its keys.
+    CMirexFile f;
+    CString name((dir / "later.def").c_str());
+    EXPECT_EQ(f.GetString("A", "K", "def", name), "def");
+    WriteBytes(dir / "later.def", "[A]\r\nK=1\r\n");
+    EXPECT_EQ(f.GetString("A", "K", "def", name), "def") << "the absence holds like a loaded text";
+    EXPECT_TRUE(f.WriteString("A", "W", "2", name));
+    EXPECT_EQ(f.GetString("A", "W", "def", name), "2") << "text written for the name is read";
+    f.SetText(CString());
+    EXPECT_EQ(f.GetString("A", "K", "def", name), "1") << "a reset cache looks again";
+
+    CMirexFile g;
+    CString other((dir / "other.def").c_str());
+    EXPECT_EQ(g.GetString("A", "K", "def", other), "def");
+    WriteBytes(dir / "other.def", "[A]\r\nK=3\r\n");
+    g.SetFileName(other);
+    EXPECT_EQ(g.GetString("A", "K", "def", other), "3") << "the name set again looks again";
+
+    // A file that opens but cannot be read is shown once, not at every read.
+    CMirexFile h;
+    CString folder(ProgDir().c_str());
+    boxes.Answer(IDOK);
+    EXPECT_EQ(h.GetString("A", "K", "def", folder), "def");
+    EXPECT_EQ(h.GetString("A", "K2", "def", folder), "def");
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
 struct ResolveCase {
     const char* name;
     const char* expected;  // relative to the temporary folder; "=" for the name unchanged

@@ -51,6 +51,10 @@ struct LayerFile {
     RegNode root;
     bool unreadable = false;  // the file exists but could not be read
     std::string damagedText;  // the text as read, when lines had to be skipped
+    // The bytes `root` was parsed from or saved as; none while it holds a change not saved.
+    // A change is written under the lock on the file as it is on disk then, so the file is
+    // read again before every change; when its bytes are these, the tree is not parsed again.
+    std::optional<std::string> parsedText;
 };
 
 struct Handle {
@@ -135,17 +139,23 @@ LONG ErrorFromErrno(int err) {
 
 // ---- files ----------------------------------------------------------------
 
-void Load(State& s, LayerFile& f) {
+void ClearTree(LayerFile& f) {
     f.root = RegNode{};
     f.unreadable = false;
     f.damagedText.clear();
     f.stamp = FileStamp{};
+    f.parsedText.reset();
+}
+
+void Load(State& s, LayerFile& f) {
     f.loaded = true;
     const int fd = open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        if (errno != ENOENT) {
+        const int err = errno;
+        ClearTree(f);
+        if (err != ENOENT) {
             f.unreadable = true;
-            Report(s, f.path + ": cannot be read: " + std::strerror(errno));
+            Report(s, f.path + ": cannot be read: " + std::strerror(err));
         }
         return;
     }
@@ -161,11 +171,18 @@ void Load(State& s, LayerFile& f) {
     const int err = errno;
     close(fd);
     if (!ok) {
+        ClearTree(f);
         f.unreadable = true;
         Report(s, f.path + ": cannot be read: " + std::strerror(err));
         return;
     }
+    if (f.parsedText && *f.parsedText == text && !f.unreadable) {
+        f.stamp = StampOf(st);
+        return;
+    }
+    ClearTree(f);
     f.stamp = StampOf(st);
+    f.parsedText = text;
     std::vector<plat::reg_detail::ParseProblem> problems;
     ParseRegistryText(text, f.root, problems);
     for (const auto& p : problems) {
@@ -240,8 +257,13 @@ LONG Save(State& s, LayerFile& f) {
         r = WriteAtomically(s.folders.user, f.path + ".corrupt", f.damagedText, nullptr);
         if (r == ERROR_SUCCESS) f.damagedText.clear();
     }
-    if (r == ERROR_SUCCESS) r = WriteAtomically(s.folders.user, f.path, FormatRegistryText(f.root), &f.stamp);
-    if (r != ERROR_SUCCESS) f.loaded = false;  // the change is dropped: read the file again next time
+    std::string text = FormatRegistryText(f.root);
+    if (r == ERROR_SUCCESS) r = WriteAtomically(s.folders.user, f.path, text, &f.stamp);
+    if (r != ERROR_SUCCESS) {
+        f.loaded = false;  // the change is dropped: read the file again next time
+        return r;
+    }
+    f.parsedText = std::move(text);
     return r;
 }
 
@@ -379,6 +401,7 @@ LONG Mutate(State& s, const Handle& h, Change change) {
     bool changed = false;
     const LONG r = change(changed);
     if (changed) {
+        file.parsedText.reset();
         if (LONG saved = Save(s, file); saved != ERROR_SUCCESS) return saved;
     }
     return r;

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -495,6 +497,30 @@ TEST_F(RegistryTest, FileChangedOnDiskIsReadAgain) {
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, "K", "mine"), "<error 2>");
     ASSERT_EQ(SetText(HKEY_CURRENT_USER, "K", "third", "3"), ERROR_SUCCESS);
     EXPECT_EQ(ReadFile(UserFile("HKCU")), "QZREG 1\n\n[K]\n\"theirs\"=\"2\"\n\"third\"=\"3\"\n");
+}
+
+// A write works on the bytes on disk, not on what the file's size and time promise: a change
+// made in place with the same size and modification time is kept.
+TEST_F(RegistryTest, AWriteKeepsAChangeOnDiskThatLeftSizeAndTimeAlone) {
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, "K", "theirs", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, "K", "mine", "1"), ERROR_SUCCESS);
+    const std::string file = UserFile("HKCU");
+    struct stat before {};
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    std::string text = ReadFile(file);
+    const size_t at = text.find("\"theirs\"=\"1\"");
+    ASSERT_NE(at, std::string::npos);
+    text[at + 10] = '2';
+    {
+        std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out << text;
+    }
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    ASSERT_EQ(SetText(HKEY_CURRENT_USER, "K", "mine", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadFile(file), "QZREG 1\n\n[K]\n\"mine\"=\"2\"\n\"theirs\"=\"2\"\n");
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, "K", "theirs"), "2");
 }
 
 // Bad lines are skipped and reported; the first save keeps the damaged original.
