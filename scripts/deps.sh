@@ -2,7 +2,7 @@
 QZ_PACKAGES=(
   cmake ninja-build ccache g++ pkg-config
   libgtest-dev libgmock-dev
-  qt6-base-dev libsodium-dev fonts-liberation
+  qt6-base-dev libsodium-dev zlib1g-dev fonts-liberation
   poppler-utils socat python3 python3-pymodbus python3-serial python3-serial-asyncio
 )
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBackingStore>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/gdi/PngFile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Internal.h"
 
@@ -34,6 +36,19 @@ W* WidgetOf(HWND h) {
     return rec ? qobject_cast<W*>(rec->widget.data()) : nullptr;
 }
 
+// What a top-level window last painted, taken from its backing store where that is the
+// window's own memory (the offscreen platform's is): the same pixels as painting the window
+// again into an image, without the cost of painting it. Null where that does not hold.
+QImage PaintedImage(QWidget* widget) {
+    if (!widget->isWindow() || !widget->isVisible() || QGuiApplication::platformName() != QLatin1String("offscreen")) return QImage();
+    QBackingStore* store = widget->backingStore();
+    QPaintDevice* device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image) return QImage();
+    const QImage& painted = *static_cast<QImage*>(device);
+    if (painted.size() != widget->size() * painted.devicePixelRatio()) return QImage();
+    return painted;
+}
+
 }  // namespace
 
 constinit Seam<IUiDriver> g_uiDriver;
@@ -41,9 +56,11 @@ constinit Seam<IUiDriver> g_uiDriver;
 bool SaveWindowImage(HWND hwnd, const std::string& path) {
     WindowRec* rec = FindWindowRec(hwnd);
     if (rec == nullptr || !rec->widget) return false;
+    // Pending updates are painted first.
     QCoreApplication::processEvents();
-    const QPixmap image = rec->widget->grab();
-    return !image.isNull() && image.save(ToQ(path.c_str()), "PNG");
+    QImage image = PaintedImage(rec->widget);
+    if (image.isNull()) image = rec->widget->grab().toImage();
+    return SavePng(image, path);
 }
 
 namespace {

@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/PngFile.h"
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/gdi/QtRender.h"
 #include "testing/platform/QtTestEnvironment.h"
@@ -271,6 +273,52 @@ TEST(QtBackendTest, MetricsComeFromTheFontAtItsPixelSize) {
     // The width of a text is the sum of its advances: "iiii" is narrower than "WWWW".
     EXPECT_LT(backend.TextWidth(arial, "iiii"), backend.TextWidth(arial, "WWWW"));
     EXPECT_EQ(backend.TextWidth(arial, ""), 0);
+}
+
+struct PngCase {
+    const char* name;
+    QImage image;
+    int colourType;  // 2 RGB, 6 RGBA
+};
+
+// An image with a different colour in every pixel, so that a row or channel out of place shows.
+QImage Pattern(int width, int height, QImage::Format format, int alpha) {
+    QImage image(width, height, format);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int a = (x + y) % 2 == 0 ? alpha : 255;
+            image.setPixelColor(x, y, QColor((x * 37) % 256, (y * 59) % 256, (x * y + 11) % 256, a));
+        }
+    }
+    return image;
+}
+
+// The files are read back by the image reader (libpng): the pixels, not premultiplied, and the
+// colour type written: RGB unless some pixel is not opaque.
+TEST(PngFileTest, AnOutsideReaderGetsEveryPixelBack) {
+    const PngCase cases[] = {
+        {"one pixel", Pattern(1, 1, QImage::Format_RGB32, 255), 2},
+        {"odd width", Pattern(7, 3, QImage::Format_RGB32, 255), 2},
+        {"many rows", Pattern(300, 200, QImage::Format_RGB32, 255), 2},
+        {"alpha channel, opaque", Pattern(5, 4, QImage::Format_ARGB32_Premultiplied, 255), 2},
+        {"translucent", Pattern(5, 4, QImage::Format_ARGB32, 128), 6},
+        {"translucent, premultiplied", Pattern(6, 2, QImage::Format_ARGB32_Premultiplied, 200), 6},
+        {"24-bit rows", Pattern(9, 5, QImage::Format_RGB888, 255), 2},
+    };
+    for (const PngCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (OutputDir() / "png-case.png").string();
+        ASSERT_TRUE(plat::SavePng(c.image, path));
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 26u);
+        EXPECT_EQ(int(bytes[25]), c.colourType);
+        const QImage back(QString::fromStdString(path));
+        ASSERT_FALSE(back.isNull());
+        EXPECT_TRUE(back.convertToFormat(QImage::Format_ARGB32) == c.image.convertToFormat(QImage::Format_ARGB32));
+    }
+    EXPECT_FALSE(plat::SavePng(QImage(), (OutputDir() / "empty.png").string()));
+    EXPECT_FALSE(plat::SavePng(Pattern(2, 2, QImage::Format_RGB32, 255), (OutputDir() / "none" / "x.png").string()));
 }
 
 }  // namespace

@@ -229,6 +229,30 @@ TEST_F(FrameTest, FrameHoldsTheSplitterWithTreeAndList) {
     EXPECT_TRUE(plat::SaveWindowImage(frame_->m_hWnd, (uitest::OutputDir() / "main-frame.png").string()));
 }
 
+// The window's image is the window as it is when it is taken, a change not yet painted
+// included; the file is a PNG that an outside reader takes pixel for pixel.
+TEST_F(FrameTest, TheWindowImageShowsTheWindowAsItIsNow) {
+    frame_->ShowWindow(SW_SHOWNORMAL);
+    frame_->MoveWindow(0, 0, 640, 400);
+    QCoreApplication::processEvents();
+    QWidget* window = plat::FindWindowRec(frame_->m_hWnd)->widget;
+    const std::string before = (uitest::OutputDir() / "frame-before.png").string();
+    ASSERT_TRUE(plat::SaveWindowImage(frame_->m_hWnd, before));
+
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    tree.SetItemText(tree.GetRootItem(), "A station renamed just now");
+    const std::string after = (uitest::OutputDir() / "frame-after.png").string();
+    ASSERT_TRUE(plat::SaveWindowImage(frame_->m_hWnd, after));
+
+    const QImage painted = QImage(QString::fromStdString(after)).convertToFormat(QImage::Format_RGB32);
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(painted.size(), window->size());
+    EXPECT_TRUE(painted == drawn) << "the image is the window drawn anew";
+    EXPECT_FALSE(painted == QImage(QString::fromStdString(before)).convertToFormat(QImage::Format_RGB32))
+        << "the renamed station shows";
+    EXPECT_FALSE(plat::SaveWindowImage(frame_->m_hWnd, (uitest::OutputDir() / "no-folder" / "x.png").string()));
+}
+
 TEST_F(FrameTest, TreeSelectionReachesTheViewAndTheDocumentsOtherViews) {
     CTreeCtrl& tree = tree_->GetTreeCtrl();
     const HTREEITEM m01 = tree.GetNextSiblingItem(tree.GetChildItem(tree.GetRootItem()));
