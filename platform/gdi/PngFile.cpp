@@ -44,9 +44,9 @@ std::vector<unsigned char> Deflated(const QImage& argb, bool alpha) {
     std::vector<unsigned char> out;
     z_stream z{};
     if (deflateInit(&z, Z_BEST_SPEED) != Z_OK) return out;
-    out.resize(deflateBound(&z, uLong(rowBytes) * uLong(argb.height())));
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
+    // The output grows by what comes out: a window's image packs into a few dozen kilobytes,
+    // and a buffer for the worst case would be as large as the pixels.
+    unsigned char chunk[16384];
     bool ok = true;
     for (int y = 0; y < argb.height() && ok; ++y) {
         const auto* pixels = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
@@ -60,12 +60,18 @@ std::vector<unsigned char> Deflated(const QImage& argb, bool alpha) {
         }
         z.next_in = row.data();
         z.avail_in = static_cast<uInt>(rowBytes);
-        const bool last = y + 1 == argb.height();
-        const int r = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
-        ok = last ? r == Z_STREAM_END : (r == Z_OK && z.avail_in == 0);
+        const int flush = y + 1 == argb.height() ? Z_FINISH : Z_NO_FLUSH;
+        int r = Z_OK;
+        do {
+            z.next_out = chunk;
+            z.avail_out = sizeof chunk;
+            r = deflate(&z, flush);
+            out.insert(out.end(), chunk, chunk + (sizeof chunk - z.avail_out));
+        } while (r == Z_OK && z.avail_out == 0);
+        ok = flush == Z_FINISH ? r == Z_STREAM_END : (r == Z_OK || r == Z_BUF_ERROR) && z.avail_in == 0;
     }
-    out.resize(ok ? z.total_out : 0);
     deflateEnd(&z);
+    if (!ok) out.clear();
     return out;
 }
 
