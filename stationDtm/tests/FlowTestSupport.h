@@ -114,6 +114,9 @@ protected:
 
     // The machine-wide settings of the test (written before the program starts).
     virtual std::string MachineSettings() const;
+    // The machine-wide setting of a user with full access (the "App.-Modes" bit 0x08: no login).
+    static constexpr const char* kFullAccess =
+        "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n\"App.-Modes\"=dword:00000008\n";
 
     // Starts StationDtm with the arguments as main() would; the start-up dialog is confirmed and
     // the login cancelled unless the test queued other handlers. false when it did not start.

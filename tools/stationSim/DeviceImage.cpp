@@ -194,7 +194,13 @@ bool DeviceImage::AddStation(const StationSpec& spec) {
     if (st.spec.tag.empty()) st.spec.tag = "SIM-" + std::to_string(spec.address);
     for (int slot : {101, 102, 105, 106, 107, 108}) st.perSlot[slot].assign(size_t(kPerSlotCount * PerSlotWords(slot)), 0);
     for (const ModuleSpec& m : spec.modules) {
-        for (int i = 0; i < m.sections; ++i) st.records[{m.slot, i}] = Section(m.slot, i);
+        for (int i = 0; i < m.sections; ++i) {
+            Bytes& section = st.records[{m.slot, i}];
+            section = Bytes(kSectionBytes, 0);
+            if (size_t(i) < m.data.size()) std::copy_n(m.data[size_t(i)].begin(), std::min(m.data[size_t(i)].size(), section.size()), section.begin());
+            section[0] = uint8_t(m.slot);
+            section[1] = uint8_t(i);
+        }
         Bytes& first = st.records[{m.slot, 0}];
         first[34] = Bcd(m.typeCode / 100 % 100);
         first[35] = uint8_t(m.typeCode % 100);

@@ -83,6 +83,9 @@ struct ModuleSpec {
     // and move on by this step after every read of them, from 50000 back to 10000 (the scale
     // of 0 to 100 %), as a live signal does.
     int valueStep = 0;
+    // What the sections hold, by index (missing or short: zeros). Bytes 0 and 1 (slot and index)
+    // and the type code in bytes 34 and 35 of section 0 are the simulator's.
+    std::vector<Bytes> data = {};
 };
 
 // A HART field device on a channel of a module with HART. The comm unit carries its HART frames
@@ -158,8 +161,14 @@ public:
     // modules' sections and the station records. FALSE for an address outside 1 to 120, a module
     // slot outside 1 to 48, a section count outside 1 to 64 or overlapping modules.
     bool AddStation(const StationSpec& spec);
-    // The default demonstration station: a Qel station with six modules.
+    // A small demonstration station: a Qel station with six modules (slots 1 to 6) whose
+    // sections hold zeros but the type code.
     static StationSpec DemoStation(uint8_t address);
+    // The demonstration plant: at `address` (1 to 119) a Qel station with a module of every
+    // family, each with the sections of a module as the program configures it by default and a
+    // HART field device on its one-channel transmitter supply; at `address` + 1 a redundant
+    // pair. Layout: tools/stationSim/README.md.
+    static std::vector<StationSpec> DemoPlant(uint8_t address = 1);
 
     // TRUE when a station answers this unit address (bit 7: its redundant unit).
     bool HasUnit(uint8_t unit) const;

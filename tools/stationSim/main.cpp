@@ -17,7 +17,8 @@ namespace {
 void Usage(FILE* out) {
     std::fputs(
         "usage: stationsim [--address N] [--baud N] [--line-time] [--format F] [--station FILE] [--trace]\n"
-        "  --address N   service-bus address of the demo station (1 to 120, default 1)\n"
+        "  --address N   service-bus address of the demo plant's station (1 to 119, default 1);\n"
+        "                its redundant pair answers at N + 1\n"
         "  --baud N      baud rate of the pseudo-terminal (default 9600)\n"
         "  --line-time   answer no sooner than a real line at the baud rate and format would\n"
         "  --format F    character format the line time counts: 8N1 (default), 8E1, 8O1, 8N2\n"
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             Usage(stdout);
             return 0;
-        } else if (arg == "--address" && hasValue && ParseNumber(argv[i + 1], 1, 120, address)) {
+        } else if (arg == "--address" && hasValue && ParseNumber(argv[i + 1], 1, 119, address)) {
             addressGiven = true;
             ++i;
         } else if (arg == "--baud" && hasValue && ParseNumber(argv[i + 1], 1, 1000000, baud)) {
@@ -86,10 +87,10 @@ int main(int argc, char** argv) {
 
     stationsim::Simulator sim;
     if (description.empty()) {
-        sim.AddStation(stationsim::Simulator::DemoStation(uint8_t(address)));
+        for (const stationsim::StationSpec& st : stationsim::Simulator::DemoPlant(uint8_t(address))) sim.AddStation(st);
     } else {
         if (addressGiven) {
-            std::fputs("stationsim: --address applies to the demo station only\n", stderr);
+            std::fputs("stationsim: --address applies to the demo plant only\n", stderr);
             return 2;
         }
         std::ifstream file(description, std::ios::binary);

@@ -103,8 +103,8 @@ TEST(Program, PrintsItsPathAloneAndServesPymodbus) {
                 "r:1:0:2", "r:101:1:6", "w:2:1:" + section, "r:2:1:32", "r:1:9:1", "r:102:0:1", "w:131:1:0005", "w:0:49:0022", "r:0:48:2", "r:0:48:2"});
     ASSERT_TRUE(peer.Started());
     EXPECT_EQ(peer.Rest(),
-              "01000000\n"
-              "111121213131414151516161\n"
+              "01004c53\n"
+              "111112121313181800002121\n"
               "ok\n" +
                   section +
                   "\n"
@@ -170,12 +170,12 @@ TEST(Program, RefusesBadArgumentsAndFiles) {
         const char* message;
     } cases[] = {
         {{kProgram, "--baud"}, 2, "bad argument \"--baud\""},
-        {{kProgram, "--address", "121"}, 2, "bad argument \"--address\""},
+        {{kProgram, "--address", "120"}, 2, "bad argument \"--address\""},
         {{kProgram, "--baud", "1234"}, 1, "cannot open a pseudo-terminal at 1234 baud"},
         {{kProgram, "--format", "8E2"}, 2, "bad argument \"--format\""},
         {{kProgram, "--station", file}, 1, ":2: module slot 1 to 48 and type code expected"},
         {{kProgram, "--station", file + ".missing"}, 1, "cannot read"},
-        {{kProgram, "--station", file, "--address", "3"}, 2, "--address applies to the demo station only"},
+        {{kProgram, "--station", file, "--address", "3"}, 2, "--address applies to the demo plant only"},
     };
     for (const auto& c : cases) {
         Child sim(c.args);

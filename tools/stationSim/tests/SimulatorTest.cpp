@@ -379,5 +379,48 @@ TEST_F(SimulatorTest, DemoStationHoldsSixModules) {
     EXPECT_EQ(Hex(Bytes(ids->begin(), ids->begin() + 14)), Hex({0x11, 0x11, 0x21, 0x21, 0x31, 0x31, 0x41, 0x41, 0x51, 0x51, 0x61, 0x61, 0, 0}));
 }
 
+// The demonstration plant: its station answers at the address, the redundant pair at the next
+// one with both units; the configuration record lists every module's identifier in slot order,
+// the sections hold their contents (a TAG, the counts of channels and sections) and end where the
+// module's do; the transmitter's HART device answers command 11 by its TAG.
+TEST_F(SimulatorTest, DemoPlantHoldsEveryFamilyAndARedundantPair) {
+    Simulator plant;
+    const std::vector<StationSpec> stations = Simulator::DemoPlant(10);
+    ASSERT_EQ(stations.size(), 2u);
+    for (const StationSpec& st : stations) ASSERT_TRUE(plant.AddStation(st)) << int(st.address);
+    EXPECT_TRUE(plant.HasUnit(10));
+    EXPECT_FALSE(plant.HasUnit(10 | 0x80));
+    EXPECT_TRUE(plant.HasUnit(11));
+    EXPECT_TRUE(plant.HasUnit(11 | 0x80));
+
+    const Bytes identifiers = {0x10, 0x10, 0x50, 0x11, 0x30, 0x50, 0x60, 0x53, 0xC0, 0x43, 0x40, 0x50, 0x50, 0x50, 0x20, 0x53, 0x53,
+                               0x30, 0x30, 0x30, 0x31, 0x31, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30, 0x30,
+                               0x30, 0x30, 0x30};
+    Bytes counted = {uint8_t(identifiers.size())};
+    counted.insert(counted.end(), identifiers.begin(), identifiers.end());
+    const auto cfg = plant.GetRecord(10, 123, 0);
+    ASSERT_TRUE(cfg.has_value());
+    EXPECT_EQ(Hex(Bytes(cfg->begin() + 2, cfg->begin() + 3 + long(identifiers.size()))), Hex(counted));
+
+    const auto first = plant.GetRecord(10, 4, 0);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(std::string(first->begin() + 2, first->begin() + 8), "LS-104");
+    EXPECT_EQ(Hex(Bytes(first->begin() + 34, first->begin() + 38)), Hex({0x11, 0x08, 8, 9}));
+    EXPECT_TRUE(plant.GetRecord(10, 4, 8).has_value());
+    EXPECT_FALSE(plant.GetRecord(10, 4, 9).has_value());
+    EXPECT_FALSE(plant.GetRecord(10, 5, 0).has_value()) << "the second slot of a module two slots wide";
+
+    // Command 11 for "PT-107" (packed ASCII) on channel 1 of slot 7.
+    Bytes identify = {0x00, 0x05, 0x82, 0, 0, 0, 0, 0, 0x0B, 0x06, 0x41, 0x4B, 0x71, 0xC3, 0x78, 0x20};
+    uint8_t check = 0;
+    for (size_t i = 2; i < identify.size(); ++i) check ^= identify[i];
+    identify.push_back(check);
+    ASSERT_EQ(plant.WriteRecord(10, 7, 211, identify).exception, 0);
+    const RecordResult identity = plant.ReadRecord(10, 7, 211);
+    ASSERT_EQ(identity.exception, 0);
+    ASSERT_FALSE(identity.data.empty());
+    EXPECT_EQ(identity.data[0], 4) << Hex(identity.data);
+}
+
 }  // namespace
 }  // namespace stationsim
