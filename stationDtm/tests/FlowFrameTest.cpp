@@ -57,15 +57,7 @@ protected:
     }
     IFdtContext* Context() const { return frame->context; }
     qz::testing::FakeInstanceStore& Store() const { return *frame->store; }
-    _bstr_t NewInstance() {
-        IFdtCommunicationDescriptorPtr hart;
-        EXPECT_EQ(hart.CreateInstance(CLSID_FdtCommunicationDescriptor), S_OK);
-        BSTR created = nullptr;
-        EXPECT_EQ(dtm->raw_CreateInstance(Context(), nullptr, hart, &created), S_OK);
-        _bstr_t made(created, false);
-        Store().PutValue(made.Utf8(), "FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(kUnit)));
-        return made;
-    }
+    _bstr_t NewInstance() { return NewFrameInstance(kUnit); }
     HRESULT StartApplication(LONG application, const std::vector<std::string>& nameList = {"B01Device"}) {
         SAFEARRAY* names = qz::testing::NewBstrArray(nameList);
         const HRESULT hr = dtm->raw_StartApplication(Context(), id, FdtApplicationID(application), &names);

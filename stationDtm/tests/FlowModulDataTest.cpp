@@ -53,23 +53,6 @@ protected:
         Pump();
         return station;
     }
-    // The user double-clicks the row of the module (or of the channel) in the list.
-    void DoubleClickRow(const CObject* object) {
-        CListCtrl& list = List()->GetListCtrl();
-        int row = -1;
-        for (int i = 0; i < list.GetItemCount(); ++i) {
-            if (reinterpret_cast<const CObject*>(list.GetItemData(i)) == object) row = i;
-        }
-        ASSERT_GE(row, 0) << ::testing::PrintToString(ListItems());
-        for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
-        NMITEMACTIVATE nm{};
-        nm.hdr.hwndFrom = List()->m_hWnd;
-        nm.hdr.idFrom = UINT_PTR(List()->GetDlgCtrlID());
-        nm.hdr.code = NM_DBLCLK;
-        nm.iItem = row;
-        List()->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
-        Pump();
-    }
     // The module's TAG as the device holds it (section 0, from byte 2).
     std::string DeviceTag(int slot, uint8_t unit = kUnit) const {
         const auto record = sim.GetRecord(unit, slot, 0);

@@ -225,6 +225,16 @@ bool ProgramFlow::StartUnderFrame(const std::string& deviceName) {
     return dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER) == S_OK;
 }
 
+_bstr_t ProgramFlow::NewFrameInstance(BYTE participant) {
+    IFdtCommunicationDescriptorPtr hart;
+    EXPECT_EQ(hart.CreateInstance(CLSID_FdtCommunicationDescriptor), S_OK);
+    BSTR created = nullptr;
+    EXPECT_EQ(dtm->raw_CreateInstance(frame->context, nullptr, hart, &created), S_OK);
+    _bstr_t made(created, false);
+    frame->store->PutValue(made.Utf8(), "FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(participant));
+    return made;
+}
+
 HRESULT ProgramFlow::StartApplication(LONG applicationId, const std::vector<std::string>& names) {
     SAFEARRAY* list = qz::testing::NewBstrArray(names);
     const HRESULT hr = dtm->raw_StartApplication(frame->context, frame->instanceId, applicationId, &list);
@@ -334,6 +344,23 @@ std::vector<std::string> ProgramFlow::PowerPanes() const {
         }
     }
     return panes;
+}
+
+void ProgramFlow::DoubleClickRow(const CObject* object) {
+    CListCtrl& list = List()->GetListCtrl();
+    int row = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        if (reinterpret_cast<const CObject*>(list.GetItemData(i)) == object) row = i;
+    }
+    ASSERT_GE(row, 0) << ::testing::PrintToString(ListItems());
+    for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    NMITEMACTIVATE nm{};
+    nm.hdr.hwndFrom = List()->m_hWnd;
+    nm.hdr.idFrom = UINT_PTR(List()->GetDlgCtrlID());
+    nm.hdr.code = NM_DBLCLK;
+    nm.iItem = row;
+    List()->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    Pump();
 }
 
 void ProgramFlow::LinkInstrument(int lower, int upper, std::vector<int> take) {

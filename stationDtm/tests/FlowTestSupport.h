@@ -130,6 +130,8 @@ protected:
     // frame with its one instance and creates the DTM object by class id. false when one step
     // failed.
     bool StartUnderFrame(const std::string& deviceName = qz::testing::TestFrame::kDefaultDeviceName);
+    // A further instance the DTM creates in the frame's store, at the PROFIBUS address.
+    _bstr_t NewFrameInstance(BYTE participant);
     // The frame runs the application on its instance with the name list.
     HRESULT StartApplication(LONG applicationId, const std::vector<std::string>& names = {"B01Device"});
 
@@ -167,6 +169,9 @@ protected:
     // The four power panes of the status bar: their texts, "-" for a disabled one; " red" added
     // to a text drawn red.
     std::vector<std::string> PowerPanes() const;
+
+    // The user double-clicks the row of the module (or of the channel) in the list.
+    void DoubleClickRow(const CObject* object);
 
     // Link Instrument over the range, taking the stations at the positions given (all when empty).
     void LinkInstrument(int lower, int upper, std::vector<int> take = {});
