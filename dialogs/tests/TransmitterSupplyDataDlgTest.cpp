@@ -409,6 +409,20 @@ TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeIsCheckedAgainstTheProfibusL
     EXPECT_TRUE(station.CheckDpLimits(nullptr, nullptr));
 }
 
+// A transfer mode without an item (from a file, the store or the device) shows no selection and
+// is written back unchanged by a store of the channel.
+TEST_F(TransmitterSupplyDataDlgTest, ATransferModeWithoutAnItemIsKept) {
+    ASSERT_TRUE(station.SetFwMajor(6));
+    CModulTransmitterBase* transmitter = AddTransmitter(3102, 7);
+    Open(transmitter, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Selection(IDC_TS_TRANSFER_MODE), -1);
+        d.SetText(IDC_TS_CHANNEL_TAG, "KEPT");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Channel(transmitter, 0).GetTagNo(), "KEPT");
+    EXPECT_EQ(Channel(transmitter, 0).GetMeasurementMethode(), 7);
+}
+
 // The HART controls: hidden on the variants without HART; HART on enabled unless the comm
 // unit's function bits deny HART (0x8002), "with scan" unless they deny HART or its scan
 // (0x8020); below firmware 6 "with scan" is hidden and "Options..." follows HART on, in

@@ -15,9 +15,11 @@
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/TempTransmitterDlg.h"
+#include "dialogs/TransmitterSupplyDataDlg.h"
 #include "dialogs/ValveDriverDataDlg.h"
 #include "model/Channel.h"
 #include "modules/analog/OutputIsolator.h"
+#include "modules/analog/Transmitter.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/temperature/CModulTemp.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -95,6 +97,40 @@ protected:
             d.Click(IDCANCEL);
         });
         open();
+    }
+    // The demo station at the address, the program started with its module-data window, and the
+    // module of the type code in the slot (nullptr when it is not there).
+    CModul* DemoModul(uint8_t address, int slot, int typ) {
+        if (!sim.AddStation(stationsim::Simulator::DemoStation(address)) || !StartProgram()) return nullptr;
+        CModulList* station = OpenModulDataWindow(address);
+        CModul* modul = station != nullptr ? station->GetModulAtSlot(slot) : nullptr;
+        return modul != nullptr && modul->GetTyp() == typ ? modul : nullptr;
+    }
+    // A double click on the module's row opens the dialog of the caption, `edit` changes it and OK
+    // takes it over (the offer to store it in the comm unit declined).
+    void EditAndOk(CModul* modul, const std::string& caption, const std::function<void(plat::DialogDriver&)>& edit) {
+        ui.OnDialog(caption, [&](plat::DialogDriver& d) {
+            edit(d);
+            d.Click(IDOK);
+        });
+        ui.AnswerBox(kStoreQuestion, IDNO);
+        DoubleClickRow(modul);
+    }
+    // The module selected in the tree lists its channels: a double click on the channel's row
+    // opens the dialog of the caption on the channel's tab, which `check` looks at before Cancel.
+    // The dialog has then opened at least `opened` times, and nothing unexpected came up.
+    void OpenFromChannelRow(CModul* modul, const CChannel* channel, int tab, const std::string& caption,
+                            long opened, const std::function<void(plat::DialogDriver&)>& check) {
+        Select(modul);
+        ui.OnDialog(caption, [&](plat::DialogDriver& d) {
+            EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), tab);
+            check(d);
+            d.Click(IDCANCEL);
+        });
+        DoubleClickRow(channel);
+        EXPECT_GE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption), opened)
+            << ::testing::PrintToString(ui.events);
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
     }
     static const CBinChannel& Bin(CModul* modul, int index) {
         return *static_cast<const CBinChannel*>(modul->GetChannel(index));
@@ -321,24 +357,16 @@ TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulato
 // prototype of the class. The channel's row opens the dialog too.
 TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
     constexpr uint8_t kDemo = 3;
-    ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
-    ASSERT_TRUE(StartProgram());
-    CModulList* station = OpenModulDataWindow(kDemo);
-    ASSERT_NE(station, nullptr);
-    auto* isolator = dynamic_cast<CModulOutputIsolatorA*>(station->GetModulAtSlot(4));
+    auto* isolator = dynamic_cast<CModulOutputIsolatorA*>(DemoModul(kDemo, 4, 4101));
     ASSERT_NE(isolator, nullptr);
-    ASSERT_EQ(isolator->GetTyp(), 4101);
     const std::string caption = "Module Data: Output IsolatorQel-4101";
 
-    ui.OnDialog(caption, [](plat::DialogDriver& d) {
+    EditAndOk(isolator, caption, [](plat::DialogDriver& d) {
         EXPECT_EQ(d.Items(IDC_CHANNEL_TABS), (std::vector<CString>{"Channel 1"}));
         EXPECT_TRUE(d.IsVisible(IDC_OI_LFD));
         d.SetText(IDC_OI_CHANNEL_TAG, "FLOW-AO");
         d.SetText(IDC_OI_MIN_CURRENT, "2.4");
-        d.Click(IDOK);
     });
-    ui.AnswerBox(kStoreQuestion, IDNO);
-    DoubleClickRow(isolator);
     CCurrentOutputChannel& channel = *isolator->GetOutputChannel(0);
     EXPECT_EQ(channel.GetTagNo(), "FLOW-AO");
     EXPECT_EQ(channel.GetMinCurrent(), 2.4f);
@@ -369,17 +397,47 @@ TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
     EXPECT_EQ(prototype->GetOutputChannel(0)->GetMinCurrent(), 2.4f);
     EXPECT_EQ(prototype->GetOutputChannel(0)->GetTagNo(), "FLOW-AO");
 
-    // The channel's row: the module selected in the tree lists its channel.
-    Select(isolator);
-    ui.OnDialog(caption, [](plat::DialogDriver& d) {
-        EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(d.Text(IDC_OI_MIN_CURRENT), "2.4");
-        d.Click(IDCANCEL);
+    OpenFromChannelRow(isolator, &channel, 0, caption, 4,
+                       [](plat::DialogDriver& d) { EXPECT_EQ(d.Text(IDC_OI_MIN_CURRENT), "2.4"); });
+}
+
+// The demo station's transmitter supply: a double click on its row opens its dialog, which takes
+// a channel TAG and two alarm points (ones the device's steps of 1/625 mA hold exactly); Save
+// stores the module in the comm unit, and after a change in the program Load from the comm unit
+// brings back what the device holds. The channel's row opens the dialog on its tab.
+TEST_F(ModulDataFlow, TheTransmitterSupplyDialogStoresAndLoadsTheCommUnit) {
+    constexpr uint8_t kDemo = 3;
+    auto* supply = dynamic_cast<CModulTransmitterA*>(DemoModul(kDemo, 3, 3101));
+    ASSERT_NE(supply, nullptr);
+    const std::string caption = "Module Data: Transmitter Power Supply / Input Isolator Qel-3101";
+
+    EditAndOk(supply, caption, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Items(IDC_CHANNEL_TABS), (std::vector<CString>{"Channel 1"}));
+        // A variant without HART.
+        EXPECT_FALSE(d.IsVisible(IDC_TS_HART_GROUP));
+        d.SetText(IDC_TS_CHANNEL_TAG, "FLOW-AI");
+        if (d.Checked(IDC_TS_LFD) != BST_CHECKED) d.Click(IDC_TS_LFD);
+        d.SetText(IDC_TS_SHORTS, "20.8");
+        d.SetText(IDC_TS_LINE_FAULT, "3.6");
     });
-    DoubleClickRow(&channel);
-    EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 4)
-        << ::testing::PrintToString(ui.events);
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    CTransmitterChannel& channel = *supply->GetTransmitterChannel(0);
+    EXPECT_EQ(channel.GetTagNo(), "FLOW-AI");
+    EXPECT_EQ(channel.GetUpperAlarmLimit(), 20.8f);
+    EXPECT_EQ(channel.GetLowerAlarmLimit(), 3.6f);
+
+    StoreChangeAndLoad(supply, caption, kDemo, "STORED-AI", [&] {
+        channel.SetUpperAlarmLimit(21.0f);
+        channel.SetLowerAlarmLimit(1.0f);
+        DoubleClickRow(supply);
+    });
+    EXPECT_EQ(supply->GetTagNo(), "STORED-AI");
+    EXPECT_EQ(channel.GetUpperAlarmLimit(), 20.8f);
+    EXPECT_EQ(channel.GetLowerAlarmLimit(), 3.6f);
+
+    OpenFromChannelRow(supply, &channel, 0, caption, 4, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_TS_CHANNEL_TAG), "FLOW-AI");
+        EXPECT_EQ(d.Text(IDC_TS_SHORTS), "20.8");
+    });
 }
 
 // The demo station's temperature converter: a double click on its row opens the RTD dialog, whose
@@ -387,13 +445,8 @@ TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
 // from there through Load; the channel's row opens the same dialog on its tab.
 TEST_F(ModulDataFlow, TheTemperatureDialogStoresAndLoadsTheCommUnit) {
     constexpr uint8_t kDemo = 3;
-    ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
-    ASSERT_TRUE(StartProgram());
-    CModulList* station = OpenModulDataWindow(kDemo);
-    ASSERT_NE(station, nullptr);
-    CModul* rtd = station->GetModulAtSlot(5);
+    CModul* rtd = DemoModul(kDemo, 5, 5101);
     ASSERT_NE(rtd, nullptr);
-    ASSERT_EQ(rtd->GetTyp(), 5101);
     auto channel = [rtd] { return dynamic_cast<CModulTempBase*>(rtd)->GetThermoChannel(0); };
     const std::string caption = "Module Data: RTD Transmitter Qel-5101";
 
@@ -433,17 +486,8 @@ TEST_F(ModulDataFlow, TheTemperatureDialogStoresAndLoadsTheCommUnit) {
     DoubleClickRow(rtd);
     EXPECT_EQ(channel()->GetUpperRange(), 150.5f);
 
-    // The channel's row: the module selected in the tree lists its channel.
-    Select(rtd);
-    ui.OnDialog(caption, [](plat::DialogDriver& d) {
-        EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "150.50");
-        d.Click(IDCANCEL);
-    });
-    DoubleClickRow(channel());
-    EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 3)
-        << ::testing::PrintToString(ui.events);
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    OpenFromChannelRow(rtd, channel(), 0, caption, 3,
+                       [](plat::DialogDriver& d) { EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "150.50"); });
 }
 
 // Under the frame's configuration application: the user inserts a switch amplifier through the
