@@ -12,6 +12,7 @@
 #include "model/tests/StationFileTestSupport.h"
 #include "modules/binary/CModulBinOut.h"
 #include "modules/tests/BinOutTestSupport.h"
+#include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
 #include "platform/gdi/RecordingBackend.h"
@@ -19,6 +20,8 @@
 
 // After the test support: Qt defines "slots".
 #include <QGuiApplication>
+
+#include "modules/tests/FaceTestSupport.h"
 
 namespace {
 
@@ -225,18 +228,7 @@ TEST_F(BinOutDocsTest, TextRecordsOfEveryClassComeBackInBothLayouts) {
 
 // ---- the LEDs --------------------------------------------------------------------------------------
 
-std::vector<COLORREF> LedColours(CModul& m) {
-    plat::RecordingBackend device;
-    CDC dc(device);
-    CFont font, vertical;
-    font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-    vertical.CreateFont(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-    m.Draw(&dc, &font, &vertical, 0, 0, MODUL_DRAW_SHORT_TAG);
-    std::vector<COLORREF> colours;
-    for (const plat::DrawOp& op : device.Ops())
-        if (op.kind == plat::DrawKind::Ellipse) colours.push_back(op.brush.color);
-    return colours;
-}
+using facetest::LedColours;
 
 // From the channel statuses: yellow while the output is on (status bit 0 XOR input logic), the
 // eight-channel active output's red LED for an open or short circuit.
@@ -275,18 +267,7 @@ TEST_F(BinOutDocsTest, PrintedBlocksOnAPdfPage) {
     Bin(*d, 0).SetTagNo("INV-1");
     d->SetActive(FALSE);
     const auto print = [&](const std::string& name, int flags) {
-        const std::filesystem::path path = qz::testing::TestOutputDir("modules") / name;
-        std::filesystem::remove(path);
-        EXPECT_TRUE(plat::RenderToPdf(path.string(), plat::PageSizeMm{}, 300, {[&](CDC& pdc) {
-                                          pdc.SetMapMode(MM_LOMETRIC);
-                                          int y = -240;
-                                          for (CModul* m : {f.get(), g.get(), d.get()}) {
-                                              y -= m->PrintParameters(&pdc, y, flags);
-                                              y -= m->PrintValues(&pdc, y, flags) + 50;
-                                          }
-                                      }},
-                                      "Binary outputs"));
-        return modultest::PdfText(path);
+        return printtest::PrintedText(name, "Binary outputs", {f.get(), g.get(), d.get()}, flags);
     };
     const std::string text = print("binout-printout.pdf", 0);
     for (const char* expected : {"Digital Output", "Qel-6008 / Qel-6108", "Zun-6210 - Zun-6215", "Qel-6005",

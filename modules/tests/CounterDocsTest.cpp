@@ -11,7 +11,9 @@
 #include "model/tests/PdfText.h"
 #include "model/tests/StationFileTestSupport.h"
 #include "modules/counter/CModulCounter.h"
+#include "modules/tests/FamilyTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
 #include "platform/gdi/RecordingBackend.h"
@@ -19,6 +21,8 @@
 
 // After the test support: Qt defines "slots".
 #include <QGuiApplication>
+
+#include "modules/tests/FaceTestSupport.h"
 
 namespace {
 
@@ -28,10 +32,7 @@ const testing::Environment* const kGui =
 class CounterDocsTest : public switchamp::SwitchAmpFixture {
 protected:
     std::unique_ptr<CModulCounter> Counter(int code = 1103, int slot = 3) {
-        auto* counter = dynamic_cast<CModulCounter*>(model::BuildModul(code));
-        EXPECT_NE(counter, nullptr) << code;
-        if (counter != nullptr) counter->SetSlot(slot);
-        return std::unique_ptr<CModulCounter>(counter);
+        return familytest::Build<CModulCounter>(code, slot);
     }
 
     static void Fill(CModulCounter& m) {
@@ -288,31 +289,11 @@ TEST_F(CounterDocsTest, FrameRowsFollowTheModeTable) {
 
 TEST_F(CounterDocsTest, RedLedFollowsTheLineFaultOfTheStatusWord) {
     const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0), grey = RGB(192, 192, 192);
-    struct Case {
-        int word;
-        int flags;
-        std::vector<COLORREF> leds;
-    };
-    const Case cases[] = {
-        {0x8002, MODUL_DRAW_SHORT_TAG, {green, red}},
-        {0x8001, MODUL_DRAW_SHORT_TAG, {green, grey}},
-        {0x8002, 0, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.word);
-        auto m = Counter();
-        m->SetModulStatus(c.word, 0);
-        plat::RecordingBackend device;
-        CDC dc(device);
-        CFont font, vertical;
-        font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        vertical.CreateFont(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        m->Draw(&dc, &font, &vertical, 0, 0, c.flags);
-        std::vector<COLORREF> leds;
-        for (const plat::DrawOp& op : device.Ops())
-            if (op.kind == plat::DrawKind::Ellipse) leds.push_back(op.brush.color);
-        EXPECT_EQ(leds, c.leds);
-    }
+    facetest::ExpectStatusLeds({
+        {1103, 0x8002, 0, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {1103, 0x8001, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
+        {1103, 0x8002, 0, 0, {}},
+    });
 }
 
 TEST_F(CounterDocsTest, PrintedBlocksWithAndWithoutTheCounterColumns) {
@@ -325,19 +306,8 @@ TEST_F(CounterDocsTest, PrintedBlocksWithAndWithoutTheCounterColumns) {
     frequency->GetChannel1()->SetLfdOn(0);
     for (const int options : {0x20, 0}) {
         SCOPED_TRACE(options);
-        const std::filesystem::path path =
-            qz::testing::TestOutputDir("modules") / ("counter-printout-" + std::to_string(options) + ".pdf");
-        std::filesystem::remove(path);
-        ASSERT_TRUE(plat::RenderToPdf(path.string(), plat::PageSizeMm{}, 300, {[&](CDC& pdc) {
-                                          pdc.SetMapMode(MM_LOMETRIC);
-                                          int y = -240;
-                                          for (CModulCounter* m : {counting.get(), frequency.get()}) {
-                                              y -= m->PrintParameters(&pdc, y, options);
-                                              y -= m->PrintValues(&pdc, y, options) + 50;
-                                          }
-                                      }},
-                                      "Counters"));
-        const std::string text = modultest::PdfText(path);
+        const std::string text = printtest::PrintedText("counter-printout-" + std::to_string(options) + ".pdf",
+                                                        "Counters", {counting.get(), frequency.get()}, options);
         for (const char* expected : {"Binary Input", "Zun-1203 / 1303", "Qel-1003 / 1103", "1203 (X)", "CNT-4", "*7"})
             EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
         EXPECT_EQ(text.find("1003 (X)"), std::string::npos) << text;
@@ -356,9 +326,7 @@ TEST_F(CounterDocsTest, PrintedBlocksWithAndWithoutTheCounterColumns) {
     EXPECT_EQ(counting->PrintParameters(&dc, -240, 0x20), 300);
     EXPECT_EQ(counting->PrintValues(&dc, -540, 0x20), 50);
     EXPECT_EQ(frequency->PrintValues(&dc, -590, 0), 50);
-    std::vector<std::string> texts;
-    for (const plat::DrawOp& op : device.Ops())
-        if (op.kind == plat::DrawKind::Text) texts.push_back(op.text);
+    const std::vector<std::string> texts = printtest::DrawnTexts(device);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "1"), texts.end());
 }
 

@@ -8,6 +8,7 @@
 #include "model/ModulList.h"
 #include "model/ModulListModbus.h"
 #include "modules/counter/CModulCounter.h"
+#include "modules/tests/FamilyTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 
 namespace {
@@ -22,15 +23,7 @@ using switchamp::SectionBytes;
 class CounterTest : public switchamp::SwitchAmpFixture {
 protected:
     std::unique_ptr<CModulCounter> Counter(int code = 1103, int slot = 3) {
-        CModul* built = model::BuildModul(code);
-        auto* counter = dynamic_cast<CModulCounter*>(built);
-        if (counter == nullptr) {
-            delete built;
-            ADD_FAILURE() << "no counter for " << code;
-            return nullptr;
-        }
-        counter->SetSlot(slot);
-        return std::unique_ptr<CModulCounter>(counter);
+        return familytest::Build<CModulCounter>(code, slot);
     }
     static void SetMode(CModulCounter& m, int mode) { m.GetChannel1()->SetMeasurementMethode(mode); }
 

@@ -5,9 +5,14 @@
 #include <QImage>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "model/Modul.h"
+#include "model/ModulFactory.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
 #include "platform/gdi/RecordingBackend.h"
@@ -35,6 +40,33 @@ inline std::vector<Led> DrawnLeds(CModul& m, int flags, int dx = 0, int dy = 0) 
         leds.push_back({CRect(op.rect.left, op.rect.top, op.rect.right, op.rect.bottom), op.brush.color, op.pen.color});
     }
     return leds;
+}
+
+// The fill colours of the LEDs of one Draw, in drawing order.
+inline std::vector<COLORREF> LedColours(CModul& m, int flags = MODUL_DRAW_SHORT_TAG) {
+    std::vector<COLORREF> colours;
+    for (const Led& led : DrawnLeds(m, flags)) colours.push_back(led.fill);
+    return colours;
+}
+
+// A module of the code given the status word of part `part` draws these LED colours with the flags.
+struct StatusLeds {
+    int code;
+    int word;
+    int part;
+    int flags;
+    std::vector<COLORREF> leds;
+};
+
+inline void ExpectStatusLeds(const std::vector<StatusLeds>& cases) {
+    for (const StatusLeds& c : cases) {
+        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.word) + " part " + std::to_string(c.part));
+        std::unique_ptr<CModul> m(model::BuildModul(c.code));
+        ASSERT_NE(m, nullptr);
+        m->SetSlot(3);
+        m->SetModulStatus(c.word, c.part);
+        EXPECT_EQ(LedColours(*m, c.flags), c.leds);
+    }
 }
 
 

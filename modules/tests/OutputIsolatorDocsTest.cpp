@@ -15,6 +15,7 @@
 #include "modules/analog/OutputIsolator.h"
 #include "modules/tests/OutputIsolatorTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
 #include "platform/gdi/RecordingBackend.h"
@@ -22,6 +23,8 @@
 
 // After the test support: Qt defines "slots".
 #include <QGuiApplication>
+
+#include "modules/tests/FaceTestSupport.h"
 
 namespace {
 
@@ -33,7 +36,7 @@ const testing::Environment* const kGui =
 class OutputIsolatorDocsTest : public switchamp::SwitchAmpFixture {
 protected:
     static std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
-        return isolatortest::Build(code, slot);
+        return familytest::Build<CModulOutputIsolatorBase>(code, slot);
     }
 
     // The shared settings, a minimum current off the sections' grid on channel 1 and distinct
@@ -291,35 +294,13 @@ TEST_F(OutputIsolatorDocsTest, FrameDescriptionCountsTheIsolatorsBytes) {
 
 TEST_F(OutputIsolatorDocsTest, RedLedForALineFaultOfAnyChannel) {
     const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0), grey = RGB(192, 192, 192);
-    struct Case {
-        int code;
-        int word;
-        int part;
-        int flags;
-        std::vector<COLORREF> leds;
-    };
-    const Case cases[] = {
+    facetest::ExpectStatusLeds({
         {4101, 0x8002, 0, MODUL_DRAW_SHORT_TAG, {green, red}},
         {4101, 0x8001, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
         {4101, 0x8002, 0, 0, {}},
         {4105, 0x0020, 1, MODUL_DRAW_SHORT_TAG, {green, red}},
         {4105, 0x8011, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.code) + " " + std::to_string(c.word));
-        auto m = Isolator(c.code);
-        m->SetModulStatus(c.word, c.part);
-        plat::RecordingBackend device;
-        CDC dc(device);
-        CFont font, vertical;
-        font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        vertical.CreateFont(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        m->Draw(&dc, &font, &vertical, 0, 0, c.flags);
-        std::vector<COLORREF> leds;
-        for (const plat::DrawOp& op : device.Ops())
-            if (op.kind == plat::DrawKind::Ellipse) leds.push_back(op.brush.color);
-        EXPECT_EQ(leds, c.leds);
-    }
+    });
 }
 
 TEST_F(OutputIsolatorDocsTest, PrintedBlocksWithTheFamilysColumns) {
@@ -335,19 +316,8 @@ TEST_F(OutputIsolatorDocsTest, PrintedBlocksWithTheFamilysColumns) {
     if (modultest::HavePdfToText()) {
         for (const int options : {0x20, 0}) {
             SCOPED_TRACE(options);
-            const std::filesystem::path path =
-                qz::testing::TestOutputDir("modules") / ("isolator-printout-" + std::to_string(options) + ".pdf");
-            std::filesystem::remove(path);
-            ASSERT_TRUE(plat::RenderToPdf(path.string(), plat::PageSizeMm{}, 300, {[&](CDC& pdc) {
-                                              pdc.SetMapMode(MM_LOMETRIC);
-                                              int y = -240;
-                                              for (CModulOutputIsolatorBase* m : {zun.get(), four.get()}) {
-                                                  y -= m->PrintParameters(&pdc, y, options);
-                                                  y -= m->PrintValues(&pdc, y, options) + 50;
-                                              }
-                                          }},
-                                          "Output isolators"));
-            const std::string text = modultest::PdfText(path);
+            const std::string text = printtest::PrintedText("isolator-printout-" + std::to_string(options) + ".pdf",
+                                                            "Output isolators", {zun.get(), four.get()}, options);
             for (const char* expected : {"Output Isolator", "Zun-4XXX", "Qel-4XXX", "4201(X)", "4005(S)", "*6"})
                 EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
             if (options == 0x20) {
@@ -366,9 +336,7 @@ TEST_F(OutputIsolatorDocsTest, PrintedBlocksWithTheFamilysColumns) {
     EXPECT_EQ(zun->PrintParameters(&dc, -240, 0x20), 300);
     EXPECT_EQ(zun->PrintValues(&dc, -540, 0x20), 50);
     EXPECT_EQ(four->PrintValues(&dc, -590, 0x20), 200);
-    std::vector<std::string> texts;
-    for (const plat::DrawOp& op : device.Ops())
-        if (op.kind == plat::DrawKind::Text) texts.push_back(op.text);
+    const std::vector<std::string> texts = printtest::DrawnTexts(device);
     auto count = [&](const std::string& t) { return std::count(texts.begin(), texts.end(), t); };
     EXPECT_EQ(count("3.6"), 1);   // the one-channel module, LFD on
     EXPECT_EQ(count("2.5"), 1);   // only channel 2 of B has LFD on

@@ -23,7 +23,7 @@ using switchamp::SectionBytes;
 class OutputIsolatorTest : public switchamp::SwitchAmpFixture {
 protected:
     static std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
-        return isolatortest::Build(code, slot);
+        return familytest::Build<CModulOutputIsolatorBase>(code, slot);
     }
     static std::vector<int> HartOn(CModulOutputIsolatorBase& m) {
         std::vector<int> out;

@@ -1,57 +1,21 @@
-// Shared pieces of the output isolator tests: a module built by the factory, distinct settings on
-// every channel and every setting as one text for comparisons.
+// Shared pieces of the output isolator tests: distinct settings on every channel and every
+// setting as one text for comparisons.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "model/ModulFactory.h"
 #include "modules/analog/OutputIsolator.h"
+#include "modules/tests/AnalogHartTestSupport.h"
 
 namespace isolatortest {
-
-// A module of the code built by the factory, placed in the slot.
-inline std::unique_ptr<CModulOutputIsolatorBase> Build(int code, int slot) {
-    CModul* built = model::BuildModul(code);
-    auto* isolator = dynamic_cast<CModulOutputIsolatorBase*>(built);
-    if (isolator == nullptr) {
-        delete built;
-        ADD_FAILURE() << "no output isolator for " << code;
-        return nullptr;
-    }
-    isolator->SetSlot(slot);
-    return std::unique_ptr<CModulOutputIsolatorBase>(isolator);
-}
 
 // Distinct settings on every channel (HART on only where the variant has it); channel 1 inactive
 // with line-fault detection off, the minimum currents on the grid of the data sections.
 inline void Fill(CModulOutputIsolatorBase& m) {
     for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) {
         CCurrentOutputChannel& c = *m.GetOutputChannel(i);
-        c.SetTagNo(CString(("AO-" + std::to_string(i + 1)).c_str()));
-        c.SetAMode(i % 3);
-        c.SetFMode((i + 2) % 3);
-        c.SetSimulationValue(-12.5 + i);
-        c.SetSimulationStatus(0x40 + i);
-        c.SetSimulationWithStatus(i % 2);
-        c.SetFailSafeValue(2.29 + i);
-        c.SetFailSafeStatus(3 + i);
-        c.SetFailSafeWithStatus((i + 1) % 2);
-        c.SetLfdOn(i % 2);
-        c.SetActive(i != 0);
-        c.SetScaleStatus(1 - i % 2);
-        c.SetLowerScaleLimit(1000 + i);
-        c.SetUpperScaleLimit(50000 + i);
-        c.SetLowerValueLimit(10 + i);
-        c.SetUpperValueLimit(65535 - i);
-        c.SetFilter(300 + i);
-        c.GetHartParam()->SetHartOn(m.IsHartVariant() ? (i + 1) % 2 : 0);
-        c.GetHartParam()->SetInternalScan(i % 2);
-        c.GetHartParam()->SetPreambles(5 + i);
-        c.GetHartParam()->SetRetry(200 + i);
+        analoghart::FillChannel(c, i, "AO-", m.IsHartVariant());
         c.SetMinCurrent(3.6f + float(i));
     }
 }
@@ -60,19 +24,10 @@ inline void Fill(CModulOutputIsolatorBase& m) {
 inline std::string Settings(CModulOutputIsolatorBase& m) {
     std::string out;
     for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) {
-        CCurrentOutputChannel& c = *m.GetOutputChannel(i);
-        const CHartParam& h = *c.GetHartParam();
-        char line[400];
-        std::snprintf(line, sizeof line,
-                      "[%s a%d f%d sv%.17g ss%d sw%d fv%.17g fs%d fw%d lfd%d act%d sc%d ls%d us%d lv%d uv%d fi%d h%d "
-                      "hs%d pre%d ret%d mc%.9g]",
-                      c.GetTagNo().GetString(), c.GetAMode(), c.GetFMode(), c.GetSimulationValue(),
-                      c.GetSimulationStatus(), c.GetSimulationWithStatus(), c.GetFailSafeValue(), c.GetFailSafeStatus(),
-                      c.GetFailSafeWithStatus(), c.GetLfdOn(), c.IsActive(), c.GetScaleStatus(),
-                      c.GetLowerScaleLimit(), c.GetUpperScaleLimit(), c.GetLowerValueLimit(), c.GetUpperValueLimit(),
-                      c.GetFilter(), h.GetHartOn(), h.GetInternalScan(), h.GetPreambles(), h.GetRetry(),
-                      double(c.GetMinCurrent()));
-        out += line;
+        const CCurrentOutputChannel& c = *m.GetOutputChannel(i);
+        char own[40];
+        std::snprintf(own, sizeof own, " mc%.9g]", double(c.GetMinCurrent()));
+        out += analoghart::ChannelSettings(c) + own;
     }
     return out;
 }

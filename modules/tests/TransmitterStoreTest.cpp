@@ -16,7 +16,7 @@ using transmittertest::Settings;
 class TransmitterStoreTest : public switchamp::SwitchAmpFixture {
 protected:
     static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) {
-        return transmittertest::Build(code, slot);
+        return familytest::Build<CModulTransmitterBase>(code, slot);
     }
     std::vector<std::string> Members(const std::string& group) const {
         const auto g = Store().Group(Id(), group);

@@ -22,7 +22,7 @@ using transmittertest::Settings;
 class TransmitterTest : public switchamp::SwitchAmpFixture {
 protected:
     static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) {
-        return transmittertest::Build(code, slot);
+        return familytest::Build<CModulTransmitterBase>(code, slot);
     }
     static std::vector<int> HartOn(CModulTransmitterBase& m) {
         std::vector<int> out;

@@ -12,7 +12,9 @@
 #include "model/tests/PdfText.h"
 #include "model/tests/StationFileTestSupport.h"
 #include "modules/binary/CModulValveDriver.h"
+#include "modules/tests/FamilyTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
 #include "platform/gdi/RecordingBackend.h"
@@ -32,10 +34,7 @@ using switchamp::ChannelText;
 class ValveDriverDocsTest : public switchamp::SwitchAmpFixture {
 protected:
     std::unique_ptr<CModulValveDriver> Valve(int code, int slot = 3) {
-        auto* valve = dynamic_cast<CModulValveDriver*>(model::BuildModul(code));
-        EXPECT_NE(valve, nullptr) << code;
-        if (valve != nullptr) valve->SetSlot(slot);
-        return std::unique_ptr<CModulValveDriver>(valve);
+        return familytest::Build<CModulValveDriver>(code, slot);
     }
 
     // Distinct settings per channel (object order: the valve output first), labels per terminal.
@@ -277,18 +276,8 @@ TEST_F(ValveDriverDocsTest, PrintedBlocksOnAPdfPage) {
         Fill(*m);
         m->GetChannel1()->SetSimulationValue(1.0);
     }
-    const std::filesystem::path path = qz::testing::TestOutputDir("modules") / "valve-printout.pdf";
-    std::filesystem::remove(path);
-    ASSERT_TRUE(plat::RenderToPdf(path.string(), plat::PageSizeMm{}, 300, {[&](CDC& pdc) {
-                                      pdc.SetMapMode(MM_LOMETRIC);
-                                      int y = -240;
-                                      for (CModulValveDriver* m : {qel.get(), zun.get(), plain.get()}) {
-                                          y -= m->PrintParameters(&pdc, y, 0);
-                                          y -= m->PrintValues(&pdc, y, 0) + 50;
-                                      }
-                                  }},
-                                  "Valve drivers"));
-    const std::string text = modultest::PdfText(path);
+    const std::string text =
+        printtest::PrintedText("valve-printout.pdf", "Valve drivers", {qel.get(), zun.get(), plain.get()}, 0);
     for (const char* expected : {"Solenoid Valve Driver", "Qel-2XXX", "Zun-2201 - 2213", "0(V)", "2105 (X)", "TAG-1",
                                  "(* = inactive)"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n"

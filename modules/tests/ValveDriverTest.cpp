@@ -11,6 +11,7 @@
 #include "model/ModulList.h"
 #include "model/ModulListModbus.h"
 #include "modules/binary/CModulValveDriver.h"
+#include "modules/tests/FamilyTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 
 namespace {
@@ -25,15 +26,7 @@ using switchamp::SectionBytes;
 class ValveDriverTest : public switchamp::SwitchAmpFixture {
 protected:
     std::unique_ptr<CModulValveDriver> Valve(int code, int slot = 5) {
-        CModul* built = model::BuildModul(code);
-        auto* valve = dynamic_cast<CModulValveDriver*>(built);
-        if (valve == nullptr) {
-            delete built;
-            ADD_FAILURE() << "no valve driver for " << code;
-            return nullptr;
-        }
-        valve->SetSlot(slot);
-        return std::unique_ptr<CModulValveDriver>(valve);
+        return familytest::Build<CModulValveDriver>(code, slot);
     }
     std::vector<StoreCall> CallsOf(const std::string& method) const { return Store().Calls().Of(method); }
 };
