@@ -13,6 +13,7 @@
 #include "modules/counter/CModulCounter.h"
 #include "modules/tests/FamilyTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/FamilyDocsTestSupport.h"
 #include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
@@ -29,10 +30,10 @@ namespace {
 const testing::Environment* const kGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
-class CounterDocsTest : public switchamp::SwitchAmpFixture {
+class CounterDocsTest : public familytest::DocsFixture<CModulCounter> {
 protected:
     std::unique_ptr<CModulCounter> Counter(int code = 1103, int slot = 3) {
-        return familytest::Build<CModulCounter>(code, slot);
+        return Build(code, slot);
     }
 
     static void Fill(CModulCounter& m) {
@@ -58,13 +59,7 @@ protected:
         m.SetLastMode(2);
         m.SetPreDivider(300);
         m.SetMaxCount(123456789);
-        for (int t = 0; t < m.GetTerminalCount(); ++t) {
-            const std::string n = std::to_string(m.GetTerminalNumbers()[t]);
-            m.GetCableFrom()[t] = CString(("F" + n).c_str());
-            m.GetCableDescription()[t] = CString(("D" + n).c_str());
-            m.GetWireNo()[t] = CString(("W" + n).c_str());
-            m.GetCableName()[t] = CString(("N" + n).c_str());
-        }
+        SetCableTexts(m);
     }
 
     // Every setting the station file keeps, for comparisons.
@@ -84,31 +79,9 @@ protected:
                       m.GetMaxCount());
         return text;
     }
-    static std::string Labels(CModul& m) {
-        std::string out;
-        for (int t = 0; t < m.GetTerminalCount(); ++t)
-            out += m.GetCableFrom()[t].Str() + "/" + m.GetCableDescription()[t].Str() + "/" + m.GetWireNo()[t].Str() +
-                   "/" + m.GetCableName()[t].Str() + ";";
-        return out;
-    }
-
-    std::string SavedSection(CModul& m, const std::string& name) {
-        profile.SetFile((dir / name).c_str());
-        m.SaveCommonToStationFile("MODUL3");
-        EXPECT_TRUE(profile.SaveFile());
-        return filetest::ReadBytes(dir / name);
-    }
     std::unique_ptr<CModulCounter> Loaded(const std::string& text, int textsOnly = 0) {
-        filetest::WriteBytes(dir / "in.rsx", text);
-        profile.SetFile((dir / "in.rsx").c_str());
-        auto m = Counter();
-        if (m != nullptr) m->LoadFromStationFile("MODUL3", textsOnly);
-        return m;
+        return DocsFixture::Loaded(1103, text, textsOnly);
     }
-
-    filetest::TempDir dir;
-    CProfileFile profile;
-    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
 };
 
 // ---- station file --------------------------------------------------------------------------------

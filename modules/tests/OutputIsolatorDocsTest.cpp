@@ -15,6 +15,7 @@
 #include "modules/analog/OutputIsolator.h"
 #include "modules/tests/OutputIsolatorTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/FamilyDocsTestSupport.h"
 #include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
@@ -33,10 +34,10 @@ using isolatortest::Settings;
 const testing::Environment* const kGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
-class OutputIsolatorDocsTest : public switchamp::SwitchAmpFixture {
+class OutputIsolatorDocsTest : public familytest::DocsFixture<CModulOutputIsolatorBase> {
 protected:
     static std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
-        return familytest::Build<CModulOutputIsolatorBase>(code, slot);
+        return Build(code, slot);
     }
 
     // The shared settings, a minimum current off the sections' grid on channel 1 and distinct
@@ -45,40 +46,8 @@ protected:
         isolatortest::Fill(m);
         m.SetTagNo("FV-3");
         m.GetOutputChannel(0)->SetMinCurrent(3.65f);
-        for (int t = 0; t < m.GetTerminalCount(); ++t) {
-            if (t < 32 && ((m.GetHiddenTerminalMask() >> t) & 1) != 0) continue;
-            const std::string n = std::to_string(m.GetTerminalNumbers()[t]);
-            m.GetCableFrom()[t] = CString(("F" + n).c_str());
-            m.GetCableDescription()[t] = CString(("D" + n).c_str());
-            m.GetWireNo()[t] = CString(("W" + n).c_str());
-            m.GetCableName()[t] = CString(("N" + n).c_str());
-        }
+        SetCableTexts(m);
     }
-    static std::string Labels(CModul& m) {
-        std::string out;
-        for (int t = 0; t < m.GetTerminalCount(); ++t)
-            out += m.GetCableFrom()[t].Str() + "/" + m.GetCableDescription()[t].Str() + "/" + m.GetWireNo()[t].Str() +
-                   "/" + m.GetCableName()[t].Str() + ";";
-        return out;
-    }
-
-    std::string SavedSection(CModul& m, const std::string& name) {
-        profile.SetFile((dir / name).c_str());
-        m.SaveCommonToStationFile("MODUL3");
-        EXPECT_TRUE(profile.SaveFile());
-        return filetest::ReadBytes(dir / name);
-    }
-    std::unique_ptr<CModulOutputIsolatorBase> Loaded(int code, const std::string& text, int textsOnly = 0) {
-        filetest::WriteBytes(dir / "in.rsx", text);
-        profile.SetFile((dir / "in.rsx").c_str());
-        auto m = Isolator(code);
-        if (m != nullptr) m->LoadFromStationFile("MODUL3", textsOnly);
-        return m;
-    }
-
-    filetest::TempDir dir;
-    CProfileFile profile;
-    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
 };
 
 // ---- station file --------------------------------------------------------------------------------

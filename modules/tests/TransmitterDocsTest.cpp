@@ -15,6 +15,7 @@
 #include "modules/analog/Transmitter.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 #include "modules/tests/TransmitterTestSupport.h"
+#include "modules/tests/FamilyDocsTestSupport.h"
 #include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
@@ -33,10 +34,10 @@ using transmittertest::Settings;
 const testing::Environment* const kGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
-class TransmitterDocsTest : public switchamp::SwitchAmpFixture {
+class TransmitterDocsTest : public familytest::DocsFixture<CModulTransmitterBase> {
 protected:
     static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) {
-        return familytest::Build<CModulTransmitterBase>(code, slot);
+        return Build(code, slot);
     }
 
     // The shared settings, two HART variables where they count and distinct cable texts on every
@@ -45,40 +46,8 @@ protected:
         transmittertest::Fill(m);
         m.SetTagNo("PT-3");
         m.GetTransmitterChannel(0)->SetMeasurementMethode(2);
-        for (int t = 0; t < m.GetTerminalCount(); ++t) {
-            if (((m.GetHiddenTerminalMask() >> t) & 1) != 0) continue;
-            const std::string n = std::to_string(m.GetTerminalNumbers()[t]);
-            m.GetCableFrom()[t] = CString(("F" + n).c_str());
-            m.GetCableDescription()[t] = CString(("D" + n).c_str());
-            m.GetWireNo()[t] = CString(("W" + n).c_str());
-            m.GetCableName()[t] = CString(("N" + n).c_str());
-        }
+        SetCableTexts(m);
     }
-    static std::string Labels(CModul& m) {
-        std::string out;
-        for (int t = 0; t < m.GetTerminalCount(); ++t)
-            out += m.GetCableFrom()[t].Str() + "/" + m.GetCableDescription()[t].Str() + "/" + m.GetWireNo()[t].Str() +
-                   "/" + m.GetCableName()[t].Str() + ";";
-        return out;
-    }
-
-    std::string SavedSection(CModul& m, const std::string& name) {
-        profile.SetFile((dir / name).c_str());
-        m.SaveCommonToStationFile("MODUL3");
-        EXPECT_TRUE(profile.SaveFile());
-        return filetest::ReadBytes(dir / name);
-    }
-    std::unique_ptr<CModulTransmitterBase> Loaded(int code, const std::string& text, int textsOnly = 0) {
-        filetest::WriteBytes(dir / "in.rsx", text);
-        profile.SetFile((dir / "in.rsx").c_str());
-        auto m = Supply(code);
-        if (m != nullptr) m->LoadFromStationFile("MODUL3", textsOnly);
-        return m;
-    }
-
-    filetest::TempDir dir;
-    CProfileFile profile;
-    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
 };
 
 // ---- station file --------------------------------------------------------------------------------

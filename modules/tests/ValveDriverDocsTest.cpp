@@ -14,6 +14,7 @@
 #include "modules/binary/CModulValveDriver.h"
 #include "modules/tests/FamilyTestSupport.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
+#include "modules/tests/FamilyDocsTestSupport.h"
 #include "modules/tests/PrintoutTestSupport.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QtRender.h"
@@ -31,10 +32,12 @@ const testing::Environment* const kGui =
 
 using switchamp::ChannelText;
 
-class ValveDriverDocsTest : public switchamp::SwitchAmpFixture {
+class ValveDriverDocsTest : public familytest::DocsFixture<CModulValveDriver> {
 protected:
+    ValveDriverDocsTest() { section = "MODUL2"; }
+
     std::unique_ptr<CModulValveDriver> Valve(int code, int slot = 3) {
-        return familytest::Build<CModulValveDriver>(code, slot);
+        return Build(code, slot);
     }
 
     // Distinct settings per channel (object order: the valve output first), labels per terminal.
@@ -55,45 +58,12 @@ protected:
             c->SetFailSafeStatus(k);
             c->SetSimulationStatus(3 - k);
         }
-        for (int t = 0; t < m.GetTerminalCount(); ++t) {
-            const std::string n = std::to_string(t + 1);
-            m.GetCableFrom()[t] = CString(("F" + n).c_str());
-            m.GetCableDescription()[t] = CString(("D" + n).c_str());
-            m.GetWireNo()[t] = CString(("W" + n).c_str());
-            m.GetCableName()[t] = CString(("N" + n).c_str());
-        }
-    }
-
-    std::string Labels(CModul& m) {
-        std::string out;
-        for (int t = 0; t < m.GetTerminalCount(); ++t)
-            out += m.GetCableFrom()[t].Str() + "/" + m.GetCableDescription()[t].Str() + "/" + m.GetWireNo()[t].Str() +
-                   "/" + m.GetCableName()[t].Str() + ";";
-        return out;
-    }
-
-    std::string SavedSection(CModul& m, const std::string& name) {
-        profile.SetFile((dir / name).c_str());
-        m.SaveCommonToStationFile("MODUL2");
-        EXPECT_TRUE(profile.SaveFile());
-        return filetest::ReadBytes(dir / name);
-    }
-
-    std::unique_ptr<CModulValveDriver> Loaded(int code, const std::string& text, int textsOnly = 0) {
-        filetest::WriteBytes(dir / "in.rsx", text);
-        profile.SetFile((dir / "in.rsx").c_str());
-        auto m = Valve(code);
-        if (m != nullptr) m->LoadFromStationFile("MODUL2", textsOnly);
-        return m;
+        switchamp::FillTerminalTexts(m);
     }
 
     std::string ExportRecord(CModul& m, int layout, char separator = ';') {
         return switchamp::ExportedRecord(m, dir / "record.txt", layout, separator);
     }
-
-    filetest::TempDir dir;
-    CProfileFile profile;
-    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
 };
 
 // ---- station file --------------------------------------------------------------------------------
