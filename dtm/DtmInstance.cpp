@@ -251,6 +251,12 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
             if (SUCCEEDED(result) && app->IsRunswapEnabled()) result = station->DTMReadRunswapDelta(instanceId);
             if (SUCCEEDED(result)) result = RunFdtApplication(*app, *station, applicationId, slot);
             if (SUCCEEDED(result)) ShowApplicationWindow(*app, *station);
+            // The window's views are filled now: the commands posted for the named module find
+            // its row selected.
+            app::IDtmWindow* window = DtmWindow();
+            if (SUCCEEDED(result) && window != nullptr && slot >= 1 && slot < 49) {
+                window->SelectModulRow(station->GetModulAtSlot(slot));
+            }
         }
     } catch (const _com_error& e) {
         if (locked) {

@@ -8,6 +8,7 @@
 #include "platform/base/Types.h"
 #include "platform/com/ComTypes.h"
 
+class CModul;
 class CModulList;
 class CWnd;
 
@@ -38,6 +39,9 @@ public:
     virtual void StartObservation(CModulList* station) = 0;
     // The module data window's menu is shown.
     virtual BOOL IsModulDataMenu() = 0;
+    // The list view selects the module's row and no other, so that the commands posted for a
+    // module the frame named act on it; nothing when the list shows no row of it.
+    virtual void SelectModulRow(const CModul* modul) = 0;
 };
 
 // The DTM behind the window, as the window sees it under a frame: the DTM object installs it

@@ -260,6 +260,7 @@ public:
     void SetDtmTitle(const CString& title) override;
     void StartObservation(CModulList* station) override;
     BOOL IsModulDataMenu() override;
+    void SelectModulRow(const CModul* modul) override;
     // The comm unit's product line, redundancy and power-supply type the station picture shows.
     struct StationDrawing {
         BOOL zun = FALSE;

@@ -3,6 +3,7 @@
 // observation of the station.
 
 #include "app/App.h"
+#include "model/Modul.h"
 #include "platform/base/Trace.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
@@ -36,3 +37,17 @@ void CMainFrame::StartObservation(CModulList* station) {
 }
 
 BOOL CMainFrame::IsModulDataMenu() { return m_pModulDataMenu != nullptr && GetMenu() == m_pModulDataMenu.get(); }
+
+void CMainFrame::SelectModulRow(const CModul* modul) {
+    CQelRemoteDTMView* view = GetRightPane();
+    if (view == nullptr || modul == nullptr) return;
+    CListCtrl& list = view->GetListCtrl();
+    int row = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        if (reinterpret_cast<const CObject*>(list.GetItemData(i)) == modul) row = i;
+    }
+    if (row < 0) return;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        list.SetItemState(i, i == row ? LVIS_SELECTED | LVIS_FOCUSED : 0, LVIS_SELECTED | LVIS_FOCUSED);
+    }
+}

@@ -14,6 +14,8 @@
 #include "platform/ui/Print.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"
+#include "testing/FrameFixture.h"
+#include "testing/SimDpv1Device.h"
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
 #include "ui/SeparatorDlg.h"
@@ -116,6 +118,13 @@ int PdfPages(const std::string& pdf) {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// The I/O modules of a station as the simulator serves it: "slot:type".
+std::vector<std::string> SpecLayout(const stationsim::StationSpec& spec) {
+    std::vector<std::string> out;
+    for (const auto& m : spec.modules) out.push_back(std::to_string(m.slot) + ":" + std::to_string(m.typeCode));
+    return out;
+}
+
 // A user with full access (the machine-wide "App.-Modes" bit 0x08: no login), the simulator's
 // demo station beside the stations every flow has.
 class DemoStationFlow : public ProgramFlow {
@@ -162,12 +171,7 @@ protected:
     }
     static std::string Tag(const CModul& m) { return "DEMO-" + std::to_string(m.GetSlot()); }
     static std::string ChannelTag(const CModul& m, int c) { return Tag(m) + "." + std::to_string(c); }
-    // The I/O modules of the demo station as the simulator serves it: "slot:type".
-    std::vector<std::string> DemoLayout() const {
-        std::vector<std::string> out;
-        for (const auto& m : demo.modules) out.push_back(std::to_string(m.slot) + ":" + std::to_string(m.typeCode));
-        return out;
-    }
+    std::vector<std::string> DemoLayout() const { return SpecLayout(demo); }
     static std::vector<std::string> IoLayout(CModulList& station) {
         std::vector<std::string> out;
         for (const std::string& m : Layout(station))
@@ -425,6 +429,248 @@ TEST_F(DemoStationFlow, TheFrameDescriptionDescribesEveryModule) {
         EXPECT_LT(byte, to);
     }
     EXPECT_FALSE(described.empty());
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// ---- under the test frame ----------------------------------------------------------------------
+
+// The program started as a frame starts its DTM, the demo station behind the frame's DPV1 channel
+// and an instance made by the DTM in the frame's store, with the demo station's PROFIBUS address.
+class DemoFrameFlow : public ProgramFlow {
+protected:
+    void SetUp() override {
+        ProgramFlow::SetUp();
+        if (HasFatalFailure()) return;
+        demo = stationsim::Simulator::DemoStation(kDemoAddress);
+        ASSERT_TRUE(sim.AddStation(demo));
+        ASSERT_TRUE(StartUnderFrame());
+        // With the Runswap option a new station takes any firmware from 4.30 on, the demo
+        // station's among them; without it only the 4.1x family, which would refuse the demo
+        // station's download as a station of analog multi-channel firmware.
+        App().SetRunswapEnabled(TRUE);
+        frame->channel->SetDevice(&device);
+        frame->store->SetCreateOnValueWrite(true);
+        id = NewInstance();
+    }
+    IFdtContext* Context() const { return frame->context; }
+    qz::testing::FakeInstanceStore& Store() const { return *frame->store; }
+    _bstr_t NewInstance() {
+        IFdtCommunicationDescriptorPtr hart;
+        EXPECT_EQ(hart.CreateInstance(CLSID_FdtCommunicationDescriptor), S_OK);
+        BSTR created = nullptr;
+        EXPECT_EQ(dtm->raw_CreateInstance(Context(), nullptr, hart, &created), S_OK);
+        _bstr_t made(created, false);
+        Store().PutValue(made.Utf8(), "FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(kDemoAddress)));
+        return made;
+    }
+    // A whole-station transfer of the instance (the frame's arrays given empty and freed after).
+    using Transfer = HRESULT (IFbDeviceTypeMgr::*)(IFdtContext*, BSTR, SAFEARRAY**, SAFEARRAY**);
+    HRESULT WholeStation(Transfer transfer, const _bstr_t& instance) {
+        SAFEARRAY* n = nullptr;
+        SAFEARRAY* v = nullptr;
+        const HRESULT hr = (dtm.GetInterfacePtr()->*transfer)(Context(), instance, &n, &v);
+        SafeArrayDestroy(n);
+        SafeArrayDestroy(v);
+        return hr;
+    }
+    HRESULT Upload(const _bstr_t& instance) { return WholeStation(&IFbDeviceTypeMgr::raw_UploadAllParameters, instance); }
+    HRESULT Download(const _bstr_t& instance) { return WholeStation(&IFbDeviceTypeMgr::raw_DownloadAllParameters, instance); }
+    HRESULT Start(LONG application, const std::vector<std::string>& names) {
+        SAFEARRAY* list = qz::testing::NewBstrArray(names);
+        const HRESULT hr = dtm->raw_StartApplication(Context(), id, FdtApplicationID(application), &list);
+        SafeArrayDestroy(list);
+        Pump();
+        return hr;
+    }
+    // The application ended as the frame ends it; the frame then takes the window away.
+    HRESULT Exit() {
+        const HRESULT hr = dtm->raw_ExitApplication(Context(), id);
+        Pump();
+        if (Frame() != nullptr) Frame()->ShowWindow(SW_HIDE);
+        return hr;
+    }
+    // The "Device" entries of the slots that hold a module: "1:1101".
+    std::vector<std::string> StoredModules(const _bstr_t& instance) const {
+        std::vector<std::string> out;
+        for (int slot = 1; slot <= 48; ++slot) {
+            char name[16];
+            std::snprintf(name, sizeof name, "M%02dDevice", slot);
+            const auto value = Store().Value(instance.Utf8(), name);
+            if (value && value->vt == VT_I2 && value->iVal != 0) out.push_back(std::to_string(slot) + ":" + std::to_string(value->iVal));
+        }
+        return out;
+    }
+    std::vector<std::string> DemoLayout() const { return SpecLayout(demo); }
+
+    stationsim::StationSpec demo;
+    qz::testing::SimDpv1Device device{sim, kDemoAddress};
+    _bstr_t id;
+};
+
+// The station as the frame's store holds it: every module's slot, type and the bytes of its
+// data sections, rebuilt from the store as an application does.
+std::vector<std::string> StoredStation(const _bstr_t& instance) {
+    CModulList station;
+    std::vector<std::string> out;
+    if (FAILED(station.DTMReadAllParameters(instance, 0))) return out;
+    for (const ModulImage& m : Image(station)) {
+        for (size_t j = 0; j < m.sections.size(); ++j)
+            out.push_back(std::to_string(m.slot) + ":" + std::to_string(m.type) + " section " + std::to_string(j) + " " + m.sections[j]);
+    }
+    station.DeleteAll();
+    return out;
+}
+
+// The whole station from the device into the store; TAGs changed in the configuration
+// application; downloaded into the device, which then holds every module's sections as the
+// store gives them; uploaded into a second instance, which then holds the same station.
+TEST_F(DemoFrameFlow, WholeStationUploadDownloadAndUploadAgain) {
+    ASSERT_EQ(Upload(id), S_OK);
+    EXPECT_EQ(StoredModules(id), DemoLayout());
+    EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
+
+    ASSERT_EQ(Start(FDT_CONFIGURATION, {"B01Device"}), S_OK);
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
+        CModul* m = station->GetNext(pos);
+        if (m->GetSlot() == 0) continue;
+        m->SetTagNo(("DEMO-" + std::to_string(m->GetSlot())).c_str());
+        m->SetModified();
+    }
+    ASSERT_EQ(station->DTMWriteModifiedModules(id, 0, 1), S_OK);
+    ASSERT_EQ(Exit(), S_OK);
+
+    ASSERT_EQ(Download(id), S_OK);
+    CModulList stored;
+    ASSERT_EQ(stored.DTMReadAllParameters(id, 0), S_OK);
+    int modules = 0;
+    for (const ModulImage& m : Image(stored)) {
+        if (m.slot == 0) continue;
+        ++modules;
+        SCOPED_TRACE(m.device + " in slot " + std::to_string(m.slot));
+        EXPECT_EQ(m.tag, "DEMO-" + std::to_string(m.slot));
+        for (size_t j = 0; j < m.sections.size(); ++j) {
+            const auto record = sim.GetRecord(kDemoAddress, m.slot, int(j));
+            ASSERT_TRUE(record.has_value()) << "section " << j;
+            EXPECT_EQ(qz::testing::HexBytes(*record), m.sections[j]) << "section " << j;
+        }
+    }
+    stored.DeleteAll();
+    EXPECT_EQ(modules, int(demo.modules.size()));
+
+    const _bstr_t second = NewInstance();
+    ASSERT_EQ(Upload(second), S_OK);
+    EXPECT_EQ(StoredModules(second), DemoLayout());
+    const std::vector<std::string> first = StoredStation(id);
+    EXPECT_FALSE(first.empty());
+    EXPECT_EQ(StoredStation(second), first);
+    EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
+    EXPECT_EQ(Store().LockCount(second.Utf8()), 0);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// Every application the frame starts on the demo station, one after the other on the uploaded
+// instance; each is ended as the frame ends it before the next.
+TEST_F(DemoFrameFlow, EveryApplicationOnTheDemoStation) {
+    ASSERT_EQ(Upload(id), S_OK);
+    ASSERT_EQ(StoredModules(id), DemoLayout());
+    std::vector<std::string> opened;
+    ui.otherDialogs = [&](plat::DialogDriver& d) { opened.push_back(d.Caption().Str()); };
+
+    // Configuration, named module by named module: its data dialog opens.
+    for (const auto& m : demo.modules) {
+        char name[16];
+        std::snprintf(name, sizeof name, "M%02dDevice", m.slot);
+        SCOPED_TRACE(name);
+        opened.clear();
+        ASSERT_EQ(Start(FDT_CONFIGURATION, {name}), S_OK);
+        EXPECT_TRUE(Frame()->IsWindowVisible());
+        ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(ui.events);
+        EXPECT_TRUE(Has(opened[0], std::to_string(m.typeCode))) << opened[0];
+        EXPECT_EQ(Exit(), S_OK);
+    }
+    ui.unexpected.clear();
+
+    // Parameterisation and force connect to the device over the frame's channel and open the
+    // named module's dialog; observation and diagnosis connect, take the station online and
+    // poll the device.
+    const struct {
+        const char* what;
+        LONG application;
+        size_t named;  // the named module, an index into the demo station's modules
+        bool online;
+    } connected[] = {
+        {"parameterisation", FDT_PARAMETERIZE, 0, false},
+        {"force", FDT_FORCE, demo.modules.size() - 1, false},
+        {"observation", FDT_OBSERVE, demo.modules.size() / 2, true},
+        {"diagnosis", FDT_DIAGNOSIS, 1, true},
+    };
+    for (const auto& c : connected) {
+        SCOPED_TRACE(c.what);
+        const auto& named = demo.modules[c.named];
+        char name[16];
+        std::snprintf(name, sizeof name, "M%02dDevice", named.slot);
+        frame->channel->ClearJournal();
+        opened.clear();
+        ASSERT_EQ(Start(c.application, {name}), S_OK);
+        Pump(6000);
+        EXPECT_TRUE(frame->channel->IsConnected());
+        EXPECT_FALSE(frame->channel->JournalLines("ConnectRequest").empty());
+        CModulList* station = Project().GetNextStation(nullptr);
+        ASSERT_NE(station, nullptr);
+        if (c.online) {
+            EXPECT_EQ(station->GetOnlineState(), 0) << "online";
+            EXPECT_FALSE(frame->channel->JournalLines("ReadRequest").empty()) << "the device is polled";
+        } else {
+            ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(ui.events);
+            EXPECT_TRUE(Has(opened[0], std::to_string(named.typeCode))) << opened[0];
+        }
+        EXPECT_EQ(Exit(), S_OK);
+        EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
+    }
+    ui.unexpected.clear();
+
+    // Documentation: the documentation dialog, then the preview of every page of the station.
+    ui.OnDialog("Documentation", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    ASSERT_EQ(Start(FDT_DOCUMENTATION, {}), S_OK);
+    Pump();
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    const int wiringPages = (station->GetSlotCount() + 7) / 8;
+    EXPECT_GT(plat::PreviewPageCount(), wiringPages);
+    for (int page = 0; page < plat::PreviewPageCount(); ++page) {
+        EXPECT_TRUE(plat::SavePreviewPage(page, OutputFile("demo-frame-preview-" + std::to_string(page + 1) + ".png")));
+    }
+    plat::ClosePreview();
+
+    // A station text file exported there, imported into a new instance by the import
+    // application: the frame's store then holds the demo station.
+    Select(station->GetHead());
+    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("demo-frame.txt").c_str()); });
+    Command(ui::ID_FILE_EXPORT_STATION);
+    EXPECT_EQ(Exit(), S_OK);
+    ASSERT_TRUE(fs::exists(Path("demo-frame.txt")));
+    const _bstr_t exported = id;
+    id = NewInstance();
+    ASSERT_EQ(dtm->raw_WriteDefaultParameter(Context(), id), S_OK);
+    EXPECT_TRUE(StoredModules(id).empty());
+    ASSERT_EQ(Start(app::kAppImportStation, {Path("demo-frame.txt")}), S_OK);
+    EXPECT_EQ(StoredModules(id), DemoLayout());
+    EXPECT_EQ(Exit(), S_OK);
+
+    // The Runswap read: the station and its Runswap changes from the store, no window.
+    id = exported;
+    ASSERT_EQ(Start(app::kAppRunswapRead, {}), S_OK);
+    EXPECT_FALSE(Frame()->IsWindowVisible());
+    station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    std::vector<std::string> layout;
+    for (const std::string& m : Layout(*station))
+        if (m.rfind("0:", 0) != 0) layout.push_back(m);
+    EXPECT_EQ(layout, DemoLayout());
+    EXPECT_EQ(Exit(), S_OK);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
