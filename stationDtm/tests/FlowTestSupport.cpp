@@ -346,7 +346,7 @@ std::vector<std::string> ProgramFlow::PowerPanes() const {
     return panes;
 }
 
-void ProgramFlow::DoubleClickRow(const CObject* object) {
+void ProgramFlow::DoubleClickRow(const CObject* object, UINT code) {
     CListCtrl& list = List()->GetListCtrl();
     int row = -1;
     for (int i = 0; i < list.GetItemCount(); ++i) {
@@ -357,7 +357,7 @@ void ProgramFlow::DoubleClickRow(const CObject* object) {
     NMITEMACTIVATE nm{};
     nm.hdr.hwndFrom = List()->m_hWnd;
     nm.hdr.idFrom = UINT_PTR(List()->GetDlgCtrlID());
-    nm.hdr.code = NM_DBLCLK;
+    nm.hdr.code = code;
     nm.iItem = row;
     List()->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
     Pump();

@@ -170,8 +170,9 @@ protected:
     // to a text drawn red.
     std::vector<std::string> PowerPanes() const;
 
-    // The user double-clicks the row of the module (or of the channel) in the list.
-    void DoubleClickRow(const CObject* object);
+    // The user double-clicks the row of the module (or of the channel) in the list (NM_RDBLCLK:
+    // with the right button).
+    void DoubleClickRow(const CObject* object, UINT code = NM_DBLCLK);
 
     // Link Instrument over the range, taking the stations at the positions given (all when empty).
     void LinkInstrument(int lower, int upper, std::vector<int> take = {});
