@@ -143,4 +143,14 @@ TEST_F(HartTunnelProgramTest, ServerRunsUntilSigtermOrSigint) {
     EXPECT_EQ(Hkcr().find("HartTunnel"), std::string::npos) << "a server start registers nothing";
 }
 
+// Started as COM starts it, a server that no client comes to ends by itself: 5000 ms after its
+// start, then the pause of 1000 ms, with status 0. (Real time: the program runs on its own clock.)
+TEST_F(HartTunnelProgramTest, AServerNoClientComesToEndsByItself) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = Start({"-Embedding"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(Wait(pid, std::chrono::seconds(60)), 0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6000));
+}
+
 }  // namespace

@@ -35,18 +35,7 @@ protected:
     void SetUp() override {
         ProgramFlow::SetUp();
         if (HasFatalFailure()) return;
-        // The device behind the frame's channel: an empty station of the firmware family of the
-        // device type's default station.
-        stationsim::StationSpec empty;
-        empty.address = kUnit;
-        empty.firmware = 0x0410;
-        ASSERT_TRUE(sim.AddStation(empty));
-        ASSERT_TRUE(StartProgram({"-Embedding"}));
-        frame = std::make_unique<qz::testing::TestFrame>();
-        ASSERT_EQ(frame->Result(), S_OK);
-        frame->channel->SetDevice(&device);
-        frame->store->SetCreateOnValueWrite(true);
-        ASSERT_EQ(dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER), S_OK);
+        ASSERT_TRUE(StartUnderFrameOnSimulator(device, kUnit));
         id = NewInstance();
         ASSERT_EQ(dtm->raw_WriteDefaultParameter(Context(), id), S_OK);
     }

@@ -235,6 +235,16 @@ _bstr_t ProgramFlow::NewFrameInstance(BYTE participant) {
     return made;
 }
 
+bool ProgramFlow::StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, uint8_t unit) {
+    stationsim::StationSpec empty;
+    empty.address = unit;
+    empty.firmware = 0x0410;
+    if (!sim.AddStation(empty) || !StartUnderFrame()) return false;
+    frame->channel->SetDevice(&device);
+    frame->store->SetCreateOnValueWrite(true);
+    return true;
+}
+
 HRESULT ProgramFlow::StartApplication(LONG applicationId, const std::vector<std::string>& names) {
     SAFEARRAY* list = qz::testing::NewBstrArray(names);
     const HRESULT hr = dtm->raw_StartApplication(frame->context, frame->instanceId, applicationId, &list);

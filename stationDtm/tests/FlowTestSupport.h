@@ -132,6 +132,10 @@ protected:
     bool StartUnderFrame(const std::string& deviceName = qz::testing::TestFrame::kDefaultDeviceName);
     // A further instance the DTM creates in the frame's store, at the PROFIBUS address.
     _bstr_t NewFrameInstance(BYTE participant);
+    // StartUnderFrame with the frame's DP master channel on `device`, which serves the
+    // simulator's `unit`: an empty station there of the firmware family of the device type's
+    // default station. The frame's store creates the records that value writes name.
+    bool StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, uint8_t unit);
     // The frame runs the application on its instance with the name list.
     HRESULT StartApplication(LONG applicationId, const std::vector<std::string>& names = {"B01Device"});
 
