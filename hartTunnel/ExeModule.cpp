@@ -91,8 +91,13 @@ void CExeModule::Term() {
 
 bool CExeModule::IsIdle() {
     plat::com::ComModule* module = m_comModule;
-    if (module && module->GetLockCount() != 0) return false;
-    return TargetCount() == 0;
+    return module == nullptr || module->GetLockCount() == 0;
+}
+
+HRESULT CExeModule::CanUnload() {
+    if (!IsIdle()) return S_FALSE;
+    Term();
+    return IsIdle() && TargetCount() == 0 ? S_OK : S_FALSE;
 }
 
 // ---- Idle end ----

@@ -9,8 +9,8 @@
 // removes it from the list meanwhile. Every find and the change of the list that follows from it
 // run under LockTargets(); the lock is never held while a caller waits.
 //
-// CShutdownMonitor ends a server that has been idle (no COM lock of its module and no target)
-// for 5000 ms, counted from its start and from every fall of the lock count to zero.
+// CShutdownMonitor ends a server that has been idle (no COM lock of its module) for 5000 ms,
+// counted from its start and from every fall of the lock count to zero.
 
 #include <atomic>
 #include <cstdint>
@@ -68,8 +68,13 @@ public:
     // The COM module whose locks count for the idle end (null: none).
     void SetComModule(plat::com::ComModule* module) { m_comModule = module; }
     plat::com::ComModule* GetComModule() const { return m_comModule; }
-    // No lock on the COM module and no target.
+    // No lock on the COM module: no client is left. Targets hold no lock, so the targets of
+    // clients that went without disconnecting do not keep the server.
     bool IsIdle();
+    // The unload answer of the module library: S_FALSE while a client holds a lock; otherwise
+    // the targets left behind are closed as at the end of a run (Term) and S_OK, unless a client
+    // came meanwhile.
+    HRESULT CanUnload();
 
     // The station's InstanceID and the reference name under which the station's instance
     // refers to the HART device instance (the store's GetSuperInstanceData). The caller's texts

@@ -25,7 +25,8 @@ extern "C" __attribute__((visibility("default"))) HRESULT DllGetClassObject(REFC
     return g_module.GetClassObject(clsid, riid, ppv);
 }
 
-// Only with no object, no server lock and no target left.
+// Only with no object and no server lock left; the targets their clients left behind are closed
+// first (their DPV1 connections disconnected, their threads joined).
 extern "C" __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() {
-    return g_module.GetLockCount() == 0 && TheModule().TargetCount() == 0 ? S_OK : S_FALSE;
+    return TheModule().CanUnload();
 }

@@ -207,6 +207,31 @@ TEST_F(HfbCommunicationTest, DisconnectBesideABusyExchange) {
     EXPECT_EQ(device->Reference(), 3);
 }
 
+// A client that goes without disconnecting keeps nothing: a target holds no lock, so the server
+// is idle once no client is left, and the library's unload answer closes the station's DPV1
+// connection first; while a client holds a lock the target stays.
+TEST_F(HfbCommunicationTest, TargetsOfClientsThatWentDoNotKeepTheServer) {
+    plat::com::ComModule clients(nullptr, 0, nullptr);
+    TheModule().SetComModule(&clients);
+    struct Restore {
+        ~Restore() { TheModule().SetComModule(nullptr); }
+    } restore;
+    clients.Lock();
+    ASSERT_EQ(Connect(*device), S_OK);
+    const LONG dpv1 = Channel().CommunicationReference();
+    EXPECT_FALSE(TheModule().IsIdle());
+    EXPECT_EQ(Call([] { return TheModule().CanUnload(); }), S_FALSE);
+    EXPECT_TRUE(Target(*station)) << "a client keeps its connection";
+    clients.Unlock();
+    EXPECT_TRUE(TheModule().IsIdle()) << "the target of a client that went";
+    EXPECT_EQ(Call([] { return TheModule().CanUnload(); }), S_OK);
+    EXPECT_EQ(TheModule().TargetCount(), 0u);
+    EXPECT_EQ(CTarget::LiveCount(), 0u);
+    const auto disconnects = Channel().Calls().Of("DisconnectRequest");
+    ASSERT_EQ(disconnects.size(), 1u);
+    EXPECT_EQ(disconnects[0].Address(FDT_COMMUNICATION_REFERENCE), dpv1);
+}
+
 // The synchronous methods end on the clock: an exchange without an answer after 40 s with
 // "time-out" (its pass cancelled, so the target takes the next request), a connect whose
 // comm unit never answers, a disconnect that never ends.

@@ -5,7 +5,8 @@
 // supplies' channels. The frame's HART device manager activates the communication by the class
 // id HartTunnel registered (its library loads into this process), connects to each simulated
 // field device, exchanges HART commands and disconnects, on the virtual clock. The records the
-// comm unit received are checked byte for byte, and the server goes away once it is idle.
+// comm unit received are checked byte for byte, and the server goes away once it is idle, also
+// after a manager that went without disconnecting.
 #include <dlfcn.h>
 
 #include <atomic>
@@ -15,7 +16,6 @@
 #include <set>
 #include <thread>
 
-#include "dtm/DtmRegistration.h"
 #include "modules/analog/Transmitter.h"
 #include "platform/base/Spawn.h"
 #include "platform/com/Activation.h"
@@ -189,12 +189,113 @@ protected:
         return out;
     }
 
+    // Configuration: a one-channel supply in slot 3 and a four-channel one in slot 4, each HART
+    // channel with its own number of preambles, and the comm unit's ident; stored and downloaded
+    // to the comm unit.
+    void StoreAndDownloadTheStation(uint16_t ident, short storedIdent) {
+        ASSERT_EQ(hart->Getm_category(), FDT_HART);
+        SAFEARRAY* names = qz::testing::NewBstrArray({"B01Device"});
+        ASSERT_EQ(dtm->raw_StartApplication(frame->context, id, FDT_CONFIGURATION, &names), S_OK);
+        SafeArrayDestroy(names);
+        Pump();
+        CModulList* station = Project().GetNextStation(nullptr);
+        ASSERT_NE(station, nullptr);
+        POSITION pos = nullptr;
+        auto* one = dynamic_cast<CModulTransmitterBase*>(station->CreateModul(3102, pos, FALSE));
+        auto* four = dynamic_cast<CModulTransmitterBase*>(station->CreateModul(3105, pos, FALSE));
+        ASSERT_TRUE(one && four);
+        if (ident != 0) {
+            station->GetHead()->GetBkParameter1()->SetDpIdent(ident);
+            station->GetHead()->SetModified();
+        }
+        one->SetSlot(3);
+        four->SetSlot(4);
+        one->GetTransmitterChannel(0)->GetHartParam()->SetPreambles(7);
+        four->GetTransmitterChannel(2)->GetHartParam()->SetPreambles(9);
+        ASSERT_EQ(station->DTMWriteModifiedModules(id, 0, 1), S_OK);
+        ASSERT_EQ(dtm->raw_ExitApplication(frame->context, id), S_OK);
+        Frame()->ShowWindow(SW_HIDE);
+        EXPECT_EQ(StoredShort("M03Device"), 3102);
+        EXPECT_EQ(StoredShort("M04Device"), 3105);
+        EXPECT_EQ(StoredShort("B01PB-DP ID"), storedIdent);
+        EXPECT_EQ(StoredShort("M03HART Praeamble"), 7);
+        EXPECT_EQ(StoredShort("M04HART Praeamble Ch3"), 9);
+        for (const char* group : {"M03_AI_0_GR", "M04_AI_2_GR"})
+            EXPECT_TRUE(Store().Group(Id(), group).has_value()) << group;
+        SAFEARRAY* n = nullptr;
+        SAFEARRAY* v = nullptr;
+        ASSERT_EQ(dtm->raw_DownloadAllParameters(frame->context, id, &n, &v), S_OK);
+        SafeArrayDestroy(n);
+        SafeArrayDestroy(v);
+        const auto commUnit = sim.GetRecord(kUnit, 0, 1);
+        ASSERT_TRUE(commUnit && commUnit->size() >= 16);
+        EXPECT_EQ(commUnit->at(14) << 8 | commUnit->at(15), storedIdent) << "the comm unit has the stored ident";
+    }
+
+    // The frame's HART devices: a pressure transmitter on the one-channel supply, a temperature
+    // transmitter on the third channel of the four-channel one.
+    void AddFieldDevices() {
+        pressure = AddHartDevice("M03_AI_0_GR",
+                                 {.slot = 3, .channel = 0, .tag = "PT-101", .manufacturer = 0x26, .deviceType = 0x10,
+                                  .deviceId = 0x0A0B0C, .answers = {{1, {0x0C, 0x41, 0x48, 0x00, 0x00}}}});
+        temperature = AddHartDevice("M04_AI_2_GR",
+                                    {.slot = 4, .channel = 2, .tag = "TT-402", .manufacturer = 0x11, .deviceType = 0x2A,
+                                     .deviceId = 0x112233, .answers = {{1, {0x20, 0x41, 0xAE, 0x00, 0x00}}}});
+    }
+
+    // The installation: harttunnel registers its class; the frame registers HartTunnel as a HART
+    // communication, under the name and category StationDtm gave its station. The class id the
+    // frame's HART device managers activate goes to `clsid`.
+    void InstallHartTunnel() {
+        const std::string program = Canonical(qz::testing::EnvPath("QZ_HARTTUNNEL"));
+        library = Canonical(qz::testing::EnvPath("QZ_HARTTUNNEL_SERVER"));
+        ASSERT_FALSE(program.empty() || library.empty()) << "QZ_HARTTUNNEL and QZ_HARTTUNNEL_SERVER are not set";
+        ASSERT_EQ(plat::PosixSpawner().Run(program, {"/RegServer"}), 0);
+        plat::ResetRegistryCache();
+        plat::com::ResetTypeLibCache();
+        component = qz::testing::NewObject<qz::testing::FakeRegisterComp>();
+        ASSERT_EQ(component->Install(), S_OK);
+        ASSERT_EQ(plat::com::CreateInstanceByProgId("HartTunnel.HFBCommunication", IFbCommunication::iid,
+                                                    reinterpret_cast<void**>(&registrar)),
+                  S_OK);
+        EXPECT_TRUE(plat::com::IsServerLoaded(library)) << "the library beside the program, in this process";
+        ASSERT_EQ(registrar->raw_Register(), S_OK);
+        const auto registered = component->Calls().Of("RegisterCommunication");
+        ASSERT_EQ(registered.size(), 1u);
+        EXPECT_EQ(registered[0].descriptor,
+                  "category=" + std::to_string(hart->Getm_category()) + " name=" + hart->Getm_name().Utf8());
+        ASSERT_TRUE(plat::com::ParseGuid(registered[0].classId, clsid)) << registered[0].classId;
+    }
+
+    // Everything before the HART device managers come, then the clock threaded.
+    void PrepareTheFrame(uint16_t ident, short storedIdent) {
+        ASSERT_NO_FATAL_FAILURE(StoreAndDownloadTheStation(ident, storedIdent));
+        AddFieldDevices();
+        ASSERT_NO_FATAL_FAILURE(InstallHartTunnel());
+        frame->channel->SetCheckConnection(true);
+        frame->channel->ClearJournal();
+        StartThreadedClock();
+    }
+
+    // The library's unload answer, asked as the frame's CoFreeUnusedLibraries asks it.
+    HRESULT CanUnloadLibrary() {
+        void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (handle == nullptr) return E_UNEXPECTED;
+        const auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllCanUnloadNow"));
+        const HRESULT hr = canUnload != nullptr ? OnClock([&] { return canUnload(); }) : E_UNEXPECTED;
+        dlclose(handle);
+        return hr;
+    }
+
     qz::testing::SimDpv1Device device{sim, kUnit};
     IFdtCommunicationDescriptorPtr hart;
     _bstr_t id;
     qz::testing::FakeRegisterCompPtr component;
     IFbCommunicationPtr registrar;
     std::vector<std::unique_ptr<HartDeviceManager>> managers;
+    std::string pressure, temperature;  // the HART device instances
+    std::string library;
+    CLSID clsid = GUID_NULL;
 
 private:
     std::set<std::string> baseline_;
@@ -202,82 +303,9 @@ private:
 
 TEST_P(HartTunnelFlow, TheFramesHartDeviceManagerReachesTheFieldDevicesOfBothSupplies) {
     const HartLayout& layout = GetParam();
-    // Configuration: a one-channel supply in slot 3 and a four-channel one in slot 4, each HART
-    // channel with its own number of preambles, and the comm unit's ident; stored and downloaded
-    // to the comm unit.
-    ASSERT_EQ(hart->Getm_category(), FDT_HART);
-    SAFEARRAY* names = qz::testing::NewBstrArray({"B01Device"});
-    ASSERT_EQ(dtm->raw_StartApplication(frame->context, id, FDT_CONFIGURATION, &names), S_OK);
-    SafeArrayDestroy(names);
-    Pump();
-    CModulList* station = Project().GetNextStation(nullptr);
-    ASSERT_NE(station, nullptr);
-    POSITION pos = nullptr;
-    auto* one = dynamic_cast<CModulTransmitterBase*>(station->CreateModul(3102, pos, FALSE));
-    auto* four = dynamic_cast<CModulTransmitterBase*>(station->CreateModul(3105, pos, FALSE));
-    ASSERT_TRUE(one && four);
-    if (layout.ident != 0) {
-        station->GetHead()->GetBkParameter1()->SetDpIdent(layout.ident);
-        station->GetHead()->SetModified();
-    }
-    one->SetSlot(3);
-    four->SetSlot(4);
-    one->GetTransmitterChannel(0)->GetHartParam()->SetPreambles(7);
-    four->GetTransmitterChannel(2)->GetHartParam()->SetPreambles(9);
-    ASSERT_EQ(station->DTMWriteModifiedModules(id, 0, 1), S_OK);
-    ASSERT_EQ(dtm->raw_ExitApplication(frame->context, id), S_OK);
-    Frame()->ShowWindow(SW_HIDE);
-    EXPECT_EQ(StoredShort("M03Device"), 3102);
-    EXPECT_EQ(StoredShort("M04Device"), 3105);
-    EXPECT_EQ(StoredShort("B01PB-DP ID"), layout.storedIdent);
-    EXPECT_EQ(StoredShort("M03HART Praeamble"), 7);
-    EXPECT_EQ(StoredShort("M04HART Praeamble Ch3"), 9);
-    for (const char* group : {"M03_AI_0_GR", "M04_AI_2_GR"})
-        EXPECT_TRUE(Store().Group(Id(), group).has_value()) << group;
-    SAFEARRAY* n = nullptr;
-    SAFEARRAY* v = nullptr;
-    ASSERT_EQ(dtm->raw_DownloadAllParameters(frame->context, id, &n, &v), S_OK);
-    SafeArrayDestroy(n);
-    SafeArrayDestroy(v);
-    const auto commUnit = sim.GetRecord(kUnit, 0, 1);
-    ASSERT_TRUE(commUnit && commUnit->size() >= 16);
-    EXPECT_EQ(commUnit->at(14) << 8 | commUnit->at(15), layout.storedIdent) << "the comm unit has the stored ident";
-
-    // The frame's HART devices: a pressure transmitter on the one-channel supply, a temperature
-    // transmitter on the third channel of the four-channel one.
-    const std::string pressure = AddHartDevice(
-        "M03_AI_0_GR", {.slot = 3, .channel = 0, .tag = "PT-101", .manufacturer = 0x26, .deviceType = 0x10,
-                        .deviceId = 0x0A0B0C, .answers = {{1, {0x0C, 0x41, 0x48, 0x00, 0x00}}}});
-    const std::string temperature = AddHartDevice(
-        "M04_AI_2_GR", {.slot = 4, .channel = 2, .tag = "TT-402", .manufacturer = 0x11, .deviceType = 0x2A,
-                        .deviceId = 0x112233, .answers = {{1, {0x20, 0x41, 0xAE, 0x00, 0x00}}}});
-
-    // The installation: harttunnel registers its class; the frame registers HartTunnel as a HART
-    // communication, under the name and category StationDtm gave its station.
-    const std::string program = Canonical(qz::testing::EnvPath("QZ_HARTTUNNEL"));
-    const std::string library = Canonical(qz::testing::EnvPath("QZ_HARTTUNNEL_SERVER"));
-    ASSERT_FALSE(program.empty() || library.empty()) << "QZ_HARTTUNNEL and QZ_HARTTUNNEL_SERVER are not set";
-    ASSERT_EQ(plat::PosixSpawner().Run(program, {"/RegServer"}), 0);
-    plat::ResetRegistryCache();
-    plat::com::ResetTypeLibCache();
-    component = qz::testing::NewObject<qz::testing::FakeRegisterComp>();
-    ASSERT_EQ(component->Install(), S_OK);
-    ASSERT_EQ(plat::com::CreateInstanceByProgId("HartTunnel.HFBCommunication", IFbCommunication::iid,
-                                                reinterpret_cast<void**>(&registrar)),
-              S_OK);
-    EXPECT_TRUE(plat::com::IsServerLoaded(library)) << "the library beside the program, in this process";
-    ASSERT_EQ(registrar->raw_Register(), S_OK);
-    const auto registered = component->Calls().Of("RegisterCommunication");
-    ASSERT_EQ(registered.size(), 1u);
-    EXPECT_EQ(registered[0].descriptor,
-              "category=" + std::to_string(hart->Getm_category()) + " name=" + hart->Getm_name().Utf8());
-    CLSID clsid = GUID_NULL;
-    ASSERT_TRUE(plat::com::ParseGuid(registered[0].classId, clsid)) << registered[0].classId;
+    ASSERT_NO_FATAL_FAILURE(PrepareTheFrame(layout.ident, layout.storedIdent));
 
     // The HART device managers: both devices share the communication object.
-    frame->channel->SetCheckConnection(true);
-    frame->channel->ClearJournal();
-    StartThreadedClock();
     HartDeviceManager& pt = Manager(pressure);
     ASSERT_EQ(pt.Activate(clsid), S_OK);
     HartDeviceManager& tt = Manager(temperature, pt.Communication());
@@ -301,7 +329,6 @@ TEST_P(HartTunnelFlow, TheFramesHartDeviceManagerReachesTheFieldDevicesOfBothSup
     EXPECT_EQ(answer, (Bytes{0x00, 0x00, 0x20, 0x41, 0xAE, 0x00, 0x00})) << "command 1: degrees C, 21.75";
     EXPECT_EQ(OnClock([&] { return tt.Disconnect(); }), S_OK);
     EXPECT_FALSE(frame->channel->IsConnected()) << "no DPV1 connection stays open";
-    scope.clock.SetThreaded(false);
 
     // What the comm unit received.
     EXPECT_EQ(RecordsWritten(), layout.records);
@@ -314,22 +341,45 @@ TEST_P(HartTunnelFlow, TheFramesHartDeviceManagerReachesTheFieldDevicesOfBothSup
     for (const qz::testing::ChannelCall& call : calls.All()) EXPECT_EQ(call.instanceId, Id()) << call.Text();
 
     // The server is idle once the managers let it go: the frame's process may unload it.
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(handle, nullptr);
-    const auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(handle, "DllCanUnloadNow"));
-    ASSERT_NE(canUnload, nullptr);
-    EXPECT_EQ(canUnload(), S_FALSE) << "the objects live";
+    EXPECT_EQ(CanUnloadLibrary(), S_FALSE) << "the objects live";
     managers.clear();
     registrar = nullptr;
-    EXPECT_EQ(canUnload(), S_OK);
-    dlclose(handle);
+    EXPECT_EQ(CanUnloadLibrary(), S_OK);
+    scope.clock.SetThreaded(false);
     CoFreeUnusedLibraries();
     EXPECT_FALSE(plat::com::IsServerLoaded(library));
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelFlow, ::testing::ValuesIn(kLayouts),
-                         [](const ::testing::TestParamInfo<HartLayout>& info) { return std::string(info.param.name); });
+// A HART device manager that goes without disconnecting (its DTM closed with the frame's
+// project) leaves nothing behind once no object is left: at the unload the library closes the
+// station's DPV1 connection and ends its threads.
+class HartTunnelUnloadFlow : public HartTunnelFlow {};
+
+TEST_P(HartTunnelUnloadFlow, AConnectionWhoseManagerWentIsClosedAtTheUnload) {
+    const HartLayout& layout = GetParam();
+    ASSERT_NO_FATAL_FAILURE(PrepareTheFrame(layout.ident, layout.storedIdent));
+    HartDeviceManager& pt = Manager(pressure);
+    ASSERT_EQ(pt.Activate(clsid), S_OK);
+    ASSERT_EQ(OnClock([&] { return pt.Connect(); }), S_OK);
+    const LONG dpv1 = frame->channel->CommunicationReference();
+    EXPECT_EQ(frame->channel->Calls().Count("DisconnectRequest"), 0u);
+    managers.clear();
+    registrar = nullptr;
+    EXPECT_EQ(CanUnloadLibrary(), S_OK);
+    const auto disconnects = frame->channel->Calls().Of("DisconnectRequest");
+    ASSERT_EQ(disconnects.size(), 1u);
+    EXPECT_EQ(disconnects[0].Address(FDT_COMMUNICATION_REFERENCE), dpv1);
+    EXPECT_EQ(disconnects[0].instanceId, Id());
+    scope.clock.SetThreaded(false);
+    CoFreeUnusedLibraries();
+    EXPECT_FALSE(plat::com::IsServerLoaded(library));
+}
+
+std::string LayoutName(const ::testing::TestParamInfo<HartLayout>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelFlow, ::testing::ValuesIn(kLayouts), LayoutName);
+INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelUnloadFlow, ::testing::Values(kLayouts[0]), LayoutName);
 
 }  // namespace
 }  // namespace flowtest
