@@ -212,6 +212,11 @@ TEST_F(AcceptanceFlow, TheDemoPlantLoadsAsTheProgramConfiguresIt) {
         EXPECT_EQ(record->at(2), identifiers.size());
         EXPECT_EQ(qz::testing::HexBytes(Bytes(record->begin() + 3, record->begin() + 3 + long(identifiers.size()))), qz::testing::HexBytes(identifiers));
     }
+    // The main window with the plant's station selected once the polling has shown its status
+    // words, for a person to look at.
+    Select(StationAt(1)->GetHead());
+    Pump(20000);
+    EXPECT_TRUE(plat::SaveWindowImage(Frame()->m_hWnd, OutputFile("demo-plant.png")));
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
