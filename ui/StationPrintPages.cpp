@@ -266,10 +266,13 @@ void CStationPrint::PrintParameterPage(CDC* pDC, int rows, int page, CModulList*
     const bool fits = PrintHeightOf(m_pCurrent) < 1801;
     if (fits || (m_nFlags & kFlagContinued) != 0 || (m_nRedundancy & 0xFF) != 0) {
         for (;;) {
+            // The next module of the group's kind: modules of one kind need not be neighbours in
+            // slot order, and the page count counts them all.
             POSITION pos = m_posCurrent;
             list->GetNext(pos);
+            while (pos != nullptr && KindIndexOf(list->GetAt(pos)) != m_nGroupKind) list->GetNext(pos);
             CModul* next = pos != nullptr ? list->GetAt(pos) : nullptr;
-            if (next != nullptr && KindIndexOf(next) == m_nGroupKind) {
+            if (next != nullptr) {
                 m_posCurrent = pos;
                 m_pCurrent = next;
                 if (m_nGroupKind == 0) {

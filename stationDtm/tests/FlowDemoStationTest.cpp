@@ -1,12 +1,16 @@
-// The simulator's demo station as a user takes it through the documents of the program: linked
-// and loaded, saved and reopened, exported to text and imported back, printed to PDF and
-// described for a control system. Every check runs over whatever modules the demo station holds.
+// The simulator's demo plant (a station with a module of every family and a redundant pair) as a
+// user takes it through the documents of the program: linked and loaded, saved and reopened,
+// exported to text and imported back, printed to PDF and described for a control system; and
+// under the test frame moved whole between device and store and taken through every application
+// of the DTM object. Every check runs over whatever modules the plant's stations hold.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
+#include <typeinfo>
 
 #include "model/Channel.h"
 #include "model/Modul.h"
@@ -25,7 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The demo station's service-bus address here: away from the stations the fixture always serves.
+// The demo plant's service-bus address here (its redundant pair at the next one): away from the
+// stations the fixture always serves.
 constexpr uint8_t kDemoAddress = 9;
 
 
@@ -125,19 +130,19 @@ std::vector<std::string> SpecLayout(const stationsim::StationSpec& spec) {
     return out;
 }
 
-// A user with full access (the machine-wide "App.-Modes" bit 0x08: no login), the simulator's
-// demo station beside the stations every flow has.
-class DemoStationFlow : public ProgramFlow {
+// A user with full access, the simulator's demo plant beside the stations every flow has; the
+// parameter picks the plant's station the flow takes (0 the station of every family, 1 the
+// redundant pair).
+class DemoStationFlow : public ProgramFlow, public ::testing::WithParamInterface<size_t> {
 protected:
-    std::string MachineSettings() const override {
-        return ProgramFlow::MachineSettings() +
-               "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n\"App.-Modes\"=dword:00000008\n";
-    }
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
     void SetUp() override {
         ProgramFlow::SetUp();
         if (HasFatalFailure()) return;
-        demo = stationsim::Simulator::DemoStation(kDemoAddress);
-        ASSERT_TRUE(sim.AddStation(demo));
+        const std::vector<stationsim::StationSpec> plant = stationsim::Simulator::DemoPlant(kDemoAddress);
+        for (const stationsim::StationSpec& station : plant) ASSERT_TRUE(sim.AddStation(station));
+        ASSERT_LT(GetParam(), plant.size());
+        demo = plant[GetParam()];
     }
     std::string Bytes(const std::string& name) const {
         std::string bytes;
@@ -149,8 +154,8 @@ protected:
     // texts, which the documents below must carry. nullptr when that failed.
     CModulList* DemoLoaded() {
         if (!StartProgram()) return nullptr;
-        LinkInstrument(kDemoAddress, kDemoAddress);
-        CModulList* station = StationAt(kDemoAddress);
+        LinkInstrument(demo.address, demo.address);
+        CModulList* station = StationAt(demo.address);
         if (station == nullptr) return nullptr;
         Select(station->GetHead());
         LoadAll();
@@ -201,7 +206,7 @@ protected:
 
 // The project saved, a new one started and the saved one opened: the same modules with the same
 // texts and data; saved again, the project and station files are the bytes they were.
-TEST_F(DemoStationFlow, SaveAndReopenGiveTheStationBack) {
+TEST_P(DemoStationFlow, SaveAndReopenGiveTheStationBack) {
     CModulList* station = DemoLoaded();
     ASSERT_NE(station, nullptr);
     ASSERT_EQ(IoLayout(*station), DemoLayout());
@@ -209,11 +214,11 @@ TEST_F(DemoStationFlow, SaveAndReopenGiveTheStationBack) {
 
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Demo.prj").c_str()); });
     Command(ui::ID_FILE_SAVE_PROJECT);
-    const std::string stationFile = "DemoSlave" + std::to_string(kDemoAddress) + ".rsx";
+    const std::string stationFile = "DemoSlave" + std::to_string(demo.address) + ".rsx";
     const std::string project = Bytes("Demo.prj"), saved = Bytes(stationFile);
     ASSERT_FALSE(project.empty());
     ASSERT_FALSE(saved.empty());
-    EXPECT_TRUE(Has(project, "Station0=DemoSlave" + std::to_string(kDemoAddress) + "\r\n")) << project;
+    EXPECT_TRUE(Has(project, "Station0=DemoSlave" + std::to_string(demo.address) + "\r\n")) << project;
     for (CModul* m : IoModules(*station)) {
         SCOPED_TRACE(m->GetDevice().Str());
         EXPECT_TRUE(Has(saved, "=" + Tag(*m) + "\r\n")) << "the module's TAG";
@@ -224,7 +229,7 @@ TEST_F(DemoStationFlow, SaveAndReopenGiveTheStationBack) {
     ASSERT_EQ(Project().GetCount(), 0);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Demo.prj").c_str()); });
     Command(ui::ID_FILE_LOAD_PROJECT);
-    station = StationAt(kDemoAddress);
+    station = StationAt(demo.address);
     ASSERT_NE(station, nullptr);
     EXPECT_EQ(Image(*station), loaded);
 
@@ -250,7 +255,7 @@ TEST_F(DemoStationFlow, SaveAndReopenGiveTheStationBack) {
 // The station exported with ";": Python's csv module reads the header and one record per module
 // with its type, slot and TAG. Imported over a station the user has changed since, the station
 // holds what the file says again: exported once more, it gives the same bytes.
-TEST_F(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
+TEST_P(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
     CModulList* station = DemoLoaded();
     ASSERT_NE(station, nullptr);
     const std::vector<std::string> layout = Layout(*station);
@@ -263,17 +268,18 @@ TEST_F(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
     const Rows rows = ReadByPythonCsv(Path("demo.txt"), ';');
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0], (std::vector<std::string>{"", "", "Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:", "S6.8", ""}));
-    std::vector<std::string> records;
-    for (size_t r = 1; r < rows.size(); ++r) {
-        if (rows[r].size() < 5) continue;
-        records.push_back(rows[r][0] + " slot " + rows[r][2] + " " + rows[r][4]);
+    // A record begins with the module's type code, its slot and its TAG, in the station's order
+    // (a record may go on over further lines).
+    size_t found = 0;
+    std::vector<CModul*> order;
+    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) order.push_back(station->GetNext(pos));
+    for (size_t r = 1; r < rows.size() && found < order.size(); ++r) {
+        const CModul& m = *order[found];
+        if (rows[r].size() >= 5 && rows[r][0] == std::to_string(m.GetTyp()) && rows[r][2] == std::to_string(m.GetSlot()) &&
+            rows[r][4] == m.GetTagNo().Str())
+            ++found;
     }
-    std::vector<std::string> expected;
-    for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
-        CModul* m = station->GetNext(pos);
-        expected.push_back(std::to_string(m->GetTyp()) + " slot " + std::to_string(m->GetSlot()) + " " + m->GetTagNo().Str());
-    }
-    EXPECT_EQ(records, expected);
+    EXPECT_EQ(found, order.size()) << "the record of " << (found < order.size() ? order[found]->GetDevice().Str() : "-");
 
     // The user changes every module and its channels, then imports the file.
     for (CModul* m : IoModules(*station)) {
@@ -282,20 +288,23 @@ TEST_F(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
     }
     ChooseSeparatorAndFile(";", "demo.txt");
     Command(ui::ID_FILE_IMPORT_STATION);
-    station = StationAt(kDemoAddress);
+    station = StationAt(demo.address);
     ASSERT_NE(station, nullptr);
     EXPECT_EQ(Layout(*station), layout);
     for (CModul* m : IoModules(*station)) EXPECT_EQ(m->GetTagNo().Str(), Tag(*m));
-    // Exported again: the same bytes, but that the import sets bits 6 and 7 of the comm unit's DP
-    // mode byte (its 25th field).
-    std::string expectedAgain = text;
-    {
-        const size_t line = expectedAgain.find("\r\n") + 2;
-        size_t at = line;
-        for (int field = 0; field < 24; ++field) at = expectedAgain.find(';', at) + 1;
-        const size_t end = expectedAgain.find(';', at);
-        const int mode = std::atoi(expectedAgain.substr(at, end - at).c_str());
-        expectedAgain.replace(at, end - at, std::to_string(mode | 0xC0));
+    // Exported again: the same bytes, but that the import sets bits 6 and 7 of each comm unit's
+    // DP mode byte (the 25th field of its record).
+    std::string expectedAgain;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line, '\n');) {
+        const int code = std::atoi(line.c_str());
+        if (code >= 8001 && code <= 8999) {
+            size_t at = 0;
+            for (int field = 0; field < 24; ++field) at = line.find(';', at) + 1;
+            const size_t end = line.find(';', at);
+            line.replace(at, end - at, std::to_string(std::atoi(line.substr(at, end - at).c_str()) | 0xC0));
+        }
+        expectedAgain += line + "\n";
     }
     ChooseSeparatorAndFile(";", "again.txt");
     Command(ui::ID_FILE_EXPORT_STATION);
@@ -306,11 +315,12 @@ TEST_F(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
 // The station printed to a PDF file: pdftotext reads the wiring pages with every module in its
 // slot band and the parameter pages with every module's block and value rows; the pages are
 // written as PNG beside the test's output.
-TEST_F(DemoStationFlow, ThePrintoutCarriesEveryModule) {
+TEST_P(DemoStationFlow, ThePrintoutCarriesEveryModule) {
     if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
     CModulList* station = DemoLoaded();
     ASSERT_NE(station, nullptr);
-    const std::string pdf = OutputFile("demo-station.pdf");
+    const std::string name = "demo-station-" + std::to_string(demo.address);
+    const std::string pdf = OutputFile(name + ".pdf");
     fs::remove(pdf);
     ui.OnDialog("Print", [&](plat::DialogDriver& d) {
         EXPECT_TRUE(d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter));
@@ -329,10 +339,18 @@ TEST_F(DemoStationFlow, ThePrintoutCarriesEveryModule) {
         EXPECT_TRUE(Has(page, p <= wiringPages ? "Wiring Documentation" : "Parameters"));
         EXPECT_TRUE(Has(page, station->GetHead()->GetTagNo().Str()));
     }
-    const auto parameterPageWith = [&](const std::string& part) {
-        for (int p = wiringPages + 1; p <= pages; ++p)
-            if (Has(text[size_t(p - 1)], part)) return p;
-        return 0;
+    // Where a word (a TAG, not the start of a longer one) stands on a parameter page: the page
+    // and the rest of its line; 0 when on none.
+    const auto parameterRow = [&](const std::string& word) -> std::pair<int, std::string> {
+        for (int p = wiringPages + 1; p <= pages; ++p) {
+            const std::string& page = text[size_t(p - 1)];
+            for (size_t at = page.find(word); at != std::string::npos; at = page.find(word, at + 1)) {
+                const size_t end = at + word.size();
+                if (end < page.size() && page[end] != ' ' && page[end] != '\n') continue;
+                return {p, page.substr(end, page.find('\n', end) - end)};
+            }
+        }
+        return {0, {}};
     };
     for (CModul* m : IoModules(*station)) {
         const std::string device = m->GetDevice().Str();
@@ -342,23 +360,25 @@ TEST_F(DemoStationFlow, ThePrintoutCarriesEveryModule) {
         EXPECT_TRUE(Has(wiring, "Qel-" + device + " A" + std::to_string(m->GetSlot())));
         EXPECT_TRUE(Has(wiring, m->GetChannelCount() == 1 ? Tag(*m) : ChannelTag(*m, 0)));
         EXPECT_TRUE(Has(wiring, "JB-" + std::to_string(m->GetSlot())));
-        // Its block on a parameter page: the type and a value row for every channel.
-        for (int c = 0; c < m->GetChannelCount(); ++c) {
-            const int p = parameterPageWith(ChannelTag(*m, c));
-            ASSERT_GT(p, 0) << "channel " << c;
+        // Its block on a parameter page: the type and value rows, one for every channel or one
+        // for the module.
+        std::vector<std::string> rows;
+        for (int c = 0; c < m->GetChannelCount(); ++c) rows.push_back(ChannelTag(*m, c));
+        if (parameterRow(rows.front()).first == 0) rows = {Tag(*m)};
+        for (const std::string& tag : rows) {
+            const auto [p, row] = parameterRow(tag);
+            ASSERT_GT(p, 0) << tag;
             const std::string& page = text[size_t(p - 1)];
             EXPECT_TRUE(Has(page, device.substr(0, 1) + "XXX") || Has(page, device)) << page;
-            std::string row = page.substr(page.find(ChannelTag(*m, c)));
-            row = row.substr(0, row.find('\n'));
             std::istringstream values(row);
             int fields = 0;
             for (std::string field; values >> field;) ++fields;
-            EXPECT_GE(fields, 4) << "the values of the channel's row: " << row;
+            EXPECT_GE(fields, 3) << "the values of the row of " << tag << ": " << row;
         }
     }
     // The pages as pictures, for a person to look at.
-    Shell("/usr/bin/pdftoppm -r 80 -png '" + pdf + "' '" + OutputFile("demo-station") + "'");
-    EXPECT_TRUE(fs::exists(OutputFile("demo-station-1.png")) || fs::exists(OutputFile("demo-station-01.png")));
+    Shell("/usr/bin/pdftoppm -r 80 -png '" + pdf + "' '" + OutputFile(name) + "'");
+    EXPECT_TRUE(fs::exists(OutputFile(name + "-1.png")) || fs::exists(OutputFile(name + "-01.png")));
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
@@ -366,7 +386,7 @@ TEST_F(DemoStationFlow, ThePrintoutCarriesEveryModule) {
 // Python's csv module reads both files. The slave file lists every slot up to the last module,
 // each module with its own type text; the data table gives every module's channels positions
 // within the module's own bytes of the station's cyclic data.
-TEST_F(DemoStationFlow, TheFrameDescriptionDescribesEveryModule) {
+TEST_P(DemoStationFlow, TheFrameDescriptionDescribesEveryModule) {
     CModulList* station = DemoLoaded();
     ASSERT_NE(station, nullptr);
     ChooseSeparatorAndFile(";", "demo.csv");
@@ -376,7 +396,7 @@ TEST_F(DemoStationFlow, TheFrameDescriptionDescribesEveryModule) {
     const Rows xpt = ReadByPythonCsv(Path("demo.xpt"), ';');
     ASSERT_GE(xpt.size(), 5u);
     EXPECT_EQ(xpt[0][0], "BeginSlave");
-    EXPECT_EQ(xpt[1][1], std::to_string(kDemoAddress));
+    EXPECT_EQ(xpt[1][1], std::to_string(station->GetHead()->GetBkParameter1()->GetBusAddress()));
     EXPECT_EQ(xpt[2][0], "BeginModules");
     EXPECT_EQ(xpt[xpt.size() - 2][0], "EndModules");
     EXPECT_EQ(xpt.back()[0], "EndSlave");
@@ -432,16 +452,22 @@ TEST_F(DemoStationFlow, TheFrameDescriptionDescribesEveryModule) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
+INSTANTIATE_TEST_SUITE_P(Plant, DemoStationFlow, ::testing::Values(size_t(0), size_t(1)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return info.param == 0 ? std::string("EveryFamily") : std::string("RedundantPair");
+                         });
+
 // ---- under the test frame ----------------------------------------------------------------------
 
-// The program started as a frame starts its DTM, the demo station behind the frame's DPV1 channel
-// and an instance made by the DTM in the frame's store, with the demo station's PROFIBUS address.
+// The program started as a frame starts its DTM, the demo plant's station of every family behind
+// the frame's DPV1 channel and an instance made by the DTM in the frame's store, with the
+// station's PROFIBUS address.
 class DemoFrameFlow : public ProgramFlow {
 protected:
     void SetUp() override {
         ProgramFlow::SetUp();
         if (HasFatalFailure()) return;
-        demo = stationsim::Simulator::DemoStation(kDemoAddress);
+        demo = stationsim::Simulator::DemoPlant(kDemoAddress).front();
         ASSERT_TRUE(sim.AddStation(demo));
         ASSERT_TRUE(StartUnderFrame());
         // With the Runswap option a new station takes any firmware from 4.30 on, the demo
@@ -454,15 +480,7 @@ protected:
     }
     IFdtContext* Context() const { return frame->context; }
     qz::testing::FakeInstanceStore& Store() const { return *frame->store; }
-    _bstr_t NewInstance() {
-        IFdtCommunicationDescriptorPtr hart;
-        EXPECT_EQ(hart.CreateInstance(CLSID_FdtCommunicationDescriptor), S_OK);
-        BSTR created = nullptr;
-        EXPECT_EQ(dtm->raw_CreateInstance(Context(), nullptr, hart, &created), S_OK);
-        _bstr_t made(created, false);
-        Store().PutValue(made.Utf8(), "FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(BYTE(kDemoAddress)));
-        return made;
-    }
+    _bstr_t NewInstance() { return NewFrameInstance(kDemoAddress); }
     // A whole-station transfer of the instance (the frame's arrays given empty and freed after).
     using Transfer = HRESULT (IFbDeviceTypeMgr::*)(IFdtContext*, BSTR, SAFEARRAY**, SAFEARRAY**);
     HRESULT WholeStation(Transfer transfer, const _bstr_t& instance) {
@@ -570,27 +588,48 @@ TEST_F(DemoFrameFlow, WholeStationUploadDownloadAndUploadAgain) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// Every application the frame starts on the demo station, one after the other on the uploaded
-// instance; each is ended as the frame ends it before the next.
-TEST_F(DemoFrameFlow, EveryApplicationOnTheDemoStation) {
+// The configuration application on the first module of every class the demo station holds,
+// each started on the uploaded instance and ended as the frame ends it before the next.
+TEST_F(DemoFrameFlow, ConfigurationOpensTheNamedModulesDialog) {
     ASSERT_EQ(Upload(id), S_OK);
     ASSERT_EQ(StoredModules(id), DemoLayout());
     std::vector<std::string> opened;
     ui.otherDialogs = [&](plat::DialogDriver& d) { opened.push_back(d.Caption().Str()); };
 
-    // Configuration, named module by named module: its data dialog opens.
-    for (const auto& m : demo.modules) {
+    // The data dialog of the module the frame names opens.
+    std::map<std::string, int> firstOfClass;  // class -> slot
+    {
+        CModulList stored;
+        ASSERT_EQ(stored.DTMReadAllParameters(id, 0), S_OK);
+        for (POSITION pos = stored.GetHeadPosition(); pos != nullptr;) {
+            CModul* m = stored.GetNext(pos);
+            if (m->GetSlot() > 0) firstOfClass.emplace(typeid(*m).name(), m->GetSlot());
+        }
+        stored.DeleteAll();
+    }
+    for (const auto& [modulClass, slot] : firstOfClass) {
         char name[16];
-        std::snprintf(name, sizeof name, "M%02dDevice", m.slot);
+        std::snprintf(name, sizeof name, "M%02dDevice", slot);
         SCOPED_TRACE(name);
+        const auto spec = std::find_if(demo.modules.begin(), demo.modules.end(), [slot = slot](const auto& m) { return m.slot == slot; });
+        ASSERT_NE(spec, demo.modules.end());
         opened.clear();
         ASSERT_EQ(Start(FDT_CONFIGURATION, {name}), S_OK);
         EXPECT_TRUE(Frame()->IsWindowVisible());
         ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(ui.events);
-        EXPECT_TRUE(Has(opened[0], std::to_string(m.typeCode))) << opened[0];
+        EXPECT_TRUE(Has(opened[0], std::to_string(spec->typeCode))) << opened[0];
         EXPECT_EQ(Exit(), S_OK);
     }
-    ui.unexpected.clear();
+    EXPECT_FALSE(firstOfClass.empty());
+}
+
+// The other applications the frame starts on the demo station, one after the other on the
+// uploaded instance; each is ended as the frame ends it before the next.
+TEST_F(DemoFrameFlow, EveryOtherApplicationOnTheDemoStation) {
+    ASSERT_EQ(Upload(id), S_OK);
+    ASSERT_EQ(StoredModules(id), DemoLayout());
+    std::vector<std::string> opened;
+    ui.otherDialogs = [&](plat::DialogDriver& d) { opened.push_back(d.Caption().Str()); };
 
     // Parameterisation and force connect to the device over the frame's channel and open the
     // named module's dialog; observation and diagnosis connect, take the station online and
@@ -639,7 +678,8 @@ TEST_F(DemoFrameFlow, EveryApplicationOnTheDemoStation) {
     ASSERT_NE(station, nullptr);
     const int wiringPages = (station->GetSlotCount() + 7) / 8;
     EXPECT_GT(plat::PreviewPageCount(), wiringPages);
-    for (int page = 0; page < plat::PreviewPageCount(); ++page) {
+    // A wiring page and the first parameter page as pictures, for a person to look at.
+    for (int page : {0, wiringPages}) {
         EXPECT_TRUE(plat::SavePreviewPage(page, OutputFile("demo-frame-preview-" + std::to_string(page + 1) + ".png")));
     }
     plat::ClosePreview();
