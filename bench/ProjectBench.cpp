@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -30,8 +31,16 @@
 
 namespace {
 
-// One module of each family present, in turn along the slots.
-constexpr int kModuleCodes[] = {1101, 2101};
+// One module of each family, in turn along the slots, with the slots each takes.
+struct BenchModule {
+    int code;
+    int width;
+};
+constexpr BenchModule kModules[] = {
+    {1101, 1}, {1103, 1}, {1108, 2}, {2101, 1}, {3102, 1}, {3104, 2}, {4101, 1},
+    {4104, 2}, {5101, 1}, {5102, 1}, {5104, 2}, {5105, 2}, {5106, 1}, {6101, 1},
+    {6103, 2}, {6104, 2}, {6105, 2}, {6106, 2}, {6108, 2}, {6110, 2},
+};
 
 void BuildProject(CStationList& project, int stations, int slots) {
     for (int s = 1; s <= stations; ++s) {
@@ -40,9 +49,17 @@ void BuildProject(CStationList& project, int stations, int slots) {
         station->CreateModul(8105, pos, FALSE);
         station->SetServiceBusAddress(s);
         station->SetUnitAddress(s);
-        for (int slot = 1; slot <= slots; ++slot) {
-            CModul* modul = station->CreateModul(kModuleCodes[size_t(slot) % std::size(kModuleCodes)], pos, FALSE);
-            if (modul != nullptr) modul->SetSlot(slot);
+        size_t next = 0;
+        for (int slot = 1; slot <= slots;) {
+            const BenchModule& m = kModules[next++ % std::size(kModules)];
+            if (slot + m.width - 1 > slots) continue;  // the station's last slot takes a narrow one
+            CModul* modul = station->CreateModul(m.code, pos, FALSE);
+            if (modul == nullptr || modul->GetWidth() != m.width) {
+                std::fprintf(stderr, "projectBench: module %d cannot be built as a %d-slot module\n", m.code, m.width);
+                std::exit(1);
+            }
+            modul->SetSlot(slot);
+            slot += m.width;
         }
     }
     project.SetModified();
@@ -103,7 +120,7 @@ int main(int argc, char** argv) {
         CProfileFile profile;
         plat::ScopedInstall<CProfileFile> installProfile(model::g_profileFile, &profile);
         std::printf("project: %d slots a station, module codes", slots);
-        for (int code : kModuleCodes) std::printf(" %d", code);
+        for (const BenchModule& m : kModules) std::printf(" %d", m.code);
         std::printf("\n");
         struct PerStation {
             double save, open, saveCpu, openCpu;
