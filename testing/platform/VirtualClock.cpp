@@ -47,6 +47,7 @@ void VirtualClock::Advance(uint64_t ms) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_elapsed += ms;
+        ++m_advances;
         now = m_startTick + m_elapsed;
         waiters = m_waiters;
         if (!m_inCallback && m_callback) {
@@ -135,13 +136,19 @@ bool VirtualClock::ThreadedWait(std::unique_lock<std::mutex>& lock, std::conditi
             std::lock_guard<std::mutex> guard(m_mutex);
             m_waiters.push_back(waiter);
         }
-        m_waitersChanged.notify_all();
         bool timedOut = false;
         while (!ready()) {
-            if (deadline != kNoDeadline && TickMs() >= deadline) {
-                timedOut = true;
-                break;
+            {
+                // Looking at the time marks this waiter blocked again after an Advance; the
+                // lock it waits with stays held until the wait, so no Advance slips between.
+                std::lock_guard<std::mutex> guard(m_mutex);
+                if (deadline != kNoDeadline && m_startTick + m_elapsed >= deadline) {
+                    timedOut = true;
+                    break;
+                }
+                waiter->seen = m_advances;
             }
+            m_waitersChanged.notify_all();
             cv.wait(lock);
         }
         // Leave the list without holding the waiter's lock: Advance takes the guard first.
@@ -166,7 +173,7 @@ size_t VirtualClock::BlockedLocked() const {
     const uint64_t now = m_startTick + m_elapsed;
     size_t count = 0;
     for (const auto& waiter : m_waiters)
-        if (waiter->deadline > now) ++count;
+        if (waiter->deadline > now && waiter->seen == m_advances) ++count;
     return count;
 }
 
@@ -197,6 +204,8 @@ bool VirtualClock::RunUntil(const std::function<bool()>& done, const Count& thre
         uint64_t step = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            // A thread woken by its own condition (an event set) may have left since: look again.
+            if (BlockedLocked() < threads()) continue;
             const uint64_t now = m_startTick + m_elapsed;
             if (now >= end) return false;
             const uint64_t next = NextDeadlineLocked();

@@ -35,7 +35,9 @@ public:
     void SetThreaded(bool threaded);
 
     // Threaded mode: waits (in real time, at most `realLimit`) until at least count() threads
-    // are blocked in Sleep or a timed wait whose deadline has not passed (or that has none).
+    // are blocked in Sleep or a timed wait whose deadline has not passed (or that has none),
+    // each having looked at the time since the last Advance: a thread woken but not yet run
+    // is not blocked, so time cannot run on past it.
     // count is asked again while waiting, so it may follow threads that come and go.
     bool WaitUntilBlocked(const Count& count, std::chrono::milliseconds realLimit = std::chrono::seconds(20));
     bool WaitUntilBlocked(size_t count) {
@@ -64,6 +66,7 @@ private:
         std::mutex* mutex = nullptr;
         std::condition_variable* cv = nullptr;
         uint64_t deadline = kNoDeadline;
+        uint64_t seen = 0;  // the last Advance this waiter looked at the time after (m_mutex)
     };
 
     bool ThreadedWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
@@ -78,6 +81,7 @@ private:
     uint64_t m_elapsed = 0;
     Callback m_callback;
     bool m_inCallback = false;
+    uint64_t m_advances = 0;  // Advance calls so far
     bool m_threaded = false;
     std::vector<std::shared_ptr<Waiter>> m_waiters;
 };
