@@ -38,14 +38,15 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder); }
 
-    // Starts the program with the arguments in the private folders; its process id.
-    pid_t Start(const std::vector<std::string>& arguments) {
-        std::vector<std::string> env = {"QZ_REGISTRY_DIR=" + folder + "/user", "QZ_REGISTRY_MACHINE_DIR=" + folder + "/machine",
+    // Starts the program with the arguments in the private folders, its clock running `rate`
+    // times faster; its process id.
+    pid_t Start(const std::vector<std::string>& arguments, unsigned rate = 1) {
+        std::vector<std::string> env = {"QZ_CLOCK_RATE=" + std::to_string(rate), "QZ_REGISTRY_DIR=" + folder + "/user", "QZ_REGISTRY_MACHINE_DIR=" + folder + "/machine",
                                         "XDG_STATE_HOME=" + folder + "/state", "QZ_SETTINGS_DIR=" + folder + "/settings"};
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             if (entry.rfind("QZ_REGISTRY", 0) != 0 && entry.rfind("XDG_STATE_HOME=", 0) != 0 &&
-                entry.rfind("QZ_SETTINGS_DIR=", 0) != 0)
+                entry.rfind("QZ_SETTINGS_DIR=", 0) != 0 && entry.rfind("QZ_CLOCK_RATE=", 0) != 0)
                 env.push_back(entry);
         }
         std::vector<std::string> args = {program};
@@ -144,13 +145,16 @@ TEST_F(HartTunnelProgramTest, ServerRunsUntilSigtermOrSigint) {
 }
 
 // Started as COM starts it, a server that no client comes to ends by itself: 5000 ms after its
-// start, then the pause of 1000 ms, with status 0. (Real time: the program runs on its own clock.)
+// start, then the pause of 1000 ms, with status 0. Its clock runs 20 times faster, so the 6000 ms
+// take 300 ms of real time.
 TEST_F(HartTunnelProgramTest, AServerNoClientComesToEndsByItself) {
     const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = Start({"-Embedding"});
+    const pid_t pid = Start({"-Embedding"}, 20);
     ASSERT_GT(pid, 0);
     EXPECT_EQ(Wait(pid, std::chrono::seconds(60)), 0);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(6000));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(6000 / 20));
+    EXPECT_LT(took, std::chrono::milliseconds(5500)) << "the program's clock did not run faster";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/base/Clock.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <thread>
 
@@ -10,7 +11,7 @@ namespace {
 using namespace std::chrono;
 
 IClock& TheRealClock() {
-    static RealClock clock;
+    static RealClock clock(RealClock::RateFromEnvironment());
     return clock;
 }
 
@@ -27,17 +28,31 @@ bool IClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable
 
 // ---- RealClock ----
 
-uint64_t RealClock::TickMs() {
-    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+RealClock::RealClock(uint32_t rate) : m_rate(rate == 0 ? 1 : rate) {}
+
+uint32_t RealClock::RateFromEnvironment() {
+    const char* text = std::getenv("QZ_CLOCK_RATE");
+    if (text == nullptr || *text == '\0') return 1;
+    char* end = nullptr;
+    const unsigned long rate = std::strtoul(text, &end, 10);
+    return *end == '\0' && rate >= 1 && rate <= 1000 ? uint32_t(rate) : 1;
 }
 
-void RealClock::Sleep(uint32_t ms) { std::this_thread::sleep_for(milliseconds(ms)); }
+uint64_t RealClock::TickMs() { return TickUs() / 1000; }
+
+void RealClock::Sleep(uint32_t ms) { SleepUs(uint64_t(ms) * 1000); }
 
 uint64_t RealClock::TickUs() {
-    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count()) * m_rate;
 }
 
-void RealClock::SleepUs(uint64_t us) { std::this_thread::sleep_for(microseconds(us)); }
+void RealClock::SleepUs(uint64_t us) { std::this_thread::sleep_for(microseconds(us / m_rate)); }
+
+bool RealClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                        const std::function<bool()>& ready) {
+    if (ms == kWaitForever || m_rate == 1) return IClock::WaitFor(lock, cv, ms, ready);
+    return cv.wait_for(lock, microseconds(uint64_t(ms) * 1000 / m_rate), ready);
+}
 
 SYSTEMTIME RealClock::LocalTime() {
     const auto now = system_clock::now();

@@ -37,13 +37,25 @@ public:
                          const std::function<bool()>& ready);
 };
 
+// The system's monotonic clock. A rate above 1 runs its ticks, sleeps and timed waits that many
+// times faster (the wall time stays true): whole-program tests set it with QZ_CLOCK_RATE so that
+// a program's own time-outs pass in a fraction of the real time.
 class RealClock : public IClock {
 public:
+    explicit RealClock(uint32_t rate = 1);
+    // The rate QZ_CLOCK_RATE sets (1 to 1000), otherwise 1.
+    static uint32_t RateFromEnvironment();
+
     uint64_t TickMs() override;
     void Sleep(uint32_t ms) override;
     uint64_t TickUs() override;
     void SleepUs(uint64_t us) override;
     SYSTEMTIME LocalTime() override;
+    bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                 const std::function<bool()>& ready) override;
+
+private:
+    uint32_t m_rate;
 };
 
 // The clock in use: the real one unless a test installed another.

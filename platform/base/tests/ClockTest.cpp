@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
+
+#include "platform/base/Event.h"
 
 namespace plat {
 namespace {
@@ -78,6 +83,43 @@ TEST(Clock, TheWin32NamesUseTheInstalledClockAndTheRealOneWithout) {
     EXPECT_GE(real.TickMs(), t1);
     const SYSTEMTIME now = real.LocalTime();
     EXPECT_GE(now.wYear, 2024);
+}
+
+TEST(Clock, TheRateComesFromTheEnvironmentWithinItsRange) {
+    const struct {
+        const char* text;  // nullptr: not set
+        uint32_t rate;
+    } cases[] = {{nullptr, 1}, {"", 1}, {"20", 20}, {"1000", 1000}, {"1001", 1}, {"0", 1}, {"-5", 1}, {"3x", 1}};
+    const char* before = std::getenv("QZ_CLOCK_RATE");
+    const std::string saved = before ? before : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "(not set)");
+        if (c.text)
+            setenv("QZ_CLOCK_RATE", c.text, 1);
+        else
+            unsetenv("QZ_CLOCK_RATE");
+        EXPECT_EQ(RealClock::RateFromEnvironment(), c.rate);
+    }
+    if (before)
+        setenv("QZ_CLOCK_RATE", saved.c_str(), 1);
+    else
+        unsetenv("QZ_CLOCK_RATE");
+}
+
+// A clock 50 times faster: a sleep and a timed wait of 2000 ms pass 2000 ms on its ticks in
+// about 40 ms of real time.
+TEST(Clock, AFasterRealClockSleepsAndWaitsItsOwnTime) {
+    RealClock fast(50);
+    ScopedInstall<IClock> install(g_clock, fast);
+    const auto realStart = std::chrono::steady_clock::now();
+    uint64_t start = fast.TickMs();
+    fast.Sleep(2000);
+    EXPECT_GE(fast.TickMs() - start, 2000u);
+    start = fast.TickMs();
+    Event never;
+    EXPECT_FALSE(never.Wait(2000));
+    EXPECT_GE(fast.TickMs() - start, 2000u);
+    EXPECT_LT(std::chrono::steady_clock::now() - realStart, std::chrono::seconds(2));
 }
 
 }  // namespace
