@@ -251,10 +251,11 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
             if (SUCCEEDED(result) && app->IsRunswapEnabled()) result = station->DTMReadRunswapDelta(instanceId);
             if (SUCCEEDED(result)) result = RunFdtApplication(*app, *station, applicationId, slot);
             if (SUCCEEDED(result)) ShowApplicationWindow(*app, *station);
-            // The window's views are filled now: the commands posted for the named module find
-            // its row selected.
+            // The window's views are filled now (filling them selected the station's head): the
+            // commands posted for the named module find it selected, in the list and the station.
             app::IDtmWindow* window = DtmWindow();
             if (SUCCEEDED(result) && window != nullptr && slot >= 1 && slot < 49) {
+                station->SelectSlot(slot);
                 window->SelectModulRow(station->GetModulAtSlot(slot));
             }
         }

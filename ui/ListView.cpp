@@ -413,6 +413,16 @@ void CQelRemoteDTMView::InitColumns(CObject* object) {
     }
 }
 
+BOOL CQelRemoteDTMView::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam == 0 && LOWORD(wParam) == comm::ID_SIGNAL_STATUS) {
+        if (CWnd* frame = GetParentFrame()) {
+            frame->SendMessage(WM_COMMAND, wParam, 0);
+            return TRUE;
+        }
+    }
+    return CListView::OnCommand(wParam, lParam);
+}
+
 BOOL CQelRemoteDTMView::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (header == nullptr || header->code != TVN_SELCHANGED) return CListView::OnNotify(wParam, lParam, pResult);

@@ -114,6 +114,9 @@ protected:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    // "Signal / Status" sent or posted to this window (the DTM's observation and diagnosis) is
+    // the main window's command: handed to it.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
     afx_msg void OnDblClk(NMHDR* pNotifyStruct, LRESULT* pResult);

@@ -632,8 +632,8 @@ TEST_F(DemoFrameFlow, EveryOtherApplicationOnTheDemoStation) {
     ui.otherDialogs = [&](plat::DialogDriver& d) { opened.push_back(d.Caption().Str()); };
 
     // Parameterisation and force connect to the device over the frame's channel and open the
-    // named module's dialog; observation and diagnosis connect, take the station online and
-    // poll the device.
+    // named module's dialog; observation and diagnosis connect, take the station online, poll
+    // the device and open the named module's status display.
     const struct {
         const char* what;
         LONG application;
@@ -661,6 +661,14 @@ TEST_F(DemoFrameFlow, EveryOtherApplicationOnTheDemoStation) {
         if (c.online) {
             EXPECT_EQ(station->GetOnlineState(), 0) << "online";
             EXPECT_FALSE(frame->channel->JournalLines("ReadRequest").empty()) << "the device is polled";
+            // The named module's status display opens (a binary module's caption is "Status"
+            // and its tag).
+            const CModul* modul = station->GetModulAtSlot(named.slot);
+            ASSERT_NE(modul, nullptr);
+            const std::string tag = modul->GetTagNo().Str();
+            EXPECT_TRUE(opened == std::vector<std::string>{"Signal / Status of " + tag} ||
+                        opened == std::vector<std::string>{"Status" + tag})
+                << tag << ": " << ::testing::PrintToString(opened);
         } else {
             ASSERT_EQ(opened.size(), 1u) << ::testing::PrintToString(ui.events);
             EXPECT_TRUE(Has(opened[0], std::to_string(named.typeCode))) << opened[0];

@@ -38,6 +38,14 @@ protected:
         ASSERT_TRUE(StartUnderFrameOnSimulator(device, kUnit));
         id = NewInstance();
         ASSERT_EQ(dtm->raw_WriteDefaultParameter(Context(), id), S_OK);
+        // Observation and diagnosis named "B01Device" (the comm unit) open its status display.
+        ui.OnDialog(
+            "Comm Unit Status Display:   -ACTIVE-",
+            [this](plat::DialogDriver& d) {
+                ++commUnitStatusShown;
+                d.Close();
+            },
+            true);
     }
     void TearDown() override {
         dtm = nullptr;
@@ -91,6 +99,7 @@ protected:
 
     qz::testing::SimDpv1Device device{sim, kUnit};
     _bstr_t id;
+    int commUnitStatusShown = 0;
 };
 
 // Each application the frame starts shows the main window. Its close box ends the DTM as the
@@ -215,12 +224,14 @@ TEST_F(FrameFlow, TheStationTextImportReadsTheFileTheFrameNames) {
 // "&Edit station" under a frame: the comm unit of an offline station selected in the tree, an
 // application that may change the configuration (configuration, parameterize, force) and the
 // station's data not locked. The online applications connect the station, so there the command
-// waits until the station is offline again.
+// waits until the station is offline again; they open the status display of the named comm unit.
 class EditStationFlow : public FrameFlow, public ::testing::WithParamInterface<std::pair<FdtApplicationID, bool>> {};
 
 TEST_P(EditStationFlow, EditStationFollowsTheApplicationAndTheLock) {
     const auto [application, mayEdit] = GetParam();
+    const bool online = application == FDT_OBSERVE || application == FDT_DIAGNOSIS;
     ASSERT_EQ(StartApplication(application), S_OK);
+    EXPECT_EQ(commUnitStatusShown, online ? 1 : 0);
     CModulList* station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr);
     Select(station->GetHead());
