@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <cstdio>
 #include <string_view>
 
 #include "platform/base/CString.h"
@@ -46,6 +47,10 @@ void CDtmCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLas
         m_bPasswordStdin = TRUE;
         return;
     }
+    if (bFlag && (std::string_view(pszParam) == "-help" || std::string_view(pszParam) == "h")) {
+        m_bHelp = TRUE;
+        return;
+    }
     if (!bFlag && m_pNextValue != nullptr) {
         this->*m_pNextValue = pszParam;
         m_pNextValue = nullptr;
@@ -64,3 +69,28 @@ void CDtmCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLas
         m_strFileName += pszParam;
     }
 }
+
+namespace app {
+
+void PrintUsage(FILE* out) {
+    std::fputs(
+        "Usage: StationDtm [--screenshot FILE] [PROJECT.prj | STATION.rsx]\n"
+        "       StationDtm /Register | /Unregister\n"
+        "       StationDtm -Embedding | /Automation\n"
+        "       StationDtm --set-master-login NAME [--password-stdin]\n"
+        "\n"
+        "Configures, commissions and diagnoses the remote I/O stations.\n"
+        "\n"
+        "  PROJECT.prj, STATION.rsx  the project or station file to open\n"
+        "  --screenshot FILE         write a PNG image of the main window once started, then end\n"
+        "  /Register, /Unregister    enter or remove the DTM's COM class in the per-user registry\n"
+        "                            (also /Regserver, /Unregserver; '-' as well, any case)\n"
+        "  -Embedding, /Automation   start as the frame's COM server, without a window\n"
+        "  --set-master-login NAME   set the master login in the machine-wide settings (as the\n"
+        "                            administrator); the password is asked twice on the terminal\n"
+        "  --password-stdin          read that password from one line of standard input\n"
+        "  --help, -h                show this text\n",
+        out);
+}
+
+}  // namespace app

@@ -13,10 +13,13 @@
 //   - "--set-master-login <name>" asks for the installation's step that sets the master login
 //     (MasterLoginSetup.h), with "--password-stdin" reading the password from standard input.
 //     The name is the next plain argument.
+//   - "--help" or "-h" asks for the usage text (PrintUsage); the program prints it and ends.
 //
 // An argument that begins with '-' is a flag. One that begins with '/' is a flag only when it is
 // one of the flags above or of the class library's ("/Embedding", "/Automation", "/p", "/pt",
 // "/dde"); otherwise it is an absolute path.
+
+#include <cstdio>
 
 #include "platform/ui/App.h"
 
@@ -36,8 +39,14 @@ public:
     BOOL m_bSetMasterLogin = FALSE;
     CString m_strMasterLoginName;
     BOOL m_bPasswordStdin = FALSE;
+    BOOL m_bHelp = FALSE;
 
 private:
     // The member the next plain argument goes to.
     CString CDtmCommandLineInfo::*m_pNextValue = nullptr;
 };
+
+namespace app {
+// The program's usage: its forms of start and their switches.
+void PrintUsage(FILE* out);
+}  // namespace app

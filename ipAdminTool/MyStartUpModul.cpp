@@ -97,6 +97,26 @@ bool IsRegistration(const std::vector<std::string>& args) {
     return lower == "/register" || lower == "/unregister";
 }
 
+bool IsHelp(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
+void PrintUsage(FILE* out) {
+    std::fputs(
+        "Usage: ipadmintool [/l=LANGUAGE] [--screenshot [FILE]]\n"
+        "       ipadmintool /Register | /Unregister\n"
+        "\n"
+        "Gives the Ethernet comm units their IP address, subnet mask and gateway.\n"
+        "\n"
+        "  /l=9                   English texts (/l=7 or no switch: German)\n"
+        "  --screenshot [FILE]    write a PNG image of the window once shown, then end\n"
+        "                         (FILE defaults to ipadmintool.png)\n"
+        "  /Register              enter the tool's folder where StationDtm looks for it\n"
+        "  /Unregister            remove that entry\n"
+        "  --help, -h             show this text\n",
+        out);
+}
+
 std::optional<std::string> TakeScreenshotOption(std::vector<std::string>& args) {
     const auto at = std::find(args.begin(), args.end(), "--screenshot");
     if (at == args.end()) return std::nullopt;

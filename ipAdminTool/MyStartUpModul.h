@@ -9,6 +9,7 @@
 //                                 program's folder) in the per-user layer, where StationDtm looks
 //   ipadmintool /Unregister       removes that value
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,6 +36,10 @@ int Unregister();
 
 // Whether the arguments ask for /Register or /Unregister (no window is made then).
 bool IsRegistration(const std::vector<std::string>& args);
+
+// Whether the arguments ask for the usage text ("--help" or "-h"), which PrintUsage writes.
+bool IsHelp(const std::vector<std::string>& args);
+void PrintUsage(FILE* out);
 
 // "--screenshot" and the file after it ("ipadmintool.png" when none follows) taken out of the
 // arguments; nothing when they do not ask for one.

@@ -13,6 +13,10 @@ QZ_COM_MODULE(g_module)
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    if (ipadmintool::MyStartUpModul::IsHelp(args)) {
+        ipadmintool::MyStartUpModul::PrintUsage(stdout);
+        return 0;
+    }
     if (ipadmintool::MyStartUpModul::IsRegistration(args)) return ipadmintool::MyStartUpModul::Main(args);
     // Without a display the program runs offscreen.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);

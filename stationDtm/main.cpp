@@ -2,10 +2,17 @@
 // stations, stand-alone or as the FDT frame's device type manager (see app/App.h).
 
 #include "app/App.h"
+#include "app/CommandLine.h"
 #include "app/MasterLoginSetup.h"
 #include "ui/ProgramWiring.h"
 
 int main(int argc, char** argv) {
+    CDtmCommandLineInfo arguments;
+    arguments.ParseArguments(argc, argv);
+    if (arguments.m_bHelp) {
+        app::PrintUsage(stdout);
+        return 0;
+    }
     // The installation's step runs on the terminal, without a window.
     if (const std::optional<int> code = app::RunInstallStep(argc, argv)) return *code;
     CQelRemoteDTMApp theApp;

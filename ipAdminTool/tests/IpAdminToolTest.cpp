@@ -2,6 +2,7 @@
 // both languages, the end through the control's Close and through the close box, and the
 // registration that StationDtm reads.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <QApplication>
 #include <fstream>
@@ -584,6 +585,24 @@ std::string RegisteredPath() {
     const LONG status = RegQueryValueEx(key, "Path", nullptr, &type, reinterpret_cast<LPBYTE>(buffer), &size);
     RegCloseKey(key);
     return status == ERROR_SUCCESS && type == REG_SZ ? buffer : "<no value>";
+}
+
+// "--help" and "-h" print the usage on standard output and end with 0, without a window.
+TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
+    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
+    ASSERT_FALSE(tool.empty());
+    for (const char* argument : {"--help", "-h", "/l=9 --help"}) {
+        SCOPED_TRACE(argument);
+        FILE* pipe = popen(("env -u DISPLAY -u WAYLAND_DISPLAY '" + tool + "' " + argument + " 2>/dev/null").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[512];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+        const int status = pclose(pipe);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(output.rfind("Usage: ipadmintool [/l=LANGUAGE] [--screenshot [FILE]]\n", 0), 0u) << output;
+        EXPECT_NE(output.find("/Register"), std::string::npos) << output;
+    }
 }
 
 TEST_F(IpAdminToolTest, RegisterWritesTheToolsFolderWhereStationDtmLooks) {

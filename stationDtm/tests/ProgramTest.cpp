@@ -155,4 +155,20 @@ TEST_F(ProgramTest, AStartWithoutFdtModelSaysHowToRegisterIt) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/shot.png"));
 }
 
+// "--help" and "-h" print the usage and end with 0, before anything else: no window, no
+// registry (FdtModel is not registered here either).
+TEST_F(ProgramTest, HelpPrintsTheUsageAndEnds) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    for (const char* argument : {"--help", "-h", "x.prj --help"}) {
+        SCOPED_TRACE(argument);
+        const ProgramRun run = RunProgram(folder, argument);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_EQ(run.output.rfind("Usage: StationDtm [--screenshot FILE] [PROJECT.prj | STATION.rsx]\n", 0), 0u) << run.output;
+        for (const char* line : {"/Register, /Unregister", "-Embedding, /Automation", "--set-master-login NAME", "--password-stdin"})
+            EXPECT_NE(run.output.find(line), std::string::npos) << line;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/user")) << "nothing registered";
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/machine"));
+}
+
 }  // namespace
