@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QPainter>
 #include <QStylePainter>
 
 #include <algorithm>
@@ -102,6 +103,35 @@ private:
     DWORD style_;
 };
 
+// A group box as the dialog layouts expect it: the frame's top line runs through the middle of
+// the caption, so the frame takes the whole rectangle below the caption's first half. (Qt's
+// own group box puts its frame below the caption, which crowds the row under it.)
+class GroupFrame : public QGroupBox {
+public:
+    using QGroupBox::QGroupBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics metrics = fontMetrics();
+        const QString caption = title();
+        // An etched line: a dark one with a light one inside it.
+        const QRect frame = rect().adjusted(0, metrics.height() / 2, 0, 0);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(frame.adjusted(0, 0, -2, -2));
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawRect(frame.adjusted(1, 1, -1, -1));
+        if (caption.isEmpty()) return;
+        // The caption on the frame line, with the background behind it so that the line
+        // breaks there.
+        const int indent = metrics.averageCharWidth();
+        const QRect text(indent, 0, metrics.horizontalAdvance(QString(caption).remove('&')) + 4, metrics.height());
+        painter.fillRect(text, palette().brush(QPalette::Window));
+        painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(text.adjusted(2, 0, 0, 0), int(Qt::AlignLeft | Qt::AlignTop | Qt::TextShowMnemonic), caption);
+    }
+};
+
 // ---- window classes ----
 
 QWidget* CreateButton(const CREATESTRUCT& cs, QWidget* parent) {
@@ -125,7 +155,7 @@ QWidget* CreateButton(const CREATESTRUCT& cs, QWidget* parent) {
 }
 
 QWidget* CreateGroupBox(const CREATESTRUCT&, QWidget* parent) {
-    auto* g = new QGroupBox(parent);
+    auto* g = new GroupFrame(parent);
     g->setFocusPolicy(Qt::NoFocus);
     return g;
 }

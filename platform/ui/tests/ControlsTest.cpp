@@ -105,6 +105,42 @@ TEST_F(ControlsTest, MultiLineCheckBoxWrapsItsText) {
     EXPECT_LE(inkHeight(0, 9, &line), line + 2);
 }
 
+// A group box's frame starts in the middle of its caption, which breaks the top line: the first
+// row below the caption is free for the controls inside. Without a caption the line is whole.
+TEST_F(ControlsTest, GroupBoxCaptionSitsOnTheFrameLine) {
+    const auto grab = [this](const char* caption, int id, int* lineHeight) {
+        CWnd box;
+        EXPECT_TRUE(box.Create("BUTTON", caption, WS_VISIBLE | BS_GROUPBOX, CRect(5, 5, 205, 85), &parent_, UINT(id)));
+        QWidget* widget = plat::FindWindowRec(box.m_hWnd)->widget;
+        *lineHeight = widget->fontMetrics().height();
+        return widget->grab().toImage();
+    };
+    // The rows where more than half the width holds ink (the frame's horizontal lines).
+    const auto lineRows = [](const QImage& image) {
+        const QRgb background = image.pixel(image.width() / 2, image.height() / 2);
+        std::vector<int> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            int ink = 0;
+            for (int x = 0; x < image.width(); ++x) ink += image.pixel(x, y) != background;
+            if (ink > image.width() / 2) rows.push_back(y);
+        }
+        return rows;
+    };
+    int line = 0;
+    const QImage captioned = grab("Device Data", 20, &line);
+    const std::vector<int> rows = lineRows(captioned);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.front(), line / 2 + 1) << "the top line runs through the caption";
+    EXPECT_GE(rows.front(), line / 2 - 1);
+    EXPECT_GE(rows.back(), captioned.height() - 2) << "the bottom line";
+    // The top line breaks under the caption's text: its left part holds the text's ink only.
+    const QRgb background = captioned.pixel(captioned.width() / 2, captioned.height() / 2);
+    int gap = 0;
+    for (int x = line; x < 3 * line; ++x) gap += captioned.pixel(x, rows.front()) == background;
+    EXPECT_GT(gap, 0);
+    EXPECT_EQ(lineRows(grab("", 21, &line)).front(), rows.front()) << "the same frame without a caption";
+}
+
 // A person's action on a scroll bar reaches its parent as WM_VSCROLL with the code (and the
 // thumb's position); the bar moves only where its owner puts it, within its range.
 class ScrollParent : public ParentWnd {
