@@ -116,7 +116,7 @@ inline bool ActiveBitCounts(const CModul& m) { return m.GetTyp() % 100 >= 4 && m
 // fields before and after them.
 template <class Ch>
 std::vector<FieldSpec<Ch>> ParameterFields(std::span<const FieldSpec<Ch>> before, std::span<const FieldSpec<Ch>> after) {
-    static const FieldSpec<Ch> common[] = {
+    static const FieldSpec<Ch> inactiveAndLfd[] = {
         {.offset = 4, .width = 1, .mask = 0x80, .isSigned = false, .scale = 1, .min = 0, .max = 1,
          .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "inactive",
          .value = {[](const CModul& m, int i) { return ChannelsOf<Ch>(m)[size_t(i)].IsActive() ? 0.0 : 1.0; },
@@ -125,16 +125,8 @@ std::vector<FieldSpec<Ch>> ParameterFields(std::span<const FieldSpec<Ch>> before
                    }}},
         {5, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
          [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
-        {6, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
-         [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
-        {8, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
-         [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
-        {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
-         [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
-        {12, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
-         [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
-        {14, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
-         [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
+    };
+    static const FieldSpec<Ch> filterAndHart[] = {
         {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
          [](Ch& c, int v) { c.SetFilter(v); }, "filter"},
         {19, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetHartOn() & 1; },
@@ -149,8 +141,11 @@ std::vector<FieldSpec<Ch>> ParameterFields(std::span<const FieldSpec<Ch>> before
         {21, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetRetry(); },
          [](Ch& c, int v) { c.GetHartParam()->SetRetry(v); }, "HART retries"},
     };
+    const auto scaling = ScaleAndValueLimitFields<Ch>();
     std::vector<FieldSpec<Ch>> fields(before.begin(), before.end());
-    fields.insert(fields.end(), std::begin(common), std::end(common));
+    fields.insert(fields.end(), std::begin(inactiveAndLfd), std::end(inactiveAndLfd));
+    fields.insert(fields.end(), scaling.begin(), scaling.end());
+    fields.insert(fields.end(), std::begin(filterAndHart), std::end(filterAndHart));
     fields.insert(fields.end(), after.begin(), after.end());
     return fields;
 }

@@ -3,6 +3,7 @@
 #include "modules/counter/CModulCounter.h"
 
 #include <climits>
+#include <vector>
 
 #include "model/AppState.h"
 #include "model/CounterModes.h"
@@ -123,21 +124,13 @@ ModulAccess<double> RangeAccess(bool upper) {
 }
 
 // Section 2: the counter settings; the mode before the last mode, which may follow it.
-const Field kCounterFields[] = {
+const Field kModeAndLfdFields[] = {
     {2, 2, 0xFFFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetMeasurementMethode(); },
      [](Ch& c, int v) { c.SetMeasurementMethode(v); }, "operating mode"},
     {4, 2, 0x00FF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
      [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
-    {6, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
-     [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
-    {8, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
-     [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
-    {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
-     [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
-    {12, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
-     [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
-    {14, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
-     [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
+};
+const Field kFilterAndRangeFields[] = {
     {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
      [](Ch& c, int v) { c.SetFilter(v); }, "input filter"},
     {.offset = 18, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
@@ -158,10 +151,21 @@ const Field kCounterFields[] = {
      .value = {&SectionLastMode, &TakeSectionLastMode}},
 };
 
-const SectionSpec<Ch> kSections[] = {
-    {1, 1, true, kValueFields},
-    {2, 1, false, kCounterFields},
-};
+// Section 1, and section 2 with bytes 6 to 15 (scaling) as the analog channels have them.
+std::span<const SectionSpec<Ch>> Sections() {
+    static const std::vector<Field> counterFields = [] {
+        const auto scaling = ScaleAndValueLimitFields<Ch>();
+        std::vector<Field> fields(std::begin(kModeAndLfdFields), std::end(kModeAndLfdFields));
+        fields.insert(fields.end(), scaling.begin(), scaling.end());
+        fields.insert(fields.end(), std::begin(kFilterAndRangeFields), std::end(kFilterAndRangeFields));
+        return fields;
+    }();
+    static const SectionSpec<Ch> sections[] = {
+        {1, 1, true, kValueFields},
+        {2, 1, false, counterFields},
+    };
+    return sections;
+}
 
 // ---- process data ------------------------------------------------------------------------------
 
@@ -524,7 +528,7 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .textLayout2 = kText2,
         .face = FaceSpec<Ch>{1, kLeds},
         .print = &kPrint,
-        .sections = kSections,
+        .sections = Sections(),
         .moduleFields = {},
         .afterDecode = nullptr,
         .listWriteOrder = {},

@@ -113,6 +113,25 @@ constexpr FieldSpec<Ch> ConstantField(BYTE offset, BYTE width, const char* name)
                          [](const Ch&) { return kValue; }, nullptr, name};
 }
 
+// Bytes 6 to 15 of an analog channel's parameter section: the scale limits, the scale status
+// (bit 0) and the value limits. The analog HART families and the counter lay them out alike.
+template <class Ch>
+std::array<FieldSpec<Ch>, 5> ScaleAndValueLimitFields() {
+    constexpr double kWordMax = 0xFFFF;
+    return {{
+        {6, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
+         [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
+        {8, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
+         [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
+        {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
+         [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
+        {12, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
+         [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
+        {14, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
+         [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
+    }};
+}
+
 // A run of channel sections that share one field table: channel k's section is first + k × step.
 // A kind with 2n + 1 sections has two runs (first 1 and 2, step 2).
 template <class Ch>
