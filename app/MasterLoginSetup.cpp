@@ -265,9 +265,7 @@ int SetMasterLogin(const CString& user, BOOL passwordStdin, int input, FILE* mes
     return kMasterLoginWritten;
 }
 
-std::optional<int> RunInstallStep(int argc, char** argv) {
-    CDtmCommandLineInfo info;
-    info.ParseArguments(argc, argv);
+std::optional<int> RunInstallStep(const CDtmCommandLineInfo& info) {
     if (!info.m_bSetMasterLogin) return std::nullopt;
     return SetMasterLogin(info.m_strMasterLoginName, info.m_bPasswordStdin, STDIN_FILENO, stderr);
 }

@@ -22,6 +22,8 @@
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
+class CDtmCommandLineInfo;
+
 namespace app {
 
 // The name and password follow the login fields' rules: 1 to 15 characters, no '^' or '='.
@@ -29,9 +31,9 @@ inline constexpr int kMasterLoginWritten = 0;
 inline constexpr int kMasterLoginNotWritten = 1;
 inline constexpr int kMasterLoginRefused = 2;
 
-// The step, when the command line asks for it: its exit code. Nothing when the command line
+// The step, when the parsed command line asks for it: its exit code. Nothing when the command line
 // asks for something else (the program then starts as usual).
-std::optional<int> RunInstallStep(int argc, char** argv);
+std::optional<int> RunInstallStep(const CDtmCommandLineInfo& info);
 
 // The step itself: the password comes from `input` (a terminal, asked twice without echo; with
 // passwordStdin one line of any file), what happens is said on `messages` (the prompts too).

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     // The installation's step runs on the terminal, without a window.
-    if (const std::optional<int> code = app::RunInstallStep(argc, argv)) return *code;
+    if (const std::optional<int> code = app::RunInstallStep(arguments)) return *code;
     CQelRemoteDTMApp theApp;
     ui::ProgramSetup setup;
     return AfxWinMain(argc, argv);
