@@ -2,7 +2,6 @@
 // both languages, the end through the control's Close and through the close box, and the
 // registration that StationDtm reads.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <QApplication>
 #include <fstream>
@@ -24,6 +23,7 @@
 #include "testing/net/FakeDeviceServer.h"
 #include "testing/net/NetSeams.h"
 #include "testing/net/PymodbusPeer.h"
+#include "testing/platform/CommandOutput.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/Regsvr.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
@@ -593,13 +593,10 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
     ASSERT_FALSE(tool.empty());
     for (const char* argument : {"--help", "-h", "/l=9 --help"}) {
         SCOPED_TRACE(argument);
-        FILE* pipe = popen(("env -u DISPLAY -u WAYLAND_DISPLAY '" + tool + "' " + argument + " 2>/dev/null").c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buffer[512];
-        for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
-        const int status = pclose(pipe);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
+            "env -u DISPLAY -u WAYLAND_DISPLAY '" + tool + "' " + argument + " 2>/dev/null");
+        EXPECT_EQ(run.exitCode, 0);
+        const std::string& output = run.text;
         EXPECT_EQ(output.rfind("Usage: ipadmintool [/l=LANGUAGE] [--screenshot [FILE]]\n", 0), 0u) << output;
         EXPECT_NE(output.find("/Register"), std::string::npos) << output;
     }

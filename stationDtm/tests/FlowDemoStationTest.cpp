@@ -20,6 +20,7 @@
 #include "testing/ComValues.h"
 #include "testing/FrameFixture.h"
 #include "testing/SimDpv1Device.h"
+#include "testing/platform/CommandOutput.h"
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
 #include "ui/SeparatorDlg.h"
@@ -76,16 +77,7 @@ std::vector<ModulImage> Image(CModulList& station) {
 }
 
 // The output of a command.
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
+std::string Shell(const std::string& command) { return qz::testing::RunCommandLine(command).text; }
 
 using Rows = std::vector<std::vector<std::string>>;
 

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "testing/platform/CommandOutput.h"
 
 namespace {
 
@@ -30,14 +31,8 @@ ProgramRun RunProgram(const std::string& folder, const std::string& argument, co
                                 "/user' QZ_REGISTRY_MACHINE_DIR='" + folder + "/machine' XDG_STATE_HOME='" + folder +
                                 "/state' QZ_SETTINGS_DIR='" + folder + "/settings' timeout 120 '" + program + "' " +
                                 argument + (input != nullptr ? "" : " </dev/null") + " 2>&1";
-    ProgramRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return run;
-    char buffer[512];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+    const qz::testing::CommandOutput out = qz::testing::RunCommandLine(command);
+    return ProgramRun{out.exitCode, out.text};
 }
 
 class ProgramTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "modules/temperature/CModulTemp.h"
 #include "platform/base/Clock.h"
 #include "platform/gdi/QtRender.h"
+#include "testing/platform/CommandOutput.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/VirtualClock.h"
 #include "ui/tests/PrintTestSupport.h"
@@ -28,16 +29,7 @@ namespace {
 using qz::testing::CStandInModul;
 using qz::testing::PrintStation;
 
-std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    pclose(pipe);
-    return out;
-}
+std::string RunCommand(const std::string& command) { return qz::testing::RunCommandLine(command).text; }
 
 // A 16-slot Modbus station of the Qel line with a few modules of each kind that print.
 void FillStation(PrintStation& station) {

@@ -19,6 +19,7 @@
 #include "platform/gdi/PngFile.h"
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/gdi/QtRender.h"
+#include "testing/platform/CommandOutput.h"
 #include "testing/platform/QtTestEnvironment.h"
 
 namespace {
@@ -142,13 +143,8 @@ TEST(QtBackendTest, PngShowsEachPrimitiveWhereItWasDrawn) {
 
 // Runs a command and answers what it printed; empty when it failed.
 std::string RunCommand(const std::string& command) {
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    return pclose(pipe) == 0 ? out : std::string();
+    const qz::testing::CommandOutput out = qz::testing::RunCommandLine(command);
+    return out.exitCode == 0 ? out.text : std::string();
 }
 
 std::string Quote(const fs::path& p) { return "'" + p.string() + "'"; }

@@ -17,6 +17,7 @@
 #include "platform/ui/Print.h"
 #include "platform/ui/View.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/CommandOutput.h"
 #include "testing/platform/ScriptedUi.h"
 
 namespace {
@@ -73,15 +74,7 @@ protected:
         UiTest::TearDown();
     }
     static std::string PdfText(const std::string& pdf) {
-        const std::string command = "pdftotext -layout '" + pdf + "' - 2>/dev/null";
-        std::string text;
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-            char buffer[512];
-            size_t n = 0;
-            while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-            pclose(pipe);
-        }
-        return text;
+        return qz::testing::RunCommandLine("pdftotext -layout '" + pdf + "' - 2>/dev/null").text;
     }
     static int PageBreaks(const std::string& text) { return int(std::count(text.begin(), text.end(), '\f')); }
 
