@@ -485,13 +485,7 @@ protected:
     }
     HRESULT Upload(const _bstr_t& instance) { return WholeStation(&IFbDeviceTypeMgr::raw_UploadAllParameters, instance); }
     HRESULT Download(const _bstr_t& instance) { return WholeStation(&IFbDeviceTypeMgr::raw_DownloadAllParameters, instance); }
-    HRESULT Start(LONG application, const std::vector<std::string>& names) {
-        SAFEARRAY* list = qz::testing::NewBstrArray(names);
-        const HRESULT hr = dtm->raw_StartApplication(Context(), id, FdtApplicationID(application), &list);
-        SafeArrayDestroy(list);
-        Pump();
-        return hr;
-    }
+    HRESULT Start(LONG application, const std::vector<std::string>& names) { return StartApplicationOn(id, application, names); }
     // The application ended as the frame ends it; the frame then takes the window away.
     HRESULT Exit() {
         const HRESULT hr = dtm->raw_ExitApplication(Context(), id);

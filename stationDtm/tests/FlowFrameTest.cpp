@@ -56,11 +56,7 @@ protected:
     qz::testing::FakeInstanceStore& Store() const { return *frame->store; }
     _bstr_t NewInstance() { return NewFrameInstance(kUnit); }
     HRESULT StartApplication(LONG application, const std::vector<std::string>& nameList = {"B01Device"}) {
-        SAFEARRAY* names = qz::testing::NewBstrArray(nameList);
-        const HRESULT hr = dtm->raw_StartApplication(Context(), id, FdtApplicationID(application), &names);
-        SafeArrayDestroy(names);
-        Pump();
-        return hr;
+        return StartApplicationOn(id, application, nameList);
     }
     bool WindowVisible() const { return Frame() != nullptr && Frame()->IsWindowVisible(); }
     // The "Device" entries of the slots that hold a module: "M01=1101".

@@ -246,8 +246,12 @@ bool ProgramFlow::StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, ui
 }
 
 HRESULT ProgramFlow::StartApplication(LONG applicationId, const std::vector<std::string>& names) {
+    return StartApplicationOn(frame->instanceId, applicationId, names);
+}
+
+HRESULT ProgramFlow::StartApplicationOn(const _bstr_t& instance, LONG applicationId, const std::vector<std::string>& names) {
     SAFEARRAY* list = qz::testing::NewBstrArray(names);
-    const HRESULT hr = dtm->raw_StartApplication(frame->context, frame->instanceId, applicationId, &list);
+    const HRESULT hr = dtm->raw_StartApplication(frame->context, instance, applicationId, &list);
     if (list != nullptr) SafeArrayDestroy(list);
     Pump();
     return hr;

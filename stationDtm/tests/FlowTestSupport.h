@@ -138,6 +138,8 @@ protected:
     bool StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, uint8_t unit);
     // The frame runs the application on its instance with the name list.
     HRESULT StartApplication(LONG applicationId, const std::vector<std::string>& names = {"B01Device"});
+    // ... on another instance of its store.
+    HRESULT StartApplicationOn(const _bstr_t& instance, LONG applicationId, const std::vector<std::string>& names);
 
     // Whether a program was started and has not ended.
     bool Started() const { return m_app != nullptr; }
