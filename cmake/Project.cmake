@@ -119,7 +119,7 @@ endfunction()
 # program runs on several cores.
 function(qz_test name)
   cmake_parse_arguments(A "" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/testing/platform/UserLocale.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)

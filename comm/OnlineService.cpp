@@ -14,6 +14,7 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Trace.h"
+#include "platform/base/NumberText.h"
 
 namespace comm {
 namespace {
@@ -45,7 +46,7 @@ double FirmwareNumber(const CModulList* station) {
     const CModul* head = station != nullptr ? station->GetHead() : nullptr;
     if (head == nullptr) return 0.0;
     const CString text = head->GetFirmwareVersion();
-    return text.GetLength() > 1 ? std::atof(text.Mid(1)) : 0.0;
+    return text.GetLength() > 1 ? plat::ParseLeadingNumber(text.Mid(1)) : 0.0;
 }
 
 bool Failed(const CModulList* station) { return station == nullptr || station->GetOnlineState() < 0; }

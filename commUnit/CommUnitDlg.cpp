@@ -24,6 +24,7 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/App.h"
 #include "platform/ui/StdDialogs.h"
+#include "platform/base/NumberText.h"
 
 using namespace commUnit;
 
@@ -427,7 +428,7 @@ void CCommUnitDlg::InitControls() {
         m_nMaxServiceBusAddress = 247;
     } else {
         RedundancyChanged(true);
-        const double firmware = std::atof(m_strFirmwareInt.GetString());
+        const double firmware = plat::ParseLeadingNumber(m_strFirmwareInt.GetString());
         if (firmware != 0.0 && firmware < 1.3) {
             ShowControl(IDC_CU_REDUNDANCY, FALSE);
             ShowControl(IDC_CU_RED_UNIT, FALSE);

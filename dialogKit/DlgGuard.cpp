@@ -7,6 +7,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WaitCursor.h"
+#include "platform/base/NumberText.h"
 
 namespace app {
 
@@ -45,9 +46,7 @@ void PaintStatusText(CDC& dc, const CRect& client, CFont* pFont, LPCTSTR text, B
 }
 
 CString FormatSignificant(double value, int digits) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof(buffer), "%.*g", digits, value);
-    return CString(buffer);
+    return CString(plat::FormatDouble("%.*g", digits, value).c_str());
 }
 
 }  // namespace app

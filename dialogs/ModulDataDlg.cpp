@@ -29,6 +29,7 @@
 #include "platform/ui/StdDialogs.h"
 #include "users/AccessLevel.h"
 #include "users/PasswordInput.h"
+#include "platform/base/NumberText.h"
 
 using namespace dialogs;
 
@@ -115,7 +116,7 @@ void CModulDataDlg::EnableControl(int id, BOOL enable) {
 double CModulDataDlg::FieldReal(int id) const {
     CString text;
     GetDlgItemText(id, text);
-    return std::strtod(text.GetString(), nullptr);
+    return plat::ParseDouble(text.GetString());
 }
 
 unsigned long CModulDataDlg::FieldNumber(int id) const {

@@ -7,6 +7,7 @@
 #include "dialogs/EditFilters.h"
 #include "modules/analog/OutputIsolator.h"
 #include "platform/ui/Controls.h"
+#include "platform/base/NumberText.h"
 
 using namespace dialogs;
 
@@ -108,7 +109,7 @@ BOOL COutputIsolatorDataDlg::CheckShownChannel() {
     if (IsCancelPending(this)) return TRUE;
     CString text;
     GetDlgItemText(IDC_OI_MIN_CURRENT, text);
-    if (std::strtod(text.GetString(), nullptr) <= double(kMaxMinCurrent)) return TRUE;
+    if (plat::ParseDouble(text.GetString()) <= double(kMaxMinCurrent)) return TRUE;
     return RefuseField(IDC_OI_MIN_CURRENT, IDS_NUMBER_RANGE, 0.0, double(kMaxMinCurrent), false);
 }
 

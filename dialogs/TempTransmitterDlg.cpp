@@ -15,6 +15,7 @@
 #include "model/ModulList.h"
 #include "modules/temperature/CModulTemp.h"
 #include "platform/ui/Controls.h"
+#include "platform/base/NumberText.h"
 
 using namespace dialogs;
 
@@ -202,13 +203,8 @@ float ToCelsius(float fahrenheit) { return (fahrenheit - 32.0f) / kFahrenheitFac
 // A converted value: at most 6 significant digits, no trailing zeros, but a digit after the
 // point ("32.0").
 CString ConvertedText(float value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.6g", double(value));
-    std::string text = buffer;
-    if (text.find('e') != std::string::npos) {
-        std::snprintf(buffer, sizeof buffer, "%.0f", double(value));
-        text = buffer;
-    }
+    std::string text = plat::FormatDouble("%.6g", double(value));
+    if (text.find('e') != std::string::npos) text = plat::FormatDouble("%.0f", double(value));
     if (text.find('.') == std::string::npos) text += ".0";
     return CString(text.c_str());
 }

@@ -5,6 +5,7 @@
 
 #include "ipAdminTool/MyStartUpModul.h"
 #include "platform/com/Object.h"
+#include "platform/base/NumberText.h"
 
 namespace {
 plat::com::ComModule g_module(nullptr, 0, nullptr);
@@ -21,5 +22,6 @@ int main(int argc, char** argv) {
     // Without a display the program runs offscreen.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
     return ipadmintool::MyStartUpModul::Main(args);
 }

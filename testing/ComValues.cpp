@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include "platform/base/NumberText.h"
 
 namespace qz::testing {
 
@@ -217,7 +218,6 @@ std::string VariantText(const VARIANT& v) {
         }
         return type + " (" + std::to_string(plat::com::SafeArrayCount(v.parray)) + " elements)";
     }
-    char buf[64];
     switch (v.vt) {
         case VT_EMPTY:
         case VT_NULL: return type;
@@ -233,9 +233,9 @@ std::string VariantText(const VARIANT& v) {
         case VT_I8: return type + " " + std::to_string(v.llVal);
         case VT_UI8: return type + " " + std::to_string(v.ullVal);
         case VT_ERROR: return type + " " + plat::com::HResultText(v.scode);
-        case VT_R4: std::snprintf(buf, sizeof buf, "%g", double(v.fltVal)); return type + " " + buf;
+        case VT_R4: return type + " " + plat::FormatDouble("%g", double(v.fltVal));
         case VT_R8:
-        case VT_DATE: std::snprintf(buf, sizeof buf, "%g", v.dblVal); return type + " " + buf;
+        case VT_DATE: return type + " " + plat::FormatDouble("%g", v.dblVal);
         case VT_BSTR: return type + " " + QuoteText(plat::com::Utf8FromBstr(v.bstrVal));
         case VT_DISPATCH:
         case VT_UNKNOWN: return type + (v.punkVal ? "" : " null");

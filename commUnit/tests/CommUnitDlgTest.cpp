@@ -2,6 +2,8 @@
 // field filters and kill-focus checks, spin steps, the IP clamp, the apply routine, OK, Save and
 // Cancel, stand-alone and in the test frame.
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -551,7 +553,7 @@ TEST_F(CommUnitSaveTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen
     const auto boxes = Boxes(ui);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(file.string()), std::string::npos) << boxes[0];
-    EXPECT_NE(boxes[0].find("No such file or directory"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(std::strerror(ENOENT)), std::string::npos) << boxes[0];  // in the user's language
     EXPECT_FALSE(std::filesystem::exists(file));
 }
 

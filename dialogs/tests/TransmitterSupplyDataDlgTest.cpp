@@ -11,6 +11,7 @@
 #include "dialogs/tests/DialogsTestSupport.h"
 #include "modules/analog/Transmitter.h"
 #include "modules/family/ModulDialogs.h"
+#include "platform/base/NumberText.h"
 
 using namespace dialogs;
 
@@ -170,8 +171,8 @@ TEST_F(TransmitterSupplyDataDlgTest, TheAlarmPointsChecks) {
             EXPECT_EQ(Channel(transmitter, 0).GetUpperAlarmLimit(), 21.0f);
         } else {
             EXPECT_EQ(boxes.size(), before);
-            EXPECT_EQ(Channel(transmitter, 0).GetUpperAlarmLimit(), std::stof(c.shorts));
-            EXPECT_EQ(Channel(transmitter, 0).GetLowerAlarmLimit(), std::stof(c.lineFault));
+            EXPECT_EQ(Channel(transmitter, 0).GetUpperAlarmLimit(), plat::ParseFloat(c.shorts));
+            EXPECT_EQ(Channel(transmitter, 0).GetLowerAlarmLimit(), plat::ParseFloat(c.lineFault));
             Channel(transmitter, 0).SetDefaults();
         }
     }

@@ -9,6 +9,7 @@
 
 #include "model/ModFile.h"
 #include "model/tests/MirexFileTestSupport.h"
+#include "platform/base/NumberText.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST_P(ModFileParseTest, ConsumesTheBufferByTheRules) {
             default: f.NextLine(buffer); break;
         }
         const std::string expected =
-            s.op == 'F' ? model::FormatLegacyFloat(std::stod(s.expected)).Str() : std::string(s.expected);
+            s.op == 'F' ? model::FormatLegacyFloat(plat::ParseDouble(s.expected)).Str() : std::string(s.expected);
         EXPECT_EQ(got, expected) << "step " << i << " '" << s.op << "'";
     }
     EXPECT_EQ(buffer, c.rest);

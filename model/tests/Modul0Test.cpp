@@ -9,6 +9,7 @@
 #include "model/AppState.h"
 #include "model/Modul0.h"
 #include "testing/FdtModelFixture.h"
+#include "platform/base/NumberText.h"
 
 namespace {
 
@@ -300,7 +301,7 @@ std::vector<Setting> Settings() {
         {"FW functions", [](CModul0& m) { m.SetFwSpecFunctions(0x8005); },
          [](CModul0& m) { return Str(m.GetFwSpecFunctions()); }},
         {"power", [](CModul0& m) { m.SetPower5V4(2.5f); m.SetPower12V(0.75f); },
-         [](CModul0& m) { return std::to_string(m.GetPower5V4()) + "/" + std::to_string(m.GetPower12V()); }},
+         [](CModul0& m) { return plat::FormatDouble("%f", m.GetPower5V4()) + "/" + plat::FormatDouble("%f", m.GetPower12V()); }},
         {"Prm block", [](CModul0& m) { m.SetDpSlaveBlock(DpSlaveBlock::Param, {0x00, 0x0C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}); },
          [](CModul0& m) {
              const std::vector<BYTE>& b = m.GetDpSlaveBlock(DpSlaveBlock::Param);

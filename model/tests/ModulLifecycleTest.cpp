@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/tests/ModulTestSupport.h"
+#include "platform/base/NumberText.h"
 
 namespace modultest {
 namespace {
@@ -58,9 +59,9 @@ std::vector<Field> Fields() {
          [](CTestModul& m) { return Str(m.GetVersionText2()); }, nullptr},
         {"layout", [](CTestModul& m) { m.SetLayout(0x8302); }, [](CTestModul& m) { return Str(m.GetLayout()); }, "0"},
         {"power 5.4 V", [](CTestModul& m) { m.SetPower5V4(1.25f); },
-         [](CTestModul& m) { return std::to_string(m.GetPower5V4()); }, "0.000000"},
+         [](CTestModul& m) { return plat::FormatDouble("%f", m.GetPower5V4()); }, "0.000000"},
         {"power 12 V", [](CTestModul& m) { m.SetPower12V(0.5f); },
-         [](CTestModul& m) { return std::to_string(m.GetPower12V()); }, "0.000000"},
+         [](CTestModul& m) { return plat::FormatDouble("%f", m.GetPower12V()); }, "0.000000"},
         {"dialog open", [](CTestModul& m) { m.SetDialogOpen(); }, [](CTestModul& m) { return Str(m.IsDialogOpen()); }, "0"},
         {"data locked", [](CTestModul& m) { m.AddDataLocked(1); }, [](CTestModul& m) { return Str(m.GetDataLocked()); }, nullptr},
         {"type ids", [](CTestModul& m) { m.SetTypeIds(0x1211); },

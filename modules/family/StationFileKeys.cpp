@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include "platform/base/NumberText.h"
 
 namespace modules {
 
@@ -51,11 +52,12 @@ namespace {
 
 // The fewest significant digits (from 5 up to 9) whose text reads back as the same float.
 int FloatDigits(double value) {
+    const plat::ClassicNumbers classic;
     const float f = float(value);
     char buffer[64];
     for (int digits = 5; digits < 9; ++digits) {
         std::snprintf(buffer, sizeof buffer, "%.*g", digits, double(f));
-        if (std::strtof(buffer, nullptr) == f) return digits;
+        if (plat::ParseFloat(buffer) == f) return digits;
     }
     return 9;
 }
@@ -67,10 +69,8 @@ CString FloatText(double value, int digits) {
         value = double(float(value));
         digits = std::isfinite(value) ? FloatDigits(value) : 5;
     }
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%#.*g", digits < 1 ? 1 : digits, value);
     // "%#g" keeps the point and the trailing zeros: the zeros after the point go, the point stays.
-    CString text(buffer);
+    CString text(plat::FormatDouble("%#.*g", digits < 1 ? 1 : digits, value).c_str());
     const int e = text.FindOneOf("eE");
     CString mantissa = e >= 0 ? text.Left(e) : text;
     const CString exponent = e >= 0 ? text.Mid(e) : CString();
@@ -84,7 +84,7 @@ CString FloatText(double value, int digits) {
 bool ParseFloatText(const CString& text, double& value) {
     const char* begin = text.GetString();
     char* end = nullptr;
-    const double parsed = std::strtod(begin, &end);
+    const double parsed = plat::ParseDouble(begin, &end);
     if (end == begin) return false;
     while (*end == ' ') ++end;
     if (*end != '\0' || !std::isfinite(parsed)) return false;

@@ -19,6 +19,7 @@
 #include "modules/binary/CModulSwitchAmp8.h"
 #include "testing/ComValues.h"
 #include "testing/FileBytes.h"
+#include "platform/base/NumberText.h"
 
 namespace switchamp {
 
@@ -96,8 +97,8 @@ inline std::string ChannelText(CBinaryModul& m) {
     for (int i = 0; i < m.GetBinChannelCount(); ++i) {
         const auto* c = static_cast<const CBinChannel*>(m.GetChannel(i));
         out += "[" + c->GetTagNo().Str() + " a" + std::to_string(c->GetAMode()) + " f" + std::to_string(c->GetFMode()) +
-               " sv" + std::to_string(c->GetSimulationValue()) + " ss" + std::to_string(c->GetSimulationStatus()) +
-               " fv" + std::to_string(c->GetFailSafeValue()) + " fs" + std::to_string(c->GetFailSafeStatus()) + " il" +
+               " sv" + plat::FormatDouble("%f", c->GetSimulationValue()) + " ss" + std::to_string(c->GetSimulationStatus()) +
+               " fv" + plat::FormatDouble("%f", c->GetFailSafeValue()) + " fs" + std::to_string(c->GetFailSafeStatus()) + " il" +
                std::to_string(c->GetInputLogic()) + " lfd" + std::to_string(c->GetLfdOn()) + " on" +
                std::to_string(c->GetDelayOn()) + " off" + std::to_string(c->GetDelayOff()) + " cm" +
                std::to_string(c->GetContactMode()) + "]";

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/base/CodePage.h"
+#include "platform/base/NumberText.h"
 
 namespace plat {
 namespace {
@@ -125,6 +126,7 @@ unsigned long long UnsignedValue(const FormatArg& a) {
 
 template <class T>
 void AppendPrintf(std::string& out, const std::string& directive, T value) {
+    const ClassicNumbers classic;  // the decimal point, whatever the user's locale
     char buf[128];
     const int n = std::snprintf(buf, sizeof buf, directive.c_str(), value);
     if (n < 0) {
@@ -252,7 +254,7 @@ void AppendConversion(std::string& out, const Directive& s, const FormatArg& a) 
             } else if (a.kind == FormatArg::Kind::Signed) {
                 AppendText(out, std::to_string(a.i), s);
             } else {
-                AppendText(out, std::to_string(a.kind == FormatArg::Kind::Double ? a.d : double(a.ld)), s);
+                AppendText(out, FormatDouble("%f", a.kind == FormatArg::Kind::Double ? a.d : double(a.ld)), s);
             }
             break;
         }

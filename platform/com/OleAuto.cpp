@@ -11,6 +11,7 @@
 
 #include "platform/base/CodePage.h"
 #include "platform/com/Unknown.h"
+#include "platform/base/NumberText.h"
 
 // ---------------------------------------------------------------------------------------------
 // Allocation failures for tests
@@ -302,7 +303,7 @@ bool ParseNumber(BSTR b, Num& n) {
         return true;
     }
     errno = 0;
-    long double d = std::strtold(s.c_str(), &end);
+    long double d = plat::ParseLongDouble(s.c_str(), &end);
     if (*end == 0 && errno == 0 && std::isfinite(d)) {
         n.isFloat = true;
         n.f = d;
@@ -338,9 +339,9 @@ std::string NumberText(const VARIANT& v) {
     char buf[64];
     switch (v.vt) {
         case VT_BOOL: return v.boolVal ? "True" : "False";
-        case VT_R4: std::snprintf(buf, sizeof buf, "%.7g", static_cast<double>(v.fltVal)); return buf;
+        case VT_R4: return plat::FormatDouble("%.7g", static_cast<double>(v.fltVal));
         case VT_R8:
-        case VT_DATE: std::snprintf(buf, sizeof buf, "%.15g", v.dblVal); return buf;
+        case VT_DATE: return plat::FormatDouble("%.15g", v.dblVal);
         case VT_UI8: std::snprintf(buf, sizeof buf, "%llu", static_cast<unsigned long long>(v.ullVal)); return buf;
         default: {
             Num n;

@@ -12,6 +12,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/base/NumberText.h"
 
 namespace {
 
@@ -228,6 +229,7 @@ bool AfxWinStart(int argc, char** argv, int* exitCode) {
 
 int AfxWinMain(int argc, char** argv) {
     QApplication qt(argc, argv);
+    plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
     int result = 0;
     if (AfxWinStart(argc, argv, &result)) {
         CWinApp* app = AfxGetApp();

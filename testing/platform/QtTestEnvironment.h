@@ -33,6 +33,9 @@ public:
         if (QCoreApplication::instance() != nullptr) return;
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         qInstallMessageHandler(QuietOffscreen);
+        // The application object takes every locale category from the environment. Unlike the
+        // programs, the tests keep the user's LC_NUMERIC afterwards, as a frame's process may:
+        // under de_DE.UTF-8 they show any conversion of ours that would follow the decimal comma.
         m_app = new App(m_argc, m_argv);
     }
     void TearDown() override {
