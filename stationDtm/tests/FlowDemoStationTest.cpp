@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <typeinfo>
@@ -21,6 +22,7 @@
 #include "testing/FrameFixture.h"
 #include "testing/SimDpv1Device.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/GermanNumbers.h"
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
 #include "ui/SeparatorDlg.h"
@@ -242,6 +244,80 @@ TEST_P(DemoStationFlow, SaveAndReopenGiveTheStationBack) {
     };
     EXPECT_EQ(withoutVersions(Bytes(stationFile)), withoutVersions(saved));
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// What one locale's numbers write, the other's read back whole. The project and the text export
+// written with the decimal point in the C library and again with the decimal comma are the same
+// bytes, their fractions written with a point; the project opened and the export imported under
+// either locale give the station that was saved.
+TEST_P(DemoStationFlow, FilesWrittenUnderOneLocaleReadBackWholeUnderTheOther) {
+    {
+        QZ_WITH_GERMAN_NUMBERS(probe);
+    }
+    CModulList* station = DemoLoaded();
+    ASSERT_NE(station, nullptr);
+    const std::vector<ModulImage> loaded = Image(*station);
+    const std::string stationFile = "DemoSlave" + std::to_string(demo.address) + ".rsx";
+
+    struct Written {
+        std::string station, text;
+    };
+    const auto write = [&](const char* locale) {
+        const qz::testing::LocaleNumbers numbers(locale);
+        EXPECT_TRUE(numbers.Active()) << locale;
+        fs::remove(Path("Demo.prj"));
+        fs::remove(Path(stationFile));
+        Select(StationAt(demo.address)->GetHead());
+        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Demo.prj").c_str()); });
+        Command(ui::ID_FILE_SAVE_PROJECT);
+        ChooseSeparatorAndFile(";", "demo.txt");
+        Command(ui::ID_FILE_EXPORT_STATION);
+        return Written{Bytes(stationFile), Bytes("demo.txt")};
+    };
+    const Written classic = write("C");
+    const Written german = write(qz::testing::kGermanLocale);
+    ASSERT_FALSE(classic.station.empty());
+    ASSERT_FALSE(classic.text.empty());
+    EXPECT_EQ(german.station, classic.station);
+    EXPECT_EQ(german.text, classic.text);
+    EXPECT_TRUE(std::regex_search(classic.station, std::regex("=-?[0-9]+\\.[0-9]")))
+        << "the station holds a fraction";
+    EXPECT_FALSE(std::regex_search(classic.station, std::regex("=-?[0-9]+,[0-9]+\r\n"))) << "no decimal comma";
+
+    for (const char* locale : {qz::testing::kGermanLocale, "C"}) {
+        SCOPED_TRACE(locale);
+        const qz::testing::LocaleNumbers numbers(locale);
+        Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+        Pump();
+        ASSERT_EQ(Project().GetCount(), 0);
+        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Demo.prj").c_str()); });
+        Command(ui::ID_FILE_LOAD_PROJECT);
+        station = StationAt(demo.address);
+        ASSERT_NE(station, nullptr);
+        EXPECT_EQ(Image(*station), loaded);
+
+        // The export imported over a station the user has changed since: no record refused, and
+        // exported again, the modules' records are the bytes they were (the import marks the comm
+        // unit's DP mode, so its lines are left aside).
+        Select(station->GetHead());
+        for (CModul* m : IoModules(*station)) m->SetTagNo("CHANGED");
+        ChooseSeparatorAndFile(";", "demo.txt");
+        Command(ui::ID_FILE_IMPORT_STATION);
+        ASSERT_NE(StationAt(demo.address), nullptr);
+        ChooseSeparatorAndFile(";", "again.txt");
+        Command(ui::ID_FILE_EXPORT_STATION);
+        const auto ioLines = [](const std::string& text) {
+            std::string out;
+            std::istringstream lines(text);
+            for (std::string line; std::getline(lines, line, '\n');) {
+                const int code = std::atoi(line.c_str());
+                if (code < 8001 || code > 8999) out += line + "\n";
+            }
+            return out;
+        };
+        EXPECT_EQ(ioLines(Bytes("again.txt")), ioLines(classic.text));
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    }
 }
 
 // The station exported with ";": Python's csv module reads the header and one record per module

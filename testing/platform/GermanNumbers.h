@@ -1,6 +1,7 @@
-// Test support: the C library's numbers as a German desktop has them (decimal comma) for the life
-// of the object. ./test compiles de_DE.UTF-8 into the build folder and points LOCPATH at it; a
-// machine without the locale skips the test, unless LOCPATH says it should be there.
+// Test support: the C library's numbers of a given locale for the life of the object, for tests
+// that write in one locale and read in another. ./test compiles de_DE.UTF-8 (decimal comma) into
+// the build folder and points LOCPATH at it; a machine without the locale skips such a test,
+// unless LOCPATH says it should be there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,37 +13,45 @@
 
 namespace qz::testing {
 
-class GermanNumbers {
+constexpr const char kGermanLocale[] = "de_DE.UTF-8";
+
+class LocaleNumbers {
 public:
-    GermanNumbers() : m_saved(std::setlocale(LC_NUMERIC, nullptr)) {
-        m_active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-        if (m_active) {
-            char text[16];
-            std::snprintf(text, sizeof text, "%.1f", 1.5);
-            m_active = std::string(text) == "1,5";
-        }
+    explicit LocaleNumbers(const char* locale) : m_saved(std::setlocale(LC_NUMERIC, nullptr)) {
+        m_active = std::setlocale(LC_NUMERIC, locale) != nullptr;
     }
-    ~GermanNumbers() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
-    GermanNumbers(const GermanNumbers&) = delete;
-    GermanNumbers& operator=(const GermanNumbers&) = delete;
+    ~LocaleNumbers() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
+    LocaleNumbers(const LocaleNumbers&) = delete;
+    LocaleNumbers& operator=(const LocaleNumbers&) = delete;
 
     bool Active() const { return m_active; }
-    // Why a test that needs the locale cannot run: empty when it can; a failure when LOCPATH names
-    // a folder that should hold it.
-    static bool Missing() { return std::getenv("LOCPATH") == nullptr; }
+    // The decimal separator printf writes now.
+    static char Separator() {
+        char text[8];
+        std::snprintf(text, sizeof text, "%.1f", 1.5);
+        return text[1];
+    }
+    // True when a missing German locale is only this machine's lack (no LOCPATH given).
+    static bool MayBeMissing() { return std::getenv("LOCPATH") == nullptr; }
 
 private:
     std::string m_saved;
     bool m_active = false;
 };
 
+class GermanNumbers : public LocaleNumbers {
+public:
+    GermanNumbers() : LocaleNumbers(kGermanLocale) {}
+    bool Active() const { return LocaleNumbers::Active() && Separator() == ','; }
+};
+
 }  // namespace qz::testing
 
 // In a test body: sets the German numbers for the rest of the test, or skips (fails under ./test,
 // which provides the locale).
-#define QZ_WITH_GERMAN_NUMBERS(name)                                                               \
-    ::qz::testing::GermanNumbers name;                                                             \
-    if (!name.Active()) {                                                                          \
-        if (::qz::testing::GermanNumbers::Missing()) GTEST_SKIP() << "the de_DE.UTF-8 locale is missing"; \
-        FAIL() << "de_DE.UTF-8 is not in LOCPATH=" << std::getenv("LOCPATH");                     \
+#define QZ_WITH_GERMAN_NUMBERS(name)                                                                     \
+    ::qz::testing::GermanNumbers name;                                                                   \
+    if (!name.Active()) {                                                                                \
+        if (::qz::testing::LocaleNumbers::MayBeMissing()) GTEST_SKIP() << "the de_DE.UTF-8 locale is missing"; \
+        FAIL() << "de_DE.UTF-8 is not in LOCPATH=" << std::getenv("LOCPATH");                           \
     }
