@@ -519,6 +519,8 @@ constexpr int kCompactColumns = 0x20;
 
 }  // namespace
 
+const modules::MemberDomain& CModulCounter::PreDividerDomain() { return kPreDividerDomain; }
+
 const CModulCounter::Kind& CModulCounter::TheKind() {
     static const Kind kind{
         .className = "CModulCounter",
