@@ -184,6 +184,14 @@ void CCounterDataDlg::ApplyOwnValues() { Counter().SetPreDivider(int(m_nPreDivid
 
 // ---- data exchange and controls ---------------------------------------------------------------
 
+namespace {
+
+// The divider the field shows is the module's pre-divider code + 1, within the code's domain.
+UINT LowestDivider() { return UINT(CModulCounter::PreDividerDomain().min) + 1; }
+UINT HighestDivider() { return UINT(CModulCounter::PreDividerDomain().max) + 1; }
+
+}  // namespace
+
 void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
     // Nothing while the dialog is being cancelled: no message of the exchange then.
     if (IsCancelPending(this)) return;
@@ -191,7 +199,7 @@ void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
     DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
     DDX_Text(pDX, IDC_CT_PRE_DIVIDER, m_nPreDivider);
-    DDV_MinMaxUInt(pDX, m_nPreDivider, 1, 65535);
+    DDV_MinMaxUInt(pDX, m_nPreDivider, LowestDivider(), HighestDivider());
     DDX_Text(pDX, IDC_CT_LFD_DELAY, m_nLfdDelay);
     DDX_Check(pDX, IDC_CT_WITH_STATUS, m_bWithStatus);
     DDX_Check(pDX, IDC_CT_CHANNEL_ACTIVE, m_bChannelActive);
@@ -381,7 +389,8 @@ BOOL CCounterDataDlg::CheckLfdDelay() {
 
 BOOL CCounterDataDlg::CheckPreDivider() {
     // 0 is refused by the data exchange.
-    if (FieldNumber(IDC_CT_PRE_DIVIDER) > 65535) return Refuse(IDC_CT_PRE_DIVIDER, IDS_NUMBER_RANGE, 1, 65535, true);
+    if (FieldNumber(IDC_CT_PRE_DIVIDER) > HighestDivider())
+        return Refuse(IDC_CT_PRE_DIVIDER, IDS_NUMBER_RANGE, LowestDivider(), HighestDivider(), true);
     m_bCheckFailed = 0;
     return TRUE;
 }

@@ -23,8 +23,8 @@ constexpr double kByte = 255;
 constexpr double kWord = 0xFFFF;
 constexpr double kStatusWordMax = 0x1FF;
 // Hundredths of a percent in a signed 16-bit field.
-constexpr double kPercentMin = -327.68;
-constexpr double kPercentMax = 327.67;
+constexpr double kPercentMin = kSignedWordHundredths.min;
+constexpr double kPercentMax = kSignedWordHundredths.max;
 // A current of the 4-20 mA loop travels as (mA - 4) x 625 in a signed 16-bit field.
 constexpr double kCurrentScale = 625;
 constexpr double kCurrentOffset = -4 * kCurrentScale;
@@ -90,7 +90,7 @@ std::span<const FieldSpec<Ch>> ValueFields() {
         {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
          .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
          .name = "simulation value", .getReal = [](const Ch& c) { return c.GetSimulationValue(); },
-         .setReal = [](Ch& c, double v) { c.SetSimulationValue(v); }},
+         .setReal = [](Ch& c, double v) { c.SetSimulationValue(v); }, .domain = &kSignedWordHundredths},
         {38, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
          [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
         {39, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
@@ -98,7 +98,7 @@ std::span<const FieldSpec<Ch>> ValueFields() {
         {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
          .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
          .name = "substitute value", .getReal = [](const Ch& c) { return c.GetFailSafeValue(); },
-         .setReal = [](Ch& c, double v) { c.SetFailSafeValue(v); }},
+         .setReal = [](Ch& c, double v) { c.SetFailSafeValue(v); }, .domain = &kSignedWordHundredths},
         {42, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
          [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
         {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
@@ -165,6 +165,7 @@ struct ParamRow {
     double max;
     double (*get)(const Ch&);
     void (*set)(Ch&, double);
+    const MemberDomain* domain = nullptr;  // the member's declared domain, when it has one
 };
 
 constexpr UINT kParamTag = 63595;  // "TagNo. K%1"
@@ -199,9 +200,11 @@ std::span<const ParamRow<Ch>> CommonParamRows() {
              c.SetFailSafeWithStatus(WithStatusOfWord(int(v)) & 1);
          }},
         {63589, 63589, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
-         [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); }},
+         [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); },
+         &kSignedWordHundredths},
         {63587, 63587, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
-         [](const Ch& c) { return c.GetFailSafeValue(); }, [](Ch& c, double v) { c.SetFailSafeValue(v); }},
+         [](const Ch& c) { return c.GetFailSafeValue(); }, [](Ch& c, double v) { c.SetFailSafeValue(v); },
+         &kSignedWordHundredths},
         {63580, 63631, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerScaleLimit()); },
          [](Ch& c, double v) { c.SetLowerScaleLimit(int(v)); }},
         {63581, 63632, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperScaleLimit()); },
@@ -246,7 +249,8 @@ std::vector<ParamSpec<Ch>> MakeParams(const OneChannelIds& commonIdsA, std::span
                                            .number = NameNumber::Channel,
                                            .missing = four ? row.missingB : row.missingA, .privateInFullWrite = true,
                                            .min = row.min, .max = row.max, .outOfRange = OutOfRange::Keep,
-                                           .get = row.get, .set = row.set, .getText = nullptr, .setText = nullptr});
+                                           .get = row.get, .set = row.set, .getText = nullptr, .setText = nullptr,
+                                           .domain = row.domain});
         }
     };
     add(CommonParamRows<Ch>(), commonIdsA.data());

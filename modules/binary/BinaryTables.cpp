@@ -13,6 +13,10 @@ int TruncatedBit0(double value) {
     return std::isfinite(value) && std::fmod(std::trunc(std::fabs(value)), 2.0) != 0.0 ? 1 : 0;
 }
 
+// The fail-safe and simulation values: one bit of the section, so off (0) or on (1); any other
+// value is refused on every path.
+constexpr MemberDomain kBitValue{0, 1, 1, Rounding::Exact};
+
 // Section fields: offset, width, mask, signed, scale, range, out-of-range rule, accessors, name.
 #define QZ_BIN_FIELDS                                                                                        \
     Field{34, 1, 0xFF, false, 1, 0, 2, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },           \
@@ -21,13 +25,15 @@ int TruncatedBit0(double value) {
               [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},                                                \
         Field{36, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep,                                                 \
               [](const Ch& c) { return TruncatedBit0(c.GetSimulationValue()); },                             \
-              [](Ch& c, int v) { c.SetSimulationValue(v); }, "simulation value"},                            \
+              [](Ch& c, int v) { c.SetSimulationValue(v); }, "simulation value", 0, {}, {}, nullptr, nullptr, \
+              &kBitValue},                                                                                   \
         Field{36, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,                                                 \
               [](const Ch& c) { return (c.GetSimulationStatus() >> 1) & 1; },                                \
               [](Ch& c, int v) { c.SetSimulationStatus(v << 1); }, "simulation status"},                     \
         Field{37, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep,                                                 \
               [](const Ch& c) { return TruncatedBit0(c.GetFailSafeValue()); },                               \
-              [](Ch& c, int v) { c.SetFailSafeValue(v); }, "fail-safe value"},                               \
+              [](Ch& c, int v) { c.SetFailSafeValue(v); }, "fail-safe value", 0, {}, {}, nullptr, nullptr,   \
+              &kBitValue},                                                                                   \
         Field{37, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,                                                 \
               [](const Ch& c) { return (c.GetFailSafeStatus() >> 1) & 1; },                                  \
               [](Ch& c, int v) { c.SetFailSafeStatus(v << 1); }, "fail-safe status"},                        \
@@ -47,7 +53,6 @@ int TruncatedBit0(double value) {
 
 constexpr double kI2Min = -32768;
 constexpr double kI2Max = 32767;
-constexpr double kAny = 1e300;
 
 // Parameters: name id, type, number, when missing, private in a full write, range, accessors.
 #define QZ_BIN_PARAMS(TAG_MISSING, CONTACT_MISSING)                                                         \
@@ -65,12 +70,14 @@ constexpr double kAny = 1e300;
         Param{63588, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, kI2Min, kI2Max, OutOfRange::Keep, \
               [](const Ch& c) { return double(c.GetFailSafeStatus()); },                                    \
               [](Ch& c, double v) { c.SetFailSafeStatus(int(v)); }, nullptr, nullptr},                      \
-        Param{63589, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, -kAny, kAny, OutOfRange::Keep,    \
+        Param{63589, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,           \
               [](const Ch& c) { return c.GetSimulationValue(); },                                           \
-              [](Ch& c, double v) { c.SetSimulationValue(v); }, nullptr, nullptr},                          \
-        Param{63587, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, -kAny, kAny, OutOfRange::Keep,    \
+              [](Ch& c, double v) { c.SetSimulationValue(v); }, nullptr, nullptr, ParamScope::Channel, {}, {},  \
+              false, false, &kBitValue},                                                                    \
+        Param{63587, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,           \
               [](const Ch& c) { return c.GetFailSafeValue(); },                                             \
-              [](Ch& c, double v) { c.SetFailSafeValue(v); }, nullptr, nullptr},                            \
+              [](Ch& c, double v) { c.SetFailSafeValue(v); }, nullptr, nullptr, ParamScope::Channel, {}, {},    \
+              false, false, &kBitValue},                                                                    \
         Param{63596, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,           \
               [](const Ch& c) { return double(c.GetInputLogic()); },                                        \
               [](Ch& c, double v) { c.SetInputLogic(int(v)); }, nullptr, nullptr},                          \

@@ -84,7 +84,6 @@ namespace {
 using namespace modules;
 using namespace modules::binary;
 
-constexpr double kAny = 1e300;
 
 constexpr UINT kKindRelay = 61500;     // "Relay card"
 constexpr UINT kKindRelay230 = 61501;  // "Relay card 4-ch, 230VAC"
@@ -187,6 +186,11 @@ std::span<const FieldSpec<CBinChannel>> ActiveOutputFields() {
     return fields;
 }
 
+// The line-fault limits in mA, kept in hundredths: each with its switching margin (break ± 5,
+// short ± 25 hundredths) within a word of the section.
+constexpr MemberDomain kLineBreakDomain{0.05, 655.30, 100};
+constexpr MemberDomain kShortCircuitDomain{0.25, 655.10, 100};
+
 // Channel i of a module with line-fault limits.
 CAdvBinChannel& LimitChannel(CModul& modul, int i) {
     return static_cast<CFamilyModul<CAdvBinChannel>&>(modul).Channels()[size_t(i)];
@@ -206,14 +210,18 @@ std::span<const FieldSpec<CAdvBinChannel>> LimitFields() {
                                ChannelFields<CAdvBinChannel>(false).end());
         auto setBreak = [](CModul& m, int i, double v) { LimitChannel(m, i).SetLineBreakLimit(v); };
         auto setShort = [](CModul& m, int i, double v) { LimitChannel(m, i).SetShortCircuitLimit(v); };
-        all.push_back(Field{46, 2, 0xFFFF, false, 100, -kAny, kAny, OutOfRange::Keep, nullptr, nullptr,
-                            "line-break limit", -5, ModulAccess<double>{&LineBreakOf, setBreak}});
-        all.push_back(Field{48, 2, 0xFFFF, false, 100, -kAny, kAny, OutOfRange::Keep, nullptr, nullptr,
-                            "short-circuit limit", 25, ModulAccess<double>{&ShortCircuitOf, nullptr}});
-        all.push_back(Field{50, 2, 0xFFFF, false, 100, -kAny, kAny, OutOfRange::Keep, nullptr, nullptr,
-                            "line-break limit", 5, ModulAccess<double>{&LineBreakOf, nullptr}});
-        all.push_back(Field{52, 2, 0xFFFF, false, 100, -kAny, kAny, OutOfRange::Keep, nullptr, nullptr,
-                            "short-circuit limit", -25, ModulAccess<double>{&ShortCircuitOf, setShort}});
+        all.push_back(Field{46, 2, 0xFFFF, false, 100, kLineBreakDomain.min, kLineBreakDomain.max, OutOfRange::Keep, nullptr, nullptr,
+                            "line-break limit", -5, ModulAccess<double>{&LineBreakOf, setBreak}, {}, nullptr, nullptr,
+                            &kLineBreakDomain});
+        all.push_back(Field{48, 2, 0xFFFF, false, 100, kShortCircuitDomain.min, kShortCircuitDomain.max, OutOfRange::Keep, nullptr, nullptr,
+                            "short-circuit limit", 25, ModulAccess<double>{&ShortCircuitOf, nullptr}, {}, nullptr, nullptr,
+                            &kShortCircuitDomain});
+        all.push_back(Field{50, 2, 0xFFFF, false, 100, kLineBreakDomain.min, kLineBreakDomain.max, OutOfRange::Keep, nullptr, nullptr,
+                            "line-break limit", 5, ModulAccess<double>{&LineBreakOf, nullptr}, {}, nullptr, nullptr,
+                            &kLineBreakDomain});
+        all.push_back(Field{52, 2, 0xFFFF, false, 100, kShortCircuitDomain.min, kShortCircuitDomain.max, OutOfRange::Keep, nullptr, nullptr,
+                            "short-circuit limit", -25, ModulAccess<double>{&ShortCircuitOf, setShort}, {}, nullptr, nullptr,
+                            &kShortCircuitDomain});
         return all;
     }();
     return fields;
@@ -226,12 +234,16 @@ std::span<const ParamSpec<CAdvBinChannel>> LimitParams() {
     using Param = ParamSpec<CAdvBinChannel>;
     static const std::vector<Param> params = [] {
         std::vector<Param> all(ChannelParams<CAdvBinChannel>(true).begin(), ChannelParams<CAdvBinChannel>(true).end());
-        all.push_back(Param{kLineBreakParam, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, -kAny, kAny,
-                            OutOfRange::Keep, [](const CAdvBinChannel& c) { return c.GetLineBreakLimit(); },
-                            [](CAdvBinChannel& c, double v) { c.SetLineBreakLimit(v); }, nullptr, nullptr});
-        all.push_back(Param{kShortCircuitParam, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, -kAny, kAny,
-                            OutOfRange::Keep, [](const CAdvBinChannel& c) { return c.GetShortCircuitLimit(); },
-                            [](CAdvBinChannel& c, double v) { c.SetShortCircuitLimit(v); }, nullptr, nullptr});
+        all.push_back(Param{kLineBreakParam, VT_R4, NameNumber::Channel, WhenMissing::Fail, true,
+                            kLineBreakDomain.min, kLineBreakDomain.max, OutOfRange::Keep,
+                            [](const CAdvBinChannel& c) { return c.GetLineBreakLimit(); },
+                            [](CAdvBinChannel& c, double v) { c.SetLineBreakLimit(v); }, nullptr, nullptr,
+                            ParamScope::Channel, {}, {}, false, false, &kLineBreakDomain});
+        all.push_back(Param{kShortCircuitParam, VT_R4, NameNumber::Channel, WhenMissing::Fail, true,
+                            kShortCircuitDomain.min, kShortCircuitDomain.max, OutOfRange::Keep,
+                            [](const CAdvBinChannel& c) { return c.GetShortCircuitLimit(); },
+                            [](CAdvBinChannel& c, double v) { c.SetShortCircuitLimit(v); }, nullptr, nullptr,
+                            ParamScope::Channel, {}, {}, false, false, &kShortCircuitDomain});
         return all;
     }();
     return params;
@@ -247,15 +259,17 @@ std::span<const int> LimitSingleReadOrder() {
 }
 
 // The limits a channel keeps: 0 < break < short, each with its switching margins (break ± 5,
-// short ± 25 hundredths) within the words of a data section. The hundredths saturate at the
-// ends of int for huge values, so the margins are taken off the bounds, not added to them.
+// short ± 25 hundredths) within the words of a data section. Compared as every form keeps them,
+// in hundredths, so a pair that rounds to one value (10.001 and 10.004) breaks the rule. The
+// hundredths saturate at the ends of int for huge values, so the margins are taken off the
+// bounds, not added to them.
 bool LimitsHold(const CAdvBinChannel& c) {
     const double lineBreak = c.GetLineBreakLimit();
     const double shortCircuit = c.GetShortCircuitLimit();
-    if (!(lineBreak > 0 && lineBreak < shortCircuit)) return false;
+    if (std::isnan(lineBreak) || std::isnan(shortCircuit)) return false;
     const int l = RoundHundredths(lineBreak);
     const int s = RoundHundredths(shortCircuit);
-    return l >= 5 && l <= 0xFFFF - 5 && s >= 25 && s <= 0xFFFF - 25;
+    return l > 0 && l < s && l >= 5 && l <= 0xFFFF - 5 && s >= 25 && s <= 0xFFFF - 25;
 }
 void RestoreLimits(CAdvBinChannel& c, const CAdvBinChannel& before) {
     c.SetLineBreakLimit(before.GetLineBreakLimit());

@@ -39,15 +39,20 @@ int LabelNumber(int t) { return kTerminals[t]; }
 // ---- ranges ------------------------------------------------------------------------------------
 
 constexpr double kMaxMode = 15;
-constexpr double kI2Max = 32767;
 constexpr double kWord = 0xFFFF;
 constexpr double kStatusWordMax = 0x1FF;
 // Hundredths of a percent in a signed 16-bit field.
-constexpr double kPercentMin = -327.68;
-constexpr double kPercentMax = 327.67;
-// Thousandths of a hertz in a signed 32-bit field.
+constexpr double kPercentMin = kSignedWordHundredths.min;
+constexpr double kPercentMax = kSignedWordHundredths.max;
+// Thousandths of a hertz in a signed 32-bit field, kept in single precision: 0x7FFFFFFF mHz is
+// the float 2147483.75.
 constexpr double kHzMin = -2147483.648;
 constexpr double kHzMax = 2147483.647;
+constexpr MemberDomain kRangeDomain{kHzMin, kHzMax, 1000, Rounding::Nearest, true};
+// The LFD delay: a 16-bit word of the section.
+constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
+// The pre-divider code, the divider minus 1: the section's 16-bit word holds the divider 1..65535.
+constexpr MemberDomain kPreDividerDomain{0, 0xFFFF - 1, 1, Rounding::Exact};
 // Whole counter values in a signed 32-bit field.
 constexpr double kCountMin = INT_MIN;
 constexpr double kCountMax = INT_MAX;
@@ -79,7 +84,8 @@ const Field kValueFields[] = {
     {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
      .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
      .value = {[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
-               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}},
+               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }},
+     .domain = &kSignedWordHundredths},
     {42, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
      [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
     {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
@@ -90,7 +96,8 @@ const Field kValueFields[] = {
     {.offset = 48, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
      .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
      .value = {[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
-               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }}},
+               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }},
+     .domain = &kSignedWordHundredths},
     {50, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
      [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
     {51, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
@@ -134,18 +141,22 @@ const Field kFilterAndRangeFields[] = {
     {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
      [](Ch& c, int v) { c.SetFilter(v); }, "input filter"},
     {.offset = 18, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
-     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "lower range", .value = RangeAccess(false)},
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "lower range", .value = RangeAccess(false),
+     .domain = &kRangeDomain},
     {.offset = 22, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
-     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "upper range", .value = RangeAccess(true)},
+     .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "upper range", .value = RangeAccess(true),
+     .domain = &kRangeDomain},
     {26, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch&) { return 1; }, nullptr, "constant 1"},
     {27, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch&) { return 3; }, nullptr, "constant 3"},
-    {28, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdDelay(); },
-     [](Ch& c, int v) { c.SetLfdDelay(v); }, "LFD delay"},
+    {.offset = 28, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord,
+     .outOfRange = OutOfRange::Keep, .get = [](const Ch& c) { return c.GetLfdDelay(); },
+     .set = [](Ch& c, int v) { c.SetLfdDelay(v); }, .name = "LFD delay", .domain = &kLfdDelayDomain},
     // The device counts the pre-divider from 1: a field of 0 is no pre-divider.
     {.offset = 30, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord - 1,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "pre-divider", .offsetOfScale = 1,
      .value = {[](const CModul& m, int) { return double(Of(m).GetPreDivider()); },
-               [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }}},
+               [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }},
+     .domain = &kPreDividerDomain},
     {.offset = 62, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "last mode",
      .value = {&SectionLastMode, &TakeSectionLastMode}},
@@ -279,6 +290,14 @@ constexpr UINT kParamMaxCount = 63618;
         .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = ACCESS,   \
         .widens = WIDENS                                                                                        \
     }
+// The same with the member's declared domain (its range, grid and precision).
+#define QZ_MODUL_DOMAIN(ID, VT, DOMAIN, ACCESS, WIDENS)                                                         \
+    Param {                                                                                                     \
+        .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
+        .privateInFullWrite = true, .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = OutOfRange::Keep,   \
+        .get = nullptr, .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,     \
+        .value = ACCESS, .widens = WIDENS, .domain = &(DOMAIN)                                                  \
+    }
 
 // A status word: the "with status" flag × 256 + the status byte.
 ModulAccess<double> StatusWordAccess(bool simulation) {
@@ -309,11 +328,11 @@ const Param kParams[] = {
     QZ_CH1_INT(kParamFMode, VT_I2, 0, 2, GetFMode, SetFMode),
     QZ_MODUL_VALUE(kParamSimulationStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(true), false),
     QZ_MODUL_VALUE(kParamFailSafeStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(false), false),
-    QZ_MODUL_VALUE(kParamSimulation, VT_R4, kPercentMin, kPercentMax,
+    QZ_MODUL_DOMAIN(kParamSimulation, VT_R4, kSignedWordHundredths,
                    (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}),
                    false),
-    QZ_MODUL_VALUE(kParamFailSafe, VT_R4, kPercentMin, kPercentMax,
+    QZ_MODUL_DOMAIN(kParamFailSafe, VT_R4, kSignedWordHundredths,
                    (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }}),
                    false),
@@ -324,14 +343,19 @@ const Param kParams[] = {
     QZ_CH1_INT(kParamUpperValue, VT_I4, 0, kWord, GetUpperValueLimit, SetUpperValueLimit),
     QZ_CH1_INT(kParamLfd, VT_I2, 0, 1, GetLfdOn, SetLfdOn),
     QZ_CH1_INT(kParamFilter, VT_I4, 0, kWord, GetFilter, SetFilter),
-    QZ_CH1_INT(kParamLfdDelay, VT_I2, 0, kI2Max, GetLfdDelay, SetLfdDelay),
+    // Beyond 16 bits stored as VT_I4.
+    QZ_MODUL_DOMAIN(kParamLfdDelay, VT_I2, kLfdDelayDomain,
+                    (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).Channel1().GetLfdDelay()); },
+                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetLfdDelay(int(v)); }}),
+                    true),
     QZ_CH1_INT(kParamPulse, VT_I2, 0, kMaxMode, GetMeasurementMethode, SetMeasurementMethode),
-    QZ_MODUL_VALUE(kParamLowerRange, VT_R4, kHzMin, kHzMax, RangeAccess(false), false),
-    QZ_MODUL_VALUE(kParamUpperRange, VT_R4, kHzMin, kHzMax, RangeAccess(true), false),
-    QZ_MODUL_VALUE(kParamPreDivider, VT_I2, 0, kI2Max,
-                   (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetPreDivider()); },
-                                        [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }}),
-                   false),
+    QZ_MODUL_DOMAIN(kParamLowerRange, VT_R4, kRangeDomain, RangeAccess(false), false),
+    QZ_MODUL_DOMAIN(kParamUpperRange, VT_R4, kRangeDomain, RangeAccess(true), false),
+    // Beyond 16 bits stored as VT_I4.
+    QZ_MODUL_DOMAIN(kParamPreDivider, VT_I2, kPreDividerDomain,
+                    (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetPreDivider()); },
+                                         [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }}),
+                    true),
     // The counter values are whole numbers that single precision may not hold.
     QZ_MODUL_VALUE(kParamSimulation2, VT_R4, kCountMin, kCountMax, Channel2Simulation(), true),
     QZ_MODUL_VALUE(kParamFailSafe2, VT_R4, kCountMin, kCountMax, Channel2FailSafe(), true),
@@ -363,6 +387,7 @@ const Param kFileOnlyParams[] = {
 };
 #undef QZ_CH1_INT
 #undef QZ_MODUL_VALUE
+#undef QZ_MODUL_DOMAIN
 
 // ---- station file ------------------------------------------------------------------------------
 
@@ -493,6 +518,8 @@ const PrintSpec<Ch> kPrint{kTitle, &ModelLine, 1103, 1303, 1, nullptr, kColumns,
 constexpr int kCompactColumns = 0x20;
 
 }  // namespace
+
+const modules::MemberDomain& CModulCounter::PreDividerDomain() { return kPreDividerDomain; }
 
 const CModulCounter::Kind& CModulCounter::TheKind() {
     static const Kind kind{

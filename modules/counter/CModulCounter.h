@@ -27,6 +27,8 @@ public:
     ~CModulCounter() override;
 
     static const Kind& TheKind();
+    // The pre-divider code's domain (the divider minus 1), for the dialog's check.
+    static const modules::MemberDomain& PreDividerDomain();
 
     CAdvAnalogChannel* GetChannel1() { return &m_aChannels[0]; }
     CAdvAnalogChannel* GetChannel2() { return &m_Channel2; }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <optional>
 #include <span>
 
@@ -52,6 +53,50 @@ inline CString DescriptionOf(const VariantRow& row) {
 inline CString TagOf(const VariantRow& row) {
     return row.tagText != nullptr ? CString(row.tagText) : LoadText(row.designationId);
 }
+
+// ---- member domains --------------------------------------------------------------------------
+
+// How a value between two steps of a member's grid is taken.
+enum class Rounding : BYTE {
+    Nearest,  // to the nearest step (halves away from zero)
+    Exact,    // not at all: a value off the grid is refused
+};
+
+// The values one member of a module takes: its range, the grid they lie on (scale 100: whole
+// hundredths, 1: whole numbers, 0: any real) with its rounding, and whether the member keeps
+// single precision. A kind declares it once for the member; the section field, the store
+// parameter, the station-file key, the text field and the dialog check all take values through
+// it, so a value is compared with the bounds as the member keeps it (after the grid and single
+// precision), never before.
+struct MemberDomain {
+    double min;
+    double max;
+    double scale = 0;
+    Rounding rounding = Rounding::Nearest;
+    bool single = false;
+
+    // The value as the member keeps it: on the grid, then in single precision where the member
+    // is; NaN stays NaN.
+    double Kept(double value) const {
+        if (scale > 0 && std::isfinite(value)) {
+            const double steps = value * scale;
+            if (std::fabs(steps) < 9.0e15) value = std::round(steps) / scale;
+        }
+        return single ? double(float(value)) : value;
+    }
+    // The kept value when the domain holds `value`; false (value unchanged) when it lies outside
+    // the range, off an exact grid, or is no number.
+    bool Take(double& value) const {
+        const double kept = Kept(value);
+        if (!(kept >= Kept(min) && kept <= Kept(max))) return false;
+        if (rounding == Rounding::Exact && scale > 0 && kept != (single ? double(float(value)) : value)) return false;
+        value = kept;
+        return true;
+    }
+};
+
+// A value kept in hundredths in a signed 16-bit field (percentages, -327.68 to 327.67).
+inline constexpr MemberDomain kSignedWordHundredths{-327.68, 327.67, 100};
 
 // ---- data sections ---------------------------------------------------------------------------
 
@@ -100,7 +145,10 @@ struct FieldSpec {
     ModulAccess<long long> count{};
     double (*getReal)(const Ch&) = nullptr;
     void (*setReal)(Ch&, double) = nullptr;
+    // The member's domain, when the kind declares one: it gives the range in place of min and max.
+    const MemberDomain* domain = nullptr;
 
+    MemberDomain Domain() const { return domain != nullptr ? *domain : MemberDomain{min, max}; }
     bool Decoded() const {
         return set != nullptr || value.set != nullptr || count.set != nullptr || setReal != nullptr;
     }
@@ -324,13 +372,17 @@ struct ParamSpec {
     ParamScope scope = ParamScope::Channel;
     ModulAccess<double> value{};
     ModulAccess<CString> text{};
-    // A VT_R4 value that single precision does not hold exactly is stored as VT_R8 (a count);
-    // a read takes either type.
+    // A VT_R4 value that single precision does not hold exactly is stored as VT_R8 (a count), a
+    // VT_I2 value beyond 16 bits as VT_I4; a read takes either type.
     bool widens = false;
     // Read only (a value another party keeps, such as the cycle time): in the read list and the
     // single reads, never written or recreated (the delete removes it with the other values); a
     // missing name is passed over in both read modes.
     bool readOnly = false;
+    // The member's domain, when the kind declares one: it gives the range in place of min and max.
+    const MemberDomain* domain = nullptr;
+
+    MemberDomain Domain() const { return domain != nullptr ? *domain : MemberDomain{min, max}; }
 };
 
 // The four texts of a terminal in the store, in their order ("C:%1 Cable from", ...), with the

@@ -68,7 +68,8 @@ void EncodeFields(const CModul& modul, const Ch* channel, int index, std::span<c
                   Section& out) {
     for (const FieldSpec<Ch>& f : fields) {
         double v = FieldMember(f, modul, channel, index);
-        if (f.outOfRange == OutOfRange::Clamp && !std::isnan(v)) v = std::clamp(v, f.min, f.max);
+        const MemberDomain domain = f.Domain();
+        if (f.outOfRange == OutOfRange::Clamp && !std::isnan(v)) v = std::clamp(v, domain.min, domain.max);
         long long lowest = 0, highest = 0;
         FieldRange(f.width, f.mask, f.isSigned, lowest, highest);
         WriteField(out, f.offset, f.width, f.mask, RoundScaled(v, f.scale, f.offsetOfScale, lowest, highest),
@@ -76,22 +77,23 @@ void EncodeFields(const CModul& modul, const Ch* channel, int index, std::span<c
     }
 }
 
-// Takes the fields of one section. A value outside the member's range keeps the member (traced)
-// or is clamped, as the field says.
+// Takes the fields of one section, each as its member's domain keeps it. A value outside the
+// domain keeps the member (traced) or is clamped, as the field says.
 template <class Ch>
 void DecodeFields(CModul& modul, Ch* channel, int index, std::span<const FieldSpec<Ch>> fields, const Section& in) {
     for (const FieldSpec<Ch>& f : fields) {
         if (!f.Decoded()) continue;
         const long long raw = ReadField(in, f.offset, f.width, f.mask, f.isSigned);
         double v = Unscaled(raw, f.scale, f.offsetOfScale);
-        if (!(v >= f.min && v <= f.max)) {
+        const MemberDomain domain = f.Domain();
+        if (!domain.Take(v)) {
             if (f.outOfRange == OutOfRange::Keep) {
                 TraceMessage(5, nullptr, 0, "DecodeDataSection: Slot = %u, %s = %g outside %g..%g, kept %g\r\n",
-                             unsigned(modul.GetSlot()), f.name, v, f.min, f.max,
+                             unsigned(modul.GetSlot()), f.name, v, domain.min, domain.max,
                              FieldMember(f, modul, channel, index));
                 continue;
             }
-            v = std::clamp(v, f.min, f.max);
+            v = domain.Kept(std::clamp(v, domain.min, domain.max));
         }
         if (f.count.set != nullptr) {
             f.count.set(modul, index, std::llround(v));

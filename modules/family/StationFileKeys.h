@@ -51,14 +51,15 @@ inline CString KeyOf(const FileKeySpec& key, int d) {
     return key.numberBase == kOneKey ? LoadText(key.keyId) : FileKeyName(key.keyId, d + key.numberBase);
 }
 
-// A value from the file into the channel (or the module) through the parameter, or the key's
-// default when it lies outside the parameter's range.
+// A value from the file into the channel (or the module) through the parameter, as the member's
+// domain keeps it, or the key's default when the domain does not hold it.
 template <class Ch>
 void TakeFileValue(CModul& modul, const KindDescriptor<Ch>& kind, const ParamSpec<Ch>& param,
                    const DataOrder<Ch>& channels, int d, const CString& name, double value, double def) {
-    if (!(value >= param.min && value <= param.max)) {
+    const MemberDomain domain = param.Domain();
+    if (!domain.Take(value)) {
         const double taken = param.outOfRange == OutOfRange::Clamp && value == value
-                                 ? std::clamp(value, param.min, param.max)
+                                 ? domain.Kept(std::clamp(value, domain.min, domain.max))
                                  : def;
         TraceMessage(5, nullptr, 0, "%s::LoadFromStationFile: Slot = %u, %s=%g out of range, %g taken\r\n",
                      kind.className, unsigned(modul.GetSlot()), name.GetString(), value, taken);

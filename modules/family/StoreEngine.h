@@ -125,7 +125,13 @@ template <class Ch>
 _variant_t ParamValue(const ParamSpec<Ch>& spec, const CModul& modul, const DataOrder<Ch>& channels, int index) {
     switch (spec.vt) {
         case VT_BSTR: return _variant_t(ParamText(spec, modul, channels, index).GetString());
-        case VT_I2: return _variant_t(SHORT(std::clamp(ParamNumber(spec, modul, channels, index), -32768.0, 32767.0)));
+        case VT_I2: {
+            const double number = ParamNumber(spec, modul, channels, index);
+            // A widening parameter keeps a value beyond 16 bits whole, as VT_I4.
+            if (spec.widens && !(number >= -32768.0 && number <= 32767.0))
+                return _variant_t(LONG(std::clamp(number, double(INT_MIN), double(INT_MAX))));
+            return _variant_t(SHORT(std::clamp(number, -32768.0, 32767.0)));
+        }
         case VT_R4: {
             const double number = ParamNumber(spec, modul, channels, index);
             _variant_t value;
@@ -147,11 +153,15 @@ _variant_t ParamValue(const ParamSpec<Ch>& spec, const CModul& modul, const Data
 template <class Ch>
 bool TakeParamValue(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch>& channels, int index, const VARIANT& value,
                     bool exactType, const CString& name) {
-    // A widening VT_R4 parameter is read as VT_R8 (a VT_R4 value converts without loss).
-    const bool wide = spec.widens && spec.vt == VT_R4;
-    if (exactType && value.vt != spec.vt && !(wide && value.vt == VT_R8)) return false;
+    // A widening parameter is read in its wider type, VT_R8 for VT_R4 and VT_I4 for VT_I2 (the
+    // narrower value converts without loss).
+    const VARTYPE wider = !spec.widens ? VARTYPE(VT_EMPTY)
+                          : spec.vt == VT_R4 ? VARTYPE(VT_R8)
+                          : spec.vt == VT_I2 ? VARTYPE(VT_I4)
+                                             : VARTYPE(VT_EMPTY);
+    if (exactType && value.vt != spec.vt && !(wider != VT_EMPTY && value.vt == wider)) return false;
     _variant_t converted;
-    const VARTYPE readAs = wide ? VARTYPE(VT_R8) : spec.vt;
+    const VARTYPE readAs = wider != VT_EMPTY ? wider : spec.vt;
     if (FAILED(VariantChangeType(&converted, &value, 0, readAs))) return false;
     if (spec.vt == VT_BSTR) {
         SetParamText(spec, modul, channels, index, CString(plat::com::Utf8FromBstr(converted.bstrVal)));
@@ -161,16 +171,17 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch
                : readAs == VT_I2 ? converted.iVal
                : readAs == VT_R4 ? double(converted.fltVal)
                                  : double(converted.lVal);
-    // Written so that a NaN is outside every range too.
-    if (!(v >= spec.min && v <= spec.max)) {
+    // Taken as the member's domain keeps it; a NaN is outside every domain.
+    const MemberDomain domain = spec.Domain();
+    if (!domain.Take(v)) {
         if (spec.outOfRange == OutOfRange::Keep || std::isnan(v)) {
             TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s = %g outside %g..%g, kept %g\r\n",
-                         name.GetString(), v, spec.min, spec.max, ParamNumber(spec, modul, channels, index));
+                         name.GetString(), v, domain.min, domain.max, ParamNumber(spec, modul, channels, index));
             return false;
         }
-        const double clamped = std::clamp(v, spec.min, spec.max);
+        const double clamped = domain.Kept(std::clamp(v, domain.min, domain.max));
         TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s = %g outside %g..%g, taken as %g\r\n",
-                     name.GetString(), v, spec.min, spec.max, clamped);
+                     name.GetString(), v, domain.min, domain.max, clamped);
         v = clamped;
     }
     SetParamNumber(spec, modul, channels, index, v);

@@ -133,7 +133,7 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
                 return;
             }
             double number = 0.0;
-            if (!detail::ParseParamField(param->vt, text, number) || !(number >= param->min && number <= param->max)) {
+            if (!detail::ParseParamField(param->vt, text, number) || !param->Domain().Take(number)) {
                 if (problem.IsEmpty()) {
                     problem = TextFieldProblem(modul, LoadText(param->nameId));
                     TraceMessage(5, nullptr, 0, "%s::ImportFromTextFile: Slot = %u, field \"%s\" holds \"%s\"\r\n",

@@ -42,10 +42,13 @@ constexpr UINT kReadAnalog = 65339;  // "READADV"
 // ---- channel values the tables share ------------------------------------------------------------
 
 constexpr double kAnyInt = 1e300;
-constexpr double kHundredthsMin = -327.68;  // a signed 16-bit field in hundredths
-constexpr double kHundredthsMax = 327.67;
-constexpr double kThousandthsMin = -2147483.648;  // a signed 32-bit field in thousandths
-constexpr double kThousandthsMax = 2147483.647;
+// The members' domains: the simulation, fail-safe and reference values in hundredths (a signed
+// 16-bit field; the reference value kept in single precision), the ranges in thousandths (a
+// signed 32-bit field) kept in single precision, the LFD delay a 16-bit word.
+constexpr MemberDomain kHundredths = kSignedWordHundredths;
+constexpr MemberDomain kReferenceDomain{kHundredths.min, kHundredths.max, 100, Rounding::Nearest, true};
+constexpr MemberDomain kRangeDomain{-2147483.648, 2147483.647, 1000, Rounding::Nearest, true};
+constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
 
 // The record digit of the module's class (1, 2, 4, 5, 6).
 int DigitOf(const CModul& modul) { return dynamic_cast<const CModulTempBase&>(modul).GetTypeDigit(); }
@@ -62,12 +65,12 @@ using Field = FieldSpec<Ch>;
             [](Ch& c, int v) { c.SET(v); }, NAME                                                              \
     }
 // A real channel member, signed, scaled.
-#define QZ_REAL_FIELD(OFFSET, WIDTH, SCALE, MIN, MAX, GET, SET, NAME)                                   \
+#define QZ_REAL_FIELD(OFFSET, WIDTH, DOMAIN, GET, SET, NAME)                                           \
     Field<Ch> {                                                                                          \
-        .offset = OFFSET, .width = WIDTH, .mask = 0xFFFF, .isSigned = true, .scale = SCALE, .min = MIN, \
-        .max = MAX, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = NAME,      \
-        .getReal = [](const Ch& c) { return double(c.GET()); },                                        \
-        .setReal = [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }                                \
+        .offset = OFFSET, .width = WIDTH, .mask = 0xFFFF, .isSigned = true, .scale = (DOMAIN).scale,    \
+        .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = OutOfRange::Keep, .get = nullptr,       \
+        .set = nullptr, .name = NAME, .getReal = [](const Ch& c) { return double(c.GET()); },           \
+        .setReal = [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, .domain = &(DOMAIN)            \
     }
 
 // The channel record: TAG, modes, simulation and fail-safe values with their status bytes.
@@ -76,11 +79,11 @@ const std::vector<Field<Ch>>& ChannelRecord() {
     static const std::vector<Field<Ch>> fields = {
         QZ_INT_FIELD(34, 1, 0xFF, 0, 2, GetAMode, SetAMode, "A-Mode"),
         QZ_INT_FIELD(35, 1, 0xFF, 0, 255, GetFMode, SetFMode, "F-Mode"),
-        QZ_REAL_FIELD(36, 2, 100, kHundredthsMin, kHundredthsMax, GetSimulationValue, SetSimulationValue,
+        QZ_REAL_FIELD(36, 2, kHundredths, GetSimulationValue, SetSimulationValue,
                       "simulation value"),
         QZ_INT_FIELD(38, 1, 0xFF, 0, 255, GetSimulationStatus, SetSimulationStatus, "simulation status"),
         QZ_INT_FIELD(39, 1, 0xFF, 0, 255, GetSimulationWithStatus, SetSimulationWithStatus, "simulation with status"),
-        QZ_REAL_FIELD(40, 2, 100, kHundredthsMin, kHundredthsMax, GetFailSafeValue, SetFailSafeValue,
+        QZ_REAL_FIELD(40, 2, kHundredths, GetFailSafeValue, SetFailSafeValue,
                       "fail-safe value"),
         QZ_INT_FIELD(42, 1, 0xFF, 0, 255, GetFailSafeStatus, SetFailSafeStatus, "fail-safe status"),
         QZ_INT_FIELD(43, 1, 0xFF, 0, 255, GetFailSafeWithStatus, SetFailSafeWithStatus, "fail-safe with status"),
@@ -133,8 +136,8 @@ std::vector<Field<Ch>> MeasurementRecord(int digit) {
         QZ_INT_FIELD(12, 2, 0xFFFF, 0, 0xFFFF, GetLowerValueLimit, SetLowerValueLimit, "lower value limit"),
         QZ_INT_FIELD(14, 2, 0xFFFF, 0, 0xFFFF, GetUpperValueLimit, SetUpperValueLimit, "upper value limit"),
         QZ_INT_FIELD(16, 2, 0xFFFF, 0, 0xFFFF, GetFilter, SetFilter, "filter"),
-        QZ_REAL_FIELD(18, 4, 1000, kThousandthsMin, kThousandthsMax, GetLowerRange, SetLowerRange, "lower range"),
-        QZ_REAL_FIELD(22, 4, 1000, kThousandthsMin, kThousandthsMax, GetUpperRange, SetUpperRange, "upper range"),
+        QZ_REAL_FIELD(18, 4, kRangeDomain, GetLowerRange, SetLowerRange, "lower range"),
+        QZ_REAL_FIELD(22, 4, kRangeDomain, GetUpperRange, SetUpperRange, "upper range"),
     };
     if (voltage) {
         // Sent as the channel holds them; the voltage converter has neither, so they come back 0.
@@ -156,7 +159,7 @@ std::vector<Field<Ch>> MeasurementRecord(int digit) {
     }
     fields.push_back(QZ_INT_FIELD(5, 1, 0x01, 0, 1, GetLfdOn, SetLfdOn, "line-fault detection"));
     fields.push_back(QZ_INT_FIELD(5, 1, 0x04, 0, 1, IsFahrenheit, SetFahrenheit, "temperature scale"));
-    fields.push_back(QZ_REAL_FIELD(26, 2, 100, kHundredthsMin, kHundredthsMax, GetReferenceValue, SetReferenceValue,
+    fields.push_back(QZ_REAL_FIELD(26, 2, kReferenceDomain, GetReferenceValue, SetReferenceValue,
                                    "reference value"));
     fields.push_back(QZ_INT_FIELD(30, 2, 0xFFFF, 0, 0xFFFF, GetLfdDelay, SetLfdDelay, "LFD delay"));
     switch (digit) {
@@ -177,7 +180,7 @@ std::vector<Field<Ch>> MeasurementRecord(int digit) {
             fields.push_back(QZ_INT_FIELD(5, 1, 0x02, 0, 1, GetMeasurementMethode, SetMeasurementMethode,
                                           "measurement methode"));
             fields.push_back(Field<Ch>{.offset = 32, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100,
-                                       .min = kHundredthsMin, .max = kHundredthsMax, .outOfRange = OutOfRange::Keep,
+                                       .min = kHundredths.min, .max = kHundredths.max, .outOfRange = OutOfRange::Keep,
                                        .get = nullptr, .set = nullptr, .name = "reference value (copy)",
                                        .getReal = [](const Ch& c) { return double(c.GetReferenceValue()); }});
             if constexpr (requires(Ch c) { c.GetScanRate(); })
@@ -212,6 +215,15 @@ using Param = ParamSpec<Ch>;
             [](const Ch& c) { return double(c.GET()); }, [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, \
             nullptr, nullptr                                                                                 \
     }
+// The same for a member with a declared domain.
+#define QZ_FILE_DOMAIN(ID, DOMAIN, GET, SET)                                                                 \
+    Param<Ch> {                                                                                              \
+        .nameId = FileParam(ID), .vt = VT_I4, .number = NameNumber::Channel, .missing = WhenMissing::Fail,   \
+        .privateInFullWrite = false, .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = OutOfRange::Keep, \
+        .get = [](const Ch& c) { return double(c.GET()); },                                                  \
+        .set = [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, .getText = nullptr, .setText = nullptr,   \
+        .domain = &(DOMAIN)                                                                                  \
+    }
 
 // `sensorMax` and `methodeMax`: the codes the class has (one bit of sensor on the one-channel RTD).
 template <class Ch>
@@ -227,8 +239,8 @@ std::vector<Param<Ch>> FileParams(int sensorMax, int methodeMax) {
                   nullptr, nullptr},
         QZ_FILE_PARAM(63591, 0, 2, GetAMode, SetAMode),
         QZ_FILE_PARAM(63592, INT_MIN, INT_MAX, GetFMode, SetFMode),
-        QZ_FILE_PARAM(63587, -kAnyInt, kAnyInt, GetFailSafeValue, SetFailSafeValue),
-        QZ_FILE_PARAM(63589, -kAnyInt, kAnyInt, GetSimulationValue, SetSimulationValue),
+        QZ_FILE_DOMAIN(63587, kHundredths, GetFailSafeValue, SetFailSafeValue),
+        QZ_FILE_DOMAIN(63589, kHundredths, GetSimulationValue, SetSimulationValue),
         QZ_FILE_PARAM(63588, 0, 255, GetFailSafeStatus, SetFailSafeStatus),
         QZ_FILE_PARAM(kFailSafeWith, 0, 1, GetFailSafeWithStatus, SetFailSafeWithStatus),
         QZ_FILE_PARAM(63590, 0, 255, GetSimulationStatus, SetSimulationStatus),
@@ -239,20 +251,21 @@ std::vector<Param<Ch>> FileParams(int sensorMax, int methodeMax) {
         QZ_FILE_PARAM(63633, INT_MIN, INT_MAX, GetLowerValueLimit, SetLowerValueLimit),
         QZ_FILE_PARAM(63634, INT_MIN, INT_MAX, GetUpperValueLimit, SetUpperValueLimit),
         QZ_FILE_PARAM(63635, INT_MIN, INT_MAX, GetScaleStatus, SetScaleStatus),
-        QZ_FILE_PARAM(63642, INT_MIN, INT_MAX, GetLfdDelay, SetLfdDelay),
+        QZ_FILE_DOMAIN(63642, kLfdDelayDomain, GetLfdDelay, SetLfdDelay),
         QZ_FILE_PARAM(63644, 0, 1, GetLineFilter, SetLineFilter),
         QZ_FILE_PARAM(63645, 0, 1, IsFahrenheit, SetFahrenheit),
         QZ_FILE_PARAM(63646, 0, double(methodeMax), GetMeasurementMethode, SetMeasurementMethode),
         QZ_FILE_PARAM(63647, 0, double(sensorMax), GetSensor, SetSensor),
-        QZ_FILE_PARAM(63648, -kAnyInt, kAnyInt, GetLowerRange, SetLowerRange),
-        QZ_FILE_PARAM(63649, -kAnyInt, kAnyInt, GetUpperRange, SetUpperRange),
-        QZ_FILE_PARAM(63650, -kAnyInt, kAnyInt, GetReferenceValue, SetReferenceValue),
+        QZ_FILE_DOMAIN(63648, kRangeDomain, GetLowerRange, SetLowerRange),
+        QZ_FILE_DOMAIN(63649, kRangeDomain, GetUpperRange, SetUpperRange),
+        QZ_FILE_DOMAIN(63650, kReferenceDomain, GetReferenceValue, SetReferenceValue),
         QZ_FILE_PARAM(63643, INT_MIN, INT_MAX, GetCycleTime, SetCycleTime),
     };
     if constexpr (requires(Ch c) { c.GetScanRate(); }) params.push_back(QZ_FILE_PARAM(63652, 1, 255, GetScanRate, SetScanRate));
     return params;
 }
 #undef QZ_FILE_PARAM
+#undef QZ_FILE_DOMAIN
 
 // One row of the setting table: the value, its multi-channel key, its one-channel key and the
 // default of a missing key (kDefaultIsCurrent: the member keeps its value).
@@ -367,11 +380,19 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
         double max;
         double (*get)(const Ch&);
         void (*set)(Ch&, double);
+        const MemberDomain* domain = nullptr;
+        bool widens = false;
     };
 #define QZ_STORE_INT(ONE, FOUR, VT, MIN, MAX, GET, SET)                                 \
     Row {                                                                               \
         ONE, FOUR, VT, MIN, MAX, [](const Ch& c) { return double(c.GET()); },          \
             [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }                        \
+    }
+    // A member with a declared domain; a VT_I2 value beyond 16 bits is stored as VT_I4.
+#define QZ_STORE_DOMAIN(ONE, FOUR, VT, DOMAIN, GET, SET)                                            \
+    Row {                                                                                        \
+        ONE, FOUR, VT, (DOMAIN).min, (DOMAIN).max, [](const Ch& c) { return double(c.GET()); },  \
+            [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, &(DOMAIN), (VT) == VT_I2       \
     }
     const Row rows[] = {
         QZ_STORE_INT(63591, 63591, VT_I2, 0, 2, GetAMode, SetAMode),
@@ -388,8 +409,8 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
                 c.SetFailSafeStatus(int(v) & 0xFF);
                 c.SetFailSafeWithStatus(int(v) >> 8 & 1);
             }},
-        QZ_STORE_INT(63589, 63589, VT_R4, kHundredthsMin, kHundredthsMax, GetSimulationValue, SetSimulationValue),
-        QZ_STORE_INT(63587, 63587, VT_R4, kHundredthsMin, kHundredthsMax, GetFailSafeValue, SetFailSafeValue),
+        QZ_STORE_DOMAIN(63589, 63589, VT_R4, kHundredths, GetSimulationValue, SetSimulationValue),
+        QZ_STORE_DOMAIN(63587, 63587, VT_R4, kHundredths, GetFailSafeValue, SetFailSafeValue),
         QZ_STORE_INT(63580, 63631, VT_I4, 0, kWord, GetLowerScaleLimit, SetLowerScaleLimit),
         QZ_STORE_INT(63581, 63632, VT_I4, 0, kWord, GetUpperScaleLimit, SetUpperScaleLimit),
         QZ_STORE_INT(63579, 63635, VT_I2, 0, 1, GetScaleStatus, SetScaleStatus),
@@ -401,7 +422,7 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
         Row{63640, 63640, VT_I2, kShortMin, kShortMax, [](const Ch& c) { return double(c.IsActive()); },
             [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }},
         Row{},  // the TAG, below
-        QZ_STORE_INT(63246, 63642, VT_I2, 0, kWord, GetLfdDelay, SetLfdDelay),
+        QZ_STORE_DOMAIN(63246, 63642, VT_I2, kLfdDelayDomain, GetLfdDelay, SetLfdDelay),
         Row{63597, 63651, VT_I2, kShortMin, kShortMax,
             [](const Ch& c) { return double(ModuleOptions(c.GetLineFilter(), c.IsFahrenheit())); },
             [](Ch& c, double v) {
@@ -411,16 +432,17 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
         QZ_STORE_INT(63226, 63646, VT_I2, 0, double(methodeMax), GetMeasurementMethode, SetMeasurementMethode),
         QZ_STORE_INT(63234, 63647, VT_I2, 0, double(sensorMax), GetSensor, SetSensor),
         QZ_STORE_INT(63282, 63643, VT_I2, 0, kWord, GetCycleTime, SetCycleTime),
-        QZ_STORE_INT(63224, 63648, VT_R4, kThousandthsMin, kThousandthsMax, GetLowerRange, SetLowerRange),
-        QZ_STORE_INT(63225, 63649, VT_R4, kThousandthsMin, kThousandthsMax, GetUpperRange, SetUpperRange),
-        QZ_STORE_INT(63227, 63650, VT_R4, kHundredthsMin, kHundredthsMax, GetReferenceValue, SetReferenceValue),
+        QZ_STORE_DOMAIN(63224, 63648, VT_R4, kRangeDomain, GetLowerRange, SetLowerRange),
+        QZ_STORE_DOMAIN(63225, 63649, VT_R4, kRangeDomain, GetUpperRange, SetUpperRange),
+        QZ_STORE_DOMAIN(63227, 63650, VT_R4, kReferenceDomain, GetReferenceValue, SetReferenceValue),
     };
     std::vector<Param<Ch>> params;
     for (const Row& row : rows) {
         params.push_back(Param<Ch>{.nameId = four ? row.four : row.one, .vt = row.vt, .number = NameNumber::Channel,
                                    .missing = WhenMissing::Fail, .privateInFullWrite = true, .min = row.min,
                                    .max = row.max, .outOfRange = OutOfRange::Keep, .get = row.get, .set = row.set,
-                                   .getText = nullptr, .setText = nullptr});
+                                   .getText = nullptr, .setText = nullptr, .widens = row.widens,
+                                   .domain = row.domain});
     }
     // A TAG the store does not hold is passed over: the channel keeps its own.
     params[sTag] = Param<Ch>{.nameId = 63595, .vt = VT_BSTR, .number = NameNumber::Channel,
@@ -437,6 +459,7 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
                                    .set = [](Ch& c, double v) { c.SetScanRate(int(v)); }, .getText = nullptr,
                                    .setText = nullptr});
 #undef QZ_STORE_INT
+#undef QZ_STORE_DOMAIN
     return params;
 }
 

@@ -255,7 +255,8 @@ TEST_F(BinOutDataTest, LimitsInTheStore) {
     for (int strict : {0, 1}) {
         auto back = Out(6115, 5);
         ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", strict), S_OK);
-        EXPECT_DOUBLE_EQ(Limits(*back, 3).GetLineBreakLimit(), double(1.8f));
+        // Taken in hundredths, as every other form keeps it: 1.8, not the float 1.79999995.
+        EXPECT_EQ(Limits(*back, 3).GetLineBreakLimit(), 1.8);
         EXPECT_DOUBLE_EQ(Limits(*back, 3).GetShortCircuitLimit(), 80.25);
     }
     // A stored pair that breaks the rule is not taken; the others are.
@@ -269,6 +270,30 @@ TEST_F(BinOutDataTest, LimitsInTheStore) {
     EXPECT_DOUBLE_EQ(Limits(*back, 2).GetShortCircuitLimit(), 55.0);
     EXPECT_DOUBLE_EQ(Limits(*back, 3).GetShortCircuitLimit(), 55.0);
     EXPECT_DOUBLE_EQ(Limits(*back, 0).GetShortCircuitLimit(), 80.25);
+}
+
+// The rule holds for the limits as they are kept, in hundredths: 10.001 and 10.004 mA are both
+// 10.00 and break it, so neither is taken and the station file keeps what the channel had.
+TEST_F(BinOutDataTest, LimitsThatRoundToOneValueBreakTheRule) {
+    auto g = Out(6115, 5);
+    ASSERT_EQ(g->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    Put("M05Current Break Ch1", Single(10.001f));
+    Put("M05Current Short Ch1", Single(10.004f));
+    Put("M05Current Break Ch2", Single(10.004f));
+    Put("M05Current Short Ch2", Single(10.016f));
+    auto back = Out(6115, 5);
+    const double lineBreak = Limits(*back, 0).GetLineBreakLimit();
+    const double shortCircuit = Limits(*back, 0).GetShortCircuitLimit();
+    traces.lines.clear();
+    ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
+    EXPECT_EQ(Limits(*back, 0).GetLineBreakLimit(), lineBreak);
+    EXPECT_EQ(Limits(*back, 0).GetShortCircuitLimit(), shortCircuit);
+    const std::vector<std::string> lines = TraceAt(5);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("channel 1 breaks the rule") != std::string::npos; }));
+    // 10.00 < 10.02 holds: taken as the hundredths every form keeps.
+    EXPECT_EQ(Limits(*back, 1).GetLineBreakLimit(), 10.0);
+    EXPECT_EQ(Limits(*back, 1).GetShortCircuitLimit(), 10.02);
 }
 
 // A store without "Contact Mode Ch%1": lenient, the single reads write them from the channels;

@@ -2,6 +2,7 @@
 // 3-channel switch amplifier's tables with other keys): status words (status | with-status << 8)
 // and float texts (shortest form, at most n significant digits, a whole number keeps its point).
 #include <string>
+#include <vector>
 
 #include "model/ProfileFile.h"
 #include "model/tests/MirexFileTestSupport.h"
@@ -21,11 +22,24 @@ const FileKeySpec kKeys[] = {
     {63563, FileValue::FloatText, 63589, 1, 0, -1, 0, 0, 0, 0, 5},
 };
 
+// The simulation value as any real, for the float texts (the switch amplifier's is off or on).
 const modules::binary::Kind& TestKind() {
+    static const std::vector<modules::ParamSpec<CBinChannel>> params = [] {
+        std::vector<modules::ParamSpec<CBinChannel>> all(CModulSwitchAmp3::Kind().params.begin(),
+                                                         CModulSwitchAmp3::Kind().params.end());
+        for (auto& param : all)
+            if (param.nameId == 63589) {
+                param.domain = nullptr;
+                param.min = -1e300;
+                param.max = 1e300;
+            }
+        return all;
+    }();
     static const modules::binary::Kind kind = [] {
         modules::binary::Kind k = CModulSwitchAmp3::Kind();
         k.fileKeys = kKeys;
         k.labelsAfter = 0;
+        k.params = params;
         return k;
     }();
     return kind;

@@ -27,8 +27,8 @@ protected:
         return ModulFileFixture::Loaded<CBinaryModul>(code, text, textsOnly);
     }
 
-    // Settings no default has: distinct per channel, the percent values with digits below
-    // 0.01 % (away from a tie of the rounding), an empty TAG on channel 2, labels with '=', a non-ASCII letter and an empty text.
+    // Settings no default has: distinct per channel, the fail-safe and simulation values off and
+    // on, an empty TAG on channel 2, labels with '=', a non-ASCII letter and an empty text.
     static void Fill(CBinaryModul& m) {
         m.SetTagNo("SW-7");
         m.SetRemark("checked");
@@ -40,9 +40,8 @@ protected:
             c->SetDelayOff(60000 - k);
             c->SetAMode(k % 3);
             c->SetFMode((k + 1) % 3);
-            c->SetFailSafeValue(k == 1 ? 12.341 : k == 2 ? -0.5
-                                                         : 1.5 * k);
-            c->SetSimulationValue(k == 1 ? 100.0 : 0.29 * k);
+            c->SetFailSafeValue(k % 2);
+            c->SetSimulationValue((k + 1) % 2);
             c->SetFailSafeStatus(k % 4);
             c->SetSimulationStatus((k + 2) % 4);
             c->SetInputLogic(k % 2);
@@ -80,8 +79,8 @@ TEST_F(SwitchAmpStationFileTest, TwoChannelSectionByteForByte) {
               "Delay Off Ch1=59999\r\nDelay Off Ch2=59998\r\n"
               "A-Mode Ch1=1\r\nA-Mode Ch2=2\r\n"
               "F-Mode Ch1=2\r\nF-Mode Ch2=0\r\n"
-              "Fail Safe Ch1=1234\r\nFail Safe Ch2=-50\r\n"
-              "Simulation Ch1=10000\r\nSimulation Ch2=58\r\n"
+              "Fail Safe Ch1=100\r\nFail Safe Ch2=0\r\n"
+              "Simulation Ch1=0\r\nSimulation Ch2=100\r\n"
               "Fail Safe Status Ch1=1\r\nFail Safe Status Ch2=2\r\n"
               "Simulation Status Ch1=3\r\nSimulation Status Ch2=0\r\n"
               "Input Logic=1\r\n");
@@ -111,7 +110,7 @@ TEST_F(SwitchAmpStationFileTest, ConfigParserReadsTheSection) {
     EXPECT_EQ(result.output.rfind("[MODUL2]\nDevice=1108\n", 0), 0u) << result.output;
     EXPECT_EQ(result.output.find("[MODUL9]\n"), std::string::npos);
     for (const char* line : {"TagNo. K3=a [MODUL9] TagNo. K4=b\n", "TagNo. K4=LS-104\n", "C:16 Cable Name=C16\n",
-                             "Fail Safe Ch1=1234\n", "Input Logic Ch8=0\n", "Contact Mode Ch8=2\n"}) {
+                             "Fail Safe Ch1=100\n", "Input Logic Ch8=0\n", "Contact Mode Ch8=2\n"}) {
         EXPECT_NE(result.output.find(line), std::string::npos) << line << result.output;
     }
     EXPECT_EQ(result.output.find("Input Logic="), std::string::npos);
@@ -133,8 +132,6 @@ TEST_F(SwitchAmpStationFileTest, SaveAndLoadRestoreEverySetting) {
         auto loaded = Build(code, 9);
         ASSERT_NE(loaded, nullptr);
         loaded->LoadCommonFromStationFile("MODUL2", 0);
-        // Only what lies below 0.01 % is lost.
-        static_cast<CBinChannel*>(saved->GetChannel(0))->SetFailSafeValue(12.34);
         EXPECT_EQ(ChannelText(*loaded), ChannelText(*saved));
         EXPECT_EQ(Labels(*loaded), Labels(*saved));
         EXPECT_EQ(loaded->GetTagNo(), "SW-7");
@@ -145,29 +142,35 @@ TEST_F(SwitchAmpStationFileTest, SaveAndLoadRestoreEverySetting) {
     }
 }
 
-TEST_F(SwitchAmpStationFileTest, PercentValuesAreKeptInHundredthsRoundedToNearest) {
-    struct Case {
-        double percent;
-        const char* written;
-        double read;
-    };
-    // 12.34, 2.29 and 0.29 times 100 lie just below a whole number as doubles: rounded, they keep
-    // their value however often they are saved and loaded.
-    const Case cases[] = {{12.341, "1234", 12.34}, {12.347, "1235", 12.35}, {-0.5, "-50", -0.5}, {12.34, "1234", 12.34}, {2.29, "229", 2.29}, {0.29, "29", 0.29}, {-12.349, "-1235", -12.35}, {0.004, "0", 0.0}, {0.006, "1", 0.01}, {1e300, "2147483647", 21474836.47}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.percent);
+// The fail-safe and simulation values are one bit of the device, off or on: the file keeps them
+// times 100; any other value in the file is refused (traced) and loads as the key's default, off.
+TEST_F(SwitchAmpStationFileTest, FailSafeAndSimulationValuesAreOffOrOn) {
+    for (double value : {0.0, 1.0}) {
         auto m = Build(1102);
         ASSERT_NE(m, nullptr);
-        static_cast<CBinChannel*>(m->GetChannel(1))->SetFailSafeValue(c.percent);
-        std::string bytes = SavedSection(*m, "p.rsx");
-        EXPECT_NE(bytes.find(std::string("\r\nFail Safe Ch2=") + c.written + "\r\n"), std::string::npos) << bytes;
-        // Round after round the value stays what the first load gave.
-        for (int round = 0; round < 5; ++round) {
-            auto loaded = Loaded(1102, bytes);
-            ASSERT_NE(loaded, nullptr);
-            EXPECT_DOUBLE_EQ(Ch(*loaded, 2).GetFailSafeValue(), c.read) << "round " << round;
-            bytes = SavedSection(*loaded, "p.rsx");
-        }
+        static_cast<CBinChannel*>(m->GetChannel(1))->SetFailSafeValue(value);
+        static_cast<CBinChannel*>(m->GetChannel(1))->SetSimulationValue(value);
+        const std::string bytes = SavedSection(*m, "p.rsx");
+        const std::string written = value != 0 ? "100" : "0";
+        EXPECT_NE(bytes.find("\r\nFail Safe Ch2=" + written + "\r\n"), std::string::npos) << bytes;
+        auto loaded = Loaded(1102, bytes);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(Ch(*loaded, 2).GetFailSafeValue(), value);
+        EXPECT_EQ(Ch(*loaded, 2).GetSimulationValue(), value);
+        EXPECT_EQ(SavedSection(*loaded, "again.rsx"), bytes);
+    }
+    for (const char* text : {"200", "50", "-100", "1", "2147483647"}) {
+        SCOPED_TRACE(text);
+        traces.lines.clear();
+        auto loaded = Loaded(1102, std::string("[MODUL2]\r\nFail Safe Ch2=") + text + "\r\nSimulation Ch1=" + text +
+                                       "\r\n");
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(Ch(*loaded, 2).GetFailSafeValue(), 0.0);
+        EXPECT_EQ(Ch(*loaded, 1).GetSimulationValue(), 0.0);
+        std::string all;
+        for (const auto& [level, line] : traces.lines) all += line;
+        EXPECT_NE(all.find("Fail Safe Ch2="), std::string::npos) << all;
+        EXPECT_NE(all.find("Simulation Ch1="), std::string::npos) << all;
     }
 }
 
@@ -312,7 +315,6 @@ TEST_F(SwitchAmpStationFileTest, SettingsSurviveTheStationFile) {
         EXPECT_EQ(got->GetRuntimeClass(), want->GetRuntimeClass());
         EXPECT_EQ(got->GetSlot(), want->GetSlot());
         EXPECT_EQ(got->GetTagNo(), want->GetTagNo());
-        static_cast<CBinChannel*>(want->GetChannel(0))->SetFailSafeValue(12.34);
         EXPECT_EQ(ChannelText(*got), ChannelText(*want));
         EXPECT_EQ(Labels(*got), Labels(*want));
     }

@@ -304,7 +304,7 @@ TEST_F(SwitchAmpStoreTest, ListValuesOfAnotherTypeOrOutOfRangeKeepTheMember) {
     EXPECT_EQ(target->GetChannel(1)->GetSimulationValue(), 0.0);
     EXPECT_EQ(static_cast<CBinChannel*>(target->GetChannel(0))->GetDelayOff(), 0);
     const auto lines = TraceAt(5);
-    for (const char* line : {"DTMReadModulFromDatabase: M05Simulation Ch2 = nan outside -1e+300..1e+300, kept 0\r\n",
+    for (const char* line : {"DTMReadModulFromDatabase: M05Simulation Ch2 = nan outside 0..1, kept 0\r\n",
                              "DTMReadModulFromDatabase: M05Delay Off Ch1 = -5 outside 0..60000, taken as 0\r\n",
                              "DTMReadModulFromDatabase: M05Delay On Ch3 = 70000 outside 0..60000, taken as 60000\r\n"})
         EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 1) << line;

@@ -523,7 +523,8 @@ TEST_F(TemperatureStoreTest, StoredValuesAsTheChannelTakesThem) {
     EXPECT_EQ(Store().Value(Id(), "M03Simulation Ch1")->fltVal, 12.345f);
     auto back = Make(5002, 3);
     ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
-    EXPECT_EQ(Ch(*back, 0).GetSimulationValue(), 12.345000267028809);
+    // Read back as the member keeps it, in hundredths: the float 12.3450003 is 12.35.
+    EXPECT_EQ(Ch(*back, 0).GetSimulationValue(), 12.35);
 }
 
 // ---- deleting ----------------------------------------------------------------------------------------

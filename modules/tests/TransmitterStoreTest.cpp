@@ -242,12 +242,8 @@ TEST_F(TransmitterStoreTest, ReadBackKeepsEverySetting) {
         Fill(*m);
         m->GetTransmitterChannel(0)->SetMeasurementMethode(2);
         m->GetCableDescription()[1] = "D5";
-        // The store keeps the percentages in single precision.
-        for (int i = 0; i < m->GetNumOfAnaChannel(); ++i) {
-            CTransmitterChannel& c = *m->GetTransmitterChannel(i);
-            c.SetFailSafeValue(double(float(c.GetFailSafeValue())));
-            c.SetSimulationValue(double(float(c.GetSimulationValue())));
-        }
+        // The store keeps the percentages in single precision; read back they are the hundredths
+        // every other form keeps.
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
         for (const bool lists : {true, false}) {
             SCOPED_TRACE(std::to_string(code) + (lists ? " list read" : " single reads"));

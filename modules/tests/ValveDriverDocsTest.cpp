@@ -53,8 +53,8 @@ protected:
             c->SetDelayOff(1000 + k + 1);
             c->SetAMode(k);
             c->SetFMode(2 - k);
-            c->SetFailSafeValue(k == 0 ? 2.29 : 0.29 * k);
-            c->SetSimulationValue(k == 2 ? 100.0 : 12.34);
+            c->SetFailSafeValue((k + 1) % 2);
+            c->SetSimulationValue(k == 2 ? 1.0 : 0.0);
             c->SetFailSafeStatus(k);
             c->SetSimulationStatus(3 - k);
         }
@@ -78,7 +78,7 @@ TEST_F(ValveDriverDocsTest, StationFileSectionMatchesTheGoldenFileAndComesBack) 
     // logic packed in object order (bit 2: input 1).
     for (const char* line : {"TagNo. K2=TAG-2\r\n", "TagNo. K4=TAG-1\r\n", "C:6 Cable Name=N6\r\nLFD Valve=1\r\n",
                              "LFD Channel 2=0\r\nLFD Channel 3=1\r\nDelay On Ch1=200\r\n", "Delay On Ch3=100\r\n",
-                             "Fail Safe Ch3=229\r\n", "Input Logic=4\r\n"})
+                             "Fail Safe Ch3=100\r\n", "Input Logic=4\r\n"})
         EXPECT_NE(bytes.find(line), std::string::npos) << line;
     EXPECT_EQ(bytes.find("TagNo. K1"), std::string::npos);
     EXPECT_EQ(bytes.find("LFD Channel 1"), std::string::npos);

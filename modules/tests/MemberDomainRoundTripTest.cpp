@@ -1,0 +1,498 @@
+// Every member of every module class through every form that carries it, driven by the kinds'
+// own tables: for each code of the simulator's demo plant and every variant its kinds list, each
+// number parameter (store and file-only) of the kind is given its domain's bounds, a typical value,
+// the fields' own extremes, values just outside and, for reals, NaN and the infinities. A value
+// the domain holds comes back identical through the data sections, the store, the station file
+// and the text record of both layouts; any other value is refused by each of them the way it
+// refuses (the section and the store keep the member, the file loads the key's default, the text
+// import names the field), or clamped where the member's rule clamps. A new kind is covered by its
+// tables alone.
+#include <cmath>
+#include <limits>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "model/ModFile.h"
+#include "model/ModulFactory.h"
+#include "model/ProfileFile.h"
+#include "model/tests/StationFileTestSupport.h"
+#include "modules/analog/OutputIsolator.h"
+#include "modules/analog/Transmitter.h"
+#include "modules/binary/CModulBinOut.h"
+#include "modules/counter/CModulCounter.h"
+#include "modules/family/FamilyModul.h"
+#include "modules/temperature/CModulTemp.h"
+#include "modules/tests/SwitchAmpTestSupport.h"
+#include "tools/stationSim/StationSim.h"
+
+namespace {
+
+using modules::CFamilyModul;
+using modules::MemberDomain;
+using modules::OutOfRange;
+using modules::ParamSpec;
+
+// The forms a member takes besides the module.
+enum class Form { Section, Store, File, Text0, Text2 };
+constexpr Form kForms[] = {Form::Section, Form::Store, Form::File, Form::Text0, Form::Text2};
+const char* NameOf(Form form) {
+    switch (form) {
+        case Form::Section: return "data sections";
+        case Form::Store: return "store";
+        case Form::File: return "station file";
+        case Form::Text0: return "text record, layout 0";
+        case Form::Text2: return "text record, layout 2";
+    }
+    return "?";
+}
+
+// The values a member is tried with: its domain's bounds and a value between, the fields' own
+// extremes, a step outside each bound and, for a real member, NaN and the infinities.
+std::vector<double> TrialValues(const MemberDomain& domain, bool real) {
+    const double step = domain.scale > 0 ? 1 / domain.scale : 1;
+    std::vector<double> values = {domain.min, domain.max, domain.Kept((domain.min + domain.max) / 2),
+                                  0x7FFF, 0xFFFF, 0x7FFFFFFF, -2147483648.0,
+                                  domain.min - step, domain.max + step};
+    if (real) {
+        values.push_back(0x7FFF / 100.0);
+        values.push_back(0x7FFFFFFF / 1000.0);
+        values.push_back(std::numeric_limits<double>::quiet_NaN());
+        values.push_back(HUGE_VAL);
+        values.push_back(-HUGE_VAL);
+    }
+    std::vector<double> out;
+    for (double v : values) {
+        // A whole-number member is set through int: a trial must lie within int.
+        if (!real && !(v >= INT_MIN && v <= INT_MAX)) continue;
+        if (std::none_of(out.begin(), out.end(), [v](double o) { return o == v || (o != o && v != v); }))
+            out.push_back(v);
+    }
+    return out;
+}
+
+std::string Text(double v) {
+    std::ostringstream s;
+    s.precision(17);
+    s << v;
+    return s.str();
+}
+
+bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+class MemberDomainRoundTripTest : public switchamp::SwitchAmpFixture {
+protected:
+    filetest::TempDir dir;
+    CProfileFile profile;
+    plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
+
+    // The codes to try: the demo plant's modules and every variant their kinds list.
+    static std::vector<int> Codes() {
+        std::set<int> codes;
+        for (const stationsim::StationSpec& station : stationsim::Simulator::DemoPlant())
+            for (const stationsim::ModuleSpec& m : station.modules) codes.insert(m.typeCode);
+        return {codes.begin(), codes.end()};
+    }
+
+    std::unique_ptr<CModul> Fresh(int code) {
+        std::unique_ptr<CModul> m(model::BuildModul(code));
+        if (m != nullptr) m->SetSlot(5);
+        return m;
+    }
+
+    // The member's value after `form` took it from `source` into `target`; `refused` is set when
+    // the form said so (the text import's problem).
+    void Carry(Form form, CModul& source, CModul& target, bool& refused) {
+        refused = false;
+        switch (form) {
+            case Form::Section:
+                for (int s = 0; s < source.GetSectionCount(); ++s)
+                    ASSERT_EQ(switchamp::Decode(target, s, switchamp::Encoded(source, s)), S_OK) << "section " << s;
+                break;
+            case Form::Store:
+                Store().ClearJournal();
+                ASSERT_EQ(source.DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+                ASSERT_EQ(target.DTMReadModulFromDatabase(InstanceId(), Context(), source.GetParameterPrefix(), 0), S_OK);
+                break;
+            case Form::File: {
+                const std::string path = dir / "m.rsx";
+                std::remove(path.c_str());
+                profile.SetFile(path.c_str());
+                source.SaveToStationFile("MODUL5");
+                ASSERT_TRUE(profile.SaveFile());
+                profile.SetFile(path.c_str());
+                target.LoadFromStationFile("MODUL5", 0);
+                break;
+            }
+            case Form::Text0:
+            case Form::Text2: {
+                const int layout = form == Form::Text0 ? 0 : 2;
+                const std::string record = switchamp::ExportedRecord(source, dir / "record.txt", layout);
+                CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
+                CString buffer(record.substr(record.find(';') + 1).c_str());
+                target.ImportFromTextFile(&file, buffer, layout, nullptr);
+                refused = !target.GetImportProblem().IsEmpty();
+                break;
+            }
+        }
+    }
+
+    // One member of a kind: its parameter, the data channel tried (the last one: its place in
+    // every form depends on the channels before it; 0 for a module parameter) and whether the
+    // store keeps it.
+    template <class Ch>
+    struct Member {
+        const ParamSpec<Ch>* p;
+        int d;
+        bool inStore;
+        std::map<Form, bool> carried;
+        double fileDefault = 0;
+        std::string name;
+    };
+
+    template <class Ch>
+    static double ValueOf(CModul& m, const Member<Ch>& member) {
+        auto& family = dynamic_cast<CFamilyModul<Ch>&>(m);
+        return modules::ParamNumber(*member.p, m, family.DataChannels(), member.d);
+    }
+    template <class Ch>
+    static void SetValue(CModul& m, const Member<Ch>& member, double v) {
+        auto& family = dynamic_cast<CFamilyModul<Ch>&>(m);
+        modules::SetParamNumber(*member.p, m, family.DataChannels(), member.d, v);
+    }
+    // Whether the kind's rule over a channel's settings holds for the member's channel.
+    template <class Ch>
+    static bool RuleHolds(CModul& m, const Member<Ch>& member) {
+        auto& family = dynamic_cast<CFamilyModul<Ch>&>(m);
+        const auto& rule = family.GetKind().channelRule;
+        if (rule.holds == nullptr || member.p->scope == modules::ParamScope::Module) return true;
+        return rule.holds(family.DataChannels()[size_t(member.d)]);
+    }
+
+    // A module of the code with every member set to the value `valueOf` gives it.
+    template <class Ch, class ValueOfMember>
+    std::unique_ptr<CModul> Filled(int code, std::vector<Member<Ch>>& members, ValueOfMember valueOf) {
+        auto m = Fresh(code);
+        for (Member<Ch>& member : members) SetValue(*m, member, valueOf(member));
+        return m;
+    }
+
+    // Which forms carry which member: what a new module takes differs between modules whose
+    // members all hold their domain's minimum, maximum or middle.
+    template <class Ch>
+    void FindCarried(int code, std::vector<Member<Ch>>& members) {
+        std::vector<std::unique_ptr<CModul>> sources;
+        sources.push_back(Filled(code, members, [](const Member<Ch>& m) { return m.p->Domain().min; }));
+        sources.push_back(Filled(code, members, [](const Member<Ch>& m) { return m.p->Domain().max; }));
+        sources.push_back(Filled(code, members, [](const Member<Ch>& m) {
+            const MemberDomain domain = m.p->Domain();
+            return domain.Kept((domain.min + domain.max) / 2);
+        }));
+        for (Form form : kForms) {
+            std::vector<std::vector<double>> seen(members.size());
+            for (auto& source : sources) {
+                auto target = Fresh(code);
+                bool refused = false;
+                Carry(form, *source, *target, refused);
+                for (size_t k = 0; k < members.size(); ++k) seen[k].push_back(ValueOf(*target, members[k]));
+            }
+            for (size_t k = 0; k < members.size(); ++k) {
+                const bool differs = std::any_of(seen[k].begin(), seen[k].end(),
+                                                 [&](double v) { return !Same(v, seen[k][0]); });
+                members[k].carried[form] = form == Form::Store ? members[k].inStore : differs;
+            }
+        }
+        filetest::WriteBytes(dir / "empty.rsx", "[MODUL5]\r\n");
+        profile.SetFile((dir / "empty.rsx").c_str());
+        auto empty = Fresh(code);
+        empty->LoadFromStationFile("MODUL5", 0);
+        for (Member<Ch>& member : members) member.fileDefault = ValueOf(*empty, member);
+    }
+
+    // Every form from `source` into a new module: each member in `expectIdentical` must come back
+    // as the source holds it; `refusedMember` (when set) is held outside its domain and must be
+    // refused. The problems found, one per line.
+    template <class Ch>
+    std::string Check(int code, CModul& source, std::vector<Member<Ch>>& members, const Member<Ch>* refusedMember) {
+        std::string problems;
+        for (Form form : kForms) {
+            if (refusedMember != nullptr && (form == Form::Section || !refusedMember->carried.at(form))) continue;
+            auto target = Fresh(code);
+            std::vector<double> before;
+            for (const Member<Ch>& member : members) before.push_back(ValueOf(*target, member));
+            bool refused = false;
+            Carry(form, source, *target, refused);
+            for (size_t k = 0; k < members.size(); ++k) {
+                const Member<Ch>& member = members[k];
+                if (!member.carried.at(form)) continue;
+                const double held = ValueOf(source, member);
+                const double got = ValueOf(*target, member);
+                bool ok = true;
+                if (&member == refusedMember) {
+                    const MemberDomain domain = member.p->Domain();
+                    const double clamped = domain.Kept(std::clamp(held, domain.min, domain.max));
+                    const bool clamps = member.p->outOfRange == OutOfRange::Clamp && !std::isnan(held);
+                    switch (form) {
+                        case Form::Store: ok = Same(got, before[k]) || (clamps && Same(got, clamped)); break;
+                        case Form::File: ok = Same(got, member.fileDefault) || (clamps && Same(got, clamped)); break;
+                        // A record that cannot hold the value (a NaN written as a whole number)
+                        // must at least leave the member as it was.
+                        default: ok = refused || Same(got, before[k]); break;
+                    }
+                } else if (refusedMember == nullptr) {
+                    ok = !refused && Same(got, held);
+                }
+                if (!ok)
+                    problems += std::string(NameOf(form)) + ": " + member.name + (&member == refusedMember ? " outside," : "") +
+                                " held " + Text(held) + " came back " + Text(got) + (refused ? " (refused)" : "") + "\n";
+            }
+        }
+        return problems;
+    }
+
+    template <class Ch>
+    std::string TryMembers(int code, std::vector<Member<Ch>>& members) {
+        FindCarried(code, members);
+        std::string problems;
+        // Values every domain holds, all members at once: trial k of each member where its domain
+        // holds it, else its minimum.
+        std::vector<std::vector<double>> trials;
+        size_t rounds = 0;
+        for (const Member<Ch>& member : members) {
+            trials.push_back(TrialValues(member.p->Domain(), member.p->vt == VT_R4 || member.p->vt == VT_R8));
+            rounds = std::max(rounds, trials.back().size());
+        }
+        for (size_t round = 0; round < rounds; ++round) {
+            auto source = Fresh(code);
+            for (size_t k = 0; k < members.size(); ++k) {
+                const MemberDomain domain = members[k].p->Domain();
+                double v = round < trials[k].size() ? trials[k][round] : domain.min;
+                double taken = v;
+                if (!domain.Take(taken) || !Same(taken, v)) v = domain.min;
+                SetValue(*source, members[k], v);
+            }
+            // A channel whose settings break the kind's rule is refused as a whole: such a round
+            // says nothing of identity.
+            if (std::all_of(members.begin(), members.end(), [&](const Member<Ch>& m) { return RuleHolds(*source, m); }))
+                problems += Check(code, *source, members, static_cast<const Member<Ch>*>(nullptr));
+        }
+        // Values outside a domain, one member at a time, the others at their minimum.
+        for (const Member<Ch>& member : members) {
+            for (double v : trials[size_t(&member - members.data())]) {
+                auto source = Filled(code, members, [](const Member<Ch>& m) { return m.p->Domain().min; });
+                SetValue(*source, member, v);
+                const double held = ValueOf(*source, member);
+                double taken = held;
+                if (member.p->Domain().Take(taken) && Same(taken, held)) continue;
+                problems += Check(code, *source, members, &member);
+            }
+        }
+        return problems;
+    }
+
+    // Every member of the code's kind, unless a code with the same tables was tried.
+    template <class Ch>
+    bool TryKind(int code, std::set<std::vector<const void*>>& kinds, std::string& problems) {
+        auto probe = Fresh(code);
+        auto* family = dynamic_cast<CFamilyModul<Ch>*>(probe.get());
+        if (family == nullptr) return false;
+        const auto& kind = family->GetKind();
+        const std::vector<const void*> tables = {kind.params.data(), kind.fileOnlyParams.data(), kind.fileKeys.data(),
+                                                 kind.textLayout0.data(), kind.textLayout2.data(),
+                                                 kind.channelFields.data(), kind.sections.data(),
+                                                 kind.moduleFields.data(), kind.dataOrder.data()};
+        if (!kinds.insert(tables).second) return true;
+        const int last = int(family->DataChannels().size()) - 1;
+        std::vector<Member<Ch>> members;
+        // The members whose kind declares their domain (the members the kinds have not moved to
+        // one domain yet have no promise to keep).
+        auto add = [&](const ParamSpec<Ch>& p, bool inStore) {
+            if (p.vt == VT_BSTR || p.readOnly || p.domain == nullptr) return;
+            const int d = p.scope == modules::ParamScope::Module ? 0 : last;
+            members.push_back(Member<Ch>{&p, d, inStore, {}, 0, LoadTextOf(p.nameId) + " [" + std::to_string(d) + "]"});
+        };
+        for (const ParamSpec<Ch>& p : kind.params) add(p, true);
+        for (const ParamSpec<Ch>& p : kind.fileOnlyParams) add(p, false);
+        problems += TryMembers(code, members);
+        return true;
+    }
+
+    static std::string LoadTextOf(UINT id) { return modules::LoadText(id).Str(); }
+
+    // The kind's variant codes, for the codes' kinds.
+    template <class Ch>
+    static void AddVariants(CModul& m, std::set<int>& codes) {
+        if (auto* family = dynamic_cast<CFamilyModul<Ch>*>(&m))
+            for (const modules::VariantRow& row : family->GetKind().variants)
+                if (row.code != modules::kAnyOtherCode) codes.insert(row.code);
+    }
+};
+
+#define QZ_CHANNEL_CLASSES(X) \
+    X(CBinChannel) X(CAdvBinChannel) X(CAdvAnalogChannel) X(CCurrentOutputChannel) X(CTransmitterChannel) \
+    X(CThermoChannel) X(CThermoSpgChannel)
+
+TEST_F(MemberDomainRoundTripTest, EveryMemberComesBackOrIsRefusedOnEveryForm) {
+    std::set<int> codes;
+    for (int code : Codes()) {
+        codes.insert(code);
+        auto m = Fresh(code);
+        ASSERT_NE(m, nullptr) << code;
+#define QZ_ADD(CH) AddVariants<CH>(*m, codes);
+        QZ_CHANNEL_CLASSES(QZ_ADD)
+#undef QZ_ADD
+    }
+    std::set<std::vector<const void*>> kinds;
+    for (int code : codes) {
+        SCOPED_TRACE(code);
+        std::string problems;
+        bool known = false;
+#define QZ_TRY(CH) known = known || TryKind<CH>(code, kinds, problems);
+        QZ_CHANNEL_CLASSES(QZ_TRY)
+#undef QZ_TRY
+        EXPECT_TRUE(known) << "code " << code << " is no module family this test knows";
+        EXPECT_EQ(problems, "") << "code " << code;
+    }
+}
+
+// ---- the values that were lost --------------------------------------------------------------------
+
+// Every form of a module the test knows: into a new module of the code, through `form`.
+class LostValuesTest : public MemberDomainRoundTripTest {
+protected:
+    std::unique_ptr<CModul> Through(Form form, CModul& source, bool& refused) {
+        auto target = Fresh(model::ModulCodeFromDevice(source));
+        Carry(form, source, *target, refused);
+        return target;
+    }
+    static _variant_t Single(float value) {
+        _variant_t v;
+        v.vt = VT_R4;
+        v.fltVal = value;
+        return v;
+    }
+    std::string Traced() const {
+        std::string all;
+        for (const auto& [level, line] : traces.lines) all += line;
+        return all;
+    }
+};
+
+// The counter's pre-divider (code 0 to 65534: the divider 1 to 65535) and LFD delay (a 16-bit
+// word) beyond 32767: the section carries them; the store keeps them whole (VT_I4 beyond 16 bits),
+// the station file and the text record take them.
+TEST_F(LostValuesTest, CounterPreDividerAndLfdDelayBeyond32767ComeBackOnEveryForm) {
+    for (int code : {1103, 1003}) {
+        SCOPED_TRACE(code);
+        auto source = Fresh(code);
+        auto& counter = dynamic_cast<CModulCounter&>(*source);
+        for (const auto& [preDivider, delay] : {std::pair{39999, 40000}, std::pair{65534, 65535}, std::pair{32768, 32768}}) {
+            counter.SetPreDivider(preDivider);
+            counter.GetChannel1()->SetLfdDelay(delay);
+            for (Form form : kForms) {
+                SCOPED_TRACE(NameOf(form));
+                bool refused = false;
+                auto back = Through(form, *source, refused);
+                auto& got = dynamic_cast<CModulCounter&>(*back);
+                EXPECT_FALSE(refused) << back->GetImportProblem().Str();
+                EXPECT_EQ(got.GetPreDivider(), preDivider);
+                EXPECT_EQ(got.GetChannel1()->GetLfdDelay(), delay);
+            }
+        }
+        // A value beyond 16 bits is stored as VT_I4; one within as VT_I2, as before.
+        counter.SetPreDivider(39999);
+        counter.GetChannel1()->SetLfdDelay(10);
+        ASSERT_EQ(source->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        EXPECT_EQ(Store().Value(Id(), "M05Pre-Divider").value_or(_variant_t()).vt, VT_I4);
+        EXPECT_EQ(Store().Value(Id(), "M05LFD Delay").value_or(_variant_t()).vt, VT_I2);
+    }
+    // "Pre-Divider=39999" as a file holds it; 65535 (a divider of 65536) is no pre-divider.
+    filetest::WriteBytes(dir / "in.rsx", "[MODUL5]\r\nPre-Divider=39999\r\nLFD Delay=40000\r\n[MODUL6]\r\nPre-Divider=65535\r\n");
+    profile.SetFile((dir / "in.rsx").c_str());
+    auto loaded = Fresh(1103);
+    loaded->LoadFromStationFile("MODUL5", 0);
+    EXPECT_EQ(dynamic_cast<CModulCounter&>(*loaded).GetPreDivider(), 39999);
+    EXPECT_EQ(dynamic_cast<CModulCounter&>(*loaded).GetChannel1()->GetLfdDelay(), 40000);
+    traces.lines.clear();
+    loaded->LoadFromStationFile("MODUL6", 0);
+    EXPECT_EQ(dynamic_cast<CModulCounter&>(*loaded).GetPreDivider(), 0);
+    EXPECT_NE(Traced().find("Pre-Divider=65535 out of range, 0 taken"), std::string::npos) << Traced();
+}
+
+// The binary fail-safe and simulation values are one bit of the device: 0 or 1 on every form. A
+// store value of 200 is kept out (the section would send bit 0 of it, off), traced.
+TEST_F(LostValuesTest, BinaryFailSafeAndSimulationValuesAreOffOrOnOnEveryForm) {
+    auto source = Fresh(1102);
+    ASSERT_EQ(source->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    ASSERT_TRUE(Store().PutValue(Id(), "M05Fail Safe Ch1", Single(200.0f)));
+    Store().PutValue(Id(), "M05Simulation Ch3", Single(0.5f));
+    Store().PutValue(Id(), "M05Fail Safe Ch2", Single(1.0f));
+    auto target = Fresh(1102);
+    traces.lines.clear();
+    ASSERT_EQ(target->DTMReadModulFromDatabase(InstanceId(), Context(), "M05", 0), S_OK);
+    EXPECT_EQ(target->GetChannel(0)->GetFailSafeValue(), 0.0);
+    EXPECT_EQ(target->GetChannel(2)->GetSimulationValue(), 0.0);
+    EXPECT_EQ(target->GetChannel(1)->GetFailSafeValue(), 1.0);
+    EXPECT_NE(Traced().find("M05Fail Safe Ch1 = 200 outside 0..1, kept 0"), std::string::npos) << Traced();
+    EXPECT_NE(Traced().find("M05Simulation Ch3 = 0.5 outside 0..1, kept 0"), std::string::npos) << Traced();
+    // What the store took survives every other form (the two-channel relay's record carries
+    // the fail-safe values, the switch amplifier's does not).
+    for (int code : {1102, 6101}) {
+        auto source = Fresh(code);
+        source->GetChannel(1)->SetFailSafeValue(1.0);
+        for (Form form : kForms) {
+            SCOPED_TRACE(NameOf(form));
+            if (code == 1102 && (form == Form::Text0 || form == Form::Text2)) continue;
+            bool refused = false;
+            auto back = Through(form, *source, refused);
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(back->GetChannel(1)->GetFailSafeValue(), 1.0);
+        }
+    }
+}
+
+// Bounds hold for the value as the store keeps it: 327.67 % (0x7FFF hundredths) is the VT_R4
+// 327.670013 and comes back as 327.67; an upper range of 0x7FFFFFFF mHz is the float 2147483.75
+// and comes back as it is.
+TEST_F(LostValuesTest, BoundsHoldForTheValueAsEachFormKeepsIt) {
+    struct Case {
+        int code;
+        double percent;
+    };
+    for (const Case& c : {Case{1103, 327.67}, Case{1103, -327.68}, Case{3102, 327.67}, Case{4101, -327.68},
+                          Case{5101, 327.67}, Case{5105, -327.68}}) {
+        SCOPED_TRACE(c.code);
+        auto source = Fresh(c.code);
+        CModul& m = *source;
+        m.GetChannel(0)->SetFailSafeValue(c.percent);
+        m.GetChannel(0)->SetSimulationValue(-c.percent);
+        if (auto* counter = dynamic_cast<CModulCounter*>(&m)) {
+            counter->GetChannel1()->SetFailSafeValue(c.percent);
+            counter->GetChannel1()->SetSimulationValue(-c.percent == 327.68 ? 327.67 : -c.percent);
+            counter->GetChannel1()->SetUpperRange(float(0x7FFFFFFF / 1000.0));
+            counter->GetChannel1()->SetLowerRange(float(-2147483.648));
+        }
+        for (Form form : kForms) {
+            SCOPED_TRACE(NameOf(form));
+            bool refused = false;
+            auto back = Through(form, m, refused);
+            EXPECT_FALSE(refused) << back->GetImportProblem().Str();
+            const bool text = form == Form::Text0 || form == Form::Text2;  // no percentages in a record
+            if (auto* counter = dynamic_cast<CModulCounter*>(back.get())) {
+                const auto* want = dynamic_cast<CModulCounter&>(m).GetChannel1();
+                if (!text) {
+                    EXPECT_EQ(counter->GetChannel1()->GetFailSafeValue(), want->GetFailSafeValue());
+                    EXPECT_EQ(counter->GetChannel1()->GetSimulationValue(), want->GetSimulationValue());
+                }
+                EXPECT_EQ(counter->GetChannel1()->GetUpperRange(), 2147483.75f);
+                EXPECT_EQ(counter->GetChannel1()->GetLowerRange(), want->GetLowerRange());
+            } else if (!text) {
+                EXPECT_EQ(back->GetChannel(0)->GetFailSafeValue(), c.percent);
+            }
+        }
+    }
+}
+
+}  // namespace
