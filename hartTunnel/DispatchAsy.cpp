@@ -23,6 +23,14 @@ uint64_t Now() { return plat::g_clock.Get().TickMs(); }
 
 bool IsFdtCommError(HRESULT hr) { return hr >= FDT_E_COMM_BUSY && hr <= FDT_E_COMM_NO_REQUEST; }
 
+// A write the master did not confirm with S_OK (S_FALSE included) carried no request: the pass
+// fails rather than read an answer that was never asked for.
+HRESULT WriteFailure(HRESULT hr) {
+    if (FAILED(hr)) return hr;
+    DumpTrace(5, nullptr, 0, "DPV1<-raw_WriteResponse = %X: not written\r\n", unsigned(hr));
+    return FDT_E_COMM_FAIL;
+}
+
 // The address and connect lists of one step; freed with it.
 struct Lists {
     hart::CSafeArray address;
@@ -238,7 +246,7 @@ HRESULT CDispatchAsy::Identify(IFbCommunication* channel, CDataContainer& reques
     if (!record) return E_OUTOFMEMORY;
     for (int attempt = 1;; ++attempt) {
         hr = WriteHart(channel, request, station, lists.address.Get(), record.Get());
-        if (hr != S_OK) return hr;
+        if (hr != S_OK) return WriteFailure(hr);
         hr = ReadHart(channel, request, station, link.hartMode, lists.address.Get());
         if (SUCCEEDED(hr)) break;
         if (attempt == kAttempts || Cancelled()) return hr;
@@ -290,7 +298,7 @@ HRESULT CDispatchAsy::DataExchange(IFbCommunication* channel, CDataContainer& re
     for (int attempt = 1;; ++attempt) {
         DumpTrace(5, nullptr, 0, "CDispatchAsy--> CDataContainer::foDataExchangeRequest: WRITEHART\r\n");
         hr = WriteHart(channel, request, station, lists.address.Get(), record.Get());
-        if (hr != S_OK) return hr;
+        if (hr != S_OK) return WriteFailure(hr);
         DumpTrace(1, nullptr, 0, "CDispatchAsy--> CDataContainer::foDataExchangeRequest: READHART\r\n");
         hr = ReadHart(channel, request, station, link.hartMode, lists.address.Get());
         if (SUCCEEDED(hr)) break;

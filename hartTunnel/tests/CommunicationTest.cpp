@@ -207,6 +207,19 @@ TEST_F(HfbCommunicationTest, DisconnectBesideABusyExchange) {
     EXPECT_EQ(device->Reference(), 3);
 }
 
+// A master that answers the record write with S_FALSE wrote nothing: the connect gets no
+// identity and the exchange no answer, and both say so.
+TEST_F(HfbCommunicationTest, AnUnconfirmedWriteIsAFailureNotSuccess) {
+    Channel().Answer("WriteResponse", 0, S_FALSE);
+    EXPECT_TRUE(FAILED(Connect(*device))) << "no command-11 identity was read";
+    Channel().ClearAnswers();
+    ASSERT_EQ(Connect(*device), S_OK);
+    Channel().Answer("WriteResponse", 0, S_FALSE);
+    std::vector<uint8_t> answer;
+    EXPECT_TRUE(FAILED(Call([&] { return device->Exchange(48, {0xAA}, &answer); })));
+    EXPECT_TRUE(answer.empty());
+}
+
 // A client that goes without disconnecting keeps nothing: a target holds no lock, so the server
 // is idle once no client is left, and the library's unload answer closes the station's DPV1
 // connection first; while a client holds a lock the target stays.
