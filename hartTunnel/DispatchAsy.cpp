@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "hartTunnel/Connect.h"
 #include "hartTunnel/DumpTrace.h"
@@ -48,14 +49,39 @@ struct Lists {
 
 CDispatchAsy::CDispatchAsy(CConnect& connection) : m_connection(connection) {}
 
-CDispatchAsy::~CDispatchAsy() { StopThread(); }
+CDispatchAsy::~CDispatchAsy() {
+    StopThread();
+    // A pass that outlived its stop still uses this dispatcher: it is waited for here.
+    const std::lock_guard<std::mutex> lock(m_threadLock);
+    JoinPass();
+}
 
 CQueueManager& CDispatchAsy::GetRequestQueue() { return m_connection.GetRequestQueue(); }
 CQueueManager& CDispatchAsy::GetResponseQueue() { return m_connection.GetResponseQueue(); }
 
+bool CDispatchAsy::JoinPass() {
+    if (!m_thread.joinable()) return true;
+    if (m_thread.get_id() == std::this_thread::get_id()) return false;  // a pass never joins itself
+    try {
+        m_thread.join();
+    } catch (const std::system_error& e) {
+        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy': the pass could not be joined: %s\n", e.what());
+        return false;
+    }
+    DumpTrace(1, nullptr, 0, "--> DispatchAsynchronThread finished!\n");
+    return true;
+}
+
 bool CDispatchAsy::StartThread() {
-    if (m_thread.joinable()) m_thread.join();
+    const std::lock_guard<std::mutex> lock(m_threadLock);
+    // The last pass may be in its last steps (its answer posted, running already clear).
+    if (m_thread.joinable() && !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
+        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': the last pass has not ended!\n");
+        return false;
+    }
+    if (!JoinPass()) return false;
     m_cancel.Reset();
+    m_passEnded.Reset();
     m_cancelAnswer = S_OK;
     const CDataContainer& request = m_connection.GetDataContainer();
     m_runningTick = request.GetCreationTick();
@@ -67,6 +93,7 @@ bool CDispatchAsy::StartThread() {
     } catch (...) {
         --s_livePasses;
         DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': Can\u00b4t create Thread!\n");
+        m_passEnded.Set();
         m_running = false;
         return false;
     }
@@ -74,11 +101,15 @@ bool CDispatchAsy::StartThread() {
 }
 
 bool CDispatchAsy::StopThread() {
+    const std::lock_guard<std::mutex> lock(m_threadLock);
     m_cancel.Set();
-    if (m_thread.joinable()) {
-        m_thread.join();
-        DumpTrace(1, nullptr, 0, "--> DispatchAsynchronThread finished!\n");
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id() &&
+        !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
+        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StopThread': the pass did not stop within %u ms!\n",
+                  unsigned(hart::timing::kThreadStopMs));
+        return false;
     }
+    if (!JoinPass()) return false;
     m_running = false;
     return true;
 }
@@ -136,6 +167,7 @@ void CDispatchAsy::DispatchAsynchronThread() {
     m_running = false;
     if (answer) GetResponseQueue().AddElement(*answer);
     --s_livePasses;
+    m_passEnded.Set();
 }
 
 HRESULT CDispatchAsy::Pass(CDataContainer& request) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "hartTunnel/tests/CommunicationSupport.h"
+#include "hartTunnel/Timing.h"
+#include "testing/SimDpv1Device.h"
 
 namespace hart::testing {
 namespace {
@@ -218,6 +220,64 @@ TEST_F(HfbCommunicationTest, AnUnconfirmedWriteIsAFailureNotSuccess) {
     std::vector<uint8_t> answer;
     EXPECT_TRUE(FAILED(Call([&] { return device->Exchange(48, {0xAA}, &answer); })));
     EXPECT_TRUE(answer.empty());
+}
+
+// Station A's master takes 3 s over a read that a disconnect has to wait for. Meanwhile station
+// B connects at once: no lock the stations share is held while A's pass is waited for. A master
+// that does not come back at all holds the disconnect no longer than the stop's bound.
+TEST_F(HfbCommunicationTest, ABusyStationStallsNoOtherAndItsStopIsBounded) {
+    HartStation& other = AddStation(0);
+    HartDeviceManager& far = AddDevice(other, "LT-300", 4, 2);
+    for (const uint32_t masterMs : {3000u, 60000u}) {
+        SCOPED_TRACE(masterMs);
+        ASSERT_EQ(Connect(*device), S_OK);
+        qz::testing::InterruptingSimDevice slow(sim, station->address);
+        std::atomic<bool> inRead{false};
+        slow.duringAccess = [&] {
+            inRead = true;
+            plat::g_clock.Get().Sleep(masterMs);  // the master's call, deaf to any cancel
+        };
+        Channel().SetDevice(&slow);
+        ASSERT_EQ(device->ExchangeRequest(1, {0x11}), S_OK);
+        ASSERT_TRUE(RunUntil([&] { return inRead.load(); }));
+        const uint64_t start = clock.TickMs();
+        ++calls;
+        std::atomic<bool> disconnected{false};
+        HRESULT disconnect = E_UNEXPECTED;
+        uint64_t disconnectMs = 0;
+        std::thread disconnecting([&] {
+            disconnect = device->DisconnectRequest();
+            disconnectMs = clock.TickMs() - start;
+            --calls;
+            disconnected = true;
+        });
+        clock.Run(100, [&] { return Threads(); });
+        EXPECT_EQ(Call([&] { return far.ConnectRequest(); }), S_OK);
+        EXPECT_LT(clock.TickMs() - start, 1000u) << "station B waited for station A";
+        ASSERT_TRUE(RunUntil([&] { return disconnected.load(); }));
+        disconnecting.join();
+        if (masterMs < hart::timing::kThreadStopMs) {
+            EXPECT_EQ(disconnect, S_OK);
+        } else {
+            EXPECT_EQ(disconnect, FDT_E_COMM_TIMEOUT) << "the pass did not stop in time";
+            EXPECT_LE(disconnectMs, hart::timing::kThreadStopMs + 1000u) << "not waited for without end";
+        }
+        // The slow master comes back; everything is closed for the next round.
+        if (disconnect == S_OK) {
+            EXPECT_EQ(Call([&] {
+                          HRESULT hr;
+                          while ((hr = device->DisconnectResponse()) == FDT_E_COMM_BUSY) plat::g_clock.Get().Sleep(50);
+                          return hr;
+                      }),
+                      S_OK);
+        } else {
+            ASSERT_TRUE(RunUntil([&] { return CDispatchAsy::LivePasses() == 0; }));
+            EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
+        }
+        Channel().SetDevice(station->device.get());
+        EXPECT_EQ(Call([&] { return far.ConnectResponse(); }), S_OK);
+        EXPECT_EQ(Call([&] { return far.Disconnect(); }), S_OK);
+    }
 }
 
 // A client that goes without disconnecting keeps nothing: a target holds no lock, so the server
