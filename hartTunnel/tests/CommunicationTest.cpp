@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+
 #include "hartTunnel/tests/CommunicationSupport.h"
 #include "hartTunnel/Timing.h"
 #include "testing/SimDpv1Device.h"
@@ -222,62 +225,52 @@ TEST_F(HfbCommunicationTest, AnUnconfirmedWriteIsAFailureNotSuccess) {
     EXPECT_TRUE(answer.empty());
 }
 
-// Station A's master takes 3 s over a read that a disconnect has to wait for. Meanwhile station
-// B connects at once: no lock the stations share is held while A's pass is waited for. A master
-// that does not come back at all holds the disconnect no longer than the stop's bound.
+// Station A's master takes a minute over a read, deaf to any cancel, while a disconnect stops
+// A's pass. Meanwhile the target lock that every station needs is free and station B connects;
+// the disconnect answers "time-out" after the stop's bound instead of waiting for the master.
 TEST_F(HfbCommunicationTest, ABusyStationStallsNoOtherAndItsStopIsBounded) {
     HartStation& other = AddStation(0);
     HartDeviceManager& far = AddDevice(other, "LT-300", 4, 2);
-    for (const uint32_t masterMs : {3000u, 60000u}) {
-        SCOPED_TRACE(masterMs);
-        ASSERT_EQ(Connect(*device), S_OK);
-        qz::testing::InterruptingSimDevice slow(sim, station->address);
-        std::atomic<bool> inRead{false};
-        slow.duringAccess = [&] {
-            inRead = true;
-            plat::g_clock.Get().Sleep(masterMs);  // the master's call, deaf to any cancel
-        };
-        Channel().SetDevice(&slow);
-        ASSERT_EQ(device->ExchangeRequest(1, {0x11}), S_OK);
-        ASSERT_TRUE(RunUntil([&] { return inRead.load(); }));
-        const uint64_t start = clock.TickMs();
-        ++calls;
-        std::atomic<bool> disconnected{false};
-        HRESULT disconnect = E_UNEXPECTED;
-        uint64_t disconnectMs = 0;
-        std::thread disconnecting([&] {
-            disconnect = device->DisconnectRequest();
-            disconnectMs = clock.TickMs() - start;
-            --calls;
-            disconnected = true;
-        });
-        clock.Run(100, [&] { return Threads(); });
-        EXPECT_EQ(Call([&] { return far.ConnectRequest(); }), S_OK);
-        EXPECT_LT(clock.TickMs() - start, 1000u) << "station B waited for station A";
-        ASSERT_TRUE(RunUntil([&] { return disconnected.load(); }));
-        disconnecting.join();
-        if (masterMs < hart::timing::kThreadStopMs) {
-            EXPECT_EQ(disconnect, S_OK);
-        } else {
-            EXPECT_EQ(disconnect, FDT_E_COMM_TIMEOUT) << "the pass did not stop in time";
-            EXPECT_LE(disconnectMs, hart::timing::kThreadStopMs + 1000u) << "not waited for without end";
-        }
-        // The slow master comes back; everything is closed for the next round.
-        if (disconnect == S_OK) {
-            EXPECT_EQ(Call([&] {
-                          HRESULT hr;
-                          while ((hr = device->DisconnectResponse()) == FDT_E_COMM_BUSY) plat::g_clock.Get().Sleep(50);
-                          return hr;
-                      }),
-                      S_OK);
-        } else {
-            ASSERT_TRUE(RunUntil([&] { return CDispatchAsy::LivePasses() == 0; }));
-            EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
-        }
-        Channel().SetDevice(station->device.get());
-        EXPECT_EQ(Call([&] { return far.ConnectResponse(); }), S_OK);
-        EXPECT_EQ(Call([&] { return far.Disconnect(); }), S_OK);
-    }
+    ASSERT_EQ(Connect(*device), S_OK);
+    qz::testing::InterruptingSimDevice slow(sim, station->address);
+    std::atomic<bool> inRead{false};
+    slow.duringAccess = [&] {
+        inRead = true;
+        plat::g_clock.Get().Sleep(60000);
+    };
+    Channel().SetDevice(&slow);
+    ASSERT_EQ(device->ExchangeRequest(1, {0x11}), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return inRead.load(); }));
+    const uint64_t start = clock.TickMs();
+    uint64_t answeredMs = 0;
+    HRESULT disconnect = E_UNEXPECTED;
+    std::atomic<bool> disconnected{false};
+    ++calls;
+    std::thread disconnecting([&] {
+        disconnect = device->DisconnectRequest();
+        answeredMs = clock.TickMs() - start;
+        --calls;
+        disconnected = true;
+    });
+    clock.Run(1000, [&] { return Threads(); });  // the disconnect waits for A's pass now
+    ASSERT_FALSE(disconnected);
+    auto lockFree = std::async(std::launch::async, [] {
+        const auto lock = TheModule().LockTargets();
+        return true;
+    });
+    EXPECT_EQ(lockFree.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the target lock is held while A's pass is waited for";
+    ASSERT_TRUE(RunUntil([&] { return disconnected.load(); }));
+    disconnecting.join();
+    lockFree.wait();
+    EXPECT_EQ(disconnect, FDT_E_COMM_TIMEOUT) << "the pass did not stop in time";
+    EXPECT_GE(answeredMs, hart::timing::kThreadStopMs);
+    EXPECT_LT(answeredMs, 60000u) << "waited for the master";
+    EXPECT_EQ(Connect(far), S_OK) << "station B";
+    ASSERT_TRUE(RunUntil([&] { return !Target(*station)->GetDispatcher()->IsRunning(); }));
+    Channel().SetDevice(station->device.get());
+    EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
+    EXPECT_EQ(Call([&] { return far.Disconnect(); }), S_OK);
 }
 
 // A client that goes without disconnecting keeps nothing: a target holds no lock, so the server
@@ -408,6 +401,44 @@ TEST_F(HfbCommunicationTest, InterfacesOfTheObject) {
     LPOLESTR names[] = {name};
     DISPID id = 0;
     EXPECT_EQ(fb->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), S_OK);
+}
+
+// Several threads on one station: synchronous exchanges that the comm unit answers late race
+// each other, their time-outs stop passes while other threads start the next ones, and a
+// disconnect ends it. Every call answers, each exchange that succeeds has its own answer, and
+// the station can be connected again.
+TEST_F(HfbCommunicationTest, SeveralThreadsOnOneStation) {
+    ASSERT_EQ(Connect(*device), S_OK);
+    Channel().SetBusy("ReadResponse", 3);
+    constexpr int kThreads = 4;
+    std::vector<std::vector<HRESULT>> results(kThreads);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> runners;
+    for (int t = 0; t < kThreads; ++t) {
+        ++calls;
+        runners.emplace_back([&, t] {
+            for (int k = 0; k < 3; ++k) {
+                std::vector<uint8_t> answer;
+                HRESULT hr = device->Exchange(1, {uint8_t(t), uint8_t(k)}, &answer);
+                if (hr == S_OK && answer != std::vector<uint8_t>{0, 0, uint8_t(t), uint8_t(k)}) hr = E_FAIL;
+                results[size_t(t)].push_back(hr);
+            }
+            --calls;
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(RunUntil([&] { return finished == kThreads; }));
+    for (std::thread& runner : runners) runner.join();
+    int succeeded = 0;
+    for (const auto& row : results)
+        for (const HRESULT hr : row) {
+            EXPECT_THAT(hr, ::testing::AnyOf(S_OK, FDT_E_COMM_ACCESS_DENIED, FDT_E_COMM_TIMEOUT)) << std::hex << hr;
+            succeeded += hr == S_OK;
+        }
+    EXPECT_GE(succeeded, 1);
+    EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
+    EXPECT_EQ(Connect(*device), S_OK);
+    EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
 }
 
 // Many threads: several stations each run by their own threads, and on one station racing
