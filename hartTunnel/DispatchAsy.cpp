@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <system_error>
 
 #include "hartTunnel/Connect.h"
 #include "hartTunnel/DumpTrace.h"
@@ -23,6 +24,14 @@ uint64_t Now() { return plat::g_clock.Get().TickMs(); }
 
 bool IsFdtCommError(HRESULT hr) { return hr >= FDT_E_COMM_BUSY && hr <= FDT_E_COMM_NO_REQUEST; }
 
+// A write the master did not confirm with S_OK (S_FALSE included) carried no request: the pass
+// fails rather than read an answer that was never asked for.
+HRESULT WriteFailure(HRESULT hr) {
+    if (FAILED(hr)) return hr;
+    DumpTrace(5, nullptr, 0, "DPV1<-raw_WriteResponse = %X: not written\r\n", unsigned(hr));
+    return FDT_E_COMM_FAIL;
+}
+
 // The address and connect lists of one step; freed with it.
 struct Lists {
     hart::CSafeArray address;
@@ -40,14 +49,39 @@ struct Lists {
 
 CDispatchAsy::CDispatchAsy(CConnect& connection) : m_connection(connection) {}
 
-CDispatchAsy::~CDispatchAsy() { StopThread(); }
+CDispatchAsy::~CDispatchAsy() {
+    StopThread();
+    // A pass that outlived its stop still uses this dispatcher: it is waited for here.
+    const std::lock_guard<std::mutex> lock(m_threadLock);
+    JoinPass();
+}
 
 CQueueManager& CDispatchAsy::GetRequestQueue() { return m_connection.GetRequestQueue(); }
 CQueueManager& CDispatchAsy::GetResponseQueue() { return m_connection.GetResponseQueue(); }
 
+bool CDispatchAsy::JoinPass() {
+    if (!m_thread.joinable()) return true;
+    if (m_thread.get_id() == std::this_thread::get_id()) return false;  // a pass never joins itself
+    try {
+        m_thread.join();
+    } catch (const std::system_error& e) {
+        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy': the pass could not be joined: %s\n", e.what());
+        return false;
+    }
+    DumpTrace(1, nullptr, 0, "--> DispatchAsynchronThread finished!\n");
+    return true;
+}
+
 bool CDispatchAsy::StartThread() {
-    if (m_thread.joinable()) m_thread.join();
+    const std::lock_guard<std::mutex> lock(m_threadLock);
+    // The last pass may be in its last steps (its answer posted, running already clear).
+    if (m_thread.joinable() && !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
+        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': the last pass has not ended!\n");
+        return false;
+    }
+    if (!JoinPass()) return false;
     m_cancel.Reset();
+    m_passEnded.Reset();
     m_cancelAnswer = S_OK;
     const CDataContainer& request = m_connection.GetDataContainer();
     m_runningTick = request.GetCreationTick();
@@ -59,6 +93,7 @@ bool CDispatchAsy::StartThread() {
     } catch (...) {
         --s_livePasses;
         DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': Can\u00b4t create Thread!\n");
+        m_passEnded.Set();
         m_running = false;
         return false;
     }
@@ -66,11 +101,15 @@ bool CDispatchAsy::StartThread() {
 }
 
 bool CDispatchAsy::StopThread() {
+    const std::lock_guard<std::mutex> lock(m_threadLock);
     m_cancel.Set();
-    if (m_thread.joinable()) {
-        m_thread.join();
-        DumpTrace(1, nullptr, 0, "--> DispatchAsynchronThread finished!\n");
+    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id() &&
+        !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
+        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StopThread': the pass did not stop within %u ms!\n",
+                  unsigned(hart::timing::kThreadStopMs));
+        return false;
     }
+    if (!JoinPass()) return false;
     m_running = false;
     return true;
 }
@@ -128,6 +167,7 @@ void CDispatchAsy::DispatchAsynchronThread() {
     m_running = false;
     if (answer) GetResponseQueue().AddElement(*answer);
     --s_livePasses;
+    m_passEnded.Set();
 }
 
 HRESULT CDispatchAsy::Pass(CDataContainer& request) {
@@ -238,7 +278,7 @@ HRESULT CDispatchAsy::Identify(IFbCommunication* channel, CDataContainer& reques
     if (!record) return E_OUTOFMEMORY;
     for (int attempt = 1;; ++attempt) {
         hr = WriteHart(channel, request, station, lists.address.Get(), record.Get());
-        if (hr != S_OK) return hr;
+        if (hr != S_OK) return WriteFailure(hr);
         hr = ReadHart(channel, request, station, link.hartMode, lists.address.Get());
         if (SUCCEEDED(hr)) break;
         if (attempt == kAttempts || Cancelled()) return hr;
@@ -290,7 +330,7 @@ HRESULT CDispatchAsy::DataExchange(IFbCommunication* channel, CDataContainer& re
     for (int attempt = 1;; ++attempt) {
         DumpTrace(5, nullptr, 0, "CDispatchAsy--> CDataContainer::foDataExchangeRequest: WRITEHART\r\n");
         hr = WriteHart(channel, request, station, lists.address.Get(), record.Get());
-        if (hr != S_OK) return hr;
+        if (hr != S_OK) return WriteFailure(hr);
         DumpTrace(1, nullptr, 0, "CDispatchAsy--> CDataContainer::foDataExchangeRequest: READHART\r\n");
         hr = ReadHart(channel, request, station, link.hartMode, lists.address.Get());
         if (SUCCEEDED(hr)) break;

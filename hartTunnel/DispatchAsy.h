@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 #include "hartTunnel/Convert.h"
@@ -33,9 +34,13 @@ public:
     CDispatchAsy& operator=(const CDispatchAsy&) = delete;
 
     // Joins the last pass, clears the cancel flag, sets running and starts a pass for the
-    // connection's current request. False (traced) when no thread can be started.
+    // connection's current request. False (traced) when no thread can be started or the last
+    // pass has not ended.
     bool StartThread();
-    // Cancels the running pass and joins it; true.
+    // Cancels the running pass and waits for its end, at most kThreadStopMs of the clock, then
+    // joins it; true. A pass that does not end in that time is traced and left running (false):
+    // the caller is answered, the pass is joined by the next stop or the destructor. Starts and
+    // stops from several threads are serialised; no thread error leaves them.
     bool StopThread();
     // The same; a pass that the cancel made fail answers `answer` instead of its own failure
     // (unless the watchdog answered it already).
@@ -81,6 +86,8 @@ public:
 
 private:
     void DispatchAsynchronThread();
+    // Joins the pass thread when there is one (under m_threadLock); false when it cannot be.
+    bool JoinPass();
     HRESULT Pass(CDataContainer& request);
     HRESULT ConnectRoad(IFbCommunication* channel, CDataContainer& request, BSTR station);
     HRESULT Identify(IFbCommunication* channel, CDataContainer& request, BSTR station);
@@ -105,5 +112,7 @@ private:
     std::atomic<uint64_t> m_runningTick{0};
     std::atomic<uint64_t> m_runningTime{0};
     std::thread m_thread;
+    std::mutex m_threadLock;  // serialises the start, stop and join of m_thread
+    plat::Event m_passEnded{plat::Event::Kind::ManualReset};  // set by a pass as its last step
     static inline std::atomic<size_t> s_livePasses{0};
 };

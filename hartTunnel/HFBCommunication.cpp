@@ -227,20 +227,26 @@ HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* ref
             std::unique_ptr<CConnect> connection;
             hr = CConnect::Create(request, connection);
             if (FAILED(hr)) return hr;
-            // The busy pass ends first (its request answers "no connection" and it does not
-            // reconnect); then its DPV1 reference is the one to close.
-            target->GetDispatcher()->StopThread(FDT_E_COMM_NO_CONNECTION);
-            connection->SetComRefValue(target->GetConnect()->GetComRef());
             request.ClearAddressInformation();
             request.SetSequence(module.NextSequence());
             auto made = std::make_shared<CTarget>(request.GetContext(), std::move(connection), rio);
             made->SetKind(CTarget::kParallel);
             made->SetComRef(target->GetComRef());
             made->SetOutstanding(request.GetSequence());
-            hr = Start(*made, request);
-            if (FAILED(hr)) return hr;
+            // Listed at once, so that the station's other requests are refused meanwhile; the
+            // busy pass is stopped without the target lock, which other stations need.
             module.AddTarget(made);
-            return S_OK;
+            lock.unlock();
+            // The busy pass ends first (its request answers "no connection" and it does not
+            // reconnect); then its DPV1 reference is the one to close.
+            if (!target->GetDispatcher()->StopThread(FDT_E_COMM_NO_CONNECTION)) {
+                Drop(made);
+                return FDT_E_COMM_TIMEOUT;
+            }
+            made->GetConnect()->SetComRefValue(target->GetConnect()->GetComRef());
+            hr = Start(*made, request);
+            if (FAILED(hr)) Drop(made);
+            return hr;
         }
         request.SetSequence(module.NextSequence());
         target->SetOutstanding(request.GetSequence());
@@ -538,7 +544,9 @@ HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR Insta
     if (hr == FDT_E_COMM_BUSY) {
         // No answer in time: the pass of this request ends, its late answer is dropped.
         hr = FDT_E_COMM_TIMEOUT;
-        if (target && target->GetOutstanding() == sequence) target->GetDispatcher()->StopThread(FDT_E_COMM_TIMEOUT);
+        if (target && target->GetOutstanding() == sequence &&
+            !target->GetDispatcher()->StopThread(FDT_E_COMM_TIMEOUT))
+            DumpTrace(4, kLocation, __LINE__, "*** Error: 'CHFBCommunication::raw_DataExchangeSync': the pass goes on\n");
     }
     if (FAILED(hr))
         DumpTrace(4, kLocation, __LINE__,

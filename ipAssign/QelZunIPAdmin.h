@@ -148,7 +148,12 @@ private:
     // The status bar's panel 1: a text of ScanTexts, or one of the control's own outcome texts
     // with a detail behind it. What is shown follows a change of the language.
     void SetStatus(LONG textId);
-    void ShowOutcome(const void* outcome, const std::string& detail = "");
+    // A text of the control's own in both languages.
+    struct OwnText {
+        std::string german;
+        std::string english;
+    };
+    void ShowOutcome(const void* outcome, const OwnText& detail = {});
     void ShowStatus(std::function<std::string()> text);
     void EnableIds(int first, int count, bool enable);
     void Trace(LONG prio, LONG cls, const char* procedure, const std::string& text);
@@ -173,6 +178,20 @@ private:
     void SetProgress(double value);
     void PostClick(int id);  // a BM_CLICK that the button handles after the handler returns
 
+    // A handler that waits with messages running holds the control for its whole run: a close
+    // meanwhile destroys the window, never the object under the handler. Declared first in the
+    // handler, so that it lets go after everything else.
+    struct HandlerHold {
+        explicit HandlerHold(QelZunIPAdmin& c) : control(c) { control.AddRef(); }
+        ~HandlerHold() { control.Release(); }
+        HandlerHold(const HandlerHold&) = delete;
+        HandlerHold& operator=(const HandlerHold&) = delete;
+        QelZunIPAdmin& control;
+    };
+    // Waits the seconds with messages running (Wait); false when the window was closed meanwhile,
+    // and the handler then ends without touching it.
+    bool WaitOpen(LONG seconds);
+
     // Selection and boxes.
     void SelectRowAndFillGrid(SHORT row);
     void FillIP(const std::string& dotted);
@@ -187,7 +206,8 @@ private:
     // The assignments.
     struct AssignScope;
     int HostBits(const std::array<uint8_t, 4>& mask);
-    std::optional<std::string> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
+    // The failure of the stage in both languages; none when the UDP record may go.
+    std::optional<OwnText> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
     SHORT SendRecord(LONG ip, const std::string& bytes);
     std::string OutcomeText(const void* outcome) const;
     void Refuse(const char* procedure, const void* outcome);  // traced and shown; nothing sent

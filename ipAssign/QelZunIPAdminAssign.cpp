@@ -99,8 +99,8 @@ void QelZunIPAdmin::Refuse(const char* procedure, const void* outcome) {
     ShowOutcome(outcome);
 }
 
-void QelZunIPAdmin::ShowOutcome(const void* outcome, const std::string& detail) {
-    ShowStatus([this, outcome, detail] { return OutcomeText(outcome) + detail; });
+void QelZunIPAdmin::ShowOutcome(const void* outcome, const OwnText& detail) {
+    ShowStatus([this, outcome, detail] { return OutcomeText(outcome) + (GetLngOffset() == 0 ? detail.german : detail.english); });
 }
 
 std::array<std::string, 4> QelZunIPAdmin::BoxTexts(int first) const {
@@ -136,7 +136,9 @@ void QelZunIPAdmin::cmdAssign_Click() {
         mask = ReadOctets(BoxTexts(IDC_TXTNEWSNM));
         gateway = ReadOctets(BoxTexts(IDC_TXTNEWGW));
         const uint32_t m = Value(mask);
-        if (m == 0 || (~m & (~m + 1)) != 0) throw Refused{&kBadMask};  // ones, then zeros
+        // Ones, then zeros, and room for a device and the broadcast beside the subnet's own
+        // address (not /31 or /32).
+        if (m == 0 || (~m & (~m + 1)) != 0 || ~m < 3) throw Refused{&kBadMask};
         const uint32_t a = Value(ip);
         if (!IsDeviceAddress(a) || (a & ~m) == 0 || (a & ~m) == ~m) throw Refused{&kBadAddress};
         const uint32_t g = Value(gateway);
@@ -144,6 +146,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
     } catch (const Refused& refused) {
         return Refuse(P, refused.outcome);
     }
+    const HandlerHold hold(*this);
     Trap(P, [&] {
         // 2. Everything off while the assignment runs.
         const AssignScope scope(*this);
@@ -153,7 +156,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         SetProgress(0);
         Progress().ShowWindow(SW_SHOW);
         // 3. to 5. The Modbus TCP stage; only a refused connection lets the UDP record go without it.
-        const std::optional<std::string> failure = ModbusStage(ip, mask);
+        const std::optional<OwnText> failure = ModbusStage(ip, mask);
         if (failure) {
             ShowOutcome(&kFailed, *failure);
             m_bScanEnabled = true;
@@ -179,8 +182,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         // 9. to 11.
         if (sent > 0) {
             ShowOutcome(&kSent);
-            LONG seconds = 2;
-            Wait(seconds);
+            if (!WaitOpen(2)) return;
         } else {
             ShowOutcome(&kNotSent);
         }
@@ -205,7 +207,7 @@ SHORT QelZunIPAdmin::SendRecord(LONG ip, const std::string& bytes) {
     return FAILED(hr) ? 0 : sent;
 }
 
-std::optional<std::string> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 4>& ip,
+std::optional<QelZunIPAdmin::OwnText> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 4>& ip,
                                                       const std::array<uint8_t, 4>& mask) {
     static constexpr char P[] = "cmdAssign_Click";
     if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
@@ -241,7 +243,11 @@ std::optional<std::string> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 
     std::vector<uint8_t> sections[4];
     for (LONG r = 0; r < 4; ++r) {
         auto bytes = read(r);
-        if (!bytes) return "record " + std::to_string(r) + " could not be read";
+        if (!bytes) {
+            const std::string n = std::to_string(r);
+            Trace(2, 111, P, "record " + n + " could not be read");
+            return OwnText{"Datensatz " + n + " konnte nicht gelesen werden", "record " + n + " could not be read"};
+        }
         sections[r] = std::move(*bytes);
     }
     std::vector<LONG> targets = {2, 3};
@@ -260,7 +266,7 @@ std::optional<std::string> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 
     struct Step {
         LONG recNo;
         std::vector<uint8_t> bytes;
-        const char* error;
+        const char* error;  // traced; shown with "Fehler" for "Error" in German
     };
     for (const LONG t : targets) {
         std::copy(ip.begin(), ip.end(), sections[t].begin() + 36);
@@ -278,7 +284,8 @@ std::optional<std::string> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 
     for (const Step& step : steps) {
         if (!write(step.recNo, step.bytes)) {
             Trace(2, 111, P, step.error);
-            return std::string(step.error);
+            const std::string english = step.error;
+            return OwnText{"Fehler" + english.substr(std::string("Error").size()), english};
         }
     }
     return std::nullopt;
@@ -299,6 +306,7 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
     } catch (const Refused& refused) {
         return Refuse(P, refused.outcome);
     }
+    const HandlerHold hold(*this);
     Trap(P, [&] {
         // 1.
         const AssignScope scope(*this);
@@ -322,15 +330,16 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
         std::string question = OutcomeText(&kConfirm);
         question.replace(question.find("%1"), 2, macText);
         question.replace(question.find("%2"), 2, address);
-        if (AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        const int answer = AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION);
+        if (m_hWnd == nullptr) return;  // closed while the question was open
+        if (answer != IDYES) {
             ShowOutcome(&kNotConfirmed);
         } else {
             // 4. and 5.
             const SHORT sent = SendRecord(0, record);
             ShowOutcome(sent > 0 ? &kSent : &kNotSent);
             if (sent > 0) {
-                LONG seconds = 2;
-                Wait(seconds);
+                if (!WaitOpen(2)) return;
                 m_bScanEnabled = true;
                 GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
                 GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());

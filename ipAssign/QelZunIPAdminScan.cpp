@@ -66,8 +66,13 @@ SHORT QelZunIPAdmin::SearchDevices(LONG& lFctCode) {
     m_bScanFailed = false;
     Trap(P, [&] {
         Trace(7, 111, P, "FunctionCode " + Hex(lFctCode) + " started!");
-        if (!m_col) throw IpAdminError("the device collections do not exist");
-        if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
+        // Without collections (Init refused) or without NetScan the pass fails as NetScan's
+        // failure does.
+        if (!m_col || !m_objScanner) {
+            m_bScanFailed = true;
+            result = -1;
+            throw IpAdminError(m_col ? "NetScan's scanner object does not exist" : "the device collections do not exist");
+        }
         // 1. The pass.
         BSTR list = nullptr;
         SHORT length = 0;
@@ -194,8 +199,14 @@ double QelZunIPAdmin::ShowProgress() {
 
 void QelZunIPAdmin::PostClick(int id) { GetDlgItem(id)->PostMessage(BM_CLICK, 0, 0); }
 
+bool QelZunIPAdmin::WaitOpen(LONG seconds) {
+    Wait(seconds);
+    return m_hWnd != nullptr;
+}
+
 void QelZunIPAdmin::cmdScan_Click() {
     static constexpr char P[] = "cmdScan_Click";
+    const HandlerHold hold(*this);
     Trap(P, [&] {
         // 1. Scan and Assign off while the scan runs.
         m_bScanEnabled = m_bAssignEnabled = m_bAssignByMACEnabled = false;
@@ -208,11 +219,11 @@ void QelZunIPAdmin::cmdScan_Click() {
         SetProgress(v + (100 - v) / 10);
         // 5. to 8.: the two UDP passes, then the identification of every device found. A pass
         // without an answer shows 333, a failure of NetScan 320, for a second.
+        bool closed = false;
         const auto pass = [&](LONG code) {
             if (SearchDevices(code) >= 0 && !m_bScanFailed) return true;
             SetStatus(m_bScanFailed ? 320 : 333);
-            LONG second = 1;
-            Wait(second);
+            closed = !WaitOpen(1);
             return false;
         };
         if (pass(0xF6)) {
@@ -227,8 +238,12 @@ void QelZunIPAdmin::cmdScan_Click() {
                 IdentifyDevices();
             }
         }
-        // 9. The grid is filled by the invisible button's click, after this handler.
-        PostClick(IDC_CMDFILLGRID);
+        // The window closed during the wait: nothing of it is left to update.
+        if (closed) return;
+        // 9. The grid is filled by the invisible button's click, after this handler; without
+        // collections there is nothing to fill and the failure stays shown.
+        if (m_col) PostClick(IDC_CMDFILLGRID);
+        else Progress().ShowWindow(SW_HIDE);
         // 10.
         m_bScanEnabled = true;
         GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());

@@ -182,11 +182,12 @@ struct UdpSession {
         return tried > 0 && sent == 0 ? NETSCAN_E_NETWORK : S_OK;
     }
 
-    // Reads and drops datagrams until the scan wait passes without one.
+    // Reads and drops datagrams for the scan wait: a steady stream of them does not prolong it.
     void Drain() {
-        Deadline deadline = plat::net::DeadlineIn(settings.scanWaitMs);
+        const Deadline deadline = plat::net::DeadlineIn(settings.scanWaitMs);
         plat::net::Datagram d;
-        while (socket.ReceiveFrom(d, deadline) == 0) deadline = plat::net::DeadlineIn(settings.scanWaitMs);
+        while (socket.ReceiveFrom(d, deadline) == 0) {
+        }
     }
 };
 
@@ -478,7 +479,8 @@ private:
     }
 
     // Broadcasts the query, then keeps the device servers' replies until the scan wait passes
-    // without a datagram: the first reply of each sender, at most 32.
+    // without a reply it takes: the first reply of each sender, at most 32. Dropped datagrams do
+    // not restart the wait.
     HRESULT Scan(LONG fctCode, LONG hostIp, std::string& list) {
         if (fctCode != 0xF6 && fctCode != 0xF8) return Refuse("scan with a query code other than 0xF6 and 0xF8");
         const uint8_t code = static_cast<uint8_t>(fctCode);
@@ -499,7 +501,6 @@ private:
                 if (e != ETIMEDOUT) TraceMessage(3, nullptr, 0, "CoboxScan: scan ended by a receive failure: %s", std::strerror(e));
                 break;
             }
-            deadline = plat::net::DeadlineIn(udp.settings.scanWaitMs);
             if (d.bytes.empty()) continue;
             const std::string from = FormatIpv4(d.from);
             const char* fault = ReplyFault(d, code, udp.settings.udpPort);
@@ -509,6 +510,8 @@ private:
                 TraceMessage(3, nullptr, 0, "CoboxScan: reply of %s:%u dropped: %s", from.c_str(), unsigned(d.fromPort), fault);
                 continue;
             }
+            // Only a reply taken gives the next one a full wait: at most 32 waits in all.
+            deadline = plat::net::DeadlineIn(udp.settings.scanWaitMs);
             auto& record = m_byScanData[m_lScanCount++];
             record.fill(0);
             std::copy_n(d.bytes.begin(), std::min(d.bytes.size(), kRecordSize), record.begin());
@@ -617,7 +620,7 @@ private:
         const uint16_t tid = NextTransaction();
         Bytes data;
         if (fctCode == 21) {
-            if (registers > kMaxWriteRegisters) return Refuse("write of more than 64 registers");
+            if (registers < 1 || registers > kMaxWriteRegisters) return Refuse("write of no or of more than 64 registers");
             if (const HRESULT hr = takeData(data); FAILED(hr)) return hr;
         }
         const Bytes request = FileRecordRequest(tid, static_cast<uint8_t>(fctCode), fileNo, recNo, registers, data);

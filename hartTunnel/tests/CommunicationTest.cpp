@@ -5,7 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+
 #include "hartTunnel/tests/CommunicationSupport.h"
+#include "hartTunnel/Timing.h"
+#include "testing/SimDpv1Device.h"
 
 namespace hart::testing {
 namespace {
@@ -207,6 +212,67 @@ TEST_F(HfbCommunicationTest, DisconnectBesideABusyExchange) {
     EXPECT_EQ(device->Reference(), 3);
 }
 
+// A master that answers the record write with S_FALSE wrote nothing: the connect gets no
+// identity and the exchange no answer, and both say so.
+TEST_F(HfbCommunicationTest, AnUnconfirmedWriteIsAFailureNotSuccess) {
+    Channel().Answer("WriteResponse", 0, S_FALSE);
+    EXPECT_TRUE(FAILED(Connect(*device))) << "no command-11 identity was read";
+    Channel().ClearAnswers();
+    ASSERT_EQ(Connect(*device), S_OK);
+    Channel().Answer("WriteResponse", 0, S_FALSE);
+    std::vector<uint8_t> answer;
+    EXPECT_TRUE(FAILED(Call([&] { return device->Exchange(48, {0xAA}, &answer); })));
+    EXPECT_TRUE(answer.empty());
+}
+
+// Station A's master takes a minute over a read, deaf to any cancel, while a disconnect stops
+// A's pass. Meanwhile the target lock that every station needs is free and station B connects;
+// the disconnect answers "time-out" after the stop's bound instead of waiting for the master.
+TEST_F(HfbCommunicationTest, ABusyStationStallsNoOtherAndItsStopIsBounded) {
+    HartStation& other = AddStation(0);
+    HartDeviceManager& far = AddDevice(other, "LT-300", 4, 2);
+    ASSERT_EQ(Connect(*device), S_OK);
+    qz::testing::InterruptingSimDevice slow(sim, station->address);
+    std::atomic<bool> inRead{false};
+    slow.duringAccess = [&] {
+        inRead = true;
+        plat::g_clock.Get().Sleep(60000);
+    };
+    Channel().SetDevice(&slow);
+    ASSERT_EQ(device->ExchangeRequest(1, {0x11}), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return inRead.load(); }));
+    const uint64_t start = clock.TickMs();
+    uint64_t answeredMs = 0;
+    HRESULT disconnect = E_UNEXPECTED;
+    std::atomic<bool> disconnected{false};
+    ++calls;
+    std::thread disconnecting([&] {
+        disconnect = device->DisconnectRequest();
+        answeredMs = clock.TickMs() - start;
+        --calls;
+        disconnected = true;
+    });
+    clock.Run(1000, [&] { return Threads(); });  // the disconnect waits for A's pass now
+    ASSERT_FALSE(disconnected);
+    auto lockFree = std::async(std::launch::async, [] {
+        const auto lock = TheModule().LockTargets();
+        return true;
+    });
+    EXPECT_EQ(lockFree.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+        << "the target lock is held while A's pass is waited for";
+    ASSERT_TRUE(RunUntil([&] { return disconnected.load(); }));
+    disconnecting.join();
+    lockFree.wait();
+    EXPECT_EQ(disconnect, FDT_E_COMM_TIMEOUT) << "the pass did not stop in time";
+    EXPECT_GE(answeredMs, hart::timing::kThreadStopMs);
+    EXPECT_LT(answeredMs, 60000u) << "waited for the master";
+    EXPECT_EQ(Connect(far), S_OK) << "station B";
+    ASSERT_TRUE(RunUntil([&] { return !Target(*station)->GetDispatcher()->IsRunning(); }));
+    Channel().SetDevice(station->device.get());
+    EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
+    EXPECT_EQ(Call([&] { return far.Disconnect(); }), S_OK);
+}
+
 // A client that goes without disconnecting keeps nothing: a target holds no lock, so the server
 // is idle once no client is left, and the library's unload answer closes the station's DPV1
 // connection first; while a client holds a lock the target stays.
@@ -335,6 +401,44 @@ TEST_F(HfbCommunicationTest, InterfacesOfTheObject) {
     LPOLESTR names[] = {name};
     DISPID id = 0;
     EXPECT_EQ(fb->GetIDsOfNames(GUID_NULL, names, 1, 0, &id), S_OK);
+}
+
+// Several threads on one station: synchronous exchanges that the comm unit answers late race
+// each other, their time-outs stop passes while other threads start the next ones, and a
+// disconnect ends it. Every call answers, each exchange that succeeds has its own answer, and
+// the station can be connected again.
+TEST_F(HfbCommunicationTest, SeveralThreadsOnOneStation) {
+    ASSERT_EQ(Connect(*device), S_OK);
+    Channel().SetBusy("ReadResponse", 3);
+    constexpr int kThreads = 4;
+    std::vector<std::vector<HRESULT>> results(kThreads);
+    std::atomic<int> finished{0};
+    std::vector<std::thread> runners;
+    for (int t = 0; t < kThreads; ++t) {
+        ++calls;
+        runners.emplace_back([&, t] {
+            for (int k = 0; k < 3; ++k) {
+                std::vector<uint8_t> answer;
+                HRESULT hr = device->Exchange(1, {uint8_t(t), uint8_t(k)}, &answer);
+                if (hr == S_OK && answer != std::vector<uint8_t>{0, 0, uint8_t(t), uint8_t(k)}) hr = E_FAIL;
+                results[size_t(t)].push_back(hr);
+            }
+            --calls;
+            ++finished;
+        });
+    }
+    ASSERT_TRUE(RunUntil([&] { return finished == kThreads; }));
+    for (std::thread& runner : runners) runner.join();
+    int succeeded = 0;
+    for (const auto& row : results)
+        for (const HRESULT hr : row) {
+            EXPECT_THAT(hr, ::testing::AnyOf(S_OK, FDT_E_COMM_ACCESS_DENIED, FDT_E_COMM_TIMEOUT)) << std::hex << hr;
+            succeeded += hr == S_OK;
+        }
+    EXPECT_GE(succeeded, 1);
+    EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
+    EXPECT_EQ(Connect(*device), S_OK);
+    EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
 }
 
 // Many threads: several stations each run by their own threads, and on one station racing

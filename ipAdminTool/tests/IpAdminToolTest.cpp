@@ -359,6 +359,27 @@ TEST_F(IpAdminToolTest, ScanSelectAndAssignThroughTheWindow) {
     });
 }
 
+// A person presses Scan, then closes the window (close box or the control's Close button) while
+// the scan shows "no devices" for a second: the program ends cleanly and lets go of everything.
+TEST_F(IpAdminToolTest, ClosingWhileAScanWaitsEndsTheProgram) {
+    using ipassign::testing::ScriptedScanner;
+    for (const bool closeBox : {true, false}) {
+        SCOPED_TRACE(closeBox ? "close box" : "Close button");
+        auto* scanner = new ScriptedScanner;  // no device answers
+        ICoboxScanPtr keep(scanner);
+        const ipassign::testing::ScannerRegistration registration(scanner);
+        const int code = MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+            ipassign::QelZunIPAdmin& control = Control(form);
+            if (closeBox) form.PostMessage(WM_CLOSE);
+            else control.GetDlgItem(ipassign::IDC_CMDCANCEL)->PostMessage(BM_CLICK, 0, 0);
+            plat::DialogDriver(&control).Click(ipassign::IDC_CMDSCAN);
+        });
+        EXPECT_EQ(code, 0);
+        plat::FlushDestroyedWindows();
+        EXPECT_EQ(HostObject::LiveCount(), 0) << "the control let go of the host's objects";
+    }
+}
+
 // Closes the form when the test's steps end, also on a failed assertion.
 struct CloseAtEnd {
     frmTCPCtrlHost& form;

@@ -5,8 +5,10 @@
 #include <functional>
 
 #include "ipAssign/QelZunIPAdmin.h"
+#include "ipAssign/Res.h"
 #include "ipAssign/tests/ControlFixture.h"
 #include "ipAssign/tests/ScriptedScanner.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/EditCtrl.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WaitCursor.h"
@@ -318,6 +320,57 @@ TEST_F(ScanTest, ANetScanFailureIsShownAsOne) {
     EXPECT_NE(errors_.lines[0].find("QelZunIPAdmin.SearchDevices"), std::string::npos);
 }
 
+// Without NetScan's object, or without the collections of an Init the control refused, Scan
+// fails as a failing NetScan call does: the failure text for a second, no device, Scan usable
+// again.
+TEST_F(ScanTest, ScanWithoutNetScanOrAfterARefusedInitShowsTheFailure) {
+    for (const bool initRefused : {true, false}) {
+        SCOPED_TRACE(initRefused ? "Init refused" : "NetScan missing");
+        if (initRefused) {
+            const IDtmPtr bare(static_cast<IdleDtm*>(new ipassign::testing::BareDtm));
+            ASSERT_FALSE(Init(bare));
+        } else {
+            registration_.reset();
+            RegDeleteTree(HKEY_CLASSES_ROOT, "NetScan.CoboxScan");  // NetScan is not registered
+            Ctl().DestroyWindow();
+            control_ = nullptr;
+            ASSERT_EQ(CreateQelZunIPAdmin(&window_, 1, 2, &control_), S_OK);
+            ASSERT_FALSE(Ctl().HasScanner());
+            ASSERT_TRUE(InitWithHost());
+        }
+        ASSERT_TRUE(Enabled(IDC_CMDSCAN));
+        std::vector<std::string> shown;
+        clock_.SetCallback([&](uint64_t) {
+            if (shown.empty() || shown.back() != Status()) shown.push_back(Status());
+        });
+        Scan();
+        clock_.SetCallback(nullptr);
+        const std::string failure = GetText(320 + Ctl().GetLngOffset());
+        EXPECT_EQ(shown, (std::vector<std::string>{failure})) << "not the passes' texts";
+        EXPECT_EQ(Ctl().Grid().GetRows(), 1);
+        EXPECT_TRUE(Enabled(IDC_CMDSCAN));
+    }
+}
+
+// The window closes while Scan waits after "no devices": the handler holds the control, sees the
+// window gone and ends; the control goes with the handler's end.
+TEST_F(ScanTest, ClosingWhileTheScanWaitsEndsTheHandlerWithoutTheWindow) {
+    ASSERT_TRUE(InitWithHost());
+    bool closed = false;
+    clock_.SetCallback([&](uint64_t) {
+        if (closed || Status() != "Keine Geräte gefunden!") return;
+        closed = true;
+        host_->sink = nullptr;
+        window_.DestroyWindow();
+        control_ = nullptr;  // the host's last reference
+    });
+    IDtmActiveXControl* control = control_;
+    ::SendMessage(static_cast<QelZunIPAdmin*>(control)->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_CMDSCAN, BN_CLICKED), 0);
+    clock_.SetCallback(nullptr);
+    EXPECT_TRUE(closed);
+    plat::PumpMessages(0);
+}
+
 TEST_F(ScanTest, StatusIconsMarkUnsetAddressesAndFollowTheScroll) {
     // Ten devices, the odd ones without a fixed address (0.0.0.0 in their setup record).
     for (unsigned n = 1; n <= 10; ++n)
@@ -593,11 +646,11 @@ TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
         const char* status;
     } cases[] = {
         {"command 36 refused", [](ScriptedScanner& s) { s.refused = {"49:36"}; }, {}, false,
-         "Setzen fehlgeschlagen: Error AbortRunswap!"},
+         "Setzen fehlgeschlagen: Fehler AbortRunswap!"},
         {"record 2 refused", [](ScriptedScanner& s) { s.refused = {"2"}; }, {"49:36", "49:17", "0", "1"}, false,
-         "Setzen fehlgeschlagen: Error arSlot0Index2!"},
+         "Setzen fehlgeschlagen: Fehler arSlot0Index2!"},
         {"a short read", [](ScriptedScanner& s) { s.sections[1].resize(40); }, {}, false,
-         "Setzen fehlgeschlagen: record 1 could not be read"},
+         "Setzen fehlgeschlagen: Datensatz 1 konnte nicht gelesen werden"},
         {"TCP refused", [](ScriptedScanner& s) { s.refusing = {"192.168.1.10"}; }, {}, true,
          "Die neue Adresse wurde gesendet."},
     };
@@ -640,6 +693,8 @@ TEST_F(AssignTest, RefusedValuesSendNothing) {
         {IDC_TXTNEWIP + 3, "255", "Die neue IP-Adresse ist keine gültige Geräteadresse!"},
         {IDC_TXTNEWIP, "224", "Die neue IP-Adresse ist keine gültige Geräteadresse!"},
         {IDC_TXTNEWSNM + 1, "0", "Die neue Subnetzmaske ist ungültig!"},
+        {IDC_TXTNEWSNM + 3, "254", "Die neue Subnetzmaske ist ungültig!"},  // /31
+        {IDC_TXTNEWSNM + 3, "255", "Die neue Subnetzmaske ist ungültig!"},  // /32
         {IDC_TXTNEWGW + 2, "2", "Das neue Std.-gateway liegt nicht im Subnetz!"},
         {IDC_TXTNEWGW + 1, "", "Bitte jedes Feld mit einer Zahl füllen!"},
         {IDC_TXTNEWSNM + 3, "x", "Bitte jedes Feld mit einer Zahl füllen!"},

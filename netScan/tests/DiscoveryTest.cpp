@@ -1,6 +1,9 @@
 // UDP discovery, the interface list and configuration records, against the fake device server
 // on loopback addresses.
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include "netScan/tests/ScanFixture.h"
 #include "platform/com/Object.h"
@@ -158,6 +161,32 @@ TEST_F(Discovery, RepliesThatDoNotFitAreDropped) {
         for (const char* peer : {"127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"})
             EXPECT_TRUE(trace.Contains(std::string("reply of ") + peer)) << peer << " traced";
     }
+}
+
+// A peer that sends a datagram every 40 ms from another port during the scan: the wait ends one
+// scan wait after the last reply taken, however long the stream goes on.
+TEST_F(Discovery, DroppedDatagramsDoNotProlongTheScan) {
+    settings.settings.scanWaitMs = 150;
+    FakeDeviceServer& devices = Start(Devices(1));
+    std::atomic<bool> done{false};
+    std::thread chatter([&] {
+        plat::net::Socket socket;
+        if (socket.OpenUdp(Ipv4(127, 0, 0, 50)) != 0) return;
+        const auto stop = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+        const uint8_t junk[1] = {0};
+        while (!done && std::chrono::steady_clock::now() < stop) {
+            for (const auto& e : devices.Journal())
+                if (e.device == -1) socket.SendTo(e.from, e.fromPort, junk);
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const Result r = Scan(0xF6);
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    chatter.join();
+    EXPECT_EQ(r.list, "127.0.0.2\n\r");
+    EXPECT_LT(took, std::chrono::milliseconds(1000));
 }
 
 TEST_F(Discovery, ShortReplyIsStoredPaddedTo128) {

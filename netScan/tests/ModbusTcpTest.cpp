@@ -178,6 +178,11 @@ TEST_F(ModbusTcp, TransactionIdsCountAcrossConnectionsAndRefusedArrays) {
     EXPECT_EQ(server.Requests().size(), 2u) << "nothing sent for the refusals";
     Array(ref, 20, 1);
     EXPECT_EQ(LastTid(), 7) << "the four refused arrays used up ids 3 to 6; the other function none";
+    for (const LONG registers : {0L, -1L, -2147483647L}) {
+        SCOPED_TRACE(registers);
+        EXPECT_EQ(Array(ref, 21, registers, MakeArray({1, 2})).hr, E_INVALIDARG) << "a count outside the record";
+    }
+    EXPECT_EQ(server.Requests().size(), 3u) << "nothing sent for them";
 }
 
 TEST_F(ModbusTcp, ASplitAnswerIsJoined) {
