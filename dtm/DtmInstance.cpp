@@ -43,7 +43,8 @@ void OpenModulData(CModulList& station, int slot) {
     if (slot >= 49) return;
     station.SelectSlot(slot);
     SendToList(WM_COMMAND, app::kCmdEditModulData);
-    PostToList(WM_COMMAND, app::kCmdEditModul);
+    // The comm unit is no row of the module list: it opens as its tree item opens it.
+    PostToList(WM_COMMAND, slot == 0 ? app::kCmdEditCommUnit : app::kCmdEditModul);
 }
 
 // Connects to the station's comm unit at the PROFIBUS address of its first coupler record.
@@ -136,7 +137,7 @@ HRESULT CFbDTMQelZunRemote::raw_WriteDefaultParameter(IFdtContext* context, BSTR
     try {
         IFbInstanceDataPtr store = dtm::StoreOf(dtm::CopyFdtContext(context));
         if (dtm::MainWindow() == nullptr || dtm::IsMainWindowVisible() || dtm::Project() == nullptr) return E_FAIL;
-        if (m_bBusy) return E_ABORT;
+        if (ProjectInUse()) return E_ABORT;
         CModulList* station = dtm::Project()->AddNewStation();
         if (station == nullptr) _com_issue_error(E_FAIL);
         KeepContext(context, instanceId);
@@ -207,7 +208,7 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
         if (main->IsIconic()) main->ShowWindow(SW_RESTORE);
         return S_OK;
     }
-    if (m_bBusy) return E_ABORT;
+    if (ProjectInUse()) return E_ABORT;
 
     bool locked = false;
     HRESULT result = S_OK;
@@ -289,7 +290,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
     dtm::TraceCall("ExitApplication");
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::MainWindow() == nullptr) return E_FAIL;
-    if (m_bBusy) return E_ABORT;
+    if (ProjectInUse()) return E_ABORT;
     try {
         // Open dialogs below the list view end with OK; they get two seconds.
         if (CWnd* list = ListView()) list->SendMessageToDescendants(WM_COMMAND, IDOK, 0, TRUE);
