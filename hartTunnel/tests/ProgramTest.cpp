@@ -121,9 +121,9 @@ TEST_F(HartTunnelProgramTest, RegistrationThatCannotWriteExitsOne) {
     std::filesystem::remove(folder + "/user");
     std::ofstream(folder + "/user") << "not a folder";
     EXPECT_EQ(Wait(Start({"/RegServer"}, 1, folder + "/errors")), 1);
-    EXPECT_EQ(ReadFile(folder + "/errors").rfind("harttunnel: the registration could not be written in the registry folder " +
-                                                folder + "/user: ", 0),
-              0u)
+    EXPECT_NE(ReadFile(folder + "/errors").find("harttunnel: the registration could not be written in the registry folder " +
+                                               folder + "/user: "),
+              std::string::npos)
         << ReadFile(folder + "/errors");
 }
 

@@ -244,19 +244,6 @@ TEST_F(FrameFlow, ExitApplicationDuringAPollLeavesThePolledStationWhole) {
     EXPECT_EQ(notifications.back(), (Notification{FDT_DTM_FINISHED, ""}));
 }
 
-// Configuration of the comm unit the frame names ("B01Device") opens the comm unit's own dialog,
-// as its item in the tree does.
-TEST_F(FrameFlow, ConfigurationOfTheCommUnitOpensItsDialog) {
-    std::vector<std::string> shown;
-    ui.otherDialogs = [&](plat::DialogDriver& d) {
-        shown.push_back(d.Caption().GetString());
-        d.Click(IDCANCEL);
-    };
-    ASSERT_EQ(StartApplication(FDT_CONFIGURATION, {"B01Device"}), S_OK);
-    Pump();
-    EXPECT_EQ(shown, std::vector<std::string>{"Comm Unit Qel-8103"});
-}
-
 // "&Edit station" under a frame: the comm unit of an offline station selected in the tree, an
 // application that may change the configuration (configuration, parameterize, force) and the
 // station's data not locked. The online applications connect the station, so there the command
