@@ -51,7 +51,12 @@ public:
             dialog.Close();
         }
     }
-    void MessageBoxOpened(plat::MessageBoxDriver& box) override { box.Press(box.DefaultButton()); }
+    // A box is answered Cancel (or No; a box with OK alone: OK), so that the run changes no
+    // setting a question would; its text goes to the error output.
+    void MessageBoxOpened(plat::MessageBoxDriver& box) override {
+        std::fprintf(stderr, "StationDtm: cancelling the message box for the screenshot: %s\n", box.Text().GetString());
+        box.Decline();
+    }
     void FileDialogOpened(plat::FileDialogDriver& dialog) override { dialog.Cancel(); }
 
 private:

@@ -5,6 +5,7 @@
 
 #include "comm/OnlineTexts.h"
 #include "model/AnalogChannel.h"
+#include "model/Dpv1Host.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
@@ -413,6 +414,8 @@ void COnlineComm::OnTimer(UINT id) {
         case kTimerTypeIds:
         case kTimerRedundancy: {
             if (IsTimerBusy(id)) break;
+            // The poll keeps its station after the read, which lets the frame's calls run.
+            const model::StationsInUse inUse;
             const unsigned bit = 1u << (id - 1);
             m_nBusyTimers |= bit;
             if (id == kTimerStatus) TimerLoadStatus();
@@ -648,11 +651,17 @@ void COnlineComm::TimerLoadRedStatus() {
                 }
             }
             ++m_nRedTurn;
+            m_bRedPartnerTried = FALSE;
         } else if (frame) {
             station->SetOnlineState(CModulList::kConnectFailed);
+            ++m_nRedTurn;
         } else {
             station->SetOnlineState(CModulList::kStatusReadFailed);
             InvertUnit(station);
+            // The other unit of the pair gets the next try; when it fails too, the next station
+            // takes the turn, so a silent station never keeps the others from being read.
+            if (m_bRedPartnerTried) ++m_nRedTurn;
+            m_bRedPartnerTried = !m_bRedPartnerTried;
         }
         if (station->GetOnlineState() != previousState) changed = true;
     }

@@ -278,6 +278,9 @@ private:
     void InvertUnit(CModulList* station);
     // Reads the modules of the station's comm unit into a new list; TRUE when it is complete.
     BOOL LoadStationInto(CModulList& target, CModulList& station, int unit);
+    // The result of a firmware check: TRUE when accepted; a check that could not read the comm
+    // unit's status says so.
+    BOOL FirmwareAccepted(HRESULT hr, int accepted);
     CModulList* ActiveStation() { return m_commHost.GetActiveModulList(); }
 
     CMainFrameComm& m_comm;
@@ -297,6 +300,8 @@ private:
     int m_nValueStep = 99;
     int m_nStatusBlock = 0;
     int m_nRedTurn = 0;
+    // Timer 4 failed on one unit of the station at the turn and tries its partner next.
+    BOOL m_bRedPartnerTried = FALSE;
     int m_nEmptySlot = -1;
     int m_nSlotPauseMs = 200;
     BOOL m_bLastLoadOk = FALSE;

@@ -79,6 +79,16 @@ BOOL COnlineComm::ReadModulSections(CModul* modul, int unit, int slot) {
 
 // ---- load all -----------------------------------------------------------------------------------
 
+BOOL COnlineComm::FirmwareAccepted(HRESULT hr, int accepted) {
+    if (FAILED(hr)) {
+        // The comm unit's status could not be read: the check said nothing, the user is told here.
+        TraceMessage(5, nullptr, 0, "CMainFrame: firmware check without the comm unit's status, hr = %X", unsigned(hr));
+        m_comm.ShowWarning(texts::kNoAnswer);
+        return FALSE;
+    }
+    return accepted != 0;
+}
+
 void COnlineComm::OnLoadAllFromCommUnit() {
     CModulList* station = ActiveStation();
     if (station == nullptr || !m_commHost.CheckComm()) return;
@@ -89,7 +99,8 @@ void COnlineComm::OnLoadAllFromCommUnit() {
         if (answer == IDYES && (!m_host.SaveStation(station) || station->IsModified())) return;
     }
     int accepted = 0;
-    if (FAILED(station->CheckFwVersionUpload(&accepted)) || accepted == 0) return;
+    const HRESULT checked = station->CheckFwVersionUpload(&accepted);
+    if (!FirmwareAccepted(checked, accepted)) return;
     m_host.SetTimer(kTimerLoadAll, 100);
     m_host.RunProgress(texts::kLoadFromCommUnit, nullptr);
 }
@@ -389,7 +400,8 @@ void COnlineComm::OnStoreAllInCommUnit() {
     }
     SetPolledStation(station);
     int accepted = 0;
-    if (FAILED(station->CheckFwVersionDownload(&accepted)) || accepted == 0) return;
+    const HRESULT checked = station->CheckFwVersionDownload(&accepted);
+    if (!FirmwareAccepted(checked, accepted)) return;
     CModul* selected = station->GetFirstSelected();
     if (selected != nullptr) selected->SetSelected(FALSE);
     CModul* head = station->GetHead();

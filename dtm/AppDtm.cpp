@@ -15,7 +15,7 @@ constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
 
 class DtmDpv1Host final : public model::DefaultDpv1Host {
 public:
-    BOOL PumpPaint(int count) override {
+    BOOL PumpTimersAndCalls(int count) override {
         // Qt paints when the loop lets it process its events; one round of them.
         (void)count;
         return plat::DispatchPending() ? TRUE : FALSE;

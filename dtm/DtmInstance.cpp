@@ -136,7 +136,7 @@ HRESULT CFbDTMQelZunRemote::raw_WriteDefaultParameter(IFdtContext* context, BSTR
     try {
         IFbInstanceDataPtr store = dtm::StoreOf(dtm::CopyFdtContext(context));
         if (dtm::MainWindow() == nullptr || dtm::IsMainWindowVisible() || dtm::Project() == nullptr) return E_FAIL;
-        if (m_bBusy) return E_ABORT;
+        if (ProjectInUse()) return E_ABORT;
         CModulList* station = dtm::Project()->AddNewStation();
         if (station == nullptr) _com_issue_error(E_FAIL);
         KeepContext(context, instanceId);
@@ -207,7 +207,7 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
         if (main->IsIconic()) main->ShowWindow(SW_RESTORE);
         return S_OK;
     }
-    if (m_bBusy) return E_ABORT;
+    if (ProjectInUse()) return E_ABORT;
 
     bool locked = false;
     HRESULT result = S_OK;
@@ -289,7 +289,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
     dtm::TraceCall("ExitApplication");
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::MainWindow() == nullptr) return E_FAIL;
-    if (m_bBusy) return E_ABORT;
+    if (ProjectInUse()) return E_ABORT;
     try {
         // Open dialogs below the list view end with OK; they get two seconds.
         if (CWnd* list = ListView()) list->SendMessageToDescendants(WM_COMMAND, IDOK, 0, TRUE);

@@ -329,7 +329,7 @@ HRESULT CFbDTMQelZunRemote::raw_Verify(IFdtContext* context, BSTR instanceId, VA
     if (result == nullptr) return E_POINTER;
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::Project() == nullptr || dtm::IsMainWindowVisible()) return E_FAIL;
-    if (m_bBusy) return E_ABORT;
+    if (ProjectInUse()) return E_ABORT;
     const IFdtContextPtr keptBefore = app->GetFdtContext();
     const CString idBefore = app->GetInstanceID();
     CModulList* station = nullptr;

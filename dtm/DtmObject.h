@@ -99,6 +99,9 @@ public:
     ULONG Release() override;
 
     BOOL IsBusy() const { return m_bBusy; }
+    // A transfer runs, or a read, connect or poll below this call waits for the device: a frame
+    // call that would delete the project's stations is refused meanwhile.
+    bool ProjectInUse() const { return m_bBusy || model::StationsInUse::Any(); }
     BOOL IsExitDtmDone() const { return m_bExitDtmDone; }
     // An ExitDTM refused during a transfer, to be carried out when it ends.
     BOOL IsExitDtmPending() const { return m_bExitDtmPending; }

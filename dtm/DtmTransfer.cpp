@@ -147,7 +147,7 @@ HRESULT CFbDTMQelZunRemote::raw_GetSuperInstanceData(IFdtContext* context, BSTR 
 template <class Body>
 HRESULT CFbDTMQelZunRemote::RunStationTransfer(IFdtContext* context, BSTR instanceId, Body&& body) {
     if (dtm::IsMainWindowVisible()) return E_FAIL;
-    if (m_bBusy) return E_ABORT;
+    if (ProjectInUse()) return E_ABORT;
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::Project() == nullptr) return E_FAIL;
     m_bBusy = TRUE;
@@ -185,7 +185,7 @@ HRESULT CFbDTMQelZunRemote::raw_UploadAllParameters(IFdtContext* context, BSTR i
     dtm::TraceCall("UploadAllParameters");
     if (names == nullptr || values == nullptr) return E_POINTER;
     if (dtm::IsMainWindowVisible()) return E_FAIL;
-    if (m_bBusy) return E_ABORT;
+    if (ProjectInUse()) return E_ABORT;
     try {
         ReplaceWithOneEmpty(names, VT_BSTR);
         ReplaceWithOneEmpty(values, VT_VARIANT);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cstdio>
 
 #include "hartTunnel/DumpTrace.h"
 #include "hartTunnel/ExeModule.h"
@@ -13,6 +14,7 @@
 #include "platform/base/Clock.h"
 #include "platform/com/Activation.h"
 #include "platform/com/Object.h"
+#include "platform/registry/Registry.h"
 
 namespace hart {
 
@@ -49,8 +51,15 @@ int Register(ProgramAction action) {
     const std::string program = ExecutablePath();
     const size_t slash = program.find_last_of('/');
     const std::string library = slash == std::string::npos ? std::string() : program.substr(0, slash + 1) + kServerLibraryName;
-    const HRESULT hr = UpdateRegistration(action == ProgramAction::UnregServer, program, library);
-    return SUCCEEDED(hr) ? 0 : 1;
+    const bool unregister = action == ProgramAction::UnregServer;
+    const HRESULT hr = UpdateRegistration(unregister, program, library);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "harttunnel: the registration could not be %s in the registry folder %s: %s\n",
+                     unregister ? "removed" : "written", plat::RegistryRoots().user.c_str(),
+                     plat::com::HResultText(hr).c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int Serve(plat::com::ComModule& module) {

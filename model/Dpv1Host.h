@@ -22,9 +22,11 @@ namespace model {
 class IDpv1Host {
 public:
     virtual ~IDpv1Host() = default;
-    // Removes and dispatches pending paint messages, at most `count` (-1: all of them). FALSE
-    // when a quit message was pending: it has been posted again and the caller stops waiting.
-    virtual BOOL PumpPaint(int count) = 0;
+    // Lets the pending messages run while the caller waits for the frame: paint messages, and
+    // with them the window's timers and the frame's calls that arrive meanwhile (`count` caps
+    // the paint messages, -1: all of them). FALSE when a quit message was pending: it has been
+    // posted again and the caller stops waiting.
+    virtual BOOL PumpTimersAndCalls(int count) = 0;
     // Removes and dispatches one pending message of any kind; FALSE as above on a quit message.
     virtual BOOL PumpOne() = 0;
     // WM_IDLEUPDATECMDUI (wParam TRUE) to the main window and all its descendants.
@@ -42,7 +44,7 @@ public:
 // The host without a main window (see above).
 class DefaultDpv1Host : public IDpv1Host {
 public:
-    BOOL PumpPaint(int) override { return TRUE; }
+    BOOL PumpTimersAndCalls(int) override { return TRUE; }
     BOOL PumpOne() override { return TRUE; }
     void UpdateCommandUi() override {}
     BOOL WriteCommand(CModulList& station, int slot, int index, WORD word) override;
@@ -51,5 +53,19 @@ public:
 };
 
 extern plat::Seam<IDpv1Host> g_dpv1Host;
+
+// Held while a read, a connect or a poll works on the project's stations and lets messages run
+// meanwhile: a frame call arriving in that time must not delete a station (Any() tells it).
+class StationsInUse {
+public:
+    StationsInUse() { ++s_count; }
+    ~StationsInUse() { --s_count; }
+    StationsInUse(const StationsInUse&) = delete;
+    StationsInUse& operator=(const StationsInUse&) = delete;
+    static bool Any() { return s_count > 0; }
+
+private:
+    static inline int s_count = 0;
+};
 
 }  // namespace model

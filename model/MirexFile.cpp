@@ -148,16 +148,17 @@ std::string Flattened(std::string_view in) {
     return out;
 }
 
-// A regular file that can be opened for reading.
+// A regular file that can be opened for reading and is no larger than any file the programs
+// write. O_NONBLOCK: a named pipe is not waited for.
 bool CanOpenForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return false;
     }
     struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool readable = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= off_t(plat::kMaxReadBytes);
     ::close(fd);
-    return regular;
+    return readable;
 }
 
 CString WithSlash(CString dir) {
@@ -393,12 +394,12 @@ BOOL CMirexFile::Load(CString& fileName) {
     fileName = m_strFileName;
 
     const std::string path = m_strFileName.Str();
-    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        TraceMessage(6, __FILE__, __LINE__, "CMirexFile: cannot open '%s'", path.c_str());
+    // A file that cannot be opened, and one no program writes (a pipe, a device, a folder, more
+    // than the largest file), is no error here: the caller says the file could not be opened.
+    if (!CanOpenForReading(path)) {
+        TraceMessage(6, __FILE__, __LINE__, "CMirexFile: cannot open '%s' (or no regular file, or too large)", path.c_str());
         return FALSE;
     }
-    ::close(fd);
     std::string bytes;
     if (!plat::ReadWholeFile(path, bytes)) {
         ShowFileError(m_strFileName, errno);
@@ -407,6 +408,15 @@ BOOL CMirexFile::Load(CString& fileName) {
     ReplaceText(model::NormalizeLineEnds(CString(plat::Utf8FromCp1252(bytes))).Str());
     m_bLoaded = TRUE;
     return TRUE;
+}
+
+BOOL CMirexFile::HasSection(LPCTSTR section) {
+    if (!m_bLoaded && !m_bModified) {
+        return FALSE;
+    }
+    Span span;
+    Indexed().Find(m_text, section ? section : "", span);
+    return span.Found() ? TRUE : FALSE;
 }
 
 BOOL CMirexFile::Flush() {

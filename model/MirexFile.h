@@ -70,6 +70,9 @@ public:
     // `fileName` receives the (resolved) name in every case.
     BOOL Load(CString& fileName);
 
+    // Whether the loaded (or written) text holds the section; FALSE when nothing is cached.
+    BOOL HasSection(LPCTSTR section);
+
     // Writes the cached text as the file's new content and empties the cache. FALSE (after
     // showing 62611) when the file cannot be written; the cache then stays as it was.
     BOOL Flush();

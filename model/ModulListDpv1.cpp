@@ -126,6 +126,7 @@ void CModulList::NotifyCommError() {
 
 HRESULT CModulList::DTMSyncConnect(int busAddress) {
     model::IAppState& app = model::g_appState.Get();
+    const model::StationsInUse inUse;
     try {
         const Frame frame = TheFrame();
         SafeArrayHolder info(NewConnectInformation());
@@ -150,7 +151,7 @@ HRESULT CModulList::DTMSyncConnect(int busAddress) {
                 TraceMessage(5, nullptr, 0, "CModulList::DTMSyncConnect: Starting ConnectResponse ComRef = %u, PB-Adr = %u\r\n",
                              ComRef(), unsigned(busAddress));
                 hr = frame.channel->raw_ConnectResponse(frame.context, frame.instanceId, addresses.Address());
-                if (poll > 0) model::g_dpv1Host.Get().PumpPaint(1);
+                if (poll > 0) model::g_dpv1Host.Get().PumpTimersAndCalls(1);
                 if (hr != FDT_E_COMM_BUSY || Since(start) > limit) break;
             }
             if (FAILED(hr) && Since(start) > limit) hr = FDT_E_COMM_TIMEOUT;
@@ -179,6 +180,7 @@ HRESULT CModulList::DTMSyncConnect(int busAddress) {
 HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
     model::IAppState& app = model::g_appState.Get();
     TraceMessage(5, nullptr, 0, "--> CModulList::DTMSyncDisconnect\r\n");
+    const model::StationsInUse inUse;
     HRESULT hr = S_OK;
     try {
         const Frame frame = TheFrame();
@@ -204,7 +206,7 @@ HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
                              "CModulList::DTMSyncDisconnect: Starting DisconnectResponse ComRef = %u, PB-Adr = %u\r\n",
                              ComRef(), unsigned(busAddress));
                 hr = frame.channel->raw_DisconnectResponse(frame.context, frame.instanceId, addresses.Address());
-                if (!model::g_dpv1Host.Get().PumpPaint(-1)) break;
+                if (!model::g_dpv1Host.Get().PumpTimersAndCalls(-1)) break;
                 if (hr != FDT_E_COMM_BUSY || Since(start) > limit) break;
             }
             if (FAILED(hr) && Since(start) > limit) hr = FDT_E_COMM_TIMEOUT;
@@ -243,6 +245,7 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
         return FDT_E_COMM_BUSY;
     }
     SetUploadBusy(TRUE);
+    const model::StationsInUse inUse;
     struct BusyGuard {
         CModulList& list;
         ~BusyGuard() { list.SetUploadBusy(FALSE); }
@@ -272,7 +275,7 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
                         TraceMessage(7, nullptr, 0, "CModulList::DTMUpLoadDataSection: Starting ReadResponse ComRef = %u\r\n",
                                      ComRef());
                         hr = frame.channel->raw_ReadResponse(frame.context, frame.instanceId, 0, addresses.Address(), data);
-                        if (poll > 0 && !host.PumpPaint(kReadPaintMessages)) {
+                        if (poll > 0 && !host.PumpTimersAndCalls(kReadPaintMessages)) {
                             quit = true;
                             hr = E_FAIL;
                             break;
@@ -304,7 +307,7 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
                              unsigned(hr), ComRef());
                 break;
             }
-            host.PumpPaint(kReadPaintMessages);
+            host.PumpTimersAndCalls(kReadPaintMessages);
             TraceMessage(5, nullptr, 0, "CModulList::DTMUpLoadDataSection: Kommunikationsfehler hr = %X ComRef = %u\r\n",
                          unsigned(hr), ComRef());
             ++failures;

@@ -27,7 +27,7 @@ CString ModulSection(int number) {
 
 void RefuseFile(HWND parent, const CString& reason) {
     TraceMessage(5, nullptr, 0, "CModulList::LoadFromStationFile: %s, file refused\r\n", reason.GetString());
-    CModulList::ShowMessage(parent, ids::kErrorInFile, MB_OK, MB_ICONERROR, ids::kCaptionAttention, 0, 0, 0);
+    model::ShowErrorInFile(parent, model::g_profileFile.Get().GetFileName());
 }
 
 }  // namespace

@@ -189,7 +189,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
             MessageBox(parent, message, ids::LoadText(ids::kCaptionAttention),
                        MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
         } else {
-            ShowMessage(parent, ids::kErrorInFile, MB_OK, MB_ICONERROR, ids::kCaptionAttention, 0, 0, 0);
+            model::ShowErrorInFile(parent, file != nullptr ? file->GetFilePath() : CString());
         }
         return 0;
     }

@@ -31,6 +31,8 @@ public:
     // Empties the cache; TRUE.
     BOOL ResetFile();
 
+    // Whether the loaded file holds the section.
+    BOOL HasSection(LPCTSTR section) { return m_file.HasSection(section); }
     int GetFileInt(LPCTSTR section, LPCTSTR key, int def);
     LONG GetFileLong(LPCTSTR section, LPCTSTR key, LONG def);
     CString GetFileString(LPCTSTR section, LPCTSTR key, LPCTSTR def);

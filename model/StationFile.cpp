@@ -8,6 +8,7 @@
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
+#include "model/ModulListStringIds.h"
 #include "platform/base/Trace.h"
 
 namespace model {
@@ -99,6 +100,11 @@ void ExportStationText(CModulList& station, const CString& path, char separator,
     file.WriteStationHeader();
     station.ExportToTextFile(&file, layout);
     file.Close();
+}
+
+void ShowErrorInFile(HWND parent, const CString& path) {
+    const CString text = LoadFileText(ids::kErrorInFile) + "\n" + path;
+    MessageBox(parent, text, LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
 }
 
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting) {

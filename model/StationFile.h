@@ -110,4 +110,8 @@ void ExportStationText(CModulList& station, const CString& path, char separator,
 // write of the imported station into the frame's store answers the store's code.
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting);
 
+// "Error detected in the file.\nLoading will be interrupted !" (62187, caption 62193) with the
+// file's path on a line of its own.
+void ShowErrorInFile(HWND parent, const CString& path);
+
 }  // namespace model

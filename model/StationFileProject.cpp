@@ -62,9 +62,18 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     CProfileFile& file = scoped.File();
     if (!file.LoadFile()) return FALSE;
     const CString info = LoadFileText(ids::kSectionInformation);
-    // A project file without a station count is an empty project; a count no project can
-    // have is refused.
-    const int count = file.GetFileInt(info, LoadFileText(ids::kKeyStationCount), 0);
+    // A project file holds its section with the station count. Without the count only a file
+    // named as a project (*.prj) with the section is an empty project; anything else (an image,
+    // a station file, garbage) is refused, so that a later save does not overwrite it. A count
+    // no project can have is refused.
+    const CString countKey = LoadFileText(ids::kKeyStationCount);
+    const bool counted = file.GetFileString(info, countKey, "\n") != "\n";
+    const CString extension = path.Mid(path.ReverseFind('.') + 1);
+    if (!file.HasSection(info) || (!counted && (path.ReverseFind('.') < 0 || extension.CompareNoCase("prj") != 0))) {
+        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' is no project file, refused\r\n", path.GetString());
+        return FALSE;
+    }
+    const int count = file.GetFileInt(info, countKey, 0);
     if (count < 0 || count > model::kMaxProjectStations) {
         TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' has a station count of %d, refused\r\n",
                      path.GetString(), count);

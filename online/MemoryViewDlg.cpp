@@ -1,6 +1,7 @@
 #include "online/MemoryViewDlg.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include "comm/MainFrameComm.h"
 #include "platform/base/MessageBox.h"
@@ -126,8 +127,9 @@ void CMemoryViewDlg::OnChangeSector() { FilterEdit(app::IDC_MEM_SECTOR); }
 void CMemoryViewDlg::OnChangeBlock() { FilterEdit(app::IDC_MEM_BLOCK); }
 
 BOOL CMemoryViewDlg::IsLeaving() const {
-    // Escape, the close box or "&Done" close the viewer without a range message.
-    return IsCancelPending(this) || GetFocus() == GetDlgItem(IDOK);
+    // Escape, the close box or "&Done" close the viewer without a range message; while one
+    // message is up, the other field does not bring its own.
+    return m_bRangeMessage || IsCancelPending(this) || GetFocus() == GetDlgItem(IDOK);
 }
 
 void CMemoryViewDlg::OnKillFocusSlot() {
@@ -166,8 +168,10 @@ BOOL CMemoryViewDlg::TakeValue(int id, int low, int high, int& value) {
     value = text.IsEmpty() ? -1 : std::atoi(text);
     const CString message = comm::CMemoryViewLogic::RangeMessage(value, low, high);
     if (message.IsEmpty()) return TRUE;
+    const BOOL before = std::exchange(m_bRangeMessage, TRUE);
     CWnd::MessageBox(message, kAttention, MB_OK | MB_ICONEXCLAMATION);
     GetDlgItem(id)->SetFocus();
+    m_bRangeMessage = before;
     return FALSE;
 }
 

@@ -64,5 +64,8 @@ private:
 
     comm::CMainFrameComm& m_comm;
     BOOL m_bStandalone;
+    // A range message is up or the focus is being taken back to its field: the focus changes
+    // this brings check nothing.
+    BOOL m_bRangeMessage = FALSE;
     comm::CMemoryViewLogic m_logic;
 };

@@ -364,21 +364,42 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
     if (doc == nullptr) return FALSE;
     CStationList* project = doc->GetStationList();
     CWaitCursor wait;
+    // A file that is no project leaves the project without a name: a save asks for one and
+    // does not overwrite that file.
+    const auto refuse = [project] {
+        project->SetProjectName(CString());
+        project->SetProjectPath(CString());
+        return FALSE;
+    };
     {
         model::ScopedProfileFile probe(path);
         if (!probe.File().LoadFile()) {
             ShowNotOpened(path);
-            return FALSE;
+            return refuse();
         }
     }
     CStringArray files;
     CStringArray refused;
     if (!project->ReadProjectFile(path, files, &refused)) {
-        Message(nullptr, ids::kErrorInFile, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION);
-        return FALSE;
+        model::ShowErrorInFile(nullptr, path);
+        return refuse();
     }
     for (int i = 0; i < refused.GetSize(); ++i) {
         Message(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
+    }
+    // The station files that cannot be opened are named in one message, not one each.
+    CStringArray missing;
+    for (int i = 0; i < files.GetSize(); ++i) {
+        model::ScopedProfileFile probe(files[i]);
+        if (probe.File().LoadFile()) continue;
+        missing.Add(probe.File().GetFileName());
+        files.RemoveAt(i--);
+    }
+    if (missing.GetSize() == 1) ShowNotOpened(missing[0]);
+    if (missing.GetSize() > 1) {
+        CString list;
+        for (int i = 0; i < missing.GetSize(); ++i) list += "\n" + missing[i];
+        ShowNotOpened(list + "\n");
     }
     for (int i = 0; i < files.GetSize(); ++i) LoadStationIntoProject(files[i]);
     return TRUE;

@@ -294,7 +294,7 @@ LRESULT CMainFrame::OnCommIdle(WPARAM, LPARAM) { return 0; }
 
 // ---- the stations' DPV1 host ------------------------------------------------------------------
 
-BOOL CMainFrame::PumpPaint(int) {
+BOOL CMainFrame::PumpTimersAndCalls(int) {
     // Qt paints when the loop lets it process its events: one round of them.
     return plat::DispatchPending() ? TRUE : FALSE;
 }

@@ -240,7 +240,7 @@ public:
     // (under a frame the DTM object installs its own while an application or transfer runs):
     // the station's waits pump this thread's messages, the status read (WM_USER+4) and the
     // command words (WM_USER+8) go over the service bus.
-    BOOL PumpPaint(int count) override;
+    BOOL PumpTimersAndCalls(int count) override;
     BOOL PumpOne() override;
     void UpdateCommandUi() override;
     // Stand-alone the word goes to the station's own unit address: the service bus gives no

@@ -1,6 +1,7 @@
 // The harttunnel program as an installer and a COM start run it, in a private registry: the
 // registration entries and exit codes of RegServer and UnregServer, and a server start ended by
 // SIGTERM.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -40,7 +41,7 @@ protected:
 
     // Starts the program with the arguments in the private folders, its clock running `rate`
     // times faster; its process id.
-    pid_t Start(const std::vector<std::string>& arguments, unsigned rate = 1) {
+    pid_t Start(const std::vector<std::string>& arguments, unsigned rate = 1, const std::string& errorFile = {}) {
         std::vector<std::string> env = {"QZ_CLOCK_RATE=" + std::to_string(rate), "QZ_REGISTRY_DIR=" + folder + "/user", "QZ_REGISTRY_MACHINE_DIR=" + folder + "/machine",
                                         "XDG_STATE_HOME=" + folder + "/state", "QZ_SETTINGS_DIR=" + folder + "/settings"};
         for (char** e = environ; *e; ++e) {
@@ -57,7 +58,11 @@ protected:
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!errorFile.empty()) posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
     // The exit status; -1 when it did not exit normally within the limit (then it is killed).
@@ -115,7 +120,11 @@ TEST_F(HartTunnelProgramTest, RegServerAndUnregServerWriteAndRemoveTheEntries) {
 TEST_F(HartTunnelProgramTest, RegistrationThatCannotWriteExitsOne) {
     std::filesystem::remove(folder + "/user");
     std::ofstream(folder + "/user") << "not a folder";
-    EXPECT_EQ(Run({"/RegServer"}), 1);
+    EXPECT_EQ(Wait(Start({"/RegServer"}, 1, folder + "/errors")), 1);
+    EXPECT_NE(ReadFile(folder + "/errors").find("harttunnel: the registration could not be written in the registry folder " +
+                                               folder + "/user: "),
+              std::string::npos)
+        << ReadFile(folder + "/errors");
 }
 
 // Without a registration switch (also with text after one) the server runs until SIGTERM or

@@ -38,12 +38,12 @@ inline Bytes Encoded(CModul& modul, int section) {
 // command words, which it writes to the station's channel as the main window does under a frame.
 class HostRecorder : public model::DefaultDpv1Host {
 public:
-    BOOL PumpPaint(int count) override {
+    BOOL PumpTimersAndCalls(int count) override {
         ++paintPumps;
         if (onPump) onPump();
         return quit ? FALSE : TRUE;
     }
-    BOOL PumpOne() override { return PumpPaint(1); }
+    BOOL PumpOne() override { return PumpTimersAndCalls(1); }
     void UpdateCommandUi() override { ++uiUpdates; }
     BOOL WriteCommand(CModulList& station, int slot, int index, WORD word) override {
         commands.push_back(std::to_string(slot) + "/" + std::to_string(index) + " " + std::to_string(word));

@@ -326,13 +326,16 @@ TEST_F(MirexFileTest, LoadFailures) {
     EXPECT_EQ(f.GetString("A", "K", "def", missing), "def");
     EXPECT_EQ(boxes.Count(), 0u);
 
-    // A folder opens but cannot be read: the read error is shown.
-    CString folder(ProgDir().c_str());
-    boxes.Answer(IDOK);
-    EXPECT_FALSE(f.Load(folder));
-    ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.Find("could not be opened because of the following error:\n"), -1);
-    EXPECT_FALSE(f.IsLoaded());
+    // What no program writes (a folder, a named pipe, a device) is not read: FALSE at once,
+    // without a message (the caller says the file could not be opened); a pipe is not waited for.
+    const std::filesystem::path pipe = dir / "pipe.rsx";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {ProgDir(), pipe.string(), std::string("/dev/zero")}) {
+        CString name(path.c_str());
+        EXPECT_FALSE(f.Load(name)) << path;
+        EXPECT_FALSE(f.IsLoaded());
+    }
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(MirexFileTest, AFileThatCouldNotBeLoadedHoldsForTheReadsUntilItsNameIsSetAgain) {
@@ -354,13 +357,12 @@ TEST_F(MirexFileTest, AFileThatCouldNotBeLoadedHoldsForTheReadsUntilItsNameIsSet
     g.SetFileName(other);
     EXPECT_EQ(g.GetString("A", "K", "def", other), "3") << "the name set again looks again";
 
-    // A file that opens but cannot be read is shown once, not at every read.
+    // A folder is no file: its absence holds as well, without a message.
     CMirexFile h;
     CString folder(ProgDir().c_str());
-    boxes.Answer(IDOK);
     EXPECT_EQ(h.GetString("A", "K", "def", folder), "def");
     EXPECT_EQ(h.GetString("A", "K2", "def", folder), "def");
-    EXPECT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 struct ResolveCase {

@@ -162,7 +162,7 @@ TEST_P(StationFileRefusalTest, LeavesTheStationUnchanged) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("bad.rsx").c_str(), nullptr));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("bad.rsx")));
     EXPECT_EQ(boxes.Last().caption.value_or(""), "! Attention !");
     EXPECT_EQ(Objects(list), before);
     EXPECT_EQ(Describe(list), described);
@@ -203,7 +203,7 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
     filetest::WriteBytes(Path("wide.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 48));
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("wide.rsx").c_str(), nullptr));
-    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("wide.rsx")));
     EXPECT_EQ(Objects(list), before);
 
     filetest::WriteBytes(Path("fits.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 47));
@@ -414,6 +414,21 @@ TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
     EXPECT_EQ(files.GetSize(), 0);
     filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files));
+    // A file that does not look like a project is refused: without the section, empty, or
+    // without a count under another name than *.prj.
+    const struct {
+        const char* name;
+        const char* text;
+    } notProjects[] = {{"garbage.prj", "\x89PNG\r\n\x1a\n"},
+                       {"empty.prj", ""},
+                       {"screenshot.png", "[INFORMATION]\r\nStation0=a\r\n"},
+                       {"other.pxx", "[MODUL0]\r\nAnzahl Stationen=1\r\n"}};
+    for (const auto& f : notProjects) {
+        filetest::WriteBytes(Path(f.name), f.text);
+        EXPECT_FALSE(project.ReadProjectFile(Path(f.name).c_str(), files)) << f.name;
+    }
+    filetest::WriteBytes(Path("counted.png"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
+    EXPECT_TRUE(project.ReadProjectFile(Path("counted.png").c_str(), files));
 }
 
 TEST_F(ProjectFileTest, AFailedProjectSaveKeepsTheFlags) {

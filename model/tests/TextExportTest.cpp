@@ -167,7 +167,7 @@ TEST_P(TextImportRefusalTest, LeavesTheStationUnchanged) {
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("bad.txt").c_str(), ';', 0), E_FAIL);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("bad.txt")));
     EXPECT_EQ(Objects(list), before);
     EXPECT_EQ(Describe(list), described);
     EXPECT_TRUE(window.DroppedOf(before).empty());
@@ -232,7 +232,7 @@ TEST_F(TextExportTest, AStationWithoutCommUnitTakesTheFilesCommUnit) {
     filetest::WriteBytes(Path("io.txt"), Header(';') + "1101;0;1;1;A;0;\r\n");
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("io.txt").c_str(), ';', 0), E_FAIL);
-    EXPECT_EQ(boxes.Last().text, kErrorInFile);
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("io.txt")));
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("unit.txt").c_str(), ';', 0), S_OK);
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A"}));

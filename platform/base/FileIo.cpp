@@ -45,8 +45,25 @@ std::string ResolveLink(const std::string& path) {
 }  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a named pipe would block the open until a writer comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        CloseQuietly(fd);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A folder, pipe, socket or device: nothing the program ever wrote.
+        ::close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return false;
+    }
+    if (st.st_size > off_t(kMaxReadBytes)) {
+        ::close(fd);
+        errno = EFBIG;
         return false;
     }
     std::string data;
@@ -59,6 +76,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
             return false;
         }
         if (n == 0) break;
+        if (data.size() + size_t(n) > kMaxReadBytes) {
+            // The file grew while it was read.
+            ::close(fd);
+            errno = EFBIG;
+            return false;
+        }
         data.append(buf, size_t(n));
     }
     ::close(fd);

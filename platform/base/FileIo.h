@@ -1,12 +1,18 @@
 #pragma once
 // Whole-file reads and atomic whole-file writes.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace plat {
 
-// Reads the whole file into `bytes`. False with errno set on failure (ENOENT when missing).
+// Larger than any file the programs write: a read refuses it.
+inline constexpr size_t kMaxReadBytes = size_t(64) * 1024 * 1024;
+
+// Reads the whole file into `bytes`. False with errno set on failure: ENOENT when missing,
+// EISDIR for a folder, ENXIO for anything else that is no regular file (a named pipe is never
+// waited for), EFBIG above kMaxReadBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
 // Replaces the file's contents atomically: the bytes go to a new file in the same folder,

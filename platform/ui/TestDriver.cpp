@@ -552,6 +552,17 @@ void MessageBoxDriver::Press(int answer) {
     if (IsWindow(m_box)) ::SendMessage(m_box, WM_COMMAND, WPARAM(answer), 0);
 }
 
+void MessageBoxDriver::Decline() {
+    const std::vector<int> buttons = Buttons();
+    for (int answer : {IDCANCEL, IDNO}) {
+        if (std::find(buttons.begin(), buttons.end(), answer) != buttons.end()) {
+            Press(answer);
+            return;
+        }
+    }
+    Press(DefaultButton());
+}
+
 bool MessageBoxDriver::Screenshot(const std::string& path) const { return SaveWindowImage(m_box, path); }
 
 // ---- FileDialogDriver ----

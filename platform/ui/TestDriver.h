@@ -94,6 +94,8 @@ public:
     std::vector<int> Buttons() const;
     int DefaultButton() const;
     void Press(int answer);  // clicks the button of that answer (IDOK ... IDNO)
+    // Declines the box: Cancel, else No; a box with neither gets its default button.
+    void Decline();
     bool Screenshot(const std::string& path) const;
 
 private:

@@ -90,6 +90,34 @@ TEST_F(CommandFlow, TheCommUnitMenusViewerTestsThePortAndReadsTheServiceBusAddre
     EXPECT_EQ(ui.events, std::vector<std::string>{std::string("box ") + kPortGone});
 }
 
+// Slot and sector both outside their ranges: leaving the slot shows one message and gives the
+// slot the focus back; the sector's check does not answer the focus moving back and forth.
+TEST_F(CommandFlow, TheMemoryViewersRangeChecksShowOneMessage) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 1);
+    CModulList* station = StationAt(1);
+    ASSERT_NE(station, nullptr);
+    Select(station->GetHead());
+    bool focusOnSlot = false;
+    ui.OnDialog(kMemoryViewer, [&](plat::DialogDriver& d) {
+        d.Click(app::IDC_MEM_RAM);  // flash
+        d.Focus(app::IDC_MEM_SLOT);
+        d.SetText(app::IDC_MEM_SLOT, "0");
+        d.Focus(app::IDC_MEM_SECTOR);
+        d.SetText(app::IDC_MEM_SECTOR, "20");
+        d.Focus(app::IDC_MEM_SLOT);
+        d.SetText(app::IDC_MEM_SLOT, "50");
+        d.Focus(app::IDC_MEM_SECTOR);
+        focusOnSlot = CWnd::GetFocus() == d.Window()->GetDlgItem(app::IDC_MEM_SLOT);
+        d.Click(IDOK);
+    });
+    ui.boxes.clear();
+    ui.AnswerBox("Please enter a number", IDOK, true);
+    Command(app::ID_MEMORY_VIEWER);
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Please enter a number between 0 and 48."});
+    EXPECT_TRUE(focusOnSlot);
+}
+
 TEST_F(CommandFlow, ConfigurationTalksToThePrimaryAgainAndClosesThePortCompletely) {
     ASSERT_TRUE(StartProgram());
     LinkInstrument(2, 2);

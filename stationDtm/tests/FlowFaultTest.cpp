@@ -101,6 +101,30 @@ TEST_F(FaultFlow, StoreAllSilentAtASlotSaysSoAndKeepsTheStation) {
     EXPECT_EQ(Whole(), before);
 }
 
+// The comm unit's status (record 141), which the firmware check reads first, does not come:
+// Load all and Store all say so and change nothing.
+class FirmwareCheckFault : public FaultFlow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FirmwareCheckFault, SaysSoAndChangesNothing) {
+    const std::string before = Whole();
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, 1, 141, -1});
+    AnswerEveryBox();
+    if (GetParam()) {
+        ui.AnswerBox(comm::texts::kRestartAfterDownload, IDOK);
+        Command(comm::ID_STORE_ALL);
+    } else {
+        LoadAll();
+    }
+    sim.ClearFaults();
+    ASSERT_FALSE(ui.boxes.empty()) << "the user is told";
+    EXPECT_EQ(ui.boxes.back(), comm::texts::kNoAnswer);
+    EXPECT_EQ(Layout(*station), kLoaded);
+    EXPECT_EQ(Whole(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(LoadAndStore, FirmwareCheckFault, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "StoreAll" : "LoadAll"; });
+
 TEST_F(FaultFlow, ThePseudoTerminalGoesAway) {
     const std::string before = Whole();
     PortGoesAway();

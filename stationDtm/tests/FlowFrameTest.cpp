@@ -93,7 +93,7 @@ protected:
         return value && value->vt == VT_BSTR ? std::string(_bstr_t(value->bstrVal).Utf8()) : std::string("-");
     }
 
-    qz::testing::SimDpv1Device device{sim, kUnit};
+    qz::testing::InterruptingSimDevice device{sim, kUnit};
     _bstr_t id;
     int commUnitStatusShown = 0;
 };
@@ -215,6 +215,33 @@ TEST_F(FrameFlow, TheStationTextImportReadsTheFileTheFrameNames) {
     ASSERT_NE(station, nullptr) << Project().GetCount() << ::testing::PrintToString(ui.events);
     EXPECT_EQ(Layout(*station), exported);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The frame ends the application while the status poll (timer 2) waits for its read: the call is
+// refused and the polled station stays whole; once the poll is over the frame's next
+// ExitApplication ends the application.
+TEST_F(FrameFlow, ExitApplicationDuringAPollLeavesThePolledStationWhole) {
+    ASSERT_EQ(StartApplication(FDT_OBSERVE), S_OK);
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    HRESULT during = S_OK;
+    int modulesDuring = -1;
+    device.duringAccess = [&] {
+        during = dtm->raw_ExitApplication(Context(), id);
+        modulesDuring = Project().GetNextStation(nullptr) == station ? station->GetCount() : -1;
+    };
+    Frame()->SendMessage(WM_TIMER, 2, 0);
+    EXPECT_EQ(during, E_ABORT);
+    EXPECT_GT(modulesDuring, 0) << "the polled station is whole";
+    ASSERT_EQ(Project().GetCount(), 1);
+    EXPECT_EQ(station->GetOnlineState(), CModulList::kOnline);
+
+    const size_t told = frame->ui->Notifications().size();
+    EXPECT_EQ(dtm->raw_ExitApplication(Context(), id), S_OK);
+    EXPECT_TRUE(Project().IsEmpty());
+    const std::vector<Notification> notifications = frame->ui->Notifications();
+    ASSERT_EQ(notifications.size(), told + 1);
+    EXPECT_EQ(notifications.back(), (Notification{FDT_DTM_FINISHED, ""}));
 }
 
 // "&Edit station" under a frame: the comm unit of an offline station selected in the tree, an

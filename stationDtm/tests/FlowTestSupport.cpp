@@ -97,14 +97,7 @@ void FlowUi::MessageBoxOpened(plat::MessageBoxDriver& box) {
         if (otherBoxes) otherBoxes(box);
         if (!box.IsOpen()) return;
     }
-    const std::vector<int> buttons = box.Buttons();
-    for (int answer : {IDCANCEL, IDNO}) {
-        if (std::find(buttons.begin(), buttons.end(), answer) != buttons.end()) {
-            box.Press(answer);
-            return;
-        }
-    }
-    box.Press(box.DefaultButton());
+    box.Decline();
 }
 
 void FlowUi::FileDialogOpened(plat::FileDialogDriver& dialog) {

@@ -150,6 +150,50 @@ TEST_F(ProgramTest, AStartWithoutFdtModelSaysHowToRegisterIt) {
     EXPECT_FALSE(std::filesystem::exists(folder + "/shot.png"));
 }
 
+// Without a display (DISPLAY unset or empty, no Qt platform chosen): the commands that open no
+// window a person needs run offscreen, a start with the main window says that there is no display
+// and how to get one; none aborts.
+TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoOrRunsOffscreen) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    for (const char* environment : {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                                     "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="}) {
+        SCOPED_TRACE(environment);
+        ProgramRun run = RunProgram(folder, "/Register", nullptr, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(ReadFile(folder + "/user/HKCR.reg").find("FbDTMQelZunRemote"), std::string::npos);
+        run = RunProgram(folder, "/Unregister", nullptr, environment);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        // The screenshot gets as far as the check of FdtModel, which is not registered here.
+        run = RunProgram(folder, "--screenshot '" + folder + "/shot.png'", nullptr, environment);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("The FDT value classes (FdtModel) are not registered"), std::string::npos) << run.output;
+        for (const char* argument : {"", "-Embedding", "station.rsx"}) {
+            SCOPED_TRACE(argument);
+            run = RunProgram(folder, argument, nullptr, environment);
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            EXPECT_EQ(run.output.rfind("StationDtm: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n", 0), 0u)
+                << run.output;
+        }
+    }
+}
+
+// ./run hands the program the files named relative to the user's folder as absolute names, not
+// relative to the checkout it changes to; options and a master login's name stay as they are.
+TEST(RunScript, FilesAreNamedFromTheUsersFolder) {
+    const char* source = std::getenv("QZ_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    const std::string folder = ::testing::TempDir();
+    const qz::testing::CommandOutput out = qz::testing::RunCommandLine(
+        "cd '" + folder + "' && QZ_RUN_PRINT_ARGUMENTS=1 '" + source +
+        "/run' plant.prj --screenshot shot.png sub/one.rsx /Register --set-master-login Chef /tmp/two.rsx 2>&1");
+    EXPECT_EQ(out.exitCode, 0) << out.text;
+    std::string base = folder;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    base += '/';
+    EXPECT_EQ(out.text, base + "plant.prj\n--screenshot\n" + base + "shot.png\n" + base +
+                            "sub/one.rsx\n/Register\n--set-master-login\nChef\n/tmp/two.rsx\n");
+}
+
 // "--help" and "-h" print the usage and end with 0, before anything else: no window, no
 // registry (FdtModel is not registered here either).
 TEST_F(ProgramTest, HelpPrintsTheUsageAndEnds) {

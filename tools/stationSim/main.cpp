@@ -6,10 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "platform/base/FileIo.h"
 #include "tools/stationSim/StationSim.h"
 
 namespace {
@@ -93,15 +92,14 @@ int main(int argc, char** argv) {
             std::fputs("stationsim: --address applies to the demo plant only\n", stderr);
             return 2;
         }
-        std::ifstream file(description, std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "stationsim: cannot read %s\n", description.c_str());
+        // No regular file (a named pipe is never waited for) or a huge one is refused.
+        std::string text;
+        if (!plat::ReadWholeFile(description, text)) {
+            std::fprintf(stderr, "stationsim: cannot read %s: %s\n", description.c_str(), std::strerror(errno));
             return 1;
         }
-        std::ostringstream text;
-        text << file.rdbuf();
         std::string error;
-        const auto stations = stationsim::ParseDescription(text.str(), error);
+        const auto stations = stationsim::ParseDescription(text, error);
         if (!stations) {
             std::fprintf(stderr, "stationsim: %s:%s\n", description.c_str(), error.c_str());
             return 1;

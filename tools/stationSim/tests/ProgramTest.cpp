@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,10 @@ TEST(Program, TracesRequestsAndAnswersInHex) {
 TEST(Program, RefusesBadArgumentsAndFiles) {
     const std::string file = ::testing::TempDir() + "/bad-stations.txt";
     std::ofstream(file) << "station 4\nmodule 0 1101\n";
+    // A named pipe nobody writes to is refused at once, not waited for.
+    const std::string pipe = ::testing::TempDir() + "/stations-pipe";
+    ::unlink(pipe.c_str());
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const struct {
         std::vector<std::string> args;
         int status;
@@ -175,6 +180,8 @@ TEST(Program, RefusesBadArgumentsAndFiles) {
         {{kProgram, "--format", "8E2"}, 2, "bad argument \"--format\""},
         {{kProgram, "--station", file}, 1, ":2: module slot 1 to 48 and type code expected"},
         {{kProgram, "--station", file + ".missing"}, 1, "cannot read"},
+        {{kProgram, "--station", pipe}, 1, "cannot read"},
+        {{kProgram, "--station", "/dev/zero"}, 1, "cannot read"},
         {{kProgram, "--station", file, "--address", "3"}, 2, "--address applies to the demo plant only"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,161 @@
+// Files a user hands the program that are no files it wrote: named pipes, devices and huge files,
+// on the command line and named by a project. The program says the file could not be opened and
+// goes on, without waiting for a writer or filling the memory.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/base/FileIo.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/FileBytes.h"
+#include "ui/FileCommandIds.h"
+
+namespace flowtest {
+namespace {
+
+class FilesFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
+
+    // The file's path as the program names it.
+    std::string File(const std::string& name) const { return std::filesystem::path(Path(name)).lexically_normal().string(); }
+    std::string Pipe(const std::string& name) const {
+        const std::string path = File(name);
+        ::unlink(path.c_str());
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        return path;
+    }
+    // A file of more than 64 MB that takes no room on the disk.
+    std::string Huge(const std::string& name) const {
+        const std::string path = File(name);
+        qz::testing::WriteBytes(path, "[INFORMATION]\r\n");
+        std::filesystem::resize_file(path, std::uintmax_t(65) * 1024 * 1024);
+        return path;
+    }
+    std::string Link(const std::string& name, const std::string& target) const {
+        const std::string path = File(name);
+        ::unlink(path.c_str());
+        EXPECT_EQ(::symlink(target.c_str(), path.c_str()), 0);
+        return path;
+    }
+    static std::string NotOpened(const std::string& path) { return "The file " + path + " could not be opened !"; }
+};
+
+TEST_F(FilesFlow, AFileOnTheCommandLineThatIsNoRegularFileIsRefused) {
+    const std::string cases[] = {Pipe("pipe.rsx"), Pipe("pipe.prj"), Huge("huge.rsx"), Huge("huge.prj"),
+                                 Link("zero.rsx", "/dev/zero")};
+    for (const std::string& file : cases) {
+        SCOPED_TRACE(file);
+        ui.boxes.clear();
+        ui.AnswerBox("The file", IDOK);
+        ASSERT_TRUE(StartProgram({file}));
+        EXPECT_EQ(ui.boxes, std::vector<std::string>{NotOpened(file)});
+        EXPECT_EQ(Project().GetCount(), 0);
+        EndProgram();
+    }
+}
+
+TEST_F(FilesFlow, AProjectNamingStationsThatAreNoRegularFilesLoadsTheOthers) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 1);
+    ASSERT_NE(StationAt(1), nullptr);
+    ASSERT_TRUE(StationAt(1)->SaveStationFile(Path("good.rsx").c_str()));
+    Pipe("pipe.rsx");
+    Huge("huge.rsx");
+    Link("zero.rsx", "/dev/zero");
+    qz::testing::WriteBytes(Path("plant.prj"),
+                            "[INFORMATION]\r\nAnzahl Stationen=4\r\nStation0=pipe\r\nStation1=zero\r\n"
+                            "Station2=huge\r\nStation3=good\r\n");
+    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+    Pump();
+    ui.boxes.clear();
+    ui.AnswerBox("The file", IDOK, true);
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("plant.prj").c_str()); });
+    Command(ui::ID_FILE_LOAD_PROJECT);
+    // One message names every station file that could not be opened.
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{NotOpened("\n" + Path("pipe.rsx") + "\n" + Path("zero.rsx") + "\n" +
+                                                            Path("huge.rsx") + "\n")});
+    EXPECT_EQ(Project().GetCount(), 1);
+    EXPECT_NE(StationAt(1), nullptr);
+}
+
+TEST_F(FilesFlow, AProjectWithManyMissingStationsShowsOneMessage) {
+    std::string project = "[INFORMATION]\r\nAnzahl Stationen=120\r\n";
+    std::string list;
+    for (int i = 0; i < 120; ++i) {
+        project += "Station" + std::to_string(i) + "=gone" + std::to_string(i) + "\r\n";
+        list += "\n" + File("gone" + std::to_string(i) + ".rsx");
+    }
+    qz::testing::WriteBytes(Path("gone.prj"), project);
+    ui.AnswerBox("The file", IDOK, true);
+    ASSERT_TRUE(StartProgram({Path("gone.prj")}));
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{NotOpened(list + "\n")});
+    EXPECT_EQ(Project().GetCount(), 0);
+}
+
+// A file on the command line that is taken for a project by the letter after its dot opens
+// only when it looks like a project; otherwise the message names it, the recent list does not
+// take it and the file stays as it was.
+TEST_F(FilesFlow, AFileThatIsNoProjectIsRefusedWithItsName) {
+    const struct {
+        const char* name;
+        const char* bytes;
+    } cases[] = {{"screenshot.png", "\x89PNG\r\n\x1a\n"}, {"empty.prj", ""}, {"garbage.prj", "garbage\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        qz::testing::WriteBytes(Path(c.name), c.bytes);
+        ui.boxes.clear();
+        ui.AnswerBox("Error detected in the file", IDOK);
+        ASSERT_TRUE(StartProgram({Path(c.name)}));
+        EXPECT_EQ(ui.boxes,
+                  std::vector<std::string>{"Error detected in the file.\nLoading will be interrupted !\n" + File(c.name)});
+        EXPECT_TRUE(Project().GetProjectName().IsEmpty());
+        EXPECT_EQ(App().GetProfileString("Recent File List", "File1", ""), CString());
+        EndProgram();
+        EXPECT_EQ(qz::testing::ReadBytes(Path(c.name)), c.bytes);
+    }
+    // A project file without a count is an empty project.
+    qz::testing::WriteBytes(Path("new.prj"), "[INFORMATION]\r\n");
+    ui.boxes.clear();
+    ASSERT_TRUE(StartProgram({Path("new.prj")}));
+    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(Project().GetProjectName(), CString("new"));
+}
+
+// A screenshot run answers the questions of the file it opens with Cancel or No and writes each
+// box's text to the error output: the station's Runswap marks do not switch Runswap on.
+TEST_F(FilesFlow, AScreenshotRunCancelsTheQuestionsAndChangesNoSetting) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 1);
+    ASSERT_NE(StationAt(1), nullptr);
+    Select(StationAt(1)->GetHead());
+    LoadAll();
+    ASSERT_TRUE(StationAt(1)->SaveStationFile(Path("marks.rsx").c_str()));
+    EndProgram();
+    std::string bytes = qz::testing::ReadBytes(Path("marks.rsx"));
+    const std::string unmarked = "Runswap Status Insert=0";
+    ASSERT_NE(bytes.find(unmarked), std::string::npos);
+    for (size_t at = bytes.find(unmarked); at != std::string::npos; at = bytes.find(unmarked, at))
+        bytes.replace(at, unmarked.size(), "Runswap Status Insert=1");
+    // Firmware-6 stations keep no Runswap marks: the file's station runs in firmware-5 mode.
+    const size_t modes = bytes.find("App.-Modes=768");
+    ASSERT_NE(modes, std::string::npos);
+    bytes.replace(modes, 14, "App.-Modes=256");
+    qz::testing::WriteBytes(Path("marks.rsx"), bytes);
+
+    ::testing::internal::CaptureStderr();
+    const bool started = StartProgram({"--screenshot", Path("shot.png"), Path("marks.rsx")});
+    Pump();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_NE(told.find("StationDtm: cancelling the message box for the screenshot: Your parameter set contains some "
+                        "Runswap relevant modifications. Do you like to activate Runswap-mode?\n"),
+              std::string::npos)
+        << told;
+    EXPECT_FALSE(App().IsRunswapEnabled());
+}
+
+}  // namespace
+}  // namespace flowtest
