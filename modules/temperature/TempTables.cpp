@@ -47,9 +47,6 @@ constexpr double kHundredthsMax = 327.67;
 constexpr double kThousandthsMin = -2147483.648;  // a signed 32-bit field in thousandths
 constexpr double kThousandthsMax = 2147483.647;
 
-// The record digit of the module's class (1, 2, 4, 5, 6).
-int DigitOf(const CModul& modul) { return dynamic_cast<const CModulTempBase&>(modul).GetTypeDigit(); }
-
 // ---- data sections ---------------------------------------------------------------------------------
 
 template <class Ch>
