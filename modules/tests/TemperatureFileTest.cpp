@@ -265,8 +265,8 @@ TEST_F(TemperatureFileTest, MissingKeysLoadTheirDefaults) {
         }
         EXPECT_EQ(m->GetCableFrom()[0].Str(), " ");
     }
-    // A key present with an empty value loads 0 or an empty text, not the key's default (the
-    // upper range's is 100) and not what the module held.
+    // A key present with an empty value: a number or a text loads 0 or an empty text, a range
+    // its default (lower 0, upper 100); none keeps what the module held.
     auto m = Build(5101);
     Fill(*m);
     WriteBytes(Path("blank.rsx"),
@@ -277,7 +277,7 @@ TEST_F(TemperatureFileTest, MissingKeysLoadTheirDefaults) {
     EXPECT_EQ(Ch(*m, 0).GetFailSafeStatus(), 0);
     EXPECT_EQ(Ch(*m, 0).GetFailSafeWithStatus(), 0);
     EXPECT_EQ(Ch(*m, 0).GetLowerRange(), 0.0f);
-    EXPECT_EQ(Ch(*m, 0).GetUpperRange(), 0.0f);
+    EXPECT_EQ(Ch(*m, 0).GetUpperRange(), 100.0f);
 }
 
 TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {
