@@ -49,6 +49,8 @@ CModulList* app::MainWindowStation() {
     return frame != nullptr ? frame->GetActiveModulList() : nullptr;
 }
 
+CModulList* app::StationOrMainWindows(CModulList* station) { return station != nullptr ? station : MainWindowStation(); }
+
 CModulList* CQelRemoteDTMApp::GetCurrentModulList() const {
     app::IMainWindow* frame = GetMainFrame();
     return frame != nullptr ? frame->GetActiveModulList() : nullptr;

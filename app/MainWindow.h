@@ -47,5 +47,8 @@ const MainWindowClasses& GetMainWindowClasses();
 
 // The station active in the running program's main window; nullptr without one.
 CModulList* MainWindowStation();
+// `station`, or without one the main window's (the source and destination choices of a module
+// file ask about the station the module is in).
+CModulList* StationOrMainWindows(CModulList* station);
 
 }  // namespace app

@@ -19,7 +19,7 @@
 //
 // It prints one figure a line: the exchanges and bytes on the line, the line-time floor (every
 // byte of every request and answer at the character's bits, plus the gap of 3.5 characters
-// before each frame), the fixed waits (the run's timers and each wait of 50 ms or more the run
+// before each frame that no fixed wait precedes), the fixed waits (the run's timers and each wait of 50 ms or more the run
 // asks the clock for: the load run's pause before each slot; the progress dialog's timer before
 // each module, the wait before each module's sections, the wait before the prepare command and
 // after the cold start of the store run), the time measured, and last
@@ -29,6 +29,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -144,13 +145,25 @@ private:
 
 Trace g_trace;
 
+// The requests the program writes right after one of the run's fixed waits (a timer or a wait of
+// 50 ms or more). The line has been quiet for longer than a frame gap then: the floor counts that
+// quiet time once, as the fixed wait, and no gap of its own before such a request.
+struct QuietLine {
+    bool afterFixedWait = true;  // the line is idle when the run begins
+    long requests = 0;
+};
+QuietLine g_quiet;
+
 // The real clock; the waits of 50 ms or more are summed as the run's fixed waits (the transport
 // waits in steps of a few milliseconds).
 class BenchClock : public plat::RealClock {
 public:
     static constexpr uint32_t kFixedWaitMinMs = 50;
     void Sleep(uint32_t ms) override {
-        if (ms >= kFixedWaitMinMs) fixedMs += ms;
+        if (ms >= kFixedWaitMinMs) {
+            fixedMs += ms;
+            g_quiet.afterFixedWait = true;
+        }
         g_trace.Add("sleep", long(ms));
         plat::RealClock::Sleep(ms);
         g_trace.Add("woke", long(ms));
@@ -174,6 +187,8 @@ public:
     }
     bool Write(const uint8_t* data, size_t count) override {
         g_trace.Add("write", long(count));
+        if (g_quiet.afterFixedWait) ++g_quiet.requests;
+        g_quiet.afterFixedWait = false;
         return plat::serial::SerialPort::Write(data, count);
     }
     size_t Read(uint8_t* buffer, size_t max, uint32_t waitMs) override {
@@ -234,6 +249,7 @@ public:
                 CModul* modul = perModule->GetNext(pos);
                 usleep(kProgressTimerMs * 1000);
                 timerMs += kProgressTimerMs;
+                g_quiet.afterFixedWait = true;
                 online->OnMessage(comm::WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(modul));
             }
             m_open = FALSE;
@@ -247,6 +263,7 @@ public:
             const UINT id = it->first;
             const long long wait = it->second - Now();
             if (wait > 0) usleep(useconds_t(wait * 1000));
+            g_quiet.afterFixedWait = true;
             m_timers.erase(it);
             online->OnTimer(id);
         }
@@ -409,6 +426,7 @@ int main(int argc, char** argv) {
             sim.SetObserver([](const stationsim::Exchange& e) { g_trace.Add("handled", long(e.request.size()), long(e.answer.size())); });
         }
         clock.fixedMs = 0;
+        g_quiet = QuietLine{};
         g_trace.Begin();
         const auto start = std::chrono::steady_clock::now();
         if (store) {
@@ -425,9 +443,11 @@ int main(int argc, char** argv) {
             bytes += long(e.request.size() + e.answer.size());
             frames += e.answer.empty() ? 1 : 2;
         }
+        // Each wait once: a frame's gap only where no fixed wait already kept the line quiet.
+        const long gaps = std::max(0L, frames - g_quiet.requests);
         plat::serial::LineSettings line = port.GetLineSettings();
         const double floorSeconds =
-            (double(plat::serial::CharsTimeUs(line, size_t(bytes))) + double(frames) * double(plat::serial::FrameGapUs(line))) / 1e6;
+            (double(plat::serial::CharsTimeUs(line, size_t(bytes))) + double(gaps) * double(plat::serial::FrameGapUs(line))) / 1e6;
         const double fixedSeconds = double(clock.fixedMs + window.timerMs) / 1000.0;
         int modules = 0;
         bool complete = store || online.LastLoadSucceeded();

@@ -33,6 +33,12 @@ if(QZ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# Every program and library keeps every shared library it is linked with. Without the
+# sanitizers this toolchain links "as needed": a shared library whose code a program does not
+# call is left out of it, and with it what the library registers at start-up (its string tables,
+# qz_string_table). With the sanitizers it does not, so without this the builds would differ.
+add_link_options(LINKER:--no-as-needed)
+
 # Environment every test runs with: no display, a private runtime directory, a private
 # registry, sanitizer settings that fail the test on any report. The leak check does not follow
 # __tls_get_addr: with the sanitizer runtime of this toolchain, the dynamic TLS of libraries that
@@ -160,7 +166,8 @@ endfunction()
 # Compiles text resources (lines "<number><TAB><text>", C escapes in the text) into the
 # target; they are loaded by number at run time (see platform/base/StringTable.h). Each table
 # defines an external symbol that consumers of a static library are made to reference, so the
-# linker never drops a table nothing else points at.
+# linker never drops a table nothing else points at (a shared library stays linked whole, see
+# --no-as-needed above).
 function(qz_string_table target)
   get_target_property(kind ${target} TYPE)
   foreach(src IN LISTS ARGN)

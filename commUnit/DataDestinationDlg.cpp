@@ -42,7 +42,7 @@ BOOL CDataDestinationDlg::OffersCommUnit(const CModulList* station) {
 BOOL CDataDestinationDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterDialog(this);
-    CModulList* station = m_pStation != nullptr ? m_pStation : app::MainWindowStation();
+    CModulList* station = app::StationOrMainWindows(m_pStation);
     const BOOL commUnit = OffersCommUnit(station);
     GetDlgItem(IDC_DEST_COMM_UNIT)->EnableWindow(commUnit);
     // The three buttons are one group, whatever their order on the screen.

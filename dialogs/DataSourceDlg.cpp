@@ -35,7 +35,7 @@ CDataSourceDlg::CDataSourceDlg(CWnd* pParent, CModulList* pStation)
 BOOL CDataSourceDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterDialog(this);
-    CModulList* station = m_pStation != nullptr ? m_pStation : app::MainWindowStation();
+    CModulList* station = app::StationOrMainWindows(m_pStation);
     GetDlgItem(IDC_SOURCE_COMM_UNIT)->EnableWindow(SourceOffersCommUnit(station));
     CheckRadioButton(IDC_SOURCE_FILE, IDC_SOURCE_COMM_UNIT, IDC_SOURCE_FILE);
     return TRUE;

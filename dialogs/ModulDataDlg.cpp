@@ -221,10 +221,6 @@ BOOL CModulDataDlg::OnInitDialog() {
     UpdateControls();
     if (CWnd* focus = GetDlgItem(m_nFocusId)) GotoDlgCtrl(focus);
     static_cast<CEdit*>(GetDlgItem(IDC_MD_SLOT))->SetReadOnly(TRUE);
-    if (IsFrameOperation()) {
-        ShowControl(IDC_MD_LOAD, FALSE);
-        ShowControl(IDC_MD_SAVE, FALSE);
-    }
     DrawTypeLabels();
     return FALSE;
 }
@@ -236,6 +232,8 @@ void CModulDataDlg::UpdateControls() {
     ShowControl(IDC_MD_REACTIVATE, header.reactivateVisible);
     SetDlgItemText(IDC_MD_REMARK, m_strRemark);
     ShowControl(IDC_MD_MODBUS, header.modbusVisible);
+    ShowControl(IDC_MD_LOAD, header.loadSaveVisible);
+    ShowControl(IDC_MD_SAVE, header.loadSaveVisible);
     EnableControl(IDC_MD_SAVE, header.saveEnabled);
     UpdateChannelControls();
 }

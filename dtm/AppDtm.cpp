@@ -3,6 +3,7 @@
 
 #include "app/App.h"
 #include "dtm/DtmObjectInternal.h"
+#include "dtm/WindowDpv1Host.h"
 #include "model/ModulList.h"
 #include "platform/base/Clock.h"
 #include "platform/base/Trace.h"
@@ -11,25 +12,10 @@
 
 namespace {
 
-constexpr UINT WM_MAIN_OBJECT_REMOVED = WM_USER + 9;
-
-class DtmDpv1Host final : public model::DefaultDpv1Host {
-public:
-    BOOL PumpTimersAndCalls(int count) override {
-        // Qt paints when the loop lets it process its events; one round of them.
-        (void)count;
-        return plat::DispatchPending() ? TRUE : FALSE;
-    }
-    BOOL PumpOne() override { return plat::DispatchOne() ? TRUE : FALSE; }
-    void UpdateCommandUi() override {
-        if (CWnd* main = dtm::MainWindow()) {
-            main->SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-            main->SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
-        }
-    }
-    void CommUnitStatusChanged(CModul* commUnit) override {
-        if (CWnd* main = dtm::MainWindow()) main->SendMessage(WM_MAIN_OBJECT_REMOVED, 2, reinterpret_cast<LPARAM>(commUnit));
-    }
+// Under a frame: the DTM's main window, as long as there is one.
+class DtmDpv1Host final : public app::WindowDpv1Host {
+protected:
+    CWnd* HostWindow() override { return dtm::MainWindow(); }
 };
 
 }  // namespace

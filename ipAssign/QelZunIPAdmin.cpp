@@ -577,6 +577,7 @@ void QelZunIPAdmin::ClearGrid() {
 HRESULT QelZunIPAdmin::raw_PrepareToRelease(VARIANT_BOOL* pRetVal) {
     if (!pRetVal) return E_POINTER;
     *pRetVal = VARIANT_FALSE;
+    ++m_nPrepareToReleaseCalls;
     // Holds the control while the host's answers run (the host may drop its references).
     IDtmActiveXControlPtr self(static_cast<IDtmActiveXControl*>(this));
     Trap("PrepareToRelease", [&] {

@@ -105,6 +105,8 @@ public:
     CTabCtrl& Tab() { return m_SSTab; }
     LONG Language() const { return m_lLanguage; }
     bool HasCollections() const { return static_cast<bool>(m_col); }
+    // How often a host has called PrepareToRelease on this control.
+    int PrepareToReleaseCalls() const { return m_nPrepareToReleaseCalls; }
     bool HasScanner() const { return static_cast<bool>(m_objScanner); }
 
     LONG GetLngOffset() const { return m_lLanguage == 1031 ? 0 : 1000; }
@@ -222,6 +224,7 @@ private:
     IMirexEnvironmentPtr m_objEnvironment;
     LONG m_lLanguage = 0;
     bool m_bEndedInternally = false;
+    int m_nPrepareToReleaseCalls = 0;
     bool m_bGloballyLocked = false;
     bool m_bGridEnabled = true;
     bool m_bScanEnabled = true;

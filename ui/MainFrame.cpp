@@ -294,18 +294,7 @@ LRESULT CMainFrame::OnCommIdle(WPARAM, LPARAM) { return 0; }
 
 // ---- the stations' DPV1 host ------------------------------------------------------------------
 
-BOOL CMainFrame::PumpTimersAndCalls(int) {
-    // Qt paints when the loop lets it process its events: one round of them.
-    return plat::DispatchPending() ? TRUE : FALSE;
-}
-
-BOOL CMainFrame::PumpOne() { return plat::DispatchOne() ? TRUE : FALSE; }
-
-void CMainFrame::UpdateCommandUi() {
-    if (m_hWnd == nullptr) return;
-    SendMessage(WM_IDLEUPDATECMDUI, TRUE, 0);
-    SendMessageToDescendants(WM_IDLEUPDATECMDUI, TRUE, 0, TRUE);
-}
+CWnd* CMainFrame::HostWindow() { return m_hWnd != nullptr ? this : nullptr; }
 
 BOOL CMainFrame::WriteCommand(CModulList& station, int slot, int index, WORD word) {
     if (m_hWnd == nullptr) return FALSE;
@@ -327,10 +316,6 @@ BOOL CMainFrame::ReadRecord(CModul* modul, int slot, std::vector<BYTE>& data) {
     if (first == nullptr || length < 0 || 5 + length > m_pComm->GetTransferLength()) return FALSE;
     data.assign(first, first + length);
     return TRUE;
-}
-
-void CMainFrame::CommUnitStatusChanged(CModul* commUnit) {
-    if (m_hWnd != nullptr) SendMessage(WM_MAIN_OBJECT_REMOVED, 2, reinterpret_cast<LPARAM>(static_cast<CObject*>(commUnit)));
 }
 
 void CMainFrame::OnOptionsComSetup() {

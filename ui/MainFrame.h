@@ -34,12 +34,12 @@
 
 #include <memory>
 
-#include "dtm/DtmWindow.h"
 #include "app/MainWindow.h"
-#include "dialogKit/TimedMsgDlg.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
-#include "model/Dpv1Host.h"
+#include "dialogKit/TimedMsgDlg.h"
+#include "dtm/DtmWindow.h"
+#include "dtm/WindowDpv1Host.h"
 #include "model/ModulList.h"
 #include "model/ModulListNotify.h"
 #include "platform/ui/ButtonCtrl.h"
@@ -126,7 +126,7 @@ class CMainFrame : public CFrameWnd,
                    public model::IMainWindowNotify,
                    public comm::ICommHost,
                    public comm::IOnlineHost,
-                   public model::IDpv1Host,
+                   public app::WindowDpv1Host,
                    public CModulList::IFwVersionProvider {
     DECLARE_DYNCREATE(CMainFrame)
 
@@ -238,16 +238,12 @@ public:
 
     // model::IDpv1Host, installed in model::g_dpv1Host while the window exists stand-alone
     // (under a frame the DTM object installs its own while an application or transfer runs):
-    // the station's waits pump this thread's messages, the status read (WM_USER+4) and the
-    // command words (WM_USER+8) go over the service bus.
-    BOOL PumpTimersAndCalls(int count) override;
-    BOOL PumpOne() override;
-    void UpdateCommandUi() override;
+    // the station's waits pump this thread's messages (app::WindowDpv1Host), the status read
+    // (WM_USER+4) and the command words (WM_USER+8) go over the service bus.
     // Stand-alone the word goes to the station's own unit address: the service bus gives no
     // answer to address 0.
     BOOL WriteCommand(CModulList& station, int slot, int index, WORD word) override;
     BOOL ReadRecord(CModul* modul, int slot, std::vector<BYTE>& data) override;
-    void CommUnitStatusChanged(CModul* commUnit) override;
 
     // model::IMainWindowNotify: the WM_USER+9 message of the station model.
     void ObjectDeleting(CObject* object) override;
@@ -320,6 +316,8 @@ private:
     // ---- end of the frame's own commands ----------------------------------------------------
 
 protected:
+    // app::WindowDpv1Host: this window while it exists.
+    CWnd* HostWindow() override;
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     BOOL OnCreateClient(LPCREATESTRUCT lpcs, CCreateContext* pContext) override;
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

@@ -21,7 +21,8 @@ protected:
         described.address = kUnit;
         described.firmware = 0x0412;
         described.redundant = true;
-        described.modules = {{1, 1101, 4, 1}, {30, 3101, 4, 1}};
+        // Slots 24 and 48 stand in the last words of the two status reads.
+        described.modules = {{1, 1101, 4, 1}, {24, 1101, 4, 1}, {30, 3101, 4, 1}, {48, 1101, 4, 1}};
         ASSERT_TRUE(sim.AddStation(described));
         testFrame = std::make_unique<qz::testing::TestFrame>();
         ASSERT_EQ(testFrame->Result(), S_OK);
@@ -32,7 +33,9 @@ protected:
         window->standalone = FALSE;
         station = AddProjectStation(kUnit, 4);
         AddModul(station, 1, 1101);
+        AddModul(station, 24, 1101);
         AddModul(station, 30, 3101);
+        AddModul(station, 48, 1101);
         online->JoinOnline(station, 1000, 2000, 3000);
     }
     void TearDown() override {
@@ -56,10 +59,13 @@ protected:
 };
 
 // Timers 2, 3 and 4 read the status words, the type identifiers and the status block over the
-// DPV1 channel and re-arm with the frame's intervals; the serial port stays shut.
+// DPV1 channel and re-arm with the frame's intervals; the serial port stays shut. Every word of
+// a read is taken, the last ones (slots 24 and 48) too.
 TEST_F(FramePollingTest, TheTimersReadOverTheDpv1Channel) {
     ASSERT_TRUE(sim.PutRecord(kUnit, 102, 1, Bytes{0x80, 0x00}));
+    ASSERT_TRUE(sim.PutRecord(kUnit, 102, 24, Bytes{0x80, 0x01}));
     ASSERT_TRUE(sim.PutRecord(kUnit, 102, 30, Bytes{0xC0, 0x00}));
+    ASSERT_TRUE(sim.PutRecord(kUnit, 102, 48, Bytes{0xC0, 0x01}));
     window->poll.dtmStatusMs = 5000;
     window->poll.dtmIdMs = 10000;
     window->armed.clear();
@@ -73,7 +79,10 @@ TEST_F(FramePollingTest, TheTimersReadOverTheDpv1Channel) {
     EXPECT_EQ(station->GetOnlineState(), CModulList::kOnline);
     EXPECT_EQ(station->GetModulAtSlot(1)->GetStatusWord1(), 0x8000);
     EXPECT_EQ(station->GetModulAtSlot(30)->GetStatusWord1(), 0xC000);
+    EXPECT_EQ(station->GetModulAtSlot(24)->GetStatusWord1(), 0x8001);
+    EXPECT_EQ(station->GetModulAtSlot(48)->GetStatusWord1(), 0xC001);
     EXPECT_EQ(station->GetModulAtSlot(1)->GetConfTypeId(), 0x11);
+    EXPECT_EQ(station->GetModulAtSlot(24)->GetConfTypeId(), 0x11);
     EXPECT_EQ(station->GetCommUnit()->GetFirmwareVersion(), "04.12");
     EXPECT_EQ(window->armed, (std::vector<std::pair<UINT, UINT>>{{2, 5000}, {2, 5000}, {3, 10000}, {4, 5000}}));
 }

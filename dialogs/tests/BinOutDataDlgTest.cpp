@@ -99,21 +99,22 @@ TEST_F(BinOutDataDlgTest, TheVariantDecidesRowsRadiosAndLfdBoxes) {
 }
 
 // The group variant's limits: Extended shows them without letting them change, Reset keeps
-// them, and what a Load brings stays through OK.
+// them, and what a Load brings stays through OK. The limits differ from the variant's defaults
+// (1.8 / 70), so a Reset that set them back would show.
 TEST_F(BinOutDataDlgTest, TheGroupVariantsLimitsSurviveExtendedResetAndLoad) {
     CModul* group = Add(10, 6110);
     ASSERT_NE(group, nullptr);
     for (int i = 0; i < 4; ++i) {
-        Adv(group, i).SetLineBreakLimit(1.8);
-        Adv(group, i).SetShortCircuitLimit(70.0);
+        Adv(group, i).SetLineBreakLimit(2.5);
+        Adv(group, i).SetShortCircuitLimit(45.0);
     }
     Bin(group, 1).SetDelayOn(20);
     ASSERT_TRUE(station.SetFwMajor(6));
     Open(group, [&](plat::DialogDriver& d) {
         ui.OnDialog([&](plat::DialogDriver& channel) {
             EXPECT_TRUE(channel.IsVisible(IDC_DC_LFD_GROUP));
-            EXPECT_EQ(channel.Text(IDC_DC_BREAK), "1.8");
-            EXPECT_EQ(channel.Text(IDC_DC_SHORT), "70");
+            EXPECT_EQ(channel.Text(IDC_DC_BREAK), "2.5");
+            EXPECT_EQ(channel.Text(IDC_DC_SHORT), "45");
             EXPECT_FALSE(channel.IsEnabled(IDC_DC_BREAK));
             EXPECT_FALSE(channel.IsEnabled(IDC_DC_SHORT));
             channel.Click(IDOK);
@@ -125,14 +126,14 @@ TEST_F(BinOutDataDlgTest, TheGroupVariantsLimitsSurviveExtendedResetAndLoad) {
     });
     EXPECT_EQ(Bin(group, 1).GetDelayOn(), 0);
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(Adv(group, i).GetLineBreakLimit(), 1.8) << i;
-        EXPECT_EQ(Adv(group, i).GetShortCircuitLimit(), 70.0) << i;
+        EXPECT_EQ(Adv(group, i).GetLineBreakLimit(), 2.5) << i;
+        EXPECT_EQ(Adv(group, i).GetShortCircuitLimit(), 45.0) << i;
     }
 
     // A file with other limits: Load brings them, OK keeps them.
     const std::string file = (dir / "group.m6x").string();
-    Adv(group, 2).SetLineBreakLimit(2.5);
-    Adv(group, 2).SetShortCircuitLimit(45.0);
+    Adv(group, 2).SetLineBreakLimit(3.2);
+    Adv(group, 2).SetShortCircuitLimit(55.0);
     Open(group, [&](plat::DialogDriver& d) {
         ui.OnDialog([](plat::DialogDriver& dest) {
             dest.Click(commUnit::IDC_DEST_DEVICE_DATA);
@@ -142,8 +143,8 @@ TEST_F(BinOutDataDlgTest, TheGroupVariantsLimitsSurviveExtendedResetAndLoad) {
         d.Click(IDC_MD_SAVE);
         d.Click(IDCANCEL);
     });
-    Adv(group, 2).SetLineBreakLimit(1.8);
-    Adv(group, 2).SetShortCircuitLimit(70.0);
+    Adv(group, 2).SetLineBreakLimit(2.5);
+    Adv(group, 2).SetShortCircuitLimit(45.0);
     Open(group, [&](plat::DialogDriver& d) {
         ui.OnDialog([](plat::DialogDriver& source) { source.Click(IDOK); });
         ui.AnswerFileDialog(file.c_str());
@@ -152,8 +153,8 @@ TEST_F(BinOutDataDlgTest, TheGroupVariantsLimitsSurviveExtendedResetAndLoad) {
         d.Click(IDOK);
     });
     EXPECT_EQ(group->GetTagNo(), "LOADED");
-    EXPECT_EQ(Adv(group, 2).GetLineBreakLimit(), 2.5);
-    EXPECT_EQ(Adv(group, 2).GetShortCircuitLimit(), 45.0);
+    EXPECT_EQ(Adv(group, 2).GetLineBreakLimit(), 3.2);
+    EXPECT_EQ(Adv(group, 2).GetShortCircuitLimit(), 55.0);
 }
 
 // "Edit Module Data" of every binary output class opens the dialog over its channel class.

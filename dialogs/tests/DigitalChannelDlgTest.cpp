@@ -55,20 +55,25 @@ TEST_F(DigitalChannelDlgTest, TheSpinButtonsStepTheDelayOnTheFiveMillisecondGrid
     }
 }
 
+// The range message comes on leaving the field, and again on OK (once as the focus leaves the
+// OFF delay for the button, once from OK itself), which then keeps the dialog open and writes
+// nothing back.
 TEST_F(DigitalChannelDlgTest, ADelayAboveTheRangeIsReportedOnLeavingAndNotTaken) {
     Values v;
     v.delayOn = 100;
     EXPECT_EQ(Run(v, 0,
                   [&](plat::DialogDriver& d) {
-                      ui.AnswerMessageBox(IDOK);
+                      for (int i = 0; i < 3; ++i) ui.AnswerMessageBox(IDOK);
                       d.SetText(IDC_DC_DELAY_ON, "60001");
                       d.Focus(IDC_DC_DELAY_OFF);
+                      d.Click(IDOK);
+                      EXPECT_EQ(v.delayOn, 100u);
                       d.Click(IDCANCEL);
                   }),
               IDCANCEL);
     const auto boxes = Boxes(ui);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("between 0 and 60000"), std::string::npos) << boxes[0];
+    ASSERT_EQ(boxes.size(), 3u);
+    for (const std::string& box : boxes) EXPECT_NE(box.find("between 0 and 60000"), std::string::npos) << box;
     EXPECT_EQ(v.delayOn, 100u);
 }
 

@@ -200,9 +200,9 @@ TEST_F(SwitchAmpDataDlgTest, SaveAsDeviceDataReplacesTheFileWithTheOneSection) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '['), 1) << text;
 }
 
-// The file is written whole or not at all; a write that fails is shown, and the module keeps
-// what the dialog took over.
-TEST_F(SwitchAmpDataDlgTest, AFailedSaveIsShown) {
+// A save into a folder that does not exist is shown as a message, and the module keeps what the
+// dialog took over before the save.
+TEST_F(SwitchAmpDataDlgTest, ASaveIntoAMissingFolderIsShownAndTheModuleKeepsWhatTheDialogTook) {
     const std::string file = (dir / "no-such-folder" / "amp.m11").string();
     Run(amp2, [&](plat::DialogDriver& d) {
         ui.OnDialog([&](plat::DialogDriver& dest) { dest.Click(IDOK); });

@@ -159,8 +159,9 @@ TEST_F(IpAdminToolTest, CloseButtonAndCloseBoxEndTheProgramAndReleaseEverything)
         EXPECT_EQ(code, 0);
         plat::FlushDestroyedWindows();
         ASSERT_TRUE(control);
-        EXPECT_FALSE(static_cast<ipassign::QelZunIPAdmin*>(control.GetInterfacePtr())->HasCollections())
-            << "PrepareToRelease ran";
+        const auto* admin = static_cast<ipassign::QelZunIPAdmin*>(control.GetInterfacePtr());
+        EXPECT_FALSE(admin->HasCollections()) << "PrepareToRelease ran";
+        EXPECT_EQ(admin->PrepareToReleaseCalls(), 1);
         EXPECT_EQ(HostObject::LiveCount(), 0) << "the control let go of the host's objects";
         control = nullptr;
     }

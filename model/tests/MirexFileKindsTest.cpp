@@ -70,8 +70,9 @@ TEST(MirexFileKinds, TypeCodesGiveTheirKind) {
 }
 
 TEST(MirexFileKinds, CodesWithoutAKindGiveFourEmptyTexts) {
-    // Comm units, variants the table leaves out, the edges of the ranges, nonsense.
-    for (int code : {0, -1, 1, 8103, 8207, 1301, 1308, 2001, 2101 - 1, 2214, 3001, 3206, 4303, 6001, 6102, 6009, 6016,
+    // Comm units, variants the table leaves out, the edges of the ranges, nonsense. (A module
+    // never keeps such a code: the factory's 3001, say, becomes a 3101 with its kind.)
+    for (int code : {0, -1, 1, 8103, 8207, 1301, 1308, 2001, 2101 - 1, 2214, 3206, 4303, 6001, 6102, 6009, 6016,
                      6116, 65535}) {
         const CModulFileInfo info = model::GetModulFileInfo(code);
         EXPECT_TRUE(info.m_strDefExt.IsEmpty() && info.m_strFileName.IsEmpty() && info.m_strFilter.IsEmpty() &&

@@ -19,6 +19,7 @@
 #include "model/MirexFile.h"
 #include "platform/base/MessageBox.h"
 #include "testing/FileBytes.h"
+#include "testing/platform/OutsideTools.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 
 namespace filetest {
@@ -87,7 +88,8 @@ struct PythonResult {
     std::string output;  // stdout and stderr
 };
 
-inline bool HavePython() { return ::access("/usr/bin/python3", X_OK) == 0; }
+// Fails the test instead of skipping it under ./test (testing/platform/OutsideTools.h).
+inline bool HavePython() { return qz::testing::HavePython(); }
 
 // Runs the script with the arguments (each quoted for the shell).
 inline PythonResult RunPython(const TempDir& dir, const std::string& script, const std::vector<std::string>& args) {

@@ -8,9 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "testing/platform/OutsideTools.h"
+
 namespace modultest {
 
-inline bool HavePdfToText() { return std::filesystem::exists("/usr/bin/pdftotext"); }
+// Fails the test instead of skipping it under ./test (testing/platform/OutsideTools.h).
+inline bool HavePdfToText() { return qz::testing::HavePdfToText(); }
 
 // The text with its layout kept; empty when pdftotext fails.
 inline std::string PdfText(const std::filesystem::path& pdf) {

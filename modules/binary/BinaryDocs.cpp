@@ -180,11 +180,21 @@ const TextRun kRelay2Text2[] = {
 
 // ---- the LED face ----------------------------------------------------------------------------
 
+// The red LED: open circuit or short circuit.
+template <class Ch>
+bool LineFaultLit(const Ch& c) {
+    return (c.GetStatus() & 2) != 0;
+}
+// The yellow LED: the status bit inverted by the input logic. An input as it arrives (the status
+// holds it already inverted), an output as the module drives it.
+template <class Ch>
+bool StateLit(const Ch& c) {
+    return ((c.GetStatus() ^ c.GetInputLogic()) & 1) != 0;
+}
+
 const LedSpec<CBinChannel> kLeds[] = {
-    // Open circuit or short circuit.
-    {0, kLedRed, [](const CBinChannel& c) { return (c.GetStatus() & 2) != 0; }},
-    // The input as it arrives: the status holds it already inverted by the input logic.
-    {1, kLedYellow, [](const CBinChannel& c) { return ((c.GetStatus() ^ c.GetInputLogic()) & 1) != 0; }},
+    {0, kLedRed, &LineFaultLit<CBinChannel>},
+    {1, kLedYellow, &StateLit<CBinChannel>},
 };
 
 // ---- printed columns ---------------------------------------------------------------------------
@@ -310,13 +320,11 @@ std::span<const TextRun> Relay2TextRuns(bool twoLines) {
 template <class Ch>
 FaceSpec<Ch> BinOutFace(bool lineFaultLed) {
     static const LedSpec<Ch> kState[] = {
-        // The output as the module drives it: the status bit as sent, inverted by the input logic.
-        {1, kLedYellow, [](const Ch& c) { return ((c.GetStatus() ^ c.GetInputLogic()) & 1) != 0; }},
+        {1, kLedYellow, &StateLit<Ch>},
     };
     static const LedSpec<Ch> kStateAndFault[] = {
-        // Open circuit or short circuit.
-        {0, kLedRed, [](const Ch& c) { return (c.GetStatus() & 2) != 0; }},
-        {1, kLedYellow, [](const Ch& c) { return ((c.GetStatus() ^ c.GetInputLogic()) & 1) != 0; }},
+        {0, kLedRed, &LineFaultLit<Ch>},
+        {1, kLedYellow, &StateLit<Ch>},
     };
     if (lineFaultLed) return FaceSpec<Ch>{4, kStateAndFault};
     return FaceSpec<Ch>{4, kState};

@@ -36,6 +36,9 @@ public:
 
 namespace modules::temperature {
 
+// The record digit of a temperature module's class (1, 2, 4, 5, 6).
+inline int DigitOf(const CModul& modul) { return dynamic_cast<const CModulTempBase&>(modul).GetTypeDigit(); }
+
 // The file version of the comm unit of the module's own station (the one whose list holds the
 // module); the version a comm unit starts with (6.8) for a module in no station.
 double StationFileVersion(const CModul& modul);

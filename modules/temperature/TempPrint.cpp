@@ -27,7 +27,6 @@ constexpr int kRtdSensorCount = 8;
 constexpr int kTcSensorCount = 12;
 constexpr int kSensorTextLength = 6;
 
-int DigitOf(const CModul& modul) { return dynamic_cast<const CModulTempBase&>(modul).GetTypeDigit(); }
 bool IsRtd(int digit) { return digit == 1 || digit == 4; }
 
 CString Formatted(const char* format, double value) {

@@ -50,9 +50,6 @@ constexpr MemberDomain kReferenceDomain{kHundredths.min, kHundredths.max, 100, R
 constexpr MemberDomain kRangeDomain{-2147483.648, 2147483.647, 1000, Rounding::Nearest, true};
 constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
 
-// The record digit of the module's class (1, 2, 4, 5, 6).
-int DigitOf(const CModul& modul) { return dynamic_cast<const CModulTempBase&>(modul).GetTypeDigit(); }
-
 // ---- data sections ---------------------------------------------------------------------------------
 
 template <class Ch>

@@ -74,23 +74,26 @@ TEST_F(BinOutSimulatorTest, StationDownloadAndUploadThroughTheFrame) {
     for (auto [slot, code] : kModules)
         for (int j = 0; j < sent.GetModulAtSlot(slot)->GetSectionCount(); ++j)
             EXPECT_EQ(sim.GetRecord(kUnit, slot, j), Encoded(*sent.GetModulAtSlot(slot), j)) << code << " " << j;
-    // Record 123 lists the identifiers the station's configuration builds: 0x30, 0x31, 0x30, 0x30.
+    // Record 123, as the comm unit reports it, counts the configured modules and lists their
+    // identifiers one after another; the station's configuration gives each slot from 1 on its
+    // byte (0: no module) after the comm unit's own bytes. The two agree module by module.
     const int length = sent.BuildCfgData();
     int bufferLength = 0;
     const BYTE* buffer = sent.GetCommUnit()->GetBkParameter1()->GetBuffer(bufferLength);
     ASSERT_EQ(bufferLength, length);
+    const int lastSlot = kModules[std::size(kModules) - 1].first;
+    const int head = length - lastSlot;  // one byte per slot: no module here has a longer one
+    ASSERT_GT(head, 0);
+    Bytes built;
+    for (auto [slot, code] : kModules) {
+        built.push_back(buffer[head + slot - 1]);
+        EXPECT_NE(built.back(), 0) << code;
+    }
     const auto configuration = sim.GetRecord(kUnit, 123, 0);
     ASSERT_TRUE(configuration);
-    // The record counts the modules and lists their identifiers; the station's configuration
-    // gives each slot its byte, 0 for the second slot of a module two slots wide.
-    const Bytes identifiers = {0x30, 0x31, 0x30, 0x30};
-    ASSERT_GE(configuration->size(), 7u);
-    EXPECT_EQ((*configuration)[2], 4);
-    EXPECT_EQ(Bytes(configuration->begin() + 3, configuration->begin() + 7), identifiers);
-    Bytes built;
-    for (int i = 2; i < length; ++i)
-        if (buffer[i] != 0) built.push_back(buffer[i]);
-    EXPECT_EQ(built, identifiers);
+    ASSERT_GE(configuration->size(), 3 + built.size());
+    EXPECT_EQ((*configuration)[2], built.size());
+    EXPECT_EQ(Bytes(configuration->begin() + 3, configuration->begin() + 3 + long(built.size())), built);
 
     CModulList read;
     read.SetFw5Mode(TRUE);

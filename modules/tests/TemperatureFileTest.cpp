@@ -252,6 +252,7 @@ TEST_F(TemperatureFileTest, MissingKeysLoadTheirDefaults) {
             EXPECT_EQ(ch.GetUpperScaleLimit(), 50000);
             EXPECT_EQ(ch.GetUpperValueLimit(), 60000);
             EXPECT_EQ(ch.GetLfdDelay(), 10);
+            EXPECT_EQ(ch.GetLowerRange(), 0.0f);
             EXPECT_EQ(ch.GetUpperRange(), c.upper);
             EXPECT_EQ(ch.GetReferenceValue(), 0.0f);
             // Sensor, methode and the cycle time keep their values.
@@ -264,11 +265,19 @@ TEST_F(TemperatureFileTest, MissingKeysLoadTheirDefaults) {
         }
         EXPECT_EQ(m->GetCableFrom()[0].Str(), " ");
     }
-    // A key present with an empty value loads 0 or an empty text.
-    auto m = Loaded(5101, "[MODUL2]\r\nTagNo. K1=\r\nFail Safe Status Ch1=\r\nLower Range=\r\n");
+    // A key present with an empty value: a number or a text loads 0 or an empty text, a range
+    // its default (lower 0, upper 100); none keeps what the module held.
+    auto m = Build(5101);
+    Fill(*m);
+    WriteBytes(Path("blank.rsx"),
+               "[MODUL2]\r\nTagNo. K1=\r\nFail Safe Status Ch1=\r\nLower Range=\r\nUpper Range=\r\n");
+    profile.SetFile(Path("blank.rsx").c_str());
+    m->LoadFromStationFile("MODUL2", 0);
     EXPECT_EQ(Ch(*m, 0).GetTagNo().Str(), "");
     EXPECT_EQ(Ch(*m, 0).GetFailSafeStatus(), 0);
     EXPECT_EQ(Ch(*m, 0).GetFailSafeWithStatus(), 0);
+    EXPECT_EQ(Ch(*m, 0).GetLowerRange(), 0.0f);
+    EXPECT_EQ(Ch(*m, 0).GetUpperRange(), 100.0f);
 }
 
 TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {

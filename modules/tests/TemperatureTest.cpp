@@ -485,8 +485,22 @@ TEST_F(TemperatureTest, FourChannelActiveFlagFollowsItsOwnStationsCommUnit) {
 }
 
 TEST_F(TemperatureTest, CodesOutsideTheClassesSetAreNotTaken) {
-    // The one-channel RTD carries its sensor in one bit; out-of-range codes keep the member and
-    // are traced naming slot and field.
+    // Out-of-range codes keep the member and are traced naming slot and field. The one-channel
+    // RTD carries its sensor in one bit, so only its measurement methode (0 to 2) can be out of
+    // its set.
+    auto rtd = Make(5101, 8);
+    Ch(*rtd, 0).SetMeasurementMethode(1);
+    std::vector<uint8_t> r = Encoded(*rtd, 2);
+    r[3] = 3;  // methode 3: none
+    ASSERT_EQ(Decode(*rtd, 2, r), S_OK);
+    EXPECT_EQ(Ch(*rtd, 0).GetMeasurementMethode(), 1);
+    bool rtdTraced = false;
+    for (const std::string& line : TraceAt(5))
+        rtdTraced = rtdTraced ||
+                    (line.find("Slot = 8") != std::string::npos && line.find("measurement methode") != std::string::npos);
+    EXPECT_TRUE(rtdTraced);
+
+    // The one-channel thermocouple: sensor codes 0 to 11, scan rates 1 to 255.
     auto m = Make(5102, 9);
     Ch(*m, 0).SetSensor(5);
     auto& tc = dynamic_cast<CThermoSpgChannel&>(Ch(*m, 0));

@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "model/MirexFileKinds.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/ModulListModbus.h"
@@ -80,8 +81,10 @@ TEST_F(TransmitterTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
         EXPECT_FLOAT_EQ(m->GetPower5V4(), 0.0f);
         EXPECT_EQ(HartOn(*m), std::vector<int>(size_t(m->GetNumOfAnaChannel()), c.hart ? 1 : 0));
     }
-    // The factory's codes: 3001 builds a 3101, 3304 a 3105 of the cabinet line.
+    // The factory's codes: 3001 builds a 3101, which saves and loads the 3101's module files;
+    // 3304 builds a 3105 of the cabinet line.
     EXPECT_EQ(Supply(3001)->GetDevice(), "3101");
+    EXPECT_EQ(model::GetModulFileInfo(Supply(3001)->GetTyp()).m_strDefExt, "m31");
     EXPECT_STREQ(Supply(3304)->GetRuntimeClass()->m_lpszClassName, "CModulTransmitterB");
     EXPECT_EQ(Supply(3304)->GetTyp(), 3105);
     // A TAG the user gave stays.
@@ -206,8 +209,9 @@ TEST_F(TransmitterTest, StatusWordsCarryTwoChannelsAndOnlyTheFirstSetsTheState) 
     EXPECT_EQ(b->GetTransmitterChannel(2)->GetStatus(), 0);
     b->SetModulStatus(0xC021, 0);
     EXPECT_EQ(b->GetState(), 6);
-    // The second word holds channels 3 and 4; its high bits are no module state.
-    b->SetModulStatus(0xC021, 1);
+    // The second word holds channels 3 (bits 0-3) and 4 (bits 4-7). Its bit 15 without bit 14
+    // would read as "OK" if it set the state: the state stays as the first word set it.
+    b->SetModulStatus(0x8021, 1);
     EXPECT_EQ(b->GetTransmitterChannel(2)->GetStatus(), 1);
     EXPECT_EQ(b->GetTransmitterChannel(3)->GetStatus(), 2);
     EXPECT_EQ(b->GetTransmitterChannel(0)->GetStatus(), 1);

@@ -65,8 +65,10 @@ public:
     // Class names: nullptr or any name not below makes a plain window; "EDIT", "BUTTON",
     // "STATIC", "COMBOBOX", "LISTBOX", "msctls_updown32", "msctls_progress32", "SysTabControl32",
     // "SysIPAddress32" and "MSFlexGrid" make controls.
-    virtual BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                        const RECT& rect, CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
+    // Not virtual: no window class replaces it, and the controls' own Create overloads (with
+    // their class name built in) stand beside it rather than over it.
+    BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
+                UINT nID, void* pContext = nullptr);
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
                   const RECT& rect, CWnd* pParentWnd, UINT nID, void* pContext = nullptr);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);

@@ -23,6 +23,7 @@
 #include "testing/SimDpv1Device.h"
 #include "testing/platform/CommandOutput.h"
 #include "testing/platform/GermanNumbers.h"
+#include "testing/platform/OutsideTools.h"
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
 #include "ui/SeparatorDlg.h"
@@ -384,7 +385,7 @@ TEST_P(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
 // slot band and the parameter pages with every module's block and value rows; the pages are
 // written as PNG beside the test's output.
 TEST_P(DemoStationFlow, ThePrintoutCarriesEveryModule) {
-    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    if (!qz::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     CModulList* station = DemoLoaded();
     ASSERT_NE(station, nullptr);
     const std::string name = "demo-station-" + std::to_string(demo.address);

@@ -15,6 +15,7 @@
 #include "platform/base/Clock.h"
 #include "platform/gdi/QtRender.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/OutsideTools.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/VirtualClock.h"
 #include "ui/tests/PrintTestSupport.h"
@@ -89,7 +90,7 @@ std::string PageText(const fs::path& pdf, int page) {
 }
 
 TEST(StationPrintPdf, SixteenSlotModbusStationReadsBack) {
-    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    if (!qz::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
     plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
     PrintStation station(8107, 16);
@@ -170,7 +171,7 @@ void AddTagged(PrintStation& station, CModul* modul, int slot, const char* tag, 
 }
 
 TEST(StationPrintPdf, SwitchAmplifierBlocksReadBack) {
-    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    if (!qz::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
     plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
     PrintStation station(8107, 16);
@@ -207,7 +208,7 @@ TEST(StationPrintPdf, SwitchAmplifierBlocksReadBack) {
 // The five temperature converter classes print both their tables: the common analog table and
 // their own parameter table with sensor, ranges and units.
 TEST(StationPrintPdf, TemperatureConverterBlocksReadBack) {
-    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    if (!qz::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     plat::VirtualClock clock(0, SYSTEMTIME{2004, 3, 5, 5, 10, 0, 0, 0});
     plat::ScopedInstall<plat::IClock> installed(plat::g_clock, &clock);
     PrintStation station(8107, 16);

@@ -1,4 +1,5 @@
 #include "platform/base/Profile.h"
+#include "testing/platform/OutsideTools.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -302,7 +303,7 @@ TEST_F(ProfileTest, IniDocumentWorksOnBytes) {
 }
 
 TEST_F(ProfileTest, PythonConfigParserReadsWhatWeWrite) {
-    if (access("/usr/bin/python3", X_OK) != 0) {
+    if (!qz::testing::HavePython()) {
         GTEST_SKIP() << "/usr/bin/python3 is missing";
     }
     Put("; written by the test\r\n[COM-Configuration]\r\nPort=1\r\n");

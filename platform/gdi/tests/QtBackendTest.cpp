@@ -20,6 +20,7 @@
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/gdi/QtRender.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/OutsideTools.h"
 #include "testing/platform/QtTestEnvironment.h"
 
 namespace {
@@ -171,7 +172,7 @@ std::map<std::string, WordBox> WordBoxes(const fs::path& pdf) {
 // A two-page printout in 0.1 mm units; pdftotext must read the texts back, umlauts and the
 // turned heading included, at the size and place they were drawn.
 TEST(QtBackendTest, PdfPagesReadBackWithPdftotext) {
-    if (!fs::exists("/usr/bin/pdftotext")) GTEST_SKIP() << "pdftotext is not installed";
+    if (!qz::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
     const fs::path pdf = OutputDir() / "gdi-printout.pdf";
     std::error_code ec;
     fs::remove(pdf, ec);

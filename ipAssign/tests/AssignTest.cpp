@@ -1,0 +1,250 @@
+// The assignments of the control: what an assignment sends to the scripted NetScan, in which
+// order, and what it shows when a step fails or a value is refused.
+#include <algorithm>
+#include <functional>
+
+#include "ipAssign/QelZunIPAdmin.h"
+#include "ipAssign/tests/ScanFixture.h"
+#include "platform/ui/EditCtrl.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/WaitCursor.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
+
+namespace {
+
+using namespace ipassign;
+using ipassign::testing::BoxTest;
+using ipassign::testing::Ip;
+using ipassign::testing::ScriptedScanner;
+
+namespace assign {
+
+std::vector<uint8_t> Section(uint8_t fill, uint8_t byte36 = 0) {
+    std::vector<uint8_t> s(64, fill);
+    s[36] = byte36;
+    return s;
+}
+
+}  // namespace assign
+
+class AssignTest : public BoxTest {
+protected:
+    void SetUp() override {
+        BoxTest::SetUp();
+        AddDevice("192.168.1.10", Ip(192, 168, 1, 10), "4D", 1, 1, 8, Ip(192, 168, 1, 1));
+        for (LONG r = 0; r < 4; ++r) scanner_->sections[r] = assign::Section(uint8_t(0x10 * (r + 1)));
+        ASSERT_TRUE(InitWithHost());
+        Scan();
+        Type(IDC_TXTNEWIP + 3, "20");
+        scanner_->calls.clear();
+    }
+    void Assign() {
+        Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CMDASSIGN, BN_CLICKED), 0);
+    }
+    std::vector<uint8_t> Bytes36To43(LONG record) {
+        const auto& s = scanner_->sections[record];
+        return std::vector<uint8_t>(s.begin() + 36, s.begin() + 44);
+    }
+    const std::vector<uint8_t> kNewAddress = {192, 168, 1, 20, 255, 255, 255, 0};
+};
+
+TEST_F(AssignTest, TheSectionsAreWrittenInOrderThenTheSetupRecordGoesToTheDevice) {
+    const struct {
+        const char* name;
+        uint8_t redundant;
+        int gatewayStatus;  // byte 44 of record 0x8F01; -1: unreadable
+        bool changes2, changes3;
+    } cases[] = {
+        {"not redundant", 0, -1, true, true},
+        {"redundant, status 0x40", 2, 0x40, true, false},
+        {"redundant, other status", 2, 0x00, false, true},
+        {"redundant, status unreadable", 2, -1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (LONG r = 0; r < 4; ++r) scanner_->sections[r] = assign::Section(uint8_t(0x10 * (r + 1)));
+        scanner_->sections[0][36] = c.redundant;
+        scanner_->sections.erase(0x8F01);
+        if (c.gatewayStatus >= 0) {
+            scanner_->sections[0x8F01] = assign::Section(0);
+            scanner_->sections[0x8F01][44] = uint8_t(c.gatewayStatus);
+        }
+        scanner_->writes.clear();
+        scanner_->sent.clear();
+        const auto before2 = Bytes36To43(2), before3 = Bytes36To43(3);
+        Assign();
+        EXPECT_EQ(scanner_->writes, (std::vector<std::string>{"49:36", "49:17", "0", "1", "2", "3", "49:18"}));
+        EXPECT_EQ(Bytes36To43(2), c.changes2 ? kNewAddress : before2);
+        EXPECT_EQ(Bytes36To43(3), c.changes3 ? kNewAddress : before3);
+        ASSERT_EQ(scanner_->sent.size(), 1u);
+        EXPECT_EQ(scanner_->sent[0].first, "192.168.1.10") << "to the device's current address";
+        std::vector<uint8_t> expected = ScriptedScanner::SetupRecord(Ip(192, 168, 1, 10), 8, Ip(192, 168, 1, 1));
+        expected[3] = 0xFD;
+        expected[7] = 0x14;  // C0 A8 01 14
+        EXPECT_EQ(scanner_->sent[0].second, expected);
+        EXPECT_EQ(Status(), "Die neue Adresse wurde gesendet.");
+        plat::PumpMessages(0);
+        EXPECT_EQ(Status(), "Fertig!") << "the rescan has run";
+        Type(IDC_TXTNEWIP + 3, "20");
+    }
+}
+
+// The new mask goes out as the number of host bits (byte 10 of the setup record); the device that
+// takes the record reports them, and the rescan shows the same mask again.
+TEST_F(AssignTest, TheMaskGoesOutAsHostBitsAndComesBackAsTheMask) {
+    const struct {
+        const char* mask[4];
+        uint8_t hostBits;
+    } cases[] = {
+        {{"255", "255", "255", "128"}, 7},
+        {{"255", "0", "0", "0"}, 24},
+        {{"255", "255", "254", "0"}, 9},
+        {{"254", "0", "0", "0"}, 25},
+        {{"255", "255", "255", "0"}, 8},
+    };
+    scanner_->onCall = [&](const std::string& call) {
+        if (call != "CbxScanDevices F6 0" || scanner_->sent.empty()) return;
+        std::vector<uint8_t> taken = scanner_->sent.back().second;  // the device now reports it
+        taken[3] = 0xF9;
+        scanner_->passes[0xF8].records[0] = taken;
+    };
+    for (const auto& c : cases) {
+        const std::string mask = std::string(c.mask[0]) + "." + c.mask[1] + "." + c.mask[2] + "." + c.mask[3];
+        SCOPED_TRACE(mask);
+        for (int k = 0; k < 4; ++k) Type(IDC_TXTNEWSNM + k, c.mask[k]);
+        Type(IDC_TXTNEWIP + 3, "20");
+        scanner_->sent.clear();
+        Assign();
+        ASSERT_EQ(scanner_->sent.size(), 1u) << Status();
+        EXPECT_EQ(scanner_->sent[0].second[10], c.hostBits);
+        plat::PumpMessages(0);  // the rescan
+        EXPECT_EQ(Boxes(IDC_TXTSNM), mask);
+        EXPECT_EQ(Boxes(IDC_TXTNEWSNM), mask);
+    }
+}
+
+TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
+    const struct {
+        const char* name;
+        std::function<void(ScriptedScanner&)> fault;
+        std::vector<std::string> writes;
+        bool sent;
+        const char* status;
+    } cases[] = {
+        {"command 36 refused", [](ScriptedScanner& s) { s.refused = {"49:36"}; }, {}, false,
+         "Setzen fehlgeschlagen: Fehler AbortRunswap!"},
+        {"record 2 refused", [](ScriptedScanner& s) { s.refused = {"2"}; }, {"49:36", "49:17", "0", "1"}, false,
+         "Setzen fehlgeschlagen: Fehler arSlot0Index2!"},
+        {"a short read", [](ScriptedScanner& s) { s.sections[1].resize(40); }, {}, false,
+         "Setzen fehlgeschlagen: Datensatz 1 konnte nicht gelesen werden"},
+        {"TCP refused", [](ScriptedScanner& s) { s.refusing = {"192.168.1.10"}; }, {}, true,
+         "Die neue Adresse wurde gesendet."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (LONG r = 0; r < 4; ++r) scanner_->sections[r] = assign::Section(uint8_t(0x10 * (r + 1)));
+        scanner_->refused.clear();
+        scanner_->refusing.clear();
+        scanner_->writes.clear();
+        scanner_->sent.clear();
+        scanner_->calls.clear();
+        c.fault(*scanner_);
+        Assign();
+        EXPECT_EQ(scanner_->writes, c.writes);
+        EXPECT_EQ(scanner_->sent.size(), c.sent ? 1u : 0u);
+        EXPECT_EQ(Status(), c.status);
+        const bool connected = std::find(scanner_->refusing.begin(), scanner_->refusing.end(), "192.168.1.10") ==
+                               scanner_->refusing.end();
+        EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                                [](const std::string& call) { return call.rfind("CbxTCPDisconnect", 0) == 0; }),
+                  connected ? 1 : 0)
+            << "the connection is closed";
+        EXPECT_TRUE(Ctl().Tab().IsWindowEnabled());
+        EXPECT_EQ(plat::WaitCursorCount(), 0) << "the pointer is restored";
+        EXPECT_TRUE(Enabled(IDC_CMDSCAN));
+        EXPECT_TRUE(Enabled(IDC_CMDCANCEL));
+        plat::PumpMessages(0);
+        if (c.sent) Type(IDC_TXTNEWIP + 3, "20");
+    }
+}
+
+TEST_F(AssignTest, RefusedValuesSendNothing) {
+    const struct {
+        int box;
+        const char* typed;
+        const char* status;
+    } cases[] = {
+        {IDC_TXTNEWIP, "127", "Die neue IP-Adresse ist keine gültige Geräteadresse!"},
+        {IDC_TXTNEWIP + 3, "0", "Die neue IP-Adresse ist keine gültige Geräteadresse!"},
+        {IDC_TXTNEWIP + 3, "255", "Die neue IP-Adresse ist keine gültige Geräteadresse!"},
+        {IDC_TXTNEWIP, "224", "Die neue IP-Adresse ist keine gültige Geräteadresse!"},
+        {IDC_TXTNEWSNM + 1, "0", "Die neue Subnetzmaske ist ungültig!"},
+        {IDC_TXTNEWSNM + 3, "254", "Die neue Subnetzmaske ist ungültig!"},  // /31
+        {IDC_TXTNEWSNM + 3, "255", "Die neue Subnetzmaske ist ungültig!"},  // /32
+        {IDC_TXTNEWGW + 2, "2", "Das neue Std.-gateway liegt nicht im Subnetz!"},
+        {IDC_TXTNEWGW + 1, "", "Bitte jedes Feld mit einer Zahl füllen!"},
+        {IDC_TXTNEWSNM + 3, "x", "Bitte jedes Feld mit einer Zahl füllen!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.box) + " " + c.typed);
+        const std::string before = Box(c.box);
+        Type(c.box, c.typed);
+        scanner_->calls.clear();
+        Assign();
+        EXPECT_TRUE(scanner_->calls.empty()) << scanner_->calls.front();
+        EXPECT_EQ(Status(), c.status);
+        SetBoxes(c.box, before);
+    }
+}
+
+TEST_F(AssignTest, WithoutASelectionNothingIsSent) {
+    scanner_->passes.clear();
+    Scan();  // no device: nothing selected
+    scanner_->calls.clear();
+    Assign();
+    EXPECT_TRUE(scanner_->calls.empty());
+    EXPECT_TRUE(Ctl().Tab().IsWindowEnabled());
+}
+
+TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {
+    plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
+    plat::DialogDriver(&Ctl()).Select(IDC_SSTAB, 1);
+    Type(IDC_TXTMAC0 + 4, "0a");
+    Type(IDC_TXTMAC0 + 5, "FF");
+    const char* ip[4] = {"192", "168", "1", "20"};
+    for (int k = 0; k < 4; ++k) Type(IDC_TXTNEWIP2_0 + k, ip[k]);
+    const auto click = [&] { Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CMDASSIGNBYMAC, BN_CLICKED), 0); };
+    boxes.Answer(IDNO);
+    click();
+    EXPECT_TRUE(scanner_->sent.empty());
+    EXPECT_NE(boxes.Last().text.Str().find("00:20:4A:XX:0A:FF"), std::string::npos) << boxes.Last().text.Str();
+    EXPECT_NE(boxes.Last().text.Str().find("192.168.1.20"), std::string::npos);
+    EXPECT_EQ(Status(), "Setzen abgebrochen.");
+    EXPECT_TRUE(Ctl().Tab().IsWindowEnabled());
+    EXPECT_EQ(plat::WaitCursorCount(), 0);
+    boxes.Answer(IDYES);
+    Type(IDC_TXTMAC0 + 5, "FF");
+    click();
+    ASSERT_EQ(scanner_->sent.size(), 1u);
+    EXPECT_EQ(scanner_->sent[0].first, "0.0.0.0") << "the directed broadcasts";
+    const std::vector<uint8_t> expected = {0, 0, 0, 0xFC, 'I', 'P', '-', 'S', 'E', 'T', 'U', 'P', 0, 0, 0x0A, 0xFF,
+                                           0xC0, 0xA8, 0x01, 0x14};
+    EXPECT_EQ(scanner_->sent[0].second, expected);
+    plat::PumpMessages(0);
+    EXPECT_EQ(Status(), "Fertig!") << "the rescan has run";
+    // Empty MAC boxes give 0; an address outside 1 to 223 or in 127 is refused unsent.
+    boxes.Answer(IDYES);
+    Type(IDC_TXTMAC0 + 4, "");
+    Type(IDC_TXTMAC0 + 5, "");
+    click();
+    ASSERT_EQ(scanner_->sent.size(), 2u);
+    EXPECT_EQ(scanner_->sent[1].second[14], 0);
+    EXPECT_EQ(scanner_->sent[1].second[15], 0);
+    plat::PumpMessages(0);
+    Type(IDC_TXTNEWIP2_0, "127");
+    click();
+    EXPECT_EQ(scanner_->sent.size(), 2u);
+    EXPECT_EQ(Status(), "Die neue IP-Adresse ist keine gültige Geräteadresse!");
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#pragma once
+// The fixtures of the scan, box and assignment tests of the control: a scripted NetScan (no packet
+// leaves the process) registered before the control starts, the scan as the Scan button runs it,
+// the grid's columns and the address boxes as a person types into them.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ipAssign/QelZunIPAdmin.h"
+#include "ipAssign/tests/ControlFixture.h"
+#include "ipAssign/tests/ScriptedScanner.h"
+#include "platform/ui/EditCtrl.h"
+#include "platform/ui/TestDriver.h"
+
+namespace ipassign::testing {
+
+constexpr uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) { return (a << 24) | (b << 16) | (c << 8) | d; }
+
+class ScanTest : public ipassign::testing::ControlTest {
+protected:
+    void BeforeControl() override {
+        window_.ShowWindow(SW_SHOW);  // the icons and rows on screen
+        scanner_ = new ScriptedScanner;
+        keepScanner_ = scanner_;
+        registration_ = std::make_unique<ipassign::testing::ScannerRegistration>(scanner_);
+    }
+    void TearDown() override {
+        ControlTest::TearDown();
+        registration_.reset();
+        keepScanner_ = nullptr;
+    }
+
+    // A device that answers both passes and identifies itself.
+    void AddDevice(const std::string& address, uint32_t ip, const char* type = "4D", uint8_t macLast = 1,
+                   uint32_t configured = 1, uint8_t hostBits = 8, uint32_t gateway = 0,
+                   std::vector<std::string> ident = {"Vendor", "8211", "1.2"}) {
+        scanner_->passes[0xF6].senders.push_back(address);
+        scanner_->passes[0xF6].records.push_back(ScriptedScanner::IdentificationRecord(type, macLast));
+        scanner_->passes[0xF8].senders.push_back(address);
+        scanner_->passes[0xF8].records.push_back(ScriptedScanner::SetupRecord(configured == 1 ? ip : configured, hostBits, gateway));
+        if (!ident.empty()) scanner_->identifications[address] = ScriptedScanner::Identification(ident);
+    }
+
+    // Runs the Scan button's click and the grid's fill it posts.
+    void Scan() {
+        plat::DialogDriver(&Ctl()).Click(IDC_CMDSCAN);
+        plat::PumpMessages(0);
+    }
+    std::vector<std::string> Column(int col) {
+        std::vector<std::string> cells;
+        for (long r = 1; r < Ctl().Grid().GetRows(); ++r) cells.push_back(Ctl().Grid().GetTextMatrix(r, col).Str());
+        return cells;
+    }
+    std::string Box(int id) { return Caption(id); }
+    std::string Boxes(int first) {
+        return Box(first) + "." + Box(first + 1) + "." + Box(first + 2) + "." + Box(first + 3);
+    }
+
+    ScriptedScanner* scanner_ = nullptr;
+    ICoboxScanPtr keepScanner_;
+    std::unique_ptr<ipassign::testing::ScannerRegistration> registration_;
+};
+
+// Adds the boxes as a person fills them.
+class BoxTest : public ScanTest {
+protected:
+    // A person's entry: into the box (which selects its text), then the keys; "" deletes.
+    void Type(int id, const char* text) {
+        plat::DialogDriver driver(&Ctl());
+        driver.Focus(id);
+        static_cast<CEdit*>(Ctl().GetDlgItem(id))->SetSel(0, -1);
+        if (*text == '\0') {
+            driver.Key(id, VK_DELETE);
+        } else {
+            driver.Type(id, text);
+        }
+    }
+    void SetBoxes(int id, const std::string& text) { Type(id, text.c_str()); }
+};
+
+}  // namespace ipassign::testing
