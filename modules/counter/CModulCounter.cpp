@@ -541,6 +541,7 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .sameStructure = &SameStructure,
         .fileOnlyParams = kFileOnlyParams,
         .runswapParams = kRunswapParams,
+        .labelsFirstInSingleWrites = true,
     };
     return kind;
 }
