@@ -413,6 +413,11 @@ void CModulTransmitterBase::SetTyp(WORD typ) {
     KeepHartRule();
 }
 
+CString CModulTransmitterBase::GetChannelStatusText(int status) const {
+    static const char* const kTexts[] = {"Clear", "Set", " OK", "Fault"};
+    return status >= 0 && status < int(std::size(kTexts)) ? CString(kTexts[status]) : CString(" ");
+}
+
 CString CModulTransmitterBase::GetModuleTypeText() const {
     const char last = LastDigit(*this);
     if (m_kind.channels > 1) return LoadText(last == '4' ? 61378 : 61379);
