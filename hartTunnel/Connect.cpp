@@ -1,5 +1,6 @@
 #include "hartTunnel/Connect.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "hartTunnel/DumpTrace.h"
@@ -63,16 +64,29 @@ HRESULT CConnect::Create(const CDataContainer& request, std::unique_ptr<CConnect
     });
 }
 
+namespace {
+
+// The decimal number at a position as the C library reads one: blanks, a sign, then the digits up
+// to the first other character (0 without digits). Large numbers stop growing past any slot.
+long DecimalAt(const std::u16string& text, size_t at) {
+    while (at < text.size() && (text[at] == u' ' || (text[at] >= u'\t' && text[at] <= u'\r'))) ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == u'+' || text[at] == u'-')) negative = text[at++] == u'-';
+    long value = 0;
+    for (; at < text.size() && text[at] >= u'0' && text[at] <= u'9'; ++at) value = std::min(value * 10 + (text[at] - u'0'), 100000L);
+    return negative ? -value : value;
+}
+
+}  // namespace
+
 bool CConnect::ParseReferenceName(const std::u16string& name, uint16_t& slot, uint16_t& channel) {
-    // "M03_AI_1_GR"
-    static constexpr char16_t kShape[] = u"M##_AI_#_GR";
-    if (name.size() != std::size(kShape) - 1) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        if (kShape[i] == u'#' ? (name[i] < u'0' || name[i] > u'9') : name[i] != kShape[i]) return false;
-    }
-    const int s = (name[1] - u'0') * 10 + (name[2] - u'0');
-    const int c = name[7] - u'0';
-    if (s < 1 || s > kMaxSlot || c > kMaxChannel) return false;
+    // "M03_AI_1_GR", "M05_AO_2_GR": the slot from the 2nd character, the channel from the 8th.
+    constexpr size_t kSlotAt = 1;
+    constexpr size_t kChannelAt = 7;
+    if (name.size() <= kChannelAt) return false;
+    const long s = DecimalAt(name, kSlotAt);
+    const long c = DecimalAt(name, kChannelAt);
+    if (s < 1 || s > kMaxSlot || c < 0 || c > kMaxChannel) return false;
     slot = uint16_t(s);
     channel = uint16_t(c);
     return true;

@@ -46,7 +46,8 @@ public:
     CConnect(const CConnect&) = delete;
     CConnect& operator=(const CConnect&) = delete;
 
-    // Slot and channel of a channel-group name; false for any other text.
+    // Slot and channel of a channel-group name: the numbers at its 2nd and 8th characters; false
+    // for a name too short for them or a slot or channel outside the station.
     static bool ParseReferenceName(const std::u16string& name, uint16_t& slot, uint16_t& channel);
 
     // The address list (and for kinds 0 and 1 the connect list) of a DP master call; the caller

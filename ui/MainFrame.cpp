@@ -8,6 +8,7 @@
 #include "online/LinkDialogs.h"
 #include "online/MemoryViewDlg.h"
 #include "app/Settings.h"
+#include "app/SplashDlg.h"
 #include "dialogKit/TimedMsgDlg.h"
 #include "users/UserAdminDlg.h"
 #include "model/Channel.h"
@@ -36,6 +37,7 @@ ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_5V_EXT, OnUpdatePower5VExt)
 ON_UPDATE_COMMAND_UI(ID_INDICATOR_POWER_12V_EXT, OnUpdatePower12VExt)
 ON_UPDATE_COMMAND_UI_RANGE(59137, 59139, OnUpdateLockIndicator)
 ON_COMMAND(ID_SPECIALS_MEMORY_VIEWER, OnSpecialsMemoryViewer)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_UPDATE_COMMAND_UI(ID_SPECIALS_MEMORY_VIEWER, OnUpdateFrameCommand)
 ON_MESSAGE(WM_MAIN_SET_MODUL_STATE, OnSetModulState)
 ON_MESSAGE(WM_MAIN_ASSIGN_PROTOTYPE, OnAssignPrototype)
@@ -556,14 +558,20 @@ LRESULT CMainFrame::OnLoadModul(WPARAM wParam, LPARAM lParam) {
 
 void CMainFrame::OnMemoryViewer() {
     CModulList* station = GetActiveModulList();
-    if (station != nullptr) ShowMemoryViewer(station->GetUnitAddress(), station->GetUnitPresence());
+    if (station != nullptr) ShowMemoryViewer(station->GetServiceBusAddress(), 0);
 }
 
 void CMainFrame::OnSpecialsMemoryViewer() {
-    // The comm unit's menu tests the port first; it reads the station's own address.
+    // The comm unit's menu tests the port first; then as the main menu's viewer.
     CModulList* station = GetActiveModulList();
     if (station == nullptr || !CheckComm()) return;
     ShowMemoryViewer(station->GetServiceBusAddress(), 0);
+}
+
+// "&Program Info...": the start-up dialog, whose check box decides whether it shows at start.
+void CMainFrame::OnAppAbout() {
+    CSplashDlg dialog(this, &m_bShowStartDialog);
+    dialog.DoModal();
 }
 
 void CMainFrame::ShowMemoryViewer(int address, int presence) {

@@ -340,6 +340,7 @@ protected:
     // tested first, then the viewer for the station's service-bus address, no presence bits.
     afx_msg void OnMemoryViewer();
     afx_msg void OnSpecialsMemoryViewer();
+    afx_msg void OnAppAbout();
     afx_msg void OnOnlineCommand(UINT id);
     afx_msg void OnUpdateOnlineCommand(CCmdUI* pCmdUI);
     afx_msg LRESULT OnOnlineMessage(WPARAM wParam, LPARAM lParam);

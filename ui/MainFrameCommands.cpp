@@ -164,7 +164,9 @@ CommandState FrameCommandState(UINT id, const CommandContext& c) {
             break;
         case 32818: state.enabled = c.standalone && HasModules(s) && !Offline(s) && c.accessLevel > 2; break;
         case 32915:
-            state.enabled = Offline(s) && (c.treeKind == kSelModul || c.treeKind == kSelChannel) && s->GetDataLocked() == 0;
+            // The comm unit's item carries a module too.
+            state.enabled = Offline(s) && (c.treeKind == kSelCommUnit || c.treeKind == kSelModul || c.treeKind == kSelChannel) &&
+                            s->GetDataLocked() == 0;
             break;
         case 32808:
             state.enabled = !c.treeRoot && c.treeKind == kSelCommUnit && Offline(s) &&

@@ -290,7 +290,10 @@ void CMainFrame::ActivateFrame(int nCmdShow) {
     } else if (m_bFirstActivation) {
         m_bFirstActivation = 0;
         TailorMenus();
-        SetMenu(m_pMainMenu.get());
+        // The menu of the window the application mode names: an application the frame started
+        // in the module-data window shows the module-data menu.
+        const bool modulData = app != nullptr && (app->GetApplicationMode() & kAppModeModulData) != 0;
+        SetMenu(modulData ? m_pModulDataMenu.get() : m_pMainMenu.get());
         UpdateModeDisplay();
     }
     CFrameWnd::ActivateFrame(nCmdShow);

@@ -45,9 +45,11 @@ TEST_F(ConnectTest, ReferenceNamesGiveSlotAndChannelOrAreRefused) {
         int slot, channel;
     } cases[] = {
         {"M03_AI_1_GR", S_OK, 3, 1},     {"M48_AI_3_GR", S_OK, 48, 3},    {"M01_AI_0_GR", S_OK, 1, 0},
+        {"M05_AO_2_GR", S_OK, 5, 2},     {"M03_AI_1_G", S_OK, 3, 1},      {"M03_AI_1", S_OK, 3, 1},
+        {"M3_AI_1_GR", S_OK, 3, 0},      // the 8th character starts no number: channel 0
         {"M00_AI_0_GR", E_INVALIDARG},   {"M49_AI_0_GR", E_INVALIDARG},   {"M03_AI_4_GR", E_INVALIDARG},
-        {"M03_AI_1_G", E_INVALIDARG},    {"M3_AI_1_GR", E_INVALIDARG},    {"garbage text", E_INVALIDARG},
-        {"M03_AO_1_GR", E_INVALIDARG},   {"", E_INVALIDARG},              {"M-3_AI_1_GR", E_INVALIDARG},
+        {"M03_AI_", E_INVALIDARG},       {"garbage text", E_INVALIDARG},  {"M03_AI_-1_GR", E_INVALIDARG},
+        {"", E_INVALIDARG},              {"M-3_AI_1_GR", E_INVALIDARG},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,8 +33,10 @@ const KindCase kKinds[] = {
     {2213, "m2d", "Sol. Valve Driver, Ex, F, Uo=26.7V, Ra = 509 Ohm",
      " Module 2X13 (*.m2d) |*.m2d| All Modules (*.m*) |*.m*||"},
     {3103, "m31", "Transmitter Power Supply, Ex, min. 15V", " Module 3X01-5 (*.m3x) |*.m3x| All Modules (*.m*) |*.m*||"},
+    {3302, "m31", "Transmitter Power Supply, Ex, min. 15V", " Module 3X01-5 (*.m3x) |*.m3x| All Modules (*.m*) |*.m*||"},
     {3305, "m35", "Transmitter Power Supply, Ex, HART, 4 Ch", " Module 3X05 (*.m35) |*.m35| All Modules (*.m*) |*.m*||"},
     {4201, "m41", "Output Isolator, Ex, 800 Ohm", " Module 4X01-5 (*.m4x) |*.m4x| All Modules (*.m*) |*.m*||"},
+    {4302, "m41", "Output Isolator, Ex, 800 Ohm", " Module 4X01-5 (*.m4x) |*.m4x| All Modules (*.m*) |*.m*||"},
     {4004, "m45", "Output Isolator, HART, Ex, 800 Ohm, 4 Ch", " Module 4X05 (*.m45) |*.m45| All Modules (*.m*) |*.m*||"},
     {5101, "m51", "RTD - Converter, Ex", " Module 5X01 (*.m51) |*.m51| All Modules (*.m*) |*.m*||"},
     {5202, "m52", "TC/mV - Converter, Ex", " Module 5X02 (*.m52) |*.m52| All Modules (*.m*) |*.m*||"},
@@ -72,7 +74,7 @@ TEST(MirexFileKinds, TypeCodesGiveTheirKind) {
 TEST(MirexFileKinds, CodesWithoutAKindGiveFourEmptyTexts) {
     // Comm units, variants the table leaves out, the edges of the ranges, nonsense. (A module
     // never keeps such a code: the factory's 3001, say, becomes a 3101 with its kind.)
-    for (int code : {0, -1, 1, 8103, 8207, 1301, 1308, 2001, 2101 - 1, 2214, 3206, 4303, 6001, 6102, 6009, 6016,
+    for (int code : {0, -1, 1, 8103, 8207, 1304, 1309, 2001, 2101 - 1, 2214, 3206, 4303, 6001, 6102, 6009, 6016,
                      6116, 65535}) {
         const CModulFileInfo info = model::GetModulFileInfo(code);
         EXPECT_TRUE(info.m_strDefExt.IsEmpty() && info.m_strFileName.IsEmpty() && info.m_strFilter.IsEmpty() &&

@@ -3,6 +3,7 @@
 // at it, and the trace in the test's hands.
 #pragma once
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -108,6 +109,24 @@ protected:
             for (const auto& name : call.names) line += " " + name;
             out.push_back(line);
         }
+        return out;
+    }
+    // What the journal shows of a slot's structure being written: "shared items" (the five, each
+    // with its description), "module group" (its definition) and "process item" (the given item
+    // written), in this order, comma separated; empty when none.
+    std::string StructureWritten(const std::string& prefix, const std::string& processItem) const {
+        const std::vector<std::string> calls = StoreCalls();
+        auto has = [&](const std::string& line) { return std::find(calls.begin(), calls.end(), line) != calls.end(); };
+        bool shared = true;
+        for (const char* item : {"ModuleID", "CfgData", "ModuleType", "Slot", "ModuleRef"})
+            shared = shared && has("WriteParameterInfo " + prefix + item);
+        std::string out;
+        auto add = [&](bool on, const char* what) {
+            if (on) out += (out.empty() ? "" : ", ") + std::string(what);
+        };
+        add(shared, "shared items");
+        add(has("DefineGroup " + prefix + "Module_GR"), "module group");
+        add(has("WriteParameterInfo " + processItem), "process item");
         return out;
     }
     // The trace lines of one level.

@@ -21,7 +21,10 @@ namespace modules::analog {
 constexpr double kMaxMode = 2;
 constexpr double kByte = 255;
 constexpr double kWord = 0xFFFF;
-constexpr double kStatusWordMax = 0x1FF;
+// A 16-bit store word, taken whole: the status words give their low byte and bit 8, the active
+// flag is on for any positive value.
+constexpr double kShortMin = -32768;
+constexpr double kShortMax = 32767;
 // Hundredths of a percent in a signed 16-bit field.
 constexpr double kPercentMin = kSignedWordHundredths.min;
 constexpr double kPercentMax = kSignedWordHundredths.max;
@@ -171,6 +174,14 @@ struct ParamRow {
 constexpr UINT kParamTag = 63595;  // "TagNo. K%1"
 constexpr UINT kParamActive = 63640;
 constexpr UINT kParamHartOn = 63653;
+
+// The channel's active flag: never strict on the one-channel module (older stores lack it); any
+// positive value makes the channel active, any other inactive.
+template <class Ch>
+constexpr ParamRow<Ch> ActiveRow() {
+    return {kParamActive, kParamActive, VT_I2, WhenMissing::PassOver, WhenMissing::Fail, kShortMin, kShortMax,
+            [](const Ch& c) { return double(c.IsActive()); }, [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }};
+}
 constexpr UINT kParamHartScan = 63654;
 
 // The settings every analog HART channel keeps in the store, in the value list's order: modes,
@@ -187,13 +198,13 @@ std::span<const ParamRow<Ch>> CommonParamRows() {
          [](Ch& c, double v) { c.SetAMode(int(v)); }},
         {63592, 63592, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetFMode()); },
          [](Ch& c, double v) { c.SetFMode(int(v)); }},
-        {63590, 63590, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
+        {63590, 63590, VT_I2, W::Fail, W::Fail, kShortMin, kShortMax,
          [](const Ch& c) { return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
          [](Ch& c, double v) {
              c.SetSimulationStatus(StatusOfWord(int(v)));
              c.SetSimulationWithStatus(WithStatusOfWord(int(v)) & 1);
          }},
-        {63588, 63588, VT_I2, W::Fail, W::Fail, 0, kStatusWordMax,
+        {63588, 63588, VT_I2, W::Fail, W::Fail, kShortMin, kShortMax,
          [](const Ch& c) { return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
          [](Ch& c, double v) {
              c.SetFailSafeStatus(StatusOfWord(int(v)));

@@ -115,8 +115,7 @@ constexpr OneChannelIds kCommonIdsA = {63570, 63573, 63567, 63560, 63563, 63556,
 const ParamRow<Ch> kOwnRows[] = {
     {63296, 63641, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
      [](const Ch& c) { return double(c.GetMinCurrent()); }, [](Ch& c, double v) { c.SetMinCurrent(float(v)); }},
-    {kParamActive, kParamActive, VT_I2, W::PassOver, W::Fail, 0, 1, [](const Ch& c) { return double(c.IsActive()); },
-     [](Ch& c, double v) { c.SetActive(int(v)); }},
+    ActiveRow<Ch>(),
 };
 
 // Indexes into the parameters above (the TAG last).

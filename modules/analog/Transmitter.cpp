@@ -149,8 +149,7 @@ const ParamRow<Ch> kOwnRows[] = {
      [](const Ch& c) { return double(c.GetLowerAlarmLimit()); }, [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); }},
     {kUpperLimitA, kUpperLimitB, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
      [](const Ch& c) { return double(c.GetUpperAlarmLimit()); }, [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }},
-    {kParamActive, kParamActive, VT_I2, W::PassOver, W::Fail, 0, 1, [](const Ch& c) { return double(c.IsActive()); },
-     [](Ch& c, double v) { c.SetActive(int(v)); }},
+    ActiveRow<Ch>(),
 };
 const ParamRow<Ch> kMethodRow[] = {
     {kParamMethod, kParamMethod, VT_I2, W::PassOver, W::PassOver, 0, kMaxHartVariables,
@@ -412,6 +411,11 @@ void CModulTransmitterBase::SetTyp(WORD typ) {
         for (Ch& c : m_aChannels) c.GetHartParam()->SetHartOn(1);
     m_bHartHeldBack = false;
     KeepHartRule();
+}
+
+CString CModulTransmitterBase::GetChannelStatusText(int status) const {
+    static const char* const kTexts[] = {"Clear", "Set", " OK", "Fault"};
+    return status >= 0 && status < int(std::size(kTexts)) ? CString(kTexts[status]) : CString(" ");
 }
 
 CString CModulTransmitterBase::GetModuleTypeText() const {

@@ -48,6 +48,8 @@ public:
     // ---- CModul ----
     void SetTyp(WORD typ) override;
     CString GetModuleTypeText() const override;
+    // The channel status: 0 "Clear", 1 "Set", 2 " OK", 3 "Fault", any other " ".
+    CString GetChannelStatusText(int status) const override;
     BOOL CheckParameter(int, int) override { return 1; }
     // The last mode: kept by the variants whose code ends in 02; -1 on every other.
     void SetLastMode(int mode) override;

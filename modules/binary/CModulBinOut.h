@@ -69,6 +69,15 @@ public:
     // In a Qel station the kind's backplane types; in a Zun station every type.
     int GetBackplaneMask(int zun) const override { return zun == 0 ? m_nQelBackplaneMask : 255; }
 
+    // The variant row as every family module takes it; only the TAG the constructor preset (the
+    // class's default designation) follows the variant, any other TAG stays, a Zun designation
+    // an earlier call left included.
+    void SetTyp(WORD typ) override {
+        const CString tag = this->m_strTagNo;
+        CBinaryModulOf<Ch>::SetTyp(typ);
+        if (tag != TagOf(this->m_kind.DefaultRow()) && this->m_strTagNo != tag) this->SetTagNo(tag);
+    }
+
     // The input byte the frame description's input pass kept for the output pass.
     int GetFrameInputAddress() const { return this->m_nFrameInputAddress; }
 

@@ -54,7 +54,7 @@ const PrintSpec<CBinChannel>& ValvePrint() {
 }
 
 Kind MakeValveKind(model::ModulClass modulClass, std::span<const VariantRow> variants) {
-    return Kind{
+    Kind kind{
         "CModulValveDriver",
         modulClass,
         61262,  // "Valve-Driver"
@@ -88,6 +88,9 @@ Kind MakeValveKind(model::ModulClass modulClass, std::span<const VariantRow> var
         BinaryFace(),
         &ValvePrint(),
     };
+    // A refused value list is followed by the values one by one, with no shared item or group.
+    kind.refusedListWritesValuesOnly = true;
+    return kind;
 }
 
 // code, number text, description, model designation, stored code, Ex, Zun, 12 V, 5.4 V, and the

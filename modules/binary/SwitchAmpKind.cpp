@@ -40,7 +40,7 @@ std::span<const ChannelBits> BitsFor(int channels) {
 
 Kind MakeSwitchAmpKind(const SwitchAmpTable& t) {
     const bool wide = t.channels > 4;
-    return Kind{
+    Kind kind{
         t.className,
         t.modulClass,
         t.kindTextId,
@@ -74,6 +74,9 @@ Kind MakeSwitchAmpKind(const SwitchAmpTable& t) {
         BinaryFace(),
         t.print,
     };
+    // A refused value list is followed by the values one by one, with no shared item or group.
+    kind.refusedListWritesValuesOnly = true;
+    return kind;
 }
 
 }  // namespace modules::binary

@@ -568,6 +568,7 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .sameStructure = &SameStructure,
         .fileOnlyParams = kFileOnlyParams,
         .runswapParams = kRunswapParams,
+        .labelsFirstInSingleWrites = true,
     };
     return kind;
 }

@@ -684,7 +684,8 @@ struct KindDescriptor {
     bool (*sameStructure)(int a, int b) = nullptr;
 
     // Parameters of the station file and the text record that the store does not keep, and the
-    // parameters the Runswap write adds to the common one (indexes into params).
+    // parameters the Runswap write adds to the common one (indexes into params; a failed single
+    // read of one ends a strict read only in Runswap mode).
     std::span<const ParamSpec<Ch>> fileOnlyParams{};
     std::span<const int> runswapParams{};
 
@@ -692,6 +693,11 @@ struct KindDescriptor {
     int (*hartVariablesOf)(CModul& modul) = nullptr;
     // A deletion under a Runswap mark deletes the terminal texts too (the values stay).
     bool markDeletesLabels = false;
+    // A refused value list falls back to single writes of the values alone (else the shared
+    // items and the groups are defined again first), and the single writes send the terminal
+    // texts before the values (else after).
+    bool refusedListWritesValuesOnly = false;
+    bool labelsFirstInSingleWrites = false;
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

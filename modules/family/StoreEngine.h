@@ -162,7 +162,12 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch
     if (exactType && value.vt != spec.vt && !(wider != VT_EMPTY && value.vt == wider)) return false;
     _variant_t converted;
     const VARTYPE readAs = wider != VT_EMPTY ? wider : spec.vt;
-    if (FAILED(VariantChangeType(&converted, &value, 0, readAs))) return false;
+    if (!exactType && spec.vt == VT_I2 && wider == VT_EMPTY && value.vt == VT_I4) {
+        // A single read takes a 16-bit parameter's low 16 bits.
+        converted = _variant_t(SHORT(value.lVal & 0xFFFF));
+    } else if (FAILED(VariantChangeType(&converted, &value, 0, readAs))) {
+        return false;
+    }
     if (spec.vt == VT_BSTR) {
         SetParamText(spec, modul, channels, index, CString(plat::com::Utf8FromBstr(converted.bstrVal)));
         return true;
@@ -212,6 +217,16 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
     }));
     result.Note(modul.CModul::DTMWriteModulInDatabase(owner, instanceId, context, valueOnly, omitExtras));
 
+    // A value-only write of a kind whose structure follows a mode rebuilds it when the module's
+    // mode has another structure than the one written, or when the last rebuild failed.
+    bool rebuild = false;
+    if (valueOnly && kind.writtenModeOf != nullptr) {
+        const int written = kind.writtenModeOf(modul);
+        const int present = kind.ShapeOf(modul).mode;
+        const bool same = kind.sameStructure != nullptr ? kind.sameStructure(written, present) : written == present;
+        rebuild = !same || (structurePending != nullptr && *structurePending);
+    }
+
     bool listWritten = false;
     if (valueOnly) {
         try {
@@ -239,11 +254,30 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
         }
     }
     if (!listWritten) {
-        if (!valueOnly) result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
+        // The full write defines the shared items, the process items and the groups; a refused
+        // value list defines the shared items and the groups again but leaves the process items
+        // (flags 1), unless the kind's refused list writes the values only. A rebuild below
+        // writes all of them.
+        if (!valueOnly)
+            result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
+        else if (!rebuild && !kind.refusedListWritesValuesOnly)
+            result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 1));
         result.Note(model::store::Guarded([&]() -> HRESULT {
             IFdtParameter* p = modul.GetParameterObject();
             modul.ResetParameterObject();
             p->Putm_objectType(CModul::kModulObjectType);
+            // After a whole-station upload the store keeps its terminal texts.
+            auto writeLabels = [&] {
+                p->Putm_private(VARIANT_TRUE);
+                for (int t = 0; !omitExtras && t < terminals; ++t) {
+                    for (const LabelSpec& label : kind.labels) {
+                        p->Putm_name(_bstr_t((prefix + FormatText(label.nameId, kind.labelNumber(t))).GetString()));
+                        p->Putm_value(_variant_t((modul.*label.array)()[t].GetString()));
+                        result.Note(modul.DTMWrite(instanceId, context, 0));
+                    }
+                }
+            };
+            if (kind.labelsFirstInSingleWrites) writeLabels();
             for (const ParamEntry<Ch>& e : SingleEntries(kind, n, kind.singleWriteOrder)) {
                 if (e.spec->readOnly) continue;
                 p->Putm_private(e.spec->privateInFullWrite ? VARIANT_TRUE : VARIANT_FALSE);
@@ -251,32 +285,21 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
                 p->Putm_value(ParamValue(*e.spec, modul, channels, e.channel));
                 result.Note(modul.DTMWrite(instanceId, context, 0));
             }
-            p->Putm_private(VARIANT_TRUE);
-            // After a whole-station upload the store keeps its terminal texts.
-            for (int t = 0; !omitExtras && t < terminals; ++t) {
-                for (const LabelSpec& label : kind.labels) {
-                    p->Putm_name(_bstr_t((prefix + FormatText(label.nameId, kind.labelNumber(t))).GetString()));
-                    p->Putm_value(_variant_t((modul.*label.array)()[t].GetString()));
-                    result.Note(modul.DTMWrite(instanceId, context, 0));
-                }
-            }
+            if (!kind.labelsFirstInSingleWrites) writeLabels();
             return result.Result();
         }));
     }
-    if (valueOnly && kind.writtenModeOf != nullptr) {
+    if (rebuild) {
         const int written = kind.writtenModeOf(modul);
         const int present = kind.ShapeOf(modul).mode;
-        const bool same = kind.sameStructure != nullptr ? kind.sameStructure(written, present) : written == present;
-        if (!same || (structurePending != nullptr && *structurePending)) {
-            Outcome rebuild;
-            DeleteStructure(modul, kind, instanceId, context, written);
-            rebuild.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
-            if (!rebuild.AllSucceeded())
-                TraceMessage(5, nullptr, 0, "%s::DTMWriteModulInDatabase: Slot = %u, structure of mode %d not rebuilt, hr = %X\r\n",
-                             kind.className, unsigned(modul.GetSlot()), present, unsigned(rebuild.Result()));
-            if (structurePending != nullptr) *structurePending = !rebuild.AllSucceeded();
-            result.Note(rebuild.Result());
-        }
+        Outcome structure;
+        DeleteStructure(modul, kind, instanceId, context, written);
+        structure.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
+        if (!structure.AllSucceeded())
+            TraceMessage(5, nullptr, 0, "%s::DTMWriteModulInDatabase: Slot = %u, structure of mode %d not rebuilt, hr = %X\r\n",
+                         kind.className, unsigned(modul.GetSlot()), present, unsigned(structure.Result()));
+        if (structurePending != nullptr) *structurePending = !structure.AllSucceeded();
+        result.Note(structure.Result());
     }
     if (result.AllSucceeded()) modul.ClearModified();
     return result.Result();
@@ -366,7 +389,13 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                     const WhenMissing rule = spec.readOnly && spec.missing != WhenMissing::PassOver
                                                  ? WhenMissing::PassOverMissing
                                                  : spec.missing;
-                    switch (ReadFailureOf(rule, IsMissingName(hr), strict != 0)) {
+                    // A Runswap parameter of the kind ends a strict read only in Runswap mode.
+                    const bool runswapParam =
+                        std::find(kind.runswapParams.begin(), kind.runswapParams.end(),
+                                  int(&spec - kind.params.data())) != kind.runswapParams.end();
+                    const bool strictHere =
+                        strict != 0 && (!runswapParam || model::g_appState.Get().IsRunswapEnabled());
+                    switch (ReadFailureOf(rule, IsMissingName(hr), strictHere)) {
                         case ReadFailure::EndRead: keepRule(); return hr;
                         case ReadFailure::Recreate:
                             model::store::Guarded([&] {

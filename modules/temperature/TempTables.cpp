@@ -448,9 +448,12 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
                              .getText = [](const Ch& c) { return c.GetTagNo(); },
                              .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }};
     params[sCycle].readOnly = true;
+    // Names this program added to what other writers store pass over when missing, so a store
+    // without them still reads: the one-channel classes' active flag, the four-channel scan rate.
+    if (!four) params[sActive].missing = WhenMissing::PassOverMissing;
     if constexpr (requires(Ch c) { c.GetScanRate(); })
         params.push_back(Param<Ch>{.nameId = four ? 63652u : 63278u, .vt = VT_I2, .number = NameNumber::Channel,
-                                   .missing = WhenMissing::Fail, .privateInFullWrite = true, .min = 1, .max = 255,
+                                   .missing = four ? WhenMissing::PassOverMissing : WhenMissing::Fail, .privateInFullWrite = true, .min = 1, .max = 255,
                                    .outOfRange = OutOfRange::Keep,
                                    .get = [](const Ch& c) { return double(c.GetScanRate()); },
                                    .set = [](Ch& c, double v) { c.SetScanRate(int(v)); }, .getText = nullptr,
@@ -481,6 +484,11 @@ constexpr int kSingleReadOneScan[] = {sTag,    sFMode,  sAMode,  sSimStatus, sFs
 constexpr int kSingleReadFour[] = {sTag,    sFMode,  sAMode,  sSimStatus, sFsStatus, sSim,     sFs,     sScaleStatus,
                                    sLScale, sUScale, sLValue, sUValue,    sLfd,      sFilter,  sActive, sLfdDelay,
                                    sOptions, sMethode, sSensor, sCycle, sLRange, sURange, sRef, sScan};
+
+// The list read of the four-channel classes: no cycle time, which only the single reads ask for.
+constexpr int kListReadFour[] = {sAMode,  sFMode,  sSimStatus, sFsStatus, sSim,    sFs,     sLScale, sUScale,
+                                 sScaleStatus, sLValue, sUValue, sLfd, sFilter, sActive, sTag, sLfdDelay,
+                                 sOptions, sMethode, sSensor, sLRange, sURange, sRef, sScan};
 
 // An order for a class with or without the scan rate (the last entry).
 std::span<const int> OrderFor(std::span<const int> order, bool scan) { return scan ? order : order.first(order.size() - 1); }
@@ -622,7 +630,7 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
         .afterDecode = nullptr,
         .listWriteOrder = OrderFor(kListWrite, scan),
         .singleWriteOrder = OrderFor(kSingleWrite, scan),
-        .listReadOrder = {},
+        .listReadOrder = four ? OrderFor(kListReadFour, scan) : std::span<const int>(),
         .fileKeyBlocks = four ? (spec.digit == 5 ? std::span<const int>(kBlocksD) : std::span<const int>(kBlocksC))
                               : std::span<const int>(),
         .shapeOf = nullptr,

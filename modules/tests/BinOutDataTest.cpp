@@ -228,7 +228,8 @@ TEST_F(BinOutDataTest, ValueListsByKind) {
     }
 }
 
-// A refused value list turns into a full write of every parameter; the process-data items stay.
+// A refused value list turns into a full write of every parameter with the shared items and the
+// groups; the process-data items stay.
 TEST_F(BinOutDataTest, RefusedListFallsBackToSingleWrites) {
     auto m = Out(6105, 5);
     ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
@@ -237,7 +238,7 @@ TEST_F(BinOutDataTest, RefusedListFallsBackToSingleWrites) {
     Store().ClearJournal();
     ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     EXPECT_EQ(ValueText("M05Delay On Ch3"), "VT_I4 450");
-    for (const auto& call : CallsOf("WriteParameterInfo")) EXPECT_NE(call.record->m_name, "M05_DO_0");
+    EXPECT_EQ(StructureWritten("M05", "M05_DO_0"), "shared items, module group");
 }
 
 // The eight limits go as single floats: 1.8 mA reads back as the float nearest to it.

@@ -135,6 +135,13 @@ TEST_F(BinOutTest, SetTypKeepsAUsersTag) {
     EXPECT_EQ(group->GetTagNo().Str(), "PUMP-7");
     EXPECT_EQ(group->GetDevice().Str(), "6110");
     EXPECT_FALSE(group->IsZun());
+    // Only the TAG the constructor preset follows: a Zun designation an earlier call left stays.
+    auto relay = Out(6101);
+    relay->SetTyp(6301);
+    EXPECT_EQ(relay->GetTagNo().Str(), "Zun-6301");
+    relay->SetTyp(6101);
+    EXPECT_EQ(relay->GetTagNo().Str(), "Zun-6301");
+    EXPECT_FALSE(relay->IsZun());
 }
 
 // "0x" and then hexadecimal digits up to the first other character.

@@ -533,6 +533,43 @@ TEST_F(CounterTest, ReadTakesOnlyValuesOfTheirTypeAndRange) {
     EXPECT_EQ(back->GetLastMode(), 2);
 }
 
+// A strict single read of a store without "Runswap Last Mode" ends there only in Runswap mode.
+TEST_F(CounterTest, AMissingLastModeEndsAStrictReadOnlyInRunswapMode) {
+    auto m = Counter(1103, 3);
+    SetMode(*m, 2);
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63617, 1), S_OK);
+    Store().FailLists();
+    for (const BOOL runswap : {FALSE, TRUE}) {
+        SCOPED_TRACE(runswap);
+        app.SetRunswapEnabled(runswap);
+        auto back = Counter(1103, 3);
+        back->SetModified();
+        const HRESULT hr = back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1);
+        EXPECT_EQ(SUCCEEDED(hr), !runswap);
+        // Only a read that ran to its end leaves the module unmodified.
+        EXPECT_EQ(back->IsModified(), runswap);
+    }
+}
+
+// A refused value list: the shared items and the groups again, then the cable texts and after
+// them the values, one by one.
+TEST_F(CounterTest, ARefusedListWritesTheCableTextsFirst) {
+    auto m = Counter(1103, 3);
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+    Store().FailLists();
+    Store().ClearJournal();
+    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
+    EXPECT_EQ(StructureWritten("M03", "M03_Count_0"), "shared items, module group");
+    std::vector<std::string> values;
+    for (const StoreCall& call : Store().Calls().Of("WriteParameterInfo"))
+        if (call.record->m_objectType == 0x10000) values.push_back(call.record->m_name);
+    ASSERT_EQ(values.size(), 16u + 21u);
+    EXPECT_EQ(values.front(), "M03C:1 Cable from");
+    EXPECT_EQ(values[15], "M03C:5 Cable Name");
+    EXPECT_EQ(values[16], "M03A-Mode Ch1");
+}
+
 TEST_F(CounterTest, RunswapMarkKeepsTheValues) {
     app.SetRunswapEnabled(TRUE);
     auto m = Counter(1103, 3);

@@ -519,7 +519,8 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
     for (const char* name : {"M05C:2 Cable from", "M05C:5 Wire-No."}) EXPECT_TRUE(Store().Has(Id(), name)) << name;
     EXPECT_FALSE(Store().Has(Id(), "M05C:1 Cable from"));
 
-    // A refused list: every value one by one with its description.
+    // A refused list: the shared items and the groups again (not the process items), then every
+    // value one by one with its description.
     auto b = Isolator(4105, 6);
     ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
     Fill(*b);
@@ -528,7 +529,8 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
     Store().ClearJournal();
     EXPECT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     EXPECT_FALSE(b->IsModified());
-    EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 80u + 32u);
+    EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 5u + 80u + 32u);
+    EXPECT_EQ(StructureWritten("M06", "M06_AO_0"), "shared items, module group");
     EXPECT_EQ(ValueText("M06Upper Scale Limit Ch 3"), "VT_I4 50002");
     EXPECT_EQ(ValueText("M06Simulation Status Ch2"), "VT_I2 321");
     EXPECT_EQ(ValueText("M06Active Ch1"), "VT_I2 0");
@@ -564,6 +566,42 @@ TEST_F(OutputIsolatorTest, ReadBackKeepsEverySetting) {
     }
 }
 
+// The read converts: a status word gives its low byte as the status and bit 8 as the flag, an
+// active flag is on for any positive value, and a single read takes a 32-bit value's low 16 bits
+// where 16 bits are expected (the list read passes that value over).
+TEST_F(OutputIsolatorTest, ReadConvertsStatusWordsActiveFlagsAndWideSingleValues) {
+    struct Case {
+        const char* name;
+        _variant_t value;
+        bool lists;
+        const char* expected;  // status/with status, active, A-Mode of channel 1
+    };
+    const Case cases[] = {
+        {"M03Simulation Status Ch1", _variant_t(SHORT(0x305)), true, "5/1 1 0"},
+        {"M03Simulation Status Ch1", _variant_t(SHORT(0x201)), false, "1/0 1 0"},
+        {"M03Active Ch1", _variant_t(SHORT(5)), true, "2/1 1 0"},
+        {"M03Active Ch1", _variant_t(SHORT(-1)), false, "2/1 0 0"},
+        {"M03A-Mode Ch1", _variant_t(LONG(0x10001)), false, "2/1 1 1"},
+        {"M03A-Mode Ch1", _variant_t(LONG(0x10001)), true, "2/1 1 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.lists ? " list read" : " single reads"));
+        auto m = Isolator(4105, 3);
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        Put(c.name, c.value);
+        if (!c.lists) Store().FailLists();
+        auto back = Isolator(4105, 3);
+        back->GetOutputChannel(0)->SetActive(1);
+        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
+        const CCurrentOutputChannel& ch = *back->GetOutputChannel(0);
+        EXPECT_EQ(std::to_string(ch.GetSimulationStatus()) + "/" + std::to_string(ch.GetSimulationWithStatus()) + " " +
+                      std::to_string(ch.IsActive()) + " " + std::to_string(ch.GetAMode()),
+                  c.expected);
+        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+        Store().ClearAnswers();
+    }
+}
+
 TEST_F(OutputIsolatorTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
     auto m = Isolator(4102, 3);
     ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
@@ -577,7 +615,6 @@ TEST_F(OutputIsolatorTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
         {"M03A-Mode Ch1", _variant_t(SHORT(7))},                // no mode
         {"M03HART Praeamble", _variant_t(SHORT(300))},          // beyond a byte
         {"M03min current", _variant_t(float(60.0f))},           // beyond the section's word
-        {"M03Simulation Status Ch1", _variant_t(SHORT(0x302))}, // a with-status flag of 3
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

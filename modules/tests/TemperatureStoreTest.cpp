@@ -325,7 +325,8 @@ TEST_F(TemperatureStoreTest, FullWriteJournalAndTheActiveFlag) {
 TEST_F(TemperatureStoreTest, RefusedListAndTheWriteAfterAnUpload) {
     auto d = Make(5005, 6);
     ASSERT_EQ(d->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-    // A refused list: every value and text one by one with its description.
+    // A refused list: the shared items and the groups again (not the process items), then every
+    // value and text one by one with its description.
     Store().FailLists();
     Store().ClearJournal();
     d->SetModified();
@@ -333,7 +334,8 @@ TEST_F(TemperatureStoreTest, RefusedListAndTheWriteAfterAnUpload) {
     EXPECT_FALSE(d->IsModified());
     EXPECT_EQ(Store().Calls().Of("WriteList").size(), 2u);
     EXPECT_EQ(Written("WriteParameter").size(), 6u);             // the common items, values only
-    EXPECT_EQ(Written("WriteParameterInfo").size(), 92u + 64u);  // the values and the texts
+    EXPECT_EQ(Written("WriteParameterInfo").size(), 5u + 92u + 64u);  // shared items, values, texts
+    EXPECT_EQ(StructureWritten("M06", "M06_AI_0"), "shared items, module group");
     Store().ClearAnswers();
 
     // After a whole-station upload: the common items but "Runswap Param" and the values, no
@@ -354,6 +356,31 @@ TEST_F(TemperatureStoreTest, RefusedListAndTheWriteAfterAnUpload) {
 
 // ---- reading ---------------------------------------------------------------------------------------
 
+// A store without the names this program added (the one-channel active flag, the four-channel
+// scan rate), or with no cycle time, still reads strictly item by item: those are passed over.
+TEST_F(TemperatureStoreTest, AStrictSingleReadPassesOverTheAddedNamesWhenMissing) {
+    for (const ClassCase& k : kClasses) {
+        SCOPED_TRACE(k.code);
+        auto m = Make(k.code, 3);
+        Fill(*m, k);
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        const bool four = m->GetNumOfAnaChannel() == 4;
+        if (!four) {
+            ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63640, 1, 1), S_OK);  // "Active Ch1"
+        }
+        for (int c = 1; four && Spg(*m, 0) != nullptr && c <= 4; ++c)
+            ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63652, 1, c), S_OK);  // "Scan Rate Ch%1"
+        Store().FailLists();
+        auto back = Make(k.code, 3);
+        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+        // What follows the passed-over names is read.
+        EXPECT_EQ(Ch(*back, 0).GetReferenceValue(), Ch(*m, 0).GetReferenceValue());
+        EXPECT_EQ(back->GetCableName()[0], m->GetCableName()[0]);
+        Store().ClearAnswers();
+        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
+    }
+}
+
 TEST_F(TemperatureStoreTest, EveryClassWrittenAndReadIntoAFreshModuleIsEqual) {
     for (const ClassCase& k : kClasses) {
         auto m = Make(k.code, 3);
@@ -371,7 +398,8 @@ TEST_F(TemperatureStoreTest, EveryClassWrittenAndReadIntoAFreshModuleIsEqual) {
                 ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", strict), S_OK);
                 EXPECT_EQ(Settings(*back), Settings(*m));
                 EXPECT_FALSE(back->IsModified());
-                EXPECT_EQ(ReadSingly("M03TagNo. K1"), !withCycleTimes);
+                // The four-channel list asks for no cycle time: it is read as written.
+                EXPECT_EQ(ReadSingly("M03TagNo. K1"), !withCycleTimes && m->GetNumOfAnaChannel() == 1);
             }
         }
         ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);

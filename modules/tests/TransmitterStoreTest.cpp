@@ -183,7 +183,8 @@ TEST_F(TransmitterStoreTest, ValueListsAndTheUploadFlag) {
     EXPECT_EQ(ValueText("M05C:2 Cable from"), "VT_BSTR \"X1\"");
     EXPECT_EQ(ValueText("M05C:1 Wire-No."), "VT_BSTR \" \"");
 
-    // A refused list: every value one by one with its description.
+    // A refused list: the shared items and the groups again (not the process items), then every
+    // value one by one with its description.
     auto b = Supply(3105, 6);
     ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
     Fill(*b);
@@ -192,7 +193,8 @@ TEST_F(TransmitterStoreTest, ValueListsAndTheUploadFlag) {
     Store().ClearJournal();
     EXPECT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     EXPECT_FALSE(b->IsModified());
-    EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 88u + 64u);
+    EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 5u + 88u + 64u);
+    EXPECT_EQ(StructureWritten("M06", "M06_AI_0"), "shared items, module group");
     EXPECT_EQ(ValueText("M06Upper Scale Limit Ch 3"), "VT_I4 50002");
     EXPECT_EQ(ValueText("M06Simulation Status Ch2"), "VT_I2 321");
     EXPECT_EQ(ValueText("M06Lower Alarm Limit Ch2"), "VT_R4 2.8");

@@ -224,6 +224,16 @@ TEST_F(TransmitterTest, StatusWordsCarryTwoChannelsAndOnlyTheFirstSetsTheState) 
     EXPECT_EQ(a->GetStatusWord2(), 0);
 }
 
+// The supplies name their channel states themselves.
+TEST_F(TransmitterTest, ChannelStatusTexts) {
+    for (const int code : {3102, 3105}) {
+        auto m = Supply(code);
+        std::string texts;
+        for (int status = -1; status <= 5; ++status) texts += std::string(m->GetChannelStatusText(status).GetString()) + "|";
+        EXPECT_EQ(texts, " |Clear|Set| OK|Fault| | |") << code;
+    }
+}
+
 TEST_F(TransmitterTest, CopiesAssignmentsAndModbus) {
     auto b = Supply(3105, 7);
     Fill(*b);

@@ -57,8 +57,8 @@ TEST_F(CommandFlow, TheCommUnitMenusViewerTestsThePortAndReadsTheServiceBusAddre
     Select(station->GetHead());
     ASSERT_NE(station->GetOnlineState(), CModulList::kOffline);
     ASSERT_TRUE(Enabled(ID_SPECIALS_MEMORY_VIEWER));
-    // Only the secondary unit is known present: the main menu's viewer chooses it, the comm
-    // unit's menu reads the station's own address with no presence bits.
+    // Only the secondary unit is known present: both menus' viewers read the station's own
+    // service-bus address with no presence bits.
     station->SetUnitPresence(2);
     struct Seen {
         int primary = -1;
@@ -79,7 +79,8 @@ TEST_F(CommandFlow, TheCommUnitMenusViewerTestsThePortAndReadsTheServiceBusAddre
     Seen main;
     ui.OnDialog(kMemoryViewer, look(main));
     Command(app::ID_MEMORY_VIEWER);
-    EXPECT_EQ(main.primary, BST_UNCHECKED);
+    EXPECT_EQ(main.primary, BST_CHECKED);
+    EXPECT_FALSE(main.unitButtons);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 
     // A read through the comm unit's menu goes to the station's service bus address, not to the

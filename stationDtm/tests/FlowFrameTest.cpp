@@ -140,7 +140,9 @@ TEST_P(CloseBoxFlow, TheMenusAreCutToTheApplicationsGroup) {
     const Menus& menus = *expected.at(GetParam());
     EXPECT_EQ(MenuBar(*Frame()->GetMainMenu()), menus.main);
     EXPECT_EQ(MenuBar(*Frame()->GetModulDataMenu()), menus.modulData);
-    EXPECT_EQ(Frame()->GetMenu(), Frame()->GetMainMenu());
+    // The applications that start in the module-data window show its menu.
+    const bool modulData = GetParam() == FDT_CONFIGURATION || GetParam() == FDT_PARAMETERIZE || GetParam() == FDT_FORCE;
+    EXPECT_EQ(Frame()->GetMenu(), modulData ? Frame()->GetModulDataMenu() : Frame()->GetMainMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P(Applications, CloseBoxFlow,

@@ -204,6 +204,9 @@ protected:
         auto* one = dynamic_cast<CModulTransmitterBase*>(station->CreateModul(3102, pos, FALSE));
         auto* four = dynamic_cast<CModulTransmitterBase*>(station->CreateModul(3105, pos, FALSE));
         ASSERT_TRUE(one && four);
+        // The demo plant's four-channel output isolator, in its slot there.
+        ASSERT_NE(station->CreateModul(4104, pos, FALSE), nullptr);
+        station->GetTail()->SetSlot(11);
         if (ident != 0) {
             station->GetHead()->GetBkParameter1()->SetDpIdent(ident);
             station->GetHead()->SetModified();
@@ -376,9 +379,41 @@ TEST_P(HartTunnelUnloadFlow, AConnectionWhoseManagerWentIsClosedAtTheUnload) {
     EXPECT_FALSE(plat::com::IsServerLoaded(library));
 }
 
+// A HART device below a channel of the four-channel output isolator: HartTunnel takes slot and
+// channel from the output channel group's name and reaches the device there.
+class HartTunnelIsolatorFlow : public HartTunnelFlow {};
+
+TEST_P(HartTunnelIsolatorFlow, AHartDeviceBelowAFourChannelOutputIsolatorIsReached) {
+    const HartLayout& layout = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StoreAndDownloadTheStation(layout.ident, layout.storedIdent));
+    ASSERT_TRUE(Store().Group(Id(), "M11_AO_1_GR").has_value());
+    const std::string valve =
+        AddHartDevice("M11_AO_1_GR", {.slot = 11, .channel = 1, .tag = "FV-111", .manufacturer = 0x26,
+                                      .deviceType = 0x20, .deviceId = 0x0D0E0F, .answers = {{1, {0x39, 0x42, 0x48, 0x00, 0x00}}}});
+    ASSERT_NO_FATAL_FAILURE(InstallHartTunnel());
+    frame->channel->ClearJournal();
+    StartThreadedClock();
+
+    HartDeviceManager& fv = Manager(valve);
+    ASSERT_EQ(fv.Activate(clsid), S_OK);
+    ASSERT_EQ(OnClock([&] { return fv.Connect(); }), S_OK);
+    Bytes answer;
+    EXPECT_EQ(OnClock([&] { return fv.Exchange(1, {}, &answer); }), S_OK);
+    EXPECT_EQ(answer, (Bytes{0x00, 0x00, 0x39, 0x42, 0x48, 0x00, 0x00})) << "command 1: %, 50";
+    EXPECT_EQ(OnClock([&] { return fv.Disconnect(); }), S_OK);
+    const std::vector<Received> records = RecordsWritten();
+    ASSERT_FALSE(records.empty());
+    // The channel's records: the 10-byte header goes to the isolator's slot and channel.
+    const Received where = layout.ident == 0 ? Received{250, 0, {}} : Received{11, 212, {}};
+    for (const Received& r : records) EXPECT_EQ(Received({r.slot, r.index, {}}), where);
+    managers.clear();
+    registrar = nullptr;
+}
+
 std::string LayoutName(const ::testing::TestParamInfo<HartLayout>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelFlow, ::testing::ValuesIn(kLayouts), LayoutName);
+INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelIsolatorFlow, ::testing::ValuesIn(kLayouts), LayoutName);
 INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelUnloadFlow, ::testing::Values(kLayouts[0]), LayoutName);
 
 }  // namespace

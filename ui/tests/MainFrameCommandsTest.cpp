@@ -117,7 +117,10 @@ TEST_F(FrameCommandRules, MarksAndTreeSelection) {
     EXPECT_EQ(ui::FrameCommandState(32865, c).radio, 0);
     EXPECT_EQ(ui::FrameCommandState(32866, c).radio, 1);
     EXPECT_TRUE(ui::FrameCommandState(32808, c).enabled);
+    EXPECT_TRUE(ui::FrameCommandState(32915, c).enabled) << "the comm unit's item carries a module";
+    c.treeKind = ui::kSelNone;
     EXPECT_FALSE(ui::FrameCommandState(32915, c).enabled) << "insert needs a module or channel";
+    c.treeKind = ui::kSelCommUnit;
     c.treeRoot = TRUE;
     EXPECT_FALSE(ui::FrameCommandState(32808, c).enabled);
     EXPECT_TRUE(ui::FrameCommandState(32779, c).enabled);

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "app/SplashDlg.h"
 #include "comm/Online.h"
 #include "dtm/DtmWindow.h"
 #include "model/BkParameter.h"
@@ -438,12 +439,18 @@ TEST_F(MainFrameTest, SettingsOpensTheUserAdministration) {
     EXPECT_EQ(ui.PendingHandlers(), 0u);
 }
 
-TEST_F(MainFrameTest, ProgramInfoAndTerminateAreTheApplicationsCommands) {
+// "&Program Info..." is the frame's: the start-up dialog, whose check box is the frame's
+// "display while starting program" setting; terminating is the application's.
+TEST_F(MainFrameTest, ProgramInfoShowsTheStartDialogAndTerminateIsTheApplications) {
     plat::ScriptedUi ui(dlgtest::Fail());
-    ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDOK); });
+    ui.OnDialog([](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Checked(app::IDC_SPLASH_SHOW_AT_START), BST_CHECKED);
+        d.Click(app::IDC_SPLASH_SHOW_AT_START);
+        d.Click(IDOK);
+    });
     frame->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
     ASSERT_EQ(ui.Events().size(), 1u);
-    EXPECT_EQ(ui.Events()[0].rfind("dialog Info", 0), 0u) << ui.Events()[0];
+    EXPECT_EQ(*frame->GetShowStartDialogFlag(), 0);
 
     frame->SendMessage(WM_COMMAND, ID_APP_EXIT, 0);
     EXPECT_EQ(app->m_pMainWnd, nullptr) << "the main window is closed";
