@@ -7,6 +7,7 @@
 #include "dialogKit/DlgGuard.h"
 #include "dialogs/EditFilters.h"
 #include "model/AnalogChannel.h"
+#include "model/Modul.h"
 #include "model/ModulList.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -89,6 +90,15 @@ BOOL FitsDpLimits(CModulList* station, CWnd& parent, CAnalogChannel& modulChanne
     const BOOL fits = station->CheckDpLimits(parent.GetSafeHwnd(), nullptr);
     modulChannel.SetMeasurementMethode(own);
     return fits;
+}
+
+BOOL FitsModbusInputs(const CModulList& station, CWnd& parent, const CModul& modul, int bytes) {
+    constexpr int kModbusInputLimit = 222;
+    if (bytes <= modul.GetIoLength().input) return TRUE;
+    const int offset = modul.GetMapOffsetIn();
+    if (offset + bytes <= kModbusInputLimit && station.IsModbusRangeFree(&modul, offset, bytes, FALSE)) return TRUE;
+    CDlgGuard::ErrorBoxValue(app::IDS_CAPTION_ATTENTION, IDS_MODBUS_NO_SPACE, UINT(bytes / 2), &parent);
+    return FALSE;
 }
 
 }  // namespace dialogs

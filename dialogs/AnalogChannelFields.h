@@ -11,6 +11,7 @@
 #include "platform/base/Types.h"
 
 class CAnalogChannel;
+class CModul;
 class CDialog;
 class CModulList;
 class CWnd;
@@ -53,5 +54,11 @@ void FilterScaleField(CWnd& dialog, int id);
 // keeps its own method afterwards. TRUE when the station stays within them (or there is none);
 // otherwise the check has shown its message.
 BOOL FitsDpLimits(CModulList* station, CWnd& parent, CAnalogChannel& modulChannel, int method);
+
+constexpr UINT IDS_MODBUS_NO_SPACE = 62317;  // "There are no free usable MODBUS register ..."
+// On a Modbus station a module whose input area grows to `bytes` needs free registers behind its
+// input offset, within the comm unit's input area. TRUE when they are free (or the area does not
+// grow); otherwise the message naming the registers needed has been shown.
+BOOL FitsModbusInputs(const CModulList& station, CWnd& parent, const CModul& modul, int bytes);
 
 }  // namespace dialogs

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
+#include <utility>
 
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/EditFilters.h"
@@ -125,16 +127,18 @@ void CAnalogExtParamDlg::DoDataExchange(CDataExchange* pDX) {
     const bool counter = (m_nOptions & kCounterMode) != 0;
     const double low = counter ? 0.0 : -25.0;
     const double high = counter ? 4294967295.0 : 125.0;
-    DDX_Text(pDX, IDC_AE_SUBST_VALUE, m_dFailSafeValue);
-    DDV_MinMaxDouble(pDX, m_dFailSafeValue, low, high);
-    DDX_Text(pDX, IDC_AE_SIM_VALUE, m_dSimulationValue);
-    DDV_MinMaxDouble(pDX, m_dSimulationValue, low, high);
-    DDX_Text(pDX, IDC_AE_MAX, m_nMaxValue);
-    DDV_MinMaxUInt(pDX, m_nMaxValue, 0, kMaxRaw);
-    DDX_Text(pDX, IDC_AE_MIN, m_nMinValue);
-    DDV_MinMaxUInt(pDX, m_nMinValue, 0, kMaxRaw);
-    DDX_Text(pDX, IDC_AE_FILTER, m_nFilter);
-    DDV_MinMaxUInt(pDX, m_nFilter, 0, 1000);
+    // Hidden and read-only fields keep the caller's values unchecked.
+    for (auto [id, value] : {std::pair{IDC_AE_SUBST_VALUE, &m_dFailSafeValue}, {IDC_AE_SIM_VALUE, &m_dSimulationValue}}) {
+        if (!ExchangesField(pDX, id)) continue;
+        DDX_Text(pDX, id, *value);
+        DDV_MinMaxDouble(pDX, *value, low, high);
+    }
+    for (auto [id, value, high] : {std::tuple{IDC_AE_MAX, &m_nMaxValue, UINT(kMaxRaw)},
+                                   {IDC_AE_MIN, &m_nMinValue, UINT(kMaxRaw)}, {IDC_AE_FILTER, &m_nFilter, 1000u}}) {
+        if (!ExchangesField(pDX, id)) continue;
+        DDX_Text(pDX, id, *value);
+        DDV_MinMaxUInt(pDX, *value, 0, high);
+    }
     DDX_Check(pDX, IDC_AE_SUBST_WITH_STATUS, m_bFailSafeWithStatus);
     DDX_Check(pDX, IDC_AE_SIM_WITH_STATUS, m_bSimulationWithStatus);
     for (int bit = 0; bit < 4; ++bit) {
@@ -220,7 +224,7 @@ UINT CAnalogExtParamDlg::FieldNumber(int id) const {
 }
 
 void CAnalogExtParamDlg::OnKillFocusMax() {
-    if (SkipFieldCheck()) return;
+    if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MAX)) return;
     const UINT value = FieldNumber(IDC_AE_MAX);
     if (value < m_nMinValue || value > kMaxRaw) {
         app::PlayErrorBeep();
@@ -232,7 +236,7 @@ void CAnalogExtParamDlg::OnKillFocusMax() {
 }
 
 void CAnalogExtParamDlg::OnKillFocusMin() {
-    if (SkipFieldCheck()) return;
+    if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MIN)) return;
     const UINT value = FieldNumber(IDC_AE_MIN);
     const UINT maximum = std::min(m_nMaxValue, kMaxRaw);
     if (value > maximum) {

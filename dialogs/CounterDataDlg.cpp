@@ -79,7 +79,6 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
 const plat::DialogTemplateRegistration kRegisterCounter(kCounterTemplate);
 
 constexpr UINT IDS_HZ = 62122;
-constexpr UINT kModbusInputLimit = 222;
 constexpr double kMaxFrequency = 15000.0;
 constexpr double kRangeShare = 0.99;
 // The extended parameters: bits 0, 1 and 3 shown, labelled "switch state", -, "not used",
@@ -198,9 +197,12 @@ void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
     CModulDataDlgOf::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
     DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
-    DDX_Text(pDX, IDC_CT_PRE_DIVIDER, m_nPreDivider);
-    DDV_MinMaxUInt(pDX, m_nPreDivider, LowestDivider(), HighestDivider());
-    DDX_Text(pDX, IDC_CT_LFD_DELAY, m_nLfdDelay);
+    // A hidden field keeps the value it was filled with, unchecked.
+    if (ExchangesField(pDX, IDC_CT_PRE_DIVIDER)) {
+        DDX_Text(pDX, IDC_CT_PRE_DIVIDER, m_nPreDivider);
+        DDV_MinMaxUInt(pDX, m_nPreDivider, LowestDivider(), HighestDivider());
+    }
+    if (ExchangesField(pDX, IDC_CT_LFD_DELAY)) DDX_Text(pDX, IDC_CT_LFD_DELAY, m_nLfdDelay);
     DDX_Check(pDX, IDC_CT_WITH_STATUS, m_bWithStatus);
     DDX_Check(pDX, IDC_CT_CHANNEL_ACTIVE, m_bChannelActive);
     DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
@@ -304,14 +306,10 @@ void CCounterDataDlg::OnModeChange() {
         // The larger input area needs free registers behind the module's offset; a module that
         // uses the largest area already has them.
         if (m_pModul->GetIoLength().input < 6) {
-            const int bytes = model::CounterModeOf(chosen).io.input;
-            const int offset = m_pModul->GetMapOffsetIn();
-            if (offset + bytes > int(kModbusInputLimit) ||
-                !m_pModulList->IsModbusRangeFree(m_pModul, offset, bytes, FALSE)) {
-                ErrorBoxValue(IDS_CAPTION_ATTENTION, IDS_MODBUS_NO_SPACE, UINT(bytes / 2), this);
-                ShowMode(accepted);
-            } else {
+            if (FitsModbusInputs(*m_pModulList, *this, *m_pModul, model::CounterModeOf(chosen).io.input)) {
                 m_nAcceptedMode = chosen;
+            } else {
+                ShowMode(accepted);
             }
         }
     } else if (otherPair) {
@@ -381,6 +379,7 @@ BOOL CCounterDataDlg::Refuse(int id, UINT textId, double low, double high, bool 
 }
 
 BOOL CCounterDataDlg::CheckLfdDelay() {
+    if (!UserCanChange(*this, IDC_CT_LFD_DELAY)) return TRUE;
     const unsigned long delay = FieldNumber(IDC_CT_LFD_DELAY);
     if (delay < 1 || delay > 250) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, true);
     m_bCheckFailed = 0;
@@ -388,6 +387,7 @@ BOOL CCounterDataDlg::CheckLfdDelay() {
 }
 
 BOOL CCounterDataDlg::CheckPreDivider() {
+    if (!UserCanChange(*this, IDC_CT_PRE_DIVIDER)) return TRUE;
     // 0 is refused by the data exchange.
     if (FieldNumber(IDC_CT_PRE_DIVIDER) > HighestDivider())
         return Refuse(IDC_CT_PRE_DIVIDER, IDS_NUMBER_RANGE, LowestDivider(), HighestDivider(), true);

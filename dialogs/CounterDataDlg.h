@@ -51,7 +51,6 @@ enum CounterControl : int {
     IDC_CT_COUNTER_LIMIT = 1037,
 };
 constexpr UINT IDS_MODE_NOT_SUPPORTED = 62065;  // "This mode would not be supported."
-constexpr UINT IDS_MODBUS_NO_SPACE = 62317;     // "There are no free usable MODBUS register ..."
 constexpr UINT IDS_MODE_PROTECTED = 64702;      // "The operating mode cannot be altered. ..."
 constexpr UINT IDS_MODE_FRAME_DENIED = 64704;   // "It is NOT possible to change the operating mode ..."
 }  // namespace dialogs

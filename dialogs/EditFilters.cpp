@@ -5,6 +5,7 @@
 #include "dialogKit/DialogLogic.h"
 #include "dialogKit/DlgGuard.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 
 namespace dialogs {
 namespace {
@@ -82,6 +83,17 @@ bool SkipFieldCheck(const CWnd& dialog, const CDlgGuard& guard) {
     CWnd* nowTop = now != nullptr ? now->GetTopLevelParent() : nullptr;
     if (now != nullptr && (nowTop == nullptr || nowTop->GetSafeHwnd() != dialog.GetSafeHwnd())) return true;
     return guard.IsCancelPending(&dialog) != FALSE;
+}
+
+bool UserCanChange(const CWnd& dialog, int id) {
+    const CWnd* control = dialog.GetDlgItem(id);
+    if (control == nullptr) return false;
+    const DWORD style = control->GetStyle();
+    return (style & WS_VISIBLE) != 0 && (style & WS_DISABLED) == 0 && (style & ES_READONLY) == 0;
+}
+
+bool ExchangesField(const CDataExchange* pDX, int id) {
+    return !pDX->m_bSaveAndValidate || UserCanChange(*pDX->m_pDlgWnd, id);
 }
 
 }  // namespace dialogs

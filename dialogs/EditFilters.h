@@ -6,6 +6,7 @@
 
 #include "platform/base/CString.h"
 
+class CDataExchange;
 class CDlgGuard;
 class CWnd;
 
@@ -30,5 +31,13 @@ void FilterComboEdit(CWnd& dialog, int id, EditChars chars, int maxLength);
 // The field that lost the focus is not checked: the focus went to another window for a while (a
 // message box), to the dialog's Cancel button, or the dialog is being closed.
 bool SkipFieldCheck(const CWnd& dialog, const CDlgGuard& guard);
+
+// The user sees the field id of the dialog and can change it: it is shown, enabled and not
+// read-only. Only such fields are checked and read back; the others keep the value they were
+// filled with, whatever range a check would give it.
+bool UserCanChange(const CWnd& dialog, int id);
+// The data exchange moves the field: always into the control, out of it only when the user can
+// change it.
+bool ExchangesField(const CDataExchange* pDX, int id);
 
 }  // namespace dialogs

@@ -513,10 +513,7 @@ void CModulDataDlg::LoadFromModulFile() {
     // A file that cannot be read or holds another kind of module changes nothing.
     CString section;
     if (!model::CheckModulFile(file, m_pModul->GetTyp(), GetSafeHwnd(), &section)) return;
-    const int slot = m_pModul->GetSlot();
-    m_pModul->LoadCommonFromStationFile(section, 0);
-    // The module stays in its slot, whatever slot the file names.
-    m_pModul->SetSlot(slot);
+    model::LoadModulFileKeepingPlace(*m_pModul, section);
     m_pModul->SetModified();
     RefreshFromModul();
     UpdateData(FALSE);

@@ -33,11 +33,23 @@ SlotVerdict CheckSlot(const CModulList* station, const CModul& modul, int slot) 
     return SlotVerdict::Free;
 }
 
+namespace {
+
+// The remark edit gives its lines back ending in CR LF; a remark from the store or a file may
+// end them with LF alone. The same lines are the same remark.
+bool SameRemark(CString shown, CString kept) {
+    shown.Replace("\r\n", "\n");
+    kept.Replace("\r\n", "\n");
+    return shown == kept;
+}
+
+}  // namespace
+
 CommonChanges CompareCommonData(CModul& modul, const CommonData& copy) {
     CommonChanges changes;
     changes.slot = copy.slot != modul.GetSlot();
     changes.tag = copy.tagNo != modul.GetTagNo();
-    changes.other = copy.active != (modul.IsActive() != FALSE) || copy.remark != modul.GetRemark();
+    changes.other = copy.active != (modul.IsActive() != FALSE) || !SameRemark(copy.remark, modul.GetRemark());
     for (size_t i = 0; !changes.other && i < copy.channelTags.size(); ++i) {
         const CChannel* channel = modul.GetChannel(int(i));
         changes.other = channel == nullptr || channel->GetTagNo() != copy.channelTags[i];

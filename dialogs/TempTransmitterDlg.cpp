@@ -318,11 +318,16 @@ void CTempTransmitterDlg::DoDataExchange(CDataExchange* pDX) {
     DDV_MinMaxFloat(pDX, m_fUpperRange, m_fLowerRange + 0.001f, m_fHigh);
     if (m_variant == TempVariant::Voltage) return;
     DDX_Check(pDX, IDC_TT_LFD, m_bLfdOn);
-    DDX_Text(pDX, IDC_TT_REFERENCE, m_fReferenceValue);
-    DDV_MinMaxFloat(pDX, m_fReferenceValue, ReferenceLow(), ReferenceHigh());
-    DDX_Text(pDX, IDC_TT_LFD_DELAY, m_nLfdDelay);
-    DDV_MinMaxUInt(pDX, m_nLfdDelay, 1, 250);
-    if (m_variant == TempVariant::Thermocouple) {
+    // A hidden or greyed field keeps the value it was filled with, unchecked.
+    if (ExchangesField(pDX, IDC_TT_REFERENCE)) {
+        DDX_Text(pDX, IDC_TT_REFERENCE, m_fReferenceValue);
+        DDV_MinMaxFloat(pDX, m_fReferenceValue, ReferenceLow(), ReferenceHigh());
+    }
+    if (ExchangesField(pDX, IDC_TT_LFD_DELAY)) {
+        DDX_Text(pDX, IDC_TT_LFD_DELAY, m_nLfdDelay);
+        DDV_MinMaxUInt(pDX, m_nLfdDelay, 1, 250);
+    }
+    if (m_variant == TempVariant::Thermocouple && ExchangesField(pDX, IDC_TT_SCAN_RATE)) {
         DDX_Text(pDX, IDC_TT_SCAN_RATE, m_nScanRate);
         DDV_MinMaxUInt(pDX, m_nScanRate, 1, 250);
     }
@@ -591,6 +596,7 @@ BOOL CTempTransmitterDlg::CheckUpper() {
 }
 
 BOOL CTempTransmitterDlg::CheckReference() {
+    if (!UserCanChange(*this, IDC_TT_REFERENCE)) return Accept();
     const double x = FieldReal(IDC_TT_REFERENCE);
     if (x < ReferenceLow() || x > ReferenceHigh()) {
         return Refuse(IDC_TT_REFERENCE, IDS_NUMBER_RANGE, ReferenceLow(), ReferenceHigh(), false);
@@ -599,6 +605,7 @@ BOOL CTempTransmitterDlg::CheckReference() {
 }
 
 BOOL CTempTransmitterDlg::CheckLfdDelay() {
+    if (!UserCanChange(*this, IDC_TT_LFD_DELAY)) return Accept();
     const unsigned long delay = FieldNumber(IDC_TT_LFD_DELAY);
     if (delay < 1 || delay > 250) return Refuse(IDC_TT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, false);
     return Accept();

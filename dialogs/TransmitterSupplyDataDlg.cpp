@@ -134,8 +134,9 @@ void CTransmitterSupplyDataDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CTransmitterSupplyDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
-    DDX_Text(pDX, IDC_TS_SHORTS, m_fShorts);
-    DDX_Text(pDX, IDC_TS_LINE_FAULT, m_fLineFault);
+    // Hidden while line fault detection is off: the alarm points keep their values then.
+    if (ExchangesField(pDX, IDC_TS_SHORTS)) DDX_Text(pDX, IDC_TS_SHORTS, m_fShorts);
+    if (ExchangesField(pDX, IDC_TS_LINE_FAULT)) DDX_Text(pDX, IDC_TS_LINE_FAULT, m_fLineFault);
 }
 
 void CTransmitterSupplyDataDlg::TakeOwnValues() {
@@ -213,9 +214,20 @@ void CTransmitterSupplyDataDlg::OnSelChangeTransferMode() {
     const int chosen = static_cast<CComboBox*>(GetDlgItem(IDC_TS_TRANSFER_MODE))->GetCurSel();
     CTransmitterChannel* first = ModulChannel(0);
     if (chosen < 0 || first == nullptr) return;
-    // The station's limits with the module in the new mode; the module keeps its own mode, the
-    // copy takes the choice with the next store.
-    if (FitsDpLimits(m_pModulList, *this, *first, chosen)) {
+    // The station's limits with the module in the new mode: free registers behind the module's
+    // input offset on a Modbus station, the PROFIBUS limits elsewhere. The module keeps its own
+    // mode, the copy takes the choice with the next store.
+    bool fits = false;
+    if (m_pModulList != nullptr && m_pModulList->IsModbusStation()) {
+        const int own = first->GetMeasurementMethode();
+        first->SetMeasurementMethode(chosen);
+        const int bytes = m_pModul->GetIoLength().input;
+        first->SetMeasurementMethode(own);
+        fits = FitsModbusInputs(*m_pModulList, *this, *m_pModul, bytes);
+    } else {
+        fits = FitsDpLimits(m_pModulList, *this, *first, chosen);
+    }
+    if (fits) {
         m_nAcceptedMode = chosen;
     } else {
         SelectComboItem(*this, IDC_TS_TRANSFER_MODE, m_nAcceptedMode, kTransferModeCount);
@@ -228,6 +240,8 @@ BOOL CTransmitterSupplyDataDlg::CheckShownChannel() {
     // A refused field keeps the focus until it holds a value its check takes.
     if (m_bError) return FALSE;
     if (IsCancelPending(this)) return TRUE;
+    // The alarm points count only while line fault detection shows them.
+    if (!UserCanChange(*this, IDC_TS_SHORTS)) return TRUE;
     return CheckShorts() && CheckLineFault();
 }
 

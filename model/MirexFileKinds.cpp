@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "model/Modul.h"
 #include "model/ModulStringIds.h"
 #include "model/ProfileFile.h"
 #include "platform/base/MessageBox.h"
@@ -134,6 +135,16 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
     AfxFormatStrings(text, Load(kWrongModulFile), args, 2);
     MessageBox(owner, text, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
     return false;
+}
+
+void LoadModulFileKeepingPlace(CModul& modul, const CString& section) {
+    const int slot = modul.GetSlot();
+    const int offsetIn = modul.GetMapOffsetIn();
+    const int offsetOut = modul.GetModbusAdressOut();
+    modul.LoadCommonFromStationFile(section, 0);
+    modul.SetSlot(slot);
+    modul.SetMapOffsetIn(offsetIn);
+    modul.SetMapOffsetOut(offsetOut);
 }
 
 }  // namespace model

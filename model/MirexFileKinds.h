@@ -21,6 +21,8 @@ struct CModulFileInfo {
     CString m_strSection;   // "Switch Amplifier, Ex, 2 Ch "
 };
 
+class CModul;
+
 namespace model {
 
 // The kind of a type code; four empty texts for a type code without a kind.
@@ -37,5 +39,9 @@ bool IsModulFileOfKind(CProfileFile& file, int typeCode);
 // message box belongs to): false, and the caller loads nothing. section: where the module's
 // parameters stand, for the load.
 bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* section = nullptr);
+// Loads the module's parameters from the section of the checked module file. The module keeps
+// its place in the station: its slot and its Modbus mapping ("Map Offset Out/In"), whatever
+// the file names.
+void LoadModulFileKeepingPlace(CModul& modul, const CString& section);
 
 }  // namespace model

@@ -34,7 +34,7 @@ const plat::DialogTemplate kConnectionTemplate = {
     8,
     0,
     {
-        {plat::Ctl::Static, IDC_STATIC, "List of detected units: (Z = Zun Rem. I/O, Q = Qel Rem. I/O, R = redundancy)", {7, 7, 286, 10}},
+        {plat::Ctl::Static, IDC_STATIC, "List of detected units: (Z = Zun Rem. I/O, Q = Qel Rem. I/O, R = redundancy)", {7, 5, 230, 19}},
         {plat::Ctl::Static, IDC_STATIC, "&Addr.:", {9, 26, 40, 8}},
         {plat::Ctl::Static, IDC_STATIC, "device type:", {52, 26, 50, 8}},
         {plat::Ctl::Static, IDC_STATIC, "TAG-&No.:", {107, 26, 50, 8}},

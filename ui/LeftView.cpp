@@ -928,9 +928,7 @@ void CLeftView::OnModulOpenFile() {
         // A module file of another module kind is refused: its keys would not fit.
         CString section;
         if (!model::CheckModulFile(file, modul->GetTyp(), m_hWnd, &section)) return;
-        const int slot = modul->GetSlot();
-        modul->LoadCommonFromStationFile(section, 0);
-        modul->SetSlot(slot);
+        model::LoadModulFileKeepingPlace(*modul, section);
         modul->ClearModified();
         station->SortBySlot();
     }

@@ -1,5 +1,6 @@
 #include "ui/ListView.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/App.h"
@@ -90,12 +91,16 @@ bool IsOffline(const CModulList* station) {
     return station == nullptr || station->GetOnlineState() == CModulList::kOffline;
 }
 
+// A column is at least as wide as its heading with the heading's margins.
+constexpr int kHeadingMargins = 16;
+
 template <size_t N>
 void AddColumns(CListCtrl& list, const Column (&columns)[N]) {
     for (size_t i = 0; i < N; ++i) {
         CString heading;
         heading.LoadString(columns[i].text);
-        list.InsertColumn(int(i), heading, LVCFMT_LEFT, columns[i].width);
+        list.InsertColumn(int(i), heading, LVCFMT_LEFT,
+                          std::max(columns[i].width, list.GetStringWidth(heading) + kHeadingMargins));
     }
 }
 
@@ -380,6 +385,7 @@ void CQelRemoteDTMView::OnReturnToMainMenu() {
 
 void CQelRemoteDTMView::SetColumns(int mode, BOOL offline) {
     CListCtrl& list = GetListCtrl();
+    m_bColumnsOffline = offline;
     list.DeleteAllItems();
     while (list.GetColumnCount() > 0) list.DeleteColumn(0);
     switch (mode) {
@@ -464,6 +470,10 @@ void CQelRemoteDTMView::OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) {
         selected = list.GetNextItem(-1, LVNI_SELECTED);
     }
     CModulList* station = GetActiveModulList();
+    // The module and channel columns follow the station going online or offline.
+    if (m_nListMode != kModeCommUnits && (m_bColumnsOffline != FALSE) != IsOffline(station)) {
+        SetColumns(m_nListMode == kModeChannel ? kModeChannels : m_nListMode, IsOffline(station));
+    }
     switch (m_nListMode) {
         case kModeModuls: FillModuls(station); break;
         case kModeChannels:
@@ -658,7 +668,7 @@ void CQelRemoteDTMView::FillCommUnits() {
         list.SetItemText(row, 4, bus);
         if (station->IsRedundantStation()) list.SetItemText(row, 5, (busMode & 0x1) != 0 ? "Line" : "Applicat.");
         const auto* commUnit = dynamic_cast<const CModul0*>(unit);
-        list.SetItemText(row, 6, Format("%2.u ms", unsigned(commUnit != nullptr ? commUnit->GetBusTimeOut() : 0)));
+        list.SetItemText(row, 6, Format("%2u ms", unsigned(commUnit != nullptr ? commUnit->GetBusTimeOut() : 0)));
         list.SetItemText(row, 7, unit->GetFirmwareVersion());
         const int online = station->GetOnlineState();
         CString status;

@@ -185,6 +185,7 @@ private:
     CImageList m_ImageList;
     CObject* m_pListObject = nullptr;
     int m_nListMode = kModeCommUnits;
+    BOOL m_bColumnsOffline = TRUE;  // the column set shown is the offline one
 
     // ---- file commands (ListViewFiles.cpp) ---------------------------------------------------
     // The commands of the "&File" menu on stations, projects, module files, the station text

@@ -591,9 +591,7 @@ void CQelRemoteDTMView::OnFileOpenModul() {
         if (model::CheckModulFile(scoped.File(), modul->GetTyp(), nullptr, &section)) {
             station->SetConfigChanged();
             CWaitCursor wait;
-            const WORD slot = modul->GetSlot();
-            modul->LoadCommonFromStationFile(section, 0);
-            modul->SetSlot(slot);
+            model::LoadModulFileKeepingPlace(*modul, section);
             modul->ClearModified();
             station->SortBySlot();
         }

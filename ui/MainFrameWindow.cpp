@@ -241,6 +241,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     for (size_t i = 0; i < std::size(kPanes); ++i) {
         if (kPanes[i].style != SBPS_NORMAL) m_wndStatusBar.SetPaneStyle(int(i), kPanes[i].style);
     }
+    // The file name pane's indicator text only sizes it: the name comes with the idle update.
+    m_wndStatusBar.SetPaneText(m_wndStatusBar.CommandToIndex(ID_INDICATOR_FILE_NAME), "");
 
     if (CQelRemoteDTMApp* app = GetApp()) {
         const int startDialog = app->GetProfileInt(kSectionApplicationMode, kEntryStartDialog, 1);

@@ -231,6 +231,29 @@ TEST_F(ChannelParamDlgTest, OkWritesEveryValueAndCancelNone) {
     EXPECT_EQ(v.simulationStatus, 0x8u);
 }
 
+// What the user cannot see or change is taken as it came, whatever its range: a filter above
+// 1000 in the read-only filter field, a substitute value beyond 125 % hidden, a minimum above the
+// maximum in read-only fields. OK closes without a message and gives them back unchanged.
+TEST_F(ChannelParamDlgTest, ReadOnlyAndHiddenValuesOutsideTheRangePassThrough) {
+    ExtValues v = Initial();
+    v.filter = 1500;
+    v.failSafe = 300.0;
+    v.minimum = 5000;
+    v.maximum = 4095;
+    const ExtValues before = v;
+    constexpr int kBelowFw6 = kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue | kHideSubstituteStatus;
+    RunExt(v, kBelowFw6, 0x3, [&](plat::DialogDriver& d) {
+        EXPECT_TRUE(d.IsReadOnly(IDC_AE_FILTER));
+        d.Focus(IDC_AE_MIN);
+        d.Focus(IDC_AE_MAX);
+        d.Focus(IDC_AE_SIM_VALUE);
+        d.Click(IDOK);
+        EXPECT_FALSE(d.IsOpen());
+    });
+    EXPECT_TRUE(Boxes(ui).empty());
+    EXPECT_EQ(v, before);
+}
+
 // ---- HART parameters ----------------------------------------------------------------------------
 
 TEST_F(ChannelParamDlgTest, TheHartCountsAreCheckedOnOk) {

@@ -297,6 +297,23 @@ TEST_F(CounterDataDlgTest, TheFieldsAreCheckedOnLeaving) {
     }
 }
 
+// An LFD delay from the device outside 1..250 behind LFD off (the field hidden) is taken as it
+// came: OK closes without a message and without pulling the focus to the hidden field.
+TEST_F(CounterDataDlgTest, AnLfdDelayOutsideTheRangeBehindLfdOffPassesThrough) {
+    CModulCounter* counter = AddCounter(10, 2);
+    counter->GetChannel1()->SetLfdOn(0);
+    counter->GetChannel1()->SetLfdDelay(0);
+    Open(counter, [&](plat::DialogDriver& d) {
+        EXPECT_FALSE(d.IsVisible(IDC_CT_LFD_DELAY));
+        d.SetText(IDC_CT_CHANNEL_TAG, "TAKEN");
+        d.Click(IDOK);
+        EXPECT_FALSE(d.IsOpen());
+    });
+    EXPECT_TRUE(Boxes(ui).empty());
+    EXPECT_EQ(counter->GetChannel1()->GetTagNo(), "TAKEN");
+    EXPECT_EQ(counter->GetChannel1()->GetLfdDelay(), 0);
+}
+
 // The range fields and OK: with full scale 15000 the highest begin is 14850; moving between the
 // two range fields checks neither; a refused field stops OK with nothing written.
 TEST_F(CounterDataDlgTest, TheRangeFieldsAndOk) {

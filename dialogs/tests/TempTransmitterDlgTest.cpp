@@ -64,6 +64,11 @@ protected:
         plat::DispatchPending();
         return result;
     }
+    // A thermocouple sensor with the internal cold junction: the scan rate row is shown.
+    static void ShowTheScanRate(CModul* modul) {
+        Channel(modul, 0).SetSensor(5);
+        Channel(modul, 0).SetMeasurementMethode(0);
+    }
     // Types into a field that has the focus, then moves the focus on.
     static void Enter(plat::DialogDriver& d, int id, const char* text, int next = IDC_MD_REMARK) {
         d.Focus(id);
@@ -333,8 +338,10 @@ TEST_F(TempDlgTest, AValueOutsideTheLimitsIsShownAndMustBeCorrected) {
     EXPECT_EQ(Channel(rtd, 0).GetUpperRange(), 800.0f);
 
     CModul* tc = AddTemp(5102, 11);
+    ShowTheScanRate(tc);
     Spg(tc, 0).SetScanRate(251);
     Open(tc, [&](plat::DialogDriver& d) {
+        ASSERT_TRUE(d.IsVisible(IDC_TT_SCAN_RATE));
         EXPECT_EQ(d.Text(IDC_TT_SCAN_RATE), "251");
         ui.AnswerMessageBox(IDOK);
         d.Click(IDOK);
@@ -573,7 +580,9 @@ TEST_F(TempDlgTest, TheCompensationRowsByChannelCount) {
 // text, the store refuses it); 250 passes into the module.
 TEST_F(TempDlgTest, TheScanRateIsCheckedNamingTheValue) {
     CModul* modul = AddTemp(5102);
+    ShowTheScanRate(modul);
     Open(modul, [&](plat::DialogDriver& d) {
+        ASSERT_TRUE(d.IsVisible(IDC_TT_SCAN_RATE));
         for (const char* value : {"0", "251"}) {
             ui.AnswerMessageBox(IDOK);
             Enter(d, IDC_TT_SCAN_RATE, value);
@@ -591,6 +600,47 @@ TEST_F(TempDlgTest, TheScanRateIsCheckedNamingTheValue) {
     EXPECT_EQ(boxes[1], "The scan rate 251 is not allowed.\nPlease enter a scan rate between 1 and 250.");
     EXPECT_EQ(boxes[2], "Please enter an integer between 1 and 250.");
     EXPECT_EQ(Spg(modul, 0).GetScanRate(), 250);
+}
+
+// Values from the device outside a field's range, in fields the user cannot see, pass through
+// as they came: the four-channel thermocouple's hidden scan rate 251, an LFD delay of 0 behind
+// LFD off. OK, the tab change and Save are not held back; no message is shown.
+TEST_F(TempDlgTest, OutOfRangeValuesInHiddenFieldsPassThrough) {
+    struct Case {
+        int typ;
+        bool scanRate;  // the scan rate 251, else the LFD delay 0 behind LFD off
+    };
+    for (const Case c : {Case{5105, true}, Case{5101, false}, Case{5104, false}, Case{5102, false}}) {
+        SCOPED_TRACE(c.typ);
+        CModul* modul = AddTemp(c.typ);
+        CThermoChannel& first = Channel(modul, 0);
+        if (c.scanRate) {
+            Spg(modul, 0).SetScanRate(251);
+        } else {
+            first.SetLfdOn(0);
+            first.SetLfdDelay(0);
+        }
+        const int hidden = c.scanRate ? IDC_TT_SCAN_RATE : IDC_TT_LFD_DELAY;
+        Open(modul, [&](plat::DialogDriver& d) {
+            EXPECT_FALSE(d.IsVisible(hidden));
+            if (modul->GetNumOfAnaChannel() > 1) {
+                d.Select(IDC_CHANNEL_TABS, 1);
+                EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 1);
+                d.Select(IDC_CHANNEL_TABS, 0);
+            }
+            d.SetText(IDC_TT_CHANNEL_TAG, "TAKEN");
+            d.Click(IDOK);
+            EXPECT_FALSE(d.IsOpen());
+        });
+        EXPECT_TRUE(Boxes(ui).empty());
+        EXPECT_EQ(first.GetTagNo(), "TAKEN");
+        if (c.scanRate) {
+            EXPECT_EQ(Spg(modul, 0).GetScanRate(), 251);
+        } else {
+            EXPECT_EQ(first.GetLfdDelay(), 0);
+        }
+        station.DeleteAt(station.Find(modul));
+    }
 }
 
 // A lower range above the upper one is refused when the tab is stored, as in the other

@@ -303,7 +303,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheAlarmFieldsFilterAndFollowTheLfdBox) {
 
 // When the transfer mode list takes a choice: the one-channel types ending in 02, firmware 6,
 // stand-alone offline or in frame operation without a locking application or data lock, not on
-// a Modbus comm unit and not when the comm unit's function bits deny it. Elsewhere it shows the
+// the Modbus RTU comm unit (the Modbus TCP one checks its registers) and not when the comm unit's function bits deny it. Elsewhere it shows the
 // channel's mode greyed.
 TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeListsEnabling) {
     struct Case {
@@ -337,6 +337,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeListsEnabling) {
         {.frame = true, .modulLocked = true, .enabled = false},
         {.frame = true, .stationLocked = true, .enabled = false},
         {.unit = 8107, .enabled = false},
+        {.unit = 8111},
         {.functions = 0x8000, .enabled = false},
         {.functions = 0x8040},
         {.functions = 0x7FBF},
@@ -408,6 +409,41 @@ TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeIsCheckedAgainstTheProfibusL
     EXPECT_EQ(Boxes(ui).size(), 1u);
     EXPECT_EQ(Channel(transmitter, 0).GetMeasurementMethode(), 3);
     EXPECT_TRUE(station.CheckDpLimits(nullptr, nullptr));
+}
+
+// On a Modbus station a larger transfer mode needs free input registers behind the module's
+// offset: a mode that would overlap the next module's registers is refused with the message
+// naming the registers needed, and the module keeps its mode; with room behind it the mode is taken.
+TEST_F(TransmitterSupplyDataDlgTest, OnAModbusStationTheTransferModeNeedsFreeRegisters) {
+    CModulList modbus;
+    BuildStation(modbus, 8111, {});
+    ASSERT_TRUE(modbus.SetFwMajor(6));
+    ASSERT_TRUE(modbus.IsModbusStation());
+    CModulTransmitterBase* transmitter = AddTo(modbus, 1, 3102, 0);
+    CModulTransmitterBase* next = AddTo(modbus, 2, 3102, 0);
+    transmitter->SetMapOffsetIn(0);
+    next->SetMapOffsetIn(4);
+    bool refused = true;
+    const auto chooseOneVariable = [&](plat::DialogDriver& d) {
+        if (refused) ui.AnswerMessageBox(IDOK);
+        ASSERT_TRUE(d.IsEnabled(IDC_TS_TRANSFER_MODE));
+        d.Select(IDC_TS_TRANSFER_MODE, 1);
+        d.Click(IDOK);
+    };
+    Open(transmitter, chooseOneVariable, nullptr, &modbus);
+    const auto boxes = Boxes(ui);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("free up space for totally 3 register"), std::string::npos) << boxes[0];
+    EXPECT_EQ(Channel(transmitter, 0).GetMeasurementMethode(), 0);
+    EXPECT_EQ(transmitter->GetIoLength().input, 2);
+
+    next->SetMapOffsetIn(6);
+    refused = false;
+    Open(transmitter, chooseOneVariable, nullptr, &modbus);
+    EXPECT_EQ(Boxes(ui).size(), 1u);
+    EXPECT_EQ(Channel(transmitter, 0).GetMeasurementMethode(), 1);
+    EXPECT_EQ(transmitter->GetIoLength().input, 6);
+    modbus.DeleteAll();
 }
 
 // A transfer mode without an item (from a file, the store or the device) shows no selection and

@@ -2,6 +2,11 @@
 // driver: the search range with its digit filter and range messages, and the connection list
 // of found stations with its selection.
 
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +144,22 @@ TEST_F(ConnectionDialogTest, ListsTheFoundStationsAndReturnsTheChosenOnes) {
         d.Toggle(app::IDC_CONNECTION_LIST, 0);
         d.Toggle(app::IDC_CONNECTION_LIST, 2);
         EXPECT_TRUE(d.IsEnabled(IDOK));
+        // The heading above the list is shown whole, left of the buttons.
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QLabel* heading = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            if (label->text().startsWith("List of detected units")) heading = label;
+        }
+        ASSERT_NE(heading, nullptr);
+        for (QPushButton* button : dialog->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(heading->geometry().intersects(button->geometry())) << button->text().toStdString();
+        }
+        const QFontMetrics metrics(heading->font());
+        const QRect needed = metrics.boundingRect(heading->contentsRect(), int(heading->alignment()) | Qt::TextWordWrap,
+                                                  heading->text());
+        EXPECT_LE(needed.height(), heading->contentsRect().height());
+        EXPECT_LE(needed.width(), heading->contentsRect().width());
         d.Screenshot((dlgtest::OutputDir() / "VerbindDlgBlock.png").string());
         d.Click(IDOK);
     });

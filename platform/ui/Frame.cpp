@@ -9,6 +9,8 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
+
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/ui/App.h"
@@ -67,6 +69,16 @@ public:
     bool ownerDraw = false;
     bool enabled = true;
     int index = 0;
+    int paneWidth = 0;  // the pane's width; 0 for the stretching message pane
+
+    // The pane asks for its own width, whatever its text: a longer text is cut, it never widens
+    // the window. On a narrow window the panes give way down to nothing.
+    QSize sizeHint() const override { return {paneWidth, QLabel::sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    void SetPaneWidth(int width) {
+        paneWidth = std::max(width, 0);
+        updateGeometry();
+    }
 
 protected:
     void paintEvent(QPaintEvent* e) override {
@@ -631,7 +643,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount) {
         } else {
             p.text.LoadString(p.id);
             p.width = metrics.horizontalAdvance(plat::ToQ(p.text)) + 6;
-            p.label->setMinimumWidth(p.width);
+            p.label->SetPaneWidth(p.width);
             p.label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         }
         bar->panes.push_back(p);
@@ -669,7 +681,7 @@ void CStatusBar::SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth) {
     p.id = nID;
     p.style = nStyle;
     p.width = cxWidth;
-    if (!(nStyle & SBPS_STRETCH)) p.label->setFixedWidth(std::max(cxWidth, 0));
+    p.label->SetPaneWidth((nStyle & SBPS_STRETCH) ? 0 : cxWidth);
     p.label->setFrameStyle((nStyle & SBPS_NOBORDERS) ? QFrame::NoFrame
                                                      : ((nStyle & SBPS_POPOUT) ? QFrame::Panel | QFrame::Raised
                                                                                : QFrame::Panel | QFrame::Sunken));

@@ -745,6 +745,11 @@ int CListCtrl::GetColumnWidth(int nCol) const {
     return (list && nCol >= 0 && nCol < list->columnCount()) ? list->columnWidth(nCol) : 0;
 }
 
+int CListCtrl::GetStringWidth(LPCTSTR lpsz) const {
+    plat::ListWidget* list = ListOf(m_hWnd);
+    return list != nullptr && lpsz != nullptr ? list->header()->fontMetrics().horizontalAdvance(plat::ToQ(lpsz)) : 0;
+}
+
 int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) { return InsertItem(nItem, lpszItem, 0); }
 
 int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem, int nImage) {

@@ -230,6 +230,8 @@ public:
     int GetColumnCount() const;
     BOOL SetColumnWidth(int nCol, int cx);
     int GetColumnWidth(int nCol) const;
+    // The width of the text in the column headings' font, without the heading's margins.
+    int GetStringWidth(LPCTSTR lpsz) const;
     int InsertItem(int nItem, LPCTSTR lpszItem);
     int InsertItem(int nItem, LPCTSTR lpszItem, int nImage);
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);

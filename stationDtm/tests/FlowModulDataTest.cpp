@@ -198,6 +198,28 @@ TEST_F(ModulDataFlow, TheSwitchAmplifiersDialogEditsStoresLoadsAndSaves) {
 
 // The eight-channel switch amplifier of station 1: a double click on its row opens its dialog, a
 // contact mode alone is a change that OK takes over and stores in the comm unit.
+// A remark from the store with bare LF line ends is the same remark when the edit gives it back
+// with CR LF: OK on the untouched dialog changes nothing and offers no store.
+TEST_F(ModulDataFlow, AnUntouchedRemarkWithBareLineFeedsIsNoChange) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow();
+    ASSERT_NE(station, nullptr);
+    CModul* amp = station->GetModulAtSlot(1);
+    ASSERT_NE(amp, nullptr);
+    amp->SetRemark("first line\nsecond line");
+    amp->ClearModified();
+    ui.OnDialog(kCaption, [](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Text(IDC_MD_REMARK), "first line\r\nsecond line");
+        d.Click(IDOK);
+    });
+    DoubleClickRow(amp);
+    EXPECT_EQ(std::count(ui.events.begin(), ui.events.end(), "dialog " + std::string(kCaption)), 1)
+        << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    EXPECT_FALSE(amp->IsModified());
+    EXPECT_EQ(amp->GetRemark(), "first line\nsecond line");
+}
+
 TEST_F(ModulDataFlow, TheEightChannelDialogTakesAContactMode) {
     ASSERT_TRUE(StartProgram());
     CModulList* station = OpenModulDataWindow();

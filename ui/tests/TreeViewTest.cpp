@@ -484,12 +484,18 @@ TEST_F(TreeViewTest, ModulFilesAreSavedAndOnlyTheirOwnKindIsOpened) {
     const std::string text = ReadBytes(path);
     EXPECT_NE(text.find("TT-10"), std::string::npos) << text;
 
-    // Opened into another module of the same kind: it takes the keys and keeps its slot.
+    // Opened into another module of the same kind: it takes the keys and keeps its slot and its
+    // Modbus mapping, whatever the file's module had.
     CModul* other = first->GetModulAtSlot(1);
+    other->SetMapOffsetIn(81);
+    other->SetMapOffsetOut(83);
+    ASSERT_NE(modul->GetMapOffsetIn(), 81);
     Select(other);
     ui.AnswerFileDialog(path.c_str());
     Command(ui::treecmd::kModulOpenFile);
     EXPECT_EQ(other->GetTagNo(), "TT-10");
+    EXPECT_EQ(other->GetMapOffsetIn(), 81);
+    EXPECT_EQ(other->GetModbusAdressOut(), 83);
     EXPECT_EQ(other->GetSlot(), 1);
 
     // A file of another kind is refused.
