@@ -853,6 +853,7 @@ BOOL CCommUnitDlg::SaveToFile(const CString& path, const CString& section, BOOL 
     std::error_code error;
     if (readFirst && !file.LoadFile() && std::filesystem::exists(path.Str(), error)) {
         TraceMessage(5, nullptr, 0, "CCommUnitDlg::SaveToFile: '%s' cannot be read, not written\r\n", path.GetString());
+        CMirexFile::ShowOpenFailure(path);
         return FALSE;
     }
     m_pCommUnit->SaveCommonToStationFile(section);

@@ -470,6 +470,7 @@ void CModulDataDlg::SaveDefaultData() {
     if (!file.LoadFile() && std::filesystem::exists(path.Str(), error)) {
         TraceMessage(5, nullptr, 0, "CModulDataDlg::SaveDefaultData: '%s' cannot be read, not written\r\n",
                      path.GetString());
+        CMirexFile::ShowOpenFailure(path);
         return;
     }
     m_pModul->SaveCommonToStationFile(m_pModul->GetDefaultDataSection());

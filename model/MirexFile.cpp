@@ -458,6 +458,21 @@ void CMirexFile::Reset(const char* why) {
     m_bLoadFailed = FALSE;
 }
 
+void CMirexFile::ShowOpenFailure(const CString& name) {
+    const std::string path = ResolvePath(name).Str();
+    struct stat st {};
+    int error = ENOENT;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) error = EISDIR;
+        else if (!S_ISREG(st.st_mode)) error = ENODEV;
+        else if (st.st_size > off_t(plat::kMaxReadBytes)) error = EFBIG;
+        else error = ::access(path.c_str(), R_OK) == 0 ? EIO : EACCES;
+    } else {
+        error = errno;
+    }
+    ShowFileError(name, error);
+}
+
 void CMirexFile::ShowFileError(const CString& name, int error) {
     CString text;
     text.Format(IDS_FILE_OPEN_ERROR, (LPCTSTR)name);

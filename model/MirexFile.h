@@ -96,6 +96,9 @@ public:
     static CString GetProgramDir();
     static void SetWindowsDir(const CString& dir);
     static CString GetWindowsDir();
+    // "The file ... could not be opened" with the reason: for a file that Load refused (missing,
+    // unreadable, no regular file, larger than any file the programs write).
+    static void ShowOpenFailure(const CString& name);
 
 private:
     static void ShowFileError(const CString& name, int error);

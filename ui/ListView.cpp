@@ -91,16 +91,13 @@ bool IsOffline(const CModulList* station) {
     return station == nullptr || station->GetOnlineState() == CModulList::kOffline;
 }
 
-// A column is at least as wide as its heading with the heading's margins.
-constexpr int kHeadingMargins = 16;
-
 template <size_t N>
 void AddColumns(CListCtrl& list, const Column (&columns)[N]) {
     for (size_t i = 0; i < N; ++i) {
         CString heading;
         heading.LoadString(columns[i].text);
         list.InsertColumn(int(i), heading, LVCFMT_LEFT,
-                          std::max(columns[i].width, list.GetStringWidth(heading) + kHeadingMargins));
+                          std::max(columns[i].width, list.GetStringWidth(heading) + ui::kHeadingMargins));
     }
 }
 

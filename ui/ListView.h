@@ -51,6 +51,8 @@ struct TreeSelection {
 }  // namespace ui
 
 namespace ui {
+// A list column is at least as wide as its heading with the heading's margins.
+constexpr int kHeadingMargins = 16;
 // Whether the station's DP configuration string can be shown: stand-alone when its comm unit's
 // bus mode has the PROFIBUS bit, under a frame in every application but the documentation.
 bool DpConfigStringAvailable(CModulList* station);

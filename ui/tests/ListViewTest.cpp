@@ -74,12 +74,19 @@ protected:
         CTreeCtrl& t = tree->GetTreeCtrl();
         t.SelectItem(tree->FindItemOfObject(object));
     }
+    // Each column's heading and width. A column is as wide as the view declares it, or wider when
+    // its heading needs more room: such a column is given as its declared width, so the same
+    // expectation holds whatever the font.
     std::vector<std::string> Headings() const {
         std::vector<std::string> headings;
         CListCtrl& l = list->GetListCtrl();
         auto* widget = plat::WidgetAs<QTreeWidget>(l.m_hWnd);
         for (int c = 0; c < l.GetColumnCount(); ++c) {
-            headings.push_back(widget->headerItem()->text(c).toStdString() + ":" + std::to_string(l.GetColumnWidth(c)));
+            const std::string text = widget->headerItem()->text(c).toStdString();
+            int width = l.GetColumnWidth(c);
+            const int needed = l.GetStringWidth(text.c_str()) + ui::kHeadingMargins;
+            if (width == needed) width = -1;  // fitted to its heading
+            headings.push_back(text + ":" + (width < 0 ? std::string("fit") : std::to_string(width)));
         }
         return headings;
     }
@@ -101,23 +108,23 @@ protected:
 using Strings = std::vector<std::string>;
 
 TEST_F(ListViewTest, ColumnSetsFollowTheModeAndTheOnlineState) {
-    const Strings commUnits = {"TAG-No.:200", "type:50", "SB-Addr.:60", "FB-Addr.:60", "bus type:60",
-                               "redundancy:80", "Watchdog time:140", "Firmware:60", "status:100"};
+    const Strings commUnits = {"TAG-No.:200", "type:50", "SB-Addr.:fit", "FB-Addr.:fit", "bus type:fit",
+                               "redundancy:fit", "Watchdog time:140", "Firmware:fit", "status:100"};
     EXPECT_EQ(Headings(), commUnits) << "nothing selected";
     CModulList* station = AddStation("Plant 1");
     SelectFirstStation();
-    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "slot:70", "type:70", "active:50", "Ch. (In):70", "Ch. (Out):70"}));
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "slot:70", "type:70", "active:fit", "Ch. (In):70", "Ch. (Out):fit"}));
     station->SetOnlineState(CModulList::kOnline);
     list->InitColumns(station->GetHead());
-    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "slot:70", "type:40", "active:40", "status:50", "signal (%):130",
-                                   "Type-ID (conf.):80", "Typ-ID (dev.):80", "connection status:100"}));
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "slot:70", "type:fit", "active:fit", "status:fit", "signal (%):130",
+                                   "Type-ID (conf.):fit", "Typ-ID (dev.):fit", "connection status:fit"}));
     list->InitColumns(station->GetTail());
-    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "No.:30", "type:70", "active:50", "signal (%):80", "status:100",
-                                   "connection status:100"}));
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "No.:fit", "type:70", "active:fit", "signal (%):80", "status:100",
+                                   "connection status:fit"}));
     station->SetOnlineState(CModulList::kOffline);
     SelectObject(station->GetTail());
     EXPECT_EQ(list->GetListMode(), CQelRemoteDTMView::kModeChannels);
-    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "No.:30", "type:70", "active:70", "operating mode:100", "LFD:130"}));
+    EXPECT_EQ(Headings(), (Strings{"TAG-No.:200", "No.:fit", "type:70", "active:70", "operating mode:fit", "LFD:130"}));
     list->InitColumns(nullptr);
     EXPECT_EQ(Headings(), commUnits);
 }
