@@ -186,6 +186,19 @@ protected:
         }
         return out;
     }
+    // "New project", then "Load project" of the named file: the demo station it gives, nullptr
+    // (a failure) when the new project was not empty or the station did not come back.
+    CModulList* NewProjectThenLoad(const std::string& name) {
+        Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
+        Pump();
+        if (Project().GetCount() != 0) {
+            ADD_FAILURE() << "the new project holds " << Project().GetCount() << " stations";
+            return nullptr;
+        }
+        ui.OnFile([this, name](plat::FileDialogDriver& f) { f.Answer(Path(name).c_str()); });
+        Command(ui::ID_FILE_LOAD_PROJECT);
+        return StationAt(demo.address);
+    }
     // The export or the frame description, with the separator chosen in the "Export / Import"
     // dialog and the file named in the file dialog.
     void ChooseSeparatorAndFile(const char* separator, const std::string& name) {
@@ -219,12 +232,7 @@ TEST_P(DemoStationFlow, SaveAndReopenGiveTheStationBack) {
         EXPECT_TRUE(Has(saved, "=" + Tag(*m) + "\r\n")) << "the module's TAG";
     }
 
-    Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
-    Pump();
-    ASSERT_EQ(Project().GetCount(), 0);
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Demo.prj").c_str()); });
-    Command(ui::ID_FILE_LOAD_PROJECT);
-    station = StationAt(demo.address);
+    station = NewProjectThenLoad("Demo.prj");
     ASSERT_NE(station, nullptr);
     EXPECT_EQ(Image(*station), loaded);
 
@@ -288,12 +296,7 @@ TEST_P(DemoStationFlow, FilesWrittenUnderOneLocaleReadBackWholeUnderTheOther) {
     for (const char* locale : {qz::testing::kGermanLocale, "C"}) {
         SCOPED_TRACE(locale);
         const qz::testing::LocaleNumbers numbers(locale);
-        Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
-        Pump();
-        ASSERT_EQ(Project().GetCount(), 0);
-        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Demo.prj").c_str()); });
-        Command(ui::ID_FILE_LOAD_PROJECT);
-        station = StationAt(demo.address);
+        station = NewProjectThenLoad("Demo.prj");
         ASSERT_NE(station, nullptr);
         EXPECT_EQ(Image(*station), loaded);
 
