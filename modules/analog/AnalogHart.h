@@ -33,6 +33,10 @@ constexpr double kCurrentScale = 625;
 constexpr double kCurrentOffset = -4 * kCurrentScale;
 constexpr double kCurrentMin = 4 - 32768 / kCurrentScale;
 constexpr double kCurrentMax = 4 + 32767 / kCurrentScale;
+// Such a current, kept in single precision: the station file, the store and the text record keep
+// it as the user gave it; only the section rounds it to its 1/625 mA. The modes 0 to kMaxMode.
+inline constexpr MemberDomain kCurrentDomain{kCurrentMin, kCurrentMax, 0, Rounding::Nearest, true};
+inline constexpr MemberDomain kModeDomain{0, kMaxMode, 1, Rounding::Exact};
 
 // The channels of a family module over Ch.
 template <class Ch>
@@ -79,7 +83,8 @@ template <class Ch>
 constexpr FieldSpec<Ch> CurrentField(BYTE offset, const char* name, double (*get)(const Ch&), void (*set)(Ch&, double)) {
     return FieldSpec<Ch>{.offset = offset, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = kCurrentScale,
                          .min = kCurrentMin, .max = kCurrentMax, .outOfRange = OutOfRange::Keep, .get = nullptr,
-                         .set = nullptr, .name = name, .offsetOfScale = kCurrentOffset, .getReal = get, .setReal = set};
+                         .set = nullptr, .name = name, .offsetOfScale = kCurrentOffset, .getReal = get, .setReal = set,
+                         .domain = &kCurrentDomain};
 }
 
 // Section 2c + 1: the channel's modes and its simulation and substitute values.
@@ -87,25 +92,25 @@ template <class Ch>
 std::span<const FieldSpec<Ch>> ValueFields() {
     static const FieldSpec<Ch> fields[] = {
         {34, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
-         [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},
+         [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode", 0, {}, {}, nullptr, nullptr, &kModeDomain},
         {35, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
-         [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},
+         [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode", 0, {}, {}, nullptr, nullptr, &kModeDomain},
         {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
          .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
          .name = "simulation value", .getReal = [](const Ch& c) { return c.GetSimulationValue(); },
          .setReal = [](Ch& c, double v) { c.SetSimulationValue(v); }, .domain = &kSignedWordHundredths},
         {38, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
-         [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
+         [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status", 0, {}, {}, nullptr, nullptr, &kByteValue},
         {39, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
-         [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status"},
+         [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
         {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
          .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
          .name = "substitute value", .getReal = [](const Ch& c) { return c.GetFailSafeValue(); },
          .setReal = [](Ch& c, double v) { c.SetFailSafeValue(v); }, .domain = &kSignedWordHundredths},
         {42, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
-         [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
+         [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status", 0, {}, {}, nullptr, nullptr, &kByteValue},
         {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
-         [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status"},
+         [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
     };
     return fields;
 }
@@ -127,22 +132,24 @@ std::vector<FieldSpec<Ch>> ParameterFields(std::span<const FieldSpec<Ch>> before
                        ChannelsOf<Ch>(m)[size_t(i)].SetActive(ActiveBitCounts(m) ? int(v == 0) : 1);
                    }}},
         {5, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
-         [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
+         [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection", 0, {}, {}, nullptr, nullptr, &kFlagValue},
     };
     static const FieldSpec<Ch> filterAndHart[] = {
         {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
-         [](Ch& c, int v) { c.SetFilter(v); }, "filter"},
+         [](Ch& c, int v) { c.SetFilter(v); }, "filter", 0, {}, {}, nullptr, nullptr, &kWordValue},
         {19, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetHartOn() & 1; },
-         [](Ch& c, int v) { c.GetHartParam()->SetHartOn(v); }, "HART on"},
+         [](Ch& c, int v) { c.GetHartParam()->SetHartOn(v); }, "HART on", 0, {}, {}, nullptr, nullptr, &kFlagValue},
         // Bit 1 says the internal scan is off.
         {19, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,
          [](const Ch& c) { return c.GetHartParam()->GetInternalScan() != 0 ? 0 : 1; },
          [](Ch& c, int v) { c.GetHartParam()->SetInternalScan(v == 0 ? 1 : 0); }, "HART internal scan off"},
         {20, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep,
          [](const Ch& c) { return c.GetHartParam()->GetPreambles(); },
-         [](Ch& c, int v) { c.GetHartParam()->SetPreambles(v); }, "HART preambles"},
+         [](Ch& c, int v) { c.GetHartParam()->SetPreambles(v); }, "HART preambles", 0, {}, {}, nullptr, nullptr,
+         &kByteValue},
         {21, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetHartParam()->GetRetry(); },
-         [](Ch& c, int v) { c.GetHartParam()->SetRetry(v); }, "HART retries"},
+         [](Ch& c, int v) { c.GetHartParam()->SetRetry(v); }, "HART retries", 0, {}, {}, nullptr, nullptr,
+         &kByteValue},
     };
     const auto scaling = ScaleAndValueLimitFields<Ch>();
     std::vector<FieldSpec<Ch>> fields(before.begin(), before.end());
@@ -180,7 +187,8 @@ constexpr UINT kParamHartOn = 63653;
 template <class Ch>
 constexpr ParamRow<Ch> ActiveRow() {
     return {kParamActive, kParamActive, VT_I2, WhenMissing::PassOver, WhenMissing::Fail, kShortMin, kShortMax,
-            [](const Ch& c) { return double(c.IsActive()); }, [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }};
+            [](const Ch& c) { return double(c.IsActive()); }, [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); },
+            &kStoreWord};
 }
 constexpr UINT kParamHartScan = 63654;
 
@@ -195,21 +203,21 @@ std::span<const ParamRow<Ch>> CommonParamRows() {
     using W = WhenMissing;
     static const ParamRow<Ch> rows[kCommonRows] = {
         {63591, 63591, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetAMode()); },
-         [](Ch& c, double v) { c.SetAMode(int(v)); }},
+         [](Ch& c, double v) { c.SetAMode(int(v)); }, &kModeDomain},
         {63592, 63592, VT_I2, W::Fail, W::Fail, 0, kMaxMode, [](const Ch& c) { return double(c.GetFMode()); },
-         [](Ch& c, double v) { c.SetFMode(int(v)); }},
+         [](Ch& c, double v) { c.SetFMode(int(v)); }, &kModeDomain},
         {63590, 63590, VT_I2, W::Fail, W::Fail, kShortMin, kShortMax,
          [](const Ch& c) { return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
          [](Ch& c, double v) {
              c.SetSimulationStatus(StatusOfWord(int(v)));
              c.SetSimulationWithStatus(WithStatusOfWord(int(v)) & 1);
-         }},
+         }, &kStoreWord},
         {63588, 63588, VT_I2, W::Fail, W::Fail, kShortMin, kShortMax,
          [](const Ch& c) { return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
          [](Ch& c, double v) {
              c.SetFailSafeStatus(StatusOfWord(int(v)));
              c.SetFailSafeWithStatus(WithStatusOfWord(int(v)) & 1);
-         }},
+         }, &kStoreWord},
         {63589, 63589, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
          [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); },
          &kSignedWordHundredths},
@@ -217,30 +225,30 @@ std::span<const ParamRow<Ch>> CommonParamRows() {
          [](const Ch& c) { return c.GetFailSafeValue(); }, [](Ch& c, double v) { c.SetFailSafeValue(v); },
          &kSignedWordHundredths},
         {63580, 63631, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerScaleLimit()); },
-         [](Ch& c, double v) { c.SetLowerScaleLimit(int(v)); }},
+         [](Ch& c, double v) { c.SetLowerScaleLimit(int(v)); }, &kWordValue},
         {63581, 63632, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperScaleLimit()); },
-         [](Ch& c, double v) { c.SetUpperScaleLimit(int(v)); }},
+         [](Ch& c, double v) { c.SetUpperScaleLimit(int(v)); }, &kWordValue},
         {63579, 63635, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetScaleStatus()); },
-         [](Ch& c, double v) { c.SetScaleStatus(int(v)); }},
+         [](Ch& c, double v) { c.SetScaleStatus(int(v)); }, &kFlagValue},
         {63582, 63633, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerValueLimit()); },
-         [](Ch& c, double v) { c.SetLowerValueLimit(int(v)); }},
+         [](Ch& c, double v) { c.SetLowerValueLimit(int(v)); }, &kWordValue},
         {63583, 63634, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetUpperValueLimit()); },
-         [](Ch& c, double v) { c.SetUpperValueLimit(int(v)); }},
+         [](Ch& c, double v) { c.SetUpperValueLimit(int(v)); }, &kWordValue},
         {63594, 63594, VT_I2, W::Fail, W::Fail, 0, 1, [](const Ch& c) { return double(c.GetLfdOn()); },
-         [](Ch& c, double v) { c.SetLfdOn(int(v)); }},
+         [](Ch& c, double v) { c.SetLfdOn(int(v)); }, &kFlagValue},
         {63228, 63630, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetFilter()); },
-         [](Ch& c, double v) { c.SetFilter(int(v)); }},
+         [](Ch& c, double v) { c.SetFilter(int(v)); }, &kWordValue},
         {kParamHartOn, kParamHartOn, VT_I2, W::PassOver, W::PassOver, 0, 1,
          [](const Ch& c) { return double(c.GetHartParam()->GetHartOn()); },
-         [](Ch& c, double v) { c.GetHartParam()->SetHartOn(int(v)); }},
+         [](Ch& c, double v) { c.GetHartParam()->SetHartOn(int(v)); }, &kFlagValue},
         {kParamHartScan, kParamHartScan, VT_I2, W::PassOver, W::PassOver, 0, 1,
          [](const Ch& c) { return double(c.GetHartParam()->GetInternalScan()); },
-         [](Ch& c, double v) { c.GetHartParam()->SetInternalScan(int(v)); }},
+         [](Ch& c, double v) { c.GetHartParam()->SetInternalScan(int(v)); }, &kFlagValue},
         {63598, 63638, VT_I2, W::Fail, W::Fail, 0, kByte,
          [](const Ch& c) { return double(c.GetHartParam()->GetPreambles()); },
-         [](Ch& c, double v) { c.GetHartParam()->SetPreambles(int(v)); }},
+         [](Ch& c, double v) { c.GetHartParam()->SetPreambles(int(v)); }, &kByteValue},
         {63599, 63639, VT_I2, W::Fail, W::Fail, 0, kByte, [](const Ch& c) { return double(c.GetHartParam()->GetRetry()); },
-         [](Ch& c, double v) { c.GetHartParam()->SetRetry(int(v)); }},
+         [](Ch& c, double v) { c.GetHartParam()->SetRetry(int(v)); }, &kByteValue},
     };
     return rows;
 }
@@ -285,16 +293,16 @@ std::span<const ParamSpec<Ch>> FileOnlyParams() {
     static const ParamSpec<Ch> params[] = {
         {kFsWith, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,
          [](const Ch& c) { return double(c.GetFailSafeWithStatus()); },
-         [](Ch& c, double v) { c.SetFailSafeWithStatus(int(v)); }, nullptr, nullptr},
+         [](Ch& c, double v) { c.SetFailSafeWithStatus(int(v)); }, nullptr, nullptr, ParamScope::Channel, {}, {}, false, false, &kFlagValue},
         {kSimWith, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,
          [](const Ch& c) { return double(c.GetSimulationWithStatus()); },
-         [](Ch& c, double v) { c.SetSimulationWithStatus(int(v)); }, nullptr, nullptr},
+         [](Ch& c, double v) { c.SetSimulationWithStatus(int(v)); }, nullptr, nullptr, ParamScope::Channel, {}, {}, false, false, &kFlagValue},
         {kFsStatusByte, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, kByte, OutOfRange::Keep,
          [](const Ch& c) { return double(c.GetFailSafeStatus()); }, [](Ch& c, double v) { c.SetFailSafeStatus(int(v)); },
-         nullptr, nullptr},
+         nullptr, nullptr, ParamScope::Channel, {}, {}, false, false, &kByteValue},
         {kSimStatusByte, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, kByte, OutOfRange::Keep,
          [](const Ch& c) { return double(c.GetSimulationStatus()); },
-         [](Ch& c, double v) { c.SetSimulationStatus(int(v)); }, nullptr, nullptr},
+         [](Ch& c, double v) { c.SetSimulationStatus(int(v)); }, nullptr, nullptr, ParamScope::Channel, {}, {}, false, false, &kByteValue},
     };
     return params;
 }

@@ -114,7 +114,8 @@ constexpr OneChannelIds kCommonIdsA = {63570, 63573, 63567, 63560, 63563, 63556,
 // one-channel module: older stores lack it).
 const ParamRow<Ch> kOwnRows[] = {
     {63296, 63641, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
-     [](const Ch& c) { return double(c.GetMinCurrent()); }, [](Ch& c, double v) { c.SetMinCurrent(float(v)); }},
+     [](const Ch& c) { return double(c.GetMinCurrent()); }, [](Ch& c, double v) { c.SetMinCurrent(float(v)); },
+     &kCurrentDomain},
     ActiveRow<Ch>(),
 };
 

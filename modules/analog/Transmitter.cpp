@@ -61,11 +61,13 @@ int LabelNumberB(int t) { return t + 1; }
 
 // ---- data sections -----------------------------------------------------------------------------
 
-// Section 2c + 2: the measurement method before the common fields, the alarm limits after them.
+// Section 2c + 2: the measurement method (the HART variables, 0 to 4) before the common fields, the
+// alarm limits after them.
+constexpr MemberDomain kMethodDomain{0, kMaxHartVariables, 1, Rounding::Exact};
 const Field kMethodField[] = {
     {2, 2, 0xFFFF, false, 1, 0, kMaxHartVariables, OutOfRange::Keep,
      [](const Ch& c) { return c.GetMeasurementMethode(); }, [](Ch& c, int v) { c.SetMeasurementMethode(v); },
-     "measurement method"},
+     "measurement method", 0, {}, {}, nullptr, nullptr, &kMethodDomain},
 };
 const Field kAlarmFields[] = {
     CurrentField<Ch>(22, "lower alarm limit", [](const Ch& c) { return double(c.GetLowerAlarmLimit()); },
@@ -146,15 +148,17 @@ constexpr OneChannelIds kCommonIdsA = {63591, 63592, 63590, 63588, 63589, 63587,
                                        63582, 63583, 63594, 63228, kParamHartOn, kParamHartScan, 63598, 63599};
 const ParamRow<Ch> kOwnRows[] = {
     {kLowerLimitA, kLowerLimitB, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
-     [](const Ch& c) { return double(c.GetLowerAlarmLimit()); }, [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); }},
+     [](const Ch& c) { return double(c.GetLowerAlarmLimit()); }, [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); },
+     &kCurrentDomain},
     {kUpperLimitA, kUpperLimitB, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
-     [](const Ch& c) { return double(c.GetUpperAlarmLimit()); }, [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }},
+     [](const Ch& c) { return double(c.GetUpperAlarmLimit()); }, [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); },
+     &kCurrentDomain},
     ActiveRow<Ch>(),
 };
 const ParamRow<Ch> kMethodRow[] = {
     {kParamMethod, kParamMethod, VT_I2, W::PassOver, W::PassOver, 0, kMaxHartVariables,
      [](const Ch& c) { return double(c.GetMeasurementMethode()); },
-     [](Ch& c, double v) { c.SetMeasurementMethode(int(v)); }},
+     [](Ch& c, double v) { c.SetMeasurementMethode(int(v)); }, &kMethodDomain},
 };
 
 // Indexes into the parameters above (in the value list's order).

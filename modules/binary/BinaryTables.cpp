@@ -13,88 +13,75 @@ int TruncatedBit0(double value) {
     return std::isfinite(value) && std::fmod(std::trunc(std::fabs(value)), 2.0) != 0.0 ? 1 : 0;
 }
 
-// The fail-safe and simulation values: one bit of the section, so off (0) or on (1); any other
-// value is refused on every path.
+// The members' domains. The fail-safe and simulation values: one bit of the section, so off (0)
+// or on (1); any other value is refused on every path. Their status: the section carries bit 1
+// alone ("not OK"), so 0 or 2, as the dialog sets it. The modes and the contact mode 0 to 2, the
+// flags one bit, the delays 0 to kMaxDelay ms (the section's word, clamped into it).
 constexpr MemberDomain kBitValue{0, 1, 1, Rounding::Exact};
+constexpr MemberDomain kStatusBit{0, 2, 0.5, Rounding::Exact};
+constexpr MemberDomain kMode{0, 2, 1, Rounding::Exact};
+constexpr MemberDomain kFlag{0, 1, 1, Rounding::Exact};
+constexpr MemberDomain kDelay{0, kMaxDelay, 1, Rounding::Exact};
 
-// Section fields: offset, width, mask, signed, scale, range, out-of-range rule, accessors, name.
-#define QZ_BIN_FIELDS                                                                                        \
-    Field{34, 1, 0xFF, false, 1, 0, 2, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },           \
-          [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},                                                    \
-        Field{35, 1, 0xFF, false, 1, 0, 2, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },       \
-              [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},                                                \
-        Field{36, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep,                                                 \
-              [](const Ch& c) { return TruncatedBit0(c.GetSimulationValue()); },                             \
-              [](Ch& c, int v) { c.SetSimulationValue(v); }, "simulation value", 0, {}, {}, nullptr, nullptr, \
-              &kBitValue},                                                                                   \
-        Field{36, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,                                                 \
-              [](const Ch& c) { return (c.GetSimulationStatus() >> 1) & 1; },                                \
-              [](Ch& c, int v) { c.SetSimulationStatus(v << 1); }, "simulation status"},                     \
-        Field{37, 1, 0x01, false, 1, 0, 1, OutOfRange::Keep,                                                 \
-              [](const Ch& c) { return TruncatedBit0(c.GetFailSafeValue()); },                               \
-              [](Ch& c, int v) { c.SetFailSafeValue(v); }, "fail-safe value", 0, {}, {}, nullptr, nullptr,   \
-              &kBitValue},                                                                                   \
-        Field{37, 1, 0x02, false, 1, 0, 1, OutOfRange::Keep,                                                 \
-              [](const Ch& c) { return (c.GetFailSafeStatus() >> 1) & 1; },                                  \
-              [](Ch& c, int v) { c.SetFailSafeStatus(v << 1); }, "fail-safe status"},                        \
-        Field{38, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep,                                               \
-              [](const Ch& c) { return c.GetInputLogic() & 1; },                                             \
-              [](Ch& c, int v) { c.SetInputLogic(v); }, "input logic"},                                      \
-        Field{38, 2, 0x0002, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; }, \
-              [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},                                  \
-        Field{40, 2, 0xFFFF, false, 1, 0, kMaxDelay, OutOfRange::Clamp,                                      \
-              [](const Ch& c) { return c.GetDelayOn(); }, [](Ch& c, int v) { c.SetDelayOn(v); },             \
-              "ON delay"},                                                                                   \
-        Field {                                                                                              \
-        42, 2, 0xFFFF, false, 1, 0, kMaxDelay, OutOfRange::Clamp,                                            \
-            [](const Ch& c) { return c.GetDelayOff(); }, [](Ch& c, int v) { c.SetDelayOff(v); },             \
-            "OFF delay"                                                                                      \
+// A section field of a channel member: offset, width, mask, scale, out-of-range rule, domain,
+// accessors, name.
+#define QZ_BIN_FIELD(OFFSET, WIDTH, MASK, SCALE, RULE, DOMAIN, GET, SET, NAME)                              \
+    Field {                                                                                                 \
+        .offset = OFFSET, .width = WIDTH, .mask = MASK, .isSigned = false, .scale = SCALE,                  \
+        .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = RULE, .get = [](const Ch& c) { return GET; }, \
+        .set = [](Ch& c, int v) { SET; }, .name = NAME, .domain = &(DOMAIN)                                 \
     }
+// The status bit travels in place (mask 0x02): the field holds status / 2.
+#define QZ_BIN_FIELDS                                                                                        \
+    QZ_BIN_FIELD(34, 1, 0xFF, 1, OutOfRange::Keep, kMode, c.GetAMode(), c.SetAMode(v), "A-Mode"),            \
+        QZ_BIN_FIELD(35, 1, 0xFF, 1, OutOfRange::Keep, kMode, c.GetFMode(), c.SetFMode(v), "F-Mode"),        \
+        QZ_BIN_FIELD(36, 1, 0x01, 1, OutOfRange::Keep, kBitValue, TruncatedBit0(c.GetSimulationValue()),     \
+                     c.SetSimulationValue(v), "simulation value"),                                           \
+        QZ_BIN_FIELD(36, 1, 0x02, 0.5, OutOfRange::Keep, kStatusBit, c.GetSimulationStatus() & 2,            \
+                     c.SetSimulationStatus(v), "simulation status"),                                         \
+        QZ_BIN_FIELD(37, 1, 0x01, 1, OutOfRange::Keep, kBitValue, TruncatedBit0(c.GetFailSafeValue()),       \
+                     c.SetFailSafeValue(v), "fail-safe value"),                                              \
+        QZ_BIN_FIELD(37, 1, 0x02, 0.5, OutOfRange::Keep, kStatusBit, c.GetFailSafeStatus() & 2,              \
+                     c.SetFailSafeStatus(v), "fail-safe status"),                                            \
+        QZ_BIN_FIELD(38, 2, 0x0001, 1, OutOfRange::Keep, kFlag, c.GetInputLogic() & 1, c.SetInputLogic(v),   \
+                     "input logic"),                                                                         \
+        QZ_BIN_FIELD(38, 2, 0x0002, 1, OutOfRange::Keep, kFlag, c.GetLfdOn() & 1, c.SetLfdOn(v),             \
+                     "line-fault detection"),                                                                \
+        QZ_BIN_FIELD(40, 2, 0xFFFF, 1, OutOfRange::Clamp, kDelay, c.GetDelayOn(), c.SetDelayOn(v), "ON delay"), \
+        QZ_BIN_FIELD(42, 2, 0xFFFF, 1, OutOfRange::Clamp, kDelay, c.GetDelayOff(), c.SetDelayOff(v), "OFF delay")
 
-constexpr double kI2Min = -32768;
-constexpr double kI2Max = 32767;
-
+// A number parameter of a channel: name id, type, when missing, out-of-range rule, domain,
+// accessors.
+#define QZ_BIN_PARAM(ID, VT, MISSING, RULE, DOMAIN, GET, SET)                                               \
+    Param {                                                                                                 \
+        .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = MISSING, .privateInFullWrite = true, \
+        .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = RULE,                                       \
+        .get = [](const Ch& c) { return double(c.GET()); }, .set = [](Ch& c, double v) { SET; },            \
+        .getText = nullptr, .setText = nullptr, .domain = &(DOMAIN)                                         \
+    }
 // Parameters: name id, type, number, when missing, private in a full write, range, accessors.
 #define QZ_BIN_PARAMS(TAG_MISSING, CONTACT_MISSING)                                                         \
     Param{63595, VT_BSTR, NameNumber::Tag, TAG_MISSING, false, 0, 0, OutOfRange::Keep, nullptr, nullptr,    \
           [](const Ch& c) { return c.GetTagNo(); }, [](Ch& c, const CString& t) { c.SetTagNo(t); }},        \
-        Param{63591, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 2, OutOfRange::Keep,           \
-              [](const Ch& c) { return double(c.GetAMode()); },                                             \
-              [](Ch& c, double v) { c.SetAMode(int(v)); }, nullptr, nullptr},                               \
-        Param{63592, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 2, OutOfRange::Keep,           \
-              [](const Ch& c) { return double(c.GetFMode()); },                                             \
-              [](Ch& c, double v) { c.SetFMode(int(v)); }, nullptr, nullptr},                               \
-        Param{63590, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, kI2Min, kI2Max, OutOfRange::Keep, \
-              [](const Ch& c) { return double(c.GetSimulationStatus()); },                                  \
-              [](Ch& c, double v) { c.SetSimulationStatus(int(v)); }, nullptr, nullptr},                    \
-        Param{63588, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, kI2Min, kI2Max, OutOfRange::Keep, \
-              [](const Ch& c) { return double(c.GetFailSafeStatus()); },                                    \
-              [](Ch& c, double v) { c.SetFailSafeStatus(int(v)); }, nullptr, nullptr},                      \
-        Param{63589, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,           \
-              [](const Ch& c) { return c.GetSimulationValue(); },                                           \
-              [](Ch& c, double v) { c.SetSimulationValue(v); }, nullptr, nullptr, ParamScope::Channel, {}, {},  \
-              false, false, &kBitValue},                                                                    \
-        Param{63587, VT_R4, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,           \
-              [](const Ch& c) { return c.GetFailSafeValue(); },                                             \
-              [](Ch& c, double v) { c.SetFailSafeValue(v); }, nullptr, nullptr, ParamScope::Channel, {}, {},    \
-              false, false, &kBitValue},                                                                    \
-        Param{63596, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,           \
-              [](const Ch& c) { return double(c.GetInputLogic()); },                                        \
-              [](Ch& c, double v) { c.SetInputLogic(int(v)); }, nullptr, nullptr},                          \
-        Param{63594, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,           \
-              [](const Ch& c) { return double(c.GetLfdOn()); },                                             \
-              [](Ch& c, double v) { c.SetLfdOn(int(v)); }, nullptr, nullptr},                               \
-        Param{63585, VT_I4, NameNumber::Channel, WhenMissing::Fail, true, 0, kMaxDelay, OutOfRange::Clamp,  \
-              [](const Ch& c) { return double(c.GetDelayOn()); },                                           \
-              [](Ch& c, double v) { c.SetDelayOn(int(v)); }, nullptr, nullptr},                             \
-        Param{63586, VT_I4, NameNumber::Channel, WhenMissing::Fail, true, 0, kMaxDelay, OutOfRange::Clamp,  \
-              [](const Ch& c) { return double(c.GetDelayOff()); },                                          \
-              [](Ch& c, double v) { c.SetDelayOff(int(v)); }, nullptr, nullptr},                            \
-        Param {                                                                                             \
-        63593, VT_I4, NameNumber::Channel, CONTACT_MISSING, true, 0, 2, OutOfRange::Keep,                   \
-            [](const Ch& c) { return double(c.GetContactMode()); },                                         \
-            [](Ch& c, double v) { c.SetContactMode(int(v)); }, nullptr, nullptr                             \
-    }
+        QZ_BIN_PARAM(63591, VT_I2, WhenMissing::Fail, OutOfRange::Keep, kMode, GetAMode, c.SetAMode(int(v))), \
+        QZ_BIN_PARAM(63592, VT_I2, WhenMissing::Fail, OutOfRange::Keep, kMode, GetFMode, c.SetFMode(int(v))), \
+        QZ_BIN_PARAM(63590, VT_I2, WhenMissing::Fail, OutOfRange::Keep, kStatusBit, GetSimulationStatus,    \
+                     c.SetSimulationStatus(int(v))),                                                        \
+        QZ_BIN_PARAM(63588, VT_I2, WhenMissing::Fail, OutOfRange::Keep, kStatusBit, GetFailSafeStatus,      \
+                     c.SetFailSafeStatus(int(v))),                                                          \
+        QZ_BIN_PARAM(63589, VT_R4, WhenMissing::Fail, OutOfRange::Keep, kBitValue, GetSimulationValue,      \
+                     c.SetSimulationValue(v)),                                                              \
+        QZ_BIN_PARAM(63587, VT_R4, WhenMissing::Fail, OutOfRange::Keep, kBitValue, GetFailSafeValue,        \
+                     c.SetFailSafeValue(v)),                                                                \
+        QZ_BIN_PARAM(63596, VT_I2, WhenMissing::Fail, OutOfRange::Keep, kFlag, GetInputLogic,               \
+                     c.SetInputLogic(int(v))),                                                              \
+        QZ_BIN_PARAM(63594, VT_I2, WhenMissing::Fail, OutOfRange::Keep, kFlag, GetLfdOn, c.SetLfdOn(int(v))), \
+        QZ_BIN_PARAM(63585, VT_I4, WhenMissing::Fail, OutOfRange::Clamp, kDelay, GetDelayOn,                \
+                     c.SetDelayOn(int(v))),                                                                 \
+        QZ_BIN_PARAM(63586, VT_I4, WhenMissing::Fail, OutOfRange::Clamp, kDelay, GetDelayOff,               \
+                     c.SetDelayOff(int(v))),                                                                \
+        QZ_BIN_PARAM(63593, VT_I4, CONTACT_MISSING, OutOfRange::Keep, kMode, GetContactMode,                \
+                     c.SetContactMode(int(v)))
 
 // The single reads take F-Mode before A-Mode.
 constexpr int kSingleReadOrder[] = {0, 2, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -114,7 +101,7 @@ std::span<const FieldSpec<Ch>> ChannelFields(bool withContactMode) {
         Field{44, 2, 0xFFFF, false, 1, 0, 0xFFFF, OutOfRange::Clamp, [](const Ch& c) { return c.GetContactMode(); },
               nullptr, "contact mode"},
         Field{44, 2, 0x0003, false, 1, 0, 2, OutOfRange::Keep, [](const Ch&) { return 0; },
-              [](Ch& c, int v) { c.SetContactMode(v); }, "contact mode"},
+              [](Ch& c, int v) { c.SetContactMode(v); }, "contact mode", 0, {}, {}, nullptr, nullptr, &kMode},
     };
     if (withContactMode) return kFieldsWithContactMode;
     return kFields;
@@ -151,6 +138,8 @@ std::span<const LabelSpec> TerminalLabels() { return CableLabels(); }
 
 #undef QZ_BIN_FIELDS
 #undef QZ_BIN_PARAMS
+#undef QZ_BIN_PARAM
+#undef QZ_BIN_FIELD
 
 int DelayFromImport(int ms) {
     const unsigned v = unsigned(ms);

@@ -53,10 +53,19 @@ constexpr MemberDomain kRangeDomain{kHzMin, kHzMax, 1000, Rounding::Nearest, tru
 constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
 // The pre-divider code, the divider minus 1: the section's 16-bit word holds the divider 1..65535.
 constexpr MemberDomain kPreDividerDomain{0, 0xFFFF - 1, 1, Rounding::Exact};
-// Whole counter values in a signed 32-bit field.
+// Whole counter values in a signed 32-bit field; a fraction is no count.
 constexpr double kCountMin = INT_MIN;
 constexpr double kCountMax = INT_MAX;
+constexpr MemberDomain kCountDomain{kCountMin, kCountMax, 1, Rounding::Exact};
 constexpr double kMaxCountLimit = 1000000000;
+constexpr MemberDomain kMaxCountDomain{0, kMaxCountLimit, 1, Rounding::Exact};
+// The other members, as the sections carry them (flags, the scale and value limits and the filter
+// take the family's one bit and word): A-Mode 0 or 1, F-Mode 0 to 2, the operating and the last
+// mode 0 to 15, a status word the status byte and the "with status" flag in bit 8.
+constexpr MemberDomain kAModeDomain{0, 1, 1, Rounding::Exact};
+constexpr MemberDomain kFModeDomain{0, 2, 1, Rounding::Exact};
+constexpr MemberDomain kModeDomain{0, kMaxMode, 1, Rounding::Exact};
+constexpr MemberDomain kStatusWordDomain{0, kStatusWordMax, 1, Rounding::Exact};
 
 // The last mode a device reports when it keeps none.
 constexpr int kNoLastMode = 0xFFFF;
@@ -75,33 +84,33 @@ ModulAccess<double> Channel2FailSafe() {
 // Section 1: channel 1's modes and both value sets (channel 2's as whole counts).
 const Field kValueFields[] = {
     {34, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
-     [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode"},
+     [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode", 0, {}, {}, nullptr, nullptr, &kAModeDomain},
     {35, 1, 0xFF, false, 1, 0, 2, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
-     [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode"},
+     [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode", 0, {}, {}, nullptr, nullptr, &kFModeDomain},
     {.offset = 36, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second simulation value",
-     .value = Channel2Simulation()},
+     .value = Channel2Simulation(), .domain = &kCountDomain},
     {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
      .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
      .value = {[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
                [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }},
      .domain = &kSignedWordHundredths},
     {42, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
-     [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status"},
+     [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status", 0, {}, {}, nullptr, nullptr, &kByteValue},
     {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
-     [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status"},
+     [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
     {.offset = 44, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second substitute value",
-     .value = Channel2FailSafe()},
+     .value = Channel2FailSafe(), .domain = &kCountDomain},
     {.offset = 48, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
      .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
      .value = {[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
                [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }},
      .domain = &kSignedWordHundredths},
     {50, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status"},
+     [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status", 0, {}, {}, nullptr, nullptr, &kByteValue},
     {51, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status"},
+     [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
 };
 
 // The last mode the section carries: in Runswap mode the module's, else the present mode. A
@@ -133,13 +142,13 @@ ModulAccess<double> RangeAccess(bool upper) {
 // Section 2: the counter settings; the mode before the last mode, which may follow it.
 const Field kModeAndLfdFields[] = {
     {2, 2, 0xFFFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetMeasurementMethode(); },
-     [](Ch& c, int v) { c.SetMeasurementMethode(v); }, "operating mode"},
+     [](Ch& c, int v) { c.SetMeasurementMethode(v); }, "operating mode", 0, {}, {}, nullptr, nullptr, &kModeDomain},
     {4, 2, 0x00FF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
-     [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection"},
+     [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection", 0, {}, {}, nullptr, nullptr, &kFlagValue},
 };
 const Field kFilterAndRangeFields[] = {
     {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
-     [](Ch& c, int v) { c.SetFilter(v); }, "input filter"},
+     [](Ch& c, int v) { c.SetFilter(v); }, "input filter", 0, {}, {}, nullptr, nullptr, &kWordValue},
     {.offset = 18, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "lower range", .value = RangeAccess(false),
      .domain = &kRangeDomain},
@@ -274,23 +283,16 @@ constexpr UINT kParamLastMode = 63617;
 constexpr UINT kParamMaxCount = 63618;
 
 // A module parameter of channel 1 through int accessors.
-#define QZ_CH1_INT(ID, VT, MIN, MAX, GET, SET)                                                                  \
+#define QZ_CH1_INT(ID, VT, DOMAIN, GET, SET)                                                                    \
     Param {                                                                                                     \
         .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
-        .privateInFullWrite = true, .min = MIN, .max = MAX, .outOfRange = OutOfRange::Keep, .get = nullptr,     \
-        .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,                    \
+        .privateInFullWrite = true, .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = OutOfRange::Keep,   \
+        .get = nullptr, .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,     \
         .value = {[](const CModul& m, int) { return double(Of(m).Channel1().GET()); },                          \
-                  [](CModul& m, int, double v) { Of(m).GetChannel1()->SET(int(v)); }}                           \
+                  [](CModul& m, int, double v) { Of(m).GetChannel1()->SET(int(v)); }},                          \
+        .domain = &(DOMAIN)                                                                                     \
     }
-// A parameter of the module through double accessors.
-#define QZ_MODUL_VALUE(ID, VT, MIN, MAX, ACCESS, WIDENS)                                                        \
-    Param {                                                                                                     \
-        .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
-        .privateInFullWrite = true, .min = MIN, .max = MAX, .outOfRange = OutOfRange::Keep, .get = nullptr,     \
-        .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = ACCESS,   \
-        .widens = WIDENS                                                                                        \
-    }
-// The same with the member's declared domain (its range, grid and precision).
+// A parameter of the module through double accessors, with the member's domain.
 #define QZ_MODUL_DOMAIN(ID, VT, DOMAIN, ACCESS, WIDENS)                                                         \
     Param {                                                                                                     \
         .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
@@ -324,10 +326,10 @@ ModulAccess<double> StatusWordAccess(bool simulation) {
 
 // In the order of the value-only list (and of the list read).
 const Param kParams[] = {
-    QZ_CH1_INT(kParamAMode, VT_I2, 0, 1, GetAMode, SetAMode),
-    QZ_CH1_INT(kParamFMode, VT_I2, 0, 2, GetFMode, SetFMode),
-    QZ_MODUL_VALUE(kParamSimulationStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(true), false),
-    QZ_MODUL_VALUE(kParamFailSafeStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(false), false),
+    QZ_CH1_INT(kParamAMode, VT_I2, kAModeDomain, GetAMode, SetAMode),
+    QZ_CH1_INT(kParamFMode, VT_I2, kFModeDomain, GetFMode, SetFMode),
+    QZ_MODUL_DOMAIN(kParamSimulationStatus, VT_I2, kStatusWordDomain, StatusWordAccess(true), false),
+    QZ_MODUL_DOMAIN(kParamFailSafeStatus, VT_I2, kStatusWordDomain, StatusWordAccess(false), false),
     QZ_MODUL_DOMAIN(kParamSimulation, VT_R4, kSignedWordHundredths,
                    (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}),
@@ -336,19 +338,19 @@ const Param kParams[] = {
                    (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }}),
                    false),
-    QZ_CH1_INT(kParamLowerScale, VT_I4, 0, kWord, GetLowerScaleLimit, SetLowerScaleLimit),
-    QZ_CH1_INT(kParamUpperScale, VT_I4, 0, kWord, GetUpperScaleLimit, SetUpperScaleLimit),
-    QZ_CH1_INT(kParamScaleStatus, VT_I2, 0, 1, GetScaleStatus, SetScaleStatus),
-    QZ_CH1_INT(kParamLowerValue, VT_I4, 0, kWord, GetLowerValueLimit, SetLowerValueLimit),
-    QZ_CH1_INT(kParamUpperValue, VT_I4, 0, kWord, GetUpperValueLimit, SetUpperValueLimit),
-    QZ_CH1_INT(kParamLfd, VT_I2, 0, 1, GetLfdOn, SetLfdOn),
-    QZ_CH1_INT(kParamFilter, VT_I4, 0, kWord, GetFilter, SetFilter),
+    QZ_CH1_INT(kParamLowerScale, VT_I4, kWordValue, GetLowerScaleLimit, SetLowerScaleLimit),
+    QZ_CH1_INT(kParamUpperScale, VT_I4, kWordValue, GetUpperScaleLimit, SetUpperScaleLimit),
+    QZ_CH1_INT(kParamScaleStatus, VT_I2, kFlagValue, GetScaleStatus, SetScaleStatus),
+    QZ_CH1_INT(kParamLowerValue, VT_I4, kWordValue, GetLowerValueLimit, SetLowerValueLimit),
+    QZ_CH1_INT(kParamUpperValue, VT_I4, kWordValue, GetUpperValueLimit, SetUpperValueLimit),
+    QZ_CH1_INT(kParamLfd, VT_I2, kFlagValue, GetLfdOn, SetLfdOn),
+    QZ_CH1_INT(kParamFilter, VT_I4, kWordValue, GetFilter, SetFilter),
     // Beyond 16 bits stored as VT_I4.
     QZ_MODUL_DOMAIN(kParamLfdDelay, VT_I2, kLfdDelayDomain,
                     (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).Channel1().GetLfdDelay()); },
                                          [](CModul& m, int, double v) { Of(m).GetChannel1()->SetLfdDelay(int(v)); }}),
                     true),
-    QZ_CH1_INT(kParamPulse, VT_I2, 0, kMaxMode, GetMeasurementMethode, SetMeasurementMethode),
+    QZ_CH1_INT(kParamPulse, VT_I2, kModeDomain, GetMeasurementMethode, SetMeasurementMethode),
     QZ_MODUL_DOMAIN(kParamLowerRange, VT_R4, kRangeDomain, RangeAccess(false), false),
     QZ_MODUL_DOMAIN(kParamUpperRange, VT_R4, kRangeDomain, RangeAccess(true), false),
     // Beyond 16 bits stored as VT_I4.
@@ -357,9 +359,9 @@ const Param kParams[] = {
                                          [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }}),
                     true),
     // The counter values are whole numbers that single precision may not hold.
-    QZ_MODUL_VALUE(kParamSimulation2, VT_R4, kCountMin, kCountMax, Channel2Simulation(), true),
-    QZ_MODUL_VALUE(kParamFailSafe2, VT_R4, kCountMin, kCountMax, Channel2FailSafe(), true),
-    QZ_MODUL_VALUE(kParamLastMode, VT_I2, 0, kMaxMode,
+    QZ_MODUL_DOMAIN(kParamSimulation2, VT_R4, kCountDomain, Channel2Simulation(), true),
+    QZ_MODUL_DOMAIN(kParamFailSafe2, VT_R4, kCountDomain, Channel2FailSafe(), true),
+    QZ_MODUL_DOMAIN(kParamLastMode, VT_I2, kModeDomain,
                    (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetLastMode()); },
                                         [](CModul& m, int, double v) { Of(m).SetLastMode(int(v)); }}),
                    false),
@@ -380,13 +382,12 @@ const Param kFileOnlyParams[] = {
      .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = {},
      .text = {[](const CModul& m, int) { return Of(m).Channel1().GetTagNo(); },
               [](CModul& m, int, CString t) { Of(m).GetChannel1()->SetTagNo(t); }}},
-    QZ_MODUL_VALUE(kParamMaxCount, VT_I4, 0, kMaxCountLimit,
+    QZ_MODUL_DOMAIN(kParamMaxCount, VT_I4, kMaxCountDomain,
                    (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetMaxCount()); },
                                         [](CModul& m, int, double v) { Of(m).SetMaxCount(int(v)); }}),
                    false),
 };
 #undef QZ_CH1_INT
-#undef QZ_MODUL_VALUE
 #undef QZ_MODUL_DOMAIN
 
 // ---- station file ------------------------------------------------------------------------------

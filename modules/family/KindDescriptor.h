@@ -97,6 +97,13 @@ struct MemberDomain {
 
 // A value kept in hundredths in a signed 16-bit field (percentages, -327.68 to 327.67).
 inline constexpr MemberDomain kSignedWordHundredths{-327.68, 327.67, 100};
+// Whole numbers in a section's unsigned word, byte or single bit.
+inline constexpr MemberDomain kWordValue{0, 0xFFFF, 1, Rounding::Exact};
+inline constexpr MemberDomain kByteValue{0, 0xFF, 1, Rounding::Exact};
+inline constexpr MemberDomain kFlagValue{0, 1, 1, Rounding::Exact};
+// A 16-bit store word taken whole and converted by its parameter, which keeps only what the
+// members hold (a status word's low byte and bit 8, an active flag on for any positive value).
+inline constexpr MemberDomain kStoreWord{-32768, 32767, 1, Rounding::Exact};
 
 // ---- data sections ---------------------------------------------------------------------------
 
@@ -168,15 +175,15 @@ std::array<FieldSpec<Ch>, 5> ScaleAndValueLimitFields() {
     constexpr double kWordMax = 0xFFFF;
     return {{
         {6, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerScaleLimit(); },
-         [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit"},
+         [](Ch& c, int v) { c.SetLowerScaleLimit(v); }, "lower scale limit", 0, {}, {}, nullptr, nullptr, &kWordValue},
         {8, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperScaleLimit(); },
-         [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit"},
+         [](Ch& c, int v) { c.SetUpperScaleLimit(v); }, "upper scale limit", 0, {}, {}, nullptr, nullptr, &kWordValue},
         {10, 2, 0x0001, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetScaleStatus() & 1; },
-         [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status"},
+         [](Ch& c, int v) { c.SetScaleStatus(v); }, "scale status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
         {12, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetLowerValueLimit(); },
-         [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit"},
+         [](Ch& c, int v) { c.SetLowerValueLimit(v); }, "lower value limit", 0, {}, {}, nullptr, nullptr, &kWordValue},
         {14, 2, 0xFFFF, false, 1, 0, kWordMax, OutOfRange::Keep, [](const Ch& c) { return c.GetUpperValueLimit(); },
-         [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit"},
+         [](Ch& c, int v) { c.SetUpperValueLimit(v); }, "upper value limit", 0, {}, {}, nullptr, nullptr, &kWordValue},
     }};
 }
 

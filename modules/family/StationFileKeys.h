@@ -88,10 +88,15 @@ void SaveFileKey(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>
                  CProfileFile& file, const CString& section) {
     const ParamSpec<Ch>* param = FindParam(kind, key.paramId);
     if (param == nullptr) return;
+    // A key that packs several values writes each as its domain holds it; a value the domain does
+    // not hold is written as the key's default, since the packed key could not show it refused.
+    auto heldOr = [](const ParamSpec<Ch>& spec, double value, int def) {
+        return spec.Domain().Take(value) ? int(value) : def;
+    };
     if (key.value == FileValue::PackedBits) {
         int packed = 0;
         for (int k = 0; k < int(channels.size()); ++k)
-            packed |= (int(param->get(channels[size_t(k)])) & 1) << (2 * channels.ObjectIndex(k));
+            packed |= (heldOr(*param, param->get(channels[size_t(k)]), 0) & 1) << (2 * channels.ObjectIndex(k));
         file.WriteFileInt(section, LoadText(key.keyId), packed);
         return;
     }
@@ -105,8 +110,8 @@ void SaveFileKey(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>
             break;
         case FileValue::StatusWord: {
             const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId);
-            const int with = flag != nullptr ? int(ParamNumber(*flag, modul, channels, d)) & 1 : 0;
-            file.WriteFileInt(section, name, (int(number) & 0xFF) | with << 8);
+            const int with = flag != nullptr ? heldOr(*flag, ParamNumber(*flag, modul, channels, d), key.def >> 8) & 1 : 0;
+            file.WriteFileInt(section, name, (heldOr(*param, number, key.def) & 0xFF) | with << 8);
             break;
         }
         case FileValue::FloatText: file.WriteFileString(section, name, FloatText(number, int(key.flagParamId))); break;

@@ -41,25 +41,33 @@ constexpr UINT kReadAnalog = 65339;  // "READADV"
 
 // ---- channel values the tables share ------------------------------------------------------------
 
-constexpr double kAnyInt = 1e300;
 // The members' domains: the simulation, fail-safe and reference values in hundredths (a signed
 // 16-bit field; the reference value kept in single precision), the ranges in thousandths (a
-// signed 32-bit field) kept in single precision, the LFD delay a 16-bit word.
+// signed 32-bit field) kept in single precision, the LFD delay a 16-bit word. F-Mode and the
+// status bytes are a byte of the section, the scale and value limits and the filter a word, the
+// "with status" flags, the scale status and the other switches one bit; A-Mode 0 to 2, the scan
+// rate 1 to 255; the cycle time (the device's) a word. The sensor and the measurement methode
+// take the codes of the class (KindStore).
 constexpr MemberDomain kHundredths = kSignedWordHundredths;
 constexpr MemberDomain kReferenceDomain{kHundredths.min, kHundredths.max, 100, Rounding::Nearest, true};
 constexpr MemberDomain kRangeDomain{-2147483.648, 2147483.647, 1000, Rounding::Nearest, true};
 constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
+constexpr MemberDomain kAModeDomain{0, 2, 1, Rounding::Exact};
+constexpr MemberDomain kScanRateDomain{1, 255, 1, Rounding::Exact};
+// The file's active flag: any whole number, on when positive.
+constexpr MemberDomain kActiveKey{INT_MIN, INT_MAX, 1, Rounding::Exact};
 
 // ---- data sections ---------------------------------------------------------------------------------
 
 template <class Ch>
 using Field = FieldSpec<Ch>;
 
-// A plain channel member of `width` bytes at `offset` (bits `mask`), unsigned, in [min, max].
-#define QZ_INT_FIELD(OFFSET, WIDTH, MASK, MIN, MAX, GET, SET, NAME)                                          \
+// A plain channel member of `width` bytes at `offset` (bits `mask`), unsigned, in its domain.
+#define QZ_INT_FIELD(OFFSET, WIDTH, MASK, DOMAIN, GET, SET, NAME)                                             \
     Field<Ch> {                                                                                               \
-        OFFSET, WIDTH, MASK, false, 1, MIN, MAX, OutOfRange::Keep, [](const Ch& c) { return int(c.GET()); }, \
-            [](Ch& c, int v) { c.SET(v); }, NAME                                                              \
+        .offset = OFFSET, .width = WIDTH, .mask = MASK, .isSigned = false, .scale = 1, .min = (DOMAIN).min,   \
+        .max = (DOMAIN).max, .outOfRange = OutOfRange::Keep, .get = [](const Ch& c) { return int(c.GET()); }, \
+        .set = [](Ch& c, int v) { c.SET(v); }, .name = NAME, .domain = &(DOMAIN)                              \
     }
 // A real channel member, signed, scaled.
 #define QZ_REAL_FIELD(OFFSET, WIDTH, DOMAIN, GET, SET, NAME)                                           \
@@ -74,16 +82,16 @@ using Field = FieldSpec<Ch>;
 template <class Ch>
 const std::vector<Field<Ch>>& ChannelRecord() {
     static const std::vector<Field<Ch>> fields = {
-        QZ_INT_FIELD(34, 1, 0xFF, 0, 2, GetAMode, SetAMode, "A-Mode"),
-        QZ_INT_FIELD(35, 1, 0xFF, 0, 255, GetFMode, SetFMode, "F-Mode"),
+        QZ_INT_FIELD(34, 1, 0xFF, kAModeDomain, GetAMode, SetAMode, "A-Mode"),
+        QZ_INT_FIELD(35, 1, 0xFF, kByteValue, GetFMode, SetFMode, "F-Mode"),
         QZ_REAL_FIELD(36, 2, kHundredths, GetSimulationValue, SetSimulationValue,
                       "simulation value"),
-        QZ_INT_FIELD(38, 1, 0xFF, 0, 255, GetSimulationStatus, SetSimulationStatus, "simulation status"),
-        QZ_INT_FIELD(39, 1, 0xFF, 0, 255, GetSimulationWithStatus, SetSimulationWithStatus, "simulation with status"),
+        QZ_INT_FIELD(38, 1, 0xFF, kByteValue, GetSimulationStatus, SetSimulationStatus, "simulation status"),
+        QZ_INT_FIELD(39, 1, 0xFF, kFlagValue, GetSimulationWithStatus, SetSimulationWithStatus, "simulation with status"),
         QZ_REAL_FIELD(40, 2, kHundredths, GetFailSafeValue, SetFailSafeValue,
                       "fail-safe value"),
-        QZ_INT_FIELD(42, 1, 0xFF, 0, 255, GetFailSafeStatus, SetFailSafeStatus, "fail-safe status"),
-        QZ_INT_FIELD(43, 1, 0xFF, 0, 255, GetFailSafeWithStatus, SetFailSafeWithStatus, "fail-safe with status"),
+        QZ_INT_FIELD(42, 1, 0xFF, kByteValue, GetFailSafeStatus, SetFailSafeStatus, "fail-safe status"),
+        QZ_INT_FIELD(43, 1, 0xFF, kFlagValue, GetFailSafeWithStatus, SetFailSafeWithStatus, "fail-safe with status"),
     };
     return fields;
 }
@@ -120,19 +128,20 @@ int RangeCode(const Ch& c) {
     return 0x1000;
 }
 
-// The measurement record of a digit: the fields every digit has, then the digit's own.
+// The measurement record of a digit: the fields every digit has, then the digit's own, the sensor
+// and the measurement methode in the class's domains.
 template <class Ch>
-std::vector<Field<Ch>> MeasurementRecord(int digit) {
+std::vector<Field<Ch>> MeasurementRecord(int digit, const MemberDomain& sensorDomain, const MemberDomain& methodeDomain) {
     const bool voltage = digit == 6;
     std::vector<Field<Ch>> fields = {
         InactiveField<Ch>(),
-        QZ_INT_FIELD(5, 1, 0x08, 0, 1, GetLineFilter, SetLineFilter, "line filter"),
-        QZ_INT_FIELD(6, 2, 0xFFFF, 0, 0xFFFF, GetLowerScaleLimit, SetLowerScaleLimit, "lower scale limit"),
-        QZ_INT_FIELD(8, 2, 0xFFFF, 0, 0xFFFF, GetUpperScaleLimit, SetUpperScaleLimit, "upper scale limit"),
-        QZ_INT_FIELD(11, 1, 0x01, 0, 1, GetScaleStatus, SetScaleStatus, "scale status"),
-        QZ_INT_FIELD(12, 2, 0xFFFF, 0, 0xFFFF, GetLowerValueLimit, SetLowerValueLimit, "lower value limit"),
-        QZ_INT_FIELD(14, 2, 0xFFFF, 0, 0xFFFF, GetUpperValueLimit, SetUpperValueLimit, "upper value limit"),
-        QZ_INT_FIELD(16, 2, 0xFFFF, 0, 0xFFFF, GetFilter, SetFilter, "filter"),
+        QZ_INT_FIELD(5, 1, 0x08, kFlagValue, GetLineFilter, SetLineFilter, "line filter"),
+        QZ_INT_FIELD(6, 2, 0xFFFF, kWordValue, GetLowerScaleLimit, SetLowerScaleLimit, "lower scale limit"),
+        QZ_INT_FIELD(8, 2, 0xFFFF, kWordValue, GetUpperScaleLimit, SetUpperScaleLimit, "upper scale limit"),
+        QZ_INT_FIELD(11, 1, 0x01, kFlagValue, GetScaleStatus, SetScaleStatus, "scale status"),
+        QZ_INT_FIELD(12, 2, 0xFFFF, kWordValue, GetLowerValueLimit, SetLowerValueLimit, "lower value limit"),
+        QZ_INT_FIELD(14, 2, 0xFFFF, kWordValue, GetUpperValueLimit, SetUpperValueLimit, "upper value limit"),
+        QZ_INT_FIELD(16, 2, 0xFFFF, kWordValue, GetFilter, SetFilter, "filter"),
         QZ_REAL_FIELD(18, 4, kRangeDomain, GetLowerRange, SetLowerRange, "lower range"),
         QZ_REAL_FIELD(22, 4, kRangeDomain, GetUpperRange, SetUpperRange, "upper range"),
     };
@@ -154,34 +163,34 @@ std::vector<Field<Ch>> MeasurementRecord(int digit) {
         fields.push_back(ConstantField<Ch, 0x0A>(29, 1, "constant 29"));
         return fields;
     }
-    fields.push_back(QZ_INT_FIELD(5, 1, 0x01, 0, 1, GetLfdOn, SetLfdOn, "line-fault detection"));
-    fields.push_back(QZ_INT_FIELD(5, 1, 0x04, 0, 1, IsFahrenheit, SetFahrenheit, "temperature scale"));
+    fields.push_back(QZ_INT_FIELD(5, 1, 0x01, kFlagValue, GetLfdOn, SetLfdOn, "line-fault detection"));
+    fields.push_back(QZ_INT_FIELD(5, 1, 0x04, kFlagValue, IsFahrenheit, SetFahrenheit, "temperature scale"));
     fields.push_back(QZ_REAL_FIELD(26, 2, kReferenceDomain, GetReferenceValue, SetReferenceValue,
                                    "reference value"));
-    fields.push_back(QZ_INT_FIELD(30, 2, 0xFFFF, 0, 0xFFFF, GetLfdDelay, SetLfdDelay, "LFD delay"));
+    fields.push_back(QZ_INT_FIELD(30, 2, 0xFFFF, kLfdDelayDomain, GetLfdDelay, SetLfdDelay, "LFD delay"));
     switch (digit) {
         case 1:  // one-channel RTD: its sensor in one bit
-            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, 0, 2, GetMeasurementMethode, SetMeasurementMethode,
+            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, methodeDomain, GetMeasurementMethode, SetMeasurementMethode,
                                           "measurement methode"));
-            fields.push_back(QZ_INT_FIELD(5, 1, 0x02, 0, 1, GetSensor, SetSensor, "sensor"));
+            fields.push_back(QZ_INT_FIELD(5, 1, 0x02, sensorDomain, GetSensor, SetSensor, "sensor"));
             break;
         case 4:
-            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, 0, 2, GetMeasurementMethode, SetMeasurementMethode,
+            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, methodeDomain, GetMeasurementMethode, SetMeasurementMethode,
                                           "measurement methode"));
-            fields.push_back(QZ_INT_FIELD(5, 1, 0x70, 0, 7, GetSensor, SetSensor, "sensor"));
+            fields.push_back(QZ_INT_FIELD(5, 1, 0x70, sensorDomain, GetSensor, SetSensor, "sensor"));
             fields.push_back(Field<Ch>{32, 2, 0xFFFF, false, 1, 0, 0xFFFF, OutOfRange::Keep, &RangeCode<Ch>, nullptr,
                                        "range code"});
             break;
         default:  // 2 and 5: thermocouple and millivolts
-            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, 0, 11, GetSensor, SetSensor, "sensor"));
-            fields.push_back(QZ_INT_FIELD(5, 1, 0x02, 0, 1, GetMeasurementMethode, SetMeasurementMethode,
+            fields.push_back(QZ_INT_FIELD(2, 2, 0xFFFF, sensorDomain, GetSensor, SetSensor, "sensor"));
+            fields.push_back(QZ_INT_FIELD(5, 1, 0x02, methodeDomain, GetMeasurementMethode, SetMeasurementMethode,
                                           "measurement methode"));
             fields.push_back(Field<Ch>{.offset = 32, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100,
                                        .min = kHundredths.min, .max = kHundredths.max, .outOfRange = OutOfRange::Keep,
                                        .get = nullptr, .set = nullptr, .name = "reference value (copy)",
                                        .getReal = [](const Ch& c) { return double(c.GetReferenceValue()); }});
             if constexpr (requires(Ch c) { c.GetScanRate(); })
-                fields.push_back(QZ_INT_FIELD(34, 2, 0xFFFF, 1, 255, GetScanRate, SetScanRate, "scan rate"));
+                fields.push_back(QZ_INT_FIELD(34, 2, 0xFFFF, kScanRateDomain, GetScanRate, SetScanRate, "scan rate"));
             break;
     }
     if (digit != 4) {
@@ -206,13 +215,6 @@ constexpr UINT FileParam(UINT id) { return 0x100000 + id; }
 template <class Ch>
 using Param = ParamSpec<Ch>;
 
-#define QZ_FILE_PARAM(ID, MIN, MAX, GET, SET)                                                                \
-    Param<Ch> {                                                                                              \
-        FileParam(ID), VT_I4, NameNumber::Channel, WhenMissing::Fail, false, MIN, MAX, OutOfRange::Keep,              \
-            [](const Ch& c) { return double(c.GET()); }, [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, \
-            nullptr, nullptr                                                                                 \
-    }
-// The same for a member with a declared domain.
 #define QZ_FILE_DOMAIN(ID, DOMAIN, GET, SET)                                                                 \
     Param<Ch> {                                                                                              \
         .nameId = FileParam(ID), .vt = VT_I4, .number = NameNumber::Channel, .missing = WhenMissing::Fail,   \
@@ -222,46 +224,48 @@ using Param = ParamSpec<Ch>;
         .domain = &(DOMAIN)                                                                                  \
     }
 
-// `sensorMax` and `methodeMax`: the codes the class has (one bit of sensor on the one-channel RTD).
+// `sensorDomain` and `methodeDomain`: the codes the class has (one bit of sensor on the one-channel
+// RTD).
 template <class Ch>
-std::vector<Param<Ch>> FileParams(int sensorMax, int methodeMax) {
+std::vector<Param<Ch>> FileParams(const MemberDomain& sensorDomain, const MemberDomain& methodeDomain) {
     std::vector<Param<Ch>> params = {
         Param<Ch>{FileParam(63595), VT_BSTR, NameNumber::Channel, WhenMissing::Fail, false, 0, 0, OutOfRange::Keep,
                   nullptr, nullptr, [](const Ch& c) { return c.GetTagNo(); },
                   [](Ch& c, const CString& t) { c.SetTagNo(t); }},
-        QZ_FILE_PARAM(63594, 0, 1, GetLfdOn, SetLfdOn),
-        Param<Ch>{FileParam(63640), VT_I4, NameNumber::Channel, WhenMissing::Fail, false, -kAnyInt, kAnyInt,
-                  OutOfRange::Keep,
-                  [](const Ch& c) { return double(c.IsActive()); }, [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); },
-                  nullptr, nullptr},
-        QZ_FILE_PARAM(63591, 0, 2, GetAMode, SetAMode),
-        QZ_FILE_PARAM(63592, INT_MIN, INT_MAX, GetFMode, SetFMode),
+        QZ_FILE_DOMAIN(63594, kFlagValue, GetLfdOn, SetLfdOn),
+        Param<Ch>{.nameId = FileParam(63640), .vt = VT_I4, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+                  .privateInFullWrite = false, .min = kActiveKey.min, .max = kActiveKey.max,
+                  .outOfRange = OutOfRange::Keep, .get = [](const Ch& c) { return double(c.IsActive()); },
+                  .set = [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }, .getText = nullptr, .setText = nullptr,
+                  .domain = &kActiveKey},
+        QZ_FILE_DOMAIN(63591, kAModeDomain, GetAMode, SetAMode),
+        QZ_FILE_DOMAIN(63592, kByteValue, GetFMode, SetFMode),
         QZ_FILE_DOMAIN(63587, kHundredths, GetFailSafeValue, SetFailSafeValue),
         QZ_FILE_DOMAIN(63589, kHundredths, GetSimulationValue, SetSimulationValue),
-        QZ_FILE_PARAM(63588, 0, 255, GetFailSafeStatus, SetFailSafeStatus),
-        QZ_FILE_PARAM(kFailSafeWith, 0, 1, GetFailSafeWithStatus, SetFailSafeWithStatus),
-        QZ_FILE_PARAM(63590, 0, 255, GetSimulationStatus, SetSimulationStatus),
-        QZ_FILE_PARAM(kSimulationWith, 0, 1, GetSimulationWithStatus, SetSimulationWithStatus),
-        QZ_FILE_PARAM(63630, INT_MIN, INT_MAX, GetFilter, SetFilter),
-        QZ_FILE_PARAM(63631, INT_MIN, INT_MAX, GetLowerScaleLimit, SetLowerScaleLimit),
-        QZ_FILE_PARAM(63632, INT_MIN, INT_MAX, GetUpperScaleLimit, SetUpperScaleLimit),
-        QZ_FILE_PARAM(63633, INT_MIN, INT_MAX, GetLowerValueLimit, SetLowerValueLimit),
-        QZ_FILE_PARAM(63634, INT_MIN, INT_MAX, GetUpperValueLimit, SetUpperValueLimit),
-        QZ_FILE_PARAM(63635, INT_MIN, INT_MAX, GetScaleStatus, SetScaleStatus),
+        QZ_FILE_DOMAIN(63588, kByteValue, GetFailSafeStatus, SetFailSafeStatus),
+        QZ_FILE_DOMAIN(kFailSafeWith, kFlagValue, GetFailSafeWithStatus, SetFailSafeWithStatus),
+        QZ_FILE_DOMAIN(63590, kByteValue, GetSimulationStatus, SetSimulationStatus),
+        QZ_FILE_DOMAIN(kSimulationWith, kFlagValue, GetSimulationWithStatus, SetSimulationWithStatus),
+        QZ_FILE_DOMAIN(63630, kWordValue, GetFilter, SetFilter),
+        QZ_FILE_DOMAIN(63631, kWordValue, GetLowerScaleLimit, SetLowerScaleLimit),
+        QZ_FILE_DOMAIN(63632, kWordValue, GetUpperScaleLimit, SetUpperScaleLimit),
+        QZ_FILE_DOMAIN(63633, kWordValue, GetLowerValueLimit, SetLowerValueLimit),
+        QZ_FILE_DOMAIN(63634, kWordValue, GetUpperValueLimit, SetUpperValueLimit),
+        QZ_FILE_DOMAIN(63635, kFlagValue, GetScaleStatus, SetScaleStatus),
         QZ_FILE_DOMAIN(63642, kLfdDelayDomain, GetLfdDelay, SetLfdDelay),
-        QZ_FILE_PARAM(63644, 0, 1, GetLineFilter, SetLineFilter),
-        QZ_FILE_PARAM(63645, 0, 1, IsFahrenheit, SetFahrenheit),
-        QZ_FILE_PARAM(63646, 0, double(methodeMax), GetMeasurementMethode, SetMeasurementMethode),
-        QZ_FILE_PARAM(63647, 0, double(sensorMax), GetSensor, SetSensor),
+        QZ_FILE_DOMAIN(63644, kFlagValue, GetLineFilter, SetLineFilter),
+        QZ_FILE_DOMAIN(63645, kFlagValue, IsFahrenheit, SetFahrenheit),
+        QZ_FILE_DOMAIN(63646, methodeDomain, GetMeasurementMethode, SetMeasurementMethode),
+        QZ_FILE_DOMAIN(63647, sensorDomain, GetSensor, SetSensor),
         QZ_FILE_DOMAIN(63648, kRangeDomain, GetLowerRange, SetLowerRange),
         QZ_FILE_DOMAIN(63649, kRangeDomain, GetUpperRange, SetUpperRange),
         QZ_FILE_DOMAIN(63650, kReferenceDomain, GetReferenceValue, SetReferenceValue),
-        QZ_FILE_PARAM(63643, INT_MIN, INT_MAX, GetCycleTime, SetCycleTime),
+        QZ_FILE_DOMAIN(63643, kWordValue, GetCycleTime, SetCycleTime),
     };
-    if constexpr (requires(Ch c) { c.GetScanRate(); }) params.push_back(QZ_FILE_PARAM(63652, 1, 255, GetScanRate, SetScanRate));
+    if constexpr (requires(Ch c) { c.GetScanRate(); })
+        params.push_back(QZ_FILE_DOMAIN(63652, kScanRateDomain, GetScanRate, SetScanRate));
     return params;
 }
-#undef QZ_FILE_PARAM
 #undef QZ_FILE_DOMAIN
 
 // One row of the setting table: the value, its multi-channel key, its one-channel key and the
@@ -357,9 +361,6 @@ enum StoreIndex : int {
     sFilter, sActive, sTag, sLfdDelay, sOptions, sMethode, sSensor, sCycle, sLRange, sURange, sRef, sScan
 };
 
-constexpr double kWord = 0xFFFF;
-constexpr double kShortMin = -32768;
-constexpr double kShortMax = 32767;
 
 // The store's status word: the with-status flag (bit 8) times 256 plus the status byte; higher
 // bits are not read.
@@ -367,8 +368,10 @@ constexpr int StoreStatusWord(int status, int withStatus) { return (status & 0xF
 // "Module Options": the line filter in bit 3, the temperature scale in bit 2; other bits not read.
 constexpr int ModuleOptions(int lineFilter, int fahrenheit) { return (lineFilter & 1) << 3 | (fahrenheit & 1) << 2; }
 
+// The voltage converter has no temperature scale: its "Module Options" carry the line filter alone.
 template <class Ch>
-std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
+std::vector<Param<Ch>> StoreParams(bool four, const MemberDomain& sensorDomain, const MemberDomain& methodeDomain,
+                                   bool voltage) {
     struct Row {
         UINT one;
         UINT four;
@@ -380,55 +383,61 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
         const MemberDomain* domain = nullptr;
         bool widens = false;
     };
-#define QZ_STORE_INT(ONE, FOUR, VT, MIN, MAX, GET, SET)                                 \
-    Row {                                                                               \
-        ONE, FOUR, VT, MIN, MAX, [](const Ch& c) { return double(c.GET()); },          \
-            [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }                        \
+#define QZ_STORE_INT(ONE, FOUR, VT, DOMAIN, GET, SET)                                                \
+    Row {                                                                                        \
+        ONE, FOUR, VT, (DOMAIN).min, (DOMAIN).max, [](const Ch& c) { return double(c.GET()); },  \
+            [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, &(DOMAIN)                      \
     }
-    // A member with a declared domain; a VT_I2 value beyond 16 bits is stored as VT_I4.
+    // The same where a VT_I2 value beyond 16 bits is stored as VT_I4.
 #define QZ_STORE_DOMAIN(ONE, FOUR, VT, DOMAIN, GET, SET)                                            \
     Row {                                                                                        \
         ONE, FOUR, VT, (DOMAIN).min, (DOMAIN).max, [](const Ch& c) { return double(c.GET()); },  \
             [](Ch& c, double v) { c.SET(decltype(c.GET())(v)); }, &(DOMAIN), (VT) == VT_I2       \
     }
     const Row rows[] = {
-        QZ_STORE_INT(63591, 63591, VT_I2, 0, 2, GetAMode, SetAMode),
-        QZ_STORE_INT(63592, 63592, VT_I2, 0, 255, GetFMode, SetFMode),
-        Row{63590, 63590, VT_I2, kShortMin, kShortMax,
+        QZ_STORE_INT(63591, 63591, VT_I2, kAModeDomain, GetAMode, SetAMode),
+        QZ_STORE_INT(63592, 63592, VT_I2, kByteValue, GetFMode, SetFMode),
+        Row{63590, 63590, VT_I2, kStoreWord.min, kStoreWord.max,
             [](const Ch& c) { return double(StoreStatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
             [](Ch& c, double v) {
                 c.SetSimulationStatus(int(v) & 0xFF);
                 c.SetSimulationWithStatus(int(v) >> 8 & 1);
-            }},
-        Row{63588, 63588, VT_I2, kShortMin, kShortMax,
+            },
+            &kStoreWord},
+        Row{63588, 63588, VT_I2, kStoreWord.min, kStoreWord.max,
             [](const Ch& c) { return double(StoreStatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
             [](Ch& c, double v) {
                 c.SetFailSafeStatus(int(v) & 0xFF);
                 c.SetFailSafeWithStatus(int(v) >> 8 & 1);
-            }},
+            },
+            &kStoreWord},
         QZ_STORE_DOMAIN(63589, 63589, VT_R4, kHundredths, GetSimulationValue, SetSimulationValue),
         QZ_STORE_DOMAIN(63587, 63587, VT_R4, kHundredths, GetFailSafeValue, SetFailSafeValue),
-        QZ_STORE_INT(63580, 63631, VT_I4, 0, kWord, GetLowerScaleLimit, SetLowerScaleLimit),
-        QZ_STORE_INT(63581, 63632, VT_I4, 0, kWord, GetUpperScaleLimit, SetUpperScaleLimit),
-        QZ_STORE_INT(63579, 63635, VT_I2, 0, 1, GetScaleStatus, SetScaleStatus),
-        QZ_STORE_INT(63582, 63633, VT_I4, 0, kWord, GetLowerValueLimit, SetLowerValueLimit),
-        QZ_STORE_INT(63583, 63634, VT_I4, 0, kWord, GetUpperValueLimit, SetUpperValueLimit),
-        QZ_STORE_INT(63594, 63594, VT_I2, 0, 1, GetLfdOn, SetLfdOn),
-        QZ_STORE_INT(63228, 63630, VT_I4, 0, kWord, GetFilter, SetFilter),
+        QZ_STORE_INT(63580, 63631, VT_I4, kWordValue, GetLowerScaleLimit, SetLowerScaleLimit),
+        QZ_STORE_INT(63581, 63632, VT_I4, kWordValue, GetUpperScaleLimit, SetUpperScaleLimit),
+        QZ_STORE_INT(63579, 63635, VT_I2, kFlagValue, GetScaleStatus, SetScaleStatus),
+        QZ_STORE_INT(63582, 63633, VT_I4, kWordValue, GetLowerValueLimit, SetLowerValueLimit),
+        QZ_STORE_INT(63583, 63634, VT_I4, kWordValue, GetUpperValueLimit, SetUpperValueLimit),
+        QZ_STORE_INT(63594, 63594, VT_I2, kFlagValue, GetLfdOn, SetLfdOn),
+        QZ_STORE_INT(63228, 63630, VT_I4, kWordValue, GetFilter, SetFilter),
         // Any positive value makes the channel active, any other inactive.
-        Row{63640, 63640, VT_I2, kShortMin, kShortMax, [](const Ch& c) { return double(c.IsActive()); },
-            [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }},
+        Row{63640, 63640, VT_I2, kStoreWord.min, kStoreWord.max, [](const Ch& c) { return double(c.IsActive()); },
+            [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }, &kStoreWord},
         Row{},  // the TAG, below
         QZ_STORE_DOMAIN(63246, 63642, VT_I2, kLfdDelayDomain, GetLfdDelay, SetLfdDelay),
-        Row{63597, 63651, VT_I2, kShortMin, kShortMax,
+        Row{63597, 63651, VT_I2, kStoreWord.min, kStoreWord.max,
             [](const Ch& c) { return double(ModuleOptions(c.GetLineFilter(), c.IsFahrenheit())); },
             [](Ch& c, double v) {
                 c.SetLineFilter(int(v) >> 3 & 1);
                 c.SetFahrenheit(int(v) >> 2 & 1);
-            }},
-        QZ_STORE_INT(63226, 63646, VT_I2, 0, double(methodeMax), GetMeasurementMethode, SetMeasurementMethode),
-        QZ_STORE_INT(63234, 63647, VT_I2, 0, double(sensorMax), GetSensor, SetSensor),
-        QZ_STORE_INT(63282, 63643, VT_I2, 0, kWord, GetCycleTime, SetCycleTime),
+            },
+            &kStoreWord},
+        Row{63226, 63646, VT_I2, methodeDomain.min, methodeDomain.max,
+            [](const Ch& c) { return double(c.GetMeasurementMethode()); },
+            [](Ch& c, double v) { c.SetMeasurementMethode(int(v)); }, &methodeDomain},
+        Row{63234, 63647, VT_I2, sensorDomain.min, sensorDomain.max, [](const Ch& c) { return double(c.GetSensor()); },
+            [](Ch& c, double v) { c.SetSensor(int(v)); }, &sensorDomain},
+        QZ_STORE_INT(63282, 63643, VT_I2, kWordValue, GetCycleTime, SetCycleTime),
         QZ_STORE_DOMAIN(63224, 63648, VT_R4, kRangeDomain, GetLowerRange, SetLowerRange),
         QZ_STORE_DOMAIN(63225, 63649, VT_R4, kRangeDomain, GetUpperRange, SetUpperRange),
         QZ_STORE_DOMAIN(63227, 63650, VT_R4, kReferenceDomain, GetReferenceValue, SetReferenceValue),
@@ -448,16 +457,20 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
                              .getText = [](const Ch& c) { return c.GetTagNo(); },
                              .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }};
     params[sCycle].readOnly = true;
+    if (voltage) {
+        params[sOptions].get = [](const Ch& c) { return double(ModuleOptions(c.GetLineFilter(), 0)); };
+        params[sOptions].set = [](Ch& c, double v) { c.SetLineFilter(int(v) >> 3 & 1); };
+    }
     // Names this program added to what other writers store pass over when missing, so a store
     // without them still reads: the one-channel classes' active flag, the four-channel scan rate.
     if (!four) params[sActive].missing = WhenMissing::PassOverMissing;
     if constexpr (requires(Ch c) { c.GetScanRate(); })
         params.push_back(Param<Ch>{.nameId = four ? 63652u : 63278u, .vt = VT_I2, .number = NameNumber::Channel,
-                                   .missing = four ? WhenMissing::PassOverMissing : WhenMissing::Fail, .privateInFullWrite = true, .min = 1, .max = 255,
-                                   .outOfRange = OutOfRange::Keep,
+                                   .missing = four ? WhenMissing::PassOverMissing : WhenMissing::Fail, .privateInFullWrite = true,
+                                   .min = kScanRateDomain.min, .max = kScanRateDomain.max, .outOfRange = OutOfRange::Keep,
                                    .get = [](const Ch& c) { return double(c.GetScanRate()); },
                                    .set = [](Ch& c, double v) { c.SetScanRate(int(v)); }, .getText = nullptr,
-                                   .setText = nullptr});
+                                   .setText = nullptr, .domain = &kScanRateDomain});
 #undef QZ_STORE_INT
 #undef QZ_STORE_DOMAIN
     return params;
@@ -568,6 +581,8 @@ struct ClassSpec {
 
 template <class Ch>
 struct KindStore {
+    MemberDomain sensor{0, 0};
+    MemberDomain methode{0, 0};
     std::vector<VariantRow> rows;
     std::vector<Field<Ch>> channelRecord;
     std::vector<Field<Ch>> measurementRecord;
@@ -584,10 +599,12 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
     const int classIndex = spec.digit == 6 ? 4 : spec.digit == 1 ? 0 : spec.digit == 2 ? 1 : spec.digit - 2;
     s.rows = std::move(spec.rows);
     s.channelRecord = ChannelRecord<Ch>();
-    s.measurementRecord = MeasurementRecord<Ch>(spec.digit);
+    s.sensor = MemberDomain{0, double(spec.sensorMax), 1, Rounding::Exact};
+    s.methode = MemberDomain{0, double(spec.methodeMax), 1, Rounding::Exact};
+    s.measurementRecord = MeasurementRecord<Ch>(spec.digit, s.sensor, s.methode);
     s.sections = {SectionSpec<Ch>{1, 2, true, s.channelRecord}, SectionSpec<Ch>{2, 2, false, s.measurementRecord}};
-    s.fileParams = FileParams<Ch>(spec.sensorMax, spec.methodeMax);
-    s.storeParams = StoreParams<Ch>(four, spec.sensorMax, spec.methodeMax);
+    s.fileParams = FileParams<Ch>(s.sensor, s.methode);
+    s.storeParams = StoreParams<Ch>(four, s.sensor, s.methode, spec.digit == 6);
     const bool scan = s.storeParams.size() > size_t(sScan);
     s.fileKeys = four ? MultiChannelKeys(spec.digit == 5)
                       : SingleChannelKeys(spec.digit == 2, spec.digit == 6 ? 10 : 100);

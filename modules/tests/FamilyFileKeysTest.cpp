@@ -22,17 +22,22 @@ const FileKeySpec kKeys[] = {
     {63563, FileValue::FloatText, 63589, 1, 0, -1, 0, 0, 0, 0, 5},
 };
 
-// The simulation value as any real, for the float texts (the switch amplifier's is off or on).
+// The simulation value as any real, for the float texts (the switch amplifier's is off or on), the
+// simulation status as a byte with the fail-safe status as its flag.
 const modules::binary::Kind& TestKind() {
     static const std::vector<modules::ParamSpec<CBinChannel>> params = [] {
         std::vector<modules::ParamSpec<CBinChannel>> all(CModulSwitchAmp3::Kind().params.begin(),
                                                          CModulSwitchAmp3::Kind().params.end());
-        for (auto& param : all)
+        for (auto& param : all) {
             if (param.nameId == 63589) {
                 param.domain = nullptr;
                 param.min = -1e300;
                 param.max = 1e300;
             }
+            // The status word's parts: a status byte and its flag.
+            if (param.nameId == 63590) param.domain = &modules::kByteValue;
+            if (param.nameId == 63588) param.domain = &modules::kFlagValue;
+        }
         return all;
     }();
     static const modules::binary::Kind kind = [] {

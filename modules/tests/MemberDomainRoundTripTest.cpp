@@ -49,11 +49,18 @@ const char* NameOf(Form form) {
     return "?";
 }
 
+// A typical value of the domain: the one between its bounds, on its grid; a whole number where the
+// domain has no grid (a current the section carries in 1/625 mA).
+double Typical(const MemberDomain& domain) {
+    const double middle = (domain.min + domain.max) / 2;
+    return domain.Kept(domain.scale > 0 ? middle : std::round(middle));
+}
+
 // The values a member is tried with: its domain's bounds and a value between, the fields' own
 // extremes, a step outside each bound and, for a real member, NaN and the infinities.
 std::vector<double> TrialValues(const MemberDomain& domain, bool real) {
     const double step = domain.scale > 0 ? 1 / domain.scale : 1;
-    std::vector<double> values = {domain.min, domain.max, domain.Kept((domain.min + domain.max) / 2),
+    std::vector<double> values = {domain.min, domain.max, Typical(domain),
                                   0x7FFF, 0xFFFF, 0x7FFFFFFF, -2147483648.0,
                                   domain.min - step, domain.max + step};
     if (real) {
@@ -148,6 +155,10 @@ protected:
         int d;
         bool inStore;
         std::map<Form, bool> carried;
+        // The forms that show the member in a place of its own (a key, a text field, a store
+        // parameter), so that a value outside its domain can be refused there; a member a form
+        // keeps only inside another member's word (a status byte in a status word) is not.
+        std::set<Form> own;
         double fileDefault = 0;
         std::string name;
     };
@@ -186,10 +197,7 @@ protected:
         std::vector<std::unique_ptr<CModul>> sources;
         sources.push_back(Filled(code, members, [](const Member<Ch>& m) { return m.p->Domain().min; }));
         sources.push_back(Filled(code, members, [](const Member<Ch>& m) { return m.p->Domain().max; }));
-        sources.push_back(Filled(code, members, [](const Member<Ch>& m) {
-            const MemberDomain domain = m.p->Domain();
-            return domain.Kept((domain.min + domain.max) / 2);
-        }));
+        sources.push_back(Filled(code, members, [](const Member<Ch>& m) { return Typical(m.p->Domain()); }));
         for (Form form : kForms) {
             std::vector<std::vector<double>> seen(members.size());
             for (auto& source : sources) {
@@ -201,7 +209,7 @@ protected:
             for (size_t k = 0; k < members.size(); ++k) {
                 const bool differs = std::any_of(seen[k].begin(), seen[k].end(),
                                                  [&](double v) { return !Same(v, seen[k][0]); });
-                members[k].carried[form] = form == Form::Store ? members[k].inStore : differs;
+                members[k].carried[form] = differs && (form != Form::Store || members[k].inStore);
             }
         }
         filetest::WriteBytes(dir / "empty.rsx", "[MODUL5]\r\n");
@@ -218,7 +226,9 @@ protected:
     std::string Check(int code, CModul& source, std::vector<Member<Ch>>& members, const Member<Ch>* refusedMember) {
         std::string problems;
         for (Form form : kForms) {
-            if (refusedMember != nullptr && (form == Form::Section || !refusedMember->carried.at(form))) continue;
+            if (refusedMember != nullptr &&
+                (form == Form::Section || !refusedMember->carried.at(form) || refusedMember->own.count(form) == 0))
+                continue;
             auto target = Fresh(code);
             std::vector<double> before;
             for (const Member<Ch>& member : members) before.push_back(ValueOf(*target, member));
@@ -306,12 +316,23 @@ protected:
         if (!kinds.insert(tables).second) return true;
         const int last = int(family->DataChannels().size()) - 1;
         std::vector<Member<Ch>> members;
-        // The members whose kind declares their domain (the members the kinds have not moved to
-        // one domain yet have no promise to keep).
+        // Every number member of the kind.
         auto add = [&](const ParamSpec<Ch>& p, bool inStore) {
-            if (p.vt == VT_BSTR || p.readOnly || p.domain == nullptr) return;
+            if (p.vt == VT_BSTR || p.readOnly) return;
             const int d = p.scope == modules::ParamScope::Module ? 0 : last;
-            members.push_back(Member<Ch>{&p, d, inStore, {}, 0, LoadTextOf(p.nameId) + " [" + std::to_string(d) + "]"});
+            std::string name = LoadTextOf(p.nameId);
+            if (name.empty()) name = "#" + std::to_string(p.nameId);
+            std::set<Form> own;
+            if (inStore) own.insert(Form::Store);
+            for (const modules::FileKeySpec& key : kind.fileKeys)
+                if (key.paramId == p.nameId || (key.value == modules::FileValue::StatusWord && key.flagParamId == p.nameId))
+                    own.insert(Form::File);
+            for (const auto& [form, runs] : {std::pair{Form::Text0, kind.textLayout0}, std::pair{Form::Text2, kind.textLayout2}})
+                for (const modules::TextRun& run : runs)
+                    for (int f = 0; f < run.count; ++f)
+                        if (run.fields[size_t(f)] == modules::TextField::Param && run.params[size_t(f)] == p.nameId)
+                            own.insert(form);
+            members.push_back(Member<Ch>{&p, d, inStore, {}, own, 0, name + " [" + std::to_string(d) + "]"});
         };
         for (const ParamSpec<Ch>& p : kind.params) add(p, true);
         for (const ParamSpec<Ch>& p : kind.fileOnlyParams) add(p, false);

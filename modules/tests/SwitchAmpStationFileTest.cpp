@@ -42,8 +42,8 @@ protected:
             c->SetFMode((k + 1) % 3);
             c->SetFailSafeValue(k % 2);
             c->SetSimulationValue((k + 1) % 2);
-            c->SetFailSafeStatus(k % 4);
-            c->SetSimulationStatus((k + 2) % 4);
+            c->SetFailSafeStatus(2 * (k % 2));
+            c->SetSimulationStatus(2 * ((k + 1) % 2));
             c->SetInputLogic(k % 2);
             c->SetContactMode(m.GetBinChannelCount() > 4 ? k % 3 : 0);
         }
@@ -81,8 +81,8 @@ TEST_F(SwitchAmpStationFileTest, TwoChannelSectionByteForByte) {
               "F-Mode Ch1=2\r\nF-Mode Ch2=0\r\n"
               "Fail Safe Ch1=100\r\nFail Safe Ch2=0\r\n"
               "Simulation Ch1=0\r\nSimulation Ch2=100\r\n"
-              "Fail Safe Status Ch1=1\r\nFail Safe Status Ch2=2\r\n"
-              "Simulation Status Ch1=3\r\nSimulation Status Ch2=0\r\n"
+              "Fail Safe Status Ch1=2\r\nFail Safe Status Ch2=0\r\n"
+              "Simulation Status Ch1=0\r\nSimulation Status Ch2=2\r\n"
               "Input Logic=1\r\n");
 }
 
@@ -243,12 +243,15 @@ TEST_F(SwitchAmpStationFileTest, ValuesOutOfRangeLoadAsTheDefaultOrAreClamped) {
         {"LFD Channel 1=2", 1101, kDefaults, true},
         {"Fail Safe Status Ch1=40000", 1102, kDefaults, true},
         {"Simulation Status Ch1=-40000", 1108, kDefaults, true},
+        // A status is bit 1 ("not OK") alone, as the section carries it.
+        {"Simulation Status Ch1=-3", 1102, kDefaults, true},
+        {"Fail Safe Status Ch1=1", 1101, kDefaults, true},
         {"Input Logic Ch1=2", 1108, kDefaults, true},
         {"Contact Mode Ch1=3", 1108, kDefaults, true},
         // In range: taken as they stand, also a key present with an empty value (0).
         {"Delay On Ch1=60000", 1102, "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd1 on60000 off0 cm0]", false},
         {"LFD Channel 1=", 1102, "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd0 on0 off0 cm0]", false},
-        {"Simulation Status Ch1=-3", 1102, "[  a0 f1 sv0.000000 ss-3 fv0.000000 fs2 il0 lfd1 on0 off0 cm0]", false},
+        {"Simulation Status Ch1=0", 1102, "[  a0 f1 sv0.000000 ss0 fv0.000000 fs2 il0 lfd1 on0 off0 cm0]", false},
         {"Contact Mode Ch1=2", 1108, "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd1 on0 off0 cm2]", false},
     };
     for (const Case& c : cases) {

@@ -55,8 +55,8 @@ protected:
             c->SetFMode(2 - k);
             c->SetFailSafeValue((k + 1) % 2);
             c->SetSimulationValue(k == 2 ? 1.0 : 0.0);
-            c->SetFailSafeStatus(k);
-            c->SetSimulationStatus(3 - k);
+            c->SetFailSafeStatus(2 * (k % 2));
+            c->SetSimulationStatus(2 * ((k + 1) % 2));
         }
         switchamp::FillTerminalTexts(m);
     }
