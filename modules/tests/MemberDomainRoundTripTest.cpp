@@ -302,14 +302,15 @@ protected:
         return problems;
     }
 
-    // Every member of the code's kind, unless a code with the same tables was tried.
+    // Every member of the code's kind, unless a code of the same class with the same tables was
+    // tried (each class once: the group variants share their tables but not their defaults).
     template <class Ch>
     bool TryKind(int code, std::set<std::vector<const void*>>& kinds, std::string& problems) {
         auto probe = Fresh(code);
         auto* family = dynamic_cast<CFamilyModul<Ch>*>(probe.get());
         if (family == nullptr) return false;
         const auto& kind = family->GetKind();
-        const std::vector<const void*> tables = {kind.params.data(), kind.fileOnlyParams.data(), kind.fileKeys.data(),
+        const std::vector<const void*> tables = {&kind, kind.params.data(), kind.fileOnlyParams.data(), kind.fileKeys.data(),
                                                  kind.textLayout0.data(), kind.textLayout2.data(),
                                                  kind.channelFields.data(), kind.sections.data(),
                                                  kind.moduleFields.data(), kind.dataOrder.data()};
