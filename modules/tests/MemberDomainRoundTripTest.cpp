@@ -2,8 +2,8 @@
 // own tables: for each code of the simulator's demo plant and every variant its kinds list, each
 // number parameter (store and file-only) of the kind is given its domain's bounds, a typical value,
 // the fields' own extremes, values just outside and, for reals, NaN and the infinities. A value
-// the domain holds comes back identical through the data sections, the store, the station file
-// and the text record of both layouts; any other value is refused by each of them the way it
+// the domain holds comes back identical through the data sections, the store, the station file,
+// the module file and the text record of both layouts; any other value is refused by each of them the way it
 // refuses (the section and the store keep the member, the file loads the key's default, the text
 // import names the field), or clamped where the member's rule clamps. A new kind is covered by its
 // tables alone.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "model/MirexFileKinds.h"
 #include "model/ModFile.h"
 #include "model/ModulFactory.h"
 #include "model/ProfileFile.h"
@@ -36,13 +37,14 @@ using modules::OutOfRange;
 using modules::ParamSpec;
 
 // The forms a member takes besides the module.
-enum class Form { Section, Store, File, Text0, Text2 };
-constexpr Form kForms[] = {Form::Section, Form::Store, Form::File, Form::Text0, Form::Text2};
+enum class Form { Section, Store, File, ModuleFile, Text0, Text2 };
+constexpr Form kForms[] = {Form::Section, Form::Store, Form::File, Form::ModuleFile, Form::Text0, Form::Text2};
 const char* NameOf(Form form) {
     switch (form) {
         case Form::Section: return "data sections";
         case Form::Store: return "store";
         case Form::File: return "station file";
+        case Form::ModuleFile: return "module file";
         case Form::Text0: return "text record, layout 0";
         case Form::Text2: return "text record, layout 2";
     }
@@ -133,6 +135,20 @@ protected:
                 target.LoadFromStationFile("MODUL5", 0);
                 break;
             }
+            case Form::ModuleFile: {
+                // The module file a user saves and loads from the module's dialog: the same keys
+                // under the kind's own section, loaded in place.
+                const std::string path = dir / "m.mod";
+                std::remove(path.c_str());
+                profile.SetFile(path.c_str());
+                source.SaveCommonToStationFile(model::GetModulFileInfo(source.GetTyp()).m_strSection);
+                ASSERT_TRUE(profile.SaveFile());
+                profile.SetFile(path.c_str());
+                CString section;
+                ASSERT_TRUE(model::CheckModulFile(profile, target.GetTyp(), nullptr, &section));
+                model::LoadModulFileKeepingPlace(target, section);
+                break;
+            }
             case Form::Text0:
             case Form::Text2: {
                 const int layout = form == Form::Text0 ? 0 : 2;
@@ -212,6 +228,9 @@ protected:
                 members[k].carried[form] = differs && (form != Form::Store || members[k].inStore);
             }
         }
+        // A module file holds the station file's keys of the module.
+        for (const Member<Ch>& member : members)
+            EXPECT_EQ(member.carried.at(Form::ModuleFile), member.carried.at(Form::File)) << code << " " << member.name;
         filetest::WriteBytes(dir / "empty.rsx", "[MODUL5]\r\n");
         profile.SetFile((dir / "empty.rsx").c_str());
         auto empty = Fresh(code);
@@ -246,7 +265,10 @@ protected:
                     const bool clamps = member.p->outOfRange == OutOfRange::Clamp && !std::isnan(held);
                     switch (form) {
                         case Form::Store: ok = Same(got, before[k]) || (clamps && Same(got, clamped)); break;
-                        case Form::File: ok = Same(got, member.fileDefault) || (clamps && Same(got, clamped)); break;
+                        case Form::File:
+                        case Form::ModuleFile:
+                            ok = Same(got, member.fileDefault) || (clamps && Same(got, clamped));
+                            break;
                         // A record that cannot hold the value (a NaN written as a whole number)
                         // must at least leave the member as it was.
                         default: ok = refused || Same(got, before[k]); break;
@@ -327,7 +349,7 @@ protected:
             if (inStore) own.insert(Form::Store);
             for (const modules::FileKeySpec& key : kind.fileKeys)
                 if (key.paramId == p.nameId || (key.value == modules::FileValue::StatusWord && key.flagParamId == p.nameId))
-                    own.insert(Form::File);
+                    own.insert({Form::File, Form::ModuleFile});
             for (const auto& [form, runs] : {std::pair{Form::Text0, kind.textLayout0}, std::pair{Form::Text2, kind.textLayout2}})
                 for (const modules::TextRun& run : runs)
                     for (int f = 0; f < run.count; ++f)
