@@ -42,11 +42,11 @@ constexpr UINT kReadAnalog = 65339;  // "READADV"
 // ---- channel values the tables share ------------------------------------------------------------
 
 constexpr double kAnyInt = 1e300;
-// The members' domains: the simulation, fail-safe and reference values in hundredths (a signed
-// 16-bit field; the reference value kept in single precision), the ranges in thousandths (a
-// signed 32-bit field) kept in single precision, the LFD delay a 16-bit word.
-constexpr MemberDomain kHundredths = kSignedWordHundredths;
-constexpr MemberDomain kReferenceDomain{kHundredths.min, kHundredths.max, 100, Rounding::Nearest, true};
+// The members' domains besides the simulation and fail-safe values (kSignedWordHundredths): the
+// reference value in hundredths of a signed 16-bit field kept in single precision, the ranges in
+// thousandths (a signed 32-bit field) kept in single precision, the LFD delay a 16-bit word.
+constexpr MemberDomain kReferenceDomain{kSignedWordHundredths.min, kSignedWordHundredths.max, 100, Rounding::Nearest,
+                                        true};
 constexpr MemberDomain kRangeDomain{-2147483.648, 2147483.647, 1000, Rounding::Nearest, true};
 constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
 
@@ -76,11 +76,11 @@ const std::vector<Field<Ch>>& ChannelRecord() {
     static const std::vector<Field<Ch>> fields = {
         QZ_INT_FIELD(34, 1, 0xFF, 0, 2, GetAMode, SetAMode, "A-Mode"),
         QZ_INT_FIELD(35, 1, 0xFF, 0, 255, GetFMode, SetFMode, "F-Mode"),
-        QZ_REAL_FIELD(36, 2, kHundredths, GetSimulationValue, SetSimulationValue,
+        QZ_REAL_FIELD(36, 2, kSignedWordHundredths, GetSimulationValue, SetSimulationValue,
                       "simulation value"),
         QZ_INT_FIELD(38, 1, 0xFF, 0, 255, GetSimulationStatus, SetSimulationStatus, "simulation status"),
         QZ_INT_FIELD(39, 1, 0xFF, 0, 255, GetSimulationWithStatus, SetSimulationWithStatus, "simulation with status"),
-        QZ_REAL_FIELD(40, 2, kHundredths, GetFailSafeValue, SetFailSafeValue,
+        QZ_REAL_FIELD(40, 2, kSignedWordHundredths, GetFailSafeValue, SetFailSafeValue,
                       "fail-safe value"),
         QZ_INT_FIELD(42, 1, 0xFF, 0, 255, GetFailSafeStatus, SetFailSafeStatus, "fail-safe status"),
         QZ_INT_FIELD(43, 1, 0xFF, 0, 255, GetFailSafeWithStatus, SetFailSafeWithStatus, "fail-safe with status"),
@@ -177,8 +177,8 @@ std::vector<Field<Ch>> MeasurementRecord(int digit) {
             fields.push_back(QZ_INT_FIELD(5, 1, 0x02, 0, 1, GetMeasurementMethode, SetMeasurementMethode,
                                           "measurement methode"));
             fields.push_back(Field<Ch>{.offset = 32, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100,
-                                       .min = kHundredths.min, .max = kHundredths.max, .outOfRange = OutOfRange::Keep,
-                                       .get = nullptr, .set = nullptr, .name = "reference value (copy)",
+                                       .min = kSignedWordHundredths.min, .max = kSignedWordHundredths.max,
+                                       .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "reference value (copy)",
                                        .getReal = [](const Ch& c) { return double(c.GetReferenceValue()); }});
             if constexpr (requires(Ch c) { c.GetScanRate(); })
                 fields.push_back(QZ_INT_FIELD(34, 2, 0xFFFF, 1, 255, GetScanRate, SetScanRate, "scan rate"));
@@ -236,8 +236,8 @@ std::vector<Param<Ch>> FileParams(int sensorMax, int methodeMax) {
                   nullptr, nullptr},
         QZ_FILE_PARAM(63591, 0, 2, GetAMode, SetAMode),
         QZ_FILE_PARAM(63592, INT_MIN, INT_MAX, GetFMode, SetFMode),
-        QZ_FILE_DOMAIN(63587, kHundredths, GetFailSafeValue, SetFailSafeValue),
-        QZ_FILE_DOMAIN(63589, kHundredths, GetSimulationValue, SetSimulationValue),
+        QZ_FILE_DOMAIN(63587, kSignedWordHundredths, GetFailSafeValue, SetFailSafeValue),
+        QZ_FILE_DOMAIN(63589, kSignedWordHundredths, GetSimulationValue, SetSimulationValue),
         QZ_FILE_PARAM(63588, 0, 255, GetFailSafeStatus, SetFailSafeStatus),
         QZ_FILE_PARAM(kFailSafeWith, 0, 1, GetFailSafeWithStatus, SetFailSafeWithStatus),
         QZ_FILE_PARAM(63590, 0, 255, GetSimulationStatus, SetSimulationStatus),
@@ -406,8 +406,8 @@ std::vector<Param<Ch>> StoreParams(bool four, int sensorMax, int methodeMax) {
                 c.SetFailSafeStatus(int(v) & 0xFF);
                 c.SetFailSafeWithStatus(int(v) >> 8 & 1);
             }},
-        QZ_STORE_DOMAIN(63589, 63589, VT_R4, kHundredths, GetSimulationValue, SetSimulationValue),
-        QZ_STORE_DOMAIN(63587, 63587, VT_R4, kHundredths, GetFailSafeValue, SetFailSafeValue),
+        QZ_STORE_DOMAIN(63589, 63589, VT_R4, kSignedWordHundredths, GetSimulationValue, SetSimulationValue),
+        QZ_STORE_DOMAIN(63587, 63587, VT_R4, kSignedWordHundredths, GetFailSafeValue, SetFailSafeValue),
         QZ_STORE_INT(63580, 63631, VT_I4, 0, kWord, GetLowerScaleLimit, SetLowerScaleLimit),
         QZ_STORE_INT(63581, 63632, VT_I4, 0, kWord, GetUpperScaleLimit, SetUpperScaleLimit),
         QZ_STORE_INT(63579, 63635, VT_I2, 0, 1, GetScaleStatus, SetScaleStatus),
