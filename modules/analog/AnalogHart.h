@@ -1,10 +1,12 @@
 #pragma once
-// What the analog modules with HART channels share, whatever their channel class Ch (a
-// CAnalogHartChannel: the output isolators' CCurrentOutputChannel, the transmitter supplies'
-// CTransmitterChannel): the ranges of their fields, the channel's value section 2c + 1, the
-// fields of its parameter section 2c + 2 from byte 4 to byte 21, the store rows of the settings
-// every such channel has, the text record's status fields, the three runs of a channel's text
-// record and the HART rule of the variants without HART.
+// What the kinds of the analog modules with HART channels share, whatever their channel class Ch
+// (a CAnalogHartChannel: the output isolators' CCurrentOutputChannel, the transmitter supplies'
+// CTransmitterChannel): their variant rows, the ranges of their fields, the channel's value
+// section 2c + 1, the fields of its parameter section 2c + 2 from byte 4 to byte 21, the store rows
+// of the settings every such channel has and their single write and read orders, the text
+// record's status fields and the three runs of a channel's text record, the line-fault LED, and
+// the descriptor itself but for what tells one kind from another. The module base is
+// CAnalogHartModul (AnalogHartModul.h).
 
 #include <algorithm>
 #include <array>

@@ -25,10 +25,11 @@ using Param = ParamSpec<Ch>;
 
 // ---- variants --------------------------------------------------------------------------------
 
-// Every row sets every flag and the power figure. The one-channel field-line variants keep the
-// cabinet-line code and are told apart by their number text.
 // The variants with HART: the numbers ending in 2 or 5.
 constexpr HartDigits kHartDigits{"25", true};
+
+// Every row sets every flag and the power figure. The one-channel field-line variants keep the
+// cabinet-line code and are told apart by their number text.
 constexpr VariantRow kVariantsA[] = {
     HartVariant(4102, 61403, 4102, true, false, 0.73f),
     HartVariant(4103, 61406, 4103, true, false, 0.73f),

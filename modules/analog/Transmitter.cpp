@@ -25,10 +25,11 @@ M& Of(CModul& m) { return static_cast<M&>(m); }
 
 // ---- variants --------------------------------------------------------------------------------
 
-// Every row sets every flag and the power figure. The one-channel field-line variants keep the
-// cabinet-line code and are told apart by their number text.
 // The variants with HART: every number but those ending in 1 or 4.
 constexpr HartDigits kHartDigits{"14", false};
+
+// Every row sets every flag and the power figure. The one-channel field-line variants keep the
+// cabinet-line code and are told apart by their number text.
 constexpr VariantRow kVariantsA[] = {
     HartVariant(3002, 61318, 3002, false, false, 1.16f),
     HartVariant(3003, 61306, 3103, true, false, 1.16f),
@@ -74,7 +75,6 @@ const Field kAlarmFields[] = {
     CurrentField<Ch>(24, "upper alarm limit", [](const Ch& c) { return double(c.GetUpperAlarmLimit()); },
                      [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }),
 };
-
 
 // ---- process data ------------------------------------------------------------------------------
 
