@@ -1,20 +1,29 @@
 #pragma once
-// What the analog modules with HART channels share, whatever their channel class Ch (a
-// CAnalogHartChannel: the output isolators' CCurrentOutputChannel, the transmitter supplies'
-// CTransmitterChannel): the ranges of their fields, the channel's value section 2c + 1, the
-// fields of its parameter section 2c + 2 from byte 4 to byte 21, the store rows of the settings
-// every such channel has, the text record's status fields, the three runs of a channel's text
-// record and the HART rule of the variants without HART.
+// What the kinds of the analog modules with HART channels share, whatever their channel class Ch
+// (a CAnalogHartChannel: the output isolators' CCurrentOutputChannel, the transmitter supplies'
+// CTransmitterChannel): their variant rows, the ranges of their fields, the channel's value
+// section 2c + 1, the fields of its parameter section 2c + 2 from byte 4 to byte 21, the store rows
+// of the settings every such channel has and their single write and read orders, the text
+// record's status fields and the three runs of a channel's text record, the line-fault LED, and
+// the descriptor itself but for what tells one kind from another. The module base is
+// CAnalogHartModul (AnalogHartModul.h).
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
 
-#include "model/AnalogChannel.h"
-#include "model/ModFile.h"
-#include "modules/family/FamilyModul.h"
+#include "modules/analog/AnalogHartModul.h"
 
 namespace modules::analog {
+
+// ---- variants ----------------------------------------------------------------------------------
+
+// A type variant: the description, the designation and the number text are the three strings
+// from `texts` on; nothing on the 5.4 V rail.
+constexpr VariantRow HartVariant(int code, UINT texts, WORD stored, bool ex, bool zun, float power12V) {
+    return VariantRow{code, texts + 2, texts, texts + 1, stored, ex, zun, power12V, 0.0f, nullptr, nullptr, nullptr};
+}
 
 // ---- ranges ------------------------------------------------------------------------------------
 
@@ -25,9 +34,6 @@ constexpr double kWord = 0xFFFF;
 // flag is on for any positive value.
 constexpr double kShortMin = -32768;
 constexpr double kShortMax = 32767;
-// Hundredths of a percent in a signed 16-bit field.
-constexpr double kPercentMin = kSignedWordHundredths.min;
-constexpr double kPercentMax = kSignedWordHundredths.max;
 // A current of the 4-20 mA loop travels as (mA - 4) x 625 in a signed 16-bit field.
 constexpr double kCurrentScale = 625;
 constexpr double kCurrentOffset = -4 * kCurrentScale;
@@ -46,34 +52,6 @@ std::vector<Ch>& ChannelsOf(CModul& m) {
 template <class Ch>
 const std::vector<Ch>& ChannelsOf(const CModul& m) {
     return static_cast<const CFamilyModul<Ch>&>(m).Channels();
-}
-
-// HART off on every channel of a variant without HART.
-template <class Ch>
-void KeepHartOff(std::vector<Ch>& channels, bool hartVariant) {
-    if (hartVariant) return;
-    for (Ch& c : channels) c.GetHartParam()->SetHartOn(0);
-}
-
-// The last digit of the module's number text ('\0' for none).
-inline char LastDigit(const CModul& m) {
-    const CString device = m.GetDevice();
-    return device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
-}
-
-// The frame description of a module without signal rows: the configuration-list row (layout 2);
-// the input and output passes write nothing but answer the module's bytes there, so the later
-// modules keep their places.
-inline int WriteConfigurationRow(CModul& m, CModFile* file, int layout, const CString& cfgText) {
-    if (file == nullptr) return 0;
-    if (layout == 2) {
-        file->WriteString(m.GetModuleTypeText(), TRUE);
-        file->WriteString(cfgText, TRUE);
-        file->WriteRaw("\r\n", 2);
-        return 0;
-    }
-    const IoLength io = m.GetIoLength();
-    return (layout & 1) != 0 ? io.output : io.input;
 }
 
 // ---- data sections -----------------------------------------------------------------------------
@@ -95,16 +73,16 @@ std::span<const FieldSpec<Ch>> ValueFields() {
          [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode", 0, {}, {}, nullptr, nullptr, &kModeDomain},
         {35, 1, 0xFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
          [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode", 0, {}, {}, nullptr, nullptr, &kModeDomain},
-        {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-         .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+        {.offset = 36, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kSignedWordHundredths.min,
+         .max = kSignedWordHundredths.max, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
          .name = "simulation value", .getReal = [](const Ch& c) { return c.GetSimulationValue(); },
          .setReal = [](Ch& c, double v) { c.SetSimulationValue(v); }, .domain = &kSignedWordHundredths},
         {38, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
          [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status", 0, {}, {}, nullptr, nullptr, &kByteValue},
         {39, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
          [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
-        {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-         .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
+        {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kSignedWordHundredths.min,
+         .max = kSignedWordHundredths.max, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
          .name = "substitute value", .getReal = [](const Ch& c) { return c.GetFailSafeValue(); },
          .setReal = [](Ch& c, double v) { c.SetFailSafeValue(v); }, .domain = &kSignedWordHundredths},
         {42, 1, 0xFF, false, 1, 0, kByte, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
@@ -160,6 +138,25 @@ std::vector<FieldSpec<Ch>> ParameterFields(std::span<const FieldSpec<Ch>> before
     return fields;
 }
 
+// The data sections of a channel c: 2c + 1 (TAG and values) and 2c + 2 (the parameters, with the
+// family's own fields before and after the common ones).
+template <class Ch>
+std::span<const SectionSpec<Ch>> HartSections(std::span<const FieldSpec<Ch>> before,
+                                              std::span<const FieldSpec<Ch>> after) {
+    static const std::vector<FieldSpec<Ch>> parameters = ParameterFields<Ch>(before, after);
+    static const SectionSpec<Ch> sections[] = {
+        {1, 2, true, ValueFields<Ch>()},
+        {2, 2, false, parameters},
+    };
+    return sections;
+}
+
+// A section can bring HART to a variant without it: the variant's rule puts it back.
+template <class Ch>
+void KeepHartAfterDecode(CModul& m, int) {
+    static_cast<CAnalogHartModul<Ch>&>(m).KeepHartRule();
+}
+
 // ---- store -------------------------------------------------------------------------------------
 
 // A store parameter of a channel: the one-channel module's name and the four-channel module's
@@ -198,6 +195,32 @@ constexpr UINT kParamHartScan = 63654;
 // the internal scan are never strict: stores of modules without them still load.
 constexpr size_t kCommonRows = 17;
 using OneChannelIds = std::array<UINT, kCommonRows>;
+// Indexes of the common rows among a kind's parameters (the family's own rows follow from
+// kCommonRows on).
+enum CommonParam : int {
+    kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLScale, kUScale, kScaleStatus, kLValue, kUValue, kLfd,
+    kFilter, kHartOn, kHartScan, kHartPre, kHartRetry
+};
+// The common rows in the order of the single writes (line-fault detection and scale status before
+// the scaling) and of the single reads (F-Mode before A-Mode).
+using CommonOrder = std::array<int, kCommonRows>;
+constexpr CommonOrder kCommonWriteOrder = {kAMode,  kFMode,  kSimStatus, kFsStatus, kSim,   kFs,
+                                           kLfd,    kScaleStatus, kLScale, kUScale, kLValue, kUValue,
+                                           kFilter, kHartOn, kHartScan, kHartPre, kHartRetry};
+constexpr CommonOrder kCommonReadOrder = {kFMode, kAMode,  kSimStatus, kFsStatus, kSim,    kFs,
+                                          kScaleStatus, kLScale, kUScale, kLValue, kUValue, kLfd,
+                                          kFilter, kHartOn, kHartScan, kHartPre, kHartRetry};
+// A kind's order of its parameters: `head`, the common rows in `common`'s order, then `tail`.
+template <size_t H, size_t T>
+constexpr std::array<int, H + kCommonRows + T> ParamOrder(const int (&head)[H], const CommonOrder& common,
+                                                          const int (&tail)[T]) {
+    std::array<int, H + kCommonRows + T> order{};
+    size_t at = 0;
+    for (const int p : head) order[at++] = p;
+    for (const int p : common) order[at++] = p;
+    for (const int p : tail) order[at++] = p;
+    return order;
+}
 template <class Ch>
 std::span<const ParamRow<Ch>> CommonParamRows() {
     using W = WhenMissing;
@@ -218,10 +241,10 @@ std::span<const ParamRow<Ch>> CommonParamRows() {
              c.SetFailSafeStatus(StatusOfWord(int(v)));
              c.SetFailSafeWithStatus(WithStatusOfWord(int(v)) & 1);
          }, &kStoreWord},
-        {63589, 63589, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
+        {63589, 63589, VT_R4, W::Fail, W::Fail, kSignedWordHundredths.min, kSignedWordHundredths.max,
          [](const Ch& c) { return c.GetSimulationValue(); }, [](Ch& c, double v) { c.SetSimulationValue(v); },
          &kSignedWordHundredths},
-        {63587, 63587, VT_R4, W::Fail, W::Fail, kPercentMin, kPercentMax,
+        {63587, 63587, VT_R4, W::Fail, W::Fail, kSignedWordHundredths.min, kSignedWordHundredths.max,
          [](const Ch& c) { return c.GetFailSafeValue(); }, [](Ch& c, double v) { c.SetFailSafeValue(v); },
          &kSignedWordHundredths},
         {63580, 63631, VT_I4, W::Fail, W::Fail, 0, kWord, [](const Ch& c) { return double(c.GetLowerScaleLimit()); },
@@ -307,6 +330,18 @@ std::span<const ParamSpec<Ch>> FileOnlyParams() {
     return params;
 }
 
+// ---- terminals and face ------------------------------------------------------------------------
+
+// The four-channel modules number their terminals from 1.
+inline int LabelNumberFromOne(int t) { return t + 1; }
+
+// Red under the green LED while a channel reports a line fault (status bit 1).
+template <class Ch>
+bool AnyLineFault(const CModul& m) {
+    const auto& channels = ChannelsOf<Ch>(m);
+    return std::any_of(channels.begin(), channels.end(), [](const Ch& c) { return (c.GetStatus() & 2) != 0; });
+}
+
 // ---- text record -------------------------------------------------------------------------------
 
 // The first three runs of a channel's fields in the four-channel record: modes, active flag, LFD,
@@ -322,6 +357,90 @@ constexpr TextRun ChannelTextRun(int c, int part) {
         default: return TextRun{c, c, {F::Param, F::Param, F::Param, F::Param, F::Param, F::Param}, 6,
                                 {kSimWith, 63630, 63634, 63633, 63638, 63639}};
     }
+}
+
+// ---- the kinds ---------------------------------------------------------------------------------
+
+// What tells one analog HART kind from another; the rest of the descriptor is the same for all:
+// analog status nibbles, cable labels (before the keys of a one-channel module, after those of a
+// four-channel one), the HART rule after every section, default data by class name and the text
+// record's status fields. A family sets its face, test mode and store extras on the result.
+template <class Ch>
+struct HartKindParts {
+    const char* className;
+    model::ModulClass modulClass;
+    UINT kindTextId;
+    UINT typeTextId;  // with and without firmware 6 alike
+    std::span<const VariantRow> variants;
+    int channels;
+    std::span<const int> labelled;
+    int (*labelNumber)(int terminal);
+    int width;
+    CfgData cfg;
+    IoLength io;
+    std::span<const ParamSpec<Ch>> params;
+    std::span<const int> singleRead;
+    std::span<const int> singleWrite;
+    std::span<const FileKeySpec> fileKeys;
+    std::span<const TextRun> text0;
+    std::span<const TextRun> text2;
+    std::span<const SectionSpec<Ch>> sections;
+    ProcessShape (*shapeOf)(const CModul& modul);
+    std::span<const ItemSpec> items;
+    std::span<const GroupSpec> groups;
+};
+
+template <class Ch>
+KindDescriptor<Ch> HartKind(const HartKindParts<Ch>& p) {
+    return KindDescriptor<Ch>{
+        .className = p.className,
+        .modulClass = p.modulClass,
+        .kindTextId = p.kindTextId,
+        .variants = p.variants,
+        .channels = p.channels,
+        .terminalNumbers = p.labelled,
+        .width = p.width,
+        .delayChannels = 0,
+        .channelFields = {},
+        .status = StatusRule{4, 2, false, true},
+        .cfg = p.cfg,
+        .cfgTextId = 0,
+        .io = p.io,
+        .typeTextId = p.typeTextId,
+        .typeTextFw6Id = p.typeTextId,
+        .bits = {},
+        .params = p.params,
+        .singleReadOrder = p.singleRead,
+        .labels = CableLabels(),
+        .labelNumber = p.labelNumber,
+        .tagNumberBase = 1,
+        .traceName = nullptr,
+        .testModeWriteBack = {},
+        .testModeChannels = 0,
+        .testModeTraced = false,
+        .dataOrder = {},
+        .fileKeys = p.fileKeys,
+        .labelsAfter = p.channels == 1 ? 0 : int(p.fileKeys.size()),
+        .textLayout0 = p.text0,
+        .textLayout2 = p.text2,
+        .face = FaceSpec<Ch>{0, {}},
+        .print = nullptr,
+        .sections = p.sections,
+        .moduleFields = {},
+        .afterDecode = &KeepHartAfterDecode<Ch>,
+        .listWriteOrder = {},
+        .singleWriteOrder = p.singleWrite,
+        .listReadOrder = {},
+        .shapeOf = p.shapeOf,
+        .items = p.items,
+        .groups = p.groups,
+        .channelRule = {},
+        .defaultDataByClass = true,
+        .writtenModeOf = nullptr,
+        .sameStructure = nullptr,
+        .fileOnlyParams = FileOnlyParams<Ch>(),
+        .runswapParams = {},
+    };
 }
 
 }  // namespace modules::analog

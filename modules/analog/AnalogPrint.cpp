@@ -40,4 +40,50 @@ int PrintAnalogRows(CModul& modul, CDC* pDC, int y, int flags, const CString& de
         });
 }
 
+// ---- the analog HART families ----
+
+namespace {
+
+constexpr UINT kLfdHead = 64150;
+constexpr UINT kInputFilter = 64616;
+constexpr UINT kMs = 64617;
+constexpr UINT kHartOnHead = 61467;
+constexpr UINT kOn = 64175;
+constexpr UINT kOff = 64176;
+constexpr UINT kYes = 61468;
+constexpr UINT kNo = 61469;
+
+}  // namespace
+
+const char* HartDeviceMark(int code, int line, HartDigits hart) {
+    const int variant = code % 100;
+    const int cabinetLine = code / 100 % 10;
+    if (code / 1000 != line || cabinetLine > 3 || variant < 1 || variant > 5) return "";
+    const bool withHart = hart.HaveHart(char('0' + code % 10));
+    const bool ex = cabinetLine != 0;
+    return withHart ? (ex ? "(S,X)" : "(S)") : (ex ? "(X)" : "");
+}
+
+std::vector<detail::HeadingCell> HartHeadings(std::initializer_list<detail::HeadingCell> before,
+                                              std::initializer_list<detail::HeadingCell> between) {
+    std::vector<detail::HeadingCell> cells(before);
+    cells.push_back({70, LoadText(kLfdHead), CString(), CString()});
+    cells.insert(cells.end(), between);
+    cells.push_back({100, LoadText(kInputFilter), LoadText(kMs), CString()});
+    cells.push_back({100, LoadText(kHartOnHead), CString(), CString()});
+    return cells;
+}
+
+std::vector<CString> HartCells(const CAnalogHartChannel& c, bool hartVariant, bool hartOn,
+                               std::initializer_list<CString> before, std::initializer_list<CString> between) {
+    std::vector<CString> cells(before);
+    cells.push_back(LoadText(c.GetLfdOn() != 0 ? kOn : kOff));
+    cells.insert(cells.end(), between);
+    CString filter;
+    filter.Format("%u", unsigned(c.GetFilter()));
+    cells.push_back(filter);
+    cells.push_back(hartVariant ? LoadText(hartOn ? kYes : kNo) : CString());
+    return cells;
+}
+
 }  // namespace modules::analog

@@ -22,33 +22,33 @@ using namespace modules::analog;
 using Ch = CCurrentOutputChannel;
 using Field = FieldSpec<Ch>;
 using Param = ParamSpec<Ch>;
-using M = CModulOutputIsolatorBase;
-
-M& Of(CModul& m) { return static_cast<M&>(m); }
 
 // ---- variants --------------------------------------------------------------------------------
 
-// Every row sets every flag and both power figures. The one-channel field-line variants keep the
+// The variants with HART: the numbers ending in 2 or 5.
+constexpr HartDigits kHartDigits{"25", true};
+
+// Every row sets every flag and the power figure. The one-channel field-line variants keep the
 // cabinet-line code and are told apart by their number text.
 constexpr VariantRow kVariantsA[] = {
-    {4102, 61405, 61403, 61404, 4102, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
-    {4103, 61408, 61406, 61407, 4103, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
-    {4003, 61408, 61406, 61407, 4103, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
-    {4002, 61420, 61418, 61419, 4002, false, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
-    {4201, 61432, 61430, 61431, 4101, true, true, 0.73f, 0.0f, nullptr, nullptr, nullptr},
-    {4202, 61435, 61433, 61434, 4102, true, true, 0.73f, 0.0f, nullptr, nullptr, nullptr},
-    {4203, 61438, 61436, 61437, 4103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
-    {4302, 61490, 61488, 61489, 4102, true, true, 0.73f, 0.0f, nullptr, nullptr, nullptr},
-    {kAnyOtherCode, 61402, 61400, 61401, 4101, true, false, 0.73f, 0.0f, nullptr, nullptr, nullptr},
+    HartVariant(4102, 61403, 4102, true, false, 0.73f),
+    HartVariant(4103, 61406, 4103, true, false, 0.73f),
+    HartVariant(4003, 61406, 4103, true, false, 0.73f),
+    HartVariant(4002, 61418, 4002, false, false, 0.73f),
+    HartVariant(4201, 61430, 4101, true, true, 0.73f),
+    HartVariant(4202, 61433, 4102, true, true, 0.73f),
+    HartVariant(4203, 61436, 4103, true, true, 0.56f),
+    HartVariant(4302, 61488, 4102, true, true, 0.73f),
+    HartVariant(kAnyOtherCode, 61400, 4101, true, false, 0.73f),
 };
 constexpr VariantRow kVariantsB[] = {
-    {4104, 61411, 61409, 61410, 4104, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {4004, 61411, 61409, 61410, 4104, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {4005, 61429, 61427, 61428, 4005, false, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {4204, 61481, 61479, 61480, 4204, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {4205, 61484, 61482, 61483, 4205, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {4305, 61499, 61497, 61498, 4305, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {kAnyOtherCode, 61414, 61412, 61413, 4105, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    HartVariant(4104, 61409, 4104, true, false, 3.0f),
+    HartVariant(4004, 61409, 4104, true, false, 3.0f),
+    HartVariant(4005, 61427, 4005, false, false, 3.0f),
+    HartVariant(4204, 61479, 4204, true, true, 3.0f),
+    HartVariant(4205, 61482, 4205, true, true, 3.0f),
+    HartVariant(4305, 61497, 4305, true, true, 3.0f),
+    HartVariant(kAnyOtherCode, 61412, 4105, true, false, 3.0f),
 };
 
 // The terminal positions that carry texts: A's terminals 2 and 5 (its strip has six positions,
@@ -58,7 +58,6 @@ constexpr int kStripA[] = {2, 5, 1, 3, 4, 6};
 constexpr int kHiddenA = 0x3C;
 constexpr int kTerminalsB[] = {1, 2, 3, 4, 5, 6, 7, 8};
 int LabelNumberA(int t) { return kLabelledA[t]; }
-int LabelNumberB(int t) { return t + 1; }
 
 // ---- data sections -----------------------------------------------------------------------------
 
@@ -67,18 +66,6 @@ const Field kMinCurrentField[] = {
     CurrentField<Ch>(22, "minimum current", [](const Ch& c) { return double(c.GetMinCurrent()); },
                      [](Ch& c, double v) { c.SetMinCurrent(float(v)); }),
 };
-
-std::span<const SectionSpec<Ch>> Sections() {
-    static const std::vector<Field> parameters = ParameterFields<Ch>({}, kMinCurrentField);
-    static const SectionSpec<Ch> sections[] = {
-        {1, 2, true, ValueFields<Ch>()},
-        {2, 2, false, parameters},
-    };
-    return sections;
-}
-
-// A section can bring HART to a variant without it: the variant's rule puts it back.
-void AfterDecode(CModul& m, int) { Of(m).KeepHartRule(); }
 
 // ---- process data ------------------------------------------------------------------------------
 
@@ -119,23 +106,13 @@ const ParamRow<Ch> kOwnRows[] = {
     ActiveRow<Ch>(),
 };
 
-// Indexes into the parameters above (the TAG last).
-enum P : int {
-    kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLScale, kUScale, kScaleStatus, kLValue, kUValue, kLfd,
-    kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive, kTag
-};
+// Indexes of the own parameters after the common rows (the TAG last).
+enum P : int { kMinCur = kCommonRows, kActive, kTag };
 static_assert(kTag == int(kCommonRows + std::size(kOwnRows)));
-// The single writes: TAG (and A's active flag) first, line-fault detection before the scaling.
-constexpr int kSingleWriteA[] = {kTag,   kActive, kAMode,  kFMode,  kSimStatus, kFsStatus, kSim,
-                                 kFs,    kLfd,    kScaleStatus, kLScale, kUScale, kLValue, kUValue,
-                                 kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur};
-constexpr int kSingleWriteB[] = {kTag,   kAMode,  kFMode,  kSimStatus, kFsStatus, kSim,     kFs,
-                                 kLfd,   kScaleStatus, kLScale, kUScale, kLValue, kUValue, kFilter,
-                                 kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive};
-// The single reads take the TAG first and F-Mode before A-Mode.
-constexpr int kSingleRead[] = {kTag,    kFMode,  kAMode,  kSimStatus, kFsStatus, kSim,     kFs,
-                               kScaleStatus, kLScale, kUScale, kLValue, kUValue, kLfd,   kFilter,
-                               kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive};
+// The single writes take the TAG (and A's active flag) first; the single reads the TAG.
+constexpr auto kSingleWriteA = ParamOrder({kTag, kActive}, kCommonWriteOrder, {kMinCur});
+constexpr auto kSingleWriteB = ParamOrder({kTag}, kCommonWriteOrder, {kMinCur, kActive});
+constexpr auto kSingleRead = ParamOrder({kTag}, kCommonReadOrder, {kMinCur, kActive});
 // Test mode writes the one-channel module's substitute value back.
 constexpr int kTestModeWriteBack[] = {kFs};
 
@@ -233,115 +210,64 @@ const TextRun kTextB2[] = {
 #undef QZ_B_LINE0
 #undef QZ_B_FIELDS
 
+// ---- face --------------------------------------------------------------------------------------
+
+// Under the green LED: red while a channel reports a line fault.
+const ModulLedSpec kLeds[] = {{1, 0, kLedRed, &AnyLineFault<Ch>}};
+
 // ---- printout ----------------------------------------------------------------------------------
 
 constexpr UINT kTitle = 61953;  // "Output Isolator"
-constexpr UINT kLfdHead = 64150;
 constexpr UINT kMinCurrentHead = 61466;
-constexpr UINT kInputFilter = 64616;
-constexpr UINT kMs = 64617;
-constexpr UINT kHartOnHead = 61467;
-constexpr UINT kOn = 64175;
-constexpr UINT kOff = 64176;
-constexpr UINT kYes = 61468;
-constexpr UINT kNo = 61469;
-
-// The mark after the Device text by the stored type code: Ex, HART or both.
-const char* DeviceMark(int code) {
-    switch (code) {
-        case 4101: case 4103: case 4104: case 4201: case 4203: case 4204: case 4301: case 4303: case 4304: return "(X)";
-        case 4102: case 4105: case 4202: case 4205: case 4302: case 4305: return "(S,X)";
-        case 4002: case 4005: return "(S)";
-        default: return "";
-    }
-}
 
 // ---- the kinds -----------------------------------------------------------------------------------
 
+// The four-channel module's cable texts go under a Runswap mark too (it keeps its values then).
 KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::span<const VariantRow> variants,
                             int channels, std::span<const int> labelled, int (*labelNumber)(int), int width,
                             std::span<const Param> params, std::span<const int> singleWrite,
                             std::span<const FileKeySpec> fileKeys, std::span<const TextRun> text0,
-                            std::span<const TextRun> text2, bool oneChannel) {
-    return KindDescriptor<Ch>{
+                            std::span<const TextRun> text2) {
+    const bool oneChannel = channels == 1;
+    KindDescriptor<Ch> kind = HartKind<Ch>({
         .className = className,
         .modulClass = cls,
         .kindTextId = 61460,  // "Ausgangstrenner"
+        .typeTextId = 61463,
         .variants = variants,
         .channels = channels,
-        .terminalNumbers = labelled,
-        .width = width,
-        .delayChannels = 0,
-        .channelFields = {},
-        .status = StatusRule{4, 2, false, true},
-        .cfg = CfgData(0x60),
-        .cfgTextId = 0,
-        .io = IoLength{0, 2},
-        .typeTextId = 61463,
-        .typeTextFw6Id = 61463,
-        .bits = {},
-        .params = params,
-        .singleReadOrder = kSingleRead,
-        .labels = CableLabels(),
+        .labelled = labelled,
         .labelNumber = labelNumber,
-        .tagNumberBase = 1,
-        .traceName = nullptr,
-        .testModeWriteBack = oneChannel ? std::span<const int>(kTestModeWriteBack) : std::span<const int>(),
-        .testModeChannels = oneChannel ? 1 : 0,
-        .testModeTraced = oneChannel,
-        .dataOrder = {},
+        .width = width,
+        .cfg = CfgData(0x60),
+        .io = IoLength{0, 2},
+        .params = params,
+        .singleRead = kSingleRead,
+        .singleWrite = singleWrite,
         .fileKeys = fileKeys,
-        .labelsAfter = oneChannel ? 0 : int(fileKeys.size()),
-        .textLayout0 = text0,
-        .textLayout2 = text2,
-        .face = FaceSpec<Ch>{0, {}},
-        .print = nullptr,
-        .sections = Sections(),
-        .moduleFields = {},
-        .afterDecode = &AfterDecode,
-        .listWriteOrder = {},
-        .singleWriteOrder = singleWrite,
-        .listReadOrder = {},
+        .text0 = text0,
+        .text2 = text2,
+        .sections = HartSections<Ch>({}, kMinCurrentField),
         .shapeOf = &ShapeOf,
         .items = kItems,
         .groups = kGroups,
-        .channelRule = {},
-        .defaultDataByClass = true,
-        .writtenModeOf = nullptr,
-        .sameStructure = nullptr,
-        .fileOnlyParams = FileOnlyParams<Ch>(),
-        .runswapParams = {},
-    };
+    });
+    kind.face = FaceSpec<Ch>{0, {}, kLeds};
+    if (oneChannel) {
+        kind.testModeWriteBack = kTestModeWriteBack;
+        kind.testModeChannels = 1;
+        kind.testModeTraced = true;
+    }
+    kind.markDeletesLabels = !oneChannel;
+    return kind;
 }
 
 }  // namespace
 
 // ---- CModulOutputIsolatorBase ----------------------------------------------------------------------
 
-CModulOutputIsolatorBase::CModulOutputIsolatorBase(const Kind& kind) : CFamilyModul(kind) {
-    m_nBinChannels = 0;
-    m_nAnaChannels = kind.channels;
+CModulOutputIsolatorBase::CModulOutputIsolatorBase(const Kind& kind) : CAnalogHartModul(kind, kHartDigits) {
     for (Ch& c : m_aChannels) c.SetOutput();
-    m_bHart = IsHartVariant() ? TRUE : FALSE;
-}
-
-CModulOutputIsolatorBase& CModulOutputIsolatorBase::operator=(const CModulOutputIsolatorBase& src) {
-    AssignSettings(src);
-    KeepHartRule();
-    return *this;
-}
-
-bool CModulOutputIsolatorBase::IsHartVariant() const {
-    const char last = LastDigit(*this);
-    return last == '2' || last == '5';
-}
-
-void CModulOutputIsolatorBase::KeepHartRule() { KeepHartOff(m_aChannels, IsHartVariant()); }
-
-void CModulOutputIsolatorBase::SetTyp(WORD typ) {
-    CFamilyModul::SetTyp(typ);
-    m_bHart = IsHartVariant() ? TRUE : FALSE;
-    KeepHartRule();
 }
 
 int CModulOutputIsolatorBase::GetCfgIdentifierValue(int* out) const {
@@ -369,44 +295,11 @@ CString CModulOutputIsolatorBase::GetModuleTypeText() const {
     return LoadText(last == '1' || last == '3' ? 61461 : 61462);
 }
 
-HRESULT CModulOutputIsolatorBase::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix,
-                                                           int strict) {
-    const HRESULT hr = CFamilyModul::DTMReadModulFromDatabase(instanceId, pContext, prefix, strict);
-    KeepHartRule();
-    return hr;
-}
-
-void CModulOutputIsolatorBase::LoadFromStationFile(CString section, int textsOnly) {
-    CFamilyModul::LoadFromStationFile(section, textsOnly);
-    KeepHartRule();
-}
-
-int CModulOutputIsolatorBase::WriteFrameDescription(CModFile* file, int, int layout) {
-    return WriteConfigurationRow(*this, file, layout, CfgText());
-}
-
-void CModulOutputIsolatorBase::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) {
-    CModul::Draw(pDC, pFont, pVertFont, dx, dy, flags);
-    if (pDC == nullptr || (flags & kDrawLeds) == 0 || !IsFaceShown(flags)) return;
-    const bool lineFault = std::any_of(m_aChannels.begin(), m_aChannels.end(),
-                                       [](const Ch& c) { return (c.GetStatus() & 2) != 0; });
-    const int saved = pDC->SaveDC();
-    CPen outline(PS_SOLID, 1, RGB(0, 0, 0));
-    pDC->SelectObject(&outline);
-    DrawChannelLed(pDC, 0, 0, dx, dy, kLedGreen, nullptr);
-    DrawChannelLed(pDC, 1, 0, dx, dy, lineFault ? kLedRed : kLedGrey, nullptr);
-    pDC->RestoreDC(saved);
-}
-
 namespace {
 
+// The minimum current besides the common columns.
 std::vector<detail::HeadingCell> IsolatorHeadings() {
-    return {
-        {70, LoadText(kLfdHead), CString(), CString()},
-        {100, LoadText(kMinCurrentHead), CString(), CString()},
-        {100, LoadText(kInputFilter), LoadText(kMs), CString()},
-        {100, LoadText(kHartOnHead), CString(), CString()},
-    };
+    return HartHeadings({}, {{100, LoadText(kMinCurrentHead), CString(), CString()}});
 }
 
 }  // namespace
@@ -417,19 +310,13 @@ int CModulOutputIsolatorBase::PrintParameters(CDC* pDC, int y, int flags) {
 }
 
 int CModulOutputIsolatorBase::PrintValues(CDC* pDC, int y, int flags) {
-    return analog::PrintAnalogRows(*this, pDC, y, flags, GetDevice() + DeviceMark(GetTyp()), IsolatorHeadings(),
-                                   [&](int r) {
-                                       const Ch& c = m_aChannels[size_t(r)];
-                                       CString current;
-                                       if (c.GetLfdOn() != 0) current.Format("%3.1f", double(c.GetMinCurrent()));
-                                       CString filter;
-                                       filter.Format("%u", unsigned(c.GetFilter()));
-                                       const CString hart =
-                                           IsHartCapable() ? LoadText(c.GetHartParam()->GetHartOn() != 0 ? kYes : kNo)
-                                                           : CString();
-                                       return std::vector<CString>{LoadText(c.GetLfdOn() != 0 ? kOn : kOff), current,
-                                                                   filter, hart};
-                                   });
+    const CString device = GetDevice() + HartDeviceMark(GetTyp(), 4, kHartDigits);
+    return analog::PrintAnalogRows(*this, pDC, y, flags, device, IsolatorHeadings(), [&](int r) {
+        const Ch& c = m_aChannels[size_t(r)];
+        CString current;
+        if (c.GetLfdOn() != 0) current.Format("%3.1f", double(c.GetMinCurrent()));
+        return HartCells(c, IsHartCapable() != FALSE, c.GetHartParam()->GetHartOn() != 0, {}, {current});
+    });
 }
 
 // ---- CModulOutputIsolatorA ---------------------------------------------------------------------------
@@ -438,18 +325,12 @@ const CModulOutputIsolatorA::Kind& CModulOutputIsolatorA::TheKind() {
     static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, false);
     static const Kind kind = MakeKind("CModulOutputIsolatorA", model::ModulClass::OutputIsolatorA, kVariantsA, 1,
                                       kLabelledA, &LabelNumberA, 1, params, kSingleWriteA, kFileKeysA, kTextA0,
-                                      kTextA2, true);
+                                      kTextA2);
     return kind;
 }
 
-CModulOutputIsolatorA::CModulOutputIsolatorA() : CModulOutputIsolatorBase(TheKind()) {
-    // The strip has six positions; only the first two entries carry texts.
-    for (auto array : kTerminalArrays) (this->*array)().SetSize(int(std::size(kStripA)));
-    KeepHartRule();
-}
+CModulOutputIsolatorA::CModulOutputIsolatorA() : CModulOutputIsolatorBase(TheKind()) { UseStrip(kStripA); }
 
-int CModulOutputIsolatorA::GetTerminalCount() const { return int(std::size(kStripA)); }
-const int* CModulOutputIsolatorA::GetTerminalNumbers() const { return kStripA; }
 int CModulOutputIsolatorA::GetHiddenTerminalMask() const { return kHiddenA; }
 
 // ---- CModulOutputIsolatorB ---------------------------------------------------------------------------
@@ -457,8 +338,8 @@ int CModulOutputIsolatorA::GetHiddenTerminalMask() const { return kHiddenA; }
 const CModulOutputIsolatorB::Kind& CModulOutputIsolatorB::TheKind() {
     static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, true);
     static const Kind kind = MakeKind("CModulOutputIsolatorB", model::ModulClass::OutputIsolatorB, kVariantsB, 4,
-                                      kTerminalsB, &LabelNumberB, 2, params, kSingleWriteB, kFileKeysB, kTextB0,
-                                      kTextB2, false);
+                                      kTerminalsB, &LabelNumberFromOne, 2, params, kSingleWriteB, kFileKeysB, kTextB0,
+                                      kTextB2);
     return kind;
 }
 
@@ -468,22 +349,4 @@ CModulOutputIsolatorB::CModulOutputIsolatorB() : CModulOutputIsolatorBase(TheKin
         c.SetMinCurrent(0.0f);
         c.SetLfdOn(0);
     }
-    KeepHartRule();
-}
-
-int CModulOutputIsolatorB::GetTerminalCount() const { return m_kind.TerminalCount(); }
-
-int CModulOutputIsolatorB::GetStatusWord2() const {
-    return (m_aChannels[2].GetStatus() & 0xF) | (m_aChannels[3].GetStatus() & 0xF) << 4;
-}
-
-HRESULT CModulOutputIsolatorB::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) {
-    HRESULT hr = CFamilyModul::DTMDeleteModulFromDatabase(instanceId, pContext, mode);
-    if (!(model::g_appState.Get().IsRunswapEnabled() && mode == 1)) return hr;
-    for (int t = 0; t < m_kind.TerminalCount(); ++t)
-        for (const LabelSpec& label : m_kind.labels) {
-            const HRESULT hrLabel = DTMDelete(pContext, instanceId, label.nameId, 1, m_kind.labelNumber(t));
-            if (FAILED(hrLabel) && !IsMissingName(hrLabel) && SUCCEEDED(hr)) hr = hrLabel;
-        }
-    return hr;
 }

@@ -14,26 +14,22 @@
 // (mA - 4) x 625). The active bit of a parameter section counts only for a four-channel module
 // whose station's comm unit has file version 6.5 or later.
 
-#include "model/AnalogChannel.h"
-#include "modules/family/FamilyModul.h"
+#include "modules/analog/AnalogHartModul.h"
 
-class CModulOutputIsolatorBase : public modules::CFamilyModul<CCurrentOutputChannel> {
+class CModulOutputIsolatorBase : public modules::analog::CAnalogHartModul<CCurrentOutputChannel> {
     DECLARE_DYNAMIC(CModulOutputIsolatorBase)
 
 public:
     CModulOutputIsolatorBase(const CModulOutputIsolatorBase& src) = default;
     // Slot, firmware major, remark and every channel; texts, TAG, type code, flags and terminal
     // texts stay. HART stays off on a variant without HART.
-    CModulOutputIsolatorBase& operator=(const CModulOutputIsolatorBase& src);
+    CModulOutputIsolatorBase& operator=(const CModulOutputIsolatorBase& src) {
+        CAnalogHartModul::operator=(src);
+        return *this;
+    }
     ~CModulOutputIsolatorBase() override = default;
 
-    CCurrentOutputChannel* GetOutputChannel(int i) {
-        return i >= 0 && size_t(i) < m_aChannels.size() ? &m_aChannels[size_t(i)] : nullptr;
-    }
-    CHartParam* GetHartParam(int i) {
-        CCurrentOutputChannel* c = GetOutputChannel(i);
-        return c != nullptr ? c->GetHartParam() : nullptr;
-    }
+    CCurrentOutputChannel* GetOutputChannel(int i) { return GetHartChannel(i); }
 
     // The PROFIBUS identifier as text ("0x60", "0xC0 0x43 0x40") and its first byte.
     CString GetCfgIdentifier() const { return CfgText(); }
@@ -42,19 +38,9 @@ public:
     // byte; output with bit 5 or one with an output length byte.
     BOOL HasInputData() const;
     BOOL HasOutputData() const;
-    // A variant with HART communication (number ending in 2 or 5).
-    bool IsHartVariant() const;
 
     // ---- CModul ----
-    void SetTyp(WORD typ) override;
     CString GetModuleTypeText() const override;
-    HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override;
-    void LoadFromStationFile(CString section, int textsOnly) override;
-    // The configuration-list row (layout 2); the input and output passes write no rows but
-    // answer the module's bytes there, so the later modules keep their places.
-    int WriteFrameDescription(CModFile* file, int position, int layout) override;
-    // A green LED, and a red one while a channel reports a line fault (status bit 1).
-    void Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) override;
     // With print option 0x20 the family's columns (LFD, minimum current, filter, HART), else the
     // common analog table; the device cell carries (X), (S) or (S,X).
     int PrintParameters(CDC* pDC, int y, int flags) override;
@@ -62,10 +48,9 @@ public:
 
     // The file version of the comm unit of the module's station as the 6.5 rule reads it.
     double StationFileVersion() const { return GetUnitFileVersion(); }
-    // HART off on every channel of a variant without HART.
-    void KeepHartRule();
 
 protected:
+    // The variants with HART: the numbers ending in 2 or 5.
     explicit CModulOutputIsolatorBase(const Kind& kind);
 };
 
@@ -84,8 +69,6 @@ public:
     static const Kind& TheKind();
 
     // Six terminal positions {2, 5, 1, 3, 4, 6}; only 2 and 5 carry texts, the others are hidden.
-    int GetTerminalCount() const override;
-    const int* GetTerminalNumbers() const override;
     int GetHiddenTerminalMask() const override;
 };
 
@@ -103,11 +86,4 @@ public:
     ~CModulOutputIsolatorB() override = default;
 
     static const Kind& TheKind();
-
-    int GetTerminalCount() const override;
-    BOOL IsMultiChannelAnalog() const override { return TRUE; }
-    // The status nibbles of channels 3 and 4.
-    int GetStatusWord2() const override;
-    // The cable texts go under a Runswap mark too (the module keeps its values then).
-    HRESULT DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) override;
 };

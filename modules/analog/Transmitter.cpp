@@ -25,28 +25,31 @@ M& Of(CModul& m) { return static_cast<M&>(m); }
 
 // ---- variants --------------------------------------------------------------------------------
 
-// Every row sets every flag and both power figures. The one-channel field-line variants keep the
+// The variants with HART: every number but those ending in 1 or 4.
+constexpr HartDigits kHartDigits{"14", false};
+
+// Every row sets every flag and the power figure. The one-channel field-line variants keep the
 // cabinet-line code and are told apart by their number text.
 constexpr VariantRow kVariantsA[] = {
-    {3002, 61320, 61318, 61319, 3002, false, false, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {3003, 61308, 61306, 61307, 3103, true, false, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {3103, 61308, 61306, 61307, 3103, true, false, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {3102, 61305, 61303, 61304, 3102, true, false, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {3201, 61332, 61330, 61331, 3101, true, true, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {3202, 61335, 61333, 61334, 3102, true, true, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {3203, 61338, 61336, 61337, 3103, true, true, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {3302, 61353, 61351, 61352, 3102, true, true, 1.16f, 0.0f, nullptr, nullptr, nullptr},
-    {kAnyOtherCode, 61302, 61300, 61301, 3101, true, false, 1.16f, 0.0f, nullptr, nullptr, nullptr},
+    HartVariant(3002, 61318, 3002, false, false, 1.16f),
+    HartVariant(3003, 61306, 3103, true, false, 1.16f),
+    HartVariant(3103, 61306, 3103, true, false, 1.16f),
+    HartVariant(3102, 61303, 3102, true, false, 1.16f),
+    HartVariant(3201, 61330, 3101, true, true, 1.16f),
+    HartVariant(3202, 61333, 3102, true, true, 1.16f),
+    HartVariant(3203, 61336, 3103, true, true, 1.16f),
+    HartVariant(3302, 61351, 3102, true, true, 1.16f),
+    HartVariant(kAnyOtherCode, 61300, 3101, true, false, 1.16f),
 };
 constexpr VariantRow kVariantsB[] = {
-    {3005, 61329, 61327, 61328, 3005, false, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {3105, 61314, 61312, 61313, 3105, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {3004, 61311, 61309, 61310, 3104, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {3104, 61311, 61309, 61310, 3104, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {3204, 61341, 61339, 61340, 3204, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {3205, 61344, 61342, 61343, 3205, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {3305, 61362, 61360, 61361, 3305, true, true, 3.0f, 0.0f, nullptr, nullptr, nullptr},
-    {kAnyOtherCode, 61314, 61312, 61313, 3105, true, false, 3.0f, 0.0f, nullptr, nullptr, nullptr},
+    HartVariant(3005, 61327, 3005, false, false, 3.0f),
+    HartVariant(3105, 61312, 3105, true, false, 3.0f),
+    HartVariant(3004, 61309, 3104, true, false, 3.0f),
+    HartVariant(3104, 61309, 3104, true, false, 3.0f),
+    HartVariant(3204, 61339, 3204, true, true, 3.0f),
+    HartVariant(3205, 61342, 3205, true, true, 3.0f),
+    HartVariant(3305, 61360, 3305, true, true, 3.0f),
+    HartVariant(kAnyOtherCode, 61312, 3105, true, false, 3.0f),
 };
 
 // A's strip: six positions, the first four (supply +, signal, ground, signal with HART) carry
@@ -57,7 +60,6 @@ constexpr int kHiddenA = 0x30;      // terminals 3 and 4
 constexpr int kHiddenHartA = 0x08;  // terminal 1, on the variants without HART
 constexpr int kTerminalsB[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 int LabelNumberA(int t) { return kLabelledA[t]; }
-int LabelNumberB(int t) { return t + 1; }
 
 // ---- data sections -----------------------------------------------------------------------------
 
@@ -75,18 +77,6 @@ const Field kAlarmFields[] = {
     CurrentField<Ch>(24, "upper alarm limit", [](const Ch& c) { return double(c.GetUpperAlarmLimit()); },
                      [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }),
 };
-
-std::span<const SectionSpec<Ch>> Sections() {
-    static const std::vector<Field> parameters = ParameterFields<Ch>(kMethodField, kAlarmFields);
-    static const SectionSpec<Ch> sections[] = {
-        {1, 2, true, ValueFields<Ch>()},
-        {2, 2, false, parameters},
-    };
-    return sections;
-}
-
-// A section can bring HART to a variant without it: the variant's rule puts it back.
-void AfterDecode(CModul& m, int) { Of(m).KeepHartRule(); }
 
 // ---- process data ------------------------------------------------------------------------------
 
@@ -161,19 +151,12 @@ const ParamRow<Ch> kMethodRow[] = {
      [](Ch& c, double v) { c.SetMeasurementMethode(int(v)); }, &kMethodDomain},
 };
 
-// Indexes into the parameters above (in the value list's order).
-enum P : int {
-    kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLScale, kUScale, kScaleStatus, kLValue, kUValue, kLfd,
-    kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kLAlarm, kUAlarm, kActive, kTag, kMethod
-};
-// The single writes: the TAG first, line-fault detection and scale status before the scaling.
-constexpr int kSingleWrite[] = {kTag, kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLfd,
-                                kScaleStatus, kLScale, kUScale, kLValue, kUValue, kFilter, kHartOn, kHartScan,
-                                kHartPre, kHartRetry, kLAlarm, kUAlarm, kActive, kMethod};
-// The single reads take the TAG first and F-Mode before A-Mode.
-constexpr int kSingleRead[] = {kTag, kFMode, kAMode, kSimStatus, kFsStatus, kSim, kFs, kScaleStatus,
-                               kLScale, kUScale, kLValue, kUValue, kLfd, kFilter, kHartOn, kHartScan,
-                               kHartPre, kHartRetry, kLAlarm, kUAlarm, kActive, kMethod};
+// Indexes of the own parameters after the common rows (in the value list's order).
+enum P : int { kLAlarm = kCommonRows, kUAlarm, kActive, kTag, kMethod };
+static_assert(kTag == int(kCommonRows + std::size(kOwnRows)));
+// The single writes and reads take the TAG first, the own parameters last.
+constexpr auto kSingleWrite = ParamOrder({kTag}, kCommonWriteOrder, {kLAlarm, kUAlarm, kActive, kMethod});
+constexpr auto kSingleRead = ParamOrder({kTag}, kCommonReadOrder, {kLAlarm, kUAlarm, kActive, kMethod});
 
 // ---- station file ------------------------------------------------------------------------------
 
@@ -275,40 +258,18 @@ const TextRun kTextB0[] = {
 
 // Under the green LED: red while a channel reports a line fault (status bit 1); A adds a yellow
 // one for its channel's status bit 0.
-bool AnyLineFault(const CModul& m) {
-    const auto& channels = Of(m).Channels();
-    return std::any_of(channels.begin(), channels.end(), [](const Ch& c) { return (c.GetStatus() & 2) != 0; });
-}
 bool FirstChannelBit0(const CModul& m) { return (Of(m).Channels()[0].GetStatus() & 1) != 0; }
-const ModulLedSpec kLedsA[] = {{1, 0, kLedRed, &AnyLineFault}, {1, 1, kLedYellow, &FirstChannelBit0}};
-const ModulLedSpec kLedsB[] = {{1, 0, kLedRed, &AnyLineFault}};
+const ModulLedSpec kLedsA[] = {{1, 0, kLedRed, &AnyLineFault<Ch>}, {1, 1, kLedYellow, &FirstChannelBit0}};
+const ModulLedSpec kLedsB[] = {{1, 0, kLedRed, &AnyLineFault<Ch>}};
 
 // ---- printout ----------------------------------------------------------------------------------
 
 constexpr UINT kTitle = 61952;  // "Transmitter Power Supply"
 constexpr UINT kChannelHead = 64653;
-constexpr UINT kLfdHead = 64150;
 constexpr UINT kTripPoint = 61384;
 constexpr UINT kOpenCircuit = 61385;
 constexpr UINT kShortCircuit = 61386;
-constexpr UINT kInputFilter = 64616;
-constexpr UINT kMs = 64617;
-constexpr UINT kHartOnHead = 61467;
 constexpr UINT kMa = 62115;
-constexpr UINT kOn = 64175;
-constexpr UINT kOff = 64176;
-constexpr UINT kYes = 61468;
-constexpr UINT kNo = 61469;
-
-// The mark after the Device text by the stored type code: Ex, HART or both.
-const char* DeviceMark(int code) {
-    switch (code) {
-        case 3101: case 3104: case 3201: case 3204: case 3301: case 3304: return "(X)";
-        case 3102: case 3103: case 3105: case 3202: case 3203: case 3205: case 3302: case 3303: case 3305: return "(S,X)";
-        case 3002: case 3003: case 3005: return "(S)";
-        default: return "";
-    }
-}
 
 // A trip point with line-fault detection on ("3.6 mA"); empty with it off.
 CString TripPoint(const Ch& c, float mA) {
@@ -322,80 +283,45 @@ CString TripPoint(const Ch& c, float mA) {
 KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::span<const VariantRow> variants,
                             int channels, std::span<const int> labelled, int (*labelNumber)(int), int width,
                             std::span<const Param> params, std::span<const FileKeySpec> fileKeys,
-                            std::span<const TextRun> text0, std::span<const TextRun> text2, bool oneChannel) {
-    return KindDescriptor<Ch>{
+                            std::span<const TextRun> text0, std::span<const TextRun> text2) {
+    const bool oneChannel = channels == 1;
+    KindDescriptor<Ch> kind = HartKind<Ch>({
         .className = className,
         .modulClass = cls,
         .kindTextId = 61370,  // " Transmitter Power Supplies"
+        .typeTextId = 61377,
         .variants = variants,
         .channels = channels,
-        .terminalNumbers = labelled,
-        .width = width,
-        .delayChannels = 0,
-        .channelFields = {},
-        .status = StatusRule{4, 2, false, true},
-        .cfg = CfgData(oneChannel ? 0x50 : 0x53),
-        .cfgTextId = 0,
-        .io = IoLength{oneChannel ? 2 : 8, 0},
-        .typeTextId = 61377,
-        .typeTextFw6Id = 61377,
-        .bits = {},
-        .params = params,
-        .singleReadOrder = kSingleRead,
-        .labels = CableLabels(),
+        .labelled = labelled,
         .labelNumber = labelNumber,
-        .tagNumberBase = 1,
-        .traceName = nullptr,
-        .testModeWriteBack = {},
-        .testModeChannels = 0,
-        .testModeTraced = false,
-        .dataOrder = {},
+        .width = width,
+        .cfg = CfgData(oneChannel ? 0x50 : 0x53),
+        .io = IoLength{oneChannel ? 2 : 8, 0},
+        .params = params,
+        .singleRead = kSingleRead,
+        .singleWrite = kSingleWrite,
         .fileKeys = fileKeys,
-        .labelsAfter = oneChannel ? 0 : int(fileKeys.size()),
-        .textLayout0 = text0,
-        .textLayout2 = text2,
-        .face = FaceSpec<Ch>{0, {}, oneChannel ? std::span<const ModulLedSpec>(kLedsA) : std::span<const ModulLedSpec>(kLedsB)},
-        .print = nullptr,
-        .sections = Sections(),
-        .moduleFields = {},
-        .afterDecode = &AfterDecode,
-        .listWriteOrder = {},
-        .singleWriteOrder = kSingleWrite,
-        .listReadOrder = {},
-        .fileKeyBlocks = oneChannel ? std::span<const int>() : std::span<const int>(kBlocksB),
+        .text0 = text0,
+        .text2 = text2,
+        .sections = HartSections<Ch>(kMethodField, kAlarmFields),
         .shapeOf = oneChannel ? &ShapeA : &ShapeB,
         .items = kItems,
         .groups = kGroups,
-        .channelRule = {},
-        .defaultDataByClass = true,
-        .writtenModeOf = oneChannel ? &WrittenHartVariables : nullptr,
-        .sameStructure = nullptr,
-        .fileOnlyParams = FileOnlyParams<Ch>(),
-        .runswapParams = {},
-        .hartVariablesOf = &HartVariablesOfModul,
-        .markDeletesLabels = true,
-    };
+    });
+    kind.face = FaceSpec<Ch>{0, {}, oneChannel ? std::span<const ModulLedSpec>(kLedsA) : std::span<const ModulLedSpec>(kLedsB)};
+    kind.fileKeyBlocks = oneChannel ? std::span<const int>() : std::span<const int>(kBlocksB);
+    kind.writtenModeOf = oneChannel ? &WrittenHartVariables : nullptr;
+    kind.hartVariablesOf = &HartVariablesOfModul;
+    kind.markDeletesLabels = true;
+    return kind;
 }
 
 }  // namespace
 
 // ---- CModulTransmitterBase ---------------------------------------------------------------------------
 
-CModulTransmitterBase::CModulTransmitterBase(const Kind& kind) : CFamilyModul(kind) {
-    m_nBinChannels = 0;
-    m_nAnaChannels = kind.channels;
-    m_bHart = IsHartVariant() ? TRUE : FALSE;
-}
-
-CModulTransmitterBase& CModulTransmitterBase::operator=(const CModulTransmitterBase& src) {
-    AssignSettings(src);
-    KeepHartRule();
-    return *this;
-}
-
-bool CModulTransmitterBase::IsHartVariant() const {
-    const char last = LastDigit(*this);
-    return last != '1' && last != '4';
+CModulTransmitterBase::CModulTransmitterBase(const Kind& kind) : CAnalogHartModul(kind, kHartDigits) {
+    m_bHartHeldBack = !IsHartVariant();
 }
 
 int CModulTransmitterBase::GetHartVariables() const {
@@ -404,17 +330,6 @@ int CModulTransmitterBase::GetHartVariables() const {
     if (last != '2' && last != '3') return 0;
     const int m = m_aChannels[0].GetMeasurementMethode();
     return m >= 0 && m <= kMaxHartVariables ? m : 0;
-}
-
-void CModulTransmitterBase::KeepHartRule() { KeepHartOff(m_aChannels, IsHartVariant()); }
-
-void CModulTransmitterBase::SetTyp(WORD typ) {
-    CFamilyModul::SetTyp(typ);
-    m_bHart = IsHartVariant() ? TRUE : FALSE;
-    if (m_bHartHeldBack && IsHartVariant())
-        for (Ch& c : m_aChannels) c.GetHartParam()->SetHartOn(1);
-    m_bHartHeldBack = false;
-    KeepHartRule();
 }
 
 CString CModulTransmitterBase::GetChannelStatusText(int status) const {
@@ -447,33 +362,19 @@ HRESULT CModulTransmitterBase::DTMWriteSharedDataAndGroupsInDatabase(CObject* pO
 
 HRESULT CModulTransmitterBase::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix,
                                                         int strict) {
-    const HRESULT hr = CFamilyModul::DTMReadModulFromDatabase(instanceId, pContext, prefix, strict);
-    KeepHartRule();
+    const HRESULT hr = CAnalogHartModul::DTMReadModulFromDatabase(instanceId, pContext, prefix, strict);
     // The store's items were written for the settings it holds.
     if (SUCCEEDED(hr)) m_nWrittenHart = GetHartVariables();
     return hr;
 }
 
-void CModulTransmitterBase::LoadFromStationFile(CString section, int textsOnly) {
-    CFamilyModul::LoadFromStationFile(section, textsOnly);
-    KeepHartRule();
-}
-
-int CModulTransmitterBase::WriteFrameDescription(CModFile* file, int, int layout) {
-    return WriteConfigurationRow(*this, file, layout, CfgText());
-}
-
 namespace {
 
+// The channel from 0 and the two trip points besides the common columns.
 std::vector<detail::HeadingCell> TransmitterHeadings() {
-    return {
-        {70, LoadText(kChannelHead), CString(), CString()},
-        {70, LoadText(kLfdHead), CString(), CString()},
-        {130, LoadText(kTripPoint), LoadText(kOpenCircuit), CString()},
-        {130, LoadText(kTripPoint), LoadText(kShortCircuit), CString()},
-        {100, LoadText(kInputFilter), LoadText(kMs), CString()},
-        {100, LoadText(kHartOnHead), CString(), CString()},
-    };
+    return HartHeadings({{70, LoadText(kChannelHead), CString(), CString()}},
+                        {{130, LoadText(kTripPoint), LoadText(kOpenCircuit), CString()},
+                         {130, LoadText(kTripPoint), LoadText(kShortCircuit), CString()}});
 }
 
 }  // namespace
@@ -484,22 +385,14 @@ int CModulTransmitterBase::PrintParameters(CDC* pDC, int y, int flags) {
 }
 
 int CModulTransmitterBase::PrintValues(CDC* pDC, int y, int flags) {
-    return analog::PrintAnalogRows(*this, pDC, y, flags, GetDevice() + DeviceMark(GetTyp()), TransmitterHeadings(),
-                                   [&](int r) {
-                                       const Ch& c = m_aChannels[size_t(r)];
-                                       CString channel, filter;
-                                       channel.Format("%d", r);
-                                       filter.Format("%u", unsigned(c.GetFilter()));
-                                       const CString hart =
-                                           IsHartCapable() ? LoadText(c.GetHartParam()->GetHartOn() == 1 ? kYes : kNo)
-                                                           : CString();
-                                       return std::vector<CString>{channel,
-                                                                   LoadText(c.GetLfdOn() != 0 ? kOn : kOff),
-                                                                   TripPoint(c, c.GetLowerAlarmLimit()),
-                                                                   TripPoint(c, c.GetUpperAlarmLimit()),
-                                                                   filter,
-                                                                   hart};
-                                   });
+    const CString device = GetDevice() + HartDeviceMark(GetTyp(), 3, kHartDigits);
+    return analog::PrintAnalogRows(*this, pDC, y, flags, device, TransmitterHeadings(), [&](int r) {
+        const Ch& c = m_aChannels[size_t(r)];
+        CString channel;
+        channel.Format("%d", r);
+        return HartCells(c, IsHartCapable() != FALSE, c.GetHartParam()->GetHartOn() == 1, {channel},
+                         {TripPoint(c, c.GetLowerAlarmLimit()), TripPoint(c, c.GetUpperAlarmLimit())});
+    });
 }
 
 // ---- CModulTransmitterA ---------------------------------------------------------------------------
@@ -507,19 +400,12 @@ int CModulTransmitterBase::PrintValues(CDC* pDC, int y, int flags) {
 const CModulTransmitterA::Kind& CModulTransmitterA::TheKind() {
     static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, false, kMethodRow);
     static const Kind kind = MakeKind("CModulTransmitterA", model::ModulClass::TransmitterA, kVariantsA, 1, kLabelledA,
-                                      &LabelNumberA, 1, params, kFileKeysA, kTextA0, kTextA2, true);
+                                      &LabelNumberA, 1, params, kFileKeysA, kTextA0, kTextA2);
     return kind;
 }
 
-CModulTransmitterA::CModulTransmitterA() : CModulTransmitterBase(TheKind()) {
-    // The strip has six positions; only the first four entries carry texts.
-    for (auto array : kTerminalArrays) (this->*array)().SetSize(int(std::size(kStripA)));
-    m_bHartHeldBack = !IsHartVariant();
-    KeepHartRule();
-}
+CModulTransmitterA::CModulTransmitterA() : CModulTransmitterBase(TheKind()) { UseStrip(kStripA); }
 
-int CModulTransmitterA::GetTerminalCount() const { return int(std::size(kStripA)); }
-const int* CModulTransmitterA::GetTerminalNumbers() const { return kStripA; }
 int CModulTransmitterA::GetHiddenTerminalMask() const { return kHiddenA | (GetTyp() % 10 < 2 ? kHiddenHartA : 0); }
 
 // ---- CModulTransmitterB ---------------------------------------------------------------------------
@@ -527,15 +413,8 @@ int CModulTransmitterA::GetHiddenTerminalMask() const { return kHiddenA | (GetTy
 const CModulTransmitterB::Kind& CModulTransmitterB::TheKind() {
     static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, true, kMethodRow);
     static const Kind kind = MakeKind("CModulTransmitterB", model::ModulClass::TransmitterB, kVariantsB, 4, kTerminalsB,
-                                      &LabelNumberB, 2, params, kFileKeysB, kTextB0, kTextB2, false);
+                                      &LabelNumberFromOne, 2, params, kFileKeysB, kTextB0, kTextB2);
     return kind;
 }
 
-CModulTransmitterB::CModulTransmitterB() : CModulTransmitterBase(TheKind()) {
-    m_bHartHeldBack = !IsHartVariant();
-    KeepHartRule();
-}
-
-int CModulTransmitterB::GetStatusWord2() const {
-    return (m_aChannels[2].GetStatus() & 0xF) | (m_aChannels[3].GetStatus() & 0xF) << 4;
-}
+CModulTransmitterB::CModulTransmitterB() : CModulTransmitterBase(TheKind()) {}

@@ -14,39 +14,30 @@
 // limits as (mA - 4) x 625). The active bit of a parameter section counts only for a
 // four-channel module whose station's comm unit has file version 6.5 or later.
 
-#include "model/AnalogChannel.h"
-#include "modules/family/FamilyModul.h"
+#include "modules/analog/AnalogHartModul.h"
 
-class CModulTransmitterBase : public modules::CFamilyModul<CTransmitterChannel> {
+class CModulTransmitterBase : public modules::analog::CAnalogHartModul<CTransmitterChannel> {
     DECLARE_DYNAMIC(CModulTransmitterBase)
 
 public:
     CModulTransmitterBase(const CModulTransmitterBase& src) = default;
     // Slot, firmware major, remark and every channel; texts, TAG, type code, flags and terminal
     // texts stay. HART stays off on a variant without HART.
-    CModulTransmitterBase& operator=(const CModulTransmitterBase& src);
+    CModulTransmitterBase& operator=(const CModulTransmitterBase& src) {
+        CAnalogHartModul::operator=(src);
+        return *this;
+    }
     ~CModulTransmitterBase() override = default;
 
-    CTransmitterChannel* GetTransmitterChannel(int i) {
-        return i >= 0 && size_t(i) < m_aChannels.size() ? &m_aChannels[size_t(i)] : nullptr;
-    }
-    CHartParam* GetHartParam(int i) {
-        CTransmitterChannel* c = GetTransmitterChannel(i);
-        return c != nullptr ? c->GetHartParam() : nullptr;
-    }
+    CTransmitterChannel* GetTransmitterChannel(int i) { return GetHartChannel(i); }
 
-    // A variant with HART communication (number ending in 2, 3 or 5).
-    bool IsHartVariant() const;
     // The HART variables the module's cyclic data carry (0 to 4).
     int GetHartVariables() const;
     // The HART variables of the process items last written to or read from the store (-1: none
     // yet); a value-only write rebuilds the items and groups when they differ.
     int GetWrittenHartVariables() const { return m_nWrittenHart; }
-    // HART off on every channel of a variant without HART.
-    void KeepHartRule();
 
     // ---- CModul ----
-    void SetTyp(WORD typ) override;
     CString GetModuleTypeText() const override;
     // The channel status: 0 "Clear", 1 "Set", 2 " OK", 3 "Fault", any other " ".
     CString GetChannelStatusText(int status) const override;
@@ -57,23 +48,18 @@ public:
     HRESULT DTMWriteSharedDataAndGroupsInDatabase(CObject* pOwner, BSTR instanceId, IFdtContext* pContext,
                                                   int flags) override;
     HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override;
-    void LoadFromStationFile(CString section, int textsOnly) override;
-    // The configuration-list row; the input and output passes write no rows but answer the
-    // module's bytes there, so the later modules keep their places.
-    int WriteFrameDescription(CModFile* file, int position, int layout) override;
     // With print option 0x20 the family's columns (channel, LFD, the two trip points, filter,
     // HART), else the common analog table; the device cell carries (X), (S) or (S,X).
     int PrintParameters(CDC* pDC, int y, int flags) override;
     int PrintValues(CDC* pDC, int y, int flags) override;
 
 protected:
+    // The variants with HART: every number but those ending in 1 or 4. A constructor's variant
+    // without HART holds the channels' HART back.
     explicit CModulTransmitterBase(const Kind& kind);
 
     int m_nLastMode = 0;
     int m_nWrittenHart = -1;
-    // The constructor's variant (without HART) held the channels' HART back: the first variant
-    // with HART a SetTyp gives starts them with HART on, as new channels are.
-    bool m_bHartHeldBack = false;
 };
 
 class CModulTransmitterA : public CModulTransmitterBase {
@@ -92,8 +78,6 @@ public:
 
     // Six terminal positions {2, 5, 6, 1, 3, 4}: the first four carry texts, 3 and 4 are always
     // hidden, and terminal 1 (signal with HART) on the variants without HART.
-    int GetTerminalCount() const override;
-    const int* GetTerminalNumbers() const override;
     int GetHiddenTerminalMask() const override;
 };
 
@@ -110,9 +94,4 @@ public:
     ~CModulTransmitterB() override = default;
 
     static const Kind& TheKind();
-
-    int GetTerminalCount() const override { return m_kind.TerminalCount(); }
-    BOOL IsMultiChannelAnalog() const override { return TRUE; }
-    // The status nibbles of channels 3 and 4.
-    int GetStatusWord2() const override;
 };

@@ -41,9 +41,6 @@ int LabelNumber(int t) { return kTerminals[t]; }
 constexpr double kMaxMode = 15;
 constexpr double kWord = 0xFFFF;
 constexpr double kStatusWordMax = 0x1FF;
-// Hundredths of a percent in a signed 16-bit field.
-constexpr double kPercentMin = kSignedWordHundredths.min;
-constexpr double kPercentMax = kSignedWordHundredths.max;
 // Thousandths of a hertz in a signed 32-bit field, kept in single precision: 0x7FFFFFFF mHz is
 // the float 2147483.75.
 constexpr double kHzMin = -2147483.648;
@@ -90,8 +87,8 @@ const Field kValueFields[] = {
     {.offset = 36, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second simulation value",
      .value = Channel2Simulation(), .domain = &kCountDomain},
-    {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
+    {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kSignedWordHundredths.min,
+     .max = kSignedWordHundredths.max, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
      .value = {[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
                [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }},
      .domain = &kSignedWordHundredths},
@@ -102,8 +99,8 @@ const Field kValueFields[] = {
     {.offset = 44, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second substitute value",
      .value = Channel2FailSafe(), .domain = &kCountDomain},
-    {.offset = 48, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kPercentMin,
-     .max = kPercentMax, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
+    {.offset = 48, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kSignedWordHundredths.min,
+     .max = kSignedWordHundredths.max, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
      .value = {[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
                [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }},
      .domain = &kSignedWordHundredths},

@@ -48,8 +48,7 @@ constexpr UINT kReadAnalog = 65339;  // "READADV"
 // "with status" flags, the scale status and the other switches one bit; A-Mode 0 to 2, the scan
 // rate 1 to 255; the cycle time (the device's) a word. The sensor and the measurement methode
 // take the codes of the class (KindStore).
-constexpr MemberDomain kHundredths = kSignedWordHundredths;
-constexpr MemberDomain kReferenceDomain{kHundredths.min, kHundredths.max, 100, Rounding::Nearest, true};
+constexpr MemberDomain kReferenceDomain{kSignedWordHundredths.min, kSignedWordHundredths.max, 100, Rounding::Nearest, true};
 constexpr MemberDomain kRangeDomain{-2147483.648, 2147483.647, 1000, Rounding::Nearest, true};
 constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
 constexpr MemberDomain kAModeDomain{0, 2, 1, Rounding::Exact};
@@ -84,11 +83,11 @@ const std::vector<Field<Ch>>& ChannelRecord() {
     static const std::vector<Field<Ch>> fields = {
         QZ_INT_FIELD(34, 1, 0xFF, kAModeDomain, GetAMode, SetAMode, "A-Mode"),
         QZ_INT_FIELD(35, 1, 0xFF, kByteValue, GetFMode, SetFMode, "F-Mode"),
-        QZ_REAL_FIELD(36, 2, kHundredths, GetSimulationValue, SetSimulationValue,
+        QZ_REAL_FIELD(36, 2, kSignedWordHundredths, GetSimulationValue, SetSimulationValue,
                       "simulation value"),
         QZ_INT_FIELD(38, 1, 0xFF, kByteValue, GetSimulationStatus, SetSimulationStatus, "simulation status"),
         QZ_INT_FIELD(39, 1, 0xFF, kFlagValue, GetSimulationWithStatus, SetSimulationWithStatus, "simulation with status"),
-        QZ_REAL_FIELD(40, 2, kHundredths, GetFailSafeValue, SetFailSafeValue,
+        QZ_REAL_FIELD(40, 2, kSignedWordHundredths, GetFailSafeValue, SetFailSafeValue,
                       "fail-safe value"),
         QZ_INT_FIELD(42, 1, 0xFF, kByteValue, GetFailSafeStatus, SetFailSafeStatus, "fail-safe status"),
         QZ_INT_FIELD(43, 1, 0xFF, kFlagValue, GetFailSafeWithStatus, SetFailSafeWithStatus, "fail-safe with status"),
@@ -186,8 +185,8 @@ std::vector<Field<Ch>> MeasurementRecord(int digit, const MemberDomain& sensorDo
             fields.push_back(QZ_INT_FIELD(5, 1, 0x02, methodeDomain, GetMeasurementMethode, SetMeasurementMethode,
                                           "measurement methode"));
             fields.push_back(Field<Ch>{.offset = 32, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100,
-                                       .min = kHundredths.min, .max = kHundredths.max, .outOfRange = OutOfRange::Keep,
-                                       .get = nullptr, .set = nullptr, .name = "reference value (copy)",
+                                       .min = kSignedWordHundredths.min, .max = kSignedWordHundredths.max,
+                                       .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "reference value (copy)",
                                        .getReal = [](const Ch& c) { return double(c.GetReferenceValue()); }});
             if constexpr (requires(Ch c) { c.GetScanRate(); })
                 fields.push_back(QZ_INT_FIELD(34, 2, 0xFFFF, kScanRateDomain, GetScanRate, SetScanRate, "scan rate"));
@@ -240,8 +239,8 @@ std::vector<Param<Ch>> FileParams(const MemberDomain& sensorDomain, const Member
                   .domain = &kActiveKey},
         QZ_FILE_DOMAIN(63591, kAModeDomain, GetAMode, SetAMode),
         QZ_FILE_DOMAIN(63592, kByteValue, GetFMode, SetFMode),
-        QZ_FILE_DOMAIN(63587, kHundredths, GetFailSafeValue, SetFailSafeValue),
-        QZ_FILE_DOMAIN(63589, kHundredths, GetSimulationValue, SetSimulationValue),
+        QZ_FILE_DOMAIN(63587, kSignedWordHundredths, GetFailSafeValue, SetFailSafeValue),
+        QZ_FILE_DOMAIN(63589, kSignedWordHundredths, GetSimulationValue, SetSimulationValue),
         QZ_FILE_DOMAIN(63588, kByteValue, GetFailSafeStatus, SetFailSafeStatus),
         QZ_FILE_DOMAIN(kFailSafeWith, kFlagValue, GetFailSafeWithStatus, SetFailSafeWithStatus),
         QZ_FILE_DOMAIN(63590, kByteValue, GetSimulationStatus, SetSimulationStatus),
@@ -411,8 +410,8 @@ std::vector<Param<Ch>> StoreParams(bool four, const MemberDomain& sensorDomain, 
                 c.SetFailSafeWithStatus(int(v) >> 8 & 1);
             },
             &kStoreWord},
-        QZ_STORE_DOMAIN(63589, 63589, VT_R4, kHundredths, GetSimulationValue, SetSimulationValue),
-        QZ_STORE_DOMAIN(63587, 63587, VT_R4, kHundredths, GetFailSafeValue, SetFailSafeValue),
+        QZ_STORE_DOMAIN(63589, 63589, VT_R4, kSignedWordHundredths, GetSimulationValue, SetSimulationValue),
+        QZ_STORE_DOMAIN(63587, 63587, VT_R4, kSignedWordHundredths, GetFailSafeValue, SetFailSafeValue),
         QZ_STORE_INT(63580, 63631, VT_I4, kWordValue, GetLowerScaleLimit, SetLowerScaleLimit),
         QZ_STORE_INT(63581, 63632, VT_I4, kWordValue, GetUpperScaleLimit, SetUpperScaleLimit),
         QZ_STORE_INT(63579, 63635, VT_I2, kFlagValue, GetScaleStatus, SetScaleStatus),

@@ -109,38 +109,10 @@ TEST_F(OutputIsolatorDocsTest, MissingAndBadKeysLoadTheirDefaults) {
         return line.find("Slot = 3") != std::string::npos && line.find("A-Mode Ch1=9") != std::string::npos;
     }));
     // The engineering parameters only: the cable texts and nothing else.
-    auto source = Isolator(4105);
-    Fill(*source);
-    SavedSection(*source, "m.rsx");
-    auto texts = Isolator(4105);
-    const std::string before = Settings(*texts);
-    profile.SetFile((dir / "m.rsx").c_str());
-    texts->LoadFromStationFile("MODUL3", 1);
-    EXPECT_EQ(Settings(*texts), before);
-    EXPECT_EQ(Labels(*texts), Labels(*source));
+    ExpectTextsOnlyLoad(4105, Fill, Settings);
 }
 
 // ---- text records ----------------------------------------------------------------------------------
-
-const char* const kCsvScript = R"(import csv, sys
-with open(sys.argv[1], encoding='cp1252', newline='') as f:
-    rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
-print('\n'.join('|'.join(r) for r in rows))
-)";
-
-std::string Replace(const std::string& text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) out += c == from ? to : std::string(1, c);
-    return out;
-}
-
-// Reads a record (without its type code field) into the module; answers what is left of it.
-std::string Import(CModul& m, const filetest::TempDir& dir, const std::string& record, int layout) {
-    CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
-    CString buffer((record.substr(record.find(';') + 1) + "1101;next\r\n").c_str());
-    m.ImportFromTextFile(&file, buffer, layout, nullptr);
-    return buffer.Str();
-}
 
 TEST_F(OutputIsolatorDocsTest, TextRecordsOfTheOneChannelModule) {
     auto m = Isolator(4101);
@@ -154,7 +126,7 @@ TEST_F(OutputIsolatorDocsTest, TextRecordsOfTheOneChannelModule) {
         SCOPED_TRACE(layout);
         ASSERT_EQ(switchamp::ExportedRecord(*m, dir / "record.txt", layout), record);
         auto read = Isolator(4101, 9);
-        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_EQ(ImportRecord(*read, record, layout), "1101;next\r\n");
         EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
         EXPECT_FLOAT_EQ(read->GetOutputChannel(0)->GetMinCurrent(), 3.65f);
         EXPECT_DOUBLE_EQ(read->GetOutputChannel(0)->GetFailSafeValue(), 2.29);
@@ -178,13 +150,9 @@ TEST_F(OutputIsolatorDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
             EXPECT_NE(record.find("\r\n\r\nAO-1;AO-2;AO-3;AO-4;F1;D1;W1;N1;F2;"), std::string::npos) << record;
         }
         EXPECT_NE(record.find("F8;D8;W8;N8;\r\n"), std::string::npos) << record;
-        if (filetest::HavePython()) {
-            const filetest::PythonResult result = filetest::RunPython(dir, kCsvScript, {dir / "record.txt"});
-            ASSERT_EQ(result.status, 0) << result.output;
-            EXPECT_EQ(result.output, Replace(Replace(record, ';', "|"), '\r', ""));
-        }
+        filetest::ExpectCsvReadsRecord(dir, dir / "record.txt", record);
         auto read = Isolator(4105, 9);
-        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_EQ(ImportRecord(*read, record, layout), "1101;next\r\n");
         EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
         // HART on and the internal scan are in neither layout.
         for (int i = 0; i < 4; ++i) {
@@ -195,51 +163,21 @@ TEST_F(OutputIsolatorDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
         EXPECT_EQ(Labels(*read), Labels(*m));
     }
     // A field that holds no number or one out of range refuses the record, naming slot and field.
-    const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", 2);
-    for (const auto& [from, to, field] : {std::tuple{";3.65;", ";fast;", "min current Ch%1"},
-                                          std::tuple{";200;", ";300;", "HART Retry Ch%1"}}) {
-        auto read = Isolator(4105, 9);
-        std::string bad = record;
-        bad.replace(bad.find(from), std::strlen(from), to);
-        Import(*read, dir, bad, 2);
-        EXPECT_NE(read->GetImportProblem().Find("slot 3"), -1) << read->GetImportProblem().Str();
-        EXPECT_NE(read->GetImportProblem().Find(field), -1) << read->GetImportProblem().Str();
-    }
+    ExpectFieldsRefused(4105, switchamp::ExportedRecord(*m, dir / "record.txt", 2), 2,
+                        {{";3.65;", ";fast;", "min current Ch%1"}, {";200;", ";300;", "HART Retry Ch%1"}});
 }
 
 // ---- frame description ------------------------------------------------------------------------------
 
 TEST_F(OutputIsolatorDocsTest, FrameDescriptionCountsTheIsolatorsBytes) {
-    // The byte of the first row of slot `slot` in the pass of `layout`, with and without a
-    // four-channel isolator in slot 1.
-    auto firstByte = [&](bool withIsolator, int layout, const std::string& row) {
-        CModulList list;
-        POSITION pos = nullptr;
-        auto* unit = static_cast<CModul0*>(list.CreateModul(8105, pos, FALSE));
-        unit->GetBkParameter1()->SetDpMode(0);
-        if (withIsolator) list.CreateModul(4105, pos, FALSE)->SetSlot(1);
-        list.CreateModul(1101, pos, FALSE)->SetSlot(3);
-        list.CreateModul(6101, pos, FALSE)->SetSlot(4);
-        const std::filesystem::path path = dir / "frame.txt";
-        std::filesystem::remove(path);
-        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
-        EXPECT_TRUE(list.CreateFrameDescription(&file, 0, layout));
-        CString all;
-        file.ReadAll(all);
-        const std::string text = all.Str();
-        const size_t at = text.find(row);
-        if (at == std::string::npos) return -1;
-        // name;type;byte;...
-        const size_t type = text.find(';', at);
-        const size_t byte = text.find(';', type + 1);
-        return std::stoi(text.substr(byte + 1));
-    };
-    const int inputBefore = firstByte(false, 0, "DI_3_0");
-    const int outputBefore = firstByte(false, 1, "DO_4_0");
+    // The byte of the first row of the switch amplifier in slot 3 (input pass) and of the binary
+    // output in slot 4 (output pass), with and without a four-channel isolator in slot 1.
+    const int inputBefore = FrameRowByte({{1101, 3}, {6101, 4}}, 0, "DI_3_0");
+    const int outputBefore = FrameRowByte({{1101, 3}, {6101, 4}}, 1, "DO_4_0");
     ASSERT_GE(inputBefore, 0);
     ASSERT_GE(outputBefore, 0);
-    EXPECT_EQ(firstByte(true, 0, "DI_3_0"), inputBefore + 2);
-    EXPECT_EQ(firstByte(true, 1, "DO_4_0"), outputBefore + 8);
+    EXPECT_EQ(FrameRowByte({{4105, 1}, {1101, 3}, {6101, 4}}, 0, "DI_3_0"), inputBefore + 2);
+    EXPECT_EQ(FrameRowByte({{4105, 1}, {1101, 3}, {6101, 4}}, 1, "DO_4_0"), outputBefore + 8);
 
     // The configuration-list row; the data passes write no rows of their own.
     auto b = Isolator(4105, 1);
@@ -248,15 +186,8 @@ TEST_F(OutputIsolatorDocsTest, FrameDescriptionCountsTheIsolatorsBytes) {
          {std::tuple{b.get(), 2, "4X05 Analog Output 4Ch HART;0xC0 0x43 0x40;\r\n", 0},
           std::tuple{b.get(), 0, "", 2}, std::tuple{b.get(), 1, "", 8},
           std::tuple{a.get(), 2, "4XXX Analog Output;0x60;\r\n", 0}, std::tuple{a.get(), 0, "", 0},
-          std::tuple{a.get(), 1, "", 2}}) {
-        const std::filesystem::path path = dir / "rows.txt";
-        std::filesystem::remove(path);
-        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
-        EXPECT_EQ(m->WriteFrameDescription(&file, 4, layout), result) << layout;
-        CString all;
-        file.ReadAll(all);
-        EXPECT_EQ(all.Str(), text) << layout;
-    }
+          std::tuple{a.get(), 1, "", 2}})
+        EXPECT_EQ(FrameRows(*m, 4, layout), std::pair(std::string(text), result)) << layout;
 }
 
 // ---- the LEDs and the printout -------------------------------------------------------------------------
@@ -299,21 +230,14 @@ TEST_F(OutputIsolatorDocsTest, PrintedBlocksWithTheFamilysColumns) {
     }
     // The rows of the family's columns: LFD, the minimum current only with LFD on, the filter,
     // HART only for a HART variant.
-    plat::RecordingBackend device{plat::DeviceCaps::Page(210, 297, 254)};
-    CDC dc{device};
-    dc.SetMapMode(MM_LOMETRIC);
-    EXPECT_EQ(zun->PrintParameters(&dc, -240, 0x20), 300);
-    EXPECT_EQ(zun->PrintValues(&dc, -540, 0x20), 50);
-    EXPECT_EQ(four->PrintValues(&dc, -590, 0x20), 200);
-    const std::vector<std::string> texts = printtest::DrawnTexts(device);
-    auto count = [&](const std::string& t) { return std::count(texts.begin(), texts.end(), t); };
-    EXPECT_EQ(count("3.6"), 1);   // the one-channel module, LFD on
-    EXPECT_EQ(count("2.5"), 1);   // only channel 2 of B has LFD on
-    EXPECT_EQ(count("0.0"), 0);
-    EXPECT_EQ(count("yes"), 3);   // B's HART channels; A (4201) has no HART cell
-    EXPECT_EQ(count("no"), 1);
-    EXPECT_EQ(count("on"), 2);
-    EXPECT_EQ(count("off"), 3);
+    std::map<std::string, int> count = printtest::CompactBlockTexts(*zun, *four);
+    EXPECT_EQ(count["3.6"], 1);   // the one-channel module, LFD on
+    EXPECT_EQ(count["2.5"], 1);   // only channel 2 of B has LFD on
+    EXPECT_EQ(count["0.0"], 0);
+    EXPECT_EQ(count["yes"], 3);   // B's HART channels; A (4201) has no HART cell
+    EXPECT_EQ(count["no"], 1);
+    EXPECT_EQ(count["on"], 2);
+    EXPECT_EQ(count["off"], 3);
 }
 
 }  // namespace

@@ -4,11 +4,8 @@
 #include <map>
 
 #include "model/Modul0.h"
-#include "model/ModulList.h"
-#include "model/ModulListModbus.h"
 #include "modules/analog/OutputIsolator.h"
 #include "modules/tests/OutputIsolatorTestSupport.h"
-#include "modules/tests/SwitchAmpTestSupport.h"
 
 namespace {
 
@@ -20,44 +17,15 @@ using switchamp::Decode;
 using switchamp::Encoded;
 using switchamp::SectionBytes;
 
-class OutputIsolatorTest : public switchamp::SwitchAmpFixture {
+class OutputIsolatorTest : public analoghart::Fixture<CModulOutputIsolatorBase> {
 protected:
-    static std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) {
-        return familytest::Build<CModulOutputIsolatorBase>(code, slot);
-    }
-    static std::vector<int> HartOn(CModulOutputIsolatorBase& m) {
-        std::vector<int> out;
-        for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) out.push_back(m.GetHartParam(i)->GetHartOn());
-        return out;
-    }
-    static std::string Bytes(const std::vector<uint8_t>& s, size_t from, size_t to) {
-        return HexBytes(std::vector<uint8_t>(s.begin() + long(from), s.begin() + long(to)));
-    }
-    std::vector<std::string> Members(const std::string& group) const {
-        const auto g = Store().Group(Id(), group);
-        return g ? g->members : std::vector<std::string>{"(no group)"};
-    }
-    std::string CfgDataOf(const std::string& prefix) const {
-        const auto v = Store().Value(Id(), prefix + "CfgData");
-        return v && (v->vt & VT_ARRAY) ? HexBytes(qz::testing::Bytes(v->parray)) : "(none)";
-    }
+    static std::unique_ptr<CModulOutputIsolatorBase> Isolator(int code, int slot = 3) { return Build(code, slot); }
 };
 
 // ---- variants, identifier, status ------------------------------------------------------------------
 
 TEST_F(OutputIsolatorTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
-    struct Case {
-        int factoryCode;  // the class the factory builds
-        int code;         // given to SetTyp
-        WORD stored;
-        const char* number;
-        const char* tag;
-        BOOL ex;
-        BOOL zun;
-        BOOL hart;
-        float power12V;
-    };
-    const Case cases[] = {
+    const analoghart::VariantCase cases[] = {
         {4101, 4201, 4101, "4201", "Zun-4201", TRUE, TRUE, FALSE, 0.73f},
         {4101, 4203, 4103, "4203", "Zun-4203", TRUE, TRUE, FALSE, 0.56f},
         {4101, 4002, 4002, "4002", "Qel-4002", FALSE, FALSE, TRUE, 0.73f},
@@ -70,23 +38,7 @@ TEST_F(OutputIsolatorTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
         {4105, 4304, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f},
         {4105, 9999, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.factoryCode) + " set to " + std::to_string(c.code));
-        // From a HART variant with HART on everywhere: the variant without HART switches it off.
-        auto m = Isolator(c.factoryCode == 4101 ? 4102 : 4105);
-        ASSERT_TRUE(m);
-        for (int i = 0; i < m->GetNumOfAnaChannel(); ++i) m->GetHartParam(i)->SetHartOn(1);
-        m->SetTyp(WORD(c.code));
-        EXPECT_EQ(m->GetTyp(), c.stored);
-        EXPECT_EQ(m->GetDevice(), c.number);
-        EXPECT_EQ(m->GetTagNo(), c.tag);
-        EXPECT_EQ(m->IsEx(), c.ex);
-        EXPECT_EQ(m->IsZun(), c.zun);
-        EXPECT_EQ(m->IsHartCapable(), c.hart);
-        EXPECT_FLOAT_EQ(m->GetPower12V(), c.power12V);
-        EXPECT_FLOAT_EQ(m->GetPower5V4(), 0.0f);
-        EXPECT_EQ(HartOn(*m), std::vector<int>(size_t(m->GetNumOfAnaChannel()), c.hart ? 1 : 0));
-    }
+    ExpectVariants(cases, 4101, 4102, 4105);
     // A TAG the user gave stays.
     auto m = Isolator(4101);
     m->SetTagNo("FV-101");
@@ -150,15 +102,9 @@ TEST_F(OutputIsolatorTest, IdentifierAndLengthsFollowTheTypeRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
-        app.SetRunswapEnabled(FALSE);
-        CModulList list;
-        POSITION pos = nullptr;
-        auto* unit = static_cast<CModul0*>(list.CreateModul(8105, pos, FALSE));
-        ASSERT_NE(unit, nullptr);
-        unit->GetBkParameter1()->SetDpMode(0);
-        auto* m = dynamic_cast<CModulOutputIsolatorBase*>(list.CreateModul(c.code, pos, FALSE));
+        const Station station = StationWith(c.code);
+        CModulOutputIsolatorBase* m = station.module;
         ASSERT_NE(m, nullptr);
-        m->SetSlot(1);
         EXPECT_EQ(m->GetCfgIdentifier(), c.text);
         int value = 0;
         EXPECT_EQ(m->GetCfgIdentifierValue(&value), c.value);
@@ -166,16 +112,9 @@ TEST_F(OutputIsolatorTest, IdentifierAndLengthsFollowTheTypeRow) {
         EXPECT_EQ(m->HasInputData(), c.input);
         EXPECT_EQ(m->HasOutputData(), c.output);
         EXPECT_EQ(m->GetIoLength(), c.io);
-        list.BuildCfgData();
-        int length = 0;
-        const BYTE* buffer = unit->GetBkParameter1()->GetBuffer(length);
-        EXPECT_EQ(HexBytes(std::vector<uint8_t>(buffer, buffer + length)), c.stationBytes);
-        EXPECT_EQ(unit->GetBkParameter1()->GetInputBytes(), c.io.input);
-        EXPECT_EQ(unit->GetBkParameter1()->GetOutputBytes(), c.io.output);
-        // Marked for deletion while the Runswap mode is on: no cyclic data.
-        app.SetRunswapEnabled(TRUE);
-        m->SetRunswapDeleteBit(1, 0);
-        EXPECT_EQ(m->GetIoLength(), (IoLength{0, 0}));
+        EXPECT_EQ(station.ConfigurationBytes(), c.stationBytes);
+        EXPECT_EQ(station.ConfigurationLengths(), c.io);
+        ExpectNoCyclicDataUnderTheMark(*m);
     }
 }
 
@@ -224,47 +163,9 @@ TEST_F(OutputIsolatorTest, StatusWordsCarryTwoChannelsAndOnlyTheFirstSetsTheStat
 }
 
 TEST_F(OutputIsolatorTest, CopiesAssignmentsAndModbus) {
-    auto b = Isolator(4105, 7);
-    Fill(*b);
-    b->SetRemark("R");
-    b->GetCableName()[5] = "K6";
-    // A copy is a copy: line-fault detection included.
-    auto copy = std::unique_ptr<CModul>(model::CopyModul(*b, 4105));
-    auto* c = dynamic_cast<CModulOutputIsolatorB*>(copy.get());
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(Settings(*c), Settings(*b));
-    EXPECT_EQ(c->GetOutputChannel(1)->GetLfdOn(), 1);
-    EXPECT_EQ(c->GetWidth(), 2);
-    EXPECT_EQ(c->GetRemark(), "R");
-    EXPECT_EQ(c->GetCableName()[5], "K6");
-
-    // The assignment takes slot, remark and channels; TAG, type code and cable texts stay. A
-    // variant without HART keeps it off.
-    auto target = Isolator(4105, 9);
-    target->SetTyp(4104);
-    ASSERT_TRUE(model::AssignModul(*target, *b));
-    EXPECT_EQ(target->GetSlot(), 7);
-    EXPECT_EQ(target->GetRemark(), "R");
-    EXPECT_EQ(target->GetTagNo(), "Qel-4104");
-    EXPECT_EQ(target->GetTyp(), 4104);
-    EXPECT_EQ(target->GetCableName()[5], " ");
-    EXPECT_EQ(target->GetOutputChannel(2)->GetFilter(), 302);
-    EXPECT_EQ(HartOn(*target), (std::vector<int>{0, 0, 0, 0}));
-
-    // One register entry per channel at "Map Offset Out" − 65 (kind 2 only).
-    b->SetMapOffsetOut(100);
-    std::vector<CModbusMapEntry> table(model::kModbusMapCapacity);
-    int count = 0;
-    for (int kind : {1, 3, 4}) b->AddModbusMapping(kind, table.data(), count, 4);
-    EXPECT_EQ(count, 0);
-    b->AddModbusMapping(2, table.data(), count, 4);
-    ASSERT_EQ(count, 4);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(table[size_t(i)].m_nBitAddress, 35);
-        EXPECT_EQ(table[size_t(i)].m_nChannel, i);
-        EXPECT_EQ(table[size_t(i)].m_nSlot, 7);
-        EXPECT_EQ(table[size_t(i)].m_nValue, 4);
-    }
+    // Holding registers: "Map Offset Out" − 65, kind 2. A copy keeps line-fault detection too.
+    ExpectCopiesAssignmentsAndModbus(4105, 4104, "Qel-4104", Fill, Settings, 2,
+                                     [](CModul& m, int offset) { m.SetMapOffsetOut(offset); });
 }
 
 // ---- data sections ---------------------------------------------------------------------------------
@@ -275,18 +176,8 @@ TEST_F(OutputIsolatorTest, GoldenSections) {
     a->SetTyp(4201);
     a->SetTagNo("FV-4711");
     a->SetMapOffsetOut(12);
-    const std::vector<uint8_t> s0 = SectionBytes({{0, {5, 0, 'F', 'V', '-', '4', '7', '1', '1'}},
-                                                  {34, {0x42, 0x01, 0x01, 0x03, 0x00, 0x00}},
-                                                  {50, {0x00, 0x01}},
-                                                  {60, {0x00, 0x0C}}});
-    EXPECT_EQ(HexBytes(Encoded(*a, 0)), HexBytes(s0));
-    // A new channel: statuses 2 with status, scaling 10000..50000, limits 0..60000, LFD on,
-    // preambles 15, retries 3, 1.0 mA as -1875.
-    EXPECT_EQ(HexBytes(Encoded(*a, 1)), HexBytes(SectionBytes({{0, {5, 1}}, {38, {2, 1}}, {42, {2, 1}}})));
-    EXPECT_EQ(HexBytes(Encoded(*a, 2)),
-              HexBytes(SectionBytes({{0, {5, 2, 0, 0, 0, 1, 0x27, 0x10, 0xC3, 0x50, 0, 1, 0, 0, 0xEA, 0x60}},
-                                     {18, {0, 0, 15, 3, 0xF8, 0xAD}}})));
-    EXPECT_EQ(HexBytes(Encoded(*a, 3)), HexBytes(SectionBytes({})));
+    // The output offset at byte 60; the minimum current 1.0 mA as -1875.
+    ExpectNewOneChannelSections(*a, "FV-4711", 0x42, 60, {0xF8, 0xAD});
 
     auto b = Isolator(4105, 8);
     const std::vector<uint8_t> b0 = Encoded(*b, 0);
@@ -318,8 +209,7 @@ TEST_F(OutputIsolatorTest, GoldenSections) {
     b->SetUnitFileVersion(6.8);
     auto back = Isolator(4105, 8);
     back->SetUnitFileVersion(6.8);
-    for (int s = 0; s < 9; ++s) ASSERT_EQ(Decode(*back, s, Encoded(*b, s)), S_OK) << s;
-    for (int s = 0; s < 9; ++s) EXPECT_EQ(HexBytes(Encoded(*back, s)), HexBytes(Encoded(*b, s))) << s;
+    ExpectSectionsComeBack(*b, *back);
     EXPECT_EQ(Settings(*back), Settings(*b));
     EXPECT_FLOAT_EQ(back->GetOutputChannel(0)->GetMinCurrent(), 3.6f);
 }
@@ -334,18 +224,7 @@ TEST_F(OutputIsolatorTest, UploadedParameterSections) {
         EXPECT_FLOAT_EQ(to->GetOutputChannel(0)->GetMinCurrent(), mA);
     }
 
-    struct Case {
-        const char* what;
-        int code;
-        double unitVersion;
-        int section;
-        std::map<int, std::vector<uint8_t>> bytes;
-        int active;
-        int lfd;
-        int hartOn;
-        int scan;
-    };
-    const Case cases[] = {
+    const analoghart::UploadCase cases[] = {
         // The active bit counts for a four-channel module from comm unit file version 6.5 on.
         {"B, 6.5, inactive", 4105, 6.5, 8, {{4, {0x80}}}, 0, 0, 0, 1},
         {"B, 6.4, inactive", 4105, 6.4, 8, {{4, {0x80}}}, 1, 0, 0, 1},
@@ -361,54 +240,13 @@ TEST_F(OutputIsolatorTest, UploadedParameterSections) {
         {"HART on and scan off, 4105", 4105, 6.8, 2, {{19, {0x03}}}, 1, 0, 1, 0},
         {"HART on, 4204", 4204, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const bool four = c.code % 100 >= 4;
-        auto m = Isolator(four ? 4105 : 4101, 4);
-        m->SetTyp(WORD(c.code));
-        m->SetUnitFileVersion(c.unitVersion);
-        std::map<int, std::vector<uint8_t>> bytes = c.bytes;
-        bytes[0] = {4, uint8_t(c.section)};
-        ASSERT_EQ(Decode(*m, c.section, SectionBytes(bytes)), S_OK);
-        CCurrentOutputChannel& ch = *m->GetOutputChannel((c.section - 1) / 2);
-        EXPECT_EQ(ch.IsActive(), c.active);
-        EXPECT_EQ(ch.GetLfdOn(), c.lfd);
-        EXPECT_EQ(ch.GetHartParam()->GetHartOn(), c.hartOn);
-        EXPECT_EQ(ch.GetHartParam()->GetInternalScan(), c.scan);
-    }
+    ExpectUploadedParameters(cases, 4101, 4105);
 }
 
 TEST_F(OutputIsolatorTest, BadSectionsChangeNothing) {
     auto m = Isolator(4105, 4);
     Fill(*m);
-    const std::string before = Settings(*m);
-    const std::vector<uint8_t> good = Encoded(*m, 3);
-    std::vector<uint8_t> shortSection = good;
-    shortSection.resize(40);
-    std::vector<uint8_t> foreign = good;
-    foreign[0] = 9;
-    std::vector<uint8_t> otherIndex = good;
-    otherIndex[1] = 5;
-    std::vector<uint8_t> badModes = good;
-    badModes[34] = 3, badModes[35] = 7, badModes[39] = 2, badModes[43] = 9;
-    const struct {
-        const char* what;
-        std::vector<uint8_t> bytes;
-        HRESULT hr;
-    } cases[] = {
-        {"short", shortSection, E_INVALIDARG},
-        {"other slot", foreign, E_INVALIDARG},
-        {"other index", otherIndex, E_INVALIDARG},
-        {"modes and flags out of range", badModes, S_OK},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(Decode(*m, 3, c.bytes), c.hr);
-        EXPECT_EQ(Settings(*m), before);
-    }
-    // A short upload is refused, never padded.
-    EXPECT_EQ(m->TakeUploadedSection(3, shortSection.data(), int(shortSection.size())), E_INVALIDARG);
-    EXPECT_EQ(Settings(*m), before);
+    ExpectBadSectionsChangeNothing(*m, Settings);
 }
 
 // ---- the frame's store -----------------------------------------------------------------------------
@@ -461,29 +299,11 @@ TEST_F(OutputIsolatorTest, SharedItemsProcessItemsAndGroups) {
     EXPECT_EQ(CfgDataOf("M05"), "60");
     EXPECT_EQ(ValueText("M05Ch_0_CAT_ID"), "VT_I2 0");
     EXPECT_EQ(Members("M05Module_GR").size(), 6u);
-
-    // Marked for deletion in run: nothing written, the offsets stay.
-    app.SetRunswapEnabled(TRUE);
-    a->SetRunswapDeleteBit(1, 0);
-    IoLength kept{1, 2};
-    EXPECT_EQ(a->DTMWriteCfgDataInDatabase(InstanceId(), store, kept), S_FALSE);
-    EXPECT_EQ(kept, (IoLength{1, 2}));
-    // Stand-alone: the store is not touched.
-    app.SetStandalone(TRUE);
-    Store().ClearJournal();
-    EXPECT_EQ(b->DTMWriteSharedDataAndGroupsInDatabase(nullptr, InstanceId(), Context(), 0), S_FALSE);
-    EXPECT_TRUE(Store().Calls().All().empty());
+    ExpectMarkedAndStandAloneWriteNothing(*a, *b);
 }
 
 TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
-    struct Case {
-        int code;
-        int omit;
-        size_t names;
-        const char* first;
-        const char* last;
-    };
-    const Case cases[] = {
+    const analoghart::ValueListCase cases[] = {
         // A: its 20 values (the active flag and the internal scan among them), the cable texts of
         // terminals 2 and 5 unless the station was just uploaded.
         {4101, 0, 28u, "M03A-Mode Ch1", "M03C:5 Cable Name"},
@@ -491,21 +311,7 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
         {4105, 0, 112u, "M03A-Mode Ch1", "M03C:8 Cable Name"},
         {4105, 1, 80u, "M03A-Mode Ch1", "M03TagNo. K4"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.code) + " omit " + std::to_string(c.omit));
-        auto m = Isolator(c.code, 3);
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        Store().ClearJournal();
-        m->SetModified();
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, c.omit), S_OK);
-        EXPECT_FALSE(m->IsModified());
-        const auto lists = Store().Calls().Of("WriteList");
-        ASSERT_FALSE(lists.empty());
-        const StoreCall& list = lists.back();
-        ASSERT_EQ(list.names.size(), c.names);
-        EXPECT_EQ(list.names.front(), c.first);
-        EXPECT_EQ(list.names.back(), c.last);
-    }
+    ExpectValueLists(cases);
     // The full write after an upload has the values but leaves the cable texts to the store; the
     // plain full write has them.
     auto a = Isolator(4101, 5);
@@ -519,51 +325,18 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
     for (const char* name : {"M05C:2 Cable from", "M05C:5 Wire-No."}) EXPECT_TRUE(Store().Has(Id(), name)) << name;
     EXPECT_FALSE(Store().Has(Id(), "M05C:1 Cable from"));
 
-    // A refused list: the shared items and the groups again (not the process items), then every
-    // value one by one with its description.
-    auto b = Isolator(4105, 6);
-    ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-    Fill(*b);
-    Store().FailLists();
-    b->SetModified();
-    Store().ClearJournal();
-    EXPECT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
-    EXPECT_FALSE(b->IsModified());
-    EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 5u + 80u + 32u);
-    EXPECT_EQ(StructureWritten("M06", "M06_AO_0"), "shared items, module group");
-    EXPECT_EQ(ValueText("M06Upper Scale Limit Ch 3"), "VT_I4 50002");
-    EXPECT_EQ(ValueText("M06Simulation Status Ch2"), "VT_I2 321");
-    EXPECT_EQ(ValueText("M06Active Ch1"), "VT_I2 0");
+    // A refused list: every value one by one, the minimum current private as every value.
+    ExpectRefusedListWritesEveryValue(4105, Fill, 80u, 32u,
+                                      {{"M06Upper Scale Limit Ch 3", "VT_I4 50002"},
+                                       {"M06Simulation Status Ch2", "VT_I2 321"},
+                                       {"M06Active Ch1", "VT_I2 0"}});
     EXPECT_TRUE(Store().Record(Id(), "M06min current Ch4")->m_private);
 }
 
 TEST_F(OutputIsolatorTest, ReadBackKeepsEverySetting) {
-    for (const int code : {4102, 4105}) {
-        auto m = Isolator(code, 3);
-        Fill(*m);
-        // A's active flag and internal scan go through the store as well.
-        m->GetOutputChannel(0)->SetActive(0);
-        m->GetHartParam(0)->SetInternalScan(0);
-        m->GetCableDescription()[1] = "D5";
-        // The store keeps the percentages in single precision; read back they are the hundredths
-        // every other form keeps.
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        for (const bool lists : {true, false}) {
-            SCOPED_TRACE(std::to_string(code) + (lists ? " list read" : " single reads"));
-            if (!lists) Store().FailLists();
-            auto back = Isolator(code, 3);
-            ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
-            EXPECT_EQ(Settings(*back), Settings(*m));
-            EXPECT_EQ(back->GetCableDescription()[1], "D5");
-            EXPECT_FALSE(back->IsModified());
-            Store().ClearAnswers();
-        }
-        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
-        // Only the shared module items stay (the module list removes them with the slot).
-        std::string left;
-        for (const std::string& name : Store().Names(Id())) left += name + ";";
-        EXPECT_EQ(left, "M03CfgData;M03ModuleID;M03ModuleRef;M03ModuleType;M03Slot;");
-    }
+    // Channel 1 inactive with the internal scan off: A's active flag and internal scan go through
+    // the store as well.
+    ExpectReadBackKeepsEverySetting({4102, 4105}, Fill, Settings, [](CModulOutputIsolatorBase&) {});
 }
 
 // The read converts: a status word gives its low byte as the status and bit 8 as the flag, an
@@ -603,33 +376,13 @@ TEST_F(OutputIsolatorTest, ReadConvertsStatusWordsActiveFlagsAndWideSingleValues
 }
 
 TEST_F(OutputIsolatorTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
-    auto m = Isolator(4102, 3);
-    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-    const std::string defaults = Settings(*m);
-    struct Case {
-        const char* name;
-        _variant_t value;
+    const std::pair<const char*, _variant_t> cases[] = {
+        {"M03A-Mode Ch1", _variant_t(LONG(1))},         // VT_I4 where VT_I2 is expected
+        {"M03A-Mode Ch1", _variant_t(SHORT(7))},        // no mode
+        {"M03HART Praeamble", _variant_t(SHORT(300))},  // beyond a byte
+        {"M03min current", _variant_t(float(60.0f))},   // beyond the section's word
     };
-    const Case cases[] = {
-        {"M03A-Mode Ch1", _variant_t(LONG(1))},                 // VT_I4 where VT_I2 is expected
-        {"M03A-Mode Ch1", _variant_t(SHORT(7))},                // no mode
-        {"M03HART Praeamble", _variant_t(SHORT(300))},          // beyond a byte
-        {"M03min current", _variant_t(float(60.0f))},           // beyond the section's word
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        Put(c.name, c.value);
-        auto back = Isolator(4102, 3);
-        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
-        EXPECT_EQ(Settings(*back), defaults);
-    }
-    // A variant without HART keeps it off whatever the store says.
-    auto plain = Isolator(4104, 3);
-    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-    Put("M03HART On Ch1", _variant_t(SHORT(1)));
-    ASSERT_EQ(plain->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
-    EXPECT_EQ(HartOn(*plain), (std::vector<int>{0, 0, 0, 0}));
+    ExpectReadTakesValuesOfTheirTypeAndRangeOnly(4102, 4104, cases, Settings);
 }
 
 TEST_F(OutputIsolatorTest, StrictSingleReadsPassOverTheOptionalItems) {
@@ -652,21 +405,10 @@ TEST_F(OutputIsolatorTest, StrictSingleReadsPassOverTheOptionalItems) {
 }
 
 TEST_F(OutputIsolatorTest, RunswapMarkKeepsTheValues) {
-    app.SetRunswapEnabled(TRUE);
-    for (const int code : {4101, 4105}) {
-        SCOPED_TRACE(code);
-        auto m = Isolator(code, 3);
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), S_OK);
-        for (const char* kept : {"M03A-Mode Ch1", "M03TagNo. K1", "M03HART On Ch1"})
-            EXPECT_TRUE(Store().Has(Id(), kept)) << kept;
-        for (const char* gone : {"M03_AO_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID"}) EXPECT_FALSE(Store().Has(Id(), gone)) << gone;
-        EXPECT_FALSE(Store().Group(Id(), "M03Module_GR"));
-        EXPECT_FALSE(Store().Group(Id(), "M03_AO_0_GR"));
-        // The one-channel module keeps its cable texts with its values; the four-channel module's go.
-        EXPECT_EQ(Store().Has(Id(), "M03C:2 Cable from"), code == 4101);
-        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
-    }
+    // The one-channel module keeps its cable texts with its values; the four-channel module's go.
+    ExpectRunswapMarkKeepsTheValues(
+        {4101, 4105}, [](CModulOutputIsolatorBase&) {}, {"M03A-Mode Ch1", "M03TagNo. K1", "M03HART On Ch1"},
+        {"M03_AO_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID"}, {"M03_AO_0_GR"}, [](int code) { return code == 4105; });
 }
 
 }  // namespace

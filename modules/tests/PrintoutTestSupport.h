@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,21 @@ inline std::vector<std::string> DrawnTexts(const plat::RecordingBackend& device)
     for (const plat::DrawOp& op : device.Ops())
         if (op.kind == plat::DrawKind::Text) texts.push_back(op.text);
     return texts;
+}
+
+// The compact blocks (print option 0x20) of an analog module on a page: the parameter block of
+// the one-channel module `one` (300 high) and the value blocks of `one` (a row, 50 high) and of
+// the four-channel module `four` (200 high). How often each drawn text stands there.
+inline std::map<std::string, int> CompactBlockTexts(CModul& one, CModul& four) {
+    plat::RecordingBackend device{plat::DeviceCaps::Page(210, 297, 254)};
+    CDC dc{device};
+    dc.SetMapMode(MM_LOMETRIC);
+    EXPECT_EQ(one.PrintParameters(&dc, -240, 0x20), 300);
+    EXPECT_EQ(one.PrintValues(&dc, -540, 0x20), 50);
+    EXPECT_EQ(four.PrintValues(&dc, -590, 0x20), 200);
+    std::map<std::string, int> counts;
+    for (const std::string& text : DrawnTexts(device)) ++counts[text];
+    return counts;
 }
 
 }  // namespace printtest

@@ -128,41 +128,10 @@ TEST_F(TransmitterDocsTest, MissingAndBadKeysLoadTheirDefaults) {
         return line.find("Slot = 3") != std::string::npos && line.find("A-Mode Ch1=9") != std::string::npos;
     }));
     // The engineering parameters only: the cable texts and nothing else, on both classes.
-    for (const int code : {3102, 3105}) {
-        SCOPED_TRACE(code);
-        auto source = Supply(code);
-        Fill(*source);
-        SavedSection(*source, "m.rsx");
-        auto texts = Supply(code);
-        const std::string before = Settings(*texts);
-        profile.SetFile((dir / "m.rsx").c_str());
-        texts->LoadFromStationFile("MODUL3", 1);
-        EXPECT_EQ(Settings(*texts), before);
-        EXPECT_EQ(Labels(*texts), Labels(*source));
-    }
+    for (const int code : {3102, 3105}) ExpectTextsOnlyLoad(code, Fill, Settings);
 }
 
 // ---- text records ----------------------------------------------------------------------------------
-
-const char* const kCsvScript = R"(import csv, sys
-with open(sys.argv[1], encoding='cp1252', newline='') as f:
-    rows = list(csv.reader(f, delimiter=';', quoting=csv.QUOTE_NONE))
-print('\n'.join('|'.join(r) for r in rows))
-)";
-
-std::string Replace(const std::string& text, char from, const std::string& to) {
-    std::string out;
-    for (char c : text) out += c == from ? to : std::string(1, c);
-    return out;
-}
-
-// Reads a record (without its type code field) into the module; answers what is left of it.
-std::string Import(CModul& m, const filetest::TempDir& dir, const std::string& record, int layout) {
-    CModFile file((dir / "unused.txt").c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
-    CString buffer((record.substr(record.find(';') + 1) + "1101;next\r\n").c_str());
-    m.ImportFromTextFile(&file, buffer, layout, nullptr);
-    return buffer.Str();
-}
 
 TEST_F(TransmitterDocsTest, TextRecordsOfTheOneChannelModule) {
     auto m = Supply(3101);
@@ -178,7 +147,7 @@ TEST_F(TransmitterDocsTest, TextRecordsOfTheOneChannelModule) {
         // Terminal 1 is not in the record: importing leaves its texts.
         auto read = Supply(3101, 9);
         read->GetCableFrom()[3] = "KEEP";
-        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_EQ(ImportRecord(*read, record, layout), "1101;next\r\n");
         EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
         EXPECT_FLOAT_EQ(read->GetTransmitterChannel(0)->GetLowerAlarmLimit(), 3.6f);
         EXPECT_FLOAT_EQ(read->GetTransmitterChannel(0)->GetUpperAlarmLimit(), 21.0f);
@@ -202,15 +171,11 @@ TEST_F(TransmitterDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
             EXPECT_NE(record.find(";\r\nPT-1;PT-2;PT-3;PT-4;F1;D1;W1;N1;F2;"), std::string::npos) << record;
         }
         EXPECT_NE(record.find("F16;D16;W16;N16;\r\n"), std::string::npos) << record;
-        if (filetest::HavePython()) {
-            const filetest::PythonResult result = filetest::RunPython(dir, kCsvScript, {dir / "record.txt"});
-            ASSERT_EQ(result.status, 0) << result.output;
-            EXPECT_EQ(result.output, Replace(Replace(record, ';', "|"), '\r', ""));
-        }
+        filetest::ExpectCsvReadsRecord(dir, dir / "record.txt", record);
         // The record carries neither the method nor HART on nor the internal scan: an imported
         // module keeps its own.
         auto read = Supply(3105, 9);
-        EXPECT_EQ(Import(*read, dir, record, layout), "1101;next\r\n");
+        EXPECT_EQ(ImportRecord(*read, record, layout), "1101;next\r\n");
         EXPECT_TRUE(read->GetImportProblem().IsEmpty()) << read->GetImportProblem().Str();
         EXPECT_EQ(read->GetTransmitterChannel(0)->GetMeasurementMethode(), 0);
         for (int i = 0; i < 4; ++i) {
@@ -224,16 +189,8 @@ TEST_F(TransmitterDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
         EXPECT_EQ(Labels(*read), Labels(*m));
     }
     // A field that holds no number or one out of range refuses the record, naming slot and field.
-    const std::string record = switchamp::ExportedRecord(*m, dir / "record.txt", 2);
-    for (const auto& [from, to, field] : {std::tuple{";3.6;21.;", ";low;21.;", "Lower Alarm Limit Ch%1"},
-                                          std::tuple{";200;", ";300;", "HART Retry Ch%1"}}) {
-        auto read = Supply(3105, 9);
-        std::string bad = record;
-        bad.replace(bad.find(from), std::strlen(from), to);
-        Import(*read, dir, bad, 2);
-        EXPECT_NE(read->GetImportProblem().Find("slot 3"), -1) << read->GetImportProblem().Str();
-        EXPECT_NE(read->GetImportProblem().Find(field), -1) << read->GetImportProblem().Str();
-    }
+    ExpectFieldsRefused(3105, switchamp::ExportedRecord(*m, dir / "record.txt", 2), 2,
+                        {{";3.6;21.;", ";low;21.;", "Lower Alarm Limit Ch%1"}, {";200;", ";300;", "HART Retry Ch%1"}});
 }
 
 // ---- frame description ------------------------------------------------------------------------------
@@ -241,33 +198,12 @@ TEST_F(TransmitterDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
 TEST_F(TransmitterDocsTest, FrameDescriptionCountsTheSuppliesBytes) {
     // The byte of the first row of the switch amplifier in slot 3, with and without a 3102 with
     // two HART variables in slot 1.
-    auto firstByte = [&](bool withSupply) {
-        CModulList list;
-        POSITION pos = nullptr;
-        auto* unit = static_cast<CModul0*>(list.CreateModul(8105, pos, FALSE));
-        unit->GetBkParameter1()->SetDpMode(0);
-        if (withSupply) {
-            auto* m = dynamic_cast<CModulTransmitterBase*>(list.CreateModul(3102, pos, FALSE));
-            m->SetSlot(1);
-            m->GetTransmitterChannel(0)->SetMeasurementMethode(2);
-        }
-        list.CreateModul(1101, pos, FALSE)->SetSlot(3);
-        const std::filesystem::path path = dir / "frame.txt";
-        std::filesystem::remove(path);
-        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
-        EXPECT_TRUE(list.CreateFrameDescription(&file, 0, 0));
-        CString all;
-        file.ReadAll(all);
-        const std::string text = all.Str();
-        const size_t at = text.find("DI_3_0");
-        if (at == std::string::npos) return -1;
-        const size_t type = text.find(';', at);
-        const size_t byte = text.find(';', type + 1);
-        return std::stoi(text.substr(byte + 1));
-    };
-    const int before = firstByte(false);
+    const int before = FrameRowByte({{1101, 3}}, 0, "DI_3_0");
     ASSERT_GE(before, 0);
-    EXPECT_EQ(firstByte(true), before + 10);
+    const int after = FrameRowByte({{3102, 1}, {1101, 3}}, 0, "DI_3_0", [](CModul& m) {
+        if (auto* supply = dynamic_cast<CModulTransmitterBase*>(&m)) supply->GetTransmitterChannel(0)->SetMeasurementMethode(2);
+    });
+    EXPECT_EQ(after, before + 10);
 
     // The configuration-list row; the data passes write no rows of their own.
     auto a = Supply(3102, 1);
@@ -276,15 +212,8 @@ TEST_F(TransmitterDocsTest, FrameDescriptionCountsTheSuppliesBytes) {
     for (const auto& [m, layout, text, result] :
          {std::tuple{a.get(), 2, "3XXX Analog Input + Supply;0x54;\r\n", 0}, std::tuple{a.get(), 0, "", 10},
           std::tuple{a.get(), 1, "", 0}, std::tuple{b.get(), 2, "3X05 Ana.In + Supply 4Ch HART;0x53;\r\n", 0},
-          std::tuple{b.get(), 0, "", 8}}) {
-        const std::filesystem::path path = dir / "rows.txt";
-        std::filesystem::remove(path);
-        CModFile file(path.c_str(), CModFile::modeCreate | CModFile::modeReadWrite, ';');
-        EXPECT_EQ(m->WriteFrameDescription(&file, 4, layout), result) << layout;
-        CString all;
-        file.ReadAll(all);
-        EXPECT_EQ(all.Str(), text) << layout;
-    }
+          std::tuple{b.get(), 0, "", 8}})
+        EXPECT_EQ(FrameRows(*m, 4, layout), std::pair(std::string(text), result)) << layout;
 }
 
 // ---- the LEDs and the printout -------------------------------------------------------------------------
@@ -330,23 +259,16 @@ TEST_F(TransmitterDocsTest, PrintedBlocksWithTheFamilysColumns) {
     }
     // The rows of the family's columns: the channel from 0, LFD, the trip points only with LFD
     // on, the filter, HART only for a HART variant.
-    plat::RecordingBackend device{plat::DeviceCaps::Page(210, 297, 254)};
-    CDC dc{device};
-    dc.SetMapMode(MM_LOMETRIC);
-    EXPECT_EQ(zun->PrintParameters(&dc, -240, 0x20), 300);
-    EXPECT_EQ(zun->PrintValues(&dc, -540, 0x20), 50);
-    EXPECT_EQ(four->PrintValues(&dc, -590, 0x20), 200);
-    const std::vector<std::string> texts = printtest::DrawnTexts(device);
-    auto count = [&](const std::string& t) { return std::count(texts.begin(), texts.end(), t); };
-    EXPECT_EQ(count("3.6 mA"), 1);   // the one-channel module, LFD on
-    EXPECT_EQ(count("1.0 mA"), 3);   // B's channels 1, 3 and 4 with LFD on, channel 2 off
-    EXPECT_EQ(count("21.0 mA"), 4);
-    EXPECT_EQ(count("yes"), 3);      // B's HART channels; A (3201) has no HART cell
-    EXPECT_EQ(count("no"), 1);
-    EXPECT_EQ(count("on"), 4);
-    EXPECT_EQ(count("off"), 1);
-    EXPECT_EQ(count("3"), 1);        // the channel cells count from 0
-    EXPECT_EQ(count("250"), 1);
+    std::map<std::string, int> count = printtest::CompactBlockTexts(*zun, *four);
+    EXPECT_EQ(count["3.6 mA"], 1);   // the one-channel module, LFD on
+    EXPECT_EQ(count["1.0 mA"], 3);   // B's channels 1, 3 and 4 with LFD on, channel 2 off
+    EXPECT_EQ(count["21.0 mA"], 4);
+    EXPECT_EQ(count["yes"], 3);      // B's HART channels; A (3201) has no HART cell
+    EXPECT_EQ(count["no"], 1);
+    EXPECT_EQ(count["on"], 4);
+    EXPECT_EQ(count["off"], 1);
+    EXPECT_EQ(count["3"], 1);        // the channel cells count from 0
+    EXPECT_EQ(count["250"], 1);
     // A one-channel module with LFD off: both trip-point cells empty.
     zun->GetTransmitterChannel(0)->SetLfdOn(0);
     plat::RecordingBackend off{plat::DeviceCaps::Page(210, 297, 254)};

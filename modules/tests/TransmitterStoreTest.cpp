@@ -3,29 +3,17 @@
 // the deletion.
 
 #include "modules/analog/Transmitter.h"
-#include "modules/tests/SwitchAmpTestSupport.h"
 #include "modules/tests/TransmitterTestSupport.h"
 
 namespace {
 
-using qz::testing::HexBytes;
 using qz::testing::StoreCall;
 using transmittertest::Fill;
 using transmittertest::Settings;
 
-class TransmitterStoreTest : public switchamp::SwitchAmpFixture {
+class TransmitterStoreTest : public analoghart::Fixture<CModulTransmitterBase> {
 protected:
-    static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) {
-        return familytest::Build<CModulTransmitterBase>(code, slot);
-    }
-    std::vector<std::string> Members(const std::string& group) const {
-        const auto g = Store().Group(Id(), group);
-        return g ? g->members : std::vector<std::string>{"(no group)"};
-    }
-    std::string CfgDataOf(const std::string& prefix) const {
-        const auto v = Store().Value(Id(), prefix + "CfgData");
-        return v && (v->vt & VT_ARRAY) ? HexBytes(qz::testing::Bytes(v->parray)) : "(none)";
-    }
+    static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) { return Build(code, slot); }
     // Every item written with its description: name, index, data type, size, object type,
     // mandatory flag and value.
     std::vector<std::string> WrittenItems() const {
@@ -122,57 +110,24 @@ TEST_F(TransmitterStoreTest, FourChannelItemsAndGroups) {
     EXPECT_EQ(Members("M04Module_GR"),
               (std::vector<std::string>{"M04ModuleID", "M04CfgData", "M04ModuleType", "M04Slot", "M04ModuleRef",
                                         "M04_AI_0_GR", "M04_AI_1_GR", "M04_AI_2_GR", "M04_AI_3_GR"}));
-
-    // Marked for deletion in run: nothing written, the offsets stay.
-    app.SetRunswapEnabled(TRUE);
-    b->SetRunswapDeleteBit(1, 0);
-    IFbInstanceDataPtr store(&Store());
-    IoLength kept{1, 2};
-    EXPECT_EQ(b->DTMWriteCfgDataInDatabase(InstanceId(), store, kept), S_FALSE);
-    EXPECT_EQ(kept, (IoLength{1, 2}));
-    // Stand-alone: the store is not touched.
-    app.SetStandalone(TRUE);
-    Store().ClearJournal();
-    EXPECT_EQ(b->DTMWriteSharedDataAndGroupsInDatabase(nullptr, InstanceId(), Context(), 0), S_FALSE);
-    EXPECT_TRUE(Store().Calls().All().empty());
+    ExpectMarkedAndStandAloneWriteNothing(*b, *b);
 }
 
 TEST_F(TransmitterStoreTest, ValueListsAndTheUploadFlag) {
-    struct Case {
-        int code;
-        int omit;
-        size_t names;
-        const char* first;
-        const char* last;
-    };
-    const Case cases[] = {
+    const analoghart::ValueListCase cases[] = {
         // The 22 values of each channel, then the cable texts unless the station was just uploaded.
         {3102, 0, 38u, "M03A-Mode Ch1", "M03C:1 Cable Name"},
         {3102, 1, 22u, "M03A-Mode Ch1", "M03Measurement Methode Ch1"},
         {3105, 0, 152u, "M03A-Mode Ch1", "M03C:16 Cable Name"},
         {3105, 1, 88u, "M03A-Mode Ch1", "M03Measurement Methode Ch4"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.code) + " omit " + std::to_string(c.omit));
-        auto m = Supply(c.code, 3);
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        Store().ClearJournal();
-        m->SetModified();
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, c.omit), S_OK);
-        EXPECT_FALSE(m->IsModified());
-        const auto lists = Store().Calls().Of("WriteList");
-        ASSERT_FALSE(lists.empty());
-        const StoreCall& list = lists.back();
-        ASSERT_EQ(list.names.size(), c.names);
-        EXPECT_EQ(list.names.front(), c.first);
-        EXPECT_EQ(list.names.back(), c.last);
-        // The one-channel names of the one-channel module.
-        if (c.code == 3102) {
-            for (const char* name : {"M03Lower Scale Limit", "M03PT1-Filter", "M03HART Praeamble", "M03Lower Limit",
-                                     "M03Upper Limit", "M03Active Ch1", "M03TagNo. K1"})
-                EXPECT_NE(std::find(list.names.begin(), list.names.end(), name), list.names.end()) << name;
-        }
-    }
+    const auto lists = ExpectValueLists(cases);
+    ASSERT_EQ(lists.size(), 4u);
+    // The one-channel names of the one-channel module.
+    for (const auto& names : {lists[0], lists[1]})
+        for (const char* name : {"M03Lower Scale Limit", "M03PT1-Filter", "M03HART Praeamble", "M03Lower Limit",
+                                 "M03Upper Limit", "M03Active Ch1", "M03TagNo. K1"})
+            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
     // The full write: the one-channel names, private, and the cable texts.
     auto a = Supply(3102, 5);
     a->GetCableFrom()[0] = "X1";
@@ -183,22 +138,12 @@ TEST_F(TransmitterStoreTest, ValueListsAndTheUploadFlag) {
     EXPECT_EQ(ValueText("M05C:2 Cable from"), "VT_BSTR \"X1\"");
     EXPECT_EQ(ValueText("M05C:1 Wire-No."), "VT_BSTR \" \"");
 
-    // A refused list: the shared items and the groups again (not the process items), then every
-    // value one by one with its description.
-    auto b = Supply(3105, 6);
-    ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-    Fill(*b);
-    Store().FailLists();
-    b->SetModified();
-    Store().ClearJournal();
-    EXPECT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
-    EXPECT_FALSE(b->IsModified());
-    EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), 5u + 88u + 64u);
-    EXPECT_EQ(StructureWritten("M06", "M06_AI_0"), "shared items, module group");
-    EXPECT_EQ(ValueText("M06Upper Scale Limit Ch 3"), "VT_I4 50002");
-    EXPECT_EQ(ValueText("M06Simulation Status Ch2"), "VT_I2 321");
-    EXPECT_EQ(ValueText("M06Lower Alarm Limit Ch2"), "VT_R4 2.8");
-    EXPECT_EQ(ValueText("M06HART Praeamble Ch4"), "VT_I2 8");
+    // A refused list: every value one by one.
+    ExpectRefusedListWritesEveryValue(3105, Fill, 88u, 64u,
+                                      {{"M06Upper Scale Limit Ch 3", "VT_I4 50002"},
+                                       {"M06Simulation Status Ch2", "VT_I2 321"},
+                                       {"M06Lower Alarm Limit Ch2", "VT_R4 2.8"},
+                                       {"M06HART Praeamble Ch4", "VT_I2 8"}});
 }
 
 // A value-only write rebuilds the items and groups when the HART variables differ from those the
@@ -239,43 +184,18 @@ TEST_F(TransmitterStoreTest, ValueOnlyWriteRebuildsTheStructureOnceWhenTheHartVa
 }
 
 TEST_F(TransmitterStoreTest, ReadBackKeepsEverySetting) {
-    for (const int code : {3102, 3105}) {
-        auto m = Supply(code, 3);
-        Fill(*m);
-        m->GetTransmitterChannel(0)->SetMeasurementMethode(2);
-        m->GetCableDescription()[1] = "D5";
-        // The store keeps the percentages in single precision; read back they are the hundredths
-        // every other form keeps.
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        for (const bool lists : {true, false}) {
-            SCOPED_TRACE(std::to_string(code) + (lists ? " list read" : " single reads"));
-            if (!lists) Store().FailLists();
-            auto back = Supply(code, 3);
-            ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
-            EXPECT_EQ(Settings(*back), Settings(*m));
-            EXPECT_EQ(back->GetCableDescription()[1], "D5");
-            EXPECT_FALSE(back->IsModified());
-            // What was read is what the store's items were written for: no rebuild follows.
-            EXPECT_EQ(back->GetWrittenHartVariables(), back->GetHartVariables());
-            Store().ClearAnswers();
-        }
-        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
-        // Only the shared module items stay (the module list removes them with the slot).
-        std::string left;
-        for (const std::string& name : Store().Names(Id())) left += name + ";";
-        EXPECT_EQ(left, "M03CfgData;M03ModuleID;M03ModuleRef;M03ModuleType;M03Slot;");
-    }
+    auto fill = [](CModulTransmitterBase& m) {
+        Fill(m);
+        m.GetTransmitterChannel(0)->SetMeasurementMethode(2);
+    };
+    // What was read is what the store's items were written for: no rebuild follows.
+    ExpectReadBackKeepsEverySetting({3102, 3105}, fill, Settings, [](CModulTransmitterBase& back) {
+        EXPECT_EQ(back.GetWrittenHartVariables(), back.GetHartVariables());
+    });
 }
 
 TEST_F(TransmitterStoreTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
-    auto m = Supply(3102, 3);
-    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-    const std::string defaults = Settings(*m);
-    struct Case {
-        const char* name;
-        _variant_t value;
-    };
-    const Case cases[] = {
+    const std::pair<const char*, _variant_t> cases[] = {
         {"M03Upper Scale Limit", _variant_t(SHORT(7))},          // VT_I2 where VT_I4 is expected
         {"M03A-Mode Ch1", _variant_t(SHORT(3))},                 // no mode
         {"M03Measurement Methode Ch1", _variant_t(SHORT(5))},    // more HART variables than there are
@@ -284,15 +204,9 @@ TEST_F(TransmitterStoreTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
         {"M03Upper Limit", _variant_t(float(56.5f))},
         {"M03Simulation Status Ch1", _variant_t(SHORT(0x302))},  // a with-status flag of 3
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        Put(c.name, c.value);
-        auto back = Supply(3102, 3);
-        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
-        EXPECT_EQ(Settings(*back), defaults);
-    }
+    ExpectReadTakesValuesOfTheirTypeAndRangeOnly(3102, 3104, cases, Settings);
     // Status words: the low byte and bit 8.
+    auto m = Supply(3102, 3);
     ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
     Put("M03Simulation Status Ch1", _variant_t(SHORT(0x0102)));
     Put("M03Fail Safe Status Ch1", _variant_t(SHORT(0x0003)));
@@ -302,12 +216,6 @@ TEST_F(TransmitterStoreTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
     EXPECT_EQ(words->GetTransmitterChannel(0)->GetSimulationWithStatus(), 1);
     EXPECT_EQ(words->GetTransmitterChannel(0)->GetFailSafeStatus(), 3);
     EXPECT_EQ(words->GetTransmitterChannel(0)->GetFailSafeWithStatus(), 0);
-    // A variant without HART keeps it off whatever the store says.
-    auto plain = Supply(3104, 3);
-    ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-    Put("M03HART On Ch1", _variant_t(SHORT(1)));
-    ASSERT_EQ(plain->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
-    EXPECT_EQ(plain->GetHartParam(0)->GetHartOn(), 0);
 }
 
 // Single reads: the TAG passes over a missing name only; HART on, the internal scan, the method
@@ -361,24 +269,13 @@ TEST_F(TransmitterStoreTest, StrictAndLenientSingleReads) {
 }
 
 TEST_F(TransmitterStoreTest, RunswapMarkKeepsTheValuesOnly) {
-    app.SetRunswapEnabled(TRUE);
-    for (const int code : {3102, 3105}) {
-        SCOPED_TRACE(code);
-        auto m = Supply(code, 3);
-        m->GetTransmitterChannel(0)->SetMeasurementMethode(1);
-        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
-        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), S_OK);
-        for (const char* kept : {"M03A-Mode Ch1", "M03TagNo. K1", "M03HART On Ch1", "M03Measurement Methode Ch1"})
-            EXPECT_TRUE(Store().Has(Id(), kept)) << kept;
-        for (const char* gone : {"M03_AI_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID", "M03Ch_0_INV", "M03_AI_0_HART_NV1",
-                                 "M03Ch_1_NUM", "M03C:2 Cable from", "M03C:1 Cable Name"})
-            EXPECT_FALSE(Store().Has(Id(), gone)) << gone;
-        EXPECT_FALSE(Store().Group(Id(), "M03Module_GR"));
-        EXPECT_FALSE(Store().Group(Id(), "M03_AI_0_GR"));
-        EXPECT_FALSE(Store().Group(Id(), "M03_AI_0_HART_NV1_GR"));
-        EXPECT_EQ(ValueText("M03ModuleType"), "VT_BSTR \"Empty Slot / Dummy\"");
-        ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
-    }
+    // Both classes' cable texts go.
+    ExpectRunswapMarkKeepsTheValues(
+        {3102, 3105}, [](CModulTransmitterBase& m) { m.GetTransmitterChannel(0)->SetMeasurementMethode(1); },
+        {"M03A-Mode Ch1", "M03TagNo. K1", "M03HART On Ch1", "M03Measurement Methode Ch1"},
+        {"M03_AI_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID", "M03Ch_0_INV", "M03_AI_0_HART_NV1", "M03Ch_1_NUM",
+         "M03C:1 Cable Name"},
+        {"M03_AI_0_GR", "M03_AI_0_HART_NV1_GR"}, [](int) { return true; });
 }
 
 }  // namespace

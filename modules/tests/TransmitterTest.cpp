@@ -5,10 +5,7 @@
 
 #include "model/MirexFileKinds.h"
 #include "model/Modul0.h"
-#include "model/ModulList.h"
-#include "model/ModulListModbus.h"
 #include "modules/analog/Transmitter.h"
-#include "modules/tests/SwitchAmpTestSupport.h"
 #include "modules/tests/TransmitterTestSupport.h"
 
 namespace {
@@ -20,36 +17,15 @@ using switchamp::SectionBytes;
 using transmittertest::Fill;
 using transmittertest::Settings;
 
-class TransmitterTest : public switchamp::SwitchAmpFixture {
+class TransmitterTest : public analoghart::Fixture<CModulTransmitterBase> {
 protected:
-    static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) {
-        return familytest::Build<CModulTransmitterBase>(code, slot);
-    }
-    static std::vector<int> HartOn(CModulTransmitterBase& m) {
-        std::vector<int> out;
-        for (int i = 0; i < m.GetNumOfAnaChannel(); ++i) out.push_back(m.GetHartParam(i)->GetHartOn());
-        return out;
-    }
-    static std::string Bytes(const std::vector<uint8_t>& s, size_t from, size_t to) {
-        return HexBytes(std::vector<uint8_t>(s.begin() + long(from), s.begin() + long(to)));
-    }
+    static std::unique_ptr<CModulTransmitterBase> Supply(int code, int slot = 3) { return Build(code, slot); }
 };
 
 // ---- variants, terminals, cyclic data --------------------------------------------------------------
 
 TEST_F(TransmitterTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
-    struct Case {
-        int factoryCode;  // the class the factory builds
-        int code;         // given to SetTyp
-        WORD stored;
-        const char* number;
-        const char* tag;
-        BOOL ex;
-        BOOL zun;
-        BOOL hart;
-        float power12V;
-    };
-    const Case cases[] = {
+    const analoghart::VariantCase cases[] = {
         {3101, 3001, 3101, "3101", "Qel-3101", TRUE, FALSE, FALSE, 1.16f},
         {3101, 3003, 3103, "3103", "Qel-3103", TRUE, FALSE, TRUE, 1.16f},
         {3101, 3002, 3002, "3002", "Qel-3002", FALSE, FALSE, TRUE, 1.16f},
@@ -64,23 +40,7 @@ TEST_F(TransmitterTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
         {3105, 3005, 3005, "3005", "Qel-3005", FALSE, FALSE, TRUE, 3.0f},
         {3105, 3305, 3305, "3305", "Zun-3305", TRUE, TRUE, TRUE, 3.0f},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.factoryCode) + " set to " + std::to_string(c.code));
-        // From a HART variant with HART on everywhere: a variant without HART switches it off.
-        auto m = Supply(c.factoryCode == 3101 ? 3102 : 3105);
-        ASSERT_TRUE(m);
-        for (int i = 0; i < m->GetNumOfAnaChannel(); ++i) m->GetHartParam(i)->SetHartOn(1);
-        m->SetTyp(WORD(c.code));
-        EXPECT_EQ(m->GetTyp(), c.stored);
-        EXPECT_EQ(m->GetDevice(), c.number);
-        EXPECT_EQ(m->GetTagNo(), c.tag);
-        EXPECT_EQ(m->IsEx(), c.ex);
-        EXPECT_EQ(m->IsZun(), c.zun);
-        EXPECT_EQ(m->IsHartCapable(), c.hart);
-        EXPECT_FLOAT_EQ(m->GetPower12V(), c.power12V);
-        EXPECT_FLOAT_EQ(m->GetPower5V4(), 0.0f);
-        EXPECT_EQ(HartOn(*m), std::vector<int>(size_t(m->GetNumOfAnaChannel()), c.hart ? 1 : 0));
-    }
+    ExpectVariants(cases, 3101, 3102, 3105);
     // The factory's codes: 3001 builds a 3101, which saves and loads the 3101's module files;
     // 3304 builds a 3105 of the cabinet line.
     EXPECT_EQ(Supply(3001)->GetDevice(), "3101");
@@ -157,32 +117,18 @@ TEST_F(TransmitterTest, HartVariablesDecideIdentifierLengthAndTypeText) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.code) + " m" + std::to_string(c.method));
-        app.SetRunswapEnabled(FALSE);
-        CModulList list;
-        POSITION pos = nullptr;
-        auto* unit = static_cast<CModul0*>(list.CreateModul(8105, pos, FALSE));
-        ASSERT_NE(unit, nullptr);
-        unit->GetBkParameter1()->SetDpMode(0);
-        auto* m = dynamic_cast<CModulTransmitterBase*>(list.CreateModul(c.code, pos, FALSE));
+        const Station station = StationWith(c.code);
+        CModulTransmitterBase* m = station.module;
         ASSERT_NE(m, nullptr);
-        m->SetSlot(1);
         m->SetFwMajor(c.fwMajor);
         m->GetTransmitterChannel(0)->SetMeasurementMethode(c.method);
         EXPECT_EQ(m->CfgText(), c.cfg);
         EXPECT_EQ(m->GetIoLength(), c.io);
         EXPECT_EQ(m->GetModuleTypeText(), c.typeText);
         // The station's configuration writes the same byte and lengths.
-        list.BuildCfgData();
-        int length = 0;
-        const BYTE* buffer = unit->GetBkParameter1()->GetBuffer(length);
-        ASSERT_EQ(length, 1);
-        EXPECT_EQ("0x" + HexBytes(std::vector<uint8_t>(buffer, buffer + length)), c.cfg);
-        EXPECT_EQ(unit->GetBkParameter1()->GetInputBytes(), c.io.input);
-        EXPECT_EQ(unit->GetBkParameter1()->GetOutputBytes(), 0);
-        // Marked for deletion while the Runswap mode is on: no cyclic data.
-        app.SetRunswapEnabled(TRUE);
-        m->SetRunswapDeleteBit(1, 0);
-        EXPECT_EQ(m->GetIoLength(), (IoLength{0, 0}));
+        EXPECT_EQ("0x" + station.ConfigurationBytes(), c.cfg);
+        EXPECT_EQ(station.ConfigurationLengths(), c.io);
+        ExpectNoCyclicDataUnderTheMark(*m);
     }
 }
 
@@ -235,44 +181,9 @@ TEST_F(TransmitterTest, ChannelStatusTexts) {
 }
 
 TEST_F(TransmitterTest, CopiesAssignmentsAndModbus) {
-    auto b = Supply(3105, 7);
-    Fill(*b);
-    b->SetRemark("R");
-    b->GetCableName()[15] = "K16";
-    auto copy = std::unique_ptr<CModul>(model::CopyModul(*b, 3105));
-    auto* c = dynamic_cast<CModulTransmitterB*>(copy.get());
-    ASSERT_NE(c, nullptr);
-    EXPECT_EQ(Settings(*c), Settings(*b));
-    EXPECT_EQ(c->GetRemark(), "R");
-    EXPECT_EQ(c->GetCableName()[15], "K16");
-
-    // The assignment takes slot, remark and every channel; TAG, type code and cable texts stay.
-    // A variant without HART keeps it off.
-    auto target = Supply(3105, 9);
-    target->SetTyp(3104);
-    ASSERT_TRUE(model::AssignModul(*target, *b));
-    EXPECT_EQ(target->GetSlot(), 7);
-    EXPECT_EQ(target->GetRemark(), "R");
-    EXPECT_EQ(target->GetTagNo(), "Qel-3104");
-    EXPECT_EQ(target->GetTyp(), 3104);
-    EXPECT_EQ(target->GetCableName()[15], " ");
-    EXPECT_EQ(target->GetTransmitterChannel(2)->GetFilter(), 302);
-    EXPECT_FLOAT_EQ(target->GetTransmitterChannel(3)->GetUpperAlarmLimit(), 24.0f);
-    EXPECT_EQ(HartOn(*target), (std::vector<int>{0, 0, 0, 0}));
-
-    // One register entry per channel at "Map Offset In" − 65 (kind 1 only).
-    b->SetMapOffsetIn(100);
-    std::vector<CModbusMapEntry> table(model::kModbusMapCapacity);
-    int count = 0;
-    for (int kind : {2, 3, 4}) b->AddModbusMapping(kind, table.data(), count, 4);
-    EXPECT_EQ(count, 0);
-    b->AddModbusMapping(1, table.data(), count, 4);
-    ASSERT_EQ(count, 4);
-    for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(table[size_t(i)].m_nBitAddress, 35);
-        EXPECT_EQ(table[size_t(i)].m_nChannel, i);
-        EXPECT_EQ(table[size_t(i)].m_nSlot, 7);
-    }
+    // Input registers: "Map Offset In" − 65, kind 1.
+    ExpectCopiesAssignmentsAndModbus(3105, 3104, "Qel-3104", Fill, Settings, 1,
+                                     [](CModul& m, int offset) { m.SetMapOffsetIn(offset); });
 }
 
 // ---- data sections ---------------------------------------------------------------------------------
@@ -283,18 +194,8 @@ TEST_F(TransmitterTest, GoldenSections) {
     a->SetTyp(3201);
     a->SetTagNo("PT-4711");
     a->SetMapOffsetIn(12);
-    const std::vector<uint8_t> s0 = SectionBytes({{0, {5, 0, 'P', 'T', '-', '4', '7', '1', '1'}},
-                                                  {34, {0x32, 0x01, 0x01, 0x03, 0x00, 0x00}},
-                                                  {50, {0x00, 0x01}},
-                                                  {58, {0x00, 0x0C}}});
-    EXPECT_EQ(HexBytes(Encoded(*a, 0)), HexBytes(s0));
-    // A new channel: statuses 2 with status, scaling 10000..50000, limits 0..60000, LFD on, HART
-    // off (3201), preambles 15, retries 3, 1.0 mA as -1875 and 21.0 mA as 10625.
-    EXPECT_EQ(HexBytes(Encoded(*a, 1)), HexBytes(SectionBytes({{0, {5, 1}}, {38, {2, 1}}, {42, {2, 1}}})));
-    EXPECT_EQ(HexBytes(Encoded(*a, 2)),
-              HexBytes(SectionBytes({{0, {5, 2, 0, 0, 0, 1, 0x27, 0x10, 0xC3, 0x50, 0, 1, 0, 0, 0xEA, 0x60}},
-                                     {18, {0, 0, 15, 3, 0xF8, 0xAD, 0x29, 0x81}}})));
-    EXPECT_EQ(HexBytes(Encoded(*a, 3)), HexBytes(SectionBytes({})));
+    // The input offset at byte 58; the alarm limits 1.0 mA as -1875 and 21.0 mA as 10625.
+    ExpectNewOneChannelSections(*a, "PT-4711", 0x32, 58, {0xF8, 0xAD, 0x29, 0x81});
 
     // 3102 with two HART variables: 00 02 in bytes 2-3, HART on; 50.5 % as 5050, -5.5 % as -550,
     // 4.0 mA as 0 and 20.0 mA as 10000.
@@ -331,8 +232,7 @@ TEST_F(TransmitterTest, GoldenSections) {
     b->SetUnitFileVersion(6.8);
     auto back = Supply(3105, 8);
     back->SetUnitFileVersion(6.8);
-    for (int s = 0; s < 9; ++s) ASSERT_EQ(Decode(*back, s, Encoded(*b, s)), S_OK) << s;
-    for (int s = 0; s < 9; ++s) EXPECT_EQ(HexBytes(Encoded(*back, s)), HexBytes(Encoded(*b, s))) << s;
+    ExpectSectionsComeBack(*b, *back);
     EXPECT_EQ(Settings(*back), Settings(*b));
 }
 
@@ -351,80 +251,36 @@ TEST_F(TransmitterTest, UploadedParameterSections) {
     EXPECT_EQ(raw->GetTransmitterChannel(0)->GetLowerAlarmLimit(), 1.0f);
     EXPECT_EQ(raw->GetTransmitterChannel(0)->GetUpperAlarmLimit(), 3.6f);
 
-    struct Case {
-        const char* what;
-        int code;
-        double unitVersion;
-        int section;
-        std::map<int, std::vector<uint8_t>> bytes;
-        int active;
-        int hartOn;
-        int scan;
-    };
-    const Case cases[] = {
+    const analoghart::UploadCase cases[] = {
         // The active bit counts for a four-channel module from comm unit file version 6.5 on.
-        {"B, 6.5, inactive", 3105, 6.5, 8, {{4, {0x80}}}, 0, 0, 1},
-        {"B, 6.8, active", 3105, 6.8, 8, {{4, {0x00}}}, 1, 0, 1},
-        {"B, 6.4, inactive", 3105, 6.4, 8, {{4, {0x80}}}, 1, 0, 1},
-        {"A, 6.8, inactive", 3102, 6.8, 2, {{4, {0x80}}}, 1, 0, 1},
+        {"B, 6.5, inactive", 3105, 6.5, 8, {{4, {0x80}}}, 0, 0, 0, 1},
+        {"B, 6.8, active", 3105, 6.8, 8, {{4, {0x00}}}, 1, 0, 0, 1},
+        {"B, 6.4, inactive", 3105, 6.4, 8, {{4, {0x80}}}, 1, 0, 0, 1},
+        {"A, 6.8, inactive", 3102, 6.8, 2, {{4, {0x80}}}, 1, 0, 0, 1},
+        // Line-fault detection is bit 0 of byte 5, not the whole byte.
+        {"LFD byte FE", 3102, 6.8, 2, {{5, {0xFE}}}, 1, 0, 0, 1},
+        {"LFD byte 01", 3102, 6.8, 2, {{5, {0x01}}}, 1, 1, 0, 1},
         // HART on only on a HART variant; bit 1 switches the internal scan off.
-        {"HART on, 3101", 3101, 6.8, 2, {{19, {0x01}}}, 1, 0, 1},
-        {"HART on, 3201", 3201, 6.8, 2, {{19, {0x01}}}, 1, 0, 1},
-        {"HART on, 3104", 3104, 6.8, 2, {{19, {0x01}}}, 1, 0, 1},
-        {"HART on, 3102", 3102, 6.8, 2, {{19, {0x01}}}, 1, 1, 1},
-        {"HART on, 3103", 3103, 6.8, 2, {{19, {0x01}}}, 1, 1, 1},
-        {"HART on and scan off, 3105", 3105, 6.8, 2, {{19, {0x03}}}, 1, 1, 0},
+        {"HART on, 3101", 3101, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 3201", 3201, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 3104", 3104, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 3102", 3102, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
+        {"HART on, 3103", 3103, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
+        {"HART on and scan off, 3105", 3105, 6.8, 2, {{19, {0x03}}}, 1, 0, 1, 0},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const bool four = c.code % 100 >= 4;
-        auto m = Supply(four ? 3105 : 3101, 4);
-        m->SetTyp(WORD(c.code));
-        m->SetUnitFileVersion(c.unitVersion);
-        std::map<int, std::vector<uint8_t>> bytes = c.bytes;
-        bytes[0] = {4, uint8_t(c.section)};
-        ASSERT_EQ(Decode(*m, c.section, SectionBytes(bytes)), S_OK);
-        CTransmitterChannel& ch = *m->GetTransmitterChannel((c.section - 1) / 2);
-        EXPECT_EQ(ch.IsActive(), c.active);
-        EXPECT_EQ(ch.GetHartParam()->GetHartOn(), c.hartOn);
-        EXPECT_EQ(ch.GetHartParam()->GetInternalScan(), c.scan);
-    }
+    ExpectUploadedParameters(cases, 3101, 3105);
 }
 
 TEST_F(TransmitterTest, BadSectionsChangeNothing) {
     auto m = Supply(3105, 4);
     Fill(*m);
     m->SetUnitFileVersion(6.8);
+    ExpectBadSectionsChangeNothing(*m, Settings);
+    // A measurement method of five HART variables is not taken.
     const std::string before = Settings(*m);
-    const std::vector<uint8_t> good = Encoded(*m, 4);
-    std::vector<uint8_t> shortSection = good;
-    shortSection.resize(40);
-    std::vector<uint8_t> foreign = good;
-    foreign[0] = 9;
-    std::vector<uint8_t> otherIndex = good;
-    otherIndex[1] = 6;
-    std::vector<uint8_t> badMethod = good;
+    std::vector<uint8_t> badMethod = Encoded(*m, 4);
     badMethod[3] = 5;
-    std::vector<uint8_t> badModes = Encoded(*m, 3);
-    badModes[34] = 3, badModes[35] = 7, badModes[39] = 2, badModes[43] = 9;
-    const struct {
-        const char* what;
-        int section;
-        std::vector<uint8_t> bytes;
-        HRESULT hr;
-    } cases[] = {
-        {"short", 4, shortSection, E_INVALIDARG},
-        {"other slot", 4, foreign, E_INVALIDARG},
-        {"other index", 4, otherIndex, E_INVALIDARG},
-        {"measurement method 5", 4, badMethod, S_OK},
-        {"modes and flags out of range", 3, badModes, S_OK},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(Decode(*m, c.section, c.bytes), c.hr);
-        EXPECT_EQ(Settings(*m), before);
-    }
-    EXPECT_EQ(m->TakeUploadedSection(4, shortSection.data(), int(shortSection.size())), E_INVALIDARG);
+    EXPECT_EQ(Decode(*m, 4, badMethod), S_OK);
     EXPECT_EQ(Settings(*m), before);
 }
 
