@@ -624,6 +624,23 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
     }
 }
 
+// A display variable that is set but empty names no display: the program runs offscreen, as
+// without one, and writes its picture.
+TEST_F(IpAdminToolTest, AnEmptyDisplayNameRunsOffscreen) {
+    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
+    ASSERT_FALSE(tool.empty());
+    const auto dir = qz::testing::TestOutputDir("ipAdminTool");
+    for (const char* environment : {"-u WAYLAND_DISPLAY DISPLAY=", "-u DISPLAY WAYLAND_DISPLAY=", "DISPLAY= WAYLAND_DISPLAY="}) {
+        SCOPED_TRACE(environment);
+        const std::string png = (dir / "ipadmintool-empty-display.png").string();
+        std::filesystem::remove(png);
+        const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
+            std::string("env -u QT_QPA_PLATFORM ") + environment + " '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1");
+        EXPECT_EQ(run.exitCode, 0) << run.text;
+        EXPECT_TRUE(std::filesystem::exists(png));
+    }
+}
+
 TEST_F(IpAdminToolTest, RegisterWritesTheToolsFolderWhereStationDtmLooks) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
     ASSERT_FALSE(tool.empty());
