@@ -169,6 +169,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         }
         out[10] = char(hostBits);
         const SHORT sent = SendRecord(m_lSelectedIP, out);
+        if (m_hWnd == nullptr) return;  // closed meanwhile
         // 9. to 11.
         if (sent > 0) {
             ShowOutcome(kSent);
@@ -192,7 +193,10 @@ SHORT QelZunIPAdmin::SendRecord(LONG ip, const std::string& bytes) {
     std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
     SafeArrayUnaccessData(array);
     SHORT sent = 0;
-    const HRESULT hr = m_objScanner->raw_CbxSendConfigDataArray(ip, 0, &array, LONG(bytes.size()), &sent);
+    HRESULT hr = E_FAIL;
+    // The window answers while NetScan drains the replies.
+    const ICoboxScanPtr scanner = m_objScanner;
+    RunWhileAnswering([&] { hr = scanner->raw_CbxSendConfigDataArray(ip, 0, &array, LONG(bytes.size()), &sent); });
     SafeArrayDestroy(array);
     return FAILED(hr) ? 0 : sent;
 }
@@ -326,6 +330,7 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
         } else {
             // 4. and 5.
             const SHORT sent = SendRecord(0, record);
+            if (m_hWnd == nullptr) return;  // closed meanwhile
             ShowOutcome(sent > 0 ? kSent : kNotSent);
             if (sent > 0) {
                 if (!WaitOpen(2)) return;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <fstream>
 #include <optional>
 
@@ -475,6 +476,31 @@ protected:
     plat::ScopedInstall<plat::net::INetScanSettings> useSettings_{plat::net::g_netScanSettings, settings_};
     plat::ScriptedMessageBoxes messageBoxes_{[](const std::string& m) { ADD_FAILURE() << m; }};
 };
+
+// A timer of the program's thread counting the ticks that come while a scan runs (Scan off).
+std::atomic<int> g_ticksDuringScan{0};
+ipassign::QelZunIPAdmin* g_scanning = nullptr;
+void CountTickDuringScan(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_scanning && !g_scanning->GetDlgItem(ipassign::IDC_CMDSCAN)->IsWindowEnabled()) ++g_ticksDuringScan;
+}
+
+// While NetScan waits for the comm unit's replies (half a second a pass) the window goes on
+// answering: a timer of its thread fires during the scan, which then lists the unit as before.
+TEST_F(LoopbackCommUnitTest, TheWindowAnswersWhileTheScanWaits) {
+    Start(qz::testing::FakeDevice::Standard(kAddress, 7));
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        const CloseAtEnd close{form};
+        g_scanning = &Control(form);
+        g_ticksDuringScan = 0;
+        const UINT_PTR timer = ::SetTimer(nullptr, 4712, 50, &CountTickDuringScan);
+        Scan(form);
+        ::KillTimer(nullptr, timer);
+        g_scanning = nullptr;
+        EXPECT_GT(g_ticksDuringScan.load(), 0);
+        EXPECT_EQ(Control(form).Grid().GetRows(), 2) << Status(form);
+        EXPECT_EQ(Status(form), "Ready!");
+    });
+}
 
 // The device has no address yet: it gets one by its MAC address, then a new address, mask and
 // gateway by IP, then once more while its Modbus TCP side is down. What each peer received, byte
