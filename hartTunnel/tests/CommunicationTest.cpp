@@ -227,6 +227,7 @@ TEST_F(HfbCommunicationTest, ADisconnectDuringTheConnectClosesTheConnectionOnce)
             TheModule().Term();
             device->SetReference(0);
             Channel().SetBusy(step.pending, FakeDpv1Channel::kBusyForever);
+            Channel().ClearJournal();
             ASSERT_EQ(device->ConnectRequest(), S_OK);
             ASSERT_TRUE(RunUntil([&] { return Count(step.pending) >= 2; }));
             Channel().SetBusy(step.pending, 0);
