@@ -212,6 +212,18 @@ TEST_F(AssignTest, WithoutASelectionNothingIsSent) {
     EXPECT_TRUE(Ctl().Tab().IsWindowEnabled());
 }
 
+// The window closes while the setup record's send waits for the replies: the handler ends
+// without the window once the send is over, and no rescan follows.
+TEST_F(AssignTest, ClosingWhileTheRecordSendWaitsEndsTheHandlerWithoutTheWindow) {
+    EXPECT_TRUE(CloseWhileWaiting("CbxSendConfigDataArray", IDC_CMDASSIGN)) << "closed while the send waited";
+    EXPECT_EQ(scanner_->sent.size(), 1u);
+    plat::PumpMessages(0);
+    EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                            [](const std::string& call) { return call.rfind("CbxScanDevices", 0) == 0; }),
+              0)
+        << "no rescan";
+}
+
 TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {
     plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
     plat::DialogDriver(&Ctl()).Select(IDC_SSTAB, 1);

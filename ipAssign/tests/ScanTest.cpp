@@ -3,9 +3,7 @@
 // its icons.
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include "ipAssign/QelZunIPAdmin.h"
 #include "ipAssign/Res.h"
@@ -328,67 +326,25 @@ TEST_F(ScanTest, ClosingWhileTheScanWaitsEndsTheHandlerWithoutTheWindow) {
     plat::PumpMessages(0);
 }
 
-// A timer of the window's thread that runs what the test puts here.
-std::function<void()> g_onTick;
-void Tick(HWND, UINT, UINT_PTR, DWORD) {
-    if (g_onTick) g_onTick();
-}
-
-// NetScan's first UDP pass waits, as for replies, until `release` holds: at most 5 s of real
-// time, which only a window that does not answer meanwhile uses up. The timer fires every 100 ms
-// of the clock on the window's thread.
-class ScanWaitTest : public ScanTest {
-protected:
-    void HoldFirstPass(std::function<bool()> release) {
-        scanner_->onCall = [this, release](const std::string& call) {
-            if (call.rfind("CbxScanDevices F6", 0) != 0) return;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-            while (!(released_ = release()) && std::chrono::steady_clock::now() < end)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
-        ::SetTimer(nullptr, kTimer, 100, &Tick);
-    }
-    void TearDown() override {
-        ::KillTimer(nullptr, kTimer);
-        g_onTick = nullptr;
-        ScanTest::TearDown();
-    }
-
-    static constexpr UINT_PTR kTimer = 4711;
-    std::atomic<bool> released_{false};
-};
-
 // While a pass waits for the devices' replies the window goes on answering (its timers, its
 // painting); the scan then ends as before.
-TEST_F(ScanWaitTest, TheWindowAnswersWhileAPassWaits) {
+TEST_F(ScanTest, TheWindowAnswersWhileAPassWaits) {
     AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
     ASSERT_TRUE(InitWithHost());
     std::atomic<bool> ticked{false};
-    g_onTick = [&] { ticked = true; };
-    HoldFirstPass([&] { return ticked.load(); });
+    HoldCall("CbxScanDevices F6", [&] { return ticked.load(); }, [&] { ticked = true; });
     Scan();
-    EXPECT_TRUE(released_) << "the timer fired while the pass waited";
+    EXPECT_TRUE(held_) << "the timer fired while the pass waited";
     EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.2.1"}));
     EXPECT_EQ(Status(), "Fertig!");
 }
 
 // The window closes while a pass waits: the handler sees it gone once the pass is over and ends,
 // with no second pass; the control goes with the handler's end.
-TEST_F(ScanWaitTest, ClosingWhileAPassWaitsEndsTheHandlerWithoutTheWindow) {
+TEST_F(ScanTest, ClosingWhileAPassWaitsEndsTheHandlerWithoutTheWindow) {
     AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
     ASSERT_TRUE(InitWithHost());
-    std::atomic<bool> closed{false};
-    g_onTick = [&] {
-        if (closed) return;
-        closed = true;
-        host_->sink = nullptr;
-        window_.DestroyWindow();
-        control_ = nullptr;  // the host's last reference
-    };
-    HoldFirstPass([&] { return closed.load(); });
-    IDtmActiveXControl* control = control_;
-    ::SendMessage(static_cast<QelZunIPAdmin*>(control)->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_CMDSCAN, BN_CLICKED), 0);
-    EXPECT_TRUE(released_) << "closed while the pass waited";
+    EXPECT_TRUE(CloseWhileWaiting("CbxScanDevices F6", IDC_CMDSCAN)) << "closed while the pass waited";
     EXPECT_EQ(scanner_->calls, (std::vector<std::string>{"CbxScanDevices F6 0"}));
     plat::PumpMessages(0);
 }
