@@ -211,6 +211,7 @@ bool CConnect::SetComRef(SAFEARRAY* addressList) {
                 break;
             }
             m_comRef = number.lVal;
+            m_closed = false;
             found = true;
             break;
         }

@@ -56,8 +56,8 @@ public:
     // FDT_INDEX (211 + channel in mode 1, `index` in mode 0) and the stored reference, no
     // connect list. Any other kind: E_FAIL with a warning and no arrays.
     HRESULT GetAdrAndConInfo(int kind, SAFEARRAY** addressList, SAFEARRAY** connectList, int index = 0) const;
-    // Stores the FDT_COMMUNICATION_REFERENCE of the DP master's answer list; false (nothing
-    // stored) when the list holds none.
+    // Stores the FDT_COMMUNICATION_REFERENCE of the DP master's answer list: a new connection,
+    // not yet closed; false (nothing stored) when the list holds none.
     bool SetComRef(SAFEARRAY* addressList);
     // Stores the long address of a command-11 identification answer (with its record header) in
     // the request's data. S_OK only for a complete, successful answer (response code 0, byte
@@ -71,6 +71,16 @@ public:
     BYTE GetNetworkAddress() const { return m_networkAddress; }
     int32_t GetComRef() const { return m_comRef; }
     void SetComRefValue(int32_t comRef) { m_comRef = comRef; }
+    // Takes over the DPV1 connection of another target's connection: its reference, and whether
+    // it was closed already.
+    void TakeComRef(const CConnect& other) {
+        m_comRef = other.m_comRef.load();
+        m_closed = other.m_closed.load();
+    }
+    // Whether the disconnect of the stored reference went to the DP master already (it took the
+    // request, or answered that it has no such connection): it is not sent twice.
+    bool IsClosed() const { return m_closed; }
+    void SetClosed() { m_closed = true; }
     std::array<BYTE, 5> GetLongAddress() const;
     // What the record layout takes from the connection.
     CHartLink GetLink() const;
@@ -100,4 +110,5 @@ private:
     BYTE m_preambles = 0;
     BYTE m_networkAddress = 0;
     std::atomic<int32_t> m_comRef{0};
+    std::atomic<bool> m_closed{false};
 };

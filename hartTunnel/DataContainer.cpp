@@ -28,8 +28,6 @@ const char* NameOf(const char* const (&names)[N], int32_t value) {
     return value >= 0 && size_t(value) < N ? names[value] : "unknown";
 }
 
-std::u16string StringOf(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
-
 }  // namespace
 
 const char* OperationName(FdtOperation method) { return NameOf(kOperationNames, method); }
@@ -47,9 +45,9 @@ CDataContainer::CDataContainer(uint32_t lifetimeMs, FdtOperation method, Contain
       m_method(method),
       m_state(state),
       m_context(context),
-      m_instanceId(StringOf(instanceId)),
-      m_rioInstanceId(StringOf(rioInstanceId)),
-      m_referenceName(StringOf(referenceName)),
+      m_instanceId(hart::TextOf(instanceId)),
+      m_rioInstanceId(hart::TextOf(rioInstanceId)),
+      m_referenceName(hart::TextOf(referenceName)),
       m_invokeId(invokeId),
       m_communicationData(hart::CSafeArray::CopyOf(communicationData ? *communicationData : nullptr)),
       m_dispatcher(dispatcher) {

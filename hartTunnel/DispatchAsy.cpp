@@ -86,6 +86,7 @@ bool CDispatchAsy::StartThread() {
     const CDataContainer& request = m_connection.GetDataContainer();
     m_runningTick = request.GetCreationTick();
     m_runningTime = request.GetCreationTime();
+    m_runningSequence = request.GetSequence();
     m_running = true;
     ++s_livePasses;
     try {
@@ -102,6 +103,23 @@ bool CDispatchAsy::StartThread() {
 
 bool CDispatchAsy::StopThread() {
     const std::lock_guard<std::mutex> lock(m_threadLock);
+    return StopLocked();
+}
+
+bool CDispatchAsy::StopThread(HRESULT answer) {
+    const std::lock_guard<std::mutex> lock(m_threadLock);
+    m_cancelAnswer = answer;
+    return StopLocked();
+}
+
+bool CDispatchAsy::StopPass(uint64_t sequence, HRESULT answer) {
+    const std::lock_guard<std::mutex> lock(m_threadLock);
+    if (!m_running || m_runningSequence != sequence) return true;
+    m_cancelAnswer = answer;
+    return StopLocked();
+}
+
+bool CDispatchAsy::StopLocked() {
     m_cancel.Set();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id() &&
         !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
@@ -112,11 +130,6 @@ bool CDispatchAsy::StopThread() {
     if (!JoinPass()) return false;
     m_running = false;
     return true;
-}
-
-bool CDispatchAsy::StopThread(HRESULT answer) {
-    m_cancelAnswer = answer;
-    return StopThread();
 }
 
 void CDispatchAsy::Cancel(const CDataContainer& request) {
@@ -290,28 +303,17 @@ HRESULT CDispatchAsy::Identify(IFbCommunication* channel, CDataContainer& reques
 }
 
 HRESULT CDispatchAsy::Disconnect(IFbCommunication* channel, CDataContainer& request, BSTR station) {
-    IFdtContext* context = request.GetContext();
-    Lists lists;
-    HRESULT hr = lists.Build(m_connection, CConnect::kDisconnectLists);
-    if (FAILED(hr)) return hr;
-    DumpTrace(5, nullptr, 0, "CDispatchAsy::DPV1Disconnect:DPV1Disconnect ComRef = %X \r\n",
-              unsigned(m_connection.GetComRef()));
-    hr = channel->raw_DisconnectRequest(context, station, lists.address.Address());
-    if (FAILED(hr)) {
-        DumpTrace(5, nullptr, 0, "DPV1<-raw_DisconnectRequest = %X \r\n", unsigned(hr));
-        return hr;
-    }
-    hr = Poll(hart::timing::kPollMs, false,
-              [&] { return channel->raw_DisconnectResponse(context, station, lists.address.Address()); });
-    if (FAILED(hr)) DumpTrace(5, nullptr, 0, "DPV1<-raw_DisconnectResponse = %X \r\n", unsigned(hr));
-    return hr;
+    return CloseConnection(channel, request, station, false);
 }
 
 HRESULT CDispatchAsy::Abort(IFbCommunication* channel, CDataContainer& request, BSTR station) {
+    if (m_connection.IsClosed()) return S_OK;
     Lists lists;
     HRESULT hr = lists.Build(m_connection, CConnect::kDisconnectLists);
     if (FAILED(hr)) return hr;
-    return channel->raw_Abort(request.GetContext(), station, lists.address.Address());
+    hr = channel->raw_Abort(request.GetContext(), station, lists.address.Address());
+    if (SUCCEEDED(hr)) m_connection.SetClosed();
+    return hr;
 }
 
 HRESULT CDispatchAsy::DataExchange(IFbCommunication* channel, CDataContainer& request, BSTR station) {
@@ -414,13 +416,25 @@ HRESULT CDispatchAsy::DPV1Connect(IFbCommunication* channel, CDataContainer& req
 }
 
 HRESULT CDispatchAsy::DPV1Disconnect(IFbCommunication* channel, CDataContainer& request, BSTR station) {
+    return CloseConnection(channel, request, station, true);
+}
+
+HRESULT CDispatchAsy::CloseConnection(IFbCommunication* channel, CDataContainer& request, BSTR station,
+                                      bool overlongFails) {
     IFdtContext* context = request.GetContext();
     DumpTrace(5, nullptr, 0, "CDispatchAsy::DPV1Disconnect:DPV1Disconnect ComRef = %X \r\n",
               unsigned(m_connection.GetComRef()));
+    if (m_connection.IsClosed()) {
+        // A cancelled pass closed it already: the master would refuse a second disconnect.
+        DumpTrace(5, nullptr, 0, "CDispatchAsy::DPV1Disconnect: ComRef %X is closed already\r\n",
+                  unsigned(m_connection.GetComRef()));
+        return S_OK;
+    }
     Lists lists;
     HRESULT hr = lists.Build(m_connection, CConnect::kDisconnectLists);
     if (FAILED(hr)) return hr;
     hr = channel->raw_DisconnectRequest(context, station, lists.address.Address());
+    if (SUCCEEDED(hr) || hr == FDT_E_COMM_NO_CONNECTION || hr == FDT_E_COMM_INVALID_COMM_REF) m_connection.SetClosed();
     if (FAILED(hr)) {
         DumpTrace(5, nullptr, 0, "CDispatchAsy::DPV1Disconnect:DPV1<-raw_DisconnectRequest = %X \r\n", unsigned(hr));
         return hr;
@@ -429,7 +443,7 @@ HRESULT CDispatchAsy::DPV1Disconnect(IFbCommunication* channel, CDataContainer& 
         // Cancelled: the request is sent; its answer is not waited for.
         return channel->raw_DisconnectResponse(context, station, lists.address.Address());
     }
-    hr = Poll(hart::timing::kPollMs, true,
+    hr = Poll(hart::timing::kPollMs, overlongFails,
               [&] { return channel->raw_DisconnectResponse(context, station, lists.address.Address()); });
     if (FAILED(hr)) DumpTrace(5, nullptr, 0, "DPV1<-raw_DisconnectResponse = %X \r\n", unsigned(hr));
     return hr;

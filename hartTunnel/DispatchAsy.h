@@ -45,6 +45,10 @@ public:
     // The same; a pass that the cancel made fail answers `answer` instead of its own failure
     // (unless the watchdog answered it already).
     bool StopThread(HRESULT answer);
+    // Stops the pass only while it runs the request of that sequence number, as StopThread with
+    // `answer` does; true when that pass is over. No other request's pass can start between the
+    // check and the stop.
+    bool StopPass(uint64_t sequence, HRESULT answer);
     bool IsRunning() const { return m_running; }
     // Pass threads alive in the process (from their start until their last statement).
     static size_t LivePasses() { return s_livePasses; }
@@ -88,6 +92,8 @@ private:
     void DispatchAsynchronThread();
     // Joins the pass thread when there is one (under m_threadLock); false when it cannot be.
     bool JoinPass();
+    // StopThread's work, under m_threadLock.
+    bool StopLocked();
     HRESULT Pass(CDataContainer& request);
     HRESULT ConnectRoad(IFbCommunication* channel, CDataContainer& request, BSTR station);
     HRESULT Identify(IFbCommunication* channel, CDataContainer& request, BSTR station);
@@ -101,6 +107,10 @@ private:
     // Closes the connection that this pass opened and failed with; after a cancel only the
     // request is sent, without waiting for its answer.
     void CloseOpened(IFbCommunication* channel, CDataContainer& request, BSTR station);
+    // The disconnect of the connection's reference: DisconnectRequest, then DisconnectResponse
+    // while busy (with `overlongFails` as Poll takes it; after a cancel only once). A connection
+    // whose disconnect went out already answers S_OK without a call.
+    HRESULT CloseConnection(IFbCommunication* channel, CDataContainer& request, BSTR station, bool overlongFails);
     // Waits `ms` on the clock; false when the pass is cancelled.
     bool Pause(uint32_t ms);
     bool Cancelled() const { return m_cancel.IsSet(); }
@@ -111,6 +121,7 @@ private:
     std::atomic<HRESULT> m_cancelAnswer{S_OK};
     std::atomic<uint64_t> m_runningTick{0};
     std::atomic<uint64_t> m_runningTime{0};
+    std::atomic<uint64_t> m_runningSequence{0};
     std::thread m_thread;
     std::mutex m_threadLock;  // serialises the start, stop and join of m_thread
     plat::Event m_passEnded{plat::Event::Kind::ManualReset};  // set by a pass as its last step

@@ -29,18 +29,6 @@ const plat::com::TypeLibInfo kTypeLib = {
 uint64_t Tick() { return plat::g_clock.Get().TickMs(); }
 void Pause(uint32_t ms) { plat::g_clock.Get().Sleep(ms); }
 
-std::u16string Text(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
-
-// The reference of the list's first FDT_COMMUNICATION_REFERENCE entry; 0 without one.
-LONG ReferenceOf(const hart::FdtItemList& items) {
-    if (!items) return 0;
-    for (const hart::FdtItem& item : *items) {
-        if (item.type != FDT_COMMUNICATION_REFERENCE) continue;
-        return item.value.vt == VT_I4 ? item.value.lVal : 0;
-    }
-    return 0;
-}
-
 // A caller's address list as HartTunnel takes it: none, or a one-dimensional array of
 // IFdtAddress objects (else E_INVALIDARG) whose reference entries hold VT_I4 values (else
 // FDT_E_COMM_INVALID_COMM_REF). `hasReference` tells whether there is a reference entry.
@@ -137,7 +125,8 @@ const plat::com::ClassEntry& HFBCommunicationClassEntry() {
 // ---- Request methods ----
 
 HRESULT CHFBCommunication::Request(FdtOperation method, IFdtContext* context, BSTR instanceId, BYTE invokeId,
-                                   SAFEARRAY** addressInformation, SAFEARRAY** communicationData, LONG* reference) {
+                                   SAFEARRAY** addressInformation, SAFEARRAY** communicationData, LONG* reference,
+                                   uint64_t* sequence) {
     bool hasReference = false;
     HRESULT hr = CheckAddressList(addressInformation, &hasReference);
     // A connect needs the entry that takes its reference; without one nothing is queued.
@@ -156,10 +145,10 @@ HRESULT CHFBCommunication::Request(FdtOperation method, IFdtContext* context, BS
         return request->GetHartCommand(&command);
     });
     if (FAILED(hr)) return hr;
-    return AynchronRequestCall(std::move(*request), reference);
+    return AynchronRequestCall(std::move(*request), reference, sequence);
 }
 
-HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* reference) {
+HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* reference, uint64_t* sequence) {
     // Targets that leave the list go after the lock is released.
     std::vector<std::shared_ptr<CTarget>> leaving;
     return hart::GuardedCall("CHFBCommunication::AynchronRequestCall", kLocation, __LINE__, [&]() -> HRESULT {
@@ -173,8 +162,8 @@ HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* ref
         // The dispatcher gets a channel of its own.
         if (master) master->Release();
         if (FAILED(hr)) return hr;
-        request.SetRioInstanceID(Text(stationText));
-        request.SetReferenceName(Text(referenceText));
+        request.SetRioInstanceID(hart::TextOf(stationText));
+        request.SetReferenceName(hart::TextOf(referenceText));
         const FdtOperation method = request.GetMethod();
         const std::u16string& rio = request.GetRioInstanceID();
 
@@ -204,18 +193,19 @@ HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* ref
             request.SetSequence(module.NextSequence());
             auto made = std::make_shared<CTarget>(request.GetContext(), std::move(connection), rio);
             made->SetComRef(comRef);
-            made->SetOutstanding(request.GetSequence());
+            made->SetOutstanding(method, request.GetSequence());
             hr = Start(*made, request);
             if (FAILED(hr)) return hr;
             module.AddTarget(made);
             if (reference) *reference = comRef;
+            if (sequence) *sequence = request.GetSequence();
             return S_OK;
         }
 
         // The station's connection is being ended beside its busy target.
         if (targets.parallel) return FDT_E_COMM_ACCESS_DENIED;
         if (method == foConnectRequest || method == foConnect) return FDT_E_COMM_ACCESS_DENIED;
-        const LONG given = ReferenceOf(request.GetAddressInformation());
+        const LONG given = GetHartDtmChannelNoFromAdressInfo(request.GetAddressInformation());
         if (given != target->GetComRef()) {
             DumpTrace(5, nullptr, 0, "*** Ung\u00fcltige Kommunikationsreferenz! Gefordert: %u Erhalten: %u:\r\n",
                       unsigned(target->GetComRef()), unsigned(given));
@@ -232,7 +222,7 @@ HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* ref
             auto made = std::make_shared<CTarget>(request.GetContext(), std::move(connection), rio);
             made->SetKind(CTarget::kParallel);
             made->SetComRef(target->GetComRef());
-            made->SetOutstanding(request.GetSequence());
+            made->SetOutstanding(method, request.GetSequence());
             // Listed at once, so that the station's other requests are refused meanwhile; the
             // busy pass is stopped without the target lock, which other stations need.
             module.AddTarget(made);
@@ -243,14 +233,17 @@ HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* ref
                 Drop(made);
                 return FDT_E_COMM_TIMEOUT;
             }
-            made->GetConnect()->SetComRefValue(target->GetConnect()->GetComRef());
+            made->GetConnect()->TakeComRef(*target->GetConnect());
             hr = Start(*made, request);
             if (FAILED(hr)) Drop(made);
+            else if (sequence) *sequence = request.GetSequence();
             return hr;
         }
         request.SetSequence(module.NextSequence());
-        target->SetOutstanding(request.GetSequence());
-        return Start(*target, request);
+        target->SetOutstanding(method, request.GetSequence());
+        hr = Start(*target, request);
+        if (SUCCEEDED(hr) && sequence) *sequence = request.GetSequence();
+        return hr;
     });
 }
 
@@ -272,7 +265,7 @@ HRESULT CHFBCommunication::raw_DisconnectRequest(IFdtContext* Context, BSTR Inst
     const HRESULT hr = Request(foDisconnectRequest, Context, InstanceID, 0, AddressInformation, nullptr, nullptr);
     DumpTrace(1, nullptr, 0, "<-- End of function 'CHFBCommunication::raw_DisconnectRequest'\n");
     DumpTrace(5, nullptr, 0, "<-- End of function  DisconnectRequest: HRESULT = %X , ID = %S \r\n", unsigned(hr),
-              Text(InstanceID).c_str());
+              hart::TextOf(InstanceID).c_str());
     DumpTrace(5, nullptr, 0, "HartTunnel DisconnectRequest: %u positive DataExchangeResponses \r\n",
               m_foundExchanges.load());
     return hr;
@@ -280,9 +273,15 @@ HRESULT CHFBCommunication::raw_DisconnectRequest(IFdtContext* Context, BSTR Inst
 
 HRESULT CHFBCommunication::raw_DataExchangeRequest(IFdtContext* Context, BSTR InstanceID, BYTE InvokeID,
                                                    SAFEARRAY** AddressInformation, SAFEARRAY** CommunicationData) {
+    return ExchangeRequest(Context, InstanceID, InvokeID, AddressInformation, CommunicationData, nullptr);
+}
+
+HRESULT CHFBCommunication::ExchangeRequest(IFdtContext* context, BSTR instanceId, BYTE invokeId,
+                                           SAFEARRAY** addressInformation, SAFEARRAY** communicationData,
+                                           uint64_t* sequence) {
     DumpTrace(5, nullptr, 0, "--> Start of function 'CHFBCommunication::raw_DataExchangeRequest'\r\n");
-    const HRESULT hr =
-        Request(foDataExchangeRequest, Context, InstanceID, InvokeID, AddressInformation, CommunicationData, nullptr);
+    const HRESULT hr = Request(foDataExchangeRequest, context, instanceId, invokeId, addressInformation,
+                               communicationData, nullptr, sequence);
     DumpTrace(1, nullptr, 0, "<-- End of function 'CHFBCommunication::raw_DataExchangeRequest'\n");
     DumpTrace(5, nullptr, 0, "HartTunnel DataExchangeRequest: HRESULT = %X \r\n", unsigned(hr));
     return hr;
@@ -302,9 +301,9 @@ bool CHFBCommunication::SearchResponse(CDataContainer& key, CDataContainer& resu
         _bstr_t stationText(station, false);
         _bstr_t referenceText(referenceName, false);
         plat::com::Check(lookup);
-        key.SetRioInstanceID(Text(stationText));
-        key.SetReferenceName(Text(referenceText));
-        key.SetComRef(ReferenceOf(key.GetAddressInformation()));
+        key.SetRioInstanceID(hart::TextOf(stationText));
+        key.SetReferenceName(hart::TextOf(referenceText));
+        key.SetComRef(GetHartDtmChannelNoFromAdressInfo(key.GetAddressInformation()));
 
         const StationTargets targets = FindTargets(key.GetRioInstanceID());
         target = key.GetMethod() == foDisconnectRequest && targets.parallel ? targets.parallel : targets.regular;
@@ -319,7 +318,7 @@ bool CHFBCommunication::SearchResponse(CDataContainer& key, CDataContainer& resu
         } unlock{queue};
         std::list<CDataContainer>& answers = queue->QueueList();
         if (answers.empty()) DumpTrace(3, nullptr, 0, "WARNING: SearchResponse: Empty ResponseQueue!\n");
-        const uint64_t outstanding = target->GetOutstanding();
+        const uint64_t outstanding = target->GetOutstanding(key.GetMethod());
         for (auto it = answers.begin(); it != answers.end();) {
             if (!it->IsSameRequest(key)) {
                 ++it;
@@ -431,7 +430,7 @@ HRESULT CHFBCommunication::raw_DisconnectResponse(IFdtContext* Context, BSTR Ins
     const HRESULT hr = Response(foDisconnectRequest, Context, InstanceID, AddressInformation, nullptr);
     DumpTrace(1, nullptr, 0, "<-- End of function 'CHFBCommunication::raw_DisconnectResponse'\n");
     DumpTrace(5, nullptr, 0, "<-- End of function  DisconnectResponse: HRESULT = %X , ID = %S \r\n", unsigned(hr),
-              Text(InstanceID).c_str());
+              hart::TextOf(InstanceID).c_str());
     return hr;
 }
 
@@ -493,7 +492,7 @@ HRESULT CHFBCommunication::raw_Disconnect(IFdtContext* Context, BSTR InstanceID,
         BSTR station = nullptr;
         BSTR referenceName = nullptr;
         if (SUCCEEDED(CExeModule::GetRioInstanceID(Context, InstanceID, &station, &referenceName))) {
-            const StationTargets targets = FindTargets(Text(station));
+            const StationTargets targets = FindTargets(hart::TextOf(station));
             Drop(targets.parallel ? targets.parallel : targets.regular);
         }
         SysFreeString(station);
@@ -501,7 +500,7 @@ HRESULT CHFBCommunication::raw_Disconnect(IFdtContext* Context, BSTR InstanceID,
     }
     DumpTrace(1, nullptr, 0, "<-- End of function 'CHFBCommunication::raw_Disconnect'\n");
     DumpTrace(5, nullptr, 0, "<-- End of function  raw_Disconnect: HRESULT = %X , ID = %S \r\n", unsigned(hr),
-              Text(InstanceID).c_str());
+              hart::TextOf(InstanceID).c_str());
     return hr;
 }
 
@@ -515,7 +514,8 @@ HRESULT CHFBCommunication::raw_Abort(IFdtContext* Context, BSTR InstanceID, SAFE
 HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR InstanceID, SAFEARRAY** AddressInformation,
                                                 SAFEARRAY** CommunicationData, SAFEARRAY** CommunicationDataOut) {
     DumpTrace(5, nullptr, 0, "--> Start of function 'CHFBCommunication::raw_DataExchangeSync'\r\n");
-    HRESULT hr = raw_DataExchangeRequest(Context, InstanceID, kSyncInvokeId, AddressInformation, CommunicationData);
+    uint64_t sequence = 0;
+    HRESULT hr = ExchangeRequest(Context, InstanceID, kSyncInvokeId, AddressInformation, CommunicationData, &sequence);
     if (FAILED(hr)) {
         DumpTrace(4, kLocation, __LINE__,
                   "*** Error: 'CHFBCommunication::raw_DataExchangeSync: NoRequest'\n HRESULT=%lx\n, slave will be "
@@ -523,29 +523,23 @@ HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR Insta
                   unsigned(hr));
         return hr;
     }
-    // The request this call made: the station's outstanding one now.
-    std::shared_ptr<CTarget> target;
-    uint64_t sequence = 0;
-    {
-        BSTR station = nullptr;
-        BSTR referenceName = nullptr;
-        if (SUCCEEDED(CExeModule::GetRioInstanceID(Context, InstanceID, &station, &referenceName))) {
-            target = FindTargets(Text(station)).regular;
-            if (target) sequence = target->GetOutstanding();
-        }
-        SysFreeString(station);
-        SysFreeString(referenceName);
-    }
     const uint64_t start = Tick();
     do {
         Pause(hart::timing::kPollMs);
         hr = raw_DataExchangeResponse(Context, InstanceID, kSyncInvokeId, AddressInformation, CommunicationDataOut);
     } while (hr == FDT_E_COMM_BUSY && Tick() - start < hart::timing::kPollWindowMs);
     if (hr == FDT_E_COMM_BUSY) {
-        // No answer in time: the pass of this request ends, its late answer is dropped.
+        // No answer in time: the pass of this request ends (when it still runs: not the pass of
+        // a request accepted since), its late answer is dropped.
         hr = FDT_E_COMM_TIMEOUT;
-        if (target && target->GetOutstanding() == sequence &&
-            !target->GetDispatcher()->StopThread(FDT_E_COMM_TIMEOUT))
+        std::shared_ptr<CTarget> target;
+        BSTR station = nullptr;
+        BSTR referenceName = nullptr;
+        if (SUCCEEDED(CExeModule::GetRioInstanceID(Context, InstanceID, &station, &referenceName)))
+            target = FindTargets(hart::TextOf(station)).regular;
+        SysFreeString(station);
+        SysFreeString(referenceName);
+        if (target && !target->GetDispatcher()->StopPass(sequence, FDT_E_COMM_TIMEOUT))
             DumpTrace(4, kLocation, __LINE__, "*** Error: 'CHFBCommunication::raw_DataExchangeSync': the pass goes on\n");
     }
     if (FAILED(hr))
@@ -560,38 +554,13 @@ HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR Insta
 
 // ---- Address lists ----
 
-namespace {
-
-// The elements of a caller's list as IFdtAddress objects, in order; false when the list is no
-// one-dimensional array of them.
-bool AddressObjects(SAFEARRAY* list, std::vector<IFdtAddressPtr>& objects) {
-    objects.clear();
-    if (!list || SafeArrayGetDim(list) != 1) return false;
-    VARTYPE vt = VT_EMPTY;
-    if (FAILED(SafeArrayGetVartype(list, &vt)) || (vt != VT_DISPATCH && vt != VT_UNKNOWN)) return false;
-    LONG lower = 0;
-    LONG upper = -1;
-    if (FAILED(SafeArrayGetLBound(list, 1, &lower)) || FAILED(SafeArrayGetUBound(list, 1, &upper))) return false;
-    for (LONG i = lower; i <= upper; ++i) {
-        IUnknown* element = nullptr;
-        if (FAILED(SafeArrayGetElement(list, &i, &element))) return false;
-        IUnknownPtr held(element, false);
-        IFdtAddressPtr address = held;
-        if (!address) return false;
-        objects.push_back(address);
-    }
-    return true;
-}
-
-}  // namespace
-
 bool CHFBCommunication::AssignHartDtmChannelNoToFdtAdressInfo(LONG reference, SAFEARRAY** addressList) {
     DumpTrace(1, nullptr, 0, "--> Starting function 'CHFBCommunication::AssignHartDtmChannelNoToFdtAdressInfo'\n");
     bool assigned = false;
     hart::GuardedCall("CHFBCommunication::AssignToFdtAdressInfo", kLocation, __LINE__, [&]() -> HRESULT {
         if (!addressList || !*addressList) return S_OK;
         std::vector<IFdtAddressPtr> objects;
-        if (!AddressObjects(*addressList, objects)) plat::com::Check(E_INVALIDARG);
+        if (FAILED(hart::ReadAddressObjects(*addressList, objects))) plat::com::Check(E_INVALIDARG);
         // The new list is as long as the caller's.
         hart::CSafeArray rebuilt(SafeArrayCreateVector(VT_DISPATCH, 0, ULONG(objects.size())));
         if (!rebuilt) plat::com::Check(E_OUTOFMEMORY);
@@ -613,22 +582,17 @@ bool CHFBCommunication::AssignHartDtmChannelNoToFdtAdressInfo(LONG reference, SA
     return assigned;
 }
 
-LONG CHFBCommunication::GetHartDtmChannelNoFromAdressInfo(SAFEARRAY* addressList) {
+LONG CHFBCommunication::GetHartDtmChannelNoFromAdressInfo(const hart::FdtItemList& addressList) {
     DumpTrace(1, nullptr, 0, "--> Starting function 'CHFBCommunication::GetHartDtmChannelNoFromAdressInfo'\n");
     LONG reference = 0;
-    hart::GuardedCall("CHFBCommunication::AssignToFdtAdressInfo", kLocation, __LINE__, [&]() -> HRESULT {
-        if (!addressList) return S_OK;
-        std::vector<IFdtAddressPtr> objects;
-        if (!AddressObjects(addressList, objects)) plat::com::Check(E_INVALIDARG);
-        for (const IFdtAddressPtr& address : objects) {
-            if (address->Getm_type() != FDT_COMMUNICATION_REFERENCE) continue;
-            _variant_t value = address->Getm_address();
-            plat::com::Check(VariantChangeType(&value, &value, 0, VT_I4));
-            reference = value.lVal;
+    if (addressList) {
+        for (const hart::FdtItem& item : *addressList) {
+            if (item.type != FDT_COMMUNICATION_REFERENCE) continue;
+            // The lists are checked on entry: a reference entry holds VT_I4.
+            if (item.value.vt == VT_I4) reference = item.value.lVal;
             break;
         }
-        return S_OK;
-    });
+    }
     DumpTrace(1, nullptr, 0, "<-- End of function 'CHFBCommunication::GetHartDtmChannelNoFromAdressInfo'\n");
     return reference;
 }

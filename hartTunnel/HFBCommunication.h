@@ -12,6 +12,7 @@
 // answers of the same kind. The synchronous methods poll the Response methods on the clock.
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 #include "fdt/FdtModel.h"
@@ -98,8 +99,9 @@ public:
 
     // ---- Internal operations
     // The request entry: hands the request to its station's target (creating the target for a
-    // connect); S_OK when it was accepted. A connect's new reference goes to `reference`.
-    virtual HRESULT AynchronRequestCall(CDataContainer request, LONG* reference = nullptr);
+    // connect); S_OK when it was accepted. A connect's new reference goes to `reference`, the
+    // accepted request's sequence number to `sequence`.
+    virtual HRESULT AynchronRequestCall(CDataContainer request, LONG* reference = nullptr, uint64_t* sequence = nullptr);
     // Looks for the answer of the key's request (method, station, reference) in the target's
     // response queue; true when found (copied into `result`). `hr` carries failures of the
     // lookup (FDT_E_COMM_NO_CONNECTION for a station without target).
@@ -107,8 +109,9 @@ public:
     // Rebuilds the caller's list (same length and order, lower bound 0) and puts the reference
     // as VT_I4 into every FDT_COMMUNICATION_REFERENCE entry; true when one holds it now.
     static bool AssignHartDtmChannelNoToFdtAdressInfo(LONG reference, SAFEARRAY** addressList);
-    // The reference of the list's first FDT_COMMUNICATION_REFERENCE entry; 0 when there is none.
-    static LONG GetHartDtmChannelNoFromAdressInfo(SAFEARRAY* addressList);
+    // The reference of the list's first FDT_COMMUNICATION_REFERENCE entry (a request's address
+    // list as read); 0 when there is none or no list.
+    static LONG GetHartDtmChannelNoFromAdressInfo(const hart::FdtItemList& addressList);
 
     // Informational counters of the trace.
     unsigned ConnectCount() const { return m_connectCount; }
@@ -116,7 +119,10 @@ public:
 
 private:
     HRESULT Request(FdtOperation method, IFdtContext* context, BSTR instanceId, BYTE invokeId,
-                    SAFEARRAY** addressInformation, SAFEARRAY** communicationData, LONG* reference);
+                    SAFEARRAY** addressInformation, SAFEARRAY** communicationData, LONG* reference,
+                    uint64_t* sequence = nullptr);
+    HRESULT ExchangeRequest(IFdtContext* context, BSTR instanceId, BYTE invokeId, SAFEARRAY** addressInformation,
+                            SAFEARRAY** communicationData, uint64_t* sequence);
     HRESULT Response(FdtOperation method, IFdtContext* context, BSTR instanceId, SAFEARRAY** addressInformation,
                      SAFEARRAY** communicationData);
     HRESULT Register(bool unregister);

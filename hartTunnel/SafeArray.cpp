@@ -27,23 +27,37 @@ HRESULT ElementAs(SAFEARRAY* psa, LONG index, _com_ptr_t<Itf>& item) {
     return item ? S_OK : E_INVALIDARG;
 }
 
+// The elements of a one-dimensional VT_DISPATCH or VT_UNKNOWN array as the FDT value objects.
 template <class Itf>
-HRESULT ReadItems(SAFEARRAY* list, FdtItemList& items, HRESULT (Itf::*getValue)(VARIANT*)) {
-    items.reset();
+HRESULT ReadObjects(SAFEARRAY* list, std::vector<_com_ptr_t<Itf>>& objects) {
+    objects.clear();
     if (!list) return S_OK;
     VARTYPE vt = VT_EMPTY;
     LONG lower = 0;
     LONG upper = -1;
     HRESULT hr = Shape(list, VT_DISPATCH, VT_UNKNOWN, vt, lower, upper);
-    if (FAILED(hr)) return hr;
-    std::vector<FdtItem> read;
-    for (LONG i = lower; i <= upper; ++i) {
+    for (LONG i = lower; SUCCEEDED(hr) && i <= upper; ++i) {
         _com_ptr_t<Itf> object;
         hr = ElementAs(list, i, object);
+        if (SUCCEEDED(hr)) objects.push_back(object);
+    }
+    if (FAILED(hr)) objects.clear();
+    return hr;
+}
+
+template <class Itf>
+HRESULT ReadItems(SAFEARRAY* list, FdtItemList& items, HRESULT (Itf::*getValue)(VARIANT*)) {
+    items.reset();
+    if (!list) return S_OK;
+    std::vector<_com_ptr_t<Itf>> objects;
+    HRESULT hr = ReadObjects(list, objects);
+    if (FAILED(hr)) return hr;
+    std::vector<FdtItem> read;
+    for (const _com_ptr_t<Itf>& object : objects) {
         FdtItem item;
         VARIANT value;
         VariantInit(&value);
-        if (SUCCEEDED(hr)) hr = object->get_m_type(&item.type);
+        hr = object->get_m_type(&item.type);
         if (SUCCEEDED(hr)) hr = (object.GetInterfacePtr()->*getValue)(&value);
         if (FAILED(hr)) return hr;
         item.value.Attach(value);
@@ -107,6 +121,8 @@ HRESULT ReadAddressList(SAFEARRAY* list, FdtItemList& items) {
 HRESULT ReadConnectList(SAFEARRAY* list, FdtItemList& items) {
     return ReadItems<IFdtConnectData>(list, items, &IFdtConnectData::get_m_data);
 }
+
+HRESULT ReadAddressObjects(SAFEARRAY* list, std::vector<IFdtAddressPtr>& objects) { return ReadObjects(list, objects); }
 
 namespace {
 

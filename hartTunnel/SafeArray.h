@@ -4,6 +4,7 @@
 // of a request share an FDT value object.
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,9 @@ HRESULT ReadBytes(SAFEARRAY* psa, std::vector<BYTE>& bytes);
 SAFEARRAY* NewByteArray(const BYTE* bytes, size_t count);
 inline SAFEARRAY* NewByteArray(const std::vector<BYTE>& bytes) { return NewByteArray(bytes.data(), bytes.size()); }
 
+// The characters of a BSTR (empty for null), embedded NULs included.
+inline std::u16string TextOf(BSTR text) { return text ? std::u16string(text, SysStringLen(text)) : std::u16string(); }
+
 // One entry of an FDT address list (IFdtAddress: m_type, m_address) or connect list
 // (IFdtConnectData: m_type, m_data).
 struct FdtItem {
@@ -62,6 +66,8 @@ using FdtItemList = std::optional<std::vector<FdtItem>>;
 // property read gives its HRESULT.
 HRESULT ReadAddressList(SAFEARRAY* list, FdtItemList& items);
 HRESULT ReadConnectList(SAFEARRAY* list, FdtItemList& items);
+// The same list's FdtAddress objects themselves, in order (none for a null array).
+HRESULT ReadAddressObjects(SAFEARRAY* list, std::vector<IFdtAddressPtr>& objects);
 
 // A new list for a call of the DP master: a one-dimensional VT_DISPATCH array of new FdtAddress
 // (or FdtConnectData) objects, created by class id, one per item in order. The caller owns it.

@@ -47,10 +47,11 @@ public:
     void SetDisconnected(bool disconnected) { m_disconnected = disconnected; }
     int32_t GetComRef() const { return m_comRef; }
     void SetComRef(int32_t comRef) { m_comRef = comRef; }
-    // The sequence number of the request the target accepted last: the one whose answer a
-    // Response hands back.
-    uint64_t GetOutstanding() const { return m_outstanding; }
-    void SetOutstanding(uint64_t sequence) { m_outstanding = sequence; }
+    // The sequence number of the request of the method's kind (connect, disconnect or data
+    // exchange) the target accepted last: the one whose answer a Response of that kind hands
+    // back. A request of another kind accepted meanwhile leaves it as it is.
+    uint64_t GetOutstanding(FdtOperation method) const { return m_outstanding[KindOf(method)]; }
+    void SetOutstanding(FdtOperation method, uint64_t sequence) { m_outstanding[KindOf(method)] = sequence; }
 
     // The end of a server: cancels the running pass and joins it; a regular target whose DPV1
     // connection is open (connected and not disconnected since) sends the DP master its
@@ -60,11 +61,20 @@ public:
 private:
     // The watchdog's time-out of a request cancels the dispatcher's pass of it.
     void WatchTimeouts();
+    static size_t KindOf(FdtOperation method) {
+        switch (method) {
+            case foConnectRequest:
+            case foConnect: return 0;
+            case foDisconnectRequest:
+            case foAbort: return 1;
+            default: return 2;
+        }
+    }
 
     std::atomic<int32_t> m_kind{kRegular};
     std::atomic<bool> m_disconnected{false};
     std::atomic<int32_t> m_comRef{0};
-    std::atomic<uint64_t> m_outstanding{0};
+    std::atomic<uint64_t> m_outstanding[3]{};
     IFdtContext* m_context;
     std::unique_ptr<CConnect> m_connection;
     std::u16string m_rioInstanceId;

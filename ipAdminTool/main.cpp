@@ -9,7 +9,13 @@
 
 namespace {
 plat::com::ComModule g_module(nullptr, 0, nullptr);
+
+// Set and not empty: an empty DISPLAY names no display either.
+bool IsSet(const char* variable) {
+    const char* value = std::getenv(variable);
+    return value != nullptr && *value != '\0';
 }
+}  // namespace
 QZ_COM_MODULE(g_module)
 
 int main(int argc, char** argv) {
@@ -19,8 +25,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (ipadmintool::MyStartUpModul::IsRegistration(args)) return ipadmintool::MyStartUpModul::Main(args);
-    // Without a display the program runs offscreen.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Without a display (none named, or an empty name) the program runs offscreen.
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
     return ipadmintool::MyStartUpModul::Main(args);

@@ -147,15 +147,15 @@ private:
     void InternalExit();
     void ReleaseObjects();
     void ClearGrid();
-    // The status bar's panel 1: a text of ScanTexts, or one of the control's own outcome texts
-    // with a detail behind it. What is shown follows a change of the language.
+    // The status bar's panel 1: a text of ScanTexts, or an assignment's outcome text with a
+    // detail behind it. What is shown follows a change of the language.
     void SetStatus(LONG textId);
-    // A text of the control's own in both languages.
-    struct OwnText {
-        std::string german;
-        std::string english;
+    // A failure's detail: a ScanTexts text whose "%1" is the argument; none with id 0.
+    struct Detail {
+        LONG textId;  // {} gives 0
+        std::string argument;
     };
-    void ShowOutcome(const void* outcome, const OwnText& detail = {});
+    void ShowOutcome(LONG outcome, const Detail& detail = {});
     void ShowStatus(std::function<std::string()> text);
     void EnableIds(int first, int count, bool enable);
     void Trace(LONG prio, LONG cls, const char* procedure, const std::string& text);
@@ -208,11 +208,11 @@ private:
     // The assignments.
     struct AssignScope;
     int HostBits(const std::array<uint8_t, 4>& mask);
-    // The failure of the stage in both languages; none when the UDP record may go.
-    std::optional<OwnText> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
+    // The failure of the stage; none when the UDP record may go.
+    std::optional<Detail> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
     SHORT SendRecord(LONG ip, const std::string& bytes);
-    std::string OutcomeText(const void* outcome) const;
-    void Refuse(const char* procedure, const void* outcome);  // traced and shown; nothing sent
+    std::string OutcomeText(LONG outcome) const;  // the ScanTexts text in the control's language
+    void Refuse(const char* procedure, LONG outcome);  // traced and shown; nothing sent
 
     IMirexDumpPtr m_objDump;
     ICoboxScanPtr m_objScanner;

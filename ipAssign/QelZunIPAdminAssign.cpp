@@ -10,6 +10,7 @@
 #include "ipAssign/ErrorTrap.h"
 #include "ipAssign/GolbalFunctions.h"
 #include "ipAssign/QelZunIPAdmin.h"
+#include "ipAssign/Res.h"
 #include "platform/net/NetSettings.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -22,28 +23,15 @@ constexpr LONG kGatewayStatus = 0x8F01;
 constexpr LONG kReadRecord = 20, kWriteRecord = 21;
 constexpr LONG kSectionRegisters = 32;  // a section read gives 64 bytes
 
-// The control's own outcome texts, German and English.
-struct Outcome {
-    const char* german;
-    const char* english;
-};
-constexpr Outcome kEmptyBox = {"Bitte jedes Feld mit einer Zahl füllen!", "Please fill every box with a number!"};
-constexpr Outcome kBadAddress = {"Die neue IP-Adresse ist keine gültige Geräteadresse!",
-                                 "The new IP address is not a valid device address!"};
-constexpr Outcome kBadMask = {"Die neue Subnetzmaske ist ungültig!", "The new subnet mask is not valid!"};
-constexpr Outcome kBadGateway = {"Das neue Std.-gateway liegt nicht im Subnetz!",
-                                 "The new default gateway is not in the subnet!"};
-constexpr Outcome kNoRecord = {"Keine Konfigurationsdaten für dieses Gerät!", "No configuration data for this device!"};
-constexpr Outcome kFailed = {"Setzen fehlgeschlagen: ", "Assignment failed: "};
-constexpr Outcome kNotSent = {"Die neue Adresse konnte nicht gesendet werden!", "The new address could not be sent!"};
-constexpr Outcome kSent = {"Die neue Adresse wurde gesendet.", "The new address has been sent."};
-constexpr Outcome kNotConfirmed = {"Setzen abgebrochen.", "Assignment cancelled."};
-constexpr Outcome kConfirm = {"Soll das Gerät mit der MAC-Adresse %1 die IP-Adresse %2 erhalten?",
-                              "Give the device with the MAC address %1 the IP address %2?"};
+// The assignment's outcome texts (ScanTexts ids, German; the English ones 1000 above), and the
+// texts of a failure's detail ("%1" the record number or the failed step).
+constexpr LONG kEmptyBox = 449, kBadAddress = 450, kBadMask = 451, kBadGateway = 452, kNoRecord = 453, kFailed = 454,
+               kNotSent = 455, kSent = 456, kNotConfirmed = 457, kConfirm = 458;
+constexpr LONG kRecordNotRead = 459, kStepFailed = 460;
 
 // A refusal of the values typed, with what the status bar shows.
 struct Refused {
-    const Outcome* outcome;
+    LONG outcome;
 };
 
 // The four boxes as numbers 0 to 255, first octet first; an empty box or one that is not such a
@@ -54,7 +42,7 @@ std::array<uint8_t, 4> ReadOctets(const std::array<std::string, 4>& texts) {
         const std::string& t = texts[k];
         if (t.empty() || t.size() > 3 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
             std::stoi(t) > 255)
-            throw Refused{&kEmptyBox};
+            throw Refused{kEmptyBox};
         octets[k] = static_cast<uint8_t>(std::stoi(t));
     }
     return octets;
@@ -89,18 +77,20 @@ int QelZunIPAdmin::HostBits(const std::array<uint8_t, 4>& mask) {
     return bits;
 }
 
-std::string QelZunIPAdmin::OutcomeText(const void* outcome) const {
-    const auto* o = static_cast<const Outcome*>(outcome);
-    return GetLngOffset() == 0 ? o->german : o->english;
-}
+std::string QelZunIPAdmin::OutcomeText(LONG outcome) const { return GetText(outcome + GetLngOffset()); }
 
-void QelZunIPAdmin::Refuse(const char* procedure, const void* outcome) {
+void QelZunIPAdmin::Refuse(const char* procedure, LONG outcome) {
     Trace(2, 111, procedure, "Refused: " + OutcomeText(outcome));
     ShowOutcome(outcome);
 }
 
-void QelZunIPAdmin::ShowOutcome(const void* outcome, const OwnText& detail) {
-    ShowStatus([this, outcome, detail] { return OutcomeText(outcome) + (GetLngOffset() == 0 ? detail.german : detail.english); });
+void QelZunIPAdmin::ShowOutcome(LONG outcome, const Detail& detail) {
+    ShowStatus([this, outcome, detail] {
+        if (detail.textId == 0) return OutcomeText(outcome);
+        std::string text = OutcomeText(detail.textId);
+        if (const size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, detail.argument);
+        return OutcomeText(outcome) + " " + text;
+    });
 }
 
 std::array<std::string, 4> QelZunIPAdmin::BoxTexts(int first) const {
@@ -130,7 +120,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         // The values as a whole, and the device's setup record, before any traffic.
         const std::string key = std::to_string(m_lSelectedIP);
         if (!m_col || !m_col->m_colConfigData.Has(key) || m_col->m_colConfigData.Item(key).size() < 128)
-            throw Refused{&kNoRecord};
+            throw Refused{kNoRecord};
         record = m_col->m_colConfigData.Item(key);
         ip = ReadOctets(BoxTexts(IDC_TXTNEWIP));
         mask = ReadOctets(BoxTexts(IDC_TXTNEWSNM));
@@ -138,11 +128,11 @@ void QelZunIPAdmin::cmdAssign_Click() {
         const uint32_t m = Value(mask);
         // Ones, then zeros, and room for a device and the broadcast beside the subnet's own
         // address (not /31 or /32).
-        if (m == 0 || (~m & (~m + 1)) != 0 || ~m < 3) throw Refused{&kBadMask};
+        if (m == 0 || (~m & (~m + 1)) != 0 || ~m < 3) throw Refused{kBadMask};
         const uint32_t a = Value(ip);
-        if (!IsDeviceAddress(a) || (a & ~m) == 0 || (a & ~m) == ~m) throw Refused{&kBadAddress};
+        if (!IsDeviceAddress(a) || (a & ~m) == 0 || (a & ~m) == ~m) throw Refused{kBadAddress};
         const uint32_t g = Value(gateway);
-        if (g != 0 && ((g & m) != (a & m) || (g & ~m) == 0 || (g & ~m) == ~m)) throw Refused{&kBadGateway};
+        if (g != 0 && ((g & m) != (a & m) || (g & ~m) == 0 || (g & ~m) == ~m)) throw Refused{kBadGateway};
     } catch (const Refused& refused) {
         return Refuse(P, refused.outcome);
     }
@@ -156,9 +146,9 @@ void QelZunIPAdmin::cmdAssign_Click() {
         SetProgress(0);
         Progress().ShowWindow(SW_SHOW);
         // 3. to 5. The Modbus TCP stage; only a refused connection lets the UDP record go without it.
-        const std::optional<OwnText> failure = ModbusStage(ip, mask);
+        const std::optional<Detail> failure = ModbusStage(ip, mask);
         if (failure) {
-            ShowOutcome(&kFailed, *failure);
+            ShowOutcome(kFailed, *failure);
             m_bScanEnabled = true;
             GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
             GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
@@ -179,12 +169,13 @@ void QelZunIPAdmin::cmdAssign_Click() {
         }
         out[10] = char(hostBits);
         const SHORT sent = SendRecord(m_lSelectedIP, out);
+        if (m_hWnd == nullptr) return;  // closed meanwhile
         // 9. to 11.
         if (sent > 0) {
-            ShowOutcome(&kSent);
+            ShowOutcome(kSent);
             if (!WaitOpen(2)) return;
         } else {
-            ShowOutcome(&kNotSent);
+            ShowOutcome(kNotSent);
         }
         m_bScanEnabled = true;
         GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
@@ -202,12 +193,15 @@ SHORT QelZunIPAdmin::SendRecord(LONG ip, const std::string& bytes) {
     std::copy(bytes.begin(), bytes.end(), static_cast<char*>(data));
     SafeArrayUnaccessData(array);
     SHORT sent = 0;
-    const HRESULT hr = m_objScanner->raw_CbxSendConfigDataArray(ip, 0, &array, LONG(bytes.size()), &sent);
+    HRESULT hr = E_FAIL;
+    // The window answers while NetScan drains the replies.
+    const ICoboxScanPtr scanner = m_objScanner;
+    RunWhileAnswering([&] { hr = scanner->raw_CbxSendConfigDataArray(ip, 0, &array, LONG(bytes.size()), &sent); });
     SafeArrayDestroy(array);
     return FAILED(hr) ? 0 : sent;
 }
 
-std::optional<QelZunIPAdmin::OwnText> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 4>& ip,
+std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 4>& ip,
                                                       const std::array<uint8_t, 4>& mask) {
     static constexpr char P[] = "cmdAssign_Click";
     if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
@@ -246,7 +240,7 @@ std::optional<QelZunIPAdmin::OwnText> QelZunIPAdmin::ModbusStage(const std::arra
         if (!bytes) {
             const std::string n = std::to_string(r);
             Trace(2, 111, P, "record " + n + " could not be read");
-            return OwnText{"Datensatz " + n + " konnte nicht gelesen werden", "record " + n + " could not be read"};
+            return Detail{kRecordNotRead, n};
         }
         sections[r] = std::move(*bytes);
     }
@@ -266,7 +260,7 @@ std::optional<QelZunIPAdmin::OwnText> QelZunIPAdmin::ModbusStage(const std::arra
     struct Step {
         LONG recNo;
         std::vector<uint8_t> bytes;
-        const char* error;  // traced; shown with "Fehler" for "Error" in German
+        const char* error;  // traced; shown as the detail text with the step's name
     };
     for (const LONG t : targets) {
         std::copy(ip.begin(), ip.end(), sections[t].begin() + 36);
@@ -284,8 +278,7 @@ std::optional<QelZunIPAdmin::OwnText> QelZunIPAdmin::ModbusStage(const std::arra
     for (const Step& step : steps) {
         if (!write(step.recNo, step.bytes)) {
             Trace(2, 111, P, step.error);
-            const std::string english = step.error;
-            return OwnText{"Fehler" + english.substr(std::string("Error").size()), english};
+            return Detail{kStepFailed, std::string(step.error).substr(std::string("Error ").size())};
         }
     }
     return std::nullopt;
@@ -298,7 +291,7 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
     try {
         ip = ReadOctets({BoxText(IDC_TXTNEWIP2_0), BoxText(IDC_TXTNEWIP2_0 + 1), BoxText(IDC_TXTNEWIP2_0 + 2),
                          BoxText(IDC_TXTNEWIP2_0 + 3)});
-        if (!IsDeviceAddress(Value(ip)) || ip[3] == 0 || ip[3] == 255) throw Refused{&kBadAddress};
+        if (!IsDeviceAddress(Value(ip)) || ip[3] == 0 || ip[3] == 255) throw Refused{kBadAddress};
         for (int i = 0; i < 2; ++i) {
             const std::string text = BoxText(IDC_TXTMAC0 + 4 + i);
             mac[i] = text.empty() ? 0 : static_cast<uint8_t>(HexToInt(text));
@@ -327,17 +320,18 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
         // confirmed them and the new address.
         std::string macText;
         for (int i = 0; i < 6; ++i) macText += (i ? ":" : "") + (i < 4 ? BoxText(IDC_TXTMAC0 + i) : ByteToHex(mac[i - 4]));
-        std::string question = OutcomeText(&kConfirm);
+        std::string question = OutcomeText(kConfirm);
         question.replace(question.find("%1"), 2, macText);
         question.replace(question.find("%2"), 2, address);
         const int answer = AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION);
         if (m_hWnd == nullptr) return;  // closed while the question was open
         if (answer != IDYES) {
-            ShowOutcome(&kNotConfirmed);
+            ShowOutcome(kNotConfirmed);
         } else {
             // 4. and 5.
             const SHORT sent = SendRecord(0, record);
-            ShowOutcome(sent > 0 ? &kSent : &kNotSent);
+            if (m_hWnd == nullptr) return;  // closed meanwhile
+            ShowOutcome(sent > 0 ? kSent : kNotSent);
             if (sent > 0) {
                 if (!WaitOpen(2)) return;
                 m_bScanEnabled = true;

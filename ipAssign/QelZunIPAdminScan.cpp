@@ -73,12 +73,19 @@ SHORT QelZunIPAdmin::SearchDevices(LONG& lFctCode) {
             result = -1;
             throw IpAdminError(m_col ? "NetScan's scanner object does not exist" : "the device collections do not exist");
         }
-        // 1. The pass.
+        // 1. The pass; the window answers while NetScan waits for the replies.
         BSTR list = nullptr;
         SHORT length = 0;
-        HRESULT hr = m_objScanner->raw_CbxScanDevices(lFctCode, 0, &list, &length);
+        HRESULT hr = E_FAIL;
+        const ICoboxScanPtr scanner = m_objScanner;
+        RunWhileAnswering([&] { hr = scanner->raw_CbxScanDevices(lFctCode, 0, &list, &length); });
         const std::string addresses = BstrBytes(list);
         SysFreeString(list);
+        if (m_hWnd == nullptr) {
+            // Closed meanwhile: nothing of the window is left to fill.
+            result = -1;
+            return;
+        }
         if (FAILED(hr)) {
             m_bScanFailed = true;
             throw IpAdminError(NetScanFailure("CbxScanDevices", hr));
@@ -221,7 +228,9 @@ void QelZunIPAdmin::cmdScan_Click() {
         // without an answer shows 333, a failure of NetScan 320, for a second.
         bool closed = false;
         const auto pass = [&](LONG code) {
-            if (SearchDevices(code) >= 0 && !m_bScanFailed) return true;
+            const bool found = SearchDevices(code) >= 0 && !m_bScanFailed;
+            closed = m_hWnd == nullptr;
+            if (found || closed) return found && !closed;
             SetStatus(m_bScanFailed ? 320 : 333);
             closed = !WaitOpen(1);
             return false;

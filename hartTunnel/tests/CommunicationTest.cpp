@@ -212,6 +212,59 @@ TEST_F(HfbCommunicationTest, DisconnectBesideABusyExchange) {
     EXPECT_EQ(device->Reference(), 3);
 }
 
+// A disconnect or abort while the connect still runs, at either step of it: the cancelled
+// connect closes the DPV1 connection it opened, and nothing closes it a second time; the
+// disconnect answers S_OK, the connect "no connection", and the station takes a new connect.
+TEST_F(HfbCommunicationTest, ADisconnectDuringTheConnectClosesTheConnectionOnce) {
+    const struct {
+        const char* step;
+        const char* pending;  // the master's answer the connect waits for
+    } steps[] = {{"DPV1 connect", "ConnectResponse"}, {"identification", "ReadResponse"}};
+    Channel().SetCheckConnection(true);
+    for (const auto& step : steps) {
+        for (const bool abort : {false, true}) {
+            SCOPED_TRACE(std::string(step.step) + (abort ? ", abort" : ", disconnect"));
+            TheModule().Term();
+            device->SetReference(0);
+            Channel().SetBusy(step.pending, FakeDpv1Channel::kBusyForever);
+            Channel().ClearJournal();
+            ASSERT_EQ(device->ConnectRequest(), S_OK);
+            ASSERT_TRUE(RunUntil([&] { return Count(step.pending) >= 2; }));
+            Channel().SetBusy(step.pending, 0);
+            Channel().ClearJournal();
+            const HRESULT hr = abort ? Call([&] { return device->Abort(); }) : Call([&] {
+                HRESULT answer = device->DisconnectRequest();
+                if (answer != S_OK) return answer;
+                while ((answer = device->DisconnectResponse()) == FDT_E_COMM_BUSY) plat::g_clock.Get().Sleep(50);
+                return answer;
+            });
+            EXPECT_EQ(hr, S_OK);
+            EXPECT_EQ(Count("DisconnectRequest"), 1u);
+            EXPECT_FALSE(Channel().IsConnected());
+            EXPECT_EQ(device->ConnectResponse(), FDT_E_COMM_NO_CONNECTION);
+            EXPECT_EQ(Connect(*device), S_OK) << "the station is free";
+            EXPECT_TRUE(Channel().IsConnected());
+        }
+    }
+}
+
+// The device sends its first command before it collects the connect's answer: the answer of
+// each kind of request waits for its own Response.
+TEST_F(HfbCommunicationTest, AConnectAnswerWaitsForItsResponseBesideAnExchange) {
+    ASSERT_EQ(device->ConnectRequest(), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return HasAnswer(*station) && !Target(*station)->GetDispatcher()->IsRunning(); }));
+    ASSERT_EQ(device->ExchangeRequest(1, {0x07}), S_OK);
+    EXPECT_EQ(Call([&] { return device->ConnectResponse(); }), S_OK);
+    std::vector<uint8_t> answer;
+    EXPECT_EQ(Call([&] {
+                  HRESULT hr;
+                  while ((hr = device->ExchangeResponse(&answer)) == FDT_E_COMM_BUSY) plat::g_clock.Get().Sleep(50);
+                  return hr;
+              }),
+              S_OK);
+    EXPECT_EQ(answer, (std::vector<uint8_t>{0x00, 0x00, 0x07}));
+}
+
 // A master that answers the record write with S_FALSE wrote nothing: the connect gets no
 // identity and the exchange no answer, and both say so.
 TEST_F(HfbCommunicationTest, AnUnconfirmedWriteIsAFailureNotSuccess) {
@@ -369,7 +422,13 @@ TEST_F(HfbCommunicationTest, AddressListOperations) {
     CSafeArray list(NewItemList(items));
     std::vector<IDispatchPtr> before;
     ASSERT_EQ(qz::testing::ReadDispatchArray(list.Get(), before), S_OK);
-    EXPECT_EQ(CHFBCommunication::GetHartDtmChannelNoFromAdressInfo(list.Get()), 1);
+    // The reference of a list as a request holds it: the first reference entry's.
+    const auto referenceOf = [](SAFEARRAY* addresses) {
+        FdtItemList read;
+        EXPECT_EQ(ReadAddressList(addresses, read), S_OK);
+        return CHFBCommunication::GetHartDtmChannelNoFromAdressInfo(read);
+    };
+    EXPECT_EQ(referenceOf(list.Get()), 1);
     EXPECT_TRUE(CHFBCommunication::AssignHartDtmChannelNoToFdtAdressInfo(17, list.Address()));
     std::vector<IDispatchPtr> after;
     ASSERT_EQ(qz::testing::ReadDispatchArray(list.Get(), after), S_OK);
@@ -381,8 +440,8 @@ TEST_F(HfbCommunicationTest, AddressListOperations) {
         EXPECT_EQ(value.vt, VT_I4);
         EXPECT_EQ(value.lVal, i % 2 ? 17 : LONG(i));
     }
-    EXPECT_EQ(CHFBCommunication::GetHartDtmChannelNoFromAdressInfo(list.Get()), 17);
-    EXPECT_EQ(CHFBCommunication::GetHartDtmChannelNoFromAdressInfo(nullptr), 0);
+    EXPECT_EQ(referenceOf(list.Get()), 17);
+    EXPECT_EQ(referenceOf(nullptr), 0);
     SAFEARRAY* none = nullptr;
     EXPECT_FALSE(CHFBCommunication::AssignHartDtmChannelNoToFdtAdressInfo(17, &none));
     CSafeArray noReference(NewItemList({{BYTE(FDT_COMMANDNUMBER), _variant_t(LONG(3))}}));

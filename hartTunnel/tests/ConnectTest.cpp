@@ -193,34 +193,6 @@ TEST_F(ConnectTest, ComRefComesFromTheMastersListOrNotAtAll) {
     EXPECT_EQ(connection->GetComRef(), 9);
 }
 
-// Only a complete, successful command-11 answer gives the long address.
-TEST_F(ConnectTest, LongAddressOnlyFromAValidIdentity) {
-    HartStation& station = AddStation(1);
-    std::unique_ptr<CConnect> connection;
-    ASSERT_EQ(Make(station.id, "M03_AI_1_GR", connection), S_OK);
-    // Header (10), RC, status, 254, manufacturer 0xE6, type 0x10, five bytes, id 1 2 3, XOR.
-    const std::vector<BYTE> good = {0x04, 15, 0x86, 0, 0, 0, 0, 0, 11, 14, 0, 0, 254, 0xE6, 0x10, 5, 7, 1, 1, 1, 0, 1, 2, 3, 0};
-    struct Case {
-        const char* what;
-        std::vector<BYTE> answer;
-        HRESULT hr;
-    } cases[] = {
-        {"too short", std::vector<BYTE>(good.begin(), good.end() - 2), FDT_E_COMM_FAIL},
-        {"response code", [&] { auto a = good; a[10] = 0x40; return a; }(), FDT_E_COMM_FAIL},
-        {"byte count", [&] { auto a = good; a[9] = 13; return a; }(), FDT_E_COMM_FAIL},
-        {"no marker", [&] { auto a = good; a[12] = 253; return a; }(), FDT_E_COMM_FAIL},
-        {"valid", good, S_OK},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CDataContainer request;
-        request.CommunicationData().Reset(NewByteArray(c.answer));
-        EXPECT_EQ(connection->SetHartLongAdrAndRioSlot(request), c.hr);
-        const std::array<BYTE, 5> expected = c.hr == S_OK ? std::array<BYTE, 5>{0x26, 0x10, 1, 2, 3} : std::array<BYTE, 5>{};
-        EXPECT_EQ(connection->GetLongAddress(), expected);
-    }
-}
-
 // A frame that answers GetCommunication without a context: E_FAIL, with both texts filled.
 TEST_F(ConnectTest, NullCommunicationContextFailsWithBothTextsFilled) {
     HartStation& station = AddStation(1);

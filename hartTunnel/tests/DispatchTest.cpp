@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "hartTunnel/Target.h"
@@ -300,6 +301,89 @@ TEST_P(DispatchTest, AStopDuringAPollEndsThePass) {
     target->ClearResponseQueue();
     Channel().SetBusy("ReadResponse", 0);
     EXPECT_EQ(Run(Request(foDataExchangeRequest, device, {0x02}, 1)).GetResult(), S_OK) << "the next pass starts afresh";
+}
+
+// A stop for one request ends only that request's pass: the pass of a request started since
+// runs on, and its own stop answers what the stop names.
+TEST_P(DispatchTest, AStopForARequestEndsOnlyThatRequestsPass) {
+    ASSERT_EQ(Connect().GetResult(), S_OK);
+    CDataContainer first = Request(foDataExchangeRequest, device, {0x01}, 1);
+    first.SetSequence(7);
+    ASSERT_EQ(Run(first).GetResult(), S_OK);
+    Channel().SetBusy("ReadResponse", FakeDpv1Channel::kBusyForever);
+    CDataContainer second = Request(foDataExchangeRequest, device, {0x02}, 1);
+    second.SetSequence(8);
+    Start(second);
+    ASSERT_TRUE(clock.RunUntil([&] { return Count("ReadResponse") >= 2; }, [&] { return Threads(); }, kLimitMs));
+    EXPECT_TRUE(target->GetDispatcher()->StopPass(7, FDT_E_COMM_TIMEOUT)) << "that pass is over";
+    EXPECT_TRUE(Running()) << "the later request's pass runs on";
+    EXPECT_TRUE(target->GetDispatcher()->StopPass(8, FDT_E_COMM_TIMEOUT));
+    EXPECT_FALSE(Running());
+    ASSERT_TRUE(clock.RunUntil([&] { return !Responses().empty(); }, [&] { return Threads(); }, 1000));
+    EXPECT_EQ(Responses().front().GetResult(), FDT_E_COMM_TIMEOUT);
+}
+
+// The connect road with the field device's command-11 answer changed: only a complete,
+// successful identity gives the long address and the connect; any other closes the connection.
+TEST_P(DispatchTest, LongAddressOnlyFromAValidIdentity) {
+    // The station's records, with the HART data field of every answer changed and the record
+    // rebuilt around it (byte count, and the checksum of the 10-byte layout).
+    class ChangedIdentity : public qz::testing::SimDpv1Device {
+    public:
+        ChangedIdentity(stationsim::Simulator& sim, uint8_t unit, int mode,
+                        std::function<void(std::vector<uint8_t>& field, size_t& count)> change)
+            : SimDpv1Device(sim, unit), m_mode(mode), m_change(std::move(change)) {}
+        HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
+            const HRESULT hr = SimDpv1Device::ReadRecord(slot, index, data);
+            const size_t header = CConvert::HeaderLength(m_mode);
+            const size_t checksum = CConvert::ChecksumLength(m_mode);
+            if (FAILED(hr) || data.size() < header + checksum) return hr;
+            std::vector<uint8_t> field(data.begin() + std::ptrdiff_t(header), data.end() - std::ptrdiff_t(checksum));
+            size_t count = 0;
+            m_change(field, count);
+            data.resize(header);
+            data.insert(data.end(), field.begin(), field.end());
+            data[header - 1] = uint8_t(field.size() + count);
+            if (m_mode == 0) {
+                data[2] = 0;
+                data[3] = uint8_t(data.size());
+                data[6] = 0;
+                data[7] = uint8_t(data.size() - 8);
+            } else {
+                data.push_back(CConvert::XorChecksum(data.data() + 2, data.size() - 2, 0));
+            }
+            return hr;
+        }
+
+    private:
+        int m_mode;
+        std::function<void(std::vector<uint8_t>&, size_t&)> m_change;
+    };
+    using Field = std::vector<uint8_t>;
+    const struct {
+        const char* what;
+        std::function<void(Field&, size_t&)> change;
+        bool valid;
+    } cases[] = {
+        {"too short", [](Field& f, size_t&) { f.resize(f.size() - 2); }, false},
+        {"response code", [](Field& f, size_t&) { f[0] = 0x40; }, false},
+        {"byte count", [](Field&, size_t& count) { count = size_t(-1); }, false},
+        {"no marker", [](Field& f, size_t&) { f[2] = 253; }, false},
+        {"valid", [](Field&, size_t&) {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        target.reset();
+        ChangedIdentity changed(sim, station->address, Mode(), c.change);
+        Channel().SetDevice(&changed);
+        const CDataContainer answer = Connect();
+        Channel().SetDevice(station->device.get());
+        EXPECT_EQ(SUCCEEDED(answer.GetResult()), c.valid);
+        const std::array<BYTE, 5> identified = {0x26, 0x10, 0x01, 0x02, 0x03};
+        const std::array<BYTE, 5> none{};
+        EXPECT_EQ(target->GetConnect()->GetLongAddress(), c.valid ? identified : none);
+        EXPECT_EQ(Channel().IsConnected(), c.valid) << "a failed identification closes the connection";
+    }
 }
 
 // The watchdog's time-out of a running request cancels its pass: one answer, mdTimeouted.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <fstream>
 #include <optional>
 
@@ -476,6 +477,31 @@ protected:
     plat::ScriptedMessageBoxes messageBoxes_{[](const std::string& m) { ADD_FAILURE() << m; }};
 };
 
+// A timer of the program's thread counting the ticks that come while a scan runs (Scan off).
+std::atomic<int> g_ticksDuringScan{0};
+ipassign::QelZunIPAdmin* g_scanning = nullptr;
+void CountTickDuringScan(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_scanning && !g_scanning->GetDlgItem(ipassign::IDC_CMDSCAN)->IsWindowEnabled()) ++g_ticksDuringScan;
+}
+
+// While NetScan waits for the comm unit's replies (half a second a pass) the window goes on
+// answering: a timer of its thread fires during the scan, which then lists the unit as before.
+TEST_F(LoopbackCommUnitTest, TheWindowAnswersWhileTheScanWaits) {
+    Start(qz::testing::FakeDevice::Standard(kAddress, 7));
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        const CloseAtEnd close{form};
+        g_scanning = &Control(form);
+        g_ticksDuringScan = 0;
+        const UINT_PTR timer = ::SetTimer(nullptr, 4712, 50, &CountTickDuringScan);
+        Scan(form);
+        ::KillTimer(nullptr, timer);
+        g_scanning = nullptr;
+        EXPECT_GT(g_ticksDuringScan.load(), 0);
+        EXPECT_EQ(Control(form).Grid().GetRows(), 2) << Status(form);
+        EXPECT_EQ(Status(form), "Ready!");
+    });
+}
+
 // The device has no address yet: it gets one by its MAC address, then a new address, mask and
 // gateway by IP, then once more while its Modbus TCP side is down. What each peer received, byte
 // for byte, and what the device reports at each rescan.
@@ -621,6 +647,23 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
         const std::string& output = run.text;
         EXPECT_EQ(output.rfind("Usage: ipadmintool [/l=LANGUAGE] [--screenshot [FILE]]\n", 0), 0u) << output;
         EXPECT_NE(output.find("/Register"), std::string::npos) << output;
+    }
+}
+
+// A display variable that is set but empty names no display: the program runs offscreen, as
+// without one, and writes its picture.
+TEST_F(IpAdminToolTest, AnEmptyDisplayNameRunsOffscreen) {
+    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
+    ASSERT_FALSE(tool.empty());
+    const auto dir = qz::testing::TestOutputDir("ipAdminTool");
+    for (const char* environment : {"-u WAYLAND_DISPLAY DISPLAY=", "-u DISPLAY WAYLAND_DISPLAY=", "DISPLAY= WAYLAND_DISPLAY="}) {
+        SCOPED_TRACE(environment);
+        const std::string png = (dir / "ipadmintool-empty-display.png").string();
+        std::filesystem::remove(png);
+        const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
+            std::string("env -u QT_QPA_PLATFORM ") + environment + " '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1");
+        EXPECT_EQ(run.exitCode, 0) << run.text;
+        EXPECT_TRUE(std::filesystem::exists(png));
     }
 }
 

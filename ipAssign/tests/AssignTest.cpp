@@ -130,15 +130,16 @@ TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
         std::vector<std::string> writes;
         bool sent;
         const char* status;
+        const char* english;  // the same status after a switch to English
     } cases[] = {
         {"command 36 refused", [](ScriptedScanner& s) { s.refused = {"49:36"}; }, {}, false,
-         "Setzen fehlgeschlagen: Fehler AbortRunswap!"},
+         "Setzen fehlgeschlagen: Fehler AbortRunswap!", "Assignment failed: Error AbortRunswap!"},
         {"record 2 refused", [](ScriptedScanner& s) { s.refused = {"2"}; }, {"49:36", "49:17", "0", "1"}, false,
-         "Setzen fehlgeschlagen: Fehler arSlot0Index2!"},
+         "Setzen fehlgeschlagen: Fehler arSlot0Index2!", "Assignment failed: Error arSlot0Index2!"},
         {"a short read", [](ScriptedScanner& s) { s.sections[1].resize(40); }, {}, false,
-         "Setzen fehlgeschlagen: Datensatz 1 konnte nicht gelesen werden"},
+         "Setzen fehlgeschlagen: Datensatz 1 konnte nicht gelesen werden", "Assignment failed: record 1 could not be read"},
         {"TCP refused", [](ScriptedScanner& s) { s.refusing = {"192.168.1.10"}; }, {}, true,
-         "Die neue Adresse wurde gesendet."},
+         "Die neue Adresse wurde gesendet.", "The new address has been sent."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,6 +154,11 @@ TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
         EXPECT_EQ(scanner_->writes, c.writes);
         EXPECT_EQ(scanner_->sent.size(), c.sent ? 1u : 0u);
         EXPECT_EQ(Status(), c.status);
+        host_->language = 1033;
+        EXPECT_TRUE(Event(39, u""));
+        EXPECT_EQ(Status(), c.english);
+        host_->language = 1031;
+        EXPECT_TRUE(Event(39, u""));
         const bool connected = std::find(scanner_->refusing.begin(), scanner_->refusing.end(), "192.168.1.10") ==
                                scanner_->refusing.end();
         EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
@@ -204,6 +210,18 @@ TEST_F(AssignTest, WithoutASelectionNothingIsSent) {
     Assign();
     EXPECT_TRUE(scanner_->calls.empty());
     EXPECT_TRUE(Ctl().Tab().IsWindowEnabled());
+}
+
+// The window closes while the setup record's send waits for the replies: the handler ends
+// without the window once the send is over, and no rescan follows.
+TEST_F(AssignTest, ClosingWhileTheRecordSendWaitsEndsTheHandlerWithoutTheWindow) {
+    EXPECT_TRUE(CloseWhileWaiting("CbxSendConfigDataArray", IDC_CMDASSIGN)) << "closed while the send waited";
+    EXPECT_EQ(scanner_->sent.size(), 1u);
+    plat::PumpMessages(0);
+    EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                            [](const std::string& call) { return call.rfind("CbxScanDevices", 0) == 0; }),
+              0)
+        << "no rescan";
 }
 
 TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {

@@ -2,8 +2,12 @@
 // The fixtures of the scan, box and assignment tests of the control: a scripted NetScan (no packet
 // leaves the process) registered before the control starts, the scan as the Scan button runs it,
 // the grid's columns and the address boxes as a person types into them.
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ipAssign/QelZunIPAdmin.h"
@@ -16,6 +20,12 @@ namespace ipassign::testing {
 
 constexpr uint32_t Ip(unsigned a, unsigned b, unsigned c, unsigned d) { return (a << 24) | (b << 16) | (c << 8) | d; }
 
+// What the test's timer runs on the window's thread.
+inline std::function<void()> g_onTick;
+inline void Tick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_onTick) g_onTick();
+}
+
 class ScanTest : public ipassign::testing::ControlTest {
 protected:
     void BeforeControl() override {
@@ -25,9 +35,42 @@ protected:
         registration_ = std::make_unique<ipassign::testing::ScannerRegistration>(scanner_);
     }
     void TearDown() override {
+        ::KillTimer(nullptr, kTimer);
+        g_onTick = nullptr;
         ControlTest::TearDown();
         registration_.reset();
         keepScanner_ = nullptr;
+    }
+
+    // Makes NetScan's calls whose journal line starts with `call` wait, as a pass waits for the
+    // replies, until `release` holds: at most 5 s of real time, which only a window that does not
+    // answer meanwhile uses up (held_ tells whether it came). `onTick` runs on the window's
+    // thread every 100 ms of the clock.
+    void HoldCall(const std::string& call, std::function<bool()> release, std::function<void()> onTick) {
+        scanner_->onCall = [this, call, release](const std::string& made) {
+            if (made.rfind(call, 0) != 0) return;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!(held_ = release()) && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
+        g_onTick = std::move(onTick);
+        ::SetTimer(nullptr, kTimer, 100, &Tick);
+    }
+    // Presses the button, and closes the window as a person does (the host lets go of the
+    // control) while NetScan's `call` waits; true when the close came during that wait.
+    bool CloseWhileWaiting(const std::string& call, int button) {
+        std::atomic<bool> closed{false};
+        HoldCall(call, [&] { return closed.load(); }, [&] {
+            if (closed.exchange(true)) return;
+            host_->sink = nullptr;
+            window_.DestroyWindow();
+            control_ = nullptr;  // the host's last reference
+        });
+        IDtmActiveXControl* control = control_;
+        ::SendMessage(static_cast<QelZunIPAdmin*>(control)->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        ::KillTimer(nullptr, kTimer);
+        scanner_->onCall = nullptr;
+        return held_;
     }
 
     // A device that answers both passes and identifies itself.
@@ -58,6 +101,8 @@ protected:
 
     ScriptedScanner* scanner_ = nullptr;
     ICoboxScanPtr keepScanner_;
+    static constexpr UINT_PTR kTimer = 4711;
+    std::atomic<bool> held_{false};
     std::unique_ptr<ipassign::testing::ScannerRegistration> registration_;
 };
 

@@ -2,6 +2,7 @@
 // the process): the status texts and progress of a scan, the collections it fills, the grid and
 // its icons.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include "ipAssign/QelZunIPAdmin.h"
@@ -322,6 +323,29 @@ TEST_F(ScanTest, ClosingWhileTheScanWaitsEndsTheHandlerWithoutTheWindow) {
     ::SendMessage(static_cast<QelZunIPAdmin*>(control)->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(IDC_CMDSCAN, BN_CLICKED), 0);
     clock_.SetCallback(nullptr);
     EXPECT_TRUE(closed);
+    plat::PumpMessages(0);
+}
+
+// While a pass waits for the devices' replies the window goes on answering (its timers, its
+// painting); the scan then ends as before.
+TEST_F(ScanTest, TheWindowAnswersWhileAPassWaits) {
+    AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
+    ASSERT_TRUE(InitWithHost());
+    std::atomic<bool> ticked{false};
+    HoldCall("CbxScanDevices F6", [&] { return ticked.load(); }, [&] { ticked = true; });
+    Scan();
+    EXPECT_TRUE(held_) << "the timer fired while the pass waited";
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.2.1"}));
+    EXPECT_EQ(Status(), "Fertig!");
+}
+
+// The window closes while a pass waits: the handler sees it gone once the pass is over and ends,
+// with no second pass; the control goes with the handler's end.
+TEST_F(ScanTest, ClosingWhileAPassWaitsEndsTheHandlerWithoutTheWindow) {
+    AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
+    ASSERT_TRUE(InitWithHost());
+    EXPECT_TRUE(CloseWhileWaiting("CbxScanDevices F6", IDC_CMDSCAN)) << "closed while the pass waited";
+    EXPECT_EQ(scanner_->calls, (std::vector<std::string>{"CbxScanDevices F6 0"}));
     plat::PumpMessages(0);
 }
 

@@ -170,6 +170,12 @@ void Dispatch(MSG& msg) {
 
 void WaitForMessages() { WaitForEvents(); }
 
+void WakeMessageLoop() {
+    if (QCoreApplication::instance() != nullptr)
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+}
+
 bool TakeIdleCause() { return g_idleCause.exchange(false); }
 
 bool DispatchPending() {
@@ -350,11 +356,7 @@ BOOL PostMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
         std::lock_guard<std::mutex> lock(Q().mutex);
         Q().posted.push_back(msg);
     }
-    if (!gui && QCoreApplication::instance() != nullptr) {
-        // Wake the GUI thread's loop.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    }
+    if (!gui) plat::WakeMessageLoop();
     return TRUE;
 }
 
@@ -370,10 +372,7 @@ void PostQuitMessage(int nExitCode) {
         Q().quit = true;
         Q().exitCode = nExitCode;
     }
-    if (!plat::HaveGuiThread() && QCoreApplication::instance() != nullptr) {
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
-    }
+    if (!plat::HaveGuiThread()) plat::WakeMessageLoop();
 }
 
 void AfxPostQuitMessage(int nExitCode) { PostQuitMessage(nExitCode); }

@@ -57,6 +57,10 @@ void DiscardPendingMouseInput(HWND hWnd);
 // deliver, as the real wait returns after Qt delivered events.
 void WaitForMessages();
 
+// Ends a WaitForMessages of the GUI thread from another thread without posting a message (a
+// thread's work is over, say); the loop then looks at what it waits for again.
+void WakeMessageLoop();
+
 // Whether input (keys, the mouse, the close box) reached a window or a posted message or timer
 // was dispatched since the last call, which starts the application's idle pass; the call
 // forgets it. Painting and the window system's other events do not count.

@@ -103,8 +103,8 @@ TEST_F(ScanTexts, EveryTextMatchesTheGoldenFile) {
         EXPECT_EQ(c.indexAfter, id) << "the id is left as it was";
         ++count;
     }
-    EXPECT_EQ(count, 126u);
-    EXPECT_EQ(scantexts::Texts().size(), 126u) << "no text beyond the golden file";
+    EXPECT_EQ(count, 150u);
+    EXPECT_EQ(scantexts::Texts().size(), 150u) << "no text beyond the golden file";
 }
 
 TEST_F(ScanTexts, TextsWithLineBreaksAndBlanksComeOutExactly) {

@@ -410,11 +410,41 @@ TEST_P(HartTunnelIsolatorFlow, AHartDeviceBelowAFourChannelOutputIsolatorIsReach
     registrar = nullptr;
 }
 
+// A HART device manager that disconnects while its connect still waits for the field device's
+// identity (its DTM closed at once): the connection the connect opened is closed once, the
+// disconnect succeeds, and the station takes the next connect.
+class HartTunnelCancelFlow : public HartTunnelFlow {};
+
+TEST_P(HartTunnelCancelFlow, ADisconnectDuringTheConnectClosesTheConnectionOnce) {
+    const HartLayout& layout = GetParam();
+    ASSERT_NO_FATAL_FAILURE(PrepareTheFrame(layout.ident, layout.storedIdent));
+    HartDeviceManager& pt = Manager(pressure);
+    ASSERT_EQ(pt.Activate(clsid), S_OK);
+    frame->channel->SetCheckConnection(true);
+    frame->channel->SetBusy("ReadResponse", qz::testing::FakeDpv1Channel::kBusyForever);
+    ASSERT_EQ(pt.ConnectRequest(), S_OK);
+    ASSERT_TRUE(scope.clock.RunUntil([&] { return frame->channel->Calls().Count("ReadResponse") >= 2; },
+                                     [&] { return Threads(); }, kLimitMs));
+    frame->channel->SetBusy("ReadResponse", 0);
+    EXPECT_EQ(OnClock([&] { return pt.Disconnect(); }), S_OK);
+    EXPECT_EQ(frame->channel->Calls().Count("DisconnectRequest"), 1u);
+    EXPECT_FALSE(frame->channel->IsConnected());
+    ASSERT_EQ(OnClock([&] { return pt.Connect(); }), S_OK);
+    Bytes answer;
+    EXPECT_EQ(OnClock([&] { return pt.Exchange(1, {}, &answer); }), S_OK);
+    EXPECT_EQ(answer, (Bytes{0x00, 0x00, 0x0C, 0x41, 0x48, 0x00, 0x00}));
+    EXPECT_EQ(OnClock([&] { return pt.Disconnect(); }), S_OK);
+    EXPECT_EQ(frame->channel->Calls().Count("DisconnectRequest"), 2u) << "one per connection";
+    managers.clear();
+    registrar = nullptr;
+}
+
 std::string LayoutName(const ::testing::TestParamInfo<HartLayout>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelFlow, ::testing::ValuesIn(kLayouts), LayoutName);
 INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelIsolatorFlow, ::testing::ValuesIn(kLayouts), LayoutName);
 INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelUnloadFlow, ::testing::Values(kLayouts[0]), LayoutName);
+INSTANTIATE_TEST_SUITE_P(CommUnits, HartTunnelCancelFlow, ::testing::Values(kLayouts[0]), LayoutName);
 
 }  // namespace
 }  // namespace flowtest
