@@ -1,0 +1,202 @@
+// The station's configuration data follow the modules' modes in the assembled program: under the
+// test frame the store's process items take their places in the station's cyclic data after a
+// module's data dialog and after a text import.
+
+#include <filesystem>
+
+#include "dialogs/CounterDataDlg.h"
+#include "dialogs/TransmitterSupplyDataDlg.h"
+#include "model/AnalogChannel.h"
+#include "modules/counter/CModulCounter.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/ComValues.h"
+#include "testing/SimDpv1Device.h"
+#include "ui/FileCommandIds.h"
+#include "ui/LeftView.h"
+#include "ui/MainMenus.h"
+
+namespace flowtest {
+namespace {
+
+using namespace dialogs;
+
+constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
+const std::string kSupplyCaption = "Module Data: Transmitter Power Supply / Input Isolator Qel-";
+const std::string kCounterCaption = "Module Data: Switch Amplifier Qel-1103";
+
+// A module of the demonstration plant (its sections as the program writes them for the code),
+// moved to another slot, given another code of its class and, where `mode` is not negative,
+// the mode (a counter) or the HART variables (a transmitter supply) in bytes 2-3 of section 2.
+stationsim::ModuleSpec PlantModule(int plantSlot, int slot, uint16_t code, int mode = -1) {
+    for (const stationsim::StationSpec& station : stationsim::Simulator::DemoPlant(1)) {
+        for (stationsim::ModuleSpec m : station.modules) {
+            if (m.slot != plantSlot || m.typeCode / 100 != code / 100) continue;
+            m.slot = slot;
+            m.typeCode = code;
+            if (mode >= 0) m.data.at(2).at(3) = uint8_t(mode);
+            return m;
+        }
+    }
+    ADD_FAILURE() << "no module " << code / 100 << "xx at slot " << plantSlot << " of the plant";
+    return {};
+}
+
+// Under the frame: a station of the DPV1 device with a transmitter supply (3101) in slot 1, a
+// HART transmitter supply 3103 with two HART variables in slot 2 and a 32-bit counter in slot 3,
+// uploaded into the frame's instance; the configuration application on it.
+class CfgDataFrameFlow : public ProgramFlow {
+protected:
+    static constexpr uint8_t kUnit = 1;
+
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
+    void SetUp() override {
+        ProgramFlow::SetUp();
+        if (HasFatalFailure()) return;
+        stationsim::StationSpec layout;
+        layout.address = kUnit;
+        layout.firmware = 0x0410;
+        layout.modules = {PlantModule(4, 1, 3101), PlantModule(7, 2, 3103, 2), PlantModule(3, 3, 1103, 2)};
+        ASSERT_TRUE(sim.AddStation(layout));
+        ASSERT_TRUE(StartUnderFrame());
+        frame->channel->SetDevice(&device);
+        frame->store->SetCreateOnValueWrite(true);
+        id = NewFrameInstance(kUnit);
+        ASSERT_EQ(dtm->raw_WriteDefaultParameter(frame->context, id), S_OK);
+        SAFEARRAY* names = nullptr;
+        SAFEARRAY* values = nullptr;
+        ASSERT_EQ(dtm->raw_UploadAllParameters(frame->context, id, &names, &values), S_OK);
+        if (names != nullptr) SafeArrayDestroy(names);
+        if (values != nullptr) SafeArrayDestroy(values);
+        ASSERT_EQ(StartApplicationOn(id, FDT_CONFIGURATION, {"B01Device"}), S_OK);
+        station = Project().GetNextStation(nullptr);
+        ASSERT_NE(station, nullptr);
+        ASSERT_EQ(Layout(*station), (std::vector<std::string>{"0:8105", "1:3101", "2:3103", "3:1103"}))
+            << ::testing::PrintToString(ui.events);
+    }
+    void TearDown() override {
+        dtm = nullptr;
+        frame.reset();
+        ProgramFlow::TearDown();
+    }
+
+    // The bit index of a process item in the frame's store (-1: none).
+    long ItemBit(const std::string& name) const {
+        const auto record = frame->store->Record(id.Utf8(), name);
+        return record ? long(record->m_index) : -1;
+    }
+    // The module's data dialog of the caption opened as the user does it (`open`), changed by
+    // `edit` and confirmed with OK (the module not stored in the comm unit).
+    void EditAndOk(const std::string& caption, const std::function<void(plat::DialogDriver&)>& edit,
+                   const std::function<void()>& open) {
+        ui.OnDialog(caption, [&](plat::DialogDriver& d) {
+            edit(d);
+            d.Click(IDOK);
+            if (d.IsOpen()) {
+                ADD_FAILURE() << "OK refused";
+                d.Click(IDCANCEL);
+            }
+        });
+        ui.AnswerBox(kStoreQuestion, IDNO);
+        open();
+    }
+    // Opened from the module-data list by a double click on the module's row.
+    void FromTheList(CModul* modul) {
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+        Pump();
+        DoubleClickRow(modul);
+    }
+    // Opened by the tree's Edit module on the module's item.
+    void FromTheTree(CModul* modul) {
+        Select(modul);
+        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+        Pump();
+    }
+    static int ModeOf(CModul* modul) {
+        const auto* channel = dynamic_cast<const CAnalogChannel*>(modul->GetChannel(0));
+        return channel != nullptr ? channel->GetMeasurementMethode() : -1;
+    }
+
+    qz::testing::SimDpv1Device device{sim, kUnit};
+    _bstr_t id;
+    CModulList* station = nullptr;
+};
+
+// The HART supply 3103 (whose transfer mode the dialog shows greyed) set back to its defaults in
+// its dialog, from the module-data list or from the tree: its store write rebuilds its process
+// items without HART variables, and they lie behind the 2 input bytes of slot 1, as the
+// counter's behind the supply's 2 bytes now, not at the module's own bit 0.
+class CfgDataResetFlow : public CfgDataFrameFlow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CfgDataResetFlow, AResetSupplysItemsLieAtItsPlaceInTheStation) {
+    const long first = ItemBit("M01_AI_0");
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(ItemBit("M02_AI_0"), first + 16);
+    ASSERT_EQ(ItemBit("M02_AI_0_HART_NV2"), first + 16 + 48);
+    ASSERT_EQ(ItemBit("M03_Count_0"), first + 96) << "the counter behind the supply's 10 bytes";
+    CModul* supply = station->GetModulAtSlot(2);
+    ui.AnswerBox("You have pressed the Reset button.", IDYES);
+    EditAndOk(kSupplyCaption + "3103", [](plat::DialogDriver& d) { d.Click(IDC_MD_RESET); },
+              [&] { GetParam() ? FromTheTree(supply) : FromTheList(supply); });
+    ASSERT_EQ(ModeOf(supply), 0) << ::testing::PrintToString(ui.events);
+    EXPECT_EQ(ItemBit("M02_AI_0_HART_NV1"), -1);
+    EXPECT_EQ(ItemBit("M01_AI_0"), first);
+    EXPECT_EQ(ItemBit("M02_AI_0"), first + 16);
+    EXPECT_EQ(ItemBit("M03_Count_0"), first + 32) << "the counter behind the supply's 2 bytes";
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, CfgDataResetFlow, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tree" : "List"; });
+
+// The counter's mode changed in its dialog from the module-data list: from the 32-bit count to
+// the frequency (another identifier byte), then to the 12-bit count, which has the frequency's
+// byte and lengths but items of its own. Each time its rebuilt items lie behind the 12 input
+// bytes of the two supplies.
+TEST_F(CfgDataFrameFlow, ACounterModeWithTheSameIdentifierStillPlacesItsItems) {
+    const long first = ItemBit("M01_AI_0");
+    ASSERT_GE(first, 0);
+    CModul* counter = station->GetModulAtSlot(3);
+    struct Step {
+        int mode;
+        VARTYPE type;  // of the count item
+    };
+    for (const Step step : {Step{0, 4}, Step{4, 23}}) {
+        SCOPED_TRACE(step.mode);
+        EditAndOk(kCounterCaption, [&](plat::DialogDriver& d) { d.Select(IDC_CT_MODE, step.mode); },
+                  [&] { FromTheList(counter); });
+        ASSERT_EQ(ModeOf(counter), step.mode) << ::testing::PrintToString(ui.events);
+        const auto item = frame->store->Record(id.Utf8(), "M03_Count_0");
+        ASSERT_TRUE(item.has_value());
+        EXPECT_EQ(item->m_dataType, step.type);
+        EXPECT_EQ(item->m_index, first + 96);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The station exported as text and imported through the frame: the counter comes in with its
+// 32-bit mode and the configuration written for it, so it shows no pending change and the comm
+// unit's row no Runswap mark.
+TEST_F(CfgDataFrameFlow, AfterATextImportTheCounterShowsNoChange) {
+    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("station.txt").c_str()); });
+    Command(ui::ID_FILE_EXPORT_STATION);
+    ASSERT_TRUE(std::filesystem::exists(Path("station.txt")));
+    ASSERT_EQ(dtm->raw_ExitApplication(frame->context, id), S_OK);
+    Frame()->ShowWindow(SW_HIDE);
+
+    ASSERT_EQ(StartApplicationOn(id, app::kAppImportStation, {Path("station.txt")}), S_OK);
+    station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr);
+    auto* counter = dynamic_cast<CModulCounter*>(station->GetModulAtSlot(3));
+    ASSERT_NE(counter, nullptr) << ::testing::PrintToString(Layout(*station));
+    EXPECT_EQ(counter->GetMode(), 2);
+    EXPECT_FALSE(counter->IsModeChanged());
+    EXPECT_FALSE(station->HasRunswapMarks());
+    // The text record carries no HART variables: the supply comes in with its 2 bytes.
+    EXPECT_EQ(ItemBit("M03_Count_0"), ItemBit("M01_AI_0") + 32);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+}  // namespace
+}  // namespace flowtest
