@@ -1,9 +1,14 @@
 // The station's configuration data follow the modules' modes in the assembled program: under the
 // test frame the store's process items take their places in the station's cyclic data after a
-// module's data dialog and after a text import.
+// module's data dialog and after a text import; over the serial service bus Store all puts the
+// counter's mode into the comm unit, whose configuration record the program reads again after the
+// cold start.
 
+#include <algorithm>
 #include <filesystem>
 
+#include "comm/Online.h"
+#include "comm/OnlineTexts.h"
 #include "dialogs/CounterDataDlg.h"
 #include "dialogs/TransmitterSupplyDataDlg.h"
 #include "model/AnalogChannel.h"
@@ -195,6 +200,106 @@ TEST_F(CfgDataFrameFlow, AfterATextImportTheCounterShowsNoChange) {
     EXPECT_FALSE(station->HasRunswapMarks());
     // The text record carries no HART variables: the supply comes in with its 2 bytes.
     EXPECT_EQ(ItemBit("M03_Count_0"), ItemBit("M01_AI_0") + 32);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// ---- the counter over the service bus -------------------------------------------------------------
+
+// Stand-alone on the serial line: a station of firmware 6.01 with the plant's counter (frequency
+// mode) in slot 1 and a switch amplifier in slot 2, searched and loaded.
+class CounterServiceBusFlow : public ProgramFlow {
+protected:
+    static constexpr uint8_t kAddress = 5;
+
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
+    void SetUp() override {
+        ProgramFlow::SetUp();
+        if (HasFatalFailure()) return;
+        stationsim::StationSpec layout;
+        layout.address = kAddress;
+        layout.firmware = 0x0601;
+        layout.tag = "FLOW-CNT";
+        layout.modules = {PlantModule(3, 1, 1103, 0), PlantModule(1, 2, 1101)};
+        ASSERT_TRUE(sim.AddStation(layout));
+        ASSERT_TRUE(StartProgram());
+        LinkInstrument(kAddress, kAddress);
+        station = StationAt(kAddress);
+        ASSERT_NE(station, nullptr);
+        Select(station->GetHead());
+        LoadAll();
+        ASSERT_EQ(Layout(*station), (std::vector<std::string>{"0:8105", "1:1103", "2:1101"}))
+            << ::testing::PrintToString(ui.events);
+    }
+    CModulCounter* Counter() const { return dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1)); }
+    // The identifiers the comm unit's configuration record (123) lists.
+    std::vector<uint8_t> ConfigurationRecord() const {
+        const auto record = sim.GetRecord(kAddress, 123, 0);
+        if (!record || record->size() < 3) return {};
+        const size_t n = std::min<size_t>((*record)[2], record->size() - 3);
+        return std::vector<uint8_t>(record->begin() + 3, record->begin() + 3 + long(n));
+    }
+    // The command words the station received since the journal was cleared.
+    std::vector<uint16_t> CommandWords() const {
+        std::vector<uint16_t> words;
+        for (const stationsim::Command& c : sim.Commands()) words.push_back(c.word);
+        return words;
+    }
+
+    CModulList* station = nullptr;
+};
+
+// The counter's mode chosen in its dialog and the station stored with Store all, in the modes 2,
+// 8 and 0 and then 1: the device's counter section carries the mode, the comm unit's
+// configuration record lists the mode's identifier after the cold start; where it changed the
+// program, reading the record again after the cold start, restarts the comm unit; and Load all
+// brings the mode back.
+TEST_F(CounterServiceBusFlow, ModesStoredAndLoadedBackAndTheConfigurationReadAfterTheColdStart) {
+    struct Step {
+        int mode;
+        uint8_t identifier;
+        bool restart;  // the configuration record changed with the cold start
+    };
+    ASSERT_EQ(ConfigurationRecord(), (std::vector<uint8_t>{0x50, 0x10}));
+    for (const Step step : {Step{2, 0x51, true}, Step{8, 0x52, true}, Step{0, 0x50, true}, Step{1, 0x50, false}}) {
+        SCOPED_TRACE("mode " + std::to_string(step.mode));
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+        Pump();
+        ui.OnDialog(kCounterCaption, [&](plat::DialogDriver& d) {
+            d.Select(IDC_CT_MODE, step.mode);
+            d.Click(IDOK);
+            if (d.IsOpen()) {
+                ADD_FAILURE() << "OK refused";
+                d.Click(IDCANCEL);
+            }
+        });
+        ui.AnswerBox(kStoreQuestion, IDNO);
+        DoubleClickRow(Counter());
+        ASSERT_EQ(Counter()->GetMode(), step.mode);
+
+        sim.ClearJournal();
+        Select(station->GetHead());
+        ui.AnswerBox(comm::texts::kRestartAfterDownload, IDOK);
+        Command(comm::ID_STORE_ALL);
+        ASSERT_TRUE(SimulatorIdle(5000));
+        const auto section = sim.GetRecord(kAddress, 1, 2);
+        ASSERT_TRUE(section.has_value());
+        EXPECT_EQ((*section)[2] << 8 | (*section)[3], step.mode);
+        EXPECT_EQ(ConfigurationRecord(), (std::vector<uint8_t>{step.identifier, 0x10}));
+        const std::vector<uint16_t> words = CommandWords();
+        const auto coldStart = std::find_if(words.begin(), words.end(), [](uint16_t w) { return w == 34 || w == 18; });
+        ASSERT_NE(coldStart, words.end()) << ::testing::PrintToString(words);
+        EXPECT_EQ(std::count(coldStart, words.end(), uint16_t(0x00F9)), step.restart ? 1 : 0)
+            << ::testing::PrintToString(words);
+
+        Counter()->GetChannel1()->SetMeasurementMethode(step.mode == 8 ? 0 : 8);
+        Select(station->GetHead());
+        ui.AnswerBox("The actual Comm Unit configuration has changed but has not been saved.", IDNO);
+        LoadAll();
+        ASSERT_NE(Counter(), nullptr);
+        EXPECT_EQ(Counter()->GetMode(), step.mode);
+        EXPECT_FALSE(Counter()->IsModeChanged());
+    }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
