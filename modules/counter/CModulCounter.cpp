@@ -40,7 +40,10 @@ int LabelNumber(int t) { return kTerminals[t]; }
 
 constexpr double kMaxMode = 15;
 constexpr double kWord = 0xFFFF;
-constexpr double kStatusWordMax = 0x1FF;
+// A status word is a 16-bit store word taken whole: its low byte gives the status, bit 8 the
+// "with status" flag.
+constexpr double kStatusWordMin = -32768;
+constexpr double kStatusWordMax = 32767;
 // Hundredths of a percent in a signed 16-bit field.
 constexpr double kPercentMin = kSignedWordHundredths.min;
 constexpr double kPercentMax = kSignedWordHundredths.max;
@@ -326,8 +329,8 @@ ModulAccess<double> StatusWordAccess(bool simulation) {
 const Param kParams[] = {
     QZ_CH1_INT(kParamAMode, VT_I2, 0, 1, GetAMode, SetAMode),
     QZ_CH1_INT(kParamFMode, VT_I2, 0, 2, GetFMode, SetFMode),
-    QZ_MODUL_VALUE(kParamSimulationStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(true), false),
-    QZ_MODUL_VALUE(kParamFailSafeStatus, VT_I2, 0, kStatusWordMax, StatusWordAccess(false), false),
+    QZ_MODUL_VALUE(kParamSimulationStatus, VT_I2, kStatusWordMin, kStatusWordMax, StatusWordAccess(true), false),
+    QZ_MODUL_VALUE(kParamFailSafeStatus, VT_I2, kStatusWordMin, kStatusWordMax, StatusWordAccess(false), false),
     QZ_MODUL_DOMAIN(kParamSimulation, VT_R4, kSignedWordHundredths,
                    (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}),
