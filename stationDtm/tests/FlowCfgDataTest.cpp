@@ -19,6 +19,7 @@
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
 #include "ui/MainMenus.h"
+#include "ui/VerbindungsDlg.h"
 
 namespace flowtest {
 namespace {
@@ -117,6 +118,29 @@ protected:
         Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
         Pump();
     }
+    // Opened by the File menu's Edit module on the module's row, selected in the module-data list.
+    void FromTheFileMenu(CModul* modul) {
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+        Pump();
+        CListCtrl& list = List()->GetListCtrl();
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            list.SetItemState(i, reinterpret_cast<CModul*>(list.GetItemData(i)) == modul ? LVIS_SELECTED : 0, LVIS_SELECTED);
+        Frame()->SetActiveView(List());
+        Command(ui::ID_FILE_EDIT_MODUL);
+    }
+    // Opened by a double click on the module's line of "&Edit station"'s system configuration
+    // (the station's backplane keeps slots 1 and 2 for a redundant comm unit, which the selection of
+    // such a line tells).
+    void FromTheSystemConfiguration(CModul* modul) {
+        Select(station->GetHead());
+        ui.AnswerBox("You cannot configure slots No. 1 and 2", IDOK);
+        ui.OnDialog("System Configuration", [modul](plat::DialogDriver& d) {
+            d.DoubleClick(ui::IDC_VBIND_LIST, modul->GetSlot() - 1);
+            d.Click(IDOK);
+        });
+        Command(ui::ID_FILE_EDIT_STATION);
+    }
     static int ModeOf(CModul* modul) {
         const auto* channel = dynamic_cast<const CAnalogChannel*>(modul->GetChannel(0));
         return channel != nullptr ? channel->GetMeasurementMethode() : -1;
@@ -128,10 +152,21 @@ protected:
 };
 
 // The HART supply 3103 (whose transfer mode the dialog shows greyed) set back to its defaults in
-// its dialog, from the module-data list or from the tree: its store write rebuilds its process
-// items without HART variables, and they lie behind the 2 input bytes of slot 1, as the
-// counter's behind the supply's 2 bytes now, not at the module's own bit 0.
-class CfgDataResetFlow : public CfgDataFrameFlow, public ::testing::WithParamInterface<bool> {};
+// its dialog, opened from the module-data list, the tree, the File menu or the system
+// configuration: its store write
+// rebuilds its process items without HART variables, and they lie behind the 2 input bytes of
+// slot 1, as the counter's behind the supply's 2 bytes now, not at the module's own bit 0.
+enum class Opener { List, Tree, FileMenu, SystemConfiguration };
+std::string OpenerName(Opener opener) {
+    switch (opener) {
+        case Opener::List: return "List";
+        case Opener::Tree: return "Tree";
+        case Opener::FileMenu: return "FileMenu";
+        case Opener::SystemConfiguration: return "SystemConfiguration";
+    }
+    return "?";
+}
+class CfgDataResetFlow : public CfgDataFrameFlow, public ::testing::WithParamInterface<Opener> {};
 
 TEST_P(CfgDataResetFlow, AResetSupplysItemsLieAtItsPlaceInTheStation) {
     const long first = ItemBit("M01_AI_0");
@@ -142,7 +177,14 @@ TEST_P(CfgDataResetFlow, AResetSupplysItemsLieAtItsPlaceInTheStation) {
     CModul* supply = station->GetModulAtSlot(2);
     ui.AnswerBox("You have pressed the Reset button.", IDYES);
     EditAndOk(kSupplyCaption + "3103", [](plat::DialogDriver& d) { d.Click(IDC_MD_RESET); },
-              [&] { GetParam() ? FromTheTree(supply) : FromTheList(supply); });
+              [&] {
+                  switch (GetParam()) {
+                      case Opener::List: FromTheList(supply); break;
+                      case Opener::Tree: FromTheTree(supply); break;
+                      case Opener::FileMenu: FromTheFileMenu(supply); break;
+                      case Opener::SystemConfiguration: FromTheSystemConfiguration(supply); break;
+                  }
+              });
     ASSERT_EQ(ModeOf(supply), 0) << ::testing::PrintToString(ui.events);
     EXPECT_EQ(ItemBit("M02_AI_0_HART_NV1"), -1);
     EXPECT_EQ(ItemBit("M01_AI_0"), first);
@@ -151,8 +193,9 @@ TEST_P(CfgDataResetFlow, AResetSupplysItemsLieAtItsPlaceInTheStation) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Openers, CfgDataResetFlow, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Tree" : "List"; });
+INSTANTIATE_TEST_SUITE_P(Openers, CfgDataResetFlow, ::testing::Values(Opener::List, Opener::Tree, Opener::FileMenu,
+                                                                     Opener::SystemConfiguration),
+                         [](const ::testing::TestParamInfo<Opener>& info) { return OpenerName(info.param); });
 
 // The counter's mode changed in its dialog from the module-data list: from the 32-bit count to
 // the frequency (another identifier byte), then to the 12-bit count, which has the frequency's
