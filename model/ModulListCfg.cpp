@@ -274,9 +274,15 @@ HRESULT CModulList::DTMWriteCfgData() {
             offsets.input += io.input;
             offsets.output += io.output;
         }
-        if (modul == selected && modul->GetLastMode() != -1) {
-            const auto* channel = dynamic_cast<const CAnalogChannel*>(modul->GetChannel(0));
-            if (channel != nullptr) modul->SetLastMode(channel->GetMeasurementMethode());
+    }
+    // The configuration now holds every module's present mode (a failed pass keeps the change
+    // pending).
+    if (SUCCEEDED(hr) || hr == E_NOTIMPL) {
+        for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
+            CModul* modul = GetNext(pos);
+            if (modul->GetLastMode() == -1) continue;
+            if (const auto* channel = dynamic_cast<const CAnalogChannel*>(modul->GetChannel(0)))
+                modul->SetLastMode(channel->GetMeasurementMethode());
         }
     }
 
@@ -303,4 +309,35 @@ model::ModulCfgBytes model::CfgBytesOfModul(CModul& modul) {
     out.input = id.input;
     out.output = id.output;
     return out;
+}
+
+model::ModulCfgState model::CfgStateOfModul(CModul& modul) {
+    ModulCfgState state;
+    state.slot = modul.GetSlot();
+    state.cfg = CfgBytesOfModul(modul);
+    const ModulTypeInfo* row = FindModulType(modul.GetTyp());
+    const bool followsMode = row != nullptr && (row->cfg.rule == CfgRule::Counter || row->cfg.rule == CfgRule::HartInput ||
+                                                row->cfg.rule == CfgRule::HartOutput);
+    if (followsMode) state.mode = MeasurementOfChannel0(modul);
+    return state;
+}
+
+namespace {
+
+// Whether two modes give the module the same process items: the counter's modes that differ in
+// the direction signal alone do; any other two modes do not.
+bool SameItems(const CModul& modul, int a, int b) {
+    const model::ModulTypeInfo* row = model::FindModulType(modul.GetTyp());
+    if (row != nullptr && row->cfg.rule == model::CfgRule::Counter)
+        return model::SameCounterStructure(a, b, model::g_appState.Get().GetDpCfgImpuls32());
+    return a == b;
+}
+
+}  // namespace
+
+bool model::CfgDataMustFollow(const ModulCfgState& before, CModul& modul) {
+    const ModulCfgState now = CfgStateOfModul(modul);
+    if (now.slot != before.slot || !(now.cfg == before.cfg) || !SameItems(modul, before.mode, now.mode)) return true;
+    const int last = modul.GetLastMode();
+    return last != -1 && now.mode != -1 && !SameItems(modul, last, now.mode);
 }

@@ -143,8 +143,25 @@ struct ModulCfgBytes {
     BYTE bytes[3] = {};
     int input = 0;
     int output = 0;
+    bool operator==(const ModulCfgBytes&) const = default;
 };
 ModulCfgBytes CfgBytesOfModul(CModul& modul);
+
+// What the station's configuration data takes from a module: its slot, its identifier bytes and
+// cyclic lengths, and the mode of channel 0 where its type row makes them follow it (-1 where
+// not): the process-data items a mode declares differ even where two modes share the bytes.
+struct ModulCfgState {
+    int slot = 0;
+    ModulCfgBytes cfg;
+    int mode = -1;
+    bool operator==(const ModulCfgState&) const = default;
+};
+ModulCfgState CfgStateOfModul(CModul& modul);
+// After a change of the module that began in `before` (a data dialog): whether the station's
+// configuration data must be written again, because what it takes from the module changed or the
+// module's mode has other process items than the last mode the configuration was written for
+// (the counter's direction signal alone changes neither).
+bool CfgDataMustFollow(const ModulCfgState& before, CModul& modul);
 
 // The number of channels a code stands for; 0 for a code without a row.
 int GetChannelCountOfCode(int code);

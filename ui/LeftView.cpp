@@ -6,7 +6,6 @@
 #include "dialogKit/DlgGuard.h"
 #include "app/Document.h"
 #include "ui/ModulSelectDlg.h"
-#include "model/AnalogChannel.h"
 #include "model/AppState.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
@@ -96,29 +95,6 @@ CString LoadText(UINT id) {
 
 int Message(CWnd* owner, UINT textId, UINT buttons, UINT icon, UINT captionId = kCaptionAttention) {
     return CDlgGuard::MessageBoxIds(owner, captionId, textId, buttons, icon);
-}
-
-// The class of a module's type code (counter and transmitters rewrite the configuration after
-// their data dialog when their mode changed).
-model::ModulClass ClassOf(const CModul& modul) {
-    const model::ModulTypeInfo* row = model::FindModulType(modul.GetTyp());
-    return row != nullptr ? row->cls : model::ModulClass::Count;
-}
-
-// After a module's data dialog: the configuration bytes follow the module's mode, so a changed
-// mode of a counter (any bit but bit 0) or of a transmitter rewrites the configuration.
-BOOL ModeChangesConfiguration(CModul& modul) {
-    const int last = modul.GetLastMode();
-    if (last == -1) return FALSE;
-    const model::ModulClass cls = ClassOf(modul);
-    auto* channel = dynamic_cast<CAnalogChannel*>(modul.GetChannel(0));
-    if (cls == model::ModulClass::Counter) {
-        return channel != nullptr && ((channel->GetMeasurementMethode() ^ last) & ~1) != 0;
-    }
-    if (cls == model::ModulClass::TransmitterA || cls == model::ModulClass::TransmitterB) {
-        return channel != nullptr && channel->GetMeasurementMethode() != last;
-    }
-    return FALSE;
 }
 
 // Commands the tree passes on as they arrive at its window (its context menu): to the main window.
@@ -902,8 +878,9 @@ void CLeftView::OnModulEdit() {
     if (station == nullptr || modul == nullptr) return;
     CObject* object = GetSelectedObject();
     CChannel* channel = IsChannel(object) ? static_cast<CChannel*>(object) : nullptr;
+    const model::ModulCfgState before = model::CfgStateOfModul(*modul);
     modul->EditModulData(this, this, station, modul, channel, IDOK);
-    if (!Standalone() && ModeChangesConfiguration(*modul)) {
+    if (!Standalone() && model::CfgDataMustFollow(before, *modul)) {
         CWaitCursor wait;
         station->DTMWriteCfgData();
     }

@@ -8,10 +8,8 @@
 #include "dtm/DtmWindow.h"
 #include "app/Settings.h"
 #include "model/AnalogChannel.h"
-#include "model/AppState.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
-#include "model/CounterModes.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
@@ -705,18 +703,11 @@ void CQelRemoteDTMView::OpenRow(bool signalStatus) {
         CQelRemoteDTMDoc* doc = GetDocument();
         station = doc != nullptr ? doc->GetStationList()->FindModulListOfModul(modul) : nullptr;
     }
+    const model::ModulCfgState before = model::CfgStateOfModul(*modul);
     modul->EditModulData(this, this, station, modul, channel, IDOK);
     const CQelRemoteDTMApp* app = GetApp();
-    const int lastMode = modul->GetLastMode();
-    if (lastMode == -1 || app == nullptr || app->IsStandalone() || station == nullptr) return;
-    const auto* first = dynamic_cast<const CAnalogChannel*>(modul->GetChannel(0));
-    const int method = first != nullptr ? first->GetMeasurementMethode() : lastMode;
-    const bool counter = IsOfClass(modul, model::ModulClass::Counter) &&
-                         model::IsCounterModeChanged(lastMode, method, model::g_appState.Get().GetDpCfgImpuls32());
-    const bool transmitter =
-        (IsOfClass(modul, model::ModulClass::TransmitterA) || IsOfClass(modul, model::ModulClass::TransmitterB)) &&
-        method != lastMode;
-    if (counter || transmitter) {
+    if (app == nullptr || app->IsStandalone() || station == nullptr) return;
+    if (model::CfgDataMustFollow(before, *modul)) {
         CWaitCursor wait;
         station->DTMWriteCfgData();
     }

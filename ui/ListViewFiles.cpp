@@ -14,6 +14,7 @@
 #include "model/ModulFactory.h"
 #include "model/ModulList.h"
 #include "model/ModulStringIds.h"
+#include "model/ModulTypes.h"
 #include "model/Station.h"
 #include "model/StationFile.h"
 #include "platform/base/Trace.h"
@@ -485,7 +486,12 @@ void CQelRemoteDTMView::OnFileEditModul() {
         if (station != nullptr) modul->EditModulData(this, this, station, nullptr, nullptr, 0);
     } else {
         station = GetActiveModulList();
+        const model::ModulCfgState before = model::CfgStateOfModul(*modul);
         modul->EditModulData(this, this, station, modul, nullptr, IDOK);
+        if (station != nullptr && !Standalone() && model::CfgDataMustFollow(before, *modul)) {
+            CWaitCursor wait;
+            station->DTMWriteCfgData();
+        }
     }
     if (station != nullptr) station->SortBySlot();
     UpdateAllFrameViews();

@@ -4,7 +4,6 @@
 
 #include "app/Document.h"
 #include "ui/ModulSelectDlg.h"
-#include "model/AnalogChannel.h"
 #include "model/AppState.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
@@ -431,23 +430,9 @@ void CVerbindungsDlg::OnDblclkVbindListe() {
             return;
         }
         const int oldSlot = modul->GetSlot();
+        const model::ModulCfgState before = model::CfgStateOfModul(*modul);
         modul->EditModulData(this, m_pView, m_pModulList, modul, nullptr, 1);
-        if (FollowSlotChange(*modul, oldSlot)) {
-            WriteCfgData();
-        } else if (modul->GetLastMode() >= 0 && InFrame()) {
-            const model::ModulTypeInfo* row = model::FindModulType(modul->GetTyp());
-            auto* channel = dynamic_cast<CAnalogChannel*>(modul->GetChannel(0));
-            const int last = modul->GetLastMode();
-            bool changed = false;
-            if (row != nullptr && channel != nullptr) {
-                if (row->cls == model::ModulClass::Counter) {
-                    changed = (channel->GetMeasurementMethode() & ~1) != (last & ~1);
-                } else if (row->cls == model::ModulClass::TransmitterA || row->cls == model::ModulClass::TransmitterB) {
-                    changed = channel->GetMeasurementMethode() != last;
-                }
-            }
-            if (changed) WriteCfgData();
-        }
+        if (FollowSlotChange(*modul, oldSlot) || model::CfgDataMustFollow(before, *modul)) WriteCfgData();
         ShowModulLines(*modul);
         list->SetCurSel(modul->GetSlot() - 1);
         UpdateStatusFields();

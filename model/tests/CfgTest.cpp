@@ -264,22 +264,36 @@ TEST_F(CfgWriteTest, FailedWriteIsReportedAndEndsTheWalk) {
     EXPECT_TRUE(traced);
 }
 
-TEST_F(CfgWriteTest, SelectedModulTakesItsMeasurementMethodAsLastMode) {
+// Once the configuration is written, every module with a last mode takes its mode as the last
+// mode, selected or not and before the selected one or after it; a module without one keeps -1,
+// and a pass that failed leaves the change pending.
+TEST_F(CfgWriteTest, EveryModulWithALastModeTakesItsMeasurementMethod) {
     BuildWriteStation();
+    auto* before = static_cast<CStandInModul*>(list.GetModulAtSlot(2));
     auto* selected = static_cast<CStandInModul*>(list.GetModulAtSlot(3));
+    auto* after = static_cast<CStandInModul*>(list.GetModulAtSlot(4));
+    auto* without = static_cast<CStandInModul*>(list.GetModulAtSlot(1));
+    before->SetMeasurement(1);
     selected->SetMeasurement(2);
-    selected->SetSelected(TRUE);
-    selected->SetLastMode(0);
-    auto* other = static_cast<CStandInModul*>(list.GetModulAtSlot(4));
-    other->SetMeasurement(3);
-    other->SetLastMode(0);
-    list.DTMWriteCfgData();
-    EXPECT_EQ(selected->GetLastMode(), 2);
-    EXPECT_EQ(other->GetLastMode(), 0);
+    after->SetMeasurement(3);
+    without->SetMeasurement(4);
+    for (CStandInModul* m : {before, selected, after}) m->SetLastMode(0);
+    without->SetLastMode(-1);
 
-    selected->SetLastMode(-1);
-    list.DTMWriteCfgData();
-    EXPECT_EQ(selected->GetLastMode(), -1);
+    selected->cfgResult = E_ACCESSDENIED;
+    selected->SetSelected(TRUE);
+    boxes.Answer(IDOK);
+    modultest::TraceLines trace;
+    EXPECT_EQ(list.DTMWriteCfgData(), E_ACCESSDENIED);
+    EXPECT_EQ(before->GetLastMode(), 0);
+    EXPECT_EQ(after->GetLastMode(), 0);
+
+    selected->cfgResult = S_OK;
+    EXPECT_EQ(list.DTMWriteCfgData(), S_OK);
+    EXPECT_EQ(before->GetLastMode(), 1);
+    EXPECT_EQ(selected->GetLastMode(), 2);
+    EXPECT_EQ(after->GetLastMode(), 3);
+    EXPECT_EQ(without->GetLastMode(), -1);
 }
 
 TEST_F(CfgWriteTest, RunswapDeltaFollowsTheMarks) {

@@ -40,7 +40,6 @@ int LabelNumber(int t) { return kTerminals[t]; }
 
 constexpr double kMaxMode = 15;
 constexpr double kWord = 0xFFFF;
-constexpr double kStatusWordMax = 0x1FF;
 // Thousandths of a hertz in a signed 32-bit field, kept in single precision: 0x7FFFFFFF mHz is
 // the float 2147483.75.
 constexpr double kHzMin = -2147483.648;
@@ -58,11 +57,11 @@ constexpr double kMaxCountLimit = 1000000000;
 constexpr MemberDomain kMaxCountDomain{0, kMaxCountLimit, 1, Rounding::Exact};
 // The other members, as the sections carry them (flags, the scale and value limits and the filter
 // take the family's one bit and word): A-Mode 0 or 1, F-Mode 0 to 2, the operating and the last
-// mode 0 to 15, a status word the status byte and the "with status" flag in bit 8.
+// mode 0 to 15. A status word in the store is a 16-bit word taken whole: its low byte gives the
+// status, bit 8 the "with status" flag.
 constexpr MemberDomain kAModeDomain{0, 1, 1, Rounding::Exact};
 constexpr MemberDomain kFModeDomain{0, 2, 1, Rounding::Exact};
 constexpr MemberDomain kModeDomain{0, kMaxMode, 1, Rounding::Exact};
-constexpr MemberDomain kStatusWordDomain{0, kStatusWordMax, 1, Rounding::Exact};
 
 // The last mode a device reports when it keeps none.
 constexpr int kNoLastMode = 0xFFFF;
@@ -325,8 +324,8 @@ ModulAccess<double> StatusWordAccess(bool simulation) {
 const Param kParams[] = {
     QZ_CH1_INT(kParamAMode, VT_I2, kAModeDomain, GetAMode, SetAMode),
     QZ_CH1_INT(kParamFMode, VT_I2, kFModeDomain, GetFMode, SetFMode),
-    QZ_MODUL_DOMAIN(kParamSimulationStatus, VT_I2, kStatusWordDomain, StatusWordAccess(true), false),
-    QZ_MODUL_DOMAIN(kParamFailSafeStatus, VT_I2, kStatusWordDomain, StatusWordAccess(false), false),
+    QZ_MODUL_DOMAIN(kParamSimulationStatus, VT_I2, kStoreWord, StatusWordAccess(true), false),
+    QZ_MODUL_DOMAIN(kParamFailSafeStatus, VT_I2, kStoreWord, StatusWordAccess(false), false),
     QZ_MODUL_DOMAIN(kParamSimulation, VT_R4, kSignedWordHundredths,
                    (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}),

@@ -533,6 +533,38 @@ TEST_F(CounterTest, ReadTakesOnlyValuesOfTheirTypeAndRange) {
     EXPECT_EQ(back->GetLastMode(), 2);
 }
 
+// A status word in the store is taken whole, as the list read and the single reads find it: its
+// low byte gives the status and bit 8 the "with status" flag (a single read's VT_I4 gives its
+// low 16 bits first).
+TEST_F(CounterTest, ReadSplitsStatusWordsIntoStatusAndFlag) {
+    struct Case {
+        const char* name;
+        _variant_t value;
+        bool lists;
+        const char* expected;  // simulation status/flag, fail-safe status/flag
+    };
+    const Case cases[] = {
+        {"M03Simulation Status Ch1", _variant_t(SHORT(0x305)), true, "5/1 2/1"},
+        {"M03Simulation Status Ch1", _variant_t(SHORT(0x201)), false, "1/0 2/1"},
+        {"M03Fail Safe Status Ch1", _variant_t(SHORT(-1)), true, "2/1 255/1"},
+        {"M03Fail Safe Status Ch1", _variant_t(LONG(0x10304)), false, "2/1 4/1"},
+    };
+    auto m = Counter(1103, 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.lists ? " list read" : " single reads"));
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        Put(c.name, c.value);
+        if (!c.lists) Store().FailLists();
+        auto back = Counter(1103, 3);
+        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
+        const CAdvAnalogChannel& ch = back->Channel1();
+        EXPECT_EQ(std::to_string(ch.GetSimulationStatus()) + "/" + std::to_string(ch.GetSimulationWithStatus()) + " " +
+                      std::to_string(ch.GetFailSafeStatus()) + "/" + std::to_string(ch.GetFailSafeWithStatus()),
+                  c.expected);
+        Store().ClearAnswers();
+    }
+}
+
 // A strict single read of a store without "Runswap Last Mode" ends there only in Runswap mode.
 TEST_F(CounterTest, AMissingLastModeEndsAStrictReadOnlyInRunswapMode) {
     auto m = Counter(1103, 3);

@@ -17,6 +17,7 @@
 #include "model/ModFile.h"
 #include "model/Modul0.h"
 #include "model/ModulListModbus.h"
+#include "model/ModulTypes.h"
 #include "model/ProfileFile.h"
 #include "model/StationFile.h"
 #include "model/tests/MirexFileTestSupport.h"
@@ -44,6 +45,9 @@ void FillCounter(CModul& m) {
     // A 32-bit counter: its own identifier and lengths. Channel 1 keeps its TAG: the counter's
     // store holds none.
     c.SetMeasurementMethode(2);
+    // The station's configuration was written for that mode (writing it takes the mode as the
+    // last mode).
+    counter.SetLastMode(2);
     c.SetLfdOn(0);
     c.SetFilter(12);
     c.SetLowerRange(10.0f);
@@ -346,6 +350,82 @@ TEST_F(WholeStationTest, ProcessDataAgreeWhereverTheyAreNamed) {
     EXPECT_EQ(at, count);
     ASSERT_GE(own.size(), listed.size());
     EXPECT_EQ(qz::testing::HexBytes(Bytes(own.end() - long(listed.size()), own.end())), qz::testing::HexBytes(listed));
+}
+
+// ---- the configuration after a change -----------------------------------------------------------
+
+void SetMode0(CModul& m, int mode) { dynamic_cast<CAnalogChannel&>(*m.GetChannel(0)).SetMeasurementMethode(mode); }
+
+// After a data dialog the station's configuration is written again when what it takes from the
+// module changed: the identifier bytes and lengths, the slot, or a mode whose process items
+// differ (the counter's frequency and 12-bit count share their byte); or when the module's mode
+// has other items than the last mode the configuration was written for. Nothing else asks for
+// it, the counter's direction signal alone neither.
+TEST_F(WholeStationTest, TheConfigurationFollowsWhatItTakesFromAModule) {
+    struct Case {
+        const char* name;
+        int code;
+        int modeBefore;  // channel 0's measurement method before the change
+        void (*change)(CModul&);
+        bool follows;
+    };
+    const Case cases[] = {
+        {"HART transmitter 3103, method 2 to 0", 3103, 2, [](CModul& m) { SetMode0(m, 0); }, true},
+        {"HART transmitter 3103, a TAG", 3103, 2, [](CModul& m) { m.SetTagNo("NEW-TAG"); }, false},
+        {"transmitter 3101 without HART, method 2 to 0", 3101, 2, [](CModul& m) { SetMode0(m, 0); }, false},
+        {"counter, frequency to 12-bit count", 1103, 0, [](CModul& m) { SetMode0(m, 4); }, true},
+        {"counter, 32-bit count", 1103, 0, [](CModul& m) { SetMode0(m, 2); }, true},
+        {"counter, the direction signal only", 1103, 2, [](CModul& m) { SetMode0(m, 3); }, false},
+        {"counter, a TAG", 1103, 0, [](CModul& m) { m.SetTagNo("NEW-TAG"); }, false},
+        {"counter whose last mode lags", 1103, 0, [](CModul& m) { dynamic_cast<CModulCounter&>(m).SetLastMode(2); }, true},
+        {"output isolator 4101, HART variables", 4101, 0, [](CModul& m) { SetMode0(m, 2); }, true},
+        {"switch amplifier, another slot", 1101, 0, [](CModul& m) { m.SetSlot(9); }, true},
+        {"switch amplifier, a TAG", 1101, 0, [](CModul& m) { m.SetTagNo("NEW-TAG"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CModul> m(model::BuildModul(c.code));
+        ASSERT_NE(m, nullptr);
+        m->SetSlot(4);
+        if (dynamic_cast<CAnalogChannel*>(m->GetChannel(0)) != nullptr) SetMode0(*m, c.modeBefore);
+        m->SetLastMode(c.modeBefore);
+        const model::ModulCfgState before = model::CfgStateOfModul(*m);
+        EXPECT_FALSE(model::CfgDataMustFollow(before, *m));
+        c.change(*m);
+        EXPECT_EQ(model::CfgDataMustFollow(before, *m), c.follows);
+    }
+}
+
+// A station imported from a text file under the frame goes into the store with its configuration,
+// which is written for the modes the file gave: the import leaves the counter's last mode as it
+// was, yet no module keeps a pending mode change (the counter shows no "changed", the station
+// holds no Runswap mark) and every last mode is the module's mode.
+TEST_F(WholeStationTest, ATextImportWrittenIntoTheStoreLeavesNoModeChangePending) {
+    CModulList station;
+    Build(station);
+    station.SortBySlot();
+    const std::string path = dir / "station.txt";
+    model::ExportStationText(station, path.c_str(), ';', 0);
+
+    CModulList imported;
+    POSITION pos = nullptr;
+    imported.CreateModul(8105, pos, FALSE)->GetBkParameter1()->SetBusAddress(7);
+    imported.SetFw5Mode(TRUE);
+    imported.SetAppModeBit9(TRUE);
+    ASSERT_EQ(model::ImportStationText(imported, nullptr, path.c_str(), ';', 0), S_OK);
+    auto* counter = dynamic_cast<CModulCounter*>(imported.GetModulAtSlot(6));
+    ASSERT_NE(counter, nullptr);
+    ASSERT_EQ(counter->GetMode(), 2);
+    EXPECT_FALSE(counter->IsModeChanged());
+    EXPECT_EQ(counter->GetLastMode(), 2);
+    EXPECT_FALSE(imported.HasRunswapMarks());
+    for (POSITION at = imported.GetHeadPosition(); at != nullptr;) {
+        CModul* m = imported.GetNext(at);
+        const auto* analog = dynamic_cast<const CAnalogChannel*>(m->GetChannel(0));
+        if (m->GetLastMode() != -1 && analog != nullptr) {
+            EXPECT_EQ(m->GetLastMode(), analog->GetMeasurementMethode()) << m->GetTyp();
+        }
+    }
 }
 
 // ---- the service bus ---------------------------------------------------------------------------------
