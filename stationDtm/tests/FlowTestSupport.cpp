@@ -292,6 +292,17 @@ void ProgramFlow::Select(const CObject* object) {
     Pump();
 }
 
+CModulList* ProgramFlow::AddStationWithOneModul() {
+    CModulList* station = Project().AddNewStation();
+    POSITION pos = nullptr;
+    if (station->CreateModul(8107, pos, FALSE) == nullptr) return nullptr;
+    CModul* modul = station->CreateModul(1101, pos, FALSE);
+    if (modul == nullptr) return nullptr;
+    modul->SetSlot(1);
+    Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+    return station;
+}
+
 CModulList* ProgramFlow::StationAt(int address) const {
     CStationList& project = Project();
     for (POSITION pos = project.GetHeadPosition(); pos != nullptr;) {
