@@ -299,7 +299,11 @@ protected:
 
 TEST_F(AcceptanceFrameFlow, EachFamilysDataDialogStoresItsModuleOverDpv1) {
     ASSERT_EQ(UploadAll(frame->instanceId), S_OK) << ::testing::PrintToString(ui.events);
+    // Parameterisation named on the comm unit opens its dialog first; the user closes it.
+    int commUnitShown = 0;
+    ui.CancelDialog("Comm Unit Qel-8105", &commUnitShown);
     ASSERT_EQ(StartApplication(FDT_PARAMETERIZE), S_OK);
+    EXPECT_EQ(commUnitShown, 1);
     CModulList* station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr);
     ASSERT_EQ(Layout(*station).size(), plant[0].modules.size() + 1) << ::testing::PrintToString(Layout(*station));

@@ -35,6 +35,16 @@ FlowUi& FlowUi::AnswerBox(const std::string& textPrefix, int answer, bool always
     return OnBox(textPrefix, [answer](plat::MessageBoxDriver& box) { box.Press(answer); }, always);
 }
 
+FlowUi& FlowUi::CancelDialog(const std::string& caption, int* shown, bool always) {
+    return OnDialog(
+        caption,
+        [shown](plat::DialogDriver& d) {
+            ++*shown;
+            d.Click(IDCANCEL);
+        },
+        always);
+}
+
 FlowUi& FlowUi::OnFile(FileHandler handler) {
     m_files.push_back(std::move(handler));
     return *this;

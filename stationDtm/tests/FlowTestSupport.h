@@ -56,6 +56,8 @@ public:
     FlowUi& OnDialog(const std::string& caption, DialogHandler handler, bool always = false);
     FlowUi& OnBox(const std::string& textPrefix, BoxHandler handler, bool always = false);
     FlowUi& AnswerBox(const std::string& textPrefix, int answer, bool always = false);
+    // The user cancels the dialog of that caption; each one shown counts in *shown.
+    FlowUi& CancelDialog(const std::string& caption, int* shown, bool always = false);
     FlowUi& OnFile(FileHandler handler);
     // The transfer progress dialog (no caption) is left to run; always. Other dialogs without a
     // caption are answered as those without a handler.
