@@ -213,7 +213,9 @@ TEST_F(AcceptanceFlow, TheDemoPlantLoadsAsTheProgramConfiguresIt) {
         EXPECT_EQ(qz::testing::HexBytes(Bytes(record->begin() + 3, record->begin() + 3 + long(identifiers.size()))), qz::testing::HexBytes(identifiers));
     }
     // The main window with the plant's station selected once the polling has shown its status
-    // words, for a person to look at.
+    // words, for a person to look at (the README's picture of the main window).
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    Frame()->MoveWindow(0, 0, 1280, 800);
     Select(StationAt(1)->GetHead());
     Pump(20000);
     EXPECT_TRUE(plat::SaveWindowImage(Frame()->m_hWnd, OutputFile("demo-plant.png")));
