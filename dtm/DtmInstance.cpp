@@ -43,7 +43,8 @@ void OpenModulData(CModulList& station, int slot) {
     if (slot >= 49) return;
     station.SelectSlot(slot);
     SendToList(WM_COMMAND, app::kCmdEditModulData);
-    PostToList(WM_COMMAND, app::kCmdEditModul);
+    // The comm unit is no row of the module list: it opens as its tree item opens it.
+    PostToList(WM_COMMAND, slot == 0 ? app::kCmdEditCommUnit : app::kCmdEditModul);
 }
 
 // Connects to the station's comm unit at the PROFIBUS address of its first coupler record.

@@ -17,6 +17,7 @@ namespace app {
 // Commands the DTM object sends or posts to the list view.
 inline constexpr UINT kCmdEditModulData = 32854;  // "&Edit Module Data": the module data window
 inline constexpr UINT kCmdEditModul = 32812;      // "E&dit module ": edit the selected module
+inline constexpr UINT kCmdEditCommUnit = 32809;   // the comm unit's own dialog, as its tree item opens it
 inline constexpr UINT kCmdSignalStatus = 32773;   // "&Signal / Status"
 inline constexpr UINT kCmdPrintPreview = 57609;   // "Print Pre&view"
 inline constexpr UINT kCmdReturnToMainMenu = 32790;

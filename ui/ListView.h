@@ -112,6 +112,13 @@ public:
     void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo = nullptr) override;
     void OnDraw(CDC* pDC) override;
 
+    // The station's background picture (bitmap 156 when the device is wider than 640 pixels,
+    // else 155; files beside the program), chosen once, by the first screen device context the
+    // view prepares.
+    void InitBitmap(CDC* pDC);
+    UINT GetBackgroundId() const { return m_nBackgroundId; }
+    CSize GetBackgroundSize() const { return m_sizeBackground; }
+
 protected:
     void OnInitialUpdate() override;
     void OnUpdate(CView* pSender, LPARAM lHint, CObject* pHint) override;
@@ -188,6 +195,12 @@ private:
     CObject* m_pListObject = nullptr;
     int m_nListMode = kModeCommUnits;
     BOOL m_bColumnsOffline = TRUE;  // the column set shown is the offline one
+    // The background picture: 0 until InitBitmap chose it; its file, its size and the size of
+    // the device it was chosen for.
+    UINT m_nBackgroundId = 0;
+    CString m_strBackgroundFile;
+    CSize m_sizeBackground;
+    CSize m_sizeScreen;
 
     // ---- file commands (ListViewFiles.cpp) ---------------------------------------------------
     // The commands of the "&File" menu on stations, projects, module files, the station text

@@ -35,13 +35,50 @@ void CQelRemoteDTMView::OnEndPrinting(CDC*, CPrintInfo*) {
     Invalidate();
 }
 
+namespace {
+
+// The station's background pictures, our own, lying beside the program.
+struct BackgroundPicture {
+    UINT id;
+    const char* file;
+    int width;
+    int height;
+};
+constexpr BackgroundPicture kBackgroundSmall{155, "station-background-155.png", 640, 400};
+constexpr BackgroundPicture kBackgroundWide{156, "station-background-156.png", 1280, 800};
+
+}  // namespace
+
+void CQelRemoteDTMView::InitBitmap(CDC* pDC) {
+    if (m_nBackgroundId != 0 || pDC == nullptr) return;
+    m_sizeScreen = CSize(pDC->GetDeviceCaps(HORZRES), pDC->GetDeviceCaps(VERTRES));
+    const BackgroundPicture& picture = m_sizeScreen.cx > 640 ? kBackgroundWide : kBackgroundSmall;
+    m_nBackgroundId = picture.id;
+    m_sizeBackground = CSize(picture.width, picture.height);
+    CString dir;
+    if (const CQelRemoteDTMApp* app = GetApp()) dir = app->GetProgramDir();
+    if (!dir.IsEmpty() && dir.Right(1) != "/") dir += "/";
+    m_strBackgroundFile = dir + picture.file;
+    TraceMessage(5, nullptr, 0, "CQelRemoteDTMView::InitBitmap: Bildschirmgröße = %d X %d\r\n", int(m_sizeScreen.cx),
+                 int(m_sizeScreen.cy));
+}
+
 void CQelRemoteDTMView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) {
-    // The printout is laid out in 0.1 mm with y growing upward; the screen shows no picture.
+    // The printout is laid out in 0.1 mm with y growing upward.
     if (pDC->IsPrinting()) {
         pDC->SetMapMode(MM_LOMETRIC);
-    } else {
-        CListView::OnPrepareDC(pDC, pInfo);
+        return;
     }
+    // A device context of the screen gets the background picture at its full size, then a scale
+    // of 1920 x 1440 over the device with y growing upward. (The list control paints the view
+    // itself; no paint of the view asks for this.)
+    CListView::OnPrepareDC(pDC, pInfo);
+    InitBitmap(pDC);
+    const CRect picture(CPoint(0, 0), m_sizeBackground);
+    pDC->DrawImageFile(&picture, m_strBackgroundFile);
+    pDC->SetMapMode(MM_ANISOTROPIC);
+    pDC->SetWindowExt(1920, 1440);
+    pDC->SetViewportExt(m_sizeScreen.cx, 84 - m_sizeScreen.cy);
 }
 
 void CQelRemoteDTMView::OnDraw(CDC* pDC) {

@@ -1,6 +1,7 @@
 #include "platform/ui/TreeListCtrls.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -54,7 +55,9 @@ public:
                          [this](QTreeWidgetItem* now, QTreeWidgetItem* before) { SelectionChanged(now, before); });
         QObject::connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { Notify(NM_DBLCLK); });
         QObject::connect(this, &QTreeWidget::itemPressed, this, [this] {
-            if (QApplication::mouseButtons() & Qt::RightButton) Notify(NM_RCLICK);
+            // A right click the parent reports as handled ends there: the context-menu event
+            // that follows the press asks for no second menu.
+            if (QApplication::mouseButtons() & Qt::RightButton) rightClickHandled = Notify(NM_RCLICK) != 0;
         });
     }
 
@@ -83,10 +86,10 @@ public:
         }
     }
 
-    void Notify(UINT code) {
+    LRESULT Notify(UINT code) {
         NMHDR hdr;
         hdr.code = code;
-        NotifyParent(HwndOf(this), hdr);
+        return NotifyParent(HwndOf(this), hdr);
     }
 
     void FillItem(TVITEM& tv, QTreeWidgetItem* item) {
@@ -149,11 +152,20 @@ public:
     }
 
     void mousePressEvent(QMouseEvent* event) override {
+        rightClickHandled = false;
         QTreeWidget::mousePressEvent(event);
         if (event->button() == Qt::LeftButton && itemAt(event->position().toPoint()) != nullptr) {
             pressPos = event->position().toPoint();
             pressed = true;
         }
+    }
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        if (event->reason() == QContextMenuEvent::Mouse && rightClickHandled) {
+            rightClickHandled = false;
+            event->accept();  // the window's WM_CONTEXTMENU is not sent
+            return;
+        }
+        QTreeWidget::contextMenuEvent(event);
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         pressed = false;
@@ -235,6 +247,7 @@ public:
     DWORD lastEffect = DROPEFFECT_NONE;
     QPoint pressPos;
     bool pressed = false;
+    bool rightClickHandled = false;  // NM_RCLICK of the last press answered non-zero
 };
 
 class ListWidget : public QTreeWidget {

@@ -204,7 +204,7 @@ TEST_F(DtmInstanceTest, StartApplicationByApplicationId) {
         int fdtApplication;
     } cases[] = {
         {"configuration, slot 7", FDT_CONFIGURATION, {"M07Ch_1"}, true, false, {"WM_COMMAND 32812"}, FDT_CONFIGURATION},
-        {"configuration, comm unit", FDT_CONFIGURATION, {"B01Device"}, true, false, {"WM_COMMAND 32812"}, FDT_CONFIGURATION},
+        {"configuration, comm unit", FDT_CONFIGURATION, {"B01Device"}, true, false, {"WM_COMMAND 32809"}, FDT_CONFIGURATION},
         {"configuration, no module", FDT_CONFIGURATION, {"M7"}, true, false, {}, FDT_CONFIGURATION},
         {"configuration, empty list", FDT_CONFIGURATION, {}, true, false, {}, FDT_CONFIGURATION},
         {"parameterisation",

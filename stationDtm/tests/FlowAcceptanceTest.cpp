@@ -213,7 +213,9 @@ TEST_F(AcceptanceFlow, TheDemoPlantLoadsAsTheProgramConfiguresIt) {
         EXPECT_EQ(qz::testing::HexBytes(Bytes(record->begin() + 3, record->begin() + 3 + long(identifiers.size()))), qz::testing::HexBytes(identifiers));
     }
     // The main window with the plant's station selected once the polling has shown its status
-    // words, for a person to look at.
+    // words, for a person to look at (the README's picture of the main window).
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    Frame()->MoveWindow(0, 0, 1280, 800);
     Select(StationAt(1)->GetHead());
     Pump(20000);
     EXPECT_TRUE(plat::SaveWindowImage(Frame()->m_hWnd, OutputFile("demo-plant.png")));
@@ -299,7 +301,11 @@ protected:
 
 TEST_F(AcceptanceFrameFlow, EachFamilysDataDialogStoresItsModuleOverDpv1) {
     ASSERT_EQ(UploadAll(frame->instanceId), S_OK) << ::testing::PrintToString(ui.events);
+    // Parameterisation named on the comm unit opens its dialog first; the user closes it.
+    int commUnitShown = 0;
+    ui.CancelDialog("Comm Unit Qel-8105", &commUnitShown);
     ASSERT_EQ(StartApplication(FDT_PARAMETERIZE), S_OK);
+    EXPECT_EQ(commUnitShown, 1);
     CModulList* station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr);
     ASSERT_EQ(Layout(*station).size(), plant[0].modules.size() + 1) << ::testing::PrintToString(Layout(*station));

@@ -26,13 +26,8 @@ protected:
 
 TEST_F(CommandFlow, ModbusMarshallingOpensTheStationsMapWithoutAModule) {
     ASSERT_TRUE(StartProgram());
-    CModulList* station = Project().AddNewStation();
-    POSITION pos = nullptr;
-    ASSERT_NE(station->CreateModul(8107, pos, FALSE), nullptr);
-    CModul* modul = station->CreateModul(1101, pos, FALSE);
-    ASSERT_NE(modul, nullptr);
-    modul->SetSlot(1);
-    Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+    CModulList* station = AddStationWithOneModul();
+    ASSERT_NE(station, nullptr);
     Select(station->GetHead());
     ASSERT_TRUE(Enabled(ID_MODBUS_MARSHALLING));
 

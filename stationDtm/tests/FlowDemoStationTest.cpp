@@ -613,7 +613,11 @@ TEST_F(DemoFrameFlow, WholeStationUploadDownloadAndUploadAgain) {
     EXPECT_EQ(StoredModules(id), DemoLayout());
     EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
 
+    // Configuration named on the comm unit opens its dialog; the user closes it.
+    int commUnitShown = 0;
+    ui.CancelDialog("Comm Unit Qel-8105", &commUnitShown);
     ASSERT_EQ(Start(FDT_CONFIGURATION, {"B01Device"}), S_OK);
+    EXPECT_EQ(commUnitShown, 1);
     CModulList* station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr);
     for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {

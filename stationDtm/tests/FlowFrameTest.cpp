@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "commUnit/CommUnitDlg.h"
 #include "commUnit/SmallDialogs.h"
 #include "dtm/DtmObject.h"
 #include "dtm/DtmRegistration.h"
@@ -38,7 +39,9 @@ protected:
         ASSERT_TRUE(StartUnderFrameOnSimulator(device, kUnit));
         id = NewInstance();
         ASSERT_EQ(dtm->raw_WriteDefaultParameter(Context(), id), S_OK);
-        // Observation and diagnosis named "B01Device" (the comm unit) open its status display.
+        // Observation and diagnosis named "B01Device" (the comm unit) open its status display; the
+        // applications that may change the configuration open its own dialog, as its tree item
+        // does. The user closes them.
         ui.OnDialog(
             "Comm Unit Status Display:   -ACTIVE-",
             [this](plat::DialogDriver& d) {
@@ -46,6 +49,7 @@ protected:
                 d.Close();
             },
             true);
+        ui.CancelDialog(kCommUnitDialog, &commUnitDialogShown, true);
     }
     void TearDown() override {
         dtm = nullptr;
@@ -93,9 +97,15 @@ protected:
         return value && value->vt == VT_BSTR ? std::string(_bstr_t(value->bstrVal).Utf8()) : std::string("-");
     }
 
+    static bool OpensModulData(LONG application) {
+        return application == FDT_CONFIGURATION || application == FDT_PARAMETERIZE || application == FDT_FORCE;
+    }
+
+    static constexpr const char* kCommUnitDialog = "Comm Unit Qel-8103";
     qz::testing::InterruptingSimDevice device{sim, kUnit};
     _bstr_t id;
     int commUnitStatusShown = 0;
+    int commUnitDialogShown = 0;
 };
 
 // Each application the frame starts shows the main window. Its close box ends the DTM as the
@@ -106,6 +116,7 @@ class CloseBoxFlow : public FrameFlow, public ::testing::WithParamInterface<FdtA
 TEST_P(CloseBoxFlow, TheApplicationStartsAndItsCloseBoxEndsTheDtm) {
     ASSERT_EQ(StartApplication(GetParam()), S_OK);
     ASSERT_TRUE(WindowVisible());
+    EXPECT_EQ(commUnitDialogShown, OpensModulData(GetParam()) ? 1 : 0);
     frame->ui->ClearJournal();
     for (int press = 0; press < 2 && WindowVisible(); ++press) {
         Frame()->SendMessage(WM_CLOSE, 0, 0);
@@ -141,8 +152,7 @@ TEST_P(CloseBoxFlow, TheMenusAreCutToTheApplicationsGroup) {
     EXPECT_EQ(MenuBar(*Frame()->GetMainMenu()), menus.main);
     EXPECT_EQ(MenuBar(*Frame()->GetModulDataMenu()), menus.modulData);
     // The applications that start in the module-data window show its menu.
-    const bool modulData = GetParam() == FDT_CONFIGURATION || GetParam() == FDT_PARAMETERIZE || GetParam() == FDT_FORCE;
-    EXPECT_EQ(Frame()->GetMenu(), modulData ? Frame()->GetModulDataMenu() : Frame()->GetMainMenu());
+    EXPECT_EQ(Frame()->GetMenu(), OpensModulData(GetParam()) ? Frame()->GetModulDataMenu() : Frame()->GetMainMenu());
 }
 
 INSTANTIATE_TEST_SUITE_P(Applications, CloseBoxFlow,
@@ -246,6 +256,21 @@ TEST_F(FrameFlow, ExitApplicationDuringAPollLeavesThePolledStationWhole) {
     EXPECT_EQ(notifications.back(), (Notification{FDT_DTM_FINISHED, ""}));
 }
 
+// Configuration of the comm unit the frame names ("B01Device") opens the comm unit's own dialog,
+// as its item in the tree does; what the user changes there goes into the frame's store.
+TEST_F(FrameFlow, ConfigurationOfTheCommUnitOpensItsDialog) {
+    ui.OnDialog(kCommUnitDialog, [this](plat::DialogDriver& d) {
+        ++commUnitDialogShown;
+        d.SetText(commUnit::IDC_CU_TAG, "FRAME-UNIT");
+        d.Click(IDOK);
+    });
+    ASSERT_EQ(StartApplication(FDT_CONFIGURATION, {"B01Device"}), S_OK);
+    Pump();
+    EXPECT_EQ(commUnitDialogShown, 1);
+    EXPECT_EQ(StoredText("B01TagNo"), "FRAME-UNIT");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
 // "&Edit station" under a frame: the comm unit of an offline station selected in the tree, an
 // application that may change the configuration (configuration, parameterize, force) and the
 // station's data not locked. The online applications connect the station, so there the command
@@ -257,6 +282,7 @@ TEST_P(EditStationFlow, EditStationFollowsTheApplicationAndTheLock) {
     const bool online = application == FDT_OBSERVE || application == FDT_DIAGNOSIS;
     ASSERT_EQ(StartApplication(application), S_OK);
     EXPECT_EQ(commUnitStatusShown, online ? 1 : 0);
+    EXPECT_EQ(commUnitDialogShown, OpensModulData(application) ? 1 : 0);
     CModulList* station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr);
     Select(station->GetHead());

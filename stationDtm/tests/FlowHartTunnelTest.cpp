@@ -195,9 +195,13 @@ protected:
     void StoreAndDownloadTheStation(uint16_t ident, short storedIdent) {
         ASSERT_EQ(hart->Getm_category(), FDT_HART);
         SAFEARRAY* names = qz::testing::NewBstrArray({"B01Device"});
+        // Configuration named on the comm unit opens its dialog; the user closes it.
+        int commUnitShown = 0;
+        ui.CancelDialog("Comm Unit Qel-8103", &commUnitShown);
         ASSERT_EQ(dtm->raw_StartApplication(frame->context, id, FDT_CONFIGURATION, &names), S_OK);
         SafeArrayDestroy(names);
         Pump();
+        EXPECT_EQ(commUnitShown, 1);
         CModulList* station = Project().GetNextStation(nullptr);
         ASSERT_NE(station, nullptr);
         POSITION pos = nullptr;

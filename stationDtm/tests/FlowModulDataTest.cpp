@@ -512,13 +512,18 @@ TEST_F(ModulDataFlow, TheTemperatureDialogStoresAndLoadsTheCommUnit) {
                        [](plat::DialogDriver& d) { EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "150.50"); });
 }
 
-// Under the frame's configuration application: the user inserts a switch amplifier through the
-// tree, opens it with the tree's Edit module, and OK writes the new TAG into the frame's store.
+// Under the frame's configuration application: the user closes the comm unit's dialog, inserts a
+// switch amplifier through the tree, opens it with the tree's Edit module, and OK writes the new
+// TAG into the frame's store.
 TEST_F(ModulDataFlow, UnderTheFrameOkWritesTheStore) {
     ASSERT_TRUE(StartUnderFrame());
     frame->store->SetCreateOnValueWrite(true);
     ASSERT_EQ(dtm->raw_WriteDefaultParameter(frame->context, frame->instanceId), S_OK);
+    // The application on the comm unit the frame names opens its dialog first; the user closes it.
+    int commUnitShown = 0;
+    ui.CancelDialog("Comm Unit Qel-8103", &commUnitShown);
     ASSERT_EQ(StartApplication(FDT_CONFIGURATION), S_OK);
+    EXPECT_EQ(commUnitShown, 1);
     CModulList* station = Project().GetNextStation(nullptr);
     ASSERT_NE(station, nullptr);
     Select(station->GetHead());

@@ -1,16 +1,18 @@
 // What a user sees of the main window: a status bar prompt that never widens the window, a
-// window that fits a small screen, and the texts of the status bar's file pane and of the
-// list's columns.
+// window that fits a small screen, the texts of the status bar's file pane and of the list's
+// columns, and the tree's context menu under a real right click.
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <filesystem>
 #include <regex>
 
 #include "comm/Online.h"
 #include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/platform/PointerInput.h"
 #include "ui/ListView.h"
 
 namespace flowtest {
@@ -102,6 +104,36 @@ TEST_F(ScreenFlow, TheFilePaneTheWatchdogColumnAndTheListHeadings) {
     ASSERT_EQ(station->GetOnlineState(), CModulList::kOffline);
     EXPECT_NE(list.GetColumnCount(), onlineColumns);
     EXPECT_EQ(HeadingOf(list.GetColumnCount() - 1), "Ch. (Out)");
+}
+
+// A right click in the tree shows its context menu once: "Save project" chosen from it asks for
+// the file once, and no menu comes back after it.
+TEST_F(ScreenFlow, ARightClickInTheTreeShowsItsMenuOnce) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = AddStationWithOneModul();
+    ASSERT_NE(station, nullptr);
+    CModul* modul = station->GetModulAtSlot(1);
+    Frame()->ShowWindow(SW_SHOWNORMAL);
+    Frame()->MoveWindow(0, 0, 1200, 700);
+    Select(station->GetHead());
+    Pump();
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    tree.Expand(Tree()->FindItemOfObject(station->GetHead()), TVE_EXPAND);
+    CRect rect;
+    ASSERT_TRUE(tree.GetItemRect(Tree()->FindItemOfObject(modul), &rect, TRUE));
+
+    const std::string file = Path("clicked.prj");
+    ui.OnPopup([](plat::PopupMenuDriver& menu) { menu.Choose(ui::treecmd::kSaveProject); });
+    ui.OnFile([&file](plat::FileDialogDriver& dialog) { dialog.Answer(file.c_str()); });
+    ui.events.clear();
+    ASSERT_TRUE(plat::ClickWithPointer(Tree()->m_hWnd, rect.CenterPoint(), plat::PointerButton::Right));
+    Pump();
+    ASSERT_EQ(ui.events.size(), 2u) << ::testing::PrintToString(ui.events);
+    EXPECT_EQ(ui.events[0], "popup menu");
+    EXPECT_EQ(ui.events[1].rfind("file ", 0), 0u) << ui.events[1];
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    EXPECT_EQ(Tree()->GetSelectedObject(), modul);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
 }  // namespace

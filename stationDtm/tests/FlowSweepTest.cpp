@@ -356,6 +356,7 @@ protected:
     // Starts the program in the mode and brings it to the state with the selection; false (with
     // the step in failedStep) when that failed.
     bool Establish(const Row& row) {
+        AnswerCancel();  // every state is made with the windows on the way cancelled
         device_.silent = false;
         sim.ClearFaults();
         const bool made = row.mode == Mode::Standalone ? EstablishStandalone(row)
@@ -631,10 +632,13 @@ protected:
     // command that keeps asking (the manual's "insert the CD" asks again after every OK) gets
     // Cancel once it opened kMaxOkWindows windows.
     static constexpr int kMaxOkWindows = 20;
-    void AnswerOk(const Row& row) {
+    void AnswerCancel() {
         ui.otherDialogs = nullptr;
         ui.otherBoxes = nullptr;
         ui.otherFiles = nullptr;
+    }
+    void AnswerOk(const Row& row) {
+        AnswerCancel();
         if (row.answer != Answer::Ok) return;
         const std::string address = std::to_string(AddressOf(row.selection));
         const bool silent = row.state == State::Silent;

@@ -35,6 +35,16 @@ FlowUi& FlowUi::AnswerBox(const std::string& textPrefix, int answer, bool always
     return OnBox(textPrefix, [answer](plat::MessageBoxDriver& box) { box.Press(answer); }, always);
 }
 
+FlowUi& FlowUi::CancelDialog(const std::string& caption, int* shown, bool always) {
+    return OnDialog(
+        caption,
+        [shown](plat::DialogDriver& d) {
+            ++*shown;
+            d.Click(IDCANCEL);
+        },
+        always);
+}
+
 FlowUi& FlowUi::OnFile(FileHandler handler) {
     m_files.push_back(std::move(handler));
     return *this;
@@ -290,6 +300,17 @@ void ProgramFlow::Select(const CObject* object) {
     ASSERT_NE(item, nullptr);
     tree.SelectItem(item);
     Pump();
+}
+
+CModulList* ProgramFlow::AddStationWithOneModul() {
+    CModulList* station = Project().AddNewStation();
+    POSITION pos = nullptr;
+    if (station->CreateModul(8107, pos, FALSE) == nullptr) return nullptr;
+    CModul* modul = station->CreateModul(1101, pos, FALSE);
+    if (modul == nullptr) return nullptr;
+    modul->SetSlot(1);
+    Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+    return station;
 }
 
 CModulList* ProgramFlow::StationAt(int address) const {

@@ -56,6 +56,8 @@ public:
     FlowUi& OnDialog(const std::string& caption, DialogHandler handler, bool always = false);
     FlowUi& OnBox(const std::string& textPrefix, BoxHandler handler, bool always = false);
     FlowUi& AnswerBox(const std::string& textPrefix, int answer, bool always = false);
+    // The user cancels the dialog of that caption; each one shown counts in *shown.
+    FlowUi& CancelDialog(const std::string& caption, int* shown, bool always = false);
     FlowUi& OnFile(FileHandler handler);
     // The transfer progress dialog (no caption) is left to run; always. Other dialogs without a
     // caption are answered as those without a handler.
@@ -161,6 +163,9 @@ protected:
 
     // Selects the item of the object in the tree as a click does (nullptr: the root).
     void Select(const CObject* object);
+    // A new station of the project: a comm unit 8107 and a module 1101 in slot 1, shown in the
+    // views. nullptr when a module could not be made.
+    CModulList* AddStationWithOneModul();
     // The station at that service-bus address, nullptr when the project has none.
     CModulList* StationAt(int address) const;
     // "slot:type" of the station's modules in order, comm units included.

@@ -3,6 +3,8 @@
 // settings, the close question, the file name pane, the frame title and the view's messages.
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -16,6 +18,8 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/QPainterBackend.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Print.h"
@@ -392,6 +396,53 @@ TEST_F(ListViewTest, PrintPreviewOfAStationAsPictures) {
     ASSERT_TRUE(plat::SavePreviewWindow(window));
     EXPECT_EQ(ReadBytes(window).substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     plat::ClosePreview();
+}
+
+// A device context of the screen that the view prepares gets the station's background picture at
+// its full size from the top left corner (156 on a device wider than 640 pixels, else 155, chosen
+// once), then 1920 x 1440 logical units over the device with y growing upward.
+TEST_F(ListViewTest, AScreenDeviceContextGetsTheBackgroundPictureAndTheScale) {
+    const std::filesystem::path dir(app->GetProgramDir().Str());
+    const struct {
+        int width, height;  // of the device
+        UINT picture;
+        const char* file;
+    } cases[] = {
+        {1024, 700, 156, "station-background-156.png"},
+        {640, 480, 155, "station-background-155.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture);
+        CQelRemoteDTMView view;  // a view that has chosen no picture yet
+        const QImage picture(QString::fromStdString((dir / c.file).string()));
+        ASSERT_FALSE(picture.isNull()) << (dir / c.file) << " lies beside the program";
+        QImage screen(c.width, c.height, QImage::Format_RGB32);
+        screen.fill(Qt::black);
+        {
+            QPainter painter(&screen);
+            plat::QPainterBackend backend(painter, plat::DeviceCaps::Screen(c.width, c.height));
+            CDC dc(backend);
+            view.OnPrepareDC(&dc);
+            EXPECT_EQ(view.GetBackgroundId(), c.picture);
+            EXPECT_EQ(view.GetBackgroundSize(), CSize(picture.width(), picture.height()));
+            EXPECT_EQ(dc.GetMapMode(), MM_ANISOTROPIC);
+            EXPECT_EQ(dc.GetWindowExt(), CSize(1920, 1440));
+            EXPECT_EQ(dc.GetViewportExt(), CSize(c.width, 84 - c.height));
+        }
+        for (const QPoint at : {QPoint(0, 0), QPoint(5, std::min(picture.height(), c.height) - 1), QPoint(5, c.height - 1), QPoint(c.width - 1, 10),
+                                QPoint(c.width / 2, c.height / 2)}) {
+            const QRgb expected = at.x() < picture.width() && at.y() < picture.height() ? picture.pixel(at) : qRgb(0, 0, 0);
+            EXPECT_EQ(screen.pixel(at), expected) << at.x() << "," << at.y();
+        }
+
+        // The picture stays the one first chosen, whatever the next device.
+        QImage other(2000, 1000, QImage::Format_RGB32);
+        QPainter painter(&other);
+        plat::QPainterBackend backend(painter, plat::DeviceCaps::Screen(other.width() / (c.picture == 156 ? 4 : 1), 100));
+        CDC dc(backend);
+        view.OnPrepareDC(&dc);
+        EXPECT_EQ(view.GetBackgroundId(), c.picture);
+    }
 }
 
 TEST_F(ListViewTest, PrintingCountsThePagesAndEndsInPrintModeZero) {

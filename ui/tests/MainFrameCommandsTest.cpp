@@ -464,6 +464,7 @@ TEST_F(FrameCommandsTest, TheStatusBarShowsThePromptOfTheCommandUnderThePointer)
         {32818, "Displays data of the DP-RAM or Flash-EPROM."},
         {32924, "Convert station to be compatible to Firmware V6.xx"},
         {32940, "Switch the operation mode of all modules of the selected slave to NORMAL (Simulation off)"},
+        {32878, "Reset Alarm in all connected Comm Units"},  // always disabled, its prompt shows
     };
     auto hoverEach = [&](const auto& cases) {
         for (const Case& c : cases) {
@@ -476,6 +477,19 @@ TEST_F(FrameCommandsTest, TheStatusBarShowsThePromptOfTheCommandUnderThePointer)
     hoverEach(mainMenu);
     frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU, 0);
     hoverEach(modulDataMenu);
+
+    // The service commands that no menu of the program carries have their prompts all the same,
+    // for a menu item that names them.
+    const Case unlisted[] = {
+        {32844, "Calibrate the selected module (i.E. Qel-5101...)"},
+        {32851, "Reset the counter or stop the dosage function of 1X03 in the Counter-Mode."},
+    };
+    for (const Case& c : unlisted) {
+        frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(WORD(c.id), 0), 0);
+        EXPECT_EQ(pane(), c.prompt) << c.id;
+        frame->SendMessage(WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+        EXPECT_EQ(pane(), "") << "the menu closed after " << c.id;
+    }
 
     // The toolbar's viewer button, and off the toolbar again.
     ASSERT_TRUE(plat::HoverToolBarButton(frame->m_wndToolBar.m_hWnd, 32818));

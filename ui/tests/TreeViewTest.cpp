@@ -12,6 +12,7 @@
 #include "model/Channel.h"
 #include "model/ModulTypes.h"
 #include "ui/Pictures.h"
+#include "testing/platform/PointerInput.h"
 #include "ui/tests/TreeTestSupport.h"
 
 namespace treetest {
@@ -554,6 +555,35 @@ TEST_F(TreeViewTest, ContextMenuOfTheItemUnderTheMouseAndAPicture) {
     CPoint below(5, 2000);
     tree->ClientToScreen(&below);
     tree->SendMessage(WM_CONTEXTMENU, WPARAM(tree->m_hWnd), MAKELPARAM(WORD(below.x), WORD(below.y)));
+}
+
+// A person's right click: the tree reports it (NM_RCLICK) and the window system follows the press
+// with its context-menu event; the view's menu shows once, for the item under the pointer.
+TEST_F(TreeViewTest, ARightClickShowsTheContextMenuOnce) {
+    BuildProject();
+    Show();
+    CModul* clicked = first->GetModulAtSlot(2);
+    Select(first->GetModulAtSlot(1));
+    plat::ScriptedUi ui(dlgtest::Fail());
+    int menus = 0;
+    ui.OnPopupMenu([&](plat::PopupMenuDriver& menu) {
+        ++menus;
+        EXPECT_EQ(tree->GetSelectedObject(), clicked) << "the item under the pointer is selected first";
+        menu.Choose(ui::treecmd::kEditCopy);
+    });
+    ASSERT_TRUE(plat::ClickWithPointer(tree->m_hWnd, PointOf(ItemOf(clicked)), plat::PointerButton::Right));
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(std::count(ui.Events().begin(), ui.Events().end(), "popup menu"), 1);
+    ASSERT_EQ(tree->GetClipboard().GetCount(), 1) << "the chosen command reached the tree";
+    EXPECT_EQ(tree->GetClipboard().GetHead()->GetTagNo(), "TT-02");
+
+    // The next click shows its menu again, for the item now under the pointer.
+    clicked = first->GetModulAtSlot(1);
+    ui.OnPopupMenu([&](plat::PopupMenuDriver&) { ++menus; });
+    ASSERT_TRUE(plat::ClickWithPointer(tree->m_hWnd, PointOf(ItemOf(clicked)), plat::PointerButton::Right));
+    EXPECT_EQ(menus, 2);
+    EXPECT_EQ(std::count(ui.Events().begin(), ui.Events().end(), "popup menu"), 2);
+    EXPECT_EQ(tree->GetSelectedObject(), clicked);
 }
 
 TEST_F(TreeViewTest, PictureOfTheFullTree) {

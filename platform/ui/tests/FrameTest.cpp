@@ -24,6 +24,7 @@
 #include "platform/ui/Internal.h"
 #include "platform/ui/View.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/PointerInput.h"
 
 namespace {
 
@@ -80,7 +81,15 @@ protected:
         const HTREEITEM item = GetTreeCtrl().GetSelectedItem();
         ui->Enable(item != nullptr && GetTreeCtrl().GetParentItem(item) != nullptr);
     }
+    afx_msg void OnRClick(NMHDR*, LRESULT* result) {
+        events.push_back("right click");
+        *result = rightClickAnswer;
+    }
+    afx_msg void OnContextMenu(CWnd*, CPoint) { events.push_back("context menu"); }
     DECLARE_MESSAGE_MAP()
+
+public:
+    LRESULT rightClickAnswer = 0;
 };
 
 IMPLEMENT_DYNCREATE(StationTree, CTreeView)
@@ -89,6 +98,8 @@ BEGIN_MESSAGE_MAP(StationTree, CTreeView)
 ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
 ON_COMMAND(ID_MODULE_DELETE, OnDelete)
 ON_UPDATE_COMMAND_UI(ID_MODULE_DELETE, OnUpdateDelete)
+ON_NOTIFY_REFLECT(NM_RCLICK, OnRClick)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 class ModuleList : public CListView {
@@ -457,6 +468,33 @@ TEST_F(FrameTest, TreeDrawsItemAndStatePicturesFromItsImageLists) {
     EXPECT_EQ(qAlpha(shown->icon(0).pixmap(QSize(32, 16)).toImage().pixel(4, 4)), 0) << "state 0 shows none";
     tree.SetImageList(nullptr, TVSIL_NORMAL);
     tree.SetImageList(nullptr, TVSIL_STATE);
+}
+
+// A right click on an item reports NM_RCLICK; the context menu (WM_CONTEXTMENU) follows unless
+// the parent answered that it handled the click.
+TEST_F(FrameTest, ARightClickOnTheTreeAsksForTheContextMenuUnlessItWasHandled) {
+    frame_->ShowWindow(SW_SHOWNORMAL);
+    frame_->MoveWindow(0, 0, 800, 500);
+    QCoreApplication::processEvents();
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    CRect rect;
+    ASSERT_TRUE(tree.GetItemRect(tree.GetChildItem(tree.GetRootItem()), &rect, FALSE));
+    const struct {
+        LRESULT answer;
+        std::vector<std::string> events;
+    } cases[] = {
+        {0, {"right click", "context menu"}},
+        {1, {"right click"}},
+        {0, {"right click", "context menu"}},  // the next click asks again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        tree_->rightClickAnswer = c.answer;
+        tree_->events.clear();
+        ASSERT_TRUE(plat::ClickWithPointer(tree_->m_hWnd, rect.CenterPoint(), plat::PointerButton::Right));
+        std::erase_if(tree_->events, [](const std::string& e) { return e.starts_with("selected"); });
+        EXPECT_EQ(tree_->events, c.events);
+    }
 }
 
 TEST_F(FrameTest, ContextMenusAreWorkedByTheTestDriverAndTheirChoiceIsSent) {

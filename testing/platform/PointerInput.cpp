@@ -1,0 +1,25 @@
+#include "testing/platform/PointerInput.h"
+
+#include <QCursor>
+#include <QTest>
+#include <QWindow>
+
+#include "platform/ui/Internal.h"
+
+namespace plat {
+
+bool ClickWithPointer(HWND window, CPoint client, PointerButton button) {
+    WindowRec* rec = FindWindowRec(window);
+    QWidget* widget = rec != nullptr ? rec->widget.data() : nullptr;
+    if (widget == nullptr || !widget->isVisible()) return false;
+    QWindow* top = widget->window()->windowHandle();
+    if (top == nullptr) return false;
+    const QPoint global = widget->mapToGlobal(QPoint(client.x, client.y));
+    // The pointer is there before it clicks: what asks for its position learns the click's.
+    QCursor::setPos(global);
+    QTest::mouseClick(top, button == PointerButton::Right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier,
+                      top->mapFromGlobal(global));
+    return true;
+}
+
+}  // namespace plat

@@ -1,0 +1,19 @@
+#pragma once
+// Test support: a person's pointer. The click goes through the window system (the top-level
+// window's mouse events), so it reaches the widgets as a real one does: the widget under the
+// pointer gets the press and release, a right press also its context-menu event, and the
+// application's pressed buttons and the pointer's position are those of the click.
+
+#include "platform/base/Geometry.h"
+#include "platform/base/MessageBox.h"
+
+namespace plat {
+
+enum class PointerButton { Left,
+                           Right };
+
+// Moves the pointer onto the point of the window (client coordinates) and clicks there; false
+// when the window is gone or not shown.
+bool ClickWithPointer(HWND window, CPoint client, PointerButton button);
+
+}  // namespace plat
