@@ -112,8 +112,7 @@ bool IsFrequencyUnit(int mode) { return mode == 0 || mode == 1 || (mode >= 6 && 
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCounterDataDlg, CModulDataDlgOf<CAdvAnalogChannel>)
-ON_NOTIFY(TCN_SELCHANGE, IDC_CHANNEL_TABS, OnSelChangeTab)
+BEGIN_MESSAGE_MAP(CCounterDataDlg, CChannelTabsDlg)
 ON_CBN_SELCHANGE(IDC_CT_MODE, OnModeChange)
 ON_BN_CLICKED(IDC_CT_LFD, OnCheckLfd)
 ON_BN_CLICKED(IDC_CT_EXTENDED_FREQ, OnExtendedFreq)
@@ -123,15 +122,10 @@ ON_EN_CHANGE(IDC_CT_LFD_DELAY, OnChangeLfdDelay)
 ON_EN_CHANGE(IDC_CT_PRE_DIVIDER, OnChangePreDivider)
 ON_EN_CHANGE(IDC_CT_BEGIN, OnChangeBegin)
 ON_EN_CHANGE(IDC_CT_FULL_SCALE, OnChangeFullScale)
-ON_EN_CHANGE(IDC_CT_CHANNEL_TAG, OnChangeChannelTag)
-ON_CBN_EDITCHANGE(IDC_CT_SCALE_BEGIN, OnChangeScaleBegin)
-ON_CBN_EDITCHANGE(IDC_CT_SCALE_END, OnChangeScaleEnd)
 ON_EN_KILLFOCUS(IDC_CT_LFD_DELAY, OnKillFocusLfdDelay)
 ON_EN_KILLFOCUS(IDC_CT_PRE_DIVIDER, OnKillFocusPreDivider)
 ON_EN_KILLFOCUS(IDC_CT_BEGIN, OnKillFocusBegin)
 ON_EN_KILLFOCUS(IDC_CT_FULL_SCALE, OnKillFocusFullScale)
-ON_CBN_KILLFOCUS(IDC_CT_SCALE_BEGIN, OnKillFocusScaleBegin)
-ON_CBN_KILLFOCUS(IDC_CT_SCALE_END, OnKillFocusScaleEnd)
 END_MESSAGE_MAP()
 
 CCounterDataDlg::CCounterDataDlg(CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, CChannel*,
@@ -148,15 +142,11 @@ void CCounterDataDlg::CopyChannelsFromModul() {
     CModulDataDlgOf::CopyChannelsFromModul();
     m_channel2 = Counter().Channel2();
     m_nPreDivider = UINT(Counter().GetPreDivider() + 1);
-    TakeCopyValues();
+    OnCopiesTaken();
 }
 
-void CCounterDataDlg::TakeCopyValues() {
+void CCounterDataDlg::TakeOwnValues() {
     const CAdvAnalogChannel& first = m_aChannel.at(0);
-    m_bWithStatus = first.GetScaleStatus();
-    m_bChannelActive = first.IsActive();
-    m_strChannelTag = first.GetTagNo();
-    m_bLfdOn = first.GetLfdOn();
     m_nLfdDelay = UINT(first.GetLfdDelay());
     m_fRangeBegin = first.GetLowerRange();
     m_fFullScale = first.GetUpperRange();
@@ -195,6 +185,10 @@ void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
     // Nothing while the dialog is being cancelled: no message of the exchange then.
     if (IsCancelPending(this)) return;
     CModulDataDlgOf::DoDataExchange(pDX);
+}
+
+void CCounterDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
+    DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
     DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
     DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
     // A hidden field keeps the value it was filled with, unchecked.
@@ -203,15 +197,6 @@ void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
         DDV_MinMaxUInt(pDX, m_nPreDivider, LowestDivider(), HighestDivider());
     }
     if (ExchangesField(pDX, IDC_CT_LFD_DELAY)) DDX_Text(pDX, IDC_CT_LFD_DELAY, m_nLfdDelay);
-    DDX_Check(pDX, IDC_CT_WITH_STATUS, m_bWithStatus);
-    DDX_Check(pDX, IDC_CT_CHANNEL_ACTIVE, m_bChannelActive);
-    DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
-    DDX_Text(pDX, IDC_CT_CHANNEL_TAG, m_strChannelTag);
-    DDV_MaxChars(pDX, m_strChannelTag, dialogs::kMaxTagLength);
-    if (!pDX->m_bSaveAndValidate) {
-        // One character beyond the limit, which the change handler takes out with the beep.
-        ::SendMessage(GetDlgItem(IDC_CT_CHANNEL_TAG)->GetSafeHwnd(), EM_LIMITTEXT, WPARAM(kMaxTagLength + 1), 0);
-    }
 }
 
 BOOL CCounterDataDlg::OnInitDialog() {
@@ -326,24 +311,12 @@ void CCounterDataDlg::OnModeChange() {
 
 // ---- the channel on the tab -------------------------------------------------------------------
 
-BOOL CCounterDataDlg::ExchangeChannel(int, int direction) {
-    if (direction == 0) {
-        TakeCopyValues();
-        UpdateData(FALSE);
-        UpdateControls();
-        return TRUE;
-    }
-    // A refused field keeps the focus until it holds a value its check takes.
-    if (m_bCheckFailed) return FALSE;
-    if (!CheckLfdDelay() || !CheckPreDivider() || !CheckFullScale() || !CheckBegin()) return FALSE;
-    if (!UpdateData(TRUE)) return FALSE;
+BOOL CCounterDataDlg::CheckShownChannel() {
+    return CheckLfdDelay() && CheckPreDivider() && CheckFullScale() && CheckBegin();
+}
+
+BOOL CCounterDataDlg::StoreOwnValues(CAnalogChannel&) {
     CAdvAnalogChannel& first = m_aChannel.at(0);
-    first.SetAMode(SelectedComboItem(*this, IDC_CT_OPERATING_MODE, first.GetAMode()));
-    first.SetFMode(SelectedComboItem(*this, IDC_CT_ERROR_MODE, first.GetFMode()));
-    first.SetLfdOn(m_bLfdOn);
-    first.SetScaleStatus(m_bWithStatus);
-    first.SetActive(m_bChannelActive);
-    first.SetTagNo(m_strChannelTag);
     first.SetLfdDelay(int(m_nLfdDelay));
     first.SetLowerRange(m_fRangeBegin);
     first.SetUpperRange(m_fFullScale);
@@ -356,34 +329,16 @@ BOOL CCounterDataDlg::ExchangeChannel(int, int direction) {
     m_channel2.SetFailSafeValue(failSafe);
     m_channel2.SetSimulationValue(simulation);
     OnCheckLfd();
-    return !m_bCheckFailed;
-}
-
-BOOL CCounterDataDlg::StoreShownChannel() {
-    if (!ExchangeChannel(m_tabs.Shown(), 1)) return FALSE;
-    TakeChannelFlags();
     return TRUE;
 }
 
-void CCounterDataDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
-    *result = 0;
-    m_tabs.OnSelChange(
-        *this, [this] { return ExchangeChannel(m_tabs.Shown(), 1); }, [this] { ExchangeChannel(m_tabs.Shown(), 0); });
-}
-
 // ---- the field checks ---------------------------------------------------------------------------
-
-BOOL CCounterDataDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
-    m_bCheckFailed = 1;
-    return RefuseField(id, textId, low, high, integers);
-}
 
 BOOL CCounterDataDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_CT_LFD_DELAY)) return TRUE;
     const unsigned long delay = FieldNumber(IDC_CT_LFD_DELAY);
     if (delay < 1 || delay > 250) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, true);
-    m_bCheckFailed = 0;
-    return TRUE;
+    return Accept();
 }
 
 BOOL CCounterDataDlg::CheckPreDivider() {
@@ -391,8 +346,7 @@ BOOL CCounterDataDlg::CheckPreDivider() {
     // 0 is refused by the data exchange.
     if (FieldNumber(IDC_CT_PRE_DIVIDER) > HighestDivider())
         return Refuse(IDC_CT_PRE_DIVIDER, IDS_NUMBER_RANGE, LowestDivider(), HighestDivider(), true);
-    m_bCheckFailed = 0;
-    return TRUE;
+    return Accept();
 }
 
 BOOL CCounterDataDlg::CheckFullScale() {
@@ -402,8 +356,7 @@ BOOL CCounterDataDlg::CheckFullScale() {
         return Refuse(IDC_CT_FULL_SCALE, IDS_NUMBER_RANGE, std::max(std::min(least, kMaxFrequency), 0.001),
                       kMaxFrequency, false);
     }
-    m_bCheckFailed = 0;
-    return TRUE;
+    return Accept();
 }
 
 BOOL CCounterDataDlg::CheckBegin() {
@@ -413,8 +366,7 @@ BOOL CCounterDataDlg::CheckBegin() {
         return Refuse(IDC_CT_BEGIN, IDS_NUMBER_RANGE, 0.0, std::clamp(kRangeShare * full, 0.0, kRangeShare * kMaxFrequency),
                       false);
     }
-    m_bCheckFailed = 0;
-    return TRUE;
+    return Accept();
 }
 
 void CCounterDataDlg::OnKillFocusLfdDelay() {
@@ -431,14 +383,6 @@ void CCounterDataDlg::OnKillFocusFullScale() {
 
 void CCounterDataDlg::OnKillFocusBegin() {
     if (!IsFieldCheckSkipped(IDC_CT_FULL_SCALE)) CheckBegin();
-}
-
-void CCounterDataDlg::OnKillFocusScaleBegin() {
-    if (!IsFieldCheckSkipped()) LeaveScaleBegin(*this, m_aChannel.at(0));
-}
-
-void CCounterDataDlg::OnKillFocusScaleEnd() {
-    if (!IsFieldCheckSkipped()) LeaveScaleEnd(*this, m_aChannel.at(0));
 }
 
 // ---- typing --------------------------------------------------------------------------------------
@@ -466,15 +410,6 @@ void CCounterDataDlg::OnChangeFullScale() {
     FilterEdit(*this, IDC_CT_FULL_SCALE, EditChars::Decimal, 8);
     MarkModified();
 }
-
-void CCounterDataDlg::OnChangeChannelTag() {
-    LimitEdit(IDC_CT_CHANNEL_TAG, kMaxTagLength);
-    MarkModified();
-}
-
-void CCounterDataDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_CT_SCALE_BEGIN); }
-
-void CCounterDataDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_CT_SCALE_END); }
 
 // ---- Extended and Reset ------------------------------------------------------------------------
 
@@ -528,6 +463,7 @@ void CCounterDataDlg::OnResetCounter() {
     m_fFullScale = 10000.0f;
     m_nPreDivider = 1;
     m_nLfdDelay = 10;
+    OnCopiesReset();
     UpdateData(FALSE);
     UpdateControls();
 }

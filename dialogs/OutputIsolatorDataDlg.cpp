@@ -79,7 +79,7 @@ bool COutputIsolatorDataDlg::ResetsHartOff(int typ) const {
     return last == 1 || last == 3 || last == 4;
 }
 
-void COutputIsolatorDataDlg::TakeOwnValues() { m_fMinCurrent = Shown().GetMinCurrent(); }
+void COutputIsolatorDataDlg::TakeFamilyValues() { m_fMinCurrent = Shown().GetMinCurrent(); }
 
 void COutputIsolatorDataDlg::AssignChannelsToModul() {
     CAnalogHartTabsDlgOf::AssignChannelsToModul();
@@ -87,7 +87,7 @@ void COutputIsolatorDataDlg::AssignChannelsToModul() {
     if (auto* isolator = dynamic_cast<CModulOutputIsolatorBase*>(m_pModul)) isolator->KeepHartRule();
 }
 
-void COutputIsolatorDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
+void COutputIsolatorDataDlg::ExchangeFamilyFields(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_OI_MIN_CURRENT, m_fMinCurrent);
     DDV_MinMaxFloat(pDX, m_fMinCurrent, 0.0f, kMaxMinCurrent);
 }
@@ -113,7 +113,7 @@ BOOL COutputIsolatorDataDlg::CheckShownChannel() {
     return RefuseField(IDC_OI_MIN_CURRENT, IDS_NUMBER_RANGE, 0.0, double(kMaxMinCurrent), false);
 }
 
-BOOL COutputIsolatorDataDlg::StoreOwnValues(CAnalogHartChannel& copy) {
+BOOL COutputIsolatorDataDlg::StoreFamilyValues(CAnalogHartChannel& copy) {
     static_cast<CCurrentOutputChannel&>(copy).SetMinCurrent(m_fMinCurrent);
     return TRUE;
 }

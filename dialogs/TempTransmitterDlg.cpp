@@ -213,8 +213,7 @@ CString ConvertedText(float value) {
 
 // ---- construction and opening ------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CTempTransmitterDlg, CModulDataDlg)
-ON_NOTIFY(TCN_SELCHANGE, IDC_CHANNEL_TABS, OnSelChangeTab)
+BEGIN_MESSAGE_MAP(CTempTransmitterDlg, CChannelTabsDlg)
 ON_CBN_SELCHANGE(IDC_TT_RTD_SENSOR, OnSensorChange)
 ON_CBN_SELCHANGE(IDC_TT_RTD_METHOD, OnSensorChange)
 ON_CBN_SELCHANGE(IDC_TT_TC_SENSOR, OnSensorChange)
@@ -228,27 +227,19 @@ ON_CONTROL_RANGE(EN_CHANGE, IDC_TT_UPPER_RANGE, IDC_TT_LOWER_RANGE, OnChangeRang
 ON_EN_CHANGE(IDC_TT_REFERENCE, OnChangeReference)
 ON_EN_CHANGE(IDC_TT_LFD_DELAY, OnChangeLfdDelay)
 ON_EN_CHANGE(IDC_TT_SCAN_RATE, OnChangeScanRate)
-ON_EN_CHANGE(IDC_TT_CHANNEL_TAG, OnChangeChannelTag)
-ON_CBN_EDITCHANGE(IDC_TT_SCALE_BEGIN, OnChangeScaleBegin)
-ON_CBN_EDITCHANGE(IDC_TT_SCALE_END, OnChangeScaleEnd)
 ON_EN_KILLFOCUS(IDC_TT_LOWER_RANGE, OnKillFocusLower)
 ON_EN_KILLFOCUS(IDC_TT_UPPER_RANGE, OnKillFocusUpper)
 ON_EN_KILLFOCUS(IDC_TT_REFERENCE, OnKillFocusReference)
 ON_EN_KILLFOCUS(IDC_TT_LFD_DELAY, OnKillFocusLfdDelay)
 ON_EN_KILLFOCUS(IDC_TT_SCAN_RATE, OnKillFocusScanRate)
-ON_CBN_KILLFOCUS(IDC_TT_SCALE_BEGIN, OnKillFocusScaleBegin)
-ON_CBN_KILLFOCUS(IDC_TT_SCALE_END, OnKillFocusScaleEnd)
 END_MESSAGE_MAP()
 
 CTempTransmitterDlg::CTempTransmitterDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList,
                                          CModul* pModul, int focusId, int rowCount)
-    : CModulDataDlg(idd, pParent, pOpener, pModulList, pModul, focusId, rowCount), m_variant(VariantOf(idd)) {}
+    : CChannelTabsDlg(idd, pParent, pOpener, pModulList, pModul, focusId, rowCount), m_variant(VariantOf(idd)) {}
 
-void CTempTransmitterDlg::TakeTabValues(int tab) {
-    CThermoChannel& copy = Copy(tab);
-    m_bWithStatus = copy.GetScaleStatus();
-    m_bChannelActive = copy.IsActive();
-    m_strChannelTag = copy.GetTagNo();
+void CTempTransmitterDlg::TakeOwnValues() {
+    CThermoChannel& copy = ShownCopy();
     m_fLowerRange = copy.GetLowerRange();
     m_fUpperRange = copy.GetUpperRange();
     if (m_variant == TempVariant::Voltage) {
@@ -256,7 +247,6 @@ void CTempTransmitterDlg::TakeTabValues(int tab) {
         m_fHigh = 10.0f;
         return;
     }
-    m_bLfdOn = copy.GetLfdOn();
     m_nLfdDelay = UINT(copy.GetLfdDelay());
     m_fReferenceValue = copy.GetReferenceValue();
     m_nUnit = copy.IsFahrenheit();
@@ -266,11 +256,6 @@ void CTempTransmitterDlg::TakeTabValues(int tab) {
         m_nMode = (m_nSensor != 0 ? 1 : 0) + (copy.GetMeasurementMethode() == 1 ? 2 : 0);
     }
     SetSensorLimits(m_nSensor);
-}
-
-void CTempTransmitterDlg::OnCopiesTaken() {
-    TakeTabValues(m_tabs.Shown());
-    m_bError = 0;
 }
 
 void CTempTransmitterDlg::FillLists() {
@@ -291,26 +276,21 @@ void CTempTransmitterDlg::FillLists() {
 BOOL CTempTransmitterDlg::OnInitDialog() {
     FillLists();
     m_bFilling = true;
-    CModulDataDlg::OnInitDialog();
+    CChannelTabsDlg::OnInitDialog();
     m_tabs.Fill(*this, m_pModul->GetNumOfAnaChannel());
     const int online = m_pModulList != nullptr ? m_pModulList->GetOnlineState() : CModulList::kOffline;
     if (online != CModulList::kOffline && (IsFrameOperation() || m_pModul->GetState() != 3)) {
         Transfer(comm::WM_MAIN_READ_DATA, kStatusSection);
     }
     m_tabs.Select(*this, m_nInitialTab < ChannelCount() ? m_nInitialTab : 0);
-    ExchangeChannel(m_tabs.Shown(), 0);
+    ExchangeChannel(0);
     m_bFilling = false;
     return FALSE;
 }
 
 // ---- the channel group -------------------------------------------------------------------------
 
-void CTempTransmitterDlg::DoDataExchange(CDataExchange* pDX) {
-    CModulDataDlg::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_TT_CHANNEL_TAG, m_strChannelTag);
-    DDV_MaxChars(pDX, m_strChannelTag, kMaxTagLength);
-    DDX_Check(pDX, IDC_TT_WITH_STATUS, m_bWithStatus);
-    DDX_Check(pDX, IDC_TT_CHANNEL_ACTIVE, m_bChannelActive);
+void CTempTransmitterDlg::ExchangeOwnFields(CDataExchange* pDX) {
     // The lower range below the upper one in every variant.
     DDX_Text(pDX, IDC_TT_LOWER_RANGE, m_fLowerRange);
     DDV_MinMaxFloat(pDX, m_fLowerRange, m_fLow, m_fHigh - 0.001f);
@@ -344,7 +324,7 @@ int CTempTransmitterDlg::MethodCombo() const {
 void CTempTransmitterDlg::UpdateChannelControls() {
     const bool filling = m_bFilling;
     m_bFilling = true;
-    CThermoChannel& copy = Copy(m_tabs.Shown());
+    CThermoChannel& copy = ShownCopy();
     SelectItem(*this, IDC_TT_OPERATING_MODE, copy.GetAMode());
     SelectItem(*this, IDC_TT_ERROR_MODE, copy.GetFMode());
     ShowScaleLimits(*this, copy);
@@ -371,31 +351,14 @@ void CTempTransmitterDlg::UpdateChannelControls() {
     m_bFilling = filling;
 }
 
-BOOL CTempTransmitterDlg::ExchangeChannel(int tab, int store) {
-    if (store == 0) {
-        TakeTabValues(tab);
-        const bool filling = m_bFilling;
-        m_bFilling = true;
-        UpdateData(FALSE);
-        UpdateControls();
-        m_bFilling = filling;
-        return TRUE;
-    }
-    // A refused field keeps the store back until it holds a value its check takes.
-    if (m_bError) return FALSE;
-    if (m_variant == TempVariant::Voltage) {
-        if (!CheckUpper() || !CheckLower()) return FALSE;
-    } else {
-        if (!CheckLfdDelay() || !CheckUpper() || !CheckLower()) return FALSE;
-        if (m_variant == TempVariant::Rtd && !CheckReference()) return FALSE;
-    }
-    if (!UpdateData(TRUE)) return FALSE;
-    CThermoChannel& copy = Copy(tab);
-    copy.SetAMode(SelectedComboItem(*this, IDC_TT_OPERATING_MODE, copy.GetAMode()));
-    copy.SetFMode(SelectedComboItem(*this, IDC_TT_ERROR_MODE, copy.GetFMode()));
-    copy.SetScaleStatus(m_bWithStatus);
-    copy.SetActive(m_bChannelActive);
-    copy.SetTagNo(m_strChannelTag);
+BOOL CTempTransmitterDlg::CheckShownChannel() {
+    if (m_variant == TempVariant::Voltage) return CheckUpper() && CheckLower();
+    if (!CheckLfdDelay() || !CheckUpper() || !CheckLower()) return FALSE;
+    return m_variant != TempVariant::Rtd || CheckReference();
+}
+
+BOOL CTempTransmitterDlg::StoreOwnValues(CAnalogChannel&) {
+    CThermoChannel& copy = ShownCopy();
     copy.SetLowerRange(m_fLowerRange);
     copy.SetUpperRange(m_fUpperRange);
     copy.SetLineFilter(CheckedOfPair(*this, IDC_TT_FILTER_50, copy.GetLineFilter()));
@@ -403,7 +366,6 @@ BOOL CTempTransmitterDlg::ExchangeChannel(int tab, int store) {
     m_nUnit = CheckedOfPair(*this, IDC_TT_CELSIUS, m_nUnit);
     const int sensor = SelectedComboItem(*this, SensorCombo(), copy.GetSensor());
     SetSensorLimits(sensor);
-    copy.SetLfdOn(m_bLfdOn);
     copy.SetLfdDelay(int(m_nLfdDelay));
     copy.SetReferenceValue(m_fReferenceValue);
     copy.SetMeasurementMethode(SelectedComboItem(*this, MethodCombo(), copy.GetMeasurementMethode()));
@@ -411,24 +373,7 @@ BOOL CTempTransmitterDlg::ExchangeChannel(int tab, int store) {
     copy.SetFahrenheit(m_nUnit);
     if (auto* spg = dynamic_cast<CThermoSpgChannel*>(&copy)) spg->SetScanRate(int(m_nScanRate));
     OnCheckLfd();
-    return !m_bError;
-}
-
-BOOL CTempTransmitterDlg::StoreShownChannel() {
-    if (!ExchangeChannel(m_tabs.Shown(), 1)) return FALSE;
-    TakeChannelFlags();
     return TRUE;
-}
-
-void CTempTransmitterDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
-    *result = 0;
-    // The refused field has told the user already (as the tab took the focus): the tab stays.
-    if (m_bError) {
-        m_tabs.Select(*this, m_tabs.Shown());
-        return;
-    }
-    m_tabs.OnSelChange(
-        *this, [this] { return ExchangeChannel(m_tabs.Shown(), 1); }, [this] { ExchangeChannel(m_tabs.Shown(), 0); });
 }
 
 // ---- sensors, methods, limits and units -----------------------------------------------------------
@@ -464,7 +409,7 @@ void CTempTransmitterDlg::OfferWirings(int sensor) {
 void CTempTransmitterDlg::OnSensorChange() {
     if (m_variant == TempVariant::Voltage) return;
     // A value without an item counts as it is.
-    const CThermoChannel& copy = Copy(m_tabs.Shown());
+    const CThermoChannel& copy = ShownCopy();
     const int sensor = SelectedComboItem(*this, SensorCombo(), copy.GetSensor());
     if (m_variant == TempVariant::Rtd) {
         OfferWirings(sensor);
@@ -569,16 +514,6 @@ float CTempTransmitterDlg::ReferenceHigh() const {
 
 // ---- the field checks ---------------------------------------------------------------------------
 
-BOOL CTempTransmitterDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
-    m_bError = 1;
-    return RefuseField(id, textId, low, high, integers);
-}
-
-BOOL CTempTransmitterDlg::Accept() {
-    m_bError = 0;
-    return TRUE;
-}
-
 BOOL CTempTransmitterDlg::CheckLower() {
     const double x = FieldReal(IDC_TT_LOWER_RANGE);
     const double low = m_fLow;
@@ -638,16 +573,6 @@ void CTempTransmitterDlg::OnKillFocusScanRate() {
     }
 }
 
-void CTempTransmitterDlg::OnKillFocusScaleBegin() {
-    if (IsFieldCheckSkipped()) return;
-    m_bError = LeaveScaleBegin(*this, Copy(m_tabs.Shown())) ? 0 : 1;
-}
-
-void CTempTransmitterDlg::OnKillFocusScaleEnd() {
-    if (IsFieldCheckSkipped()) return;
-    m_bError = LeaveScaleEnd(*this, Copy(m_tabs.Shown())) ? 0 : 1;
-}
-
 // ---- typing --------------------------------------------------------------------------------------
 
 void CTempTransmitterDlg::OnChangeRange(UINT id) { FilterEdit(*this, int(id), EditChars::SignedDecimal, 8); }
@@ -661,19 +586,10 @@ void CTempTransmitterDlg::OnChangeScanRate() {
     if (!m_bFilling) m_pModul->SetModified();
 }
 
-void CTempTransmitterDlg::OnChangeChannelTag() {
-    LimitEdit(IDC_TT_CHANNEL_TAG, kMaxTagLength);
-    if (!m_bFilling) m_pModul->SetModified();
-}
-
-void CTempTransmitterDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_TT_SCALE_BEGIN); }
-
-void CTempTransmitterDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_TT_SCALE_END); }
-
 // ---- Extended and Reset ------------------------------------------------------------------------
 
 void CTempTransmitterDlg::OnExtendedChannel() {
-    CThermoChannel& copy = Copy(m_tabs.Shown());
+    CThermoChannel& copy = ShownCopy();
     AnalogExtValues values = ExtValuesOf(copy);
     const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kBelowFw6Options;
     if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) ApplyExtValues(values, copy);
@@ -687,8 +603,8 @@ void CTempTransmitterDlg::OnResetChannels() {
     m_bActive = 1;
     m_strRemark.Empty();
     m_strTagNo.Empty();
-    m_bError = 0;
-    ExchangeChannel(m_tabs.Shown(), 0);
+    OnCopiesReset();
+    ExchangeChannel(0);
 }
 
 // ---- the copies of the variant's channel class ---------------------------------------------------
@@ -698,7 +614,7 @@ CTempTransmitterDlgOf<TChannel, Idd>::CTempTransmitterDlgOf(CWnd* pParent, CWnd*
                                                             CModul* pModul, CChannel* pChannel, int focusId)
     : CModulDataDlgOf<TChannel, CTempTransmitterDlg>(Idd, pParent, pOpener, pModulList, pModul, focusId, 0) {
     this->m_nInitialTab = CChannelTabs::InitialTab(*pModul, pChannel);
-    this->TakeTabValues(0);
+    this->TakeShownValues();
 }
 
 template <class TChannel, UINT Idd>

@@ -192,13 +192,14 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
         d.Focus(IDC_TS_SHORTS);
         EXPECT_TRUE(Boxes(ui).empty());
 
-        // The click's focus change and the tab change (or OK) each check the field.
-        ui.AnswerMessageBox(IDOK);
+        // The click's focus change checks the field; the tab change it refuses then is undone
+        // without a second message. OK checks it as its focus change and as its store.
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
         EXPECT_EQ(FocusId(), IDC_TS_SHORTS);
         EXPECT_EQ(d.Text(IDC_TS_SHORTS), "30");
+        EXPECT_EQ(Boxes(ui).size(), 1u);
         ui.AnswerMessageBox(IDOK);
         ui.AnswerMessageBox(IDOK);
         d.Click(IDOK);
@@ -206,7 +207,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
         // Save stops before the Data Destination dialog.
         ui.AnswerMessageBox(IDOK);
         d.Click(IDC_MD_SAVE);
-        EXPECT_EQ(Boxes(ui).size(), 5u);
+        EXPECT_EQ(Boxes(ui).size(), 4u);
 
         d.SetText(IDC_TS_SHORTS, "20");
         d.Select(IDC_CHANNEL_TABS, 1);
@@ -215,7 +216,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
         d.SetText(IDC_TS_LINE_FAULT, "3.6");
         d.Click(IDOK);
     });
-    EXPECT_EQ(Boxes(ui), std::vector<std::string>(5, refusal));
+    EXPECT_EQ(Boxes(ui), std::vector<std::string>(4, refusal));
     EXPECT_EQ(Channel(transmitter, 0).GetUpperAlarmLimit(), 20.0f);
     EXPECT_EQ(Channel(transmitter, 0).GetLowerAlarmLimit(), 2.0f);
     EXPECT_EQ(Channel(transmitter, 1).GetLowerAlarmLimit(), 3.6f);
