@@ -193,10 +193,29 @@ BOOL CChannelTabsDlg::StoreShownChannel() {
     return TRUE;
 }
 
+void CChannelTabsDlg::NoteRefusal(int id) {
+    m_bCheckFailed = 1;
+    m_nRefusedField = id;
+    GetDlgItemText(id, m_strRefusedText);
+}
+
+bool CChannelTabsDlg::RefusalStands() const {
+    if (!m_bCheckFailed) return false;
+    CString text;
+    GetDlgItemText(m_nRefusedField, text);
+    return text == m_strRefusedText;
+}
+
+void CChannelTabsDlg::OnOK() {
+    // The refused field has told the user already (as OK took the focus): the dialog stays.
+    if (RefusalStands()) return;
+    CModulDataDlg::OnOK();
+}
+
 void CChannelTabsDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
     *result = 0;
     // The refused field has told the user already (as the tab took the focus): the tab stays.
-    if (m_bCheckFailed) {
+    if (RefusalStands()) {
         m_tabs.Select(*this, m_tabs.Shown());
         return;
     }
@@ -204,7 +223,7 @@ void CChannelTabsDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
 }
 
 BOOL CChannelTabsDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
-    m_bCheckFailed = 1;
+    NoteRefusal(id);
     return RefuseField(id, textId, low, high, integers);
 }
 
@@ -223,14 +242,20 @@ void CChannelTabsDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_SCALE_B
 
 void CChannelTabsDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_SCALE_END); }
 
-void CChannelTabsDlg::ScaleLeft(BOOL accepted) {
-    if (ScaleRefusalHolds()) m_bCheckFailed = accepted ? 0 : 1;
+void CChannelTabsDlg::ScaleLeft(int id, BOOL accepted) {
+    if (!ScaleRefusalHolds()) return;
+    // A refused limit shows the copy's again: that is the text the refusal stands on.
+    if (accepted) {
+        Accept();
+    } else {
+        NoteRefusal(id);
+    }
 }
 
 void CChannelTabsDlg::OnKillFocusScaleBegin() {
-    if (!IsFieldCheckSkipped()) ScaleLeft(LeaveScaleBegin(*this, ShownCopy()));
+    if (!IsFieldCheckSkipped()) ScaleLeft(IDC_SCALE_BEGIN, LeaveScaleBegin(*this, ShownCopy()));
 }
 
 void CChannelTabsDlg::OnKillFocusScaleEnd() {
-    if (!IsFieldCheckSkipped()) ScaleLeft(LeaveScaleEnd(*this, ShownCopy()));
+    if (!IsFieldCheckSkipped()) ScaleLeft(IDC_SCALE_END, LeaveScaleEnd(*this, ShownCopy()));
 }

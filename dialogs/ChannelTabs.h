@@ -58,9 +58,10 @@ plat::DialogTemplate ChannelTabsTemplate(UINT idd, const char* caption, plat::Dl
 // and 1752, whose limits go into the shown copy as they lose the focus.
 //
 // A field check that refuses a value (Refuse) sets the error flag: it keeps every store of the
-// shown channel back (tab change, OK, Save) until a check accepts a value again; the refused
-// field has told the user already, so a tab change is undone at once. Reset and Load replace every
-// value the controls hold, so no refusal is pending after them.
+// shown channel back (tab change, OK, Save) until a check accepts a value again. While the refused
+// field still holds the text it refused, the user has been told: a tab change or OK is undone at
+// once, without the check's message again. Reset and Load replace every value the controls hold,
+// so no refusal is pending after them.
 class CChannelTabsDlg : public CModulDataDlg {
 public:
     CChannelTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
@@ -92,6 +93,8 @@ protected:
     void OnCopiesTaken();
     // Reset has given the copies their defaults: no refused entry is pending.
     void OnCopiesReset() { m_bCheckFailed = 0; }
+    // A refusal pending, of the text its field still holds.
+    bool RefusalStands() const;
 
     // A refused field: the error flag set, the error beep, the message with the bounds, the focus
     // back on the field. FALSE.
@@ -101,6 +104,7 @@ protected:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL StoreShownChannel() override;
+    void OnOK() override;
 
     afx_msg void OnSelChangeTab(NMHDR* header, LRESULT* result);
     afx_msg void OnChangeChannelTag();
@@ -121,5 +125,10 @@ protected:
     bool m_bFilling = false;
 
 private:
-    void ScaleLeft(BOOL accepted);
+    void ScaleLeft(int id, BOOL accepted);
+    // The field whose check refused, and the text it refused.
+    void NoteRefusal(int id);
+
+    int m_nRefusedField = 0;
+    CString m_strRefusedText;
 };

@@ -84,5 +84,26 @@ TEST_F(ChannelTabsDlgTest, ResetLeavesNoRefusalPending) {
     }
 }
 
+// After a refusal OK is held back at once only while the field still shows the refused text (the
+// user has been told): Enter then does nothing more; corrected and confirmed with Enter, without
+// leaving the field, the value is taken.
+TEST_F(ChannelTabsDlgTest, ACorrectedFieldIsTakenWithEnter) {
+    CModul* modul = Add(10, 5104);
+    ASSERT_NE(modul, nullptr);
+    RunOf<CRtdTransmitterDlg>()(*this, modul, [&](plat::DialogDriver& d) {
+        d.Focus(IDC_TT_LFD_DELAY);
+        d.SetText(IDC_TT_LFD_DELAY, "251");
+        ui.AnswerMessageBox(IDOK);
+        d.Focus(IDC_MD_REMARK);
+        d.Key(IDC_TT_LFD_DELAY, VK_RETURN);
+        EXPECT_TRUE(d.IsOpen());
+        d.SetText(IDC_TT_LFD_DELAY, "25");
+        d.Key(IDC_TT_LFD_DELAY, VK_RETURN);
+        EXPECT_FALSE(d.IsOpen());
+    });
+    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{"Please enter a number between 1 and 250."}));
+    EXPECT_EQ(dynamic_cast<CAdvAnalogChannel&>(First(modul)).GetLfdDelay(), 25);
+}
+
 }  // namespace
 }  // namespace dlgs
