@@ -94,7 +94,10 @@ void CAnalogHartTabsDlg::OnExtendedChannel() {
     CAnalogHartChannel& copy = ShownCopy();
     AnalogExtValues values = ExtValuesOf(copy);
     const ExtendedSetup setup = GetExtendedSetup();
-    if (EditAnalogExt(this, values, IsFw6() ? 0 : setup.belowFw6Options, setup.visibleStatusBits, setup.labelIds)) {
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, setup.simulationParam),
+                                   MemberDomainOf(*m_pModul, setup.failSafeParam)};
+    if (EditAnalogExt(this, values, IsFw6() ? 0 : setup.belowFw6Options, setup.visibleStatusBits, setup.labelIds,
+                      domains)) {
         ApplyExtValues(values, copy);
     }
 }

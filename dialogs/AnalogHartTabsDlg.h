@@ -42,11 +42,14 @@ public:
 
 protected:
     // What "Extended..." offers: the option bits below firmware 6 (none in firmware 6), the
-    // status bits shown and their label texts.
+    // status bits shown and their label texts, and the store parameters of the simulation and
+    // the substitute value (their domains bound the values).
     struct ExtendedSetup {
         int belowFw6Options;
         int visibleStatusBits;
         std::span<const UINT> labelIds;
+        UINT simulationParam;
+        UINT failSafeParam;
     };
 
     // ---- the family's part ----

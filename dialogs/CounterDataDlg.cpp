@@ -7,6 +7,7 @@
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/EditFilters.h"
+#include "dialogs/MemberDomains.h"
 #include "dialogs/ModulDataRules.h"
 #include "model/AppState.h"
 #include "model/CounterModes.h"
@@ -79,8 +80,21 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
 const plat::DialogTemplateRegistration kRegisterCounter(kCounterTemplate);
 
 constexpr UINT IDS_HZ = 62122;
+// The dialog's own rules within the members' domains: the LFD delay 1 to 250 cycles, the range up
+// to 15000 Hz with a full scale of at least 0.001 Hz and a begin of at most 0.99 of it.
+constexpr double kMinLfdDelay = 1;
+constexpr double kMaxLfdDelay = 250;
+constexpr double kMinFullScale = 0.001;
 constexpr double kMaxFrequency = 15000.0;
 constexpr double kRangeShare = 0.99;
+// The store parameters of the fields' members.
+constexpr UINT kParamSimulation = 63563;   // "Simulation Ch1"
+constexpr UINT kParamFailSafe = 63556;     // "Fail Safe Ch1"
+constexpr UINT kParamSimulation2 = 63625;  // "Simulation Ch2": the counter value's
+constexpr UINT kParamFailSafe2 = 63624;    // "Fail Safe Ch2"
+constexpr UINT kParamLfdDelay = 63612;     // "LFD Delay"
+constexpr UINT kParamLowerRange = 63614;   // "Lower Range"
+constexpr UINT kParamUpperRange = 63615;   // "Upper Range"
 // The extended parameters: bits 0, 1 and 3 shown, labelled "switch state", -, "not used",
 // "Direction".
 constexpr int kExtendedVisibleBits = 0xB;
@@ -191,6 +205,11 @@ void CCounterDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
     DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
     DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
+    if (pDX->m_bSaveAndValidate) {
+        // Taken as the members keep them.
+        m_fFullScale = float(FullScaleBounds().domain.Kept(m_fFullScale));
+        m_fRangeBegin = float(BeginBounds().domain.Kept(m_fRangeBegin));
+    }
     // A hidden field keeps the value it was filled with, unchecked.
     if (ExchangesField(pDX, IDC_CT_PRE_DIVIDER)) {
         DDX_Text(pDX, IDC_CT_PRE_DIVIDER, m_nPreDivider);
@@ -334,10 +353,19 @@ BOOL CCounterDataDlg::StoreOwnValues(CAnalogChannel&) {
 
 // ---- the field checks ---------------------------------------------------------------------------
 
+FieldBounds CCounterDataDlg::FullScaleBounds() const {
+    return BoundsWithin(MemberDomainOf(*m_pModul, kParamUpperRange), kMinFullScale, kMaxFrequency);
+}
+
+FieldBounds CCounterDataDlg::BeginBounds() const {
+    return BoundsWithin(MemberDomainOf(*m_pModul, kParamLowerRange), 0.0, kMaxFrequency);
+}
+
 BOOL CCounterDataDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_CT_LFD_DELAY)) return TRUE;
-    const unsigned long delay = FieldNumber(IDC_CT_LFD_DELAY);
-    if (delay < 1 || delay > 250) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, true);
+    const FieldBounds bounds = BoundsWithin(MemberDomainOf(*m_pModul, kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
+    double delay = double(FieldNumber(IDC_CT_LFD_DELAY));
+    if (!bounds.Take(delay)) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, bounds.low, bounds.high, true);
     return Accept();
 }
 
@@ -349,22 +377,27 @@ BOOL CCounterDataDlg::CheckPreDivider() {
     return Accept();
 }
 
+// The range fields hold their values as the members keep them (thousandths, single precision).
 BOOL CCounterDataDlg::CheckFullScale() {
-    const double full = FieldReal(IDC_CT_FULL_SCALE);
-    const double least = FieldReal(IDC_CT_BEGIN) / kRangeShare;
-    if (full < 0.001 || full > kMaxFrequency || (least > full && least < kMaxFrequency)) {
-        return Refuse(IDC_CT_FULL_SCALE, IDS_NUMBER_RANGE, std::max(std::min(least, kMaxFrequency), 0.001),
-                      kMaxFrequency, false);
+    const FieldBounds bounds = FullScaleBounds();
+    const double full = bounds.domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
+    const double least = BeginBounds().domain.Kept(FieldReal(IDC_CT_BEGIN)) / kRangeShare;
+    const double highest = bounds.domain.Kept(bounds.high);
+    if (full < bounds.domain.Kept(bounds.low) || full > highest || (least > full && least < highest)) {
+        return Refuse(IDC_CT_FULL_SCALE, IDS_NUMBER_RANGE, std::max(std::min(least, bounds.high), bounds.low),
+                      bounds.high, false);
     }
     return Accept();
 }
 
 BOOL CCounterDataDlg::CheckBegin() {
-    const double full = FieldReal(IDC_CT_FULL_SCALE);
-    const double begin = FieldReal(IDC_CT_BEGIN);
-    if (begin < 0.0 || begin > kRangeShare * std::min(full, kMaxFrequency)) {
-        return Refuse(IDC_CT_BEGIN, IDS_NUMBER_RANGE, 0.0, std::clamp(kRangeShare * full, 0.0, kRangeShare * kMaxFrequency),
-                      false);
+    const FieldBounds bounds = BeginBounds();
+    const double highestFull = FullScaleBounds().high;
+    const double full = FullScaleBounds().domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
+    const double begin = bounds.domain.Kept(FieldReal(IDC_CT_BEGIN));
+    if (begin < bounds.domain.Kept(bounds.low) || begin > kRangeShare * std::min(full, highestFull)) {
+        return Refuse(IDC_CT_BEGIN, IDS_NUMBER_RANGE, bounds.low,
+                      std::clamp(kRangeShare * full, bounds.low, kRangeShare * highestFull), false);
     }
     return Accept();
 }
@@ -418,7 +451,10 @@ void CCounterDataDlg::OnExtendedFreq() {
     CAdvAnalogChannel& first = m_aChannel.at(0);
     AnalogExtValues values = ExtValuesOf(first);
     const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kBelowFw6Options;
-    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) ApplyExtValues(values, first);
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kParamSimulation), MemberDomainOf(*m_pModul, kParamFailSafe)};
+    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels, domains)) {
+        ApplyExtValues(values, first);
+    }
 }
 
 void CCounterDataDlg::OnExtendedCounter() {
@@ -431,7 +467,10 @@ void CCounterDataDlg::OnExtendedCounter() {
     int options = kCounterMode | kFilterReadOnly | kMinReadOnly | kMaxReadOnly;  // 0x107
     if (mode < 4 || mode > 7) options |= kHideSubstituteStatus | kDisableSimulationStatus;  // 0x1A7
     if (m_pModulList == nullptr || !m_pModulList->IsFw6Mode()) options |= kBelowFw6Options;
-    if (!EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) return;
+    // The counter value's members: whole counts the section carries in 32 signed bits.
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kParamSimulation2),
+                                   MemberDomainOf(*m_pModul, kParamFailSafe2)};
+    if (!EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels, domains)) return;
     // The counter value's values into the second channel, the status settings into the first.
     m_channel2.SetSimulationValue(values.simulation);
     m_channel2.SetFailSafeValue(values.failSafe);

@@ -18,6 +18,7 @@
 
 #include "dialogs/AnalogChannelFields.h"
 #include "dialogs/ChannelTabs.h"
+#include "dialogs/MemberDomains.h"
 #include "dialogs/ModulDataDlg.h"
 #include "model/AnalogChannel.h"
 
@@ -104,6 +105,9 @@ private:
     BOOL CheckPreDivider();
     BOOL CheckFullScale();
     BOOL CheckBegin();
+    // The bounds of the range fields: the members' domains within the dialog's rules.
+    dialogs::FieldBounds FullScaleBounds() const;
+    dialogs::FieldBounds BeginBounds() const;
     void MarkModified();
 
     CAdvAnalogChannel m_channel2;  // working copy of the module's second channel

@@ -71,7 +71,11 @@ void COutputIsolatorDataDlg::FillOwnLists() { FillComboItems(*this, IDC_OI_SCALE
 CAnalogHartTabsDlg::ExtendedSetup COutputIsolatorDataDlg::GetExtendedSetup() const {
     // Below firmware 6: filter, minimum and maximum read-only, no substitute status (the
     // substitute value stays editable); only status bit 1 is offered.
-    return {kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteStatus, 0x2, {}};
+    // "Simulation Ch1" and "Fail Safe Ch1" on the one-channel module, "Simulation Ch%1" and
+    // "Fail Safe Ch%1" on the four-channel one.
+    const bool four = m_aChannel.size() > 1;
+    return {kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteStatus, 0x2, {}, four ? 63589u : 63563u,
+            four ? 63587u : 63556u};
 }
 
 bool COutputIsolatorDataDlg::ResetsHartOff(int typ) const {

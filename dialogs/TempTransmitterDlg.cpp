@@ -11,6 +11,7 @@
 #include "dialogs/AnalogChannelFields.h"
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/EditFilters.h"
+#include "dialogs/MemberDomains.h"
 #include "model/AppState.h"
 #include "model/ModulList.h"
 #include "modules/temperature/CModulTemp.h"
@@ -34,7 +35,18 @@ constexpr int kExtendedVisibleBits = 3;
 constexpr int kBelowFw6Options =
     kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue | kHideSubstituteStatus;  // 0x37
 constexpr float kFahrenheitFactor = 1.8f;
+// The dialog's own rules within the members' domains: the reference value 0 to 50, the LFD delay
+// 1 to 250 cycles.
 constexpr float kReferenceHigh = 50.0f;
+constexpr double kMinLfdDelay = 1;
+constexpr double kMaxLfdDelay = 250;
+// The store parameters of the fields' members, by the one- and the four-channel name.
+constexpr UINT kParamSimulation = 63589;  // "Simulation Ch%1"
+constexpr UINT kParamFailSafe = 63587;    // "Fail Safe Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamLfdDelay{63246, 63642};     // "LFD Delay", "LFD Delay Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamLowerRange{63224, 63648};   // "Lower Range", "Lower Range Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamUpperRange{63225, 63649};   // "Upper Range", "Upper Range Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamReference{63227, 63650};    // "Reference Value", "... Ch%1"
 
 const char* const kScaleBegins[] = {"0", "10000"};
 const char* const kScaleEnds[] = {"4095", "50000", "60000"};
@@ -243,8 +255,7 @@ void CTempTransmitterDlg::TakeOwnValues() {
     m_fLowerRange = copy.GetLowerRange();
     m_fUpperRange = copy.GetUpperRange();
     if (m_variant == TempVariant::Voltage) {
-        m_fLow = 0.0f;
-        m_fHigh = 10.0f;
+        SetSensorLimits(0);
         return;
     }
     m_nLfdDelay = UINT(copy.GetLfdDelay());
@@ -291,21 +302,27 @@ BOOL CTempTransmitterDlg::OnInitDialog() {
 // ---- the channel group -------------------------------------------------------------------------
 
 void CTempTransmitterDlg::ExchangeOwnFields(CDataExchange* pDX) {
+    // A value read is checked and taken as its member keeps it.
+    auto exchange = [&](int id, float& value, ParamIds member) {
+        DDX_Text(pDX, id, value);
+        if (pDX->m_bSaveAndValidate) value = float(Member(member).Kept(value));
+    };
     // The lower range below the upper one in every variant.
-    DDX_Text(pDX, IDC_TT_LOWER_RANGE, m_fLowerRange);
+    exchange(IDC_TT_LOWER_RANGE, m_fLowerRange, kParamLowerRange);
     DDV_MinMaxFloat(pDX, m_fLowerRange, m_fLow, m_fHigh - 0.001f);
-    DDX_Text(pDX, IDC_TT_UPPER_RANGE, m_fUpperRange);
+    exchange(IDC_TT_UPPER_RANGE, m_fUpperRange, kParamUpperRange);
     DDV_MinMaxFloat(pDX, m_fUpperRange, m_fLowerRange + 0.001f, m_fHigh);
     if (m_variant == TempVariant::Voltage) return;
     DDX_Check(pDX, IDC_TT_LFD, m_bLfdOn);
     // A hidden or greyed field keeps the value it was filled with, unchecked.
     if (ExchangesField(pDX, IDC_TT_REFERENCE)) {
-        DDX_Text(pDX, IDC_TT_REFERENCE, m_fReferenceValue);
+        exchange(IDC_TT_REFERENCE, m_fReferenceValue, kParamReference);
         DDV_MinMaxFloat(pDX, m_fReferenceValue, ReferenceLow(), ReferenceHigh());
     }
     if (ExchangesField(pDX, IDC_TT_LFD_DELAY)) {
         DDX_Text(pDX, IDC_TT_LFD_DELAY, m_nLfdDelay);
-        DDV_MinMaxUInt(pDX, m_nLfdDelay, 1, 250);
+        const FieldBounds bounds = LfdDelayBounds();
+        DDV_MinMaxUInt(pDX, m_nLfdDelay, UINT(bounds.low), UINT(bounds.high));
     }
     if (m_variant == TempVariant::Thermocouple && ExchangesField(pDX, IDC_TT_SCAN_RATE)) {
         DDX_Text(pDX, IDC_TT_SCAN_RATE, m_nScanRate);
@@ -378,21 +395,28 @@ BOOL CTempTransmitterDlg::StoreOwnValues(CAnalogChannel&) {
 
 // ---- sensors, methods, limits and units -----------------------------------------------------------
 
+modules::MemberDomain CTempTransmitterDlg::Member(ParamIds ids) const {
+    return MemberDomainOf(*m_pModul, IsFourChannel() ? ids.four : ids.one);
+}
+
+FieldBounds CTempTransmitterDlg::LfdDelayBounds() const {
+    return BoundsWithin(Member(kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
+}
+
 void CTempTransmitterDlg::SetSensorLimits(int sensor) {
-    if (m_variant == TempVariant::Voltage) {
-        m_fLow = 0.0f;
-        m_fHigh = 10.0f;
-        return;
+    SensorSpan span = {0.0f, 10.0f};
+    if (m_variant != TempVariant::Voltage) {
+        const bool rtd = m_variant == TempVariant::Rtd;
+        const std::span<const SensorSpan> spans =
+            rtd ? std::span<const SensorSpan>(kRtdSpans) : std::span<const SensorSpan>(kTcSpans);
+        span = sensor >= 0 && size_t(sensor) < spans.size() ? spans[size_t(sensor)] : rtd ? kRtdOther : kTcOther;
+        if (sensor == 0 && IsFourChannel()) span = rtd ? SensorSpan{0, 10000} : SensorSpan{-65, 75};
+        // Ohms and millivolts stay as they are.
+        if (m_nUnit == 1 && sensor != 0) span = {ToFahrenheit(span.low), ToFahrenheit(span.high)};
     }
-    const bool rtd = m_variant == TempVariant::Rtd;
-    const std::span<const SensorSpan> spans =
-        rtd ? std::span<const SensorSpan>(kRtdSpans) : std::span<const SensorSpan>(kTcSpans);
-    SensorSpan span = sensor >= 0 && size_t(sensor) < spans.size() ? spans[size_t(sensor)] : rtd ? kRtdOther : kTcOther;
-    if (sensor == 0 && IsFourChannel()) span = rtd ? SensorSpan{0, 10000} : SensorSpan{-65, 75};
-    // Ohms and millivolts stay as they are.
-    if (m_nUnit == 1 && sensor != 0) span = {ToFahrenheit(span.low), ToFahrenheit(span.high)};
-    m_fLow = span.low;
-    m_fHigh = span.high;
+    // Within the range members' domains.
+    m_fLow = float(BoundsWithin(Member(kParamLowerRange), span.low, span.high).low);
+    m_fHigh = float(BoundsWithin(Member(kParamUpperRange), span.low, span.high).high);
 }
 
 void CTempTransmitterDlg::OfferWirings(int sensor) {
@@ -503,46 +527,54 @@ void CTempTransmitterDlg::ShowUnitLabels() {
     SetUnitLabel(IDC_TT_REFERENCE_UNIT, reference);
 }
 
-float CTempTransmitterDlg::ReferenceLow() const {
-    return m_variant == TempVariant::Thermocouple && m_nMode == 3 && m_nUnit == 1 ? ToFahrenheit(0.0f) : 0.0f;
+FieldBounds CTempTransmitterDlg::ReferenceBounds() const {
+    const bool fahrenheit = m_variant == TempVariant::Thermocouple && m_nMode == 3 && m_nUnit == 1;
+    return BoundsWithin(Member(kParamReference), fahrenheit ? ToFahrenheit(0.0f) : 0.0f,
+                        fahrenheit ? ToFahrenheit(kReferenceHigh) : kReferenceHigh);
 }
 
-float CTempTransmitterDlg::ReferenceHigh() const {
-    return m_variant == TempVariant::Thermocouple && m_nMode == 3 && m_nUnit == 1 ? ToFahrenheit(kReferenceHigh)
-                                                                                    : kReferenceHigh;
-}
+float CTempTransmitterDlg::ReferenceLow() const { return float(ReferenceBounds().low); }
+
+float CTempTransmitterDlg::ReferenceHigh() const { return float(ReferenceBounds().high); }
 
 // ---- the field checks ---------------------------------------------------------------------------
 
+// The range and reference fields are compared as their members keep the values.
 BOOL CTempTransmitterDlg::CheckLower() {
-    const double x = FieldReal(IDC_TT_LOWER_RANGE);
+    const modules::MemberDomain member = Member(kParamLowerRange);
+    const double x = member.Kept(FieldReal(IDC_TT_LOWER_RANGE));
     const double low = m_fLow;
     const double high = double(m_fHigh) - 0.001;
-    if (x < low - 0.00001 || x > high) return Refuse(IDC_TT_LOWER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    if (x < member.Kept(low) - 0.00001 || x > member.Kept(high)) {
+        return Refuse(IDC_TT_LOWER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    }
     return Accept();
 }
 
 BOOL CTempTransmitterDlg::CheckUpper() {
-    const double x = FieldReal(IDC_TT_UPPER_RANGE);
+    const modules::MemberDomain member = Member(kParamUpperRange);
+    const double x = member.Kept(FieldReal(IDC_TT_UPPER_RANGE));
     const double low = double(m_fLow) + 0.001;
     const double high = m_fHigh;
-    if (x < low || x > high + 0.00001) return Refuse(IDC_TT_UPPER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    if (x < member.Kept(low) || x > member.Kept(high) + 0.00001) {
+        return Refuse(IDC_TT_UPPER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    }
     return Accept();
 }
 
 BOOL CTempTransmitterDlg::CheckReference() {
     if (!UserCanChange(*this, IDC_TT_REFERENCE)) return Accept();
-    const double x = FieldReal(IDC_TT_REFERENCE);
-    if (x < ReferenceLow() || x > ReferenceHigh()) {
-        return Refuse(IDC_TT_REFERENCE, IDS_NUMBER_RANGE, ReferenceLow(), ReferenceHigh(), false);
-    }
+    const FieldBounds bounds = ReferenceBounds();
+    double x = FieldReal(IDC_TT_REFERENCE);
+    if (!bounds.Take(x)) return Refuse(IDC_TT_REFERENCE, IDS_NUMBER_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
 
 BOOL CTempTransmitterDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_TT_LFD_DELAY)) return Accept();
-    const unsigned long delay = FieldNumber(IDC_TT_LFD_DELAY);
-    if (delay < 1 || delay > 250) return Refuse(IDC_TT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, false);
+    const FieldBounds bounds = LfdDelayBounds();
+    double delay = double(FieldNumber(IDC_TT_LFD_DELAY));
+    if (!bounds.Take(delay)) return Refuse(IDC_TT_LFD_DELAY, IDS_NUMBER_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
 
@@ -592,7 +624,8 @@ void CTempTransmitterDlg::OnExtendedChannel() {
     CThermoChannel& copy = ShownCopy();
     AnalogExtValues values = ExtValuesOf(copy);
     const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kBelowFw6Options;
-    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) ApplyExtValues(values, copy);
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kParamSimulation), MemberDomainOf(*m_pModul, kParamFailSafe)};
+    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels, domains)) ApplyExtValues(values, copy);
 }
 
 void CTempTransmitterDlg::OnResetChannels() {

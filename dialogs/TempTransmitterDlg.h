@@ -23,6 +23,7 @@
 
 #include "dialogs/AnalogChannelFields.h"
 #include "dialogs/ChannelTabs.h"
+#include "dialogs/MemberDomains.h"
 #include "dialogs/ModulDataDlg.h"
 #include "model/AnalogChannel.h"
 
@@ -83,6 +84,11 @@ public:
     float GetHighLimit() const { return m_fHigh; }
     // 0 degrees C, 1 degrees F.
     int GetUnit() const { return m_nUnit; }
+    // A member's store parameter by the one- and the four-channel module's name.
+    struct ParamIds {
+        UINT one;
+        UINT four;
+    };
     // Thermocouple: 1 for a thermocouple sensor plus 2 for external compensation.
     int GetMode() const { return m_nMode; }
 
@@ -130,7 +136,11 @@ private:
     void OfferWirings(int sensor);
     void ShowUnitLabels();
     void SetUnitLabel(int id, const CString& text);
+    // The domain of the member kept in the parameter.
+    modules::MemberDomain Member(ParamIds ids) const;
+    dialogs::FieldBounds LfdDelayBounds() const;
     // The reference value's span: 0 to 50, a cold-junction temperature in degrees F 32 to 122.
+    dialogs::FieldBounds ReferenceBounds() const;
     float ReferenceLow() const;
     float ReferenceHigh() const;
     BOOL CheckLower();

@@ -118,8 +118,9 @@ void CTransmitterSupplyDataDlg::FillOwnLists() {
 CAnalogHartTabsDlg::ExtendedSetup CTransmitterSupplyDataDlg::GetExtendedSetup() const {
     // Below firmware 6: filter, minimum and maximum read-only, no substitute value or status;
     // status bits 0 and 1, bit 0 labelled "break".
+    // "Simulation Ch%1" and "Fail Safe Ch%1" on either module.
     return {kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue | kHideSubstituteStatus, 0x3,
-            kBreakLabel};
+            kBreakLabel, 63589, 63587};
 }
 
 bool CTransmitterSupplyDataDlg::ResetsHartOff(int typ) const {
