@@ -372,6 +372,42 @@ TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulato
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
+// In the program's counter dialog a refused LFD delay, hidden then by the line-fault box, would
+// hold OK back for good; Reset gives the defaults and no refusal stays pending: OK takes them.
+TEST_F(ModulDataFlow, ResetEndsARefusalPendingInTheCounterDialog) {
+    constexpr uint8_t kCounters = 5;
+    stationsim::StationSpec counters;
+    counters.address = kCounters;
+    counters.tag = "FLOW-CNT";
+    counters.modules = {{1, 1103, 3, 1, 0x8000}};
+    ASSERT_TRUE(sim.AddStation(counters));
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = OpenModulDataWindow(kCounters);
+    ASSERT_NE(station, nullptr);
+    auto* counter = dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1));
+    ASSERT_NE(counter, nullptr);
+    counter->GetChannel1()->SetLfdOn(1);
+    bool closed = false;
+    ui.OnDialog("Module Data: Switch Amplifier Qel-1103", [&](plat::DialogDriver& d) {
+        d.Focus(IDC_CT_LFD_DELAY);
+        d.SetText(IDC_CT_LFD_DELAY, "251");
+        d.Focus(IDC_MD_REMARK);
+        d.Click(IDC_CT_LFD);
+        d.Click(IDC_MD_RESET);
+        d.Click(IDOK);
+        closed = !d.IsOpen();
+        if (!closed) d.Click(IDCANCEL);
+    });
+    ui.AnswerBox("Please enter a number between 1 and 250.", IDOK, true);
+    ui.AnswerBox("You have pressed the Reset button.", IDYES);
+    ui.AnswerBox(kStoreQuestion, IDNO);
+    DoubleClickRow(counter);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(counter->Channel1().GetLfdDelay(), 10);
+    EXPECT_EQ(counter->Channel1().GetLfdOn(), 1);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
 // The demo station's output isolator: a double click on its row opens its dialog, which takes a
 // channel TAG and a minimum current (one the device's steps of 1/625 mA hold exactly); Save
 // stores the module in the comm unit, and after a change in the program Load from the comm unit
