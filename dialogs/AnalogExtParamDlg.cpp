@@ -128,10 +128,11 @@ void CAnalogExtParamDlg::DoDataExchange(CDataExchange* pDX) {
     const double low = counter ? 0.0 : -25.0;
     const double high = counter ? 4294967295.0 : 125.0;
     // Hidden and read-only fields keep the caller's values unchecked.
-    for (auto [id, value] : {std::pair{IDC_AE_SUBST_VALUE, &m_dFailSafeValue}, {IDC_AE_SIM_VALUE, &m_dSimulationValue}}) {
+    for (auto [id, value, domain] : {std::tuple{IDC_AE_SUBST_VALUE, &m_dFailSafeValue, &m_domains.failSafe},
+                                     {IDC_AE_SIM_VALUE, &m_dSimulationValue, &m_domains.simulation}}) {
         if (!ExchangesField(pDX, id)) continue;
         DDX_Text(pDX, id, *value);
-        DDV_MinMaxDouble(pDX, *value, low, high);
+        DDV_Member(pDX, *value, BoundsWithin(*domain, low, high));
     }
     for (auto [id, value, high] : {std::tuple{IDC_AE_MAX, &m_nMaxValue, UINT(kMaxRaw)},
                                    {IDC_AE_MIN, &m_nMinValue, UINT(kMaxRaw)}, {IDC_AE_FILTER, &m_nFilter, 1000u}}) {
@@ -303,10 +304,11 @@ void ApplyExtValues(const AnalogExtValues& values, CAnalogChannel& channel) {
 }
 
 bool EditAnalogExt(CWnd* parent, AnalogExtValues& v, int options, int visibleStatusBits,
-                   std::span<const UINT> labelIds) {
+                   std::span<const UINT> labelIds, const AnalogExtDomains& domains) {
     CAnalogExtParamDlg dialog(parent, &v.simulation, &v.failSafe, &v.minimum, &v.maximum, &v.filter,
                               &v.failSafeWithStatus, &v.simulationWithStatus, &v.failSafeStatus, &v.simulationStatus,
                               options, visibleStatusBits, labelIds.data(), int(labelIds.size()));
+    dialog.SetValueDomains(domains);
     return dialog.DoModal() == IDOK;
 }
 

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "dialogKit/DlgGuard.h"
+#include "dialogs/MemberDomains.h"
 #include "platform/ui/Dialog.h"
 
 class CAnalogChannel;
@@ -38,7 +39,8 @@ enum AnalogExtOption : unsigned {
     kHideSubstituteStatus = 0x020,  // "with Status" and its bits
     kSimulationValueReadOnly = 0x040,
     kDisableSimulationStatus = 0x080,  // "with Status" and its bits
-    kCounterMode = 0x100,              // "Counter value:", 0..4294967295, digits only, 11 characters
+    kCounterMode = 0x100,              // "Counter value:", 0..4294967295 (as far as the member holds
+                                       // it), digits only, 11 characters
 };
 constexpr UINT IDS_COUNTER_VALUE = 62904;  // "Counter value:"
 
@@ -56,11 +58,17 @@ struct AnalogExtValues {
     bool operator==(const AnalogExtValues&) const = default;
 };
 AnalogExtValues ExtValuesOf(const CAnalogChannel& channel);
+// The members the substitute and the simulation value go into: the dialog takes a value as the
+// member keeps it, within the member's bounds and its own.
+struct AnalogExtDomains {
+    modules::MemberDomain simulation = kAnyNumber;
+    modules::MemberDomain failSafe = kAnyNumber;
+};
 // All nine values into the channel.
 void ApplyExtValues(const AnalogExtValues& values, CAnalogChannel& channel);
 // Runs the dialog on the values: true when OK wrote them.
 bool EditAnalogExt(CWnd* parent, AnalogExtValues& values, int options, int visibleStatusBits,
-                   std::span<const UINT> labelIds);
+                   std::span<const UINT> labelIds, const AnalogExtDomains& domains = {});
 }  // namespace dialogs
 
 class CAnalogExtParamDlg : public CDialog, public CDlgGuard {
@@ -69,6 +77,8 @@ public:
                        UINT* pMaxValue, UINT* pFilter, int* pFailSafeWithStatus, int* pSimulationWithStatus,
                        UINT* pFailSafeStatus, UINT* pSimulationStatus, int options, int visibleStatusBits,
                        const UINT* pLabelIds, int labelCount);
+
+    void SetValueDomains(const dialogs::AnalogExtDomains& domains) { m_domains = domains; }
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -108,6 +118,7 @@ private:
     int m_nVisibleStatusBits;
     const UINT* m_pLabelIds;
     int m_nLabelCount;
+    dialogs::AnalogExtDomains m_domains;
 
     double m_dSimulationValue;
     double m_dFailSafeValue;

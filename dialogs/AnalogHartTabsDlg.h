@@ -8,10 +8,9 @@
 //
 // Opening reads the status of an online module (not in demo mode stand-alone) and shows the
 // tab of the channel the opener passed. Leaving a tab, OK and Save store the shown channel into
-// its copy; the family's checks or an entry the data exchange cannot read refuse that store,
-// and the tab stays. The scale limits go into the shown copy as their fields lose the focus.
-// Reset gives every copy its defaults, HART off on the variants the family names. A family's
-// dialog adds its own fields and rules through the hooks below.
+// its copy (ChannelTabs.h); the family's checks or an entry the data exchange cannot read refuse
+// that store, and the tab stays. Reset gives every copy its defaults, HART off on the variants
+// the family names. A family's dialog adds its own fields and rules through the hooks below.
 
 #include <span>
 
@@ -36,22 +35,21 @@ enum AnalogHartTabsControl : int {
 };
 }  // namespace dialogs
 
-class CAnalogHartTabsDlg : public CModulDataDlg {
+class CAnalogHartTabsDlg : public CChannelTabsDlg {
 public:
     CAnalogHartTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
                        int rowCount);
 
-    // Direction 1: the family's checks, then the controls into the shown channel's copy (FALSE
-    // when refused); 0: the controls from the shown channel's copy.
-    BOOL ExchangeChannel(int direction);
-
 protected:
     // What "Extended..." offers: the option bits below firmware 6 (none in firmware 6), the
-    // status bits shown and their label texts.
+    // status bits shown and their label texts, and the store parameters of the simulation and
+    // the substitute value (their domains bound the values).
     struct ExtendedSetup {
         int belowFw6Options;
         int visibleStatusBits;
         std::span<const UINT> labelIds;
+        UINT simulationParam;
+        UINT failSafeParam;
     };
 
     // ---- the family's part ----
@@ -64,53 +62,35 @@ protected:
     virtual bool ResetsHartOff(int typ) const = 0;
     // HART on clicked, and within every fill of a HART variant.
     virtual void HartOnRule() = 0;
-    virtual void ExchangeOwnFields(CDataExchange* /*pDX*/) {}
+    virtual void ExchangeFamilyFields(CDataExchange* /*pDX*/) {}
     // The family's values from the shown copy into the dialog's.
-    virtual void TakeOwnValues() {}
-    // Before the store's data exchange: FALSE refuses the store (the check said why).
-    virtual BOOL CheckShownChannel() { return TRUE; }
+    virtual void TakeFamilyValues() {}
     // After the shared values: the family's into the shown copy; FALSE refuses the store.
-    virtual BOOL StoreOwnValues(CAnalogHartChannel& /*copy*/) { return TRUE; }
+    virtual BOOL StoreFamilyValues(CAnalogHartChannel& /*copy*/) { return TRUE; }
     // The family's controls, after the shared ones are filled.
     virtual void UpdateOwnControls() {}
     // After Reset has given every copy its defaults and the HART rule.
     virtual void AfterResetCopies() {}
-    // A scale limit's check on leaving its field has accepted or refused it.
-    virtual void ScaleChecked(BOOL /*accepted*/) {}
 
-    CAnalogHartChannel& ShownCopy() { return HartCopy(m_tabs.Shown()); }
+    CAnalogHartChannel& ShownCopy() override { return HartCopy(m_tabs.Shown()); }
     bool IsFw6() const;
-    // The values of the controls bound to the shown copy, from it.
-    void TakeShownValues();
 
-    void DoDataExchange(CDataExchange* pDX) override;
+    void TakeOwnValues() override;
+    BOOL StoreOwnValues(CAnalogChannel& copy) override;
+    void ExchangeOwnFields(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void UpdateChannelControls() override;
-    BOOL StoreShownChannel() override;
 
-    afx_msg void OnSelChangeTab(NMHDR* header, LRESULT* result);
     afx_msg void OnCheckHartOn();
     afx_msg void OnCheckHartScan();
     afx_msg void OnExtendedChannel();
     afx_msg void OnHartOptions();
     afx_msg void OnResetChannels();
-    afx_msg void OnChangeChannelTag();
-    afx_msg void OnChangeScaleBegin();
-    afx_msg void OnChangeScaleEnd();
-    afx_msg void OnKillFocusScaleBegin();
-    afx_msg void OnKillFocusScaleEnd();
     DECLARE_MESSAGE_MAP()
 
-    dialogs::CChannelTabs m_tabs;
     CChannel* m_pInitialChannel = nullptr;
-    CString m_strChannelTag;
-    int m_bLfdOn = 1;
-    int m_bWithStatus = 0;
-    int m_bChannelActive = 1;
     int m_bHartOn = 0;
     int m_bWithScan = 0;
-    // Texts a fill writes are no typing: neither filtered nor a change of the module.
-    bool m_bFilling = false;
 };
 
 // The working copies of the family's channel class.
@@ -134,6 +114,6 @@ protected:
     void CopyChannelsFromModul() override {
         CModulDataDlgOf<TChannel, CAnalogHartTabsDlg>::CopyChannelsFromModul();
         if (this->m_aChannel.empty()) this->m_aChannel.emplace_back();
-        this->TakeShownValues();
+        this->OnCopiesTaken();
     }
 };

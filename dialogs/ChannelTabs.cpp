@@ -1,6 +1,9 @@
 #include "dialogs/ChannelTabs.h"
 
+#include "dialogKit/DialogLogic.h"
+#include "dialogs/AnalogChannelFields.h"
 #include "dialogs/ModulDataDlg.h"
+#include "model/AnalogChannel.h"
 #include "model/Modul.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -101,3 +104,158 @@ void CChannelTabs::OnSelChange(CDialog& dialog, const std::function<BOOL()>& sto
 }
 
 }  // namespace dialogs
+
+// ---- the tabbed channel dialogs -------------------------------------------------------------------
+
+using namespace dialogs;
+
+namespace {
+// The controls every tabbed channel dialog has at these ids.
+constexpr int IDC_TAB_CHANNEL_TAG = 1023;
+constexpr int IDC_TAB_CHANNEL_ACTIVE = 1908;
+constexpr int IDC_TAB_OPERATING_MODE = 1801;
+constexpr int IDC_TAB_ERROR_MODE = 1810;
+constexpr int IDC_TAB_WITH_STATUS = 1758;
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CChannelTabsDlg, CModulDataDlg)
+ON_NOTIFY(TCN_SELCHANGE, IDC_CHANNEL_TABS, OnSelChangeTab)
+ON_EN_CHANGE(IDC_TAB_CHANNEL_TAG, OnChangeChannelTag)
+ON_CBN_EDITCHANGE(IDC_SCALE_BEGIN, OnChangeScaleBegin)
+ON_CBN_EDITCHANGE(IDC_SCALE_END, OnChangeScaleEnd)
+ON_CBN_KILLFOCUS(IDC_SCALE_BEGIN, OnKillFocusScaleBegin)
+ON_CBN_KILLFOCUS(IDC_SCALE_END, OnKillFocusScaleEnd)
+END_MESSAGE_MAP()
+
+CChannelTabsDlg::CChannelTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul,
+                                 int focusId, int rowCount)
+    : CModulDataDlg(idd, pParent, pOpener, pModulList, pModul, focusId, rowCount) {}
+
+void CChannelTabsDlg::TakeShownValues() {
+    const CAnalogChannel& copy = ShownCopy();
+    m_bWithStatus = copy.GetScaleStatus();
+    m_bChannelActive = copy.IsActive();
+    m_strChannelTag = copy.GetTagNo();
+    m_bLfdOn = copy.GetLfdOn();
+    TakeOwnValues();
+}
+
+void CChannelTabsDlg::OnCopiesTaken() {
+    TakeShownValues();
+    m_bCheckFailed = 0;
+}
+
+void CChannelTabsDlg::DoDataExchange(CDataExchange* pDX) {
+    const bool filling = m_bFilling;
+    if (!pDX->m_bSaveAndValidate) m_bFilling = true;
+    CModulDataDlg::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_TAB_CHANNEL_TAG, m_strChannelTag);
+    DDV_MaxChars(pDX, m_strChannelTag, kMaxTagLength);
+    DDX_Check(pDX, IDC_TAB_WITH_STATUS, m_bWithStatus);
+    DDX_Check(pDX, IDC_TAB_CHANNEL_ACTIVE, m_bChannelActive);
+    ExchangeOwnFields(pDX);
+    if (!pDX->m_bSaveAndValidate) {
+        // One character beyond the limit, which the change handler takes out with the beep.
+        if (CWnd* edit = GetDlgItem(IDC_TAB_CHANNEL_TAG)) {
+            ::SendMessage(edit->GetSafeHwnd(), EM_LIMITTEXT, WPARAM(kMaxTagLength + 1), 0);
+        }
+    }
+    m_bFilling = filling;
+}
+
+BOOL CChannelTabsDlg::ExchangeChannel(int direction) {
+    if (direction == 0) {
+        TakeShownValues();
+        const bool filling = m_bFilling;
+        m_bFilling = true;
+        UpdateData(FALSE);
+        UpdateControls();
+        m_bFilling = filling;
+        return TRUE;
+    }
+    // A refused field keeps the store back until it holds a value its check takes.
+    if (m_bCheckFailed || !CheckShownChannel()) return FALSE;
+    // An entry the data exchange cannot take (it said so) is not stored either.
+    if (!UpdateData(TRUE)) return FALSE;
+    CAnalogChannel& copy = ShownCopy();
+    copy.SetAMode(SelectedComboItem(*this, IDC_TAB_OPERATING_MODE, copy.GetAMode()));
+    copy.SetFMode(SelectedComboItem(*this, IDC_TAB_ERROR_MODE, copy.GetFMode()));
+    copy.SetLfdOn(m_bLfdOn);
+    copy.SetScaleStatus(m_bWithStatus);
+    copy.SetActive(m_bChannelActive);
+    copy.SetTagNo(m_strChannelTag);
+    return StoreOwnValues(copy) && !m_bCheckFailed;
+}
+
+BOOL CChannelTabsDlg::StoreShownChannel() {
+    if (!ExchangeChannel(1)) return FALSE;
+    TakeChannelFlags();
+    return TRUE;
+}
+
+void CChannelTabsDlg::NoteRefusal(int id) {
+    m_bCheckFailed = 1;
+    m_nRefusedField = id;
+    GetDlgItemText(id, m_strRefusedText);
+}
+
+bool CChannelTabsDlg::RefusalStands() const {
+    if (!m_bCheckFailed) return false;
+    CString text;
+    GetDlgItemText(m_nRefusedField, text);
+    return text == m_strRefusedText;
+}
+
+void CChannelTabsDlg::OnOK() {
+    // The refused field has told the user already (as OK took the focus): the dialog stays.
+    if (RefusalStands()) return;
+    CModulDataDlg::OnOK();
+}
+
+void CChannelTabsDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
+    *result = 0;
+    // The refused field has told the user already (as the tab took the focus): the tab stays.
+    if (RefusalStands()) {
+        m_tabs.Select(*this, m_tabs.Shown());
+        return;
+    }
+    m_tabs.OnSelChange(*this, [this] { return ExchangeChannel(1); }, [this] { ExchangeChannel(0); });
+}
+
+BOOL CChannelTabsDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
+    NoteRefusal(id);
+    return RefuseField(id, textId, low, high, integers);
+}
+
+BOOL CChannelTabsDlg::Accept() {
+    m_bCheckFailed = 0;
+    return TRUE;
+}
+
+void CChannelTabsDlg::OnChangeChannelTag() {
+    if (m_bFilling) return;
+    LimitEdit(IDC_TAB_CHANNEL_TAG, kMaxTagLength);
+    m_pModul->SetModified();
+}
+
+void CChannelTabsDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_SCALE_BEGIN); }
+
+void CChannelTabsDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_SCALE_END); }
+
+void CChannelTabsDlg::ScaleLeft(int id, BOOL accepted) {
+    if (!ScaleRefusalHolds()) return;
+    // A refused limit shows the copy's again: that is the text the refusal stands on.
+    if (accepted) {
+        Accept();
+    } else {
+        NoteRefusal(id);
+    }
+}
+
+void CChannelTabsDlg::OnKillFocusScaleBegin() {
+    if (!IsFieldCheckSkipped()) ScaleLeft(IDC_SCALE_BEGIN, LeaveScaleBegin(*this, ShownCopy()));
+}
+
+void CChannelTabsDlg::OnKillFocusScaleEnd() {
+    if (!IsFieldCheckSkipped()) ScaleLeft(IDC_SCALE_END, LeaveScaleEnd(*this, ShownCopy()));
+}

@@ -8,9 +8,11 @@
 #include <functional>
 #include <vector>
 
+#include "dialogs/ModulDataDlg.h"
 #include "platform/base/Types.h"
 #include "platform/ui/Dialog.h"
 
+class CAnalogChannel;
 class CChannel;
 class CModul;
 
@@ -47,3 +49,86 @@ plat::DialogTemplate ChannelTabsTemplate(UINT idd, const char* caption, plat::Dl
                                          std::vector<plat::DialogControl> channelControls);
 
 }  // namespace dialogs
+
+// The module data dialogs that show one analog channel at a time on the tabs (the analog HART
+// modules, the counter, the temperature and voltage converters). The controls every one of them
+// has at the same ids serve the shown channel's working copy: the channel TAG 1023 (typing marks
+// the module modified, a fill does not), operating and error mode 1801 and 1810, line-fault
+// detection 1048, "with status" 1758, the hidden "channel active" 1908 and the scaling combos 1751
+// and 1752, whose limits go into the shown copy as they lose the focus.
+//
+// A field check that refuses a value (Refuse) sets the error flag: it keeps every store of the
+// shown channel back (tab change, OK, Save) until a check accepts a value again. While the refused
+// field still holds the text it refused, the user has been told: a tab change or OK is undone at
+// once, without the check's message again. Reset and Load replace every value the controls hold,
+// so no refusal is pending after them.
+class CChannelTabsDlg : public CModulDataDlg {
+public:
+    CChannelTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
+                    int rowCount);
+
+    // Direction 1: the dialog's checks, then the controls into the shown channel's copy (FALSE,
+    // nothing more stored, when a check refused a field); 0: the controls from the shown copy.
+    BOOL ExchangeChannel(int direction);
+
+protected:
+    // ---- the dialog's part ----
+    // The working copy the shown tab edits.
+    virtual CAnalogChannel& ShownCopy() = 0;
+    // The dialog's own values from the shown copy, after the shared ones.
+    virtual void TakeOwnValues() {}
+    // The data exchange of the dialog's own fields, after the shared ones.
+    virtual void ExchangeOwnFields(CDataExchange* /*pDX*/) {}
+    // Before the store's data exchange: FALSE refuses the store (the check said why).
+    virtual BOOL CheckShownChannel() { return TRUE; }
+    // After the shared values: the dialog's own into the shown copy; FALSE refuses the store.
+    virtual BOOL StoreOwnValues(CAnalogChannel& /*copy*/) { return TRUE; }
+    // Whether a refused scale limit keeps the stores back like a refused field (it shows the
+    // copy's limit again either way, so by default it does not).
+    virtual bool ScaleRefusalHolds() const { return false; }
+
+    // The values of the controls bound to the shown copy, from it.
+    void TakeShownValues();
+    // The copies were taken from the module again (after Load): the shown values follow them.
+    void OnCopiesTaken();
+    // Reset has given the copies their defaults: no refused entry is pending.
+    void OnCopiesReset() { m_bCheckFailed = 0; }
+    // A refusal pending, of the text its field still holds.
+    bool RefusalStands() const;
+
+    // A refused field: the error flag set, the error beep, the message with the bounds, the focus
+    // back on the field. FALSE.
+    BOOL Refuse(int id, UINT textId, double low, double high, bool integers);
+    // An accepted field: the error flag cleared. TRUE.
+    BOOL Accept();
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL StoreShownChannel() override;
+    void OnOK() override;
+
+    afx_msg void OnSelChangeTab(NMHDR* header, LRESULT* result);
+    afx_msg void OnChangeChannelTag();
+    afx_msg void OnChangeScaleBegin();
+    afx_msg void OnChangeScaleEnd();
+    afx_msg void OnKillFocusScaleBegin();
+    afx_msg void OnKillFocusScaleEnd();
+    DECLARE_MESSAGE_MAP()
+
+    dialogs::CChannelTabs m_tabs;
+    CString m_strChannelTag;
+    int m_bLfdOn = 1;
+    int m_bWithStatus = 0;
+    int m_bChannelActive = 1;
+    // Set by a refused field check, cleared by an accepting one.
+    int m_bCheckFailed = 0;
+    // Texts a fill writes are no typing: neither filtered nor a change of the module.
+    bool m_bFilling = false;
+
+private:
+    void ScaleLeft(int id, BOOL accepted);
+    // The field whose check refused, and the text it refused.
+    void NoteRefusal(int id);
+
+    int m_nRefusedField = 0;
+    CString m_strRefusedText;
+};

@@ -7,6 +7,7 @@
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/EditFilters.h"
+#include "dialogs/MemberDomains.h"
 #include "dialogs/ModulDataRules.h"
 #include "model/AppState.h"
 #include "model/CounterModes.h"
@@ -79,8 +80,21 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
 const plat::DialogTemplateRegistration kRegisterCounter(kCounterTemplate);
 
 constexpr UINT IDS_HZ = 62122;
+// The dialog's own rules within the members' domains: the LFD delay 1 to 250 cycles, the range up
+// to 15000 Hz with a full scale of at least 0.001 Hz and a begin of at most 0.99 of it.
+constexpr double kMinLfdDelay = 1;
+constexpr double kMaxLfdDelay = 250;
+constexpr double kMinFullScale = 0.001;
 constexpr double kMaxFrequency = 15000.0;
 constexpr double kRangeShare = 0.99;
+// The store parameters of the fields' members.
+constexpr UINT kParamSimulation = 63563;   // "Simulation Ch1"
+constexpr UINT kParamFailSafe = 63556;     // "Fail Safe Ch1"
+constexpr UINT kParamSimulation2 = 63625;  // "Simulation Ch2": the counter value's
+constexpr UINT kParamFailSafe2 = 63624;    // "Fail Safe Ch2"
+constexpr UINT kParamLfdDelay = 63612;     // "LFD Delay"
+constexpr UINT kParamLowerRange = 63614;   // "Lower Range"
+constexpr UINT kParamUpperRange = 63615;   // "Upper Range"
 // The extended parameters: bits 0, 1 and 3 shown, labelled "switch state", -, "not used",
 // "Direction".
 constexpr int kExtendedVisibleBits = 0xB;
@@ -112,8 +126,7 @@ bool IsFrequencyUnit(int mode) { return mode == 0 || mode == 1 || (mode >= 6 && 
 
 }  // namespace
 
-BEGIN_MESSAGE_MAP(CCounterDataDlg, CModulDataDlgOf<CAdvAnalogChannel>)
-ON_NOTIFY(TCN_SELCHANGE, IDC_CHANNEL_TABS, OnSelChangeTab)
+BEGIN_MESSAGE_MAP(CCounterDataDlg, CChannelTabsDlg)
 ON_CBN_SELCHANGE(IDC_CT_MODE, OnModeChange)
 ON_BN_CLICKED(IDC_CT_LFD, OnCheckLfd)
 ON_BN_CLICKED(IDC_CT_EXTENDED_FREQ, OnExtendedFreq)
@@ -123,15 +136,10 @@ ON_EN_CHANGE(IDC_CT_LFD_DELAY, OnChangeLfdDelay)
 ON_EN_CHANGE(IDC_CT_PRE_DIVIDER, OnChangePreDivider)
 ON_EN_CHANGE(IDC_CT_BEGIN, OnChangeBegin)
 ON_EN_CHANGE(IDC_CT_FULL_SCALE, OnChangeFullScale)
-ON_EN_CHANGE(IDC_CT_CHANNEL_TAG, OnChangeChannelTag)
-ON_CBN_EDITCHANGE(IDC_CT_SCALE_BEGIN, OnChangeScaleBegin)
-ON_CBN_EDITCHANGE(IDC_CT_SCALE_END, OnChangeScaleEnd)
 ON_EN_KILLFOCUS(IDC_CT_LFD_DELAY, OnKillFocusLfdDelay)
 ON_EN_KILLFOCUS(IDC_CT_PRE_DIVIDER, OnKillFocusPreDivider)
 ON_EN_KILLFOCUS(IDC_CT_BEGIN, OnKillFocusBegin)
 ON_EN_KILLFOCUS(IDC_CT_FULL_SCALE, OnKillFocusFullScale)
-ON_CBN_KILLFOCUS(IDC_CT_SCALE_BEGIN, OnKillFocusScaleBegin)
-ON_CBN_KILLFOCUS(IDC_CT_SCALE_END, OnKillFocusScaleEnd)
 END_MESSAGE_MAP()
 
 CCounterDataDlg::CCounterDataDlg(CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, CChannel*,
@@ -148,15 +156,11 @@ void CCounterDataDlg::CopyChannelsFromModul() {
     CModulDataDlgOf::CopyChannelsFromModul();
     m_channel2 = Counter().Channel2();
     m_nPreDivider = UINT(Counter().GetPreDivider() + 1);
-    TakeCopyValues();
+    OnCopiesTaken();
 }
 
-void CCounterDataDlg::TakeCopyValues() {
+void CCounterDataDlg::TakeOwnValues() {
     const CAdvAnalogChannel& first = m_aChannel.at(0);
-    m_bWithStatus = first.GetScaleStatus();
-    m_bChannelActive = first.IsActive();
-    m_strChannelTag = first.GetTagNo();
-    m_bLfdOn = first.GetLfdOn();
     m_nLfdDelay = UINT(first.GetLfdDelay());
     m_fRangeBegin = first.GetLowerRange();
     m_fFullScale = first.GetUpperRange();
@@ -195,23 +199,23 @@ void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
     // Nothing while the dialog is being cancelled: no message of the exchange then.
     if (IsCancelPending(this)) return;
     CModulDataDlgOf::DoDataExchange(pDX);
+}
+
+void CCounterDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
+    DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
     DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
     DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
+    if (pDX->m_bSaveAndValidate) {
+        // Taken as the members keep them.
+        m_fFullScale = float(FullScaleBounds().domain.Kept(m_fFullScale));
+        m_fRangeBegin = float(BeginBounds().domain.Kept(m_fRangeBegin));
+    }
     // A hidden field keeps the value it was filled with, unchecked.
     if (ExchangesField(pDX, IDC_CT_PRE_DIVIDER)) {
         DDX_Text(pDX, IDC_CT_PRE_DIVIDER, m_nPreDivider);
         DDV_MinMaxUInt(pDX, m_nPreDivider, LowestDivider(), HighestDivider());
     }
     if (ExchangesField(pDX, IDC_CT_LFD_DELAY)) DDX_Text(pDX, IDC_CT_LFD_DELAY, m_nLfdDelay);
-    DDX_Check(pDX, IDC_CT_WITH_STATUS, m_bWithStatus);
-    DDX_Check(pDX, IDC_CT_CHANNEL_ACTIVE, m_bChannelActive);
-    DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
-    DDX_Text(pDX, IDC_CT_CHANNEL_TAG, m_strChannelTag);
-    DDV_MaxChars(pDX, m_strChannelTag, dialogs::kMaxTagLength);
-    if (!pDX->m_bSaveAndValidate) {
-        // One character beyond the limit, which the change handler takes out with the beep.
-        ::SendMessage(GetDlgItem(IDC_CT_CHANNEL_TAG)->GetSafeHwnd(), EM_LIMITTEXT, WPARAM(kMaxTagLength + 1), 0);
-    }
 }
 
 BOOL CCounterDataDlg::OnInitDialog() {
@@ -326,24 +330,12 @@ void CCounterDataDlg::OnModeChange() {
 
 // ---- the channel on the tab -------------------------------------------------------------------
 
-BOOL CCounterDataDlg::ExchangeChannel(int, int direction) {
-    if (direction == 0) {
-        TakeCopyValues();
-        UpdateData(FALSE);
-        UpdateControls();
-        return TRUE;
-    }
-    // A refused field keeps the focus until it holds a value its check takes.
-    if (m_bCheckFailed) return FALSE;
-    if (!CheckLfdDelay() || !CheckPreDivider() || !CheckFullScale() || !CheckBegin()) return FALSE;
-    if (!UpdateData(TRUE)) return FALSE;
+BOOL CCounterDataDlg::CheckShownChannel() {
+    return CheckLfdDelay() && CheckPreDivider() && CheckFullScale() && CheckBegin();
+}
+
+BOOL CCounterDataDlg::StoreOwnValues(CAnalogChannel&) {
     CAdvAnalogChannel& first = m_aChannel.at(0);
-    first.SetAMode(SelectedComboItem(*this, IDC_CT_OPERATING_MODE, first.GetAMode()));
-    first.SetFMode(SelectedComboItem(*this, IDC_CT_ERROR_MODE, first.GetFMode()));
-    first.SetLfdOn(m_bLfdOn);
-    first.SetScaleStatus(m_bWithStatus);
-    first.SetActive(m_bChannelActive);
-    first.SetTagNo(m_strChannelTag);
     first.SetLfdDelay(int(m_nLfdDelay));
     first.SetLowerRange(m_fRangeBegin);
     first.SetUpperRange(m_fFullScale);
@@ -356,34 +348,25 @@ BOOL CCounterDataDlg::ExchangeChannel(int, int direction) {
     m_channel2.SetFailSafeValue(failSafe);
     m_channel2.SetSimulationValue(simulation);
     OnCheckLfd();
-    return !m_bCheckFailed;
-}
-
-BOOL CCounterDataDlg::StoreShownChannel() {
-    if (!ExchangeChannel(m_tabs.Shown(), 1)) return FALSE;
-    TakeChannelFlags();
     return TRUE;
-}
-
-void CCounterDataDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
-    *result = 0;
-    m_tabs.OnSelChange(
-        *this, [this] { return ExchangeChannel(m_tabs.Shown(), 1); }, [this] { ExchangeChannel(m_tabs.Shown(), 0); });
 }
 
 // ---- the field checks ---------------------------------------------------------------------------
 
-BOOL CCounterDataDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
-    m_bCheckFailed = 1;
-    return RefuseField(id, textId, low, high, integers);
+FieldBounds CCounterDataDlg::FullScaleBounds() const {
+    return BoundsWithin(MemberDomainOf(*m_pModul, kParamUpperRange), kMinFullScale, kMaxFrequency);
+}
+
+FieldBounds CCounterDataDlg::BeginBounds() const {
+    return BoundsWithin(MemberDomainOf(*m_pModul, kParamLowerRange), 0.0, kMaxFrequency);
 }
 
 BOOL CCounterDataDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_CT_LFD_DELAY)) return TRUE;
-    const unsigned long delay = FieldNumber(IDC_CT_LFD_DELAY);
-    if (delay < 1 || delay > 250) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, true);
-    m_bCheckFailed = 0;
-    return TRUE;
+    const FieldBounds bounds = BoundsWithin(MemberDomainOf(*m_pModul, kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
+    double delay = double(FieldNumber(IDC_CT_LFD_DELAY));
+    if (!bounds.Take(delay)) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, bounds.low, bounds.high, true);
+    return Accept();
 }
 
 BOOL CCounterDataDlg::CheckPreDivider() {
@@ -391,30 +374,32 @@ BOOL CCounterDataDlg::CheckPreDivider() {
     // 0 is refused by the data exchange.
     if (FieldNumber(IDC_CT_PRE_DIVIDER) > HighestDivider())
         return Refuse(IDC_CT_PRE_DIVIDER, IDS_NUMBER_RANGE, LowestDivider(), HighestDivider(), true);
-    m_bCheckFailed = 0;
-    return TRUE;
+    return Accept();
 }
 
+// The range fields hold their values as the members keep them (thousandths, single precision).
 BOOL CCounterDataDlg::CheckFullScale() {
-    const double full = FieldReal(IDC_CT_FULL_SCALE);
-    const double least = FieldReal(IDC_CT_BEGIN) / kRangeShare;
-    if (full < 0.001 || full > kMaxFrequency || (least > full && least < kMaxFrequency)) {
-        return Refuse(IDC_CT_FULL_SCALE, IDS_NUMBER_RANGE, std::max(std::min(least, kMaxFrequency), 0.001),
-                      kMaxFrequency, false);
+    const FieldBounds bounds = FullScaleBounds();
+    const double full = bounds.domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
+    const double least = BeginBounds().domain.Kept(FieldReal(IDC_CT_BEGIN)) / kRangeShare;
+    const double highest = bounds.domain.Kept(bounds.high);
+    if (full < bounds.domain.Kept(bounds.low) || full > highest || (least > full && least < highest)) {
+        return Refuse(IDC_CT_FULL_SCALE, IDS_NUMBER_RANGE, std::max(std::min(least, bounds.high), bounds.low),
+                      bounds.high, false);
     }
-    m_bCheckFailed = 0;
-    return TRUE;
+    return Accept();
 }
 
 BOOL CCounterDataDlg::CheckBegin() {
-    const double full = FieldReal(IDC_CT_FULL_SCALE);
-    const double begin = FieldReal(IDC_CT_BEGIN);
-    if (begin < 0.0 || begin > kRangeShare * std::min(full, kMaxFrequency)) {
-        return Refuse(IDC_CT_BEGIN, IDS_NUMBER_RANGE, 0.0, std::clamp(kRangeShare * full, 0.0, kRangeShare * kMaxFrequency),
-                      false);
+    const FieldBounds bounds = BeginBounds();
+    const double highestFull = FullScaleBounds().high;
+    const double full = FullScaleBounds().domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
+    const double begin = bounds.domain.Kept(FieldReal(IDC_CT_BEGIN));
+    if (begin < bounds.domain.Kept(bounds.low) || begin > kRangeShare * std::min(full, highestFull)) {
+        return Refuse(IDC_CT_BEGIN, IDS_NUMBER_RANGE, bounds.low,
+                      std::clamp(kRangeShare * full, bounds.low, kRangeShare * highestFull), false);
     }
-    m_bCheckFailed = 0;
-    return TRUE;
+    return Accept();
 }
 
 void CCounterDataDlg::OnKillFocusLfdDelay() {
@@ -431,14 +416,6 @@ void CCounterDataDlg::OnKillFocusFullScale() {
 
 void CCounterDataDlg::OnKillFocusBegin() {
     if (!IsFieldCheckSkipped(IDC_CT_FULL_SCALE)) CheckBegin();
-}
-
-void CCounterDataDlg::OnKillFocusScaleBegin() {
-    if (!IsFieldCheckSkipped()) LeaveScaleBegin(*this, m_aChannel.at(0));
-}
-
-void CCounterDataDlg::OnKillFocusScaleEnd() {
-    if (!IsFieldCheckSkipped()) LeaveScaleEnd(*this, m_aChannel.at(0));
 }
 
 // ---- typing --------------------------------------------------------------------------------------
@@ -467,15 +444,6 @@ void CCounterDataDlg::OnChangeFullScale() {
     MarkModified();
 }
 
-void CCounterDataDlg::OnChangeChannelTag() {
-    LimitEdit(IDC_CT_CHANNEL_TAG, kMaxTagLength);
-    MarkModified();
-}
-
-void CCounterDataDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_CT_SCALE_BEGIN); }
-
-void CCounterDataDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_CT_SCALE_END); }
-
 // ---- Extended and Reset ------------------------------------------------------------------------
 
 void CCounterDataDlg::OnExtendedFreq() {
@@ -483,7 +451,10 @@ void CCounterDataDlg::OnExtendedFreq() {
     CAdvAnalogChannel& first = m_aChannel.at(0);
     AnalogExtValues values = ExtValuesOf(first);
     const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kBelowFw6Options;
-    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) ApplyExtValues(values, first);
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kParamSimulation), MemberDomainOf(*m_pModul, kParamFailSafe)};
+    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels, domains)) {
+        ApplyExtValues(values, first);
+    }
 }
 
 void CCounterDataDlg::OnExtendedCounter() {
@@ -496,7 +467,10 @@ void CCounterDataDlg::OnExtendedCounter() {
     int options = kCounterMode | kFilterReadOnly | kMinReadOnly | kMaxReadOnly;  // 0x107
     if (mode < 4 || mode > 7) options |= kHideSubstituteStatus | kDisableSimulationStatus;  // 0x1A7
     if (m_pModulList == nullptr || !m_pModulList->IsFw6Mode()) options |= kBelowFw6Options;
-    if (!EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) return;
+    // The counter value's members: whole counts the section carries in 32 signed bits.
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kParamSimulation2),
+                                   MemberDomainOf(*m_pModul, kParamFailSafe2)};
+    if (!EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels, domains)) return;
     // The counter value's values into the second channel, the status settings into the first.
     m_channel2.SetSimulationValue(values.simulation);
     m_channel2.SetFailSafeValue(values.failSafe);
@@ -528,6 +502,7 @@ void CCounterDataDlg::OnResetCounter() {
     m_fFullScale = 10000.0f;
     m_nPreDivider = 1;
     m_nLfdDelay = 10;
+    OnCopiesReset();
     UpdateData(FALSE);
     UpdateControls();
 }

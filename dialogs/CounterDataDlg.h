@@ -18,6 +18,7 @@
 
 #include "dialogs/AnalogChannelFields.h"
 #include "dialogs/ChannelTabs.h"
+#include "dialogs/MemberDomains.h"
 #include "dialogs/ModulDataDlg.h"
 #include "model/AnalogChannel.h"
 
@@ -55,28 +56,28 @@ constexpr UINT IDS_MODE_PROTECTED = 64702;      // "The operating mode cannot be
 constexpr UINT IDS_MODE_FRAME_DENIED = 64704;   // "It is NOT possible to change the operating mode ..."
 }  // namespace dialogs
 
-class CCounterDataDlg : public CModulDataDlgOf<CAdvAnalogChannel> {
+class CCounterDataDlg : public CModulDataDlgOf<CAdvAnalogChannel, CChannelTabsDlg> {
 public:
     CCounterDataDlg(CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, CChannel* pChannel,
                     int focusId);
 
-    // Direction 1: checks the fields and stores the controls into the working copies (FALSE
-    // when a check refused a field); 0: the controls from the first copy. Every tab shows the
-    // first channel.
-    BOOL ExchangeChannel(int tab, int direction);
-
 protected:
+    // Every tab shows the first channel.
+    CAdvAnalogChannel& ShownCopy() override { return m_aChannel.at(0); }
+    void TakeOwnValues() override;
+    // The field checks, in the order LFD delay, pre-divider, full scale, begin of range.
+    BOOL CheckShownChannel() override;
+    BOOL StoreOwnValues(CAnalogChannel& copy) override;
     void DoDataExchange(CDataExchange* pDX) override;
+    void ExchangeOwnFields(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void UpdateChannelControls() override;
-    BOOL StoreShownChannel() override;
     void CopyChannelsFromModul() override;
     bool ChannelsEqualModul() const override;
     void AssignChannelsToModul() override;
     bool OwnValuesDiffer() const override;
     void ApplyOwnValues() override;
 
-    afx_msg void OnSelChangeTab(NMHDR* header, LRESULT* result);
     afx_msg void OnModeChange();
     afx_msg void OnCheckLfd();
     afx_msg void OnExtendedFreq();
@@ -86,46 +87,33 @@ protected:
     afx_msg void OnChangePreDivider();
     afx_msg void OnChangeBegin();
     afx_msg void OnChangeFullScale();
-    afx_msg void OnChangeChannelTag();
-    afx_msg void OnChangeScaleBegin();
-    afx_msg void OnChangeScaleEnd();
     afx_msg void OnKillFocusLfdDelay();
     afx_msg void OnKillFocusPreDivider();
     afx_msg void OnKillFocusBegin();
     afx_msg void OnKillFocusFullScale();
-    afx_msg void OnKillFocusScaleBegin();
-    afx_msg void OnKillFocusScaleEnd();
     DECLARE_MESSAGE_MAP()
 
 private:
     CModulCounter& Counter() const;
-    // The values of the controls bound to the first copy, from it.
-    void TakeCopyValues();
     // The mode combo shows the mode (no selection for a mode without an item).
     void ShowMode(int mode);
     // Shows and hides the controls of the mode the combo shows, and the unit labels.
     void ShowModeControls();
     // The field checks, each as on leaving its field: FALSE (message shown, focus back, the
-    // check-failed mark set) when refused.
+    // error flag set) when refused.
     BOOL CheckLfdDelay();
     BOOL CheckPreDivider();
     BOOL CheckFullScale();
     BOOL CheckBegin();
-    // A refused field: beep, the message with the bounds, the focus back on it.
-    BOOL Refuse(int id, UINT textId, double low, double high, bool integers);
+    // The bounds of the range fields: the members' domains within the dialog's rules.
+    dialogs::FieldBounds FullScaleBounds() const;
+    dialogs::FieldBounds BeginBounds() const;
     void MarkModified();
 
-    dialogs::CChannelTabs m_tabs;
     CAdvAnalogChannel m_channel2;  // working copy of the module's second channel
     float m_fFullScale = 0.0f;
     float m_fRangeBegin = 0.0f;
     UINT m_nPreDivider = 1;
     UINT m_nLfdDelay = 0;
-    int m_bWithStatus = 0;
-    int m_bChannelActive = 1;
-    int m_bLfdOn = 1;
-    CString m_strChannelTag;
     int m_nAcceptedMode = 0;
-    int m_bCheckFailed = 0;
-    bool m_bFilling = false;
 };

@@ -71,7 +71,11 @@ void COutputIsolatorDataDlg::FillOwnLists() { FillComboItems(*this, IDC_OI_SCALE
 CAnalogHartTabsDlg::ExtendedSetup COutputIsolatorDataDlg::GetExtendedSetup() const {
     // Below firmware 6: filter, minimum and maximum read-only, no substitute status (the
     // substitute value stays editable); only status bit 1 is offered.
-    return {kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteStatus, 0x2, {}};
+    // "Simulation Ch1" and "Fail Safe Ch1" on the one-channel module, "Simulation Ch%1" and
+    // "Fail Safe Ch%1" on the four-channel one.
+    const bool four = m_aChannel.size() > 1;
+    return {kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteStatus, 0x2, {}, four ? 63589u : 63563u,
+            four ? 63587u : 63556u};
 }
 
 bool COutputIsolatorDataDlg::ResetsHartOff(int typ) const {
@@ -79,7 +83,7 @@ bool COutputIsolatorDataDlg::ResetsHartOff(int typ) const {
     return last == 1 || last == 3 || last == 4;
 }
 
-void COutputIsolatorDataDlg::TakeOwnValues() { m_fMinCurrent = Shown().GetMinCurrent(); }
+void COutputIsolatorDataDlg::TakeFamilyValues() { m_fMinCurrent = Shown().GetMinCurrent(); }
 
 void COutputIsolatorDataDlg::AssignChannelsToModul() {
     CAnalogHartTabsDlgOf::AssignChannelsToModul();
@@ -87,7 +91,7 @@ void COutputIsolatorDataDlg::AssignChannelsToModul() {
     if (auto* isolator = dynamic_cast<CModulOutputIsolatorBase*>(m_pModul)) isolator->KeepHartRule();
 }
 
-void COutputIsolatorDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
+void COutputIsolatorDataDlg::ExchangeFamilyFields(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_OI_MIN_CURRENT, m_fMinCurrent);
     DDV_MinMaxFloat(pDX, m_fMinCurrent, 0.0f, kMaxMinCurrent);
 }
@@ -113,7 +117,7 @@ BOOL COutputIsolatorDataDlg::CheckShownChannel() {
     return RefuseField(IDC_OI_MIN_CURRENT, IDS_NUMBER_RANGE, 0.0, double(kMaxMinCurrent), false);
 }
 
-BOOL COutputIsolatorDataDlg::StoreOwnValues(CAnalogHartChannel& copy) {
+BOOL COutputIsolatorDataDlg::StoreFamilyValues(CAnalogHartChannel& copy) {
     static_cast<CCurrentOutputChannel&>(copy).SetMinCurrent(m_fMinCurrent);
     return TRUE;
 }

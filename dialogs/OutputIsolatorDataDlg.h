@@ -45,10 +45,10 @@ protected:
     ExtendedSetup GetExtendedSetup() const override;
     bool ResetsHartOff(int typ) const override;
     void HartOnRule() override;
-    void ExchangeOwnFields(CDataExchange* pDX) override;
-    void TakeOwnValues() override;
+    void ExchangeFamilyFields(CDataExchange* pDX) override;
+    void TakeFamilyValues() override;
     BOOL CheckShownChannel() override;
-    BOOL StoreOwnValues(CAnalogHartChannel& copy) override;
+    BOOL StoreFamilyValues(CAnalogHartChannel& copy) override;
     void UpdateOwnControls() override;
     void AssignChannelsToModul() override;
 

@@ -11,6 +11,7 @@
 #include "dialogs/AnalogChannelFields.h"
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/EditFilters.h"
+#include "dialogs/MemberDomains.h"
 #include "model/AppState.h"
 #include "model/ModulList.h"
 #include "modules/temperature/CModulTemp.h"
@@ -34,7 +35,18 @@ constexpr int kExtendedVisibleBits = 3;
 constexpr int kBelowFw6Options =
     kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue | kHideSubstituteStatus;  // 0x37
 constexpr float kFahrenheitFactor = 1.8f;
+// The dialog's own rules within the members' domains: the reference value 0 to 50, the LFD delay
+// 1 to 250 cycles.
 constexpr float kReferenceHigh = 50.0f;
+constexpr double kMinLfdDelay = 1;
+constexpr double kMaxLfdDelay = 250;
+// The store parameters of the fields' members, by the one- and the four-channel name.
+constexpr UINT kParamSimulation = 63589;  // "Simulation Ch%1"
+constexpr UINT kParamFailSafe = 63587;    // "Fail Safe Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamLfdDelay{63246, 63642};     // "LFD Delay", "LFD Delay Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamLowerRange{63224, 63648};   // "Lower Range", "Lower Range Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamUpperRange{63225, 63649};   // "Upper Range", "Upper Range Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kParamReference{63227, 63650};    // "Reference Value", "... Ch%1"
 
 const char* const kScaleBegins[] = {"0", "10000"};
 const char* const kScaleEnds[] = {"4095", "50000", "60000"};
@@ -213,8 +225,7 @@ CString ConvertedText(float value) {
 
 // ---- construction and opening ------------------------------------------------------------------
 
-BEGIN_MESSAGE_MAP(CTempTransmitterDlg, CModulDataDlg)
-ON_NOTIFY(TCN_SELCHANGE, IDC_CHANNEL_TABS, OnSelChangeTab)
+BEGIN_MESSAGE_MAP(CTempTransmitterDlg, CChannelTabsDlg)
 ON_CBN_SELCHANGE(IDC_TT_RTD_SENSOR, OnSensorChange)
 ON_CBN_SELCHANGE(IDC_TT_RTD_METHOD, OnSensorChange)
 ON_CBN_SELCHANGE(IDC_TT_TC_SENSOR, OnSensorChange)
@@ -228,35 +239,25 @@ ON_CONTROL_RANGE(EN_CHANGE, IDC_TT_UPPER_RANGE, IDC_TT_LOWER_RANGE, OnChangeRang
 ON_EN_CHANGE(IDC_TT_REFERENCE, OnChangeReference)
 ON_EN_CHANGE(IDC_TT_LFD_DELAY, OnChangeLfdDelay)
 ON_EN_CHANGE(IDC_TT_SCAN_RATE, OnChangeScanRate)
-ON_EN_CHANGE(IDC_TT_CHANNEL_TAG, OnChangeChannelTag)
-ON_CBN_EDITCHANGE(IDC_TT_SCALE_BEGIN, OnChangeScaleBegin)
-ON_CBN_EDITCHANGE(IDC_TT_SCALE_END, OnChangeScaleEnd)
 ON_EN_KILLFOCUS(IDC_TT_LOWER_RANGE, OnKillFocusLower)
 ON_EN_KILLFOCUS(IDC_TT_UPPER_RANGE, OnKillFocusUpper)
 ON_EN_KILLFOCUS(IDC_TT_REFERENCE, OnKillFocusReference)
 ON_EN_KILLFOCUS(IDC_TT_LFD_DELAY, OnKillFocusLfdDelay)
 ON_EN_KILLFOCUS(IDC_TT_SCAN_RATE, OnKillFocusScanRate)
-ON_CBN_KILLFOCUS(IDC_TT_SCALE_BEGIN, OnKillFocusScaleBegin)
-ON_CBN_KILLFOCUS(IDC_TT_SCALE_END, OnKillFocusScaleEnd)
 END_MESSAGE_MAP()
 
 CTempTransmitterDlg::CTempTransmitterDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList,
                                          CModul* pModul, int focusId, int rowCount)
-    : CModulDataDlg(idd, pParent, pOpener, pModulList, pModul, focusId, rowCount), m_variant(VariantOf(idd)) {}
+    : CChannelTabsDlg(idd, pParent, pOpener, pModulList, pModul, focusId, rowCount), m_variant(VariantOf(idd)) {}
 
-void CTempTransmitterDlg::TakeTabValues(int tab) {
-    CThermoChannel& copy = Copy(tab);
-    m_bWithStatus = copy.GetScaleStatus();
-    m_bChannelActive = copy.IsActive();
-    m_strChannelTag = copy.GetTagNo();
+void CTempTransmitterDlg::TakeOwnValues() {
+    CThermoChannel& copy = ShownCopy();
     m_fLowerRange = copy.GetLowerRange();
     m_fUpperRange = copy.GetUpperRange();
     if (m_variant == TempVariant::Voltage) {
-        m_fLow = 0.0f;
-        m_fHigh = 10.0f;
+        SetSensorLimits(0);
         return;
     }
-    m_bLfdOn = copy.GetLfdOn();
     m_nLfdDelay = UINT(copy.GetLfdDelay());
     m_fReferenceValue = copy.GetReferenceValue();
     m_nUnit = copy.IsFahrenheit();
@@ -266,11 +267,6 @@ void CTempTransmitterDlg::TakeTabValues(int tab) {
         m_nMode = (m_nSensor != 0 ? 1 : 0) + (copy.GetMeasurementMethode() == 1 ? 2 : 0);
     }
     SetSensorLimits(m_nSensor);
-}
-
-void CTempTransmitterDlg::OnCopiesTaken() {
-    TakeTabValues(m_tabs.Shown());
-    m_bError = 0;
 }
 
 void CTempTransmitterDlg::FillLists() {
@@ -291,41 +287,42 @@ void CTempTransmitterDlg::FillLists() {
 BOOL CTempTransmitterDlg::OnInitDialog() {
     FillLists();
     m_bFilling = true;
-    CModulDataDlg::OnInitDialog();
+    CChannelTabsDlg::OnInitDialog();
     m_tabs.Fill(*this, m_pModul->GetNumOfAnaChannel());
     const int online = m_pModulList != nullptr ? m_pModulList->GetOnlineState() : CModulList::kOffline;
     if (online != CModulList::kOffline && (IsFrameOperation() || m_pModul->GetState() != 3)) {
         Transfer(comm::WM_MAIN_READ_DATA, kStatusSection);
     }
     m_tabs.Select(*this, m_nInitialTab < ChannelCount() ? m_nInitialTab : 0);
-    ExchangeChannel(m_tabs.Shown(), 0);
+    ExchangeChannel(0);
     m_bFilling = false;
     return FALSE;
 }
 
 // ---- the channel group -------------------------------------------------------------------------
 
-void CTempTransmitterDlg::DoDataExchange(CDataExchange* pDX) {
-    CModulDataDlg::DoDataExchange(pDX);
-    DDX_Text(pDX, IDC_TT_CHANNEL_TAG, m_strChannelTag);
-    DDV_MaxChars(pDX, m_strChannelTag, kMaxTagLength);
-    DDX_Check(pDX, IDC_TT_WITH_STATUS, m_bWithStatus);
-    DDX_Check(pDX, IDC_TT_CHANNEL_ACTIVE, m_bChannelActive);
+void CTempTransmitterDlg::ExchangeOwnFields(CDataExchange* pDX) {
+    // A value read is checked and taken as its member keeps it.
+    auto exchange = [&](int id, float& value, ParamIds member) {
+        DDX_Text(pDX, id, value);
+        if (pDX->m_bSaveAndValidate) value = float(Member(member).Kept(value));
+    };
     // The lower range below the upper one in every variant.
-    DDX_Text(pDX, IDC_TT_LOWER_RANGE, m_fLowerRange);
+    exchange(IDC_TT_LOWER_RANGE, m_fLowerRange, kParamLowerRange);
     DDV_MinMaxFloat(pDX, m_fLowerRange, m_fLow, m_fHigh - 0.001f);
-    DDX_Text(pDX, IDC_TT_UPPER_RANGE, m_fUpperRange);
+    exchange(IDC_TT_UPPER_RANGE, m_fUpperRange, kParamUpperRange);
     DDV_MinMaxFloat(pDX, m_fUpperRange, m_fLowerRange + 0.001f, m_fHigh);
     if (m_variant == TempVariant::Voltage) return;
     DDX_Check(pDX, IDC_TT_LFD, m_bLfdOn);
     // A hidden or greyed field keeps the value it was filled with, unchecked.
     if (ExchangesField(pDX, IDC_TT_REFERENCE)) {
-        DDX_Text(pDX, IDC_TT_REFERENCE, m_fReferenceValue);
+        exchange(IDC_TT_REFERENCE, m_fReferenceValue, kParamReference);
         DDV_MinMaxFloat(pDX, m_fReferenceValue, ReferenceLow(), ReferenceHigh());
     }
     if (ExchangesField(pDX, IDC_TT_LFD_DELAY)) {
         DDX_Text(pDX, IDC_TT_LFD_DELAY, m_nLfdDelay);
-        DDV_MinMaxUInt(pDX, m_nLfdDelay, 1, 250);
+        const FieldBounds bounds = LfdDelayBounds();
+        DDV_MinMaxUInt(pDX, m_nLfdDelay, UINT(bounds.low), UINT(bounds.high));
     }
     if (m_variant == TempVariant::Thermocouple && ExchangesField(pDX, IDC_TT_SCAN_RATE)) {
         DDX_Text(pDX, IDC_TT_SCAN_RATE, m_nScanRate);
@@ -344,7 +341,7 @@ int CTempTransmitterDlg::MethodCombo() const {
 void CTempTransmitterDlg::UpdateChannelControls() {
     const bool filling = m_bFilling;
     m_bFilling = true;
-    CThermoChannel& copy = Copy(m_tabs.Shown());
+    CThermoChannel& copy = ShownCopy();
     SelectItem(*this, IDC_TT_OPERATING_MODE, copy.GetAMode());
     SelectItem(*this, IDC_TT_ERROR_MODE, copy.GetFMode());
     ShowScaleLimits(*this, copy);
@@ -371,31 +368,14 @@ void CTempTransmitterDlg::UpdateChannelControls() {
     m_bFilling = filling;
 }
 
-BOOL CTempTransmitterDlg::ExchangeChannel(int tab, int store) {
-    if (store == 0) {
-        TakeTabValues(tab);
-        const bool filling = m_bFilling;
-        m_bFilling = true;
-        UpdateData(FALSE);
-        UpdateControls();
-        m_bFilling = filling;
-        return TRUE;
-    }
-    // A refused field keeps the store back until it holds a value its check takes.
-    if (m_bError) return FALSE;
-    if (m_variant == TempVariant::Voltage) {
-        if (!CheckUpper() || !CheckLower()) return FALSE;
-    } else {
-        if (!CheckLfdDelay() || !CheckUpper() || !CheckLower()) return FALSE;
-        if (m_variant == TempVariant::Rtd && !CheckReference()) return FALSE;
-    }
-    if (!UpdateData(TRUE)) return FALSE;
-    CThermoChannel& copy = Copy(tab);
-    copy.SetAMode(SelectedComboItem(*this, IDC_TT_OPERATING_MODE, copy.GetAMode()));
-    copy.SetFMode(SelectedComboItem(*this, IDC_TT_ERROR_MODE, copy.GetFMode()));
-    copy.SetScaleStatus(m_bWithStatus);
-    copy.SetActive(m_bChannelActive);
-    copy.SetTagNo(m_strChannelTag);
+BOOL CTempTransmitterDlg::CheckShownChannel() {
+    if (m_variant == TempVariant::Voltage) return CheckUpper() && CheckLower();
+    if (!CheckLfdDelay() || !CheckUpper() || !CheckLower()) return FALSE;
+    return m_variant != TempVariant::Rtd || CheckReference();
+}
+
+BOOL CTempTransmitterDlg::StoreOwnValues(CAnalogChannel&) {
+    CThermoChannel& copy = ShownCopy();
     copy.SetLowerRange(m_fLowerRange);
     copy.SetUpperRange(m_fUpperRange);
     copy.SetLineFilter(CheckedOfPair(*this, IDC_TT_FILTER_50, copy.GetLineFilter()));
@@ -403,7 +383,6 @@ BOOL CTempTransmitterDlg::ExchangeChannel(int tab, int store) {
     m_nUnit = CheckedOfPair(*this, IDC_TT_CELSIUS, m_nUnit);
     const int sensor = SelectedComboItem(*this, SensorCombo(), copy.GetSensor());
     SetSensorLimits(sensor);
-    copy.SetLfdOn(m_bLfdOn);
     copy.SetLfdDelay(int(m_nLfdDelay));
     copy.SetReferenceValue(m_fReferenceValue);
     copy.SetMeasurementMethode(SelectedComboItem(*this, MethodCombo(), copy.GetMeasurementMethode()));
@@ -411,43 +390,33 @@ BOOL CTempTransmitterDlg::ExchangeChannel(int tab, int store) {
     copy.SetFahrenheit(m_nUnit);
     if (auto* spg = dynamic_cast<CThermoSpgChannel*>(&copy)) spg->SetScanRate(int(m_nScanRate));
     OnCheckLfd();
-    return !m_bError;
-}
-
-BOOL CTempTransmitterDlg::StoreShownChannel() {
-    if (!ExchangeChannel(m_tabs.Shown(), 1)) return FALSE;
-    TakeChannelFlags();
     return TRUE;
-}
-
-void CTempTransmitterDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {
-    *result = 0;
-    // The refused field has told the user already (as the tab took the focus): the tab stays.
-    if (m_bError) {
-        m_tabs.Select(*this, m_tabs.Shown());
-        return;
-    }
-    m_tabs.OnSelChange(
-        *this, [this] { return ExchangeChannel(m_tabs.Shown(), 1); }, [this] { ExchangeChannel(m_tabs.Shown(), 0); });
 }
 
 // ---- sensors, methods, limits and units -----------------------------------------------------------
 
+modules::MemberDomain CTempTransmitterDlg::Member(ParamIds ids) const {
+    return MemberDomainOf(*m_pModul, IsFourChannel() ? ids.four : ids.one);
+}
+
+FieldBounds CTempTransmitterDlg::LfdDelayBounds() const {
+    return BoundsWithin(Member(kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
+}
+
 void CTempTransmitterDlg::SetSensorLimits(int sensor) {
-    if (m_variant == TempVariant::Voltage) {
-        m_fLow = 0.0f;
-        m_fHigh = 10.0f;
-        return;
+    SensorSpan span = {0.0f, 10.0f};
+    if (m_variant != TempVariant::Voltage) {
+        const bool rtd = m_variant == TempVariant::Rtd;
+        const std::span<const SensorSpan> spans =
+            rtd ? std::span<const SensorSpan>(kRtdSpans) : std::span<const SensorSpan>(kTcSpans);
+        span = sensor >= 0 && size_t(sensor) < spans.size() ? spans[size_t(sensor)] : rtd ? kRtdOther : kTcOther;
+        if (sensor == 0 && IsFourChannel()) span = rtd ? SensorSpan{0, 10000} : SensorSpan{-65, 75};
+        // Ohms and millivolts stay as they are.
+        if (m_nUnit == 1 && sensor != 0) span = {ToFahrenheit(span.low), ToFahrenheit(span.high)};
     }
-    const bool rtd = m_variant == TempVariant::Rtd;
-    const std::span<const SensorSpan> spans =
-        rtd ? std::span<const SensorSpan>(kRtdSpans) : std::span<const SensorSpan>(kTcSpans);
-    SensorSpan span = sensor >= 0 && size_t(sensor) < spans.size() ? spans[size_t(sensor)] : rtd ? kRtdOther : kTcOther;
-    if (sensor == 0 && IsFourChannel()) span = rtd ? SensorSpan{0, 10000} : SensorSpan{-65, 75};
-    // Ohms and millivolts stay as they are.
-    if (m_nUnit == 1 && sensor != 0) span = {ToFahrenheit(span.low), ToFahrenheit(span.high)};
-    m_fLow = span.low;
-    m_fHigh = span.high;
+    // Within the range members' domains.
+    m_fLow = float(BoundsWithin(Member(kParamLowerRange), span.low, span.high).low);
+    m_fHigh = float(BoundsWithin(Member(kParamUpperRange), span.low, span.high).high);
 }
 
 void CTempTransmitterDlg::OfferWirings(int sensor) {
@@ -464,7 +433,7 @@ void CTempTransmitterDlg::OfferWirings(int sensor) {
 void CTempTransmitterDlg::OnSensorChange() {
     if (m_variant == TempVariant::Voltage) return;
     // A value without an item counts as it is.
-    const CThermoChannel& copy = Copy(m_tabs.Shown());
+    const CThermoChannel& copy = ShownCopy();
     const int sensor = SelectedComboItem(*this, SensorCombo(), copy.GetSensor());
     if (m_variant == TempVariant::Rtd) {
         OfferWirings(sensor);
@@ -558,56 +527,54 @@ void CTempTransmitterDlg::ShowUnitLabels() {
     SetUnitLabel(IDC_TT_REFERENCE_UNIT, reference);
 }
 
-float CTempTransmitterDlg::ReferenceLow() const {
-    return m_variant == TempVariant::Thermocouple && m_nMode == 3 && m_nUnit == 1 ? ToFahrenheit(0.0f) : 0.0f;
+FieldBounds CTempTransmitterDlg::ReferenceBounds() const {
+    const bool fahrenheit = m_variant == TempVariant::Thermocouple && m_nMode == 3 && m_nUnit == 1;
+    return BoundsWithin(Member(kParamReference), fahrenheit ? ToFahrenheit(0.0f) : 0.0f,
+                        fahrenheit ? ToFahrenheit(kReferenceHigh) : kReferenceHigh);
 }
 
-float CTempTransmitterDlg::ReferenceHigh() const {
-    return m_variant == TempVariant::Thermocouple && m_nMode == 3 && m_nUnit == 1 ? ToFahrenheit(kReferenceHigh)
-                                                                                    : kReferenceHigh;
-}
+float CTempTransmitterDlg::ReferenceLow() const { return float(ReferenceBounds().low); }
+
+float CTempTransmitterDlg::ReferenceHigh() const { return float(ReferenceBounds().high); }
 
 // ---- the field checks ---------------------------------------------------------------------------
 
-BOOL CTempTransmitterDlg::Refuse(int id, UINT textId, double low, double high, bool integers) {
-    m_bError = 1;
-    return RefuseField(id, textId, low, high, integers);
-}
-
-BOOL CTempTransmitterDlg::Accept() {
-    m_bError = 0;
-    return TRUE;
-}
-
+// The range and reference fields are compared as their members keep the values.
 BOOL CTempTransmitterDlg::CheckLower() {
-    const double x = FieldReal(IDC_TT_LOWER_RANGE);
+    const modules::MemberDomain member = Member(kParamLowerRange);
+    const double x = member.Kept(FieldReal(IDC_TT_LOWER_RANGE));
     const double low = m_fLow;
     const double high = double(m_fHigh) - 0.001;
-    if (x < low - 0.00001 || x > high) return Refuse(IDC_TT_LOWER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    if (x < member.Kept(low) - 0.00001 || x > member.Kept(high)) {
+        return Refuse(IDC_TT_LOWER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    }
     return Accept();
 }
 
 BOOL CTempTransmitterDlg::CheckUpper() {
-    const double x = FieldReal(IDC_TT_UPPER_RANGE);
+    const modules::MemberDomain member = Member(kParamUpperRange);
+    const double x = member.Kept(FieldReal(IDC_TT_UPPER_RANGE));
     const double low = double(m_fLow) + 0.001;
     const double high = m_fHigh;
-    if (x < low || x > high + 0.00001) return Refuse(IDC_TT_UPPER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    if (x < member.Kept(low) || x > member.Kept(high) + 0.00001) {
+        return Refuse(IDC_TT_UPPER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+    }
     return Accept();
 }
 
 BOOL CTempTransmitterDlg::CheckReference() {
     if (!UserCanChange(*this, IDC_TT_REFERENCE)) return Accept();
-    const double x = FieldReal(IDC_TT_REFERENCE);
-    if (x < ReferenceLow() || x > ReferenceHigh()) {
-        return Refuse(IDC_TT_REFERENCE, IDS_NUMBER_RANGE, ReferenceLow(), ReferenceHigh(), false);
-    }
+    const FieldBounds bounds = ReferenceBounds();
+    double x = FieldReal(IDC_TT_REFERENCE);
+    if (!bounds.Take(x)) return Refuse(IDC_TT_REFERENCE, IDS_NUMBER_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
 
 BOOL CTempTransmitterDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_TT_LFD_DELAY)) return Accept();
-    const unsigned long delay = FieldNumber(IDC_TT_LFD_DELAY);
-    if (delay < 1 || delay > 250) return Refuse(IDC_TT_LFD_DELAY, IDS_NUMBER_RANGE, 1, 250, false);
+    const FieldBounds bounds = LfdDelayBounds();
+    double delay = double(FieldNumber(IDC_TT_LFD_DELAY));
+    if (!bounds.Take(delay)) return Refuse(IDC_TT_LFD_DELAY, IDS_NUMBER_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
 
@@ -638,16 +605,6 @@ void CTempTransmitterDlg::OnKillFocusScanRate() {
     }
 }
 
-void CTempTransmitterDlg::OnKillFocusScaleBegin() {
-    if (IsFieldCheckSkipped()) return;
-    m_bError = LeaveScaleBegin(*this, Copy(m_tabs.Shown())) ? 0 : 1;
-}
-
-void CTempTransmitterDlg::OnKillFocusScaleEnd() {
-    if (IsFieldCheckSkipped()) return;
-    m_bError = LeaveScaleEnd(*this, Copy(m_tabs.Shown())) ? 0 : 1;
-}
-
 // ---- typing --------------------------------------------------------------------------------------
 
 void CTempTransmitterDlg::OnChangeRange(UINT id) { FilterEdit(*this, int(id), EditChars::SignedDecimal, 8); }
@@ -661,22 +618,14 @@ void CTempTransmitterDlg::OnChangeScanRate() {
     if (!m_bFilling) m_pModul->SetModified();
 }
 
-void CTempTransmitterDlg::OnChangeChannelTag() {
-    LimitEdit(IDC_TT_CHANNEL_TAG, kMaxTagLength);
-    if (!m_bFilling) m_pModul->SetModified();
-}
-
-void CTempTransmitterDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_TT_SCALE_BEGIN); }
-
-void CTempTransmitterDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_TT_SCALE_END); }
-
 // ---- Extended and Reset ------------------------------------------------------------------------
 
 void CTempTransmitterDlg::OnExtendedChannel() {
-    CThermoChannel& copy = Copy(m_tabs.Shown());
+    CThermoChannel& copy = ShownCopy();
     AnalogExtValues values = ExtValuesOf(copy);
     const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kBelowFw6Options;
-    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels)) ApplyExtValues(values, copy);
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kParamSimulation), MemberDomainOf(*m_pModul, kParamFailSafe)};
+    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels, domains)) ApplyExtValues(values, copy);
 }
 
 void CTempTransmitterDlg::OnResetChannels() {
@@ -687,8 +636,8 @@ void CTempTransmitterDlg::OnResetChannels() {
     m_bActive = 1;
     m_strRemark.Empty();
     m_strTagNo.Empty();
-    m_bError = 0;
-    ExchangeChannel(m_tabs.Shown(), 0);
+    OnCopiesReset();
+    ExchangeChannel(0);
 }
 
 // ---- the copies of the variant's channel class ---------------------------------------------------
@@ -698,7 +647,7 @@ CTempTransmitterDlgOf<TChannel, Idd>::CTempTransmitterDlgOf(CWnd* pParent, CWnd*
                                                             CModul* pModul, CChannel* pChannel, int focusId)
     : CModulDataDlgOf<TChannel, CTempTransmitterDlg>(Idd, pParent, pOpener, pModulList, pModul, focusId, 0) {
     this->m_nInitialTab = CChannelTabs::InitialTab(*pModul, pChannel);
-    this->TakeTabValues(0);
+    this->TakeShownValues();
 }
 
 template <class TChannel, UINT Idd>

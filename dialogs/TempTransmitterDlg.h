@@ -23,6 +23,7 @@
 
 #include "dialogs/AnalogChannelFields.h"
 #include "dialogs/ChannelTabs.h"
+#include "dialogs/MemberDomains.h"
 #include "dialogs/ModulDataDlg.h"
 #include "model/AnalogChannel.h"
 
@@ -71,15 +72,11 @@ constexpr UINT IDS_SCAN_RATE_RANGE = 64987;  // "The scan rate %1 is outside ...
 enum class TempVariant { Rtd, Thermocouple, Voltage };
 }  // namespace dialogs
 
-class CTempTransmitterDlg : public CModulDataDlg {
+class CTempTransmitterDlg : public CChannelTabsDlg {
 public:
     // The variant follows from the template id (290, 291, 292).
     CTempTransmitterDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
                         int rowCount);
-
-    // store 1: the checks, then the controls into working copy `tab` (FALSE, nothing stored,
-    // when a check refused a field); 0: the copy into the controls.
-    BOOL ExchangeChannel(int tab, int store);
     // The admissible span of the lower and upper range for the sensor, the channel count and
     // the dialog's unit.
     void SetSensorLimits(int sensor);
@@ -87,6 +84,11 @@ public:
     float GetHighLimit() const { return m_fHigh; }
     // 0 degrees C, 1 degrees F.
     int GetUnit() const { return m_nUnit; }
+    // A member's store parameter by the one- and the four-channel module's name.
+    struct ParamIds {
+        UINT one;
+        UINT four;
+    };
     // Thermocouple: 1 for a thermocouple sensor plus 2 for external compensation.
     int GetMode() const { return m_nMode; }
 
@@ -95,20 +97,19 @@ protected:
 
     dialogs::TempVariant Variant() const { return m_variant; }
     bool IsFourChannel() const { return m_pModul->GetNumOfAnaChannel() == 4; }
+    CThermoChannel& ShownCopy() override { return Copy(m_tabs.Shown()); }
     // The shown tab's values from its copy, with the range limits of its sensor and unit.
-    void TakeTabValues(int tab);
-    // The copies have been taken from the module again (after Load): the shown tab's values
-    // follow, and no refused entry is pending any more.
-    void OnCopiesTaken();
+    void TakeOwnValues() override;
+    BOOL CheckShownChannel() override;
+    BOOL StoreOwnValues(CAnalogChannel& copy) override;
+    bool ScaleRefusalHolds() const override { return true; }
     // The tab the dialog opens on.
     int m_nInitialTab = 0;
 
-    void DoDataExchange(CDataExchange* pDX) override;
+    void ExchangeOwnFields(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
     void UpdateChannelControls() override;
-    BOOL StoreShownChannel() override;
 
-    afx_msg void OnSelChangeTab(NMHDR* header, LRESULT* result);
     afx_msg void OnSensorChange();
     afx_msg void OnCheckLfd();
     afx_msg void OnCelsius();
@@ -119,16 +120,11 @@ protected:
     afx_msg void OnChangeReference();
     afx_msg void OnChangeLfdDelay();
     afx_msg void OnChangeScanRate();
-    afx_msg void OnChangeChannelTag();
-    afx_msg void OnChangeScaleBegin();
-    afx_msg void OnChangeScaleEnd();
     afx_msg void OnKillFocusLower();
     afx_msg void OnKillFocusUpper();
     afx_msg void OnKillFocusReference();
     afx_msg void OnKillFocusLfdDelay();
     afx_msg void OnKillFocusScanRate();
-    afx_msg void OnKillFocusScaleBegin();
-    afx_msg void OnKillFocusScaleEnd();
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -140,35 +136,29 @@ private:
     void OfferWirings(int sensor);
     void ShowUnitLabels();
     void SetUnitLabel(int id, const CString& text);
+    // The domain of the member kept in the parameter.
+    modules::MemberDomain Member(ParamIds ids) const;
+    dialogs::FieldBounds LfdDelayBounds() const;
     // The reference value's span: 0 to 50, a cold-junction temperature in degrees F 32 to 122.
+    dialogs::FieldBounds ReferenceBounds() const;
     float ReferenceLow() const;
     float ReferenceHigh() const;
     BOOL CheckLower();
     BOOL CheckUpper();
     BOOL CheckReference();
     BOOL CheckLfdDelay();
-    // A refused field: beep, the message with the bounds, the focus back, the error flag set.
-    BOOL Refuse(int id, UINT textId, double low, double high, bool integers);
-    BOOL Accept();
 
     dialogs::TempVariant m_variant;
-    dialogs::CChannelTabs m_tabs;
     float m_fLowerRange = 0.0f;
     float m_fUpperRange = 100.0f;
     float m_fReferenceValue = 0.0f;
     UINT m_nLfdDelay = 10;
     UINT m_nScanRate = 10;
-    int m_bLfdOn = 1;
-    int m_bWithStatus = 1;
-    int m_bChannelActive = 1;
-    CString m_strChannelTag;
     int m_nUnit = 0;
     int m_nSensor = 0;
     int m_nMode = 0;
     float m_fLow = 0.0f;
     float m_fHigh = 10.0f;
-    int m_bError = 0;
-    bool m_bFilling = false;
 };
 
 // The working copies of the variant's channel class, on the variant's template.

@@ -118,8 +118,9 @@ void CTransmitterSupplyDataDlg::FillOwnLists() {
 CAnalogHartTabsDlg::ExtendedSetup CTransmitterSupplyDataDlg::GetExtendedSetup() const {
     // Below firmware 6: filter, minimum and maximum read-only, no substitute value or status;
     // status bits 0 and 1, bit 0 labelled "break".
+    // "Simulation Ch%1" and "Fail Safe Ch%1" on either module.
     return {kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue | kHideSubstituteStatus, 0x3,
-            kBreakLabel};
+            kBreakLabel, 63589, 63587};
 }
 
 bool CTransmitterSupplyDataDlg::ResetsHartOff(int typ) const {
@@ -133,13 +134,13 @@ void CTransmitterSupplyDataDlg::DoDataExchange(CDataExchange* pDX) {
     CAnalogHartTabsDlgOf::DoDataExchange(pDX);
 }
 
-void CTransmitterSupplyDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
+void CTransmitterSupplyDataDlg::ExchangeFamilyFields(CDataExchange* pDX) {
     // Hidden while line fault detection is off: the alarm points keep their values then.
     if (ExchangesField(pDX, IDC_TS_SHORTS)) DDX_Text(pDX, IDC_TS_SHORTS, m_fShorts);
     if (ExchangesField(pDX, IDC_TS_LINE_FAULT)) DDX_Text(pDX, IDC_TS_LINE_FAULT, m_fLineFault);
 }
 
-void CTransmitterSupplyDataDlg::TakeOwnValues() {
+void CTransmitterSupplyDataDlg::TakeFamilyValues() {
     m_fShorts = Shown().GetUpperAlarmLimit();
     m_fLineFault = Shown().GetLowerAlarmLimit();
 }
@@ -237,21 +238,19 @@ void CTransmitterSupplyDataDlg::OnSelChangeTransferMode() {
 // ---- storing the shown channel ------------------------------------------------------------------
 
 BOOL CTransmitterSupplyDataDlg::CheckShownChannel() {
-    // A refused field keeps the focus until it holds a value its check takes.
-    if (m_bError) return FALSE;
     if (IsCancelPending(this)) return TRUE;
     // The alarm points count only while line fault detection shows them.
     if (!UserCanChange(*this, IDC_TS_SHORTS)) return TRUE;
     return CheckShorts() && CheckLineFault();
 }
 
-BOOL CTransmitterSupplyDataDlg::StoreOwnValues(CAnalogHartChannel& copy) {
+BOOL CTransmitterSupplyDataDlg::StoreFamilyValues(CAnalogHartChannel& copy) {
     auto& channel = static_cast<CTransmitterChannel&>(copy);
     channel.SetMeasurementMethode(SelectedComboItem(*this, IDC_TS_TRANSFER_MODE, channel.GetMeasurementMethode()));
     channel.SetUpperAlarmLimit(m_fShorts);
     channel.SetLowerAlarmLimit(m_fLineFault);
     LfdRule();
-    return !m_bError;
+    return TRUE;
 }
 
 void CTransmitterSupplyDataDlg::AfterResetCopies() {
@@ -265,39 +264,27 @@ void CTransmitterSupplyDataDlg::AfterResetCopies() {
 
 // ---- the alarm points ---------------------------------------------------------------------------
 
-BOOL CTransmitterSupplyDataDlg::Refuse(int id, double low, double high) {
-    m_bError = 1;
-    return RefuseField(id, IDS_NUMBER_RANGE, low, high, false);
-}
-
 BOOL CTransmitterSupplyDataDlg::CheckShorts() {
     const double shorts = FieldReal(IDC_TS_SHORTS);
     const double lineFault = FieldReal(IDC_TS_LINE_FAULT);
-    if (lineFault < shorts && shorts <= kMaxShorts) {
-        m_bError = 0;
-        return TRUE;
-    }
-    return Refuse(IDC_TS_SHORTS, lineFault, kMaxShorts);
+    if (lineFault < shorts && shorts <= kMaxShorts) return Accept();
+    return Refuse(IDC_TS_SHORTS, IDS_NUMBER_RANGE, lineFault, kMaxShorts, false);
 }
 
 BOOL CTransmitterSupplyDataDlg::CheckLineFault() {
     const double shorts = FieldReal(IDC_TS_SHORTS);
     const double lineFault = FieldReal(IDC_TS_LINE_FAULT);
-    if (0.0 <= lineFault && lineFault < shorts) {
-        m_bError = 0;
-        return TRUE;
-    }
-    return Refuse(IDC_TS_LINE_FAULT, 0.0, shorts);
+    if (0.0 <= lineFault && lineFault < shorts) return Accept();
+    return Refuse(IDC_TS_LINE_FAULT, IDS_NUMBER_RANGE, 0.0, shorts, false);
 }
 
-void CTransmitterSupplyDataDlg::ScaleChecked(BOOL accepted) { m_bError = accepted ? 0 : 1; }
-
+// A field hidden with line-fault detection off (the focus leaves it as it hides) counts no more.
 void CTransmitterSupplyDataDlg::OnKillFocusShorts() {
-    if (!IsFieldCheckSkipped(IDC_TS_LINE_FAULT)) CheckShorts();
+    if (UserCanChange(*this, IDC_TS_SHORTS) && !IsFieldCheckSkipped(IDC_TS_LINE_FAULT)) CheckShorts();
 }
 
 void CTransmitterSupplyDataDlg::OnKillFocusLineFault() {
-    if (!IsFieldCheckSkipped(IDC_TS_SHORTS)) CheckLineFault();
+    if (UserCanChange(*this, IDC_TS_LINE_FAULT) && !IsFieldCheckSkipped(IDC_TS_SHORTS)) CheckLineFault();
 }
 
 void CTransmitterSupplyDataDlg::OnChangeShorts() {

@@ -59,13 +59,13 @@ protected:
     ExtendedSetup GetExtendedSetup() const override;
     bool ResetsHartOff(int typ) const override;
     void HartOnRule() override;
-    void ExchangeOwnFields(CDataExchange* pDX) override;
-    void TakeOwnValues() override;
+    void ExchangeFamilyFields(CDataExchange* pDX) override;
+    void TakeFamilyValues() override;
     BOOL CheckShownChannel() override;
-    BOOL StoreOwnValues(CAnalogHartChannel& copy) override;
+    BOOL StoreFamilyValues(CAnalogHartChannel& copy) override;
     void UpdateOwnControls() override;
     void AfterResetCopies() override;
-    void ScaleChecked(BOOL accepted) override;
+    bool ScaleRefusalHolds() const override { return true; }
     void CopyChannelsFromModul() override;
     void AssignChannelsToModul() override;
 
@@ -90,10 +90,8 @@ private:
     void LfdRule();
     BOOL CheckShorts();
     BOOL CheckLineFault();
-    BOOL Refuse(int id, double low, double high);
 
     float m_fShorts = 21.0f;
     float m_fLineFault = 1.0f;
     int m_nAcceptedMode = 0;
-    int m_bError = 0;
 };

@@ -192,21 +192,22 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
         d.Focus(IDC_TS_SHORTS);
         EXPECT_TRUE(Boxes(ui).empty());
 
-        // The click's focus change and the tab change (or OK) each check the field.
-        ui.AnswerMessageBox(IDOK);
+        // The click's focus change checks the field; the tab change or OK it refuses then does
+        // nothing more, without a second message.
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
         EXPECT_EQ(FocusId(), IDC_TS_SHORTS);
         EXPECT_EQ(d.Text(IDC_TS_SHORTS), "30");
-        ui.AnswerMessageBox(IDOK);
+        EXPECT_EQ(Boxes(ui).size(), 1u);
         ui.AnswerMessageBox(IDOK);
         d.Click(IDOK);
         EXPECT_TRUE(d.IsOpen());
+        EXPECT_EQ(Boxes(ui).size(), 2u);
         // Save stops before the Data Destination dialog.
         ui.AnswerMessageBox(IDOK);
         d.Click(IDC_MD_SAVE);
-        EXPECT_EQ(Boxes(ui).size(), 5u);
+        EXPECT_EQ(Boxes(ui).size(), 3u);
 
         d.SetText(IDC_TS_SHORTS, "20");
         d.Select(IDC_CHANNEL_TABS, 1);
@@ -215,7 +216,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
         d.SetText(IDC_TS_LINE_FAULT, "3.6");
         d.Click(IDOK);
     });
-    EXPECT_EQ(Boxes(ui), std::vector<std::string>(5, refusal));
+    EXPECT_EQ(Boxes(ui), std::vector<std::string>(3, refusal));
     EXPECT_EQ(Channel(transmitter, 0).GetUpperAlarmLimit(), 20.0f);
     EXPECT_EQ(Channel(transmitter, 0).GetLowerAlarmLimit(), 2.0f);
     EXPECT_EQ(Channel(transmitter, 1).GetLowerAlarmLimit(), 3.6f);

@@ -55,6 +55,18 @@ protected:
         Pump();
         return station;
     }
+    // A station of the modules at address kCounters, its counter in slot 1, with the program
+    // started and the "Edit Module Data" window on it; null when any step fails.
+    static constexpr uint8_t kCounters = 5;
+    CModulCounter* OpenCounterStation(std::vector<stationsim::ModuleSpec> modules) {
+        stationsim::StationSpec counters;
+        counters.address = kCounters;
+        counters.tag = "FLOW-CNT";
+        counters.modules = std::move(modules);
+        if (!sim.AddStation(counters) || !StartProgram()) return nullptr;
+        CModulList* station = OpenModulDataWindow(kCounters);
+        return station != nullptr ? dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1)) : nullptr;
+    }
     // The module's TAG as the device holds it (section 0, from byte 2).
     std::string DeviceTag(int slot, uint8_t unit = kUnit) const {
         const auto record = sim.GetRecord(unit, slot, 0);
@@ -328,16 +340,7 @@ TEST_F(ModulDataFlow, TheBinaryOutputDialogsOpenAndMoveThroughTheSimulator) {
 // dialog, which takes a mode within its pair and a channel TAG; the module is stored in the comm
 // unit from the dialog and a TAG changed in the program is loaded back from there.
 TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulator) {
-    constexpr uint8_t kCounters = 5;
-    stationsim::StationSpec counters;
-    counters.address = kCounters;
-    counters.tag = "FLOW-CNT";
-    counters.modules = {{1, 1103, 3, 1, 0x8000}, {2, 1101, 4, 1, 0x8000}};
-    ASSERT_TRUE(sim.AddStation(counters));
-    ASSERT_TRUE(StartProgram());
-    CModulList* station = OpenModulDataWindow(kCounters);
-    ASSERT_NE(station, nullptr);
-    auto* counter = dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1));
+    CModulCounter* counter = OpenCounterStation({{1, 1103, 3, 1, 0x8000}, {2, 1101, 4, 1, 0x8000}});
     ASSERT_NE(counter, nullptr);
     const std::string caption = "Module Data: Switch Amplifier Qel-1103";
     const int mode = counter->GetMode();
@@ -369,6 +372,33 @@ TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulato
     DoubleClickRow(counter->GetChannel1());
     EXPECT_TRUE(std::count(ui.events.begin(), ui.events.end(), "dialog " + caption) >= 4)
         << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// In the program's counter dialog a refused LFD delay, hidden then by the line-fault box, would
+// hold OK back for good; Reset gives the defaults and no refusal stays pending: OK takes them.
+TEST_F(ModulDataFlow, ResetEndsARefusalPendingInTheCounterDialog) {
+    CModulCounter* counter = OpenCounterStation({{1, 1103, 3, 1, 0x8000}});
+    ASSERT_NE(counter, nullptr);
+    counter->GetChannel1()->SetLfdOn(1);
+    bool closed = false;
+    ui.OnDialog("Module Data: Switch Amplifier Qel-1103", [&](plat::DialogDriver& d) {
+        d.Focus(IDC_CT_LFD_DELAY);
+        d.SetText(IDC_CT_LFD_DELAY, "251");
+        d.Focus(IDC_MD_REMARK);
+        d.Click(IDC_CT_LFD);
+        d.Click(IDC_MD_RESET);
+        d.Click(IDOK);
+        closed = !d.IsOpen();
+        if (!closed) d.Click(IDCANCEL);
+    });
+    ui.AnswerBox("Please enter a number between 1 and 250.", IDOK, true);
+    ui.AnswerBox("You have pressed the Reset button.", IDYES);
+    ui.AnswerBox(kStoreQuestion, IDNO);
+    DoubleClickRow(counter);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(counter->Channel1().GetLfdDelay(), 10);
+    EXPECT_EQ(counter->Channel1().GetLfdOn(), 1);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
