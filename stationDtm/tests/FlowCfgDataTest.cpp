@@ -73,7 +73,11 @@ protected:
         ASSERT_EQ(dtm->raw_UploadAllParameters(frame->context, id, &names, &values), S_OK);
         if (names != nullptr) SafeArrayDestroy(names);
         if (values != nullptr) SafeArrayDestroy(values);
+        // The configuration named on the comm unit opens its dialog; the user cancels it.
+        int commUnitDialogShown = 0;
+        ui.CancelDialog("Comm Unit Qel-8105", &commUnitDialogShown);
         ASSERT_EQ(StartApplicationOn(id, FDT_CONFIGURATION, {"B01Device"}), S_OK);
+        ASSERT_EQ(commUnitDialogShown, 1);
         station = Project().GetNextStation(nullptr);
         ASSERT_NE(station, nullptr);
         ASSERT_EQ(Layout(*station), (std::vector<std::string>{"0:8105", "1:3101", "2:3103", "3:1103"}))
