@@ -28,11 +28,11 @@ constexpr int kMaxDelayMs = 60000;
 
 TextFieldLimits LimitsOfTextField(TextField field, int d) {
     switch (field) {
-        case TextField::Lfd: return {0, 1, FormatText(kLfdName, d + 1)};
-        case TextField::InputLogic: return {0, 1, FormatText(kInputLogicName, d + 1)};
-        case TextField::DelayOn: return {0, kMaxDelayMs, FormatText(kDelayOnName, d + 1)};
-        case TextField::DelayOff: return {0, kMaxDelayMs, FormatText(kDelayOffName, d + 1)};
-        case TextField::FailSafe: return {0, 1, FormatText(kFailSafeName, d + 1)};
+        case TextField::Lfd: return {0, 1, FormatText(kLfdName, d + 1), kLfdName};
+        case TextField::InputLogic: return {0, 1, FormatText(kInputLogicName, d + 1), kInputLogicName};
+        case TextField::DelayOn: return {0, kMaxDelayMs, FormatText(kDelayOnName, d + 1), kDelayOnName};
+        case TextField::DelayOff: return {0, kMaxDelayMs, FormatText(kDelayOffName, d + 1), kDelayOffName};
+        case TextField::FailSafe: return {0, 1, FormatText(kFailSafeName, d + 1), kFailSafeName};
         default: return {0, kMaxFirmwareMajor, LoadText(kFirmwareName)};
     }
 }

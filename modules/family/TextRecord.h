@@ -8,6 +8,8 @@
 // no number or one out of its range refuses the record: the rest is still read past, so the
 // import can tell where the next record begins, and the first refusal names slot and field.
 
+#include <algorithm>
+#include <climits>
 #include <functional>
 #include <span>
 
@@ -17,11 +19,14 @@
 
 namespace modules {
 
-// The range and the field name (for the refusal) of a number field of data channel d.
+// The range and the field name (for the refusal) of a number field of data channel d, and the
+// store parameter of the member it carries (0: none, the firmware major): where the kind has that
+// parameter, its domain gives the range.
 struct TextFieldLimits {
     int min;
     int max;
     CString name;
+    UINT paramId = 0;
 };
 TextFieldLimits LimitsOfTextField(TextField field, int d);
 // The refusal of a record: "The module in slot %1 holds an invalid value in the field "%2" ...".
@@ -145,7 +150,12 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
             SetParamNumber(*param, modul, channels, d, number);
             return;
         }
-        const TextFieldLimits limits = LimitsOfTextField(field, d);
+        TextFieldLimits limits = LimitsOfTextField(field, d);
+        if (const ParamSpec<Ch>* member = limits.paramId != 0 ? FindParam(kind, limits.paramId) : nullptr) {
+            const MemberDomain domain = member->Domain();
+            limits.min = int(std::max(domain.min, double(INT_MIN)));
+            limits.max = int(std::min(domain.max, double(INT_MAX)));
+        }
         int value = 0;
         if (!model::ParseFieldInt(text, value) || value < limits.min || value > limits.max) {
             if (problem.IsEmpty()) {
