@@ -61,7 +61,6 @@ constexpr UINT kRunswapTimeoutParam = 63701;
 constexpr UINT kDpDiag = 63720;
 
 constexpr int kNone = -1;
-constexpr int kMinTsdrCount = 10;
 
 // One comm-unit parameter: its name, value type, places in the write and the read list, and
 // whether the redundant unit keeps it too.
