@@ -173,9 +173,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             target.GetConnect()->SetDataContainer(request);
             target.GetConnect()->GetRequestQueue().AddElement(request);
             if (!dispatcher.StartThread()) break;
-            // The target's three threads and the pass while it runs.
+            // The target's three threads and the pass until it has queued its answer.
             const bool done = clock.RunUntil([&] { return !dispatcher.IsRunning() && answered(); },
-                                             [&] { return size_t(3 + (dispatcher.IsRunning() ? 1 : 0)); }, kLimitMs);
+                                             [&] { return 3 + CDispatchAsy::LivePasses(); }, kLimitMs);
             target.ClearResponseQueue();
             if (!done) break;
         }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <source_location>
 #include <thread>
 
 #include "hartTunnel/ExeModule.h"
@@ -48,18 +49,23 @@ protected:
     // lock is held meanwhile).
     size_t Threads() { return 3 * CTarget::LiveCount() + CDispatchAsy::LivePasses() + calls; }
     // Runs the call on a thread of its own and the clock until it returns.
-    HRESULT Call(const std::function<HRESULT()>& call, uint64_t limitMs = kLimitMs) {
+    HRESULT Call(const std::function<HRESULT()>& call, uint64_t limitMs = kLimitMs,
+                 std::source_location where = std::source_location::current()) {
         ++calls;
+        const uint64_t start = clock.TickMs();
         std::atomic<bool> done{false};
         HRESULT result = E_UNEXPECTED;
         std::thread thread([&] {
             result = call();
-            --calls;
+            // Done before it stops being counted: the clock must not find every counted thread
+            // blocked without a deadline while the call has returned but is not yet done.
             done = true;
+            --calls;
         });
         const bool ended = clock.RunUntil([&] { return done.load(); }, [&] { return Threads(); }, limitMs);
         thread.join();
-        EXPECT_TRUE(ended) << "the call did not end on the clock";
+        EXPECT_TRUE(ended) << "the call made on line " << where.line() << " did not end on the clock (ran "
+                           << clock.TickMs() - start << " ms, " << Threads() << " threads)";
         return result;
     }
     // Moves the clock until `done` holds.

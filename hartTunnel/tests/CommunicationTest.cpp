@@ -302,8 +302,8 @@ TEST_F(HfbCommunicationTest, ABusyStationStallsNoOtherAndItsStopIsBounded) {
     std::thread disconnecting([&] {
         disconnect = device->DisconnectRequest();
         answeredMs = clock.TickMs() - start;
-        --calls;
         disconnected = true;
+        --calls;
     });
     clock.Run(1000, [&] { return Threads(); });  // the disconnect waits for A's pass now
     ASSERT_FALSE(disconnected);
@@ -482,8 +482,8 @@ TEST_F(HfbCommunicationTest, SeveralThreadsOnOneStation) {
                 if (hr == S_OK && answer != std::vector<uint8_t>{0, 0, uint8_t(t), uint8_t(k)}) hr = E_FAIL;
                 results[size_t(t)].push_back(hr);
             }
-            --calls;
             ++finished;
+            --calls;
         });
     }
     ASSERT_TRUE(RunUntil([&] { return finished == kThreads; }));
@@ -519,8 +519,8 @@ TEST_F(HfbCommunicationTest, ManyThreadsOnOneAndSeveralStations) {
             }
             if (SUCCEEDED(hr)) hr = devices[i]->Disconnect();
             results[i] = hr;
-            --calls;
             ++finished;
+            --calls;
         });
     }
     EXPECT_TRUE(RunUntil([&] { return finished == devices.size(); }));

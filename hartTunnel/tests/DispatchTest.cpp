@@ -53,8 +53,9 @@ protected:
         Unhurry(*target);
     }
     bool Running() const { return target->GetDispatcher()->IsRunning(); }
-    // The target's three threads and its pass while it runs.
-    size_t Threads() const { return 3 + (Running() ? 1 : 0); }
+    // The target's three threads and its pass until it has queued its answer (running is
+    // clear a little before that).
+    size_t Threads() const { return 3 + CDispatchAsy::LivePasses(); }
     std::vector<CDataContainer> Responses() {
         CQueueManager* queue = target->GetConnect()->GetResponseQueue().LockQueue();
         std::vector<CDataContainer> out(queue->QueueList().begin(), queue->QueueList().end());
@@ -457,7 +458,7 @@ TEST_F(ManyStationsTest, RequestsOnManyThreadsAndStationsEachGetOneAnswer) {
         targets.push_back(std::make_unique<CTarget>(frame->context, std::move(connection), plat::Utf16FromUtf8(station.id)));
         Unhurry(*targets.back());
     }
-    const auto threads = [this] { return 3 * targets.size() + Running(); };
+    const auto threads = [this] { return 3 * targets.size() + CDispatchAsy::LivePasses(); };
     for (int round = 0; round < 4; ++round) {
         StartAll(round == 0 ? foConnectRequest : foDataExchangeRequest);
         ASSERT_TRUE(clock.RunUntil([&] { return Running() == 0 && Answered() == targets.size(); }, threads, kLimitMs))

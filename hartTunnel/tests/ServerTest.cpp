@@ -119,8 +119,10 @@ TEST(HartTunnelIdleEnd, EndsFiveSecondsAfterTheLastLockRestartedByANewOne) {
     module.Unlock();  // at 15000: the idle time starts anew
     runTo(19000);
     EXPECT_FALSE(monitor.HasQuit());
-    // The monitor's thread ends once it has quit.
-    ASSERT_TRUE(clock.RunUntil([&] { return monitor.HasQuit(); }, [&] { return size_t(monitor.HasQuit() ? 0 : 1); }, 10000));
+    // The monitor's thread ends once it has quit; what it noted is looked at, not its flag, which
+    // stands a little before.
+    ASSERT_TRUE(clock.RunUntil([&] { return quitAt != 0; }, [&] { return size_t(quitAt != 0 ? 0 : 1); }, 10000));
+    EXPECT_TRUE(monitor.HasQuit());
     // 5000 ms after the last unlock (the monitor may see an unlock one wait late).
     EXPECT_GE(quitAt, 20000u);
     EXPECT_LE(quitAt, 25000u);
@@ -129,7 +131,7 @@ TEST(HartTunnelIdleEnd, EndsFiveSecondsAfterTheLastLockRestartedByANewOne) {
     std::atomic<uint64_t> freshQuit{0};
     const uint64_t start = clock.TickMs();
     CShutdownMonitor never(fresh, [] { return true; }, [&] { freshQuit = clock.TickMs(); });
-    ASSERT_TRUE(clock.RunUntil([&] { return never.HasQuit(); }, [&] { return size_t(never.HasQuit() ? 0 : 1); }, 10000));
+    ASSERT_TRUE(clock.RunUntil([&] { return freshQuit != 0; }, [&] { return size_t(freshQuit != 0 ? 0 : 1); }, 10000));
     EXPECT_EQ(freshQuit - start, 5000u) << "a server where no object ever came ends too";
 }
 

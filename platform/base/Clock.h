@@ -35,6 +35,9 @@ public:
     // `lock` and notifies `cv`. Returns ready() as it stands when the wait ends.
     virtual bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
                          const std::function<bool()>& ready);
+    // Wakes the waits on `cv` after `ready` was made true, with the mutex of their lock held: a
+    // virtual clock then no longer counts them as blocked until they have looked again.
+    virtual void Notify(std::condition_variable& cv) { cv.notify_all(); }
 };
 
 // The system's monotonic clock. A rate above 1 runs its ticks, sleeps and timed waits that many

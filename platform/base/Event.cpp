@@ -5,7 +5,7 @@ namespace plat {
 void Event::Set() {
     std::lock_guard lock(m_mutex);
     m_set = true;
-    m_cv.notify_all();
+    g_clock.Get().Notify(m_cv);
 }
 
 void Event::Reset() {

@@ -147,6 +147,7 @@ bool VirtualClock::ThreadedWait(std::unique_lock<std::mutex>& lock, std::conditi
                     break;
                 }
                 waiter->seen = m_advances;
+                waiter->woken = false;
             }
             m_waitersChanged.notify_all();
             cv.wait(lock);
@@ -169,11 +170,22 @@ bool VirtualClock::ThreadedWait(std::unique_lock<std::mutex>& lock, std::conditi
     }
 }
 
+void VirtualClock::Notify(std::condition_variable& cv) {
+    {
+        // A waiter woken by its condition is running, not blocked, until it looks again or
+        // leaves: time must not run on past it meanwhile.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& waiter : m_waiters)
+            if (waiter->cv == &cv) waiter->woken = true;
+    }
+    cv.notify_all();
+}
+
 size_t VirtualClock::BlockedLocked() const {
     const uint64_t now = m_startTick + m_elapsed;
     size_t count = 0;
     for (const auto& waiter : m_waiters)
-        if (waiter->deadline > now && waiter->seen == m_advances) ++count;
+        if (waiter->deadline > now && waiter->seen == m_advances && !waiter->woken) ++count;
     return count;
 }
 

@@ -56,6 +56,7 @@ public:
     bool IsVirtual() const override { return true; }
     bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
                  const std::function<bool()>& ready) override;
+    void Notify(std::condition_variable& cv) override;
 
 private:
     static constexpr uint64_t kNoDeadline = UINT64_MAX;
@@ -67,6 +68,7 @@ private:
         std::condition_variable* cv = nullptr;
         uint64_t deadline = kNoDeadline;
         uint64_t seen = 0;  // the last Advance this waiter looked at the time after (m_mutex)
+        bool woken = false;  // notified and not yet looked again (m_mutex)
     };
 
     bool ThreadedWait(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,

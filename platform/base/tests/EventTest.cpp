@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -91,6 +93,31 @@ TEST(VirtualClockThreaded, TimedWaitEndsBySetOrByTime) {
     clock.Advance(500);
     timeout.join();
     EXPECT_EQ(result, 0);
+}
+
+// A waiter woken by its condition runs, it is not blocked: until it has looked again, the clock
+// does not count it as blocked (else RunUntil would give up, seeing no deadline). Holding its mutex keeps it from
+// running in between.
+TEST(VirtualClockThreaded, AWokenWaiterIsNotBlockedUntilItLooksAgain) {
+    VirtualClock clock(0);
+    clock.SetThreaded(true);
+    ScopedInstall<IClock> scoped(g_clock, clock);
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool ready = false;
+    std::thread waiter([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        clock.WaitFor(lock, cv, kWaitForever, [&] { return ready; });
+    });
+    ASSERT_TRUE(clock.WaitUntilBlocked(1));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ready = true;
+        clock.Notify(cv);
+        EXPECT_FALSE(clock.WaitUntilBlocked([] { return size_t(1); }, std::chrono::milliseconds(50)));
+    }
+    waiter.join();
+    EXPECT_EQ(clock.TickMs(), 0u);
 }
 
 // RunUntil moves from deadline to deadline: two pollers of different periods each see every
