@@ -112,6 +112,25 @@ TEST_F(FramePollingTest, FailedReadsMarkTheStation) {
     EXPECT_TRUE(line->Sent().empty());
 }
 
+// Timer 4 serves the online stations in turn: a station whose read fails hands the turn on,
+// so one silent station never keeps the others from being read.
+TEST_F(FramePollingTest, AFailedStationHandsTheStatusBlockTurnOn) {
+    CModulList* second = AddProjectStation(kUnit + 1, 4);
+    online->JoinOnline(second, 1000, 2000, 3000);
+    second->SetOnlineState(CModulList::kStatusReadFailed);
+    device.failReads = true;
+    online->OnTimer(comm::kTimerRedundancy);
+    EXPECT_EQ(station->GetOnlineState(), CModulList::kConnectFailed);
+    EXPECT_EQ(second->GetOnlineState(), CModulList::kStatusReadFailed);
+
+    device.failReads = false;
+    online->OnTimer(comm::kTimerRedundancy);
+    EXPECT_EQ(second->GetOnlineState(), CModulList::kOnline) << "the next station takes the turn";
+    EXPECT_EQ(station->GetOnlineState(), CModulList::kConnectFailed);
+    online->OnTimer(comm::kTimerRedundancy);
+    EXPECT_EQ(station->GetOnlineState(), CModulList::kOnline) << "then the first one again";
+}
+
 // While a timer's read waits for the device the DTM may end: the routine stops there and arms
 // its timer no more.
 TEST_F(FramePollingTest, TheDtmMayEndWhileATimerReads) {
