@@ -124,8 +124,9 @@ private:
 // The class of this library that implements an interface, for the interfaces that have one.
 template <class Itf>
 constexpr const CLSID* kClassOf = nullptr;
+// Read only by `if constexpr` below, which clang does not count as a use.
 #define FDT_CLASS_OF(Class, Itf, threading) template <> \
-                                            constexpr const CLSID* kClassOf<Itf> = &CLSID_##Class;
+                                            [[maybe_unused]] constexpr const CLSID* kClassOf<Itf> = &CLSID_##Class;
 FDT_CLASSES(FDT_CLASS_OF)
 #undef FDT_CLASS_OF
 
