@@ -44,7 +44,7 @@ TEST_F(CommandFlow, ModbusMarshallingOpensTheStationsMapWithoutAModule) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-TEST_F(CommandFlow, TheCommUnitMenusViewerTestsThePortAndReadsTheServiceBusAddress) {
+TEST_F(CommandFlow, BothMenusViewersReadTheServiceBusAddressAndTheCommUnitsTestsThePort) {
     ASSERT_TRUE(StartProgram());
     LinkInstrument(1, 1);
     CModulList* station = StationAt(1);
@@ -78,30 +78,33 @@ TEST_F(CommandFlow, TheCommUnitMenusViewerTestsThePortAndReadsTheServiceBusAddre
     EXPECT_FALSE(main.unitButtons);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 
-    // A read through the comm unit's menu goes to the station's service bus address, not to the
-    // unit its requests last went to (here one that nobody answers), and shows what it read.
-    const int unit = station->GetUnitAddress();
-    station->SetUnitAddress(5);
-    sim.ClearJournal();
-    std::string firstLine;
-    ui.OnDialog(kMemoryViewer, [&](plat::DialogDriver& d) {
-        d.Click(app::IDC_MEM_READ);
-        firstLine = d.Text(app::IDC_MEM_LINE0).Str();
-        d.Click(IDOK);
-    });
-    Command(ID_SPECIALS_MEMORY_VIEWER);
-    station->SetUnitAddress(unit);
-    ASSERT_TRUE(SimulatorIdle(5000));
-    std::vector<int> readFrom;
-    for (const stationsim::Exchange& e : sim.Journal()) {
-        // The viewer's request: function 20, reference type 6, file 0x01ss (RAM of slot ss).
-        if (e.request.size() > 4 && e.request[1] == 20 && e.request[3] == 6 && e.request[4] == 1) {
-            readFrom.push_back(e.request[0]);
+    // A read through either menu goes to the station's service bus address, not to the unit
+    // its requests last went to (here one that nobody answers), and shows what it read.
+    for (const UINT command : {UINT(ID_SPECIALS_MEMORY_VIEWER), UINT(app::ID_MEMORY_VIEWER)}) {
+        SCOPED_TRACE(command);
+        const int unit = station->GetUnitAddress();
+        station->SetUnitAddress(5);
+        sim.ClearJournal();
+        std::string firstLine;
+        ui.OnDialog(kMemoryViewer, [&](plat::DialogDriver& d) {
+            d.Click(app::IDC_MEM_READ);
+            firstLine = d.Text(app::IDC_MEM_LINE0).Str();
+            d.Click(IDOK);
+        });
+        Command(command);
+        station->SetUnitAddress(unit);
+        ASSERT_TRUE(SimulatorIdle(5000));
+        std::vector<int> readFrom;
+        for (const stationsim::Exchange& e : sim.Journal()) {
+            // The viewer's request: function 20, reference type 6, file 0x01ss (RAM of slot ss).
+            if (e.request.size() > 4 && e.request[1] == 20 && e.request[3] == 6 && e.request[4] == 1) {
+                readFrom.push_back(e.request[0]);
+            }
         }
+        EXPECT_EQ(readFrom, std::vector<int>{station->GetServiceBusAddress()});
+        EXPECT_FALSE(firstLine.empty());
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
     }
-    EXPECT_EQ(readFrom, std::vector<int>{station->GetServiceBusAddress()});
-    EXPECT_FALSE(firstLine.empty());
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 
     // The port gone: the comm unit's menu says so and opens nothing.
     PortGoesAway();
