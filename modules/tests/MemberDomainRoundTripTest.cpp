@@ -25,6 +25,7 @@
 #include "modules/binary/CModulBinOut.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/family/FamilyModul.h"
+#include "modules/family/TextRecord.h"
 #include "modules/temperature/CModulTemp.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 #include "tools/stationSim/StationSim.h"
@@ -228,9 +229,16 @@ protected:
                 members[k].carried[form] = differs && (form != Form::Store || members[k].inStore);
             }
         }
-        // A module file holds the station file's keys of the module.
-        for (const Member<Ch>& member : members)
+        // A module file holds the station file's keys of the module; a form that gives the member
+        // a place of its own must carry it where any form does (a dropped field would otherwise
+        // look like one the form never had; a variant may fix a member for every form).
+        for (const Member<Ch>& member : members) {
             EXPECT_EQ(member.carried.at(Form::ModuleFile), member.carried.at(Form::File)) << code << " " << member.name;
+            const bool held = std::any_of(member.carried.begin(), member.carried.end(), [](const auto& c) { return c.second; });
+            for (Form form : member.own)
+                EXPECT_TRUE(!held || member.carried.at(form)) << code << " " << member.name << " has a place of its own in "
+                                                              << NameOf(form) << " but does not come back through it";
+        }
         filetest::WriteBytes(dir / "empty.rsx", "[MODUL5]\r\n");
         profile.SetFile((dir / "empty.rsx").c_str());
         auto empty = Fresh(code);
@@ -310,6 +318,18 @@ protected:
             if (std::all_of(members.begin(), members.end(), [&](const Member<Ch>& m) { return RuleHolds(*source, m); }))
                 problems += Check(code, *source, members, static_cast<const Member<Ch>*>(nullptr));
         }
+        // Every member a value of its own within its domain, so that two members of one domain
+        // taken for each other do not come back looking right.
+        {
+            auto source = Fresh(code);
+            for (size_t k = 0; k < members.size(); ++k) {
+                const MemberDomain domain = members[k].p->Domain();
+                const double between = domain.min + (domain.max - domain.min) * double(k + 1) / double(members.size() + 1);
+                SetValue(*source, members[k], domain.Kept(domain.scale > 0 ? between : std::round(between)));
+            }
+            if (std::all_of(members.begin(), members.end(), [&](const Member<Ch>& m) { return RuleHolds(*source, m); }))
+                problems += Check(code, *source, members, static_cast<const Member<Ch>*>(nullptr));
+        }
         // Values outside a domain, one member at a time, the others at their minimum.
         for (const Member<Ch>& member : members) {
             for (double v : trials[size_t(&member - members.data())]) {
@@ -351,10 +371,16 @@ protected:
                 if (key.paramId == p.nameId || (key.value == modules::FileValue::StatusWord && key.flagParamId == p.nameId))
                     own.insert({Form::File, Form::ModuleFile});
             for (const auto& [form, runs] : {std::pair{Form::Text0, kind.textLayout0}, std::pair{Form::Text2, kind.textLayout2}})
-                for (const modules::TextRun& run : runs)
-                    for (int f = 0; f < run.count; ++f)
-                        if (run.fields[size_t(f)] == modules::TextField::Param && run.params[size_t(f)] == p.nameId)
-                            own.insert(form);
+                for (const modules::TextRun& run : runs) {
+                    if (d < run.first || (run.last >= 0 && d > run.last)) continue;  // not the member's channel
+                    for (int f = 0; f < run.count; ++f) {
+                        // A parameter field, or a fixed field (delays, LFD, fail-safe ...) that is the member's.
+                        const modules::TextField field = run.fields[size_t(f)];
+                        const UINT id = field == modules::TextField::Param ? run.params[size_t(f)]
+                                                                           : modules::LimitsOfTextField(field, 0).paramId;
+                        if (id == p.nameId) own.insert(form);
+                    }
+                }
             members.push_back(Member<Ch>{&p, d, inStore, {}, own, 0, name + " [" + std::to_string(d) + "]"});
         };
         for (const ParamSpec<Ch>& p : kind.params) add(p, true);
