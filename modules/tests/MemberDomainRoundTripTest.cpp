@@ -296,6 +296,12 @@ protected:
     std::string TryMembers(int code, std::vector<Member<Ch>>& members) {
         FindCarried(code, members);
         std::string problems;
+        // A channel whose settings break the kind's rule is refused as a whole: such a round says
+        // nothing of identity.
+        auto checkAllAtOnce = [&](CModul& source) {
+            if (std::all_of(members.begin(), members.end(), [&](const Member<Ch>& m) { return RuleHolds(source, m); }))
+                problems += Check(code, source, members, static_cast<const Member<Ch>*>(nullptr));
+        };
         // Values every domain holds, all members at once: trial k of each member where its domain
         // holds it, else its minimum.
         std::vector<std::vector<double>> trials;
@@ -313,22 +319,18 @@ protected:
                 if (!domain.Take(taken) || !Same(taken, v)) v = domain.min;
                 SetValue(*source, members[k], v);
             }
-            // A channel whose settings break the kind's rule is refused as a whole: such a round
-            // says nothing of identity.
-            if (std::all_of(members.begin(), members.end(), [&](const Member<Ch>& m) { return RuleHolds(*source, m); }))
-                problems += Check(code, *source, members, static_cast<const Member<Ch>*>(nullptr));
+            checkAllAtOnce(*source);
         }
         // Every member a value of its own within its domain, so that two members of one domain
         // taken for each other do not come back looking right.
         {
-            auto source = Fresh(code);
-            for (size_t k = 0; k < members.size(); ++k) {
-                const MemberDomain domain = members[k].p->Domain();
-                const double between = domain.min + (domain.max - domain.min) * double(k + 1) / double(members.size() + 1);
-                SetValue(*source, members[k], domain.Kept(domain.scale > 0 ? between : std::round(between)));
-            }
-            if (std::all_of(members.begin(), members.end(), [&](const Member<Ch>& m) { return RuleHolds(*source, m); }))
-                problems += Check(code, *source, members, static_cast<const Member<Ch>*>(nullptr));
+            auto source = Filled(code, members, [&](const Member<Ch>& member) {
+                const MemberDomain domain = member.p->Domain();
+                const double share = double(&member - members.data() + 1) / double(members.size() + 1);
+                const double between = domain.min + (domain.max - domain.min) * share;
+                return domain.Kept(domain.scale > 0 ? between : std::round(between));
+            });
+            checkAllAtOnce(*source);
         }
         // Values outside a domain, one member at a time, the others at their minimum.
         for (const Member<Ch>& member : members) {
@@ -371,16 +373,11 @@ protected:
                 if (key.paramId == p.nameId || (key.value == modules::FileValue::StatusWord && key.flagParamId == p.nameId))
                     own.insert({Form::File, Form::ModuleFile});
             for (const auto& [form, runs] : {std::pair{Form::Text0, kind.textLayout0}, std::pair{Form::Text2, kind.textLayout2}})
-                for (const modules::TextRun& run : runs) {
-                    if (d < run.first || (run.last >= 0 && d > run.last)) continue;  // not the member's channel
-                    for (int f = 0; f < run.count; ++f) {
-                        // A parameter field, or a fixed field (delays, LFD, fail-safe ...) that is the member's.
-                        const modules::TextField field = run.fields[size_t(f)];
-                        const UINT id = field == modules::TextField::Param ? run.params[size_t(f)]
-                                                                           : modules::LimitsOfTextField(field, 0).paramId;
-                        if (id == p.nameId) own.insert(form);
-                    }
-                }
+                // A parameter field, or a fixed field (delays, LFD, fail-safe ...), of the member's channel.
+                modules::detail::ForEachTextField(runs, last + 1, [&](modules::TextField field, int channel, UINT paramId) {
+                    const UINT id = field == modules::TextField::Param ? paramId : modules::LimitsOfTextField(field, 0).paramId;
+                    if (channel == d && id == p.nameId) own.insert(form);
+                });
             members.push_back(Member<Ch>{&p, d, inStore, {}, own, 0, name + " [" + std::to_string(d) + "]"});
         };
         for (const ParamSpec<Ch>& p : kind.params) add(p, true);
