@@ -1,7 +1,6 @@
 // CModulList: whole-station transfers through the frame. The upload of every slot of the device
 // into an empty station, the download of a station rebuilt from the store, and the download of
 // the module one named parameter belongs to.
-#include <algorithm>
 #include <cstdlib>
 #include <utility>
 #include <vector>
@@ -187,8 +186,9 @@ HRESULT CModulList::DTMDownloadStation(SAFEARRAY**, SAFEARRAY** values) {
             if (FAILED(hr)) break;
         }
         hr = DTMDownloadModul(modul, 0);
-        // The slots a module covers hold no empty record.
-        next = slot + (IsCommUnit(modul) ? 1 : std::max(1, modul->GetWidth()));
+        // The next slot to clear follows the module's slot, not its width: the slots a wide
+        // module covers get their empty records too.
+        next = slot + 1;
     }
     for (; next <= CModul::kMaxSlot && SUCCEEDED(hr); ++next) hr = DTMDownLoadEmptyDataSection(next);
 
@@ -224,11 +224,9 @@ HRESULT CModulList::DTMDownloadParameter(BSTR name, VARIANT, VARIANT* valueOut, 
     HRESULT passResult = S_OK;
     for (int pass = 1; pass <= 2; ++pass) {
         CString prefix = pass == 1 ? CString("B01") : head3;
-        if (pass == 2 && head3 == "B01") {
-            // The redundant comm unit exists only on a redundant station.
-            if (!IsRedundantStation()) break;
-            prefix = "B02";
-        }
+        // A comm-unit name builds the redundant unit from its "B02" data: a station without
+        // one has none in the store, and the download ends before anything is connected.
+        if (pass == 2 && head3 == "B01") prefix = "B02";
         _variant_t device;
         HRESULT hr = S_OK;
         try {

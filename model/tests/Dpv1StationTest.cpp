@@ -199,7 +199,8 @@ TEST_F(Dpv1StationTest, DownloadFirmware6) {
     expected.push_back("1/0");
     for (int s : {2, 3})
         for (int j = 0; j < 4; ++j) expected.push_back(std::to_string(s) + "/" + std::to_string(j));
-    for (int s : {5, 6}) expected.push_back(std::to_string(s) + "/0");
+    // The slot the wide module of slot 3 covers is cleared as the empty slots are.
+    for (int s : {4, 5, 6}) expected.push_back(std::to_string(s) + "/0");
     for (int j = 0; j < 4; ++j) expected.push_back("7/" + std::to_string(j));
     for (int s = 8; s <= 48; ++s) expected.push_back(std::to_string(s) + "/0");
     expected.push_back("0/49");
@@ -217,7 +218,15 @@ TEST_F(Dpv1StationTest, DownloadFirmware6) {
     // The service bus reads the same image the frame wrote.
     auto* modul = dynamic_cast<CStandInModul*>(list.GetModulAtSlot(7));
     EXPECT_EQ(ServiceBusRead(7, 1, 32), Encoded(*modul, 1));
-    EXPECT_EQ(ServiceBusRead(4, 0, 32), Bytes()) << "the wide module's second slot holds no record";
+    // The wide module's second slot holds the empty record an empty slot holds, with its own
+    // slot number.
+    Bytes covered = ServiceBusRead(4, 0, 32);
+    const Bytes empty = ServiceBusRead(5, 0, 32);
+    ASSERT_EQ(covered.size(), 64u);
+    ASSERT_EQ(empty.size(), 64u);
+    EXPECT_EQ(covered[0], 4);
+    covered[0] = empty[0];
+    EXPECT_EQ(covered, empty);
 
     ASSERT_NE(values, nullptr);
     EXPECT_EQ(values->cbElements, sizeof(VARIANT));
@@ -325,13 +334,12 @@ TEST_F(Dpv1ParameterTest, AMissingModulConnectsNothing) {
     EXPECT_TRUE(Channel().Calls().All().empty());
 }
 
-// A comm-unit parameter of a station without a second comm unit downloads the comm unit.
-TEST_F(Dpv1ParameterTest, ACommUnitParameterOfASingleStation) {
+// A comm-unit parameter of a station without a second comm unit: the store holds no "B02"
+// data, and the download ends with FDT_E_INVALID_NAME before anything is connected.
+TEST_F(Dpv1ParameterTest, ACommUnitParameterOfASingleStationIsRefused) {
     StoreStation({{3, 1101}});
-    EXPECT_EQ(Download("B01TagNo"), S_OK);
-    EXPECT_EQ(Count("WriteSync"), 6u);
-    EXPECT_EQ(Count("WriteSync 0/0"), 1u);
-    EXPECT_FALSE(Channel().IsConnected());
+    EXPECT_EQ(Download("B01TagNo"), FDT_E_INVALID_NAME);
+    EXPECT_TRUE(Channel().Calls().All().empty());
 }
 
 // A comm-unit parameter of a redundant station: the second pass builds the redundant unit from
