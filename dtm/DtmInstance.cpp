@@ -209,6 +209,7 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
         return S_OK;
     }
     if (ProjectInUse()) return E_ABORT;
+    const RunningCall running(*this);
 
     bool locked = false;
     HRESULT result = S_OK;
@@ -291,6 +292,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::MainWindow() == nullptr) return E_FAIL;
     if (ProjectInUse()) return E_ABORT;
+    const RunningCall running(*this);
     try {
         // Open dialogs below the list view end with OK; they get two seconds.
         if (CWnd* list = ListView()) list->SendMessageToDescendants(WM_COMMAND, IDOK, 0, TRUE);
@@ -320,14 +322,20 @@ HRESULT CFbDTMQelZunRemote::raw_ExitDTM(IFdtContext* context) {
     m_bExitDtmDone = TRUE;
     TraceMessage(7, nullptr, 0, "CFbDTMQelZunRemote::raw_ExitDTM: Start\r\n");
     if (context == nullptr) return E_POINTER;
-    if (m_bBusy) {
-        // Carried out when the running transfer ends.
-        m_bExitDtmPending = TRUE;
-        return E_ABORT;
-    }
+    // Carried out when the running transfer ends, or the read that waits for the device.
+    if (ProjectInUse()) return DeferExit();
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || app->GetFdtContext() == nullptr) return E_UNEXPECTED;
+    const RunningCall running(*this);
     return EndDtm(context);
+}
+
+HRESULT CFbDTMQelZunRemote::DeferExit() {
+    TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM waits for the station in use\r\n");
+    m_bExitDtmPending = TRUE;
+    // A transfer carries it out at its end itself; a read is watched from the message loop.
+    if (!m_bBusy) WatchUntilFree();
+    return E_ABORT;
 }
 
 HRESULT CFbDTMQelZunRemote::EndDtm(IFdtContext* context) {
@@ -349,11 +357,12 @@ HRESULT CFbDTMQelZunRemote::EndDtm(IFdtContext* context) {
 void CFbDTMQelZunRemote::EndDtmFromWindow(CModulList* station) {
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || app->IsExiting()) return;
-    if (m_bBusy) {
-        m_bExitDtmPending = TRUE;
+    if (ProjectInUse()) {
+        DeferExit();
         return;
     }
     TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM from the window\r\n");
+    const RunningCall running(*this);
     m_installDpv1Host.reset();
     app->ExitDTM(station);
 }

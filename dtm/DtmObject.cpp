@@ -178,8 +178,21 @@ private:
     CFbDTMQelZunRemote& m_object;
 };
 
+namespace {
+
+// The object that waits until it is free (one DTM object per process).
+CFbDTMQelZunRemote* g_pWaitingObject = nullptr;
+// How often the message loop looks whether the object is free.
+constexpr UINT kFreeCheckMs = 50;
+
+}  // namespace
+
 CFbDTMQelZunRemote::CFbDTMQelZunRemote() = default;
-CFbDTMQelZunRemote::~CFbDTMQelZunRemote() = default;
+
+CFbDTMQelZunRemote::~CFbDTMQelZunRemote() {
+    if (m_nFreeTimer != 0) KillTimer(nullptr, m_nFreeTimer);
+    if (g_pWaitingObject == this) g_pWaitingObject = nullptr;
+}
 
 HRESULT CFbDTMQelZunRemote::FinalConstruct() {
     CQelRemoteDTMApp* app = GetApp();
@@ -203,11 +216,45 @@ HRESULT CFbDTMQelZunRemote::FinalConstruct() {
 
 ULONG CFbDTMQelZunRemote::Release() {
     if (RefCount() == 1 && !m_bFinalReleased) {
-        // The last reference goes: end the DTM first (the object stays alive meanwhile).
         m_bFinalReleased = TRUE;
+        if (InUse()) {
+            // A wait below this call still works with the object: it keeps the last reference
+            // until the wait is over (RunWhenFree).
+            TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote::Release: in use, the object goes when it is free\r\n");
+            m_bReleasePending = TRUE;
+            WatchUntilFree();
+            return 1;
+        }
+        // The last reference goes: end the DTM first (the object stays alive meanwhile).
         FinalRelease();
     }
     return ComObject::Release();
+}
+
+void CFbDTMQelZunRemote::WatchUntilFree() {
+    if (m_nFreeTimer != 0) return;
+    g_pWaitingObject = this;
+    m_nFreeTimer = SetTimer(nullptr, 0, kFreeCheckMs, &CFbDTMQelZunRemote::OnFreeTimer);
+}
+
+void CFbDTMQelZunRemote::OnFreeTimer(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_pWaitingObject != nullptr) g_pWaitingObject->RunWhenFree();
+}
+
+void CFbDTMQelZunRemote::RunWhenFree() {
+    if (InUse()) return;
+    KillTimer(nullptr, m_nFreeTimer);
+    m_nFreeTimer = 0;
+    g_pWaitingObject = nullptr;
+    {
+        const RunningCall running(*this);
+        RunPendingExit();
+    }
+    if (m_bReleasePending) {
+        m_bReleasePending = FALSE;
+        FinalRelease();
+        ComObject::Release();
+    }
 }
 
 void CFbDTMQelZunRemote::FinalRelease() {

@@ -13,7 +13,13 @@
 // only the method that set it clears it. Meanwhile every call that would change or empty the
 // project holding the transfer's station answers E_ABORT (the transfers, the start and end of an
 // application, the default write, the check); ExitDTM is also remembered: the DTM ends when the
-// transfer finishes.
+// transfer finishes. A read, connect or poll of the window's station that waits for the device
+// counts the same way: ExitDTM (the frame's and the window's own) answers E_ABORT meanwhile and
+// the DTM ends once the station is free again.
+//
+// The frame's last Release cannot be refused: while a station is in use or a method of the
+// object still runs below it, the object keeps that reference, and ends the DTM and goes once
+// they are over (the waits below keep using its DPV1 host until then).
 //
 // While it lives the object is the window's DTM session (app::g_dtmSession): the application
 // does not end while the frame holds the object, and the window's own end of the DTM (its close
@@ -30,6 +36,7 @@
 #include "fdt/FdtModel.h"
 #include "model/Dpv1Host.h"
 #include "platform/base/CString.h"
+#include "platform/ui/UiTypes.h"
 
 class CModulList;
 class CQelRemoteDTMApp;
@@ -102,6 +109,10 @@ public:
     // A transfer runs, or a read, connect or poll below this call waits for the device: a frame
     // call that would delete the project's stations is refused meanwhile.
     bool ProjectInUse() const { return m_bBusy || model::StationsInUse::Any(); }
+    // ProjectInUse, or a method of the object runs (and waits, letting the frame's calls in).
+    bool InUse() const { return m_nCallsRunning > 0 || ProjectInUse(); }
+    // The frame's last reference is held until the object is no longer in use.
+    BOOL IsReleasePending() const { return m_bReleasePending; }
     BOOL IsExitDtmDone() const { return m_bExitDtmDone; }
     // An ExitDTM refused during a transfer, to be carried out when it ends.
     BOOL IsExitDtmPending() const { return m_bExitDtmPending; }
@@ -130,11 +141,30 @@ public:
     HRESULT EndDtm(IFdtContext* context);
     // The window ends the DTM with its station (once; after the running transfer).
     void EndDtmFromWindow(CModulList* station);
+    // The ExitDTM refused while a station is in use: remembered, and carried out when it is free.
+    HRESULT DeferExit();
+    // Looks from the message loop until the object is no longer in use, then carries out the
+    // remembered ExitDTM and the last Release.
+    void WatchUntilFree();
+    static void OnFreeTimer(HWND, UINT, UINT_PTR, DWORD);
+    void RunWhenFree();
+    // Counts a method of the object that runs (see InUse).
+    struct RunningCall {
+        explicit RunningCall(CFbDTMQelZunRemote& o) : object(o) { ++object.m_nCallsRunning; }
+        ~RunningCall() { --object.m_nCallsRunning; }
+        RunningCall(const RunningCall&) = delete;
+        RunningCall& operator=(const RunningCall&) = delete;
+        CFbDTMQelZunRemote& object;
+    };
 
     BOOL m_bBusy = FALSE;
     BOOL m_bExitDtmDone = FALSE;
     BOOL m_bExitDtmPending = FALSE;
     BOOL m_bFinalReleased = FALSE;
+    BOOL m_bReleasePending = FALSE;
+    int m_nCallsRunning = 0;
+    // The thread timer of WatchUntilFree (0: none).
+    UINT_PTR m_nFreeTimer = 0;
     // The DPV1 host the station's waits pump through while an application runs.
     std::unique_ptr<model::IDpv1Host> m_pDpv1Host;
     std::optional<plat::ScopedInstall<model::IDpv1Host>> m_installDpv1Host;

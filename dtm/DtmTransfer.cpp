@@ -150,6 +150,7 @@ HRESULT CFbDTMQelZunRemote::RunStationTransfer(IFdtContext* context, BSTR instan
     if (ProjectInUse()) return E_ABORT;
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::Project() == nullptr) return E_FAIL;
+    const RunningCall running(*this);
     m_bBusy = TRUE;
     std::optional<plat::ScopedInstall<model::IDpv1Host>> host;
     if (m_pDpv1Host) host.emplace(model::g_dpv1Host, m_pDpv1Host.get());
