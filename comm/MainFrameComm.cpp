@@ -172,9 +172,15 @@ BOOL CMainFrameComm::TakeRecordData(const std::vector<BYTE>& data) {
     return TRUE;
 }
 
-BOOL CMainFrameComm::ReadRecordDpv1(CModulList* station, int slot, int index) {
+CMainFrameComm::Dpv1Read CMainFrameComm::ReadRecordDpv1(CModulList* station, int slot, int index) {
+    if (station != nullptr && station->IsUploadBusy()) {
+        TraceMessage(7, nullptr, 0, "CMainFrame::ReadRecordDpv1: Slot = %d, Index = %d waits for the read under way\r\n",
+                     slot, index);
+        return Dpv1Read::kCollided;
+    }
     std::vector<BYTE> data;
-    return SUCCEEDED(m_pDpv1->UpLoadDataSection(station, slot, index, data)) && TakeRecordData(data);
+    return SUCCEEDED(m_pDpv1->UpLoadDataSection(station, slot, index, data)) && TakeRecordData(data) ? Dpv1Read::kRead
+                                                                                                     : Dpv1Read::kFailed;
 }
 
 LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
@@ -201,7 +207,9 @@ LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
         result = TransferDataCom(m_byModBusBuffer, m_nModBusLength, TRUE);
     } else {
         if (station == nullptr) return 0;
-        if (ReadRecordDpv1(m_host.GetActiveModulList(), s, index)) result = m_nModBusLength;
+        const Dpv1Read read = ReadRecordDpv1(m_host.GetActiveModulList(), s, index);
+        if (read == Dpv1Read::kCollided) return kReadCollided;
+        if (read == Dpv1Read::kRead) result = m_nModBusLength;
     }
     if (result < 1) {
         TraceMessage(5, nullptr, 0, "CMainFrame::OnReadDataFromModul: Kommunikationsfehler Modul = %u, Typ = %u ,Index = %u",
@@ -238,7 +246,7 @@ LRESULT CMainFrameComm::OnLoadSaveDpRamFlashDirect(WPARAM wParam, LPARAM lParam)
         return ok;
     }
     if (direct->capacity < 2) return -1;
-    if (!ReadRecordDpv1(m_host.GetActiveModulList(), direct->buffer[0], direct->buffer[1])) return -1;
+    if (ReadRecordDpv1(m_host.GetActiveModulList(), direct->buffer[0], direct->buffer[1]) != Dpv1Read::kRead) return -1;
     giveBack();
     return 1;
 }

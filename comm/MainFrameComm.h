@@ -29,8 +29,13 @@ namespace comm {
 constexpr UINT kWmUser = 0x0400;
 // Read a record for a module. wParam: bits 0-15 the record slot, bits 16-30 an index offset
 // (added to the module's slot), bit 31 address a comm unit by its own service-bus address;
-// lParam: the module. Result: stand-alone TRUE/FALSE, under a frame the buffer length.
+// lParam: the module. Result: stand-alone TRUE/FALSE, under a frame the buffer length, 0 when
+// the read failed, or kReadCollided.
 constexpr UINT WM_MAIN_READ_DATA = kWmUser + 4;
+// Under a frame: another read of the station held its DPV1 channel (the main window's poll and
+// a dialog's poll let each other's timers run while they wait). Nothing was read and nothing
+// failed: the caller tries again at its next turn.
+constexpr LRESULT kReadCollided = -1;
 // A raw request. wParam: bits 0-7 the request length without CRC, bit 15 quiet; lParam: a
 // DirectRequest. Result: TRUE/FALSE stand-alone, 1 under a frame, -1 when the port or the DPV1
 // read fails.
@@ -90,8 +95,9 @@ public:
     BOOL TransferDataCom(BYTE* buffer, int length, BOOL quiet);
     // Frame operation: reads record (slot, index) of the station's comm unit over the DPV1
     // channel into the transfer buffer, its data at offset 5 as a service-bus answer stands
-    // them. TRUE when the record came and fits.
-    BOOL ReadRecordDpv1(CModulList* station, int slot, int index);
+    // them. kCollided, without a request, while another read of the station holds the channel.
+    enum class Dpv1Read { kRead, kFailed, kCollided };
+    Dpv1Read ReadRecordDpv1(CModulList* station, int slot, int index);
     // The byte at that offset of the transfer buffer; nullptr outside it.
     BYTE* GetTransferBuffer(int offset = 0);
     int GetTransferLength() const { return m_nModBusLength; }

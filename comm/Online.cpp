@@ -62,7 +62,7 @@ BOOL COnlineComm::WriteRecord(int unit, int slot, int index, const std::vector<B
 BOOL COnlineComm::ReadUnitRecord(CModulList* station, int unit, int slot, int index, int length) {
     if (m_commHost.IsStandalone()) return ReadRecord(unit, slot, index, length, TRUE);
     // The serial port is never open under a frame.
-    return station != nullptr && m_comm.ReadRecordDpv1(station, slot, index);
+    return station != nullptr && m_comm.ReadRecordDpv1(station, slot, index) == CMainFrameComm::Dpv1Read::kRead;
 }
 
 int COnlineComm::RecordDataBytes() {
@@ -78,11 +78,13 @@ COnlineComm::PollRead COnlineComm::ReadPolled(CModulList* station, int slot, int
         TraceMessage(9, nullptr, 0, "<-- CMainFrame::%s: ExitApp After MessagePoll", routine);
         return PollRead::kExiting;
     }
-    const BOOL ok = m_comm.ReadRecordDpv1(station, slot, index);
+    const CMainFrameComm::Dpv1Read read = m_comm.ReadRecordDpv1(station, slot, index);
     if (m_host.IsExiting()) {
         TraceMessage(9, nullptr, 0, "<-- CMainFrame::%s: ExitApp After Upload", routine);
         return PollRead::kExiting;
     }
+    if (read == CMainFrameComm::Dpv1Read::kCollided) return PollRead::kCollided;
+    const bool ok = read == CMainFrameComm::Dpv1Read::kRead;
     if (!ok) station->ClearStatusWords();
     return ok ? PollRead::kOk : PollRead::kFailed;
 }
@@ -97,6 +99,10 @@ void COnlineComm::StationDeleting(const CModulList* station) {
 }
 
 void COnlineComm::InvertUnit(CModulList* station) {
+    // A station without a redundant unit has no other unit to turn to: addressing one that
+    // does not exist would leave the station unread once its own unit answers again, until the
+    // next turn that inverts back (a whole value cycle of timer 3).
+    if (!station->IsRedundantStation()) return;
     station->SetUnitAddress(station->GetUnitAddress() ^ 0x80);
     station->SetUnitPresence(station->GetUnitPresence() | kPresencePrimary | kPresenceSecondary);
 }
@@ -445,6 +451,7 @@ CModulList* COnlineComm::PolledCandidate() {
 CModulList* COnlineComm::BeginPoll(UINT id, BOOL& wasSet) {
     wasSet = m_host.KillTimer(id);
     CModulList* station = PolledCandidate();
+    if (station == nullptr) TracePollTurn(id, nullptr, "no online station is active");
     if (SetPolledStation(station)) {
         m_nValueStep = 99;
         m_nObservedSection = 0;
@@ -455,6 +462,25 @@ CModulList* COnlineComm::BeginPoll(UINT id, BOOL& wasSet) {
 void COnlineComm::EndPoll(UINT id, bool changed, BOOL wasSet, int standaloneMs, int frameMs) {
     if (changed) m_host.UpdateViews();
     if (wasSet) m_host.SetTimer(id, UINT(m_commHost.IsStandalone() ? standaloneMs : frameMs));
+}
+
+void COnlineComm::TracePollTurn(UINT id, const CModulList* station, const char* outcome) {
+    if (station == nullptr) {
+        TraceMessage(7, nullptr, 0, "CMainFrame::OnTimer %u: no station read (%s)", unsigned(id), outcome);
+        return;
+    }
+    TraceMessage(7, nullptr, 0, "CMainFrame::OnTimer %u: station %d, unit %u: %s", unsigned(id),
+                 station->GetServiceBusAddress(), unsigned(station->GetUnitAddress()), outcome);
+}
+
+const char* COnlineComm::OutcomeOf(PollRead read) {
+    switch (read) {
+        case PollRead::kOk: return "read";
+        case PollRead::kFailed: return "no answer";
+        case PollRead::kExiting: return "the application ends";
+        case PollRead::kCollided: return "the channel is busy with another read";
+    }
+    return "";
 }
 
 void COnlineComm::TimerLoadStatus() {
@@ -472,6 +498,7 @@ void COnlineComm::TimerLoadStatus() {
             return;
         }
         const PollRead read = ReadPolled(station, kSlotStatusWords, kStatusWords * k + 1, "TimerLoadStatus");
+        TracePollTurn(kTimerStatus, station, OutcomeOf(read));
         if (read == PollRead::kExiting) return;
         if (read == PollRead::kOk) {
             const BYTE* data = m_comm.GetTransferBuffer(5);
@@ -496,6 +523,9 @@ void COnlineComm::TimerLoadStatus() {
                     }
                 }
             }
+        } else if (read == PollRead::kCollided) {
+            // Another read had the channel: this turn reads nothing and changes nothing.
+            station->SetOnlineState(previous);
         } else {
             station->SetOnlineState(CModulList::kStatusReadFailed);
         }
@@ -561,6 +591,7 @@ void COnlineComm::TimerLoadID() {
             base = 12 * step - 24;
         }
         const PollRead read = ReadPolled(station, slot, index, "TimerLoadID");
+        TracePollTurn(kTimerTypeIds, station, OutcomeOf(read));
         if (read == PollRead::kExiting) return;
         if (read == PollRead::kOk) {
             station->SetOnlineState(CModulList::kOnline);
@@ -599,7 +630,7 @@ void COnlineComm::TimerLoadID() {
                     if (channel->GetSignalPercent() != before) changed = true;
                 }
             }
-        } else {
+        } else if (read != PollRead::kCollided) {
             station->SetOnlineState(CModulList::kStatusReadFailed);
         }
         if (station->GetOnlineState() != previous) changed = true;
@@ -615,6 +646,8 @@ void COnlineComm::TimerLoadRedStatus() {
     bool changed = false;
     // Stand-alone, timers 2 and 3 watch the active station; this one serves the others.
     const bool skip = m_commHost.IsStandalone() && ActiveStation() != nullptr;
+    if (skip) TracePollTurn(kTimerRedundancy, nullptr, "a station is active: timers 2 and 3 poll it");
+    if (!skip && m_onlineList.empty()) TracePollTurn(kTimerRedundancy, nullptr, "the online list is empty");
     if (!skip && !m_onlineList.empty()) {
         if (m_nRedTurn >= int(m_onlineList.size())) {
             TraceMessage(7, nullptr, 0, "CMainFrame::TimerLoadRedStatus: No Station in CommunicationList!");
@@ -625,7 +658,15 @@ void COnlineComm::TimerLoadRedStatus() {
         const int previousWord = unit != nullptr ? unit->GetStatusWord1() : 0;
         const int previousState = station->GetOnlineState();
         const bool frame = !m_commHost.IsStandalone();
+        if (frame && station->IsUploadBusy()) {
+            // Another read has the station's channel: this turn waits for the next one.
+            TraceMessage(7, nullptr, 0, "CMainFrame::TimerLoadRedStatus: the station's channel is busy, turn skipped");
+            const PollSettings poll = m_host.GetPollSettings();
+            EndPoll(kTimerRedundancy, false, wasSet, poll.saIdMs, poll.dtmStatusMs);
+            return;
+        }
         const BOOL ok = ReadCommUnitStatus(station);
+        TracePollTurn(kTimerRedundancy, station, ok ? "read" : "no answer");
         // Under a frame the read lets other messages run: the DTM may end meanwhile.
         if (frame && m_host.IsExiting()) {
             TraceMessage(9, nullptr, 0, "<-- CMainFrame::TimerLoadRedStatus: ExitApp After Upload");

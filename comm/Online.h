@@ -261,9 +261,14 @@ private:
     int RecordDataBytes();
     // The read of a polling timer (2, 3) in its station's record. Under a frame it waits for the
     // device while other messages run, so the end of the DTM may come meanwhile (kExiting: the
-    // routine stops); a failed read clears the station's status words.
-    enum class PollRead { kOk, kFailed, kExiting };
+    // routine stops); a failed read clears the station's status words. kCollided: another read
+    // of the station held its DPV1 channel; nothing was read and nothing failed.
+    enum class PollRead { kOk, kFailed, kExiting, kCollided };
     PollRead ReadPolled(CModulList* station, int slot, int index, const char* routine);
+    // One line per poll turn at trace level 7: the timer, the station and unit it read (or why
+    // it read none) and what came of it.
+    static void TracePollTurn(UINT id, const CModulList* station, const char* outcome);
+    static const char* OutcomeOf(PollRead read);
     BOOL WriteRecord(int unit, int slot, int index, const std::vector<BYTE>& data, BOOL quiet);
     BOOL ReadModulSections(CModul* modul, int unit, int slot);
     // Reads the unit's status blocks: 141 of the unit, then 141 of the partner (stand-alone) or

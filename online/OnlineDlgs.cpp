@@ -133,9 +133,10 @@ HRESULT ReadCommUnitActive(CWnd* mainWindow, const BYTE* transferBuffer, CModulL
         return E_FAIL;
     }
     CModul* unit = station->GetHead();
-    if (mainWindow->SendMessage(comm::WM_MAIN_READ_DATA, kRecordCommUnitStatus, reinterpret_cast<LPARAM>(static_cast<CObject*>(unit))) <= 0) {
-        return E_FAIL;
-    }
+    const LRESULT read =
+        mainWindow->SendMessage(comm::WM_MAIN_READ_DATA, kRecordCommUnitStatus, reinterpret_cast<LPARAM>(static_cast<CObject*>(unit)));
+    if (read == comm::kReadCollided) return FDT_E_COMM_BUSY;
+    if (read <= 0) return E_FAIL;
     *active = (transferBuffer[5] & 0x80) != 0 ? 1 : 0;
     return S_OK;
 }
@@ -216,7 +217,10 @@ BOOL COnlinePollDlg::PollCancelled() {
 void COnlinePollDlg::AddressActiveUnit() {
     if (m_pStation == nullptr) return;
     int active = 0;
-    if (FAILED(Host().IsCommUnitActive(m_pStation, &active)) || active == 0) {
+    const HRESULT hr = Host().IsCommUnitActive(m_pStation, &active);
+    // A read that met another one tells nothing about the unit: it stays addressed.
+    if (hr == FDT_E_COMM_BUSY) return;
+    if (FAILED(hr) || active == 0) {
         m_pStation->SetUnitAddress(m_pStation->GetUnitAddress() ^ 0x80);
         m_pStation->SetUnitPresence(m_pStation->GetUnitPresence() | 0x3);
     }
@@ -225,7 +229,10 @@ void COnlinePollDlg::AddressActiveUnit() {
 BOOL COnlinePollDlg::ReadRecord(int record, int indexOffset) {
     if (m_pMainWnd == nullptr) return FALSE;
     const WPARAM wParam = WPARAM(record) | (WPARAM(indexOffset) << 16);
-    return m_pMainWnd->SendMessage(comm::WM_MAIN_READ_DATA, wParam, reinterpret_cast<LPARAM>(static_cast<CObject*>(m_pModul))) > 0;
+    const LRESULT result =
+        m_pMainWnd->SendMessage(comm::WM_MAIN_READ_DATA, wParam, reinterpret_cast<LPARAM>(static_cast<CObject*>(m_pModul)));
+    m_bCollided = result == comm::kReadCollided;
+    return result > 0;
 }
 
 void COnlinePollDlg::RefreshCommandUi() {
@@ -237,6 +244,10 @@ void COnlinePollDlg::RefreshCommandUi() {
 COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
     if (!ReadRecord(app::online::kRecordType)) {
         PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
+        if (m_bCollided) {
+            TraceMessage(7, nullptr, 0, "OnTimer: ReadTyp met another read, not counted\r\n");
+            return TypeCheck::Collided;
+        }
         ++m_nFailures;
         if (m_nFailures > kMaxFailedReads) {
             MessageBoxIds(this, IDS_ERROR_CAPTION, IDS_COMM_ERROR_CLOSES, MB_OK, MB_ICONERROR);
@@ -501,7 +512,7 @@ void CMessWertDlg::Poll() {
         type = ReadType(state);
     }
     if (PollCancelled()) return finish();
-    if (type == TypeCheck::WrongDevice) return finish();
+    if (type == TypeCheck::WrongDevice || type == TypeCheck::Collided) return finish();
     if (type == TypeCheck::Ok) {
         DispatchWaiting();
         if (PollCancelled()) return finish();
@@ -540,7 +551,7 @@ void CMessWertDlg::ReadStatus(int& state, unsigned& status) {
                      unsigned(m_pBuffer[5]), unsigned(m_pBuffer[6]));
     } else if (!ReadRecord(kRecordStatus)) {
         PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
-        state = kStateNoConnection;
+        if (!m_bCollided) state = kStateNoConnection;
         return;
     }
     TraceMessage(7, nullptr, 0, "CMessWertDlg::OnTimer: ReadStatus\r\n");
@@ -573,7 +584,7 @@ void CMessWertDlg::CounterHandling(unsigned status) {
 void CMessWertDlg::ReadValue(int& state) {
     const ValueRecord where = ValueRecordFor(m_pModul->GetTyp(), m_pModul->GetNumOfAnaChannel(), m_nChannelIndex);
     if (!ReadRecord(where.record, where.indexOffset)) {
-        state = kStateNoConnection;
+        if (!m_bCollided) state = kStateNoConnection;
         return;
     }
     m_nFailures = 0;
@@ -702,12 +713,12 @@ void CMWStatusDlg2::Poll() {
     if (PollCancelled()) return finish();
     AddressActiveUnit();
     const TypeCheck type = ReadType(state);
-    if (PollCancelled() || type == TypeCheck::WrongDevice) return finish();
+    if (PollCancelled() || type == TypeCheck::WrongDevice || type == TypeCheck::Collided) return finish();
     if (type == TypeCheck::Ok) {
         DispatchWaiting();
         if (PollCancelled()) return finish();
         if (!ReadRecord(kRecordStatus)) {
-            state = kStateNoConnection;
+            if (!m_bCollided) state = kStateNoConnection;
         } else {
             m_nFailures = 0;
             const unsigned word1 = BigEndianWord(m_pBuffer + 5);

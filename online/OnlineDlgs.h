@@ -90,7 +90,8 @@ public:
 IOnlineDlgHost& OnlineDlgHost();
 
 // Reads the comm unit's status block (record 141) through the main window's read message; the
-// answer lands in its transfer buffer.
+// answer lands in its transfer buffer. FDT_E_COMM_BUSY when the read met another read of the
+// station (under a frame): nothing was read, and nothing is known about the unit.
 HRESULT ReadCommUnitActive(CWnd* mainWindow, const BYTE* transferBuffer, CModulList* station, int* active);
 
 }  // namespace app
@@ -129,11 +130,14 @@ protected:
     BOOL PollCancelled();
     // Redundant pairs: addresses the other unit when the addressed one is not active.
     void AddressActiveUnit();
-    // Record read for the module; TRUE on success (the data at offset 5 of the buffer).
+    // Record read for the module; TRUE on success (the data at offset 5 of the buffer). A read
+    // that met another read of the station (the main window's poll) also answers FALSE and sets
+    // m_bCollided: it is no failure, and the poll keeps the state it showed.
     BOOL ReadRecord(int record, int indexOffset = 0);
     enum class TypeCheck { Failed,
                            WrongDevice,
-                           Ok };
+                           Ok,
+                           Collided };
     // The type read with its failure counting, error box and command-UI refresh.
     TypeCheck ReadType(int& state);
     // The window messages waiting now, bounded by the DPV1 time-out / 100 ms.
@@ -155,6 +159,7 @@ protected:
     BYTE* m_pBuffer;
     UINT_PTR m_nTimerId = 0;
     int m_nFailures = 0;
+    BOOL m_bCollided = FALSE;
     BOOL m_bPollPosted = FALSE;
     BOOL m_bPollRunning = FALSE;
     CWnd* m_pMainWnd = nullptr;

@@ -309,8 +309,15 @@ TEST_F(PollingTest, FailedStatusReadMarksTheStationAndAFailedUnitSwitchesToItsPa
     sim.InjectFault(FaultSpec{Fault::Silence, 1000, 3, 102, -1});
     online->OnTimer(comm::kTimerStatus);
     EXPECT_EQ(station->GetOnlineState(), CModulList::kStatusReadFailed);
-    // Timer 4 serves the stations of the online list when none is active.
+    // Timer 4 serves the stations of the online list when none is active. A station without a
+    // redundant unit has no partner: it stays at its own unit.
     window->active = nullptr;
+    sim.InjectFault(FaultSpec{Fault::Silence, 1000, 3, 141, -1});
+    online->OnTimer(comm::kTimerRedundancy);
+    EXPECT_EQ(station->GetUnitAddress(), 3);
+    // A redundant station's failed unit hands the polling to its partner.
+    ASSERT_NE(station->GetCommUnit(), nullptr);
+    station->GetCommUnit()->SetRedundant(1);
     sim.InjectFault(FaultSpec{Fault::Silence, 1000, 3, 141, -1});
     online->OnTimer(comm::kTimerRedundancy);
     EXPECT_EQ(station->GetUnitAddress(), 0x83);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "online/OnlineDlgs.h"
 #include "testing/platform/DlgTestSupport.h"
 #include "online/tests/OnlineTestSupport.h"
@@ -346,6 +349,71 @@ TEST_F(OnlineDlgTest, TheEighthFailedReadClosesTheDialogOnce) {
     EXPECT_EQ(failures, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(main.idleUpdates, 1) << "the command interface is refreshed at the first failure";
     EXPECT_EQ(station->GetUnitAddress(), kAddress);
+}
+
+// Under a frame the main window's poll and the dialog's poll let each other's timers run while
+// they wait for the device: a read that meets the other one's read finds the channel busy. That
+// is no failure: the dialog keeps its state and its unit, counts nothing, and reads at its next
+// tick once the channel is free. Both dialogs, many collisions in a row.
+TEST_F(OnlineDlgTest, ReadsThatMeetTheMainWindowsReadAreNoFailures) {
+    // The station's DPV1 channel as the station's read has it: busy at once while another read
+    // of the station waits for the device.
+    struct StationChannel : SimDpv1 {
+        using SimDpv1::SimDpv1;
+        HRESULT UpLoadDataSection(CModulList* s, int slot, int index, std::vector<BYTE>& data) override {
+            if (s != nullptr && s->IsUploadBusy()) return FDT_E_COMM_BUSY;
+            ++reads;
+            return SimDpv1::UpLoadDataSection(s, slot, index, data);
+        }
+        size_t Reads() const { return reads; }
+        size_t reads = 0;
+    };
+    StationChannel dpv1(sim);
+    transfer.SetDpv1Transfer(&dpv1);
+    standalone = FALSE;
+    CProbeModul* binary = AddModul(1101, 1);
+    binary->Add<CBinChannel>();
+    CProbeModul* analog = AddModul(3101, 3);
+    auto* channel = AddScaled<CTransmitterChannel>(*analog);
+    struct Case {
+        const char* name;
+        CProbeModul* modul;
+        std::function<std::unique_ptr<COnlinePollDlg>()> make;
+    };
+    const Case cases[] = {
+        {"status", binary, [&] { return std::make_unique<CMWStatusDlg2>(nullptr, transfer.GetTransferBuffer(0), binary); }},
+        {"measured value", analog,
+         [&] { return std::make_unique<CMessWertDlg>(nullptr, transfer.GetTransferBuffer(0), analog, channel); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CProbeModul* modul = c.modul;
+        std::unique_ptr<COnlinePollDlg> dlg = c.make();
+        dlg->SetHost(this);
+        std::vector<int> failures;
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            Tick(app::kPollTickFrameMs);
+            ASSERT_EQ(modul->GetState(), kStateOk);
+            const size_t readsBefore = dpv1.Reads();
+            // The main window's read holds the station's channel for twelve ticks.
+            station->SetUploadBusy(TRUE);
+            for (int i = 0; i < 12 && d.IsOpen(); ++i) {
+                Tick(app::kPollTickFrameMs);
+                failures.push_back(dlg->GetFailureCount());
+            }
+            EXPECT_TRUE(d.IsOpen());
+            EXPECT_EQ(dpv1.Reads(), readsBefore) << "no request while the channel is busy";
+            EXPECT_EQ(modul->GetState(), kStateOk);
+            station->SetUploadBusy(FALSE);
+            Tick(app::kPollTickFrameMs);
+            EXPECT_GT(dpv1.Reads(), readsBefore) << "read again once the channel is free";
+            EXPECT_EQ(modul->GetState(), kStateOk);
+            d.Click(IDOK);
+        });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        EXPECT_EQ(failures, std::vector<int>(12, 0));
+        EXPECT_EQ(station->GetUnitAddress(), kAddress);
+    }
 }
 
 TEST_F(OnlineDlgTest, EscDuringAPollClosesAfterItAndRestoresTheUnitAddress) {
