@@ -4,6 +4,7 @@
 // over, and the frame hears FDT_DTM_EXIT once. Also the end whose own steps fail.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ protected:
 struct EndDuringRead {
     const char* name;
     std::function<void(DtmEndFlow&, IFbDeviceTypeMgrPtr&, HRESULT&)> during;
+    friend void PrintTo(const EndDuringRead& entry, std::ostream* os) { *os << entry.name; }
 };
 
 class DtmEndDuringPoll : public DtmEndFlow, public ::testing::WithParamInterface<EndDuringRead> {
