@@ -69,10 +69,13 @@ CString CQelRemoteDTMApp::GetProfileString(LPCTSTR section, LPCTSTR entry, LPCTS
 }
 
 BOOL CQelRemoteDTMApp::WriteProfileInt(LPCTSTR section, LPCTSTR entry, int nValue) {
+    if (m_cmdInfo.m_bScreenshot) return TRUE;  // a screenshot run changes no setting
     return m_profile.WriteProfileInt(section, entry, nValue);
 }
 
 BOOL CQelRemoteDTMApp::WriteProfileString(LPCTSTR section, LPCTSTR entry, LPCTSTR lpszValue) {
+    // A screenshot run changes no setting (the recent-file list of a file it opened included).
+    if (m_cmdInfo.m_bScreenshot) return TRUE;
     return m_profile.WriteProfileString(section, entry, lpszValue);
 }
 

@@ -16,6 +16,7 @@
 #include "model/MirexFile.h"
 #include "platform/base/Trace.h"
 #include "platform/com/Activation.h"
+#include "platform/registry/Registry.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/TestDriver.h"
@@ -188,6 +189,8 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
         m_nExitCode = 1;
     }
     if (registrationRun) return FALSE;
+    // A settings file found damaged or unreadable is told once, before anything else shows.
+    for (const std::string& notice : plat::TakeRegistryNotices()) AfxMessageBox(notice.c_str(), MB_OK | MB_ICONWARNING);
 
     if (!CheckFdtModel(m_strProgramDir)) {
         m_nExitCode = 1;

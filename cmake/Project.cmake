@@ -61,6 +61,9 @@ set(QZ_TEST_ENV
 # registers FdtModel in a private registry for the whole program (the test also needs
 # ENV "QZ_FDTMODEL=$<TARGET_FILE:FdtModel>").
 set(QZ_FDTMODEL_ENVIRONMENT ${CMAKE_SOURCE_DIR}/testing/FdtModelEnvironment.cpp)
+# The sources every test program that opens sockets takes: the loopback guard on from before
+# main (so also when the program is started without ctest), and the test that it holds.
+set(QZ_LOOPBACK_GUARD ${CMAKE_SOURCE_DIR}/testing/net/LoopbackGuard.cpp ${CMAKE_SOURCE_DIR}/testing/net/LoopbackGuardTest.cpp)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-runtime)
 file(CHMOD ${CMAKE_BINARY_DIR}/test-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 

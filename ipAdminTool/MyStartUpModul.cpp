@@ -9,7 +9,9 @@
 #include "ipAdminTool/frmTCPCtrlHost.h"
 #include "platform/base/Trace.h"
 #include "platform/registry/Registry.h"
+#include "platform/base/MessageBox.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
 
 namespace ipadmintool::MyStartUpModul {
@@ -133,6 +135,19 @@ int Main(std::vector<std::string> args, const std::function<void(frmTCPCtrlHost&
     if (lower == "/register") return Register(OwnFolder());
     if (lower == "/unregister") return Unregister();
 
+    // A settings file found damaged or unreadable is told once, before the window (which may not
+    // come without them); a screenshot run, which waits for nobody, writes it to standard error.
+    for (const std::string& notice : plat::TakeRegistryNotices()) {
+        if (screenshot) {
+            std::fprintf(stderr, "ipadmintool: %s\n", notice.c_str());
+            continue;
+        }
+        plat::QtMessageBoxService boxes;
+        const bool own = plat::g_messageBoxes.Installed() == nullptr;
+        plat::IMessageBoxService* previous = own ? plat::g_messageBoxes.Install(&boxes) : nullptr;
+        AfxMessageBox(notice.c_str(), MB_OK | MB_ICONWARNING);
+        if (own) plat::g_messageBoxes.Install(previous);
+    }
     // 1. Load the form (it binds the control in German); 2. the command line; 3. shown until
     // closed; 4. exit code 0.
     auto* form = new frmTCPCtrlHost;

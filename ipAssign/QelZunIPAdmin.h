@@ -190,7 +190,10 @@ private:
         HandlerHold& operator=(const HandlerHold&) = delete;
         QelZunIPAdmin& control;
     };
-    // Waits the seconds with messages running (Wait); false when the window was closed meanwhile,
+    // The control is done: its window closed or the host released it (PrepareToRelease dropped
+    // the collections). A handler that waited ends then without touching either.
+    bool Done() const { return m_hWnd == nullptr || m_nPrepareToReleaseCalls > 0; }
+    // Waits the seconds with messages running (Wait); false when the control is done meanwhile,
     // and the handler then ends without touching it.
     bool WaitOpen(LONG seconds);
 

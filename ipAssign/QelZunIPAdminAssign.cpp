@@ -169,7 +169,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         }
         out[10] = char(hostBits);
         const SHORT sent = SendRecord(m_lSelectedIP, out);
-        if (m_hWnd == nullptr) return;  // closed meanwhile
+        if (Done()) return;  // closed or released meanwhile
         // 9. to 11.
         if (sent > 0) {
             ShowOutcome(kSent);
@@ -324,13 +324,13 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
         question.replace(question.find("%1"), 2, macText);
         question.replace(question.find("%2"), 2, address);
         const int answer = AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONQUESTION);
-        if (m_hWnd == nullptr) return;  // closed while the question was open
+        if (Done()) return;  // closed or released while the question was open
         if (answer != IDYES) {
             ShowOutcome(kNotConfirmed);
         } else {
             // 4. and 5.
             const SHORT sent = SendRecord(0, record);
-            if (m_hWnd == nullptr) return;  // closed meanwhile
+            if (Done()) return;  // closed or released meanwhile
             ShowOutcome(sent > 0 ? kSent : kNotSent);
             if (sent > 0) {
                 if (!WaitOpen(2)) return;

@@ -81,8 +81,8 @@ SHORT QelZunIPAdmin::SearchDevices(LONG& lFctCode) {
         RunWhileAnswering([&] { hr = scanner->raw_CbxScanDevices(lFctCode, 0, &list, &length); });
         const std::string addresses = BstrBytes(list);
         SysFreeString(list);
-        if (m_hWnd == nullptr) {
-            // Closed meanwhile: nothing of the window is left to fill.
+        if (Done()) {
+            // Closed or released meanwhile: nothing is left to fill.
             result = -1;
             return;
         }
@@ -208,11 +208,12 @@ void QelZunIPAdmin::PostClick(int id) { GetDlgItem(id)->PostMessage(BM_CLICK, 0,
 
 bool QelZunIPAdmin::WaitOpen(LONG seconds) {
     Wait(seconds);
-    return m_hWnd != nullptr;
+    return !Done();
 }
 
 void QelZunIPAdmin::cmdScan_Click() {
     static constexpr char P[] = "cmdScan_Click";
+    if (Done()) return;  // a click posted before the release
     const HandlerHold hold(*this);
     Trap(P, [&] {
         // 1. Scan and Assign off while the scan runs.
@@ -229,7 +230,7 @@ void QelZunIPAdmin::cmdScan_Click() {
         bool closed = false;
         const auto pass = [&](LONG code) {
             const bool found = SearchDevices(code) >= 0 && !m_bScanFailed;
-            closed = m_hWnd == nullptr;
+            closed = Done();
             if (found || closed) return found && !closed;
             SetStatus(m_bScanFailed ? 320 : 333);
             closed = !WaitOpen(1);
@@ -247,10 +248,10 @@ void QelZunIPAdmin::cmdScan_Click() {
                 IdentifyDevices();
             }
         }
-        // The window closed during the wait: nothing of it is left to update.
+        // The window closed or the control was released during a wait: nothing is left to update.
         if (closed) return;
         // 9. The grid is filled by the invisible button's click, after this handler; without
-        // collections there is nothing to fill and the failure stays shown.
+        // collections there is nothing to fill. A failure stays shown (the fill leaves it).
         if (m_col) PostClick(IDC_CMDFILLGRID);
         else Progress().ShowWindow(SW_HIDE);
         // 10.
@@ -350,6 +351,7 @@ void QelZunIPAdmin::ClearGridData() {
 
 void QelZunIPAdmin::cmdFillGrid_Click() {
     static constexpr char P[] = "cmdFillGrid_Click";
+    if (Done()) return;  // posted before the release
     double d = 0;
     try {
         d = ShowProgress();
@@ -401,7 +403,8 @@ void QelZunIPAdmin::cmdFillGrid_Click() {
         }
         // 6.
         Progress().ShowWindow(SW_HIDE);
-        SetStatus(329);
+        // After a pass that failed in NetScan its failure stays shown until the next action.
+        if (!m_bScanFailed) SetStatus(329);
         m_bGridEnabled = true;
         m_ctrlGrid.EnableWindow(NotGloballyLocked());
         if (!m_ctrlGrid.RowIsVisible(1)) ProcessScroll();

@@ -37,9 +37,13 @@ int main(int argc, char** argv) {
     }
     // The installation's step runs on the terminal, without a window.
     if (const std::optional<int> code = app::RunInstallStep(arguments)) return *code;
-    if (!HasDisplay()) {
-        if (arguments.m_bRegister || arguments.m_bUnregister || arguments.m_bScreenshot) {
-            // No window a person needs: the registration and the screenshot run offscreen.
+    if (arguments.m_bRegister || arguments.m_bUnregister) {
+        // The registration opens no window: it needs no display, and a display named but not
+        // there (DISPLAY=:77 with no server) must not end it.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!HasDisplay()) {
+        if (arguments.m_bScreenshot) {
+            // No window a person needs: the screenshot runs offscreen.
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         } else {
             std::fputs("StationDtm: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n"

@@ -25,6 +25,7 @@
 #include "testing/net/NetSeams.h"
 #include "testing/net/PymodbusPeer.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/HostileFiles.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/Regsvr.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
@@ -361,6 +362,39 @@ TEST_F(IpAdminToolTest, ScanSelectAndAssignThroughTheWindow) {
     });
 }
 
+// A named pipe in place of the per-user HKCU.reg, which the scan reads for the Modbus TCP port:
+// the start tells the user once which file cannot be read, and the scan runs to its end without
+// waiting for the pipe.
+TEST_F(IpAdminToolTest, ScanRunsWithAPipeInPlaceOfTheUsersSettings) {
+    using ipassign::testing::ScriptedScanner;
+    auto* scanner = new ScriptedScanner;
+    ICoboxScanPtr keep(scanner);
+    const ipassign::testing::ScannerRegistration registration(scanner);
+    scanner->passes[0xF6] = {{"192.168.1.10"}, {ScriptedScanner::IdentificationRecord("4D", 7)}};
+    scanner->passes[0xF8] = {{"192.168.1.10"}, {ScriptedScanner::SetupRecord(0xC0A8010Au, 8, 0)}};
+    scanner->identifications["192.168.1.10"] = ScriptedScanner::Identification({"Vendor", "8211", "1.2"});
+    const std::string file = registry_.UserDir() + "/HKCU.reg";
+    qz::testing::MakeHostile(file, qz::testing::kHostileKinds[0]);
+    plat::ResetRegistryCache();
+    plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
+    boxes.Answer(IDOK);
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        ipassign::QelZunIPAdmin& control = Control(form);
+        plat::DialogDriver driver(&control);
+        driver.Click(ipassign::IDC_CMDSCAN);
+        plat::PumpMessages(0);
+        EXPECT_EQ(driver.Cell(ipassign::IDC_CTRLGRID, 1, 2).Str(), "192.168.1.10");
+        EXPECT_EQ(control.StatusBar().GetPaneText(0).Str(), "Ready!");
+        form.PostMessage(WM_CLOSE);
+    });
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text.Str(), "The settings file " + file +
+                                           " cannot be read: it is not a regular file (a pipe, socket or device). The "
+                                           "settings it should hold are not used, and it is not written.");
+    EXPECT_EQ(qz::testing::FileTypeAt(file), S_IFIFO);
+    std::filesystem::remove(file);
+}
+
 // A person presses Scan, then closes the window (close box or the control's Close button) while
 // the scan shows "no devices" for a second: the program ends cleanly and lets go of everything.
 TEST_F(IpAdminToolTest, ClosingWhileAScanWaitsEndsTheProgram) {
@@ -664,6 +698,37 @@ TEST_F(IpAdminToolTest, AnEmptyDisplayNameRunsOffscreen) {
             std::string("env -u QT_QPA_PLATFORM ") + environment + " '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1");
         EXPECT_EQ(run.exitCode, 0) << run.text;
         EXPECT_TRUE(std::filesystem::exists(png));
+    }
+}
+
+// Each hostile kind in place of each registry file: the program neither waits for it nor reads
+// it whole, says which file cannot be read and why (a screenshot run on the error output), and
+// leaves the thing as it was.
+TEST_F(IpAdminToolTest, HostileRegistryFilesAreToldAndNeitherWaitedForNorRead) {
+    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
+    ASSERT_FALSE(tool.empty());
+    const auto dir = qz::testing::TestOutputDir("ipAdminTool");
+    const std::string png = (dir / "ipadmintool-hostile-registry.png").string();
+    for (const std::string& path :
+         {registry_.UserDir() + "/HKLM.reg", registry_.UserDir() + "/HKCR.reg", registry_.UserDir() + "/HKCU.reg",
+          registry_.MachineDir() + "/HKLM.reg", registry_.MachineDir() + "/HKCR.reg"}) {
+        for (const qz::testing::HostileKind& kind : qz::testing::kHostileKinds) {
+            SCOPED_TRACE(path + " as " + kind.name);
+            const std::string keep = path + ".keep";
+            std::error_code ignored;
+            std::filesystem::rename(path, keep, ignored);  // the registrations of the test
+            const mode_t type = qz::testing::MakeHostile(path, kind);
+            const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
+                "env QT_QPA_PLATFORM=offscreen timeout 30 '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1 </dev/null");
+            // Without its registrations (HKCR) the control is missing and the run ends with 1.
+            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.text;
+            EXPECT_NE(run.text.find("ipadmintool: The settings file " + path + " cannot be read: it is " + kind.told + "."),
+                      std::string::npos)
+                << run.text;
+            EXPECT_EQ(qz::testing::FileTypeAt(path), type) << "left as it was";
+            std::filesystem::remove_all(path);
+            std::filesystem::rename(keep, path, ignored);
+        }
     }
 }
 

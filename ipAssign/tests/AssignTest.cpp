@@ -224,6 +224,87 @@ TEST_F(AssignTest, ClosingWhileTheRecordSendWaitsEndsTheHandlerWithoutTheWindow)
         << "no rescan";
 }
 
+// The host releases the control while the setup record's send waits, and closes the window
+// later: the handler ends once the send is over; no rescan, nothing reported.
+TEST_F(AssignTest, ReleasedWhileTheRecordSendWaitsTheHandlerEnds) {
+    EXPECT_TRUE(ReleaseWhileWaiting("CbxSendConfigDataArray", IDC_CMDASSIGN)) << "released while the send waited";
+    EXPECT_EQ(scanner_->sent.size(), 1u);
+    plat::PumpMessages(0);
+    EXPECT_EQ(scanner_->calls.back().rfind("CbxSendConfigDataArray", 0), 0u) << "no rescan: " << scanner_->calls.back();
+    EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();
+    CloseReleased();
+}
+
+// Answers every box after running `during` (as a host's release arriving while the box is open).
+class BoxThen : public plat::IMessageBoxService {
+public:
+    BoxThen(int answer, std::function<void()> during) : answer_(answer), during_(std::move(during)) {}
+    int Show(const plat::MessageBoxRequest&) override {
+        ++shown;
+        if (during_) during_();
+        return answer_;
+    }
+    int shown = 0;
+
+private:
+    int answer_;
+    std::function<void()> during_;
+    plat::ScopedInstall<plat::IMessageBoxService> install_{plat::g_messageBoxes, this};
+};
+
+// The host releases the control during each wait of the assignments (the 2 s after a record by
+// IP and by MAC, the by-MAC question) and closes the window later: the handler ends at the wait's
+// end without a rescan and without a report of the dropped collections.
+TEST_F(AssignTest, ReleasedDuringAnAssignmentsWaitTheHandlerEnds) {
+    enum Wait { kAfterIp, kAfterMac, kQuestion };
+    for (const Wait wait : {kAfterIp, kAfterMac, kQuestion}) {
+        SCOPED_TRACE(wait == kAfterIp ? "2 s after by IP" : wait == kAfterMac ? "2 s after by MAC" : "by-MAC question");
+        if (!control_) {
+            ASSERT_EQ(CreateQelZunIPAdmin(&window_, 1, 2, &control_), S_OK);
+            host_->sink = nullptr;
+            ASSERT_TRUE(InitWithHost());
+            Scan();
+            Type(IDC_TXTNEWIP + 3, "20");
+        }
+        scanner_->calls.clear();
+        scanner_->sent.clear();
+        bool released = false;
+        const auto release = [&] {
+            if (released) return;
+            released = true;
+            EXPECT_TRUE(PrepareToRelease());
+        };
+        BoxThen boxes(IDYES, wait == kQuestion ? std::function<void()>(release) : nullptr);
+        if (wait != kQuestion) {
+            clock_.SetCallback([&](uint64_t) {
+                if (!scanner_->sent.empty()) release();
+            });
+        }
+        if (wait == kAfterIp) {
+            Assign();
+        } else {
+            plat::DialogDriver(&Ctl()).Select(IDC_SSTAB, 1);
+            const char* ip[4] = {"192", "168", "1", "20"};
+            for (int k = 0; k < 4; ++k) Type(IDC_TXTNEWIP2_0 + k, ip[k]);
+            Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CMDASSIGNBYMAC, BN_CLICKED), 0);
+        }
+        clock_.SetCallback(nullptr);
+        plat::PumpMessages(0);
+        EXPECT_TRUE(released);
+        EXPECT_EQ(scanner_->sent.size(), wait == kQuestion ? 0u : 1u) << "a question answered after the release sends nothing";
+        EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                                [](const std::string& call) { return call.rfind("CbxScanDevices", 0) == 0; }),
+                  0)
+            << "no rescan";
+        EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();
+        errors_.lines.clear();
+        // The host closes its window: the next round gets a fresh control on the same host.
+        Ctl().DestroyWindow();
+        control_ = nullptr;
+        plat::PumpMessages(0);
+    }
+}
+
 TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {
     plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
     plat::DialogDriver(&Ctl()).Select(IDC_SSTAB, 1);

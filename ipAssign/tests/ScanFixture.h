@@ -73,6 +73,29 @@ protected:
         return held_;
     }
 
+    // Presses the button and releases the control as its host does (PrepareToRelease) while
+    // NetScan's `call` waits; the window stays until the test closes it. True when the release
+    // came during that wait.
+    bool ReleaseWhileWaiting(const std::string& call, int button) {
+        std::atomic<bool> released{false};
+        HoldCall(call, [&] { return released.load(); }, [&] {
+            if (released.load()) return;
+            EXPECT_TRUE(PrepareToRelease());
+            released = true;
+        });
+        Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
+        ::KillTimer(nullptr, kTimer);
+        scanner_->onCall = nullptr;
+        return held_;
+    }
+    // Closes the window after the control was released, as a host does, and runs what is left.
+    void CloseReleased() {
+        host_->sink = nullptr;
+        window_.DestroyWindow();
+        control_ = nullptr;
+        plat::PumpMessages(0);
+    }
+
     // A device that answers both passes and identifies itself.
     void AddDevice(const std::string& address, uint32_t ip, const char* type = "4D", uint8_t macLast = 1,
                    uint32_t configured = 1, uint8_t hostBits = 8, uint32_t gateway = 0,

@@ -271,6 +271,7 @@ TEST_F(ScanTest, ANetScanFailureIsShownAsOne) {
     Scan();
     clock_.SetCallback(nullptr);
     EXPECT_EQ(shown, (std::vector<std::string>{"Kommunikationsfehler  ==>  Abbruch"})) << "not \"Keine Geräte gefunden!\"";
+    EXPECT_EQ(Status(), "Kommunikationsfehler  ==>  Abbruch") << "after the posted grid fill too";
     ASSERT_EQ(errors_.lines.size(), 1u);
     EXPECT_NE(errors_.lines[0].find("QelZunIPAdmin.SearchDevices"), std::string::npos);
 }
@@ -302,6 +303,7 @@ TEST_F(ScanTest, ScanWithoutNetScanOrAfterARefusedInitShowsTheFailure) {
         clock_.SetCallback(nullptr);
         const std::string failure = GetText(320 + Ctl().GetLngOffset());
         EXPECT_EQ(shown, (std::vector<std::string>{failure})) << "not the passes' texts";
+        EXPECT_EQ(Status(), failure) << "after every posted message: the failure stays until the next action";
         EXPECT_EQ(Ctl().Grid().GetRows(), 1);
         EXPECT_TRUE(Enabled(IDC_CMDSCAN));
     }
@@ -348,6 +350,26 @@ TEST_F(ScanTest, ClosingWhileAPassWaitsEndsTheHandlerWithoutTheWindow) {
     EXPECT_EQ(scanner_->calls, (std::vector<std::string>{"CbxScanDevices F6 0"}));
     plat::PumpMessages(0);
 }
+
+// The host releases the control while a pass waits and closes its window later: the release
+// dropped the collections, so the handler ends once the pass is over, with no second pass, no
+// grid fill and nothing reported; the close then finds nothing left running.
+class ReleaseDuringScanTest : public ScanTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReleaseDuringScanTest, TheHandlerEndsWithoutTheCollections) {
+    const std::string pass = GetParam();
+    AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
+    ASSERT_TRUE(InitWithHost());
+    EXPECT_TRUE(ReleaseWhileWaiting(pass, IDC_CMDSCAN)) << "released while the pass waited";
+    plat::PumpMessages(0);
+    ASSERT_FALSE(scanner_->calls.empty());
+    EXPECT_EQ(scanner_->calls.back().rfind(pass, 0), 0u) << "nothing after the released pass: " << scanner_->calls.back();
+    EXPECT_EQ(Ctl().Grid().GetRows(), 1) << "no grid fill";
+    EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();
+    CloseReleased();
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, ReleaseDuringScanTest, ::testing::Values("CbxScanDevices F6", "CbxScanDevices F8"));
 
 TEST_F(ScanTest, StatusIconsMarkUnsetAddressesAndFollowTheScroll) {
     // Ten devices, the odd ones without a fixed address (0.0.0.0 in their setup record).

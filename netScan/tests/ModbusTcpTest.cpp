@@ -5,8 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "netScan/tests/ScanFixture.h"
 #include "testing/net/FakeModbusTcpServer.h"
+#include "testing/net/PrivateNetwork.h"
 
 namespace {
 
@@ -329,9 +332,20 @@ TEST_F(ModbusTcp, CloseRefusalAndBadTargets) {
     EXPECT_EQ(id, 9);
     EXPECT_EQ(scan->raw_CbxTCPConnect(0, 0, server.Port(), &id), E_INVALIDARG) << "no broadcast connect";
     EXPECT_EQ(scan->raw_CbxTCPConnect(static_cast<LONG>(kDevice), 0, 0, &id), E_INVALIDARG);
-    EXPECT_EQ(scan->raw_CbxTCPConnect(Ip(10, 1, 2, 3), 0, 502, &id), netscan::NETSCAN_E_NETWORK)
-        << "the loopback guard refuses it";
-    EXPECT_TRUE(trace.Contains("10.1.2.3:502"));
+    // An address off loopback: the guard refuses it before anything is sent. The address lies on
+    // a link of a network namespace the test makes (in a child), so nothing could leave anyway.
+    const std::string offLoopback = qz::testing::RunInPrivateNetwork(
+        {{"link", "add", "qz0", "type", "dummy"}, {"addr", "add", "10.78.0.1/24", "dev", "qz0"}, {"link", "set", "qz0", "up"}},
+        [&] {
+            ::setenv("QZ_NET_LOOPBACK_ONLY", "1", 1);  // PrivateNetwork turns it off inside
+            SHORT ref = 9;
+            const HRESULT hr = scan->raw_CbxTCPConnect(Ip(10, 78, 0, 2), 0, 502, &ref);
+            return std::string(hr == netscan::NETSCAN_E_NETWORK ? "refused" : "not refused") +
+                   (trace.Contains("10.78.0.2:502") ? ", traced" : "");
+        });
+    if (offLoopback.rfind("SKIP: ", 0) != 0) {
+        EXPECT_EQ(offLoopback, "refused, traced");
+    }
     EXPECT_EQ(scan->raw_CbxTCPConnect(static_cast<LONG>(kDevice), Ip(127, 0, 0, 99), server.Port(), &id), S_OK);
     EXPECT_EQ(id, 0) << "no interface has the host address";
     EXPECT_EQ(server.Connections(), 1);

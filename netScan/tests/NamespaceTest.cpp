@@ -2,9 +2,6 @@
 // (user and network namespace, as "unshare -rn" makes them) with a veth pair whose two ends
 // are 10.77.0.1/24 and 10.77.0.2/24, the system's interface list and the loopback guard off.
 // Nothing leaves the namespace. Skipped where user namespaces are refused.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "netScan/tests/ScanFixture.h"
 #include "testing/net/FakeDeviceServer.h"
 #include "testing/net/PrivateNetwork.h"
@@ -15,16 +12,6 @@ using namespace netscan::testing;
 
 // The child's work; what it reports, or "SKIP: why".
 std::string InNamespace() {
-    const std::string network = qz::testing::EnterPrivateNetwork({
-        {"link", "add", "veth0", "type", "veth", "peer", "name", "veth1"},
-        {"addr", "add", "10.77.0.1/24", "brd", "+", "dev", "veth0"},
-        {"addr", "add", "10.77.0.2/24", "brd", "+", "dev", "veth1"},
-        {"link", "set", "lo", "up"},
-        {"link", "set", "veth0", "up"},
-        {"link", "set", "veth1", "up"},
-    });
-    if (!network.empty()) return network;
-
     qz::testing::FakeDeviceServer server(qz::testing::Ipv4(10, 77, 0, 255),
                                          {qz::testing::FakeDevice::Standard(qz::testing::Ipv4(10, 77, 0, 2), 1)});
     if (!server.ok()) return "ERROR: the device server cannot bind";
@@ -51,24 +38,16 @@ std::string InNamespace() {
 }
 
 TEST(Namespace, ScanOverAVethPair) {
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        close(out[0]);
-        const std::string report = InNamespace();
-        (void)!write(out[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(out[1]);
-    std::string report;
-    char buf[4096];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+    const std::string report = qz::testing::RunInPrivateNetwork(
+        {
+            {"link", "add", "veth0", "type", "veth", "peer", "name", "veth1"},
+            {"addr", "add", "10.77.0.1/24", "brd", "+", "dev", "veth0"},
+            {"addr", "add", "10.77.0.2/24", "brd", "+", "dev", "veth1"},
+            {"link", "set", "lo", "up"},
+            {"link", "set", "veth0", "up"},
+            {"link", "set", "veth1", "up"},
+        },
+        InNamespace);
     if (report.rfind("SKIP: ", 0) == 0) GTEST_SKIP() << report.substr(6);
     ASSERT_EQ(report.rfind("ERROR", 0), std::string::npos) << report;
 

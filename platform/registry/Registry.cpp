@@ -7,13 +7,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 
+#include "platform/base/FileIo.h"
 #include "platform/registry/RegistryText.h"
 
 using plat::reg_detail::FoldCase;
@@ -71,6 +74,11 @@ struct State {
     LayerFile user[kHiveCount];
     LayerFile machine[kHiveCount];  // [kHKCU] unused
     std::vector<std::string> diagnostics;
+    // What the programs tell the user: one text per damaged or unreadable file, and how many
+    // of them were handed out already (TakeRegistryNotices).
+    std::vector<std::string> notices;
+    std::set<std::string> noticedFiles;
+    size_t noticesTaken = 0;
     std::map<uintptr_t, Handle> handles;
     uintptr_t nextHandle = 0x10000;
 };
@@ -147,33 +155,47 @@ void ClearTree(LayerFile& f) {
     f.parsedText.reset();
 }
 
+// Why a file could not be read, from the errno of plat::ReadWholeFile.
+std::string Unreadable(int err) {
+    switch (err) {
+        case ENXIO:
+            return "not a regular file (a pipe, socket or device)";
+        case EISDIR:
+            return "a folder";
+        case EFBIG:
+            return "larger than " + std::to_string(plat::kMaxReadBytes / (1024 * 1024)) + " MB";
+        default:
+            return std::strerror(err);
+    }
+}
+
+// The user hears of each damaged or unreadable file once.
+void Notice(State& s, const LayerFile& f, const std::string& text) {
+    if (s.noticedFiles.insert(f.path).second) s.notices.push_back(text);
+}
+
+LONG WriteAtomically(const std::string& folder, const std::string& path, const std::string& text, FileStamp* stamp);
+
+bool IsUserFile(State& s, const LayerFile& f) { return &f >= s.user && &f < s.user + kHiveCount; }
+
+// Reads the file through the guarded read: a pipe or device in its place is never waited for,
+// a file above the size limit never read.
 void Load(State& s, LayerFile& f) {
     f.loaded = true;
-    const int fd = open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    // The stamp before the bytes: a change after it is seen by the next Refresh.
+    struct stat st {};
+    const bool stamped = stat(f.path.c_str(), &st) == 0;
+    std::string text;
+    if (!stamped || !plat::ReadWholeFile(f.path, text)) {
         const int err = errno;
         ClearTree(f);
         if (err != ENOENT) {
             f.unreadable = true;
-            Report(s, f.path + ": cannot be read: " + std::strerror(err));
+            Report(s, f.path + ": cannot be read: " + Unreadable(err));
+            Notice(s, f,
+                   "The settings file " + f.path + " cannot be read: it is " + Unreadable(err) +
+                       ". The settings it should hold are not used, and it is not written.");
         }
-        return;
-    }
-    struct stat st {};
-    std::string text;
-    bool ok = fstat(fd, &st) == 0;
-    if (ok) {
-        char buf[65536];
-        ssize_t n;
-        while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-        ok = n == 0;
-    }
-    const int err = errno;
-    close(fd);
-    if (!ok) {
-        ClearTree(f);
-        f.unreadable = true;
-        Report(s, f.path + ": cannot be read: " + std::strerror(err));
         return;
     }
     if (f.parsedText && *f.parsedText == text && !f.unreadable) {
@@ -188,7 +210,25 @@ void Load(State& s, LayerFile& f) {
     for (const auto& p : problems) {
         Report(s, f.path + ":" + std::to_string(p.line) + ": " + p.reason + ": " + p.text);
     }
-    if (!problems.empty()) f.damagedText = std::move(text);
+    if (problems.empty()) return;
+    const std::string where = f.path + ", line " + std::to_string(problems.front().line) + ": " + problems.front().reason;
+    if (!IsUserFile(s, f)) {
+        Notice(s, f,
+               "The settings file " + where + ". The lines that cannot be read are not used; the file is left as it is.");
+        return;
+    }
+    // The damaged original is kept beside the file at once, before any save replaces it.
+    const std::string kept = f.path + ".corrupt";
+    if (WriteAtomically(s.folders.user, kept, text, nullptr) == ERROR_SUCCESS) {
+        Notice(s, f,
+               "The settings file " + where + ". The lines that cannot be read are not used; the damaged file was kept as " +
+                   kept + ".");
+    } else {
+        f.damagedText = std::move(text);
+        Notice(s, f,
+               "The settings file " + where + ". The lines that cannot be read are not used; a copy of the damaged file "
+               "could not be kept as " + kept + ".");
+    }
 }
 
 // Reads the file again when it changed on disk since it was read (or always).
@@ -706,6 +746,9 @@ void ResetRegistryCache() {
     std::lock_guard<std::mutex> guard(s.mutex);
     s.configured = false;
     s.diagnostics.clear();
+    s.notices.clear();
+    s.noticedFiles.clear();
+    s.noticesTaken = 0;
     for (int h = 0; h < kHiveCount; ++h) {
         s.user[h] = LayerFile{};
         s.machine[h] = LayerFile{};
@@ -716,6 +759,19 @@ std::vector<std::string> RegistryDiagnostics() {
     State& s = S();
     std::lock_guard<std::mutex> guard(s.mutex);
     return s.diagnostics;
+}
+
+std::vector<std::string> TakeRegistryNotices() {
+    State& s = S();
+    std::lock_guard<std::mutex> guard(s.mutex);
+    Configure(s);
+    for (int h = 0; h < kHiveCount; ++h) {
+        if (h != kHKCU) Refresh(s, s.machine[h]);
+        Refresh(s, s.user[h]);
+    }
+    std::vector<std::string> out(s.notices.begin() + std::ptrdiff_t(s.noticesTaken), s.notices.end());
+    s.noticesTaken = s.notices.size();
+    return out;
 }
 
 }  // namespace plat

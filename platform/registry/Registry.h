@@ -24,11 +24,16 @@
 // renaming the new one, so writers in several processes do not lose each other's
 // changes.
 //
+// Files are read through plat::ReadWholeFile: a pipe, device or folder in a file's place is
+// never waited for and a file above its size limit never read; such a file counts as
+// unreadable.
+//
 // Damaged files: a line that cannot be read is skipped, the rest of the file is used,
-// and the problem is written to stderr and kept in RegistryDiagnostics(). The next
-// save of that per-user file first keeps the damaged original as "<hive>.reg.corrupt"
-// beside it. A per-user file that exists but cannot be read is never overwritten:
-// writes to its hive fail with ERROR_ACCESS_DENIED.
+// and the problem is written to stderr and kept in RegistryDiagnostics(). A damaged
+// per-user file is kept at once as "<hive>.reg.corrupt" beside it (else at its next
+// save). A per-user file that exists but cannot be read is never overwritten: writes to
+// its hive fail with ERROR_ACCESS_DENIED. TakeRegistryNotices() gives the programs a text
+// for the user about each such file.
 //
 // Semantics follow Win32 with these choices:
 //   - Key and value names are case-insensitive for ASCII letters and keep the spelling
@@ -169,5 +174,10 @@ void ResetRegistryCache();
 // Problems met while reading the files ("<file>:<line>: <reason>: <line text>"), each
 // also written once to stderr, since the last ResetRegistryCache.
 std::vector<std::string> RegistryDiagnostics();
+
+// Reads every registry file (as far as not read yet) and hands out, once each, a text for the
+// user about every file found damaged or unreadable: which file, what is wrong with it, and
+// where the damaged original was kept. A program with windows shows them at its start.
+std::vector<std::string> TakeRegistryNotices();
 
 }  // namespace plat

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/HostileFiles.h"
 
 namespace {
 
@@ -23,13 +25,13 @@ struct ProgramRun {
 // Runs StationDtm with the arguments in private registry, state and settings folders,
 // offscreen; `input` (unless null) is its standard input, else it reads from /dev/null.
 ProgramRun RunProgram(const std::string& folder, const std::string& argument, const char* input = nullptr,
-                      const std::string& environment = "QT_QPA_PLATFORM=offscreen") {
+                      const std::string& environment = "QT_QPA_PLATFORM=offscreen", int seconds = 120) {
     const char* program = std::getenv("QZ_STATIONDTM");
     if (program == nullptr) return {};
     const std::string feed = input != nullptr ? "printf '%s' '" + std::string(input) + "' | " : std::string();
     const std::string command = "cd '" + folder + "' && " + feed + "env " + environment + " QZ_REGISTRY_DIR='" + folder +
                                 "/user' QZ_REGISTRY_MACHINE_DIR='" + folder + "/machine' XDG_STATE_HOME='" + folder +
-                                "/state' QZ_SETTINGS_DIR='" + folder + "/settings' timeout 120 '" + program + "' " +
+                                "/state' QZ_SETTINGS_DIR='" + folder + "/settings' timeout " + std::to_string(seconds) + " '" + program + "' " +
                                 argument + (input != nullptr ? "" : " </dev/null") + " 2>&1";
     const qz::testing::CommandOutput out = qz::testing::RunCommandLine(command);
     return ProgramRun{out.exitCode, out.text};
@@ -51,6 +53,16 @@ protected:
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// /Register and then /Unregister in that environment: each ends with 0 and changes the class.
+void ExpectRegistrationRuns(const std::string& folder, const std::string& environment) {
+    ProgramRun run = RunProgram(folder, "/Register", nullptr, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(ReadFile(folder + "/user/HKCR.reg").find("FbDTMQelZunRemote"), std::string::npos);
+    run = RunProgram(folder, "/Unregister", nullptr, environment);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(ReadFile(folder + "/user/HKCR.reg").find("FbDTMQelZunRemote"), std::string::npos);
 }
 
 TEST_F(ProgramTest, RegisterAndUnregisterTheDtmClass) {
@@ -158,11 +170,8 @@ TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoOrRunsOffscreen) {
     for (const char* environment : {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
                                      "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY="}) {
         SCOPED_TRACE(environment);
-        ProgramRun run = RunProgram(folder, "/Register", nullptr, environment);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_NE(ReadFile(folder + "/user/HKCR.reg").find("FbDTMQelZunRemote"), std::string::npos);
-        run = RunProgram(folder, "/Unregister", nullptr, environment);
-        EXPECT_EQ(run.exitCode, 0) << run.output;
+        ExpectRegistrationRuns(folder, environment);
+        ProgramRun run;
         // The screenshot gets as far as the check of FdtModel, which is not registered here.
         run = RunProgram(folder, "--screenshot '" + folder + "/shot.png'", nullptr, environment);
         EXPECT_EQ(run.exitCode, 1) << run.output;
@@ -173,6 +182,43 @@ TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoOrRunsOffscreen) {
             EXPECT_EQ(run.exitCode, 1) << run.output;
             EXPECT_EQ(run.output.rfind("StationDtm: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n", 0), 0u)
                 << run.output;
+        }
+    }
+}
+
+// A display named but not there (no server at :77): the registration needs none and runs.
+TEST_F(ProgramTest, RegistrationRunsWhereTheDisplayNamedIsNotThere) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    for (const char* environment : {"-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:77",
+                                     "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=:77"}) {
+        SCOPED_TRACE(environment);
+        ExpectRegistrationRuns(folder, environment);
+    }
+}
+
+const char* const kRegistryFiles[] = {"user/HKLM.reg", "user/HKCR.reg", "user/HKCU.reg", "machine/HKLM.reg",
+                                      "machine/HKCR.reg"};
+
+// Each hostile kind in place of each registry file: the start neither waits for it nor reads it
+// whole, tells the user which file cannot be read and why (a screenshot run writes the box's
+// text to the error output), and leaves the thing as it was.
+TEST_F(ProgramTest, HostileRegistryFilesAreToldAndNeitherWaitedForNorRead) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    for (const char* file : kRegistryFiles) {
+        for (const qz::testing::HostileKind& kind : qz::testing::kHostileKinds) {
+            SCOPED_TRACE(std::string(file) + " as " + kind.name);
+            const std::string path = folder + "/" + file;
+            const mode_t type = qz::testing::MakeHostile(path, kind);
+            const ProgramRun run = RunProgram(folder, "--screenshot '" + folder + "/shot.png'", nullptr,
+                                              "QT_QPA_PLATFORM=offscreen", 30);
+            // FdtModel is not registered here: the start ends after the box, with exit code 1.
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            EXPECT_NE(run.output.find("StationDtm: cancelling the message box for the screenshot: The settings file " +
+                                      path + " cannot be read: it is " + kind.told + "."),
+                      std::string::npos)
+                << run.output;
+            EXPECT_EQ(qz::testing::FileTypeAt(path), type) << "left as it was";
+            std::filesystem::remove_all(path);
         }
     }
 }

@@ -66,7 +66,36 @@ std::string EnterPrivateNetwork(const std::vector<std::vector<std::string>>& ipC
     for (const std::vector<std::string>& command : ipCommands)
         if (Ip(command) != 0) return "SKIP: ip " + Joined(command) + " failed";
     unsetenv("QZ_NET_LOOPBACK_ONLY");
+    // The process (and what it starts) is inside: the loopback guard's start-up (LoopbackGuard.cpp)
+    // leaves the guard off.
+    setenv("QZ_NET_PRIVATE", "1", 1);
     return "";
+}
+
+std::string RunInPrivateNetwork(const std::vector<std::vector<std::string>>& ipCommands,
+                                const std::function<std::string()>& work) {
+    int out[2];
+    if (pipe(out) != 0) return "ERROR: no pipe";
+    const pid_t pid = fork();
+    if (pid < 0) return "ERROR: no child";
+    if (pid == 0) {
+        close(out[0]);
+        std::string report = EnterPrivateNetwork(ipCommands);
+        if (report.empty()) report = work();
+        (void)!write(out[1], report.data(), report.size());
+        _exit(0);
+    }
+    close(out[1]);
+    std::string report;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "ERROR: the child ended with status " + std::to_string(status) + ": " + report;
+    return report;
 }
 
 }  // namespace qz::testing

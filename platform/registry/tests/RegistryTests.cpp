@@ -556,6 +556,74 @@ TEST_F(RegistryTest, UnreadableFileIsNotOverwritten) {
     EXPECT_EQ(SetText(HKEY_CLASSES_ROOT, "K", "v", "x"), ERROR_SUCCESS);  // other hives work
 }
 
+// A pipe, a device or a file above the size limit in place of a registry file, per-user or
+// machine-wide: never waited for nor read, named in the diagnostics and the notice, left as it
+// is (a per-user one is not written through or replaced either).
+TEST_F(RegistryTest, HostileThingsInPlaceOfAFileAreNeitherWaitedForNorRead) {
+    std::filesystem::create_directory(user_);
+    const struct {
+        const char* kind;
+        const char* told;
+    } kinds[] = {{"pipe", "not a regular file (a pipe, socket or device)"},
+                 {"zero", "not a regular file (a pipe, socket or device)"},
+                 {"sparse", "larger than 64 MB"}};
+    for (const std::string& file : {UserFile("HKCU"), MachineFile("HKLM")}) {
+        for (const auto& k : kinds) {
+            SCOPED_TRACE(file + " as " + k.kind);
+            plat::ResetRegistryCache();
+            const std::string kind = k.kind;
+            if (kind == "pipe") {
+                ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+            } else if (kind == "zero") {
+                ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0);
+            } else {
+                WriteFile(file, "QZREG 1\n");
+                ASSERT_EQ(truncate(file.c_str(), off_t(65) * 1024 * 1024), 0);
+            }
+            struct stat before {};
+            ASSERT_EQ(lstat(file.c_str(), &before), 0);
+            const HKEY root = file == UserFile("HKCU") ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+            EXPECT_EQ(GetText(root, "K", "v"), "<error 2>");
+            if (root == HKEY_CURRENT_USER) {
+                EXPECT_EQ(SetText(root, "K", "v", "x"), ERROR_ACCESS_DENIED);
+            }
+            EXPECT_EQ(plat::RegistryDiagnostics(), std::vector<std::string>{file + ": cannot be read: " + k.told});
+            EXPECT_EQ(plat::TakeRegistryNotices(),
+                      std::vector<std::string>{"The settings file " + file + " cannot be read: it is " + k.told +
+                                               ". The settings it should hold are not used, and it is not written."});
+            struct stat after {};
+            ASSERT_EQ(lstat(file.c_str(), &after), 0);
+            EXPECT_EQ(after.st_mode & S_IFMT, before.st_mode & S_IFMT);
+            EXPECT_EQ(after.st_size, before.st_size);
+            unlink(file.c_str());
+        }
+    }
+}
+
+// Each damaged or unreadable file gives the user one notice, however often it is read: which
+// file, the first bad line, and where the damaged per-user original was kept (at once, before
+// any save). A machine-wide file is left as it is.
+TEST_F(RegistryTest, EachDamagedFileGivesOneNoticeNamingWhereItsCopyWasKept) {
+    std::filesystem::create_directory(user_);
+    const std::string damaged = "QZREG 1\n[Good]\n\"a\"=\"1\"\n[Bad\n";
+    WriteFile(UserFile("HKCU"), damaged);
+    WriteFile(MachineFile("HKCR"), "QZREG 1\nnonsense\n");
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, "Good", "a"), "1");
+    EXPECT_EQ(ReadFile(UserFile("HKCU") + ".corrupt"), damaged) << "kept on reading";
+    const std::vector<std::string> notices = plat::TakeRegistryNotices();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[0], "The settings file " + UserFile("HKCU") +
+                              ", line 4: bad section line. The lines that cannot be read are not used; the damaged file was "
+                              "kept as " +
+                              UserFile("HKCU") + ".corrupt.");
+    EXPECT_EQ(notices[1].rfind("The settings file " + MachineFile("HKCR") + ", line 2: ", 0), 0u) << notices[1];
+    EXPECT_NE(notices[1].find("the file is left as it is."), std::string::npos) << notices[1];
+    EXPECT_FALSE(std::filesystem::exists(MachineFile("HKCR") + ".corrupt"));
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, "Good", "a"), "1");
+    EXPECT_EQ(GetText(HKEY_CLASSES_ROOT, "X", "a"), "<error 2>");
+    EXPECT_TRUE(plat::TakeRegistryNotices().empty()) << "once";
+}
+
 TEST_F(RegistryTest, StringsEndAtTheirFirstNul) {
     Key key;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, "S", key), ERROR_SUCCESS);

@@ -1,0 +1,82 @@
+// The program's own settings as the user meets them: a damaged or unreadable registry file is
+// told once at the start, naming the file and where its damaged original was kept; a screenshot
+// run leaves the recent-file list as it was.
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/registry/Registry.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/FileBytes.h"
+#include "testing/platform/HostileFiles.h"
+
+namespace flowtest {
+namespace {
+
+class SettingsFilesFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
+
+    // Starts the program on the settings as the test left them; the texts of the boxes that
+    // told of a settings file.
+    std::vector<std::string> StartAndCollectNotices() {
+        plat::ResetRegistryCache();
+        ui.AnswerBox("The settings file ", IDOK, true);
+        EXPECT_TRUE(StartProgram());
+        Pump();
+        std::vector<std::string> out;
+        std::copy_if(ui.boxes.begin(), ui.boxes.end(), std::back_inserter(out),
+                     [](const std::string& text) { return text.rfind("The settings file ", 0) == 0; });
+        return out;
+    }
+};
+
+// A line the per-user file cannot hold: the program shows one box naming the file, the line and
+// the copy kept beside it, however often the start reads the file; the copy holds the damaged
+// bytes.
+TEST_F(SettingsFilesFlow, ADamagedSettingsFileIsToldOnceWithWhereItsCopyWasKept) {
+    const std::string file = fdt.Registry().UserDir() + "/HKCU.reg";
+    std::string bytes = qz::testing::ReadBytes(file);
+    if (bytes.empty()) bytes = "QZREG 1\n";
+    bytes += "[Good]\n\"a\"=\"1\"\nthis line is damaged\n";
+    qz::testing::WriteBytes(file, bytes);
+    const std::vector<std::string> notices = StartAndCollectNotices();
+    ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(ui.boxes);
+    EXPECT_EQ(notices[0].rfind("The settings file " + file + ", line ", 0), 0u) << notices[0];
+    EXPECT_NE(notices[0].find("the damaged file was kept as " + file + ".corrupt."), std::string::npos) << notices[0];
+    EXPECT_EQ(qz::testing::ReadBytes(file + ".corrupt"), bytes);
+}
+
+// A named pipe in place of a machine-wide file: the start does not wait for a writer; the box
+// names the file and says that it cannot be read; the pipe stays a pipe.
+TEST_F(SettingsFilesFlow, AnUnreadableSettingsFileIsToldAndNotWaitedFor) {
+    const std::string file = fdt.Registry().MachineDir() + "/HKCR.reg";
+    const mode_t type = qz::testing::MakeHostile(file, qz::testing::kHostileKinds[0]);
+    const std::vector<std::string> notices = StartAndCollectNotices();
+    ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(ui.boxes);
+    EXPECT_EQ(notices[0], "The settings file " + file +
+                              " cannot be read: it is not a regular file (a pipe, socket or device). The settings it "
+                              "should hold are not used, and it is not written.");
+    EXPECT_EQ(qz::testing::FileTypeAt(file), type) << "the pipe stays";
+}
+
+// A screenshot run that opens a station file keeps the recent-file list as it was.
+TEST_F(SettingsFilesFlow, AScreenshotRunKeepsTheRecentFileList) {
+    ASSERT_TRUE(StartProgram());
+    LinkInstrument(1, 1);
+    ASSERT_NE(StationAt(1), nullptr);
+    ASSERT_TRUE(StationAt(1)->SaveStationFile(Path("one.rsx").c_str()));
+    ASSERT_TRUE(App().WriteProfileString("Recent File List", "File1", "/earlier/two.rsx"));
+    EndProgram();
+
+    ::testing::internal::CaptureStderr();
+    const bool started = StartProgram({"--screenshot", Path("shot.png"), Path("one.rsx")});
+    Pump();
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(App().GetProfileString("Recent File List", "File1", ""), CString("/earlier/two.rsx"));
+    EXPECT_EQ(App().GetProfileString("Recent File List", "File2", ""), CString());
+}
+
+}  // namespace
+}  // namespace flowtest
