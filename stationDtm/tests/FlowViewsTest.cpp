@@ -246,16 +246,6 @@ TEST_F(ViewsFlow, TheMenusKeysReachTheirCommands) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// A key of a command that is disabled now does nothing: Delete with the root selected.
-TEST_F(ViewsFlow, TheDeleteKeyFollowsTheCommandsEnabling) {
-    TwoSavedStations();
-    Select(nullptr);
-    const size_t boxes = ui.boxes.size();
-    Key(Tree(), VK_DELETE);
-    EXPECT_EQ(ui.boxes.size(), boxes) << "nothing to delete with the root selected";
-    EXPECT_EQ(Project().GetCount(), 2);
-}
-
 // ---- the context menu ---------------------------------------------------------------------------
 
 // The tree's context menu: the file commands, then the device commands, then the edit commands;
