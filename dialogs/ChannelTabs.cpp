@@ -18,7 +18,7 @@ using plat::Ctl;
 }  // namespace
 
 plat::DialogTemplate ChannelTabsTemplate(UINT idd, const char* caption, plat::DluRect area,
-                                         std::vector<plat::DialogControl> channelControls) {
+                                         std::vector<plat::DialogControl> channelControls, ChannelTabsHeader header) {
     plat::DialogTemplate t;
     t.id = idd;
     t.caption = caption;
@@ -29,10 +29,10 @@ plat::DialogTemplate ChannelTabsTemplate(UINT idd, const char* caption, plat::Dl
         {Ctl::Static, IDC_MD_DESCRIPTION, "", {100, 7, 230, 10}},
         // The group's caption stands above its frame: the frame encloses the row below it.
         {Ctl::GroupBox, IDC_STATIC, "Device Data", {7, 18, area.cx + 12, 29}},
-        {Ctl::CheckBox, IDC_MD_ACTIVE, "Module acti&ve", {13, 30, 66, 10}},
+        {Ctl::CheckBox, IDC_MD_ACTIVE, header.active, {13, 30, 66, 10}},
         {Ctl::Static, IDC_STATIC, "S&lot:", {82, 31, 17, 8}},
         {Ctl::Edit, IDC_MD_SLOT, "", {100, 29, 22, 12}},
-        {Ctl::Static, IDC_STATIC, "Modul - TAG-&No.:", {130, 31, 60, 8}},
+        {Ctl::Static, IDC_STATIC, header.tag, {126, 31, 64, 8}},
         {Ctl::Edit, IDC_MD_TAG, "", {192, 29, 130, 12}, ES_AUTOHSCROLL},
     };
     // The tab first: the channel controls lie over its display area.

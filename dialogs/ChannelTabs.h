@@ -44,9 +44,15 @@ private:
 // The template of a tabbed module data dialog: the header of every module data dialog (type
 // labels, Active, Slot, TAG), the tab control below it holding the channel controls (their
 // rectangles relative to the tab's display area), Remarks below the tab and the button column
-// at the right, where "Reactivate" and "MODBUS addr." share one place.
+// at the right, where "Reactivate" and "MODBUS addr." share one place. The header's labels of
+// Active and of the module's TAG differ from dialog to dialog.
+struct ChannelTabsHeader {
+    const char* active = "Module acti&ve";
+    const char* tag = "Module - TAG-&No.:";
+};
 plat::DialogTemplate ChannelTabsTemplate(UINT idd, const char* caption, plat::DluRect area,
-                                         std::vector<plat::DialogControl> channelControls);
+                                         std::vector<plat::DialogControl> channelControls,
+                                         ChannelTabsHeader header = {});
 
 }  // namespace dialogs
 

@@ -76,7 +76,8 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
         {Ctl::Static, IDC_CT_FULL_SCALE_LABEL, "- full &scale:", {0, 156, 80, 8}},
         {Ctl::Edit, IDC_CT_FULL_SCALE, "", {82, 154, 50, 12}},
         {Ctl::Static, IDC_CT_FULL_SCALE_UNIT, "", {136, 156, 20, 8}},
-    });
+    },
+    {"Acti&ve", "TAG-&No.:"});
 const plat::DialogTemplateRegistration kRegisterCounter(kCounterTemplate);
 
 constexpr UINT IDS_HZ = 62122;

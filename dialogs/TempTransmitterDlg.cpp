@@ -490,10 +490,9 @@ void CTempTransmitterDlg::SetUnit(int unit) {
     }
     m_nUnit = unit;
     SetSensorLimits(m_nSensor);
-    std::vector<int> fields = {IDC_TT_LOWER_RANGE, IDC_TT_UPPER_RANGE};
-    // A cold-junction temperature is a temperature too.
-    if (m_variant == TempVariant::Thermocouple && m_nMode == 3) fields.push_back(IDC_TT_REFERENCE);
-    for (int id : fields) {
+    // The ranges follow the unit; the reference value keeps its number and its bounds 0 to 50
+    // whatever the unit (the module takes it as it is).
+    for (int id : {IDC_TT_LOWER_RANGE, IDC_TT_UPPER_RANGE}) {
         const float value = float(FieldReal(id));
         SetDlgItemText(id, ConvertedText(unit == 1 ? ToFahrenheit(value) : ToCelsius(value)));
     }
@@ -528,9 +527,7 @@ void CTempTransmitterDlg::ShowUnitLabels() {
 }
 
 FieldBounds CTempTransmitterDlg::ReferenceBounds() const {
-    const bool fahrenheit = m_variant == TempVariant::Thermocouple && m_nMode == 3 && m_nUnit == 1;
-    return BoundsWithin(Member(kParamReference), fahrenheit ? ToFahrenheit(0.0f) : 0.0f,
-                        fahrenheit ? ToFahrenheit(kReferenceHigh) : kReferenceHigh);
+    return BoundsWithin(Member(kParamReference), 0.0f, kReferenceHigh);
 }
 
 float CTempTransmitterDlg::ReferenceLow() const { return float(ReferenceBounds().low); }

@@ -60,7 +60,8 @@ const plat::DialogTemplate kTransmitterTemplate = ChannelTabsTemplate(
         {Ctl::CheckBox, IDC_TS_HART_ON, "on", {6, 164, 30, 10}},
         {Ctl::CheckBox, IDC_TS_HART_SCAN, "with scan (ID, TAG, Var)", {44, 164, 110, 10}},
         {Ctl::PushButton, IDC_TS_HART_OPTIONS, "Options...", {240, 162, 60, 14}},
-    });
+    },
+    {"Module acti&ve", "Modul - TAG-&No.:"});
 const plat::DialogTemplateRegistration kRegisterTransmitter(kTransmitterTemplate);
 
 constexpr double kMaxShorts = 26.0;

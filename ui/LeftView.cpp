@@ -103,7 +103,7 @@ constexpr UINT kToMainWindow[] = {32773, 32788, 32789, 32796, 32797, 32818, 3284
 // ... and to the list view.
 constexpr UINT kToListViewDirect[] = {57606, 57607, 57609};
 // Commands the tree carries out only by handing them to the list view (two are posted).
-constexpr UINT kToListView[] = {57607, 57609, 32790, 32800, 32801, 32802, 32805, 32808, 32846, 32847, 32856, 32857,
+constexpr UINT kToListView[] = {57606, 57607, 57609, 32790, 32800, 32801, 32802, 32805, 32808, 32846, 32847, 32856, 32857,
                                 32859, 32860, 32861, 32865, 32866, 32884, 32888, 32889, 32909, 32912, 32913, 32914,
                                 32919, 32921, 32928, 32929};
 constexpr UINT kPostedToListView[] = {32809, 32854};
@@ -486,33 +486,70 @@ void CLeftView::OnRClick(NMHDR*, LRESULT* pResult) {
     if (pResult != nullptr) *pResult = 1;
 }
 
+namespace {
+
+// The popup of the menu bar that holds the command, nullptr when none does.
+CMenu* PopupWith(CMenu& menu, UINT id, int* position) {
+    for (int i = 0; i < int(menu.GetMenuItemCount()); ++i) {
+        CMenu* popup = menu.GetSubMenu(i);
+        if (popup == nullptr) continue;
+        for (int j = 0; j < int(popup->GetMenuItemCount()); ++j) {
+            if (popup->GetMenuItemID(j) == id) {
+                *position = i;
+                return popup;
+            }
+        }
+    }
+    return nullptr;
+}
+
+constexpr UINT kStationOnline = 32922;  // the first of the device commands
+constexpr UINT kEditStation = 32808;    // the first of the station and module edit commands
+
+}  // namespace
+
 void CLeftView::OnContextMenu(CWnd*, CPoint point) {
-    if (point.x == -1 && point.y == -1) ::GetCursorPos(&point);
-    CPoint client = point;
-    ScreenToClient(&client);
     CTreeCtrl& tree = GetTreeCtrl();
-    const HTREEITEM item = tree.HitTest(client);
-    if (item == nullptr) return;
+    HTREEITEM item = nullptr;
+    if (point.x == -1 && point.y == -1) {
+        // The menu key: the menu opens at the selected item, which stays selected.
+        item = tree.GetSelectedItem();
+        CRect rect;
+        if (item == nullptr || !tree.GetItemRect(item, &rect, TRUE)) return;
+        point = CPoint(rect.left, rect.bottom);
+        ClientToScreen(&point);
+    } else {
+        CPoint client = point;
+        ScreenToClient(&client);
+        item = tree.HitTest(client);
+        if (item == nullptr) return;
+        tree.SelectItem(item);
+    }
     // The tree becomes the active view: the menu's commands are routed to it first.
     if (CFrameWnd* frame = GetParentFrame()) frame->SetActiveView(this);
-    tree.SelectItem(item);
     CMenu* menu = GetModulDataMenu();
     if (menu == nullptr) return;
-    const int popups = Standalone() ? 2 : 1;
-    // The popups are the main window's own (shared, not copied): taken afresh each time, since
-    // the main window may tailor its menus.
+    // The module-data menu's first popup (the file commands), stand-alone the device commands,
+    // and the station and module edit commands the menu bar keeps in a popup of their own. The
+    // popups are the main window's own (shared, not copied): taken afresh each time, since the
+    // main window may tailor its menus.
+    std::vector<std::pair<CMenu*, int>> popups;
+    if (CMenu* first = menu->GetSubMenu(0)) popups.emplace_back(first, 0);
+    int position = 0;
+    if (Standalone()) {
+        if (CMenu* device = PopupWith(*menu, kStationOnline, &position)) popups.emplace_back(device, position);
+    }
+    if (CMenu* edit = PopupWith(*menu, kEditStation, &position); edit != nullptr && position != 0) {
+        popups.emplace_back(edit, position);
+    }
     while (m_pContextMenu->GetMenuItemCount() > 0) m_pContextMenu->RemoveMenu(0, MF_BYPOSITION);
-    for (int i = 0; i < popups; ++i) {
-        CMenu* popup = menu->GetSubMenu(i);
-        if (popup == nullptr) continue;
+    for (const auto& [popup, at] : popups) {
         CString text;
-        menu->GetMenuString(UINT(i), text, MF_BYPOSITION);
+        menu->GetMenuString(UINT(at), text, MF_BYPOSITION);
         m_pContextMenu->AppendMenu(MF_POPUP, reinterpret_cast<UINT_PTR>(popup->m_hMenu), text);
     }
     if (CWnd* frame = GetParentFrame()) {
-        for (int i = 0; i < popups; ++i) {
-            if (CMenu* popup = menu->GetSubMenu(i)) frame->SendMessage(WM_INITMENUPOPUP, WPARAM(popup->m_hMenu), i);
-        }
+        for (const auto& [popup, at] : popups) frame->SendMessage(WM_INITMENUPOPUP, WPARAM(popup->m_hMenu), at);
     }
     m_pContextMenu->TrackPopupMenu(TPM_LEFTALIGN | TPM_RIGHTBUTTON, point.x, point.y, this);
 }
@@ -538,11 +575,16 @@ BOOL CLeftView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     const bool send = Contains(kToListView, nID);
     const bool post = Contains(kPostedToListView, nID);
     if (send || post) {
-        // Handed to the list view when it has a handler; its enabling rule decides.
+        // Handed to the list view when it has a handler. The tree's own enabling rule, where it
+        // has one, decides the menu item; the list view's rule still decides whether the
+        // command it gets is carried out.
         CQelRemoteDTMView* list = GetListView();
         AFX_CMDHANDLERINFO info;
         if (list != nullptr && list->OnCmdMsg(nID, CN_COMMAND, nullptr, &info)) {
-            if (nCode != CN_COMMAND) return list->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+            if (nCode != CN_COMMAND) {
+                if (CTreeView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+                return list->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+            }
             if (pHandlerInfo != nullptr) return TRUE;
             if (post) list->PostMessage(WM_COMMAND, nID, 0);
             else list->SendMessage(WM_COMMAND, nID, 0);
@@ -660,9 +702,29 @@ BOOL CLeftView::CanTakeModul(const CModulList& station, const CModulList& copies
            ModulRuleHolds(station, *first) && station.IsZun() == copies.IsZun();
 }
 
-BOOL CLeftView::ChooseSlot(const CModulList& station, const CModul& source, int& slot) {
+namespace {
+
+// Paste and drop offer fewer slots than Insert: on a Qel station of any backplane type but 0
+// the first two slots stay free, and a module two slots wide keeps off the fixed row ends (Zun
+// backplane 1: 12, Zun backplane 0: 10, Qel backplane 2: 24, other Qel backplanes: 8). They
+// never offer a slot the station's own rule refuses (a row end of its backplane included).
+bool PasteMayUseSlot(const CModulList& station, int slot, int width) {
+    const int backplane = station.GetBackplaneType();
+    const bool zun = station.IsZun() != FALSE;
+    if (backplane != 0 && !zun && slot < 3) return false;
+    if (width < 2) return true;
+    int rowEnd = 0;
+    if (zun) rowEnd = backplane == 1 ? 12 : backplane == 0 ? 10 : 0;
+    else rowEnd = backplane == 2 ? 24 : 8;
+    return rowEnd == 0 || slot % rowEnd != 0;
+}
+
+}  // namespace
+
+BOOL CLeftView::ChooseSlot(const CModulList& station, const CModul& source, BOOL paste, int& slot) {
     std::vector<CString> choices;
     for (int free : station.GetFreeSlots(source.GetWidth())) {
+        if (paste && !PasteMayUseSlot(station, free, source.GetWidth())) continue;
         CString text;
         text.Format("%d", free);
         choices.push_back(text);
@@ -673,7 +735,7 @@ BOOL CLeftView::ChooseSlot(const CModulList& station, const CModul& source, int&
     return slot > 0;
 }
 
-BOOL CLeftView::PlaceModulCopy(CModulList& station, const CModul& source, int slot, BOOL recheckAfterRefusal) {
+BOOL CLeftView::PlaceModulCopy(CModulList& station, const CModul& source, int slot, BOOL keepRefused) {
     POSITION pos = nullptr;
     CModul* copy = station.AddModulCopy(&source, pos, station.IsZun());
     if (copy == nullptr) return FALSE;
@@ -682,13 +744,17 @@ BOOL CLeftView::PlaceModulCopy(CModulList& station, const CModul& source, int sl
     station.EditModbusAddresses(this, copy);
     BOOL removed = FALSE;
     if (!station.CheckStation(m_hWnd, copy, &removed)) {
-        // The station check refused the copy: it never stays in the station.
-        if (!removed) {
-            if (const POSITION at = station.Find(copy)) station.DeleteAt(at);
+        if (removed) return FALSE;
+        if (keepRefused) {
+            // Paste and drop keep what the user put there and show the station's state anew.
+            station.CheckStation(m_hWnd, nullptr);
+            station.SetUnsaved();
+            return TRUE;
         }
-        if (recheckAfterRefusal) station.CheckStation(m_hWnd, nullptr);
+        if (const POSITION at = station.Find(copy)) station.DeleteAt(at);
         return FALSE;
     }
+    station.SetUnsaved();
     if (RunswapEnabled() && !station.IsFw6Mode()) copy->SetRunswapInsertBit(1, 0);
     if (!Standalone()) {
         CWaitCursor wait;
@@ -702,7 +768,7 @@ BOOL CLeftView::PlaceModulCopy(CModulList& station, const CModul& source, int sl
 BOOL CLeftView::PasteModul(CModulList& station, const CModulList& copies) {
     const CModul* source = copies.GetHead();
     int slot = 0;
-    if (source == nullptr || !ChooseSlot(station, *source, slot)) return FALSE;
+    if (source == nullptr || !ChooseSlot(station, *source, TRUE, slot)) return FALSE;
     const BOOL placed = PlaceModulCopy(station, *source, slot, TRUE);
     UpdateOtherViews();
     FillTree();
@@ -749,11 +815,14 @@ BOOL CLeftView::PasteStation(const CModulList& copies, BOOL switchWindow) {
     station->SetServiceBusAddress(plat::ToInt(chosen));
     if (unit != nullptr) station->EditModbusAddresses(this, unit);
     station->ClearModified();
+    // The station itself is new and unsaved as such; the project now holds one more.
+    stations->SetModified();
     UpdateOtherViews();
     FillTree();
     CTreeCtrl& tree = GetTreeCtrl();
-    tree.Expand(tree.GetRootItem(), TVE_EXPAND);
-    if (const HTREEITEM item = FindItemOfObject(station->GetHead())) tree.SelectItem(item);
+    const HTREEITEM root = tree.GetRootItem();
+    tree.Expand(root, TVE_EXPAND);
+    if (const HTREEITEM first = tree.GetChildItem(root)) tree.SelectItem(first);
     return TRUE;
 }
 
@@ -782,7 +851,7 @@ void CLeftView::OnModulInsert() {
     if (created == nullptr) return;
     station->SetConfigChanged();
     int slot = 0;
-    if (ChooseSlot(*station, *created, slot)) PlaceModulCopy(*station, *created, slot, FALSE);
+    if (ChooseSlot(*station, *created, FALSE, slot)) PlaceModulCopy(*station, *created, slot, FALSE);
     UpdateOtherViews();
     FillTree();
 }
@@ -861,6 +930,7 @@ void CLeftView::OnModulDelete() {
             NotifyChanged(modul);
         }
     }
+    if (at != nullptr) station->SetUnsaved();
     if (station != nullptr) {
         station->CheckStation(m_hWnd, nullptr);
         if (!Standalone()) {
@@ -977,7 +1047,10 @@ void CLeftView::EndDrag(DWORD effect) {
         CModulList* station = GetActiveModulList();
         DeleteItemKeepView(FindItemOfObject(modul));
         if (station != nullptr) {
-            if (const POSITION at = station->Find(modul)) station->DeleteAt(at);
+            if (const POSITION at = station->Find(modul)) {
+                station->DeleteAt(at);
+                station->SetUnsaved();
+            }
         }
         UpdateOtherViews();
         FillTree();

@@ -15,9 +15,10 @@
 // (57634, 57637), Insert module (32915), Delete (32814, real or a Runswap delete mark), Edit module
 // (32812), Open and Save module file (32810, 32811), New project (32916), and drag and drop
 // inside the tree (copy with Ctrl, else move to another station). Every way a module enters a
-// station uses the station's one slot rule (CModulList::GetFreeSlots) and the station check: a
-// copy the check refuses is taken out again, and a move deletes its source only when the copy
-// is in place. The device and list commands that reach the tree are passed on to the main
+// station uses the station's slot rule (CModulList::GetFreeSlots; paste and drop keep off a few
+// more slots) and the station check: Insert takes a refused copy out again, paste and drop keep
+// it, and a move deletes its source only when the copy is in place. Every change marks the
+// station unsaved. The device and list commands that reach the tree are passed on to the main
 // window or the list view.
 
 #include <memory>
@@ -150,12 +151,14 @@ private:
     static BOOL ModulRuleHolds(const CModulList& station, const CModul& modul);
     // The station may take the copy list's module now: offline, same line, not locked, module rule.
     static BOOL CanTakeModul(const CModulList& station, const CModulList& copies);
-    // The slot dialog for the source's width; FALSE on Cancel or with no choice.
-    BOOL ChooseSlot(const CModulList& station, const CModul& source, int& slot);
-    // A copy of the source into the station at the slot, checked: TRUE when it stays. A copy
-    // the station check refuses is taken out and deleted. refuse: the caller's rule for a
-    // refused copy is the same (Insert); paste and drop run the check again without it.
-    BOOL PlaceModulCopy(CModulList& station, const CModul& source, int slot, BOOL recheckAfterRefusal);
+    // The slot dialog for the source's width (paste: the slots paste and drop may use); FALSE
+    // on Cancel or with no choice.
+    BOOL ChooseSlot(const CModulList& station, const CModul& source, BOOL paste, int& slot);
+    // A copy of the source into the station at the slot, checked: TRUE when it stays, and the
+    // station is then marked unsaved. A copy the station check refuses is taken out again
+    // (Insert), or with keepRefused stays while the check runs once more without it (paste,
+    // drop).
+    BOOL PlaceModulCopy(CModulList& station, const CModul& source, int slot, BOOL keepRefused);
     // Paste of the copy list's module onto the station (slot dialog first).
     BOOL PasteModul(CModulList& station, const CModulList& copies);
     // Paste of the copy list's comm unit as a new station (address dialog first).

@@ -648,7 +648,7 @@ void CQelRemoteDTMView::FillCommUnits() {
         list.SetItemData(row, reinterpret_cast<DWORD_PTR>(static_cast<CObject*>(unit)));
         list.SetItemText(row, 0, unit->GetTagNo());
         list.SetItemText(row, 1, unit->GetDevice());
-        list.SetItemText(row, 2, Format("%2.u", unsigned(unit->GetPcBusAddress())));
+        list.SetItemText(row, 2, Format("%2.u", unsigned(station->GetServiceBusAddress()) & 0xFFu));
         if (tcp) {
             const DWORD ip = record != nullptr ? record->GetIpAddress() : 0;
             CString address;

@@ -550,9 +550,11 @@ void CQelRemoteDTMView::OnFileDelete() {
                     }
                 }
                 station->DeleteAt(pos);  // the views drop its item and row first
+                station->SetUnsaved();
                 station->CheckStation(m_hWnd, nullptr);
             } else {
                 modul->SetRunswapDeleteBit(1, 0);
+                station->SetUnsaved();
                 if (!app.IsStandalone()) {
                     CWaitCursor wait;
                     modul->DTMDeleteModulFromDatabase(instanceId, app.GetFdtContext(), 1);

@@ -336,8 +336,8 @@ protected:
     afx_msg LRESULT OnCommIdle(WPARAM wParam, LPARAM lParam);
     afx_msg void OnOptionsComSetup();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
-    // 32888: the viewer for the station's request address and unit presence; 32818: the port
-    // tested first, then the viewer for the station's service-bus address, no presence bits.
+    // The DP-RAM / Flash viewer for the active station's service-bus address: 32888 from the
+    // main menu; 32818 from the comm unit's menu, with the port tested first.
     afx_msg void OnMemoryViewer();
     afx_msg void OnSpecialsMemoryViewer();
     afx_msg void OnAppAbout();

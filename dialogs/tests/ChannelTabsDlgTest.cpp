@@ -105,5 +105,39 @@ TEST_F(ChannelTabsDlgTest, ACorrectedFieldIsTakenWithEnter) {
     EXPECT_EQ(dynamic_cast<CAdvAnalogChannel&>(First(modul)).GetLfdDelay(), 25);
 }
 
+
+// The header of each tabbed dialog labels Active and the module's TAG as that dialog does: the
+// transmitter supply's "Modul - ", the output isolator's and the temperature converters'
+// "Module - ", the counter the plain labels of every module data dialog.
+TEST(ChannelTabsHeaderTest, EachDialogLabelsItsHeaderItsOwnWay) {
+    const struct {
+        UINT idd;
+        const char* active;
+        const char* tag;
+    } cases[] = {
+        {IDD_TRANSMITTER_SUPPLY, "Module acti&ve", "Modul - TAG-&No.:"},
+        {IDD_OUTPUT_ISOLATOR, "Module acti&ve", "Module - TAG-&No.:"},
+        {IDD_RTD_TRANSMITTER, "Module acti&ve", "Module - TAG-&No.:"},
+        {IDD_THERMO_TRANSMITTER, "Module acti&ve", "Module - TAG-&No.:"},
+        {IDD_VOLTAGE_TRANSMITTER, "Module acti&ve", "Module - TAG-&No.:"},
+        {IDD_COUNTER, "Acti&ve", "TAG-&No.:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.idd);
+        const plat::DialogTemplate* t = plat::FindDialogTemplate(c.idd);
+        ASSERT_NE(t, nullptr);
+        std::string active;
+        std::string tagLabel;
+        for (size_t i = 0; i < t->controls.size(); ++i) {
+            const plat::DialogControl& control = t->controls[i];
+            if (control.id == IDC_MD_ACTIVE) active = control.text;
+            // The label stands just before its edit.
+            if (control.id == IDC_MD_TAG && i > 0) tagLabel = t->controls[i - 1].text;
+        }
+        EXPECT_EQ(active, c.active);
+        EXPECT_EQ(tagLabel, c.tag);
+    }
+}
+
 }  // namespace
 }  // namespace dlgs

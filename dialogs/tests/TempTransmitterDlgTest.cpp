@@ -662,26 +662,29 @@ TEST_F(TempDlgTest, TheThermocoupleRefusesALowerRangeAboveTheUpperOne) {
     EXPECT_EQ(Channel(modul, 0).GetUpperRange(), 600.0f);
 }
 
-// With external compensation of a thermocouple (mode 3) the reference value is the cold
-// junction's temperature: the unit switch converts it and its limit follows (32 to 122 F).
-TEST_F(TempDlgTest, TheColdJunctionTemperatureFollowsTheUnit) {
+// With external compensation of a thermocouple (mode 3) the unit switch converts the ranges but
+// not the reference value: its number stays and so do its bounds, 0 to 50.
+TEST_F(TempDlgTest, TheColdJunctionValueKeepsItsNumberWhenTheUnitChanges) {
     CModul* modul = AddTemp(5102);
     Channel(modul, 0).SetSensor(5);
     Channel(modul, 0).SetMeasurementMethode(1);
     Channel(modul, 0).SetReferenceValue(20.0f);
     Open(modul, [&](plat::DialogDriver& d) {
+        const CString before = d.Text(IDC_TT_REFERENCE);
+        const CString upperBefore = d.Text(IDC_TT_UPPER_RANGE);
         d.Click(IDC_TT_FAHRENHEIT);
-        EXPECT_EQ(d.Text(IDC_TT_REFERENCE), "68.0");
+        EXPECT_EQ(d.Text(IDC_TT_REFERENCE), before);
+        EXPECT_NE(d.Text(IDC_TT_UPPER_RANGE), upperBefore);
         EXPECT_EQ(d.Text(IDC_TT_REFERENCE_UNIT), kDegreeF);
         ui.AnswerMessageBox(IDOK);
-        Enter(d, IDC_TT_REFERENCE, "123");
+        Enter(d, IDC_TT_REFERENCE, "51");
         EXPECT_EQ(FocusId(), IDC_TT_REFERENCE);
-        Enter(d, IDC_TT_REFERENCE, "122");
+        Enter(d, IDC_TT_REFERENCE, "50");
         d.Click(IDOK);
     });
-    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{"Please enter a number between 32 and 122."}));
+    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{"Please enter a number between 0 and 50."}));
     EXPECT_EQ(Channel(modul, 0).IsFahrenheit(), 1);
-    EXPECT_EQ(Channel(modul, 0).GetReferenceValue(), 122.0f);
+    EXPECT_EQ(Channel(modul, 0).GetReferenceValue(), 50.0f);
 }
 
 // ---- voltage -------------------------------------------------------------------------------------

@@ -1,6 +1,9 @@
 #include "platform/ui/Frame.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
@@ -233,6 +236,79 @@ const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 
 CFrameWnd::CFrameWnd() = default;
 CFrameWnd::~CFrameWnd() = default;
+
+namespace plat {
+namespace {
+
+// The key of an accelerator as the key event names it: a letter or digit by its character, the
+// other keys by their virtual key code.
+int QtKeyOfAccel(WORD key) {
+    if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) return int(key);
+    static const std::pair<UINT, int> kKeys[] = {
+        {VK_INSERT, Qt::Key_Insert}, {VK_DELETE, Qt::Key_Delete}, {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
+        {VK_BACK, Qt::Key_Backspace}, {VK_TAB, Qt::Key_Tab}, {VK_SPACE, Qt::Key_Space}, {VK_F1, Qt::Key_F1}};
+    for (const auto& [vk, qtKey] : kKeys) {
+        if (vk == key) return qtKey;
+    }
+    return 0;
+}
+
+WORD AccelKeyOfQt(int qtKey) {
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)) return WORD(qtKey);
+    for (WORD vk : {WORD(VK_INSERT), WORD(VK_DELETE), WORD(VK_RETURN), WORD(VK_ESCAPE), WORD(VK_BACK), WORD(VK_TAB),
+                    WORD(VK_SPACE), WORD(VK_F1)}) {
+        if (QtKeyOfAccel(vk) == qtKey) return vk;
+    }
+    return 0;
+}
+
+// Takes the key presses meant for a frame with accelerators, before the window with the focus
+// sees them (what the message loop's accelerator translation does).
+class AcceleratorFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* top = widget->window();
+        WindowRec* rec = top != nullptr ? FindWindowRec(top) : nullptr;
+        if (rec == nullptr || rec->kind != WindowKind::Frame || rec->handler == nullptr) return false;
+        auto* frame = dynamic_cast<CFrameWnd*>(rec->handler);
+        if (frame == nullptr || !IsWindowEnabled(rec->hwnd)) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const WORD code = AccelKeyOfQt(key->key());
+        if (code == 0) return false;
+        BYTE modifiers = 0;
+        if (key->modifiers() & Qt::ShiftModifier) modifiers |= FSHIFT;
+        if (key->modifiers() & Qt::ControlModifier) modifiers |= FCONTROL;
+        if (key->modifiers() & Qt::AltModifier) modifiers |= FALT;
+        const UINT command = frame->FindAccelerator(code, modifiers);
+        if (command == 0) return false;
+        ::SendMessage(rec->hwnd, WM_COMMAND, MAKEWPARAM(WORD(command), WORD(1)), 0);
+        return true;
+    }
+};
+
+}  // namespace
+}  // namespace plat
+
+void CFrameWnd::LoadAccelTable(const std::vector<ACCEL>& table) {
+    m_accelerators = table;
+    // One filter for the application object (a new one when the application was made anew).
+    static QPointer<plat::AcceleratorFilter> filter;
+    if (filter.isNull() && QCoreApplication::instance() != nullptr) {
+        filter = new plat::AcceleratorFilter;
+        filter->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(filter);
+    }
+}
+
+UINT CFrameWnd::FindAccelerator(UINT key, BYTE modifiers) const {
+    const BYTE mask = FSHIFT | FCONTROL | FALT;
+    for (const ACCEL& accel : m_accelerators) {
+        if (accel.key == key && (accel.fVirt & mask) == (modifiers & mask)) return accel.cmd;
+    }
+    return 0;
+}
 
 BOOL CFrameWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                        CWnd* pParentWnd, LPCTSTR lpszMenuName, DWORD dwExStyle, CCreateContext* pContext) {

@@ -102,6 +102,14 @@ public:
 
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
+    // The frame's accelerators: a key pressed in the frame or any window inside it (not in a
+    // dialog) that matches one is taken from that window and sends its command to the frame
+    // (WM_COMMAND, notification code 1), which routes it like a menu command: dropped while
+    // disabled.
+    void LoadAccelTable(const std::vector<ACCEL>& table);
+    // The command of a key with its modifiers (FSHIFT, FCONTROL, FALT); 0 for none.
+    UINT FindAccelerator(UINT key, BYTE modifiers) const;
+
     BOOL m_bAutoMenuEnable = TRUE;  // menu commands without a handler are disabled
 
 protected:
@@ -124,6 +132,7 @@ protected:
     CView* m_pViewActive = nullptr;
     CString m_strTitle;
     CMenu m_menuDefault;
+    std::vector<ACCEL> m_accelerators;
 
     DECLARE_MESSAGE_MAP()
 };

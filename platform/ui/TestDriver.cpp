@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QBackingStore>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -179,6 +180,43 @@ void CloseMenus(HWND frame) {
     for (QAction* top : bar->actions()) {
         if (QMenu* popup = top->menu()) emit popup->aboutToHide();
     }
+}
+
+void PressKey(HWND window, UINT vk, BYTE modifiers) {
+    WindowRec* rec = FindWindowRec(window);
+    if (rec == nullptr || !rec->widget) return;
+    int key = 0;
+    if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) key = int(vk);
+    static const std::pair<UINT, int> kKeys[] = {{VK_DELETE, Qt::Key_Delete}, {VK_INSERT, Qt::Key_Insert},
+                                                 {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
+                                                 {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down},
+                                                 {VK_F1, Qt::Key_F1}};
+    for (const auto& [code, qtKey] : kKeys) {
+        if (code == vk) key = qtKey;
+    }
+    if (key == 0) return;
+    Qt::KeyboardModifiers held;
+    if (modifiers & FSHIFT) held |= Qt::ShiftModifier;
+    if (modifiers & FCONTROL) held |= Qt::ControlModifier;
+    if (modifiers & FALT) held |= Qt::AltModifier;
+    const QPointer<QWidget> widget = rec->widget;
+    widget->setFocus(Qt::OtherFocusReason);
+    QKeyEvent press(QEvent::KeyPress, key, held);
+    QCoreApplication::sendEvent(widget.data(), &press);
+    if (widget) {
+        QKeyEvent release(QEvent::KeyRelease, key, held);
+        QCoreApplication::sendEvent(widget.data(), &release);
+    }
+}
+
+void PressMenuKey(HWND window) {
+    WindowRec* rec = FindWindowRec(window);
+    if (rec == nullptr || !rec->widget) return;
+    QWidget* widget = rec->widget.data();
+    widget->setFocus(Qt::OtherFocusReason);
+    // Where the pointer happens to be does not matter for the menu key.
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), widget->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(widget, &event);
 }
 
 bool HoverToolBarButton(HWND toolBar, UINT id) {

@@ -201,6 +201,12 @@ void CloseMenus(HWND frame);
 bool HoverToolBarButton(HWND toolBar, UINT id);
 void LeaveToolBar(HWND toolBar);
 
+// A key pressed and released in the window (it gets the focus first) as a person types it: a
+// virtual key code (VK_DELETE, VK_INSERT ...) or an upper-case letter, with the modifiers
+// FSHIFT, FCONTROL and FALT held. The menu key: the context menu request it makes.
+void PressKey(HWND window, UINT vk, BYTE modifiers = 0);
+void PressMenuKey(HWND window);
+
 // Deletes the widgets of windows destroyed while their handlers ran (normally the message loop
 // does this); tests call it before they end.
 void FlushDestroyedWindows();

@@ -123,7 +123,9 @@ public:
                     rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Frame) {
                     return false;
                 }
-                const QPoint g = static_cast<QContextMenuEvent*>(e)->globalPos();
+                // The menu key gives the position (-1, -1): the window chooses where its menu opens.
+                const auto* menuEvent = static_cast<QContextMenuEvent*>(e);
+                const QPoint g = menuEvent->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : menuEvent->globalPos();
                 ::SendMessage(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(WORD(g.x()), WORD(g.y())));
                 return true;
             }

@@ -165,7 +165,8 @@ TEST_F(ListViewTest, CommUnitRowsShowAddressesBusAndStatus) {
     ASSERT_NE(pbUnit, nullptr);
     tcpUnit->GetBkParameter1()->SetIpAddress(0xC0A80105);
     tcpUnit->GetBkParameter1()->SetBus(0);
-    tcpUnit->SetPcBusAddress(4);
+    tcpUnit->SetPcBusAddress(9);  // the comm unit's own record; the column shows the station's address
+    tcp->SetServiceBusAddress(4);
     tcpUnit->SetBusTimeOut(50);
     pbUnit->SetRedundant(1);
     pbUnit->GetBkParameter1()->SetBus(3);

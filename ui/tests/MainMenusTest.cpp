@@ -58,7 +58,7 @@ Outline StandaloneModulData(bool hima) {
                 std::string(hima ? "Convert project to HIMA-CSV[32945 32944] | " : "") + "57616 57617 57618 57619 | 32790]",
             "&Edit[32808 32809 32812 32915 | 57634 57637 32814 | 32810 32811 | 32772]",
             "De&vice[32922 32796 32797 32788 32789]",
-            "&Online[32773 32818 | &Actual Comm Unit[32845 32872] 32911 32910 A&ll Comm Units (Broadcast)[32878 32876]]",
+            "&Online[32773 | &Actual Comm Unit[32845 32872 32818] 32911 32910 A&ll Comm Units (Broadcast)[32878 32876]]",
             "&Configuration[Profibus[32859] 32841 | 32914 | 32938 32939 32940 | 32946]",
             "&Specials[32848 32849 | Change Profibus-&ID[32883 32884] | 32909 32913]",
             "&Options[&Temperature Class[32865 32866] Convert Comm Unit to Firmware...[32923 32924]]",
@@ -109,7 +109,7 @@ const MenuCase kMenuCases[] = {
       "HIMA-CSV[32945 32944] | 57616 57617 57618 57619 | 32790]",
       "&Edit[32808 32809 32812 32915 | 57634 57637 32814 | 32810 32811 | 32772]",
       "De&vice[32922 32796 32797 32788 32789]",
-      "&Online[32773 32818 | &Actual Comm Unit[32845 32872] 32864 32874 32879 32911 32910 A&ll Comm Units "
+      "&Online[32773 | &Actual Comm Unit[32845 32872 32818] 32864 32874 32879 32911 32910 A&ll Comm Units "
       "(Broadcast)[32878 32876]]",
       "&Configuration[Profibus[32859] 32842 32841 32805 | 32914 | 32938 32939 32940 | 32946]",
       "&Specials[32848 32849 | Change Profibus-&ID[32883 32884] | 32909 32913]",

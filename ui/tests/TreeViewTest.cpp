@@ -247,8 +247,9 @@ TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
     choice.answers = {"4"};
     Command(ui::treecmd::kEditPaste);
     ASSERT_EQ(choice.offered.size(), 1u);
+    // Paste keeps the first two slots of a Qel station free on any backplane but type 0.
     std::vector<int> expected;
-    for (int slot = 2; slot <= 16; ++slot) expected.push_back(slot);
+    for (int slot = 3; slot <= 16; ++slot) expected.push_back(slot);
     EXPECT_EQ(ScriptedChoice::Numbers(choice.offered[0]), expected);
     EXPECT_EQ(choice.captions[0], "|Slot:");
     CModul* pasted = second->GetModulAtSlot(4);
@@ -259,7 +260,7 @@ TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
     EXPECT_EQ(source->GetSlot(), 1) << "the source is not changed";
     EXPECT_NE(ItemOf(pasted), nullptr);
 
-    // A copy the station check refuses never stays.
+    // A copy that overloads its own segment is refused by the station check itself.
     Select(source);
     dynamic_cast<CStandInModul*>(source)->SetPower(40.0f, 0.0f);
     Command(ui::treecmd::kEditCopy);
@@ -274,10 +275,31 @@ TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
     EXPECT_EQ(second->GetModulAtSlot(5), nullptr);
     EXPECT_FALSE(ui.Events().empty()) << "the check told why";
 
+    // A copy the check refuses without taking it out (the base station is what is overloaded,
+    // the copy goes into the extension box) stays where the user put it, the station marked
+    // unsaved, and the check runs once more for the station as it now is.
+    auto* unit = static_cast<CModul0*>(second->GetHead());
+    unit->SetBackplaneType(0);
+    unit->SetSlotCount(16);
+    dynamic_cast<CStandInModul*>(pasted)->SetPower(40.0f, 0.0f);
+    Select(source);
+    Command(ui::treecmd::kEditCopy);
+    Select(second->GetHead());
+    const size_t shown = ui.Events().size();
+    ui.AnswerMessageBox(IDOK);
+    ui.AnswerMessageBox(IDOK);
+    choice.answers = {"12"};
+    second->ClearUnsavedFlags();
+    Command(ui::treecmd::kEditPaste);
+    EXPECT_EQ(second->GetCount(), before + 1);
+    EXPECT_NE(second->GetModulAtSlot(12), nullptr);
+    EXPECT_TRUE(second->IsUnsaved());
+    EXPECT_EQ(ui.Events().size(), shown + 2) << "the check told why, then again for the station as it is";
+
     // Cancel in the slot dialog leaves the station as it was.
     choice.answers = {""};
     Command(ui::treecmd::kEditPaste);
-    EXPECT_EQ(second->GetCount(), before);
+    EXPECT_EQ(second->GetCount(), before + 1);
 }
 
 TEST_F(TreeViewTest, PasteOfACommUnitMakesANewStationAtAFreeAddress) {
@@ -303,7 +325,8 @@ TEST_F(TreeViewTest, PasteOfACommUnitMakesANewStationAtAFreeAddress) {
         EXPECT_EQ(added->GetHead()->GetTagNo(), "Plant 1");
         EXPECT_FALSE(added->IsUnsaved());
         EXPECT_EQ(Tree().GetItemText(ItemOf(added->GetHead())), "07, Plant 1");
-        EXPECT_EQ(tree->GetSelectedObject(), added->GetHead());
+        EXPECT_EQ(Tree().GetSelectedItem(), Tree().GetChildItem(Tree().GetRootItem())) << "the root's first child";
+        EXPECT_TRUE(Stations().IsModified()) << "the project holds one more station";
     }
     // With every address in use the selection dialog says so and offers only Cancel.
     for (int address = 1; address <= 119; ++address) Stations().AddNewStation()->SetServiceBusAddress(address);

@@ -22,6 +22,7 @@
 #include "platform/ui/Frame.h"
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/View.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/platform/PointerInput.h"
@@ -85,11 +86,15 @@ protected:
         events.push_back("right click");
         *result = rightClickAnswer;
     }
-    afx_msg void OnContextMenu(CWnd*, CPoint) { events.push_back("context menu"); }
+    afx_msg void OnContextMenu(CWnd*, CPoint point) {
+        events.push_back("context menu");
+        if (contextMenuPoint != nullptr) *contextMenuPoint = point;
+    }
     DECLARE_MESSAGE_MAP()
 
 public:
     LRESULT rightClickAnswer = 0;
+    CPoint* contextMenuPoint = nullptr;
 };
 
 IMPLEMENT_DYNCREATE(StationTree, CTreeView)
@@ -294,6 +299,42 @@ TEST_F(FrameTest, CommandsAreRoutedThroughTheActiveViewAndDroppedWhileDisabled) 
     frame_->canSave = true;
     frame_->SendMessage(WM_COMMAND, ID_STATION_SAVE, 0);
     EXPECT_TRUE(doc_.saved);
+}
+
+// The frame's accelerators: a key pressed in a view sends the frame its command, which is routed
+// like a menu command (through the active view; dropped while disabled); a key without its
+// modifiers, or one not in the table, stays the view's.
+TEST_F(FrameTest, AcceleratorsSendTheirCommandsFromAnyViewOfTheFrame) {
+    frame_->LoadAccelTable({{FVIRTKEY, WORD(VK_DELETE), WORD(ID_MODULE_DELETE)},
+                            {FVIRTKEY | FCONTROL, WORD('S'), WORD(ID_STATION_SAVE)}});
+    EXPECT_EQ(frame_->FindAccelerator('S', FCONTROL), ID_STATION_SAVE);
+    EXPECT_EQ(frame_->FindAccelerator('S', 0), 0u);
+    EXPECT_EQ(frame_->FindAccelerator('S', FCONTROL | FSHIFT), 0u);
+
+    CTreeCtrl& tree = tree_->GetTreeCtrl();
+    plat::PressKey(tree_->m_hWnd, VK_DELETE);
+    EXPECT_TRUE(tree_->events.empty()) << "disabled with nothing selected: dropped";
+    tree.SelectItem(tree.GetChildItem(tree.GetRootItem()));
+    tree_->events.clear();
+    plat::PressKey(tree_->m_hWnd, VK_DELETE);
+    ASSERT_FALSE(tree_->events.empty());
+    EXPECT_EQ(tree_->events.front(), "delete B01 Comm Unit");
+    EXPECT_EQ(std::count(tree_->events.begin(), tree_->events.end(), "delete B01 Comm Unit"), 1);
+
+    frame_->canSave = true;
+    plat::PressKey(list_->m_hWnd, 'S');
+    EXPECT_FALSE(doc_.saved) << "S alone is no accelerator";
+    plat::PressKey(list_->m_hWnd, 'S', FCONTROL);
+    EXPECT_TRUE(doc_.saved) << "the key in the other view reaches the frame too";
+}
+
+// The menu key asks the window for its context menu at (-1, -1): the window chooses the place.
+TEST_F(FrameTest, TheMenuKeyAsksForTheContextMenuWithoutAPosition) {
+    CPoint asked(0, 0);
+    tree_->contextMenuPoint = &asked;
+    plat::PressMenuKey(tree_->m_hWnd);
+    EXPECT_EQ(tree_->events, (std::vector<std::string>{"context menu"}));
+    EXPECT_EQ(asked, CPoint(-1, -1));
 }
 
 TEST_F(FrameTest, MenuPopupAsksTheUpdateHandlersWhenItOpens) {

@@ -1,0 +1,368 @@
+// The tree and the list as a user works them in the running program: the keys of the menus'
+// commands, the tree's context menu, copy and paste, dragging a module, the unsaved mark every
+// change of a station leaves (the file pane's "*" and the question at the end), and which view's
+// rule enables a command.
+
+#include <algorithm>
+
+#include "commUnit/SmallDialogs.h"
+#include "model/Modul0.h"
+#include "ui/ModulSelectDlg.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "ui/FileCommandIds.h"
+
+namespace flowtest {
+namespace {
+
+constexpr const char* kDeleteQuestion = "Are you sure you want to delete the module?";
+constexpr const char* kNotSaved = "The actual Comm Unit configuration has changed but has not been saved.";
+constexpr const char* kSlotDialog = "Selection";
+constexpr const char* kAddressDialog = "Select a SB Address";
+constexpr UINT kEditCommUnit = 32809;
+constexpr UINT kPrinterSetup = 57606;
+constexpr UINT kPrint = 57607;
+constexpr UINT kPrintPreview = 57609;
+
+class ViewsFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
+
+    // Two stations (service-bus addresses 1 and 2), each a comm unit 8107 with modules 1101 in
+    // slots 1 and 3, shown in the views and marked saved.
+    void TwoSavedStations() {
+        ASSERT_TRUE(StartProgram());
+        // A module entering a Modbus station gets its addresses in the station's map.
+        ui.OnDialog("MODBUS addresses", [](plat::DialogDriver& d) { d.Click(IDOK); }, true);
+        for (int address : {1, 2}) {
+            CModulList* station = Project().AddNewStation();
+            POSITION pos = nullptr;
+            ASSERT_NE(station->CreateModul(8107, pos, FALSE), nullptr);
+            for (int slot : {1, 3}) {
+                CModul* modul = station->CreateModul(1101, pos, FALSE);
+                ASSERT_NE(modul, nullptr);
+                modul->SetSlot(slot);
+            }
+            station->SetServiceBusAddress(address);
+        }
+        Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+        Project().ClearModified();
+        Pump();
+        first = StationAt(1);
+        second = StationAt(2);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        ASSERT_FALSE(Project().IsModified());
+    }
+
+    // The status bar's file pane as the idle update leaves it.
+    std::string FilePane() {
+        App().OnIdle(0);
+        const CPowerStatusBar& bar = Frame()->m_wndStatusBar;
+        return bar.GetPaneText(bar.CommandToIndex(ID_INDICATOR_FILE_NAME)).Str();
+    }
+
+    // The view gets the focus and the key as a person presses it.
+    void Key(CView* view, UINT vk, BYTE modifiers = 0) {
+        Frame()->SetActiveView(view);
+        plat::PressKey(view->m_hWnd, vk, modifiers);
+        Pump();
+    }
+
+    // Selects the row of the object in the list (the only selected row).
+    void SelectRow(const CObject* object) {
+        CListCtrl& list = List()->GetListCtrl();
+        bool found = false;
+        for (int i = 0; i < list.GetItemCount(); ++i) {
+            const bool here = reinterpret_cast<const CObject*>(list.GetItemData(i)) == object;
+            list.SetItemState(i, here ? LVIS_SELECTED : 0, LVIS_SELECTED);
+            found = found || here;
+        }
+        ASSERT_TRUE(found) << ::testing::PrintToString(ListItems());
+    }
+
+    // The slot dialog's next showing takes the slot (and writes down what it offered).
+    void AnswerSlot(const char* slot, std::vector<std::string>* offered = nullptr) {
+        ui.OnDialog(kSlotDialog, [slot, offered](plat::DialogDriver& d) {
+            if (offered != nullptr) {
+                for (const CString& item : d.Items(commUnit::IDC_SELECT_COMBO)) offered->push_back(item.Str());
+            }
+            EXPECT_TRUE(d.Select(commUnit::IDC_SELECT_COMBO, slot)) << slot;
+            d.Click(IDOK);
+        });
+    }
+
+    // Terminate Program asks about the unsaved change; Cancel keeps the program running.
+    void ExitAsksToSave() {
+        if (List()->m_bModulDataWindow) Command(ui::ID_RETURN_TO_MAIN_MENU);
+        ui.AnswerBox(kNotSaved, IDCANCEL);
+        const size_t boxes = ui.boxes.size();
+        Command(ID_APP_EXIT);
+        ASSERT_EQ(ui.boxes.size(), boxes + 1) << "no question on exit";
+        EXPECT_EQ(ui.boxes.back().rfind(kNotSaved, 0), 0u) << ui.boxes.back();
+        EXPECT_FALSE(plat::QuitPending());
+    }
+
+    CModulList* first = nullptr;
+    CModulList* second = nullptr;
+};
+
+// ---- the unsaved mark ---------------------------------------------------------------------------
+
+// Every way a module leaves or enters a station through the tree or the list marks that station
+// unsaved: the file pane shows the "*" and Terminate Program asks.
+TEST_F(ViewsFlow, EveryChangeOfAStationThroughTheViewsMarksItUnsaved) {
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        // The station that changed (true: the second).
+        bool secondChanges;
+    };
+    const Case cases[] = {
+        {"Delete key in the tree",
+         [this] {
+             Select(first->GetModulAtSlot(3));
+             ui.AnswerBox(kDeleteQuestion, IDYES);
+             Key(Tree(), VK_DELETE);
+             EXPECT_EQ(first->GetModulAtSlot(3), nullptr);
+         },
+         false},
+        {"Delete key in the list",
+         [this] {
+             Select(first->GetHead());
+             SelectRow(first->GetModulAtSlot(3));
+             ui.AnswerBox(kDeleteQuestion, IDYES);
+             Key(List(), VK_DELETE);
+             EXPECT_EQ(first->GetModulAtSlot(3), nullptr);
+         },
+         false},
+        {"paste of a module (Ctrl+C, Ctrl+V)",
+         [this] {
+             Select(first->GetModulAtSlot(3));
+             Key(Tree(), 'C', FCONTROL);
+             Select(second->GetHead());
+             AnswerSlot("5");
+             Key(Tree(), 'V', FCONTROL);
+             EXPECT_NE(second->GetModulAtSlot(5), nullptr);
+         },
+         true},
+        {"insert of a module",
+         [this] {
+             Select(second->GetHead());
+             ui.OnDialog("List - Standard Modules", [](plat::DialogDriver& d) {
+                 d.Select(app::IDC_MODUL_CLASSES, 0);
+                 d.Select(app::IDC_MODUL_DEVICES, 0);
+                 d.Click(IDOK);
+             });
+             AnswerSlot("6");
+             Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+             Pump();
+             EXPECT_NE(second->GetModulAtSlot(6), nullptr);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TwoSavedStations();
+        if (HasFatalFailure()) return;
+        c.change();
+        CModulList* changed = c.secondChanges ? second : first;
+        EXPECT_TRUE(changed->IsModified());
+        Select(changed->GetHead());
+        const std::string pane = FilePane();
+        EXPECT_TRUE(!pane.empty() && pane.back() == '*') << pane;
+        ExitAsksToSave();
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+        EndProgram();
+        ui.unexpected.clear();
+    }
+}
+
+// Dragging a module onto another station moves it: both stations changed.
+TEST_F(ViewsFlow, AMovedModulLeavesBothStationsUnsaved) {
+    TwoSavedStations();
+    CModul* moved = first->GetModulAtSlot(3);
+    Select(moved);
+    ASSERT_TRUE(Tree()->StartDrag());
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    CRect rect;
+    ASSERT_TRUE(tree.GetItemRect(Tree()->FindItemOfObject(second->GetHead()), &rect, FALSE));
+    const CPoint point = rect.CenterPoint();
+    EXPECT_EQ(Tree()->OnDragOver(point, 0), DWORD(DROPEFFECT_MOVE));
+    AnswerSlot("7");
+    ASSERT_TRUE(Tree()->OnDrop(DROPEFFECT_MOVE, point));
+    Tree()->EndDrag(DROPEFFECT_MOVE);
+    Pump();
+    EXPECT_EQ(Layout(*first), (std::vector<std::string>{"0:8107", "1:1101"}));
+    EXPECT_NE(second->GetModulAtSlot(7), nullptr);
+    EXPECT_TRUE(first->IsModified()) << "the source station lost a module";
+    EXPECT_TRUE(second->IsModified());
+    ExitAsksToSave();
+}
+
+// ---- keys -----------------------------------------------------------------------------------------
+
+// Copy and Paste answer both of their keys; Ctrl+S saves the station in a file.
+TEST_F(ViewsFlow, TheMenusKeysReachTheirCommands) {
+    const struct {
+        const char* what;
+        UINT copyKey;
+        BYTE copyModifiers;
+        UINT pasteKey;
+        BYTE pasteModifiers;
+    } cases[] = {
+        {"Ctrl+C, Ctrl+V", 'C', FCONTROL, 'V', FCONTROL},
+        {"Ctrl+Insert, Shift+Insert", VK_INSERT, FCONTROL, VK_INSERT, FSHIFT},
+    };
+    TwoSavedStations();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModul* source = first->GetModulAtSlot(1);
+        Select(source);
+        Key(Tree(), c.copyKey, c.copyModifiers);
+        ASSERT_EQ(Tree()->GetClipboard().GetCount(), 1);
+        EXPECT_EQ(Tree()->GetClipboard().GetHead()->GetTagNo(), source->GetTagNo());
+        Select(second->GetHead());
+        const int before = second->GetCount();
+        std::vector<std::string> offered;
+        AnswerSlot(before == 3 ? "5" : "6", &offered);
+        Key(Tree(), c.pasteKey, c.pasteModifiers);
+        EXPECT_EQ(second->GetCount(), before + 1);
+        EXPECT_FALSE(offered.empty());
+    }
+    // A key without its modifier is not the command: V alone pastes nothing.
+    const int count = second->GetCount();
+    Key(Tree(), 'V');
+    EXPECT_EQ(second->GetCount(), count);
+
+    // Ctrl+S: Save station in file for the selected station.
+    Select(first->GetHead());
+    std::string title;
+    ui.OnFile([&](plat::FileDialogDriver& d) {
+        title = d.Request().open ? "open" : "save";
+        d.Cancel();
+    });
+    Key(Tree(), 'S', FCONTROL);
+    EXPECT_EQ(title, "save");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// ---- the context menu ---------------------------------------------------------------------------
+
+// The tree's context menu: the file commands, then the device commands, then the edit commands;
+// the menu key opens it for the selected item, which stays selected.
+TEST_F(ViewsFlow, TheMenuKeyOpensTheTreesMenuAtTheSelectedItem) {
+    TwoSavedStations();
+    CModul* modul = second->GetModulAtSlot(3);
+    Select(modul);
+    std::vector<std::string> popups;
+    ui.OnPopup([&](plat::PopupMenuDriver& menu) {
+        for (const CString& item : menu.Items()) {
+            const std::string text = item.Str();
+            const std::string popup = text.substr(0, text.find('/'));
+            if (std::find(popups.begin(), popups.end(), popup) == popups.end()) popups.push_back(popup);
+        }
+        EXPECT_TRUE(menu.IsEnabled(32922)) << "Station online";
+        EXPECT_TRUE(menu.IsEnabled(ui::treecmd::kEditCopy));
+        EXPECT_EQ(Tree()->GetSelectedObject(), modul) << "the selection stays while the menu is open";
+        menu.Choose(ui::treecmd::kEditCopy);
+    });
+    Frame()->SetActiveView(Tree());
+    plat::PressMenuKey(Tree()->m_hWnd);
+    Pump();
+    EXPECT_EQ(popups, (std::vector<std::string>{"&File", "De&vice", "&Edit"}));
+    EXPECT_EQ(Tree()->GetSelectedObject(), modul);
+    ASSERT_EQ(Tree()->GetClipboard().GetCount(), 1) << "the chosen command reached the tree";
+    EXPECT_EQ(Tree()->GetClipboard().GetHead()->GetTagNo(), modul->GetTagNo());
+}
+
+// ---- paste rules ----------------------------------------------------------------------------------
+
+// Paste and drop keep off more slots than Insert: on a Qel station of any backplane type but 0
+// the first two slots, which Insert offers where they are not reserved (types 3 and 4).
+TEST_F(ViewsFlow, PasteOffersTheSlotsOfItsOwnRule) {
+    TwoSavedStations();
+    const struct {
+        const char* what;
+        int backplane;
+        int slotCount;
+        std::vector<std::string> offered;
+    } cases[] = {
+        {"backplane 3", 3, 8, {"4", "5", "6", "7", "8"}},
+        {"backplane 4", 4, 16, {"4", "5", "6", "7", "8", "9", "10", "11", "12", "13", "14", "15", "16"}},
+        {"backplane 0", 0, 8, {"1", "2", "4", "5", "6", "7", "8"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* unit = static_cast<CModul0*>(second->GetHead());
+        unit->SetBackplaneType(c.backplane);
+        unit->SetSlotCount(c.slotCount);
+        // The second station keeps only its module in slot 3.
+        if (CModul* one = second->GetModulAtSlot(1)) {
+            Tree()->DeleteItemOfObject(one);
+            second->DeleteAt(second->Find(one));
+        }
+        Select(first->GetModulAtSlot(3));
+        Command(ui::treecmd::kEditCopy);
+        Select(second->GetHead());
+        std::vector<std::string> offered;
+        ui.OnDialog(kSlotDialog, [&](plat::DialogDriver& d) {
+            for (const CString& item : d.Items(commUnit::IDC_SELECT_COMBO)) offered.push_back(item.Str());
+            d.Click(IDCANCEL);
+        });
+        Command(ui::treecmd::kEditPaste);
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
+// A comm unit pasted onto the root becomes a new station at the chosen service-bus address: the
+// tree and the list's "SB-Addr." both show that address, the root's first child is selected and
+// the project asks to be saved on exit.
+TEST_F(ViewsFlow, APastedCommUnitShowsItsAddressInBothViews) {
+    TwoSavedStations();
+    first->GetHead()->SetTagNo("Unit A");
+    Project().ClearModified();
+    Select(first->GetHead());
+    Key(Tree(), 'C', FCONTROL);
+    Select(nullptr);
+    ui.OnDialog(kAddressDialog, [](plat::DialogDriver& d) {
+        EXPECT_TRUE(d.Select(commUnit::IDC_SELECT_COMBO, "7"));
+        d.Click(IDOK);
+    });
+    Key(Tree(), 'V', FCONTROL);
+    CModulList* added = StationAt(7);
+    ASSERT_NE(added, nullptr);
+    CTreeCtrl& tree = Tree()->GetTreeCtrl();
+    EXPECT_EQ(tree.GetItemText(Tree()->FindItemOfObject(added->GetHead())).Str(), "07, Unit A");
+    EXPECT_EQ(tree.GetSelectedItem(), tree.GetChildItem(tree.GetRootItem())) << "the root's first child";
+    Select(nullptr);
+    CListCtrl& list = List()->GetListCtrl();
+    int row = -1;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        if (reinterpret_cast<const CObject*>(list.GetItemData(i)) == added->GetHead()) row = i;
+    }
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list.GetItemText(row, 2).Str(), " 7");
+    ExitAsksToSave();
+}
+
+// ---- enabling with the tree active --------------------------------------------------------------
+
+// With the tree active its own rule decides the items it has a rule for, and the list view's
+// rule the commands it only passes on.
+TEST_F(ViewsFlow, WithTheTreeActiveTheTreesRulesDecide) {
+    TwoSavedStations();
+    Frame()->SetActiveView(Tree());
+    Select(nullptr);
+    EXPECT_FALSE(Enabled(kEditCommUnit)) << "nothing but the root selected";
+    Select(first->GetModulAtSlot(1));
+    EXPECT_TRUE(Enabled(kEditCommUnit));
+    EXPECT_TRUE(Enabled(kPrint));
+    EXPECT_TRUE(Enabled(kPrintPreview));
+    EXPECT_TRUE(Enabled(kPrinterSetup)) << "Printer Setup goes with Print";
+    Select(nullptr);
+    EXPECT_FALSE(Enabled(kPrint));
+    EXPECT_FALSE(Enabled(kPrinterSetup));
+}
+
+}  // namespace
+}  // namespace flowtest
