@@ -80,8 +80,6 @@ public:
 
     // A variant with HART communication.
     bool IsHartVariant() const { return m_hart.HaveHart(LastDigit(*this)); }
-    // HART off on every channel of a variant without HART (the module-data dialogs' rule).
-    void KeepHartRule() { KeepHartOff(this->m_aChannels, IsHartVariant()); }
     // An uploaded channel section: HART off on a module whose stored type code ends in 1, else as
     // the section brings it.
     void KeepUploadedHartRule() { KeepHartOff(this->m_aChannels, this->GetTyp() % 10 != 1); }
