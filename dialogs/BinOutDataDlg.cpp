@@ -61,5 +61,10 @@ void CBinOutDataDlgOf<TChannel>::ResetChannelCopies() {
     for (TChannel& copy : this->m_aChannel) copy.CBinChannel::SetDefaults();
 }
 
+template <class TChannel>
+CModulFileInfo CBinOutDataDlgOf<TChannel>::GetModulFileInfo() const {
+    return model::GetBinOutDialogFileInfo(this->m_pModul->GetTyp());
+}
+
 template class CBinOutDataDlgOf<CBinChannel>;
 template class CBinOutDataDlgOf<CAdvBinChannel>;

@@ -27,6 +27,7 @@ protected:
     void TakeChannelControls() override;
     unsigned GetExtendedOptions(int row) const override;
     void ResetChannelCopies() override;
+    CModulFileInfo GetModulFileInfo() const override;
 
     int m_bHasInputData;
 };

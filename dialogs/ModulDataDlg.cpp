@@ -447,8 +447,10 @@ void CModulDataDlg::OnSave() {
     SetFocus();
 }
 
+CModulFileInfo CModulDataDlg::GetModulFileInfo() const { return model::GetModulFileInfo(m_pModul->GetTyp()); }
+
 void CModulDataDlg::SaveToModulFile() {
-    const CModulFileInfo info = model::GetModulFileInfo(m_pModul->GetTyp());
+    const CModulFileInfo info = GetModulFileInfo();
     CFileDialog dialog(FALSE, info.m_strDefExt, info.m_strFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        info.m_strFilter, this);
     if (dialog.DoModal() != IDOK) return;
@@ -505,7 +507,7 @@ void CModulDataDlg::LoadFromCommUnit() {
 }
 
 void CModulDataDlg::LoadFromModulFile() {
-    const CModulFileInfo info = model::GetModulFileInfo(m_pModul->GetTyp());
+    const CModulFileInfo info = GetModulFileInfo();
     CFileDialog dialog(TRUE, info.m_strDefExt, info.m_strFileName, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                        info.m_strFilter, this);
     if (dialog.DoModal() != IDOK) return;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dialogKit/DlgGuard.h"
+#include "model/MirexFileKinds.h"
 #include "model/Modul.h"
 #include "platform/ui/Dialog.h"
 
@@ -121,6 +122,9 @@ protected:
     virtual void ApplyOwnValues() {}
     // Reactivate has cleared the module's delete mark; the dialog's own copies follow.
     virtual void OnReactivated() {}
+    // The module file of Save and Load: extension, proposed name, filter and section (by
+    // default the kind's of the module's type code).
+    virtual CModulFileInfo GetModulFileInfo() const;
 
     afx_msg void OnLoad();
     afx_msg void OnSave();

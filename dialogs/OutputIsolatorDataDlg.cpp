@@ -85,12 +85,6 @@ bool COutputIsolatorDataDlg::ResetsHartOff(int typ) const {
 
 void COutputIsolatorDataDlg::TakeFamilyValues() { m_fMinCurrent = Shown().GetMinCurrent(); }
 
-void COutputIsolatorDataDlg::AssignChannelsToModul() {
-    CAnalogHartTabsDlgOf::AssignChannelsToModul();
-    // A variant without HART keeps HART off whatever the copies say.
-    if (auto* isolator = dynamic_cast<CModulOutputIsolatorBase*>(m_pModul)) isolator->KeepHartRule();
-}
-
 void COutputIsolatorDataDlg::ExchangeFamilyFields(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_OI_MIN_CURRENT, m_fMinCurrent);
     DDV_MinMaxFloat(pDX, m_fMinCurrent, 0.0f, kMaxMinCurrent);

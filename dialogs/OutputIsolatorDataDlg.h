@@ -50,7 +50,6 @@ protected:
     BOOL CheckShownChannel() override;
     BOOL StoreFamilyValues(CAnalogHartChannel& copy) override;
     void UpdateOwnControls() override;
-    void AssignChannelsToModul() override;
 
     afx_msg void OnCheckLfd();
     afx_msg void OnChangeMinCurrent();

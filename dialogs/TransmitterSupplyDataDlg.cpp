@@ -107,8 +107,6 @@ void CTransmitterSupplyDataDlg::AssignChannelsToModul() {
     // The mode in force until now, so that the opener can tell a changed configuration.
     if (const CTransmitterChannel* first = ModulChannel(0)) m_pModul->SetLastMode(first->GetMeasurementMethode());
     CAnalogHartTabsDlgOf::AssignChannelsToModul();
-    // A variant without HART keeps HART off whatever the copies say.
-    if (auto* transmitter = dynamic_cast<CModulTransmitterBase*>(m_pModul)) transmitter->KeepHartRule();
 }
 
 void CTransmitterSupplyDataDlg::FillOwnLists() {

@@ -50,9 +50,11 @@ bool SameCounterStructure(int a, int b, BYTE dpCfgImpuls32) {
            CounterCfgByte(a, dpCfgImpuls32) == CounterCfgByte(b, dpCfgImpuls32);
 }
 
-bool IsCounterModeChanged(int lastMode, int mode, BYTE dpCfgImpuls32) {
-    return CounterCfgByte(mode, dpCfgImpuls32) != CounterCfgByte(lastMode, dpCfgImpuls32) ||
-           !(CounterModeOf(mode).io == CounterModeOf(lastMode).io);
+bool IsCounterModeChanged(int lastMode, int mode) {
+    const int a = mode / 2;
+    const int b = lastMode / 2;
+    if ((a == 0 || a == 2) && (b == 0 || b == 2)) return false;
+    return a != b;
 }
 
 }  // namespace model

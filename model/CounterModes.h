@@ -33,8 +33,9 @@ const CounterMode& CounterModeOf(int mode);
 BYTE CounterCfgByte(int mode, BYTE dpCfgImpuls32);
 // True when two modes have the same cyclic data and the same texts for them.
 bool SameCounterStructure(int a, int b, BYTE dpCfgImpuls32);
-// True when the station's configuration changes with the mode: the identifier byte or the
-// lengths of the two modes differ (a change of the direction signal alone never does).
-bool IsCounterModeChanged(int lastMode, int mode, BYTE dpCfgImpuls32);
+// True when the station's configuration changes with the mode: the mode pairs (2k, 2k + 1)
+// differ, except between the frequency and the counting pairs 0/1 and 4/5, which both have two
+// input bytes (a change of the direction signal alone never counts).
+bool IsCounterModeChanged(int lastMode, int mode);
 
 }  // namespace model

@@ -2,9 +2,10 @@
 // The module file kinds: for each module type code the default extension, the proposed file
 // name, the file dialog filter and the name of the one section a module file holds (the kind's
 // text, taken exactly, trailing blanks included; for the kinds 6X03 and 6X04, which have no
-// text, the class name). A type code without a kind (the comm units included) has none of them.
-// Files written before may carry an older section: "[]" for 6X03 and 6X04, "Valve-Driver" for
-// the valve drivers; they load as well.
+// text, the empty name "[]"). A type code without a kind (the comm units included) has none of
+// them. Files may carry another section: the class name for 6X03 and 6X04 and "Valve-Driver"
+// for the valve drivers (files written before), "Relay, 2 Ch" for the groups 6X10 to 6X15 (the
+// binary outputs' module-data dialog); they load as well.
 
 #include <optional>
 
@@ -27,6 +28,11 @@ namespace model {
 
 // The kind of a type code; four empty texts for a type code without a kind.
 CModulFileInfo GetModulFileInfo(int typeCode);
+// The module files of the binary outputs' module-data dialog, by the type code's last two
+// digits: 6X01, 6X05, 6X06 and 6X08 as their kinds; the groups 6X10 to 6X15 "*.m6x" with the
+// section "Relay, 2 Ch"; any other (6X03, 6X04) "*.m61" without a filter and with the empty
+// section name. Each loads through CheckModulFile as the kind's own files do.
+CModulFileInfo GetBinOutDialogFileInfo(int typeCode);
 // Both type codes belong to the same module file kind (a code without a kind belongs to none).
 bool IsSameModulFileKind(int typeCode, int otherCode);
 

@@ -104,9 +104,10 @@ TEST_F(BinaryDialogsTest, ExtendedOffersTheControlsOfTheDialogTypeFirmwareAndRow
     }
 }
 
-// Each dialog saves its module under the kind's extension, filter and section; the file holds
-// the one section, and loading it into another module of the kind brings the values but not
-// the slot.
+// Each dialog saves its module under the kind's extension, filter and section (the binary
+// outputs' dialog: 6X03 and 6X04 as "*.m61" without a filter under the empty section name, the
+// groups under "Relay, 2 Ch"); the file holds the one section, and loading it into another module
+// of the kind brings the values but not the slot.
 TEST_F(BinaryDialogsTest, ModuleFilesOfEveryKind) {
     const struct {
         int typ;
@@ -119,10 +120,10 @@ TEST_F(BinaryDialogsTest, ModuleFilesOfEveryKind) {
         {2113, "m2d", " Module 2X13 (*.m2d) ", "Sol. Valve Driver, Ex, F, Uo=26.7V, Ra = 509 Ohm"},
         {1108, "m18", " Module 1X08 (*.m18) ", "Switch Amplifier, Ex, 8 Ch"},
         {6101, "m61", " Module 6X01 (*.m61) ", "Relay, 2 Ch"},
-        {6103, "m63", " Module 6X03 (*.m63) ", "CModulBinOutB"},
-        {6203, "m63", " Module 6X03 (*.m63) ", "CModulBinOutB"},
+        {6103, "m61", nullptr, ""},
+        {6204, "m61", nullptr, ""},
         {6305, "m65", " Module 6X05 (*.m65) ", "Relay, 4 Ch. 230 VAC"},
-        {6110, "m6x", " Module 6X1Y (*.m6x) ", "Active Output 17 VDC/185 Ohm, Ex, 4 Ch"},
+        {6110, "m6x", " Module 6X1Y (*.m6x) ", "Relay, 2 Ch"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typ);
@@ -140,6 +141,11 @@ TEST_F(BinaryDialogsTest, ModuleFilesOfEveryKind) {
             ui.OnFileDialog([&](plat::FileDialogDriver& f) {
                 EXPECT_EQ(f.Request().defaultExt, c.ext);
                 EXPECT_EQ(f.Request().fileName, CString("*.") + c.ext);
+                if (c.filter == nullptr) {
+                    EXPECT_TRUE(f.Request().filters.empty());
+                    f.Answer(file.c_str());
+                    return;
+                }
                 ASSERT_EQ(f.Request().filters.size(), 2u);
                 CString name = f.Request().filters[0].name;
                 CString expected(c.filter);

@@ -44,10 +44,10 @@ const KindCase kKinds[] = {
     {5105, "m55", "TC/mV - Converter, Ex, 4 Ch", " Module 5X05 (*.m55) |*.m55| All Modules (*.m*) |*.m*||"},
     {5206, "m56", "Voltage-Converter, Ex", " Module 5X06 (*.m56) |*.m56| All Modules (*.m*) |*.m*||"},
     {6101, "m61", "Relay, 2 Ch", " Module 6X01 (*.m61) |*.m61| All Modules (*.m*) |*.m*||"},
-    {6103, "m63", "CModulBinOutB", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
-    {6203, "m63", "CModulBinOutB", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
-    {6004, "m64", "CModulBinOutC", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
-    {6204, "m64", "CModulBinOutC", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
+    {6103, "m63", "", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
+    {6203, "m63", "", " Module 6X03 (*.m63) |*.m63| All Modules (*.m*) |*.m*||"},
+    {6004, "m64", "", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
+    {6204, "m64", "", " Module 6X04 (*.m64) |*.m64| All Modules (*.m*) |*.m*||"},
     {6105, "m65", "Relay, 4 Ch. 230 VAC", " Module 6X05 (*.m65) |*.m65| All Modules (*.m*) |*.m*||"},
     {6305, "m65", "Relay, 4 Ch. 230 VAC", " Module 6X05 (*.m65) |*.m65| All Modules (*.m*) |*.m*||"},
     {6006, "m66", "Relay, 8 Ch. 24 VDC", " Module 6X06 (*.m66) |*.m66| All Modules (*.m*) |*.m*||"},
@@ -68,6 +68,28 @@ TEST(MirexFileKinds, TypeCodesGiveTheirKind) {
         EXPECT_EQ(info.m_strFileName, CString("*.") + c.ext) << c.typeCode;
         EXPECT_EQ(info.m_strSection, c.section) << c.typeCode;
         EXPECT_EQ(info.m_strFilter, c.filter) << c.typeCode;
+    }
+}
+
+// The binary outputs' module-data dialog: its own module files by the type code's last digits.
+TEST(MirexFileKinds, TheBinaryOutputDialogsFiles) {
+    const KindCase cases[] = {
+        {6101, "m61", "Relay, 2 Ch", " Module 6X01 (*.m61) |*.m61| All Modules (*.m*) |*.m*||"},
+        {6103, "m61", "", ""},
+        {6204, "m61", "", ""},
+        {6305, "m65", "Relay, 4 Ch. 230 VAC", " Module 6X05 (*.m65) |*.m65| All Modules (*.m*) |*.m*||"},
+        {6006, "m66", "Relay, 8 Ch. 24 VDC", " Module 6X06 (*.m66) |*.m66| All Modules (*.m*) |*.m*||"},
+        {6208, "m68", "Active Output, 8 Ch", " Module 6X08 (*.m68) |*.m68| All Modules (*.m*) |*.m*||"},
+        {6110, "m6x", "Relay, 2 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
+        {6215, "m6x", "Relay, 2 Ch", " Module 6X1Y (*.m6x) |*.m6x| All Modules (*.m*) |*.m*||"},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.typeCode);
+        const CModulFileInfo info = model::GetBinOutDialogFileInfo(c.typeCode);
+        EXPECT_EQ(info.m_strDefExt, c.ext);
+        EXPECT_EQ(info.m_strFileName, CString("*.") + c.ext);
+        EXPECT_EQ(info.m_strSection, c.section);
+        EXPECT_EQ(info.m_strFilter, c.filter);
     }
 }
 
@@ -102,6 +124,10 @@ TEST(MirexFileKinds, AFileLoadsFromItsKindsSectionOrAnOlderOne) {
         {"[Valve-Driver]\r\nDevice=2101\r\n", 1101, nullptr},
         {"[Active Output 17 VDC/185 Ohm, Ex, 4 Ch]\r\nDevice=6113\r\n", 6210, "Active Output 17 VDC/185 Ohm, Ex, 4 Ch"},
         {"[Relay, 2 Ch]\r\nDevice=6101\r\n", 6110, nullptr},
+        // The binary outputs' module-data dialog writes the groups under "Relay, 2 Ch".
+        {"[Relay, 2 Ch]\r\nDevice=6113\r\n", 6110, "Relay, 2 Ch"},
+        {"[Relay, 2 Ch]\r\nDevice=6113\r\n", 6101, nullptr},
+        {"[CModulBinOutC]\r\nDevice=6104\r\n", 6204, "CModulBinOutC"},
         {"[Switch Amplifier, Ex, 8 Ch]\r\nDevice=0\r\n", 1108, nullptr},
     };
     const std::filesystem::path path = qz::testing::TestOutputDir("model") / "kind.m00";

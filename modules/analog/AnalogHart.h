@@ -151,10 +151,10 @@ std::span<const SectionSpec<Ch>> HartSections(std::span<const FieldSpec<Ch>> bef
     return sections;
 }
 
-// A section can bring HART to a variant without it: the variant's rule puts it back.
+// A section can bring HART on to a module whose stored type code ends in 1: it stays off there.
 template <class Ch>
 void KeepHartAfterDecode(CModul& m, int) {
-    static_cast<CAnalogHartModul<Ch>&>(m).KeepHartRule();
+    static_cast<CAnalogHartModul<Ch>&>(m).KeepUploadedHartRule();
 }
 
 // ---- store -------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 #pragma once
 // CAnalogHartModul<Ch>: the module base of the analog families with HART channels (the output
 // isolators over CCurrentOutputChannel, the transmitter supplies over CTransmitterChannel). A
-// variant has HART by the last digit of its number; a variant without HART keeps HART off on every
-// channel whatever a section, the store, a station file or an assignment brings. The base also
+// variant has HART by the last digit of its number. New channels have HART on; the variants the
+// family names switch it off when SetTyp selects them, and an uploaded channel section switches it
+// off on a module whose stored type code ends in 1. The base also
 // writes the configuration-list row, gives the status nibbles of channels 3 and 4, and keeps the
 // one-channel modules' terminal strips that are longer than their labelled terminals.
 
@@ -61,10 +62,9 @@ public:
 
     CAnalogHartModul(const CAnalogHartModul& src) = default;
     // Slot, firmware major, remark and every channel; texts, TAG, type code, flags and terminal
-    // texts stay. HART stays off on a variant without HART.
+    // texts stay.
     CAnalogHartModul& operator=(const CAnalogHartModul& src) {
         this->AssignSettings(src);
-        KeepHartRule();
         return *this;
     }
     ~CAnalogHartModul() override = default;
@@ -80,26 +80,17 @@ public:
 
     // A variant with HART communication.
     bool IsHartVariant() const { return m_hart.HaveHart(LastDigit(*this)); }
-    // HART off on every channel of a variant without HART.
-    void KeepHartRule() { KeepHartOff(this->m_aChannels, IsHartVariant()); }
+    // An uploaded channel section: HART off on a module whose stored type code ends in 1, else as
+    // the section brings it.
+    void KeepUploadedHartRule() { KeepHartOff(this->m_aChannels, this->GetTyp() % 10 != 1); }
 
     // ---- CModul ----
+    // The variant row; the variants the family names switch HART off on every channel, the
+    // others leave the channels' HART as it is.
     void SetTyp(WORD typ) override {
         Base::SetTyp(typ);
         this->m_bHart = IsHartVariant() ? TRUE : FALSE;
-        if (m_bHartHeldBack && IsHartVariant())
-            for (Ch& c : this->m_aChannels) c.GetHartParam()->SetHartOn(1);
-        m_bHartHeldBack = false;
-        KeepHartRule();
-    }
-    HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override {
-        const HRESULT hr = Base::DTMReadModulFromDatabase(instanceId, pContext, prefix, strict);
-        KeepHartRule();
-        return hr;
-    }
-    void LoadFromStationFile(CString section, int textsOnly) override {
-        Base::LoadFromStationFile(section, textsOnly);
-        KeepHartRule();
+        KeepHartOff(this->m_aChannels, !m_setTypHartOff(this->GetDevice()));
     }
     // The configuration-list row; the input and output passes write no rows but answer the
     // module's bytes there, so the later modules keep their places.
@@ -124,11 +115,12 @@ public:
     }
 
 protected:
-    CAnalogHartModul(const Kind& kind, HartDigits hart) : Base(kind), m_hart(hart) {
+    // `setTypHartOff` names, by the number text SetTyp gives, the variants that switch HART off.
+    CAnalogHartModul(const Kind& kind, HartDigits hart, bool (*setTypHartOff)(const CString& device))
+        : Base(kind), m_hart(hart), m_setTypHartOff(setTypHartOff) {
         this->m_nBinChannels = 0;
         this->m_nAnaChannels = kind.channels;
         this->m_bHart = IsHartVariant() ? TRUE : FALSE;
-        KeepHartRule();
     }
 
     // A terminal strip longer than the kind's labelled terminals: every text array as long.
@@ -138,9 +130,7 @@ protected:
     }
 
     HartDigits m_hart;
-    // The constructor's variant (without HART) held the channels' HART back: the first variant
-    // with HART a SetTyp gives starts them with HART on, as new channels are.
-    bool m_bHartHeldBack = false;
+    bool (*m_setTypHartOff)(const CString& device);
     std::span<const int> m_strip;
 };
 

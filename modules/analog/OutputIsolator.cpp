@@ -142,8 +142,9 @@ const FileKeySpec kFileKeysA[] = {
     {kParamHartOn, FileValue::Int, kParamHartOn, 1, 0, 0, 1, 0, 0, 0, 0},
     QZ_KEY_A(63598, FileValue::Int, 63598, 15),
     QZ_KEY_A(63599, FileValue::Int, 63599, 3),
-    {kParamActive, FileValue::Int, kParamActive, 1, 0, 0, 1, 0, 0, 0, 0},
-    {kParamHartScan, FileValue::Int, kParamHartScan, 1, 0, 0, 1, 0, 0, 0, 0},
+    // Written so a station file keeps them; a file without them leaves the channel's values.
+    {kParamActive, FileValue::Int, kParamActive, 1, 0, 0, kDefaultIsCurrent, 0, 0, 0, 0},
+    {kParamHartScan, FileValue::Int, kParamHartScan, 1, 0, 0, kDefaultIsCurrent, 0, 0, 0, 0},
 };
 #undef QZ_KEY_A
 
@@ -262,11 +263,20 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
     return kind;
 }
 
-}  // namespace
 
 // ---- CModulOutputIsolatorBase ----------------------------------------------------------------------
 
-CModulOutputIsolatorBase::CModulOutputIsolatorBase(const Kind& kind) : CAnalogHartModul(kind, kHartDigits) {
+// SetTyp switches HART off on the one-channel variants without HART (numbers ending in 1 or 3) and
+// on the four-channel field variant 4204; 4104 keeps the channels' HART.
+bool SetTypSwitchesHartOff(const CString& device) {
+    const char last = device.IsEmpty() ? '\0' : device[device.GetLength() - 1];
+    return last == '1' || last == '3' || device == "4204";
+}
+
+}  // namespace
+
+CModulOutputIsolatorBase::CModulOutputIsolatorBase(const Kind& kind)
+    : CAnalogHartModul(kind, kHartDigits, &SetTypSwitchesHartOff) {
     for (Ch& c : m_aChannels) c.SetOutput();
 }
 

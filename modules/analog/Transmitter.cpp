@@ -316,13 +316,18 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
     return kind;
 }
 
-}  // namespace
 
 // ---- CModulTransmitterBase ---------------------------------------------------------------------------
 
-CModulTransmitterBase::CModulTransmitterBase(const Kind& kind) : CAnalogHartModul(kind, kHartDigits) {
-    m_bHartHeldBack = !IsHartVariant();
+// SetTyp switches HART off on the variants without HART (numbers ending in 1 or 4).
+bool SetTypSwitchesHartOff(const CString& device) {
+    return !kHartDigits.HaveHart(device.IsEmpty() ? '\0' : device[device.GetLength() - 1]);
 }
+
+}  // namespace
+
+CModulTransmitterBase::CModulTransmitterBase(const Kind& kind)
+    : CAnalogHartModul(kind, kHartDigits, &SetTypSwitchesHartOff) {}
 
 int CModulTransmitterBase::GetHartVariables() const {
     if (m_aChannels.size() != 1) return 0;

@@ -51,6 +51,9 @@ enum class BinOutKeys : BYTE {
     LimitsOn,      // with the limits, the channel's own limits and detection on by default
 };
 std::span<const FileKeySpec> BinOutFileKeys(BinOutKeys keys);
+// The line-fault limit kinds' keys end with these, per channel: input logic, line break, short
+// circuit.
+constexpr int kBinOutLimitKeys = 3;
 std::span<const TextRun> Relay2TextRuns(bool twoLines);
 template <class Ch>
 FaceSpec<Ch> BinOutFace(bool lineFaultLed);

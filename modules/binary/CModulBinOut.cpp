@@ -150,8 +150,8 @@ CString UnusedModelLine(bool) { return CString(); }
 
 template <class Ch>
 const PrintSpec<Ch>* Print() {
-    static const PrintSpec<Ch> print{kTitle, &UnusedModelLine, 1, 0, 0, nullptr,
-                                     BinOutPrintColumns<Ch>(false), BinOutPrintColumns<Ch>(true), &ModelLine};
+    static const PrintSpec<Ch> print{kTitle,   &UnusedModelLine, 1, 0, 0, nullptr, BinOutPrintColumns<Ch>(false),
+                                     BinOutPrintColumns<Ch>(true), &ModelLine, false, true};
     return &print;
 }
 
@@ -407,11 +407,14 @@ constexpr int kActiveBackplanes = 0x04;
 
 KindDescriptor<CAdvBinChannel> MakeActiveKind(const char* className, model::ModulClass cls, UINT kindTextId,
                                               std::span<const VariantRow> rows, UINT typeTextId, bool lfdOn) {
-    return MakeBinOutKind<CAdvBinChannel>({className, cls, kindTextId, rows, 4, kTerminals8, 0x30, kCfg30, IoLength{1, 1},
+    KindDescriptor<CAdvBinChannel> kind = MakeBinOutKind<CAdvBinChannel>({className, cls, kindTextId, rows, 4, kTerminals8, 0x30, kCfg30, IoLength{1, 1},
                                            typeTextId, kBits4, LimitFields(),
                                            BinOutFileKeys(lfdOn ? BinOutKeys::LimitsOn : BinOutKeys::LimitsOff),
                                            SwitchAmp8TextRuns(false), SwitchAmp8TextRuns(true), false,
                                            kindTextId == 0});
+    // Input logic, line break and short circuit: the three keys of channel 1, then of channel 2 ...
+    kind.fileKeysByChannelAtEnd = kBinOutLimitKeys;
+    return kind;
 }
 
 }  // namespace

@@ -52,7 +52,11 @@ public:
     // Every channel is an output; `lfdOn` 0 switches line-fault detection off on every channel.
     // `qelBackplaneMask`: the backplane types the module stands on in a Qel station.
     CBinOutModul(const Kind& kind, int lfdOn, int qelBackplaneMask = 255);
-    CBinOutModul(const CBinOutModul& src) = default;
+    // A copy keeps the input byte the source's frame-description input pass recorded.
+    CBinOutModul(const CBinOutModul& src)
+        : CBinaryModulOf<Ch>(src), CModulBinOutBase(src), m_nQelBackplaneMask(src.m_nQelBackplaneMask) {
+        this->m_nFrameInputAddress = src.m_nFrameInputAddress;
+    }
     ~CBinOutModul() override;
 
     CModul& Modul() override { return *this; }
@@ -68,15 +72,6 @@ public:
     int GetStatusWord2() const override;
     // In a Qel station the kind's backplane types; in a Zun station every type.
     int GetBackplaneMask(int zun) const override { return zun == 0 ? m_nQelBackplaneMask : 255; }
-
-    // The variant row as every family module takes it; only the TAG the constructor preset (the
-    // class's default designation) follows the variant, any other TAG stays, a Zun designation
-    // an earlier call left included.
-    void SetTyp(WORD typ) override {
-        const CString tag = this->m_strTagNo;
-        CBinaryModulOf<Ch>::SetTyp(typ);
-        if (tag != TagOf(this->m_kind.DefaultRow()) && this->m_strTagNo != tag) this->SetTagNo(tag);
-    }
 
     // The input byte the frame description's input pass kept for the output pass.
     int GetFrameInputAddress() const { return this->m_nFrameInputAddress; }

@@ -205,6 +205,24 @@ ProcessShape ShapeOf(const CModul& m) {
     return ProcessShape{CfgData(cfg), row.io, mode};
 }
 
+// The configuration list's text of the mode: "0x50" for the 12-bit values, "0x52" for the
+// combined modes, and for the 32-bit count "0x51" only when the setting "Dp-Cfg Impuls32" is
+// 0x51 itself, else "0xD1"; modes 6 and 7 write their identifier byte.
+CString CfgTextOf(const CModul& m) {
+    const int mode = Of(m).GetMode() & 0x0F;
+    const BYTE setting = model::g_appState.Get().GetDpCfgImpuls32();
+    switch (model::CounterModeOf(mode).values) {
+        case V::Count32: return setting == 0x51 ? "0x51" : "0xD1";
+        case V::FrequencyAndCount: return "0x52";
+        case V::Count28: {
+            CString text;
+            text.Format("0x%02X", unsigned(ShapeOf(m).cfg.bytes[0]));
+            return text;
+        }
+        default: return "0x50";
+    }
+}
+
 int WrittenModeOf(const CModul& m) { return Of(m).GetLastMode() & 0x0F; }
 bool SameStructure(int a, int b) {
     return model::SameCounterStructure(a, b, model::g_appState.Get().GetDpCfgImpuls32());
@@ -245,11 +263,12 @@ const ItemSpec kItems[] = {
 constexpr UINT kGroupMembers[] = {kCount, ids::kChInv, ids::kChNum};
 constexpr int kFirstNumbers[] = {0, 0, 0};
 constexpr int kSecondNumbers[] = {1, 0, 1};
-// _Count_0_GR in every mode; _Count_1_GR where a second value or its channel number is written.
-// A group lists only the items its mode writes.
+// _Count_0_GR in every mode, listing the items its mode writes; _Count_1_GR in modes 6 to 9 with
+// all three members (modes 6 and 7 write no _Count_1, the group lists it all the same).
+constexpr unsigned kCount1GroupModes = 0x3C0;
 const GroupSpec kGroups[] = {
     {kCount, kGroupMembers, 0, 0, kFirstNumbers},
-    {kCount, kGroupMembers, ModesWith({V::Count28, V::FrequencyAndCount}), 1, kSecondNumbers},
+    {kCount, kGroupMembers, kCount1GroupModes, 1, kSecondNumbers, ItemScope::Channel, true},
 };
 
 // ---- store ----------------------------------------------------------------------------------
@@ -563,6 +582,7 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .groups = kGroups,
         .writtenModeOf = &WrittenModeOf,
         .sameStructure = &SameStructure,
+        .cfgTextOf = &CfgTextOf,
         .fileOnlyParams = kFileOnlyParams,
         .runswapParams = kRunswapParams,
         .labelsFirstInSingleWrites = true,
@@ -595,17 +615,16 @@ CModulCounter& CModulCounter::operator=(const CModulCounter& src) {
 int CModulCounter::GetTerminalCount() const { return m_kind.TerminalCount(); }
 
 BOOL CModulCounter::IsModeChanged() const {
-    return model::IsCounterModeChanged(m_nLastMode, GetMode(), model::g_appState.Get().GetDpCfgImpuls32());
+    return model::IsCounterModeChanged(m_nLastMode, GetMode());
 }
 
 CString CModulCounter::GetModuleTypeText() const { return LoadText(model::CounterModeOf(GetMode()).typeTextId); }
 
 HRESULT CModulCounter::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) {
-    // A last mode the read does not take leaves this mark: the mode read takes its place.
-    constexpr int kUnread = -2;
-    m_nLastMode = kUnread;
+    // The store holds the items and groups of the mode read: that mode is the last one, whatever
+    // the store kept as "Runswap Last Mode".
     const HRESULT hr = CFamilyModul::DTMReadModulFromDatabase(instanceId, pContext, prefix, strict);
-    if (m_nLastMode == kUnread) m_nLastMode = GetMode();
+    m_nLastMode = GetMode();
     return hr;
 }
 

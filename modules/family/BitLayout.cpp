@@ -196,16 +196,17 @@ void WriteHeaderRow(CModFile& file, int slot, const CString& typeText) {
     EndRow(file);
 }
 
-// name, type, byte, bit, length, INV byte, INV bit, "255", "0", status
+// name, type, byte, bit, length, INV byte, INV bit, "255", "0", status; without an INV bit the
+// INV byte is 255 and the INV bit column holds `noInvBit`.
 void WriteSignalRow(CModFile& file, const CString& name, UINT typeId, int bit, int position, int invBit,
-                    int invPosition, bool status, int length = 1) {
+                    int invPosition, bool status, int length = 1, int noInvBit = 0) {
     file.WriteString(name, TRUE);
     file.WriteString(LoadText(typeId), TRUE);
     WriteNumber(file, position + bit / 8);
     WriteNumber(file, bit % 8);
     WriteNumber(file, length);
     WriteNumber(file, invBit < 0 ? 255 : invPosition + invBit / 8);
-    WriteNumber(file, invBit < 0 ? 0 : invBit % 8);
+    WriteNumber(file, invBit < 0 ? noInvBit : invBit % 8);
     WriteNumber(file, 255);
     WriteNumber(file, 0);
     WriteNumber(file, status ? 1 : 0);
@@ -246,9 +247,10 @@ int WriteFrameRows(const CModul& modul, std::span<const ChannelBits> bits, IoLen
         CString channel;
         channel.Format("%d", int(k));
         if (output) {
+            // An output without a line-fault bit names no input byte, but its channel as the INV bit.
             if (b.valueBit >= 0 && b.output)
                 WriteSignalRow(*file, FormatText(b.valueRowId, slotText, channel), ids::kWriteBit, b.valueBit, position,
-                               b.faultBit, inputPosition, false);
+                               b.faultBit, inputPosition, false, 1, int(k));
             continue;
         }
         if (b.valueBit >= 0 && !b.output)

@@ -111,10 +111,14 @@ public:
         m_fPower5V4 = row.power5V4;
         m_strDevice = NumberTextOf(row);
         m_strDeviceDescription = DescriptionOf(row);
-        // A TAG that is still one the class's variants give follows the variant; a user's TAG stays.
-        const bool variantTag = std::any_of(m_kind.variants.begin(), m_kind.variants.end(),
-                                            [&](const VariantRow& r) { return m_strTagNo == TagOf(r); });
-        if (variantTag) SetTagNo(TagOf(row));
+        // Only the TAG the constructor preset (the class's default designation) follows the
+        // variant; any other TAG stays, one an earlier variant gave included. A kind whose
+        // variant depends on the code alone lets any variant's designation follow.
+        const bool follows = m_kind.anyVariantTagFollows
+                                 ? std::any_of(m_kind.variants.begin(), m_kind.variants.end(),
+                                               [&](const VariantRow& r) { return m_strTagNo == TagOf(r); })
+                                 : m_strTagNo == TagOf(m_kind.DefaultRow());
+        if (follows) SetTagNo(TagOf(row));
     }
 
     void InitTerminalTexts() override {
@@ -336,6 +340,7 @@ public:
 
     // The identifier as the frame description writes it: the kind's text, or "0xC0 0x43 0x40".
     CString CfgText() const {
+        if (m_kind.cfgTextOf != nullptr) return m_kind.cfgTextOf(*this);
         if (m_kind.shapeOf == nullptr) return LoadText(m_kind.cfgTextId);
         const CfgData cfg = GetCfgData();
         CString text;

@@ -293,6 +293,8 @@ struct GroupSpec {
     // HartVariable: one group per HART variable of channel 0, named with %1 the channel (0) and %2
     // the variable's number + numberBase, holding the HartVariable items of that number.
     ItemScope scope = ItemScope::Channel;
+    // A member the mode does not write is listed by its name all the same (with memberNumbers).
+    bool listsUnwritten = false;
 };
 
 // ---- status words ----------------------------------------------------------------------------
@@ -581,6 +583,8 @@ struct PrintSpec {
     std::span<const PrintColumn<Ch>> compactColumns{};
     CString (*modelLineOf)(const CModul& modul) = nullptr;
     bool modulTag = false;  // the TAG cell holds the module's TAG (else each row's channel TAG)
+    // The grey of the headings covers only the header strip's height (else the block's).
+    bool headingFillLow = false;
 };
 
 // The print flag that selects the compact columns.
@@ -671,6 +675,11 @@ struct KindDescriptor {
     // channel by channel (all keys of the block for channel 1, then for channel 2 ...); the keys
     // after the blocks go key by key (each for every channel).
     std::span<const int> fileKeyBlocks{};
+    // The number of keys at the end written channel by channel as one block (0: none).
+    int fileKeysByChannelAtEnd = 0;
+    // SetTyp: a TAG that is any variant's designation follows the variant (else only the
+    // class's default designation does).
+    bool anyVariantTagFollows = false;
 
     // Process data by the module's settings (modes); null: cfg and io.
     ProcessShape (*shapeOf)(const CModul& modul) = nullptr;
@@ -689,6 +698,9 @@ struct KindDescriptor {
     // structure when the module's mode has another one.
     int (*writtenModeOf)(const CModul& modul) = nullptr;
     bool (*sameStructure)(int a, int b) = nullptr;
+    // The configuration text of the frame description's configuration list, where the kind's
+    // text does not follow the identifier (null: the identifier's bytes).
+    CString (*cfgTextOf)(const CModul& modul) = nullptr;
 
     // Parameters of the station file and the text record that the store does not keep, and the
     // parameters the Runswap write adds to the common one (indexes into params; a failed single

@@ -71,10 +71,10 @@ int PrintHeadingCells(CModul& modul, CDC* pDC, int left, int top, int bottom, st
 }
 
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
-                        std::span<const HeadingCell> headings) {
+                        std::span<const HeadingCell> headings, bool fillLow) {
     int headingRight = kModuleRight;
     for (const HeadingCell& h : headings) headingRight += h.width;
-    return PrintParameterFrame(modul, pDC, y, title, modelLine, PrintFrameLayout{kModuleRight, headingRight, false},
+    return PrintParameterFrame(modul, pDC, y, title, modelLine, PrintFrameLayout{kModuleRight, headingRight, false, fillLow},
                                [&](int left, int top, int bottom) {
                                    return PrintHeadingCells(modul, pDC, left, top, bottom, headings);
                                });
@@ -111,7 +111,8 @@ int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, co
     pDC->SetTextAlign(TA_BASELINE | TA_CENTER);
     CBrush* oldBrush = pDC->SelectObject(&grey);
     pDC->Rectangle(kLeft, y - kTitleHeight, moduleRight, bottom);
-    if (layout.fillRight > moduleRight) pDC->Rectangle(moduleRight, y, layout.fillRight, bottom);
+    if (layout.fillRight > moduleRight)
+        pDC->Rectangle(moduleRight, layout.fillLow ? y - kTitleHeight : y, layout.fillRight, bottom);
     pDC->SelectObject(oldBrush);
 
     selection.Select(titleFont);

@@ -34,6 +34,8 @@ struct PrintFrameLayout {
     int moduleRight = kPrintDeviceRight;
     int fillRight = 0;
     bool lineUnderLastRow = false;
+    // The grey of the headings fills only the height of the header strip under the title.
+    bool fillLow = false;
 };
 
 namespace detail {
@@ -47,7 +49,7 @@ struct HeadingCell {
 
 // The parameter block with the title lines and the channel headings; answers its height.
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
-                        std::span<const HeadingCell> headings);
+                        std::span<const HeadingCell> headings, bool fillLow = false);
 // The same for any layout: `printHeadings` prints the channel headings from the layout's module
 // edge across the block (the rotated heading font selected) and answers where they end.
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
@@ -85,7 +87,7 @@ int PrintParameterBlock(CModul& modul, const PrintSpec<Ch>& spec, CDC* pDC, int 
     }
     const CString modelLine =
         spec.modelLineOf != nullptr ? spec.modelLineOf(modul) : spec.modelLine(modul.IsZun() != FALSE);
-    return detail::PrintParameterFrame(modul, pDC, y, LoadText(spec.titleId), modelLine, headings);
+    return detail::PrintParameterFrame(modul, pDC, y, LoadText(spec.titleId), modelLine, headings, spec.headingFillLow);
 }
 
 // The device cell: the model number, " (X)" after the numbers from exFrom to exTo.

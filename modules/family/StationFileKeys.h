@@ -141,11 +141,13 @@ void SaveFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
         }
     };
     size_t block = 0;
+    const size_t tail = kind.fileKeys.size() - std::min(kind.fileKeys.size(), size_t(kind.fileKeysByChannelAtEnd));
     for (size_t i = 0; i <= kind.fileKeys.size();) {
         if (int(i) == kind.labelsAfter) SaveLabelsToFile(modul, kind, file, section);
         if (i == kind.fileKeys.size()) break;
-        const bool byChannel = block < kind.fileKeyBlocks.size();
-        size_t count = byChannel ? size_t(kind.fileKeyBlocks[block++]) : 1;
+        const bool inTail = kind.fileKeysByChannelAtEnd > 0 && i >= tail;
+        const bool byChannel = inTail || block < kind.fileKeyBlocks.size();
+        size_t count = inTail ? kind.fileKeys.size() - i : byChannel ? size_t(kind.fileKeyBlocks[block++]) : 1;
         count = std::min(count, kind.fileKeys.size() - i);
         // The labels' place splits no block.
         saveRun(i, std::max<size_t>(count, 1), byChannel);
@@ -223,8 +225,12 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
                         break;
                     }
                     case FileValue::FloatText: {
+                        // A key present with an empty value reads as 0.0; a missing key as the default.
                         double value = def;
-                        if (!ParseFloatText(file.GetFileString(section, name, FloatText(def, int(key.flagParamId))), value))
+                        const CString text = file.GetFileString(section, name, FloatText(def, int(key.flagParamId)));
+                        if (text.IsEmpty())
+                            value = 0.0;
+                        else if (!ParseFloatText(text, value))
                             value = HUGE_VAL;  // no number: refused like a value out of range
                         detail::TakeFileValue(modul, kind, *param, channels, d, name, value, def);
                         break;

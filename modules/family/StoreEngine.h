@@ -667,15 +667,20 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
         }
         for (int c = 0; c < kind.channels; ++c) {
             std::vector<CString> members;
+            bool written = false;
             for (size_t k = 0; k < group.memberIds.size(); ++k) {
                 const UINT id = group.memberIds[k];
+                const size_t before = members.size();
                 for (const PlacedItem& item : items) {
                     if (item.row->nameId != id || item.channel != c) continue;
                     if (k < group.memberNumbers.size() && item.number != c + group.memberNumbers[k]) continue;
                     members.push_back(prefix + ItemName(item));
                 }
+                written = written || members.size() > before;
+                if (members.size() == before && group.listsUnwritten && k < group.memberNumbers.size())
+                    members.push_back(prefix + FormatText(id, c + group.memberNumbers[k]));
             }
-            if (members.empty()) continue;
+            if (!written) continue;
             const CString name = prefix + FormatText(group.nameId, c + group.numberBase) + "_GR";
             define(name, FDT_GROUP_CHANNEL, members);
             moduleMembers.push_back(name);

@@ -367,10 +367,9 @@ constexpr int StoreStatusWord(int status, int withStatus) { return (status & 0xF
 // "Module Options": the line filter in bit 3, the temperature scale in bit 2; other bits not read.
 constexpr int ModuleOptions(int lineFilter, int fahrenheit) { return (lineFilter & 1) << 3 | (fahrenheit & 1) << 2; }
 
-// The voltage converter has no temperature scale: its "Module Options" carry the line filter alone.
+// The store parameters; the voltage converter's are the same, with the same encodings.
 template <class Ch>
-std::vector<Param<Ch>> StoreParams(bool four, const MemberDomain& sensorDomain, const MemberDomain& methodeDomain,
-                                   bool voltage) {
+std::vector<Param<Ch>> StoreParams(bool four, const MemberDomain& sensorDomain, const MemberDomain& methodeDomain) {
     struct Row {
         UINT one;
         UINT four;
@@ -456,10 +455,6 @@ std::vector<Param<Ch>> StoreParams(bool four, const MemberDomain& sensorDomain, 
                              .getText = [](const Ch& c) { return c.GetTagNo(); },
                              .setText = [](Ch& c, const CString& t) { c.SetTagNo(t); }};
     params[sCycle].readOnly = true;
-    if (voltage) {
-        params[sOptions].get = [](const Ch& c) { return double(ModuleOptions(c.GetLineFilter(), 0)); };
-        params[sOptions].set = [](Ch& c, double v) { c.SetLineFilter(int(v) >> 3 & 1); };
-    }
     // Names this program added to what other writers store pass over when missing, so a store
     // without them still reads: the one-channel classes' active flag, the four-channel scan rate.
     if (!four) params[sActive].missing = WhenMissing::PassOverMissing;
@@ -539,10 +534,17 @@ const TextRun kTextRecord[] = {{0, 0, {TextField::LineEnd}, 1}};
 
 // ---- face ----------------------------------------------------------------------------------------------
 
-// Under the green LED: red while the module reports a channel fault (bit 1 of its channel
-// states), grey otherwise.
+// Under the green LED: red while a channel reports a line fault (bit 1 of its polled status, or
+// of the module's channel states), grey otherwise.
+bool ChannelFaultLit(const CModul& m) {
+    if ((m.GetChannelStateBits() & 2) != 0) return true;
+    auto& modul = const_cast<CModul&>(m);
+    for (int i = 0; i < m.GetChannelCount(); ++i)
+        if (const CChannel* c = modul.GetChannel(i); c != nullptr && (c->GetStatus() & 2) != 0) return true;
+    return false;
+}
 const ModulLedSpec kModulLeds[] = {
-    {1, 0, kLedRed, [](const CModul& m) { return (m.GetChannelStateBits() & 2) != 0; }},
+    {1, 0, kLedRed, &ChannelFaultLit},
 };
 
 // ---- the kinds ---------------------------------------------------------------------------------------
@@ -603,7 +605,7 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
     s.measurementRecord = MeasurementRecord<Ch>(spec.digit, s.sensor, s.methode);
     s.sections = {SectionSpec<Ch>{1, 2, true, s.channelRecord}, SectionSpec<Ch>{2, 2, false, s.measurementRecord}};
     s.fileParams = FileParams<Ch>(s.sensor, s.methode);
-    s.storeParams = StoreParams<Ch>(four, s.sensor, s.methode, spec.digit == 6);
+    s.storeParams = StoreParams<Ch>(four, s.sensor, s.methode);
     const bool scan = s.storeParams.size() > size_t(sScan);
     s.fileKeys = four ? MultiChannelKeys(spec.digit == 5)
                       : SingleChannelKeys(spec.digit == 2, spec.digit == 6 ? 10 : 100);

@@ -73,6 +73,7 @@ struct VariantCase {
     BOOL zun;
     BOOL hart;
     float power12V;
+    int hartOn;  // the channels' HART on after SetTyp on channels that had it on
 };
 
 // A parameter section of `code` with the bytes set (slot and index added) taken into a module of
@@ -198,12 +199,12 @@ protected:
         EXPECT_EQ(HexBytes(Encoded(a, 3)), HexBytes(SectionBytes({})));
     }
 
-    // From a HART variant (`hartOne` or `hartFour` by the case's class) with HART on everywhere,
-    // each case's variant: a variant without HART switches it off.
-    static void ExpectVariants(std::span<const VariantCase> cases, int oneChannelClass, int hartOne, int hartFour) {
+    // From the class's default variant with HART on everywhere, each case's variant: only the
+    // variants whose row says so switch it off.
+    static void ExpectVariants(std::span<const VariantCase> cases) {
         for (const VariantCase& c : cases) {
             SCOPED_TRACE(std::to_string(c.factoryCode) + " set to " + std::to_string(c.code));
-            auto m = Build(c.factoryCode == oneChannelClass ? hartOne : hartFour);
+            auto m = Build(c.factoryCode);
             ASSERT_TRUE(m);
             for (int i = 0; i < m->GetNumOfAnaChannel(); ++i) m->GetHartParam(i)->SetHartOn(1);
             m->SetTyp(WORD(c.code));
@@ -215,7 +216,7 @@ protected:
             EXPECT_EQ(m->IsHartCapable(), c.hart);
             EXPECT_FLOAT_EQ(m->GetPower12V(), c.power12V);
             EXPECT_FLOAT_EQ(m->GetPower5V4(), 0.0f);
-            EXPECT_EQ(HartOn(*m), std::vector<int>(size_t(m->GetNumOfAnaChannel()), c.hart ? 1 : 0));
+            EXPECT_EQ(HartOn(*m), std::vector<int>(size_t(m->GetNumOfAnaChannel()), c.hartOn));
         }
     }
 
@@ -240,8 +241,8 @@ protected:
         EXPECT_EQ(c.GetRemark(), "R");
         EXPECT_EQ(c.GetCableName()[last], "K");
 
-        // The assignment takes slot, remark and every channel; TAG, type code and cable texts
-        // stay. A variant without HART keeps it off.
+        // The assignment takes slot, remark and every channel, HART on included; TAG, type code
+        // and cable texts stay.
         auto target = Build(four, 9);
         target->SetTyp(WORD(plain));
         ASSERT_TRUE(model::AssignModul(*target, *b));
@@ -250,8 +251,6 @@ protected:
         EXPECT_EQ(target->GetTagNo(), plainTag);
         EXPECT_EQ(target->GetTyp(), plain);
         EXPECT_EQ(target->GetCableName()[last], " ");
-        EXPECT_EQ(HartOn(*target), (std::vector<int>{0, 0, 0, 0}));
-        for (int i = 0; i < 4; ++i) target->GetHartParam(i)->SetHartOn(b->GetHartParam(i)->GetHartOn());
         EXPECT_EQ(settingsOf(*target), settingsOf(*b));
 
         setOffset(*b, 100);
@@ -294,6 +293,21 @@ protected:
             EXPECT_EQ(ch.GetLfdOn(), c.lfd);
             EXPECT_EQ(ch.GetHartParam()->GetHartOn(), c.hartOn);
             EXPECT_EQ(ch.GetHartParam()->GetInternalScan(), c.scan);
+        }
+    }
+
+    // Modules of the station's factory, as a user gets them, with HART on in every channel or
+    // not; the parameter section of channel 1 sends it (byte 19, bit 0) with the download.
+    static void ExpectNewModulesHartOn(std::span<const std::pair<int, int>> cases) {
+        CModulList list;
+        POSITION pos = nullptr;
+        for (const auto& [code, on] : cases) {
+            SCOPED_TRACE(code);
+            auto* m = dynamic_cast<Module*>(list.CreateModul(code, pos, FALSE));
+            ASSERT_NE(m, nullptr);
+            m->SetSlot(3);
+            EXPECT_EQ(HartOn(*m), std::vector<int>(size_t(m->GetNumOfAnaChannel()), on));
+            EXPECT_EQ(switchamp::Encoded(*m, 2)[19] & 1, on);
         }
     }
 
@@ -411,7 +425,7 @@ protected:
 
     // The one-channel HART module `code` in slot 3 reads each stored value that is not of its
     // type or range as if it were not there: its settings (`settingsOf`) stay the defaults. A
-    // variant without HART (`plain`) keeps HART off whatever the store says.
+    // variant without HART (`plain`) takes HART on as the store holds it.
     template <class SettingsOf>
     void ExpectReadTakesValuesOfTheirTypeAndRangeOnly(int code, int plain,
                                                       std::span<const std::pair<const char*, _variant_t>> cases,
@@ -431,7 +445,7 @@ protected:
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
         Put("M03HART On Ch1", _variant_t(SHORT(1)));
         ASSERT_EQ(without->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
-        EXPECT_EQ(HartOn(*without), std::vector<int>(size_t(without->GetNumOfAnaChannel()), 0));
+        EXPECT_EQ(HartOn(*without).front(), 1);
     }
 
     // Under a Runswap mark each code's module (`prepare`d) keeps its values (`kept` among them),

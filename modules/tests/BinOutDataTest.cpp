@@ -381,6 +381,10 @@ TEST_F(BinOutDataTest, FrameRowsAtTheItemsBits) {
     EXPECT_NE(out.find(q + "DO_12_0" + q + ";WRITE-B;5;0;1;3;1;255;0;0;\r\n"), std::string::npos) << out;
     EXPECT_NE(out.find(q + "DO_12_3" + q + ";WRITE-B;5;6;1;3;7;255;0;0;\r\n"), std::string::npos) << out;
     EXPECT_EQ(Rows(*d, 0, 2), "6X05 Relay Output 4-channel;0x30;\r\n");
+    // A copy keeps the input byte the source's input pass recorded.
+    std::unique_ptr<CModul> copy(model::CopyModul(*d, 6105));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(Rows(*copy, 5, 1).find(q + "DO_12_3" + q + ";WRITE-B;5;6;1;3;7;255;0;0;\r\n"), std::string::npos);
 
     // An eight-channel module takes two bytes each way (the modules after it keep their places):
     // its channel 0 in the second byte.
@@ -392,10 +396,13 @@ TEST_F(BinOutDataTest, FrameRowsAtTheItemsBits) {
     Rows(*e, 0, 1, &used);
     EXPECT_EQ(used, 2);
 
-    // The relay with two channels has no input rows; its output rows carry no invalid bit.
+    // The relay with two channels has no input rows; its output rows name no input byte, and
+    // their INV bit is the channel's index.
     auto a = Out(6101, 7);
     EXPECT_EQ(Rows(*a, 4, 0), "");
-    EXPECT_NE(Rows(*a, 4, 1).find(q + "DO_7_1" + q + ";WRITE-B;4;1;1;255;0;255;0;0;\r\n"), std::string::npos);
+    const std::string aOut = Rows(*a, 4, 1);
+    EXPECT_NE(aOut.find(q + "DO_7_0" + q + ";WRITE-B;4;0;1;255;0;255;0;0;\r\n"), std::string::npos) << aOut;
+    EXPECT_NE(aOut.find(q + "DO_7_1" + q + ";WRITE-B;4;1;1;255;1;255;0;0;\r\n"), std::string::npos) << aOut;
 }
 
 }  // namespace

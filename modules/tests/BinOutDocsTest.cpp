@@ -153,6 +153,32 @@ TEST_F(BinOutDocsTest, LimitKeys) {
 }
 
 // Every class's section, loaded into a new module and saved again, gives the same bytes.
+// The active outputs with limits write them channel by channel after the other keys: input
+// logic, line break, short circuit of channel 1, then of channel 2 ...
+TEST_F(BinOutDocsTest, LimitKeysGoChannelByChannel) {
+    for (int code : {6103, 6104, 6110, 6215}) {
+        SCOPED_TRACE(code);
+        auto m = Out(code);
+        const std::string section = SavedSection(*m);
+        std::vector<std::string> keys;
+        for (size_t at = 0; (at = section.find("\r\n", at)) != std::string::npos;) {
+            at += 2;
+            const size_t equals = section.find('=', at);
+            if (equals == std::string::npos) break;
+            const std::string key = section.substr(at, equals - at);
+            if (key.rfind("Input Logic Ch", 0) == 0 || key.rfind("Current ", 0) == 0) keys.push_back(key);
+        }
+        std::vector<std::string> expected;
+        for (int c = 1; c <= 4; ++c)
+            for (const char* key : {"Input Logic Ch", "Current Break Ch", "Current Short Ch"})
+                expected.push_back(key + std::to_string(c));
+        EXPECT_EQ(keys, expected);
+        // They come last.
+        EXPECT_EQ(section.substr(section.rfind("\r\n", section.size() - 3) + 2).rfind("Current Short Ch4=", 0), 0u)
+            << section;
+    }
+}
+
 TEST_F(BinOutDocsTest, StationFileRoundTripOfEveryClass) {
     for (int code : {6101, 6105, 6106, 6108, 6103, 6104, 6110, 6111, 6112, 6113, 6114, 6115}) {
         SCOPED_TRACE(code);
@@ -257,6 +283,32 @@ TEST_F(BinOutDocsTest, LedsFollowTheChannelStatuses) {
 }
 
 // ---- the printout ----------------------------------------------------------------------------------
+
+// The parameter block: the frame, the grey header strip under the title and the grey of the
+// headings, both over the lower 100 units only; the headings end at 1020 with print flag 0x20.
+TEST_F(BinOutDocsTest, TheHeadingsGreyCoversTheLowerHundredUnits) {
+    for (const auto& [code, flags] : {std::pair{6110, 0x20}, {6103, 0x20}, {6101, 0}, {6108, 0}}) {
+        SCOPED_TRACE(code);
+        plat::RecordingBackend device{plat::DeviceCaps::Page(210, 297, 254)};
+        CDC dc{device};
+        dc.SetMapMode(MM_LOMETRIC);
+        auto m = Out(code, 4);
+        EXPECT_EQ(m->PrintParameters(&dc, -240, flags), 300);
+        std::vector<CRect> rects;
+        for (const plat::DrawOp& op : device.Ops())
+            if (op.kind == plat::DrawKind::Rectangle)
+                rects.push_back(CRect(op.rect.left, -op.rect.top, op.rect.right, -op.rect.bottom));
+        ASSERT_EQ(rects.size(), 3u);
+        EXPECT_EQ(rects[0], CRect(140, -240, 1840, -540));
+        EXPECT_EQ(rects[1], CRect(140, -440, 700, -540));
+        EXPECT_EQ(rects[2].left, 700);
+        EXPECT_EQ(rects[2].top, -440);
+        EXPECT_EQ(rects[2].bottom, -540);
+        if (flags == 0x20) {
+            EXPECT_EQ(rects[2].right, 1020);
+        }
+    }
+}
 
 TEST_F(BinOutDocsTest, PrintedBlocksOnAPdfPage) {
     if (!modultest::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";

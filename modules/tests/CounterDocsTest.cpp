@@ -246,15 +246,26 @@ TEST_F(CounterDocsTest, FrameRowsFollowTheModeTable) {
         EXPECT_EQ(rows(*m, c.slot, 2, result), c.configuration);
         EXPECT_EQ(result, 0);
     }
-    // The configuration text carries the consistency bit the store's CfgData has.
-    app.SetDpCfgImpuls32(0xD1);
+    // The configuration text of the 32-bit count is "0x51" only while the setting "Dp-Cfg
+    // Impuls32" is 0x51 itself, else "0xD1"; the combined modes write "0x52" whatever it holds.
+    struct Setting {
+        BYTE setting;
+        int mode;
+        const char* text;
+    };
+    const Setting settings[] = {
+        {0xD1, 3, "1X03 Pulse Counter;0xD1;\r\n"},       {0xD1, 2, "1X03 Pulse Counter;0xD1;\r\n"},
+        {0x50, 3, "1X03 Pulse Counter;0xD1;\r\n"},       {0x51, 3, "1X03 Pulse Counter;0x51;\r\n"},
+        {0xD1, 9, "1X03 Frequency+Counter;0x52;\r\n"},   {0xD1, 8, "1X03 Frequency+Counter;0x52;\r\n"},
+        {0xD1, 12, "1X03 Frequency+Counter;0x52;\r\n"},  {0xD1, 0, "1X03 Frequency Input;0x50;\r\n"},
+        {0xD1, 7, "1X03 Pulse Counter 28;0xF1;\r\n"},
+    };
     auto m = Counter(1103, 3);
     int result = 0;
-    for (const auto& [mode, text] : {std::pair{3, "1X03 Pulse Counter;0xD1;\r\n"},
-                                     std::pair{9, "1X03 Frequency+Counter;0xD2;\r\n"},
-                                     std::pair{12, "1X03 Frequency+Counter;0x52;\r\n"}}) {
-        m->GetChannel1()->SetMeasurementMethode(mode);
-        EXPECT_EQ(rows(*m, 3, 2, result), text) << mode;
+    for (const Setting& s : settings) {
+        app.SetDpCfgImpuls32(s.setting);
+        m->GetChannel1()->SetMeasurementMethode(s.mode);
+        EXPECT_EQ(rows(*m, 3, 2, result), s.text) << int(s.setting) << " mode " << s.mode;
     }
 }
 

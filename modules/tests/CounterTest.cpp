@@ -111,7 +111,8 @@ TEST_F(CounterTest, ModeTableDecidesLengthsIdentifierTypeTextAndItems) {
 
             EXPECT_EQ(m->GetIoLength(), c.io);
             EXPECT_EQ(m->GetModuleTypeText(), c.typeText);
-            EXPECT_EQ(m->CfgText(), CString("0x") + (strict ? c.cfgStrict : c.cfg));
+            // The frame description's text: the combined modes' "0x52" whatever the setting.
+            EXPECT_EQ(m->CfgText(), c.mode >= 8 ? CString("0x52") : CString("0x") + (strict ? c.cfgStrict : c.cfg));
             // The station's configuration: the comm unit's bytes (none in DP mode 0), slot 3.
             const int length = list.BuildCfgData();
             int bufferLength = 0;
@@ -148,8 +149,10 @@ TEST_F(CounterTest, VariantsSetEveryFlag) {
         {1303, 1103, "1303", "Cnt/Freq. Conv., Ex(e), Field, 1 Ch", "Zun-1303", TRUE, TRUE},
         {4711, 1103, "1103", "Cnt / Freq. Converter, Ex, 1 Ch", "Qel-1103", TRUE, FALSE},
     };
+    const std::map<int, const char*> earlierTags = {{1003, "Qel-1003"}, {1203, "Zun-1203"}, {1303, "Zun-1303"}};
     for (const Case& c : cases) {
-        // Whatever variant came before: 1003 then 1103 gives Ex again.
+        // Whatever variant came before: 1003 then 1103 gives Ex again. Only the default TAG
+        // "Qel-1103" follows the variant; an earlier variant's stays (1203 then 1003: "Zun-1203").
         for (int before : {1003, 1103, 1203, 1303}) {
             SCOPED_TRACE(std::to_string(before) + " then " + std::to_string(c.code));
             auto m = Counter(before);
@@ -158,7 +161,7 @@ TEST_F(CounterTest, VariantsSetEveryFlag) {
             EXPECT_EQ(m->GetTyp(), c.stored);
             EXPECT_EQ(m->GetDevice(), c.number);
             EXPECT_EQ(m->GetDeviceDescription(), c.description);
-            EXPECT_EQ(m->GetTagNo(), c.tag);
+            EXPECT_EQ(m->GetTagNo(), before == 1103 ? c.tag : earlierTags.at(before));
             EXPECT_EQ(m->IsEx(), c.ex);
             EXPECT_EQ(m->IsZun(), c.zun);
             EXPECT_FLOAT_EQ(m->GetPower12V(), 0.56f);
@@ -180,7 +183,9 @@ TEST_F(CounterTest, VariantsSetEveryFlag) {
     EXPECT_EQ(m->GetTagNo(), "FQ-1");
 }
 
-TEST_F(CounterTest, RunswapChangeTestFollowsTheIdentifier) {
+// The mode pairs compared: only the frequency and the 12-bit counting pairs (two input bytes
+// each) pass for one another; the setting of the consistency bit plays no part.
+TEST_F(CounterTest, RunswapChangeTestComparesTheModePairs) {
     struct Case {
         int last;
         int mode;
@@ -189,7 +194,9 @@ TEST_F(CounterTest, RunswapChangeTestFollowsTheIdentifier) {
     };
     const Case cases[] = {
         {0, 5, 0x51, FALSE}, {2, 3, 0x51, FALSE}, {3, 8, 0x51, TRUE},  {9, 8, 0x51, FALSE}, {0, 1, 0x51, FALSE},
-        {4, 2, 0x51, TRUE},  {6, 7, 0x51, FALSE}, {8, 12, 0x51, FALSE}, {8, 12, 0xD1, TRUE}, {2, 6, 0x51, TRUE},
+        {4, 2, 0x51, TRUE},  {6, 7, 0x51, FALSE}, {8, 12, 0x51, TRUE}, {8, 12, 0xD1, TRUE}, {2, 6, 0x51, TRUE},
+        {8, 10, 0x51, TRUE}, {9, 10, 0x51, TRUE}, {10, 12, 0x51, TRUE}, {10, 12, 0xD1, TRUE}, {12, 13, 0xD1, FALSE},
+        {5, 0, 0xD1, FALSE}, {-1, 0, 0x51, FALSE}, {-1, 2, 0x51, TRUE},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.last) + " -> " + std::to_string(c.mode));
@@ -354,9 +361,12 @@ TEST_F(CounterTest, FullWriteGroupsAndTheValueLists) {
     const Case cases[] = {
         {0, {"M03_Count_0", "M03Ch_0_INV", "M03Ch_0_NUM"}, {}, 6},
         {2, {"M03_Count_0", "M03Ch_0_NUM"}, {}, 6},
-        // No group lists an item that is not written: mode 6 writes no _Count_1.
-        {6, {"M03_Count_0", "M03Ch_0_INV", "M03Ch_0_NUM"}, {"M03Ch_0_INV", "M03Ch_1_NUM"}, 7},
+        // Mode 6 writes no _Count_1, yet its group lists it.
+        {6, {"M03_Count_0", "M03Ch_0_INV", "M03Ch_0_NUM"}, {"M03_Count_1", "M03Ch_0_INV", "M03Ch_1_NUM"}, 7},
         {8, {"M03_Count_0", "M03Ch_0_INV", "M03Ch_0_NUM"}, {"M03_Count_1", "M03Ch_0_INV", "M03Ch_1_NUM"}, 7},
+        // The modes from 10 write _Count_1 and Ch_1_NUM but define no group for them.
+        {10, {"M03_Count_0", "M03Ch_0_INV", "M03Ch_0_NUM"}, {}, 6},
+        {15, {"M03_Count_0", "M03Ch_0_INV", "M03Ch_0_NUM"}, {}, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -371,7 +381,12 @@ TEST_F(CounterTest, FullWriteGroupsAndTheValueLists) {
             EXPECT_EQ(Members("M03_Count_1_GR"), c.count1);
         }
         for (const std::vector<std::string>* group : {&c.count0, &c.count1})
-            for (const std::string& member : *group) EXPECT_TRUE(Store().Has(Id(), member)) << member;
+            for (const std::string& member : *group)
+                EXPECT_EQ(Store().Has(Id(), member), c.mode != 6 || member != "M03_Count_1") << member;
+        if (c.mode >= 10) {
+            EXPECT_TRUE(Store().Has(Id(), "M03_Count_1"));
+            EXPECT_TRUE(Store().Has(Id(), "M03Ch_1_NUM"));
+        }
         const std::vector<std::string> module = Members("M03Module_GR");
         ASSERT_EQ(module.size(), c.moduleMembers);
         EXPECT_EQ(module[5], "M03_Count_0_GR");
@@ -451,7 +466,8 @@ TEST_F(CounterTest, ValueOnlyWriteRebuildsTheStructureWhenTheItemsChange) {
     EXPECT_TRUE(Store().Calls().Of("DefineGroup").empty());
 }
 
-TEST_F(CounterTest, ReadBackKeepsEveryValueAndTheStoredLastMode) {
+// Every value comes back; the last mode is the mode read, whatever the store kept for it.
+TEST_F(CounterTest, ReadBackKeepsEveryValueAndTakesTheModeReadAsLastMode) {
     auto m = Counter(1103, 3);
     SetMode(*m, 8);
     m->SetLastMode(2);
@@ -482,7 +498,7 @@ TEST_F(CounterTest, ReadBackKeepsEveryValueAndTheStoredLastMode) {
         auto back = Counter(1003, 3);
         ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
         EXPECT_EQ(back->GetMode(), 8);
-        EXPECT_EQ(back->GetLastMode(), 2);
+        EXPECT_EQ(back->GetLastMode(), 8);
         EXPECT_EQ(back->GetPreDivider(), 12);
         EXPECT_FLOAT_EQ(back->GetChannel1()->GetLowerRange(), 0.1f);
         EXPECT_FLOAT_EQ(back->GetChannel1()->GetUpperRange(), 12345.0f);
@@ -507,10 +523,10 @@ TEST_F(CounterTest, ReadTakesOnlyValuesOfTheirTypeAndRange) {
         int lastMode;
     };
     const Case cases[] = {
-        {"M03Pulse", _variant_t(LONG(5)), 4, 3},                // VT_I4: not the table's type
-        {"M03Pulse", _variant_t(SHORT(16)), 4, 3},              // no mode
-        {"M03Pulse", _variant_t(SHORT(9)), 9, 3},               // the stored last mode stays
-        {"M03Runswap Last Mode", _variant_t(SHORT(40)), 2, 2},  // no mode: the mode read
+        {"M03Pulse", _variant_t(LONG(5)), 4, 4},                // VT_I4: not the table's type
+        {"M03Pulse", _variant_t(SHORT(16)), 4, 4},              // no mode
+        {"M03Pulse", _variant_t(SHORT(9)), 9, 9},               // the mode read is the last mode
+        {"M03Runswap Last Mode", _variant_t(SHORT(3)), 2, 2},   // the stored one is not taken
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -39,6 +39,24 @@ using modules::ParamSpec;
 
 // The forms a member takes besides the module.
 enum class Form { Section, Store, File, ModuleFile, Text0, Text2 };
+
+// A member a form carries only in part: the bits of it that come back (0: none, what comes back
+// is the form's own). The voltage converter's "Module Options" keeps the temperature scale (bit
+// 2) in the store, but its data sections send it and bring it back as 0; the counter's read of
+// the store takes the mode read as its "Runswap Last Mode".
+struct PartlyCarried {
+    int thousands;  // the type code's first digit
+    int digit;      // and its last
+    UINT paramId;
+    Form form;
+    int bits;
+};
+constexpr PartlyCarried kPartlyCarried[] = {{5, 6, 63597, Form::Section, 0x08}, {1, 3, 63617, Form::Store, 0}};
+int CarriedBits(int code, UINT paramId, Form form) {
+    for (const PartlyCarried& p : kPartlyCarried)
+        if (code / 1000 == p.thousands && code % 10 == p.digit && p.paramId == paramId && p.form == form) return p.bits;
+    return -1;
+}
 constexpr Form kForms[] = {Form::Section, Form::Store, Form::File, Form::ModuleFile, Form::Text0, Form::Text2};
 const char* NameOf(Form form) {
     switch (form) {
@@ -282,7 +300,8 @@ protected:
                         default: ok = refused || Same(got, before[k]); break;
                     }
                 } else if (refusedMember == nullptr) {
-                    ok = !refused && Same(got, held);
+                    const int bits = CarriedBits(code, member.p->nameId, form);
+                    ok = !refused && (bits == 0 || Same(got, bits < 0 ? held : double(int(held) & bits)));
                 }
                 if (!ok)
                     problems += std::string(NameOf(form)) + ": " + member.name + (&member == refusedMember ? " outside," : "") +

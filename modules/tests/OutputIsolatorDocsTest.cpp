@@ -99,10 +99,10 @@ TEST_F(OutputIsolatorDocsTest, MissingAndBadKeysLoadTheirDefaults) {
                                  "pre15 ret3 mc1]";
     EXPECT_EQ(Settings(*b), channelB + channelB + channelB + channelB);
     // A minimum current that is no number gives 1.0; values out of range load as the default,
-    // traced with slot and key; a variant without HART keeps it off.
+    // traced with slot and key; HART on as the file gives it, on a variant without HART too.
     a = Loaded(4101, "[MODUL3]\r\nmin current=fast\r\nA-Mode Ch1=9\r\nHART On Ch1=1\r\nFail Safe Value=99999\r\n"
                      "HART Praeamble=256\r\n");
-    EXPECT_EQ(Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h0 hs1 pre15 "
+    EXPECT_EQ(Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 pre15 "
                             "ret3 mc1]");
     const auto traced = TraceAt(5);
     EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const std::string& line) {
@@ -110,6 +110,22 @@ TEST_F(OutputIsolatorDocsTest, MissingAndBadKeysLoadTheirDefaults) {
     }));
     // The engineering parameters only: the cable texts and nothing else.
     ExpectTextsOnlyLoad(4105, Fill, Settings);
+}
+
+// The one-channel module's active flag and internal scan are not keys of its own: a station file
+// without them leaves the channel's values; one this program wrote brings them back.
+TEST_F(OutputIsolatorDocsTest, WithoutTheirKeysTheOneChannelModulesActiveFlagAndScanStay) {
+    for (const std::string text : {"[MODUL3]\r\nX=1\r\n", "[MODUL3]\r\nActive Ch1=0\r\nHART Internal Scan Ch1=0\r\n"}) {
+        SCOPED_TRACE(text);
+        filetest::WriteBytes(dir / "in.rsx", text);
+        profile.SetFile((dir / "in.rsx").c_str());
+        auto a = Isolator(4102);
+        a->GetOutputChannel(0)->SetActive(0);
+        a->GetOutputChannel(0)->GetHartParam()->SetInternalScan(0);
+        a->LoadFromStationFile("MODUL3", 0);
+        EXPECT_EQ(a->GetOutputChannel(0)->IsActive(), 0);
+        EXPECT_EQ(a->GetOutputChannel(0)->GetHartParam()->GetInternalScan(), 0);
+    }
 }
 
 // ---- text records ----------------------------------------------------------------------------------

@@ -24,21 +24,23 @@ protected:
 
 // ---- variants, identifier, status ------------------------------------------------------------------
 
-TEST_F(OutputIsolatorTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
+TEST_F(OutputIsolatorTest, VariantsSetEveryFlagAndSwitchHartOffWhereTheirRowSays) {
+    // 4104 keeps the channels' HART; 4204 and the one-channel variants without HART switch it off.
     const analoghart::VariantCase cases[] = {
-        {4101, 4201, 4101, "4201", "Zun-4201", TRUE, TRUE, FALSE, 0.73f},
-        {4101, 4203, 4103, "4203", "Zun-4203", TRUE, TRUE, FALSE, 0.56f},
-        {4101, 4002, 4002, "4002", "Qel-4002", FALSE, FALSE, TRUE, 0.73f},
-        {4101, 4003, 4103, "4103", "Qel-4103", TRUE, FALSE, FALSE, 0.73f},
-        {4101, 4302, 4102, "4302", "Zun-4302", TRUE, TRUE, TRUE, 0.73f},
-        {4101, 9999, 4101, "4101", "Qel-4101", TRUE, FALSE, FALSE, 0.73f},
-        {4105, 4004, 4104, "4104", "Qel-4104", TRUE, FALSE, FALSE, 3.0f},
-        {4105, 4204, 4204, "4204", "Zun-4204", TRUE, TRUE, FALSE, 3.0f},
-        {4105, 4005, 4005, "4005", "Qel-4005", FALSE, FALSE, TRUE, 3.0f},
-        {4105, 4304, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f},
-        {4105, 9999, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f},
+        {4101, 4201, 4101, "4201", "Zun-4201", TRUE, TRUE, FALSE, 0.73f, 0},
+        {4101, 4203, 4103, "4203", "Zun-4203", TRUE, TRUE, FALSE, 0.56f, 0},
+        {4101, 4002, 4002, "4002", "Qel-4002", FALSE, FALSE, TRUE, 0.73f, 1},
+        {4101, 4003, 4103, "4103", "Qel-4103", TRUE, FALSE, FALSE, 0.73f, 0},
+        {4101, 4302, 4102, "4302", "Zun-4302", TRUE, TRUE, TRUE, 0.73f, 1},
+        {4101, 9999, 4101, "4101", "Qel-4101", TRUE, FALSE, FALSE, 0.73f, 0},
+        {4105, 4004, 4104, "4104", "Qel-4104", TRUE, FALSE, FALSE, 3.0f, 1},
+        {4105, 4104, 4104, "4104", "Qel-4104", TRUE, FALSE, FALSE, 3.0f, 1},
+        {4105, 4204, 4204, "4204", "Zun-4204", TRUE, TRUE, FALSE, 3.0f, 0},
+        {4105, 4005, 4005, "4005", "Qel-4005", FALSE, FALSE, TRUE, 3.0f, 1},
+        {4105, 4304, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f, 1},
+        {4105, 9999, 4105, "4105", "Qel-4105", TRUE, FALSE, TRUE, 3.0f, 1},
     };
-    ExpectVariants(cases, 4101, 4102, 4105);
+    ExpectVariants(cases);
     // A TAG the user gave stays.
     auto m = Isolator(4101);
     m->SetTagNo("FV-101");
@@ -48,6 +50,17 @@ TEST_F(OutputIsolatorTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
     // Both classes share that kind text: their default data go under their class names.
     EXPECT_EQ(m->GetDefaultDataSection(), "CModulOutputIsolatorA");
     EXPECT_EQ(Isolator(4105)->GetDefaultDataSection(), "CModulOutputIsolatorB");
+}
+
+// New channels have HART on; of the factory's variants only those whose row switches it off
+// (4101, 4103, 4201, 4203 and 4204; 4104 keeps it) have it off.
+TEST_F(OutputIsolatorTest, NewModulesHaveHartOnUnlessTheirVariantSwitchesItOff) {
+    const std::pair<int, int> cases[] = {
+        {4101, 0}, {4001, 0}, {4102, 1}, {4002, 1}, {4103, 0}, {4003, 0}, {4201, 0}, {4202, 1},
+        {4203, 0}, {4302, 1}, {4104, 1}, {4004, 1}, {4105, 1}, {4005, 1}, {4204, 0}, {4205, 1},
+        {4304, 1}, {4305, 1},
+    };
+    ExpectNewModulesHartOn(cases);
 }
 
 TEST_F(OutputIsolatorTest, ConstructionTerminalsAndSections) {
@@ -232,13 +245,16 @@ TEST_F(OutputIsolatorTest, UploadedParameterSections) {
         // Line-fault detection is bit 0 of byte 5, not the whole byte.
         {"LFD byte FE", 4102, 6.8, 2, {{5, {0xFE}}}, 1, 0, 0, 1},
         {"LFD byte 01", 4102, 6.8, 2, {{5, {0x01}}}, 1, 1, 0, 1},
-        // HART on only on a HART variant; bit 1 switches the internal scan off.
+        // HART on stays off only where the stored type code ends in 1; bit 1 switches the
+        // internal scan off.
         {"HART on, 4101", 4101, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
         {"HART on, 4201", 4201, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
-        {"HART on, 4103", 4103, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 4103", 4103, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
+        {"HART on, 4203", 4203, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
         {"HART on, 4102", 4102, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
         {"HART on and scan off, 4105", 4105, 6.8, 2, {{19, {0x03}}}, 1, 0, 1, 0},
-        {"HART on, 4204", 4204, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 4204", 4204, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
+        {"HART off, 4102", 4102, 6.8, 2, {{19, {0x00}}}, 1, 0, 0, 1},
     };
     ExpectUploadedParameters(cases, 4101, 4105);
 }

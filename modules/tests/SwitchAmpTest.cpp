@@ -47,12 +47,13 @@ const VariantCase kVariants[] = {
     {1308, "CModulSwitchAmp8", 1108, "1308", "Switch Amplifier, Ex(e), Field, 8 Ch", "Zun-1308", TRUE, TRUE, 0.72f, 0.0f},
 };
 
-void ExpectVariant(CModul& m, const VariantCase& c) {
+// The variant's settings; the TAG `tag` (the variant's own where none is given).
+void ExpectVariant(CModul& m, const VariantCase& c, const char* tag = nullptr) {
     EXPECT_STREQ(m.GetRuntimeClass()->m_lpszClassName, c.className);
     EXPECT_EQ(m.GetTyp(), c.stored);
     EXPECT_EQ(m.GetDevice(), c.number);
     EXPECT_EQ(m.GetDeviceDescription(), c.description);
-    EXPECT_EQ(m.GetTagNo(), c.tag);
+    EXPECT_EQ(m.GetTagNo(), tag != nullptr ? tag : c.tag);
     EXPECT_EQ(m.IsEx(), c.ex);
     EXPECT_EQ(m.IsZun(), c.zun);
     EXPECT_FLOAT_EQ(m.GetPower12V(), c.p12);
@@ -67,12 +68,15 @@ TEST_F(SwitchAmpTest, VariantRowsSetEveryFlagWhateverCameBefore) {
         ExpectVariant(*m, c);
         // The model designation of the class stays the constructor's.
         EXPECT_EQ(m->GetModelName().Left(5), "Qel-1");
-        // Any earlier variant of the class leads to the same result.
+        // Any earlier variant of the class leads to the same result, but for the TAG: only the
+        // class's default designation (11xx) follows the variant, one an earlier variant gave
+        // stays (1002 then 1102 keeps "Qel-1002").
         for (const VariantCase& before : kVariants) {
             if (std::strcmp(before.className, c.className) != 0) continue;
             auto other = Build(before.code);
             other->SetTyp(WORD(c.code));
-            ExpectVariant(*other, c);
+            const bool defaultTag = before.code % 1000 / 100 == 1;
+            ExpectVariant(*other, c, defaultTag ? c.tag : before.tag);
         }
     }
 }

@@ -227,6 +227,22 @@ TEST_F(TemperatureDocsTest, FaceHasAGreenAndAFaultLed) {
     }
 }
 
+// The red LED follows the polled status: a channel with a line fault (status bit 1) lights it,
+// on the four-channel modules in either status word too; other statuses leave it grey.
+TEST_F(TemperatureDocsTest, TheFaultLedFollowsThePolledChannelStatus) {
+    const COLORREF green = RGB(0, 255, 0), red = RGB(255, 0, 0), grey = RGB(192, 192, 192);
+    facetest::ExpectStatusLeds({
+        {5101, 0x0002, 0, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {5101, 0x0003, 0, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {5101, 0x0001, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
+        {5101, 0x0000, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
+        {5106, 0x0002, 0, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {5104, 0x0020, 0, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {5105, 0x0020, 1, MODUL_DRAW_SHORT_TAG, {green, red}},
+        {5104, 0x0011, 0, MODUL_DRAW_SHORT_TAG, {green, grey}},
+    });
+}
+
 // The comm unit and the five classes in slots 1 to 7, the second and the fifth with a fault.
 TEST_F(TemperatureDocsTest, FacesAsPng) {
     auto unit = std::make_unique<CModul0>();

@@ -265,8 +265,8 @@ TEST_F(TemperatureFileTest, MissingKeysLoadTheirDefaults) {
         }
         EXPECT_EQ(m->GetCableFrom()[0].Str(), " ");
     }
-    // A key present with an empty value: a number or a text loads 0 or an empty text, a range
-    // its default (lower 0, upper 100); none keeps what the module held.
+    // A key present with an empty value: a number, a real or a text loads 0, 0.0 or an empty
+    // text; none keeps what the module held or takes the key's default.
     auto m = Build(5101);
     Fill(*m);
     WriteBytes(Path("blank.rsx"),
@@ -277,7 +277,16 @@ TEST_F(TemperatureFileTest, MissingKeysLoadTheirDefaults) {
     EXPECT_EQ(Ch(*m, 0).GetFailSafeStatus(), 0);
     EXPECT_EQ(Ch(*m, 0).GetFailSafeWithStatus(), 0);
     EXPECT_EQ(Ch(*m, 0).GetLowerRange(), 0.0f);
-    EXPECT_EQ(Ch(*m, 0).GetUpperRange(), 100.0f);
+    EXPECT_EQ(Ch(*m, 0).GetUpperRange(), 0.0f);
+    // The four-channel keys alike.
+    auto c = Build(5104);
+    Fill(*c);
+    WriteBytes(Path("blank4.rsx"), "[MODUL2]\r\nUpper Range Ch1=\r\nReference Value Ch2=\r\n");
+    profile.SetFile(Path("blank4.rsx").c_str());
+    c->LoadFromStationFile("MODUL2", 0);
+    EXPECT_EQ(Ch(*c, 0).GetUpperRange(), 0.0f);
+    EXPECT_EQ(Ch(*c, 1).GetReferenceValue(), 0.0f);
+    EXPECT_EQ(Ch(*c, 1).GetUpperRange(), 100.0f);
 }
 
 TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {

@@ -555,6 +555,24 @@ TEST_F(TemperatureStoreTest, StoredValuesAsTheChannelTakesThem) {
     EXPECT_EQ(Ch(*back, 0).GetSimulationValue(), 12.35);
 }
 
+// The voltage converter runs the same encoding of "Module Options": the line filter in bit 3,
+// the temperature scale in bit 2, both ways.
+TEST_F(TemperatureStoreTest, TheVoltageConvertersModuleOptionsCarryBothBits) {
+    for (const auto& [stored, filter, fahrenheit] : {std::tuple{12, 1, 1}, {4, 0, 1}, {8, 1, 0}, {0, 0, 0}}) {
+        SCOPED_TRACE(stored);
+        auto m = Make(5106, 3);
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        PutCycleTimes(*m, "M03");
+        Put("M03Module Options", _variant_t(SHORT(stored)));
+        auto back = Make(5106, 3);
+        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
+        EXPECT_EQ(Ch(*back, 0).GetLineFilter(), filter);
+        EXPECT_EQ(Ch(*back, 0).IsFahrenheit(), fahrenheit);
+        ASSERT_EQ(back->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        EXPECT_EQ(ValueText("M03Module Options"), "VT_I2 " + std::to_string(stored));
+    }
+}
+
 // ---- deleting ----------------------------------------------------------------------------------------
 
 TEST_F(TemperatureStoreTest, DeleteSetsWithAndWithoutTheRunswapMark) {

@@ -41,15 +41,16 @@ struct VariantCase {
 TEST_F(TemperatureTest, VariantRowsSetEveryFlagWhateverCameBefore) {
     const VariantCase cases[] = {
         {"5201 on A", {5201}, 5101, 5101, TRUE, TRUE, "5201", "RTD - Converter, Ex, Field", "Zun-5201"},
-        {"5001 then 5201", {5001, 5201}, 5101, 5101, TRUE, TRUE, "5201", "RTD - Converter, Ex, Field", "Zun-5201"},
-        {"5201 then 5001", {5201, 5001}, 5101, 5001, FALSE, FALSE, "5001", "RTD - Converter", "Qel-5001"},
-        {"5001 then 5101", {5001, 5101}, 5101, 5101, TRUE, FALSE, "5101", "RTD - Converter, Ex", "Qel-5101"},
-        {"4711 the default", {5001, 4711}, 5101, 5101, TRUE, FALSE, "5101", "RTD - Converter, Ex", "Qel-5101"},
+        // Only the class's default designation follows the variant: an earlier variant's stays.
+        {"5001 then 5201", {5001, 5201}, 5101, 5101, TRUE, TRUE, "5201", "RTD - Converter, Ex, Field", "Qel-5001"},
+        {"5201 then 5001", {5201, 5001}, 5101, 5001, FALSE, FALSE, "5001", "RTD - Converter", "Zun-5201"},
+        {"5001 then 5101", {5001, 5101}, 5101, 5101, TRUE, FALSE, "5101", "RTD - Converter, Ex", "Qel-5001"},
+        {"4711 the default", {5001, 4711}, 5101, 5101, TRUE, FALSE, "5101", "RTD - Converter, Ex", "Qel-5001"},
         {"factory 5002", {}, 5002, 5002, FALSE, FALSE, "5002", "TC/mV - Converter", "Qel-5002"},
         {"factory 5205", {}, 5205, 5105, TRUE, TRUE, "5205", "TC/mV - Converter, Ex, Field, 4 Ch", "Zun-5205"},
         {"factory 5104", {}, 5104, 5104, TRUE, FALSE, "5104", "RTD - Converter, Ex, 4 Ch", "Qel-5104"},
         {"factory 5006", {}, 5006, 5006, FALSE, FALSE, "5006", "Voltage-Converter", "Qel-5006"},
-        {"5106 after 5206", {5206, 5106}, 5106, 5106, TRUE, FALSE, "5106", "Voltage-Converter, Ex", "Qel-5106"},
+        {"5106 after 5206", {5206, 5106}, 5106, 5106, TRUE, FALSE, "5106", "Voltage-Converter, Ex", "Zun-5206"},
     };
     for (const VariantCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -118,10 +118,10 @@ TEST_F(TransmitterDocsTest, MissingAndBadKeysLoadTheirDefaults) {
     EXPECT_EQ(b->GetTransmitterChannel(2)->GetFailSafeWithStatus(), 0);
     EXPECT_DOUBLE_EQ(b->GetTransmitterChannel(0)->GetFailSafeValue(), 12.34);
     // An alarm limit that is no number or out of range, a mode out of range: the key's default,
-    // traced with slot and key; a variant without HART keeps it off.
+    // traced with slot and key; HART on as the file gives it, on a variant without HART too.
     a = Loaded(3101, "[MODUL3]\r\nLower Limit=low\r\nUpper Limit=60\r\nA-Mode Ch1=9\r\nHART On Ch1=1\r\n"
                      "HART Retry=256\r\n");
-    EXPECT_EQ(Settings(*a), "[  a0 f0 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc1 ls10000 us50000 lv0 uv60000 fi0 h0 hs1 "
+    EXPECT_EQ(Settings(*a), "[  a0 f0 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc1 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 "
                             "pre15 ret3 mm0 la1 ua21]");
     const auto traced = TraceAt(5);
     EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const std::string& line) {

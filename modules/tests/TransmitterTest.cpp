@@ -24,23 +24,33 @@ protected:
 
 // ---- variants, terminals, cyclic data --------------------------------------------------------------
 
+// New channels have HART on; of the factory's variants those without HART (numbers ending in 1
+// or 4) switch it off.
+TEST_F(TransmitterTest, NewModulesHaveHartOnUnlessTheirVariantSwitchesItOff) {
+    const std::pair<int, int> cases[] = {
+        {3101, 0}, {3001, 0}, {3102, 1}, {3002, 1}, {3103, 1}, {3003, 1}, {3201, 0}, {3202, 1}, {3203, 1},
+        {3302, 1}, {3104, 0}, {3004, 0}, {3105, 1}, {3005, 1}, {3204, 0}, {3205, 1}, {3304, 1}, {3305, 1},
+    };
+    ExpectNewModulesHartOn(cases);
+}
+
 TEST_F(TransmitterTest, VariantsSetEveryFlagAndKeepHartOffWithoutHart) {
     const analoghart::VariantCase cases[] = {
-        {3101, 3001, 3101, "3101", "Qel-3101", TRUE, FALSE, FALSE, 1.16f},
-        {3101, 3003, 3103, "3103", "Qel-3103", TRUE, FALSE, TRUE, 1.16f},
-        {3101, 3002, 3002, "3002", "Qel-3002", FALSE, FALSE, TRUE, 1.16f},
-        {3101, 3102, 3102, "3102", "Qel-3102", TRUE, FALSE, TRUE, 1.16f},
-        {3101, 3201, 3101, "3201", "Zun-3201", TRUE, TRUE, FALSE, 1.16f},
-        {3101, 3202, 3102, "3202", "Zun-3202", TRUE, TRUE, TRUE, 1.16f},
-        {3101, 3302, 3102, "3302", "Zun-3302", TRUE, TRUE, TRUE, 1.16f},
-        {3101, 9999, 3101, "3101", "Qel-3101", TRUE, FALSE, FALSE, 1.16f},
-        {3105, 3304, 3105, "3105", "Qel-3105", TRUE, FALSE, TRUE, 3.0f},
-        {3105, 3204, 3204, "3204", "Zun-3204", TRUE, TRUE, FALSE, 3.0f},
-        {3105, 3004, 3104, "3104", "Qel-3104", TRUE, FALSE, FALSE, 3.0f},
-        {3105, 3005, 3005, "3005", "Qel-3005", FALSE, FALSE, TRUE, 3.0f},
-        {3105, 3305, 3305, "3305", "Zun-3305", TRUE, TRUE, TRUE, 3.0f},
+        {3101, 3001, 3101, "3101", "Qel-3101", TRUE, FALSE, FALSE, 1.16f, 0},
+        {3101, 3003, 3103, "3103", "Qel-3103", TRUE, FALSE, TRUE, 1.16f, 1},
+        {3101, 3002, 3002, "3002", "Qel-3002", FALSE, FALSE, TRUE, 1.16f, 1},
+        {3101, 3102, 3102, "3102", "Qel-3102", TRUE, FALSE, TRUE, 1.16f, 1},
+        {3101, 3201, 3101, "3201", "Zun-3201", TRUE, TRUE, FALSE, 1.16f, 0},
+        {3101, 3202, 3102, "3202", "Zun-3202", TRUE, TRUE, TRUE, 1.16f, 1},
+        {3101, 3302, 3102, "3302", "Zun-3302", TRUE, TRUE, TRUE, 1.16f, 1},
+        {3101, 9999, 3101, "3101", "Qel-3101", TRUE, FALSE, FALSE, 1.16f, 0},
+        {3105, 3304, 3105, "3105", "Qel-3105", TRUE, FALSE, TRUE, 3.0f, 1},
+        {3105, 3204, 3204, "3204", "Zun-3204", TRUE, TRUE, FALSE, 3.0f, 0},
+        {3105, 3004, 3104, "3104", "Qel-3104", TRUE, FALSE, FALSE, 3.0f, 0},
+        {3105, 3005, 3005, "3005", "Qel-3005", FALSE, FALSE, TRUE, 3.0f, 1},
+        {3105, 3305, 3305, "3305", "Zun-3305", TRUE, TRUE, TRUE, 3.0f, 1},
     };
-    ExpectVariants(cases, 3101, 3102, 3105);
+    ExpectVariants(cases);
     // The factory's codes: 3001 builds a 3101, which saves and loads the 3101's module files;
     // 3304 builds a 3105 of the cabinet line.
     EXPECT_EQ(Supply(3001)->GetDevice(), "3101");
@@ -260,10 +270,12 @@ TEST_F(TransmitterTest, UploadedParameterSections) {
         // Line-fault detection is bit 0 of byte 5, not the whole byte.
         {"LFD byte FE", 3102, 6.8, 2, {{5, {0xFE}}}, 1, 0, 0, 1},
         {"LFD byte 01", 3102, 6.8, 2, {{5, {0x01}}}, 1, 1, 0, 1},
-        // HART on only on a HART variant; bit 1 switches the internal scan off.
+        // HART on stays off only on the one-channel modules stored as 3101; bit 1 switches the
+        // internal scan off.
         {"HART on, 3101", 3101, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
         {"HART on, 3201", 3201, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
-        {"HART on, 3104", 3104, 6.8, 2, {{19, {0x01}}}, 1, 0, 0, 1},
+        {"HART on, 3104", 3104, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
+        {"HART on, 3204", 3204, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
         {"HART on, 3102", 3102, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
         {"HART on, 3103", 3103, 6.8, 2, {{19, {0x01}}}, 1, 0, 1, 1},
         {"HART on and scan off, 3105", 3105, 6.8, 2, {{19, {0x03}}}, 1, 0, 1, 0},
