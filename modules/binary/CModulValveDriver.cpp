@@ -90,6 +90,8 @@ Kind MakeValveKind(model::ModulClass modulClass, std::span<const VariantRow> var
     };
     // A refused value list is followed by the values one by one, with no shared item or group.
     kind.refusedListWritesValuesOnly = true;
+    // Channel 0 goes items first, then their groups.
+    kind.steps.firstChannelItemsFirst = true;
     return kind;
 }
 
