@@ -72,15 +72,10 @@ TEST_F(OutputIsolatorStoreStepsTest, FullWriteOrder) {
         SCOPED_TRACE(code);
         const bool one = code == 4102;
         auto m = Isolator(code);
-        Store().ClearJournal();
-        ASSERT_EQ(m->DTMWriteModul(InstanceId(), Context()), S_OK);
-        std::vector<std::string> values;
-        for (int c = 1; c <= m->GetNumOfAnaChannel(); ++c) {
-            const auto channel = SingleNames("M03", one, c);
-            values.insert(values.end(), channel.begin(), channel.end());
-        }
+        const auto values = storesteps::ChannelByChannel(m->GetNumOfAnaChannel(),
+                                                         [&](int c) { return SingleNames("M03", one, c); });
         const auto cables = CableNames("M03", one);
-        EXPECT_EQ(Steps({"WriteParameterInfo", "WriteList"}, "M03Module_GR"),
+        EXPECT_EQ(FullWriteAfterGroups(*m, "M03Module_GR"),
                   Each("WriteParameterInfo", one ? Joined({cables, values}) : Joined({values, cables})));
         // The process items channel by channel.
         if (!one) {
@@ -113,11 +108,7 @@ TEST_F(OutputIsolatorStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
     EXPECT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     lists[2] += " !";
     EXPECT_EQ(Steps({"WriteList"}), lists);
-    std::vector<std::string> values;
-    for (int c = 1; c <= 4; ++c) {
-        const auto channel = SingleNames("M03", false, c);
-        values.insert(values.end(), channel.begin(), channel.end());
-    }
+    const auto values = storesteps::ChannelByChannel(4, [](int c) { return SingleNames("M03", false, c); });
     EXPECT_EQ(Steps({"WriteParameterInfo", "WriteList"}, "M03Module_GR"),
               Joined({Each("WriteParameterInfo", values), {lists.back()}}));
     Store().ClearAnswers();

@@ -49,6 +49,17 @@ inline std::vector<std::string> Unmarked(std::vector<std::string> steps) {
     return steps;
 }
 
+// The names of every channel from 1 to n, channel by channel.
+template <class NamesOf>
+std::vector<std::string> ChannelByChannel(int n, NamesOf namesOf) {
+    std::vector<std::string> all;
+    for (int c = 1; c <= n; ++c) {
+        const std::vector<std::string> channel = namesOf(c);
+        all.insert(all.end(), channel.begin(), channel.end());
+    }
+    return all;
+}
+
 // The journal's steps over a fixture with the fake store, and the trace lines.
 template <class Fixture>
 class Journaled : public Fixture {
@@ -69,6 +80,13 @@ protected:
             steps.push_back(StepOf(call));
         }
         return steps;
+    }
+    // What a full write of `m` sends after the module group `moduleGroup`.
+    template <class M>
+    std::vector<std::string> FullWriteAfterGroups(M& m, const std::string& moduleGroup) {
+        this->Store().ClearJournal();
+        EXPECT_EQ(m.DTMWriteModul(this->InstanceId(), this->Context()), S_OK);
+        return Steps({"WriteParameterInfo", "WriteList"}, moduleGroup);
     }
     // The trace lines that begin with `prefix`, each after its level.
     std::vector<std::string> Traces(const std::string& prefix) const {

@@ -62,16 +62,11 @@ TEST_F(TransmitterStoreStepsTest, FullWriteOrder) {
         SCOPED_TRACE(code);
         const bool one = code == 3102;
         auto m = Supply(code);
-        Store().ClearJournal();
-        ASSERT_EQ(m->DTMWriteModul(InstanceId(), Context()), S_OK);
-        std::vector<std::string> values;
-        for (int c = 1; c <= m->GetNumOfAnaChannel(); ++c) {
-            const auto channel = SingleNames("M03", one, c);
-            values.insert(values.end(), channel.begin(), channel.end());
-        }
+        const auto values = storesteps::ChannelByChannel(m->GetNumOfAnaChannel(),
+                                                         [&](int c) { return SingleNames("M03", one, c); });
         const auto cables = CableNames("M03", one);
         const auto expected = one ? Joined({cables, values}) : Joined({values, cables});
-        EXPECT_EQ(Steps({"WriteParameterInfo", "WriteList"}, "M03Module_GR"), Each("WriteParameterInfo", expected));
+        EXPECT_EQ(FullWriteAfterGroups(*m, "M03Module_GR"), Each("WriteParameterInfo", expected));
         // The shared part comes first, with the process items.
         const auto all = Steps({"WriteParameterInfo"});
         const auto at = [&](const std::string& step) { return std::find(all.begin(), all.end(), step) - all.begin(); };
@@ -126,11 +121,7 @@ TEST_F(TransmitterStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
                                         (c == 2 ? " !" : ""));
     }
     EXPECT_EQ(steps[5], ListStep("WriteList", CableNames("M03", false)));
-    std::vector<std::string> values;
-    for (int c = 1; c <= 4; ++c) {
-        const auto channel = SingleNames("M03", false, c);
-        values.insert(values.end(), channel.begin(), channel.end());
-    }
+    const auto values = storesteps::ChannelByChannel(4, [](int c) { return SingleNames("M03", false, c); });
     EXPECT_EQ(Steps({"WriteParameterInfo"}, "M03Module_GR"), Each("WriteParameterInfo", values));
     for (const StoreCall& call : Store().Calls().Of("WriteParameterInfo")) EXPECT_NE(call.names[0], "M03_AI_0");
 
