@@ -233,7 +233,6 @@ constexpr StoreSteps StepsOf(bool oneChannel) {
     steps.lists = oneChannel ? ListShape::TextsThenValues : ListShape::ChannelsThenTexts;
     steps.singlesByChannel = true;
     steps.itemsByChannel = true;
-    steps.uploadWritesCommonOnly = oneChannel;
     steps.deleteOrder = oneChannel ? std::span<const int>(kDeleteOrderA) : std::span<const int>(kDeleteOrderB);
     steps.structureNames = oneChannel ? &StructureA : &StructureB;
     steps.textsDeletedFirst = oneChannel;

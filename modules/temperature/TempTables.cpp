@@ -548,7 +548,6 @@ StoreSteps StepsOf(bool four, bool scan) {
     steps.lists = four ? ListShape::ChannelsThenTexts : ListShape::TextsThenValues;
     steps.singlesByChannel = true;
     steps.itemsByChannel = true;
-    steps.uploadWritesCommonOnly = !four;
     steps.valuesAgainAfterLists = !four;
     steps.listTexts = four ? ListText::NonTextIsEmpty : ListText::EmptyIsEmpty;
     steps.deleteOrder = OrderFor(kDeleteOrder, scan);

@@ -77,13 +77,14 @@ TEST_F(TemperatureStoreStepsTest, OneChannelValueLists) {
         EXPECT_TRUE(Store().Calls().Of("WriteParameter").empty());
         Store().ClearAnswers();
 
-        // After a whole-station upload: the common parameters alone, still modified.
+        // After a whole-station upload: the values, no terminal text.
         m->SetModified();
         Store().ClearJournal();
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
-        EXPECT_EQ(Store().Calls().Of("WriteList").size(), 1u);
-        EXPECT_TRUE(Store().Calls().Of("WriteParameter").empty());
-        EXPECT_TRUE(m->IsModified());
+        EXPECT_EQ(Store().Calls().Of("WriteList").size(), 2u);
+        for (const StoreCall& call : Store().Calls().Of("WriteList"))
+            for (const std::string& name : call.names) EXPECT_EQ(name.find("Cable"), std::string::npos) << name;
+        EXPECT_FALSE(m->IsModified());
     }
 }
 

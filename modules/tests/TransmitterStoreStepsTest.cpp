@@ -136,26 +136,23 @@ TEST_F(TransmitterStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
                       Each("WriteParameterInfo", CableNames("M03", false))}));
 }
 
-// After a whole-station upload A writes its common parameters only and stays modified; B its
-// values without the cable texts.
+// After a whole-station upload both write their values (what the upload brought must reach the
+// store, or the station rebuilt from it loses it) but not their cable texts.
 TEST_F(TransmitterStoreStepsTest, UploadFlag) {
-    auto a = Supply(3102);
-    ASSERT_EQ(a->DTMWriteModul(InstanceId(), Context()), S_OK);
-    a->SetModified();
-    Store().ClearJournal();
-    ASSERT_EQ(a->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
-    EXPECT_EQ(Store().Calls().Of("WriteList").size(), 1u);
-    EXPECT_EQ(Store().Calls().All().size(), 1u);
-    for (const StoreCall& call : Store().Calls().Of("WriteList"))
-        for (const std::string& name : call.names) EXPECT_EQ(name.find("Ch1"), std::string::npos) << name;
-    EXPECT_TRUE(a->IsModified());
-    auto b = Supply(3105);
-    ASSERT_EQ(b->DTMWriteModul(InstanceId(), Context()), S_OK);
-    Store().ClearJournal();
-    ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
-    EXPECT_EQ(Store().Calls().Of("WriteList").size(), 5u);
-    for (const StoreCall& call : Store().Calls().Of("WriteList"))
-        for (const std::string& name : call.names) EXPECT_EQ(name.find("Cable"), std::string::npos) << name;
+    for (const int code : {3102, 3105}) {
+        SCOPED_TRACE(code);
+        auto m = Supply(code);
+        ASSERT_EQ(m->DTMWriteModul(InstanceId(), Context()), S_OK);
+        m->SetModified();
+        Store().ClearJournal();
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 1), S_OK);
+        EXPECT_EQ(Store().Calls().Of("WriteList").size(), code == 3102 ? 2u : 5u);
+        EXPECT_EQ(Store().Calls().Of("WriteList").back().names.back(),
+                  code == 3102 ? "M03Measurement Methode Ch1" : "M03Measurement Methode Ch4");
+        for (const StoreCall& call : Store().Calls().Of("WriteList"))
+            for (const std::string& name : call.names) EXPECT_EQ(name.find("Cable"), std::string::npos) << name;
+        EXPECT_FALSE(m->IsModified());
+    }
 }
 
 // The process items: a channel's items, then each HART variable's item right before its channel
