@@ -116,6 +116,29 @@ constexpr auto kSingleRead = ParamOrder({kTag}, kCommonReadOrder, {kMinCur, kAct
 // Test mode writes the one-channel module's substitute value back.
 constexpr int kTestModeWriteBack[] = {kFs};
 
+// The deletion's order of a channel's values.
+constexpr int kDeleteOrder[] = {kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLfd, kScaleStatus, kLScale, kUScale,
+                                kLValue, kUValue, kFilter, kHartOn, kHartScan, kHartPre, kHartRetry, kMinCur, kActive,
+                                kTag};
+// A channel's group, then its items.
+void ChannelStructure(int c, std::vector<TableName>& out) {
+    out.push_back({kAoItem, 2, c});
+    for (UINT id : {kAoItem, ids::kChNum, kChCatId}) out.push_back({id, 1, c});
+}
+// A: one list of its values and cable texts, the cable texts first one by one; B: a list per
+// channel and a list of the cable texts, one by one channel by channel. Both delete their cable
+// texts last.
+constexpr StoreSteps StepsOf(bool oneChannel) {
+    StoreSteps steps;
+    steps.lists = oneChannel ? ListShape::OneList : ListShape::ChannelsThenTexts;
+    steps.singlesByChannel = true;
+    steps.itemsByChannel = true;
+    steps.deleteOrder = kDeleteOrder;
+    steps.structureNames = &ChannelStructure;
+    steps.traces.readTestMode = "CModulOutputIsolatorBase::DTMReadModulFromDatabase: Correct Data in Database \r\n";
+    return steps;
+}
+
 // ---- station file ------------------------------------------------------------------------------
 
 // key, value, parameter, one key, first, last, default, no fallback, digits (0: the shortest form
@@ -260,6 +283,8 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         kind.testModeTraced = true;
     }
     kind.markDeletesLabels = !oneChannel;
+    kind.labelsFirstInSingleWrites = oneChannel;
+    kind.steps = StepsOf(oneChannel);
     return kind;
 }
 

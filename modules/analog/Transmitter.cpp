@@ -158,6 +158,89 @@ static_assert(kTag == int(kCommonRows + std::size(kOwnRows)));
 constexpr auto kSingleWrite = ParamOrder({kTag}, kCommonWriteOrder, {kLAlarm, kUAlarm, kActive, kMethod});
 constexpr auto kSingleRead = ParamOrder({kTag}, kCommonReadOrder, {kLAlarm, kUAlarm, kActive, kMethod});
 
+// The deletion's order of a channel's values: the one-channel module takes its TAG before the
+// active flag, the four-channel module after it.
+constexpr int kDeleteOrderA[] = {kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLfd, kScaleStatus, kLScale, kUScale,
+                                 kLValue, kUValue, kFilter, kLAlarm, kUAlarm, kHartOn, kHartScan, kHartPre, kHartRetry,
+                                 kTag, kActive, kMethod};
+constexpr int kDeleteOrderB[] = {kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLfd, kScaleStatus, kLScale, kUScale,
+                                 kLValue, kUValue, kFilter, kLAlarm, kUAlarm, kHartOn, kHartScan, kHartPre, kHartRetry,
+                                 kActive, kTag, kMethod};
+
+constexpr int kGroupName = 2;
+constexpr int kItemName = 1;
+// A channel's group, then its items.
+void ChannelStructure(int c, std::vector<TableName>& out) {
+    out.push_back({kAiItem, kGroupName, c});
+    for (UINT id : {ids::kChInv, ids::kChNum, kChCatId, kAiItem}) out.push_back({id, kItemName, c});
+}
+// B: the channel, then its HART variables' items.
+void StructureB(int c, std::vector<TableName>& out) {
+    ChannelStructure(c, out);
+    for (int v = 1; v <= kMaxHartVariables; ++v) out.push_back({kHartItem, kItemName, c, v});
+}
+// A: the channel, then for every HART variable its group (none must outlive its items), its item
+// and its channel number.
+void StructureA(int c, std::vector<TableName>& out) {
+    ChannelStructure(c, out);
+    for (int v = 1; v <= kMaxHartVariables; ++v) {
+        out.push_back({kHartItem, kGroupName, c, v});
+        out.push_back({kHartItem, kItemName, c, v});
+        out.push_back({ids::kChNum, kItemName, v});
+    }
+}
+// What a value-only write of A deletes before it writes its structure for other HART variables.
+constexpr TableName kRebuildDeletesA[] = {
+    {ids::kModule, kGroupName, CModul::kNoNumber},
+    {kAiItem, kGroupName, 0},
+    {ids::kChNum, kItemName, 0},
+    {kHartItem, kGroupName, 0, 1}, {kHartItem, kItemName, 0, 1}, {ids::kChNum, kItemName, 1},
+    {kHartItem, kGroupName, 0, 2}, {kHartItem, kItemName, 0, 2}, {ids::kChNum, kItemName, 2},
+    {kHartItem, kGroupName, 0, 3}, {kHartItem, kItemName, 0, 3}, {ids::kChNum, kItemName, 3},
+    {kHartItem, kGroupName, 0, 4}, {kHartItem, kItemName, 0, 4}, {ids::kChNum, kItemName, 4},
+};
+
+// The trace lines of the store operations.
+#define QZ_WRITE "CModulTransmitterBase::DTMWriteModulInDatabase: "
+#define QZ_SHARED "CModulTransmitterBase::DTMWriteSharedDataAndGroupsInDatabase: "
+constexpr StoreTraces kSharedTraces = {
+    .sharedStart = QZ_SHARED "Start\r\n",
+    .groupBase = QZ_SHARED "Gruppendefinition Basis\r\n",
+    .groupBaseOk = QZ_SHARED "Gruppendefinition Basis OK!\r\n",
+    .groupHart = QZ_SHARED "Gruppendefinition HART Kanal %u Variable %u:\r\n",
+    .groupHartOk = QZ_SHARED "Gruppendefinition HART Kanal %u Variable %u: OK!\r\n",
+    .groupFailed = "CModulTransmitterBase: Element=%u; DefineGroup %s mit Errorcode = %X fehlgeschlagen!\r\n",
+    .moduleGroupFailed = "CModulTransmitterBase: DefineGroup %s mit Errorcode = %X fehlgeschlagen!\r\n",
+};
+constexpr StoreTraces WithWriteTraces(StoreTraces t, bool oneChannel) {
+    if (oneChannel) {
+        t.callingShared = "CModulTransmitterA:DTMWriteModulInDatabase: Calling DTMWriteSharedDataAndGroupsInDatabase\r\n";
+    } else {
+        t.writeStart = QZ_WRITE "Start ValueOnly=%u \r\n";
+        t.listOk = QZ_WRITE "WriteList OK!\r\n";
+        t.listError = QZ_WRITE "Error in WriteList hr=%X\r\n";
+        t.writeEach = QZ_WRITE "Write each Parameter!\r\n";
+    }
+    return t;
+}
+#undef QZ_WRITE
+#undef QZ_SHARED
+
+// A: the cable texts as one list and the values as a second, texts first everywhere; B: a list
+// per channel, then the cable texts as a list of their own.
+constexpr StoreSteps StepsOf(bool oneChannel) {
+    StoreSteps steps;
+    steps.lists = oneChannel ? ListShape::TextsThenValues : ListShape::ChannelsThenTexts;
+    steps.singlesByChannel = true;
+    steps.itemsByChannel = true;
+    steps.deleteOrder = oneChannel ? std::span<const int>(kDeleteOrderA) : std::span<const int>(kDeleteOrderB);
+    steps.structureNames = oneChannel ? &StructureA : &StructureB;
+    steps.textsDeletedFirst = oneChannel;
+    steps.rebuildDeletes = oneChannel ? std::span<const TableName>(kRebuildDeletesA) : std::span<const TableName>();
+    steps.traces = WithWriteTraces(kSharedTraces, oneChannel);
+    return steps;
+}
+
 // ---- station file ------------------------------------------------------------------------------
 
 // key, value, parameter, number base, first, last, default, no fallback, digits (0: the shortest
@@ -313,6 +396,7 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
     kind.writtenModeOf = oneChannel ? &WrittenHartVariables : nullptr;
     kind.hartVariablesOf = &HartVariablesOfModul;
     kind.markDeletesLabels = true;
+    kind.steps = StepsOf(oneChannel);
     return kind;
 }
 

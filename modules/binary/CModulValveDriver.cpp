@@ -92,6 +92,8 @@ Kind MakeValveKind(model::ModulClass modulClass, std::span<const VariantRow> var
     kind.refusedListWritesValuesOnly = true;
     // The variant follows the code alone, the TAG of an earlier variant included.
     kind.anyVariantTagFollows = true;
+    // Channel 0 goes items first, then their groups.
+    kind.steps.firstChannelItemsFirst = true;
     return kind;
 }
 

@@ -5,7 +5,9 @@
 //   - the entries of the station's Modbus address list,
 //   - the rows of the frame-description export.
 
+#include <algorithm>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "modules/family/KindDescriptor.h"
@@ -78,6 +80,22 @@ std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, in
 template <class Ch>
 std::vector<PlacedItem> ItemsOf(CModul& modul, const KindDescriptor<Ch>& kind) {
     return PlaceItems(kind.items, kind.ShapeOf(modul).mode, kind.channels, HartVariablesOfKind(modul, kind));
+}
+
+// The items in the order the store gets them: the table's, or with StoreSteps::itemsByChannel
+// channel by channel (each channel's rows in table order), each HART variable's rows after them.
+template <class Ch>
+std::vector<PlacedItem> StoreItemsOf(CModul& modul, const KindDescriptor<Ch>& kind) {
+    std::vector<PlacedItem> items = ItemsOf(modul, kind);
+    if (kind.steps.itemsByChannel) {
+        auto key = [](const PlacedItem& item) {
+            const bool perVariable = item.row->scope == ItemScope::HartVariable;
+            return std::pair(item.channel, perVariable ? item.number : -1);
+        };
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const PlacedItem& a, const PlacedItem& b) { return key(a) < key(b); });
+    }
+    return items;
 }
 
 // The items at the running offsets, as WriteProcessItems does for a bit layout: each row with

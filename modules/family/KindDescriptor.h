@@ -11,6 +11,7 @@
 #include <cmath>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "model/Modul.h"
 #include "model/ModulTypes.h"
@@ -312,7 +313,8 @@ struct StatusRule {
 // ---- store parameters ------------------------------------------------------------------------
 
 // How strict a single read of a parameter is, when the store refuses it. A missing name is a
-// refusal with E_INVALIDARG or FDT_E_INVALID_NAME (IsMissingName).
+// refusal with E_INVALIDARG or FDT_E_INVALID_NAME (IsMissingName); FDT_E_DATA_NO_PARAMETER and
+// every other code are failures.
 enum class WhenMissing : BYTE {
     Fail,             // strict: any refusal ends the read; lenient: passed over
     Recreate,         // a missing name: lenient writes it anew from the module, strict passes it
@@ -613,6 +615,85 @@ void KeepChannelRule(const ChannelRule<Ch>& rule, const CModul& modul, const cha
     rule.restore(channel, before);
 }
 
+// ---- the store's steps -----------------------------------------------------------------------------
+
+// A name of the item table: string id, DTMDelete's kind (1 item, 2 group), %1 and %2 (none:
+// CModul::kNoNumber).
+struct TableName {
+    UINT id;
+    int flags;
+    int number;
+    int second = CModul::kNoNumber;
+    bool operator==(const TableName&) const = default;
+};
+
+// How a value-only write and a read send the values and the terminal texts as lists.
+enum class ListShape : BYTE {
+    OneList,            // the values, then the terminal texts, as one list
+    TextsThenValues,    // the terminal texts as one list, then the values as a second (sent even
+                        // when the first was refused); a refusal of either sends both one by one,
+                        // the texts first
+    ChannelsThenTexts,  // a list per channel (a read: one list of every channel), then the terminal
+                        // texts as a list of their own; a refused channel list sends every value
+                        // one by one, a refused text list the texts
+};
+
+// What a list read makes of a text element (a TAG or a terminal text) that is not a text.
+enum class ListText : BYTE {
+    Keep,            // the text keeps its value
+    EmptyIsEmpty,    // an empty element (VT_EMPTY) gives an empty text; any other keeps it
+    NonTextIsEmpty,  // any element that is not a text gives an empty text
+};
+
+// The trace lines of a kind's store operations (null: not written). Levels: 5 for the errors
+// and the HART group lines, 7 for the others.
+struct StoreTraces {
+    const char* writeStart = nullptr;       // the value-only flag (%u)
+    const char* listOk = nullptr;           // after each accepted channel list
+    const char* listError = nullptr;        // a refused channel list (%X)
+    const char* writeEach = nullptr;        // before the values go one by one
+    const char* callingShared = nullptr;    // before the shared items and groups are written
+    const char* sharedStart = nullptr;      // first line of the shared write
+    const char* groupBase = nullptr;        // before a channel group
+    const char* groupBaseOk = nullptr;      // after it
+    const char* groupHart = nullptr;        // before a HART variable's group (channel, variable - 1)
+    const char* groupHartOk = nullptr;      // after it (the same numbers)
+    const char* groupFailed = nullptr;      // a refused channel or HART group (element, name, %X)
+    const char* moduleGroupFailed = nullptr;  // a refused module group (name, %X)
+    const char* readTestMode = nullptr;       // the test mode's write-back after a read
+};
+
+// The order and the shape of a kind's store calls, as its module sends them.
+struct StoreSteps {
+    ListShape lists = ListShape::OneList;
+    // The single writes and reads go channel by channel, each channel's values in the single
+    // order (else value by value, each for every channel).
+    bool singlesByChannel = false;
+    // The process items go channel by channel (else row by row), each HART variable's after.
+    bool itemsByChannel = false;
+    // A write after a whole-station upload writes the common module parameters only.
+    bool uploadWritesCommonOnly = false;
+    // After accepted value lists the values go once more one by one, as values (in the single
+    // write order).
+    bool valuesAgainAfterLists = false;
+    ListText listTexts = ListText::Keep;
+    // The deletion: the values of a channel in this order (indexes into params; empty: the
+    // table's), and the channel's groups and items in the order of structureNames (null: the
+    // table's names, groups first). With structureNames the module group goes first, then every
+    // channel's structure and values, and the terminal texts go second (textsDeletedFirst) or
+    // last.
+    std::span<const int> deleteOrder{};
+    void (*structureNames)(int channel, std::vector<TableName>& out) = nullptr;
+    bool textsDeletedFirst = false;
+    // The names a value-only write deletes before it rebuilds the structure (empty: the module
+    // group and the names of the mode written).
+    std::span<const TableName> rebuildDeletes{};
+    // The bit layout's deletion takes the first channel's value and fault items before their
+    // groups (else the groups first).
+    bool firstChannelItemsFirst = false;
+    StoreTraces traces{};
+};
+
 // ---- the kind ----------------------------------------------------------------------------------
 
 template <class Ch>
@@ -717,6 +798,8 @@ struct KindDescriptor {
     // texts before the values (else after).
     bool refusedListWritesValuesOnly = false;
     bool labelsFirstInSingleWrites = false;
+    // The kind's own order and shape of its store calls and their trace lines.
+    StoreSteps steps{};
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

@@ -13,9 +13,9 @@ std::span<const LabelSpec> CableLabels() {
     return labels;
 }
 
-bool IsMissingName(HRESULT hr) {
-    return hr == FDT_E_INVALID_NAME || hr == E_INVALIDARG || hr == FDT_E_DATA_NO_PARAMETER || hr == FDT_E_DATA_NO_GROUP;
-}
+bool IsMissingName(HRESULT hr) { return hr == FDT_E_INVALID_NAME || hr == E_INVALIDARG; }
+
+bool IsNotHeld(HRESULT hr) { return IsMissingName(hr) || hr == FDT_E_DATA_NO_PARAMETER || hr == FDT_E_DATA_NO_GROUP; }
 
 bool TextOf(const VARIANT& value, CString& out) {
     if (value.vt != VT_BSTR) return false;

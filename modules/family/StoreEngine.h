@@ -4,14 +4,19 @@
 //
 //   WriteModulParams   value-only list write (falling back to single writes with their
 //                      descriptions) or full write (shared items and groups, then every
-//                      parameter row by row, then the terminal texts); the write after a
+//                      parameter, then the terminal texts or the texts first); the write after a
 //                      whole-station upload (omitExtras) leaves the terminal texts and the
 //                      common "Runswap Param" out in both forms
-//   ReadModulParams    one list read with a type test per value, or single reads when the list
-//                      is refused (lenient: failures passed over, missing parameters recreated;
+//   ReadModulParams    list reads with a type test per value, or single reads when a list is
+//                      refused (lenient: failures passed over, missing parameters recreated;
 //                      strict: the first failure ends the read)
 //   DeleteModulParams  groups, process items, value items and terminal texts; under a Runswap
 //                      mark the value items and terminal texts stay
+//
+// The kind's StoreSteps give the order and the shape of these calls as its module sends them:
+// one list, the terminal texts and the values as two lists, or a list per channel and the texts
+// apart; the single writes value by value or channel by channel; the deletion's order; and the
+// trace lines of each step.
 //
 // A read-only parameter (ParamSpec::readOnly) is read but never written or recreated; the delete
 // removes it with the module's other values, so no later module of the slot takes it over.
@@ -51,8 +56,11 @@ private:
     HRESULT m_last = S_OK;
 };
 
-// A store answer that says the name is not there.
+// A read's answer that says the name is not there, the only refusals a strict read passes over
+// for a name that may be missing (any other code ends it).
 bool IsMissingName(HRESULT hr);
+// A delete's answer that says there was nothing to delete (a missing name, parameter or group).
+bool IsNotHeld(HRESULT hr);
 
 // The text of a BSTR value; false for any other type.
 bool TextOf(const VARIANT& value, CString& out);
@@ -198,6 +206,25 @@ bool TakeParamValue(const ParamSpec<Ch>& spec, CModul& modul, const DataOrder<Ch
 template <class Ch>
 void DeleteStructure(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context, int mode);
 
+// A trace line of the kind's steps (none when the kind has no such line).
+template <class... A>
+void StepTrace(unsigned level, const char* format, A... args) {
+    if (format != nullptr) TraceMessage(level, nullptr, 0, format, args...);
+}
+
+// The names and values of a value list.
+struct ValueList {
+    std::vector<CString> names;
+    std::vector<_variant_t> values;
+};
+
+// The entries the single writes and reads take, in the kind's single order: channel by channel
+// (module parameters first) or value by value.
+template <class Ch>
+std::vector<ParamEntry<Ch>> SingleOrderEntries(const KindDescriptor<Ch>& kind, int channels, std::span<const int> order) {
+    return kind.steps.singlesByChannel ? ListEntries(kind, channels, order) : SingleEntries(kind, channels, order);
+}
+
 // A value-only write of a kind whose structure follows a mode (KindDescriptor::writtenModeOf)
 // rebuilds the structure when the module's mode has another one than the mode it was written
 // for, or when the last rebuild failed (*structurePending, which the write keeps up to date): it
@@ -207,15 +234,20 @@ template <class Ch>
 HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch>& kind, CObject* owner,
                          BSTR instanceId, IFdtContext* context, int valueOnly, int omitExtras,
                          bool* structurePending = nullptr) {
+    const StoreSteps& steps = kind.steps;
+    const StoreTraces& traces = steps.traces;
     Outcome result;
     const CString prefix = modul.GetParameterPrefix();
     const int n = int(channels.size());
     const int terminals = kind.TerminalCount();
+    StepTrace(7, traces.writeStart, unsigned(valueOnly));
     result.Note(model::store::Guarded([&] {
         modul.ResetParameterObject();
         return S_OK;
     }));
     result.Note(modul.CModul::DTMWriteModulInDatabase(owner, instanceId, context, valueOnly, omitExtras));
+    // After a whole-station upload a kind may keep everything but the common parameters.
+    if (omitExtras && steps.uploadWritesCommonOnly) return result.Result();
 
     // A value-only write of a kind whose structure follows a mode rebuilds it when the module's
     // mode has another structure than the one written, or when the last rebuild failed.
@@ -227,41 +259,125 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
         rebuild = !same || (structurePending != nullptr && *structurePending);
     }
 
-    bool listWritten = false;
-    if (valueOnly) {
+    // The lists: the values (of the entries given), the terminal texts.
+    auto valueList = [&](const std::vector<ParamEntry<Ch>>& entries) {
+        ValueList list;
+        for (const ParamEntry<Ch>& e : entries) {
+            if (e.spec->readOnly) continue;
+            list.names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
+            list.values.push_back(ParamValue(*e.spec, modul, channels, e.channel));
+        }
+        return list;
+    };
+    auto addLabels = [&](ValueList& list) {
+        for (int t = 0; t < terminals; ++t) {
+            for (const LabelSpec& label : kind.labels) {
+                list.names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
+                list.values.push_back(_variant_t((modul.*label.array)()[t].GetString()));
+            }
+        }
+    };
+    // Sends one list; false when it was refused (traced when the kind traces its channel lists).
+    auto send = [&](const ValueList& list, bool traced) {
         try {
-            std::vector<CString> names;
-            std::vector<_variant_t> values;
-            for (const ParamEntry<Ch>& e : ListEntries(kind, n, kind.listWriteOrder)) {
-                if (e.spec->readOnly) continue;
-                names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
-                values.push_back(ParamValue(*e.spec, modul, channels, e.channel));
-            }
-            if (!omitExtras) {
-                for (int t = 0; t < terminals; ++t) {
-                    for (const LabelSpec& label : kind.labels) {
-                        names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
-                        values.push_back(_variant_t((modul.*label.array)()[t].GetString()));
-                    }
-                }
-            }
-            model::store::SafeArrayHolder nameList(NewNameList(names));
-            model::store::SafeArrayHolder valueList(NewValueList(values));
-            result.Note(modul.DTMWriteList(instanceId, context, nameList.Address(), valueList.Address()));
-            listWritten = true;
+            model::store::SafeArrayHolder nameArray(NewNameList(list.names));
+            model::store::SafeArrayHolder valueArray(NewValueList(list.values));
+            result.Note(modul.DTMWriteList(instanceId, context, nameArray.Address(), valueArray.Address()));
+            if (traced) StepTrace(7, traces.listOk);
+            return true;
+        } catch (const _com_error& e) {
+            if (traced) StepTrace(5, traces.listError, unsigned(e.Error()));
         } catch (...) {
-            // The list was refused: the parameters go one by one with their descriptions.
+            // Refused without a code: the values go one by one all the same.
+        }
+        return false;
+    };
+
+    const bool labelsApart = steps.lists == ListShape::ChannelsThenTexts;
+    bool listRefused = false;
+    if (valueOnly) {
+        switch (steps.lists) {
+            case ListShape::OneList: {
+                ValueList list = valueList(ListEntries(kind, n, kind.listWriteOrder));
+                if (!omitExtras) addLabels(list);
+                listRefused = !send(list, true);
+                break;
+            }
+            case ListShape::TextsThenValues: {
+                // The second list goes even when the first was refused.
+                if (!omitExtras) {
+                    ValueList labels;
+                    addLabels(labels);
+                    listRefused = !send(labels, false);
+                }
+                if (!send(valueList(ListEntries(kind, n, kind.listWriteOrder)), false)) listRefused = true;
+                break;
+            }
+            case ListShape::ChannelsThenTexts: {
+                // The module's own values with the first channel; every channel goes as a list.
+                const std::vector<ParamEntry<Ch>> all = ListEntries(kind, n, kind.listWriteOrder);
+                for (int c = 0; c < n; ++c) {
+                    std::vector<ParamEntry<Ch>> entries;
+                    for (const ParamEntry<Ch>& e : all)
+                        if (e.channel == c && (e.spec->scope == ParamScope::Channel || c == 0)) entries.push_back(e);
+                    if (!send(valueList(entries), true)) listRefused = true;
+                }
+                break;
+            }
         }
     }
-    if (!listWritten) {
+    const bool singles = !valueOnly || listRefused;
+    if (singles) StepTrace(7, traces.writeEach);
+    if (!singles && steps.valuesAgainAfterLists) {
+        // The accepted lists' values once more, value by value.
+        result.Note(model::store::Guarded([&]() -> HRESULT {
+            IFdtParameter* p = modul.GetParameterObject();
+            for (const ParamEntry<Ch>& e : SingleOrderEntries(kind, n, kind.singleWriteOrder)) {
+                if (e.spec->readOnly) continue;
+                p->Putm_name(_bstr_t(ParamName(prefix, kind, *e.spec, e.channel).GetString()));
+                p->Putm_value(ParamValue(*e.spec, modul, channels, e.channel));
+                result.Note(modul.DTMWrite(instanceId, context, 1));
+            }
+            return result.Result();
+        }));
+    }
+
+    // A kind with its own rebuild deletes them before the shared items are written again, once,
+    // with the process items.
+    const bool rebuildFirst = rebuild && !steps.rebuildDeletes.empty();
+    // The rebuild: the deletes, then the shared items, the process items and the groups.
+    auto rebuildStructure = [&](auto deletes) {
+        deletes();
+        StepTrace(7, traces.callingShared);
+        Outcome structure;
+        structure.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
+        if (!structure.AllSucceeded())
+            TraceMessage(5, nullptr, 0, "%s::DTMWriteModulInDatabase: Slot = %u, structure of mode %d not rebuilt, hr = %X\r\n",
+                         kind.className, unsigned(modul.GetSlot()), kind.ShapeOf(modul).mode,
+                         unsigned(structure.Result()));
+        if (structurePending != nullptr) *structurePending = !structure.AllSucceeded();
+        result.Note(structure.Result());
+    };
+    if (rebuildFirst) {
+        rebuildStructure([&] {
+            for (const TableName& name : steps.rebuildDeletes)
+                modul.DTMDelete(context, instanceId, name.id, name.flags, name.number, name.second);
+        });
+    }
+    if (singles) {
         // The full write defines the shared items, the process items and the groups; a refused
         // value list defines the shared items and the groups again but leaves the process items
-        // (flags 1), unless the kind's refused list writes the values only. A rebuild below
-        // writes all of them.
-        if (!valueOnly)
-            result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
-        else if (!rebuild && !kind.refusedListWritesValuesOnly)
-            result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 1));
+        // (flags 1), unless the kind's refused list writes the values only. A rebuild writes all
+        // of them.
+        if (!rebuildFirst) {
+            if (!valueOnly) {
+                StepTrace(7, traces.callingShared);
+                result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
+            } else if (!rebuild && !kind.refusedListWritesValuesOnly) {
+                StepTrace(7, traces.callingShared);
+                result.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 1));
+            }
+        }
         result.Note(model::store::Guarded([&]() -> HRESULT {
             IFdtParameter* p = modul.GetParameterObject();
             modul.ResetParameterObject();
@@ -277,30 +393,39 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
                     }
                 }
             };
-            if (kind.labelsFirstInSingleWrites) writeLabels();
-            for (const ParamEntry<Ch>& e : SingleEntries(kind, n, kind.singleWriteOrder)) {
+            const bool labelsFirst = kind.labelsFirstInSingleWrites || steps.lists == ListShape::TextsThenValues;
+            if (labelsFirst && !labelsApart) writeLabels();
+            for (const ParamEntry<Ch>& e : SingleOrderEntries(kind, n, kind.singleWriteOrder)) {
                 if (e.spec->readOnly) continue;
                 p->Putm_private(e.spec->privateInFullWrite ? VARIANT_TRUE : VARIANT_FALSE);
                 p->Putm_name(_bstr_t(ParamName(prefix, kind, *e.spec, e.channel).GetString()));
                 p->Putm_value(ParamValue(*e.spec, modul, channels, e.channel));
                 result.Note(modul.DTMWrite(instanceId, context, 0));
             }
-            if (!kind.labelsFirstInSingleWrites) writeLabels();
+            if (!labelsFirst && !labelsApart) writeLabels();
             return result.Result();
         }));
     }
-    if (rebuild) {
-        const int written = kind.writtenModeOf(modul);
-        const int present = kind.ShapeOf(modul).mode;
-        Outcome structure;
-        DeleteStructure(modul, kind, instanceId, context, written);
-        structure.Note(modul.DTMWriteSharedDataAndGroupsInDatabase(owner, instanceId, context, 0));
-        if (!structure.AllSucceeded())
-            TraceMessage(5, nullptr, 0, "%s::DTMWriteModulInDatabase: Slot = %u, structure of mode %d not rebuilt, hr = %X\r\n",
-                         kind.className, unsigned(modul.GetSlot()), present, unsigned(structure.Result()));
-        if (structurePending != nullptr) *structurePending = !structure.AllSucceeded();
-        result.Note(structure.Result());
+    if (labelsApart && !omitExtras) {
+        // The terminal texts as a list of their own; refused (or a full write): one by one.
+        ValueList labels;
+        addLabels(labels);
+        if (!valueOnly || !send(labels, false)) {
+            result.Note(model::store::Guarded([&]() -> HRESULT {
+                IFdtParameter* p = modul.GetParameterObject();
+                p->Putm_objectType(CModul::kModulObjectType);
+                p->Putm_private(VARIANT_TRUE);
+                for (size_t k = 0; k < labels.names.size(); ++k) {
+                    p->Putm_name(_bstr_t(labels.names[k].GetString()));
+                    p->Putm_value(labels.values[k]);
+                    result.Note(modul.DTMWrite(instanceId, context, 0));
+                }
+                return result.Result();
+            }));
+        }
     }
+    if (rebuild && !rebuildFirst)
+        rebuildStructure([&] { DeleteStructure(modul, kind, instanceId, context, kind.writtenModeOf(modul)); });
     if (result.AllSucceeded()) modul.ClearModified();
     return result.Result();
 }
@@ -338,6 +463,7 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
     if (strict && FAILED(hrBase)) return hrBase;
     const int n = int(channels.size());
     const int terminals = kind.TerminalCount();
+    const ListShape shape = kind.steps.lists;
     const std::vector<ParamEntry<Ch>> entries = ListEntries(kind, n, kind.listReadOrder);
     // The channels as they were, for the kind's channel rule.
     std::vector<Ch> before;
@@ -347,81 +473,97 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
         for (size_t d = 0; d < before.size(); ++d)
             KeepChannelRule(kind.channelRule, modul, "DTMReadModulFromDatabase", int(d), channels[d], before[d]);
     };
+    // A list's text element: a text, or what the kind makes of another element (false: kept).
+    auto listText = [&](const VARIANT& value, CString& text) {
+        if (TextOf(value, text)) return true;
+        const ListText rule = kind.steps.listTexts;
+        text.Empty();
+        return rule == ListText::NonTextIsEmpty || (rule == ListText::EmptyIsEmpty && value.vt == VT_EMPTY);
+    };
+    auto takeLabel = [&](size_t l, const VARIANT& value) {
+        CString text;
+        if (listText(value, text)) (modul.*kind.labels[l % kind.labels.size()].array)()[int(l / kind.labels.size())] = text;
+    };
 
-    bool listRead = false;
-    try {
-        std::vector<CString> names;
-        for (const ParamEntry<Ch>& e : entries) names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
-        for (int t = 0; t < terminals; ++t)
-            for (const LabelSpec& label : kind.labels)
-                names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
-        model::store::SafeArrayHolder nameList(NewNameList(names));
-        model::store::SafeArrayHolder valueList;
-        modul.DTMReadList(instanceId, context, nameList.Address(), valueList.Address());
-        const std::vector<_variant_t> values = ValuesOf(valueList.Get());
-        const size_t count = std::min(names.size(), values.size());
-        for (size_t e = 0; e < count; ++e) {
-            if (e < entries.size()) {
-                TakeParamValue(*entries[e].spec, modul, channels, entries[e].channel, values[e], true, names[e]);
-            } else {
-                const size_t l = e - entries.size();
+    // One list read of the values (withValues) and the terminal texts (withLabels); false when
+    // it was refused.
+    auto readList = [&](bool withValues, bool withLabels) {
+        try {
+            std::vector<CString> names;
+            if (withValues)
+                for (const ParamEntry<Ch>& e : entries) names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
+            const size_t values = names.size();
+            for (int t = 0; withLabels && t < terminals; ++t)
+                for (const LabelSpec& label : kind.labels)
+                    names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
+            model::store::SafeArrayHolder nameList(NewNameList(names));
+            model::store::SafeArrayHolder valueList;
+            modul.DTMReadList(instanceId, context, nameList.Address(), valueList.Address());
+            const std::vector<_variant_t> read = ValuesOf(valueList.Get());
+            const size_t count = std::min(names.size(), read.size());
+            for (size_t e = 0; e < count; ++e) {
                 CString text;
-                if (TextOf(values[e], text)) (modul.*kind.labels[l % kind.labels.size()].array)()[int(l / kind.labels.size())] = text;
+                if (e >= values)
+                    takeLabel(e - values, read[e]);
+                else if (entries[e].spec->vt == VT_BSTR && read[e].vt != VT_BSTR && listText(read[e], text))
+                    SetParamText(*entries[e].spec, modul, channels, entries[e].channel, text);
+                else
+                    TakeParamValue(*entries[e].spec, modul, channels, entries[e].channel, read[e], true, names[e]);
             }
+            return true;
+        } catch (...) {
+            // The list was refused: its names are read one by one.
+            return false;
         }
-        listRead = true;
-    } catch (...) {
-        // The list was refused: every parameter is read on its own.
-    }
-
-    if (!listRead) {
-        // The single reads: the module parameters, then channel by channel in the kind's order.
+    };
+    // The single reads of the values: the module parameters, then channel by channel in the
+    // kind's order. A strict failure ends the read (its code in *end).
+    auto readValues = [&](HRESULT* end) {
         std::vector<ParamEntry<Ch>> singles = ListEntries(kind, n, kind.singleReadOrder);
         if (kind.singleReadOrder.empty()) singles.clear();
         for (const ParamEntry<Ch>& entry : singles) {
-            {
-                const ParamSpec<Ch>& spec = *entry.spec;
-                const int i = entry.channel;
-                const int number = NameNumberOf(kind, spec, i);
-                const HRESULT hr = modul.DTMRead(instanceId, context, spec.nameId, 0, 0, number);
-                if (FAILED(hr)) {
-                    // A read-only parameter is never recreated, and its absence ends no read.
-                    const WhenMissing rule = spec.readOnly && spec.missing != WhenMissing::PassOver
-                                                 ? WhenMissing::PassOverMissing
-                                                 : spec.missing;
-                    // A Runswap parameter of the kind ends a strict read only in Runswap mode.
-                    const bool runswapParam =
-                        std::find(kind.runswapParams.begin(), kind.runswapParams.end(),
-                                  int(&spec - kind.params.data())) != kind.runswapParams.end();
-                    const bool strictHere =
-                        strict != 0 && (!runswapParam || model::g_appState.Get().IsRunswapEnabled());
-                    switch (ReadFailureOf(rule, IsMissingName(hr), strictHere)) {
-                        case ReadFailure::EndRead: keepRule(); return hr;
-                        case ReadFailure::Recreate:
-                            model::store::Guarded([&] {
-                                modul.ResetParameterObject();
-                                IFdtParameter* p = modul.GetParameterObject();
-                                p->Putm_name(_bstr_t(ParamName(prefix, kind, spec, i).GetString()));
-                                p->Putm_value(ParamValue(spec, modul, channels, i));
-                                return modul.DTMWrite(instanceId, context, 0);
-                            });
-                            break;
-                        case ReadFailure::PassOver: break;
-                    }
-                    continue;
+            const ParamSpec<Ch>& spec = *entry.spec;
+            const int i = entry.channel;
+            const int number = NameNumberOf(kind, spec, i);
+            const HRESULT hr = modul.DTMRead(instanceId, context, spec.nameId, 0, 0, number);
+            if (FAILED(hr)) {
+                // A read-only parameter is never recreated, and its absence ends no read.
+                const WhenMissing rule =
+                    spec.readOnly && spec.missing != WhenMissing::PassOver ? WhenMissing::PassOverMissing : spec.missing;
+                // A Runswap parameter of the kind ends a strict read only in Runswap mode.
+                const bool runswapParam = std::find(kind.runswapParams.begin(), kind.runswapParams.end(),
+                                                    int(&spec - kind.params.data())) != kind.runswapParams.end();
+                const bool strictHere = strict != 0 && (!runswapParam || model::g_appState.Get().IsRunswapEnabled());
+                switch (ReadFailureOf(rule, IsMissingName(hr), strictHere)) {
+                    case ReadFailure::EndRead: *end = hr; return false;
+                    case ReadFailure::Recreate:
+                        model::store::Guarded([&] {
+                            modul.ResetParameterObject();
+                            IFdtParameter* p = modul.GetParameterObject();
+                            p->Putm_name(_bstr_t(ParamName(prefix, kind, spec, i).GetString()));
+                            p->Putm_value(ParamValue(spec, modul, channels, i));
+                            return modul.DTMWrite(instanceId, context, 0);
+                        });
+                        break;
+                    case ReadFailure::PassOver: break;
                 }
-                _variant_t value;
-                model::store::Guarded([&] {
-                    value = modul.GetParameterObject()->Getm_value();
-                    return S_OK;
-                });
-                if (!TakeParamValue(spec, modul, channels, i, value, false, ParamName(prefix, kind, spec, i)) &&
-                    value.vt != spec.vt) {
-                    TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s of type %u not taken\r\n",
-                                 ParamName(prefix, kind, spec, i).GetString(), unsigned(value.vt));
-                }
+                continue;
+            }
+            _variant_t value;
+            model::store::Guarded([&] {
+                value = modul.GetParameterObject()->Getm_value();
+                return S_OK;
+            });
+            if (!TakeParamValue(spec, modul, channels, i, value, false, ParamName(prefix, kind, spec, i)) &&
+                value.vt != spec.vt) {
+                TraceMessage(5, nullptr, 0, "DTMReadModulFromDatabase: %s of type %u not taken\r\n",
+                             ParamName(prefix, kind, spec, i).GetString(), unsigned(value.vt));
             }
         }
+        return true;
+    };
+    // The single reads of the terminal texts: never strict.
+    auto readLabels = [&] {
         for (int t = 0; t < terminals; ++t) {
             for (const LabelSpec& label : kind.labels) {
                 if (FAILED(modul.DTMRead(instanceId, context, label.nameId, 0, 0, kind.labelNumber(t)))) continue;
@@ -434,12 +576,44 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
                 if (TextOf(value, text)) (modul.*label.array)()[t] = text;
             }
         }
+    };
+
+    HRESULT end = S_OK;
+    bool ended = false;
+    switch (shape) {
+        case ListShape::OneList:
+            if (!readList(true, true)) {
+                ended = !readValues(&end);
+                if (!ended) readLabels();
+            }
+            break;
+        case ListShape::TextsThenValues: {
+            // Both lists go; a refusal of either reads both one by one, the texts first.
+            const bool labelsRead = readList(false, true);
+            const bool valuesRead = readList(true, false);
+            if (!labelsRead || !valuesRead) {
+                readLabels();
+                ended = !readValues(&end);
+            }
+            break;
+        }
+        case ListShape::ChannelsThenTexts:
+            // A strict failure of the values ends the read before the terminal texts.
+            if (!readList(true, false)) ended = !readValues(&end);
+            if (!ended && !readList(false, true)) readLabels();
+            break;
+    }
+    if (ended) {
+        keepRule();
+        return end;
     }
 
     keepRule();
     if ((model::g_appState.Get().GetApplicationMode() & 0x02) != 0 && !kind.testModeWriteBack.empty()) {
         // Test mode: the values the read produced are stored again, for the kind's first channels.
-        if (kind.testModeTraced)
+        if (kind.steps.traces.readTestMode != nullptr)
+            StepTrace(5, kind.steps.traces.readTestMode);
+        else if (kind.testModeTraced)
             TraceMessage(5, nullptr, 0, "%s::DTMReadModulFromDatabase: Correct Data in Database \r\n", kind.className);
         try {
             std::vector<CString> names;
@@ -465,16 +639,6 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
 }
 
 // ---- deleting --------------------------------------------------------------------------------
-
-// A name of the item table: string id, DTMDelete's kind (1 item, 2 group), %1 and %2 (none:
-// CModul::kNoNumber).
-struct TableName {
-    UINT id;
-    int flags;
-    int number;
-    int second = CModul::kNoNumber;
-    bool operator==(const TableName&) const = default;
-};
 
 // The table name of a placed item.
 inline TableName ItemTableName(const PlacedItem& item) {
@@ -536,26 +700,50 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
                           int mode) {
     const bool underMark = model::g_appState.Get().IsRunswapEnabled() && mode == 1;
     Outcome result;
-    auto note = [&](HRESULT hr) { result.Note(IsMissingName(hr) ? S_OK : hr); };
+    auto note = [&](HRESULT hr) { result.Note(IsNotHeld(hr) ? S_OK : hr); };
     note(modul.CModul::DTMDeleteModulFromDatabase(instanceId, context, mode));
     constexpr int kGroup = 2;
     constexpr int kItem = 1;
-    note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
     auto deleteParams = [&](ParamScope scope, int channel) {
-        for (const ParamSpec<Ch>& spec : kind.params)
-            if (spec.scope == scope)
-                note(modul.DTMDelete(context, instanceId, spec.nameId, kItem, NameNumberOf(kind, spec, channel)));
+        for (const ParamSpec<Ch>* spec : OrderedParams(kind, kind.steps.deleteOrder))
+            if (spec->scope == scope)
+                note(modul.DTMDelete(context, instanceId, spec->nameId, kItem, NameNumberOf(kind, *spec, channel)));
     };
+    auto deleteLabels = [&] {
+        if (underMark && !kind.markDeletesLabels) return;
+        for (int t = 0; t < kind.TerminalCount(); ++t)
+            for (const LabelSpec& label : kind.labels)
+                note(modul.DTMDelete(context, instanceId, label.nameId, kItem, kind.labelNumber(t)));
+    };
+    if (const StoreSteps& steps = kind.steps; steps.structureNames != nullptr) {
+        // The kind's own order: the terminal texts (first or last), the module group, then
+        // channel by channel its groups and items and its values.
+        if (steps.textsDeletedFirst) deleteLabels();
+        note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
+        std::vector<TableName> names;
+        for (int c = 0; c < kind.channels; ++c) {
+            names.clear();
+            steps.structureNames(c, names);
+            for (const auto& [id, flags, number, second] : names)
+                note(modul.DTMDelete(context, instanceId, id, flags, number, second));
+            if (!underMark) deleteParams(ParamScope::Channel, c);
+        }
+        if (!underMark) deleteParams(ParamScope::Module, 0);
+        if (!steps.textsDeletedFirst) deleteLabels();
+        return result.Result();
+    }
+    note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
     // The kind's item table: every row of every mode, so a mode change leaves nothing behind.
     for (const auto& [id, flags, number, second] : TableNames(kind))
         note(modul.DTMDelete(context, instanceId, id, flags, number, second));
     for (size_t k = 0; k < kind.bits.size(); ++k) {
         const ChannelBits& b = kind.bits[k];
         const int i = int(k);
-        note(modul.DTMDelete(context, instanceId, b.valueItemId, kGroup, i));
-        note(modul.DTMDelete(context, instanceId, b.faultItemId, kGroup, i));
-        note(modul.DTMDelete(context, instanceId, b.valueItemId, kItem, i));
-        note(modul.DTMDelete(context, instanceId, b.faultItemId, kItem, i));
+        const bool itemsFirst = i == 0 && kind.steps.firstChannelItemsFirst;
+        for (const int flags : itemsFirst ? std::array{kItem, kGroup} : std::array{kGroup, kItem}) {
+            note(modul.DTMDelete(context, instanceId, b.valueItemId, flags, i));
+            note(modul.DTMDelete(context, instanceId, b.faultItemId, flags, i));
+        }
         note(modul.DTMDelete(context, instanceId, ids::kChInv, kItem, i));
         note(modul.DTMDelete(context, instanceId, ids::kChNum, kItem, i));
         if (!underMark) deleteParams(ParamScope::Channel, i);
@@ -564,11 +752,7 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
         deleteParams(ParamScope::Module, 0);
         for (int i = 0; kind.bits.empty() && i < kind.channels; ++i) deleteParams(ParamScope::Channel, i);
     }
-    if (!underMark || kind.markDeletesLabels) {
-        for (int t = 0; t < kind.TerminalCount(); ++t)
-            for (const LabelSpec& label : kind.labels)
-                note(modul.DTMDelete(context, instanceId, label.nameId, kItem, kind.labelNumber(t)));
-    }
+    deleteLabels();
     return result.Result();
 }
 
@@ -577,7 +761,10 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
 template <class Ch>
 HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context,
                              int flags) {
-    if (kind.traceName != nullptr)
+    const StoreTraces& traces = kind.steps.traces;
+    if (traces.sharedStart != nullptr)
+        StepTrace(7, traces.sharedStart);
+    else if (kind.traceName != nullptr)
         TraceMessage(7, nullptr, 0, "%s::DTMWriteSharedDataAndGroupsInDatabase: Start\r\n", kind.traceName);
     if (model::g_appState.Get().IsStandalone()) return S_FALSE;
     Outcome result;
@@ -628,16 +815,31 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
         }));
     }
 
-    auto define = [&](const CString& name, BYTE groupId, const std::vector<CString>& members) {
-        const HRESULT hr = DefineGroup(context, instanceId, name, groupId, members);
-        if (FAILED(hr) && kind.traceName != nullptr)
-            TraceMessage(5, nullptr, 0, "%s:  DefineGroup %s mit Errorcode = %X fehlgeschlagen!\r\n", kind.traceName,
-                         name.GetString(), unsigned(hr));
-        result.Note(hr);
-    };
     std::vector<CString> moduleMembers;
     for (UINT id : {ids::kModuleId, ids::kCfgData, ids::kModuleType, ids::kSlot, ids::kModuleRef})
         moduleMembers.push_back(prefix + LoadText(id));
+    auto define = [&](const CString& name, BYTE groupId, const std::vector<CString>& members) {
+        const HRESULT hr = DefineGroup(context, instanceId, name, groupId, members);
+        if (FAILED(hr) && traces.groupFailed == nullptr && kind.traceName != nullptr)
+            TraceMessage(5, nullptr, 0, "%s:  DefineGroup %s mit Errorcode = %X fehlgeschlagen!\r\n", kind.traceName,
+                         name.GetString(), unsigned(hr));
+        result.Note(hr);
+        return hr;
+    };
+    // A channel or HART variable's group with the kind's lines: before it, after it, or its
+    // failure with its place among the module group's channel groups.
+    constexpr size_t kSharedNames = 5;
+    auto defineTraced = [&](const CString& name, const std::vector<CString>& members, const char* line,
+                            const char* lineOk, unsigned level, unsigned first, unsigned second) {
+        const unsigned element = unsigned(moduleMembers.size() - kSharedNames);
+        StepTrace(level, line, first, second);
+        const HRESULT hr = define(name, FDT_GROUP_CHANNEL, members);
+        if (SUCCEEDED(hr))
+            StepTrace(7, lineOk, first, second);
+        else
+            StepTrace(5, traces.groupFailed, element, name.GetString(), unsigned(hr));
+        moduleMembers.push_back(name);
+    };
     // The groups of the kind's table: a channel's items of the group's rows that the mode has.
     // What another mode wrote goes first, so a mode change leaves no item or group behind.
     // A name the mode has (another row may give the same name) stays.
@@ -660,8 +862,7 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
                         if (item.row->nameId == id && item.row->scope == ItemScope::HartVariable && item.number == number)
                             members.push_back(prefix + ItemName(item));
                 const CString name = prefix + FormatText(group.nameId, 0, number) + "_GR";
-                define(name, FDT_GROUP_CHANNEL, members);
-                moduleMembers.push_back(name);
+                defineTraced(name, members, traces.groupHart, traces.groupHartOk, 5, 0, unsigned(v));
             }
             continue;
         }
@@ -682,8 +883,7 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
             }
             if (!written) continue;
             const CString name = prefix + FormatText(group.nameId, c + group.numberBase) + "_GR";
-            define(name, FDT_GROUP_CHANNEL, members);
-            moduleMembers.push_back(name);
+            defineTraced(name, members, traces.groupBase, traces.groupBaseOk, 7, 0, 0);
         }
     }
     for (size_t k = 0; k < kind.bits.size(); ++k) {
@@ -705,7 +905,9 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
         modul.GetParameterObject()->Putm_name(_bstr_t((prefix + LoadText(ids::kModule) + "_GR").GetString()));
         return S_OK;
     });
-    define(prefix + LoadText(ids::kModule) + "_GR", FDT_GROUP_MODULE, moduleMembers);
+    const CString moduleGroup = prefix + LoadText(ids::kModule) + "_GR";
+    if (const HRESULT hr = define(moduleGroup, FDT_GROUP_MODULE, moduleMembers); FAILED(hr))
+        StepTrace(5, traces.moduleGroupFailed, moduleGroup.GetString(), unsigned(hr));
     return result.Result();
 }
 

@@ -82,8 +82,6 @@ int PrintTempValues(CModul& modul, std::span<CThermoChannel* const> channels, st
 // The designation line of the heading: the product line's designation followed by "(X)".
 CString TempDesignation(UINT qelDesignationId, UINT qelNumberId, UINT zunDesignationId, bool zun);
 
-constexpr UINT kChCatId = 64539;  // "Ch_%1_CAT_ID"
-
 template <class Ch>
 class CTempModul : public CFamilyModul<Ch>, public CModulTempBase {
     using Base = CFamilyModul<Ch>;
@@ -115,18 +113,6 @@ public:
     BOOL CheckParameter(int, int) override { return 1; }
 
     // ---- store ----
-    // The family's delete, then "Ch_%1_CAT_ID" of every channel: no converter writes it, but a
-    // module that held the slot before may have. A name the store does not hold is no failure.
-    HRESULT DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) override {
-        Outcome result;
-        result.Note(Base::DTMDeleteModulFromDatabase(instanceId, pContext, mode));
-        for (int i = 0; i < this->m_kind.channels; ++i) {
-            const HRESULT hr = this->DTMDelete(pContext, instanceId, kChCatId, 1, i);
-            result.Note(IsMissingName(hr) ? S_OK : hr);
-        }
-        return result.Result();
-    }
-
     // ---- station file (the kind's keys) ----
     void SaveToStationFile(CString section) override {
         SaveFileKeys(*this, this->DataChannels(), this->m_kind, section);

@@ -526,6 +526,30 @@ const ItemSpec kItems[] = {
 constexpr UINT kAiGroup[] = {65422, 64533, 64538};
 const GroupSpec kGroups[] = {{65422, kAiGroup, 0}};
 
+// The store's steps. The deletion: per channel its group and items, then its values; the
+// terminal texts after all channels.
+constexpr int kDeleteOrder[] = {sAMode, sFMode, sSimStatus, sFsStatus, sSim, sFs, sLfd, sScaleStatus, sLScale, sUScale,
+                                sLValue, sUValue, sFilter, sActive, sTag, sLfdDelay, sOptions, sMethode, sSensor,
+                                sLRange, sURange, sRef, sCycle, sScan};
+void ChannelStructure(int c, std::vector<TableName>& out) {
+    out.push_back({65422, 2, c});
+    for (UINT id : {64533u, 64538u, 64539u, 65422u}) out.push_back({id, 1, c});
+}
+// The one-channel classes: the terminal list, then the channel list (a refusal of either writes
+// everything one by one, the terminal texts first); accepted, the values go once more one by
+// one. The four-channel classes: a list per channel, then the terminal list.
+StoreSteps StepsOf(bool four, bool scan) {
+    StoreSteps steps;
+    steps.lists = four ? ListShape::ChannelsThenTexts : ListShape::TextsThenValues;
+    steps.singlesByChannel = true;
+    steps.itemsByChannel = true;
+    steps.valuesAgainAfterLists = !four;
+    steps.listTexts = four ? ListText::NonTextIsEmpty : ListText::EmptyIsEmpty;
+    steps.deleteOrder = OrderFor(kDeleteOrder, scan);
+    steps.structureNames = &ChannelStructure;
+    return steps;
+}
+
 // ---- station text ------------------------------------------------------------------------------------
 
 // The converters' record is the common part alone; it ends its line, so the next record starts
@@ -656,6 +680,7 @@ const TempKind<Ch>& MakeKind(KindStore<Ch>& s, ClassSpec spec, void (*defaults)(
         .groups = kGroups,
         .fileOnlyParams = s.fileParams,
     };
+    kind.steps = StepsOf(four, scan);
     // Printout designations: "Qel-50nn / 51nn" and "Zun-52nn".
     const VariantRow& none = s.rows[0];
     const VariantRow& zun = s.rows[1];

@@ -324,8 +324,9 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
         // terminals 2 and 5 unless the station was just uploaded.
         {4101, 0, 28u, "M03A-Mode Ch1", "M03C:5 Cable Name"},
         {4101, 1, 20u, "M03A-Mode Ch1", "M03TagNo. K1"},
-        {4105, 0, 112u, "M03A-Mode Ch1", "M03C:8 Cable Name"},
-        {4105, 1, 80u, "M03A-Mode Ch1", "M03TagNo. K4"},
+        // B: a list of 20 per channel, then the cable texts as a list of their own.
+        {4105, 0, 32u, "M03C:1 Cable from", "M03C:8 Cable Name"},
+        {4105, 1, 20u, "M03A-Mode Ch4", "M03TagNo. K4"},
     };
     ExpectValueLists(cases);
     // The full write after an upload has the values but leaves the cable texts to the store; the

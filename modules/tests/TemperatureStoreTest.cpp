@@ -245,19 +245,27 @@ TEST_F(TemperatureStoreTest, ValueListsOfEveryClass) {
         Store().ClearJournal();
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
         EXPECT_FALSE(m->IsModified());
+        // The common parameters; the one-channel classes' terminal texts, then their channel; the
+        // four-channel classes' channels one list each, then their terminal texts.
         const auto lists = Store().Calls().Of("WriteList");
-        ASSERT_EQ(lists.size(), 2u);  // the common parameters, then the module's
-        const StoreCall& list = lists.back();
-        const size_t terminals = m->GetNumOfAnaChannel() == 4 ? 64 : 16;
-        ASSERT_EQ(list.names.size(), c.values + terminals);
-        EXPECT_EQ(list.names[0], "M12TagNo. K1");
-        EXPECT_EQ(list.names[1], c.second);
-        EXPECT_EQ(list.names[c.values - 1], c.lastValue);
-        EXPECT_EQ(list.names[c.values], "M12C:1 Cable from");
-        EXPECT_EQ(list.names.back(), c.last);
-        // Nothing else: no shared items, groups or single writes, and never a cycle time.
-        EXPECT_EQ(Store().Calls().All().size(), 2u);
-        EXPECT_TRUE(std::none_of(list.names.begin(), list.names.end(),
+        const bool four = m->GetNumOfAnaChannel() == 4;
+        ASSERT_EQ(lists.size(), four ? 6u : 3u);
+        const StoreCall& texts = four ? lists.back() : lists[1];
+        ASSERT_EQ(texts.names.size(), four ? 64u : 16u);
+        EXPECT_EQ(texts.names.front(), "M12C:1 Cable from");
+        EXPECT_EQ(texts.names.back(), c.last);
+        std::vector<std::string> values;
+        for (size_t k = four ? 1 : 2; k < (four ? 5u : 3u); ++k)
+            values.insert(values.end(), lists[k].names.begin(), lists[k].names.end());
+        ASSERT_EQ(values.size(), c.values);
+        EXPECT_EQ(values[0], "M12TagNo. K1");
+        EXPECT_EQ(values[1], c.second);
+        EXPECT_EQ(values.back(), c.lastValue);
+        // Nothing else: no shared items or groups, never a cycle time; the one-channel classes
+        // send their values once more one by one.
+        EXPECT_EQ(Store().Calls().All().size(), lists.size() + (four ? 0 : c.values));
+        EXPECT_EQ(Store().Calls().Of("WriteParameter").size(), four ? 0 : c.values);
+        EXPECT_TRUE(std::none_of(values.begin(), values.end(),
                                  [](const std::string& n) { return n.find("Cycle Time") != std::string::npos; }));
     }
     // The thermocouple converter's list, value by value.
@@ -265,7 +273,7 @@ TEST_F(TemperatureStoreTest, ValueListsOfEveryClass) {
     Store().ClearJournal();
     ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     const StoreCall list = Store().Calls().Of("WriteList").back();
-    const std::vector<std::string> names(list.names.begin(), list.names.begin() + 23);
+    const std::vector<std::string> names(list.names.begin(), list.names.end());
     EXPECT_EQ(names,
               (std::vector<std::string>{"M12TagNo. K1", "M12Active Ch1", "M12A-Mode Ch1", "M12F-Mode Ch1",
                                         "M12Simulation Status Ch1", "M12Fail Safe Status Ch1", "M12Simulation Ch1",
@@ -276,13 +284,14 @@ TEST_F(TemperatureStoreTest, ValueListsOfEveryClass) {
                                         "M12Reference Value", "M12Scan Rate"}));
     std::vector<VARTYPE> types = {VT_BSTR, VT_I2, VT_I2, VT_I2, VT_I2, VT_I2, VT_R4, VT_R4, VT_I4, VT_I4, VT_I2, VT_I4,
                                   VT_I4, VT_I2, VT_I4, VT_I2, VT_I2, VT_I2, VT_I2, VT_R4, VT_R4, VT_R4, VT_I2};
-    types.resize(types.size() + 16, VT_BSTR);
     EXPECT_EQ(list.Types(), types);
-    const std::vector<std::string> terminals(list.names.begin() + 23, list.names.begin() + 27);
+    const StoreCall texts = Store().Calls().Of("WriteList")[1];
+    ASSERT_EQ(texts.names.size(), 16u);
+    const std::vector<std::string> terminals(texts.names.begin(), texts.names.begin() + 4);
     EXPECT_EQ(terminals, (std::vector<std::string>{"M12C:1 Cable from", "M12C:1 Description", "M12C:1 Wire-No.",
                                                    "M12C:1 Cable Name"}));
-    EXPECT_EQ(list.names[27], "M12C:2 Cable from");
-    EXPECT_EQ(list.names[31], "M12C:5 Cable from");
+    EXPECT_EQ(texts.names[4], "M12C:2 Cable from");
+    EXPECT_EQ(texts.names[8], "M12C:5 Cable from");
 }
 
 TEST_F(TemperatureStoreTest, FullWriteJournalAndTheActiveFlag) {
@@ -290,21 +299,21 @@ TEST_F(TemperatureStoreTest, FullWriteJournalAndTheActiveFlag) {
     Ch(*b, 0).SetActive(0);
     ASSERT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
     EXPECT_FALSE(b->IsModified());
-    // After the groups: the parameters, then the terminal texts, each with its description.
+    // After the groups: the terminal texts, then the parameters, each with its description.
     const std::vector<std::string> all = StoreCalls();
     const auto groupEnd = std::find(all.begin(), all.end(), "DefineGroup M12Module_GR");
     ASSERT_NE(groupEnd, all.end());
     std::vector<std::string> after(groupEnd + 1, all.end());
     std::vector<std::string> expected;
+    for (const char* t : {"1", "2", "5", "6"})
+        for (const char* k : {" Cable from", " Description", " Wire-No.", " Cable Name"})
+            expected.push_back(std::string("WriteParameterInfo M12C:") + t + k);
     for (const char* n : {"TagNo. K1", "A-Mode Ch1", "F-Mode Ch1", "Simulation Status Ch1", "Fail Safe Status Ch1",
                           "Simulation Ch1", "Fail Safe Ch1", "LFD Channel 1", "Scale Status", "Lower Scale Limit",
                           "Upper Scale Limit", "Lower Value Limit", "Upper Value Limit", "PT1-Filter", "Active Ch1",
                           "LFD Delay", "Module Options", "Measurement Methode", "Sensor", "Lower Range", "Upper Range",
                           "Reference Value", "Scan Rate"})
         expected.push_back(std::string("WriteParameterInfo M12") + n);
-    for (const char* t : {"1", "2", "5", "6"})
-        for (const char* k : {" Cable from", " Description", " Wire-No.", " Cable Name"})
-            expected.push_back(std::string("WriteParameterInfo M12C:") + t + k);
     EXPECT_EQ(after, expected);
     EXPECT_EQ(Rec("M12Sensor")->m_private, VARIANT_TRUE);
     EXPECT_EQ(Rec("M12Sensor")->m_objectType, 0x10000);
@@ -332,7 +341,7 @@ TEST_F(TemperatureStoreTest, RefusedListAndTheWriteAfterAnUpload) {
     d->SetModified();
     EXPECT_EQ(d->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     EXPECT_FALSE(d->IsModified());
-    EXPECT_EQ(Store().Calls().Of("WriteList").size(), 2u);
+    EXPECT_EQ(Store().Calls().Of("WriteList").size(), 6u);  // the common, four channels', the texts'
     EXPECT_EQ(Written("WriteParameter").size(), 6u);             // the common items, values only
     EXPECT_EQ(Written("WriteParameterInfo").size(), 5u + 92u + 64u);  // shared items, values, texts
     EXPECT_EQ(StructureWritten("M06", "M06_AI_0"), "shared items, module group");

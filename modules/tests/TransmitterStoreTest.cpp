@@ -115,19 +115,18 @@ TEST_F(TransmitterStoreTest, FourChannelItemsAndGroups) {
 
 TEST_F(TransmitterStoreTest, ValueListsAndTheUploadFlag) {
     const analoghart::ValueListCase cases[] = {
-        // The 22 values of each channel, then the cable texts unless the station was just uploaded.
-        {3102, 0, 38u, "M03A-Mode Ch1", "M03C:1 Cable Name"},
-        {3102, 1, 22u, "M03A-Mode Ch1", "M03Measurement Methode Ch1"},
-        {3105, 0, 152u, "M03A-Mode Ch1", "M03C:16 Cable Name"},
-        {3105, 1, 88u, "M03A-Mode Ch1", "M03Measurement Methode Ch4"},
+        // The last list: A's 22 values (after its cable texts); B's cable texts (after a list per
+        // channel), or channel 4's values when the station was just uploaded.
+        {3102, 0, 22u, "M03A-Mode Ch1", "M03Measurement Methode Ch1"},
+        {3105, 0, 64u, "M03C:1 Cable from", "M03C:16 Cable Name"},
+        {3105, 1, 22u, "M03A-Mode Ch4", "M03Measurement Methode Ch4"},
     };
     const auto lists = ExpectValueLists(cases);
-    ASSERT_EQ(lists.size(), 4u);
+    ASSERT_EQ(lists.size(), 3u);
     // The one-channel names of the one-channel module.
-    for (const auto& names : {lists[0], lists[1]})
-        for (const char* name : {"M03Lower Scale Limit", "M03PT1-Filter", "M03HART Praeamble", "M03Lower Limit",
-                                 "M03Upper Limit", "M03Active Ch1", "M03TagNo. K1"})
-            EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+    for (const char* name : {"M03Lower Scale Limit", "M03PT1-Filter", "M03HART Praeamble", "M03Lower Limit",
+                             "M03Upper Limit", "M03Active Ch1", "M03TagNo. K1"})
+        EXPECT_NE(std::find(lists[0].begin(), lists[0].end(), name), lists[0].end()) << name;
     // The full write: the one-channel names, private, and the cable texts.
     auto a = Supply(3102, 5);
     a->GetCableFrom()[0] = "X1";
