@@ -228,6 +228,9 @@ BOOL CQelRemoteDTMApp::StartStandalone() {
         InitComm();
     }
     frame->UpdateViews(0);
+    // The bars show the state start-up ends with (the station file's name among them) before any
+    // input: the views' own updates ran before the selection they follow was made.
+    OnIdle(0);
 
     m_bInitialized = TRUE;
     return TRUE;

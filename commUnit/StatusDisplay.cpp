@@ -116,12 +116,21 @@ const plat::DialogTemplate kStatusTemplate = [] {
 }();
 const plat::DialogTemplateRegistration kRegisterStatus(kStatusTemplate);
 
+// A row of 16 bytes is wider than its list box, which then shows a horizontal scroll bar: each
+// box is high enough for the row and the bar below it.
+constexpr int kShowRowTop = 16;
+constexpr int kShowRowPitch = 24;
+constexpr int kShowRowHeight = 21;
+// The group box ends this many pixels below the last row in use, the dialog 10 below the group.
+constexpr int kShowGroupMargin = 7;
+
 const plat::DialogTemplate kShowStringsTemplate = [] {
-    plat::DialogTemplate t{IDD_SHOW_STRINGS, "Show Strings", {0, 0, 236, 150}, "MS Sans Serif", 8, 0, {}};
+    constexpr int rowsBottom = kShowRowTop + kShowRowPitch * (kShowStringsRows - 1) + kShowRowHeight;
+    plat::DialogTemplate t{IDD_SHOW_STRINGS, "Show Strings", {0, 0, 236, rowsBottom + 12}, "MS Sans Serif", 8, 0, {}};
     t.controls = {
         {plat::Ctl::DefPushButton, IDOK, "Return", {179, 7, 50, 14}},
         {plat::Ctl::PushButton, IDC_SHOW_REFRESH, "Refresh", {179, 24, 50, 14}},
-        {plat::Ctl::GroupBox, IDC_SHOW_GROUP, "", {7, 4, 166, 139}},
+        {plat::Ctl::GroupBox, IDC_SHOW_GROUP, "", {7, 4, 166, rowsBottom + 2}},
     };
     static constexpr const char* kLabels[kShowStringsRows] = {
         "Byte 0 - 15:",
@@ -135,9 +144,10 @@ const plat::DialogTemplate kShowStringsTemplate = [] {
         "Byte 128 - 143:",
     };
     for (int i = 0; i < kShowStringsRows; ++i) {
-        const int y = 16 + 14 * i;
+        const int y = kShowRowTop + kShowRowPitch * i;
         t.controls.push_back({plat::Ctl::Static, IDC_SHOW_LABEL + i, kLabels[i], {13, y + 2, 50, 8}});
-        t.controls.push_back({plat::Ctl::ListBox, IDC_SHOW_ROW + i, "", {64, y, 104, 11}, LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT});
+        t.controls.push_back({plat::Ctl::ListBox, IDC_SHOW_ROW + i, "", {64, y, 104, kShowRowHeight},
+                              LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT});
     }
     return t;
 }();
@@ -228,13 +238,17 @@ void CShowStringsDlg::ShowRows() {
     CRect box;
     group->GetWindowRect(&box);
     ScreenToClient(&box);
-    group->MoveWindow(box.left, box.top, box.Width(), 45 + 25 * (rows - 1));
+    CRect last;
+    GetDlgItem(IDC_SHOW_ROW + rows - 1)->GetWindowRect(&last);
+    ScreenToClient(&last);
+    const int groupBottom = last.bottom + kShowGroupMargin;
+    group->MoveWindow(box.left, box.top, box.Width(), groupBottom - box.top);
     CRect window;
     GetWindowRect(&window);
     CRect client;
     GetClientRect(&client);
     const int frame = window.Height() - client.Height();
-    SetWindowPos(nullptr, 0, 0, window.Width(), box.top + 45 + 25 * (rows - 1) + 10 + frame, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(nullptr, 0, 0, window.Width(), groupBottom + 10 + frame, SWP_NOMOVE | SWP_NOZORDER);
     for (int i = 0; i < kShowStringsRows; ++i) {
         const int show = i < rows ? SW_SHOW : SW_HIDE;
         GetDlgItem(IDC_SHOW_LABEL + i)->ShowWindow(show);

@@ -28,9 +28,10 @@ CString FilterEditText(const CString& text, EditChars chars) {
             if (chars == EditChars::SignedValue && point && decimals >= 2) continue;
             if (point) ++decimals;
             out += c;
-        } else if (c == '.' && chars != EditChars::Digits && !point) {
+        } else if ((c == '.' || c == ',') && chars != EditChars::Digits && !point) {
+            // A decimal comma, as typed on a German keyboard, is the field's decimal point.
             point = true;
-            out += c;
+            out += '.';
         } else if (c == '-' && (chars == EditChars::SignedValue || chars == EditChars::SignedDecimal) && i == 0) {
             out += c;
         }

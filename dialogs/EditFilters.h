@@ -12,6 +12,8 @@ class CWnd;
 
 namespace dialogs {
 
+// A ',' counts as the decimal point in the fields that take one and is shown as '.'; the first
+// of them is kept, every later one goes.
 enum class EditChars {
     Digits,       // 0-9
     Decimal,      // digits and one decimal point

@@ -152,6 +152,13 @@ void CMemoryViewDlg::OnKillFocusSector() {
     TakeValue(app::IDC_MEM_SECTOR, low, high, sector);
 }
 
+void CMemoryViewDlg::OnOK() {
+    // "&Done" reads nothing: the field that still has the focus is not checked when it loses it
+    // as the viewer closes.
+    SetCancelPending();
+    CDialog::OnOK();
+}
+
 void CMemoryViewDlg::OnCancel() {
     SetCancelPending();
     CDialog::OnCancel();

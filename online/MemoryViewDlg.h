@@ -48,6 +48,7 @@ protected:
     afx_msg void OnChangeBlock();
     afx_msg void OnKillFocusSlot();
     afx_msg void OnKillFocusSector();
+    void OnOK() override;
     void OnCancel() override;
     DECLARE_MESSAGE_MAP()
 

@@ -94,6 +94,11 @@ void CLoginLogic::OnKillFocus(int id) {
         if (m_strUserName.IsEmpty()) {
             return;  // nothing typed yet
         }
+        if (!IsStorableName(m_strUserName)) {
+            Box(IDS_NAME_NOT_STORABLE, IDS_CAPTION_ATTENTION, MB_ICONSTOP);
+            RequestFocus(IDC_LOGIN_USER_NAME);
+            return;
+        }
         if (!EndsWithLetter(m_strUserName)) {
             Box(IDS_INVALID_USER_NAME, IDS_CAPTION_ATTENTION, MB_ICONSTOP);
             RequestFocus(IDC_LOGIN_USER_NAME);
@@ -122,9 +127,22 @@ BOOL CLoginLogic::OnOK() { return m_nMode == kLogInMode ? OnOKLogIn() : OnOKNewU
 void CLoginLogic::OnCancel() { EndDialog(IDCANCEL); }
 
 // The name is looked up but not judged aloud: an unknown name ends like a wrong password, after
-// both fields, so that the dialog never tells which names exist.
+// both fields, so that the dialog never tells which names exist. Only a missing password file is
+// reported (it tells nothing about any name): no name but the master's can log in then.
 BOOL CLoginLogic::CheckUser() {
-    m_bNoSuchUser = !m_master.IsMasterName(m_strUserName) && CPasswordFile::LookUp(m_strUserName).IsEmpty();
+    if (m_master.IsMasterName(m_strUserName)) {
+        m_bNoSuchUser = FALSE;
+        Enable(IDOK, TRUE);
+        return TRUE;
+    }
+    if (!CPasswordFile::Exists()) {
+        m_bNoSuchUser = TRUE;
+        Enable(IDOK, FALSE);
+        RequestFocus(IDC_LOGIN_USER_NAME);
+        Box(IDS_NO_USER_OR_FILE, IDS_CAPTION_ERROR, MB_ICONSTOP);
+        return FALSE;
+    }
+    m_bNoSuchUser = CPasswordFile::LookUp(m_strUserName).IsEmpty();
     Enable(IDOK, TRUE);
     return !m_bNoSuchUser;
 }
@@ -132,7 +150,9 @@ BOOL CLoginLogic::CheckUser() {
 void CLoginLogic::FailLogIn() { ClearSession(m_session); }
 
 BOOL CLoginLogic::OnOKLogIn() {
-    CheckUser();
+    if (!CheckUser() && !CPasswordFile::Exists()) {
+        return FALSE;  // reported; the dialog stays open
+    }
     // A failed attempt ends the session at once; Yes to the question keeps the dialog open.
     auto failed = [this]() {
         FailLogIn();
@@ -179,6 +199,11 @@ void CLoginLogic::ShowLevelAndClose(int level) {
 }
 
 BOOL CLoginLogic::CheckNewUserName() {
+    if (!IsStorableName(m_strUserName)) {
+        Box(IDS_NAME_NOT_STORABLE, IDS_CAPTION_ATTENTION, MB_ICONSTOP);
+        RequestFocus(IDC_LOGIN_USER_NAME);
+        return FALSE;
+    }
     if (IsValidFieldText(m_strUserName) && FieldLength(m_strUserName) >= kMinNewUserLength &&
         EndsWithLetter(m_strUserName)) {
         return TRUE;

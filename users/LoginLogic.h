@@ -17,11 +17,15 @@
 //     login has failed: level 0, no user name; the question "Wrong password ! Try again ?"
 //     (Yes keeps the dialog open; an old-format entry is reported instead of asking), then
 //     "Your admittance level is: MONITOR".
+//   no password file in any place, any name but the master's: 61011 "User not installed or
+//     can't find file Quillnet.PWD" (when the password field is entered and at OK); the dialog
+//     stays open, OK disabled, the focus back in the user name.
 // Cancel changes nothing.
 //
 // New-user mode: the level is 1 ("Maintenance") or 2 ("Specialist", only for creators of level
-// 3 or more), one higher for a creator of level 4. OK checks the name again (3 to 15 characters,
-// the last a letter, no '^' or '=') and refuses a name that already has an entry unless that
+// 3 or more), one higher for a creator of level 4. Leaving the name field and OK refuse a name
+// with a character the password file cannot store (61017); OK checks the name again (3 to 15
+// characters, the last a letter, no '^' or '=') and refuses a name that already has an entry unless that
 // user's level is below the creator's; then it writes the entry and saves the file.
 
 #include "users/AccessLevel.h"

@@ -13,6 +13,7 @@
 #include "platform/registry/MachineProfile.h"
 #include "model/MirexFile.h"
 #include "model/ProfileFile.h"
+#include "platform/base/FileIo.h"
 #include "platform/base/Trace.h"
 
 const char CPasswordFile::kValuePasswordFile[] = "Password File";
@@ -60,16 +61,52 @@ std::string_view NameOf(std::string_view line) { return line.substr(0, line.find
 
 CProfileFile& CPasswordFile::Current() { return model::g_profileFile.Get(); }
 
-CString CPasswordFile::GetPath() {
-    const CString folder = CMirexFile::GetWindowsDir();
-    const CString configured = CMachineProfile().GetMachineProfileString(app::kSectionSecurity, kValuePasswordFile, "");
-    if (configured.IsEmpty()) {
-        return folder.IsEmpty() ? CString() : folder + kFileName;
-    }
-    if (configured[0] == '/') {
+namespace {
+
+bool IsRegularFile(const CString& path) {
+    struct stat st {};
+    return !path.IsEmpty() && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The name the "Password File" setting gives, or empty when it is not set.
+CString ConfiguredPath() {
+    const CString configured = CMachineProfile().GetMachineProfileString(
+        app::kSectionSecurity, CPasswordFile::kValuePasswordFile, "");
+    if (configured.IsEmpty() || configured[0] == '/') {
         return configured;
     }
+    const CString folder = CMirexFile::GetWindowsDir();
     return folder.IsEmpty() ? CString() : folder + configured;
+}
+
+}  // namespace
+
+CString CPasswordFile::GetWritePath() {
+    const CString configured = ConfiguredPath();
+    if (!configured.IsEmpty()) {
+        return configured;
+    }
+    const CString folder = CMirexFile::GetWindowsDir();
+    return folder.IsEmpty() ? CString() : folder + kFileName;
+}
+
+CString CPasswordFile::GetProgramFolderPath() {
+    const CString folder = CMirexFile::GetProgramDir();
+    return folder.IsEmpty() || folder[0] != '/' ? CString() : folder + kFileName;
+}
+
+CString CPasswordFile::GetPath() {
+    const CString own = GetWritePath();
+    if (own.IsEmpty() || IsRegularFile(own) || !ConfiguredPath().IsEmpty()) {
+        return own;
+    }
+    const CString shipped = GetProgramFolderPath();
+    return IsRegularFile(shipped) ? shipped : own;
+}
+
+BOOL CPasswordFile::IsReadOnlyPlace() {
+    const CString path = GetPath();
+    return !path.IsEmpty() && path != GetWritePath();
 }
 
 void CPasswordFile::MakeCurrent() { Current().SetFile(GetPath()); }
@@ -82,19 +119,21 @@ BOOL CPasswordFile::Load() {
     return !path.IsEmpty() && Current().LoadFile();
 }
 
-BOOL CPasswordFile::Exists() {
-    struct stat st {};
-    const CString path = GetPath();
-    return !path.IsEmpty() && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
+BOOL CPasswordFile::Exists() { return IsRegularFile(GetPath()); }
 
 BOOL CPasswordFile::CreateIfMissing() {
-    const std::string path = GetPath().Str();
+    const std::string path = GetWritePath().Str();
     if (path.empty() || path[0] != '/') {
         return FALSE;
     }
-    if (Exists()) {
+    if (IsRegularFile(path.c_str())) {
         return TRUE;
+    }
+    // The file of the program folder is never written: the first change starts the own file
+    // with its users.
+    std::string seed;
+    if (IsReadOnlyPlace() && !plat::ReadWholeFile(GetPath().Str(), seed)) {
+        return FALSE;
     }
     if (!MakeFolders(path)) {
         TraceMessage(5, __FILE__, __LINE__, "CPasswordFile: cannot create the folder of '%s'", path.c_str());
@@ -102,9 +141,25 @@ BOOL CPasswordFile::CreateIfMissing() {
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        return errno == EEXIST && Exists();
+        return errno == EEXIST && IsRegularFile(path.c_str());
+    }
+    bool written = true;
+    for (size_t done = 0; done < seed.size();) {
+        const ssize_t n = ::write(fd, seed.data() + done, seed.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            written = false;
+            break;
+        }
+        done += size_t(n);
     }
     ::close(fd);
+    if (!written) {
+        ::unlink(path.c_str());
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -134,7 +189,7 @@ BOOL CPasswordFile::WriteUser(const CString& user, const CString& entry) {
 }
 
 BOOL CPasswordFile::RemoveUser(const CString& user) {
-    if (user.IsEmpty() || !Load()) {
+    if (user.IsEmpty() || !Exists() || !CreateIfMissing() || !Load()) {
         return FALSE;
     }
     const std::string text = Current().GetMirexFile().GetText().Str();

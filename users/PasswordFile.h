@@ -3,10 +3,12 @@
 // line per user, user name "=" entry (PasswordHash.h), lines ended by CR LF, the section line
 // first.
 //
-// Location: one place only, never searched for. The machine-wide setting "Password File" of
-// section "Security" (AccessLevel.h) names it; a relative setting is taken below the settings
-// folder. Without the setting it is "quillnet.pwd" in the settings folder (the folder that
-// stands in for the Windows directory, CMirexFile::GetWindowsDir).
+// Location: the machine-wide setting "Password File" of section "Security" (AccessLevel.h)
+// names it; a relative setting is taken below the settings folder. Without the setting it is
+// "quillnet.pwd" in the settings folder (the folder that stands in for the Windows directory,
+// CMirexFile::GetWindowsDir), and while that file does not exist, a "quillnet.pwd" beside the
+// program is read in its place, never written: the first change writes the settings folder's
+// file, starting from the program folder's users. The current folder is never looked at.
 //
 // All access goes through the program's current profile file (model::g_profileFile.Get()): the
 // dialogs make the password file current when they open, as the other profile files are made
@@ -31,16 +33,24 @@ public:
     void SetSavedText(const CString& text) { m_strSavedText = text; }
     CString GetSavedText() const { return m_strSavedText; }
 
-    // The password file's path (see Location above).
+    // The password file that is read (see Location above).
     static CString GetPath();
+    // The file that changes are written to: the setting's file or the settings folder's.
+    static CString GetWritePath();
+    // "quillnet.pwd" in the program folder, the read-only place.
+    static CString GetProgramFolderPath();
+    // TRUE while the file read is the program folder's.
+    static BOOL IsReadOnlyPlace();
     // Makes the password file the current profile file (its cache is emptied).
     static void MakeCurrent();
     // Makes it current, unless it already is, and reads it into the cache; FALSE when it
     // cannot be read (a missing file gives FALSE without a message).
     static BOOL Load();
+    // A password file is there to be read (in either place).
     static BOOL Exists();
-    // Creates the file empty (mode 0600, missing folders 0700) when it does not exist; TRUE
-    // when it exists afterwards.
+    // Creates the file that changes are written to (mode 0600, missing folders 0700) when it
+    // does not exist: empty, or with the bytes of the program folder's file while that is read.
+    // TRUE when it exists afterwards.
     static BOOL CreateIfMissing();
 
     // The entry of the user; empty when there is none (or no file).

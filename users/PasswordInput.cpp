@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/CodePage.h"
+
 namespace app {
 
 BOOL IsReservedFieldChar(char ch) { return ch == '^' || ch == '='; }
@@ -27,6 +29,10 @@ std::vector<std::string_view> SplitCharacters(std::string_view text) {
 }
 
 }  // namespace
+
+BOOL IsStorableName(const CString& name) {
+    return plat::Utf8FromCp1252(plat::Cp1252FromUtf8(name.View())) == name.View();
+}
 
 int FieldLength(const CString& text) { return int(SplitCharacters(text.View()).size()); }
 

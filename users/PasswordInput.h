@@ -24,6 +24,7 @@ constexpr UINT IDS_OLD_FORMAT_MARK = 61008;      // list mark of a legacy entry
 constexpr UINT IDS_ADMITTANCE_LEVEL = 61010;     // "Your admittance level is: %1"
 constexpr UINT IDS_NO_USER_OR_FILE = 61011;      // "User not installed or can't find file ..."
 constexpr UINT IDS_USER_EXISTS = 61016;          // "This user already exists!"
+constexpr UINT IDS_NAME_NOT_STORABLE = 61017;    // a character the password file cannot hold
 
 // Longest user name and password the fields take.
 constexpr int kMaxFieldLength = 15;
@@ -33,6 +34,10 @@ BOOL IsReservedFieldChar(char ch);
 // Lengths and positions count characters (UTF-8 sequences), not bytes.
 // 1 to kMaxFieldLength characters, none of them reserved.
 BOOL IsValidFieldText(const CString& text);
+
+// Every character of the user name has a byte in the password file's character set
+// (Windows-1252); any other would be written as '?' and the user could never log in.
+BOOL IsStorableName(const CString& name);
 
 // The text of an edit field after a change, with the fields' rules applied: reserved characters
 // are taken out again; when the text is longer than kMaxFieldLength, the characters just before

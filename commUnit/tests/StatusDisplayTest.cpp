@@ -296,6 +296,27 @@ TEST_F(StatusDisplayTest, ViewerRowsOf20And21Bytes) {
     }
 }
 
+// A row of 16 bytes is wider than its box: the box shows the horizontal scroll bar and, above it,
+// the whole row, in every row of a full viewer and in the one row of a short one.
+TEST_F(StatusDisplayTest, EveryViewerRowShowsAboveItsScrollBar) {
+    std::vector<BYTE> bytes(kShowStringsBytes);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i);
+    for (int n : {kShowStringsBytes, 4}) {
+        SCOPED_TRACE(n);
+        CShowStringsDlg dlg(nullptr, bytes.data(), n, 62220, "");
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            const int rows = (n + 15) / 16;
+            for (int i = 0; i < rows; ++i) {
+                EXPECT_TRUE(d.IsVisible(IDC_SHOW_LABEL + i)) << i;
+                EXPECT_TRUE(d.ItemShownWhole(IDC_SHOW_ROW + i, 0)) << i;
+            }
+            d.Screenshot(Shot(n == 4 ? "ShowStringsOneRow.png" : "ShowStringsFull.png"));
+            d.Click(IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+}
+
 TEST_F(StatusDisplayTest, BlockExtractionLimitsTheLengthByte) {
     const std::vector<BYTE> data = {200, 1, 3, 7, 8, 9};
     EXPECT_EQ(ExtractBlockBytes(0, 3, data), (std::vector<BYTE>{1, 3, 7, 8, 9})) << "variant 3: from byte 1";

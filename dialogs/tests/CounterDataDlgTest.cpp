@@ -9,6 +9,7 @@
 #include "dialogs/tests/DialogsTestSupport.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/family/ModulDialogs.h"
+#include "testing/platform/GermanNumbers.h"
 
 using namespace dialogs;
 
@@ -337,6 +338,27 @@ TEST_F(CounterDataDlgTest, TheRangeFieldsAndOk) {
     EXPECT_EQ(boxes[0], "Please enter a number between 0 and 14850.");
     EXPECT_EQ(counter->Channel1().GetLowerRange(), 14850.0f);
     EXPECT_EQ(counter->Channel1().GetUpperRange(), 15000.0f);
+}
+
+// On a German desktop "12,5" in "- begin of range" is 12.5, not 125: the field shows the point
+// and the module takes the value without a message.
+TEST_F(CounterDataDlgTest, UnderGermanNumbersADecimalCommaIsThePoint) {
+    QZ_WITH_GERMAN_NUMBERS(german);
+    CModulCounter* counter = AddCounter(10, 0);
+    Open(counter, [&](plat::DialogDriver& d) {
+        for (const auto& [field, typed, shown] : {std::tuple{int(IDC_CT_FULL_SCALE), "150,25", "150.25"},
+                                                  std::tuple{int(IDC_CT_BEGIN), "12,5", "12.5"}}) {
+            d.Focus(field);
+            d.SetText(field, "");
+            d.Type(field, typed);
+            EXPECT_EQ(d.Text(field), shown);
+        }
+        d.Focus(IDC_CT_FULL_SCALE);
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Boxes(ui), std::vector<std::string>{});
+    EXPECT_EQ(counter->Channel1().GetLowerRange(), 12.5f);
+    EXPECT_EQ(counter->Channel1().GetUpperRange(), 150.25f);
 }
 
 // The pre-divider: 65536 refused, the module keeps the divider minus 1; the scaling end below

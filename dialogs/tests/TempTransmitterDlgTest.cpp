@@ -9,6 +9,7 @@
 #include "dialogs/tests/DialogsTestSupport.h"
 #include "modules/family/ModulDialogs.h"
 #include "modules/temperature/CModulTemp.h"
+#include "testing/platform/GermanNumbers.h"
 
 using namespace dialogs;
 
@@ -172,6 +173,11 @@ TEST_F(TempDlgTest, TheEntryFiltersTakeOutWhatAFieldDoesNotAdmit) {
         {5101, IDC_TT_REFERENCE, "-1.5.x5", "1.55", 0},
         {5101, IDC_TT_REFERENCE, "1234567", "123456", 1},
         {5101, IDC_TT_LFD_DELAY, "2.5a0", "250", 0},
+        // A decimal comma is the field's point; a second separator of either kind goes.
+        {5101, IDC_TT_LOWER_RANGE, "12,5", "12.5", 0},
+        {5106, IDC_TT_LOWER_RANGE, "-1,5.2", "-1.52", 0},
+        {5101, IDC_TT_REFERENCE, "1.5,5", "1.55", 0},
+        {5101, IDC_TT_LFD_DELAY, "2,5", "25", 0},
         {5101, IDC_TT_LFD_DELAY, "1234", "123", 1},
         {5102, IDC_TT_SCAN_RATE, "1x234", "123", 1},
     };
@@ -188,6 +194,23 @@ TEST_F(TempDlgTest, TheEntryFiltersTakeOutWhatAFieldDoesNotAdmit) {
         });
         station.DeleteAt(station.Find(modul));
     }
+}
+
+// On a German desktop the range typed with decimal commas is taken as typed, not tenfold, and
+// without a message about either field.
+TEST_F(TempDlgTest, UnderGermanNumbersADecimalCommaIsThePoint) {
+    QZ_WITH_GERMAN_NUMBERS(german);
+    CModul* modul = AddTemp(5101);
+    Open(modul, [&](plat::DialogDriver& d) {
+        Enter(d, IDC_TT_UPPER_RANGE, "100,5");
+        Enter(d, IDC_TT_LOWER_RANGE, "12,5");
+        EXPECT_EQ(d.Text(IDC_TT_LOWER_RANGE), "12.5");
+        EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "100.5");
+        d.Click(IDOK);
+    });
+    EXPECT_EQ(Boxes(ui), std::vector<std::string>{});
+    EXPECT_EQ(Channel(modul, 0).GetLowerRange(), 12.5f);
+    EXPECT_EQ(Channel(modul, 0).GetUpperRange(), 100.5f);
 }
 
 // degrees C to F and back converts the range texts; OK in F takes the converted range and

@@ -526,6 +526,15 @@ std::vector<CString> DialogDriver::Items(int id) const {
     return items;
 }
 
+bool DialogDriver::ItemShownWhole(int id, int index) const {
+    auto* list = WidgetOf<QListWidget>(Item(id));
+    if (list == nullptr || !list->isVisible() || index < 0 || index >= list->count()) return false;
+    list->doItemsLayout();  // the scroll bars as the next paint would have them
+    const QRect item = list->visualItemRect(list->item(index));
+    const QRect view = list->viewport()->rect();
+    return !item.isEmpty() && item.top() >= view.top() && item.bottom() <= view.bottom();
+}
+
 void DialogDriver::Spin(int id, int steps) {
     const HWND h = Item(id);
     for (int i = 0; i < std::abs(steps) && IsWindow(h); ++i) SpinStep(h, steps > 0 ? 1 : -1);

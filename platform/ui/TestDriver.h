@@ -57,6 +57,8 @@ public:
     void Key(int id, UINT vk);
     int Selection(int id) const;               // -1 when none; a tab control's page too
     std::vector<CString> Items(int id) const;  // a tab control's captions too
+    // List box: the item's full height is in view, not under a scroll bar or beyond the box.
+    bool ItemShownWhole(int id, int index) const;
     void Spin(int id, int steps);              // arrow clicks on a spin button (up for positive steps)
     // Scroll bar: the person's action (SB_LINEUP ... SB_BOTTOM; the thumb codes with a position).
     void Scroll(int id, UINT code, int position = 0);

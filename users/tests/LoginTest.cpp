@@ -80,6 +80,46 @@ TEST_F(LoginTest, Outcomes) {
     }
 }
 
+// Without a password file in any place the login says so, for every name but the master's
+// (which tells nothing about which names exist): when the password field is entered and at OK.
+// The dialog stays open and the session as it was; the master still logs in.
+class LoginWithoutFileTest : public UserFixture {};
+
+TEST_F(LoginWithoutFileTest, SaysTheFileIsMissingAndOnlyTheMasterLogsIn) {
+    SetMachineMaster("Boss", "Bosspw");
+    session.SetAccessLevel(3);
+    session.SetUserName("Prev");
+    ASSERT_FALSE(CPasswordFile::Exists());
+    const std::vector<Box> missing{usertest::kBoxNoUser, usertest::kBoxNoUser};
+    QueueAnswers(missing);
+    CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
+    logic.OnInitDialog();
+    logic.OnSetFocus(IDC_LOGIN_USER_NAME);
+    Type(logic, IDC_LOGIN_USER_NAME, "Eve");
+    logic.OnSetFocus(IDC_LOGIN_PASSWORD);
+    EXPECT_EQ(BoxesOf(boxes), std::vector<Box>{usertest::kBoxNoUser});
+    EXPECT_EQ(logic.TakeFocusRequest(), IDC_LOGIN_USER_NAME);
+    EXPECT_FALSE(logic.IsEnabled(IDOK));
+    EXPECT_TRUE(logic.IsNoSuchUser());
+    Type(logic, IDC_LOGIN_PASSWORD, "Evepw");
+    EXPECT_FALSE(logic.OnOK());
+    EXPECT_EQ(logic.GetResult(), 0);
+    EXPECT_EQ(BoxesOf(boxes), missing);
+    EXPECT_EQ(session.GetAccessLevel(), 3);
+    EXPECT_EQ(session.GetUserName(), "Prev");
+    EXPECT_EQ(clock.TickMs(), 0u);  // no failed attempt to slow down
+
+    boxes.ClearRequests();
+    const std::vector<Box> master{LevelBox("SUPERVISOR")};
+    QueueAnswers(master);
+    CLoginLogic boss(CLoginLogic::kLogInMode, 0, session);
+    boss.OnInitDialog();
+    EXPECT_TRUE(LogIn(boss, "Boss", "Bosspw"));
+    EXPECT_EQ(session.GetAccessLevel(), 4);
+    EXPECT_EQ(BoxesOf(boxes), master);
+    EXPECT_FALSE(CPasswordFile::Exists());  // a log-in creates no file
+}
+
 TEST_F(LoginTest, TryAgainAfterAWrongPassword) {
     const std::vector<Box> expected{kYes, LevelBox("SPECIALIST")};
     QueueAnswers(expected);
@@ -339,6 +379,59 @@ TEST_F(InstallUserTest, ExistingNameOnlyReplacedByAHigherLevel) {
             EXPECT_EQ(PwdBytes(), before);
             EXPECT_EQ(logic.GetResult(), 0);
         }
+    }
+}
+
+// The password file holds Windows-1252 bytes: a name with a character outside that set would
+// be written with '?' in its place and could never log in, and two such names would share one
+// line. Such a name is refused when its field is left and again at OK; the others are written
+// byte for byte and log in.
+TEST_F(InstallUserTest, NamesThePasswordFileCannotHoldAreRefused) {
+    const Box kNotStorable{
+        "The user name holds a character that the password file cannot store.\n"
+        "Use letters, digits and the signs of Western European languages only.",
+        "! Attention !", MB_ICONSTOP};
+    const struct {
+        const char* name;
+        const char* bytes;  // of the name in the file; nullptr: refused
+    } cases[] = {
+        {"\u03A9Bob", nullptr},       // Greek capital omega
+        {"\u03A3Bob", nullptr},       // Greek capital sigma: would be the same "?Bob"
+        {"Bob\u4E2Dx", nullptr},       // CJK
+        {"\u00C9mile", "\xC9mile"},    // E with acute: Latin-1
+        {"\u017Dofia", "\x8Eofia"},   // Z with caron: one of Windows-1252's own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = PwdBytes();
+        boxes.ClearRequests();
+        if (c.bytes == nullptr) {
+            QueueAnswers({kNotStorable, kNotStorable});
+        }
+        CLoginLogic logic(CLoginLogic::kNewUserMode, 3, session);
+        logic.OnInitDialog();
+        Fill(logic, c.name, "secret");
+        if (c.bytes == nullptr) {
+            EXPECT_EQ(BoxesOf(boxes), std::vector<Box>{kNotStorable});
+            EXPECT_EQ(logic.TakeFocusRequest(), IDC_LOGIN_USER_NAME);
+            EXPECT_FALSE(logic.IsNameAccepted());
+            EXPECT_FALSE(logic.OnOK());
+            EXPECT_EQ(logic.GetResult(), 0);
+            EXPECT_EQ(BoxesOf(boxes), (std::vector<Box>{kNotStorable, kNotStorable}));
+            EXPECT_EQ(PwdBytes(), before);
+            continue;
+        }
+        EXPECT_TRUE(logic.OnOK());
+        EXPECT_EQ(boxes.Count(), 0u);
+        EXPECT_NE(PwdBytes().find(std::string("\r\n") + c.bytes + "="), std::string::npos);
+        const std::vector<Box> welcome{LevelBox("MAINTENANCE")};
+        QueueAnswers(welcome);
+        CLoginLogic login(CLoginLogic::kLogInMode, 0, session);
+        login.OnInitDialog();
+        EXPECT_TRUE(LogIn(login, c.name, "secret"));
+        EXPECT_EQ(session.GetUserName(), c.name);
+        EXPECT_EQ(session.GetAccessLevel(), 1);
+        EXPECT_EQ(BoxesOf(boxes), welcome);
     }
 }
 

@@ -124,15 +124,53 @@ TEST(PasswordEntry, OldScrambledEntriesShowTheirLevelAndNeverVerify) {
 
 class PasswordFileTest : public UserFixture {};
 
-TEST_F(PasswordFileTest, OneFixedPlaceInTheSettingsFolder) {
-    EXPECT_EQ(CPasswordFile::GetPath(), (SettingsDir() + "/quillnet.pwd").c_str());
-    // A file in the program folder or the current folder is never looked at.
-    const std::string pete = CachedEntry("Petepw", 3, "Pete").Str();
-    WriteBytes(ProgDir() + "/quillnet.pwd", "[PASSWORT]\r\nPete=" + pete + "\r\n");
+// The settings folder's file, else the program folder's, read only; never the current folder's.
+// The first change writes the settings folder's file with the program folder's users, and from
+// then on that file alone counts.
+TEST_F(PasswordFileTest, SettingsFolderFirstThenTheProgramFolderReadOnly) {
+    const std::string shipped = ProgDir() + "/quillnet.pwd";
+    EXPECT_EQ(CPasswordFile::GetPath(), PwdPath().c_str());
     EXPECT_FALSE(CPasswordFile::Exists());
-    EXPECT_TRUE(CPasswordFile::LookUp("Pete").IsEmpty());
+    // A file in the current folder decides nothing.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::create_directories(root + "/cwd");
+    const std::string mal = CachedEntry("Malpw", 3, "Mala").Str();
+    WriteBytes(root + "/cwd/quillnet.pwd", "[PASSWORT]\r\nMala=" + mal + "\r\n");
+    std::filesystem::current_path(root + "/cwd");
+    EXPECT_FALSE(CPasswordFile::Exists());
+    EXPECT_TRUE(CPasswordFile::LookUp("Mala").IsEmpty());
+
+    const std::string pete = CachedEntry("Petepw", 3, "Pete").Str();
+    const std::string shippedBytes = "[PASSWORT]\r\nPete=" + pete + "\r\n";
+    WriteBytes(shipped, shippedBytes);
+    EXPECT_TRUE(CPasswordFile::Exists());
+    EXPECT_TRUE(CPasswordFile::IsReadOnlyPlace());
+    EXPECT_EQ(CPasswordFile::GetPath(), shipped.c_str());
+    EXPECT_EQ(CPasswordFile::LookUp("Pete"), pete.c_str());
+    EXPECT_TRUE(CPasswordFile::LookUp("Mala").IsEmpty());
     CPasswordFile::MakeCurrent();
-    EXPECT_EQ(profile.GetFileName(), CPasswordFile::GetPath());
+    EXPECT_EQ(profile.GetFileName(), shipped.c_str());
+    std::filesystem::current_path(here);
+
+    AddUser("Anna", 1, "Annapw");
+    EXPECT_EQ(ReadBytes(shipped), shippedBytes);
+    const std::string anna = CachedEntry("Annapw", 1, "Anna").Str();
+    EXPECT_EQ(PwdBytes(), shippedBytes + "Anna=" + anna + "\r\n");
+    EXPECT_EQ(Mode(PwdPath()), 0600);
+    EXPECT_EQ(CPasswordFile::GetPath(), PwdPath().c_str());
+    EXPECT_FALSE(CPasswordFile::IsReadOnlyPlace());
+    // Now the program folder's file is no longer read.
+    WriteBytes(shipped, "[PASSWORT]\r\nQuin=" + pete + "\r\n");
+    EXPECT_TRUE(CPasswordFile::LookUp("Quin").IsEmpty());
+    EXPECT_EQ(CPasswordFile::LookUp("Pete"), pete.c_str());
+
+    // A removal while the program folder's file is read also leaves that file alone.
+    std::filesystem::remove(PwdPath());
+    WriteBytes(shipped, shippedBytes);
+    EXPECT_TRUE(CPasswordFile::RemoveUser("Pete"));
+    EXPECT_EQ(ReadBytes(shipped), shippedBytes);
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\n");
+    EXPECT_EQ(Mode(PwdPath()), 0600);
 }
 
 TEST_F(PasswordFileTest, PlaceFromTheMachineWideSettingOnly) {
@@ -144,6 +182,10 @@ TEST_F(PasswordFileTest, PlaceFromTheMachineWideSettingOnly) {
         ASSERT_TRUE(CMachineProfile().WriteProfileString("Security", "Password File", path.c_str()));
     });
     EXPECT_EQ(CPasswordFile::GetPath(), (root + "/etc/users.pwd").c_str());
+    // The set file alone counts, even while it is missing.
+    WriteBytes(ProgDir() + "/quillnet.pwd", "[PASSWORT]\r\nPete=" + CachedEntry("Petepw", 3, "Pete").Str() + "\r\n");
+    EXPECT_FALSE(CPasswordFile::Exists());
+    EXPECT_TRUE(CPasswordFile::LookUp("Pete").IsEmpty());
     AddUser("Anna", 1, "Annapw");
     EXPECT_EQ(usertest::ReadBytes(root + "/etc/users.pwd").substr(0, 17), "[PASSWORT]\r\nAnna=");
     // A relative setting is taken below the settings folder.
