@@ -225,6 +225,18 @@ TEST_F(ModulPersistTest, TextImportCommonFields) {
         EXPECT_EQ(m.GetSlot(), 4);
         EXPECT_EQ(m.GetTagNo(), "T");
     }
+    // The active flag is one bit: any other text makes the module active, traced.
+    for (const char* active : {"-1", "2", "255", "x"}) {
+        SCOPED_TRACE(active);
+        CStoreModul m;
+        m.SetActive(FALSE);
+        CString line = CString("0;5;") + active + ";T;0;\r\n";
+        traces.lines.clear();
+        m.ImportFromTextFile(&file, line, 0, nullptr);
+        EXPECT_TRUE(m.IsActive());
+        ASSERT_EQ(traces.lines.size(), 1u);
+        EXPECT_NE(traces.lines[0].second.find(std::string("active flag '") + active + "' refused"), std::string::npos);
+    }
 }
 
 TEST_F(ModulPersistTest, ExportedModuleImportsBack) {
