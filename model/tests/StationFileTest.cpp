@@ -342,6 +342,32 @@ TEST_F(StationFileTest, AWriteProtectedFileInAWritableFolderIsNotReplaced) {
     EXPECT_EQ(boxes.Count(), 2u);
 }
 
+// A module-data file that cannot be read is named as such, not as a file of another kind.
+TEST_F(StationFileTest, AModulFileThatCannotBeReadIsReportedAsNotOpened) {
+    filetest::WriteBytes(Path("good.m11"), "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\n");
+    filetest::WriteBytes(Path("locked.m11"), "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\n");
+    ::chmod(Path("locked.m11").c_str(), 0);
+    ::chmod(Path("").c_str(), 0777);
+    ASSERT_EQ(::mkfifo(Path("pipe.m11").c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero.m11"));
+    std::filesystem::create_directory(Path("folder.m11"));
+    qz::testing::ScopedUnprivileged user;
+    ASSERT_TRUE(user.Ok());
+    for (const char* name : {"locked.m11", "pipe.m11", "zero.m11", "folder.m11", "missing.m11"}) {
+        SCOPED_TRACE(name);
+        model::ScopedProfileFile scoped(Path(name).c_str());
+        boxes.Answer(IDOK);
+        EXPECT_FALSE(model::CheckModulFile(scoped.File(), 1101, nullptr));
+        EXPECT_EQ(boxes.Last().text, CString(("The file " + Path(name) + " could not be opened !").c_str()));
+        EXPECT_EQ(boxes.Last().caption.value_or(""), "Error");
+    }
+    model::ScopedProfileFile good(Path("good.m11").c_str());
+    EXPECT_TRUE(model::CheckModulFile(good.File(), 1101, nullptr));
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(model::CheckModulFile(good.File(), 1102, nullptr));
+    EXPECT_NE(boxes.Last().text.Find("does not hold module parameters of this module kind (1102)"), -1);
+}
+
 TEST_F(StationFileTest, InFrameOperationASaveKeepsTheModulesStoreFlags) {
     BuildStation();
     app.SetStandalone(FALSE);
