@@ -138,14 +138,20 @@ std::optional<CString> FindModulFileSection(CProfileFile& file, int typeCode) {
 bool IsModulFileOfKind(CProfileFile& file, int typeCode) { return FindModulFileSection(file, typeCode).has_value(); }
 
 bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* section) {
-    if (file.LoadFile()) {
-        if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
-            if (section != nullptr) *section = *found;
-            return true;
-        }
-    }
     constexpr UINT kWrongModulFile = 64905;
+    constexpr UINT kFileNotOpened = 62124;  // %s the path
     constexpr UINT kErrorCaption = 62190;
+    if (!file.LoadFile()) {
+        // A pipe, a device, a folder or a file the user may not read: the file itself failed.
+        CString text;
+        text.Format(Load(kFileNotOpened).GetString(), file.GetFileName().GetString());
+        MessageBox(owner, text, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+        return false;
+    }
+    if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
+        if (section != nullptr) *section = *found;
+        return true;
+    }
     CString code;
     code.Format("%d", typeCode);
     const CString name = file.GetFileName();

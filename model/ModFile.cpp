@@ -223,12 +223,22 @@ void CModFile::WriteStationHeader() {
 }
 
 int CModFile::ReadAll(CString& text) const {
-    text = model::NormalizeLineEnds(CString(plat::Utf8FromCp1252(m_bytes)));
+    // Every line end (CR LF, a lone LF or a lone CR) is read as CR LF.
+    const CString read = model::NormalizeLineEnds(CString(plat::Utf8FromCp1252(m_bytes)));
+    const std::string_view in = read.View();
+    std::string out;
+    out.reserve(in.size());
+    for (size_t i = 0; i < in.size(); ++i) {
+        out += in[i];
+        if (in[i] == '\r' && (i + 1 == in.size() || in[i + 1] != '\n')) out += '\n';
+    }
+    text = CString(std::move(out));
     return text.GetLength();
 }
 
 CString CModFile::TakeField(CString& buffer) const {
     const int lf = buffer.Find('\n');
+    if (lf < 0) m_bRanOut = true;
     if (lf < 2) {
         return CString();
     }
@@ -278,6 +288,7 @@ CString CModFile::ReadString(CString& buffer) const { return TakeField(buffer); 
 void CModFile::NextLine(CString& buffer) const {
     const int lf = buffer.Find('\n');
     if (lf < 0) {
+        m_bRanOut = true;
         buffer.Empty();
     } else {
         buffer.Delete(0, lf + 1);

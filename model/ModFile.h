@@ -23,8 +23,8 @@
 // the mantissa ("20.", "0.25", "1.23e+003", "1.e-005"). Values lose precision beyond three
 // digits.
 //
-// Reading: ReadAll gives the whole text (LF-only line ends are read as CR LF); the field readers
-// consume a buffer from the front:
+// Reading: ReadAll gives the whole text (lone LF and lone CR line ends are read as CR LF); the
+// field readers consume a buffer from the front:
 // - no LF in the buffer, or the first LF at position 0 or 1 (the current line is used up):
 //   nothing is taken, numbers read 0 and texts the empty text;
 // - otherwise the field ends at the first separator or the first CR, whichever comes first;
@@ -150,6 +150,10 @@ public:
     CString ReadString(CString& buffer) const;
     // Drops the rest of the current line with its LF (the whole buffer when it has no LF).
     void NextLine(CString& buffer) const;
+    // A field or the next line was asked for when the buffer held no line end any more: the text
+    // ended inside a record. ResetRanOut clears the mark before the next record.
+    bool RanOut() const { return m_bRanOut; }
+    void ResetRanOut() { m_bRanOut = false; }
 
 private:
     // The next field of the buffer (see the rules above).
@@ -165,4 +169,5 @@ private:
     bool m_bRefuseBreaking = false;
     int m_nRecordSlot = 0;
     int m_nRecordField = 0;  // fields written since BeginRecord
+    mutable bool m_bRanOut = false;
 };

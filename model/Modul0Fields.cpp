@@ -178,6 +178,11 @@ bool InRange(const CModul0& unit, Field f, long value) {
         case Field::Fbc1BusAddress:
         case Field::Fbc2BusAddress: return Between(value, 0, 247);
         case Field::ScreenRows: return Between(value, 1, 6);
+        // A coupler is in use or not; the mapping offsets are words of section 0.
+        case Field::Fbc1Status:
+        case Field::Fbc2Status: return Between(value, 0, 1);
+        case Field::MapOffsetOut:
+        case Field::MapOffsetIn: return Between(value, 0, 0xFFFF);
         case Field::Layout: return Between(value, 0, 0xFFFF) && Between(value & 0xFF, 1, 6);
         default: return true;
     }

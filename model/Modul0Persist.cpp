@@ -224,7 +224,10 @@ void CModul0::LoadCommonFromStationFile(CString section, int flag) {
                     TraceMessage(5, nullptr, 0, "CModul0::LoadCommonFromStationFile: %s=%s out of range\r\n", k.key,
                                  value.GetString());
                     // The backplane type has its own report below.
-                    if (k.field != Field::BackplaneType) badKeys += badKeys.IsEmpty() ? CString(k.key) : CString(", ") + k.key;
+                    if (k.field != Field::BackplaneType) {
+                        const CString name = CString(k.key).Trim();  // "Status FBC1 " ends in a blank
+                        badKeys += badKeys.IsEmpty() ? name : CString(", ") + name;
+                    }
                     number = k.def;
                     absent = true;
                 }

@@ -12,6 +12,10 @@
 #include "model/StationFile.h"
 #include "platform/base/Trace.h"
 
+#include <algorithm>
+#include <map>
+#include <string_view>
+
 namespace {
 
 namespace ids = model::ids;
@@ -49,20 +53,53 @@ CString Problem(const char* format, int value) {
     return text;
 }
 
+// The number of the line `buffer` begins with, in the text it was cut from (the first line is 1).
+class LineCounter {
+public:
+    explicit LineCounter(const CString& text) : m_text(text.View()) {}
+    int LineOf(const CString& buffer) {
+        const size_t at = m_text.size() - std::min(m_text.size(), size_t(buffer.GetLength()));
+        for (; m_counted < at; ++m_counted) {
+            if (m_text[m_counted] == '\n') ++m_line;
+        }
+        return m_line;
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_counted = 0;
+    int m_line = 1;
+};
+
 // Rebuilds the list from the records of a station text (the header line first). The list holds
 // its comm units only when this starts, or on the live station its I/O modules are deleted
 // first (the main window drops them). On the live station (live) a redundant comm unit that
 // makes way for the file's is dropped by the main window too. Empty when every record was
 // taken, else what stopped it; `message` then holds the text to show when the stop has a message
-// of its own.
-CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live, CString& message) {
+// of its own, and `line` the file's line that broke when the stop has one (else 0): a record
+// cut short by the end of the text, or a record for a slot an earlier record fills.
+CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live, CString& message,
+                        int& line) {
     const bool standalone = model::g_appState.Get().IsStandalone() != FALSE;
+    line = 0;
+    const CString whole = buffer;
+    LineCounter lines(whole);
+    // A last line without line end is a record the text lost its end of.
+    const int lastEnd = whole.ReverseFind('\n');
+    if (!whole.Mid(lastEnd + 1).Trim().IsEmpty()) {
+        line = 1;
+        for (int i = 0; i <= lastEnd; ++i) line += whole[i] == '\n' ? 1 : 0;
+        return Problem("the record in line %d has no line end", line);
+    }
     if (live) list.DeleteIoModules();
     file.NextLine(buffer);  // the header line
 
     bool first = true;
     BOOL zun = FALSE;
+    std::map<int, int> filled;  // slot -> the line of the record that fills it
     while (buffer.GetLength() > 1) {
+        const int recordLine = lines.LineOf(buffer);
+        file.ResetRanOut();
         const int code = file.ReadInt(buffer, nullptr);
         if (code == 0) {
             file.NextLine(buffer);
@@ -96,6 +133,20 @@ CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int l
         modul->ImportFromTextFile(&file, buffer, layout, nullptr);
         message = modul->GetImportProblem();
         if (!message.IsEmpty()) return Problem("the module in slot %d refused a value", modul->GetSlot());
+        if (file.RanOut()) {
+            line = recordLine;
+            return Problem("the text ends inside the record of line %d", line);
+        }
+        if (!CModulList::IsCommUnit(modul)) {
+            for (int slot = modul->GetSlot(); slot < modul->GetSlot() + std::max(modul->GetWidth(), 1); ++slot) {
+                if (const auto [at, added] = filled.emplace(slot, recordLine); !added) {
+                    line = recordLine;
+                    CString problem;
+                    problem.Format("the record of line %d is for slot %d, which line %d fills", line, slot, at->second);
+                    return problem;
+                }
+            }
+        }
         if (CModulList::IsCommUnit(modul) && modul->IsRedundant() && layout == 2) {
             // Layout 2 gives the redundant unit no address of its own: it is the first unit's
             // with bit 7 set.
@@ -164,6 +215,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
     // station's comm units; only when every record was good is it read into the station.
     CString problem;
     CString message;
+    int line = 0;
     {
         CModulList staged;
         for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
@@ -176,7 +228,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
         }
         CString text = buffer;
         if (problem.IsEmpty()) problem = CheckTextLayout(buffer, file->GetSeparator(), layout);
-        if (problem.IsEmpty()) problem = RebuildFromText(staged, *file, text, layout, false, message);
+        if (problem.IsEmpty()) problem = RebuildFromText(staged, *file, text, layout, false, message, line);
         if (problem.IsEmpty()) {
             staged.SortBySlot();
             problem = model::CheckStagedStation(staged);
@@ -189,12 +241,12 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
             MessageBox(parent, message, ids::LoadText(ids::kCaptionAttention),
                        MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
         } else {
-            model::ShowErrorInFile(parent, file != nullptr ? file->GetFilePath() : CString());
+            model::ShowErrorInFile(parent, file->GetFilePath(), line);
         }
         return 0;
     }
 
-    problem = RebuildFromText(*this, *file, buffer, layout, true, message);
+    problem = RebuildFromText(*this, *file, buffer, layout, true, message, line);
     if (!problem.IsEmpty()) {
         TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: the station's import stopped: %s\r\n",
                      problem.GetString());

@@ -5,6 +5,7 @@
 #include "model/Channel.h"
 #include "model/ModFile.h"
 #include "model/Modul.h"
+#include "model/ModulList.h"
 #include "model/ModulStringIds.h"
 #include "model/ProfileFile.h"
 #include "platform/base/Trace.h"
@@ -21,6 +22,30 @@ CString Key(UINT id) {
 
 // The channel fields of a text record: four per channel, all 0.
 constexpr int kFieldsPerChannel = 4;
+
+// The values the common members take, as the module's section 0 keeps them: the active flag
+// one bit, each Runswap mark one bit of an I/O module and two of a comm unit, the Modbus mapping
+// offsets a 16-bit word.
+struct CommonDomain {
+    long min;
+    long max;
+};
+constexpr CommonDomain kActiveDomain{0, 1};
+constexpr CommonDomain kMapOffsetDomain{0, 0xFFFF};
+CommonDomain RunswapDomain(const CModul& modul) { return {0, CModulList::IsCommUnit(&modul) ? 3 : 1}; }
+
+// The key's number when it is a whole number the domain holds; else the default, traced.
+long TakeCommonKey(CProfileFile& file, const CString& section, UINT keyId, CommonDomain domain, long def,
+                   const CModul& modul) {
+    const CString key = Key(keyId);
+    const CString text = file.GetFileString(section, key, "\n");
+    if (text == "\n") return def;
+    int value = 0;
+    if (model::ParseFieldInt(text, value) && value >= domain.min && value <= domain.max) return value;
+    TraceMessage(5, nullptr, 0, "CModul::LoadCommonFromStationFile: Slot = %u, %s=%s out of range, %ld taken\r\n",
+                 unsigned(modul.GetSlot()), key.GetString(), text.GetString(), def);
+    return def;
+}
 
 }  // namespace
 
@@ -67,12 +92,12 @@ void CModul::LoadCommonFromStationFile(CString section, int flag) {
         SetSlotFrom(file.GetFileInt(section, Key(ids::kKeySlot), 0), "station file");
         const CString tag = m_strTagNo;
         SetTagNo(file.GetFileString(section, Key(ids::kKeyTagNo), tag));
-        SetActive(file.GetFileInt(section, Key(ids::kKeyActive), 1));
-        const int deleteMarks = file.GetFileInt(section, Key(ids::kKeyRunswapDelete), 0);
-        const int insertMarks = file.GetFileInt(section, Key(ids::kKeyRunswapInsert), 0);
-        SetRunswapStatus(((insertMarks & 0xFF) << 8) | (deleteMarks & 0xFF));
-        SetMapOffsetOut(file.GetFileInt(section, Key(ids::kKeyMapOffsetOut), 0));
-        SetMapOffsetIn(file.GetFileInt(section, Key(ids::kKeyMapOffsetIn), 0));
+        SetActive(BOOL(TakeCommonKey(file, section, ids::kKeyActive, kActiveDomain, 1, *this)));
+        const long deleteMarks = TakeCommonKey(file, section, ids::kKeyRunswapDelete, RunswapDomain(*this), 0, *this);
+        const long insertMarks = TakeCommonKey(file, section, ids::kKeyRunswapInsert, RunswapDomain(*this), 0, *this);
+        SetRunswapStatus(int((insertMarks << 8) | deleteMarks));
+        SetMapOffsetOut(int(TakeCommonKey(file, section, ids::kKeyMapOffsetOut, kMapOffsetDomain, 0, *this)));
+        SetMapOffsetIn(int(TakeCommonKey(file, section, ids::kKeyMapOffsetIn, kMapOffsetDomain, 0, *this)));
     }
     LoadFromStationFile(section, flag);
 }
@@ -105,7 +130,15 @@ void CModul::ImportFromTextFile(CModFile* file, CString& line, int, const int*) 
     file->ReadInt(line, value);  // the field after the type code
     file->ReadInt(line, value);
     SetSlotFrom(value, "text import");
-    file->ReadInt(line, value);
+    CString active;
+    file->ReadString(line, active);
+    if (active.IsEmpty()) {
+        value = 0;  // a short record's missing field
+    } else if (!model::ParseFieldInt(active, value) || value < kActiveDomain.min || value > kActiveDomain.max) {
+        TraceMessage(5, nullptr, 0, "CModul::ImportFromTextFile: Slot = %u, active flag '%s' refused, 1 taken\r\n",
+                     unsigned(m_wSlot), active.GetString());
+        value = 1;
+    }
     SetActive(value);
     CString tag;
     file->ReadString(line, tag);

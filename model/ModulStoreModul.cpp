@@ -18,6 +18,17 @@ namespace {
 
 namespace ids = model::ids;
 
+// The store's active flag when it is 0 or 1 (the one bit section 0 has for it); any other value
+// leaves the flag and is traced.
+void TakeActiveFromStore(CModul& modul, long active) {
+    if (active != 0 && active != 1) {
+        TraceMessage(5, nullptr, 0, "CModul: Slot = %u, active flag %ld from the store refused, %d kept\r\n",
+                     unsigned(modul.GetSlot()), active, int(modul.IsActive()));
+        return;
+    }
+    modul.SetActive(BOOL(active));
+}
+
 // The common parameters in the order they are written; the list read leaves "Device" out.
 constexpr std::array<UINT, 6> kCommonWriteOrder = {ids::kKeyTagNo, ids::kKeyDevice, ids::kKeySlot,
                                                    ids::kKeyActive, ids::kKeyRemark, ids::kKeyRunswapParam};
@@ -192,7 +203,7 @@ void CModul::TakeCommonValues(SAFEARRAY* values) {
                 if (value.vt == VT_I2) SetSlotFrom(value.iVal, "store");
                 break;
             case 2:
-                if (value.vt == VT_I4) SetActive(value.lVal);
+                if (value.vt == VT_I4) TakeActiveFromStore(*this, value.lVal);
                 break;
             case 3:
                 if (value.vt == VT_BSTR) SetRemark(CString(plat::com::Utf8FromBstr(value.bstrVal)));
@@ -240,7 +251,7 @@ HRESULT CModul::ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const C
                 if (AsLong(value, number)) SetSlotFrom(number, "store");
                 break;
             case ids::kKeyActive:
-                if (AsLong(value, number)) SetActive(BOOL(number));
+                if (AsLong(value, number)) TakeActiveFromStore(*this, number);
                 break;
             case ids::kKeyRemark:
                 if (AsText(value, text)) SetRemark(text);

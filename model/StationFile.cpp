@@ -47,11 +47,20 @@ CString ReplacePathExtension(const CString& path, const char* extension) {
 
 bool IsPlainFileName(const CString& name) {
     if (name.IsEmpty() || name == "." || name == "..") return false;
+    if (name.GetLength() > kMaxFileNameBytes) return false;
     for (int i = 0; i < name.GetLength(); ++i) {
         const auto ch = static_cast<unsigned char>(name[i]);
         if (ch < 0x20 || ch == 0x7F || ch == '/' || ch == '\\') return false;
     }
     return true;
+}
+
+CString CutForMessage(const CString& text, int maxBytes) {
+    if (text.GetLength() <= maxBytes) return text;
+    int end = maxBytes;
+    // Not inside a character's UTF-8 bytes.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.Left(end) + "...";
 }
 
 // ---- the rules of a station read from a file ----------------------------------------------------
@@ -102,8 +111,9 @@ void ExportStationText(CModulList& station, const CString& path, char separator,
     file.Close();
 }
 
-void ShowErrorInFile(HWND parent, const CString& path) {
-    const CString text = LoadFileText(ids::kErrorInFile) + "\n" + path;
+void ShowErrorInFile(HWND parent, const CString& path, int line) {
+    CString text = LoadFileText(ids::kErrorInFile) + "\n" + path;
+    if (line > 0) text.AppendFormat(", line %d", line);
     MessageBox(parent, text, LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
 }
 
@@ -120,6 +130,7 @@ HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path,
             const CString found = buffer.Left(length);
             CString message;
             AfxFormatString1(message, ids::kWrongSeparator, found);
+            message += "\n" + path;
             MessageBox(parent, message, LoadFileText(ids::kCaptionError), MB_OK | MB_ICONERROR);
             return E_FAIL;
         }

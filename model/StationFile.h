@@ -88,8 +88,15 @@ CString PathTitle(const CString& path);
 // The path with the extension of its file name replaced by `extension` (".xpt"), or with it
 // appended when the file name has none.
 CString ReplacePathExtension(const CString& path, const char* extension);
-// A plain file name: not empty, no folder separators, not "." or "..", no control characters.
+// The longest file name a station file of a project may have (the name and ".rsx" in the 255
+// bytes a file name can have).
+constexpr int kMaxFileNameBytes = 251;
+// A plain file name: not empty, no folder separators, not "." or "..", no control characters,
+// at most kMaxFileNameBytes bytes.
 bool IsPlainFileName(const CString& name);
+// The text for a message or trace: a text longer than maxBytes is cut there (at a character's
+// start) and ends with "...".
+CString CutForMessage(const CString& text, int maxBytes = 80);
 
 // The rules every station read from a file must keep, checked on the modules built from it
 // before the station takes them: at least one and at most 2 + 48 modules, a comm unit at the
@@ -105,13 +112,14 @@ void ExportStationText(CModulList& station, const CString& path, char separator,
 
 // Reads a station text file into the station (CModulList::ImportFromTextFile with `setting`).
 // An empty path does nothing and answers S_OK. A file that cannot be read (message 62124) or
-// whose first byte is not the separator (message 62186, caption 62190) answers E_FAIL, as does
+// whose first byte is not the separator (message 62186 with the file's path on a line of its
+// own, caption 62190) answers E_FAIL, as does
 // an import the station refused; the station is then unchanged. In frame operation a failed
 // write of the imported station into the frame's store answers the store's code.
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting);
 
 // "Error detected in the file.\nLoading will be interrupted !" (62187, caption 62193) with the
-// file's path on a line of its own.
-void ShowErrorInFile(HWND parent, const CString& path);
+// file's path on a line of its own, followed by ", line N" when a line is given (above 0).
+void ShowErrorInFile(HWND parent, const CString& path, int line = 0);
 
 }  // namespace model

@@ -1,4 +1,5 @@
 // CStationList: the project file and the saving of a project with its station files.
+#include "model/ModFile.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
 #include "model/StationFile.h"
@@ -73,10 +74,11 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
         TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' is no project file, refused\r\n", path.GetString());
         return FALSE;
     }
-    const int count = file.GetFileInt(info, countKey, 0);
-    if (count < 0 || count > model::kMaxProjectStations) {
-        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' has a station count of %d, refused\r\n",
-                     path.GetString(), count);
+    const CString countText = file.GetFileString(info, countKey, "0");
+    int count = 0;
+    if (!model::ParseFieldInt(countText, count) || count < 0 || count > model::kMaxProjectStations) {
+        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' has a station count of '%s', refused\r\n",
+                     path.GetString(), model::CutForMessage(countText).GetString());
         return FALSE;
     }
     // The station files lie beside the project file as the file object found it.
@@ -84,9 +86,10 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     for (int i = 0; i < count; ++i) {
         const CString name = file.GetFileString(info, StationKey(i), "");
         if (!model::IsPlainFileName(name)) {
+            const CString shown = model::CutForMessage(name);
             TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: station name '%s' refused\r\n",
-                         name.GetString());
-            if (pRefused != nullptr) pRefused->Add(name);
+                         shown.GetString());
+            if (pRefused != nullptr) pRefused->Add(shown);
             continue;
         }
         stationFiles.Add(folder + name + ".rsx");

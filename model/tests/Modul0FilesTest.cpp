@@ -210,7 +210,12 @@ TEST_F(Modul0FilesTest, ValuesOutOfRangeCountAsMissingAndAreReported) {
     boxes.Answer(IDOK).Answer(IDOK);
     LoadSection(unit,
                 "[MODUL1]\r\nDevice=8105\r\nBackplane Type=9\r\nPC-Baud=12\r\nFBC1-Bus Address=300\r\n"
-                "PC-Parity=-1\r\nPB Mode=4\r\nScreen=7\r\nPC-Bus Address=0\r\n");
+                "PC-Parity=-1\r\nPB Mode=4\r\nScreen=7\r\nPC-Bus Address=0\r\nStatus FBC1 =-1\r\n"
+                "Status FBC2=2\r\nMap Offset Out=4294967295\r\nMap Offset In=65536\r\n");
+    EXPECT_EQ(unit.GetBkParameter1()->GetStatus(), 1);
+    EXPECT_EQ(unit.GetBkParameter2()->GetStatus(), 1);
+    EXPECT_EQ(unit.GetModbusAdressOut(), 0);
+    EXPECT_EQ(unit.GetMapOffsetIn(), 0);
     EXPECT_EQ(unit.GetBackplaneType(), 2);
     EXPECT_EQ(unit.GetPcBaud(), 4);
     EXPECT_EQ(unit.GetBkParameter1()->GetBusAddress(), 126);
@@ -220,7 +225,8 @@ TEST_F(Modul0FilesTest, ValuesOutOfRangeCountAsMissingAndAreReported) {
     EXPECT_EQ(unit.GetLayout(), 0x8206);
     ASSERT_EQ(boxes.Count(), 2u);
     EXPECT_EQ(boxes.Last().text,
-              "Your file holds values of the comm unit that are out of range (PC-Bus Address, "
+              "Your file holds values of the comm unit that are out of range (Map Offset Out, Map Offset In, "
+              "Status FBC1, Status FBC2, PC-Bus Address, "
               "FBC1-Bus Address, PC-Baud, PC-Parity, PB Mode, Screen).\nThe software is using the "
               "default values instead. Please check the settings afterwards through the Comm "
               "Units data window.");

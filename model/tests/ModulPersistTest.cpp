@@ -70,7 +70,7 @@ TEST_F(ModulPersistTest, StationFileLoad) {
     const std::string path = dir / "station.rsx";
     WriteBytes(path,
                "[MODUL2]\r\nDevice=1101\r\nSlot=5\r\nActive=0\r\nTagNo=T5\r\nRemark=r\xE4\r\n"
-               "Runswap Status Delete=3\r\nRunswap Status Insert=1\r\nMap Offset Out=10001\r\nMap Offset In=30001\r\n"
+               "Runswap Status Delete=1\r\nRunswap Status Insert=1\r\nMap Offset Out=10001\r\nMap Offset In=30001\r\n"
                "[MODUL3]\r\nRemark=only\r\n"
                "[MODUL4]\r\nSlot=49\r\n");
     profile.SetFile(path.c_str());
@@ -82,7 +82,7 @@ TEST_F(ModulPersistTest, StationFileLoad) {
         EXPECT_FALSE(m.IsActive());
         EXPECT_EQ(m.GetTagNo(), "T5");
         EXPECT_EQ(m.GetRemark(), "r\xC3\xA4");
-        EXPECT_EQ(m.GetRunswapStatus(), 0x0103);
+        EXPECT_EQ(m.GetRunswapStatus(), 0x0101);
         EXPECT_EQ(m.GetModbusAdressOut(), 10001);
         EXPECT_EQ(m.GetMapOffsetIn(), 30001);
         EXPECT_EQ(m.familyLoads, std::vector<std::string>{"MODUL2/0"});
@@ -118,6 +118,42 @@ TEST_F(ModulPersistTest, StationFileLoad) {
         m.LoadCommonFromStationFile("MODUL4", 0);
         EXPECT_EQ(m.GetSlot(), 7);
         EXPECT_EQ(traces.lines.back().second, "CModul: slot 49 from station file refused, slot 7 kept\r\n");
+    }
+}
+
+// The common keys take what the module's section 0 can hold: the active bit, one Runswap mark
+// bit, a 16-bit mapping offset. Any other value (out of range, no whole number) loads the key's
+// default, on the station file's path and the module file's alike.
+TEST_F(ModulPersistTest, StationFileValuesTheSectionCannotHoldLoadTheDefaults) {
+    const struct {
+        const char* keys;
+        BOOL active;
+        int runswap;
+        int out;
+        int in;
+    } cases[] = {
+        {"Active=1\r\nRunswap Status Delete=1\r\nRunswap Status Insert=0\r\nMap Offset Out=65535\r\nMap Offset In=0\r\n",
+         TRUE, 0x0001, 65535, 0},
+        {"Active=0\r\nRunswap Status Delete=0\r\nRunswap Status Insert=1\r\nMap Offset Out=0\r\nMap Offset In=65535\r\n",
+         FALSE, 0x0100, 0, 65535},
+        {"Active=-1\r\nRunswap Status Delete=255\r\nRunswap Status Insert=2\r\nMap Offset Out=4294967295\r\n"
+         "Map Offset In=65536\r\n",
+         TRUE, 0, 0, 0},
+        {"Active=2\r\nRunswap Status Delete=-1\r\nRunswap Status Insert=abc\r\nMap Offset Out=-1\r\nMap Offset In=1x\r\n",
+         TRUE, 0, 0, 0},
+    };
+    const std::string path = dir / "station.rsx";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        WriteBytes(path, std::string("[MODUL2]\r\nDevice=1101\r\nSlot=5\r\n") + c.keys);
+        profile.SetFile(path.c_str());
+        CStoreModul m;
+        MakeSample(m);
+        m.LoadCommonFromStationFile("MODUL2", 0);
+        EXPECT_EQ(m.IsActive(), c.active);
+        EXPECT_EQ(m.GetRunswapStatus(), c.runswap);
+        EXPECT_EQ(m.GetModbusAdressOut(), c.out);
+        EXPECT_EQ(m.GetMapOffsetIn(), c.in);
     }
 }
 
@@ -188,6 +224,18 @@ TEST_F(ModulPersistTest, TextImportCommonFields) {
         m.ImportFromTextFile(&file, line, 0, nullptr);
         EXPECT_EQ(m.GetSlot(), 4);
         EXPECT_EQ(m.GetTagNo(), "T");
+    }
+    // The active flag is one bit: any other text makes the module active, traced.
+    for (const char* active : {"-1", "2", "255", "x"}) {
+        SCOPED_TRACE(active);
+        CStoreModul m;
+        m.SetActive(FALSE);
+        CString line = CString("0;5;") + active + ";T;0;\r\n";
+        traces.lines.clear();
+        m.ImportFromTextFile(&file, line, 0, nullptr);
+        EXPECT_TRUE(m.IsActive());
+        ASSERT_EQ(traces.lines.size(), 1u);
+        EXPECT_NE(traces.lines[0].second.find(std::string("active flag '") + active + "' refused"), std::string::npos);
     }
 }
 

@@ -516,6 +516,29 @@ TEST_F(ModulStoreTest, SlotValuesOfTheStore) {
     }
 }
 
+// The active flag is the one bit section 0 has: any other value of the store leaves the flag.
+TEST_F(ModulStoreTest, ActiveValuesOfTheStore) {
+    for (const bool viaList : {true, false}) {
+        for (const auto& [active, expected] : {std::pair{0L, FALSE}, std::pair{1L, TRUE}, std::pair{-1L, FALSE},
+                                               std::pair{2L, FALSE}, std::pair{65537L, FALSE}}) {
+            SCOPED_TRACE(std::to_string(active) + (viaList ? " list" : " single"));
+            Store().Restore(Id(), {});
+            Store().ClearAnswers();
+            Put("M06Slot", _variant_t(LONG(6)));
+            Put("M06TagNo", _variant_t("T6"));
+            Put("M06Active", _variant_t(LONG(active)));
+            Put("M06Remark", _variant_t(""));
+            Put("M06Runswap Param", _variant_t(LONG(0)));
+            if (!viaList) Store().FailLists();
+            CStoreModul m;
+            m.SetActive(FALSE);
+            EXPECT_EQ(m.DTMReadModulFromDatabase(InstanceId(), Context(), "M06", 1), S_OK);
+            EXPECT_EQ(m.IsActive(), expected);
+            EXPECT_EQ(m.GetSlot(), 6);
+        }
+    }
+}
+
 TEST_F(ModulStoreTest, EmptyingASlot) {
     Store().SetCreateOnValueWrite(true);
     CStoreModul m;

@@ -1,13 +1,18 @@
 // The station file (save, load, the refusals of a bad file), the definition file and the
 // project file.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "model/MirexFileKinds.h"
 #include "model/Station.h"
 #include "model/StationFile.h"
 #include "model/tests/StationFileTestSupport.h"
+#include "testing/Unprivileged.h"
 
 namespace stationfiletest {
 namespace {
@@ -303,6 +308,66 @@ TEST_F(StationFileTest, AFailedSaveKeepsTheOldFileAndTheFlags) {
     EXPECT_FALSE(list.IsModified());
 }
 
+// A station file the user may not write is not replaced, though its folder takes the new file:
+// a file marked read-only (whoever saves), and another user's file saved by an ordinary user.
+TEST_F(StationFileTest, AWriteProtectedFileInAWritableFolderIsNotReplaced) {
+    BuildStation();
+    ::chmod(Path("").c_str(), 0777);
+    for (const auto& [mode, unprivileged] : {std::pair{0444, false}, std::pair{0644, true}}) {
+        SCOPED_TRACE(testing::Message() << std::oct << mode << (unprivileged ? " saved by an ordinary user" : ""));
+        list.SetUnsaved();
+        const std::string target = Path("station.rsx");
+        ::chmod(target.c_str(), 0644);
+        filetest::WriteBytes(target, "old content\r\n");
+        ::chmod(target.c_str(), mode_t(mode));
+        {
+            std::optional<qz::testing::ScopedUnprivileged> user;
+            if (unprivileged) {
+                user.emplace();
+                ASSERT_TRUE(user->Ok());
+            }
+            boxes.Answer(IDOK);
+            EXPECT_FALSE(list.SaveStationFile(target.c_str()));
+        }
+        EXPECT_NE(boxes.Last().text.Find("The file " + CString(target.c_str()) +
+                                         " could not be opened because of the following error"),
+                  -1);
+        EXPECT_EQ(filetest::ReadBytes(target), "old content\r\n");
+        struct stat st {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, unsigned(mode));
+        EXPECT_TRUE(list.IsUnsaved());
+        EXPECT_TRUE(list.GetTail()->IsModified());
+    }
+    EXPECT_EQ(boxes.Count(), 2u);
+}
+
+// A module-data file that cannot be read is named as such, not as a file of another kind.
+TEST_F(StationFileTest, AModulFileThatCannotBeReadIsReportedAsNotOpened) {
+    filetest::WriteBytes(Path("good.m11"), "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\n");
+    filetest::WriteBytes(Path("locked.m11"), "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\n");
+    ::chmod(Path("locked.m11").c_str(), 0);
+    ::chmod(Path("").c_str(), 0777);
+    ASSERT_EQ(::mkfifo(Path("pipe.m11").c_str(), 0666), 0);
+    std::filesystem::create_symlink("/dev/zero", Path("zero.m11"));
+    std::filesystem::create_directory(Path("folder.m11"));
+    qz::testing::ScopedUnprivileged user;
+    ASSERT_TRUE(user.Ok());
+    for (const char* name : {"locked.m11", "pipe.m11", "zero.m11", "folder.m11", "missing.m11"}) {
+        SCOPED_TRACE(name);
+        model::ScopedProfileFile scoped(Path(name).c_str());
+        boxes.Answer(IDOK);
+        EXPECT_FALSE(model::CheckModulFile(scoped.File(), 1101, nullptr));
+        EXPECT_EQ(boxes.Last().text, CString(("The file " + Path(name) + " could not be opened !").c_str()));
+        EXPECT_EQ(boxes.Last().caption.value_or(""), "Error");
+    }
+    model::ScopedProfileFile good(Path("good.m11").c_str());
+    EXPECT_TRUE(model::CheckModulFile(good.File(), 1101, nullptr));
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(model::CheckModulFile(good.File(), 1102, nullptr));
+    EXPECT_NE(boxes.Last().text.Find("does not hold module parameters of this module kind (1102)"), -1);
+}
+
 TEST_F(StationFileTest, InFrameOperationASaveKeepsTheModulesStoreFlags) {
     BuildStation();
     app.SetStandalone(FALSE);
@@ -388,6 +453,17 @@ TEST_F(ProjectFileTest, StationNamesAreFileNamesBesideTheProject) {
     ASSERT_EQ(refused.GetSize(), 5);
     EXPECT_EQ(refused[0], "..\\evil");
     EXPECT_EQ(refused[4], "");  // Station4 is missing
+
+    // A name longer than a file name can be is refused, and named cut short.
+    const std::string longName(1 << 20, 'n');
+    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=" + longName +
+                                            "\r\nStation1=" + std::string(251, 'k') + "\r\n");
+    refused.RemoveAll();
+    ASSERT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files, &refused));
+    ASSERT_EQ(files.GetSize(), 1);
+    EXPECT_EQ(files[0], CString(Path(std::string(251, 'k') + ".rsx").c_str()));
+    ASSERT_EQ(refused.GetSize(), 1);
+    EXPECT_EQ(refused[0], CString((std::string(80, 'n') + "...").c_str()));
 }
 
 TEST_F(ProjectFileTest, ARelativeProjectNameIsFoundInTheProgramFolder) {
@@ -401,7 +477,7 @@ TEST_F(ProjectFileTest, ARelativeProjectNameIsFoundInTheProgramFolder) {
 TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
     CStringArray files;
     files.Add("left over");
-    for (const char* count : {"121", "-1", "99999999999"}) {
+    for (const char* count : {"121", "-1", "99999999999", "abc", "3x", ""}) {
         filetest::WriteBytes(Path("p.prj"), std::string("[INFORMATION]\r\nAnzahl Stationen=") + count + "\r\n");
         EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files)) << count;
         EXPECT_EQ(files.GetSize(), 0) << count;
@@ -429,6 +505,21 @@ TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
     }
     filetest::WriteBytes(Path("counted.png"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("counted.png").c_str(), files));
+}
+
+TEST_F(ProjectFileTest, AProjectSaveLeavesAWriteProtectedStationFile) {
+    AddStation(1, "ONE");
+    AddStation(2, "TWO");  // at the head: saved first
+    project.SetModified();
+    const std::string locked = Path("PlantSlave1.rsx");
+    filetest::WriteBytes(locked, "kept\r\n");
+    ::chmod(locked.c_str(), 0444);
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(project.SaveProject(Path("Plant.prj").c_str()));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.Find(CString(locked.c_str()) + " could not be opened"), -1);
+    EXPECT_EQ(filetest::ReadBytes(locked), "kept\r\n");
+    EXPECT_TRUE(project.IsModified());
 }
 
 TEST_F(ProjectFileTest, AFailedProjectSaveKeepsTheFlags) {

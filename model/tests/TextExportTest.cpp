@@ -153,6 +153,8 @@ TEST_F(TextExportTest, TheOldModulesAreDroppedByTheMainWindow) {
 struct BadText {
     const char* what;
     std::string records;
+    int line = 0;  // the line the message names (the header is line 1), 0 for none
+    int setting = 0;
 };
 
 class TextImportRefusalTest : public TextExportTest, public ::testing::WithParamInterface<BadText> {};
@@ -165,9 +167,10 @@ TEST_P(TextImportRefusalTest, LeavesTheStationUnchanged) {
     listtest::MainWindowRecorder window;
 
     boxes.Answer(IDOK);
-    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("bad.txt").c_str(), ';', 0), E_FAIL);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("bad.txt").c_str(), ';', GetParam().setting), E_FAIL);
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("bad.txt")));
+    const std::string line = GetParam().line > 0 ? ", line " + std::to_string(GetParam().line) : "";
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("bad.txt") + line));
     EXPECT_EQ(Objects(list), before);
     EXPECT_EQ(Describe(list), described);
     EXPECT_TRUE(window.DroppedOf(before).empty());
@@ -176,7 +179,7 @@ TEST_P(TextImportRefusalTest, LeavesTheStationUnchanged) {
 
 std::string ManyRecords(int count) {
     std::string text = "8105;0;0;1;CU;0;\r\n";
-    for (int i = 1; i <= count; ++i) text += "1101;0;" + std::to_string(i % 48 + 1) + ";1;T;0;0;\r\n";
+    for (int i = 1; i <= count; ++i) text += "1101;0;" + std::to_string(i) + ";1;T;0;0;\r\n";
     return text;
 }
 
@@ -189,7 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"ModulBehindTheLastSlot", "8105;0;0;1;CU;0;\r\n1101;0;60;1;A;0;0;\r\n"},
         BadText{"CommUnitInASlot", "8105;0;4;1;CU;0;\r\n"},
         BadText{"ThreeCommUnits", "8105;0;0;1;CU;0;\r\n8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"},
-        BadText{"TooManyRecords", ManyRecords(50)}),
+        BadText{"TooManyRecords", ManyRecords(50)},
+        // Cut in the middle of the last record: the modules behind the cut are missing.
+        BadText{"CutInsideARecord", "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0", 4},
+        // A record of two lines (the comm unit's in layout 2) that ends after its first line.
+        BadText{"CutAtTheLineEndInsideARecord", "8105;0;0;1;CU;0;\r\n", 2, 1},
+        BadText{"TwoRecordsForOneSlot", "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n1102;0;1;1;B;0;0;\r\n", 4}),
     [](const ::testing::TestParamInfo<BadText>& info) { return std::string(info.param.what); });
 
 TEST_F(TextExportTest, ASeparatorOtherThanTheFilesIsRefused) {
@@ -202,7 +210,8 @@ TEST_F(TextExportTest, ASeparatorOtherThanTheFilesIsRefused) {
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("export.txt").c_str(), ',', 0), E_FAIL);
     EXPECT_EQ(boxes.Last().text,
-              "Wrong separator ; detected. Import of data is not possible. Operation is interrupted.");
+              "Wrong separator ; detected. Import of data is not possible. Operation is interrupted.\n" +
+                  Path("export.txt"));
     EXPECT_EQ(boxes.Last().caption.value_or(""), "Error");
     EXPECT_EQ(Objects(list), before);
 
@@ -220,11 +229,29 @@ TEST_F(TextExportTest, AFileThatCannotBeReadIsReported) {
     EXPECT_EQ(Objects(list), before);
 }
 
-TEST_F(TextExportTest, ALastLineWithoutLineEndIsNotRead) {
+TEST_F(TextExportTest, LineEndsOfEveryKindAreRead) {
+    const std::string records = "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0;0;\r\n";
+    for (const char* end : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(end)));
+        list.DeleteAll();
+        BuildTarget();
+        std::string text = Header(';') + records;
+        for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 1)) {
+            text.replace(at, 2, end);
+        }
+        filetest::WriteBytes(Path("ends.txt"), text);
+        EXPECT_EQ(model::ImportStationText(list, nullptr, Path("ends.txt").c_str(), ';', 0), S_OK);
+        EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A", "1102/2/B"}));
+    }
+}
+
+TEST_F(TextExportTest, AWrongSeparatorNamesTheFile) {
     BuildTarget();
-    filetest::WriteBytes(Path("cut.txt"), Header(';') + "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0;0;");
-    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("cut.txt").c_str(), ';', 0), S_OK);
-    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A"}));
+    filetest::WriteBytes(Path("random.bin"), std::string("v\x93\x01\xff\r\n\x7f", 7));
+    boxes.Answer(IDOK);
+    EXPECT_EQ(model::ImportStationText(list, nullptr, Path("random.bin").c_str(), ';', 0), E_FAIL);
+    EXPECT_EQ(boxes.Last().text, "Wrong separator v detected. Import of data is not possible. Operation is interrupted.\n" +
+                                     Path("random.bin"));
 }
 
 TEST_F(TextExportTest, AStationWithoutCommUnitTakesTheFilesCommUnit) {

@@ -8,6 +8,7 @@
 // import names the field), or clamped where the member's rule clamps. A new kind is covered by its
 // tables alone.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <set>
@@ -18,6 +19,7 @@
 #include "model/MirexFileKinds.h"
 #include "model/ModFile.h"
 #include "model/ModulFactory.h"
+#include "model/ModulList.h"
 #include "model/ProfileFile.h"
 #include "model/tests/StationFileTestSupport.h"
 #include "modules/analog/OutputIsolator.h"
@@ -440,6 +442,67 @@ TEST_F(MemberDomainRoundTripTest, EveryMemberComesBackOrIsRefusedOnEveryForm) {
 #undef QZ_TRY
         EXPECT_TRUE(known) << "code " << code << " is no module family this test knows";
         EXPECT_EQ(problems, "") << "code " << code;
+    }
+}
+
+// The members every module class keeps in its section 0 (the active bit, the Runswap marks, the
+// Modbus mapping offsets), through the station file and the module file of every class: a value
+// of the domain comes back, any other loads the key's default and is traced.
+TEST_F(MemberDomainRoundTripTest, TheCommonMembersComeBackOrLoadTheirDefaultsOnEveryClass) {
+    struct Common {
+        const char* key;
+        long max;
+        long def;
+        bool inModuleFile;  // the module file keeps the station's mapping offsets
+        long (*get)(const CModul&);
+    };
+    const Common commons[] = {
+        {"Active", 1, 1, true, [](const CModul& m) { return long(m.IsActive()); }},
+        {"Runswap Status Delete", 1, 0, true, [](const CModul& m) { return long(m.GetRunswapStatus() & 0xFF); }},
+        {"Runswap Status Insert", 1, 0, true, [](const CModul& m) { return long(m.GetRunswapStatus() >> 8); }},
+        {"Map Offset Out", 0xFFFF, 0, false, [](const CModul& m) { return long(m.GetModbusAdressOut()); }},
+        {"Map Offset In", 0xFFFF, 0, false, [](const CModul& m) { return long(m.GetMapOffsetIn()); }},
+    };
+    for (int code : Codes()) {
+        auto source = Fresh(code);
+        ASSERT_NE(source, nullptr) << code;
+        if (CModulList::IsCommUnit(source.get())) continue;  // the comm unit's keys have their own table
+        const CString section = model::GetModulFileInfo(code).m_strSection;
+        for (const Common& c : commons) {
+            for (const bool moduleFile : {false, true}) {
+                if (moduleFile && !c.inModuleFile) continue;
+                const std::string path = dir / (moduleFile ? "m.mod" : "m.rsx");
+                std::remove(path.c_str());
+                profile.SetFile(path.c_str());
+                source->SaveCommonToStationFile(moduleFile ? section : CString("MODUL5"));
+                ASSERT_TRUE(profile.SaveFile());
+                const std::string saved = filetest::ReadBytes(path);
+                const size_t at = saved.find(std::string("\r\n") + c.key + "=");
+                ASSERT_NE(at, std::string::npos) << c.key;
+                const size_t valueAt = at + 3 + std::strlen(c.key);
+                const size_t end = saved.find("\r\n", valueAt);
+                for (const std::string& text : {std::string("0"), std::to_string(c.max), std::string("-1"),
+                                                std::to_string(c.max + 1), std::string("4294967295"), std::string("x")}) {
+                    SCOPED_TRACE(std::to_string(code) + (moduleFile ? " module file " : " station file ") + c.key + "=" + text);
+                    filetest::WriteBytes(path, saved.substr(0, valueAt) + text + saved.substr(end));
+                    traces.lines.clear();
+                    auto target = Fresh(code);
+                    profile.SetFile(path.c_str());
+                    if (moduleFile) {
+                        CString found;
+                        ASSERT_TRUE(model::CheckModulFile(profile, code, nullptr, &found));
+                        model::LoadModulFileKeepingPlace(*target, found);
+                    } else {
+                        target->LoadCommonFromStationFile("MODUL5", 0);
+                    }
+                    const bool held = text != "x" && std::stol(text) >= 0 && std::stol(text) <= c.max;
+                    EXPECT_EQ(c.get(*target), held ? std::stol(text) : c.def);
+                    bool traced = false;
+                    for (const auto& [level, line] : traces.lines) traced = traced || line.find(c.key) != std::string::npos;
+                    EXPECT_EQ(traced, !held);
+                }
+            }
+        }
     }
 }
 

@@ -98,6 +98,17 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // The rename would replace a file the user may not write as well: such a target is refused
+    // as an open for writing would refuse it (EACCES, EROFS), and so is a file whose mode gives
+    // nobody the right to write, which would not bind the superuser.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+        if ((old.st_mode & 0222) == 0) {
+            errno = EACCES;
+            return false;
+        }
+    }
 
     static std::atomic<unsigned> counter{0};
     std::string temp;

@@ -18,7 +18,10 @@ bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Replaces the file's contents atomically: the bytes go to a new file in the same folder,
 // which is synced and renamed over the old one. An existing file keeps its permission bits;
 // a new one gets 0666 less the umask. A symbolic link is followed, so the file it points to is
-// replaced. False with errno set on failure; the old contents are then untouched.
+// replaced. An existing file the user may not write (by its mode and the process's effective
+// ids) or whose mode gives nobody write access is refused (EACCES) though its folder is
+// writable. False with errno set on failure; the
+// old contents are then untouched.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes);
 
 }  // namespace plat
