@@ -395,21 +395,23 @@ TEST_F(HfbCommunicationTest, TheUnloadWaitsBoundedlyForAPassThatDoesNotStop) {
     ASSERT_EQ(Connect(*device), S_OK);
     qz::testing::InterruptingSimDevice slow(sim, station->address);
     std::atomic<bool> inRead{false};
+    constexpr uint32_t kHoldMs = 900000;
     slow.duringAccess = [&] {
         inRead = true;
-        plat::g_clock.Get().Sleep(900000);
+        plat::g_clock.Get().Sleep(kHoldMs);
     };
     Channel().SetDevice(&slow);
     const size_t disconnects = Count("DisconnectRequest");
     ASSERT_EQ(device->ExchangeRequest(1, {0x11}), S_OK);
     ASSERT_TRUE(RunUntil([&] { return inRead.load(); }));
     const uint64_t start = clock.TickMs();
-    EXPECT_EQ(Call([] { return TheModule().CanUnload(); }), S_FALSE) << "the pass still runs";
+    // (The clock may run past the master's hold: an unload that waited for it ends too.)
+    EXPECT_EQ(Call([] { return TheModule().CanUnload(); }, 2 * kHoldMs), S_FALSE) << "the pass still runs";
     EXPECT_LE(clock.TickMs() - start, 2 * timing::kThreadStopMs + 1000) << "waited for the master";
     EXPECT_EQ(TheModule().TargetCount(), 0u);
     EXPECT_EQ(CDispatchAsy::LivePasses(), 1u);
     // (The master's journal is looked at once it has answered: it is locked during a call.)
-    ASSERT_TRUE(RunUntil([] { return CDispatchAsy::LivePasses() == 0; }, 1000000));
+    ASSERT_TRUE(RunUntil([] { return CDispatchAsy::LivePasses() == 0; }, 2 * kHoldMs));
     EXPECT_EQ(Count("DisconnectRequest"), disconnects) << "nothing is sent for a pass that ran on";
     Channel().SetDevice(station->device.get());
     EXPECT_EQ(Call([] { return TheModule().CanUnload(); }), S_OK) << "once the pass has ended";
