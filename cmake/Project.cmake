@@ -48,7 +48,7 @@ set(QZ_TEST_ENV
   "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1"
+  "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
   # The registry layers of the build, never the user's or the machine's: a registration that
   # ./run left behind (or one pointing at a deleted checkout) must not change a test's outcome.

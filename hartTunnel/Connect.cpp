@@ -39,12 +39,16 @@ std::string Name(const char* format, unsigned a, unsigned b = 0) {
 
 }  // namespace
 
-CConnect::CConnect(const CDataContainer& request)
+CConnect::CConnect(const CDataContainer& request, const StationData& station)
     : m_context(request.GetContext()),
       m_request(std::make_unique<CDataContainer>(request)),
       m_requestQueue(std::make_unique<CQueueManager>()),
       m_responseQueue(std::make_unique<CQueueManager>()),
-      m_watchdog(std::make_unique<CWatchdog>(*m_requestQueue, *m_responseQueue, hart::timing::kQueueWaitMs)) {}
+      m_watchdog(std::make_unique<CWatchdog>(*m_requestQueue, *m_responseQueue, hart::timing::kQueueWaitMs)),
+      m_slot(station.slot),
+      m_channel(station.channel),
+      m_hartMode(station.hartMode),
+      m_preambles(station.preambles) {}
 
 CConnect::~CConnect() {
     m_watchdog.reset();
@@ -55,11 +59,17 @@ CConnect::~CConnect() {
 
 HRESULT CConnect::Create(const CDataContainer& request, std::unique_ptr<CConnect>& connection) {
     connection.reset();
+    StationData station;
+    const HRESULT hr = ReadStation(request, station);
+    if (FAILED(hr)) return hr;
+    return Make(request, station, connection);
+}
+
+HRESULT CConnect::Make(const CDataContainer& request, const StationData& station,
+                       std::unique_ptr<CConnect>& connection) {
+    connection.reset();
     return hart::GuardedCall("CConnect::CConnect", kLocation, __LINE__, [&]() -> HRESULT {
-        std::unique_ptr<CConnect> made(new CConnect(request));
-        const HRESULT hr = made->ReadStation();
-        if (FAILED(hr)) return hr;
-        connection = std::move(made);
+        connection.reset(new CConnect(request, station));
         return S_OK;
     });
 }
@@ -92,59 +102,56 @@ bool CConnect::ParseReferenceName(const std::u16string& name, uint16_t& slot, ui
     return true;
 }
 
-HRESULT CConnect::ReadStation() {
-    const CDataContainer& request = *m_request;
-    if (!ParseReferenceName(request.GetReferenceName(), m_slot, m_channel)) {
-        DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: reference name '%S' is no channel group\r\n",
-                  request.GetReferenceName().c_str());
-        return E_INVALIDARG;
-    }
-    if (request.GetRioInstanceID().empty()) {
-        DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: no station InstanceID\r\n");
-        return E_INVALIDARG;
-    }
-    if (!m_context) return E_INVALIDARG;
-    IFbInstanceDataPtr store = m_context->Getm_instanceDataHandle();
-    if (!store) return E_POINTER;
-    _bstr_t station(request.GetRioInstanceID().c_str());
+HRESULT CConnect::ReadStation(const CDataContainer& request, StationData& data) {
+    return hart::GuardedCall("CConnect::CConnect", kLocation, __LINE__, [&]() -> HRESULT {
+        data = StationData{};
+        if (!ParseReferenceName(request.GetReferenceName(), data.slot, data.channel)) {
+            DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: reference name '%S' is no channel group\r\n",
+                      request.GetReferenceName().c_str());
+            return E_INVALIDARG;
+        }
+        if (request.GetRioInstanceID().empty()) {
+            DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: no station InstanceID\r\n");
+            return E_INVALIDARG;
+        }
+        IFdtContext* context = request.GetContext();
+        if (!context) return E_INVALIDARG;
+        IFbInstanceDataPtr store = context->Getm_instanceDataHandle();
+        if (!store) return E_POINTER;
+        _bstr_t station(request.GetRioInstanceID().c_str());
 
-    LONG ident = 0;
-    HRESULT hr = ReadInteger(store, m_context, station, "B01PB-DP ID", ident);
-    if (FAILED(hr)) {
-        DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: 'B01PB-DP ID' of %S: %X\r\n",
-                  request.GetRioInstanceID().c_str(), unsigned(hr));
-        return hr;
-    }
-    LONG address = 0;
-    hr = ReadInteger(store, m_context, station, "FDT_NETWORK_PARTICIPANT_NUMBER", address);
-    if (SUCCEEDED(hr) && (address < 0 || address > kMaxNetworkAddress)) hr = E_INVALIDARG;
-    if (FAILED(hr)) {
-        DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: 'FDT_NETWORK_PARTICIPANT_NUMBER' of %S: %X\r\n",
-                  request.GetRioInstanceID().c_str(), unsigned(hr));
-        return hr;
-    }
-    m_networkAddress = BYTE(address);
-    m_hartMode = (ident & 0xFFFF) == kHartModeIdent ? 1 : 0;
-    if (m_hartMode == 1) m_preambles = ReadPreambles(store, station);
-    DumpTrace(5, nullptr, 0, "CConnect::CConnect   Slot = %u, Channel = %u , HartMode = %u, Praeambeln = %u\r\n",
-              unsigned(m_slot), unsigned(m_channel), unsigned(m_hartMode), unsigned(m_preambles));
-    return S_OK;
+        LONG ident = 0;
+        const HRESULT hr = ReadInteger(store, context, station, "B01PB-DP ID", ident);
+        if (FAILED(hr)) {
+            DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: 'B01PB-DP ID' of %S: %X\r\n",
+                      request.GetRioInstanceID().c_str(), unsigned(hr));
+            return hr;
+        }
+        data.hartMode = (ident & 0xFFFF) == kHartModeIdent ? 1 : 0;
+        if (data.hartMode == 1) data.preambles = ReadPreambles(store, context, station, data.slot, data.channel);
+        DumpTrace(5, nullptr, 0, "CConnect::CConnect   Slot = %u, Channel = %u , HartMode = %u, Praeambeln = %u\r\n",
+                  unsigned(data.slot), unsigned(data.channel), unsigned(data.hartMode), unsigned(data.preambles));
+        return S_OK;
+    });
 }
 
-BYTE CConnect::ReadPreambles(IFbInstanceData* store, BSTR station) const {
+BYTE CConnect::ReadPreambles(IFbInstanceData* store, IFdtContext* context, BSTR station, uint16_t slot,
+                             uint16_t channel) {
+    // Failures are traced in the dump file only: the 15 preambles taken instead work with every
+    // field device.
     constexpr const char* kFunction = "CConnect::GetNoOfHartPraeamble";
-    std::string name = Name("M%02uHART Praeamble Ch%u", m_slot, m_channel + 1u);
+    std::string name = Name("M%02uHART Praeamble Ch%u", slot, channel + 1u);
     LONG count = 0;
-    HRESULT hr = ReadInteger(store, m_context, station, name, count);
+    HRESULT hr = ReadInteger(store, context, station, name, count);
     if (hr == E_INVALIDARG || hr == FDT_E_INVALID_NAME) {
-        name = Name("M%02uHART Praeamble", m_slot);
-        hr = ReadInteger(store, m_context, station, name, count);
+        name = Name("M%02uHART Praeamble", slot);
+        hr = ReadInteger(store, context, station, name, count);
         if (FAILED(hr)) {
-            hart::TraceUnspecifiedError(kFunction, kLocation, __LINE__);
+            hart::TraceUnspecifiedError(kFunction, kLocation, __LINE__, hart::kDumpLevel);
             return kDefaultPreambles;
         }
     } else if (FAILED(hr)) {
-        hart::TraceComError(kFunction, hr, kLocation, __LINE__);
+        hart::TraceComError(kFunction, hr, kLocation, __LINE__, hart::kDumpLevel);
         return kDefaultPreambles;
     }
     if (count < 1 || count > 255) {
@@ -155,7 +162,24 @@ BYTE CConnect::ReadPreambles(IFbInstanceData* store, BSTR station) const {
     return BYTE(count);
 }
 
-HRESULT CConnect::GetAdrAndConInfo(int kind, SAFEARRAY** addressList, SAFEARRAY** connectList, int index) const {
+HRESULT CConnect::ReadNetworkAddress(IFdtContext* context, BSTR station, BYTE& address) {
+    if (!context) return E_POINTER;
+    IFbInstanceDataPtr store = context->Getm_instanceDataHandle();
+    if (!store) return E_POINTER;
+    LONG number = 0;
+    HRESULT hr = ReadInteger(store, context, station, "FDT_NETWORK_PARTICIPANT_NUMBER", number);
+    if (SUCCEEDED(hr) && (number < 0 || number > kMaxNetworkAddress)) hr = E_INVALIDARG;
+    if (FAILED(hr)) {
+        DumpTrace(5, nullptr, 0, "CConnect::GetAdrAndConInfo: 'FDT_NETWORK_PARTICIPANT_NUMBER' of %S: %X\r\n",
+                  hart::TextOf(station).c_str(), unsigned(hr));
+        return hr;
+    }
+    address = BYTE(number);
+    return S_OK;
+}
+
+HRESULT CConnect::GetAdrAndConInfo(IFdtContext* context, int kind, BSTR station, SAFEARRAY** addressList,
+                                   SAFEARRAY** connectList, int index) const {
     constexpr const char* kFunction = "CConnect::GetAdrAndConInfo";
     if (!addressList || !connectList) return E_POINTER;
     *addressList = nullptr;
@@ -163,14 +187,22 @@ HRESULT CConnect::GetAdrAndConInfo(int kind, SAFEARRAY** addressList, SAFEARRAY*
     std::vector<hart::FdtItem> addresses;
     std::vector<hart::FdtItem> connect;
     const LONG reference = m_comRef;
+    BYTE networkAddress = 0;
     switch (kind) {
         case kConnectLists:
-        case kDisconnectLists:
-            addresses = {{FDT_NETWORKPARTICIPANTNUMBER, _variant_t(LONG(m_networkAddress))},
+        case kDisconnectLists: {
+            // Read at every call: a station given another bus address is reached there.
+            const HRESULT hr = ReadNetworkAddress(context, station, networkAddress);
+            if (FAILED(hr)) {
+                hart::TraceComError(kFunction, hr, kLocation, __LINE__);
+                return hr;
+            }
+            addresses = {{FDT_NETWORKPARTICIPANTNUMBER, _variant_t(LONG(networkAddress))},
                          {FDT_API, _variant_t(LONG(0))},
                          {FDT_COMMUNICATION_REFERENCE, _variant_t(kind == kConnectLists ? LONG(0) : reference)}};
             connect = {{FDT_MASTER, _variant_t(short(0))}};
             break;
+        }
         case kRecordLists:
         case kRecordLists3:
             addresses = {{FDT_SLOT, _variant_t(LONG(m_hartMode == 1 ? m_slot : kHartMode0Slot))},

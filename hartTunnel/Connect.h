@@ -1,10 +1,9 @@
 #pragma once
 // CConnect: what HartTunnel knows about the way to one HART channel of a station: module slot
 // and channel (from the reference name of the HART device in the station's instance), the
-// record layout of the station's comm unit (HART mode), the HART preambles, the station's
-// PROFIBUS address, the field device's long address once identified, and the DPV1
-// communication reference of the DP master. It owns the target's request and response queues,
-// their watchdog and the request the dispatcher runs.
+// record layout of the station's comm unit (HART mode), the HART preambles, the field device's
+// long address once identified, and the DPV1 communication reference of the DP master. It owns
+// the target's request and response queues, their watchdog and the request the dispatcher runs.
 //
 // The reference name is the station's channel-group name "Mss_AI_c_GR": slot ss 01 to 48,
 // channel c 0 to 3 counted from 0. HART mode 1 (the 10-byte layout) when the low 16 bits of the
@@ -35,12 +34,23 @@ public:
     static constexpr int kHartMode0Slot = 250;
     static constexpr int kHartMode1FirstIndex = 211;
 
-    // Builds the connection for the request (its RioInstanceID, reference name and context):
-    // reads the comm unit's ident, the station's PROFIBUS address and, in HART mode 1, the
-    // preambles from the station's instance. A bad reference name or an empty station id gives
-    // E_INVALIDARG; an ident or address the store does not give, the store's HRESULT; a value
-    // that is no integer DISP_E_TYPEMISMATCH; an address over 126 E_INVALIDARG. Each refusal is
-    // traced at level 5 with the name.
+    // What a connection takes from the frame when it is built.
+    struct StationData {
+        uint16_t slot = 0;
+        uint16_t channel = 0;
+        int hartMode = 0;
+        BYTE preambles = 0;
+    };
+    // Reads, for the request (its RioInstanceID, reference name and context), the comm unit's
+    // ident and, in HART mode 1, the preambles from the station's instance. A bad reference name
+    // or an empty station id gives E_INVALIDARG; an ident the store does not give, the store's
+    // HRESULT; a value that is no integer DISP_E_TYPEMISMATCH. Each refusal is traced at level 5
+    // with the name. Calls the frame: never called under the target lock.
+    static HRESULT ReadStation(const CDataContainer& request, StationData& data);
+    // Builds the connection from data read before, without calling the frame.
+    static HRESULT Make(const CDataContainer& request, const StationData& station,
+                        std::unique_ptr<CConnect>& connection);
+    // ReadStation, then Make.
     static HRESULT Create(const CDataContainer& request, std::unique_ptr<CConnect>& connection);
     virtual ~CConnect();
     CConnect(const CConnect&) = delete;
@@ -51,11 +61,15 @@ public:
     static bool ParseReferenceName(const std::u16string& name, uint16_t& slot, uint16_t& channel);
 
     // The address list (and for kinds 0 and 1 the connect list) of a DP master call; the caller
-    // owns both. Kind 0: the PROFIBUS address, FDT_API 0, reference 0; kind 1 the same with the
-    // stored reference; kinds 2 and 3: FDT_SLOT (the slot in HART mode 1, 250 in mode 0),
-    // FDT_INDEX (211 + channel in mode 1, `index` in mode 0) and the stored reference, no
-    // connect list. Any other kind: E_FAIL with a warning and no arrays.
-    HRESULT GetAdrAndConInfo(int kind, SAFEARRAY** addressList, SAFEARRAY** connectList, int index = 0) const;
+    // owns both. Kind 0: the station's PROFIBUS address, FDT_API 0, reference 0; kind 1 the same
+    // with the stored reference; kinds 2 and 3: FDT_SLOT (the slot in HART mode 1, 250 in mode
+    // 0), FDT_INDEX (211 + channel in mode 1, `index` in mode 0) and the stored reference, no
+    // connect list. Any other kind: E_FAIL with a warning and no arrays. Kinds 0 and 1 read the
+    // address ("FDT_NETWORK_PARTICIPANT_NUMBER" of `station` through the context's store) at
+    // each call: the store's HRESULT when it gives none, DISP_E_TYPEMISMATCH for no integer,
+    // E_INVALIDARG outside 0..126.
+    HRESULT GetAdrAndConInfo(IFdtContext* context, int kind, BSTR station, SAFEARRAY** addressList,
+                             SAFEARRAY** connectList, int index = 0) const;
     // Stores the FDT_COMMUNICATION_REFERENCE of the DP master's answer list: a new connection,
     // not yet closed; false (nothing stored) when the list holds none.
     bool SetComRef(SAFEARRAY* addressList);
@@ -68,7 +82,6 @@ public:
     uint16_t GetChannel() const { return m_channel; }
     int GetHartMode() const { return m_hartMode; }
     BYTE GetNoOfPraeambles() const { return m_preambles; }
-    BYTE GetNetworkAddress() const { return m_networkAddress; }
     int32_t GetComRef() const { return m_comRef; }
     void SetComRefValue(int32_t comRef) { m_comRef = comRef; }
     // Takes over the DPV1 connection of another target's connection: its reference, and whether
@@ -93,9 +106,10 @@ public:
     void SetDataContainer(const CDataContainer& request);
 
 private:
-    explicit CConnect(const CDataContainer& request);
-    HRESULT ReadStation();
-    BYTE ReadPreambles(IFbInstanceData* store, BSTR station) const;
+    CConnect(const CDataContainer& request, const StationData& station);
+    static BYTE ReadPreambles(IFbInstanceData* store, IFdtContext* context, BSTR station, uint16_t slot,
+                              uint16_t channel);
+    static HRESULT ReadNetworkAddress(IFdtContext* context, BSTR station, BYTE& address);
 
     IFdtContext* m_context;  // no reference of its own (the request holds one)
     std::unique_ptr<CDataContainer> m_request;
@@ -108,7 +122,6 @@ private:
     uint16_t m_channel = 0;
     int m_hartMode = 0;
     BYTE m_preambles = 0;
-    BYTE m_networkAddress = 0;
     std::atomic<int32_t> m_comRef{0};
     std::atomic<bool> m_closed{false};
 };

@@ -24,22 +24,28 @@ uint64_t Now() { return plat::g_clock.Get().TickMs(); }
 
 bool IsFdtCommError(HRESULT hr) { return hr >= FDT_E_COMM_BUSY && hr <= FDT_E_COMM_NO_REQUEST; }
 
-// A write the master did not confirm with S_OK (S_FALSE included) carried no request: the pass
-// fails rather than read an answer that was never asked for.
-HRESULT WriteFailure(HRESULT hr) {
+// An answer of the master that is neither busy nor S_OK (S_FALSE included) is a failure: a write
+// it did not confirm carried no request (the pass does not read an answer never asked for), a
+// connection it did not confirm was not made, a disconnect it did not confirm not done.
+HRESULT Unconfirmed(HRESULT hr, const char* call, const char* what) {
     if (FAILED(hr)) return hr;
-    DumpTrace(5, nullptr, 0, "DPV1<-raw_WriteResponse = %X: not written\r\n", unsigned(hr));
+    DumpTrace(5, nullptr, 0, "DPV1<-raw_%s = %X: %s\r\n", call, unsigned(hr), what);
     return FDT_E_COMM_FAIL;
+}
+HRESULT WriteFailure(HRESULT hr) { return Unconfirmed(hr, "WriteResponse", "not written"); }
+HRESULT ConnectAnswer(HRESULT hr) { return hr == S_OK ? hr : Unconfirmed(hr, "ConnectResponse", "not connected"); }
+HRESULT DisconnectAnswer(HRESULT hr) {
+    return hr == S_OK ? hr : Unconfirmed(hr, "DisconnectResponse", "not disconnected");
 }
 
 // The address and connect lists of one step; freed with it.
 struct Lists {
     hart::CSafeArray address;
     hart::CSafeArray connect;
-    HRESULT Build(const CConnect& connection, int kind) {
+    HRESULT Build(const CConnect& connection, int kind, const CDataContainer& request, BSTR station) {
         address.Reset();
         connect.Reset();
-        return connection.GetAdrAndConInfo(kind, address.Address(), connect.Address());
+        return connection.GetAdrAndConInfo(request.GetContext(), kind, station, address.Address(), connect.Address());
     }
 };
 
@@ -49,11 +55,43 @@ struct Lists {
 
 CDispatchAsy::CDispatchAsy(CConnect& connection) : m_connection(connection) {}
 
+struct CDispatchAsy::Orphan {
+    std::unique_ptr<CDispatchAsy> dispatcher;
+    std::unique_ptr<CConnect> connection;
+};
+
 CDispatchAsy::~CDispatchAsy() {
     StopThread();
-    // A pass that outlived its stop still uses this dispatcher: it is waited for here.
+    // A pass that outlived its stop still uses this dispatcher: it is waited for here (a target
+    // hands such a pass its dispatcher instead, Abandon).
     const std::lock_guard<std::mutex> lock(m_threadLock);
     JoinPass();
+}
+
+void CDispatchAsy::Abandon(std::unique_ptr<CDispatchAsy> dispatcher, std::unique_ptr<CConnect> connection) {
+    CDispatchAsy* const self = dispatcher.get();
+    if (self) {
+        self->m_cancel.Set();
+        bool ended = true;
+        {
+            const std::lock_guard<std::mutex> lock(self->m_threadLock);
+            if (self->m_thread.joinable()) {
+                ended = self->m_thread.get_id() != std::this_thread::get_id() &&
+                        (self->m_stopFailed ? self->m_passEnded.IsSet()
+                                            : self->m_passEnded.Wait(hart::timing::kThreadStopMs));
+            }
+        }
+        const std::lock_guard<std::mutex> lock(self->m_orphanLock);
+        if (!ended && !self->m_passEnded.IsSet()) {
+            DumpTrace(4, kLocation, __LINE__,
+                      "*** Error 'CDispatchAsy': the pass did not stop within %u ms; it ends on its own\n",
+                      unsigned(hart::timing::kThreadStopMs));
+            self->m_orphan.reset(new Orphan{std::move(dispatcher), std::move(connection)});
+            return;
+        }
+    }
+    dispatcher.reset();
+    connection.reset();
 }
 
 CQueueManager& CDispatchAsy::GetRequestQueue() { return m_connection.GetRequestQueue(); }
@@ -80,6 +118,7 @@ bool CDispatchAsy::StartThread() {
         return false;
     }
     if (!JoinPass()) return false;
+    m_stopFailed = false;
     m_cancel.Reset();
     m_passEnded.Reset();
     m_cancelAnswer = S_OK;
@@ -123,6 +162,7 @@ bool CDispatchAsy::StopLocked() {
     m_cancel.Set();
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id() &&
         !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
+        m_stopFailed = true;
         DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StopThread': the pass did not stop within %u ms!\n",
                   unsigned(hart::timing::kThreadStopMs));
         return false;
@@ -179,8 +219,19 @@ void CDispatchAsy::DispatchAsynchronThread() {
     // and running is clear before the answer can be found.
     m_running = false;
     if (answer) GetResponseQueue().AddElement(*answer);
+    std::unique_ptr<Orphan> orphan;
+    {
+        const std::lock_guard<std::mutex> lock(m_orphanLock);
+        m_passEnded.Set();
+        orphan = std::move(m_orphan);
+    }
+    if (orphan) {
+        // The target went while this pass ran: nobody joins this thread, and this pass frees the
+        // dispatcher (itself) and the connection. Nothing of theirs is touched after that.
+        m_thread.detach();
+        orphan.reset();
+    }
     --s_livePasses;
-    m_passEnded.Set();
 }
 
 HRESULT CDispatchAsy::Pass(CDataContainer& request) {
@@ -241,7 +292,7 @@ HRESULT CDispatchAsy::ConnectRoad(IFbCommunication* channel, CDataContainer& req
     request.SetState(mdDPV1ConnectFailed);
     IFdtContext* context = request.GetContext();
     Lists lists;
-    HRESULT hr = lists.Build(m_connection, CConnect::kConnectLists);
+    HRESULT hr = lists.Build(m_connection, CConnect::kConnectLists, request, station);
     if (FAILED(hr)) return hr;
     const bool polled = request.GetMethod() == foConnectRequest;
     hr = polled ? channel->raw_ConnectRequest(context, station, lists.connect.Address(), lists.address.Address())
@@ -258,8 +309,9 @@ HRESULT CDispatchAsy::ConnectRoad(IFbCommunication* channel, CDataContainer& req
     if (polled) {
         DumpTrace(5, nullptr, 0, "CDispatchAsy::DPV1Connect:DPV1Connect ComRef = %X \r\n",
                   unsigned(m_connection.GetComRef()));
-        hr = Poll(hart::timing::kPollMs, false,
-                  [&] { return channel->raw_ConnectResponse(context, station, lists.address.Address()); });
+        hr = ConnectAnswer(Poll(hart::timing::kPollMs, false, [&] {
+            return channel->raw_ConnectResponse(context, station, lists.address.Address());
+        }));
         if (FAILED(hr)) {
             DumpTrace(5, nullptr, 0, "DPV1<-raw_ConnectResponse = %X \r\n", unsigned(hr));
             CloseOpened(channel, request, station);
@@ -274,7 +326,7 @@ HRESULT CDispatchAsy::ConnectRoad(IFbCommunication* channel, CDataContainer& req
 HRESULT CDispatchAsy::Identify(IFbCommunication* channel, CDataContainer& request, BSTR station) {
     request.SetState(mdHARTConnectFailed);
     Lists lists;
-    HRESULT hr = lists.Build(m_connection, CConnect::kRecordLists3);
+    HRESULT hr = lists.Build(m_connection, CConnect::kRecordLists3, request, station);
     if (FAILED(hr)) return hr;
     IFbInstanceDataPtr store = request.GetContext()->Getm_instanceDataHandle();
     if (!store) return E_POINTER;
@@ -309,7 +361,7 @@ HRESULT CDispatchAsy::Disconnect(IFbCommunication* channel, CDataContainer& requ
 HRESULT CDispatchAsy::Abort(IFbCommunication* channel, CDataContainer& request, BSTR station) {
     if (m_connection.IsClosed()) return S_OK;
     Lists lists;
-    HRESULT hr = lists.Build(m_connection, CConnect::kDisconnectLists);
+    HRESULT hr = lists.Build(m_connection, CConnect::kDisconnectLists, request, station);
     if (FAILED(hr)) return hr;
     hr = channel->raw_Abort(request.GetContext(), station, lists.address.Address());
     if (SUCCEEDED(hr)) m_connection.SetClosed();
@@ -327,7 +379,7 @@ HRESULT CDispatchAsy::DataExchange(IFbCommunication* channel, CDataContainer& re
     hr = FillCommunicationDataHeaderWithHartSpecificHeader(record.Get(), link, request);
     if (FAILED(hr)) return hr;
     Lists lists;
-    hr = lists.Build(m_connection, CConnect::kRecordLists3);
+    hr = lists.Build(m_connection, CConnect::kRecordLists3, request, station);
     if (FAILED(hr)) return hr;
     for (int attempt = 1;; ++attempt) {
         DumpTrace(5, nullptr, 0, "CDispatchAsy--> CDataContainer::foDataExchangeRequest: WRITEHART\r\n");
@@ -343,7 +395,7 @@ HRESULT CDispatchAsy::DataExchange(IFbCommunication* channel, CDataContainer& re
             const HRESULT reconnect = DPV1Connect(channel, request, station);
             if (FAILED(reconnect)) return reconnect;
             // The new connection has a new reference: the record lists carry it.
-            hr = lists.Build(m_connection, CConnect::kRecordLists3);
+            hr = lists.Build(m_connection, CConnect::kRecordLists3, request, station);
             if (FAILED(hr)) return hr;
         }
     }
@@ -396,7 +448,7 @@ HRESULT CDispatchAsy::ReadHart(IFbCommunication* channel, CDataContainer& reques
 HRESULT CDispatchAsy::DPV1Connect(IFbCommunication* channel, CDataContainer& request, BSTR station) {
     IFdtContext* context = request.GetContext();
     Lists lists;
-    HRESULT hr = lists.Build(m_connection, CConnect::kConnectLists);
+    HRESULT hr = lists.Build(m_connection, CConnect::kConnectLists, request, station);
     if (FAILED(hr)) return hr;
     hr = channel->raw_ConnectRequest(context, station, lists.connect.Address(), lists.address.Address());
     if (FAILED(hr)) {
@@ -404,8 +456,9 @@ HRESULT CDispatchAsy::DPV1Connect(IFbCommunication* channel, CDataContainer& req
         return hr;
     }
     if (!m_connection.SetComRef(lists.address.Get())) return E_FAIL;
-    hr = Poll(hart::timing::kPollMs, true,
-              [&] { return channel->raw_ConnectResponse(context, station, lists.address.Address()); });
+    hr = ConnectAnswer(Poll(hart::timing::kPollMs, true, [&] {
+        return channel->raw_ConnectResponse(context, station, lists.address.Address());
+    }));
     if (FAILED(hr)) {
         DumpTrace(5, nullptr, 0, "DPV1<-raw_ConnectResponse = %X \r\n", unsigned(hr));
         CloseOpened(channel, request, station);
@@ -431,7 +484,7 @@ HRESULT CDispatchAsy::CloseConnection(IFbCommunication* channel, CDataContainer&
         return S_OK;
     }
     Lists lists;
-    HRESULT hr = lists.Build(m_connection, CConnect::kDisconnectLists);
+    HRESULT hr = lists.Build(m_connection, CConnect::kDisconnectLists, request, station);
     if (FAILED(hr)) return hr;
     hr = channel->raw_DisconnectRequest(context, station, lists.address.Address());
     if (SUCCEEDED(hr) || hr == FDT_E_COMM_NO_CONNECTION || hr == FDT_E_COMM_INVALID_COMM_REF) m_connection.SetClosed();
@@ -443,8 +496,9 @@ HRESULT CDispatchAsy::CloseConnection(IFbCommunication* channel, CDataContainer&
         // Cancelled: the request is sent; its answer is not waited for.
         return channel->raw_DisconnectResponse(context, station, lists.address.Address());
     }
-    hr = Poll(hart::timing::kPollMs, overlongFails,
-              [&] { return channel->raw_DisconnectResponse(context, station, lists.address.Address()); });
+    hr = DisconnectAnswer(Poll(hart::timing::kPollMs, overlongFails, [&] {
+        return channel->raw_DisconnectResponse(context, station, lists.address.Address());
+    }));
     if (FAILED(hr)) DumpTrace(5, nullptr, 0, "DPV1<-raw_DisconnectResponse = %X \r\n", unsigned(hr));
     return hr;
 }

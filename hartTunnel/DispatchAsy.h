@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +51,10 @@ public:
     // check and the stop.
     bool StopPass(uint64_t sequence, HRESULT answer);
     bool IsRunning() const { return m_running; }
+    // The end of a target: stops the pass (once more within kThreadStopMs, unless a stop
+    // already waited for it in vain) and frees the dispatcher and its connection. A pass that
+    // still runs then takes both over and frees them at its end; its thread is not joined.
+    static void Abandon(std::unique_ptr<CDispatchAsy> dispatcher, std::unique_ptr<CConnect> connection);
     // Pass threads alive in the process (from their start until their last statement).
     static size_t LivePasses() { return s_livePasses; }
     // Cancels the pass when it runs this request (same creation time): the watchdog's time-out.
@@ -125,5 +130,10 @@ private:
     std::thread m_thread;
     std::mutex m_threadLock;  // serialises the start, stop and join of m_thread
     plat::Event m_passEnded{plat::Event::Kind::ManualReset};  // set by a pass as its last step
+    std::atomic<bool> m_stopFailed{false};  // a stop waited for the running pass in vain
+    // The dispatcher and connection a pass frees at its end (Abandon), under m_orphanLock.
+    struct Orphan;
+    std::mutex m_orphanLock;
+    std::unique_ptr<Orphan> m_orphan;
     static inline std::atomic<size_t> s_livePasses{0};
 };

@@ -86,13 +86,13 @@ std::string ComErrorText(HRESULT hr) {
     return plat::FormatText("Unknown error 0x%0lX", hr);
 }
 
-void TraceComError(const char* function, HRESULT hr, const char* location, int line) {
-    DumpTrace(4, location, line, "*** COM-Error: Function '%s'\n HRESULT=%lx: %s\n", function, hr,
+void TraceComError(const char* function, HRESULT hr, const char* location, int line, int level) {
+    DumpTrace(level, location, line, "*** COM-Error: Function '%s'\n HRESULT=%lx: %s\n", function, hr,
               ComErrorText(hr).c_str());
 }
 
-void TraceUnspecifiedError(const char* function, const char* location, int line) {
-    DumpTrace(4, location, line, "*** Unspecified error in function '%s'\n", function);
+void TraceUnspecifiedError(const char* function, const char* location, int line, int level) {
+    DumpTrace(level, location, line, "*** Unspecified error in function '%s'\n", function);
 }
 
 std::string HexBytes(const unsigned char* bytes, size_t count) {

@@ -45,11 +45,11 @@ void WriteTrace(int level, const char* location, int line, std::string message);
 // 0x8004FFFF (n = the low word less 0x200), else "Unknown error 0x<HRESULT>".
 std::string ComErrorText(HRESULT hr);
 
-// The error lines of every operation, at level 4:
+// The error lines of every operation, at level 4 unless another is given:
 // "*** COM-Error: Function '<function>'\n HRESULT=<hr>: <text>\n" and
 // "*** Unspecified error in function '<function>'\n".
-void TraceComError(const char* function, HRESULT hr, const char* location, int line);
-void TraceUnspecifiedError(const char* function, const char* location, int line);
+void TraceComError(const char* function, HRESULT hr, const char* location, int line, int level = 4);
+void TraceUnspecifiedError(const char* function, const char* location, int line, int level = 4);
 
 // Runs `body` (which returns an HRESULT): a _com_error it throws is traced as the function's COM
 // error and its HRESULT returned; any other exception is traced as unspecified and gives E_FAIL.

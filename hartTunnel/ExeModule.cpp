@@ -97,7 +97,8 @@ bool CExeModule::IsIdle() {
 HRESULT CExeModule::CanUnload() {
     if (!IsIdle()) return S_FALSE;
     Term();
-    return IsIdle() && TargetCount() == 0 ? S_OK : S_FALSE;
+    // A pass that did not stop still runs this library's code.
+    return IsIdle() && TargetCount() == 0 && CDispatchAsy::LivePasses() == 0 ? S_OK : S_FALSE;
 }
 
 // ---- Idle end ----

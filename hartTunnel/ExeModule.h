@@ -62,7 +62,8 @@ public:
     uint64_t NextSequence() { return ++m_sequence; }
 
     // The end of a run: every target is taken out of the list, its pass cancelled and joined,
-    // its open DPV1 connection closed, and it is destroyed.
+    // its open DPV1 connection closed, and it is destroyed. Each pass is waited for at most
+    // kThreadStopMs; one that does not stop is left to end on its own (CTarget::Close).
     void Term();
 
     // The COM module whose locks count for the idle end (null: none).
@@ -73,7 +74,7 @@ public:
     bool IsIdle();
     // The unload answer of the module library: S_FALSE while a client holds a lock; otherwise
     // the targets left behind are closed as at the end of a run (Term) and S_OK, unless a client
-    // came meanwhile.
+    // came meanwhile or a pass that did not stop still runs.
     HRESULT CanUnload();
 
     // The station's InstanceID and the reference name under which the station's instance

@@ -168,82 +168,104 @@ HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* ref
         const std::u16string& rio = request.GetRioInstanceID();
 
         CExeModule& module = TheModule();
-        auto lock = module.LockTargets();
-        StationTargets targets = FindTargets(rio);
-        std::shared_ptr<CTarget>& target = targets.regular;
-        // A target whose connection was ended beside it goes once its last pass is over.
-        if (target && target->IsDisconnected() && !targets.parallel &&
-            (target->ClearResponseQueue() || !target->GetDispatcher()->IsRunning())) {
-            leaving.push_back(module.RemoveTarget(target.get()));
-            target.reset();
-        }
-
-        if (!target) {
-            if (method != foConnectRequest && method != foConnect) {
-                DumpTrace(5, nullptr, 0, "HartTunnel %s refused: no connection to station %S\r\n", OperationName(method),
-                          rio.c_str());
-                return FDT_E_COMM_NO_CONNECTION;
+        // What a new connection needs from the frame is read without the target lock (a slow
+        // frame would hold up every station, and the frame's store may activate objects); the
+        // decision is then taken again under the lock.
+        std::optional<CConnect::StationData> stationData;
+        HRESULT stationRead = S_OK;
+        // A new connection from the station's data; S_FALSE (the lock released) when they are
+        // still to be read.
+        const auto NewConnection = [&](std::unique_lock<std::recursive_mutex>& lock,
+                                       std::unique_ptr<CConnect>& connection) -> HRESULT {
+            if (!stationData) {
+                lock.unlock();
+                stationData.emplace();
+                stationRead = CConnect::ReadStation(request, *stationData);
+                return S_FALSE;
             }
-            std::unique_ptr<CConnect> connection;
-            hr = CConnect::Create(request, connection);
-            if (FAILED(hr)) return hr;
-            const LONG comRef = module.NextComRef();
-            request.SetComRef(comRef);
-            request.ClearAddressInformation();
-            request.SetSequence(module.NextSequence());
-            auto made = std::make_shared<CTarget>(request.GetContext(), std::move(connection), rio);
-            made->SetComRef(comRef);
-            made->SetOutstanding(method, request.GetSequence());
-            hr = Start(*made, request);
-            if (FAILED(hr)) return hr;
-            module.AddTarget(made);
-            if (reference) *reference = comRef;
-            if (sequence) *sequence = request.GetSequence();
-            return S_OK;
-        }
-
-        // The station's connection is being ended beside its busy target.
-        if (targets.parallel) return FDT_E_COMM_ACCESS_DENIED;
-        if (method == foConnectRequest || method == foConnect) return FDT_E_COMM_ACCESS_DENIED;
-        const LONG given = GetHartDtmChannelNoFromAdressInfo(request.GetAddressInformation());
-        if (given != target->GetComRef()) {
-            DumpTrace(5, nullptr, 0, "*** Ung\u00fcltige Kommunikationsreferenz! Gefordert: %u Erhalten: %u:\r\n",
-                      unsigned(target->GetComRef()), unsigned(given));
-            return FDT_E_COMM_INVALID_COMM_REF;
-        }
-        request.SetComRef(given);
-        if (target->GetDispatcher()->IsRunning()) {
-            if (method != foDisconnectRequest && method != foAbort) return FDT_E_COMM_ACCESS_DENIED;
-            std::unique_ptr<CConnect> connection;
-            hr = CConnect::Create(request, connection);
-            if (FAILED(hr)) return hr;
-            request.ClearAddressInformation();
-            request.SetSequence(module.NextSequence());
-            auto made = std::make_shared<CTarget>(request.GetContext(), std::move(connection), rio);
-            made->SetKind(CTarget::kParallel);
-            made->SetComRef(target->GetComRef());
-            made->SetOutstanding(method, request.GetSequence());
-            // Listed at once, so that the station's other requests are refused meanwhile; the
-            // busy pass is stopped without the target lock, which other stations need.
-            module.AddTarget(made);
-            lock.unlock();
-            // The busy pass ends first (its request answers "no connection" and it does not
-            // reconnect); then its DPV1 reference is the one to close.
-            if (!target->GetDispatcher()->StopThread(FDT_E_COMM_NO_CONNECTION)) {
-                Drop(made);
-                return FDT_E_COMM_TIMEOUT;
+            if (FAILED(stationRead)) return stationRead;
+            return CConnect::Make(request, *stationData, connection);
+        };
+        for (;;) {
+            auto lock = module.LockTargets();
+            StationTargets targets = FindTargets(rio);
+            std::shared_ptr<CTarget>& target = targets.regular;
+            // A target whose connection was ended beside it goes once its last pass is over.
+            if (target && target->IsDisconnected() && !targets.parallel &&
+                (target->ClearResponseQueue() || !target->GetDispatcher()->IsRunning())) {
+                leaving.push_back(module.RemoveTarget(target.get()));
+                target.reset();
             }
-            made->GetConnect()->TakeComRef(*target->GetConnect());
-            hr = Start(*made, request);
-            if (FAILED(hr)) Drop(made);
-            else if (sequence) *sequence = request.GetSequence();
+
+            if (!target) {
+                if (method != foConnectRequest && method != foConnect) {
+                    DumpTrace(5, nullptr, 0, "HartTunnel %s refused: no connection to station %S\r\n",
+                              OperationName(method), rio.c_str());
+                    return FDT_E_COMM_NO_CONNECTION;
+                }
+                std::unique_ptr<CConnect> connection;
+                hr = NewConnection(lock, connection);
+                if (hr == S_FALSE) continue;
+                if (FAILED(hr)) return hr;
+                const LONG comRef = module.NextComRef();
+                request.SetComRef(comRef);
+                request.ClearAddressInformation();
+                request.SetSequence(module.NextSequence());
+                auto made = std::make_shared<CTarget>(request.GetContext(), std::move(connection), rio);
+                made->SetComRef(comRef);
+                made->SetOutstanding(method, request.GetSequence());
+                hr = Start(*made, request);
+                if (FAILED(hr)) return hr;
+                module.AddTarget(made);
+                if (reference) *reference = comRef;
+                if (sequence) *sequence = request.GetSequence();
+                return S_OK;
+            }
+
+            // The station's connection is being ended beside its busy target.
+            if (targets.parallel) return FDT_E_COMM_ACCESS_DENIED;
+            if (method == foConnectRequest || method == foConnect) return FDT_E_COMM_ACCESS_DENIED;
+            const LONG given = GetHartDtmChannelNoFromAdressInfo(request.GetAddressInformation());
+            if (given != target->GetComRef()) {
+                DumpTrace(5, nullptr, 0, "*** Ung\u00fcltige Kommunikationsreferenz! Gefordert: %u Erhalten: %u:\r\n",
+                          unsigned(target->GetComRef()), unsigned(given));
+                return FDT_E_COMM_INVALID_COMM_REF;
+            }
+            request.SetComRef(given);
+            if (target->GetDispatcher()->IsRunning()) {
+                if (method != foDisconnectRequest && method != foAbort) return FDT_E_COMM_ACCESS_DENIED;
+                std::unique_ptr<CConnect> connection;
+                hr = NewConnection(lock, connection);
+                if (hr == S_FALSE) continue;
+                if (FAILED(hr)) return hr;
+                request.ClearAddressInformation();
+                request.SetSequence(module.NextSequence());
+                auto made = std::make_shared<CTarget>(request.GetContext(), std::move(connection), rio);
+                made->SetKind(CTarget::kParallel);
+                made->SetComRef(target->GetComRef());
+                made->SetOutstanding(method, request.GetSequence());
+                // Listed at once, so that the station's other requests are refused meanwhile; the
+                // busy pass is stopped without the target lock, which other stations need.
+                module.AddTarget(made);
+                lock.unlock();
+                // The busy pass ends first (its request answers "no connection" and it does not
+                // reconnect); then its DPV1 reference is the one to close.
+                if (!target->GetDispatcher()->StopThread(FDT_E_COMM_NO_CONNECTION)) {
+                    Drop(made);
+                    return FDT_E_COMM_TIMEOUT;
+                }
+                made->GetConnect()->TakeComRef(*target->GetConnect());
+                hr = Start(*made, request);
+                if (FAILED(hr)) Drop(made);
+                else if (sequence) *sequence = request.GetSequence();
+                return hr;
+            }
+            request.SetSequence(module.NextSequence());
+            target->SetOutstanding(method, request.GetSequence());
+            hr = Start(*target, request);
+            if (SUCCEEDED(hr) && sequence) *sequence = request.GetSequence();
             return hr;
         }
-        request.SetSequence(module.NextSequence());
-        target->SetOutstanding(method, request.GetSequence());
-        hr = Start(*target, request);
-        if (SUCCEEDED(hr) && sequence) *sequence = request.GetSequence();
-        return hr;
     });
 }
 
@@ -308,8 +330,9 @@ bool CHFBCommunication::SearchResponse(CDataContainer& key, CDataContainer& resu
         const StationTargets targets = FindTargets(key.GetRioInstanceID());
         target = key.GetMethod() == foDisconnectRequest && targets.parallel ? targets.parallel : targets.regular;
         if (!target) {
+            // Not found: the Response method answers busy, and the device manager asks again.
             DumpTrace(1, nullptr, 0, "Trace: SearchResponse: Target not found by InstanceID!\n");
-            return FDT_E_COMM_NO_CONNECTION;
+            return S_OK;
         }
         CQueueManager* queue = target->GetConnect()->GetResponseQueue().LockQueue();
         struct Unlock {
@@ -529,9 +552,9 @@ HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR Insta
         hr = raw_DataExchangeResponse(Context, InstanceID, kSyncInvokeId, AddressInformation, CommunicationDataOut);
     } while (hr == FDT_E_COMM_BUSY && Tick() - start < hart::timing::kPollWindowMs);
     if (hr == FDT_E_COMM_BUSY) {
-        // No answer in time: the pass of this request ends (when it still runs: not the pass of
-        // a request accepted since), its late answer is dropped.
-        hr = FDT_E_COMM_TIMEOUT;
+        // No answer in time: the caller gets the last answer, busy, and may ask again. The pass
+        // of this request ends (when it still runs: not the pass of a request accepted since);
+        // its answer is then the time-out.
         std::shared_ptr<CTarget> target;
         BSTR station = nullptr;
         BSTR referenceName = nullptr;

@@ -20,8 +20,8 @@ void CTarget::WatchTimeouts() {
 
 CTarget::~CTarget() {
     m_connection->GetWatchdog().SetTimeoutHandler(nullptr);
-    m_dispatcher.reset();
-    m_connection.reset();
+    // A pass that does not stop in time frees the dispatcher and the connection at its end.
+    CDispatchAsy::Abandon(std::move(m_dispatcher), std::move(m_connection));
     --s_live;
 }
 
@@ -40,7 +40,8 @@ bool CTarget::ClearResponseQueue() {
 }
 
 void CTarget::Close() {
-    m_dispatcher->StopThread(FDT_E_COMM_NO_CONNECTION);
+    // A pass that does not stop still uses the connection and its request: nothing is sent for it.
+    if (!m_dispatcher->StopThread(FDT_E_COMM_NO_CONNECTION)) return;
     CDataContainer& last = m_connection->GetDataContainer();
     const bool closed = last.GetMethod() == foDisconnectRequest && last.GetResult() == S_OK;
     if (m_kind != kRegular || m_disconnected || m_connection->GetComRef() == 0 || closed) return;

@@ -23,7 +23,8 @@ public:
     // Takes the connection and makes its dispatcher; the watchdog's time-out of a request
     // cancels the dispatcher's pass of it. The context gets no reference of its own.
     CTarget(IFdtContext* context, std::unique_ptr<CConnect> connection, std::u16string rioInstanceId);
-    // Stops the dispatcher, then the connection's threads.
+    // Stops the dispatcher, then the connection's threads; a pass that does not stop in time
+    // takes both over and frees them at its end (CDispatchAsy::Abandon).
     virtual ~CTarget();
     CTarget(const CTarget&) = delete;
     CTarget& operator=(const CTarget&) = delete;
@@ -53,9 +54,10 @@ public:
     uint64_t GetOutstanding(FdtOperation method) const { return m_outstanding[KindOf(method)]; }
     void SetOutstanding(FdtOperation method, uint64_t sequence) { m_outstanding[KindOf(method)] = sequence; }
 
-    // The end of a server: cancels the running pass and joins it; a regular target whose DPV1
-    // connection is open (connected and not disconnected since) sends the DP master its
-    // disconnect. The target stays usable for destruction only.
+    // The end of a server: cancels the running pass and joins it, waiting at most kThreadStopMs;
+    // then a regular target whose DPV1 connection is open (connected and not disconnected since)
+    // sends the DP master its disconnect. A pass that did not stop gets nothing sent. The target
+    // stays usable for destruction only.
     void Close();
 
 private:

@@ -141,9 +141,11 @@ TEST_F(HfbCommunicationTest, ConnectExchangeDisconnectOnTwoStations) {
     EXPECT_FALSE(other.channel->IsConnected());
     EXPECT_EQ(TheModule().TargetCount(), 0u);
 
-    // A Response for a station without connection answers so, not busy.
-    EXPECT_EQ(Call([&] { return device->ExchangeResponse(); }), FDT_E_COMM_NO_CONNECTION);
-    EXPECT_EQ(device->ConnectResponse(), FDT_E_COMM_NO_CONNECTION);
+    // A Response for a station without connection answers busy, as the device manager expects
+    // before its answer is there (it asks again).
+    EXPECT_EQ(Call([&] { return device->ExchangeResponse(); }), FDT_E_COMM_BUSY);
+    EXPECT_EQ(device->ConnectResponse(), FDT_E_COMM_BUSY);
+    EXPECT_EQ(device->DisconnectResponse(), FDT_E_COMM_BUSY);
 }
 
 // Request and Response: the answer is collected with any InvokeID; a Response before the answer
@@ -278,6 +280,35 @@ TEST_F(HfbCommunicationTest, AnUnconfirmedWriteIsAFailureNotSuccess) {
     EXPECT_TRUE(answer.empty());
 }
 
+// The master confirms a connection and a disconnect with S_OK only: any other answer that is not
+// busy, S_FALSE included, fails the request. A connect not confirmed is closed again and its
+// target goes; a disconnect not confirmed is reported, and the station's target goes all the same.
+TEST_F(HfbCommunicationTest, UnconfirmedConnectAndDisconnectAreFailures) {
+    struct Case {
+        const char* method;
+        HRESULT answer;
+    } cases[] = {{"ConnectResponse", S_FALSE}, {"ConnectResponse", 2}, {"DisconnectResponse", S_FALSE}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.answer));
+        const size_t disconnects = Count("DisconnectRequest");
+        Channel().Answer(c.method, 0, c.answer);
+        if (std::string(c.method) == "ConnectResponse") {
+            EXPECT_EQ(Connect(*device), FDT_E_COMM_FAIL);
+            EXPECT_EQ(Count("DisconnectRequest"), disconnects + 1) << "the connection is closed again";
+            EXPECT_EQ(Count("WriteRequest"), 0u) << "no identification on it";
+        } else {
+            Channel().ClearAnswers();
+            ASSERT_EQ(Connect(*device), S_OK);
+            Channel().Answer(c.method, 0, c.answer);
+            EXPECT_EQ(Call([&] { return device->Disconnect(); }), FDT_E_COMM_FAIL);
+        }
+        EXPECT_FALSE(Target(*station));
+        Channel().ClearAnswers();
+    }
+    ASSERT_EQ(Connect(*device), S_OK) << "the station takes the next connect";
+    EXPECT_EQ(Call([&] { return device->Disconnect(); }), S_OK);
+}
+
 // Station A's master takes a minute over a read, deaf to any cancel, while a disconnect stops
 // A's pass. Meanwhile the target lock that every station needs is free and station B connects;
 // the disconnect answers "time-out" after the stop's bound instead of waiting for the master.
@@ -351,14 +382,49 @@ TEST_F(HfbCommunicationTest, TargetsOfClientsThatWentDoNotKeepTheServer) {
     EXPECT_EQ(disconnects[0].Address(FDT_COMMUNICATION_REFERENCE), dpv1);
 }
 
-// The synchronous methods end on the clock: an exchange without an answer after 40 s with
-// "time-out" (its pass cancelled, so the target takes the next request), a connect whose
+// The unload of a server whose station's master holds a read for a quarter of an hour, deaf to
+// any cancel: the unload answer waits for the pass no longer than a stop does, sends the master
+// nothing for that pass, and keeps the library loaded while the pass runs on. The pass frees
+// what it still uses at its own end.
+TEST_F(HfbCommunicationTest, TheUnloadWaitsBoundedlyForAPassThatDoesNotStop) {
+    plat::com::ComModule clients(nullptr, 0, nullptr);
+    TheModule().SetComModule(&clients);
+    struct Restore {
+        ~Restore() { TheModule().SetComModule(nullptr); }
+    } restore;
+    ASSERT_EQ(Connect(*device), S_OK);
+    qz::testing::InterruptingSimDevice slow(sim, station->address);
+    std::atomic<bool> inRead{false};
+    constexpr uint32_t kHoldMs = 900000;
+    slow.duringAccess = [&] {
+        inRead = true;
+        plat::g_clock.Get().Sleep(kHoldMs);
+    };
+    Channel().SetDevice(&slow);
+    const size_t disconnects = Count("DisconnectRequest");
+    ASSERT_EQ(device->ExchangeRequest(1, {0x11}), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return inRead.load(); }));
+    const uint64_t start = clock.TickMs();
+    // (The clock may run past the master's hold: an unload that waited for it ends too.)
+    EXPECT_EQ(Call([] { return TheModule().CanUnload(); }, 2 * kHoldMs), S_FALSE) << "the pass still runs";
+    EXPECT_LE(clock.TickMs() - start, 2 * timing::kThreadStopMs + 1000) << "waited for the master";
+    EXPECT_EQ(TheModule().TargetCount(), 0u);
+    EXPECT_EQ(CDispatchAsy::LivePasses(), 1u);
+    // (The master's journal is looked at once it has answered: it is locked during a call.)
+    ASSERT_TRUE(RunUntil([] { return CDispatchAsy::LivePasses() == 0; }, 2 * kHoldMs));
+    EXPECT_EQ(Count("DisconnectRequest"), disconnects) << "nothing is sent for a pass that ran on";
+    Channel().SetDevice(station->device.get());
+    EXPECT_EQ(Call([] { return TheModule().CanUnload(); }), S_OK) << "once the pass has ended";
+}
+
+// The synchronous methods end on the clock: an exchange without an answer after 40 s with its
+// last answer, busy (its pass cancelled, so the target takes the next request), a connect whose
 // comm unit never answers, a disconnect that never ends.
 TEST_F(HfbCommunicationTest, SynchronousMethodsAreBounded) {
     ASSERT_EQ(Connect(*device), S_OK);
     Channel().SetBusy("ReadResponse", FakeDpv1Channel::kBusyForever);
     uint64_t start = clock.TickMs();
-    EXPECT_EQ(Call([&] { return device->Exchange(1, {0x01}); }), FDT_E_COMM_TIMEOUT);
+    EXPECT_EQ(Call([&] { return device->Exchange(1, {0x01}); }), FDT_E_COMM_BUSY);
     EXPECT_GE(clock.TickMs() - start, 40000u);
     EXPECT_LT(clock.TickMs() - start, 41000u);
     EXPECT_FALSE(Target(*station)->GetDispatcher()->IsRunning()) << "the pass is cancelled";

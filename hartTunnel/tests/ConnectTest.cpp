@@ -86,34 +86,56 @@ TEST_F(ConnectTest, HartModeFollowsTheLowWordOfTheCommUnitsIdent) {
     }
 }
 
-TEST_F(ConnectTest, StationValuesTheStoreDoesNotGiveRefuseTheConnect) {
+TEST_F(ConnectTest, AnIdentTheStoreDoesNotGiveRefusesTheConnect) {
+    HartStation& station = AddStation(1);
+    auto data = frame->store->Snapshot(station.id);
+    data.parameters.erase("B01PB-DP ID");
+    frame->store->Restore(station.id, data);
+    std::unique_ptr<CConnect> connection;
+    EXPECT_EQ(Make(station.id, "M03_AI_1_GR", connection), FDT_E_INVALID_NAME);
+    EXPECT_EQ(connection, nullptr);
+}
+
+// The station's bus address is read at each list of a connect or disconnect, not when the
+// connection is made: a station given another address is reached there, and an address the
+// store does not give fails the list (the connection itself is made).
+TEST_F(ConnectTest, TheBusAddressIsReadAtEveryConnectAndDisconnectList) {
+    HartStation& station = AddStation(1);
+    std::unique_ptr<CConnect> connection;
+    ASSERT_EQ(Make(station.id, "M03_AI_1_GR", connection), S_OK);
+    _bstr_t id(station.id.c_str());
+    const auto addressOf = [&](int kind, HRESULT expected) -> long {
+        CSafeArray address, connect;
+        EXPECT_EQ(connection->GetAdrAndConInfo(frame->context, kind, id, address.Address(), connect.Address()),
+                  expected);
+        if (!address) return -1;
+        return Items(address.Get()).front().second;
+    };
     struct Case {
-        const char* name;
+        const char* what;
         std::optional<_variant_t> value;  // nullopt: missing
         HRESULT hr;
+        long address;
     } cases[] = {
-        {"B01PB-DP ID", std::nullopt, FDT_E_INVALID_NAME},
-        {"FDT_NETWORK_PARTICIPANT_NUMBER", std::nullopt, FDT_E_INVALID_NAME},
-        {"FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(short(127)), E_INVALIDARG},
-        {"FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(short(-1)), E_INVALIDARG},
-        {"FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t("3"), DISP_E_TYPEMISMATCH},
-        {"FDT_NETWORK_PARTICIPANT_NUMBER", _variant_t(short(126)), S_OK},
+        {"moved", _variant_t(short(9)), S_OK, 9},
+        {"highest", _variant_t(BYTE(126)), S_OK, 126},
+        {"missing", std::nullopt, FDT_E_INVALID_NAME, -1},
+        {"over 126", _variant_t(short(127)), E_INVALIDARG, -1},
+        {"negative", _variant_t(short(-1)), E_INVALIDARG, -1},
+        {"text", _variant_t("3"), DISP_E_TYPEMISMATCH, -1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        HartStation& station = AddStation(1);
+        SCOPED_TRACE(c.what);
         if (c.value) {
-            frame->store->PutValue(station.id, c.name, *c.value);
+            frame->store->PutValue(station.id, "FDT_NETWORK_PARTICIPANT_NUMBER", *c.value);
         } else {
             auto data = frame->store->Snapshot(station.id);
-            data.parameters.erase(c.name);
+            data.parameters.erase("FDT_NETWORK_PARTICIPANT_NUMBER");
             frame->store->Restore(station.id, data);
         }
-        std::unique_ptr<CConnect> connection;
-        EXPECT_EQ(Make(station.id, "M03_AI_1_GR", connection), c.hr);
-        if (connection) {
-            EXPECT_EQ(connection->GetNetworkAddress(), 126);
-        }
+        for (int kind : {CConnect::kConnectLists, CConnect::kDisconnectLists})
+            EXPECT_EQ(addressOf(kind, c.hr), c.address) << kind;
+        EXPECT_EQ(addressOf(CConnect::kRecordLists3, S_OK), 3) << "the record lists carry the slot, no bus address";
     }
 }
 
@@ -142,6 +164,31 @@ TEST_F(ConnectTest, PreamblesFromTheChannelThenTheModuleThenFifteen) {
     }
 }
 
+// A preamble count the store does not give is no error the user sees: the line goes to the dump
+// file only (level 5), never to the debugger output.
+TEST_F(ConnectTest, PreambleReadFailuresAreTracedInTheDumpOnly) {
+    StartDump();
+    struct Case {
+        const char* what;
+        std::optional<_variant_t> channel;  // nullopt: missing (and no module-wide value)
+        const char* line;
+    } cases[] = {
+        {"no value at all", std::nullopt, "*** Unspecified error in function 'CConnect::GetNoOfHartPraeamble'"},
+        {"no number", _variant_t("5"), "*** COM-Error: Function 'CConnect::GetNoOfHartPraeamble'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HartStation& station = AddStation(1);
+        if (c.channel) frame->store->PutValue(station.id, "M03HART Praeamble Ch2", *c.channel);
+        output.Clear();
+        std::unique_ptr<CConnect> connection;
+        ASSERT_EQ(Make(station.id, "M03_AI_1_GR", connection), S_OK);
+        EXPECT_EQ(connection->GetNoOfPraeambles(), 15);
+        EXPECT_THAT(DumpText(), ::testing::HasSubstr(c.line));
+        for (const std::string& text : output.Texts()) EXPECT_THAT(text, ::testing::Not(::testing::HasSubstr(c.line)));
+    }
+}
+
 TEST_F(ConnectTest, ListsForTheMasterByKind) {
     for (int mode : {1, 0}) {
         SCOPED_TRACE(mode);
@@ -149,6 +196,7 @@ TEST_F(ConnectTest, ListsForTheMasterByKind) {
         std::unique_ptr<CConnect> connection;
         ASSERT_EQ(Make(station.id, "M03_AI_1_GR", connection), S_OK);
         connection->SetComRefValue(7);
+        _bstr_t id(station.id.c_str());
         const int slot = mode == 1 ? 3 : 250;
         const int index = mode == 1 ? 212 : 0;
         struct Case {
@@ -163,7 +211,8 @@ TEST_F(ConnectTest, ListsForTheMasterByKind) {
         };
         for (const Case& c : cases) {
             CSafeArray address, connect;
-            ASSERT_EQ(connection->GetAdrAndConInfo(c.kind, address.Address(), connect.Address()), S_OK);
+            ASSERT_EQ(connection->GetAdrAndConInfo(frame->context, c.kind, id, address.Address(), connect.Address()),
+                      S_OK);
             EXPECT_EQ(Items(address.Get()), c.addresses) << c.kind;
             EXPECT_EQ(bool(connect), c.connect);
             if (c.connect) {
@@ -172,7 +221,8 @@ TEST_F(ConnectTest, ListsForTheMasterByKind) {
         }
         for (int kind : {4, -1}) {
             CSafeArray address, connect;
-            EXPECT_EQ(connection->GetAdrAndConInfo(kind, address.Address(), connect.Address()), E_FAIL);
+            EXPECT_EQ(connection->GetAdrAndConInfo(frame->context, kind, id, address.Address(), connect.Address()),
+                      E_FAIL);
             EXPECT_FALSE(address);
             EXPECT_FALSE(connect);
         }

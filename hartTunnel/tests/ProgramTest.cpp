@@ -136,10 +136,12 @@ TEST_F(HartTunnelProgramTest, ServerRunsUntilSigtermOrSigint) {
     } cases[] = {{{}, SIGTERM}, {{"-Embedding"}, SIGINT}, {{"/RegServer", "now"}, SIGTERM}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? "no arguments" : c.arguments.front());
-        const pid_t pid = Start(c.arguments);
-        ASSERT_GT(pid, 0);
+        // The state folder is emptied before the start, so that the dump file the server makes
+        // is seen whenever it comes.
         std::filesystem::remove_all(folder + "/state");
         std::filesystem::create_directory(folder + "/state");
+        const pid_t pid = Start(c.arguments);
+        ASSERT_GT(pid, 0);
         // The server has made its dump file empty once it runs (its signals are taken by then).
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!DumpFileMade() && std::chrono::steady_clock::now() < end)

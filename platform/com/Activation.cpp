@@ -131,15 +131,25 @@ HRESULT CoRevokeClassObject(DWORD cookie) {
 }
 
 void CoFreeUnusedLibraries() {
-    State& s = S();
-    std::lock_guard lock(s.mutex);
-    for (auto it = s.servers.begin(); it != s.servers.end();) {
-        if (it->second.canUnload && it->second.canUnload() == S_OK) {
-            dlclose(it->second.handle);
-            it = s.servers.erase(it);
-        } else {
-            ++it;
+    // A library's unload answer runs its own code and locks (it may close what its clients left
+    // behind): it is asked without the activation lock, which every activation needs. The
+    // libraries are out of the table meanwhile; an activation that comes then opens its library
+    // again, which keeps it loaded whatever the answer.
+    std::map<std::string, LoadedServer> asked;
+    {
+        State& s = S();
+        std::lock_guard lock(s.mutex);
+        asked.swap(s.servers);
+    }
+    for (auto& [path, server] : asked) {
+        if (server.canUnload && server.canUnload() == S_OK) {
+            dlclose(server.handle);
+            continue;
         }
+        State& s = S();
+        std::lock_guard lock(s.mutex);
+        // Opened again meanwhile: the table's entry holds a reference of its own.
+        if (!s.servers.emplace(path, server).second) dlclose(server.handle);
     }
 }
 
