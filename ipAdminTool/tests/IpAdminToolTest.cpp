@@ -712,6 +712,22 @@ TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
     EXPECT_TRUE(person.answers.empty());
 }
 
+// A settings file that cannot be read is told to the user in a box with OK, before the window.
+TEST_F(IpAdminToolTest, AnUnreadableSettingsFileIsToldInABox) {
+    const std::string file = registry_.UserDir() + "/HKCU.reg";
+    qz::testing::MakeHostile(file, qz::testing::kHostileKinds[0]);
+    plat::ResetRegistryCache();
+    Person person;
+    person.answers = {IDOK};
+    EXPECT_EQ(MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) { form.PostMessage(WM_CLOSE); }), 0);
+    ASSERT_EQ(person.boxes.size(), 1u);
+    EXPECT_EQ(person.boxes[0].text, "The settings file " + file +
+                                        " cannot be read: it is not a regular file (a pipe, socket or device). The "
+                                        "settings it should hold are not used, and it is not written.");
+    EXPECT_EQ(person.boxes[0].buttons, (std::vector<int>{IDOK}));
+    std::filesystem::remove(file);
+}
+
 // A redundant station (record 0 byte 36 = 2) whose gateway status names record 2 (byte 44 of
 // record 0x8F01 = 0x40): record 0x8F01 is read from the peer and only record 2 takes the new
 // address and mask.
