@@ -128,6 +128,34 @@ std::optional<std::string> TakeScreenshotOption(std::vector<std::string>& args) 
     return file;
 }
 
+namespace {
+// While the program takes its screenshot nobody is there to answer: every message box is
+// answered at once (Cancel, or No; a box with OK alone: OK), so that the run changes nothing a
+// question would, its text going to standard error; dialogs are cancelled.
+class AnswerAllForScreenshot : public plat::IUiDriver {
+public:
+    AnswerAllForScreenshot() = default;
+    AnswerAllForScreenshot(const AnswerAllForScreenshot&) = delete;
+    AnswerAllForScreenshot& operator=(const AnswerAllForScreenshot&) = delete;
+
+    void DialogOpened(plat::DialogDriver& dialog) override {
+        if (dialog.Exists(IDCANCEL)) {
+            dialog.Click(IDCANCEL);
+        } else {
+            dialog.Close();
+        }
+    }
+    void MessageBoxOpened(plat::MessageBoxDriver& box) override {
+        std::fprintf(stderr, "ipadmintool: %s\n", box.Text().GetString());
+        box.Decline();
+    }
+    void FileDialogOpened(plat::FileDialogDriver& dialog) override { dialog.Cancel(); }
+
+private:
+    plat::ScopedInstall<plat::IUiDriver> m_install{plat::g_uiDriver, this};
+};
+}  // namespace
+
 int Main(std::vector<std::string> args, const std::function<void(frmTCPCtrlHost&)>& whenShown) {
     const std::optional<std::string> screenshot = TakeScreenshotOption(args);
     const std::string commandLine = Joined(args);
@@ -135,19 +163,17 @@ int Main(std::vector<std::string> args, const std::function<void(frmTCPCtrlHost&
     if (lower == "/register") return Register(OwnFolder());
     if (lower == "/unregister") return Unregister();
 
+    // The program's message boxes (the control's questions, the settings notices) are shown to
+    // the user for the whole run; a service already installed (a test's) is kept.
+    plat::QtMessageBoxService qtBoxes;
+    std::optional<plat::ScopedInstall<plat::IMessageBoxService>> useBoxes;
+    if (plat::g_messageBoxes.Installed() == nullptr) useBoxes.emplace(plat::g_messageBoxes, qtBoxes);
+    std::optional<AnswerAllForScreenshot> screenshotUi;
+    if (screenshot) screenshotUi.emplace();
+
     // A settings file found damaged or unreadable is told once, before the window (which may not
-    // come without them); a screenshot run, which waits for nobody, writes it to standard error.
-    for (const std::string& notice : plat::TakeRegistryNotices()) {
-        if (screenshot) {
-            std::fprintf(stderr, "ipadmintool: %s\n", notice.c_str());
-            continue;
-        }
-        plat::QtMessageBoxService boxes;
-        const bool own = plat::g_messageBoxes.Installed() == nullptr;
-        plat::IMessageBoxService* previous = own ? plat::g_messageBoxes.Install(&boxes) : nullptr;
-        AfxMessageBox(notice.c_str(), MB_OK | MB_ICONWARNING);
-        if (own) plat::g_messageBoxes.Install(previous);
-    }
+    // come without them).
+    for (const std::string& notice : plat::TakeRegistryNotices()) AfxMessageBox(notice.c_str(), MB_OK | MB_ICONWARNING);
     // 1. Load the form (it binds the control in German); 2. the command line; 3. shown until
     // closed; 4. exit code 0.
     auto* form = new frmTCPCtrlHost;

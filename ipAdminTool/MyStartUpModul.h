@@ -4,7 +4,9 @@
 //   ipadmintool [/l=<language>]   German for 7 or 1031, English for any other number
 //   ipadmintool [/l=<language>] --screenshot FILE
 //                                 writes a PNG image of the window as it shows after the start
-//                                 and ends (1 when the file could not be written)
+//                                 and ends (1 when the file could not be written); a message box
+//                                 meanwhile is answered at once (Cancel, or No; OK alone: OK), its
+//                                 text on standard error
 //   ipadmintool /Register         writes HKLM "Software\Halvern\QelZun-TCP Admin" "Path" (the
 //                                 program's folder) in the per-user layer, where StationDtm looks
 //   ipadmintool /Unregister       removes that value
@@ -46,6 +48,7 @@ void PrintUsage(FILE* out);
 std::optional<std::string> TakeScreenshotOption(std::vector<std::string>& args);
 
 // The program: loads the form, reads the command line, runs until the form has closed; 0.
+// Its message boxes are shown to the user (the Qt box service, unless one is installed).
 // whenShown, when given, runs once the form shows (a test works the form there).
 int Main(std::vector<std::string> args, const std::function<void(frmTCPCtrlHost&)>& whenShown = {});
 

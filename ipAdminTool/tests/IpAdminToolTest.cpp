@@ -435,8 +435,9 @@ std::string HexText(const std::vector<uint8_t>& bytes) {
 
 // One comm unit on 127.0.0.7 for the program's real NetScan: its device server's UDP side (the
 // fake device server) and its Modbus TCP side (the pymodbus peer, journalling its writes) on that
-// address, with the test's interface list and short scan waits; loopback only.
-class LoopbackCommUnitTest : public IpAdminToolTest {
+// address, with the test's interface list and short scan waits; loopback only. The program's own
+// message boxes: LoopbackCommUnitTest below scripts them in their place.
+class LoopbackCommUnit : public IpAdminToolTest {
 protected:
     static constexpr uint32_t kAddress = qz::testing::Ipv4(127, 0, 0, 7);
 
@@ -508,6 +509,10 @@ protected:
     qz::testing::FixedSettings settings_;
     plat::ScopedInstall<plat::net::IInterfaceList> useInterfaces_{plat::net::g_interfaceList, interfaces_};
     plat::ScopedInstall<plat::net::INetScanSettings> useSettings_{plat::net::g_netScanSettings, settings_};
+};
+
+class LoopbackCommUnitTest : public LoopbackCommUnit {
+protected:
     plat::ScriptedMessageBoxes messageBoxes_{[](const std::string& m) { ADD_FAILURE() << m; }};
 };
 
@@ -630,6 +635,97 @@ TEST_F(LoopbackCommUnitTest, AssignmentsByMacAndByIpReachTheDevice) {
         plat::PumpMessages(0);  // the rescan: without identification the device leaves the list
         EXPECT_EQ(control.Grid().GetRows(), 1);
     });
+}
+
+// A person at the program's window: sees each message box the program shows (text, buttons) and
+// presses the answer queued for it. No box service of the test's own: the boxes are the ones the
+// program shows its user.
+class Person : public plat::IUiDriver {
+public:
+    struct Box {
+        std::string text;
+        std::vector<int> buttons;
+    };
+    void DialogOpened(plat::DialogDriver& dialog) override {
+        ADD_FAILURE() << "a dialog opened: " << dialog.Caption().Str();
+        dialog.Close();
+    }
+    void MessageBoxOpened(plat::MessageBoxDriver& box) override {
+        boxes.push_back({box.Text().Str(), box.Buttons()});
+        if (answers.empty()) {
+            ADD_FAILURE() << "a box nobody expected: " << box.Text().Str();
+            box.Decline();
+            return;
+        }
+        box.Press(answers.front());
+        answers.erase(answers.begin());
+    }
+    void FileDialogOpened(plat::FileDialogDriver& dialog) override {
+        ADD_FAILURE() << "a file dialog opened";
+        dialog.Cancel();
+    }
+
+    std::vector<int> answers;
+    std::vector<Box> boxes;
+
+private:
+    plat::ScopedInstall<plat::IUiDriver> m_install{plat::g_uiDriver, this};
+};
+
+// By MAC the program asks its user, in a box with Yes and No, before the record goes out: No
+// sends nothing and says the assignment was cancelled; Yes sends the IP-SETUP record once.
+TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
+    qz::testing::FakeDevice device = qz::testing::FakeDevice::Standard(kAddress, 7);
+    Start(device);
+    Person person;
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        using namespace ipassign;
+        const CloseAtEnd close{form};
+        plat::DialogDriver driver(&Control(form));
+        Scan(form);
+        ASSERT_EQ(Control(form).Grid().GetRows(), 2) << Status(form);
+        driver.Select(IDC_SSTAB, 1);
+        const std::string question = "Give the device with the MAC address 00:20:4A:XX:0D:07 the IP address 10.1.2.30?";
+        for (const int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(plat::MessageBoxAnswerName(answer));
+            TypeOctets(form, IDC_TXTMAC0 + 4, {"0d", "07"});
+            TypeOctets(form, IDC_TXTNEWIP2_0, {"10", "1", "2", "30"});
+            ASSERT_TRUE(driver.IsEnabled(IDC_CMDASSIGNBYMAC));
+            person.answers = {answer};
+            person.boxes.clear();
+            driver.Click(IDC_CMDASSIGNBYMAC);
+            EXPECT_EQ(person.boxes.size(), 1u) << "the question reached the user";
+            if (!person.boxes.empty()) {
+                EXPECT_EQ(person.boxes[0].text, question);
+                EXPECT_EQ(person.boxes[0].buttons, (std::vector<int>{IDYES, IDNO}));
+            }
+            if (answer == IDNO) {
+                EXPECT_TRUE(Received(0xFC).empty()) << "nothing sent without the user's yes";
+                EXPECT_EQ(Status(form), "Assignment cancelled.");
+            } else {
+                ASSERT_EQ(Received(0xFC).size(), 1u);
+                EXPECT_EQ(HexText(Received(0xFC)[0].bytes), "000000FC49502D534554555000000D070A01021E");
+                plat::PumpMessages(0);  // the rescan
+            }
+        }
+    });
+    EXPECT_TRUE(person.answers.empty());
+}
+
+// A settings file that cannot be read is told to the user in a box with OK, before the window.
+TEST_F(IpAdminToolTest, AnUnreadableSettingsFileIsToldInABox) {
+    const std::string file = registry_.UserDir() + "/HKCU.reg";
+    qz::testing::MakeHostile(file, qz::testing::kHostileKinds[0]);
+    plat::ResetRegistryCache();
+    Person person;
+    person.answers = {IDOK};
+    EXPECT_EQ(MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) { form.PostMessage(WM_CLOSE); }), 0);
+    ASSERT_EQ(person.boxes.size(), 1u);
+    EXPECT_EQ(person.boxes[0].text, "The settings file " + file +
+                                        " cannot be read: it is not a regular file (a pipe, socket or device). The "
+                                        "settings it should hold are not used, and it is not written.");
+    EXPECT_EQ(person.boxes[0].buttons, (std::vector<int>{IDOK}));
+    std::filesystem::remove(file);
 }
 
 // A redundant station (record 0 byte 36 = 2) whose gateway status names record 2 (byte 44 of
