@@ -446,11 +446,15 @@ void CMainFrame::OnClose() {
         view->SendMessage(WM_COMMAND, ui::ID_RETURN_TO_MAIN_MENU, 0);
         return;
     }
-    if (m_pOnline != nullptr && (m_pOnline->IsTimerBusy(comm::kTimerStatus) || m_pOnline->IsTimerBusy(3))) {
-        PostQuitMessage(0);
+    const CQelRemoteDTMApp* app = GetApp();
+    if (m_pOnline != nullptr &&
+        (m_pOnline->IsTimerBusy(comm::kTimerStatus) || m_pOnline->IsTimerBusy(comm::kTimerTypeIds))) {
+        // Under a frame the view has asked for the DTM's end (QueryClose): it waits for the
+        // timer's read, tells the frame and ends the loop itself. A quit now would end the loop
+        // inside the read, and the frame would never hear of the end.
+        if (app == nullptr || app->IsStandalone() || app::g_dtmSession.Installed() == nullptr) PostQuitMessage(0);
         return;
     }
-    const CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || app->IsStandalone() || app::g_dtmSession.Get().CanExitApp()) {
         CFrameWnd::OnClose();
         return;

@@ -1,5 +1,6 @@
 // The end of the DTM under the test frame while the observation's poll waits for the device:
-// the frame's ExitDTM, its last Release and the window's own end arrive inside the poll's read.
+// the frame's ExitDTM, its last Release, the window's own end and its close box arrive inside
+// the read of timer 2 or 3.
 // None of them may take the read's station, channel or host away; the DTM ends once the read is
 // over, and the frame hears FDT_DTM_EXIT once. Also the end whose own steps fail.
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "comm/Online.h"
 #include "dtm/DtmObject.h"
 #include "dtm/DtmWindow.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -54,10 +56,11 @@ protected:
     CModulList* station = nullptr;
 };
 
-// What arrives inside the status poll's read; the frame's ExitDTM answers E_ABORT there.
+// What arrives inside the read of the poll timer; the frame's ExitDTM answers E_ABORT there.
 struct EndDuringRead {
     const char* name;
     std::function<void(DtmEndFlow&, IFbDeviceTypeMgrPtr&, HRESULT&)> during;
+    UINT timer = comm::kTimerStatus;
     friend void PrintTo(const EndDuringRead& entry, std::ostream* os) { *os << entry.name; }
 };
 
@@ -67,6 +70,7 @@ public:
     IFbDeviceTypeMgrPtr& Dtm() { return dtm; }
     IFdtContext* Context() const { return frame->context; }
     void ExitFromWindow() { List()->SendMessage(ui::WM_VIEW_EXIT_DTM, 0, 0); }
+    void CloseBox() { Frame()->SendMessage(WM_CLOSE, 0, 0); }
 };
 
 TEST_P(DtmEndDuringPoll, TheDtmEndsAfterTheReadWithItsStationWhole) {
@@ -79,7 +83,7 @@ TEST_P(DtmEndDuringPoll, TheDtmEndsAfterTheReadWithItsStationWhole) {
         GetParam().during(*this, dtm, exitHr);
         toldDuring = NotifiedIds();
     };
-    Frame()->SendMessage(WM_TIMER, 2, 0);
+    Frame()->SendMessage(WM_TIMER, GetParam().timer, 0);
     ASSERT_TRUE(readRan);
     EXPECT_EQ(exitHr, E_ABORT);
     EXPECT_TRUE(toldDuring.empty()) << "nothing ends inside the read";
@@ -120,7 +124,18 @@ INSTANTIATE_TEST_SUITE_P(
                       [](DtmEndFlow& f, IFbDeviceTypeMgrPtr&, HRESULT& hr) {
                           static_cast<DtmEndDuringPoll&>(f).ExitFromWindow();
                           hr = E_ABORT;
-                      }}),
+                      }},
+        EndDuringRead{"TheCloseBoxInTimer2",
+                      [](DtmEndFlow& f, IFbDeviceTypeMgrPtr&, HRESULT& hr) {
+                          static_cast<DtmEndDuringPoll&>(f).CloseBox();
+                          hr = E_ABORT;
+                      }},
+        EndDuringRead{"TheCloseBoxInTimer3",
+                      [](DtmEndFlow& f, IFbDeviceTypeMgrPtr&, HRESULT& hr) {
+                          static_cast<DtmEndDuringPoll&>(f).CloseBox();
+                          hr = E_ABORT;
+                      },
+                      comm::kTimerTypeIds}),
     [](const ::testing::TestParamInfo<EndDuringRead>& info) { return std::string(info.param.name); });
 
 // ExitDTM whose own steps fail (here the release of the instance lock): the frame hears the

@@ -1,0 +1,211 @@
+// Under the test frame a module's status display and the main window's polling (timers 2 to 4)
+// read the same station over its one DPV1 channel, and each lets the other's timers run while it
+// waits for the device. Here the channel holds every answer longer than the dialog's tick and
+// the status timer's interval, so each side's turn comes while the other side's read waits: such
+// a read meets the other one. Neither side may take that for a failed read; both read again
+// once the channel is free.
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "online/OnlineDlgs.h"
+#include "online/SignalStatusLogic.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/FrameFixture.h"
+#include "testing/SimDpv1Device.h"
+
+namespace flowtest {
+namespace {
+
+constexpr uint8_t kAddress = 4;
+// Polls of the channel (300 ms each) before it hands out an answer: a read then lasts longer
+// than the dialog's tick (3 s) and the status timer's interval (5 s).
+constexpr int kHeldPolls = 18;
+// Long enough for several turns of the dialog and of timers 2 to 4 while answers are held.
+constexpr DWORD kMeetingMs = 60000;
+constexpr DWORD kStepMs = 500;
+
+// Every trace line; the reads that met another read of the station are counted from it.
+class TraceLines : public plat::ITraceSink {
+public:
+    void Write(unsigned, const CString& message) override { lines.push_back(message.Str()); }
+    // A read that found the station's channel taken, as the window's read or the station's own
+    // check traces it.
+    size_t Meetings() const {
+        size_t n = 0;
+        for (const std::string& l : lines)
+            if (l.find("waits for the read under way") != std::string::npos || l.find("!!WAITING!!") != std::string::npos) ++n;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
+// Calls its function every 100 ms of the clock from whichever loop runs, also the loops of the
+// reads that wait for the device.
+class Sampler {
+public:
+    explicit Sampler(std::function<void()> sample) {
+        s_sample = std::move(sample);
+        m_timer = ::SetTimer(nullptr, 0, 100, &Sampler::OnTimer);
+    }
+    ~Sampler() {
+        ::KillTimer(nullptr, m_timer);
+        s_sample = nullptr;
+    }
+    Sampler(const Sampler&) = delete;
+    Sampler& operator=(const Sampler&) = delete;
+
+private:
+    static void OnTimer(HWND, UINT, UINT_PTR, DWORD) {
+        if (s_sample) s_sample();
+    }
+    static inline std::function<void()> s_sample;
+    UINT_PTR m_timer = 0;
+};
+
+class ReadsMeetFlow : public ProgramFlow {
+protected:
+    void SetUp() override {
+        ProgramFlow::SetUp();
+        if (HasFatalFailure()) return;
+        demo = stationsim::Simulator::DemoPlant(kAddress).front();
+        ASSERT_TRUE(sim.AddStation(demo));
+        ASSERT_TRUE(StartUnderFrame());
+        // The demo station's firmware is taken with the Runswap option only.
+        App().SetRunswapEnabled(TRUE);
+        frame->channel->SetDevice(&device);
+        frame->store->SetCreateOnValueWrite(true);
+        id = NewFrameInstance(kAddress);
+        SAFEARRAY* names = nullptr;
+        SAFEARRAY* values = nullptr;
+        ASSERT_EQ(dtm->raw_UploadAllParameters(frame->context, id, &names, &values), S_OK);
+        SafeArrayDestroy(names);
+        SafeArrayDestroy(values);
+        // Observation on the comm unit opens its status display; the user closes it. The
+        // station is online and polled from then on.
+        ui.OnDialog("Comm Unit Status Display:   -ACTIVE-", [](plat::DialogDriver& d) { d.Close(); });
+        ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"B01Device"}), S_OK);
+        station = Project().GetNextStation(nullptr);
+        ASSERT_NE(station, nullptr);
+        Pump(6000);
+        ASSERT_EQ(station->GetOnlineState(), CModulList::kOnline);
+    }
+    void TearDown() override {
+        dtm = nullptr;
+        frame.reset();
+        ProgramFlow::TearDown();
+    }
+    // The read requests of the status timer since the journal was cleared: the status words of
+    // the slots 1-24 and 25-48 (record 102 from index 1 or 25).
+    size_t StatusTimerReads() const {
+        size_t n = 0;
+        for (const std::string& l : frame->channel->JournalLines("ReadRequest"))
+            if (l.find("SLOT=102, INDEX=1,") != std::string::npos || l.find("SLOT=102, INDEX=25,") != std::string::npos) ++n;
+        return n;
+    }
+
+    stationsim::StationSpec demo;
+    qz::testing::SimDpv1Device device{sim, kAddress};
+    _bstr_t id;
+    CModulList* station = nullptr;
+};
+
+// The module whose display opens: a binary module's status display or an analog module's
+// measured-value display.
+struct Display {
+    const char* name;
+    int slot;
+    const char* caption;
+    bool binary;
+    friend void PrintTo(const Display& d, std::ostream* os) { *os << d.name; }
+};
+
+class ReadsMeet : public ReadsMeetFlow, public ::testing::WithParamInterface<Display> {};
+
+TEST_P(ReadsMeet, TheDisplayAndThePollingShareTheChannelWithoutFailures) {
+    const Display& shown = GetParam();
+    CModul* modul = station->GetModulAtSlot(shown.slot);
+    ASSERT_NE(modul, nullptr);
+    const stationsim::ModuleSpec* spec = nullptr;
+    for (const stationsim::ModuleSpec& m : demo.modules)
+        if (m.slot == shown.slot) spec = &m;
+    ASSERT_NE(spec, nullptr);
+
+    bool opened = false;
+    ui.OnDialog(shown.caption, [&](plat::DialogDriver& d) {
+        opened = true;
+        auto* dialog = dynamic_cast<COnlinePollDlg*>(d.Window());
+        ASSERT_NE(dialog, nullptr);
+        Pump(app::kPollTickFrameMs + 500);
+        ASSERT_EQ(d.Text(app::IDC_OD_STATE).Trim(), "OK");
+
+        // The channel holds every answer: the dialog's ticks and the timers' turns meet each
+        // other's reads for a minute. What the user sees is sampled every 100 ms, also while a
+        // read waits: the station's and the module's state, and the display's state and failed
+        // reads.
+        TraceLines trace;
+        {
+            const plat::ScopedInstall<plat::ITraceSink> record(plat::g_traceSink, &trace);
+            std::vector<int> stationStates;
+            std::vector<std::string> shownStates;
+            std::vector<int> modulStates;
+            std::vector<int> failures;
+            Sampler sampler([&] {
+                stationStates.push_back(station->GetOnlineState());
+                modulStates.push_back(modul->GetState());
+                if (!d.IsOpen()) return;
+                shownStates.push_back(d.Text(app::IDC_OD_STATE).Trim().Str());
+                failures.push_back(dialog->GetFailureCount());
+            });
+            frame->channel->SetBusy("ReadResponse", kHeldPolls);
+            for (DWORD t = 0; t < kMeetingMs && d.IsOpen(); t += kStepMs) Pump(kStepMs);
+            frame->channel->SetBusy("ReadResponse", 0);
+            ASSERT_TRUE(d.IsOpen()) << "the display stays open";
+            EXPECT_GT(failures.size(), size_t(kMeetingMs / 200));
+            EXPECT_EQ(failures, std::vector<int>(failures.size(), 0)) << "a read that met another is no failure";
+            EXPECT_EQ(shownStates, std::vector<std::string>(shownStates.size(), "OK"));
+            // The state the module's row in the list shows.
+            EXPECT_EQ(modulStates, std::vector<int>(modulStates.size(), app::online::kStateOk));
+            EXPECT_EQ(stationStates, std::vector<int>(stationStates.size(), CModulList::kOnline))
+                << "the polling fails no read either";
+        }
+        ASSERT_GE(trace.Meetings(), 4u) << "the reads met each other";
+        EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.boxes);
+
+        // The channel answers at once again: both read the station.
+        frame->channel->ClearJournal();
+        const std::string valueBefore = d.Text(app::IDC_MW_VALUE).Str();
+        if (shown.binary) {
+            const bool on = (spec->status & 0x1) != 0;
+            const uint16_t turned = uint16_t(spec->status ^ 0x1);
+            ASSERT_TRUE(sim.PutRecord(kAddress, 102, shown.slot, {uint8_t(turned >> 8), uint8_t(turned)}));
+            Pump(2 * app::kPollTickFrameMs);
+            EXPECT_EQ(dialog->GetLedColor(app::IDC_ST_STATE_LED), on ? app::online::kLedOff : app::online::kYellow)
+                << "the display shows the device's new state";
+        } else {
+            Pump(2 * app::kPollTickFrameMs);
+            EXPECT_NE(d.Text(app::IDC_MW_VALUE).Str(), valueBefore) << "the display shows a new value";
+        }
+        EXPECT_EQ(d.Text(app::IDC_OD_STATE).Trim(), "OK");
+        EXPECT_EQ(dialog->GetFailureCount(), 0);
+        EXPECT_GT(StatusTimerReads(), 0u) << "the status timer reads the station again";
+        EXPECT_EQ(station->GetOnlineState(), CModulList::kOnline);
+        d.Click(IDOK);
+        if (d.IsOpen()) Pump(app::kPollTickFrameMs);
+    });
+    Select(station->GetHead());
+    DoubleClickRow(modul, NM_RDBLCLK);
+    EXPECT_TRUE(opened) << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.boxes);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, ReadsMeet,
+                         ::testing::Values(Display{"ModuleStatus", 2, "StatusLS-102", true},
+                                           Display{"MeasuredValues", 7, "Signal / Status of PT-107", false}),
+                         [](const ::testing::TestParamInfo<Display>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowtest
