@@ -151,8 +151,8 @@ ON_WM_PAINT()
 ON_BN_CLICKED(ID_HELP, OnHelpButton)
 END_MESSAGE_MAP()
 
-COnlinePollDlg::COnlinePollDlg(UINT idd, CWnd* pParent, BYTE* transferBuffer, CModul* pModul)
-    : CDialog(idd, pParent), m_pModul(pModul), m_pParentWnd(pParent), m_pBuffer(transferBuffer) {}
+COnlinePollDlg::COnlinePollDlg(UINT idd, CWnd* pParent, BYTE* transferBuffer, CModul* pModul, const PollTrace& trace)
+    : CDialog(idd, pParent), m_pModul(pModul), m_pParentWnd(pParent), m_pBuffer(transferBuffer), m_trace(trace) {}
 
 COnlinePollDlg::~COnlinePollDlg() = default;
 
@@ -179,7 +179,7 @@ void COnlinePollDlg::DrainTimerMessages(size_t keep) {
     std::vector<MSG> kept;
     MSG msg;
     for (int handled = 0; handled <= 20 && ::PeekMessage(&msg, m_hWnd, WM_TIMER, WM_TIMER, PM_REMOVE); ++handled) {
-        TraceMessage(7, nullptr, 0, "Timer-Message gefunden Event: Anzahl: %u wParam = %u lParam = %u\r\n",
+        TraceMessage(m_trace.timerMessageLevel, nullptr, 0, "Timer-Message gefunden Event: Anzahl: %u wParam = %u lParam = %u\r\n",
                      unsigned(kept.size()), unsigned(msg.wParam), unsigned(msg.lParam));
         if (msg.wParam == app::kPollTimer || msg.wParam == app::kPollTickTimer) continue;
         const bool seen = std::any_of(kept.begin(), kept.end(), [&](const MSG& k) { return k.wParam == msg.wParam; });
@@ -245,7 +245,7 @@ COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
     if (!ReadRecord(app::online::kRecordType)) {
         PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
         if (m_bCollided) {
-            TraceMessage(7, nullptr, 0, "OnTimer: ReadTyp met another read, not counted\r\n");
+            if (m_trace.readCollided != nullptr) TraceMessage(7, nullptr, 0, m_trace.readCollided);
             return TypeCheck::Collided;
         }
         ++m_nFailures;
@@ -258,13 +258,13 @@ COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
         if (m_nFailures == 1) RefreshCommandUi();
         return TypeCheck::Failed;
     }
-    TraceMessage(7, nullptr, 0, "OnTimer: ReadTyp\r\n");
+    if (m_trace.readType != nullptr) TraceMessage(7, nullptr, 0, m_trace.readType);
     if (m_nFailures > 0) RefreshCommandUi();
     m_nFailures = 0;
     const BYTE expected = ExpectedTypeId(m_pModul->GetTyp());
     if (m_pBuffer[6] != expected) {
         state = kStateWrongDevice;
-        TraceMessage(6, nullptr, 0, "OnTimer    Falscher Typ: Soll %X: Ist %X \r\n", unsigned(expected), unsigned(m_pBuffer[6]));
+        if (m_trace.wrongType != nullptr) TraceMessage(6, nullptr, 0, m_trace.wrongType, unsigned(expected), unsigned(m_pBuffer[6]));
         return TypeCheck::WrongDevice;
     }
     state = kStateOk;
@@ -298,7 +298,7 @@ void COnlinePollDlg::EndPoll(int result) {
 
 void COnlinePollDlg::OnOK() {
     if (m_bEnded) return;
-    TraceMessage(7, nullptr, 0, "OnOK\r\n");
+    if (m_trace.ok != nullptr) TraceMessage(7, nullptr, 0, m_trace.ok);
     SetCancelPending();
     if (m_nTimerId != 0) {
         KillTimer(app::kPollTickTimer);
@@ -313,10 +313,10 @@ void COnlinePollDlg::OnOK() {
 
 void COnlinePollDlg::OnCancel() {
     if (m_bEnded) return;
-    TraceMessage(7, nullptr, 0, "--> OnCancel: Start\r\n");
+    if (m_trace.cancelStart != nullptr) TraceMessage(7, nullptr, 0, m_trace.cancelStart);
     SetCancelPending();
     if (m_nTimerId != 0) {
-        TraceMessage(7, nullptr, 0, "--> OnCancel: Killtimer = %u\r\n", unsigned(m_nTimerId));
+        if (m_trace.cancelKilltimer != nullptr) TraceMessage(7, nullptr, 0, m_trace.cancelKilltimer, unsigned(m_nTimerId));
         KillTimer(app::kPollTickTimer);
         DrainTimerMessages(1);
     }
@@ -387,13 +387,27 @@ void COnlinePollDlg::PaintText(int id, COLORREF background) {
 
 // ---- the measured-value dialog ---------------------------------------------------------------
 
+namespace {
+
+const COnlinePollDlg::PollTrace kMessWertTrace{
+    5,
+    "CMessWertDlg::OnTimer: ReadTyp\r\n",
+    "CMessWertDlg::OnTimer: ReadTyp met another read, not counted\r\n",
+    nullptr,
+    "CMessWertDlg::OnOK\r\n",
+    "CMessWertDlg::OnCancel\r\n",
+    "--> CMessWertDlg::OnCancel: Killtimer = %u\r\n",
+};
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CMessWertDlg, COnlinePollDlg)
 ON_BN_CLICKED(app::IDC_MW_START_COUNTER, OnStartCounter)
 ON_BN_CLICKED(app::IDC_OD_UNFREEZE, OnUnfreeze)
 END_MESSAGE_MAP()
 
 CMessWertDlg::CMessWertDlg(CWnd* pParent, BYTE* transferBuffer, CModul* pModul, CChannel* pChannel)
-    : COnlinePollDlg(app::IDD_MESSWERT, pParent, transferBuffer, pModul) {
+    : COnlinePollDlg(app::IDD_MESSWERT, pParent, transferBuffer, pModul, kMessWertTrace) {
     m_pChannel = dynamic_cast<CAnalogChannel*>(pChannel) != nullptr ? pChannel : pModul->GetChannel(0);
     if (pChannel == m_pChannel && pChannel != nullptr) m_nChannelIndex = std::max(0, pModul->GetChannelIndex(pChannel));
     m_scale = ScaleFor(*pModul, m_pChannel);
@@ -505,6 +519,7 @@ void CMessWertDlg::Poll() {
     if (Host().IsOnlineFrameApplication()) {
         m_pBuffer[6] = m_pModul->GetDeviceTypeId();
         TraceMessage(7, nullptr, 0, "CMessWertDlg::OnTimer: ReadTyp Reading from Internal Register %X\r\n", unsigned(m_pBuffer[6]));
+        TraceMessage(7, nullptr, 0, kMessWertTrace.readType);
         state = m_pBuffer[6] == ExpectedTypeId(m_pModul->GetTyp()) ? kStateOk : kStateWrongDevice;
         type = state == kStateOk ? TypeCheck::Ok : TypeCheck::WrongDevice;
     } else {
@@ -649,12 +664,26 @@ void CMessWertDlg::OnOtherTimer(UINT_PTR nIDEvent) {
 
 // ---- the module status dialog ----------------------------------------------------------------
 
+namespace {
+
+const COnlinePollDlg::PollTrace kStatusTrace{
+    7,
+    nullptr,
+    "CMWStatusDlg2::OnTimer: ReadTyp met another read, not counted\r\n",
+    "CMWStatusDlg2::OnTimer    Falscher Typ: Soll %X: Ist %X \r\n",
+    nullptr,
+    "--> CMWStatusDlg2::OnCancel: Start\r\n",
+    "--> CMWStatusDlg2::OnCancel: Killtimer = %u\r\n",
+};
+
+}  // namespace
+
 BEGIN_MESSAGE_MAP(CMWStatusDlg2, COnlinePollDlg)
 ON_BN_CLICKED(app::IDC_OD_UNFREEZE, OnUnfreeze)
 END_MESSAGE_MAP()
 
 CMWStatusDlg2::CMWStatusDlg2(CWnd* pParent, BYTE* transferBuffer, CModul* pModul)
-    : COnlinePollDlg(app::IDD_MWSTATUS, pParent, transferBuffer, pModul),
+    : COnlinePollDlg(app::IDD_MWSTATUS, pParent, transferBuffer, pModul, kStatusTrace),
       m_bDemo(pModul->GetState() == kStateDemo),
       m_row(BinaryLedsFor(pModul->GetTyp())) {
     for (int i = 0; i < 8; ++i) {

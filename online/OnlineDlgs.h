@@ -99,7 +99,18 @@ HRESULT ReadCommUnitActive(CWnd* mainWindow, const BYTE* transferBuffer, CModulL
 // The tick, poll and close machine the two dialogs share.
 class COnlinePollDlg : public CDialog, public CDlgGuard {
 public:
-    COnlinePollDlg(UINT idd, CWnd* pParent, BYTE* transferBuffer, CModul* pModul);
+    // The trace lines the shared steps write, each dialog its own; a null text is not written.
+    struct PollTrace {
+        unsigned timerMessageLevel;   // each timer message taken out of the queue
+        const char* readType;         // the type read succeeded, level 7
+        const char* readCollided;     // the type read met another read, level 7
+        const char* wrongType;        // %X expected, %X found; level 6
+        const char* ok;               // OnOK, level 7
+        const char* cancelStart;      // OnCancel, level 7
+        const char* cancelKilltimer;  // OnCancel with the tick started, %u its id; level 7
+    };
+
+    COnlinePollDlg(UINT idd, CWnd* pParent, BYTE* transferBuffer, CModul* pModul, const PollTrace& trace);
     ~COnlinePollDlg() override;
 
     // Before DoModal; the application's host otherwise.
@@ -172,6 +183,7 @@ private:
     void EndPoll(int result);
 
     app::IOnlineDlgHost* m_pHost = nullptr;
+    const PollTrace& m_trace;
     BOOL m_bEnded = FALSE;
     struct Led {
         int id;

@@ -13,6 +13,7 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
+#include "platform/base/Trace.h"
 #include "testing/FdtModelFixture.h"
 #include "testing/SimServiceBus.h"
 #include "tools/stationSim/StationSim.h"
@@ -463,6 +464,161 @@ TEST_F(OnlineDlgTest, TheTickTakesOnlyTheDialogsOwnTimerMessages) {
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(main.timers, (std::vector<UINT_PTR>{3, 3, 3}));
     EXPECT_EQ(modul->GetState(), kStateOk) << "the polls ran all the same";
+}
+
+// The trace lines the dialogs write, as (level, text).
+class DialogTrace : public plat::ITraceSink {
+public:
+    using Line = std::pair<unsigned, std::string>;
+    void Write(unsigned level, const CString& message) override { lines.emplace_back(level, message.Str()); }
+    std::vector<Line> lines;
+
+private:
+    plat::ScopedInstall<plat::ITraceSink> m_install{plat::g_traceSink, this};
+};
+
+// Each dialog writes its own lines, with its class name and at its level, in every situation
+// of its life: a poll, a wrong device, the type and status the main window keeps, a read that
+// meets another one, a station that stops answering, Done and Esc. Only the dialogs' lines are
+// compared: the main window and the transport trace their own.
+TEST_F(OnlineDlgTest, EveryDialogTraceLineHasItsTextAndLevel) {
+    using Line = DialogTrace::Line;
+    const Line mwStart{7, "--> CMessWertDlg::OnTimer: Start\r\n"};
+    const Line mwEnd{7, "<-- CMessWertDlg::OnTimer: Ende\r\n"};
+    const Line mwType{7, "CMessWertDlg::OnTimer: ReadTyp\r\n"};
+    const Line mwStatus{7, "CMessWertDlg::OnTimer: ReadStatus\r\n"};
+    const Line mwOk{7, "CMessWertDlg::OnOK\r\n"};
+    const Line stEnd{7, "<-- CMWStatusDlg2::OnTimer: Ende\r\n"};
+    enum class Close { Done, Esc, Lost };
+    struct Case {
+        const char* name;
+        bool statusDlg;
+        WORD typ;  // the simulator has a 1101 in slot 1 and a 3101 in slot 3
+        bool frame;
+        bool onlineFrame;
+        bool busy;  // the station's channel held by the main window's read
+        Close close;
+        std::vector<Line> expected;
+    };
+    const std::vector<Case> cases = {
+        {"measured value: a poll, then Done", false, 3101, false, false, false, Close::Done,
+         {{5, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"}, mwStart, mwType, mwStatus, mwEnd, mwOk}},
+        {"measured value: wrong device", false, 3102, false, false, false, Close::Done,
+         {{5, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"}, mwStart, mwType, mwEnd, mwOk}},
+        {"measured value: type and status from the main window", false, 3101, true, true, false, Close::Done,
+         {{5, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"},
+          mwStart,
+          {7, "CMessWertDlg::OnTimer: ReadTyp Reading from Internal Register 31\r\n"},
+          mwType,
+          {7, "CMessWertDlg::OnTimer: ReadStatus Reading from Internal Register Hi80, Lo5\r\n"},
+          mwStatus,
+          mwEnd,
+          mwOk}},
+        {"measured value: read meets another read", false, 3101, true, false, true, Close::Done,
+         {{5, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"},
+          mwStart,
+          {7, "CMessWertDlg::OnTimer: ReadTyp met another read, not counted\r\n"},
+          mwEnd,
+          mwOk}},
+        {"measured value: Esc", false, 3101, false, false, false, Close::Esc,
+         {{5, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"},
+          mwStart,
+          mwType,
+          mwStatus,
+          mwEnd,
+          {7, "CMessWertDlg::OnCancel\r\n"},
+          {7, "--> CMessWertDlg::OnCancel: Killtimer = 10\r\n"}}},
+        {"measured value: station lost", false, 3101, false, false, false, Close::Lost, {}},
+        {"status: a poll, then Done", true, 1101, false, false, false, Close::Done,
+         {{7, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"}, stEnd}},
+        {"status: wrong device", true, 1102, false, false, false, Close::Done,
+         {{7, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"},
+          {6, "CMWStatusDlg2::OnTimer    Falscher Typ: Soll 12: Ist 11 \r\n"},
+          stEnd}},
+        {"status: read meets another read", true, 1101, true, false, true, Close::Done,
+         {{7, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"},
+          {7, "CMWStatusDlg2::OnTimer: ReadTyp met another read, not counted\r\n"},
+          stEnd}},
+        {"status: Esc", true, 1101, false, false, false, Close::Esc,
+         {{7, "Timer-Message gefunden Event: Anzahl: 0 wParam = 10 lParam = 0\r\n"},
+          stEnd,
+          {7, "--> CMWStatusDlg2::OnCancel: Start\r\n"},
+          {7, "--> CMWStatusDlg2::OnCancel: Killtimer = 10\r\n"}}},
+        {"status: station lost", true, 1101, false, false, false, Close::Lost, {}},
+    };
+    SimDpv1 dpv1(sim);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        standalone = !c.frame;
+        onlineFrame = c.onlineFrame;
+        transfer.SetDpv1Transfer(c.frame ? &dpv1 : nullptr);
+        station->SetUploadBusy(c.busy);
+        const int slot = c.statusDlg ? 1 : 3;
+        CProbeModul* modul = AddModul(c.typ, slot);
+        std::unique_ptr<COnlinePollDlg> dlg;
+        if (c.statusDlg) {
+            modul->Add<CBinChannel>()->SetLfdOn(1);
+            dlg = std::make_unique<CMWStatusDlg2>(nullptr, transfer.GetTransferBuffer(0), modul);
+        } else {
+            auto* channel = AddScaled<CTransmitterChannel>(*modul);
+            modul->SetTypeIds(0x3131);
+            modul->SetStatusWord1(0x8005);
+            dlg = std::make_unique<CMessWertDlg>(nullptr, transfer.GetTransferBuffer(0), modul, channel);
+        }
+        dlg->SetHost(this);
+        std::vector<Line> expected = c.expected;
+        if (c.close == Close::Lost) {
+            // Every poll fails; the eighth closes the dialog with the error box, and the close
+            // of the poll that found it is the dialog's own.
+            for (int i = 0; i < 8; ++i) {
+                if (c.statusDlg) {
+                    expected.push_back(stEnd);
+                } else {
+                    expected.insert(expected.end(), {mwStart, mwEnd});
+                }
+            }
+            if (!c.statusDlg) expected.push_back(mwOk);
+        }
+        int boxes = 0;
+        DialogTrace trace;
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            if (c.close == Close::Lost) {
+                sim.InjectFault({stationsim::Fault::Silence, 1000});
+                for (int i = 0; i < 12 && d.IsOpen(); ++i) Tick(app::kPollTickFrameMs);
+                EXPECT_FALSE(d.IsOpen());
+                return;
+            }
+            // A second tick waits when the first one comes: the tick takes it out of the queue.
+            dlg->PostMessage(WM_TIMER, app::kPollTickTimer);
+            dlg->SendMessage(WM_TIMER, app::kPollTickTimer);
+            for (int round = 0; round < 4; ++round) plat::DispatchPending();
+            if (c.close == Close::Esc) {
+                dlg->SendMessage(WM_COMMAND, IDCANCEL);  // what Esc sends
+            } else {
+                d.Click(IDOK);
+            }
+        });
+        if (c.close == Close::Lost) {
+            ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
+                ++boxes;
+                EXPECT_EQ(box.Text(), "Communication Error while reading data! The communication was interrupted! Check the connection!\n Display of signals + status' will be terminated!");
+                box.Press(IDOK);
+            });
+        }
+        EXPECT_EQ(dlg->DoModal(), c.close == Close::Esc ? IDCANCEL : IDOK);
+        EXPECT_EQ(boxes, c.close == Close::Lost ? 1 : 0);
+        std::vector<Line> written;
+        for (const Line& line : trace.lines) {
+            // The module's, the main window's and the transport's own lines.
+            const auto from = [&](const char* prefix) { return line.second.find(prefix) != std::string::npos; };
+            if (from("CModul ") || from("CMainFrame") || from("CQelRemoteDTMApp") || from("CMyComm")) continue;
+            written.push_back(line);
+        }
+        EXPECT_EQ(written, expected);
+        sim.ClearFaults();
+        dlg.reset();
+        station->DeleteAt(station->GetTailPosition());
+    }
 }
 
 }  // namespace
