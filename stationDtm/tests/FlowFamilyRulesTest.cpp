@@ -15,8 +15,8 @@
 #include "model/Channel.h"
 #include "model/ModulFactory.h"
 #include "modules/family/LedFace.h"
+#include "modules/tests/FaceTestSupport.h"
 #include "online/OnlineDlgs.h"
-#include "platform/gdi/RecordingBackend.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/FileCommandIds.h"
 #include "ui/ModulSelectDlg.h"
@@ -35,16 +35,27 @@ protected:
     // A station of the modules at the address in the simulator, each as wide and with as many
     // sections as the program builds it, present and running; false when one could not be made.
     bool AddSimStation(uint8_t address, bool zun, const std::vector<std::pair<int, int>>& slotsAndCodes) {
-        stationsim::StationSpec spec;
-        spec.address = address;
-        spec.zun = zun;
-        spec.tag = "RULES-" + std::to_string(address);
+        stationsim::StationSpec simulated;
+        simulated.address = address;
+        simulated.zun = zun;
+        simulated.tag = "RULES-" + std::to_string(address);
         for (const auto& [slot, code] : slotsAndCodes) {
             std::unique_ptr<CModul> modul(model::BuildModul(code));
             if (modul == nullptr) return false;
-            spec.modules.push_back({slot, uint16_t(code), modul->GetSectionCount(), modul->GetWidth(), 0x8000});
+            simulated.modules.push_back({slot, uint16_t(code), modul->GetSectionCount(), modul->GetWidth(), 0x8000});
         }
-        return sim.AddStation(spec);
+        return sim.AddStation(simulated);
+    }
+    // The program started on the simulator's station of the modules, linked and loaded, selected;
+    // nullptr when a step failed.
+    CModulList* LoadedStation(uint8_t address, const std::vector<std::pair<int, int>>& slotsAndCodes) {
+        if (!AddSimStation(address, false, slotsAndCodes) || !StartProgram()) return nullptr;
+        LinkInstrument(address, address);
+        CModulList* station = StationAt(address);
+        if (station == nullptr) return nullptr;
+        Select(station->GetHead());
+        LoadAll();
+        return station;
     }
     // The device's TAG of the module in the slot (section 0 from byte 2).
     void SetDeviceTag(uint8_t unit, int slot, const std::string& tag) {
@@ -219,33 +230,16 @@ TEST_F(FamilyRulesFlow, OnlyTheDefaultTagFollowsTheVariantTheDeviceReports) {
 TEST_F(FamilyRulesFlow, ThePolledLineFaultLightsTheTemperatureConvertersRedLed) {
     constexpr uint8_t kUnit = 4;
     constexpr int kSlot = 1;
-    ASSERT_TRUE(AddSimStation(kUnit, false, {{kSlot, 5101}}));
-    ASSERT_TRUE(StartProgram());
-    LinkInstrument(kUnit, kUnit);
-    CModulList* station = StationAt(kUnit);
+    CModulList* station = LoadedStation(kUnit, {{kSlot, 5101}});
     ASSERT_NE(station, nullptr);
-    Select(station->GetHead());
-    LoadAll();
     CModul* rtd = station->GetModulAtSlot(kSlot);
     ASSERT_NE(rtd, nullptr);
-    auto leds = [rtd] {
-        plat::RecordingBackend device;
-        CDC dc(device);
-        CFont font, vertical;
-        font.CreateFont(-16, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        vertical.CreateFont(-16, 0, 900, 900, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
-        rtd->Draw(&dc, &font, &vertical, 0, 0, MODUL_DRAW_SHORT_TAG);
-        std::vector<COLORREF> fills;
-        for (const plat::DrawOp& op : device.Ops())
-            if (op.kind == plat::DrawKind::Ellipse) fills.push_back(op.brush.color);
-        return fills;
-    };
     for (const auto& [word, red] : {std::pair{0x8002, true}, std::pair{0x8000, false}, std::pair{0x8003, true}}) {
         SCOPED_TRACE(word);
         ASSERT_TRUE(sim.PutRecord(kUnit, 102, kSlot, {uint8_t(word >> 8), uint8_t(word)}));
         Select(station->GetHead());
         Pump(5000);
-        EXPECT_EQ(leds(), (std::vector<COLORREF>{modules::kLedGreen, red ? modules::kLedRed : modules::kLedGrey}));
+        EXPECT_EQ(facetest::LedColours(*rtd), (std::vector<COLORREF>{modules::kLedGreen, red ? modules::kLedRed : modules::kLedGrey}));
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
@@ -256,13 +250,8 @@ TEST_F(FamilyRulesFlow, ThePolledLineFaultLightsTheTemperatureConvertersRedLed) 
 TEST_F(FamilyRulesFlow, TheBinaryOutput6103ModuleFileCarriesTheEmptySectionName) {
     constexpr uint8_t kUnit = 5;
     constexpr int kSlot = 1;
-    ASSERT_TRUE(AddSimStation(kUnit, false, {{kSlot, 6103}}));
-    ASSERT_TRUE(StartProgram());
-    LinkInstrument(kUnit, kUnit);
-    CModulList* station = StationAt(kUnit);
+    CModulList* station = LoadedStation(kUnit, {{kSlot, 6103}});
     ASSERT_NE(station, nullptr);
-    Select(station->GetHead());
-    LoadAll();
     CModul* outputs = station->GetModulAtSlot(kSlot);
     ASSERT_NE(outputs, nullptr);
     ASSERT_EQ(outputs->GetTyp(), 6103);
