@@ -33,7 +33,8 @@ protected:
     std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
 
     // A station of the modules at the address in the simulator, each as wide and with as many
-    // sections as the program builds it, present and running; false when one could not be made.
+    // sections as the program builds it (its module classes are registered once it started),
+    // present and running; false when one could not be made.
     bool AddSimStation(uint8_t address, bool zun, const std::vector<std::pair<int, int>>& slotsAndCodes) {
         stationsim::StationSpec simulated;
         simulated.address = address;
@@ -49,7 +50,7 @@ protected:
     // The program started on the simulator's station of the modules, linked and loaded, selected;
     // nullptr when a step failed.
     CModulList* LoadedStation(uint8_t address, const std::vector<std::pair<int, int>>& slotsAndCodes) {
-        if (!AddSimStation(address, false, slotsAndCodes) || !StartProgram()) return nullptr;
+        if (!StartProgram() || !AddSimStation(address, false, slotsAndCodes)) return nullptr;
         LinkInstrument(address, address);
         CModulList* station = StationAt(address);
         if (station == nullptr) return nullptr;
@@ -134,9 +135,9 @@ protected:
 // class's prototype switched to the variant): HART on in the dialog, in the channel's parameter
 // section (byte 19, bit 0) and in the station file.
 TEST_F(FamilyRulesFlow, AnInsertedHartOutputIsolatorHasHartOn) {
+    ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(AddSimStation(1, false, {}));
     ASSERT_TRUE(AddSimStation(2, true, {}));
-    ASSERT_TRUE(StartProgram());
     LinkInstrument(1, 2);
     for (int address : {1, 2}) {
         ASSERT_NE(StationAt(address), nullptr);
@@ -182,6 +183,7 @@ TEST_F(FamilyRulesFlow, AnInsertedHartOutputIsolatorHasHartOn) {
 // program, in the module's dialog and in the station file.
 TEST_F(FamilyRulesFlow, OnlyTheDefaultTagFollowsTheVariantTheDeviceReports) {
     constexpr uint8_t kUnit = 3;
+    ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(AddSimStation(kUnit, false, {{1, 3103}, {2, 3103}, {3, 3103}}));
     struct Case {
         int slot;
@@ -194,7 +196,6 @@ TEST_F(FamilyRulesFlow, OnlyTheDefaultTagFollowsTheVariantTheDeviceReports) {
         {3, "PUMP-7 FEED", "PUMP-7 FEED"},
     };
     for (const Case& c : cases) SetDeviceTag(kUnit, c.slot, c.device);
-    ASSERT_TRUE(StartProgram());
     LinkInstrument(kUnit, kUnit);
     CModulList* station = StationAt(kUnit);
     ASSERT_NE(station, nullptr);
