@@ -64,8 +64,12 @@ protected:
     // address n in "plantSlave<n>.rsx") and the program ends.
     void ExitSaving() {
         if (List()->m_bModulDataWindow) Command(ui::ID_RETURN_TO_MAIN_MENU);
-        ui.AnswerBox(kNotSaved, IDYES);
-        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("plant.prj").c_str()); });
+        // The file is answered only after the question: a question that does not come leaves
+        // no answer behind for a later file dialog.
+        ui.OnBox(kNotSaved, [this](plat::MessageBoxDriver& box) {
+            ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("plant.prj").c_str()); });
+            box.Press(IDYES);
+        });
         const size_t boxes = ui.boxes.size();
         Command(ID_APP_EXIT);
         ASSERT_EQ(ui.boxes.size(), boxes + 1) << "no question on exit";
