@@ -246,6 +246,8 @@ void COnlineComm::OnGertBlockausdemfeldladen() {
             m_host.SetRunswap(TRUE);
         }
         station->ClearModified();
+        // The station was rebuilt from the device: its file no longer holds it.
+        station->SetUnsaved();
         m_bLastLoadOk = TRUE;
     }
     m_host.UpdateViews();
@@ -270,6 +272,8 @@ BOOL COnlineComm::OnLoadModul(CModul* modul) {
         return FALSE;
     }
     const BOOL ok = ReadModulSections(modul, station->GetUnitAddress(), slot);
+    // The module now holds the device's data: the station file no longer does.
+    if (ok) station->SetUnsaved();
     m_host.UpdateViews();
     return ok;
 }
@@ -456,7 +460,10 @@ void COnlineComm::OnStoreAllInCommUnit() {
     if (!cancelled && commUnit != nullptr && station->IsRedundantStation() &&
         (commUnit->GetBkParameter1()->GetBusMode() & 0x2) != 0) {
         if (!ParameterAbgleich(station)) MessageBox(owner, texts::kReconcileTimeout, texts::LoadText(texts::kAttention), MB_OK | MB_ICONINFORMATION);
+        // Both units hold the parameters now; the station file is no more saved than before.
+        const BOOL unsaved = station->IsModified();
         station->ClearUnsavedFlags();
+        if (unsaved) station->SetUnsaved();
     }
     ArmPolling(2000, 3000, 500);
     m_comm.SetStoreAll(FALSE);

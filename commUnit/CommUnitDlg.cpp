@@ -136,6 +136,7 @@ CCommUnitDlg::CCommUnitDlg(CWnd* pParent, CModulList* pModulList, CModul0* pComm
     if (m_nBusTimeRed < unsigned(kMinRedundancyTimeout) || m_nBusTimeRed > unsigned(kMaxTimeout)) {
         m_nBusTimeRed = kDefaultRedundancyTimeout;
     }
+    m_nShownBusTimeRed = m_nBusTimeRed;
     m_nMaxServiceBusAddress = IsSecondUnit() ? 247 : 119;
     ClearChanged();
 }
@@ -707,11 +708,13 @@ BOOL CCommUnitDlg::ApplyChanges() {
     // The second unit's address is shown and kept with its bit 7.
     const int serviceBus = m_nServiceBusAddress;
     const BOOL tagChanged = m_strTagNo != unit.GetTagNo();
+    // A stored redundancy time-out outside its range is shown as the default: left so, no change.
+    const BOOL timeRedChanged = int(m_nBusTimeRed) != unit.GetBusTimeRed() && m_nBusTimeRed != m_nShownBusTimeRed;
 
     const bool changed =
         tagChanged || m_strProjectTitle != unit.GetProjectName() || serviceBus != unit.GetPcBusAddress() ||
         m_strModuleData != unit.GetDeviceDescription() || int(m_nBusTimeOut) != unit.GetBusTimeOut() ||
-        int(m_nBusTimeRed) != unit.GetBusTimeRed() || !m_bkParameter.IsEqual(stored) ||
+        timeRedChanged || !m_bkParameter.IsEqual(stored) ||
         m_bRedundancy != (unit.GetRedundancy() != 0 ? 1 : 0) || m_nTClass != unit.GetTClass() ||
         powerCodeChanged || m_nBackplaneType != unit.GetBackplaneType() ||
         m_nPowerSupplyType != m_nOrigPowerSupplyType || extensionsChanged || IsChanged() ||

@@ -251,6 +251,7 @@ private:
     int m_nExtensions = 0;
     int m_nOrigPowerSupplyType = 0;
     int m_nShownPowerCode = -1;  // the code of the boxes as the dialog showed them first
+    UINT m_nShownBusTimeRed = 0;  // the redundancy time-out as the dialog showed it first
     CIPAddressCtrl m_ipAddress;
     CComboBox m_cbExtensions;
     CComboBox m_cbPowerSupply;

@@ -724,6 +724,8 @@ void CQelRemoteDTMView::OnFileImportStation() {
     if (dialog.DoModal() != IDOK) return;
     station->SetConfigChanged();
     if (SUCCEEDED(ImportStation(dialog.GetPathName()))) {
+        // The station now holds the text file's modules, which no station file holds yet.
+        station->SetUnsaved();
         station->SetFileName(dialog.GetFileTitle());
         SelectInTree(station->GetCommUnit());
     }

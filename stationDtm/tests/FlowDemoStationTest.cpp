@@ -358,6 +358,8 @@ TEST_P(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
         m->SetTagNo("CHANGED");
         for (int c = 0; c < m->GetChannelCount(); ++c) m->GetChannel(c)->SetTagNo("CHANGED");
     }
+    // The loaded station is unsaved: the import asks first, No imports over it.
+    ui.AnswerBox("The actual Comm Unit configuration has changed but has not been saved.", IDNO);
     ChooseSeparatorAndFile(";", "demo.txt");
     Command(ui::ID_FILE_IMPORT_STATION);
     station = StationAt(demo.address);

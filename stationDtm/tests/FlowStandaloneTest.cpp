@@ -378,10 +378,13 @@ TEST_F(StandaloneFlow, LinkLoadStoreSaveReopenExportImport) {
     }
     EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
     EXPECT_EQ(Layout(*pair), (std::vector<std::string>{"0:8105", "0:8105", "4:1101", "5:1108"}));
-    // Load all again while the station is selected.
+    // Load all again while the station is selected. A load leaves the station unsaved, so each
+    // further load asks first; No loads over it.
     Select(one->GetHead());
-    LoadAll();
-    LoadAll();
+    for (int again = 0; again < 2; ++again) {
+        ui.AnswerBox("The actual Comm Unit configuration has changed but has not been saved.", IDNO);
+        LoadAll();
+    }
     EXPECT_EQ(Tree()->GetSelectedObject(), one->GetHead());
     EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
 
