@@ -189,6 +189,8 @@ protected:
     // "New project", then "Load project" of the named file: the demo station it gives, nullptr
     // (a failure) when the new project was not empty or the station did not come back.
     CModulList* NewProjectThenLoad(const std::string& name) {
+        // A project changed since its save (an import, a load from the device) is dropped unsaved.
+        if (Project().IsModified()) ui.AnswerBox("Your project data has changed and has not been saved before.", IDNO);
         Tree()->SendMessage(WM_COMMAND, 32916, 0);  // New project
         Pump();
         if (Project().GetCount() != 0) {
