@@ -248,15 +248,9 @@ std::span<const ParamSpec<CAdvBinChannel>> LimitParams() {
     }();
     return params;
 }
-std::span<const int> LimitSingleReadOrder() {
-    static const std::vector<int> order = [] {
-        std::vector<int> all(SingleReadOrder().begin(), SingleReadOrder().end());
-        all.push_back(12);
-        all.push_back(13);
-        return all;
-    }();
-    return order;
-}
+// The two limits go after everything else the module stores, each channel's break and short
+// limit as a pair (see StoreSteps::apartParams).
+constexpr int kApartLimits[] = {12, 13};
 
 // The limits a channel keeps: 0 < break < short, each with its switching margins (break ± 5,
 // short ± 25 hundredths) within the words of a data section. Compared as every form keeps them,
@@ -307,10 +301,9 @@ constexpr int kTestModeChannels = 2;
 template <class Ch>
 KindDescriptor<Ch> MakeBinOutKind(const BinOutTable<Ch>& t) {
     std::span<const ParamSpec<Ch>> params;
-    std::span<const int> singleReads = SingleReadOrder();
+    const std::span<const int> singleReads = SingleReadOrder();
     if constexpr (std::is_same_v<Ch, CAdvBinChannel>) {
         params = LimitParams();
-        singleReads = LimitSingleReadOrder();
     } else {
         params = ChannelParams<Ch>(true);
     }
@@ -414,6 +407,7 @@ KindDescriptor<CAdvBinChannel> MakeActiveKind(const char* className, model::Modu
                                            kindTextId == 0});
     // Input logic, line break and short circuit: the three keys of channel 1, then of channel 2 ...
     kind.fileKeysByChannelAtEnd = kBinOutLimitKeys;
+    kind.steps.apartParams = kApartLimits;
     return kind;
 }
 

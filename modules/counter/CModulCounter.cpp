@@ -238,25 +238,32 @@ constexpr BYTE kTypeCount = 19;
 constexpr BYTE kTypeWord = 23;
 constexpr BYTE kTypeBit = 11;
 
+// A refused item write ends the items with its line (the channel numbers have none).
+constexpr const char* kCount0Failed = "CModulCounter::DTMWriteCfgDataInDatabase - Error Write Count 0 hr = %X\r\n";
+constexpr const char* kInvalid0Failed =
+    "CModulCounter::DTMWriteCfgDataInDatabase - Error Write Invalid 0 hr = %X\r\n";
+constexpr const char* kCount1Failed =
+    "CModulCounter::DTMWriteCfgDataInDatabase - Error Write Count 1 Kombi hr = %X\r\n";
+
 // In write order: the first value (_Count_0, by the mode's values), its channel number, its
 // invalid bit, the second value of the combined modes (_Count_1) and its channel number. Every
 // value's frame row says where its invalid bit lies.
 const ItemSpec kItems[] = {
     {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeFrequency, 12, FDT_INPUT_SIGNAL, true, VT_UI2,
-     ModesWith({V::Frequency, V::FrequencyAndCount}), kRowCount, kReadAdv, 12, 0, 9},
+     ModesWith({V::Frequency, V::FrequencyAndCount}), kRowCount, kReadAdv, 12, 0, 9, false, kCount0Failed},
     {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeWord, 12, FDT_INPUT_SIGNAL, true, VT_UI2, ModesWith({V::Count12}),
-     kRowCount, kReadIdv, 12, 0, 9},
+     kRowCount, kReadIdv, 12, 0, 9, false, kCount0Failed},
     {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count32}),
-     kRowCount, kReadI16, 32, 0, -1},
+     kRowCount, kReadI16, 32, 0, -1, false, kCount0Failed},
     {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count28}),
-     kRowCount, kReadI16, 32, 0, 25},
+     kRowCount, kReadI16, 32, 0, 25, false, kCount0Failed},
     {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2, 0, 0, 0, 0},
     {ids::kChInv, ItemScope::Channel, false, 9, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
-     ModesWith({V::Frequency, V::Count12, V::FrequencyAndCount}), 0, 0, 0},
+     ModesWith({V::Frequency, V::Count12, V::FrequencyAndCount}), 0, 0, 0, 0, -1, false, kInvalid0Failed},
     {ids::kChInv, ItemScope::Channel, false, 25, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
-     ModesWith({V::Count28}), 0, 0, 0},
+     ModesWith({V::Count28}), 0, 0, 0, 0, -1, false, kInvalid0Failed},
     {kCount, ItemScope::Channel, false, 16, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4,
-     ModesWith({V::FrequencyAndCount}), kRowCount, kReadI16, 32, 1, -1},
+     ModesWith({V::FrequencyAndCount}), kRowCount, kReadI16, 32, 1, -1, false, kCount1Failed},
     {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2,
      ModesWith({V::Count28, V::FrequencyAndCount}), 0, 0, 0, 1},
 };
@@ -270,6 +277,40 @@ const GroupSpec kGroups[] = {
     {kCount, kGroupMembers, 0, 0, kFirstNumbers},
     {kCount, kGroupMembers, kCount1GroupModes, 1, kSecondNumbers, ItemScope::Channel, true},
 };
+
+// The item write deletes every item a mode can have first.
+constexpr int kItemName = 1;
+constexpr int kGroupName = 2;
+const TableName kItemDeletes[] = {
+    {ids::kChNum, kItemName, 0}, {ids::kChNum, kItemName, 1}, {kCount, kItemName, 0},
+    {kCount, kItemName, 1},      {ids::kChInv, kItemName, 0},
+};
+bool HasCount1Group(int mode) { return mode >= 6 && mode <= 9; }
+bool HasInvalidBit(int mode) { return mode != 2 && mode != 3; }
+// A value-only write after a change of the mode family: the groups of the mode written and the
+// items the item write does not delete itself (_Count_1 only with its group).
+void RebuildNames(int mode, std::vector<TableName>& out) {
+    out.push_back({ids::kModule, kGroupName, 0});
+    out.push_back({kCount, kGroupName, 0});
+    if (HasCount1Group(mode)) {
+        out.push_back({kCount, kGroupName, 1});
+        out.push_back({kCount, kItemName, 1});
+    }
+    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kItemName, 0});
+}
+// The deletion after the module group: the groups and items of the present mode (the second
+// count's items for the modes from 10 too, which write them without a group).
+void DeleteNames(int mode, std::vector<TableName>& out) {
+    out.push_back({kCount, kGroupName, 0});
+    if (HasCount1Group(mode)) out.push_back({kCount, kGroupName, 1});
+    if (mode >= 6) {
+        out.push_back({kCount, kItemName, 1});
+        out.push_back({ids::kChNum, kItemName, 1});
+    }
+    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kItemName, 0});
+    out.push_back({kCount, kItemName, 0});
+    out.push_back({ids::kChNum, kItemName, 0});
+}
 
 // ---- store ----------------------------------------------------------------------------------
 
@@ -388,6 +429,11 @@ constexpr int kRunswapParams[] = {kLastModeParam};
 constexpr int kSingleWriteOrder[] = {0, 1, 2, 3, 4, 18, 5, 19, 11, 13, 8, 6, 7, 9, 10, 12, 14, 20, 15, 16, 17};
 // The single reads take F-Mode before A-Mode and the mode before the last mode.
 constexpr int kSingleReadOrder[] = {1, 0, 2, 3, 4, 18, 5, 19, 8, 6, 7, 9, 10, 11, 12, 13, 14, 20, 15, 16, 17};
+// The deletion: the values in the full write's order without the last mode, which goes after
+// them, so a removed module leaves nothing of its own in the store.
+constexpr int kDeleteOrder[] = {0, 1, 2, 3, 4, 18, 5, 19, 11, 13, 8, 6, 7, 9, 10, 12, 14, 15, 16, 17, 20};
+// The list read takes the cable texts after the input filter.
+constexpr int kReadTextsAt = 13;
 
 // What the station file and the text record keep beyond the store: channel 1's TAG and the
 // preset counter limit.
@@ -586,6 +632,11 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .fileOnlyParams = kFileOnlyParams,
         .runswapParams = kRunswapParams,
         .labelsFirstInSingleWrites = true,
+        .steps = {.deleteOrder = kDeleteOrder,
+                  .deleteNamesOf = &DeleteNames,
+                  .rebuildNamesOf = &RebuildNames,
+                  .itemDeletes = kItemDeletes,
+                  .readTextsAt = kReadTextsAt},
     };
     return kind;
 }

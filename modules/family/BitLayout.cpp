@@ -45,16 +45,16 @@ namespace {
 
 // One item: name and index (and value) into the parameter object, written with its description
 // through the module's write (which keeps a protected item's stored record and gives it the new
-// index); a refused write deletes the old item and tries once more.
+// index); a refused write deletes the old item and tries once more (`retry`).
 HRESULT WriteItem(CModul& modul, IFbInstanceData* store, IFdtContext* context, BSTR instanceId, const CString& name,
-                  LONG index, const _variant_t* value) {
+                  LONG index, const _variant_t* value, bool retry = true) {
     IFdtParameter* p = modul.GetParameterObject();
     const _bstr_t bstrName(name.GetString());
     p->Putm_name(bstrName);
     p->Putm_index(index);
     if (value != nullptr) p->Putm_value(*value);
     HRESULT hr = modul.DTMWrite(store, context, instanceId, 0);
-    if (FAILED(hr)) {
+    if (FAILED(hr) && retry) {
         store->raw_DeleteParameter(context, instanceId, bstrName);
         hr = modul.DTMWrite(store, context, instanceId, 0);
     }
@@ -62,17 +62,20 @@ HRESULT WriteItem(CModul& modul, IFbInstanceData* store, IFdtContext* context, B
 }
 
 // The frame of an item write: nothing for a module marked for Runswap deletion (S_FALSE); the
-// body writes the items and answers false at its first failure (hr), which is traced and ends the
-// write with the offsets unchanged; otherwise the offsets move on by the module's lengths.
+// body writes the items and answers false at its first failure (hr), which is traced (unless the
+// body traces its own) and ends the write with the offsets unchanged; otherwise the offsets move
+// on by the module's lengths.
 template <class Body>
-HRESULT WriteItems(CModul& modul, IoLength io, IFbInstanceData* store, IoLength& offsets, Body body) {
+HRESULT WriteItems(CModul& modul, IoLength io, IFbInstanceData* store, IoLength& offsets, Body body,
+                   bool traced = true) {
     if (IsRunswapDeleted(modul)) return S_FALSE;
     if (store == nullptr) return E_POINTER;
     HRESULT hr = E_NOTIMPL;
     try {
         if (!body(hr)) {
-            TraceMessage(5, nullptr, 0, "DTMWriteCfgDataInDatabase: Slot = %u, hr = %X\r\n", unsigned(modul.GetSlot()),
-                         unsigned(hr));
+            if (traced)
+                TraceMessage(5, nullptr, 0, "DTMWriteCfgDataInDatabase: Slot = %u, hr = %X\r\n",
+                             unsigned(modul.GetSlot()), unsigned(hr));
             return hr;
         }
         modul.ResetParameterObject();
@@ -296,14 +299,18 @@ std::vector<PlacedItem> PlaceItems(std::span<const ItemSpec> items, int mode, in
 }
 
 HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLength io, BSTR instanceId,
-                       IFbInstanceData* store, IoLength& offsets) {
+                       IFbInstanceData* store, IoLength& offsets, std::span<const TableName> deletesFirst) {
     IFdtContext* context = model::g_appState.Get().GetFdtContext();
     const CString prefix = modul.GetParameterPrefix();
+    // With names to delete first every item is written once and traces its own refusal.
+    const bool own = !deletesFirst.empty();
     return WriteItems(modul, io, store, offsets, [&](HRESULT& hr) {
         hr = S_OK;
         IFdtParameter* p = modul.GetParameterObject();
         p->Putm_protected(modul.GetDataLocked() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         p->Putm_private(VARIANT_FALSE);
+        for (const TableName& name : deletesFirst)
+            modul.DTMDelete(context, instanceId, name.id, name.flags, name.number, name.second);
         for (const PlacedItem& item : items) {
             const ItemSpec& row = *item.row;
             p->Putm_mandatory(row.mandatory ? VARIANT_TRUE : VARIANT_FALSE);
@@ -317,11 +324,14 @@ HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLengt
             if (row.placeholder != VT_EMPTY) value.ChangeType(row.placeholder);
             const LONG base = (row.output ? offsets.output : offsets.input) * 8;
             hr = WriteItem(modul, store, context, instanceId, prefix + ItemName(item),
-                           item.bit < 0 ? 0 : base + item.bit, &value);
-            if (FAILED(hr)) return false;
+                           item.bit < 0 ? 0 : base + item.bit, &value, !own);
+            if (FAILED(hr)) {
+                if (own && row.writeFailed != nullptr) TraceMessage(5, nullptr, 0, row.writeFailed, unsigned(hr));
+                return false;
+            }
         }
         return true;
-    });
+    }, !own);
 }
 
 void AddItemModbusEntries(const CModul& modul, std::span<const PlacedItem> items, int kind, CModbusMapEntry* table,

@@ -101,8 +101,9 @@ std::vector<PlacedItem> StoreItemsOf(CModul& modul, const KindDescriptor<Ch>& ki
 // The items at the running offsets, as WriteProcessItems does for a bit layout: each row with
 // its data type, size, object type, mandatory flag and placeholder value; S_FALSE for a module
 // marked for Runswap deletion; the first failure ends the write with the offsets unchanged.
+// `deletesFirst` (StoreSteps::itemDeletes) are deleted before the items.
 HRESULT WriteItemTable(CModul& modul, std::span<const PlacedItem> items, IoLength io, BSTR instanceId,
-                       IFbInstanceData* store, IoLength& offsets);
+                       IFbInstanceData* store, IoLength& offsets, std::span<const TableName> deletesFirst = {});
 
 // Kinds 3 and 4 as AddModbusEntries for the bit items; kinds 1 (inputs) and 2 (outputs): one
 // register entry per channel that has a word or float item there, at the module's input or output

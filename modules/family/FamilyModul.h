@@ -262,7 +262,8 @@ public:
     }
     HRESULT DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData* pStore, IoLength& offsets) override {
         const IoLength io = m_kind.ShapeOf(*this).io;
-        if (!m_kind.items.empty()) return WriteItemTable(*this, StoreItemsOf(*this, m_kind), io, instanceId, pStore, offsets);
+        if (!m_kind.items.empty()) return WriteItemTable(*this, StoreItemsOf(*this, m_kind), io, instanceId, pStore, offsets,
+                                                          m_kind.steps.itemDeletes);
         return WriteProcessItems(*this, m_kind.bits, io, instanceId, pStore, offsets);
     }
     HRESULT DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContext, int mode) override {

@@ -277,6 +277,9 @@ struct ItemSpec {
     // The name holds two numbers: %1 the channel, %2 the item's number (a HART variable's item of
     // channel 0 is "_AI_0_HART_NV1").
     bool channelAndNumber = false;
+    // The trace line of a refused write of the item (%X), for a kind whose item write traces by
+    // item (StoreSteps::itemDeletes); null: none.
+    const char* writeFailed = nullptr;
 
     bool InMode(int mode) const { return modes == 0 || (modes >> mode & 1) != 0; }
 };
@@ -691,6 +694,23 @@ struct StoreSteps {
     // The bit layout's deletion takes the first channel's value and fault items before their
     // groups (else the groups first).
     bool firstChannelItemsFirst = false;
+    // The deletion by the present mode: after the module group, these groups and items (then the
+    // values and the terminal texts), in place of the table's.
+    void (*deleteNamesOf)(int mode, std::vector<TableName>& out) = nullptr;
+    // A value-only write whose mode has another structure deletes these names of the mode written
+    // before it rebuilds the structure (and before the values go one by one).
+    void (*rebuildNamesOf)(int writtenMode, std::vector<TableName>& out) = nullptr;
+    // The process-item write deletes these names first and writes each item once: a refusal ends
+    // it with the item's own trace line (ItemSpec::writeFailed). The shared write leaves them to it.
+    std::span<const TableName> itemDeletes{};
+    // The list read takes the terminal texts after this many values (-1: after all of them).
+    int readTextsAt = -1;
+    // Parameters kept apart (indexes into params), each for every channel, handled after all the
+    // others: a value-only write and a read send them as a list of their own, channel by channel
+    // (refused: a write goes parameter after parameter for every channel, a read channel by
+    // channel); a write after a whole-station upload leaves them; the deletion takes them last,
+    // channel by channel (not under a Runswap mark).
+    std::span<const int> apartParams{};
     StoreTraces traces{};
 };
 

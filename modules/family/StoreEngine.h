@@ -94,16 +94,30 @@ struct ParamEntry {
     int channel;
 };
 
-// The rows in the order given (the table's when empty).
+// The rows in the order given (the table's when empty), without those kept apart
+// (StoreSteps::apartParams).
 template <class Ch>
 std::vector<const ParamSpec<Ch>*> OrderedParams(const KindDescriptor<Ch>& kind, std::span<const int> order) {
+    const std::span<const int> apart = kind.steps.apartParams;
+    auto add = [&](std::vector<const ParamSpec<Ch>*>& rows, size_t index) {
+        if (std::find(apart.begin(), apart.end(), int(index)) == apart.end()) rows.push_back(&kind.params[index]);
+    };
     std::vector<const ParamSpec<Ch>*> rows;
     if (order.empty()) {
-        for (const ParamSpec<Ch>& spec : kind.params) rows.push_back(&spec);
+        for (size_t index = 0; index < kind.params.size(); ++index) add(rows, index);
     } else {
-        for (int index : order) rows.push_back(&kind.params[size_t(index)]);
+        for (int index : order) add(rows, size_t(index));
     }
     return rows;
+}
+
+// The parameters kept apart, channel by channel.
+template <class Ch>
+std::vector<ParamEntry<Ch>> ApartEntries(const KindDescriptor<Ch>& kind, int channels) {
+    std::vector<ParamEntry<Ch>> entries;
+    for (int i = 0; i < channels; ++i)
+        for (int index : kind.steps.apartParams) entries.push_back({&kind.params[size_t(index)], i});
+    return entries;
 }
 
 // A value list: the module parameters, then channel by channel its parameters.
@@ -344,7 +358,7 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
 
     // A kind with its own rebuild deletes them before the shared items are written again, once,
     // with the process items.
-    const bool rebuildFirst = rebuild && !steps.rebuildDeletes.empty();
+    const bool rebuildFirst = rebuild && (!steps.rebuildDeletes.empty() || steps.rebuildNamesOf != nullptr);
     // The rebuild: the deletes, then the shared items, the process items and the groups.
     auto rebuildStructure = [&](auto deletes) {
         deletes();
@@ -360,7 +374,9 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
     };
     if (rebuildFirst) {
         rebuildStructure([&] {
-            for (const TableName& name : steps.rebuildDeletes)
+            std::vector<TableName> names(steps.rebuildDeletes.begin(), steps.rebuildDeletes.end());
+            if (steps.rebuildNamesOf != nullptr) steps.rebuildNamesOf(kind.writtenModeOf(modul), names);
+            for (const TableName& name : names)
                 modul.DTMDelete(context, instanceId, name.id, name.flags, name.number, name.second);
         });
     }
@@ -426,6 +442,28 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
     }
     if (rebuild && !rebuildFirst)
         rebuildStructure([&] { DeleteStructure(modul, kind, instanceId, context, kind.writtenModeOf(modul)); });
+    if (!steps.apartParams.empty() && !omitExtras) {
+        // The parameters kept apart: a list of their own, or (a full write, or the list refused)
+        // one by one, parameter after parameter for every channel.
+        const std::vector<ParamEntry<Ch>> apart = ApartEntries(kind, n);
+        if (!valueOnly || !send(valueList(apart), false)) {
+            result.Note(model::store::Guarded([&]() -> HRESULT {
+                modul.ResetParameterObject();
+                IFdtParameter* p = modul.GetParameterObject();
+                p->Putm_objectType(CModul::kModulObjectType);
+                p->Putm_private(VARIANT_TRUE);
+                for (int index : steps.apartParams) {
+                    const ParamSpec<Ch>& spec = kind.params[size_t(index)];
+                    for (int i = 0; i < n; ++i) {
+                        p->Putm_name(_bstr_t(ParamName(prefix, kind, spec, i).GetString()));
+                        p->Putm_value(ParamValue(spec, modul, channels, i));
+                        result.Note(modul.DTMWrite(instanceId, context, 0));
+                    }
+                }
+                return result.Result();
+            }));
+        }
+    }
     if (result.AllSucceeded()) modul.ClearModified();
     return result.Result();
 }
@@ -493,22 +531,29 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
             if (withValues)
                 for (const ParamEntry<Ch>& e : entries) names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
             const size_t values = names.size();
+            // The terminal texts after the kind's number of values (else after all of them).
+            const int textsAt = kind.steps.readTextsAt;
+            const size_t at = textsAt >= 0 ? std::min(values, size_t(textsAt)) : values;
+            std::vector<CString> labelNames;
             for (int t = 0; withLabels && t < terminals; ++t)
                 for (const LabelSpec& label : kind.labels)
-                    names.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
+                    labelNames.push_back(prefix + FormatText(label.nameId, kind.labelNumber(t)));
+            names.insert(names.begin() + std::ptrdiff_t(at), labelNames.begin(), labelNames.end());
             model::store::SafeArrayHolder nameList(NewNameList(names));
             model::store::SafeArrayHolder valueList;
             modul.DTMReadList(instanceId, context, nameList.Address(), valueList.Address());
             const std::vector<_variant_t> read = ValuesOf(valueList.Get());
             const size_t count = std::min(names.size(), read.size());
-            for (size_t e = 0; e < count; ++e) {
+            for (size_t k = 0; k < count; ++k) {
                 CString text;
-                if (e >= values)
-                    takeLabel(e - values, read[e]);
-                else if (entries[e].spec->vt == VT_BSTR && read[e].vt != VT_BSTR && listText(read[e], text))
+                const bool label = k >= at && k < at + labelNames.size();
+                const size_t e = k < at ? k : k - labelNames.size();
+                if (label)
+                    takeLabel(k - at, read[k]);
+                else if (entries[e].spec->vt == VT_BSTR && read[k].vt != VT_BSTR && listText(read[k], text))
                     SetParamText(*entries[e].spec, modul, channels, entries[e].channel, text);
                 else
-                    TakeParamValue(*entries[e].spec, modul, channels, entries[e].channel, read[e], true, names[e]);
+                    TakeParamValue(*entries[e].spec, modul, channels, entries[e].channel, read[k], true, names[k]);
             }
             return true;
         } catch (...) {
@@ -602,6 +647,40 @@ HRESULT ReadModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescrip
             if (!readList(true, false)) ended = !readValues(&end);
             if (!ended && !readList(false, true)) readLabels();
             break;
+    }
+    if (!ended && !kind.steps.apartParams.empty()) {
+        // The parameters kept apart: a list of their own, refused: channel by channel.
+        const std::vector<ParamEntry<Ch>> apart = ApartEntries(kind, n);
+        try {
+            std::vector<CString> names;
+            for (const ParamEntry<Ch>& e : apart) names.push_back(ParamName(prefix, kind, *e.spec, e.channel));
+            model::store::SafeArrayHolder nameList(NewNameList(names));
+            model::store::SafeArrayHolder valueList;
+            modul.DTMReadList(instanceId, context, nameList.Address(), valueList.Address());
+            const std::vector<_variant_t> read = ValuesOf(valueList.Get());
+            for (size_t k = 0; k < std::min(apart.size(), read.size()); ++k)
+                TakeParamValue(*apart[k].spec, modul, channels, apart[k].channel, read[k], true, names[k]);
+        } catch (...) {
+            for (const ParamEntry<Ch>& e : apart) {
+                const HRESULT hr =
+                    modul.DTMRead(instanceId, context, e.spec->nameId, 0, 0, NameNumberOf(kind, *e.spec, e.channel));
+                if (FAILED(hr)) {
+                    if (strict == 1) {
+                        end = hr;
+                        ended = true;
+                        break;
+                    }
+                    continue;
+                }
+                _variant_t value;
+                model::store::Guarded([&] {
+                    value = modul.GetParameterObject()->Getm_value();
+                    return S_OK;
+                });
+                TakeParamValue(*e.spec, modul, channels, e.channel, value, false,
+                               ParamName(modul.GetParameterPrefix(), kind, *e.spec, e.channel));
+            }
+        }
     }
     if (ended) {
         keepRule();
@@ -715,21 +794,35 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
             for (const LabelSpec& label : kind.labels)
                 note(modul.DTMDelete(context, instanceId, label.nameId, kItem, kind.labelNumber(t)));
     };
-    if (const StoreSteps& steps = kind.steps; steps.structureNames != nullptr) {
-        // The kind's own order: the terminal texts (first or last), the module group, then
-        // channel by channel its groups and items and its values.
+    // The parameters kept apart go last, channel by channel; under a Runswap mark they stay with
+    // the other values of the module that stays in the station.
+    auto deleteApart = [&] {
+        if (underMark) return;
+        for (const ParamEntry<Ch>& e : ApartEntries(kind, kind.channels))
+            note(modul.DTMDelete(context, instanceId, e.spec->nameId, kItem, NameNumberOf(kind, *e.spec, e.channel)));
+    };
+    if (const StoreSteps& steps = kind.steps; steps.structureNames != nullptr || steps.deleteNamesOf != nullptr) {
+        // The kind's own order: the terminal texts (first or last), the module group, the groups
+        // and items of the present mode, then channel by channel its groups and items and its
+        // values.
         if (steps.textsDeletedFirst) deleteLabels();
         note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
         std::vector<TableName> names;
-        for (int c = 0; c < kind.channels; ++c) {
+        if (steps.deleteNamesOf != nullptr) steps.deleteNamesOf(kind.ShapeOf(modul).mode, names);
+        for (const auto& [id, flags, number, second] : names)
+            note(modul.DTMDelete(context, instanceId, id, flags, number, second));
+        for (int c = 0; steps.structureNames != nullptr && c < kind.channels; ++c) {
             names.clear();
             steps.structureNames(c, names);
             for (const auto& [id, flags, number, second] : names)
                 note(modul.DTMDelete(context, instanceId, id, flags, number, second));
             if (!underMark) deleteParams(ParamScope::Channel, c);
         }
+        for (int c = 0; steps.structureNames == nullptr && !underMark && c < kind.channels; ++c)
+            deleteParams(ParamScope::Channel, c);
         if (!underMark) deleteParams(ParamScope::Module, 0);
         if (!steps.textsDeletedFirst) deleteLabels();
+        deleteApart();
         return result.Result();
     }
     note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
@@ -753,6 +846,7 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
         for (int i = 0; kind.bits.empty() && i < kind.channels; ++i) deleteParams(ParamScope::Channel, i);
     }
     deleteLabels();
+    deleteApart();
     return result.Result();
 }
 
@@ -842,10 +936,12 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
     };
     // The groups of the kind's table: a channel's items of the group's rows that the mode has.
     // What another mode wrote goes first, so a mode change leaves no item or group behind.
-    // A name the mode has (another row may give the same name) stays.
+    // A name the mode has (another row may give the same name) stays, and so do the names the
+    // kind's item write deletes itself.
     const std::vector<PlacedItem> items = ItemsOf(modul, kind);
     const int mode = kind.ShapeOf(modul).mode;
-    const std::vector<TableName> kept = ModeNames(modul, kind, mode);
+    std::vector<TableName> kept = ModeNames(modul, kind, mode);
+    kept.insert(kept.end(), kind.steps.itemDeletes.begin(), kind.steps.itemDeletes.end());
     for (const TableName& name : TableNames(kind))
         if (std::find(kept.begin(), kept.end(), name) == kept.end())
             modul.DTMDelete(context, instanceId, name.id, name.flags, name.number, name.second);

@@ -211,19 +211,20 @@ TEST_F(BinOutDataTest, SharedItemsAndTheBitLayout) {
                                         "M07_DO_0_GR", "M07_DO_1_GR"}));
 }
 
-// A value-only write sends one list: twelve values per channel, the limits with them, and the
-// terminal texts unless the module was just uploaded.
+// A value-only write sends one list after the common parameters': twelve values per channel and
+// the terminal texts unless the module was just uploaded (the active outputs' limits go as a list
+// of their own after it).
 TEST_F(BinOutDataTest, ValueListsByKind) {
     Store().SetCreateOnValueWrite(true);
-    for (auto [code, full, uploaded] : {std::tuple{6101, 48u, 24u}, {6105, 112u, 48u}, {6106, 160u, 96u}, {6108, 160u, 96u}, {6103, 88u, 56u}}) {
+    for (auto [code, full, uploaded] : {std::tuple{6101, 48u, 24u}, {6105, 112u, 48u}, {6106, 160u, 96u}, {6108, 160u, 96u}, {6103, 80u, 48u}}) {
         auto m = Out(code, 5);
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
         for (auto [omit, size] : {std::pair{0, full}, {1, uploaded}}) {
             Store().ClearJournal();
             ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, omit), S_OK) << code;
             const auto lists = CallsOf("WriteList");
-            ASSERT_FALSE(lists.empty());
-            EXPECT_EQ(lists.back().names.size(), size) << code << " " << omit;
+            ASSERT_GE(lists.size(), 2u);
+            EXPECT_EQ(lists[1].names.size(), size) << code << " " << omit;
         }
     }
 }
