@@ -311,9 +311,27 @@ constexpr UINT kFsWith = 61470;
 constexpr UINT kSimWith = 61471;
 constexpr UINT kFsStatusByte = 61472;
 constexpr UINT kSimStatusByte = 61473;
+// The station file's status words: the status byte with the "with status" bit above it, nothing
+// more (the store's words are taken whole and cut to these).
+constexpr UINT kFsStatusWordKey = 0x100000 + 63588;
+constexpr UINT kSimStatusWordKey = 0x100000 + 63590;
 template <class Ch>
 std::span<const ParamSpec<Ch>> FileOnlyParams() {
     static const ParamSpec<Ch> params[] = {
+        {kFsStatusWordKey, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, kStatusWordValue.min,
+         kStatusWordValue.max, OutOfRange::Keep,
+         [](const Ch& c) { return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus())); },
+         [](Ch& c, double v) {
+             c.SetFailSafeStatus(StatusOfWord(int(v)));
+             c.SetFailSafeWithStatus(WithStatusOfWord(int(v)));
+         }, nullptr, nullptr, ParamScope::Channel, {}, {}, false, false, &kStatusWordValue},
+        {kSimStatusWordKey, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, kStatusWordValue.min,
+         kStatusWordValue.max, OutOfRange::Keep,
+         [](const Ch& c) { return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus())); },
+         [](Ch& c, double v) {
+             c.SetSimulationStatus(StatusOfWord(int(v)));
+             c.SetSimulationWithStatus(WithStatusOfWord(int(v)));
+         }, nullptr, nullptr, ParamScope::Channel, {}, {}, false, false, &kStatusWordValue},
         {kFsWith, VT_I2, NameNumber::Channel, WhenMissing::Fail, true, 0, 1, OutOfRange::Keep,
          [](const Ch& c) { return double(c.GetFailSafeWithStatus()); },
          [](Ch& c, double v) { c.SetFailSafeWithStatus(int(v)); }, nullptr, nullptr, ParamScope::Channel, {}, {}, false, false, &kFlagValue},

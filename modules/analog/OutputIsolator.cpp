@@ -154,8 +154,8 @@ const FileKeySpec kFileKeysA[] = {
     QZ_KEY_A(63573, FileValue::Int, 63573, 1),
     QZ_KEY_A(63620, FileValue::Hundredths, 63556, 0),  // "Fail Safe Value"
     QZ_KEY_A(63621, FileValue::Hundredths, 63563, 0),  // "Simulation Value"
-    QZ_KEY_A(63560, FileValue::Int, 63560, 258),
-    QZ_KEY_A(63567, FileValue::Int, 63567, 258),
+    QZ_KEY_A(63560, FileValue::Int, kFsStatusWordKey, 258),
+    QZ_KEY_A(63567, FileValue::Int, kSimStatusWordKey, 258),
     QZ_KEY_A(63619, FileValue::Int, 63228, 0),  // "Filter (%/sec)"
     QZ_KEY_A(63580, FileValue::Int, 63580, 10000),
     QZ_KEY_A(63581, FileValue::Int, 63581, 50000),
@@ -182,8 +182,8 @@ const FileKeySpec kFileKeysB[] = {
     QZ_KEY_B(63592, FileValue::Int, 63592, 0),
     QZ_KEY_B(63587, FileValue::Hundredths, 63587, 0),
     QZ_KEY_B(63589, FileValue::Hundredths, 63589, 0),
-    QZ_KEY_B(63588, FileValue::Int, 63588, 258),
-    QZ_KEY_B(63590, FileValue::Int, 63590, 258),
+    QZ_KEY_B(63588, FileValue::Int, kFsStatusWordKey, 258),
+    QZ_KEY_B(63590, FileValue::Int, kSimStatusWordKey, 258),
     QZ_KEY_B(63630, FileValue::Int, 63630, 0),
     QZ_KEY_B(63631, FileValue::Int, 63631, 10000),
     QZ_KEY_B(63632, FileValue::Int, 63632, 50000),

@@ -256,8 +256,8 @@ const FileKeySpec kFileKeysA[] = {
     QZ_KEY(63592, FileValue::Int, 63592, 0),
     QZ_KEY_FIXED(63620, FileValue::Hundredths, 63587, 0),  // "Fail Safe Value"
     QZ_KEY_FIXED(63621, FileValue::Hundredths, 63589, 0),  // "Simulation Value"
-    QZ_KEY(63588, FileValue::Int, 63588, 258),
-    QZ_KEY(63590, FileValue::Int, 63590, 258),
+    QZ_KEY(63588, FileValue::Int, kFsStatusWordKey, 258),
+    QZ_KEY(63590, FileValue::Int, kSimStatusWordKey, 258),
     QZ_KEY_FIXED(63619, FileValue::Int, 63228, 0),  // "Filter (%/sec)"
     QZ_KEY_FIXED(63580, FileValue::Int, 63580, 10000),
     QZ_KEY_FIXED(63581, FileValue::Int, 63581, 50000),
@@ -281,8 +281,8 @@ const FileKeySpec kFileKeysB[] = {
     QZ_KEY(63592, FileValue::Int, 63592, 0),
     QZ_KEY(63587, FileValue::Hundredths, 63587, 0),
     QZ_KEY(63589, FileValue::Hundredths, 63589, 0),
-    QZ_KEY(63588, FileValue::Int, 63588, 258),
-    QZ_KEY(63590, FileValue::Int, 63590, 258),
+    QZ_KEY(63588, FileValue::Int, kFsStatusWordKey, 258),
+    QZ_KEY(63590, FileValue::Int, kSimStatusWordKey, 258),
     QZ_KEY(63630, FileValue::Int, 63630, 0),
     QZ_KEY(63631, FileValue::Int, 63631, 10000),
     QZ_KEY(63632, FileValue::Int, 63632, 50000),

@@ -320,6 +320,8 @@ constexpr UINT kParamAMode = 63570;
 constexpr UINT kParamFMode = 63573;
 constexpr UINT kParamSimulationStatus = 63567;
 constexpr UINT kParamFailSafeStatus = 63560;
+constexpr UINT kFileSimulationStatus = 0x100000 + kParamSimulationStatus;
+constexpr UINT kFileFailSafeStatus = 0x100000 + kParamFailSafeStatus;
 constexpr UINT kParamSimulation = 63563;
 constexpr UINT kParamFailSafe = 63556;
 constexpr UINT kParamSimulation2 = 63625;
@@ -443,6 +445,9 @@ const Param kFileOnlyParams[] = {
      .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = {},
      .text = {[](const CModul& m, int) { return Of(m).Channel1().GetTagNo(); },
               [](CModul& m, int, CString t) { Of(m).GetChannel1()->SetTagNo(t); }}},
+    // The station file's status words hold the status byte and the "with status" bit alone.
+    QZ_MODUL_DOMAIN(kFileFailSafeStatus, VT_I2, kStatusWordValue, StatusWordAccess(false), false),
+    QZ_MODUL_DOMAIN(kFileSimulationStatus, VT_I2, kStatusWordValue, StatusWordAccess(true), false),
     QZ_MODUL_DOMAIN(kParamMaxCount, VT_I4, kMaxCountDomain,
                    (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetMaxCount()); },
                                         [](CModul& m, int, double v) { Of(m).SetMaxCount(int(v)); }}),
@@ -464,8 +469,8 @@ const FileKeySpec kFileKeys[] = {
     QZ_KEY(63621, FileValue::Hundredths64, kParamSimulation, 0),   // "Simulation Value"
     QZ_KEY(63622, FileValue::Hundredths64, kParamFailSafe2, 0),    // "Fail Safe Value 2"
     QZ_KEY(63623, FileValue::Hundredths64, kParamSimulation2, 0),  // "Simulation Value 2"
-    QZ_KEY(kParamFailSafeStatus, FileValue::Int, kParamFailSafeStatus, 258),
-    QZ_KEY(kParamSimulationStatus, FileValue::Int, kParamSimulationStatus, 258),
+    QZ_KEY(kParamFailSafeStatus, FileValue::Int, kFileFailSafeStatus, 258),
+    QZ_KEY(kParamSimulationStatus, FileValue::Int, kFileSimulationStatus, 258),
     QZ_KEY(63619, FileValue::Int, kParamFilter, 0),  // "Filter (%/sec)"
     QZ_KEY(kParamLowerScale, FileValue::Int, kParamLowerScale, 10000),
     QZ_KEY(kParamUpperScale, FileValue::Int, kParamUpperScale, 50000),

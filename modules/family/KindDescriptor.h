@@ -105,6 +105,8 @@ inline constexpr MemberDomain kFlagValue{0, 1, 1, Rounding::Exact};
 // A 16-bit store word taken whole and converted by its parameter, which keeps only what the
 // members hold (a status word's low byte and bit 8, an active flag on for any positive value).
 inline constexpr MemberDomain kStoreWord{-32768, 32767, 1, Rounding::Exact};
+// A status word of the station file: the status byte with the "with status" bit above it.
+inline constexpr MemberDomain kStatusWordValue{0, 0x1FF, 1, Rounding::Exact};
 
 // ---- data sections ---------------------------------------------------------------------------
 

@@ -217,11 +217,14 @@ void LoadFileKeys(CModul& modul, DataOrder<Ch> channels, const KindDescriptor<Ch
                         break;
                     }
                     case FileValue::StatusWord: {
+                        // A word beyond the status byte and the flag bit is refused in both
+                        // parts (each then takes its default, traced), not cut to them.
                         const int word = readInt(name, key.def);
-                        detail::TakeFileValue(modul, kind, *param, channels, d, name, word & 0xFF, key.def & 0xFF);
+                        const bool inWord = word >= int(kStatusWordValue.min) && word <= int(kStatusWordValue.max);
+                        detail::TakeFileValue(modul, kind, *param, channels, d, name, inWord ? word & 0xFF : word,
+                                              key.def & 0xFF);
                         if (const ParamSpec<Ch>* flag = FindParam(kind, key.flagParamId))
-                            detail::TakeFileValue(modul, kind, *flag, channels, d, name, (word >> 8) & 1,
-                                                  (key.def >> 8) & 1);
+                            detail::TakeFileValue(modul, kind, *flag, channels, d, name, word >> 8, (key.def >> 8) & 1);
                         break;
                     }
                     case FileValue::FloatText: {

@@ -645,3 +645,57 @@ TEST_F(LostValuesTest, BoundsHoldForTheValueAsEachFormKeepsIt) {
 }
 
 }  // namespace
+
+// The fail-safe and simulation status keys of every class take what the section's status byte and
+// "with status" bit hold: a status word beyond them (-1 once came back as 511) loads as a missing
+// key does, traced; 511 itself is kept where the key holds a word.
+TEST_F(MemberDomainRoundTripTest, StatusKeysBeyondTheStatusWordLoadTheirDefaults) {
+    int keysSeen = 0;
+    for (int code : Codes()) {
+        auto source = Fresh(code);
+        ASSERT_NE(source, nullptr) << code;
+        const std::string path = dir / "m.rsx";
+        std::remove(path.c_str());
+        profile.SetFile(path.c_str());
+        source->SaveToStationFile("MODUL5");
+        ASSERT_TRUE(profile.SaveFile());
+        const std::string saved = filetest::ReadBytes(path);
+        // The key's value after a load of `text` in place of the saved value and a save.
+        const auto loadSave = [&](size_t lineAt, size_t valueAt, size_t end, const std::string* text,
+                                  const std::string& key) {
+            filetest::WriteBytes(path, text != nullptr ? saved.substr(0, valueAt) + *text + saved.substr(end)
+                                                       : saved.substr(0, lineAt) + saved.substr(end));
+            traces.lines.clear();
+            auto target = Fresh(code);
+            profile.SetFile(path.c_str());
+            target->LoadFromStationFile("MODUL5", 0);
+            const std::string again = dir / "again.rsx";
+            std::remove(again.c_str());
+            profile.SetFile(again.c_str());
+            target->SaveToStationFile("MODUL5");
+            EXPECT_TRUE(profile.SaveFile());
+            const std::string back = filetest::ReadBytes(again);
+            const size_t at = back.find("\r\n" + key + "=");
+            if (at == std::string::npos) return std::string("(no key)");
+            const size_t from = at + 3 + key.size();
+            return back.substr(from, back.find("\r\n", from) - from);
+        };
+        for (size_t at = saved.find("\r\n"); at != std::string::npos; at = saved.find("\r\n", at + 2)) {
+            const size_t eq = saved.find('=', at);
+            const size_t end = saved.find("\r\n", at + 2);
+            if (eq == std::string::npos || end == std::string::npos || eq > end) continue;
+            const std::string key = saved.substr(at + 2, eq - at - 2);
+            if (key.rfind("Fail Safe Status", 0) != 0 && key.rfind("Simulation Status", 0) != 0) continue;
+            ++keysSeen;
+            const std::string missing = loadSave(at + 2, eq + 1, end + 2, nullptr, key);
+            for (const std::string text : {"-1", "512", "65535", "4294967295"}) {
+                SCOPED_TRACE(std::to_string(code) + " " + key + "=" + text);
+                EXPECT_EQ(loadSave(at, eq + 1, end, &text, key), missing);
+                bool traced = false;
+                for (const auto& [level, line] : traces.lines) traced = traced || line.find(key) != std::string::npos;
+                EXPECT_TRUE(traced);
+            }
+        }
+    }
+    EXPECT_GT(keysSeen, 0);
+}

@@ -298,8 +298,9 @@ TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {
     const auto scan = [&](int i) { return dynamic_cast<CThermoSpgChannel&>(Ch(*d, i)).GetScanRate(); };
     EXPECT_EQ(Ch(*d, 0).GetFailSafeStatus(), 255);
     EXPECT_EQ(Ch(*d, 0).GetFailSafeWithStatus(), 1);
-    EXPECT_EQ(Ch(*d, 1).GetFailSafeStatus(), 3);
-    EXPECT_EQ(Ch(*d, 1).GetFailSafeWithStatus(), 0);
+    // 515 is beyond the status byte and the flag bit: the key's default 258, not 515 cut to 3/0.
+    EXPECT_EQ(Ch(*d, 1).GetFailSafeStatus(), 2);
+    EXPECT_EQ(Ch(*d, 1).GetFailSafeWithStatus(), 1);
     EXPECT_EQ(Ch(*d, 0).IsActive(), 0);
     EXPECT_EQ(Ch(*d, 1).IsActive(), 0);
     EXPECT_EQ(Ch(*d, 2).IsActive(), 1);
