@@ -165,7 +165,7 @@ void SetNumber(CModul0& unit, Field f, long value) {
 
 bool InRange(const CModul0& unit, Field f, long value) {
     switch (f) {
-        case Field::BackplaneType: return Between(value, 0, 5);
+        case Field::BackplaneType: return Between(value, 0, unit.IsZun() ? 1 : 5);
         case Field::PcBaud:
         case Field::Fbc1Baud:
         case Field::Fbc2Baud: return Between(value, 0, 9);

@@ -663,7 +663,7 @@ void CQelRemoteDTMView::FillCommUnits() {
         list.SetItemText(row, 4, bus);
         if (station->IsRedundantStation()) list.SetItemText(row, 5, (busMode & 0x1) != 0 ? "Line" : "Applicat.");
         const auto* commUnit = dynamic_cast<const CModul0*>(unit);
-        list.SetItemText(row, 6, Format("%2u ms", unsigned(commUnit != nullptr ? commUnit->GetBusTimeOut() : 0)));
+        list.SetItemText(row, 6, Format("%2.u ms", unsigned(commUnit != nullptr ? commUnit->GetBusTimeOut() : 0)));
         list.SetItemText(row, 7, unit->GetFirmwareVersion());
         const int online = station->GetOnlineState();
         CString status;

@@ -65,7 +65,8 @@ const plat::ToolBarTemplate kToolBar = {
 const plat::ToolBarTemplateRegistration kRegisterToolBar(kToolBar);
 
 // The info bar: toolbar entry, room width, control id, and what sits there (a box with its fill
-// colour, or a label with its string).
+// colour, or a label with its string). The Runswap box (entry 19) has 120 pixels, not 100: its
+// widest text, "without Runswap", needs 103 at the default font and would be cut.
 struct InfoPlace {
     int entry;
     int width;

@@ -232,6 +232,25 @@ TEST_F(Modul0FilesTest, ValuesOutOfRangeCountAsMissingAndAreReported) {
               "Units data window.");
 }
 
+// The Zun line has two backplanes (0 and 1): a Qel backplane type on a Zun comm unit counts as
+// missing, so the dialog has a backplane to show and the file gets a type the unit can have.
+TEST_F(Modul0FilesTest, AZunCommUnitTakesOnlyTheZunBackplanes) {
+    for (const char* type : {"2", "5"}) {
+        SCOPED_TRACE(type);
+        CModul0 zun(TRUE);
+        zun.SetTyp(8205);
+        boxes.Answer(IDOK);
+        LoadSection(zun, Section("", (std::string("Backplane Type=") + type + "\r\n").c_str()));
+        EXPECT_EQ(zun.GetBackplaneType(), 1) << "the Zun default";
+    }
+    CModul0 zun(TRUE);
+    zun.SetTyp(8205);
+    const size_t before = boxes.Count();
+    LoadSection(zun, Section("", "Backplane Type=0\r\n"));
+    EXPECT_EQ(zun.GetBackplaneType(), 0);
+    EXPECT_EQ(boxes.Count(), before) << "a Zun backplane is no fault";
+}
+
 // Values real stations have: odd parity (code 3, as the Modbus parameter dialog stores it) and
 // the second unit's service-bus address, which carries bit 7.
 struct KeptValues {

@@ -190,6 +190,10 @@ TEST_F(ListViewTest, CommUnitRowsShowAddressesBusAndStatus) {
     EXPECT_EQ(north[5], "") << "a single comm unit";
     EXPECT_EQ(north[6], "50 ms");
     EXPECT_EQ(north[8], "") << "offline";
+    // A time-out of 0 (off) shows no digits.
+    tcpUnit->SetBusTimeOut(0);
+    Update();
+    EXPECT_EQ(Row(1)[6], "   ms");
 }
 
 TEST_F(ListViewTest, EqualRowCountsKeepSelectionScrollAndFreshPictures) {
