@@ -240,6 +240,7 @@ public:
     BOOL KillTimer(UINT id) override { return m_timers.erase(id) > 0; }
     BOOL IsExiting() override { return FALSE; }
     void PumpInput() override {}
+    void PumpPaint() override {}
     void UpdateViews() override {}
     void RunProgress(LPCTSTR, CModulList* perModule) override {
         m_open = TRUE;

@@ -86,6 +86,9 @@ public:
     virtual BOOL IsExiting() = 0;
     // Dispatches pending mouse and keyboard input (long runs call it between steps).
     virtual void PumpInput() = 0;
+    // Dispatches pending paint messages only, so a window shown during a long wait stays drawn;
+    // no input, posted message or timer runs.
+    virtual void PumpPaint() = 0;
     virtual void UpdateViews() = 0;
 
     // The transfer progress dialog, modal; the timers run inside its loop. With a station it
@@ -99,7 +102,8 @@ public:
     // A timed message (string ids): modal, it closes itself once ms have passed on the program's
     // clock.
     virtual void ShowTimedMessage(UINT textId, UINT captionId, UINT ms) = 0;
-    // The modeless wait message, shown until CloseWaitMessage (which does nothing without one).
+    // The modeless wait message, shown with the wait cursor until CloseWaitMessage (which does
+    // nothing without one).
     virtual void OpenWaitMessage(UINT textId, UINT captionId) = 0;
     virtual void CloseWaitMessage() = 0;
 

@@ -526,6 +526,7 @@ BOOL COnlineComm::PollReconciliation(CModulList* station, int crc1, bool gateway
     int status = 0;
     for (int waited = 0; waited < kReconcileLimitS * 1000; waited += kReconcilePollMs) {
         plat::g_clock.Get().Sleep(kReconcilePollMs);
+        m_host.PumpPaint();
         if (!ReadRecord(station->GetUnitAddress(), 142, 0, 0, TRUE)) continue;
         const BYTE* r = m_comm.GetTransferBuffer(0);
         const int counter = BigEndianWord(r + 10);

@@ -374,6 +374,11 @@ BOOL CMainFrame::IsExiting() {
 
 void CMainFrame::PumpInput() { plat::DispatchPendingInput(); }
 
+void CMainFrame::PumpPaint() {
+    plat::DispatchPendingPaint();
+    if (m_pWaitMessage != nullptr) RestoreWaitCursor();
+}
+
 void CMainFrame::OnTimer(UINT_PTR nIDEvent) {
     if (m_pOnline != nullptr) {
         m_pOnline->OnTimer(UINT(nIDEvent));
@@ -414,13 +419,20 @@ void CMainFrame::ShowTimedMessage(UINT textId, UINT captionId, UINT ms) {
 void CMainFrame::OpenWaitMessage(UINT textId, UINT captionId) {
     CloseWaitMessage();
     m_pWaitMessage = std::make_unique<CTimedMessageDlg>(this, 0, textId, captionId);
-    if (!m_pWaitMessage->Create()) m_pWaitMessage.reset();
+    if (!m_pWaitMessage->Create()) {
+        m_pWaitMessage.reset();
+        return;
+    }
+    BeginWaitCursor();
 }
+
+CWnd* CMainFrame::GetWaitMessage() const { return m_pWaitMessage.get(); }
 
 void CMainFrame::CloseWaitMessage() {
     if (m_pWaitMessage == nullptr) return;
     if (m_pWaitMessage->m_hWnd != nullptr) m_pWaitMessage->DestroyWindow();
     m_pWaitMessage.reset();
+    EndWaitCursor();
 }
 
 void CMainFrame::CloseProgress() {

@@ -210,6 +210,9 @@ public:
     BOOL KillTimer(UINT id) override { return CWnd::KillTimer(id); }
     BOOL IsExiting() override;
     void PumpInput() override;
+    void PumpPaint() override;
+    // The modeless wait message while it shows, else nullptr.
+    CWnd* GetWaitMessage() const;
     void UpdateViews() override { UpdateViews(0); }
     void RunProgress(LPCTSTR text, CModulList* perModuleStation) override;
     BOOL HasProgress() override { return m_pTransferDlg != nullptr; }

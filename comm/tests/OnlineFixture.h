@@ -73,6 +73,7 @@ public:
         ++pumps;
         if (onPump) onPump();
     }
+    void PumpPaint() override { ++paintPumps; }
     void UpdateViews() override { ++viewUpdates; }
     void RunProgress(LPCTSTR text, CModulList* perModule) override {
         progressTexts.emplace_back(text);
@@ -185,6 +186,7 @@ public:
     std::vector<UINT> fired;
     std::function<void()> onPump;
     int pumps = 0;
+    int paintPumps = 0;
     int viewUpdates = 0;
     int cancels = 0;
     BOOL progressOpen = FALSE;

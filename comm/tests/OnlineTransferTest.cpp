@@ -443,6 +443,7 @@ TEST_F(TransferRunTest, TheSerialReconciliationEndsByFirmwareStatusCounterOrGate
         sim.ClearJournal();
         boxes.ClearRequests();
         window->waitMessages.clear();
+        window->paintPumps = 0;
         trace.lines.clear();
         if (c.errorBox) boxes.Answer(IDOK);
 
@@ -452,6 +453,7 @@ TEST_F(TransferRunTest, TheSerialReconciliationEndsByFirmwareStatusCounterOrGate
         for (const stationsim::Exchange& e : sim.Journal())
             if (e.request.size() == 12 && e.request[1] == 20 && e.request[6] == 142) ++partnerReads;
         EXPECT_EQ(partnerReads, c.partnerReads);
+        EXPECT_EQ(window->paintPumps, c.partnerReads) << "the wait message is painted before every read";
         EXPECT_EQ(boxes.Count(), c.errorBox ? 1u : 0u);
         if (c.errorBox) {
             EXPECT_EQ(boxes.Last().text, comm::texts::kRedundancyError);

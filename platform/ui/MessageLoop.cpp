@@ -203,6 +203,11 @@ void DispatchPendingInput() {
     }
 }
 
+void DispatchPendingPaint() {
+    // Qt's paint and expose events run without user input; our own queue is left alone.
+    ProcessQtEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void DiscardPendingMouseInput(HWND hWnd) {
     QWidget* widget = WidgetAs<QWidget>(hWnd);
     if (widget == nullptr) return;

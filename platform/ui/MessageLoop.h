@@ -49,6 +49,9 @@ bool DispatchOne();
 // timer runs, so a routine that calls it from a timer or message handler is not entered again.
 void DispatchPendingInput();
 
+// Dispatches the paint work now waiting and nothing else (no input, posted message or timer).
+void DispatchPendingPaint();
+
 // Drops the mouse input now waiting for the window (clicks queued while its handler ran).
 void DiscardPendingMouseInput(HWND hWnd);
 

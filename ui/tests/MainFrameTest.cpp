@@ -309,6 +309,30 @@ TEST_F(MainFrameTest, WaitCursorMessage) {
     }
 }
 
+// The synchronizing message of a redundant pair: shown with the wait cursor; between the reads
+// only paint work runs, so the message stays drawn and no posted message or input gets in.
+TEST_F(MainFrameTest, TheWaitMessageKeepsTheWaitCursorAndBetweenReadsOnlyPaints) {
+    const int before = plat::WaitCursorCount();
+    frame->OpenWaitMessage(62580, 62193);
+    EXPECT_EQ(plat::WaitCursorCount() - before, 1);
+    frame->PostMessage(WM_MAIN_WAIT_CURSOR, 1, 0);  // would begin a second wait cursor if dispatched
+    frame->PumpPaint();
+    EXPECT_EQ(plat::WaitCursorCount() - before, 1) << "the posted message did not run";
+    MSG msg;
+    EXPECT_TRUE(PeekMessage(&msg, frame->m_hWnd, WM_MAIN_WAIT_CURSOR, WM_MAIN_WAIT_CURSOR, PM_REMOVE | PM_NOYIELD));
+    ASSERT_NE(frame->GetWaitMessage(), nullptr);
+    CWnd* text = frame->GetWaitMessage()->GetDlgItem(1828);
+    ASSERT_NE(text, nullptr);
+    CString shown;
+    text->GetWindowText(shown);
+    EXPECT_EQ(shown, "Attention! The Comm Units are sychronizing their parameters. Please wait a few seconds.");
+    EXPECT_TRUE(frame->GetWaitMessage()->IsWindowVisible());
+    frame->CloseWaitMessage();
+    EXPECT_EQ(plat::WaitCursorCount(), before);
+    frame->CloseWaitMessage();
+    EXPECT_EQ(plat::WaitCursorCount(), before) << "a second close ends no other wait cursor";
+}
+
 struct ModeCase {
     int level;
     BOOL runswap;
