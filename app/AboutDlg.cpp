@@ -26,6 +26,8 @@ const plat::DialogTemplateRegistration kRegisterAbout(kAboutTemplate);
 
 namespace app {
 
+// The program's own version, as the start-up dialog and the version block give it; the dialog
+// once carried a fixed "5.0" that no longer named the version running.
 CString AboutVersionText() {
     CString text;
     text.Format("StationDtm Version %s (build %d)", kProgramVersion, kProgramBuild);

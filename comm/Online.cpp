@@ -635,8 +635,14 @@ void COnlineComm::TimerLoadID() {
         }
         if (station->GetOnlineState() != previous) changed = true;
     }
+    // The views' update may end the application: then the timer is not armed again.
+    if (changed) m_host.UpdateViews();
+    if (m_host.IsExiting()) {
+        TraceMessage(9, nullptr, 0, "--> CMainFrame::TimerLoadID: GetApp()->EndApp() = TRUE");
+        return;
+    }
     const PollSettings poll = m_host.GetPollSettings();
-    EndPoll(kTimerTypeIds, changed, wasSet, poll.saIdMs, poll.dtmIdMs);
+    EndPoll(kTimerTypeIds, false, wasSet, poll.saIdMs, poll.dtmIdMs);
     TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadID: Ende");
 }
 

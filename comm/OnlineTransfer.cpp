@@ -315,7 +315,7 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
     }
     if (station == nullptr) return FALSE;
     m_comm.OpenCommPort();
-    auto fail = [&](const char* trace, int a, int b) {
+    auto fail = [&](const char* trace, int a, int b = 0) {
         if (modul != nullptr) modul->SetState(0);
         m_commHost.CancelRun();
         m_comm.ShowWarning(texts::kDataStorageError);
@@ -369,10 +369,10 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
     } else {
         const int slot = m_nEmptySlot >= 1 ? m_nEmptySlot : int(wParam);
         if (slot < 1 || slot > kLastSlot || !WriteRecord(station->GetUnitAddress(), slot, 0, EmptySection(slot), FALSE)) {
-            return fail("CMainFrame::OnModSysSpeichern Abbruch Adr: %u %u", station->GetUnitAddress(), slot);
+            return fail("CMainFrame::OnModSysSpeichern Abbruch Adr: %u", station->GetUnitAddress());
         }
     }
-    if (!WaitNotBusy(station)) return fail("CMainFrame::OnModSysSpeichern Abbruch Adr: %u %u", station->GetUnitAddress(), 0);
+    if (!WaitNotBusy(station)) return fail("CMainFrame::OnModSysSpeichern Abbruch Adr: %u", station->GetUnitAddress());
     if (!m_comm.IsStoreAll()) {
         if (station->GetFwMajor() < 6) {
             m_comm.WriteKommandoF1(station);
@@ -434,17 +434,20 @@ void COnlineComm::OnStoreAllInCommUnit() {
         } else {
             const int version = BigEndianWord(station->GetStatusBlock() + 14) & 0xFFF;
             std::vector<BYTE> before;
-            auto readCfg = [&](std::vector<BYTE>& cfg) {
+            auto readCfg = [&](std::vector<BYTE>& cfg, const char* line) {
                 if (!ReadRecord(station->GetUnitAddress(), 123, 0, 0, TRUE)) return;
                 const int dataLength = m_comm.GetTransferLength() - 7;
                 const int n = std::min<int>(*m_comm.GetTransferBuffer(7), dataLength - 2);
                 cfg.assign(m_comm.GetTransferBuffer(8), m_comm.GetTransferBuffer(8) + std::max(n, 0));
+                CString bytes;
+                for (const BYTE b : cfg) bytes.AppendFormat("%02X ", unsigned(b));
+                TraceMessage(7, nullptr, 0, line, unsigned(cfg.size()), bytes.GetString());
             };
-            if (version <= 0x700) readCfg(before);
+            if (version <= 0x700) readCfg(before, "Len DpCfg before %u %s");
             m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetColdStartCmd());
             if (version == 0x601) {
                 std::vector<BYTE> after;
-                readCfg(after);
+                readCfg(after, "Len DpCfg after %u %s");
                 if (after != before) {
                     TraceMessage(6, nullptr, 0, "KALTSTART");
                     WriteCommandWord(station, station->GetUnitAddress(), 0x00F9);
@@ -489,9 +492,17 @@ void COnlineComm::DeleteEmptySlotsSA() {
             if (s >= 0) taken[size_t(s)] = true;
         }
     }
+    // The slots taken in ascending order; "Array" names the next of them still ahead of j.
+    size_t next = 0;
+    std::vector<int> takenSlots;
+    for (int s = 1; s <= kLastSlot; ++s)
+        if (taken[size_t(s)]) takenSlots.push_back(s);
     for (int j = 0; j <= kLastSlot; ++j) {
         m_host.PumpInput();
         if (m_host.IsProgressCancelled()) break;
+        while (next < takenSlots.size() && takenSlots[next] < j) ++next;
+        TraceMessage(7, nullptr, 0, "CMainFrame::DeleteEmptySlotsSA  Array = %u, Index = %u",
+                     next < takenSlots.size() ? unsigned(takenSlots[next]) : 0u, unsigned(j));
         if (!taken[size_t(j)]) {
             m_nEmptySlot = j;
             if (!OnDownloadModul(WPARAM(j), reinterpret_cast<LPARAM>(station))) break;
@@ -524,6 +535,7 @@ BOOL COnlineComm::ParameterAbgleich(CModulList* station) {
 BOOL COnlineComm::PollReconciliation(CModulList* station, int crc1, bool gateway) {
     int crc2 = 0;
     int status = 0;
+    int reads = 0;
     for (int waited = 0; waited < kReconcileLimitS * 1000; waited += kReconcilePollMs) {
         plat::g_clock.Get().Sleep(kReconcilePollMs);
         m_host.PumpPaint();
@@ -536,9 +548,19 @@ BOOL COnlineComm::PollReconciliation(CModulList* station, int crc1, bool gateway
             if ((status & 0x0F) == 0x0C) return TRUE;
         } else {
             crc2 = BigEndianWord(r + 17);
-            TraceMessage(7, nullptr, 0,
-                         "CMainFrame::ParameterAbgleich   Überprüfung des Parameterabgleichs uCRC1 = %X, uCRC2 = %X",
-                         unsigned(crc1), unsigned(crc2));
+            ++reads;
+            // The end is traced with both checksums; a wait that goes on, after every other read
+            // with the partner's status too.
+            if (crc2 == crc1 || counter == 0) {
+                TraceMessage(7, nullptr, 0,
+                             "CMainFrame::ParameterAbgleich   Überprüfung des Parameterabgleichs uCRC1 = %X, uCRC2 = %X",
+                             unsigned(crc1), unsigned(crc2));
+            } else if (reads % 2 == 0) {
+                TraceMessage(7, nullptr, 0,
+                             "CMainFrame::ParameterAbgleich    Überprüfung des Parameterabgleichs uStatus = %X, uCRC1 = "
+                             "%X, uCRC2 = %X",
+                             unsigned(BigEndianWord(r + 7)), unsigned(crc1), unsigned(crc2));
+            }
             if (crc2 == crc1) return TRUE;
         }
         // The partner has given up counting: no reconciliation to wait for.

@@ -74,7 +74,10 @@ public:
         if (onPump) onPump();
     }
     void PumpPaint() override { ++paintPumps; }
-    void UpdateViews() override { ++viewUpdates; }
+    void UpdateViews() override {
+        ++viewUpdates;
+        if (onUpdateViews) onUpdateViews();
+    }
     void RunProgress(LPCTSTR text, CModulList* perModule) override {
         progressTexts.emplace_back(text);
         progressOpen = TRUE;
@@ -187,6 +190,7 @@ public:
     std::function<void()> onPump;
     int pumps = 0;
     int paintPumps = 0;
+    std::function<void()> onUpdateViews;  // runs inside UpdateViews
     int viewUpdates = 0;
     int cancels = 0;
     BOOL progressOpen = FALSE;

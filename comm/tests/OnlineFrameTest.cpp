@@ -145,6 +145,20 @@ TEST_F(FramePollingTest, TheDtmMayEndWhileATimerReads) {
     }
 }
 
+// The DTM may end while the views show what the type-identifier timer read: the timer is not
+// armed again, and the trace says why.
+TEST_F(FramePollingTest, TheDtmEndingDuringTheViewsUpdateLeavesTheTimerOff) {
+    station->SetOnlineState(CModulList::kStatusReadFailed);  // the read's success is a change
+    window->onUpdateViews = [&] { window->exiting = TRUE; };
+    window->armed.clear();
+    trace.lines.clear();
+    online->OnTimer(comm::kTimerTypeIds);
+    EXPECT_EQ(window->viewUpdates > 0, true);
+    EXPECT_TRUE(window->armed.empty());
+    EXPECT_EQ(trace.Count(9, "--> CMainFrame::TimerLoadID: GetApp()->EndApp() = TRUE"), 1u);
+    EXPECT_EQ(trace.Count(9, "<== CMainFrame::TimerLoadID: Ende"), 0u);
+}
+
 // The switch-over reads both status blocks (141 and 142) over the DPV1 channel and sends its
 // command there.
 TEST_F(FramePollingTest, TheSwitchOverReadsAndCommandsOverTheDpv1Channel) {

@@ -419,6 +419,7 @@ TEST_F(TransferRunTest, TheSerialReconciliationEndsByFirmwareStatusCounterOrGate
         {"counter run out", 0x610, false, false, 0x00, 0x030C, 0, 0x9999, FALSE, false, 1},
         {"gateway reconciled", 0x610, true, false, 0x00, 0x030C, 5, 0x9999, TRUE, false, 1},
         {"gateway counter run out", 0x610, true, false, 0x00, 0x0301, 0, 0x1234, FALSE, false, 1},
+        {"the wait runs out", 0x610, false, false, 0x00, 0x0301, 5, 0x9999, FALSE, false, 36},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,6 +467,13 @@ TEST_F(TransferRunTest, TheSerialReconciliationEndsByFirmwareStatusCounterOrGate
         const size_t failureLines =
             trace.Count(5, "CMainFrame::ParameterAbgleich    Parameterabgleich konnte binnen 180 Sekunden nicht erfolgreich");
         EXPECT_EQ(failureLines, !c.result && c.partnerReads > 0 ? 1u : 0u);
+        // The end of the wait shows both checksums; a wait that goes on shows the partner's
+        // status after every other read.
+        const bool waitedOut = c.partnerReads == 36;
+        EXPECT_EQ(trace.Count(7, "CMainFrame::ParameterAbgleich   Überprüfung des Parameterabgleichs uCRC1 = 1234, uCRC2 = "),
+                  !c.gateway && c.partnerReads > 0 && !waitedOut ? 1u : 0u);
+        EXPECT_EQ(trace.Count(7, "CMainFrame::ParameterAbgleich    Überprüfung des Parameterabgleichs uStatus = "),
+                  waitedOut ? 18u : 0u);
     }
 }
 
@@ -480,6 +488,10 @@ TEST_F(StoreAllTest, EmptySlotCleanUpSkipsEverySlotAModuleCovers) {
     for (int s = 5; s <= 48; ++s)
         if (s != 6) expected.push_back(s);
     EXPECT_EQ(written, expected);
+    // Each slot is traced with the next taken slot at or after it (0 past the last).
+    EXPECT_EQ(trace.Count(7, "CMainFrame::DeleteEmptySlotsSA  Array = "), 49u);
+    EXPECT_EQ(trace.Count(7, "CMainFrame::DeleteEmptySlotsSA  Array = 3, Index = 2"), 1u);
+    EXPECT_EQ(trace.Count(7, "CMainFrame::DeleteEmptySlotsSA  Array = 0, Index = 48"), 1u);
 }
 
 }  // namespace
