@@ -224,9 +224,10 @@ CString CfgTextOf(const CModul& m) {
 }
 
 int WrittenModeOf(const CModul& m) { return Of(m).GetLastMode() & 0x0F; }
-bool SameStructure(int a, int b) {
-    return model::SameCounterStructure(a, b, model::g_appState.Get().GetDpCfgImpuls32());
-}
+// The store's structure follows the mode family: modes that differ in bit 0 (the direction
+// signal) alone share it; any other change rebuilds it, also where identifier and values agree
+// (8 and 10 do, but the second count's group belongs to 6 to 9 only).
+bool SameStructure(int a, int b) { return (a & ~1) == (b & ~1); }
 
 constexpr UINT kCount = 65425;     // "_Count_%1"
 constexpr UINT kRowCount = 65484;  // """Count_%1_%2"""

@@ -187,6 +187,10 @@ TEST_F(CounterStoreStepsTest, ModeFamilyChange) {
         {8, 0, true,
          {"DeleteGroup M03Module_GR", "DeleteGroup M03_Count_0_GR", "DeleteGroup M03_Count_1_GR",
           "DeleteParameter M03_Count_1", "DeleteParameter M03Ch_0_INV"}},
+        // Same identifier and values, but the second count's group goes with modes 6 to 9.
+        {8, 10, false,
+         {"DeleteGroup M03Module_GR", "DeleteGroup M03_Count_0_GR", "DeleteGroup M03_Count_1_GR",
+          "DeleteParameter M03_Count_1", "DeleteParameter M03Ch_0_INV"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
