@@ -220,6 +220,63 @@ TEST_F(BinOutStoreStepsTest, ReadAndWhereAStrictReadEnds) {
     }
 }
 
+// The read's edge cases: a list answer of another type under "A-Mode Ch1" keeps channel 1's
+// A-Mode and takes the rest; "C:3 Wire-No." goes to the third terminal by either pass; a TAG and
+// a contact mode the store does not know are written right after their failed read in a lenient
+// read (reset attributes, the channel's values), passed over in a strict one.
+TEST_F(BinOutStoreStepsTest, ReadEdgeCases) {
+    auto m = Out(6105);
+    m->GetWireNo()[2] = "W3";
+    Bin(*m, 1).SetTagNo("Y2");
+    Bin(*m, 1).SetContactMode(2);
+    Bin(*m, 2).SetAMode(2);
+    ASSERT_EQ(m->DTMWriteModul(InstanceId(), Context()), S_OK);
+    const auto stored = Store().Snapshot(Id());
+
+    Store().PutValue(Id(), "M03A-Mode Ch1", _variant_t(LONG(1)));
+    auto listed = Out(6105);
+    ASSERT_EQ(listed->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+    EXPECT_EQ(Bin(*listed, 0).GetAMode(), 0);
+    EXPECT_EQ(Bin(*listed, 2).GetAMode(), 2);
+    EXPECT_EQ(listed->GetWireNo()[2], "W3");
+
+    for (const int strict : {0, 1}) {
+        SCOPED_TRACE(strict);
+        auto data = stored;
+        data.parameters.erase("M03TagNo. K2");
+        data.parameters.erase("M03Contact Mode Ch2");
+        Store().Restore(Id(), data);
+        Store().SetMissingNameCode(FDT_E_INVALID_NAME);
+        Store().FailLists();
+        Store().ClearJournal();
+        auto back = Out(6105);
+        Bin(*back, 1).SetTagNo("NEW");
+        Bin(*back, 1).SetContactMode(1);
+        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", strict), S_OK);
+        EXPECT_EQ(back->GetWireNo()[2], "W3");
+        EXPECT_FALSE(back->IsModified());
+        const auto steps = Steps({"ReadParameterInfo", "WriteParameterInfo"});
+        // The step after a failed read.
+        auto after = [&](const std::string& name) {
+            const auto at = std::find(steps.begin(), steps.end(), "ReadParameterInfo " + name + " !");
+            return at == steps.end() || at + 1 == steps.end() ? std::string("(none)") : *(at + 1);
+        };
+        EXPECT_EQ(after("M03TagNo. K2"), strict == 0 ? "WriteParameterInfo M03TagNo. K2" : "ReadParameterInfo M03F-Mode Ch2");
+        EXPECT_EQ(after("M03Contact Mode Ch2"),
+                  strict == 0 ? "WriteParameterInfo M03Contact Mode Ch2" : "ReadParameterInfo M03TagNo. K3");
+        EXPECT_EQ(Store().Calls().Of("WriteParameterInfo").size(), strict == 0 ? 2u : 0u);
+        if (strict == 0) {
+            EXPECT_EQ(ValueText("M03TagNo. K2"), "VT_BSTR \"NEW\"");
+            EXPECT_EQ(ValueText("M03Contact Mode Ch2"), "VT_I4 1");
+            for (const StoreCall& call : Store().Calls().Of("WriteParameterInfo")) {
+                EXPECT_EQ(call.record->m_objectType, 0x10000);
+                EXPECT_FALSE(call.record->m_private);
+            }
+        }
+        Store().ClearAnswers();
+    }
+}
+
 // The family writes no trace line of its own: a full write, a refused value list and a strict
 // read that ends show the store calls' lines only (up to level 7).
 TEST_F(BinOutStoreStepsTest, TraceLinesAreTheStoreCallsOwn) {
