@@ -154,15 +154,21 @@ TEST_F(BinOutStoreStepsTest, ValueOnlyWriteAndARefusedList) {
 
 // The deletion: the module group, then channel by channel both groups, both items, the invalid
 // bit and the number, and the channel's twelve values; the cable texts last (6 or 16
-// terminals). Under the Runswap mark the values and the texts stay.
+// terminals). Under the Runswap mark while Runswap is on the values and the texts stay; with
+// Runswap off the mark deletes them too.
 TEST_F(BinOutStoreStepsTest, Deletion) {
+    struct Case {
+        BOOL runswap;
+        int mark;
+    };
     for (const Kind& k : kKinds) {
-        for (const int mark : {0, 1}) {
-            SCOPED_TRACE(testing::Message() << k.code << " mark " << mark);
-            app.SetRunswapEnabled(TRUE);
+        for (const auto [runswap, markGiven] : {Case{TRUE, 0}, Case{TRUE, 1}, Case{FALSE, 1}}) {
+            SCOPED_TRACE(testing::Message() << k.code << " runswap " << runswap << " mark " << markGiven);
+            app.SetRunswapEnabled(runswap);
+            const bool keeps = runswap && markGiven == 1;
             auto m = Written(k.code);
             Store().ClearJournal();
-            m->DTMDeleteModulFromDatabase(InstanceId(), Context(), mark);
+            m->DTMDeleteModulFromDatabase(InstanceId(), Context(), markGiven);
             std::vector<std::string> expected = {"DeleteGroup M03Module_GR"};
             for (int i = 0; i < k.channels; ++i) {
                 const std::string n = std::to_string(i);
@@ -170,10 +176,10 @@ TEST_F(BinOutStoreStepsTest, Deletion) {
                                              "DeleteParameter M03_DO_" + n, "DeleteParameter M03_DI_LFOUT_" + n,
                                              "DeleteParameter M03Ch_" + n + "_INV", "DeleteParameter M03Ch_" + n + "_NUM"})
                     expected.push_back(s);
-                if (mark == 0)
+                if (!keeps)
                     for (const std::string& s : Each("DeleteParameter", ChannelValues(i + 1))) expected.push_back(s);
             }
-            if (mark == 0)
+            if (!keeps)
                 for (const std::string& s : Each("DeleteParameter", CableNames(k.terminals))) expected.push_back(s);
             EXPECT_EQ(Unmarked(Steps({"DeleteParameter", "DeleteGroup"}, "M03Module_GR")), expected);
         }
