@@ -676,8 +676,6 @@ struct StoreSteps {
     bool singlesByChannel = false;
     // The process items go channel by channel (else row by row), each HART variable's after.
     bool itemsByChannel = false;
-    // A write after a whole-station upload writes the common module parameters only.
-    bool uploadWritesCommonOnly = false;
     // After accepted value lists the values go once more one by one, as values (in the single
     // write order).
     bool valuesAgainAfterLists = false;

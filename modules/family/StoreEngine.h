@@ -260,8 +260,6 @@ HRESULT WriteModulParams(CModul& modul, DataOrder<Ch> channels, const KindDescri
         return S_OK;
     }));
     result.Note(modul.CModul::DTMWriteModulInDatabase(owner, instanceId, context, valueOnly, omitExtras));
-    // After a whole-station upload a kind may keep everything but the common parameters.
-    if (omitExtras && steps.uploadWritesCommonOnly) return result.Result();
 
     // A value-only write of a kind whose structure follows a mode rebuilds it when the module's
     // mode has another structure than the one written, or when the last rebuild failed.
