@@ -64,10 +64,7 @@ protected:
         layout.modules = {PlantModule(4, 1), PlantModule(6, 3)};
         ASSERT_EQ(layout.modules[0].typeCode, 1108);
         ASSERT_EQ(layout.modules[1].typeCode, 2101);
-        ASSERT_TRUE(sim.AddStation(layout));
-        ASSERT_TRUE(StartUnderFrame());
-        frame->channel->SetDevice(&device);
-        frame->store->SetCreateOnValueWrite(true);
+        ASSERT_TRUE(StartUnderFrameOnSimulator(device, layout));
         id = NewFrameInstance(kUnit);
         ASSERT_EQ(dtm->raw_WriteDefaultParameter(frame->context, id), S_OK);
     }
