@@ -16,8 +16,8 @@ using storesteps::Unmarked;
 
 // The twelve values of a channel in list order, %1 left off.
 const std::vector<std::string> kRows = {
-    "TagNo. K",         "A-Mode Ch",    "F-Mode Ch",      "Simulation Status Ch", "Fail Safe Status Ch", "Simulation Ch",
-    "Fail Safe Ch",     "Input Logic Ch", "LFD Channel ", "Delay On Ch",          "Delay Off Ch",        "Contact Mode Ch"};
+    "TagNo. K", "A-Mode Ch", "F-Mode Ch", "Simulation Status Ch", "Fail Safe Status Ch", "Simulation Ch",
+    "Fail Safe Ch", "Input Logic Ch", "LFD Channel ", "Delay On Ch", "Delay Off Ch", "Contact Mode Ch"};
 const std::vector<std::string> kCables = {" Cable from", " Description", " Wire-No.", " Cable Name"};
 
 // A member of the family as the store sees it.
@@ -25,12 +25,12 @@ struct Member {
     int code;
     const char* className;
     int channels;
-    int tagBase;                  // %1 of "TagNo. K%1" for the first channel
-    std::vector<int> labels;      // %1 of the cable texts, terminal by terminal
+    int tagBase;                     // %1 of "TagNo. K%1" for the first channel
+    std::vector<int> labels;         // %1 of the cable texts, terminal by terminal
     std::vector<std::string> items;  // the process items in their order
-    const char* firstValue;       // the first channel's value and fault items
+    const char* firstValue;          // the first channel's value and fault items
     const char* firstFault;
-    bool testModeTraced;          // the read's write-back in test mode writes its line
+    bool testModeTraced;  // the read's write-back in test mode writes its line
 };
 
 std::vector<std::string> SwitchItems(int n) {
@@ -46,12 +46,8 @@ const std::vector<Member>& Members() {
     static const std::vector<Member> members = {
         {1101, "CModulSwitchAmp2", 2, 1, {1, 2, 4, 5}, SwitchItems(2), "_DI_", "_DI_LF", false},
         {1102, "CModulSwitchAmp3", 3, 1, {1, 2, 3, 4, 5, 6}, SwitchItems(3), "_DI_", "_DI_LF", true},
-        {1108, "CModulSwitchAmp8", 8, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, SwitchItems(8), "_DI_",
-         "_DI_LF", true},
-        {2101, "CModulValveDriver", 3, 2, {1, 2, 3, 4, 5, 6},
-         {"_DI_1", "_DI_2", "_DI_LFOUT_0", "_DI_LF1", "_DI_LF2", "Ch_0_INV", "Ch_1_INV", "Ch_2_INV", "_DO_0", "Ch_0_NUM",
-          "Ch_1_NUM", "Ch_2_NUM"},
-         "_DO_", "_DI_LFOUT_", false},
+        {1108, "CModulSwitchAmp8", 8, 1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, SwitchItems(8), "_DI_", "_DI_LF", true},
+        {2101, "CModulValveDriver", 3, 2, {1, 2, 3, 4, 5, 6}, {"_DI_1", "_DI_2", "_DI_LFOUT_0", "_DI_LF1", "_DI_LF2", "Ch_0_INV", "Ch_1_INV", "Ch_2_INV", "_DO_0", "Ch_0_NUM", "Ch_1_NUM", "Ch_2_NUM"}, "_DO_", "_DI_LFOUT_", false},
     };
     return members;
 }
