@@ -79,7 +79,7 @@ Kind MakeValveKind(model::ModulClass modulClass, std::span<const VariantRow> var
         nullptr,
         TestModeWriteBack(),
         3,
-        true,
+        false,  // the test mode's write-back is not traced
         kDataOrder,
         ValveFileKeys(),
         kLabelsAfterTags,

@@ -76,6 +76,8 @@ Kind MakeSwitchAmpKind(const SwitchAmpTable& t) {
     };
     // A refused value list is followed by the values one by one, with no shared item or group.
     kind.refusedListWritesValuesOnly = true;
+    // A module group the store refuses is answered, not traced (a raised failure is).
+    kind.steps.moduleGroupTracedWhenRaised = true;
     return kind;
 }
 

@@ -711,6 +711,9 @@ struct StoreSteps {
     // channel); a write after a whole-station upload leaves them; the deletion takes them last,
     // channel by channel (not under a Runswap mark).
     std::span<const int> apartParams{};
+    // The kind's line for a refused group (traceName) is written for the module group only when
+    // its definition raised on the way, not when the store answered a refusal.
+    bool moduleGroupTracedWhenRaised = false;
     StoreTraces traces{};
 };
 

@@ -63,12 +63,18 @@ std::vector<_variant_t> ValuesOf(SAFEARRAY* values) {
 }
 
 HRESULT DefineGroup(IFdtContext* context, BSTR instanceId, const CString& name, BYTE groupId,
-                    const std::vector<CString>& members) {
-    return model::store::Guarded([&]() -> HRESULT {
+                    const std::vector<CString>& members, bool* raised) {
+    bool answered = false;
+    const HRESULT hr = model::store::Guarded([&]() -> HRESULT {
         IFbInstanceDataPtr instanceData = model::store::StoreOf(context);
         model::store::SafeArrayHolder list(NewNameList(members));
-        return instanceData->raw_DefineGroup(context, instanceId, _bstr_t(name.GetString()), groupId, list.Address());
+        const HRESULT defined =
+            instanceData->raw_DefineGroup(context, instanceId, _bstr_t(name.GetString()), groupId, list.Address());
+        answered = true;
+        return defined;
     });
+    if (raised != nullptr) *raised = !answered;
+    return hr;
 }
 
 }  // namespace modules

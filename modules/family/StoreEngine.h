@@ -70,9 +70,10 @@ SAFEARRAY* NewNameList(const std::vector<CString>& names);
 SAFEARRAY* NewValueList(const std::vector<_variant_t>& values);
 // The VARIANT elements of a list read's answer (empty for anything but a VT_VARIANT vector).
 std::vector<_variant_t> ValuesOf(SAFEARRAY* values);
-// Defines a group of full names with the store of the context.
+// Defines a group of full names with the store of the context; *raised (when given) tells a
+// failure raised on the way (no store, no name list) from one the store answered.
 HRESULT DefineGroup(IFdtContext* context, BSTR instanceId, const CString& name, BYTE groupId,
-                    const std::vector<CString>& members);
+                    const std::vector<CString>& members, bool* raised = nullptr);
 
 // %1 of a parameter's name: 0xFFFF (no number) for a module parameter.
 template <class Ch>
@@ -911,8 +912,10 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
     for (UINT id : {ids::kModuleId, ids::kCfgData, ids::kModuleType, ids::kSlot, ids::kModuleRef})
         moduleMembers.push_back(prefix + LoadText(id));
     auto define = [&](const CString& name, BYTE groupId, const std::vector<CString>& members) {
-        const HRESULT hr = DefineGroup(context, instanceId, name, groupId, members);
-        if (FAILED(hr) && traces.groupFailed == nullptr && kind.traceName != nullptr)
+        bool raised = false;
+        const HRESULT hr = DefineGroup(context, instanceId, name, groupId, members, &raised);
+        const bool traced = groupId != FDT_GROUP_MODULE || raised || !kind.steps.moduleGroupTracedWhenRaised;
+        if (FAILED(hr) && traced && traces.groupFailed == nullptr && kind.traceName != nullptr)
             TraceMessage(5, nullptr, 0, "%s:  DefineGroup %s mit Errorcode = %X fehlgeschlagen!\r\n", kind.traceName,
                          name.GetString(), unsigned(hr));
         result.Note(hr);

@@ -3,8 +3,6 @@
 // family, the deletion by mode, the read's list with the cable texts after the input filter, and
 // the trace lines of a refused item or group.
 
-#include <cstdio>
-
 #include "modules/counter/CModulCounter.h"
 #include "modules/tests/FamilyTestSupport.h"
 #include "modules/tests/StoreStepsTestSupport.h"
@@ -14,6 +12,7 @@ namespace {
 
 using qz::testing::StoreCall;
 using storesteps::Each;
+using storesteps::Hex;
 using storesteps::Joined;
 using storesteps::ListStep;
 using storesteps::Unmarked;
@@ -52,12 +51,6 @@ std::vector<std::string> Cables() {
         for (const char* text : {" Cable from", " Description", " Wire-No.", " Cable Name"})
             names.push_back("M03C:" + std::to_string(t) + text);
     return names;
-}
-
-std::string Hex(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%X", unsigned(hr));
-    return text;
 }
 
 class CounterStoreStepsTest : public storesteps::Journaled<switchamp::SwitchAmpFixture> {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ inline std::vector<std::string> Unmarked(std::vector<std::string> steps) {
     for (std::string& s : steps)
         if (s.size() > 2 && s.compare(s.size() - 2, 2, " !") == 0) s.resize(s.size() - 2);
     return steps;
+}
+
+// An HRESULT as the trace lines give it ("%X").
+inline std::string Hex(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", unsigned(hr));
+    return text;
 }
 
 // The names of every channel from 1 to n, channel by channel.

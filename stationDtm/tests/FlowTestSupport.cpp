@@ -242,7 +242,11 @@ bool ProgramFlow::StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, ui
     stationsim::StationSpec empty;
     empty.address = unit;
     empty.firmware = 0x0410;
-    if (!sim.AddStation(empty) || !StartUnderFrame()) return false;
+    return StartUnderFrameOnSimulator(device, empty);
+}
+
+bool ProgramFlow::StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, const stationsim::StationSpec& station) {
+    if (!sim.AddStation(station) || !StartUnderFrame()) return false;
     frame->channel->SetDevice(&device);
     frame->store->SetCreateOnValueWrite(true);
     return true;

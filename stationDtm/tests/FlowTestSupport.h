@@ -138,6 +138,8 @@ protected:
     // simulator's `unit`: an empty station there of the firmware family of the device type's
     // default station. The frame's store creates the records that value writes name.
     bool StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, uint8_t unit);
+    // The same with the simulator's station as given (at its address) in place of an empty one.
+    bool StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, const stationsim::StationSpec& station);
     // The frame runs the application on its instance with the name list.
     HRESULT StartApplication(LONG applicationId, const std::vector<std::string>& names = {"B01Device"});
     // ... on another instance of its store.
