@@ -8,7 +8,6 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <regex>
 
 #include "comm/Online.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -64,7 +63,7 @@ TEST_F(ScreenFlow, TheWindowKeepsItsWidthWithALongPromptAndFitsASmallScreen) {
 }
 
 // The file name pane shows no indicator placeholder before the first idle pass; the Watchdog
-// column shows its number; the list's headings are not cut; and "Station Offline" brings the
+// column shows the bus time-out; the list's headings are not cut; and "Station Offline" brings the
 // offline columns at once, without another selection in the tree.
 TEST_F(ScreenFlow, TheFilePaneTheWatchdogColumnAndTheListHeadings) {
     ASSERT_TRUE(StartProgram());
@@ -84,8 +83,12 @@ TEST_F(ScreenFlow, TheFilePaneTheWatchdogColumnAndTheListHeadings) {
     Pump();
     CListCtrl& list = List()->GetListCtrl();
     ASSERT_GT(list.GetItemCount(), 0);
-    EXPECT_TRUE(std::regex_match(list.GetItemText(0, 6).Str(), std::regex(" *[0-9]+ ms")))
-        << list.GetItemText(0, 6).Str();
+    // The comm unit's bus time-out in ms; 0 (off) shows no digits.
+    const auto* unit = dynamic_cast<const CModul0*>(station->GetHead());
+    ASSERT_NE(unit, nullptr);
+    CString expected = "   ms";
+    if (unit->GetBusTimeOut() != 0) expected.Format("%2u ms", unsigned(unit->GetBusTimeOut()));
+    EXPECT_EQ(list.GetItemText(0, 6), expected);
 
     Select(station->GetHead());
     LoadAll();
