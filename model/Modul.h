@@ -435,6 +435,10 @@ public:
     // Stores a slot that comes from outside (store, file, device) when it is a valid one;
     // otherwise leaves the slot, traces and answers FALSE.
     BOOL SetSlotFrom(long slot, const char* source);
+    // Stores a Runswap status word that comes from outside (the store) when each of its bytes
+    // holds only the marks section 0 has (one bit of an I/O module, two of a comm unit);
+    // otherwise leaves the marks, traces and answers FALSE.
+    BOOL SetRunswapStatusFrom(long status, const char* source);
 
 protected:
     WORD m_wSlot = 0;

@@ -49,6 +49,17 @@ long TakeCommonKey(CProfileFile& file, const CString& section, UINT keyId, Commo
 
 }  // namespace
 
+BOOL CModul::SetRunswapStatusFrom(long status, const char* source) {
+    const long marks = RunswapDomain(*this).max;
+    if (status < 0 || (status & ~(marks << 8 | marks)) != 0) {
+        TraceMessage(5, nullptr, 0, "CModul: Slot = %u, Runswap status %ld from %s refused, %d kept\r\n",
+                     unsigned(m_wSlot), status, source, GetHeldRunswapMarks());
+        return FALSE;
+    }
+    SetRunswapStatus(int(status));
+    return TRUE;
+}
+
 BOOL CModul::SetSlotFrom(long slot, const char* source) {
     if (!IsValidSlot(slot)) {
         TraceMessage(5, nullptr, 0, "CModul: slot %ld from %s refused, slot %u kept\r\n", slot, source,

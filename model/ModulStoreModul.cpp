@@ -209,7 +209,7 @@ void CModul::TakeCommonValues(SAFEARRAY* values) {
                 if (value.vt == VT_BSTR) SetRemark(CString(plat::com::Utf8FromBstr(value.bstrVal)));
                 break;
             case 4:
-                if (value.vt == VT_I4) SetRunswapStatus(value.lVal);
+                if (value.vt == VT_I4) SetRunswapStatusFrom(value.lVal, "store");
                 break;
             default: break;
         }
@@ -257,7 +257,7 @@ HRESULT CModul::ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const C
                 if (AsText(value, text)) SetRemark(text);
                 break;
             default:  // "Runswap Param"
-                if (AsLong(value, number)) SetRunswapStatus(int(number));
+                if (AsLong(value, number)) SetRunswapStatusFrom(number, "store");
                 break;
         }
     }

@@ -349,6 +349,7 @@ TEST_F(ModulStoreTest, WrittenModuleReadsBackIntoAFreshOne) {
         Store().ClearAnswers();
         CStoreModul written;
         MakeSample(written);
+        written.SetRunswapStatus(0x0101);  // an I/O module's marks: one bit of each
         ASSERT_EQ(written.DTMWriteModul(InstanceId(), Context()), S_OK);
         if (c.failLists) Store().FailLists();
 
@@ -358,7 +359,7 @@ TEST_F(ModulStoreTest, WrittenModuleReadsBackIntoAFreshOne) {
         EXPECT_EQ(read.GetTagNo(), "TAG-3");
         EXPECT_FALSE(read.IsActive());
         EXPECT_EQ(read.GetRemark(), written.GetRemark());
-        EXPECT_EQ(read.GetRunswapStatus(), 0x0201);
+        EXPECT_EQ(read.GetRunswapStatus(), 0x0101);
         EXPECT_EQ(read.GetRect(), written.GetRect());
         EXPECT_EQ(read.GetDataLocked(), 0);
     }
@@ -535,6 +536,36 @@ TEST_F(ModulStoreTest, ActiveValuesOfTheStore) {
             EXPECT_EQ(m.DTMReadModulFromDatabase(InstanceId(), Context(), "M06", 1), S_OK);
             EXPECT_EQ(m.IsActive(), expected);
             EXPECT_EQ(m.GetSlot(), 6);
+        }
+    }
+}
+
+// The stored Runswap status word of an I/O module holds its one delete and one insert mark
+// (bits 0 and 8); any other bit keeps the module's marks, traced, through the list read and the
+// single reads.
+TEST_F(ModulStoreTest, RunswapValuesOfTheStore) {
+    for (const bool viaList : {true, false}) {
+        for (const auto& [stored, expected] : {std::pair{0L, 0}, std::pair{1L, 1}, std::pair{0x100L, 0x100},
+                                               std::pair{0x101L, 0x101}, std::pair{0x201L, 0x100}, std::pair{2L, 0x100},
+                                               std::pair{0xFFL, 0x100}, std::pair{-1L, 0x100}, std::pair{0x10001L, 0x100}}) {
+            SCOPED_TRACE(std::to_string(stored) + (viaList ? " list" : " single"));
+            Store().Restore(Id(), {});
+            Store().ClearAnswers();
+            Put("M06Slot", _variant_t(LONG(6)));
+            Put("M06TagNo", _variant_t("T6"));
+            Put("M06Active", _variant_t(LONG(1)));
+            Put("M06Remark", _variant_t(""));
+            Put("M06Runswap Param", _variant_t(LONG(stored)));
+            if (!viaList) Store().FailLists();
+            CStoreModul m;
+            m.SetRunswapStatus(0x100);
+            traces.lines.clear();
+            EXPECT_EQ(m.DTMReadModulFromDatabase(InstanceId(), Context(), "M06", 1), S_OK);
+            EXPECT_EQ(m.GetHeldRunswapMarks(), expected);
+            bool traced = false;
+            for (const auto& [level, line] : traces.lines)
+                traced = traced || line.find("Runswap status " + std::to_string(stored) + " from store refused") != std::string::npos;
+            EXPECT_EQ(traced, expected != stored);
         }
     }
 }

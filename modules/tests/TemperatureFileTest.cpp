@@ -301,7 +301,8 @@ TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {
     // 515 is beyond the status byte and the flag bit: the key's default 258, not 515 cut to 3/0.
     EXPECT_EQ(Ch(*d, 1).GetFailSafeStatus(), 2);
     EXPECT_EQ(Ch(*d, 1).GetFailSafeWithStatus(), 1);
-    EXPECT_EQ(Ch(*d, 0).IsActive(), 0);
+    // The active flag is 0 or 1: -1 and 5 load the key's default 1, traced.
+    EXPECT_EQ(Ch(*d, 0).IsActive(), 1);
     EXPECT_EQ(Ch(*d, 1).IsActive(), 0);
     EXPECT_EQ(Ch(*d, 2).IsActive(), 1);
     EXPECT_EQ(Ch(*d, 3).IsActive(), 1);
@@ -317,6 +318,11 @@ TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {
     for (const auto& [level, text] : traces.lines)
         traced = traced || (text.find("Slot = 3") != std::string::npos && text.find("Sensor Ch1=12") != std::string::npos);
     EXPECT_TRUE(traced);
+    for (const char* refused : {"Active Ch1=-1", "Active Ch3=5"}) {
+        traced = false;
+        for (const auto& [level, text] : traces.lines) traced = traced || text.find(refused) != std::string::npos;
+        EXPECT_TRUE(traced) << refused;
+    }
 
     // The one-channel RTD takes only sensors 0 and 1; a single-channel module has no active key.
     auto a = Loaded(5101, "[MODUL2]\r\nSensor=2\r\nActive Ch1=0\r\nPower Supply Filter=2\r\n");

@@ -531,16 +531,19 @@ TEST_F(TemperatureStoreTest, StoredValuesAsTheChannelTakesThem) {
         {"M03Module Options", _variant_t(SHORT(5)),
          [](const CThermoChannel& c) { return std::to_string(c.GetLineFilter()) + "/" + std::to_string(c.IsFahrenheit()); },
          "0/1"},
+        // The active flag is the record's one bit: 0 or 1; any other value keeps the flag.
         {"M03Active Ch1", _variant_t(SHORT(-1)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
         {"M03Active Ch1", _variant_t(SHORT(0)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
-        {"M03Active Ch1", _variant_t(SHORT(5)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "1"},
+        {"M03Active Ch1", _variant_t(SHORT(1)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "1"},
+        {"M03Active Ch1", _variant_t(SHORT(5)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
+        {"M03Active Ch1", _variant_t(SHORT(2)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
         {"M03Cycle Time", _variant_t(SHORT(500)), [](const CThermoChannel& c) { return std::to_string(c.GetCycleTime()); }, "500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" ") + VariantText(c.value));
         Put(c.name, c.value);
         auto back = Make(5002, 3);
-        Ch(*back, 0).SetActive(c.value.iVal > 0 ? 0 : 1);
+        Ch(*back, 0).SetActive(0);
         ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
         EXPECT_EQ(c.taken(Ch(*back, 0)), c.expected);
     }
