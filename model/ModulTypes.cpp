@@ -92,8 +92,9 @@ constexpr ModulTypeInfo kTypes[] = {
     {2211, C::ValveDriverK, true, L::BySetTyp, 3, K::ValveDriver, Fixed1(0x30, 1, 1), M::Valve, false},
     {2212, C::ValveDriverL, true, L::BySetTyp, 3, K::ValveDriver, Fixed1(0x30, 1, 1), M::Valve, false},
     {2213, C::ValveDriverM, true, L::BySetTyp, 3, K::ValveDriver, Fixed1(0x30, 1, 1), M::Valve, false},
-    // 3001, 3101 and 3201 have no HART: their channel has no HART variable (m = 0), so their
-    // identifier 0x50 + 2m with 2 + 4m input bytes is always 0x50 with 2.
+    // 3001, 3101 and 3201 have no HART, so no HART variables: their identifier stays 0x50 with
+    // 2 input bytes, as their I/O length, even where a file gave the channel's measurement
+    // method 1 to 4 (0x50 + 2m would announce input bytes the module never sends).
     {3001, C::TransmitterA, true, L::BySetTyp, 1, K::Transmitter, Fixed1(0x50, 2, 0), M::AnalogIn, false},
     {3002, C::TransmitterA, true, L::BySetTyp, 1, K::Transmitter, Rule(CfgRule::HartInput), M::AnalogIn, false},
     {3003, C::TransmitterA, true, L::BySetTyp, 1, K::Transmitter, Rule(CfgRule::HartInput), M::AnalogIn, false},
