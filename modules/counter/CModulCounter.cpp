@@ -642,7 +642,9 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
                   .deleteNamesOf = &DeleteNames,
                   .rebuildNamesOf = &RebuildNames,
                   .itemDeletes = kItemDeletes,
-                  .readTextsAt = kReadTextsAt},
+                  .readTextsAt = kReadTextsAt,
+                  // The counter's shared write traces its refused groups only.
+                  .traces = {.sharedStart = ""}},
     };
     return kind;
 }

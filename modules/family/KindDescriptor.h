@@ -658,7 +658,7 @@ struct StoreTraces {
     const char* listError = nullptr;        // a refused channel list (%X)
     const char* writeEach = nullptr;        // before the values go one by one
     const char* callingShared = nullptr;    // before the shared items and groups are written
-    const char* sharedStart = nullptr;      // first line of the shared write
+    const char* sharedStart = nullptr;      // first line of the shared write ("": none)
     const char* groupBase = nullptr;        // before a channel group
     const char* groupBaseOk = nullptr;      // after it
     const char* groupHart = nullptr;        // before a HART variable's group (channel, variable - 1)

@@ -855,8 +855,9 @@ template <class Ch>
 HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context,
                              int flags) {
     const StoreTraces& traces = kind.steps.traces;
-    if (traces.sharedStart != nullptr)
-        StepTrace(7, traces.sharedStart);
+    if (traces.sharedStart != nullptr) {
+        if (*traces.sharedStart != '\0') StepTrace(7, traces.sharedStart);
+    }
     else if (kind.traceName != nullptr)
         TraceMessage(7, nullptr, 0, "%s::DTMWriteSharedDataAndGroupsInDatabase: Start\r\n", kind.traceName);
     if (model::g_appState.Get().IsStandalone()) return S_FALSE;

@@ -132,6 +132,7 @@ TEST_F(CounterStoreStepsTest, TraceLines) {
     const auto lines = Traces("CModulCounter:  ");
     EXPECT_EQ(lines, (std::vector<std::string>{"5 CModulCounter:  DefineGroup M03_Count_0_GR mit Errorcode = " + hr +
                                                " fehlgeschlagen!\r\n"}));
+    EXPECT_TRUE(Traces("CModulCounter::DTMWriteSharedDataAndGroupsInDatabase").empty()) << "no line of its own";
     EXPECT_EQ(Steps({"DefineGroup"}), (std::vector<std::string>{"DefineGroup M03_Count_0_GR !", "DefineGroup M03_Count_1_GR",
                                                                "DefineGroup M03Module_GR"}));
 }
