@@ -10,6 +10,7 @@
 
 #include "hartTunnel/tests/CommunicationSupport.h"
 #include "hartTunnel/Timing.h"
+#include "platform/com/OleAuto.h"
 #include "testing/SimDpv1Device.h"
 
 namespace hart::testing {
@@ -477,6 +478,29 @@ TEST_F(HfbCommunicationTest, BadAddressListsAreRefusedWithoutSideEffects) {
     EXPECT_EQ(comm->raw_DataExchangeRequest(frame->context, id, 0, noCommand.Address(), data.Address()), E_INVALIDARG);
     EXPECT_FALSE(Target(*station)->GetDispatcher()->IsRunning());
     EXPECT_EQ(Call([&] { return device->Exchange(1, {0x01}); }), S_OK) << "the connection is unchanged";
+}
+
+// A failure that breaks off DisconnectResponse is traced with its name and leaves its result in
+// the dump; an answer without such a failure (busy: no target) does not write that line.
+TEST_F(HfbCommunicationTest, ADisconnectResponseBrokenOffLeavesItsResultInTheDump) {
+    StartDump();
+    const _bstr_t id(device->DeviceId().c_str());
+    // Besides the reference, a text entry: its copy for the request made inside fails.
+    CSafeArray list(NewItemList({{BYTE(FDT_COMMUNICATION_REFERENCE), _variant_t(LONG(2))},
+                                 {BYTE(FDT_COMMANDNUMBER), _variant_t("text")}}));
+    EXPECT_EQ(comm->raw_DisconnectResponse(frame->context, id, list.Address()), FDT_E_COMM_BUSY);
+    EXPECT_EQ(DumpText().find("HartTunnel DisconnectResponse: "), std::string::npos) << DumpText();
+    output.Clear();
+
+    plat::com::SetAllocationFailure(1);  // the method's own copy of the text entry fails
+    const HRESULT hr = comm->raw_DisconnectResponse(frame->context, id, list.Address());
+    plat::com::SetAllocationFailure(-1);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_THAT(output.Texts(),
+                ::testing::Contains(::testing::StartsWith(
+                    "*** COM-Error: Function 'CHFBCommunication::raw_DisconnectResponse'\n HRESULT=8007000e: ")));
+    EXPECT_THAT(DumpText(), ::testing::HasSubstr("HartTunnel DisconnectResponse: HRESULT = 8007000E \r\n"
+                                                 "<-- End of function  DisconnectResponse: HRESULT = 8007000E , ID = "));
 }
 
 // The address-list operations: the rebuilt list is as long as the caller's (six entries), holds
