@@ -503,6 +503,70 @@ TEST_F(HfbCommunicationTest, ADisconnectResponseBrokenOffLeavesItsResultInTheDum
                                                  "<-- End of function  DisconnectResponse: HRESULT = 8007000E , ID = "));
 }
 
+// A failure that breaks off Disconnect itself (here its wait between two polls) is traced with
+// its name and leaves its result in the dump before the exit lines.
+TEST_F(HfbCommunicationTest, ADisconnectBrokenOffLeavesItsResultInTheDump) {
+    // The test's clock, except that the first wait between two disconnect polls on the thread of
+    // the disconnect fails.
+    class FailingPoll : public plat::IClock {
+    public:
+        explicit FailingPoll(plat::IClock& clock) : m_clock(clock) {}
+        uint64_t TickMs() override { return m_clock.TickMs(); }
+        void Sleep(uint32_t ms) override {
+            if (ms == timing::kDisconnectPollMs && std::this_thread::get_id() == failingThread.load() &&
+                !failed.exchange(true))
+                _com_issue_error(E_UNEXPECTED);
+            m_clock.Sleep(ms);
+        }
+        uint64_t TickUs() override { return m_clock.TickUs(); }
+        void SleepUs(uint64_t us) override { m_clock.SleepUs(us); }
+        SYSTEMTIME LocalTime() override { return m_clock.LocalTime(); }
+        bool IsVirtual() const override { return m_clock.IsVirtual(); }
+        bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                     const std::function<bool()>& ready) override {
+            return m_clock.WaitFor(lock, cv, ms, ready);
+        }
+        void Notify(std::condition_variable& cv) override { m_clock.Notify(cv); }
+
+        std::atomic<std::thread::id> failingThread{};
+        std::atomic<bool> failed{false};
+
+    private:
+        plat::IClock& m_clock;
+    } failingPoll(clock);
+    // Installed before any thread of the server runs.
+    plat::ScopedInstall<plat::IClock> install(plat::g_clock, failingPoll);
+
+    ASSERT_EQ(Connect(*device), S_OK);
+    StartDump();
+    output.Clear();
+    EXPECT_EQ(Call([&] {
+                  failingPoll.failingThread = std::this_thread::get_id();
+                  return device->Disconnect();
+              }),
+              E_UNEXPECTED);
+    EXPECT_TRUE(failingPoll.failed.load());
+    EXPECT_THAT(output.Texts(), ::testing::Contains(::testing::StartsWith(
+                                    "*** COM-Error: Function 'CHFBCommunication::raw_Disconnect'\n HRESULT=8000ffff: ")));
+    // The dispatcher's lines may come between the two.
+    const std::string dump = DumpText();
+    const size_t result = dump.find("HartTunnel Disconnect: HRESULT = 8000FFFF \r\n");
+    ASSERT_NE(result, std::string::npos) << dump;
+    EXPECT_NE(dump.find("<-- End of function  raw_Disconnect: HRESULT = 8000FFFF , ID = ", result), std::string::npos)
+        << dump;
+    // The disconnect asked for is still answered: later polls collect it and the target goes.
+    EXPECT_EQ(Call([&] {
+                  HRESULT hr = FDT_E_COMM_BUSY;
+                  while (hr == FDT_E_COMM_BUSY) {
+                      plat::g_clock.Get().Sleep(timing::kDisconnectPollMs);
+                      hr = device->DisconnectResponse();
+                  }
+                  return hr;
+              }),
+              S_OK);
+    EXPECT_FALSE(Target(*station));
+}
+
 // The address-list operations: the rebuilt list is as long as the caller's (six entries), holds
 // the same objects in order, and every reference entry gets the reference as VT_I4.
 TEST_F(HfbCommunicationTest, AddressListOperations) {
