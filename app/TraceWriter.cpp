@@ -13,6 +13,22 @@ namespace {
 constexpr const char* kNumberedFilePrefix = "StationDtm";
 constexpr const char* kDefaultKeptFileName = "StationDtm.txt";
 
+// A Windows-style setting (a drive letter, or backslashes, as "c:\\temp\\StationDtm.txt") names
+// its last component, which then lies in the state directory; nothing is left when that is no
+// file name.
+bool IsWindowsPath(const std::string& name) {
+    const bool drive = name.size() >= 2 && name[1] == ':' &&
+                       ((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z'));
+    return drive || name.find('\\') != std::string::npos;
+}
+
+std::string LastComponent(const std::string& name) {
+    const size_t cut = name.find_last_of("\\/:");
+    std::string last = cut == std::string::npos ? name : name.substr(cut + 1);
+    if (last == "." || last == "..") last.clear();
+    return last;
+}
+
 }  // namespace
 
 CTraceWriter::CTraceWriter(plat::ITraceSink* debugOutput)
@@ -68,6 +84,7 @@ CString CTraceWriter::FormatLine(const SYSTEMTIME& time, const CString& message)
 bool CTraceWriter::CreateTraceFile(int dumpFiles, const CString& dumpFileName, unsigned digit) {
     const bool keep = dumpFiles == 1;
     std::string name = keep ? dumpFileName.Str() : kNumberedFilePrefix + std::to_string(digit % 10) + ".txt";
+    if (keep && IsWindowsPath(name)) name = LastComponent(name);
     if (keep && (name.empty() || (name[0] != '/' && !plat::StaysInside(name)))) name = kDefaultKeptFileName;
 
     std::string path = name;

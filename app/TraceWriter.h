@@ -13,7 +13,9 @@
 //
 // Trace files live in the per-user state directory (plat::StateDirectory(), created 0700).
 // At start-up CreateTraceFile picks the file: with "Dump Files" = 1 the file "Dump File Name"
-// (a relative name lies inside the state directory, an absolute one is used as given), created
+// (a relative name lies inside the state directory, an absolute one is used as given; of a
+// Windows-style name, with a drive letter or backslashes, only the last component is taken, in
+// the state directory; a name that leaves the directory or is empty gives "StationDtm.txt"), created
 // if missing and kept across runs; otherwise one of ten files "StationDtm<n>.txt", emptied. Files are created 0600, and every open refuses a
 // symbolic link at the file's place and anything that is not a regular file.
 

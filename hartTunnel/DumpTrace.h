@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/Format.h"
@@ -53,17 +54,26 @@ void TraceUnspecifiedError(const char* function, const char* location, int line,
 
 // Runs `body` (which returns an HRESULT): a _com_error it throws is traced as the function's COM
 // error and its HRESULT returned; any other exception is traced as unspecified and gives E_FAIL.
-template <class Body>
-HRESULT GuardedCall(const char* function, const char* location, int line, Body&& body) {
+// After either trace `caught` gets the HRESULT returned.
+template <class Body, class Caught>
+HRESULT GuardedCall(const char* function, const char* location, int line, Body&& body, Caught&& caught) {
+    HRESULT hr = S_OK;
     try {
         return body();
     } catch (const _com_error& e) {
         TraceComError(function, e.Error(), location, line);
-        return e.Error();
+        hr = e.Error();
     } catch (...) {
         TraceUnspecifiedError(function, location, line);
-        return E_FAIL;
+        hr = E_FAIL;
     }
+    caught(hr);
+    return hr;
+}
+
+template <class Body>
+HRESULT GuardedCall(const char* function, const char* location, int line, Body&& body) {
+    return GuardedCall(function, location, line, std::forward<Body>(body), [](HRESULT) {});
 }
 
 // The bytes as "%.2X " each: "03 01 FF ".

@@ -435,6 +435,9 @@ HRESULT CHFBCommunication::Response(FdtOperation method, IFdtContext* context, B
                 break;
         }
         return answer;
+    }, [method](HRESULT caught) {
+        if (method == foDisconnectRequest)
+            DumpTrace(5, nullptr, 0, "HartTunnel DisconnectResponse: HRESULT = %X \r\n", unsigned(caught));
     });
     return hr;
 }
@@ -503,24 +506,28 @@ HRESULT CHFBCommunication::raw_Disconnect(IFdtContext* Context, BSTR InstanceID,
                   unsigned(hr));
         return hr;
     }
-    const uint64_t start = Tick();
-    do {
-        Pause(hart::timing::kDisconnectPollMs);
-        hr = raw_DisconnectResponse(Context, InstanceID, AddressInformation);
-    } while (hr == FDT_E_COMM_BUSY && Tick() - start <= hart::timing::kDisconnectLimitMs);
-    if (hr != S_OK && Tick() - start > hart::timing::kPollWindowMs) {
-        DumpTrace(5, nullptr, 0,
-                  "*** Error: 'CHFBCommunication::raw_Disconnect: Response'\n HRESULT=%lx\n, slave will be disconnected!",
-                  unsigned(FDT_E_COMM_TIMEOUT));
-        BSTR station = nullptr;
-        BSTR referenceName = nullptr;
-        if (SUCCEEDED(CExeModule::GetRioInstanceID(Context, InstanceID, &station, &referenceName))) {
-            const StationTargets targets = FindTargets(hart::TextOf(station));
-            Drop(targets.parallel ? targets.parallel : targets.regular);
+    hr = hart::GuardedCall("CHFBCommunication::raw_Disconnect", kLocation, __LINE__, [&]() -> HRESULT {
+        HRESULT answer = S_OK;
+        const uint64_t start = Tick();
+        do {
+            Pause(hart::timing::kDisconnectPollMs);
+            answer = raw_DisconnectResponse(Context, InstanceID, AddressInformation);
+        } while (answer == FDT_E_COMM_BUSY && Tick() - start <= hart::timing::kDisconnectLimitMs);
+        if (answer != S_OK && Tick() - start > hart::timing::kPollWindowMs) {
+            DumpTrace(5, nullptr, 0,
+                      "*** Error: 'CHFBCommunication::raw_Disconnect: Response'\n HRESULT=%lx\n, slave will be disconnected!",
+                      unsigned(FDT_E_COMM_TIMEOUT));
+            BSTR station = nullptr;
+            BSTR referenceName = nullptr;
+            if (SUCCEEDED(CExeModule::GetRioInstanceID(Context, InstanceID, &station, &referenceName))) {
+                const StationTargets targets = FindTargets(hart::TextOf(station));
+                Drop(targets.parallel ? targets.parallel : targets.regular);
+            }
+            SysFreeString(station);
+            SysFreeString(referenceName);
         }
-        SysFreeString(station);
-        SysFreeString(referenceName);
-    }
+        return answer;
+    }, [](HRESULT caught) { DumpTrace(5, nullptr, 0, "HartTunnel Disconnect: HRESULT = %X \r\n", unsigned(caught)); });
     DumpTrace(1, nullptr, 0, "<-- End of function 'CHFBCommunication::raw_Disconnect'\n");
     DumpTrace(5, nullptr, 0, "<-- End of function  raw_Disconnect: HRESULT = %X , ID = %S \r\n", unsigned(hr),
               hart::TextOf(InstanceID).c_str());

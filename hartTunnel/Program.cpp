@@ -129,6 +129,7 @@ int RunProgram(int argc, char** argv, plat::com::ComModule& module) {
     const ProgramAction action = ParseCommandLine(argc, argv);
     const int status = action == ProgramAction::RunServer ? Serve(module) : Register(action);
     CoUninitialize();
+    g_debugOutput.Get().Write(1, CString("**** Last Memory dump !"));
     return status;
 }
 

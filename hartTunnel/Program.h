@@ -7,7 +7,8 @@
 // object of HFBCommunication is registered for multiple use, and the run ends 5000 ms after the
 // last object and lock are gone (counted from the start too), or at SIGTERM or SIGINT, with 0;
 // a class object that cannot be registered ends it with 1. At its end every target is
-// disconnected and its threads joined.
+// disconnected and its threads joined. Every run, registration too, ends by writing
+// "**** Last Memory dump !" to the debugger output.
 
 #include <string>
 

@@ -178,11 +178,11 @@ HRESULT CModul::TakeTypeCodeFromSection0(const BYTE* bytes, int length) {
     int hundreds = bytes[34] & 0x0F;
     const int rest = bytes[35];
     if (thousands > 9 || hundreds > 9 || rest > 99) return E_INVALIDARG;
-    // Hundreds 0 and 1 name Qel types, 2 and 3 Zun types; a code of the other line is mirrored
-    // into the module's own (0 <-> 3, 1 <-> 2).
-    const bool qelCode = hundreds <= 1;
-    const bool zunCode = hundreds == 2 || hundreds == 3;
-    if ((m_bZun && qelCode) || (!m_bZun && zunCode)) hundreds = 3 - hundreds;
+    // Hundreds 0 and 1 name Qel types, 2 and more Zun types. A code of the other line is taken
+    // into the module's own: on a Zun module 0 becomes 3 and 1 becomes 2; on a Qel module 2
+    // becomes 1 and 3 or more becomes 0.
+    if (m_bZun && hundreds <= 1) hundreds = 3 - hundreds;
+    else if (!m_bZun && hundreds >= 2) hundreds = hundreds == 2 ? 1 : 0;
     SetTyp(WORD(thousands * 1000 + hundreds * 100 + rest));
     return S_OK;
 }

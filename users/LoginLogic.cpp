@@ -91,14 +91,12 @@ void CLoginLogic::OnKillFocus(int id) {
     }
     if (id == IDC_LOGIN_USER_NAME) {
         m_bNameAccepted = FALSE;
-        if (m_strUserName.IsEmpty()) {
-            return;  // nothing typed yet
-        }
         if (!IsStorableName(m_strUserName)) {
             Box(IDS_NAME_NOT_STORABLE, IDS_CAPTION_ATTENTION, MB_ICONSTOP);
             RequestFocus(IDC_LOGIN_USER_NAME);
             return;
         }
+        // An empty name has no last letter either.
         if (!EndsWithLetter(m_strUserName)) {
             Box(IDS_INVALID_USER_NAME, IDS_CAPTION_ATTENTION, MB_ICONSTOP);
             RequestFocus(IDC_LOGIN_USER_NAME);

@@ -224,6 +224,14 @@ TEST_F(TraceWriterTest, KeptFileNamesResolveInsideTheStateDirectoryOrAsGivenWhen
         {"a/../../escape.txt", stateDir + "/StationDtm.txt"},
         {"..x.txt", stateDir + "/..x.txt"},
         {root + "/abs.txt", root + "/abs.txt"},
+        // Windows-style names: the last component, in the state directory.
+        {"c:\\temp\\StationDtm.txt", stateDir + "/StationDtm.txt"},
+        {"D:\\Logs\\run.txt", stateDir + "/run.txt"},
+        {"d:trace.txt", stateDir + "/trace.txt"},
+        {"\\\\server\\share\\net.txt", stateDir + "/net.txt"},
+        {"..\\..\\up.txt", stateDir + "/up.txt"},
+        {"c:\\temp\\", stateDir + "/StationDtm.txt"},
+        {"c:\\temp\\..", stateDir + "/StationDtm.txt"},
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(writer.CreateTraceFile(1, c.setting.c_str(), 0)) << c.setting;
@@ -232,6 +240,7 @@ TEST_F(TraceWriterTest, KeptFileNamesResolveInsideTheStateDirectoryOrAsGivenWhen
     }
     EXPECT_FALSE(fs::exists(root + "/state/escape.txt"));
     EXPECT_FALSE(fs::exists(root + "/escape.txt"));
+    EXPECT_FALSE(fs::exists(root + "/state/up.txt"));
 }
 
 TEST_F(TraceWriterTest, FilesArePrivate) {

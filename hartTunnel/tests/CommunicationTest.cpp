@@ -10,6 +10,7 @@
 
 #include "hartTunnel/tests/CommunicationSupport.h"
 #include "hartTunnel/Timing.h"
+#include "platform/com/OleAuto.h"
 #include "testing/SimDpv1Device.h"
 
 namespace hart::testing {
@@ -477,6 +478,93 @@ TEST_F(HfbCommunicationTest, BadAddressListsAreRefusedWithoutSideEffects) {
     EXPECT_EQ(comm->raw_DataExchangeRequest(frame->context, id, 0, noCommand.Address(), data.Address()), E_INVALIDARG);
     EXPECT_FALSE(Target(*station)->GetDispatcher()->IsRunning());
     EXPECT_EQ(Call([&] { return device->Exchange(1, {0x01}); }), S_OK) << "the connection is unchanged";
+}
+
+// A failure that breaks off DisconnectResponse is traced with its name and leaves its result in
+// the dump; an answer without such a failure (busy: no target) does not write that line.
+TEST_F(HfbCommunicationTest, ADisconnectResponseBrokenOffLeavesItsResultInTheDump) {
+    StartDump();
+    const _bstr_t id(device->DeviceId().c_str());
+    // Besides the reference, a text entry: its copy for the request made inside fails.
+    CSafeArray list(NewItemList({{BYTE(FDT_COMMUNICATION_REFERENCE), _variant_t(LONG(2))},
+                                 {BYTE(FDT_COMMANDNUMBER), _variant_t("text")}}));
+    EXPECT_EQ(comm->raw_DisconnectResponse(frame->context, id, list.Address()), FDT_E_COMM_BUSY);
+    EXPECT_EQ(DumpText().find("HartTunnel DisconnectResponse: "), std::string::npos) << DumpText();
+    output.Clear();
+
+    plat::com::SetAllocationFailure(1);  // the method's own copy of the text entry fails
+    const HRESULT hr = comm->raw_DisconnectResponse(frame->context, id, list.Address());
+    plat::com::SetAllocationFailure(-1);
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+    EXPECT_THAT(output.Texts(),
+                ::testing::Contains(::testing::StartsWith(
+                    "*** COM-Error: Function 'CHFBCommunication::raw_DisconnectResponse'\n HRESULT=8007000e: ")));
+    EXPECT_THAT(DumpText(), ::testing::HasSubstr("HartTunnel DisconnectResponse: HRESULT = 8007000E \r\n"
+                                                 "<-- End of function  DisconnectResponse: HRESULT = 8007000E , ID = "));
+}
+
+// A failure that breaks off Disconnect itself (here its wait between two polls) is traced with
+// its name and leaves its result in the dump before the exit lines.
+TEST_F(HfbCommunicationTest, ADisconnectBrokenOffLeavesItsResultInTheDump) {
+    // The test's clock, except that the first wait between two disconnect polls on the thread of
+    // the disconnect fails.
+    class FailingPoll : public plat::IClock {
+    public:
+        explicit FailingPoll(plat::IClock& clock) : m_clock(clock) {}
+        uint64_t TickMs() override { return m_clock.TickMs(); }
+        void Sleep(uint32_t ms) override {
+            if (ms == timing::kDisconnectPollMs && std::this_thread::get_id() == failingThread.load() &&
+                !failed.exchange(true))
+                _com_issue_error(E_UNEXPECTED);
+            m_clock.Sleep(ms);
+        }
+        uint64_t TickUs() override { return m_clock.TickUs(); }
+        void SleepUs(uint64_t us) override { m_clock.SleepUs(us); }
+        SYSTEMTIME LocalTime() override { return m_clock.LocalTime(); }
+        bool IsVirtual() const override { return m_clock.IsVirtual(); }
+        bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
+                     const std::function<bool()>& ready) override {
+            return m_clock.WaitFor(lock, cv, ms, ready);
+        }
+        void Notify(std::condition_variable& cv) override { m_clock.Notify(cv); }
+
+        std::atomic<std::thread::id> failingThread{};
+        std::atomic<bool> failed{false};
+
+    private:
+        plat::IClock& m_clock;
+    } failingPoll(clock);
+    // Installed before any thread of the server runs.
+    plat::ScopedInstall<plat::IClock> install(plat::g_clock, failingPoll);
+
+    ASSERT_EQ(Connect(*device), S_OK);
+    StartDump();
+    output.Clear();
+    EXPECT_EQ(Call([&] {
+                  failingPoll.failingThread = std::this_thread::get_id();
+                  return device->Disconnect();
+              }),
+              E_UNEXPECTED);
+    EXPECT_TRUE(failingPoll.failed.load());
+    EXPECT_THAT(output.Texts(), ::testing::Contains(::testing::StartsWith(
+                                    "*** COM-Error: Function 'CHFBCommunication::raw_Disconnect'\n HRESULT=8000ffff: ")));
+    // The dispatcher's lines may come between the two.
+    const std::string dump = DumpText();
+    const size_t result = dump.find("HartTunnel Disconnect: HRESULT = 8000FFFF \r\n");
+    ASSERT_NE(result, std::string::npos) << dump;
+    EXPECT_NE(dump.find("<-- End of function  raw_Disconnect: HRESULT = 8000FFFF , ID = ", result), std::string::npos)
+        << dump;
+    // The disconnect asked for is still answered: later polls collect it and the target goes.
+    EXPECT_EQ(Call([&] {
+                  HRESULT hr = FDT_E_COMM_BUSY;
+                  while (hr == FDT_E_COMM_BUSY) {
+                      plat::g_clock.Get().Sleep(timing::kDisconnectPollMs);
+                      hr = device->DisconnectResponse();
+                  }
+                  return hr;
+              }),
+              S_OK);
+    EXPECT_FALSE(Target(*station));
 }
 
 // The address-list operations: the rebuilt list is as long as the caller's (six entries), holds

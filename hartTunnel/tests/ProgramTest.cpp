@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/platform/ScopedEnv.h"
+
 extern char** environ;
 
 namespace {
@@ -166,6 +168,33 @@ TEST_F(HartTunnelProgramTest, AServerNoClientComesToEndsByItself) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(6000 / 20));
     EXPECT_LT(took, std::chrono::milliseconds(5500)) << "the program's clock did not run faster";
+}
+
+// Every run ends with its last line on the debugger output (stderr with QZ_DEBUG_OUTPUT=1): a
+// registration, and a server ended by SIGTERM.
+TEST_F(HartTunnelProgramTest, EveryRunEndsWithTheLastMemoryDumpLine) {
+    const qz::testing::ScopedEnv debugOutput("QZ_DEBUG_OUTPUT", "1");
+    const std::string errors = folder + "/errors";
+    const std::string last = "**** Last Memory dump !";
+    auto endsWithLast = [&] {
+        const std::string text = ReadFile(errors);
+        return text.size() >= last.size() && text.compare(text.size() - last.size(), last.size(), last) == 0;
+    };
+    for (const char* argument : {"/RegServer", "/UnregServer"}) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(Wait(Start({argument}, 1, errors)), 0);
+        EXPECT_TRUE(endsWithLast()) << ReadFile(errors);
+    }
+    const pid_t pid = Start({"-Embedding"}, 1, errors);
+    ASSERT_GT(pid, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!DumpFileMade() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(DumpFileMade());
+    EXPECT_EQ(ReadFile(errors).find(last), std::string::npos) << "not while the server runs";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_TRUE(endsWithLast()) << ReadFile(errors);
 }
 
 }  // namespace

@@ -281,7 +281,13 @@ const SectionCase kSections[] = {
     {FALSE, {0x32, 2}, S_OK, 3102},
     {TRUE, {0x30, 2}, S_OK, 3302},
     {FALSE, {0x43, 99}, S_OK, 4099},
-    {FALSE, {0x65, 7}, S_OK, 6507},  // hundreds beyond 3 name no line: kept
+    // Every hundreds digit from 2 up is a Zun code: a Qel module takes 3 to 9 as 0; a Zun
+    // module keeps them.
+    {FALSE, {0x65, 7}, S_OK, 6007},
+    {FALSE, {0x49, 3}, S_OK, 4003},
+    {FALSE, {0x14, 12}, S_OK, 1012},
+    {TRUE, {0x65, 7}, S_OK, 6507},
+    {TRUE, {0x19, 3}, S_OK, 1903},
     {FALSE, {0x1A, 1}, E_INVALIDARG, 0},
     {FALSE, {0xA1, 1}, E_INVALIDARG, 0},
     {FALSE, {0x11, 100}, E_INVALIDARG, 0},

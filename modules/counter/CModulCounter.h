@@ -57,8 +57,8 @@ public:
     void SetLastMode(int mode) override { m_nLastMode = mode; }
     int GetLastMode() const override { return m_nLastMode; }
 
-    // A read keeps the stored last mode; without one (or one that is no mode) the last mode is
-    // the mode read.
+    // After a read the last mode is the mode read, whatever the store kept as its last mode: the
+    // store holds the items and groups of that mode.
     HRESULT DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) override;
 
     // ---- documents (the rest through the kind's tables) ----

@@ -277,4 +277,33 @@ TEST_F(LoginDlgTest, InstallUserRefusesANameEndingInADigitAndAnExistingUser) {
     EXPECT_EQ(PwdBytes(), before);
 }
 
+// An empty name refused when it is left for another control, but not at the opening nor when
+// the dialog is cancelled from it.
+TEST_F(LoginDlgTest, InstallUserRefusesAnEmptyNameOnlyWhenItIsLeft) {
+    const std::string before = PwdBytes();
+    {
+        CLoginDlg dlg(nullptr, CLoginLogic::kNewUserMode, 3, session);
+        ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDCANCEL); });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    {
+        CLoginDlg dlg(nullptr, CLoginLogic::kNewUserMode, 3, session);
+        ui.OnDialog([](plat::DialogDriver& d) {
+            d.Focus(IDC_LOGIN_USER_NAME);
+            d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+    CLoginDlg dlg(nullptr, CLoginLogic::kNewUserMode, 3, session);
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        d.Focus(IDC_LOGIN_USER_NAME);
+        d.Focus(IDC_LOGIN_MAINTENANCE);
+        EXPECT_EQ(FocusId(), IDC_LOGIN_USER_NAME) << "back into the name";
+        d.Click(IDCANCEL);
+    });
+    ExpectBox("No valid user name. The last character haves to be a letter.", "! Attention !", IDOK);
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(PwdBytes(), before);
+}
+
 }  // namespace

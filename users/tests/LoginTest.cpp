@@ -339,6 +339,27 @@ TEST_F(InstallUserTest, NameMustEndWithALetter) {
     EXPECT_EQ(PwdBytes(), before);
 }
 
+// Leaving the name field judges its last character; an empty name has none and is refused too.
+TEST_F(InstallUserTest, LeavingTheNameWithoutALastLetterIsRefused) {
+    const struct {
+        const char* name;
+        bool refused;
+    } cases[] = {{"", true}, {"user1", true}, {"Anne.", true}, {"Anne", false}, {"ab1Z", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("name \"") + c.name + "\"");
+        boxes.ClearRequests();
+        if (c.refused) QueueAnswers({usertest::kBoxInvalidName});
+        CLoginLogic logic(CLoginLogic::kNewUserMode, 3, session);
+        logic.OnInitDialog();
+        logic.OnSetFocus(IDC_LOGIN_USER_NAME);
+        Type(logic, IDC_LOGIN_USER_NAME, c.name);
+        logic.OnKillFocus(IDC_LOGIN_USER_NAME);
+        EXPECT_EQ(BoxesOf(boxes), c.refused ? std::vector<Box>{usertest::kBoxInvalidName} : std::vector<Box>{});
+        EXPECT_EQ(logic.TakeFocusRequest(), c.refused ? IDC_LOGIN_USER_NAME : 0);
+        EXPECT_FALSE(logic.IsNameAccepted());
+    }
+}
+
 struct ExistingCase {
     int creator;
     const char* name;  // an installed user
