@@ -203,13 +203,17 @@ BOOL CModulDataDlg::OnInitDialog() {
     SetDlgItemText(IDC_MD_DEVICE, m_pModul->GetDevice());
     SetDlgItemText(IDC_MD_DESCRIPTION, GetDescriptionText());
 
-    // Over the top-left corner of the main window's client area, the top on an even pixel.
+    // Over the top-left corner of the main window's client area, the top on an even pixel. On a
+    // screen of 640 x 480 or less the dialog takes the screen's width and height; on a larger
+    // one its own width and the height that holds the Remarks edit.
+    const CSize size = SizeOnScreen(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
     if (CWnd* main = MainWindow(); main != nullptr && main->GetSafeHwnd() != nullptr) {
         CRect client;
         main->GetClientRect(&client);
         main->ClientToScreen(&client);
-        SetWindowPos(nullptr, client.left, client.top - client.top % 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetWindowPos(nullptr, client.left, client.top - client.top % 2, size.cx, size.cy, SWP_NOZORDER);
     } else {
+        SetWindowPos(nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER);
         CenterDialog(this);
     }
 
@@ -223,6 +227,19 @@ BOOL CModulDataDlg::OnInitDialog() {
     static_cast<CEdit*>(GetDlgItem(IDC_MD_SLOT))->SetReadOnly(TRUE);
     DrawTypeLabels();
     return FALSE;
+}
+
+CSize CModulDataDlg::SizeOnScreen(int screenWidth, int screenHeight) const {
+    CRect window;
+    GetWindowRect(&window);
+    CRect extent = window;
+    if (CWnd* remark = GetDlgItem(IDC_MD_REMARK)) {
+        CRect edit;
+        remark->GetWindowRect(&edit);
+        extent.UnionRect(&window, &edit);
+    }
+    return CSize(screenWidth > kSmallScreenWidth ? window.Width() : screenWidth,
+                 screenHeight > kSmallScreenHeight ? extent.Height() : screenHeight);
 }
 
 void CModulDataDlg::UpdateControls() {

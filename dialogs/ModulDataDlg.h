@@ -83,6 +83,11 @@ protected:
     void OnOK() override;
     void OnCancel() override;
 
+    // The dialog's size on a screen of that size: the screen's width (height) up to 640 x 480,
+    // beyond that its own width and the height of the dialog with its Remarks edit.
+    static constexpr int kSmallScreenWidth = 640;
+    static constexpr int kSmallScreenHeight = 480;
+    CSize SizeOnScreen(int screenWidth, int screenHeight) const;
     // Controls from the working copies: the common part, then UpdateChannelControls.
     void UpdateControls();
     // Working copies from the module again (after Load).

@@ -364,5 +364,43 @@ TEST_F(ModulDataFrameTest, ReactivateRewritesTheStore) {
     EXPECT_TRUE(Boxes(ui).empty());
 }
 
+// The dialog's size follows the screen: up to 640 x 480 it takes the screen's width and height,
+// on a larger screen its own size (the Remarks edit lies inside it).
+TEST_F(ModulDataDlgTest, TheSizeFollowsAScreenOf640By480OrLess) {
+    struct ScreenSize {
+        ScreenSize(int w, int h) { plat::SetScreenSize(w, h); }
+        ~ScreenSize() { plat::SetScreenSize(0, 0); }
+    };
+    // The size the dialog asked for: the platform draws its frame around that client area.
+    const auto sizeOn = [this](int w, int h) {
+        const ScreenSize screen(w, h);
+        CRect client;
+        Run([&](plat::DialogDriver& d) {
+            d.Window()->GetClientRect(&client);
+            d.Click(IDCANCEL);
+        });
+        return CSize(client.Width(), client.Height());
+    };
+    const CSize own = sizeOn(1920, 1080);
+    ASSERT_GT(own.cx, 320);
+    ASSERT_GT(own.cy, 240);
+    const struct {
+        int width, height;
+        CSize expected;
+    } cases[] = {
+        {640, 480, CSize(640, 480)},
+        {641, 481, own},
+        {320, 240, CSize(320, 240)},
+        {320, 1080, CSize(320, own.cy)},
+        {1920, 240, CSize(own.cx, 240)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const CSize size = sizeOn(c.width, c.height);
+        EXPECT_EQ(size.cx, c.expected.cx);
+        EXPECT_EQ(size.cy, c.expected.cy);
+    }
+}
+
 }  // namespace
 }  // namespace dlgs

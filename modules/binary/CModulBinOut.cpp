@@ -344,13 +344,15 @@ KindDescriptor<Ch> MakeBinOutKind(const BinOutTable<Ch>& t) {
     if constexpr (std::is_same_v<Ch, CAdvBinChannel>)
         kind.channelRule = ChannelRule<CAdvBinChannel>{&LimitsHold, &RestoreLimits, "0 < line break < short circuit"};
     kind.defaultDataByClass = t.defaultDataByClass;
+    // A copied output module starts with empty terminal and cable texts.
+    kind.copyCarriesTexts = false;
     return kind;
 }
 
 // code, number text id, description id, designation id, stored code, Ex, Zun, 12 V, 5.4 V, and the
-// texts: number (device), description, TAG.
+// texts: number (device), description, TAG. No variant clears the Ex flag a new module has.
 #define QZ_ROW(CODE, STORED, ZUN, POWER, NUMBER, DESCRIPTION, TAG) \
-    VariantRow { CODE, 0, 0, 0, STORED, false, ZUN, POWER, 0.0f, NUMBER, DESCRIPTION, TAG }
+    VariantRow { CODE, 0, 0, 0, STORED, true, ZUN, POWER, 0.0f, NUMBER, DESCRIPTION, TAG }
 
 constexpr VariantRow kRowsA[] = {
     QZ_ROW(6301, 6101, true, 0.65f, "6301", "Relay, Ex(e), Field, 2 Ch", "Zun-6301"),

@@ -80,6 +80,7 @@ public:
             CStringArray& to = (this->*array)();
             const CStringArray& from = (const_cast<CFamilyModul&>(src).*array)();
             to.SetSize(from.GetSize());
+            if (!m_kind.copyCarriesTexts) continue;
             for (INT_PTR i = 0; i < from.GetSize(); ++i) to[i] = from[i];
         }
         m_bEx = src.m_bEx;

@@ -823,6 +823,9 @@ struct KindDescriptor {
     bool labelsFirstInSingleWrites = false;
     // The kind's own order and shape of its store calls and their trace lines.
     StoreSteps steps{};
+    // A copy of a module carries the terminal and cable texts (else its per-terminal texts start
+    // empty, sized like the source's).
+    bool copyCarriesTexts = true;
 
     int TerminalCount() const { return int(terminalNumbers.size()); }
     const VariantRow& DefaultRow() const { return variants.back(); }

@@ -85,6 +85,7 @@ TEST_F(BinOutTest, EveryCodeBuildsItsVariant) {
         EXPECT_EQ(m->GetTagNo().Str(), v.tag);
         EXPECT_EQ(m->GetDeviceDescription().Str(), v.description);
         EXPECT_EQ(m->IsZun(), v.zun);
+        EXPECT_TRUE(m->IsEx()) << "no variant clears the Ex flag of a new module";
         EXPECT_FLOAT_EQ(m->GetPower12V(), v.power);
         EXPECT_FLOAT_EQ(m->GetPower5V4(), 0.0f);
         EXPECT_EQ(m->GetBinChannelCount(), v.channels);

@@ -189,6 +189,9 @@ bool SaveWindowImage(HWND hwnd, const std::string& path);
 bool SaveMenuBarImage(HWND frame, const std::string& path);
 // The MessageBeep calls of the process so far.
 int MessageBeepCount();
+// The screen size GetSystemMetrics reports in place of the primary screen's (0, 0: the screen's
+// own again).
+void SetScreenSize(int width, int height);
 
 // The frame window's menu bar as shown, in screen coordinates; empty without a menu bar.
 CRect MenuBarRect(HWND frame);

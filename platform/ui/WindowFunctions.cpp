@@ -727,7 +727,21 @@ BOOL MessageBeep(UINT) {
     return TRUE;
 }
 
+namespace {
+std::atomic<int> g_screenWidth{0};
+std::atomic<int> g_screenHeight{0};
+}  // namespace
+
+void plat::SetScreenSize(int width, int height) {
+    g_screenWidth = width;
+    g_screenHeight = height;
+}
+
 int GetSystemMetrics(int nIndex) {
+    if (g_screenWidth.load() > 0 && g_screenHeight.load() > 0) {
+        if (nIndex == SM_CXSCREEN) return g_screenWidth.load();
+        if (nIndex == SM_CYSCREEN) return g_screenHeight.load();
+    }
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen == nullptr) return 0;
     switch (nIndex) {
