@@ -15,9 +15,7 @@ using storesteps::Joined;
 using storesteps::ListStep;
 using storesteps::Unmarked;
 
-const std::vector<std::string> kValueTexts = {
-    "TagNo. K",           "A-Mode Ch",     "F-Mode Ch",        "Simulation Status Ch", "Fail Safe Status Ch", "Simulation Ch",
-    "Fail Safe Ch",       "Input Logic Ch", "LFD Channel ",    "Delay On Ch",          "Delay Off Ch",        "Contact Mode Ch"};
+const std::vector<std::string>& kValueTexts = storesteps::kBinaryChannelValues;
 
 // The twelve values of channel n (from 1) in table order.
 std::vector<std::string> ChannelValues(int n) {
@@ -35,11 +33,9 @@ std::vector<std::string> ValuesByPass(int channels) {
     return names;
 }
 std::vector<std::string> CableNames(int terminals) {
-    std::vector<std::string> names;
-    for (int t = 1; t <= terminals; ++t)
-        for (const char* text : {" Cable from", " Description", " Wire-No.", " Cable Name"})
-            names.push_back("M03C:" + std::to_string(t) + text);
-    return names;
+    std::vector<int> numbers;
+    for (int t = 1; t <= terminals; ++t) numbers.push_back(t);
+    return storesteps::CableNames("M03", numbers);
 }
 
 struct Kind {

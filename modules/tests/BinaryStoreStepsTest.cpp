@@ -15,10 +15,7 @@ using storesteps::ListStep;
 using storesteps::Unmarked;
 
 // The twelve values of a channel in list order, %1 left off.
-const std::vector<std::string> kRows = {
-    "TagNo. K", "A-Mode Ch", "F-Mode Ch", "Simulation Status Ch", "Fail Safe Status Ch", "Simulation Ch",
-    "Fail Safe Ch", "Input Logic Ch", "LFD Channel ", "Delay On Ch", "Delay Off Ch", "Contact Mode Ch"};
-const std::vector<std::string> kCables = {" Cable from", " Description", " Wire-No.", " Cable Name"};
+const std::vector<std::string>& kRows = storesteps::kBinaryChannelValues;
 
 // A member of the family as the store sees it.
 struct Member {
@@ -78,12 +75,7 @@ std::vector<std::string> RowByRow(const Member& m) {
         for (int c = 1; c <= m.channels; ++c) names.push_back(Value(m, row, c));
     return names;
 }
-std::vector<std::string> Cables(const Member& m) {
-    std::vector<std::string> names;
-    for (int label : m.labels)
-        for (const std::string& text : kCables) names.push_back(kPrefix + "C:" + std::to_string(label) + text);
-    return names;
-}
+std::vector<std::string> Cables(const Member& m) { return storesteps::CableNames(kPrefix, m.labels); }
 std::vector<std::string> Prefixed(const std::vector<std::string>& texts) {
     std::vector<std::string> names;
     for (const std::string& text : texts) names.push_back(kPrefix + text);

@@ -45,13 +45,7 @@ std::vector<std::string> DeletedValues() {
     return Values({1, 2, 3, 4, 5, 19, 6, 20, 12, 14, 9, 7, 8, 10, 11, 13, 15, 16, 17, 18, 21});
 }
 // The cable texts of terminals 1, 2, 4 and 5.
-std::vector<std::string> Cables() {
-    std::vector<std::string> names;
-    for (int t : {1, 2, 4, 5})
-        for (const char* text : {" Cable from", " Description", " Wire-No.", " Cable Name"})
-            names.push_back("M03C:" + std::to_string(t) + text);
-    return names;
-}
+std::vector<std::string> Cables() { return storesteps::CableNames("M03", {1, 2, 4, 5}); }
 
 class CounterStoreStepsTest : public storesteps::Journaled<switchamp::SwitchAmpFixture> {
 protected:

@@ -48,12 +48,7 @@ std::vector<std::string> DeleteNames(const std::string& p, bool oneChannel, int 
 }
 
 std::vector<std::string> CableNames(const std::string& p, bool oneChannel) {
-    std::vector<std::string> names;
-    const std::vector<int> terminals = oneChannel ? std::vector<int>{2, 5} : std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8};
-    for (int t : terminals)
-        for (const char* text : {" Cable from", " Description", " Wire-No.", " Cable Name"})
-            names.push_back(p + "C:" + std::to_string(t) + text);
-    return names;
+    return storesteps::CableNames(p, oneChannel ? std::vector<int>{2, 5} : std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8});
 }
 
 class OutputIsolatorStoreStepsTest : public storesteps::Journaled<analoghart::Fixture<CModulOutputIsolatorBase>> {

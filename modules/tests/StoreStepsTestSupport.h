@@ -57,6 +57,21 @@ inline std::string Hex(HRESULT hr) {
     return text;
 }
 
+// The four cable texts of each terminal, terminal by terminal ("M03C:2 Cable from", ...).
+inline std::vector<std::string> CableNames(const std::string& prefix, const std::vector<int>& terminals) {
+    std::vector<std::string> names;
+    for (int t : terminals)
+        for (const char* text : {" Cable from", " Description", " Wire-No.", " Cable Name"})
+            names.push_back(prefix + "C:" + std::to_string(t) + text);
+    return names;
+}
+
+// The twelve values of a binary channel (switch amplifiers, valve driver, binary outputs) in
+// table order, the channel number left off.
+inline const std::vector<std::string> kBinaryChannelValues = {
+    "TagNo. K",     "A-Mode Ch",      "F-Mode Ch",    "Simulation Status Ch", "Fail Safe Status Ch", "Simulation Ch",
+    "Fail Safe Ch", "Input Logic Ch", "LFD Channel ", "Delay On Ch",          "Delay Off Ch",        "Contact Mode Ch"};
+
 // The names of every channel from 1 to n, channel by channel.
 template <class NamesOf>
 std::vector<std::string> ChannelByChannel(int n, NamesOf namesOf) {

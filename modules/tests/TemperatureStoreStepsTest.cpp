@@ -16,13 +16,8 @@ using storesteps::ListStep;
 using storesteps::Unmarked;
 
 std::vector<std::string> TerminalNames(const std::string& p, bool four) {
-    std::vector<std::string> names;
-    const std::vector<int> terminals =
-        four ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16} : std::vector<int>{1, 2, 5, 6};
-    for (int t : terminals)
-        for (const char* text : {" Cable from", " Description", " Wire-No.", " Cable Name"})
-            names.push_back(p + "C:" + std::to_string(t) + text);
-    return names;
+    return storesteps::CableNames(
+        p, four ? std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16} : std::vector<int>{1, 2, 5, 6});
 }
 
 class TemperatureStoreStepsTest : public storesteps::Journaled<temptest::TempFixture> {

@@ -36,13 +36,8 @@ std::vector<std::string> SingleNames(const std::string& p, bool oneChannel, int 
 
 // The cable texts: the one-channel module's terminals 2, 5, 6 and 1, or terminals 1 to 16.
 std::vector<std::string> CableNames(const std::string& p, bool oneChannel) {
-    std::vector<std::string> names;
-    const std::vector<int> terminals = oneChannel ? std::vector<int>{2, 5, 6, 1}
-                                                  : std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    for (int t : terminals)
-        for (const char* text : {" Cable from", " Description", " Wire-No.", " Cable Name"})
-            names.push_back(p + "C:" + std::to_string(t) + text);
-    return names;
+    return storesteps::CableNames(
+        p, oneChannel ? std::vector<int>{2, 5, 6, 1} : std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 }
 
 class TransmitterStoreStepsTest : public storesteps::Journaled<analoghart::Fixture<CModulTransmitterBase>> {
