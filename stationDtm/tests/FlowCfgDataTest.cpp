@@ -62,10 +62,7 @@ protected:
         layout.address = kUnit;
         layout.firmware = 0x0410;
         layout.modules = {PlantModule(4, 1, 3101), PlantModule(7, 2, 3103, 2), PlantModule(3, 3, 1103, 2)};
-        ASSERT_TRUE(sim.AddStation(layout));
-        ASSERT_TRUE(StartUnderFrame());
-        frame->channel->SetDevice(&device);
-        frame->store->SetCreateOnValueWrite(true);
+        ASSERT_TRUE(StartUnderFrameOnSimulator(device, layout));
         id = NewFrameInstance(kUnit);
         ASSERT_EQ(dtm->raw_WriteDefaultParameter(frame->context, id), S_OK);
         SAFEARRAY* names = nullptr;
