@@ -459,9 +459,14 @@ CModulList* COnlineComm::BeginPoll(UINT id, BOOL& wasSet) {
     return station;
 }
 
-void COnlineComm::EndPoll(UINT id, bool changed, BOOL wasSet, int standaloneMs, int frameMs) {
+BOOL COnlineComm::EndPoll(UINT id, bool changed, BOOL wasSet, int standaloneMs, int frameMs, const char* exitLine) {
     if (changed) m_host.UpdateViews();
+    if (exitLine != nullptr && m_host.IsExiting()) {
+        TraceMessage(9, nullptr, 0, "%s", exitLine);
+        return FALSE;
+    }
     if (wasSet) m_host.SetTimer(id, UINT(m_commHost.IsStandalone() ? standaloneMs : frameMs));
+    return TRUE;
 }
 
 void COnlineComm::TracePollTurn(UINT id, const CModulList* station, const char* outcome) {
@@ -636,13 +641,9 @@ void COnlineComm::TimerLoadID() {
         if (station->GetOnlineState() != previous) changed = true;
     }
     // The views' update may end the application: then the timer is not armed again.
-    if (changed) m_host.UpdateViews();
-    if (m_host.IsExiting()) {
-        TraceMessage(9, nullptr, 0, "--> CMainFrame::TimerLoadID: GetApp()->EndApp() = TRUE");
-        return;
-    }
     const PollSettings poll = m_host.GetPollSettings();
-    EndPoll(kTimerTypeIds, false, wasSet, poll.saIdMs, poll.dtmIdMs);
+    if (!EndPoll(kTimerTypeIds, changed, wasSet, poll.saIdMs, poll.dtmIdMs, "--> CMainFrame::TimerLoadID: GetApp()->EndApp() = TRUE"))
+        return;
     TraceMessage(9, nullptr, 0, "<== CMainFrame::TimerLoadID: Ende");
 }
 

@@ -244,9 +244,10 @@ private:
     void TakeFoundStation(CStation* found);
     // The start of a polling routine: its timer killed (wasSet: whether it was set) and the
     // station it polls (the cycle restarts when that changed); the end: views updated on a
-    // change and the timer re-armed with the interval of the mode.
+    // change and the timer re-armed with the interval of the mode. With exitLine, an update that
+    // ended the application writes that line and arms nothing (FALSE).
     CModulList* BeginPoll(UINT id, BOOL& wasSet);
-    void EndPoll(UINT id, bool changed, BOOL wasSet, int standaloneMs, int frameMs);
+    BOOL EndPoll(UINT id, bool changed, BOOL wasSet, int standaloneMs, int frameMs, const char* exitLine = nullptr);
     void TimerLoadStatus();
     void TimerLoadID();
     void TimerLoadRedStatus();

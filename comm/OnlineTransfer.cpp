@@ -492,17 +492,16 @@ void COnlineComm::DeleteEmptySlotsSA() {
             if (s >= 0) taken[size_t(s)] = true;
         }
     }
-    // The slots taken in ascending order; "Array" names the next of them still ahead of j.
-    size_t next = 0;
-    std::vector<int> takenSlots;
-    for (int s = 1; s <= kLastSlot; ++s)
-        if (taken[size_t(s)]) takenSlots.push_back(s);
+    // "Array" names the first taken I/O slot at or after j (0 past the last).
+    auto nextTaken = [&taken](int j) {
+        for (int s = std::max(j, 1); s <= kLastSlot; ++s)
+            if (taken[size_t(s)]) return unsigned(s);
+        return 0u;
+    };
     for (int j = 0; j <= kLastSlot; ++j) {
         m_host.PumpInput();
         if (m_host.IsProgressCancelled()) break;
-        while (next < takenSlots.size() && takenSlots[next] < j) ++next;
-        TraceMessage(7, nullptr, 0, "CMainFrame::DeleteEmptySlotsSA  Array = %u, Index = %u",
-                     next < takenSlots.size() ? unsigned(takenSlots[next]) : 0u, unsigned(j));
+        TraceMessage(7, nullptr, 0, "CMainFrame::DeleteEmptySlotsSA  Array = %u, Index = %u", nextTaken(j), unsigned(j));
         if (!taken[size_t(j)]) {
             m_nEmptySlot = j;
             if (!OnDownloadModul(WPARAM(j), reinterpret_cast<LPARAM>(station))) break;
