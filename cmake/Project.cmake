@@ -128,7 +128,12 @@ endfunction()
 # program runs on several cores.
 function(qz_test name)
   cmake_parse_arguments(A "" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
-  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/testing/platform/UserLocale.cpp)
+  # Only this small file carries the checkout's path, so the compiler cache of the others is
+  # shared between checkouts.
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp PROPERTIES
+    COMPILE_DEFINITIONS "QZ_BUILT_FROM=\"${CMAKE_SOURCE_DIR}\";QZ_BUILT_INTO=\"${CMAKE_BINARY_DIR}\"")
+  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/testing/platform/UserLocale.cpp
+    ${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)

@@ -132,6 +132,8 @@ int CMyComm::Receive(BYTE* buffer, int capacity) {
     const size_t cap = size_t(capacity);
     size_t got = 0;
     size_t target = 0;
+    plat::IClock& clock = plat::g_clock.Get();
+    DWORD lastChar = DWORD(clock.TickMs());
     // Only the bytes of one frame are taken: its length is known from its first two or three
     // bytes; what follows stays in the input and is dropped before the next request.
     for (;;) {
@@ -142,12 +144,21 @@ int CMyComm::Receive(BYTE* buffer, int capacity) {
         // device, an adapter or a loaded machine that holds bytes back for a while is waited for
         // (the setting raises it), and a retry does not meet the rest of this answer.
         const size_t n = m_line->Read(buffer + got, std::min(target, cap) - got, DWORD(m_nResponseTime));
-        if (n == 0) break;  // no answer within the response time, or the frame broke off
+        if (n == 0) {
+            // No answer within the response time, or the frame broke off.
+            TraceMessage(9, nullptr, 0, "CMyComm::Receive: Gewartete Zeit ohne Zeichen %u ;verwendetet Wartezeit %u",
+                         unsigned(DWORD(clock.TickMs()) - lastChar), unsigned(m_nResponseTime));
+            break;
+        }
+        // The line delivers bytes as they are: the count taken is the count converted.
+        TraceMessage(9, nullptr, 0, "CMyComm::Receive: ANzahl Bytes aus Puffer %u; Konvertiert %u", unsigned(n),
+                     unsigned(n));
+        lastChar = DWORD(clock.TickMs());
         got += n;
     }
     // The next frame waits a gap from here: from the last byte of a complete answer, or from
     // the end of the wait when none came or it broke off (its rest may still be on its way).
-    m_lineBusyUs = plat::g_clock.Get().TickUs();
+    m_lineBusyUs = clock.TickUs();
     TraceMessage(9, nullptr, 0, "CMyComm::Receive: Erwartet: %u ; Empfangen:%u ", unsigned(target), unsigned(got));
     return int(got);
 }

@@ -102,6 +102,6 @@ HRESULT CHFBCommunication::Register(bool unregister) {
         classId->Putm_CLSID(_bstr_t(plat::com::GuidToString(hart::CLSID_HFBCommunication).c_str()));
         return registerComp->raw_RegisterCommunication(descriptor, info, nullptr, classId);
     });
-    DumpTrace(1, nullptr, 0, unregister ? "<-- End of function '%s'\r\n" : "<-- End of function '%s'\n", function);
+    DumpTrace(1, nullptr, 0, "<-- End of function '%s'\n", function);
     return hr;
 }

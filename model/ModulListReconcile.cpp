@@ -52,12 +52,15 @@ HRESULT CModulList::ReconcileParameters() {
     const int status = StatusWord(record);
     int crc1 = Crc1(record);
 
+    // The result of the last read of record 141, failed or not: a reconciled pair ends with it.
+    HRESULT hrLast141 = hr;
     if (!m_bFw6Mode) {
         // Let CRC1 settle: two equal readings in at most ten.
         int stable = 0;
         for (int read = 0; read < kSettlingReads && stable < kStableReadings; ++read) {
             Sleep(kStepMs);
             const HRESULT hrRead = ReadStatusRecord(model::dpv1::kSlotStatus, record);
+            hrLast141 = hrRead;
             if (FAILED(hrRead)) continue;
             hr = hrRead;
             if (Crc1(record) == crc1) {
@@ -69,7 +72,7 @@ HRESULT CModulList::ReconcileParameters() {
             }
         }
     }
-    if ((status & kStatusMask) == kPatternReconciled) return hr;
+    if ((status & kStatusMask) == kPatternReconciled) return hrLast141;
 
     const DWORD limit = 2 * DWORD(model::g_appState.Get().GetDpv1ResponseTimeout());
     const DWORD start = GetTickCount();

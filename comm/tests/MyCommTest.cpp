@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "comm/tests/CommTestSupport.h"
+#include "comm/tests/OnlineFixture.h"
 #include "platform/base/Clock.h"
 #include "testing/FakeSerialLine.h"
 #include "testing/platform/VirtualClock.h"
@@ -167,6 +168,50 @@ TEST_F(MyCommTest, AReceiveNeverWritesBeyondTheBuffer) {
     line->Inject(commtest::ReadAnswer(5, Bytes(100, 0x42)));
     BYTE buf[20];
     EXPECT_EQ(comm->Receive(buf, sizeof buf), 20);
+}
+
+
+// A receive traces each take from the input, the silence that ended it and what it expected.
+TEST_F(MyCommTest, AReceiveTracesEachTakeTheSilenceThatEndedItAndTheCounts) {
+    ASSERT_TRUE(comm->PortOpen());
+    onlinetest::RecordedTrace trace;
+    struct Case {
+        const char* what;
+        std::vector<std::pair<Bytes, uint64_t>> pieces;  // bytes and when they arrive
+        std::vector<std::string> lines;
+    };
+    const Bytes answer = commtest::ReadAnswer(5, Hex("01 02"));  // 9 bytes
+    const Case cases[] = {
+        {"whole answer in two pieces",
+         {{Bytes(answer.begin(), answer.begin() + 3), 10}, {Bytes(answer.begin() + 3, answer.end()), 30}},
+         {"CMyComm::Receive: ANzahl Bytes aus Puffer 2; Konvertiert 2",
+          "CMyComm::Receive: ANzahl Bytes aus Puffer 1; Konvertiert 1",
+          "CMyComm::Receive: ANzahl Bytes aus Puffer 6; Konvertiert 6", "CMyComm::Receive: Erwartet: 9 ; Empfangen:9 "}},
+        {"nothing comes",
+         {},
+         {"CMyComm::Receive: Gewartete Zeit ohne Zeichen 130 ;verwendetet Wartezeit 130",
+          "CMyComm::Receive: Erwartet: 2 ; Empfangen:0 "}},
+        {"the frame breaks off after one byte",
+         {{Hex("05"), 20}},
+         {"CMyComm::Receive: ANzahl Bytes aus Puffer 1; Konvertiert 1",
+          "CMyComm::Receive: Gewartete Zeit ohne Zeichen 130 ;verwendetet Wartezeit 130",
+          "CMyComm::Receive: Erwartet: 2 ; Empfangen:1 "}},
+    };
+    for (const Case& c : cases) {
+        line->DiscardInput();
+        trace.lines.clear();
+        for (const auto& [bytes, at] : c.pieces) line->Inject(bytes, at);
+        BYTE buf[300];
+        comm->Receive(buf, sizeof buf);
+        std::vector<std::string> got;
+        for (const auto& [level, text] : trace.lines) {
+            if (text.rfind("CMyComm::Receive", 0) != 0) continue;
+            EXPECT_EQ(level, 9u) << c.what << ": " << text;
+            got.push_back(text);
+        }
+        EXPECT_EQ(got, c.lines) << c.what;
+        clock.Advance(200);
+    }
 }
 
 }  // namespace

@@ -184,6 +184,29 @@ TEST_F(RegisterTest, RegistersAndUnregistersTheHartCommunication) {
     EXPECT_TRUE(ErrorLines().empty());
 }
 
+// The debugger output of both calls: the exit lines end in a bare line feed; the
+// unregistration's entry line is of the protocol level and goes to the dump file only.
+TEST_F(RegisterTest, EntryAndExitLinesOfBothCalls) {
+    ASSERT_EQ(component->Install(), S_OK);
+    using Lines = std::vector<std::pair<unsigned, std::string>>;
+    const struct Case {
+        const char* what;
+        std::function<HRESULT()> call;
+        Lines lines;
+    } cases[] = {
+        {"register",
+         [&] { return comm->raw_Register(); },
+         {{1u, "--> Start of function 'CHFBCommunication::raw_Register'\r\n"},
+          {1u, "<-- End of function 'CHFBCommunication::raw_Register'\n"}}},
+        {"unregister", [&] { return comm->raw_Unregister(); }, {{1u, "<-- End of function 'CHFBCommunication::raw_Unregister'\n"}}},
+    };
+    for (const Case& c : cases) {
+        output.Clear();
+        EXPECT_EQ(c.call(), S_OK) << c.what;
+        EXPECT_EQ(output.Lines(), c.lines) << c.what;
+    }
+}
+
 // Failures on the way: a machine without a frame answers the failure HRESULT of the missing key
 // (not the plain 2); a value that is no class id CO_E_CLASSSTRING; both with the level-4 line. A
 // component that cannot be created gives its HRESULT without a line; a refusal is handed on.

@@ -113,9 +113,17 @@ TEST_P(Dpv1ReconcileTest, AfterTheDownload) {
     EXPECT_FALSE(Channel().IsConnected()) << "the disconnect runs whatever the result";
 }
 
-std::vector<Bytes> ChangingCrc1() {
+std::vector<Bytes> ChangingCrc1(uint16_t word = 0x8000) {
     std::vector<Bytes> blocks;
-    for (uint16_t i = 0; i < 12; ++i) blocks.push_back(Status(0x8000, uint16_t(0x2000 + i), 0x0520));
+    for (uint16_t i = 0; i < 12; ++i) blocks.push_back(Status(word, uint16_t(0x2000 + i), 0x0520));
+    return blocks;
+}
+
+// A reconciled pair whose CRC1 never settles and whose tenth settling read gives a block too
+// short to be a status block.
+std::vector<Bytes> ReconciledLastReadRefused() {
+    std::vector<Bytes> blocks = ChangingCrc1(0xAC00);
+    blocks[10] = Bytes(4, 0);
     return blocks;
 }
 
@@ -124,6 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 0xAC00: no wait after CRC1 has settled (two equal readings).
         ReconcileCase{"Reconciled", 5, {Status(0xAC00, 0x2222, 0x0520)}, {}, S_OK, 3, 0, 0, false},
+        // A reconciled pair ends with the last settling read's result, also when that read failed.
+        ReconcileCase{"ReconciledLastReadFails", 5, ReconciledLastReadRefused(), {}, FDT_E_COMM_INVALID_LENGTH, 11, 0, 9, false},
         // ... and in firmware-6 mode at once.
         ReconcileCase{"ReconciledFw6", 6, {Status(0xAC00, 0x2222, 0x0610)}, {}, S_OK, 1, 0, 0, false},
         // A counter of 0 ends the wait while the checksums differ.

@@ -17,6 +17,7 @@
 #include "model/ProfileFile.h"
 #include "model/tests/MirexFileTestSupport.h"
 #include "model/tests/TestFamilies.h"
+#include "testing/platform/SourceDir.h"
 
 namespace stationfiletest {
 
@@ -26,8 +27,7 @@ using listtest::CStandInModul;
 // root). QZ_UPDATE_GOLDEN=1 in the environment writes what the test produced in place of the
 // golden file.
 inline std::string GoldenPath(const std::string& name, const std::string& folder = "model/tests/golden") {
-    const char* source = std::getenv("QZ_SOURCE_DIR");
-    return std::string(source != nullptr ? source : ".") + "/" + folder + "/" + name;
+    return qz::testing::SourcePath(folder + "/" + name);
 }
 
 inline void ExpectGolden(const std::string& actual, const std::string& name,

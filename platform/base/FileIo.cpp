@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace plat {
 namespace {
@@ -142,6 +143,19 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
         return fail(false);
     }
     return true;
+}
+
+std::string ReadFailureText(int err) {
+    switch (err) {
+        case ENXIO:
+            return "not a regular file (a pipe, socket or device)";
+        case EISDIR:
+            return "a folder";
+        case EFBIG:
+            return "larger than " + std::to_string(kMaxReadBytes / (1024 * 1024)) + " MB";
+        default:
+            return std::strerror(err);
+    }
 }
 
 }  // namespace plat

@@ -15,6 +15,10 @@ inline constexpr size_t kMaxReadBytes = size_t(64) * 1024 * 1024;
 // waited for), EFBIG above kMaxReadBytes.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 
+// Why ReadWholeFile failed, from its errno: "not a regular file (a pipe, socket or device)",
+// "a folder", "larger than 64 MB", or the system's text.
+std::string ReadFailureText(int err);
+
 // Replaces the file's contents atomically: the bytes go to a new file in the same folder,
 // which is synced and renamed over the old one. An existing file keeps its permission bits;
 // a new one gets 0666 less the umask. A symbolic link is followed, so the file it points to is

@@ -155,20 +155,6 @@ void ClearTree(LayerFile& f) {
     f.parsedText.reset();
 }
 
-// Why a file could not be read, from the errno of plat::ReadWholeFile.
-std::string Unreadable(int err) {
-    switch (err) {
-        case ENXIO:
-            return "not a regular file (a pipe, socket or device)";
-        case EISDIR:
-            return "a folder";
-        case EFBIG:
-            return "larger than " + std::to_string(plat::kMaxReadBytes / (1024 * 1024)) + " MB";
-        default:
-            return std::strerror(err);
-    }
-}
-
 // The user hears of each damaged or unreadable file once.
 void Notice(State& s, const LayerFile& f, const std::string& text) {
     if (s.noticedFiles.insert(f.path).second) s.notices.push_back(text);
@@ -191,9 +177,9 @@ void Load(State& s, LayerFile& f) {
         ClearTree(f);
         if (err != ENOENT) {
             f.unreadable = true;
-            Report(s, f.path + ": cannot be read: " + Unreadable(err));
+            Report(s, f.path + ": cannot be read: " + plat::ReadFailureText(err));
             Notice(s, f,
-                   "The settings file " + f.path + " cannot be read: it is " + Unreadable(err) +
+                   "The settings file " + f.path + " cannot be read: it is " + plat::ReadFailureText(err) +
                        ". The settings it should hold are not used, and it is not written.");
         }
         return;

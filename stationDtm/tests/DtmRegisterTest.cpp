@@ -9,6 +9,7 @@
 #include "stationDtm/tests/DtmTestSupport.h"
 #include "testing/FakeRegisterComp.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
+#include "testing/platform/SourceDir.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ protected:
     }
     static std::string TestGsd() {
         std::string bytes;
-        EXPECT_TRUE(plat::ReadWholeFile(std::string(std::getenv("QZ_SOURCE_DIR")) + "/stationDtm/tests/data/QXM40710.GSE", bytes));
+        EXPECT_TRUE(plat::ReadWholeFile(qz::testing::SourcePath("stationDtm/tests/data/QXM40710.GSE"), bytes));
         return bytes;
     }
     void PutGsd(const std::string& name, const std::string& bytes) {

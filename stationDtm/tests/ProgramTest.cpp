@@ -14,6 +14,7 @@
 
 #include "testing/platform/CommandOutput.h"
 #include "testing/platform/HostileFiles.h"
+#include "testing/platform/SourceDir.h"
 
 namespace {
 
@@ -226,8 +227,7 @@ TEST_F(ProgramTest, HostileRegistryFilesAreToldAndNeitherWaitedForNorRead) {
 // ./run hands the program the files named relative to the user's folder as absolute names, not
 // relative to the checkout it changes to; options and a master login's name stay as they are.
 TEST(RunScript, FilesAreNamedFromTheUsersFolder) {
-    const char* source = std::getenv("QZ_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
+    const std::string source = qz::testing::SourceDir();
     const std::string folder = ::testing::TempDir();
     const qz::testing::CommandOutput out = qz::testing::RunCommandLine(
         "cd '" + folder + "' && QZ_RUN_PRINT_ARGUMENTS=1 '" + source +

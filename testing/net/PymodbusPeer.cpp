@@ -7,12 +7,12 @@
 
 #include <cstdlib>
 
+#include "testing/platform/SourceDir.h"
+
 namespace qz::testing {
 
 PymodbusPeer::PymodbusPeer(const std::vector<std::string>& options) {
-    const char* source = std::getenv("QZ_SOURCE_DIR");
-    if (source == nullptr) return;
-    std::vector<std::string> args = {"/usr/bin/python3", std::string(source) + "/netScan/tests/pymodbus_tcp_peer.py"};
+    std::vector<std::string> args = {"/usr/bin/python3", qz::testing::SourcePath("netScan/tests/pymodbus_tcp_peer.py")};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());

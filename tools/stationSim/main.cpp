@@ -2,6 +2,7 @@
 // The first line of standard output is the terminal's path, alone.
 #include <signal.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -95,13 +96,15 @@ int main(int argc, char** argv) {
         // No regular file (a named pipe is never waited for) or a huge one is refused.
         std::string text;
         if (!plat::ReadWholeFile(description, text)) {
-            std::fprintf(stderr, "stationsim: cannot read %s: %s\n", description.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "stationsim: cannot read %s: %s\n", description.c_str(), plat::ReadFailureText(errno).c_str());
             return 1;
         }
         std::string error;
         const auto stations = stationsim::ParseDescription(text, error);
         if (!stations) {
-            std::fprintf(stderr, "stationsim: %s:%s\n", description.c_str(), error.c_str());
+            // "file:line: why" for an error of a line, "file: why" for one of the whole file.
+            const bool ofALine = !error.empty() && std::isdigit(static_cast<unsigned char>(error[0]));
+            std::fprintf(stderr, "stationsim: %s:%s%s\n", description.c_str(), ofALine ? "" : " ", error.c_str());
             return 1;
         }
         for (const stationsim::StationSpec& st : *stations) {

@@ -8,6 +8,7 @@
 
 #include "model/BkParameter.h"
 #include "model/StationFile.h"
+#include "testing/platform/SourceDir.h"
 #include "ui/SeparatorDlg.h"
 #include "ui/tests/FileCommandsTestSupport.h"
 
@@ -15,8 +16,7 @@ namespace filecmdtest {
 namespace {
 
 std::string ModelGolden(const std::string& name) {
-    const char* source = std::getenv("QZ_SOURCE_DIR");
-    return qz::testing::ReadBytes(std::string(source != nullptr ? source : ".") + "/model/tests/golden/" + name);
+    return qz::testing::ReadBytes(qz::testing::SourcePath("model/tests/golden/" + name));
 }
 
 std::vector<std::string> Lines(const std::string& text) {

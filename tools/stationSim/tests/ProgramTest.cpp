@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/platform/SourceDir.h"
 #include "tools/stationSim/StationSim.h"
 #include "tools/stationSim/tests/PtyClient.h"
 #include "tools/stationSim/tests/SimTestSupport.h"
@@ -21,11 +22,6 @@ extern char** environ;
 
 namespace stationsim {
 namespace {
-
-std::string EnvPath(const char* variable, const char* relative) {
-    const char* root = std::getenv(variable);
-    return std::string(root ? root : ".") + "/" + relative;
-}
 
 // A child process with its standard output (and error) on a pipe.
 class Child {
@@ -90,7 +86,7 @@ private:
     int m_out = -1;
 };
 
-const std::string kProgram = EnvPath("QZ_BINARY_DIR", "tools/stationSim/stationsim");
+const std::string kProgram = qz::testing::BinaryPath("tools/stationSim/stationsim");
 
 TEST(Program, PrintsItsPathAloneAndServesPymodbus) {
     Child sim({kProgram, "--address", "7", "--baud", "19200"});
@@ -100,7 +96,7 @@ TEST(Program, PrintsItsPathAloneAndServesPymodbus) {
     ASSERT_EQ(path.find(' '), std::string::npos);
 
     const std::string section(128, 'c');
-    Child peer({"/usr/bin/python3", EnvPath("QZ_SOURCE_DIR", "tools/stationSim/tests/pymodbus_peer.py"), path, "19200", "7",
+    Child peer({"/usr/bin/python3", qz::testing::SourcePath("tools/stationSim/tests/pymodbus_peer.py"), path, "19200", "7",
                 "r:1:0:2", "r:101:1:6", "w:2:1:" + section, "r:2:1:32", "r:1:9:1", "r:102:0:1", "w:131:1:0005", "w:0:49:0022", "r:0:48:2", "r:0:48:2"});
     ASSERT_TRUE(peer.Started());
     EXPECT_EQ(peer.Rest(),
@@ -165,6 +161,8 @@ TEST(Program, TracesRequestsAndAnswersInHex) {
 TEST(Program, RefusesBadArgumentsAndFiles) {
     const std::string file = ::testing::TempDir() + "/bad-stations.txt";
     std::ofstream(file) << "station 4\nmodule 0 1101\n";
+    const std::string empty = ::testing::TempDir() + "/empty-stations.txt";
+    std::ofstream(empty) << "# nothing here\n";
     // A named pipe nobody writes to is refused at once, not waited for.
     const std::string pipe = ::testing::TempDir() + "/stations-pipe";
     ::unlink(pipe.c_str());
@@ -172,16 +170,17 @@ TEST(Program, RefusesBadArgumentsAndFiles) {
     const struct {
         std::vector<std::string> args;
         int status;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{kProgram, "--baud"}, 2, "bad argument \"--baud\""},
         {{kProgram, "--address", "120"}, 2, "bad argument \"--address\""},
         {{kProgram, "--baud", "1234"}, 1, "cannot open a pseudo-terminal at 1234 baud"},
         {{kProgram, "--format", "8E2"}, 2, "bad argument \"--format\""},
         {{kProgram, "--station", file}, 1, ":2: module slot 1 to 48 and type code expected"},
-        {{kProgram, "--station", file + ".missing"}, 1, "cannot read"},
-        {{kProgram, "--station", pipe}, 1, "cannot read"},
-        {{kProgram, "--station", "/dev/zero"}, 1, "cannot read"},
+        {{kProgram, "--station", empty}, 1, "empty-stations.txt: no station"},
+        {{kProgram, "--station", file + ".missing"}, 1, "cannot read " + file + ".missing: No such file or directory"},
+        {{kProgram, "--station", pipe}, 1, "cannot read " + pipe + ": not a regular file (a pipe, socket or device)"},
+        {{kProgram, "--station", "/dev/zero"}, 1, "cannot read /dev/zero: not a regular file (a pipe, socket or device)"},
         {{kProgram, "--station", file, "--address", "3"}, 2, "--address applies to the demo plant only"},
     };
     for (const auto& c : cases) {
