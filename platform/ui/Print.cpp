@@ -1,6 +1,8 @@
 #include "platform/ui/Print.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPageLayout>
@@ -12,6 +14,7 @@
 #include <QPointer>
 #include <QPrinterInfo>
 #include <QScrollArea>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -158,9 +161,22 @@ PrintSetup& CurrentPrintSetup() {
     return setup;
 }
 
+std::string PdfFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents.toStdString();
+    return QDir::homePath().toStdString();
+}
+
+std::string PdfPathOf(const std::string& file) {
+    if (file.empty() || file.front() == '/') return file;
+    return PdfFolder() + "/" + file;
+}
+
 BOOL RunPrintDialog(CWnd* parent, CPrintInfo& info) {
     if (info.m_strPrinter.IsEmpty()) info.m_strPrinter = CurrentPrintSetup().printer.c_str();
     if (info.m_strFile.IsEmpty()) info.m_strFile = CurrentPrintSetup().file.c_str();
+    // The dialog shows where the file will be written.
+    info.m_strFile = PdfPathOf(info.m_strFile.Str()).c_str();
     PrintDlg dialog(IDD_PRINT, parent, info);
     return dialog.DoModal() == IDOK ? TRUE : FALSE;
 }
@@ -168,7 +184,7 @@ BOOL RunPrintDialog(CWnd* parent, CPrintInfo& info) {
 BOOL RunPrintSetupDialog(CWnd* parent) {
     CPrintInfo info;
     info.m_strPrinter = CurrentPrintSetup().printer.c_str();
-    info.m_strFile = CurrentPrintSetup().file.c_str();
+    info.m_strFile = PdfPathOf(CurrentPrintSetup().file).c_str();
     PrintDlg dialog(IDD_PRINT_SETUP, parent, info);
     if (dialog.DoModal() != IDOK) return FALSE;
     CurrentPrintSetup().printer = info.m_strPrinter.Str();
@@ -180,7 +196,7 @@ bool PrintView(CView& view, CPrintInfo& info) {
     std::unique_ptr<QPagedPaintDevice> device;
     if (info.m_strPrinter.IsEmpty() || info.m_strPrinter == kPdfPrinter) {
         if (info.m_strFile.IsEmpty()) return false;
-        auto pdf = std::make_unique<QPdfWriter>(ToQ(info.m_strFile));
+        auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(PdfPathOf(info.m_strFile.Str())));
         pdf->setResolution(600);
         device = std::move(pdf);
     } else {

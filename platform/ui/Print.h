@@ -74,6 +74,13 @@ struct PrintSetup {
 };
 PrintSetup& CurrentPrintSetup();
 
+// Where a PDF file named without a folder goes: the user's documents folder, or the home folder
+// when there is none (never the folder the program happened to be started in).
+std::string PdfFolder();
+// The file a PDF printout writes: the name as given when it names a folder from the root, else
+// the name inside PdfFolder().
+std::string PdfPathOf(const std::string& file);
+
 // The print dialog: TRUE with the choice in info, FALSE when it was cancelled.
 BOOL RunPrintDialog(CWnd* parent, CPrintInfo& info);
 // The printer setup dialog: TRUE when it changed CurrentPrintSetup.

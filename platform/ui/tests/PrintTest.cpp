@@ -18,6 +18,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/ScopedEnv.h"
 #include "testing/platform/ScriptedUi.h"
 
 namespace {
@@ -106,6 +107,46 @@ TEST_F(PrintTest, TheDialogsRangeGoesToAPdfFile) {
     EXPECT_NE(text.find("Page 2 of 4"), std::string::npos) << text;
     EXPECT_NE(text.find("Page 4 of 4"), std::string::npos) << text;
     EXPECT_EQ(PageBreaks(text), 3);
+}
+
+// A PDF file named without a folder goes to the user's documents folder, or to the home folder
+// when there is none: never to the folder the program was started in. The dialog shows where.
+TEST_F(PrintTest, APdfNamedWithoutAFolderGoesToTheDocumentsOrTheHomeFolder) {
+    const std::filesystem::path home = uitest::OutputDir() / "print-home";
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home / "config");
+    qz::testing::ScopedEnv useHome("HOME", home.string());
+    qz::testing::ScopedEnv useConfig("XDG_CONFIG_HOME", (home / "config").string());
+    const struct Case {
+        const char* what;
+        bool documentsFolder;
+        const char* typed;  // nullptr: the name the dialog offers
+        std::filesystem::path written;
+    } cases[] = {
+        {"offered name, documents folder", true, nullptr, home / "Documents" / "StationDtm.pdf"},
+        {"offered name, no documents folder", false, nullptr, home / "StationDtm.pdf"},
+        {"typed name", true, "plant.pdf", home / "Documents" / "plant.pdf"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(home / "Documents");
+        std::filesystem::remove(home / "StationDtm.pdf");
+        if (c.documentsFolder) std::filesystem::create_directories(home / "Documents");
+        plat::ScriptedUi ui;
+        std::string offered;
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            EXPECT_TRUE(d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter));
+            offered = d.Text(IDC_PRINT_FILE);
+            if (c.typed != nullptr) d.SetText(IDC_PRINT_FILE, c.typed);
+            d.Click(IDOK);
+        });
+        view_->OnFilePrint();
+        if (c.typed == nullptr) {
+            EXPECT_EQ(offered, c.written.string()) << c.what;
+        }
+        EXPECT_TRUE(std::filesystem::exists(c.written)) << c.what;
+        EXPECT_FALSE(std::filesystem::exists("StationDtm.pdf")) << c.what;
+        plat::CurrentPrintSetup() = plat::PrintSetup{};
+    }
 }
 
 TEST_F(PrintTest, ACancelledDialogPrintsNothing) {
