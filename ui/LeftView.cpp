@@ -504,7 +504,6 @@ CMenu* PopupWith(CMenu& menu, UINT id, int* position) {
 }
 
 constexpr UINT kStationOnline = 32922;  // the first of the device commands
-constexpr UINT kEditStation = 32808;    // the first of the station and module edit commands
 
 }  // namespace
 
@@ -529,18 +528,14 @@ void CLeftView::OnContextMenu(CWnd*, CPoint point) {
     if (CFrameWnd* frame = GetParentFrame()) frame->SetActiveView(this);
     CMenu* menu = GetModulDataMenu();
     if (menu == nullptr) return;
-    // The module-data menu's first popup (the file commands), stand-alone the device commands,
-    // and the station and module edit commands the menu bar keeps in a popup of their own. The
-    // popups are the main window's own (shared, not copied): taken afresh each time, since the
-    // main window may tailor its menus.
+    // The module-data menu's first popup (the file, station and module commands) and,
+    // stand-alone, the device commands. The popups are the main window's own (shared, not
+    // copied): taken afresh each time, since the main window may tailor its menus.
     std::vector<std::pair<CMenu*, int>> popups;
     if (CMenu* first = menu->GetSubMenu(0)) popups.emplace_back(first, 0);
     int position = 0;
     if (Standalone()) {
         if (CMenu* device = PopupWith(*menu, kStationOnline, &position)) popups.emplace_back(device, position);
-    }
-    if (CMenu* edit = PopupWith(*menu, kEditStation, &position); edit != nullptr && position != 0) {
-        popups.emplace_back(edit, position);
     }
     while (m_pContextMenu->GetMenuItemCount() > 0) m_pContextMenu->RemoveMenu(0, MF_BYPOSITION);
     for (const auto& [popup, at] : popups) {

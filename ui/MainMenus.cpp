@@ -1,6 +1,8 @@
 #include "ui/MainMenus.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "platform/ui/App.h"
 #include "platform/ui/Menu.h"
@@ -70,6 +72,18 @@ const plat::MenuTemplate kModulDataMenu = {
        {"&Open station file", 32801},
        {"&Save station in file\tCtrl+S", 32802},
        kSeparator,
+       {"&Edit station", 32808},
+       {"Edit Comm &Unit", 32809},
+       {"E&dit module ", 32812},
+       {"Insert module", 32915},
+       kSeparator,
+       {"Copy", 57634},
+       {"Paste", 57637},
+       {"De&lete\tDEL", 32814},
+       kSeparator,
+       {"O&pen module file", 32810},
+       {"Sa&ve module in file", 32811},
+       kSeparator,
        {"&Import station...", 32846},
        {"E&xport station...", 32847},
        kSeparator,
@@ -86,23 +100,8 @@ const plat::MenuTemplate kModulDataMenu = {
        {"Recent File", 57618},
        {"Recent File", 57619},
        kSeparator,
+       {"Modul1", ID_MODUL1},
        {"Return to &Main Menu", ID_RETURN_TO_MAIN_MENU}}},
-     {"&Edit",
-      0,
-      0,
-      {{"&Edit station", 32808},
-       {"Edit Comm &Unit", 32809},
-       {"E&dit module ", 32812},
-       {"Insert module", 32915},
-       kSeparator,
-       {"Copy", 57634},
-       {"Paste", 57637},
-       {"De&lete\tDEL", 32814},
-       kSeparator,
-       {"O&pen module file", 32810},
-       {"Sa&ve module in file", 32811},
-       kSeparator,
-       {"Modul1", ID_MODUL1}}},
      {"De&vice",
       0,
       0,
@@ -298,14 +297,17 @@ bool IsSeparator(const CMenu& menu, int pos) {
     return menu.GetMenuItemID(pos) == 0 && menu.GetSubMenu(pos) == nullptr;
 }
 
-// Removes the commands that do not stay, then the popups left empty, then separators at the
-// ends and doubled ones.
+// Removes the commands that do not stay, then the popups left empty (but those of the menu bar
+// named in keepEmpty), then separators at the ends and doubled ones.
 template <class StaysFn>
-void Tailor(CMenu& menu, const StaysFn& stays) {
+void Tailor(CMenu& menu, const StaysFn& stays, const std::vector<std::string>& keepEmpty = {}) {
     for (int pos = int(menu.GetMenuItemCount()) - 1; pos >= 0; --pos) {
         if (CMenu* popup = menu.GetSubMenu(pos)) {
             Tailor(*popup, stays);
-            if (popup->GetMenuItemCount() == 0) menu.DeleteMenu(UINT(pos), MF_BYPOSITION);
+            CString text;
+            menu.GetMenuString(UINT(pos), text, MF_BYPOSITION);
+            const bool kept = std::find(keepEmpty.begin(), keepEmpty.end(), text.Str()) != keepEmpty.end();
+            if (popup->GetMenuItemCount() == 0 && !kept) menu.DeleteMenu(UINT(pos), MF_BYPOSITION);
             continue;
         }
         const UINT id = menu.GetMenuItemID(pos);
@@ -344,10 +346,19 @@ void Outline(const CMenu& menu, std::string& out) {
 }  // namespace
 
 void TailorMenu(CMenu& menu, UINT resourceId, const MenuMode& mode) {
+    // The popups of the menu bar that stay without items: stand-alone "&Diagnostics"; under a
+    // frame "&Module data" in the observe / diagnosis group and the module-data menu's "&Options"
+    // in the parameterize / force and observe / diagnosis groups.
+    const bool parameterize = !mode.standalone && (mode.fdtApplication & kFdtGroupParameterize) != 0;
+    const bool observe = !mode.standalone && (mode.fdtApplication & kFdtGroupObserve) != 0;
+    std::vector<std::string> keepEmpty;
     if (resourceId == IDR_MODUL_DATA_MENU) {
-        Tailor(menu, [&](UINT id) { return Stays(id, kModulDataRules, kAlwaysRemovedModulData, mode); });
+        if (parameterize || observe) keepEmpty.emplace_back("&Options");
+        Tailor(menu, [&](UINT id) { return Stays(id, kModulDataRules, kAlwaysRemovedModulData, mode); }, keepEmpty);
     } else {
-        Tailor(menu, [&](UINT id) { return Stays(id, kMainRules, kAlwaysRemovedMain, mode); });
+        if (mode.standalone) keepEmpty.emplace_back("&Diagnostics");
+        if (observe) keepEmpty.emplace_back("&Module data");
+        Tailor(menu, [&](UINT id) { return Stays(id, kMainRules, kAlwaysRemovedMain, mode); }, keepEmpty);
     }
 }
 

@@ -137,12 +137,13 @@ TEST_P(CloseBoxFlow, TheMenusAreCutToTheApplicationsGroup) {
         Titles main, modulData;
     };
     const Menus configuration{{"&File", "&Module data", "&Options", "&?"},
-                              {"&File", "&Edit", "&Configuration", "&Options", "&?"}};
+                              {"&File", "&Configuration", "&Options", "&?"}};
     const Menus parameterize{{"&File", "&Module data", "&Options", "&?"},
-                             {"&File", "&Edit", "&Online", "&Configuration", "&?"}};
-    const Menus observe{{"&File", "&Options", "&?"}, {"&File", "&Edit", "&Online", "&Configuration", "&?"}};
+                             {"&File", "&Online", "&Configuration", "&Options", "&?"}};
+    const Menus observe{{"&File", "&Module data", "&Options", "&?"},
+                        {"&File", "&Online", "&Configuration", "&Options", "&?"}};
     const Menus documentation{{"&File", "&Connection", "&Diagnostics", "&Module data", "&Options", "&?"},
-                              {"&File", "&Edit", "De&vice", "&Online", "&Configuration", "&Specials", "&Options", "&?"}};
+                              {"&File", "De&vice", "&Online", "&Configuration", "&Specials", "&Options", "&?"}};
     const std::map<FdtApplicationID, const Menus*> expected = {
         {FDT_CONFIGURATION, &configuration}, {FDT_PARAMETERIZE, &parameterize}, {FDT_FORCE, &parameterize},
         {FDT_OBSERVE, &observe},             {FDT_DIAGNOSIS, &observe},         {FDT_DOCUMENTATION, &documentation}};

@@ -528,9 +528,9 @@ TEST_F(StandaloneFlow, MenusPowerPanesAndTheCloseBox) {
     ASSERT_TRUE(StartProgram());
     EXPECT_EQ(Frame()->GetMenu(), Frame()->GetMainMenu());
     EXPECT_EQ(MenuBar(*Frame()->GetMainMenu()),
-              (std::vector<std::string>{"&File", "&Connection", "&Module data", "&Options", "&?"}));
+              (std::vector<std::string>{"&File", "&Connection", "&Diagnostics", "&Module data", "&Options", "&?"}));
     EXPECT_EQ(MenuBar(*Frame()->GetModulDataMenu()),
-              (std::vector<std::string>{"&File", "&Edit", "De&vice", "&Online", "&Configuration", "&Specials",
+              (std::vector<std::string>{"&File", "De&vice", "&Online", "&Configuration", "&Specials",
                                         "&Options", "&?"}));
     LinkInstrument(1, 1);
     CModulList* station = StationAt(1);

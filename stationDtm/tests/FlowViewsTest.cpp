@@ -269,7 +269,7 @@ TEST_F(ViewsFlow, TheMenuKeyOpensTheTreesMenuAtTheSelectedItem) {
     Frame()->SetActiveView(Tree());
     plat::PressMenuKey(Tree()->m_hWnd);
     Pump();
-    EXPECT_EQ(popups, (std::vector<std::string>{"&File", "De&vice", "&Edit"}));
+    EXPECT_EQ(popups, (std::vector<std::string>{"&File", "De&vice"}));
     EXPECT_EQ(Tree()->GetSelectedObject(), modul);
     ASSERT_EQ(Tree()->GetClipboard().GetCount(), 1) << "the chosen command reached the tree";
     EXPECT_EQ(Tree()->GetClipboard().GetHead()->GetTagNo(), modul->GetTagNo());

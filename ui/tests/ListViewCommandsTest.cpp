@@ -539,7 +539,7 @@ TEST_F(ListViewCommandsTest, ScreenshotsOfBothMenus) {
     AddStation(8103);
     pictures("standalone");
     EXPECT_EQ(titles(frame->GetModulDataMenu()),
-              (std::vector<std::string>{"&File", "&Edit", "De&vice", "&Online", "&Configuration", "&Specials",
+              (std::vector<std::string>{"&File", "De&vice", "&Online", "&Configuration", "&Specials",
                                         "&Options", "&?"}));
     EXPECT_EQ(frame->GetMainMenu()->GetMenuState(57606, MF_BYCOMMAND) & MF_GRAYED, 0u) << "printer setup enabled";
     Exit();

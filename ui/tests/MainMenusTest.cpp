@@ -48,15 +48,15 @@ struct MenuCase {
 // The help popup every mode keeps; "&User Help" (57668) is removed in every mode.
 const std::string kHelp = "&?[&Manual[32947 32948] | 57664]";
 
-// Stand-alone: "&Diagnostics" is left empty and goes; the module-data menu keeps "Modul1" (the
+// Stand-alone: "&Diagnostics" stays without items; the module-data menu keeps "Modul1" (the
 // switch to it removes the item) and offers the HIMA conversion only with its converter.
 const Outline kStandaloneMain = {"&File[57606 57607 57609 | 32843 32873 | 57665]", "&Connection[32771]",
-                                 "&Module data[32854]", "&Options[&Password...[32852 32853] | 32912 | 32928 32929]",
-                                 kHelp};
+                                 "&Diagnostics[]", "&Module data[32854]",
+                                 "&Options[&Password...[32852 32853] | 32912 | 32928 32929]", kHelp};
 Outline StandaloneModulData(bool hima) {
-    return {"&File[32916 32921 32919 | 32800 32801 32802 | 32846 32847 | 32861 | " +
-                std::string(hima ? "Convert project to HIMA-CSV[32945 32944] | " : "") + "57616 57617 57618 57619 | 32790]",
-            "&Edit[32808 32809 32812 32915 | 57634 57637 32814 | 32810 32811 | 32772]",
+    return {"&File[32916 32921 32919 | 32800 32801 32802 | 32808 32809 32812 32915 | 57634 57637 32814 | 32810 32811 | "
+            "32846 32847 | 32861 | " +
+                std::string(hima ? "Convert project to HIMA-CSV[32945 32944] | " : "") + "57616 57617 57618 57619 | 32772 32790]",
             "De&vice[32922 32796 32797 32788 32789]",
             "&Online[32773 | &Actual Comm Unit[32845 32872 32818] 32911 32910 A&ll Comm Units (Broadcast)[32878 32876]]",
             "&Configuration[Profibus[32859] 32841 | 32914 | 32938 32939 32940 | 32946]",
@@ -74,27 +74,27 @@ const MenuCase kMenuCases[] = {
     {"configuration",
      {Frame(FDT_CONFIGURATION)},
      {"&File[57606 57607 57609 | 57665]", "&Module data[32854]", "&Options[32912 | 32929]", kHelp},
-     {"&File[32846 32847 | 32790]", "&Edit[32808 32809 32812 32915 | 57634 57637 32814]",
+     {"&File[32808 32809 32812 32915 | 57634 57637 32814 | 32846 32847 | 32790]",
       "&Configuration[Profibus[32859] 32841 | 32914 | 32938 32939 32940 | 32946]",
       "&Options[&Temperature Class[32865 32866]]", kHelp}},
     {"configuration with the firmware conversion",
      {Frame(FDT_CONFIGURATION, 0x20)},
      {"&File[57606 57607 57609 | 57665]", "&Module data[32854]", "&Options[32912 | 32929]", kHelp},
-     {"&File[32846 32847 | 32790]", "&Edit[32808 32809 32812 32915 | 57634 57637 32814]",
+     {"&File[32808 32809 32812 32915 | 57634 57637 32814 | 32846 32847 | 32790]",
       "&Configuration[Profibus[32859] 32841 | 32914 | 32938 32939 32940 | 32946]",
       "&Options[&Temperature Class[32865 32866] Convert Comm Unit to Firmware...[32923 32924]]", kHelp}},
-    // The module-data menu's "&Options" is left empty and goes.
+    // The module-data menu's "&Options" stays without items.
     {"parameterize / force",
      {Frame(FDT_PARAMETERIZE), Frame(FDT_FORCE)},
      {"&File[57665]", "&Module data[32854]", "&Options[32912 | 32929]", kHelp},
-     {"&File[32847 | 32790]", "&Edit[32808 32809 32812]", "&Online[32773 | &Actual Comm Unit[32845] 32879]",
-      "&Configuration[Profibus[32859] 32841 | 32914 | 32938 32939 32940 | 32946]", kHelp}},
-    // The main menu's "&Module data" is left empty and goes.
+     {"&File[32808 32809 32812 | 32847 | 32790]", "&Online[32773 | &Actual Comm Unit[32845] 32879]",
+      "&Configuration[Profibus[32859] 32841 | 32914 | 32938 32939 32940 | 32946]", "&Options[]", kHelp}},
+    // The main menu's "&Module data" and the module-data menu's "&Options" stay without items.
     {"observe / diagnosis",
      {Frame(FDT_OBSERVE), Frame(FDT_DIAGNOSIS)},
-     {"&File[57665]", "&Options[32912 | 32929]", kHelp},
-     {"&File[32790]", "&Edit[32812]", "&Online[32773 | &Actual Comm Unit[32845]]",
-      "&Configuration[32914 | 32938 32939 32940 | 32946]", kHelp}},
+     {"&File[57665]", "&Module data[]", "&Options[32912 | 32929]", kHelp},
+     {"&File[32812 | 32790]", "&Online[32773 | &Actual Comm Unit[32845]]",
+      "&Configuration[32914 | 32938 32939 32940 | 32946]", "&Options[]", kHelp}},
     // Documentation only: the removals of every mode and no others ("&User Help"; in the
     // module-data menu also "&Change Power Supply" and "&Create frame description").
     {"documentation only",
@@ -105,9 +105,9 @@ const MenuCase kMenuCases[] = {
       "&modules[32819 32820 32821 32822 32823 32824] Number of &Rows[32833 32834] &Arrangement[32835 32836 32837 "
       "32838 32839 32840]] | 32912 | 32928 32929]",
       kHelp},
-     {"&File[32916 32921 32919 | 32800 32801 32802 | 32846 32847 | 32885 32862 | 32861 | Convert project to "
-      "HIMA-CSV[32945 32944] | 57616 57617 57618 57619 | 32790]",
-      "&Edit[32808 32809 32812 32915 | 57634 57637 32814 | 32810 32811 | 32772]",
+     {"&File[32916 32921 32919 | 32800 32801 32802 | 32808 32809 32812 32915 | 57634 57637 32814 | 32810 32811 | "
+      "32846 32847 | 32885 32862 | 32861 | Convert project to HIMA-CSV[32945 32944] | 57616 57617 57618 57619 | 32772 "
+      "32790]",
       "De&vice[32922 32796 32797 32788 32789]",
       "&Online[32773 | &Actual Comm Unit[32845 32872 32818] 32864 32874 32879 32911 32910 A&ll Comm Units "
       "(Broadcast)[32878 32876]]",
@@ -119,7 +119,7 @@ const MenuCase kMenuCases[] = {
     {"configuration and observe",
      {Frame(FDT_CONFIGURATION | FDT_OBSERVE)},
      {"&File[57606 57607 57609 | 57665]", "&Module data[32854]", "&Options[32912 | 32929]", kHelp},
-     {"&File[32846 32847 | 32790]", "&Edit[32808 32809 32812 32915 | 57634 57637 32814]",
+     {"&File[32808 32809 32812 32915 | 57634 57637 32814 | 32846 32847 | 32790]",
       "&Online[32773 | &Actual Comm Unit[32845]]",
       "&Configuration[Profibus[32859] 32841 | 32914 | 32938 32939 32940 | 32946]",
       "&Options[&Temperature Class[32865 32866]]", kHelp}},

@@ -556,8 +556,13 @@ TEST_F(TreeViewTest, ContextMenuOfTheItemUnderTheMouseAndAPicture) {
     plat::ScriptedUi ui(dlgtest::Fail());
     ui.OnPopupMenu([&](plat::PopupMenuDriver& menu) {
         const std::vector<CString> items = menu.Items();
-        EXPECT_EQ(items.front(), "&File") << "the module-data menu's first two popups";
-        EXPECT_NE(std::find(items.begin(), items.end(), CString("&Edit/Copy")), items.end());
+        std::vector<std::string> popups;
+        for (const CString& item : items) {
+            const std::string popup = item.Str().substr(0, item.Str().find('/'));
+            if (std::find(popups.begin(), popups.end(), popup) == popups.end()) popups.push_back(popup);
+        }
+        EXPECT_EQ(popups, (std::vector<std::string>{"&File", "De&vice"})) << "the module-data menu's first two popups";
+        EXPECT_NE(std::find(items.begin(), items.end(), CString("&File/Copy")), items.end());
         EXPECT_TRUE(menu.IsEnabled(ui::treecmd::kEditCopy));
         EXPECT_FALSE(menu.IsEnabled(ui::treecmd::kEditPaste)) << "nothing copied yet";
         menu.OpenPopup(1);
