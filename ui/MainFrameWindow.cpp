@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "app/App.h"
 #include "app/Document.h"
@@ -14,6 +15,7 @@
 #include "model/Station.h"
 #include "platform/base/Trace.h"
 #include "platform/gdi/Dc.h"
+#include "platform/ui/LockKeys.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/WaitCursor.h"
 #include "ui/LeftView.h"
@@ -422,8 +424,19 @@ BOOL CMainFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 }
 
 void CMainFrame::OnUpdateLockIndicator(CCmdUI* pCmdUI) {
-    // The state of the lock keys is not known here: the panes stay empty.
-    pCmdUI->Enable(FALSE);
+    // A pane shows its text ("UF", "NUM", "RF") while its lock key is on; where the display
+    // does not tell the keys' state the panes stay empty.
+    const std::optional<plat::LockKeyState> keys = plat::g_lockKeys.Get().Read();
+    bool on = false;
+    if (keys) {
+        switch (pCmdUI->m_nID) {
+            case 59137: on = keys->caps; break;
+            case 59138: on = keys->num; break;
+            case 59139: on = keys->scroll; break;
+            default: break;
+        }
+    }
+    pCmdUI->Enable(on ? TRUE : FALSE);
 }
 
 // ---- close, destroy, activation ---------------------------------------------------------------

@@ -3,11 +3,14 @@
 // and 11), "%.1fW / %.1fW", blue while the load is at most 90 % of the limit, red above; disabled
 // without a station; the extension panes empty without an extension box; all empty for a Qel
 // station whose power supply type is not 1.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "platform/gdi/RecordingBackend.h"
+#include "platform/ui/LockKeys.h"
 #include "testing/platform/ScriptedUi.h"
 #include "ui/tests/AppTestSupport.h"
 
@@ -162,6 +165,38 @@ TEST_F(PowerPaneTest, ExtensionBoxAndSupplyTypeDecideWhatIsShown) {
         SetLimits(station, 10.0f, 20.0f, 5.0f, 35.0f);
         Show(station);
         EXPECT_EQ(Panes(), c.panes);
+    }
+}
+
+// The lock-key panes ("UF", "NUM", "RF") show their text while their key is on, whatever is
+// selected; where the display does not tell the keys' state they stay empty.
+TEST_F(PowerPaneTest, TheLockKeyPanesShowTheKeysThatAreOn) {
+    class Keys : public plat::ILockKeys {
+    public:
+        std::optional<plat::LockKeyState> Read() override { return state; }
+        std::optional<plat::LockKeyState> state;
+    } keys;
+    plat::ScopedInstall<plat::ILockKeys> useKeys{plat::g_lockKeys, keys};
+    const struct Case {
+        const char* what;
+        std::optional<plat::LockKeyState> state;
+        std::vector<std::string> shown;  // the panes' texts, "" where a pane is empty
+    } cases[] = {
+        {"not known", std::nullopt, {"", "", ""}},
+        {"all off", plat::LockKeyState{}, {"", "", ""}},
+        {"caps lock", plat::LockKeyState{true, false, false}, {"UF", "", ""}},
+        {"num and scroll lock", plat::LockKeyState{false, true, true}, {"", "NUM", "RF"}},
+    };
+    CStatusBar& bar = frame->m_wndStatusBar;
+    for (const Case& c : cases) {
+        keys.state = c.state;
+        Show(nullptr);
+        std::vector<std::string> shown;
+        for (UINT id : {59137u, 59138u, 59139u}) {
+            const int index = bar.CommandToIndex(id);
+            shown.push_back(bar.IsPaneEnabled(index) ? bar.GetPaneText(index).Str() : "");
+        }
+        EXPECT_EQ(shown, c.shown) << c.what;
     }
 }
 
