@@ -109,6 +109,7 @@ struct QelZunIPAdmin::AssignScope {
 
 void QelZunIPAdmin::cmdAssign_Click() {
     static constexpr char P[] = "cmdAssign_Click";
+    if (TrafficRefused(P)) return;
     // 1. No device selected: nothing.
     if (m_lSelectedIP == 0) {
         m_SSTab.EnableWindow(TRUE);
@@ -137,6 +138,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         return Refuse(P, refused.outcome);
     }
     const HandlerHold hold(*this);
+    const TrafficScope traffic(*this);
     Trap(P, [&] {
         // 2. Everything off while the assignment runs.
         const AssignScope scope(*this);
@@ -151,7 +153,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
             ShowOutcome(kFailed, *failure);
             m_bScanEnabled = true;
             GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-            GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+            GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
             return;
         }
         // 6. and 7.
@@ -179,7 +181,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         }
         m_bScanEnabled = true;
         GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-        GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
         if (sent > 0) PostClick(IDC_CMDSCAN);
     });
 }
@@ -286,6 +288,7 @@ std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(const std::array
 
 void QelZunIPAdmin::cmdAssignByMAC_Click() {
     static constexpr char P[] = "cmdAssignByMAC_Click";
+    if (TrafficRefused(P)) return;
     std::array<uint8_t, 4> ip{};
     uint8_t mac[2] = {};
     try {
@@ -300,6 +303,7 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
         return Refuse(P, refused.outcome);
     }
     const HandlerHold hold(*this);
+    const TrafficScope traffic(*this);
     Trap(P, [&] {
         // 1.
         const AssignScope scope(*this);
@@ -336,14 +340,14 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
                 if (!WaitOpen(2)) return;
                 m_bScanEnabled = true;
                 GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-                GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+                GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
                 PostClick(IDC_CMDSCAN);
             }
         }
         // 6.
         m_bScanEnabled = true;
         GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-        GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
     });
 }
 
