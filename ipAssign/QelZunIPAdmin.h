@@ -227,6 +227,7 @@ private:
     // The assignments.
     struct AssignScope;
     int HostBits(const std::array<uint8_t, 4>& mask);
+    std::vector<uint32_t> HostPartsByMac(uint8_t mac4, uint8_t mac5) const;
     // The failure of the stage; none when the UDP record may go.
     std::optional<Detail> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
     SHORT SendRecord(LONG ip, const std::string& bytes);
