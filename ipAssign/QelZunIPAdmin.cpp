@@ -533,12 +533,27 @@ void QelZunIPAdmin::ExecuteGloballyLockedState() {
     Trap("ExecuteGloballyLockedState", [&] {
         const bool locked = m_bGloballyLocked;
         m_ctrlGrid.EnableWindow(!locked && m_bGridEnabled);
-        GetDlgItem(IDC_CMDASSIGN)->EnableWindow(!locked && m_bAssignEnabled);
-        GetDlgItem(IDC_CMDASSIGNBYMAC)->EnableWindow(!locked && m_bAssignByMACEnabled);
-        GetDlgItem(IDC_CMDSCAN)->EnableWindow(!locked && m_bScanEnabled);
+        PutBackCommands();
         EnableIds(IDC_TXTNEWSNM, 4, !locked && m_bNewSNMEnabled);
         EnableIds(IDC_TXTNEWIP, 4, !locked && m_bNewIPEnabled);
     });
+}
+
+void QelZunIPAdmin::PutBackCommands() {
+    GetDlgItem(IDC_CMDASSIGN)->EnableWindow(CommandsFree() && m_bAssignEnabled);
+    GetDlgItem(IDC_CMDASSIGNBYMAC)->EnableWindow(CommandsFree() && m_bAssignByMACEnabled);
+    GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree() && m_bScanEnabled);
+}
+
+QelZunIPAdmin::TrafficScope::~TrafficScope() {
+    control.m_bTrafficRunning = false;
+    if (!control.Done()) control.PutBackCommands();
+}
+
+bool QelZunIPAdmin::TrafficRefused(const char* procedure) {
+    if (!m_bTrafficRunning) return false;
+    Trace(2, 111, procedure, "Refused: a scan or an assignment is running");
+    return true;
 }
 
 void QelZunIPAdmin::cmdCancel_Click() {

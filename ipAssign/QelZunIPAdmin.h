@@ -144,6 +144,10 @@ private:
     void InitializeTextView();
     void ExecuteGloballyLockedState();
     bool NotGloballyLocked() const { return !m_bGloballyLocked; }
+    // Scan and the two Assign buttons as their remembered states say: off while the control is
+    // locked or a scan or an assignment runs.
+    void PutBackCommands();
+    bool CommandsFree() const { return NotGloballyLocked() && !m_bTrafficRunning; }
     void InternalExit();
     void ReleaseObjects();
     void ClearGrid();
@@ -196,6 +200,18 @@ private:
     // Waits the seconds with messages running (Wait); false when the control is done meanwhile,
     // and the handler then ends without touching it.
     bool WaitOpen(LONG seconds);
+    // A scan or an assignment holds NetScan from its first step to its end, its waits included:
+    // the window answers meanwhile, but no other scan or assignment starts, and Scan and the
+    // Assign buttons stay off until it ends. Declared after the HandlerHold.
+    struct TrafficScope {
+        explicit TrafficScope(QelZunIPAdmin& c) : control(c) { control.m_bTrafficRunning = true; }
+        ~TrafficScope();
+        TrafficScope(const TrafficScope&) = delete;
+        TrafficScope& operator=(const TrafficScope&) = delete;
+        QelZunIPAdmin& control;
+    };
+    // True, traced, when a scan or an assignment runs: the command then does nothing.
+    bool TrafficRefused(const char* procedure);
 
     // Selection and boxes.
     void SelectRowAndFillGrid(SHORT row);
@@ -211,6 +227,7 @@ private:
     // The assignments.
     struct AssignScope;
     int HostBits(const std::array<uint8_t, 4>& mask);
+    std::vector<uint32_t> HostPartsByMac(uint8_t mac4, uint8_t mac5) const;
     // The failure of the stage; none when the UDP record may go.
     std::optional<Detail> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
     SHORT SendRecord(LONG ip, const std::string& bytes);
@@ -239,6 +256,7 @@ private:
     std::array<std::array<uint8_t, 128>, 32> m_ScanRecords{};  // the records of the last pass
     bool m_bCreated = false;     // the surface is made: its boxes' changes count
     bool m_bScanFailed = false;  // the last SearchDevices failed in NetScan
+    bool m_bTrafficRunning = false;  // a scan or an assignment runs (TrafficScope)
     double m_dProgress = 0;
     std::function<std::string()> m_statusText;  // the status shown, in the current language
     LONG m_lSelectedIP = 0;

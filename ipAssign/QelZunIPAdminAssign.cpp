@@ -58,7 +58,34 @@ bool IsDeviceAddress(uint32_t ip) {
     return first >= 1 && first <= 223 && first != 127;
 }
 
+// The subnet's own address or its broadcast under a mask whose host part (its zero bits) is
+// `host`. A host part of one bit or none (a /31 or /32 link) has neither: each address is a host.
+bool IsSubnetOrBroadcast(uint32_t address, uint32_t host) {
+    return host > 1 && ((address & host) == 0 || (address & host) == host);
+}
+
 }  // namespace
+
+// The host part of the mask of each listed device whose MAC address ends in the two bytes,
+// from the host bits of its setup record: the record by MAC reaches every such device and sets
+// no mask, so each keeps its own.
+std::vector<uint32_t> QelZunIPAdmin::HostPartsByMac(uint8_t mac4, uint8_t mac5) const {
+    std::vector<uint32_t> hosts;
+    if (!m_col) return hosts;
+    const std::string ending = ByteToHex(mac4) + ":" + ByteToHex(mac5);
+    for (size_t i = 1; i <= m_col->m_colIP.Count(); ++i) {
+        const std::string key = Key(m_col->m_colIP.Item(i));
+        if (!m_col->m_colMAC.Has(key) || !m_col->m_colConfigData.Has(key)) continue;
+        const std::string& mac = m_col->m_colMAC.Item(key);
+        const std::string& record = m_col->m_colConfigData.Item(key);
+        if (mac.size() < ending.size() || mac.compare(mac.size() - ending.size(), ending.size(), ending) != 0 ||
+            record.size() <= 10)
+            continue;
+        const unsigned hostBits = static_cast<uint8_t>(record[10]);
+        if (hostBits <= 32) hosts.push_back(hostBits == 32 ? ~0u : (1u << hostBits) - 1);
+    }
+    return hosts;
+}
 
 // The host bits of a mask (the boxes from the last octet on): 0 octets add 8, the first other
 // one adds log2(256 - v), rounded.
@@ -109,6 +136,7 @@ struct QelZunIPAdmin::AssignScope {
 
 void QelZunIPAdmin::cmdAssign_Click() {
     static constexpr char P[] = "cmdAssign_Click";
+    if (TrafficRefused(P)) return;
     // 1. No device selected: nothing.
     if (m_lSelectedIP == 0) {
         m_SSTab.EnableWindow(TRUE);
@@ -130,13 +158,14 @@ void QelZunIPAdmin::cmdAssign_Click() {
         // address (not /31 or /32).
         if (m == 0 || (~m & (~m + 1)) != 0 || ~m < 3) throw Refused{kBadMask};
         const uint32_t a = Value(ip);
-        if (!IsDeviceAddress(a) || (a & ~m) == 0 || (a & ~m) == ~m) throw Refused{kBadAddress};
+        if (!IsDeviceAddress(a) || IsSubnetOrBroadcast(a, ~m)) throw Refused{kBadAddress};
         const uint32_t g = Value(gateway);
-        if (g != 0 && ((g & m) != (a & m) || (g & ~m) == 0 || (g & ~m) == ~m)) throw Refused{kBadGateway};
+        if (g != 0 && ((g & m) != (a & m) || IsSubnetOrBroadcast(g, ~m))) throw Refused{kBadGateway};
     } catch (const Refused& refused) {
         return Refuse(P, refused.outcome);
     }
     const HandlerHold hold(*this);
+    const TrafficScope traffic(*this);
     Trap(P, [&] {
         // 2. Everything off while the assignment runs.
         const AssignScope scope(*this);
@@ -151,7 +180,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
             ShowOutcome(kFailed, *failure);
             m_bScanEnabled = true;
             GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-            GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+            GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
             return;
         }
         // 6. and 7.
@@ -179,7 +208,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         }
         m_bScanEnabled = true;
         GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-        GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
         if (sent > 0) PostClick(IDC_CMDSCAN);
     });
 }
@@ -286,20 +315,28 @@ std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(const std::array
 
 void QelZunIPAdmin::cmdAssignByMAC_Click() {
     static constexpr char P[] = "cmdAssignByMAC_Click";
+    if (TrafficRefused(P)) return;
     std::array<uint8_t, 4> ip{};
     uint8_t mac[2] = {};
     try {
         ip = ReadOctets({BoxText(IDC_TXTNEWIP2_0), BoxText(IDC_TXTNEWIP2_0 + 1), BoxText(IDC_TXTNEWIP2_0 + 2),
                          BoxText(IDC_TXTNEWIP2_0 + 3)});
-        if (!IsDeviceAddress(Value(ip)) || ip[3] == 0 || ip[3] == 255) throw Refused{kBadAddress};
         for (int i = 0; i < 2; ++i) {
             const std::string text = BoxText(IDC_TXTMAC0 + 4 + i);
             mac[i] = text.empty() ? 0 : static_cast<uint8_t>(HexToInt(text));
         }
+        // The address is refused where it is the subnet's own address or its broadcast under
+        // the mask a device it reaches keeps; a device the scan did not list has no known mask.
+        const uint32_t a = Value(ip);
+        const std::vector<uint32_t> hosts = HostPartsByMac(mac[0], mac[1]);
+        if (!IsDeviceAddress(a) ||
+            std::any_of(hosts.begin(), hosts.end(), [&](uint32_t host) { return IsSubnetOrBroadcast(a, host); }))
+            throw Refused{kBadAddress};
     } catch (const Refused& refused) {
         return Refuse(P, refused.outcome);
     }
     const HandlerHold hold(*this);
+    const TrafficScope traffic(*this);
     Trap(P, [&] {
         // 1.
         const AssignScope scope(*this);
@@ -336,14 +373,14 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
                 if (!WaitOpen(2)) return;
                 m_bScanEnabled = true;
                 GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-                GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+                GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
                 PostClick(IDC_CMDSCAN);
             }
         }
         // 6.
         m_bScanEnabled = true;
         GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
-        GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
     });
 }
 

@@ -100,7 +100,7 @@ void QelZunIPAdmin::SelectRowAndFillGrid(SHORT row) {
         FillGW(LongToIPString(gateway));
         FillSubNetMask(SHORT(hostBits));
         m_bAssignEnabled = true;
-        GetDlgItem(IDC_CMDASSIGN)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDASSIGN)->EnableWindow(CommandsFree());
     });
 }
 
@@ -149,7 +149,7 @@ void QelZunIPAdmin::OnAddressBoxChange(UINT id) {
         }
         if (!enabled) {
             enabled = true;
-            button->EnableWindow(NotGloballyLocked());
+            button->EnableWindow(CommandsFree());
         }
         // The first octet of an address goes up to 224, every other octet up to 255.
         const long limit = isAddress && int(id) == first ? 224 : 255;
@@ -189,7 +189,7 @@ void QelZunIPAdmin::txtMAC_Change(UINT id) {
         if (!kept.empty()) {
             if (!m_bAssignByMACEnabled) {
                 m_bAssignByMACEnabled = true;
-                GetDlgItem(IDC_CMDASSIGNBYMAC)->EnableWindow(NotGloballyLocked());
+                GetDlgItem(IDC_CMDASSIGNBYMAC)->EnableWindow(CommandsFree());
             }
         } else {
             m_bAssignByMACEnabled = false;

@@ -214,7 +214,9 @@ bool QelZunIPAdmin::WaitOpen(LONG seconds) {
 void QelZunIPAdmin::cmdScan_Click() {
     static constexpr char P[] = "cmdScan_Click";
     if (Done()) return;  // a click posted before the release
+    if (TrafficRefused(P)) return;
     const HandlerHold hold(*this);
+    const TrafficScope traffic(*this);
     Trap(P, [&] {
         // 1. Scan and Assign off while the scan runs.
         m_bScanEnabled = m_bAssignEnabled = m_bAssignByMACEnabled = false;
@@ -256,7 +258,7 @@ void QelZunIPAdmin::cmdScan_Click() {
         else Progress().ShowWindow(SW_HIDE);
         // 10.
         m_bScanEnabled = true;
-        GetDlgItem(IDC_CMDSCAN)->EnableWindow(NotGloballyLocked());
+        GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
     });
 }
 

@@ -14,6 +14,7 @@
 #include "ipAssign/QelZunIPAdmin.h"
 #include "ipAssign/Res.h"
 #include "ipAssign/tests/ScriptedScanner.h"
+#include "ipAssign/tests/Typing.h"
 #include "platform/ui/EditCtrl.h"
 #include "platform/base/Spawn.h"
 #include "platform/base/Trace.h"
@@ -482,13 +483,7 @@ protected:
 
     // A person's entry into the form's octet boxes, first to fourth.
     static void TypeOctets(frmTCPCtrlHost& form, int first, const std::vector<const char*>& octets) {
-        plat::DialogDriver driver(&Control(form));
-        for (size_t k = 0; k < octets.size(); ++k) {
-            const int id = first + int(k);
-            driver.Focus(id);
-            static_cast<CEdit*>(Control(form).GetDlgItem(id))->SetSel(0, -1);
-            driver.Type(id, octets[k]);
-        }
+        ipassign::testing::TypeOctets(Control(form), first, octets);
     }
     static std::string Boxes(frmTCPCtrlHost& form, int first) {
         std::string text;

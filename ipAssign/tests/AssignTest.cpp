@@ -346,4 +346,110 @@ TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {
     EXPECT_EQ(Status(), "Die neue IP-Adresse ist keine gültige Geräteadresse!");
 }
 
+// Only the subnet's own address and its broadcast are refused, under the mask typed (by IP) or
+// the mask the device keeps, its setup record's host bits (by MAC, which sets no mask); 172.16.1.0
+// and 172.16.1.255 are hosts of a /16. A /31 or /32 mask is refused by IP (no room for a device
+// beside others in its subnet); by MAC the device keeps it and each of its addresses is a host.
+// By MAC to a device the scan did not list, the mask is not known and no host part is refused.
+TEST_F(AssignTest, OnlyTheSubnetAndBroadcastAddressesOfTheMaskAreRefused) {
+    const char* const kBadAddress = "Die neue IP-Adresse ist keine gültige Geräteadresse!";
+    const char* const kBadMask = "Die neue Subnetzmaske ist ungültig!";
+    const struct {
+        const char* mask[4];
+        uint8_t hostBits;
+        struct {
+            const char* octets[4];
+            bool host;  // under this mask
+        } addresses[4];
+    } masks[] = {
+        {{"255", "0", "0", "0"}, 24,
+         {{{"10", "0", "0", "0"}, false}, {{"10", "255", "255", "255"}, false}, {{"10", "1", "2", "0"}, true},
+          {{"10", "1", "2", "255"}, true}}},
+        {{"255", "255", "0", "0"}, 16,
+         {{{"172", "16", "0", "0"}, false}, {{"172", "16", "255", "255"}, false}, {{"172", "16", "1", "0"}, true},
+          {{"172", "16", "1", "255"}, true}}},
+        {{"255", "255", "254", "0"}, 9,
+         {{{"192", "168", "0", "0"}, false}, {{"192", "168", "1", "255"}, false}, {{"192", "168", "1", "0"}, true},
+          {{"192", "168", "0", "255"}, true}}},
+        {{"255", "255", "255", "0"}, 8,
+         {{{"192", "168", "1", "0"}, false}, {{"192", "168", "1", "255"}, false}, {{"192", "168", "1", "1"}, true},
+          {{"192", "168", "1", "254"}, true}}},
+        {{"255", "255", "255", "252"}, 2,
+         {{{"192", "168", "1", "4"}, false}, {{"192", "168", "1", "7"}, false}, {{"192", "168", "1", "5"}, true},
+          {{"192", "168", "1", "6"}, true}}},
+        {{"255", "255", "255", "254"}, 1,
+         {{{"192", "168", "1", "4"}, true}, {{"192", "168", "1", "5"}, true}, {{"192", "168", "1", "0"}, true},
+          {{"192", "168", "1", "255"}, true}}},
+        {{"255", "255", "255", "255"}, 0,
+         {{{"192", "168", "1", "0"}, true}, {{"192", "168", "1", "255"}, true}, {{"192", "168", "1", "4"}, true},
+          {{"192", "168", "1", "5"}, true}}},
+    };
+    plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
+    plat::DialogDriver driver(&Ctl());
+    const auto typeAll = [&](int first, const char* const octets[4]) {
+        for (int k = 0; k < 4; ++k) Type(first + k, octets[k]);
+    };
+    const auto octetValues = [](const char* const octets[4]) {
+        std::vector<uint8_t> values;
+        for (int k = 0; k < 4; ++k) values.push_back(uint8_t(std::stoi(octets[k])));
+        return values;
+    };
+    const char* const kNoGateway[4] = {"0", "0", "0", "0"};
+    for (const auto& m : masks) {
+        const std::string mask = std::string(m.mask[0]) + "." + m.mask[1] + "." + m.mask[2] + "." + m.mask[3];
+        // The device now keeps this mask (the by-MAC path reads it from the scan).
+        scanner_->passes[0xF8].records[0][10] = m.hostBits;
+        Scan();
+        for (const auto& a : m.addresses) {
+            const std::string address =
+                std::string(a.octets[0]) + "." + a.octets[1] + "." + a.octets[2] + "." + a.octets[3];
+            const std::vector<uint8_t> value = octetValues(a.octets);
+            {
+                SCOPED_TRACE("by IP, " + address + " mask " + mask);
+                const bool maskTaken = m.hostBits >= 2;
+                driver.Select(IDC_SSTAB, 0);
+                typeAll(IDC_TXTNEWSNM, m.mask);
+                typeAll(IDC_TXTNEWGW, kNoGateway);
+                typeAll(IDC_TXTNEWIP, a.octets);
+                scanner_->sent.clear();
+                scanner_->calls.clear();
+                driver.Click(IDC_CMDASSIGN);
+                if (maskTaken && a.host) {
+                    ASSERT_EQ(scanner_->sent.size(), 1u) << Status();
+                    EXPECT_EQ(std::vector<uint8_t>(scanner_->sent[0].second.begin() + 4, scanner_->sent[0].second.begin() + 8),
+                              value);
+                    EXPECT_EQ(scanner_->sent[0].second[10], m.hostBits);
+                    plat::PumpMessages(0);  // the rescan
+                } else {
+                    EXPECT_TRUE(scanner_->calls.empty()) << scanner_->calls.front();
+                    EXPECT_EQ(Status(), maskTaken ? kBadAddress : kBadMask);
+                }
+            }
+            // By MAC: to the listed device (00:20:4A:12:34:01) and to one the scan did not list.
+            for (const char* last : {"01", "02"}) {
+                const bool listed = std::string(last) == "01";
+                SCOPED_TRACE(std::string("by MAC ") + (listed ? "to the listed device, " : "to an unlisted one, ") +
+                             address + " mask " + mask);
+                const bool taken = a.host || !listed;
+                driver.Select(IDC_SSTAB, 1);
+                Type(IDC_TXTMAC0 + 4, "34");
+                Type(IDC_TXTMAC0 + 5, last);
+                typeAll(IDC_TXTNEWIP2_0, a.octets);
+                scanner_->sent.clear();
+                if (taken) boxes.Answer(IDYES);
+                driver.Click(IDC_CMDASSIGNBYMAC);
+                if (taken) {
+                    ASSERT_EQ(scanner_->sent.size(), 1u) << Status();
+                    EXPECT_EQ(std::vector<uint8_t>(scanner_->sent[0].second.begin() + 16, scanner_->sent[0].second.end()),
+                              value);
+                    plat::PumpMessages(0);  // the rescan
+                } else {
+                    EXPECT_TRUE(scanner_->sent.empty());
+                    EXPECT_EQ(Status(), kBadAddress);
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

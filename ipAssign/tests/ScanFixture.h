@@ -13,6 +13,7 @@
 #include "ipAssign/QelZunIPAdmin.h"
 #include "ipAssign/tests/ControlFixture.h"
 #include "ipAssign/tests/ScriptedScanner.h"
+#include "ipAssign/tests/Typing.h"
 #include "platform/ui/EditCtrl.h"
 #include "platform/ui/TestDriver.h"
 
@@ -133,16 +134,7 @@ protected:
 class BoxTest : public ScanTest {
 protected:
     // A person's entry: into the box (which selects its text), then the keys; "" deletes.
-    void Type(int id, const char* text) {
-        plat::DialogDriver driver(&Ctl());
-        driver.Focus(id);
-        static_cast<CEdit*>(Ctl().GetDlgItem(id))->SetSel(0, -1);
-        if (*text == '\0') {
-            driver.Key(id, VK_DELETE);
-        } else {
-            driver.Type(id, text);
-        }
-    }
+    void Type(int id, const char* text) { TypeInto(Ctl(), id, text); }
     void SetBoxes(int id, const std::string& text) { Type(id, text.c_str()); }
 };
 

@@ -25,7 +25,7 @@
 #include "platform/base/Spawn.h"
 #include "platform/com/Activation.h"
 #include "platform/ui/EditCtrl.h"
-#include "stationDtm/tests/FlowTestSupport.h"
+#include "stationDtm/tests/FlowIpAdminSupport.h"
 #include "testing/ComValues.h"
 #include "testing/net/FakeDeviceServer.h"
 #include "testing/net/NetSeams.h"
@@ -38,7 +38,6 @@ namespace {
 
 using qz::testing::Ipv4;
 
-constexpr UINT ID_IP_ADMINISTRATION = 32946;
 constexpr uint32_t kUnitAddress = Ipv4(10, 77, 0, 2);
 constexpr uint32_t kNewAddress = Ipv4(10, 77, 0, 20);
 
@@ -118,99 +117,13 @@ private:
     uint16_t m_port = 0;
 };
 
-// Starts ipadmintool as the real spawner would, but in this process, so that the test works its
-// window as a user does: the program must be an executable file; its exit code is kept.
-class InProcessTool : public plat::ISpawner {
-public:
-    explicit InProcessTool(std::function<void(ipadmintool::frmTCPCtrlHost&)> drive) : m_drive(std::move(drive)) {}
-
-    int Start(const std::string& program, const std::vector<std::string>& args) override {
-        started.push_back(program);
-        arguments = args;
-        if (!plat::IsExecutableFile(program)) return ENOENT;
-        exitCode = ipadmintool::MyStartUpModul::Main(args, m_drive);
-        return 0;
-    }
-    int Run(const std::string&, const std::vector<std::string>&, int* error) override {
-        if (error != nullptr) *error = ENOSYS;
-        return -1;
-    }
-
-    std::vector<std::string> started;
-    std::vector<std::string> arguments;
-    int exitCode = -1;
-
-private:
-    std::function<void(ipadmintool::frmTCPCtrlHost&)> m_drive;
-    plat::ScopedInstall<plat::ISpawner> m_install{plat::g_spawner, *this};
-};
-
-// A user with full access; the IP administration's servers registered and ipadmintool's folder
-// registered by the tool itself, as ./run does.
-class IpAdminFlow : public ProgramFlow {
+// The IP administration in the test's network: skipped where this machine refuses namespaces.
+class IpAdminFlow : public IpAdminToolFlow {
 protected:
-    std::string MachineSettings() const override {
-        return ProgramFlow::MachineSettings() +
-               "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n\"App.-Modes\"=dword:00000008\n";
-    }
     void SetUp() override {
         if (!g_network.empty()) GTEST_SKIP() << g_network;
-        ProgramFlow::SetUp();
-        ASSERT_EQ(qz::testing::Regsvr(qz::testing::EnvPath("QZ_SCANTEXTS")), 0);
-        ASSERT_EQ(qz::testing::Regsvr(qz::testing::EnvPath("QZ_NETSCAN")), 0);
-        ASSERT_FALSE(tool_.empty());
-        ASSERT_EQ(plat::PosixSpawner().Run(tool_, {"/Register"}), 0);
-        plat::ResetRegistryCache();
+        IpAdminToolFlow::SetUp();
     }
-    void TearDown() override {
-        ProgramFlow::TearDown();
-        ipassign::ReleaseResource();
-        CoFreeUnusedLibraries();
-    }
-
-    // A station whose comm unit speaks Modbus TCP: what the command needs besides the path.
-    void AddModbusTcpStation() {
-        CModulList* station = Project().AddNewStation();
-        POSITION pos = nullptr;
-        ASSERT_NE(station->CreateModul(8111, pos, FALSE), nullptr);
-        Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
-        Select(station->GetHead());
-    }
-
-    static ipassign::QelZunIPAdmin& Control(ipadmintool::frmTCPCtrlHost& form) {
-        return *static_cast<ipassign::QelZunIPAdmin*>(form.m_objCtrl.GetInterfacePtr());
-    }
-    static std::string Text(ipadmintool::frmTCPCtrlHost& form, int id) {
-        CString text;
-        Control(form).GetDlgItem(id)->GetWindowText(text);
-        return text.Str();
-    }
-    static std::string Boxes(ipadmintool::frmTCPCtrlHost& form, int first) {
-        std::string text;
-        for (int k = 0; k < 4; ++k) text += (k ? "." : "") + Text(form, first + k);
-        return text;
-    }
-    static std::string Status(ipadmintool::frmTCPCtrlHost& form) {
-        return Control(form).StatusBar().GetPaneText(0).Str();
-    }
-    // The grid's device rows: type, address, MAC, firmware.
-    static std::vector<std::string> Rows(ipadmintool::frmTCPCtrlHost& form) {
-        plat::DialogDriver driver(&Control(form));
-        std::vector<std::string> rows;
-        for (int row = 1; row < Control(form).Grid().GetRows(); ++row) {
-            std::string line;
-            for (int col = 1; col <= 4; ++col)
-                line += (col > 1 ? " | " : "") + driver.Cell(ipassign::IDC_CTRLGRID, row, col).Str();
-            rows.push_back(line);
-        }
-        return rows;
-    }
-
-    // The program as the tool registered it (the folder of the built tool).
-    const std::string tool_ = [] {
-        const std::string path = qz::testing::EnvPath("QZ_IPADMINTOOL");
-        return path.empty() ? path : std::filesystem::canonical(path).string();
-    }();
 };
 
 // The user's first flow: the menu command opens the tool in English; Start scan lists the comm
@@ -232,12 +145,7 @@ TEST_F(IpAdminFlow, TheMenuStartsTheToolWhichFindsTheCommUnitAndGivesItANewAddre
     InProcessTool tool([&](ipadmintool::frmTCPCtrlHost& form) {
         using namespace ipassign;
         plat::DialogDriver driver(&Control(form));
-        struct CloseAtEnd {
-            ipadmintool::frmTCPCtrlHost& form;
-            ~CloseAtEnd() {
-                if (::IsWindow(form.m_hWnd)) form.PostMessage(WM_CLOSE);
-            }
-        } closeAtEnd{form};
+        const CloseToolAtEnd closeAtEnd(form);
         EXPECT_EQ(Text(form, IDC_CMDSCAN), "Start scan") << "StationDtm asks for English";
 
         driver.Click(IDC_CMDSCAN);
