@@ -181,11 +181,25 @@ INSTANTIATE_TEST_SUITE_P(Keys, DialogKeysTest,
                                          DialogKeys{{{VK_RETURN}, {VK_ESCAPE}}, IDOK, 0},
                                          DialogKeys{{{VK_ESCAPE}, {VK_RETURN}}, IDCANCEL, 0}));
 
+// The window a dialog belongs to: counts the commands it gets.
+class CommandCounter : public CWnd {
+public:
+    int commands = 0;
+
+protected:
+    BOOL OnCommand(WPARAM, LPARAM) override {
+        ++commands;
+        return TRUE;
+    }
+};
+
 // A dialog opened from a button is destroyed inside that button's notification, so its widget
 // lingers hidden for a while. A press or a key that still reaches it then tells nobody: not the
-// dialog that opened it.
+// dialog that opened it, nor that one's window.
 TEST_F(KeyboardAnswerTest, InputToADestroyedDialogDoesNotReachItsOwner) {
-    SaveDlg outer;
+    CommandCounter window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    SaveDlg outer(&window);
     QPointer<QWidget> details;
     QPointer<QAbstractButton> detailsCancel;
     plat::ScriptedUi ui(Fail());
@@ -193,7 +207,9 @@ TEST_F(KeyboardAnswerTest, InputToADestroyedDialogDoesNotReachItsOwner) {
         d.Click(IDC_DETAILS);
         EXPECT_EQ(outer.detailsAnswer, IDCANCEL);
         ASSERT_FALSE(details.isNull()) << "the details dialog is deleted later, not inside the notification";
+        const int before = window.commands;
         if (detailsCancel) detailsCancel->click();
+        EXPECT_EQ(window.commands, before) << "the late press reached the owner's window";
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QCoreApplication::sendEvent(details.data(), &escape);
         EXPECT_TRUE(d.IsOpen()) << "the late Escape cancelled the owner";
@@ -205,6 +221,7 @@ TEST_F(KeyboardAnswerTest, InputToADestroyedDialogDoesNotReachItsOwner) {
         d.Click(IDCANCEL);
     });
     EXPECT_EQ(outer.DoModal(), IDOK);
+    window.DestroyWindow();
 }
 
 // ---- the file dialog ----
