@@ -6,18 +6,16 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QPointer>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/platform/KeyboardInput.h"
@@ -222,6 +220,25 @@ TEST_F(KeyboardAnswerTest, InputToADestroyedDialogDoesNotReachItsOwner) {
     });
     EXPECT_EQ(outer.DoModal(), IDOK);
     window.DestroyWindow();
+}
+
+// The print dialog is one of the layer's dialogs: Alt+G takes the page range at once, so the
+// Enter typed right after it prints the range.
+TEST_F(KeyboardAnswerTest, PrintDialogTakesTheRangeChosenFromTheKeyboard) {
+    CPrintInfo info;
+    info.SetMinPage(1);
+    info.SetMaxPage(5);
+    plat::ScriptedUi ui(Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.SetText(IDC_PRINT_FROM, "2");
+        d.SetText(IDC_PRINT_TO, "3");
+        for (const Key& k : std::vector<Key>{{'G', FALT}, {VK_RETURN}}) {
+            EXPECT_TRUE(plat::TypeOnKeyboard(d.Window()->m_hWnd, k.vk, k.modifiers));
+        }
+    });
+    EXPECT_TRUE(plat::RunPrintDialog(nullptr, info));
+    EXPECT_EQ(info.GetFromPage(), 2u);
+    EXPECT_EQ(info.GetToPage(), 3u);
 }
 
 // ---- the file dialog ----
