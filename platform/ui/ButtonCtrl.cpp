@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeySequence>
+#include <QShortcutEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -40,6 +42,26 @@ HWND GroupStart(HWND member) {
         --at;
     }
     return *at;
+}
+
+// Presses a button on its own shortcut at once (PressAtOnceOnShortcut).
+class ShortcutPress : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Shortcut) return false;
+        auto* button = qobject_cast<QAbstractButton*>(o);
+        const auto* shortcut = static_cast<QShortcutEvent*>(e);
+        if (button == nullptr || shortcut->isAmbiguous() || shortcut->key() != button->shortcut()) return false;
+        // As Qt's own press: a check box or radio button takes the focus first.
+        if (button->isCheckable() && (button->focusPolicy() & Qt::ClickFocus)) button->setFocus(Qt::ShortcutFocusReason);
+        button->click();
+        return true;
+    }
+};
+
+ShortcutPress& ShortcutPresser() {
+    static ShortcutPress* presser = new ShortcutPress;  // lives with the program
+    return *presser;
 }
 
 class CheckWidget : public QCheckBox {
@@ -150,7 +172,10 @@ QWidget* CreateButton(const CREATESTRUCT& cs, QWidget* parent) {
     }
     if (style & BS_LEFTTEXT) b->setLayoutDirection(Qt::RightToLeft);
     b->setFocusPolicy(ControlFocusPolicy(style));
-    QObject::connect(b, &QAbstractButton::clicked, b, [b] { NotifyParent(HwndOf(b), BN_CLICKED); });
+    PressAtOnceOnShortcut(b);
+    // Only while the button is a window: a press that reaches it after its dialog was destroyed
+    // tells nobody (its nearest window up would be the dialog's owner).
+    QObject::connect(b, &QAbstractButton::clicked, b, [b] { NotifyParent(OwnHwnd(b), BN_CLICKED); });
     return b;
 }
 
@@ -286,6 +311,8 @@ std::vector<HWND> RadioGroup(HWND first) {
     }
     return group;
 }
+
+void PressAtOnceOnShortcut(QAbstractButton* button) { button->installEventFilter(&ShortcutPresser()); }
 
 }  // namespace plat
 

@@ -29,8 +29,10 @@ class DialogWidget : public QDialog {
 public:
     using QDialog::QDialog;
 
+    // Only while the widget is the dialog's window: a key that reaches it after the dialog was
+    // destroyed tells nobody (its nearest window up would be the dialog's owner).
     void reject() override {
-        const HWND h = HwndOf(this);
+        const HWND h = OwnHwnd(this);
         if (h == nullptr) return;
         const HWND cancel = ::GetDlgItem(h, IDCANCEL);
         if (cancel != nullptr && !IsWindowEnabled(cancel)) {
@@ -44,7 +46,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override {
         QDialog::keyPressEvent(e);
         if (e->isAccepted() || (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)) return;
-        if (const HWND h = HwndOf(this)) {
+        if (const HWND h = OwnHwnd(this)) {
             ::SendMessage(h, WM_COMMAND, MAKEWPARAM(WORD(IDOK), WORD(BN_CLICKED)), LPARAM(::GetDlgItem(h, IDOK)));
             e->accept();
         }
@@ -411,6 +413,8 @@ INT_PTR CDialog::DoModal() {
 void CDialog::EndDialog(int nResult) {
     m_nModalResult = nResult;
     m_bEnded = true;
+    // Keys and clicks typed ahead of the modal loop's end cannot answer the dialog again.
+    if (m_bModal) plat::MarkAnswered(m_hWnd);
     if (WindowRec* rec = FindWindowRec(m_hWnd); rec && rec->widget) rec->widget->hide();
 }
 

@@ -36,6 +36,7 @@
 class CFont;
 class CMenu;
 class CWnd;
+class QAbstractButton;
 
 namespace plat {
 
@@ -83,6 +84,7 @@ struct WindowRec {
     std::unique_ptr<QImage> overlayImage;
     int notifyLock = 0;  // >0 while the layer changes the control: no notifications
     bool destroying = false;
+    bool answered = false;  // a modal window that has given its answer: input to it is dropped
 };
 
 // Resource tables registered by id (dialog, menu and toolbar templates). Registration may run
@@ -143,6 +145,12 @@ WindowRec* FindWindowRec(HWND hwnd);
 // The record of the nearest widget up from w that has one.
 WindowRec* FindWindowRec(const QWidget* w);
 HWND HwndOf(const QWidget* w);
+// The handle registered for exactly this widget; nullptr once its window is destroyed (where
+// HwndOf would answer the window of an ancestor, the owner of a destroyed dialog).
+HWND OwnHwnd(const QWidget* w);
+// The modal window has given its answer: key, mouse and shortcut input that still reaches it
+// (typed ahead, queued while the answer was handled) is dropped, so the first answer stands.
+void MarkAnswered(HWND window);
 
 template <class W>
 W* WidgetAs(HWND hwnd) {
@@ -348,9 +356,14 @@ void GridDrag(HWND grid, int row, int col, int rowSel, int colSel);
 void GridScriptedDrag(HWND grid, int row, const std::vector<std::pair<HWND, int>>& steps, bool drop);
 DWORD GridDoDragDrop(HWND grid, DWORD allowed);
 
-// ---- radio buttons (ButtonCtrl.cpp) ----
+// ---- buttons (ButtonCtrl.cpp) ----
 
 // The radio buttons of the group that starts at first: up to the next control with WS_GROUP.
 std::vector<HWND> RadioGroup(HWND first);
+// The button is pressed at once on its own shortcut (Alt and its letter). Qt presses it 100 ms
+// later: a key typed meanwhile (Enter for the default button) would answer first, and the late
+// press would come after the window had answered. The layer's buttons all work so; message
+// boxes and file dialogs set it on theirs.
+void PressAtOnceOnShortcut(QAbstractButton* button);
 
 }  // namespace plat

@@ -2,11 +2,14 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <cstdio>
 #include <map>
+#include <memory>
 
 #include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
@@ -38,6 +41,42 @@ QMessageBox::Icon IconOf(UINT type) {
         default: return QMessageBox::NoIcon;
     }
 }
+
+// The texts of the buttons, each with its letter, the same on every desktop.
+QString ButtonText(int answer) {
+    switch (answer) {
+        case IDOK: return QStringLiteral("&OK");
+        case IDCANCEL: return QStringLiteral("&Cancel");
+        case IDABORT: return QStringLiteral("&Abort");
+        case IDRETRY: return QStringLiteral("&Retry");
+        case IDIGNORE: return QStringLiteral("&Ignore");
+        case IDYES: return QStringLiteral("&Yes");
+        case IDNO: return QStringLiteral("&No");
+        default: return QString();
+    }
+}
+
+// A message box whose buttons answer their letter at once, as they answer Alt and the letter
+// (PressAtOnceOnShortcut). Qt's own box presses the button 100 ms after the letter: an Enter
+// typed meanwhile would answer with the default button first.
+class AnswerBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (!(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
+            for (QAbstractButton* b : buttons()) {
+                const QKeySequence letter = b->shortcut();
+                if (!letter.isEmpty() && letter[0].key() == e->key()) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+        QMessageBox::keyPressEvent(e);
+    }
+};
 
 // The window of a message box: a command with a button's answer presses that button.
 class MessageBoxWindow : public CWnd {
@@ -90,7 +129,7 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
         std::fprintf(stderr, "[message box] %s -> %s\n", request.text.GetString(), MessageBoxAnswerName(fallback));
         return fallback;
     }
-    auto* box = new QMessageBox(OwnerWidget(request.owner));
+    auto* box = new AnswerBox(OwnerWidget(request.owner));
     box->setTextFormat(Qt::PlainText);
     box->setText(ToQ(request.text));
     box->setWindowTitle(ToQ(request.caption ? *request.caption : AppTitle()));
@@ -98,7 +137,9 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     std::map<int, QAbstractButton*> buttons;
     std::map<QAbstractButton*, int> answerOf;
     for (int answer : answers) {
-        QAbstractButton* b = box->addButton(StandardButtonOf(answer));
+        QPushButton* b = box->addButton(StandardButtonOf(answer));
+        b->setText(ButtonText(answer));
+        PressAtOnceOnShortcut(b);
         buttons[answer] = b;
         answerOf[b] = answer;
     }
@@ -108,25 +149,34 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     } else if (answers.size() == 1) {
         box->setEscapeButton(buttons[answers.front()]);
     }
-    int result = 0;
-    QObject::connect(box, &QMessageBox::buttonClicked, box, [&](QAbstractButton* b) {
-        auto it = answerOf.find(b);
-        if (it != answerOf.end()) result = it->second;
-    });
 
     MessageBoxWindow window(buttons);
     const HWND hwnd = RegisterWindow(box, &window, FindWindowRec(request.owner) ? request.owner : nullptr, 0,
                                      WS_POPUP | WS_CAPTION, WindowKind::MessageBox);
     window.m_hWnd = hwnd;
+    // The answer is shared with the box's handler, never a local of this call: the first button
+    // pressed stands, and input after it is dropped.
+    const auto answer = std::make_shared<int>(0);
+    const QMetaObject::Connection pressed =
+        QObject::connect(box, &QMessageBox::buttonClicked, box, [answer, answerOf, hwnd](QAbstractButton* b) {
+            auto it = answerOf.find(b);
+            if (*answer != 0 || it == answerOf.end()) return;
+            *answer = it->second;
+            MarkAnswered(hwnd);
+        });
+    const QPointer<QMessageBox> alive(box);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
     if (IUiDriver* driver = g_uiDriver.Installed()) {
         MessageBoxDriver view(hwnd, request);
         driver->MessageBoxOpened(view);
     }
-    RunModalLoop([&] { return result != 0 || !IsWindow(hwnd) || !box->isVisible(); }, hwnd);
-    if (result == 0) result = buttons.count(IDCANCEL) ? IDCANCEL : fallback;
+    RunModalLoop([&] { return *answer != 0 || !IsWindow(hwnd) || !alive || !alive->isVisible(); }, hwnd);
+    const int result = *answer != 0 ? *answer : buttons.count(IDCANCEL) ? IDCANCEL : fallback;
+    // Nothing of the box outlives the call: no press Qt still has pending reaches the caller.
+    QObject::disconnect(pressed);
     if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
+    delete alive.data();
     return result;
 }
 
@@ -221,13 +271,32 @@ INT_PTR CFileDialog::DoModal() {
         }
         if (!request.fileName.IsEmpty() && request.fileName.FindOneOf("*?") < 0) dlg.selectFile(plat::ToQ(request.fileName));
         dlg.setWindowModality(Qt::ApplicationModal);
-        bool finished = false;
-        QObject::connect(&dlg, &QDialog::finished, &dlg, [&](int) { finished = true; });
+        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>()) plat::PressAtOnceOnShortcut(b);
+        // The answer is shared with the dialog's handler, never a local of this call: the first
+        // one stands, with the file and filter chosen when it was given.
+        struct Answer {
+            bool given = false;
+            bool accepted = false;
+            QString file;
+            QString filter;
+        };
+        const auto answer = std::make_shared<Answer>();
+        QFileDialog* const shown = &dlg;
+        const QMetaObject::Connection finished =
+            QObject::connect(&dlg, &QDialog::finished, &dlg, [answer, shown](int result) {
+                if (answer->given) return;
+                answer->given = true;
+                const QStringList files = shown->selectedFiles();
+                answer->accepted = result == QDialog::Accepted && !files.isEmpty();
+                if (answer->accepted) answer->file = files.front();
+                answer->filter = shown->selectedNameFilter();
+            });
         dlg.show();
-        plat::RunModalLoop([&] { return finished; });
-        if (dlg.result() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
-        chosen = plat::FromQ(dlg.selectedFiles().front());
-        filterIndex = int(names.indexOf(dlg.selectedNameFilter())) + 1;
+        plat::RunModalLoop([&] { return answer->given; });
+        QObject::disconnect(finished);
+        if (!answer->accepted) return IDCANCEL;
+        chosen = plat::FromQ(answer->file);
+        filterIndex = int(names.indexOf(answer->filter)) + 1;
     }
     if (chosen.IsEmpty()) return IDCANCEL;
     if (!m_defExt.IsEmpty() && plat::FileNameOf(chosen).Find('.') < 0) chosen += "." + m_defExt;

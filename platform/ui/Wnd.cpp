@@ -150,6 +150,18 @@ private:
     }
 };
 
+// Sees the input of every widget: what reaches a modal window that has answered is dropped.
+class AnsweredInputDrop : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!e->isInputEvent() && e->type() != QEvent::Shortcut) return false;
+        if (!o->isWidgetType()) return false;
+        const WindowRec* rec = FindWindowRec(static_cast<QWidget*>(o)->window());
+        return rec != nullptr && rec->answered && rec->widget == static_cast<QWidget*>(o)->window();
+    }
+};
+
 EventTranslator& Translator() {
     static EventTranslator* translator = new EventTranslator;  // lives with the program
     return *translator;
@@ -196,6 +208,15 @@ WindowRec* FindWindowRec(const QWidget* w) {
 HWND HwndOf(const QWidget* w) {
     WindowRec* rec = FindWindowRec(w);
     return rec ? rec->hwnd : nullptr;
+}
+
+HWND OwnHwnd(const QWidget* w) {
+    WindowRec* rec = w != nullptr ? FindWindowRec(HwndProperty(w)) : nullptr;
+    return rec != nullptr && rec->widget == w ? rec->hwnd : nullptr;
+}
+
+void MarkAnswered(HWND window) {
+    if (WindowRec* rec = FindWindowRec(window)) rec->answered = true;
 }
 
 HWND RegisterWindow(QWidget* widget, CWnd* handler, HWND parent, int id, DWORD style,
@@ -317,6 +338,7 @@ void EnsureUiHooks() {
         if (now == nullptr) return;  // focus left the program: kept as it was
         if (HWND h = HwndOf(now)) FocusMoved(h);
     });
+    qApp->installEventFilter(new AnsweredInputDrop(qApp));
 }
 
 // ---- painting ----

@@ -1,0 +1,287 @@
+// Modal windows answered from the keyboard, the keys going through the window system as a
+// person's do: a button's letter answers at once, the first answer stands, and nothing of the
+// window reaches its caller once the modal call has returned.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QPointer>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ui/App.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/Print.h"
+#include "platform/ui/StdDialogs.h"
+#include "platform/ui/tests/UiTestSupport.h"
+#include "testing/platform/KeyboardInput.h"
+#include "testing/platform/ScriptedUi.h"
+
+namespace {
+
+using uitest::UiTest;
+
+class KeyboardAnswerTest : public UiTest {
+protected:
+    CWinApp app_{"Station Tool"};
+};
+
+struct Key {
+    UINT vk;
+    BYTE modifiers = 0;
+};
+
+// What the keys typed in a row do to the window, then the answer of the modal call.
+std::string Keys(const std::vector<Key>& keys) {
+    std::string text;
+    for (const Key& k : keys) {
+        if (!text.empty()) text += ", ";
+        if (k.modifiers & FALT) text += "Alt+";
+        text += k.vk == VK_RETURN ? std::string("Enter") : k.vk == VK_ESCAPE ? std::string("Escape") : std::string(1, char(k.vk));
+    }
+    return text;
+}
+
+// Asks the question when the message comes, as a command handler does: inside a sent message,
+// where a window destroyed is only hidden and deleted later.
+class Asker : public CWnd {
+public:
+    UINT type = 0;
+    int answer = 0;
+    bool boxOutlivedTheCall = false;
+    QPointer<QWidget> box;
+
+protected:
+    afx_msg LRESULT OnAsk(WPARAM, LPARAM) {
+        answer = MessageBox("Delete the module?", "! Attention !", type);
+        boxOutlivedTheCall = !box.isNull();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Asker, CWnd)
+ON_MESSAGE(WM_USER + 31, OnAsk)
+END_MESSAGE_MAP()
+
+struct BoxKeys {
+    UINT type;
+    std::vector<Key> keys;  // typed one after the other, faster than Qt's 100 ms press
+    int answer;
+};
+
+class MessageBoxKeysTest : public KeyboardAnswerTest, public testing::WithParamInterface<BoxKeys> {};
+
+TEST_P(MessageBoxKeysTest, TheFirstKeyAnswersAndTheBoxEndsWithTheCall) {
+    const BoxKeys& c = GetParam();
+    Asker asker;
+    ASSERT_TRUE(asker.CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    asker.type = c.type;
+    plat::ScriptedUi ui(Fail());
+    ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
+        asker.box = plat::FindWindowRec(box.Window())->widget.data();
+        for (const Key& k : c.keys) EXPECT_TRUE(plat::TypeOnKeyboard(box.Window(), k.vk, k.modifiers));
+        EXPECT_FALSE(box.IsOpen());
+    });
+    ::SendMessage(asker.m_hWnd, WM_USER + 31, 0, 0);
+    EXPECT_EQ(asker.answer, c.answer) << Keys(c.keys);
+    EXPECT_FALSE(asker.boxOutlivedTheCall) << "a press Qt still had pending would reach the finished call";
+    asker.DestroyWindow();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, MessageBoxKeysTest,
+    testing::Values(BoxKeys{MB_YESNO | MB_ICONQUESTION, {{'N'}, {VK_RETURN}}, IDNO},
+                    BoxKeys{MB_YESNO | MB_ICONQUESTION, {{'N', FALT}, {VK_RETURN}}, IDNO},
+                    BoxKeys{MB_YESNO | MB_DEFBUTTON2, {{'Y'}, {VK_RETURN}}, IDYES},
+                    BoxKeys{MB_YESNOCANCEL | MB_ICONWARNING, {{'N'}, {VK_RETURN}}, IDNO},
+                    BoxKeys{MB_YESNOCANCEL | MB_ICONWARNING, {{'C'}, {VK_RETURN}}, IDCANCEL},
+                    BoxKeys{MB_YESNOCANCEL | MB_ICONWARNING, {{'N'}, {VK_ESCAPE}}, IDNO},
+                    BoxKeys{MB_OKCANCEL, {{'C'}, {VK_RETURN}}, IDCANCEL},
+                    BoxKeys{MB_OKCANCEL | MB_DEFBUTTON2, {{'O'}, {VK_ESCAPE}}, IDOK},
+                    BoxKeys{MB_RETRYCANCEL, {{'C'}, {VK_RETURN}}, IDCANCEL},
+                    BoxKeys{MB_ABORTRETRYIGNORE, {{'I'}, {VK_RETURN}}, IDIGNORE},
+                    BoxKeys{MB_OK, {{'O'}, {VK_RETURN}}, IDOK}));
+
+// ---- dialogs ----
+
+enum : int {
+    IDC_BACKUP = 1201,
+    IDC_DETAILS = 1202,
+};
+
+const plat::DialogTemplate kSaveTemplate = {
+    4731,
+    "Save Station",
+    {0, 0, 200, 60},
+    "MS Sans Serif",
+    8,
+    0,
+    {
+        {plat::Ctl::CheckBox, IDC_BACKUP, "&Keep a backup", {10, 10, 100, 10}},
+        {plat::Ctl::PushButton, IDC_DETAILS, "&Details...", {10, 40, 50, 14}},
+        {plat::Ctl::DefPushButton, IDOK, "&Save", {85, 40, 50, 14}},
+        {plat::Ctl::PushButton, IDCANCEL, "&Cancel", {140, 40, 50, 14}},
+    }};
+
+const plat::DialogTemplateRegistration kRegisterSave(kSaveTemplate);
+
+class SaveDlg : public CDialog {
+public:
+    explicit SaveDlg(CWnd* parent = nullptr) : CDialog(4731, parent) {}
+    int m_backup = 0;
+    INT_PTR detailsAnswer = 0;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Check(pDX, IDC_BACKUP, m_backup);
+    }
+    // A dialog of its own, opened from the button's notification (a sent message).
+    afx_msg void OnDetails() {
+        SaveDlg details(this);
+        detailsAnswer = details.DoModal();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SaveDlg, CDialog)
+ON_BN_CLICKED(IDC_DETAILS, OnDetails)
+END_MESSAGE_MAP()
+
+struct DialogKeys {
+    std::vector<Key> keys;
+    int answer;
+    int backup;
+};
+
+class DialogKeysTest : public KeyboardAnswerTest, public testing::WithParamInterface<DialogKeys> {};
+
+TEST_P(DialogKeysTest, TheFirstKeyAnswersTheDialog) {
+    const DialogKeys& c = GetParam();
+    SaveDlg dlg;
+    plat::ScriptedUi ui(Fail());
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        for (const Key& k : c.keys) EXPECT_TRUE(plat::TypeOnKeyboard(d.Window()->m_hWnd, k.vk, k.modifiers));
+        EXPECT_FALSE(d.IsOpen());
+    });
+    EXPECT_EQ(dlg.DoModal(), c.answer) << Keys(c.keys);
+    EXPECT_EQ(dlg.m_backup, c.backup) << Keys(c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DialogKeysTest,
+                         testing::Values(DialogKeys{{{'C', FALT}, {VK_RETURN}}, IDCANCEL, 0},
+                                         DialogKeys{{{'K', FALT}, {VK_RETURN}}, IDOK, 1},
+                                         DialogKeys{{{VK_RETURN}, {VK_ESCAPE}}, IDOK, 0},
+                                         DialogKeys{{{VK_ESCAPE}, {VK_RETURN}}, IDCANCEL, 0}));
+
+// The window a dialog belongs to: counts the commands it gets.
+class CommandCounter : public CWnd {
+public:
+    int commands = 0;
+
+protected:
+    BOOL OnCommand(WPARAM, LPARAM) override {
+        ++commands;
+        return TRUE;
+    }
+};
+
+// A dialog opened from a button is destroyed inside that button's notification, so its widget
+// lingers hidden for a while. A press or a key that still reaches it then tells nobody: not the
+// dialog that opened it, nor that one's window.
+TEST_F(KeyboardAnswerTest, InputToADestroyedDialogDoesNotReachItsOwner) {
+    CommandCounter window;
+    ASSERT_TRUE(window.CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    SaveDlg outer(&window);
+    QPointer<QWidget> details;
+    QPointer<QAbstractButton> detailsCancel;
+    plat::ScriptedUi ui(Fail());
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        d.Click(IDC_DETAILS);
+        EXPECT_EQ(outer.detailsAnswer, IDCANCEL);
+        ASSERT_FALSE(details.isNull()) << "the details dialog is deleted later, not inside the notification";
+        const int before = window.commands;
+        if (detailsCancel) detailsCancel->click();
+        EXPECT_EQ(window.commands, before) << "the late press reached the owner's window";
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(details.data(), &escape);
+        EXPECT_TRUE(d.IsOpen()) << "the late Escape cancelled the owner";
+        d.Click(IDOK);
+    });
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        details = plat::FindWindowRec(d.Window()->m_hWnd)->widget.data();
+        detailsCancel = plat::WidgetAs<QAbstractButton>(::GetDlgItem(d.Window()->m_hWnd, IDCANCEL));
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    window.DestroyWindow();
+}
+
+// The print dialog is one of the layer's dialogs: Alt+G takes the page range at once, so the
+// Enter typed right after it prints the range.
+TEST_F(KeyboardAnswerTest, PrintDialogTakesTheRangeChosenFromTheKeyboard) {
+    CPrintInfo info;
+    info.SetMinPage(1);
+    info.SetMaxPage(5);
+    plat::ScriptedUi ui(Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.SetText(IDC_PRINT_FROM, "2");
+        d.SetText(IDC_PRINT_TO, "3");
+        for (const Key& k : std::vector<Key>{{'G', FALT}, {VK_RETURN}}) {
+            EXPECT_TRUE(plat::TypeOnKeyboard(d.Window()->m_hWnd, k.vk, k.modifiers));
+        }
+    });
+    EXPECT_TRUE(plat::RunPrintDialog(nullptr, info));
+    EXPECT_EQ(info.GetFromPage(), 2u);
+    EXPECT_EQ(info.GetToPage(), 3u);
+}
+
+// ---- the file dialog ----
+
+// Works the file dialog that shows, from a message posted before it opened.
+class FileDialogTyper : public CWnd {
+public:
+    std::vector<Key> keys;
+    bool typed = false;
+
+protected:
+    afx_msg LRESULT OnType(WPARAM, LPARAM) {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(w);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            for (const Key& k : keys) typed = plat::TypeOnKeyboard(dialog, k.vk, k.modifiers) || typed;
+            if (dialog->isVisible()) dialog->reject();  // nobody else would close it
+        }
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(FileDialogTyper, CWnd)
+ON_MESSAGE(WM_USER + 32, OnType)
+END_MESSAGE_MAP()
+
+TEST_F(KeyboardAnswerTest, FileDialogTakesItsFirstButtonFromTheKeyboard) {
+    std::filesystem::create_directories(uitest::OutputDir() / "keyboard-file-dialog");
+    const std::filesystem::path folder = std::filesystem::canonical(uitest::OutputDir() / "keyboard-file-dialog");
+    const std::filesystem::path file = folder / "station.txt";
+    FileDialogTyper typer;
+    ASSERT_TRUE(typer.CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+    typer.keys = {{'S', FALT}, {VK_ESCAPE}};
+    typer.PostMessage(WM_USER + 32);
+    // No test driver: the real dialog shows.
+    CFileDialog dlg(FALSE, "txt", "station.txt", OFN_HIDEREADONLY, "Texts (*.txt)|*.txt||");
+    const std::string folderName = folder.string();
+    dlg.m_ofn.lpstrInitialDir = folderName.c_str();
+    EXPECT_EQ(dlg.DoModal(), IDOK) << Keys(typer.keys);
+    EXPECT_TRUE(typer.typed);
+    EXPECT_EQ(dlg.GetPathName().Str(), file.string());
+    typer.DestroyWindow();
+}
+
+}  // namespace
