@@ -6,6 +6,7 @@
 #include "comm/MainFrameComm.h"
 #include "model/AnalogChannel.h"
 #include "model/Channel.h"
+#include "model/Dpv1Host.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
 #include "platform/base/Trace.h"
@@ -199,6 +200,10 @@ void COnlinePollDlg::OnTimer(UINT_PTR nIDEvent) {
         return;
     }
     if (nIDEvent == app::kPollTimer) {
+        // The poll keeps the station between its reads, while it lets messages run: an end of
+        // the DTM that arrives meanwhile waits until the poll is over, and then closes the
+        // dialog (inside the poll the close would only be posted again and again).
+        const model::StationsInUse inUse;
         m_bPollRunning = TRUE;
         Poll();
         m_bPollRunning = FALSE;

@@ -11,7 +11,8 @@
 // Both poll alike: timer 10 ticks (500 ms stand-alone, 3000 ms under a frame, counted from the
 // end of the last poll) and posts the poll as WM_TIMER 1; the poll reads the module's records
 // through the main window's read message (WM_USER+4), so it runs over the service bus and over
-// the DPV1 channel alike. A close request during a poll is repeated until the poll has ended;
+// the DPV1 channel alike. The station counts as in use for the whole poll (the frame's end of the
+// DTM waits for it). A close request during a poll is repeated until the poll has ended;
 // closing puts the station's unit address back as it was when the dialog was built. The tick
 // and the close take only the dialog's own timer messages out of the queue.
 

@@ -10,6 +10,7 @@
 #include "online/OnlineDlgs.h"
 #include "testing/platform/DlgTestSupport.h"
 #include "online/tests/OnlineTestSupport.h"
+#include "model/Dpv1Host.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/Station.h"
@@ -32,12 +33,20 @@ constexpr int kAddress = 1;
 // the other messages are recorded.
 class MainWnd : public qz::testing::ServiceBusWindow {
 public:
+    // A message posted to the window that runs its function when it is dispatched.
+    static constexpr UINT kProbe = WM_USER + 60;
+    std::function<void()> probe;
+
     std::vector<UINT_PTR> timers;
     std::vector<WPARAM> help;
     int startCounter = 0;
     int idleUpdates = 0;
 
 protected:
+    afx_msg LRESULT OnProbe(WPARAM, LPARAM) {
+        if (probe) probe();
+        return 0;
+    }
     afx_msg LRESULT OnStartCounter(WPARAM, LPARAM) { return ++startCounter; }
     afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM) {
         help.push_back(wParam);
@@ -49,6 +58,7 @@ protected:
 };
 
 BEGIN_MESSAGE_MAP(MainWnd, qz::testing::ServiceBusWindow)
+ON_MESSAGE(MainWnd::kProbe, OnProbe)
 ON_MESSAGE(app::WM_MAIN_START_COUNTER, OnStartCounter)
 ON_MESSAGE(app::WM_COMMANDHELP, OnCommandHelp)
 ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdate)
@@ -618,6 +628,44 @@ TEST_F(OnlineDlgTest, EveryDialogTraceLineHasItsTextAndLevel) {
         sim.ClearFaults();
         dlg.reset();
         station->DeleteAt(station->GetTailPosition());
+    }
+}
+
+// Between its reads a poll lets the waiting messages run (a close request, the frame's calls).
+// The station stays in use for the whole poll, from its first read to its end: a frame's end of
+// the DTM that comes meanwhile waits for the poll instead of closing the dialog inside it.
+TEST_F(OnlineDlgTest, ThePollKeepsTheStationInUseBetweenItsReads) {
+    CProbeModul* binary = AddModul(1101, 1);
+    binary->Add<CBinChannel>();
+    CProbeModul* analog = AddModul(3101, 3);
+    auto* channel = AddScaled<CTransmitterChannel>(*analog);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<COnlinePollDlg>()> make;
+    } dialogs[] = {
+        {"status", [&] { return std::make_unique<CMWStatusDlg2>(nullptr, transfer.GetTransferBuffer(0), binary); }},
+        {"measured value",
+         [&] { return std::make_unique<CMessWertDlg>(nullptr, transfer.GetTransferBuffer(0), analog, channel); }},
+    };
+    for (const auto& shown : dialogs) {
+        SCOPED_TRACE(shown.name);
+        std::unique_ptr<COnlinePollDlg> dlg = shown.make();
+        dlg->SetHost(this);
+        std::vector<bool> inUse;
+        main.probe = [&] { inUse.push_back(model::StationsInUse::Any()); };
+        // Something waits to run when the type read ends.
+        main.beforeRead = [&](WPARAM record) {
+            if ((record & 0xFFFF) == kRecordType) main.PostMessage(MainWnd::kProbe);
+        };
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            Tick();
+            EXPECT_EQ(inUse, std::vector<bool>{true}) << "it ran inside the poll";
+            EXPECT_FALSE(model::StationsInUse::Any()) << "the poll is over";
+            d.Click(IDOK);
+        });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        main.beforeRead = nullptr;
+        main.probe = nullptr;
     }
 }
 

@@ -71,18 +71,8 @@ protected:
         ProgramFlow::SetUp();
         if (HasFatalFailure()) return;
         demo = stationsim::Simulator::DemoPlant(kAddress).front();
-        ASSERT_TRUE(sim.AddStation(demo));
-        ASSERT_TRUE(StartUnderFrame());
-        // The demo station's firmware is taken with the Runswap option only.
-        App().SetRunswapEnabled(TRUE);
-        frame->channel->SetDevice(&device);
-        frame->store->SetCreateOnValueWrite(true);
-        id = NewFrameInstance(kAddress);
-        SAFEARRAY* names = nullptr;
-        SAFEARRAY* values = nullptr;
-        ASSERT_EQ(dtm->raw_UploadAllParameters(frame->context, id, &names, &values), S_OK);
-        SafeArrayDestroy(names);
-        SafeArrayDestroy(values);
+        id = StartUnderFrameOnDemoPlant(device, kAddress);
+        ASSERT_TRUE(id.length() > 0);
         // Observation on the comm unit opens its status display; the user closes it. The
         // station is online and polled from then on.
         ui.OnDialog("Comm Unit Status Display:   -ACTIVE-", [](plat::DialogDriver& d) { d.Close(); });

@@ -252,6 +252,18 @@ bool ProgramFlow::StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, co
     return true;
 }
 
+_bstr_t ProgramFlow::StartUnderFrameOnDemoPlant(qz::testing::Dpv1Device& device, uint8_t address) {
+    if (!StartUnderFrameOnSimulator(device, stationsim::Simulator::DemoPlant(address).front())) return {};
+    App().SetRunswapEnabled(TRUE);
+    _bstr_t id = NewFrameInstance(address);
+    SAFEARRAY* names = nullptr;
+    SAFEARRAY* values = nullptr;
+    const HRESULT hr = dtm->raw_UploadAllParameters(frame->context, id, &names, &values);
+    if (names != nullptr) SafeArrayDestroy(names);
+    if (values != nullptr) SafeArrayDestroy(values);
+    return hr == S_OK ? id : _bstr_t();
+}
+
 HRESULT ProgramFlow::StartApplication(LONG applicationId, const std::vector<std::string>& names) {
     return StartApplicationOn(frame->instanceId, applicationId, names);
 }

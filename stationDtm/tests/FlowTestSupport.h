@@ -140,6 +140,10 @@ protected:
     bool StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, uint8_t unit);
     // The same with the simulator's station as given (at its address) in place of an empty one.
     bool StartUnderFrameOnSimulator(qz::testing::Dpv1Device& device, const stationsim::StationSpec& station);
+    // The same with the simulator's demo plant station at the address (Runswap enabled, as its
+    // firmware needs), and a new instance there that the frame's store fills from the device
+    // (UploadAllParameters). An empty instance id when a step failed.
+    _bstr_t StartUnderFrameOnDemoPlant(qz::testing::Dpv1Device& device, uint8_t address);
     // The frame runs the application on its instance with the name list.
     HRESULT StartApplication(LONG applicationId, const std::vector<std::string>& names = {"B01Device"});
     // ... on another instance of its store.
