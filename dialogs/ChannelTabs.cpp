@@ -2,6 +2,7 @@
 
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/AnalogChannelFields.h"
+#include "dialogs/EditFilters.h"
 #include "dialogs/ModulDataDlg.h"
 #include "model/AnalogChannel.h"
 #include "model/Modul.h"
@@ -174,6 +175,7 @@ BOOL CChannelTabsDlg::ExchangeChannel(int direction) {
         return TRUE;
     }
     // A refused field keeps the store back until it holds a value its check takes.
+    DropRefusalOfHiddenField();
     if (m_bCheckFailed || !CheckShownChannel()) return FALSE;
     // An entry the data exchange cannot take (it said so) is not stored either.
     if (!UpdateData(TRUE)) return FALSE;
@@ -199,7 +201,12 @@ void CChannelTabsDlg::NoteRefusal(int id) {
     GetDlgItemText(id, m_strRefusedText);
 }
 
-bool CChannelTabsDlg::RefusalStands() const {
+void CChannelTabsDlg::DropRefusalOfHiddenField() {
+    if (m_bCheckFailed && m_nRefusedField != 0 && !UserCanChange(*this, m_nRefusedField)) m_bCheckFailed = 0;
+}
+
+bool CChannelTabsDlg::RefusalStands() {
+    DropRefusalOfHiddenField();
     if (!m_bCheckFailed) return false;
     CString text;
     GetDlgItemText(m_nRefusedField, text);

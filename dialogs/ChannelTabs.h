@@ -67,7 +67,9 @@ plat::DialogTemplate ChannelTabsTemplate(UINT idd, const char* caption, plat::Dl
 // shown channel back (tab change, OK, Save) until a check accepts a value again. While the refused
 // field still holds the text it refused, the user has been told: a tab change or OK is undone at
 // once, without the check's message again. Reset and Load replace every value the controls hold,
-// so no refusal is pending after them.
+// so no refusal is pending after them. A refused field that a switch hides or greys (line-fault
+// detection off, another mode or wiring) can no longer be corrected: its refusal lapses, and the
+// field keeps the value it was filled with, as every hidden field does.
 class CChannelTabsDlg : public CModulDataDlg {
 public:
     CChannelTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul, int focusId,
@@ -100,7 +102,7 @@ protected:
     // Reset has given the copies their defaults: no refused entry is pending.
     void OnCopiesReset() { m_bCheckFailed = 0; }
     // A refusal pending, of the text its field still holds.
-    bool RefusalStands() const;
+    bool RefusalStands();
 
     // A refused field: the error flag set, the error beep, the message with the bounds, the focus
     // back on the field. FALSE.
@@ -134,6 +136,8 @@ private:
     void ScaleLeft(int id, BOOL accepted);
     // The field whose check refused, and the text it refused.
     void NoteRefusal(int id);
+    // A refusal of a field the user can no longer change (hidden or greyed) lapses.
+    void DropRefusalOfHiddenField();
 
     int m_nRefusedField = 0;
     CString m_strRefusedText;

@@ -204,14 +204,16 @@ void CCounterDataDlg::DoDataExchange(CDataExchange* pDX) {
 
 void CCounterDataDlg::ExchangeOwnFields(CDataExchange* pDX) {
     DDX_Check(pDX, IDC_CT_LFD, m_bLfdOn);
-    DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
-    DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
-    if (pDX->m_bSaveAndValidate) {
-        // Taken as the members keep them.
-        m_fFullScale = float(FullScaleBounds().domain.Kept(m_fFullScale));
-        m_fRangeBegin = float(BeginBounds().domain.Kept(m_fRangeBegin));
+    // A hidden field keeps the value it was filled with, unchecked. The range fields are
+    // taken as the members keep them.
+    if (ExchangesField(pDX, IDC_CT_FULL_SCALE)) {
+        DDX_Text(pDX, IDC_CT_FULL_SCALE, m_fFullScale);
+        if (pDX->m_bSaveAndValidate) m_fFullScale = float(FullScaleBounds().domain.Kept(m_fFullScale));
     }
-    // A hidden field keeps the value it was filled with, unchecked.
+    if (ExchangesField(pDX, IDC_CT_BEGIN)) {
+        DDX_Text(pDX, IDC_CT_BEGIN, m_fRangeBegin);
+        if (pDX->m_bSaveAndValidate) m_fRangeBegin = float(BeginBounds().domain.Kept(m_fRangeBegin));
+    }
     if (ExchangesField(pDX, IDC_CT_PRE_DIVIDER)) {
         DDX_Text(pDX, IDC_CT_PRE_DIVIDER, m_nPreDivider);
         DDV_MinMaxUInt(pDX, m_nPreDivider, LowestDivider(), HighestDivider());
@@ -379,7 +381,9 @@ BOOL CCounterDataDlg::CheckPreDivider() {
 }
 
 // The range fields hold their values as the members keep them (thousandths, single precision).
+// The modes without the frequency hide both: then neither is checked.
 BOOL CCounterDataDlg::CheckFullScale() {
+    if (!UserCanChange(*this, IDC_CT_FULL_SCALE)) return TRUE;
     const FieldBounds bounds = FullScaleBounds();
     const double full = bounds.domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
     const double least = BeginBounds().domain.Kept(FieldReal(IDC_CT_BEGIN)) / kRangeShare;
@@ -392,6 +396,7 @@ BOOL CCounterDataDlg::CheckFullScale() {
 }
 
 BOOL CCounterDataDlg::CheckBegin() {
+    if (!UserCanChange(*this, IDC_CT_BEGIN)) return TRUE;
     const FieldBounds bounds = BeginBounds();
     const double highestFull = FullScaleBounds().high;
     const double full = FullScaleBounds().domain.Kept(FieldReal(IDC_CT_FULL_SCALE));

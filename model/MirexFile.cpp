@@ -282,6 +282,8 @@ struct CMirexFile::Index {
     }
 };
 
+bool CMirexFile::CanHoldKey(std::string_view key) { return !HasLineBreak(key) && (key.empty() || key.front() != '['); }
+
 CMirexFile::CMirexFile() = default;
 CMirexFile::~CMirexFile() = default;
 
@@ -300,8 +302,7 @@ void CMirexFile::ReplaceText(std::string text) {
 BOOL CMirexFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTSTR fileName) {
     const std::string_view sectionName = section ? section : "";
     const std::string_view keyName = key ? key : "";
-    if (!section || !key || HasLineBreak(sectionName) || HasLineBreak(keyName) ||
-        (!keyName.empty() && keyName.front() == '[')) {
+    if (!section || !key || HasLineBreak(sectionName) || !CanHoldKey(keyName)) {
         TraceMessage(5, __FILE__, __LINE__, "CMirexFile: refused key '%s' of section '%s' (line structure)",
                      key ? key : "(null)", section ? section : "(null)");
         return FALSE;

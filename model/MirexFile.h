@@ -38,6 +38,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/base/CString.h"
 #include "platform/base/RuntimeClass.h"
@@ -88,6 +89,9 @@ public:
     BOOL IsLoaded() const { return m_bLoaded; }
     // TRUE while text written (or set) since the last load, reset or save is pending.
     BOOL IsModified() const { return m_bModified; }
+
+    // Whether `key` can stand as a key of the file (see above: no CR or LF, no "[" at its start).
+    static bool CanHoldKey(std::string_view key);
 
     // The file a name resolves to (see Path resolution above).
     static CString ResolvePath(const CString& name);

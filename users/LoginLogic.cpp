@@ -244,6 +244,7 @@ BOOL CLoginLogic::OnOKNewUser() {
         return FALSE;
     }
     const CString entry = MakePasswordEntry(m_strPassword, NewUserLevel(), m_strUserName);
+    // A file that cannot be written has been reported; the dialog stays for another try.
     if (entry.IsEmpty() || !CPasswordFile::WriteUser(m_strUserName, entry)) {
         return FALSE;
     }

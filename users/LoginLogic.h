@@ -24,9 +24,11 @@
 //
 // New-user mode: the level is 1 ("Maintenance") or 2 ("Specialist", only for creators of level
 // 3 or more), one higher for a creator of level 4. Leaving the name field and OK refuse a name
-// with a character the password file cannot store (61017); OK checks the name again (3 to 15
-// characters, the last a letter, no '^' or '=') and refuses a name that already has an entry unless that
-// user's level is below the creator's; then it writes the entry and saves the file.
+// the password file cannot store (61017: a character outside its set, a line break, a '[' at
+// the start); OK checks the name again (3 to 15 characters, the last a letter, no '^' or '=')
+// and refuses a name that already has an entry unless that user's level is below the creator's;
+// then it writes the entry and saves the file. A file that cannot be written is reported
+// (CPasswordFile::WriteUser) and the dialog stays open.
 
 #include "users/AccessLevel.h"
 #include "users/PasswordFile.h"

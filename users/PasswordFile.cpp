@@ -174,8 +174,17 @@ CString CPasswordFile::LookUp(const CString& user) {
     return Current().GetFileString(kSection, user, "");
 }
 
+BOOL CPasswordFile::OpenForChange() {
+    if (CreateIfMissing() && Load()) {
+        return TRUE;
+    }
+    CMirexFile::ShowOpenFailure(GetWritePath());
+    return FALSE;
+}
+
 BOOL CPasswordFile::WriteUser(const CString& user, const CString& entry) {
-    if (user.IsEmpty() || entry.IsEmpty() || !CreateIfMissing() || !Load()) {
+    // A name the file cannot hold as a key makes no file either.
+    if (user.IsEmpty() || entry.IsEmpty() || !CMirexFile::CanHoldKey(user.View()) || !OpenForChange()) {
         return FALSE;
     }
     if (!Current().WriteFileString(kSection, user, entry)) {
@@ -189,7 +198,7 @@ BOOL CPasswordFile::WriteUser(const CString& user, const CString& entry) {
 }
 
 BOOL CPasswordFile::RemoveUser(const CString& user) {
-    if (user.IsEmpty() || !Exists() || !CreateIfMissing() || !Load()) {
+    if (user.IsEmpty() || !Exists() || !OpenForChange()) {
         return FALSE;
     }
     const std::string text = Current().GetMirexFile().GetText().Str();

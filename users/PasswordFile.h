@@ -56,10 +56,13 @@ public:
     // The entry of the user; empty when there is none (or no file).
     static CString LookUp(const CString& user);
     // Writes the user's entry (replacing an existing one) and saves the file, creating it
-    // first when needed; FALSE when the entry was refused or the file could not be written.
+    // first when needed; FALSE when the entry was refused (an empty one, or a name the file
+    // cannot hold as a key: then no file is created) or the file could not be written. A file
+    // that cannot be made, read or written is reported to the user (62611 with the reason).
     static BOOL WriteUser(const CString& user, const CString& entry);
     // Removes every line of the user from section "PASSWORT" and saves the file; every other
-    // line stays as it was. FALSE when the file cannot be read or written or holds no such user.
+    // line stays as it was. FALSE when the file cannot be read or written (reported as by
+    // WriteUser) or holds no such user.
     static BOOL RemoveUser(const CString& user);
 
     struct UserLine {
@@ -72,6 +75,8 @@ public:
 
 private:
     static CProfileFile& Current();
+    // Creates the file when missing and reads it for a change; a failure is reported.
+    static BOOL OpenForChange();
 
     CString m_strSavedText;
 };

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/MirexFile.h"
 #include "platform/base/CodePage.h"
 
 namespace app {
@@ -31,7 +32,8 @@ std::vector<std::string_view> SplitCharacters(std::string_view text) {
 }  // namespace
 
 BOOL IsStorableName(const CString& name) {
-    return plat::Utf8FromCp1252(plat::Cp1252FromUtf8(name.View())) == name.View();
+    return CMirexFile::CanHoldKey(name.View()) &&
+           plat::Utf8FromCp1252(plat::Cp1252FromUtf8(name.View())) == name.View();
 }
 
 int FieldLength(const CString& text) { return int(SplitCharacters(text.View()).size()); }

@@ -35,8 +35,10 @@ BOOL IsReservedFieldChar(char ch);
 // 1 to kMaxFieldLength characters, none of them reserved.
 BOOL IsValidFieldText(const CString& text);
 
-// Every character of the user name has a byte in the password file's character set
-// (Windows-1252); any other would be written as '?' and the user could never log in.
+// The user name can stand as a key of the password file: every character has a byte in the
+// file's character set (Windows-1252; any other would be written as '?' and the user could never
+// log in), and it holds no line break and does not begin with '[' (the file would take it for a
+// section line and refuse the write).
 BOOL IsStorableName(const CString& name);
 
 // The text of an edit field after a change, with the fields' rules applied: reserved characters

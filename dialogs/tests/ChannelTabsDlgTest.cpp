@@ -11,6 +11,8 @@
 #include "dialogs/TransmitterSupplyDataDlg.h"
 #include "dialogs/tests/DialogsTestSupport.h"
 #include "model/AnalogChannel.h"
+#include "modules/counter/CModulCounter.h"
+#include "modules/temperature/CModulTemp.h"
 
 using namespace dialogs;
 
@@ -29,9 +31,8 @@ protected:
     static CAnalogChannel& First(CModul* modul) { return *dynamic_cast<CAnalogChannel*>(modul->GetChannel(0)); }
 };
 
-// A value refused on leaving its field, then the field hidden by the line-fault box (its check
-// passed over from then on): OK waits for a correction the user cannot make. Reset gives every
-// copy its defaults, line-fault detection on; OK then takes them and closes.
+// A value refused on leaving its field, then the field hidden by the line-fault box: Reset gives
+// every copy its defaults, line-fault detection on; OK then takes them and closes.
 TEST_F(ChannelTabsDlgTest, ResetLeavesNoRefusalPending) {
     const struct {
         int typ;
@@ -105,6 +106,156 @@ TEST_F(ChannelTabsDlgTest, ACorrectedFieldIsTakenWithEnter) {
     EXPECT_EQ(dynamic_cast<CAdvAnalogChannel&>(First(modul)).GetLfdDelay(), 25);
 }
 
+
+// A value refused in a field, then the field hidden or greyed by its switch (line-fault detection
+// off, another counter mode, another wiring or compensation): the field can no longer be
+// corrected, so its refusal lapses with it. OK closes (after a tab change on four channels, which
+// is taken too), and the module keeps the field's value from before, never the refused text.
+// Every field of the tabbed dialogs that a switch hides. (A click on a switch leaves the refused
+// field once more: it is told again; a list's choice comes without a focus change.)
+TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
+    using Modul = std::function<void(CModul*)>;
+    using Driver = std::function<void(plat::DialogDriver&)>;
+    auto counter = [](CModul* m) -> CModulCounter& { return *dynamic_cast<CModulCounter*>(m); };
+    auto thermo = [](CModul* m) -> CThermoChannel& { return *dynamic_cast<CModulTempBase*>(m)->GetThermoChannel(0); };
+    auto transmitter = [](CModul* m) -> CTransmitterChannel& { return dynamic_cast<CTransmitterChannel&>(First(m)); };
+    auto lfdDelay = [](CModul* m) { return double(dynamic_cast<CAdvAnalogChannel&>(First(m)).GetLfdDelay()); };
+    auto delay7 = [](CModul* m) { dynamic_cast<CAdvAnalogChannel&>(First(m)).SetLfdDelay(7); };
+    auto counterMode = [counter](int mode) {
+        return [counter, mode](CModul* m) {
+            counter(m).GetChannel1()->SetMeasurementMethode(mode);
+            counter(m).GetChannel2()->SetMeasurementMethode(mode);
+            counter(m).SetLastMode(mode);
+        };
+    };
+    auto click = [this](int id) {
+        return [this, id](plat::DialogDriver& d) {
+            ui.AnswerMessageBox(IDOK);
+            d.Click(id);
+        };
+    };
+    auto choose = [](int id, int index) { return [id, index](plat::DialogDriver& d) { d.Select(id, index); }; };
+    const char* const kDelayRange = "Please enter a number between 1 and 250.";
+    const struct {
+        const char* what;
+        int typ;
+        Run run;
+        Modul setup;  // the module's values before the dialog opens
+        int field;
+        const char* refused;
+        const char* message;
+        Driver hide;  // works the switch
+        std::function<double(CModul*)> value;
+        double kept;
+    } cases[] = {
+        {"counter: LFD delay, LFD off", 1103, RunOf<CCounterDataDlg>(), delay7, IDC_CT_LFD_DELAY, "0", kDelayRange,
+         click(IDC_CT_LFD), lfdDelay, 7},
+        {"counter: pre-divider, frequency mode", 1103, RunOf<CCounterDataDlg>(),
+         [=](CModul* m) {
+             counterMode(2)(m);
+             counter(m).SetPreDivider(4);
+         },
+         IDC_CT_PRE_DIVIDER, "65536", "Please enter a number between 1 and 65535.", choose(IDC_CT_MODE, 0),
+         [=](CModul* m) { return double(counter(m).GetPreDivider()); }, 4},
+        {"counter: full scale, counter mode", 1103, RunOf<CCounterDataDlg>(),
+         [=](CModul* m) {
+             counterMode(0)(m);
+             counter(m).GetChannel1()->SetUpperRange(150.0f);
+         },
+         IDC_CT_FULL_SCALE, "0", "Please enter a number between 0.001 and 15000.", choose(IDC_CT_MODE, 2),
+         [=](CModul* m) { return double(counter(m).Channel1().GetUpperRange()); }, 150},
+        {"counter: begin of range, counter mode", 1103, RunOf<CCounterDataDlg>(),
+         [=](CModul* m) {
+             counterMode(0)(m);
+             counter(m).GetChannel1()->SetUpperRange(100.0f);
+             counter(m).GetChannel1()->SetLowerRange(5.0f);
+         },
+         IDC_CT_BEGIN, "100", "Please enter a number between 0 and 99.", choose(IDC_CT_MODE, 2),
+         [=](CModul* m) { return double(counter(m).Channel1().GetLowerRange()); }, 5},
+        // A refused scale limit shows the copy's again at once: nothing to lapse, the same end.
+        {"counter: full scale in bits, counter mode", 1103, RunOf<CCounterDataDlg>(),
+         [=](CModul* m) {
+             counterMode(0)(m);
+             counter(m).GetChannel1()->SetLowerScaleLimit(100);
+             counter(m).GetChannel1()->SetUpperScaleLimit(4095);
+         },
+         IDC_CT_SCALE_END, "50", "Please enter an integer between 100 and 65535.", choose(IDC_CT_MODE, 2),
+         [=](CModul* m) { return double(counter(m).Channel1().GetUpperScaleLimit()); }, 4095},
+        {"RTD: LFD delay, LFD off", 5101, RunOf<CRtdTransmitterDlg>(), delay7, IDC_TT_LFD_DELAY, "0", kDelayRange,
+         click(IDC_TT_LFD), lfdDelay, 7},
+        {"RTD, four channels: line resistance, 3-wire", 5104, RunOf<CRtdTransmitterDlg>(),
+         [=](CModul* m) {
+             thermo(m).SetMeasurementMethode(0);
+             thermo(m).SetReferenceValue(12.5f);
+         },
+         IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.", choose(IDC_TT_RTD_METHOD, 1),
+         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 12.5},
+        {"thermocouple: LFD delay, LFD off", 5102, RunOf<CThermoTransmitterDlg>(), delay7, IDC_TT_LFD_DELAY, "251",
+         kDelayRange, click(IDC_TT_LFD), lfdDelay, 7},
+        {"thermocouple, four channels: CJC, internal compensation", 5105, RunOf<CThermoTransmitterDlg>(),
+         [=](CModul* m) {
+             thermo(m).SetSensor(5);
+             thermo(m).SetMeasurementMethode(1);
+             thermo(m).SetReferenceValue(20.0f);
+         },
+         IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.", choose(IDC_TT_TC_METHOD, 0),
+         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 20},
+        // Told, not held: the store would refuse it while it shows.
+        {"thermocouple: scan rate, external compensation", 5102, RunOf<CThermoTransmitterDlg>(),
+         [=](CModul* m) {
+             thermo(m).SetSensor(5);
+             thermo(m).SetMeasurementMethode(0);
+             dynamic_cast<CThermoSpgChannel&>(thermo(m)).SetScanRate(100);
+         },
+         IDC_TT_SCAN_RATE, "0", "The scan rate 0 is not allowed.\nPlease enter a scan rate between 1 and 250.",
+         choose(IDC_TT_TC_METHOD, 1),
+         [=](CModul* m) { return double(dynamic_cast<CThermoSpgChannel&>(thermo(m)).GetScanRate()); }, 100},
+        {"transmitter supply: shorts, LFD off", 3102, RunOf<CTransmitterSupplyDataDlg>(),
+         [=](CModul* m) { transmitter(m).SetUpperAlarmLimit(22.0f); }, IDC_TS_SHORTS, "30",
+         "Please enter a number between 1 and 26.", click(IDC_TS_LFD),
+         [=](CModul* m) { return double(transmitter(m).GetUpperAlarmLimit()); }, 22},
+        {"transmitter supply, four channels: line fault, LFD off", 3105, RunOf<CTransmitterSupplyDataDlg>(),
+         [=](CModul* m) { transmitter(m).SetLowerAlarmLimit(2.0f); }, IDC_TS_LINE_FAULT, "25",
+         "Please enter a number between 0 and 21.", click(IDC_TS_LFD),
+         [=](CModul* m) { return double(transmitter(m).GetLowerAlarmLimit()); }, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModul* modul = Add(10, c.typ);
+        ASSERT_NE(modul, nullptr);
+        First(modul).SetLfdOn(1);
+        c.setup(modul);
+        const size_t before = Boxes(ui).size();
+        bool hidden = false;
+        int tab = 0;
+        bool closed = false;
+        c.run(*this, modul, [&](plat::DialogDriver& d) {
+            d.Focus(c.field);
+            d.SetText(c.field, c.refused);
+            ui.AnswerMessageBox(IDOK);
+            d.Focus(IDC_MD_REMARK);
+            c.hide(d);
+            hidden = !d.IsVisible(c.field) || !d.IsEnabled(c.field);
+            if (d.Items(IDC_CHANNEL_TABS).size() > 1) {
+                d.Select(IDC_CHANNEL_TABS, 1);
+                tab = d.Selection(IDC_CHANNEL_TABS);
+            }
+            d.Click(IDOK);
+            closed = !d.IsOpen();
+            if (!closed) d.Click(IDCANCEL);
+        });
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(closed);
+        if (modul->GetNumOfAnaChannel() > 1) {
+            EXPECT_EQ(tab, 1);
+        }
+        const auto boxes = Boxes(ui);
+        ASSERT_GE(boxes.size(), before + 1);
+        for (size_t i = before; i < boxes.size(); ++i) EXPECT_EQ(boxes[i], c.message);
+        EXPECT_EQ(c.value(modul), c.kept);
+        station.DeleteAt(station.Find(modul));
+    }
+}
 
 // The header of each tabbed dialog labels Active and the module's TAG as that dialog does: the
 // transmitter supply's "Modul - ", the output isolator's and the temperature converters'

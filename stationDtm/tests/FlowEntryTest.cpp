@@ -123,7 +123,8 @@ TEST_F(EntryFlow, InstallUserRefusesANameThePasswordFileCannotHold) {
     EXPECT_TRUE(refused);
     EXPECT_EQ(std::count(ui.boxes.begin(), ui.boxes.end(),
                          std::string(kNotStorable) +
-                             "\nUse letters, digits and the signs of Western European languages only."),
+                             "\nUse letters, digits and the signs of Western European languages only, and do not begin "
+                             "the name with \"[\"."),
               2);
     const std::string bytes = qz::testing::ReadBytes(file);
     EXPECT_EQ(bytes.find("?Bob"), std::string::npos) << bytes;

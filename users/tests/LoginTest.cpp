@@ -403,15 +403,20 @@ TEST_F(InstallUserTest, ExistingNameOnlyReplacedByAHigherLevel) {
     }
 }
 
+const Box kBoxNotStorable{
+    "The user name holds a character that the password file cannot store.\n"
+    "Use letters, digits and the signs of Western European languages only, and do not begin the name with \"[\".",
+    "! Attention !", MB_ICONSTOP};
+
 // The password file holds Windows-1252 bytes: a name with a character outside that set would
 // be written with '?' in its place and could never log in, and two such names would share one
-// line. Such a name is refused when its field is left and again at OK; the others are written
-// byte for byte and log in.
+// line. A name is the key of its line: a line break would split the line, and a line beginning
+// with '[' is a section line, which the file refuses to write. Such a name is refused when its
+// field is left and again at OK; the others are written byte for byte and log in, with the
+// characters that mean nothing to the file at a line's start (';', a blank) or inside ('[').
+// ('=' and '^' never stay in the field: FieldRules.ReservedCharactersAndTheSixteenthCharacter.)
 TEST_F(InstallUserTest, NamesThePasswordFileCannotHoldAreRefused) {
-    const Box kNotStorable{
-        "The user name holds a character that the password file cannot store.\n"
-        "Use letters, digits and the signs of Western European languages only.",
-        "! Attention !", MB_ICONSTOP};
+    const Box& kNotStorable = kBoxNotStorable;
     const struct {
         const char* name;
         const char* bytes;  // of the name in the file; nullptr: refused
@@ -419,8 +424,18 @@ TEST_F(InstallUserTest, NamesThePasswordFileCannotHoldAreRefused) {
         {"\u03A9Bob", nullptr},       // Greek capital omega
         {"\u03A3Bob", nullptr},       // Greek capital sigma: would be the same "?Bob"
         {"Bob\u4E2Dx", nullptr},       // CJK
+        {"[Bob", nullptr},            // a section line
+        {"[PASSWORTx", nullptr},      // the section's own header, nearly
+        {"Bo\nb", nullptr},           // a line break
+        {"Bo\rb", nullptr},
+        {"Bo\r\nb", nullptr},
         {"\u00C9mile", "\xC9mile"},    // E with acute: Latin-1
         {"\u017Dofia", "\x8Eofia"},   // Z with caron: one of Windows-1252's own
+        {"Bo[b", "Bo[b"},             // '[' only counts at the start
+        {"]Bob", "]Bob"},
+        {";Bob", ";Bob"},             // no comment in this file
+        {" Bob", " Bob"},             // blanks are part of the key
+        {"Bo b", "Bo b"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -454,6 +469,26 @@ TEST_F(InstallUserTest, NamesThePasswordFileCannotHoldAreRefused) {
         EXPECT_EQ(session.GetAccessLevel(), 1);
         EXPECT_EQ(BoxesOf(boxes), welcome);
     }
+}
+
+// Without a password file a refused name makes none: neither the leaving of the field nor OK
+// writes, and the file itself refuses such a name before it creates anything.
+class InstallUserWithoutFileTest : public UserFixture {};
+
+TEST_F(InstallUserWithoutFileTest, ARefusedNameMakesNoFile) {
+    ASSERT_FALSE(CPasswordFile::Exists());
+    QueueAnswers({kBoxNotStorable, kBoxNotStorable});
+    CLoginLogic logic(CLoginLogic::kNewUserMode, 3, session);
+    logic.OnInitDialog();
+    Fill(logic, "[Bob", "secret");
+    EXPECT_FALSE(logic.OnOK());
+    EXPECT_EQ(logic.GetResult(), 0);
+    EXPECT_EQ(BoxesOf(boxes), (std::vector<Box>{kBoxNotStorable, kBoxNotStorable}));
+    EXPECT_FALSE(std::filesystem::exists(PwdPath()));
+
+    EXPECT_FALSE(CPasswordFile::WriteUser("[Bob", CachedEntry("secret", 1, "[Bob")));
+    EXPECT_FALSE(std::filesystem::exists(PwdPath()));
+    EXPECT_EQ(boxes.Count(), 2u);
 }
 
 TEST_F(InstallUserTest, CancelWritesNothing) {

@@ -4,6 +4,12 @@
 #include "users/UserAdminLogic.h"
 #include "users/tests/PasswordTestSupport.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/base/FileIo.h"
+
 namespace {
 
 using namespace app;
@@ -348,6 +354,64 @@ TEST_F(UserAdminTest, ChangePasswordChecksTheCurrentOneAgainAtOk) {
     EXPECT_EQ(dlg.GetText(IDC_CHANGE_NEW), CString("0123456789abcde"));
     EXPECT_EQ(beeps, 1);
     EXPECT_TRUE(dlg.GetSavedText().IsEmpty());
+}
+
+// A password file that cannot be read for a change (here: grown beyond the largest file the
+// program reads while the command's dialog was open) is reported by every command that writes
+// it, with the file's name and the reason; the file stays as it was and nothing changes.
+TEST_F(UserAdminTest, AFileThatCannotBeWrittenIsReportedByEveryChange) {
+    const Box cannotWrite{"The file " + PwdPath() + " could not be opened because of the following error:\n" + std::strerror(EFBIG),
+                          "(program title)", MB_ICONERROR};
+    const Box removeQuestion{"Do you really want to remove the user \"Anna\"?", "! Attention !", MB_YESNO | MB_ICONERROR};
+    std::uintmax_t size = 0;
+    auto breakFile = [&] {
+        size = std::filesystem::file_size(PwdPath());
+        std::filesystem::resize_file(PwdPath(), plat::kMaxReadBytes + 1);  // sparse: no real bytes
+    };
+    dialogs.install = [&](CLoginLogic& login) {
+        usertest::Fill(login, "Emil", "Emilpw");
+        breakFile();
+        EXPECT_FALSE(login.OnOK());
+        EXPECT_EQ(login.GetResult(), 0);  // the dialog stays for another try
+        login.OnCancel();
+    };
+    dialogs.change = [&](CChangePasswordLogic& dlg) {
+        if (!dlg.IsSetMode()) {
+            dlg.OnEditChange(IDC_CHANGE_CURRENT, "Carlpw");
+            dlg.OnKillFocus(IDC_CHANGE_CURRENT);
+        }
+        dlg.OnEditChange(IDC_CHANGE_NEW, "Fresh1");
+        dlg.OnEditChange(IDC_CHANGE_REENTER, "Fresh1");
+        breakFile();
+        EXPECT_TRUE(dlg.OnOK());
+    };
+    const struct {
+        const char* what;
+        const char* selected;
+        void (CUserAdminLogic::*command)();
+        std::vector<Box> boxes;
+    } cases[] = {
+        {"install user", "Anna", &CUserAdminLogic::OnInstallUser, {cannotWrite}},
+        {"set password", "Anna", &CUserAdminLogic::OnSetPassword, {cannotWrite}},
+        {"change own password", "Carl", &CUserAdminLogic::OnChangePassword, {cannotWrite}},
+        {"remove user", "Anna", &CUserAdminLogic::OnRemoveUser, {removeQuestion.Answered(IDYES), cannotWrite}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open("Carl", 3);
+        Select(c.selected);
+        boxes.ClearRequests();
+        QueueAnswers(c.boxes);
+        if (c.command == &CUserAdminLogic::OnRemoveUser) breakFile();
+        ((*admin).*c.command)();
+        EXPECT_EQ(BoxesOf(boxes), c.boxes);
+        EXPECT_EQ(std::filesystem::file_size(PwdPath()), plat::kMaxReadBytes + 1);
+        std::filesystem::resize_file(PwdPath(), size);
+        ASSERT_TRUE(CPasswordFile::Load());
+        EXPECT_EQ(CheckPasswordEntry("Annapw", CPasswordFile::LookUp("Anna"), "Anna"), 1);
+        EXPECT_EQ(CheckPasswordEntry("Carlpw", CPasswordFile::LookUp("Carl"), "Carl"), 3);
+        EXPECT_TRUE(CPasswordFile::LookUp("Emil").IsEmpty());
+    }
 }
 
 }  // namespace

@@ -1,0 +1,111 @@
+// A value refused in a module data dialog of the running program, then its field hidden by
+// "Line fault detection: on" switched off: OK closes, the module keeps the value from before the
+// refusal, and the station file says so. The counter's LFD delay and the transmitter supply's
+// alarm point for shorts.
+#include <string>
+#include <vector>
+
+#include "dialogs/CounterDataDlg.h"
+#include "dialogs/TransmitterSupplyDataDlg.h"
+#include "model/AnalogChannel.h"
+#include "modules/counter/CModulCounter.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/FileBytes.h"
+#include "ui/ListView.h"
+#include "ui/MainMenus.h"
+
+namespace flowtest {
+namespace {
+
+// A user with full access (the machine-wide "App.-Modes" bit 0x08: no login).
+class HiddenRefusalFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
+
+    // A new station of the project: a comm unit 8107, a counter 1103 in slot 1 and a transmitter
+    // supply 3102 in slot 2, shown in the views, in the module data window.
+    CModulList* AddStation() {
+        CModulList* station = Project().AddNewStation();
+        POSITION pos = nullptr;
+        if (station->CreateModul(8107, pos, FALSE) == nullptr) return nullptr;
+        int slot = 0;
+        for (int typ : {1103, 3102}) {
+            CModul* modul = station->CreateModul(typ, pos, FALSE);
+            if (modul == nullptr) return nullptr;
+            modul->SetSlot(++slot);
+        }
+        Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+        Pump();
+        return station;
+    }
+};
+
+TEST_F(HiddenRefusalFlow, ARefusedValueBehindLfdOffLeavesOkWorkingAndKeepsTheValueBefore) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = AddStation();
+    ASSERT_NE(station, nullptr);
+    auto* counter = dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1));
+    CModul* supply = station->GetModulAtSlot(2);
+    ASSERT_NE(counter, nullptr);
+    ASSERT_NE(supply, nullptr);
+    auto& alarm = dynamic_cast<CTransmitterChannel&>(*supply->GetChannel(0));
+    counter->GetChannel1()->SetLfdOn(1);
+    counter->GetChannel1()->SetLfdDelay(7);
+    alarm.SetLfdOn(1);
+    alarm.SetUpperAlarmLimit(22.0f);
+
+    const struct {
+        const char* what;
+        CModul* modul;
+        std::string caption;
+        int field;
+        const char* refused;
+        std::string message;
+        int lfd;
+    } cases[] = {
+        {"counter", counter, "Module Data: Switch Amplifier Qel-1103", dialogs::IDC_CT_LFD_DELAY, "0",
+         "Please enter a number between 1 and 250.", dialogs::IDC_CT_LFD},
+        {"transmitter supply", supply,
+         "Module Data: Transmitter Power Supply / Input Isolator " + supply->GetLinePrefix().Str() +
+             supply->GetDevice().Str(),
+         dialogs::IDC_TS_SHORTS, "30", "Please enter a number between 1 and 26.", dialogs::IDC_TS_LFD},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool hidden = false;
+        bool closed = false;
+        ui.boxes.clear();
+        ui.AnswerBox(c.message, IDOK, true);
+        ui.AnswerBox("The parameters of the module have been changed!", IDNO, true);
+        ui.OnDialog(c.caption, [&](plat::DialogDriver& d) {
+            d.Focus(c.field);
+            d.SetText(c.field, "");
+            d.Type(c.field, c.refused);
+            d.Focus(dialogs::IDC_MD_REMARK);  // refused: the focus comes back
+            d.Click(c.lfd);                   // leaves the field once more, then hides it
+            hidden = !d.IsVisible(c.field);
+            d.Click(IDOK);
+            closed = !d.IsOpen();
+            if (!closed) d.Click(IDCANCEL);
+        });
+        DoubleClickRow(c.modul);
+        EXPECT_TRUE(hidden);
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(ui.boxes.empty());
+        for (const std::string& box : ui.boxes) EXPECT_EQ(box, c.message);
+        EXPECT_EQ(c.modul->GetChannel(0)->GetLfdOn(), 0);
+    }
+    EXPECT_EQ(counter->Channel1().GetLfdDelay(), 7);
+    EXPECT_EQ(alarm.GetUpperAlarmLimit(), 22.0f);
+
+    ASSERT_TRUE(station->SaveStationFile(Path("hidden.rsx").c_str()));
+    const std::string bytes = qz::testing::ReadBytes(Path("hidden.rsx"));
+    EXPECT_NE(bytes.find("\r\nLFD Delay=7\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("\r\nUpper Limit=22.\r\n"), std::string::npos) << bytes;
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+}  // namespace
+}  // namespace flowtest
