@@ -31,7 +31,7 @@ std::vector<std::string_view> SplitCharacters(std::string_view text) {
 }  // namespace
 
 BOOL IsStorableName(const CString& name) {
-    return plat::Utf8FromCp1252(plat::Cp1252FromUtf8(name.View())) == name.View();
+    return plat::FitsCp1252(name.View());
 }
 
 int FieldLength(const CString& text) { return int(SplitCharacters(text.View()).size()); }
