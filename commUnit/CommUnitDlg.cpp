@@ -213,9 +213,12 @@ void CCommUnitDlg::DoDataExchange(CDataExchange* pDX) {
     DDV_MinMaxInt(pDX, m_nServiceBusAddress, ServiceBusLow(), ServiceBusHigh());
     DDX_Text(pDX, IDC_CU_TAG, m_strTagNo);
     DDV_MaxChars(pDX, m_strTagNo, 32);
+    DDV_FileText(pDX, m_strTagNo);
     DDX_Text(pDX, IDC_CU_PROJECT, m_strProjectTitle);
     DDV_MaxChars(pDX, m_strProjectTitle, 32);
+    DDV_FileText(pDX, m_strProjectTitle);
     DDX_Text(pDX, IDC_CU_MODULE_DATA, m_strModuleData);
+    DDV_FileText(pDX, m_strModuleData);
     DDX_Text(pDX, IDC_CU_BUS_ADDRESS, m_nBusAddress);
     DDV_MinMaxInt(pDX, m_nBusAddress, 1, m_nMaxBusAddress);
     DDX_Check(pDX, IDC_CU_REDUNDANCY, m_bRedundancy);

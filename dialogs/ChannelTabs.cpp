@@ -152,6 +152,7 @@ void CChannelTabsDlg::DoDataExchange(CDataExchange* pDX) {
     CModulDataDlg::DoDataExchange(pDX);
     DDX_Text(pDX, IDC_TAB_CHANNEL_TAG, m_strChannelTag);
     DDV_MaxChars(pDX, m_strChannelTag, kMaxTagLength);
+    DDV_FileText(pDX, m_strChannelTag);
     DDX_Check(pDX, IDC_TAB_WITH_STATUS, m_bWithStatus);
     DDX_Check(pDX, IDC_TAB_CHANNEL_ACTIVE, m_bChannelActive);
     ExchangeOwnFields(pDX);

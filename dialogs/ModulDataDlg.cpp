@@ -176,12 +176,15 @@ void CModulDataDlg::DoDataExchange(CDataExchange* pDX) {
     DDV_MinMaxInt(pDX, m_nSlot, 1, 48);
     DDX_Text(pDX, IDC_MD_TAG, m_strTagNo);
     DDV_MaxChars(pDX, m_strTagNo, kMaxTagLength);
+    DDV_FileText(pDX, m_strTagNo);
     DDX_Text(pDX, IDC_MD_REMARK, m_strRemark);
+    DDV_FileText(pDX, m_strRemark);
     const int rows = std::min<int>(m_nRows, int(m_abLfdOn.size()));
     for (int i = 0; i < rows; ++i) {
         const RowIds ids = GetRowIds(i);
         DDX_Text(pDX, ids.tag, m_astrChannelTagNo[size_t(i)]);
         DDV_MaxChars(pDX, m_astrChannelTagNo[size_t(i)], kMaxTagLength);
+        DDV_FileText(pDX, m_astrChannelTagNo[size_t(i)]);
         DDX_Check(pDX, ids.lfd, m_abLfdOn[size_t(i)]);
     }
     if (!pDX->m_bSaveAndValidate) {

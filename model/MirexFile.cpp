@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/StationFile.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileIo.h"
 #include "platform/base/MessageBox.h"
@@ -25,6 +27,7 @@ IMPLEMENT_DYNAMIC(CMirexFile, CObject)
 namespace {
 
 constexpr UINT IDS_FILE_OPEN_ERROR = 62611;
+constexpr UINT IDS_TEXT_NOT_STORABLE = 64922;
 constexpr size_t kMaxSystemText = 1024;
 constexpr size_t npos = std::string::npos;
 
@@ -422,6 +425,13 @@ BOOL CMirexFile::HasSection(LPCTSTR section) {
 
 BOOL CMirexFile::Flush() {
     const CString path = ResolvePath(m_strFileName);
+    size_t offset = 0;
+    if (const char32_t refused = plat::FirstCharOutsideCp1252(m_text, &offset); refused != 0) {
+        // Never written with '?' in its place: the old file stays and the user hears which text.
+        ShowUnwritableText(path, refused, offset);
+        m_bModified = TRUE;
+        return FALSE;
+    }
     if (!plat::WriteFileAtomic(path.Str(), plat::Cp1252FromUtf8(m_text))) {
         ShowFileError(path, errno);
         m_bModified = TRUE;  // the text is still to be saved; reads keep using it
@@ -472,6 +482,32 @@ void CMirexFile::ShowOpenFailure(const CString& name) {
         error = errno;
     }
     ShowFileError(name, error);
+}
+
+void CMirexFile::ShowUnwritableText(const CString& name, char32_t refused, size_t offset) const {
+    const std::string_view text = m_text;
+    // The line of the character: "key=value", and the header line of its section before it.
+    const size_t newline = offset == 0 ? npos : text.rfind('\n', offset - 1);
+    const size_t lineStart = newline == npos ? 0 : newline + 1;
+    const size_t lineEnd = std::min(text.find_first_of("\r\n", offset), text.size());
+    const std::string_view line = text.substr(lineStart, lineEnd - lineStart);
+    const size_t equals = line.find('=');
+    const std::string_view key = equals == npos ? std::string_view() : line.substr(0, equals);
+    const std::string_view value = equals == npos ? line : line.substr(equals + 1);
+    std::string_view section;
+    for (size_t at = lineStart; at > 0 && section.empty();) {
+        const size_t before = at < 2 ? npos : text.rfind('\n', at - 2);
+        const size_t start = before == npos ? 0 : before + 1;
+        const size_t close = text.find(']', start);
+        if (text[start] == '[' && close < at) section = text.substr(start + 1, close - start - 1);
+        at = start;
+    }
+    CString message;
+    message.FormatMessage(IDS_TEXT_NOT_STORABLE, model::CutForMessage(CString(value)).GetString(),
+                          CString(key).GetString(), CString(section).GetString(), plat::Utf8Of(refused).c_str(),
+                          plat::CodePointName(refused).c_str(), name.GetString());
+    TraceMessage(5, __FILE__, __LINE__, "%s", message.GetString());
+    AfxMessageBox(message, MB_OK | MB_ICONERROR);
 }
 
 void CMirexFile::ShowFileError(const CString& name, int error) {

@@ -5,7 +5,9 @@
 //
 // File format
 // - Windows-1252 bytes, no byte-order mark; the cache holds the text as UTF-8 and converts at
-//   the file boundary (characters without a Windows-1252 byte are written as '?').
+//   the file boundary. A text holding a character Windows-1252 has no byte for (one that came
+//   from the frame's store, say: the dialogs refuse such texts) is never written as '?': Flush
+//   writes nothing and says which text of which key and section holds it (message 64922).
 // - Every line ends with CR LF, the last one included. Files with LF-only line ends are read
 //   as well: Load turns each lone LF into CR LF.
 // - A section starts with the header line "[" name "]" at the start of a line; it runs up to
@@ -75,7 +77,8 @@ public:
     BOOL HasSection(LPCTSTR section);
 
     // Writes the cached text as the file's new content and empties the cache. FALSE (after
-    // showing 62611) when the file cannot be written; the cache then stays as it was.
+    // showing 62611, or 64922 for a text the file cannot hold) when the file cannot be written;
+    // the cache then stays as it was.
     BOOL Flush();
 
     // Replaces the cached text; an empty text resets the cache to the empty state.
@@ -106,6 +109,9 @@ public:
 
 private:
     static void ShowFileError(const CString& name, int error);
+    // Message 64922: the cached text holds a character the file cannot hold at `offset`; it
+    // names the text, its key and section, the character and the file.
+    void ShowUnwritableText(const CString& name, char32_t refused, size_t offset) const;
     // Drops the cache (the trace notes pending text that is dropped on purpose).
     void Reset(const char* why);
     // Replaces the cached text (the index is built again on the next lookup).

@@ -62,12 +62,14 @@ FileException::FileException(const CString& fileName, int error)
       m_strFileName(fileName),
       m_nError(error) {}
 
-TextFieldException::TextFieldException(int slot, int field, const CString& text)
+TextFieldException::TextFieldException(int slot, int field, const CString& text, char32_t unwritable)
     : std::runtime_error("text field " + std::to_string(field) + " of slot " + std::to_string(slot) +
-                         " holds the separator or a line break"),
+                         (unwritable != 0 ? " holds " + plat::CodePointName(unwritable) + ", which Windows-1252 cannot hold"
+                                          : std::string(" holds the separator or a line break"))),
       m_nSlot(slot),
       m_nField(field),
-      m_strText(text) {}
+      m_strText(text),
+      m_unwritable(unwritable) {}
 
 namespace {
 
@@ -199,6 +201,11 @@ void CModFile::WriteString(LPCTSTR text, BOOL bSeparator) {
     const char breaking[] = {'\r', '\n', m_chSeparator, '\0'};
     if (m_bRefuseBreaking && text != nullptr && std::strpbrk(text, breaking) != nullptr) {
         throw model::TextFieldException(m_nRecordSlot, m_nRecordField, text);
+    }
+    if (m_bRefuseBreaking && text != nullptr) {
+        if (const char32_t refused = plat::FirstCharOutsideCp1252(text); refused != 0) {
+            throw model::TextFieldException(m_nRecordSlot, m_nRecordField, text, refused);
+        }
     }
     std::string bytes = plat::Cp1252FromUtf8(model::FlattenLineBreaks(text).View());
     std::replace(bytes.begin(), bytes.end(), m_chSeparator, ' ');

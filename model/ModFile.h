@@ -11,10 +11,11 @@
 // The separator and CR or LF inside a text field cannot be written as they are (the field
 // would split and the import lose its place): WriteString turns each of them into a blank
 // (a CR LF pair into one blank). With RefuseBreakingText (the station text export) such a text
-// is not changed but refused: WriteString throws model::TextFieldException naming the slot of
-// the record (BeginRecord) and the field's number in it, so the export stops and, the object
-// being destroyed by the exception, no file is written. Bytes that must reach the file
-// unchanged go through WriteRaw.
+// is not changed but refused, and so is a text holding a character Windows-1252 has no byte for
+// (which would be written as '?'): WriteString throws model::TextFieldException naming the slot
+// of the record (BeginRecord), the field's number in it and that character, so the export
+// stops and, the object being destroyed by the exception, no file is written. Bytes that must
+// reach the file unchanged go through WriteRaw.
 //
 // Numbers: WriteInt, WriteLong and WriteUInt write decimal text (WriteUInt as the signed
 // 32-bit value, so 4294967295 gives -1). WriteFloat keeps the legacy form that existing files
@@ -56,18 +57,22 @@ private:
     int m_nError;
 };
 
-// A text field that would break the record (see CModFile::RefuseBreakingText).
+// A text field that would break the record, or that holds a character the file cannot hold
+// (see CModFile::RefuseBreakingText).
 class TextFieldException : public std::runtime_error {
 public:
-    TextFieldException(int slot, int field, const CString& text);
+    // `unwritable`: the character Windows-1252 has no byte for; 0 for the separator or a line break.
+    TextFieldException(int slot, int field, const CString& text, char32_t unwritable = 0);
     int GetSlot() const { return m_nSlot; }
     int GetField() const { return m_nField; }  // from 1, the type code being field 1
     const CString& GetText() const { return m_strText; }
+    char32_t GetUnwritable() const { return m_unwritable; }
 
 private:
     int m_nSlot;
     int m_nField;
     CString m_strText;
+    char32_t m_unwritable;
 };
 
 // The legacy three-digit float text of WriteFloat (without the separator).

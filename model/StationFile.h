@@ -106,8 +106,8 @@ CString CheckStagedStation(const CModulList& staged);
 
 // Writes the station text file: the header line and every module's record (layout 0, or 2 with
 // the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException) and
-// when a text field holds the separator, CR or LF (model::TextFieldException, naming the slot
-// and the field: the export writes no file at all).
+// when a text field holds the separator, CR or LF, or a character Windows-1252 has no byte for
+// (model::TextFieldException, naming the slot and the field: the export writes no file at all).
 void ExportStationText(CModulList& station, const CString& path, char separator, int layout);
 
 // Reads a station text file into the station (CModulList::ImportFromTextFile with `setting`).

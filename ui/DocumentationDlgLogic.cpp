@@ -5,6 +5,7 @@
 
 #include "model/Modul.h"
 #include "model/ModulList.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/UiTypes.h"
 
 namespace ui {
@@ -155,9 +156,21 @@ void Logic::ShowRowInEdits() {
     }
 }
 
-void Logic::StoreEditsIntoRow() {
-    if (m_currentRow >= RowCount()) return;
+bool Logic::RefuseUnwritable(int id) {
+    const CString refusal = plat::FileTextRefusal(FieldText(id));
+    if (refusal.IsEmpty()) return false;
+    Box(refusal, app::IDS_CAPTION_ATTENTION, MB_ICONEXCLAMATION);
+    RequestFocus(id);
+    return true;
+}
+
+bool Logic::StoreEditsIntoRow() {
+    if (m_currentRow >= RowCount()) return true;
+    for (const RowEdit& e : kRowEdits) {
+        if (RefuseUnwritable(e.id)) return false;
+    }
     for (const RowEdit& e : kRowEdits) m_columns[size_t(e.column)][size_t(m_currentRow)] = FieldText(e.id);
+    return true;
 }
 
 void Logic::StoreListsIntoModul() {
@@ -180,7 +193,8 @@ void Logic::StoreListsIntoModul() {
 
 void Logic::OnSelectModuleRow(int index) {
     if (m_pCurrent != nullptr) {
-        StoreEditsIntoRow();
+        // A row edit the file cannot hold keeps the module shown.
+        if (!StoreEditsIntoRow()) return;
         StoreListsIntoModul();
     }
     m_moduleRow = index;
@@ -195,8 +209,7 @@ void Logic::OnSelectModuleRow(int index) {
 }
 
 void Logic::OnSelectTerminalRow(int listId, int index, int topRow) {
-    StoreEditsIntoRow();
-    if (index < 0 || index >= RowCount()) return;
+    if (!StoreEditsIntoRow() || index < 0 || index >= RowCount()) return;
     m_currentRow = index;
     m_topRow = std::clamp(topRow, 0, std::max(0, RowCount() - kVisibleRows));
     ShowRowInEdits();
@@ -247,7 +260,7 @@ void Logic::OnEditKillFocus(int id) {
 
 void Logic::OnUpdateActualRow() {
     const RowEdit* e = RowEditOf(m_lastEdited);
-    if (e == nullptr || RowCount() == 0) return;
+    if (e == nullptr || RowCount() == 0 || RefuseUnwritable(e->id)) return;
     const CString text = FieldText(e->id);
     std::vector<CString>& column = m_columns[size_t(e->column)];
     if (e->column == kWireNo && AllDigits(text)) {
@@ -272,8 +285,9 @@ void Logic::OnUpdateActualRow() {
 }
 
 void Logic::OnOK() {
+    if (RefuseUnwritable(IDC_DOC_PROJECT) || RefuseUnwritable(IDC_DOC_CABLE_TYPE)) return;
     if (m_station.GetCount() > 1) {
-        StoreEditsIntoRow();
+        if (!StoreEditsIntoRow()) return;
         StoreListsIntoModul();
     }
     if (CModul* unit = m_station.IsEmpty() ? nullptr : m_station.GetHead()) {

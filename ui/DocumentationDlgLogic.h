@@ -8,7 +8,8 @@
 // device"); choosing a module row shows its terminals in five lists kept in step (connector,
 // cable from, cable name, description, wire number) with one current row and one top row.
 // Terminal texts go into a module when another module row is chosen and at "&Done"; Cancel
-// keeps what was stored before.
+// keeps what was stored before. A text the station file cannot hold is refused as its row,
+// its module or the dialog is left, and at "&Update Actual Row".
 
 #include <algorithm>
 #include <array>
@@ -98,7 +99,11 @@ private:
     void ShowTerminals(CModul* modul);
     void ClearTerminals();
     void ShowRowInEdits();
-    void StoreEditsIntoRow();
+    // The field's text refused with the message naming the character the station file cannot
+    // hold, the focus put back into it; false when the file can hold the text.
+    bool RefuseUnwritable(int id);
+    // The row edits into the current row; false (nothing stored) when one is refused.
+    bool StoreEditsIntoRow();
     void StoreListsIntoModul();
     void SetTerminalControlsEnabled(bool on);
     void SetScrollBar();

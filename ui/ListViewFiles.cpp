@@ -17,6 +17,7 @@
 #include "model/ModulTypes.h"
 #include "model/Station.h"
 #include "model/StationFile.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/WaitCursor.h"
@@ -45,6 +46,7 @@ constexpr UINT IDS_STATION_NAME_REFUSED = 64900;
 constexpr UINT IDS_STORE_DELETE_FAILED = 64902;
 constexpr UINT IDS_TEXT_FIELD_REFUSED = 64903;
 constexpr UINT IDS_FILE_NOT_WRITTEN = 64904;
+constexpr UINT IDS_TEXT_NOT_EXPORTABLE = 64921;
 constexpr UINT IDS_CAPTION_ATTENTION = 62193;
 constexpr UINT IDS_CAPTION_ERROR = 62190;
 
@@ -52,7 +54,7 @@ constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
 CString Text(UINT id) { return model::LoadFileText(id); }
 
-// A message with %1, %2 and %3 filled in; task-modal and in the foreground.
+// A message with %1, %2 ... filled in; task-modal and in the foreground.
 int Message(HWND owner, UINT textId, UINT type, UINT captionId, std::initializer_list<CString> args = {}) {
     std::vector<LPCTSTR> texts;
     for (const CString& arg : args) texts.push_back(arg.GetString());
@@ -702,8 +704,14 @@ void CQelRemoteDTMView::OnFileExportStation() {
     try {
         model::ExportStationText(*station, dialog.GetPathName(), char(separator), (m_bEnableDpFrame & 1) != 0 ? 2 : 0);
     } catch (const model::TextFieldException& e) {
-        Message(nullptr, IDS_TEXT_FIELD_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
-                {e.GetText(), Number(e.GetSlot()), Number(e.GetField())});
+        if (const char32_t refused = e.GetUnwritable(); refused != 0) {
+            Message(nullptr, IDS_TEXT_NOT_EXPORTABLE, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+                    {model::CutForMessage(e.GetText()), Number(e.GetSlot()), Number(e.GetField()),
+                     CString(plat::Utf8Of(refused)), CString(plat::CodePointName(refused))});
+        } else {
+            Message(nullptr, IDS_TEXT_FIELD_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+                    {e.GetText(), Number(e.GetSlot()), Number(e.GetField())});
+        }
     } catch (const model::FileException& e) {
         ShowWriteFailure(e);
     }

@@ -32,8 +32,7 @@ std::vector<std::string_view> SplitCharacters(std::string_view text) {
 }  // namespace
 
 BOOL IsStorableName(const CString& name) {
-    return CMirexFile::CanHoldKey(name.View()) &&
-           plat::Utf8FromCp1252(plat::Cp1252FromUtf8(name.View())) == name.View();
+    return CMirexFile::CanHoldKey(name.View()) && plat::FitsCp1252(name.View());
 }
 
 int FieldLength(const CString& text) { return int(SplitCharacters(text.View()).size()); }

@@ -301,6 +301,57 @@ TEST_F(MirexFileTest, FailedSaveIsReportedAndKeepsTheText) {
     EXPECT_EQ(ReadBytes(good), "[A]\r\nK=1\r\n");
 }
 
+// A text that came in without the dialogs' check (from the frame's store) and that Windows-1252
+// cannot hold is not written as '?': the save is refused naming the text, its key and section,
+// the character and the file, the old file stays and the text waits for another try. The
+// characters Windows-1252 has reach the file as their bytes.
+TEST_F(MirexFileTest, ATextTheFileCannotHoldIsNamedAndNothingIsWritten) {
+    const std::string path = dir / "s.rsx";
+    const struct {
+        const char* name;
+        std::initializer_list<Put> puts;
+        const char* message;
+    } cases[] = {
+        {"module TAG",
+         {{"INFORMATION", "Number of Modules", "2"}, {"MODUL1", "TagNo", "CU-01"}, {"MODUL3", "Slot", "3"},
+          {"MODUL3", "TagNo", "\u0394P-101"}, {"MODUL3", "Remark", "\u2265 4 mA"}},
+         "The text \"\u0394P-101\" of \"TagNo\" in section [MODUL3] holds the character \"\u0394\" (U+0394)"},
+        {"channel TAG, the first of two characters",
+         {{"MODUL1", "Device", "8105"}, {"MODUL4", "Slot", "4"}, {"MODUL4", "TagNo. K2", "Zulauf \u00E4 \u6F22"},
+          {"MODUL4", "Remark", "\u0394"}},
+         "The text \"Zulauf \u00E4 \u6F22\" of \"TagNo. K2\" in section [MODUL4] holds the character \"\u6F22\" (U+6F22)"},
+        {"first section", {{"INFORMATION", "Projekt", "\U0001F600"}},
+         "The text \"\U0001F600\" of \"Projekt\" in section [INFORMATION] holds the character \"\U0001F600\" (U+1F600)"},
+        {"a value with '='", {{"MODUL2", "Slot", "2"}, {"MODUL2", "Remark", "x=\u0394"}},
+         "The text \"x=\u0394\" of \"Remark\" in section [MODUL2] holds the character \"\u0394\" (U+0394)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, "[OLD]\r\n");
+        CMirexFile f;
+        for (const Put& p : c.puts) f.WriteString(p.section, p.key, p.value, path.c_str());
+        const CString text = f.GetText();
+        boxes.ClearRequests();
+        boxes.Answer(IDOK);
+        EXPECT_FALSE(f.Flush());
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, CString(c.message) + ", which the file cannot store. The file was not saved:\n" +
+                                         path.c_str() + "\nChange the text and save again.");
+        EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONERROR);
+        EXPECT_EQ(ReadBytes(path), "[OLD]\r\n");
+        EXPECT_TRUE(f.IsModified());
+        EXPECT_EQ(f.GetText(), text);
+    }
+
+    CMirexFile f;
+    f.WriteString("MODUL3", "TagNo", "\u0394P-101", path.c_str());
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(f.Flush());
+    f.WriteString("MODUL3", "TagNo", "\u00E4\u00B5\u00B0\u20AC", path.c_str());
+    ASSERT_TRUE(f.Flush());
+    EXPECT_EQ(ReadBytes(path), "[MODUL3]\r\nTagNo=\xE4\xB5\xB0\x80\r\n");
+}
+
 TEST_F(MirexFileTest, FailedSaveIntoReadOnlyFolderLeavesTheOldFile) {
     if (::geteuid() == 0) {
         GTEST_SKIP() << "folder permissions do not bind root";

@@ -380,8 +380,9 @@ TEST_P(SwitchAmpBadRecordTest, IsRefusedNamingSlotAndFieldWithTheStationUnchange
 INSTANTIATE_TEST_SUITE_P(BadFields, SwitchAmpBadRecordTest, ::testing::ValuesIn(kBadFields),
                          [](const ::testing::TestParamInfo<BadField>& info) { return std::string(info.param.name); });
 
-// A TAG or label holding the separator or a line break would shift the fields of its line: the
-// station export refuses it, naming slot and field, and writes no file.
+// A TAG or label holding the separator or a line break would shift the fields of its line, and
+// one holding a character Windows-1252 has no byte for would be written as '?': the station
+// export refuses it, naming slot, field and that character, and writes no file.
 TEST_F(SwitchAmpTextTest, TheExportRefusesATextThatWouldBreakTheRecord) {
     struct Case {
         int code;
@@ -389,11 +390,14 @@ TEST_F(SwitchAmpTextTest, TheExportRefusesATextThatWouldBreakTheRecord) {
         const char* text;
         bool label;
         int field;  // from 1, the type code being 1
+        char32_t unwritable = 0;
     };
     const Case cases[] = {
         {1101, 0, "A;B", false, 34},  // TAG of channel 2 after the labels and the firmware major
         {1101, 2, "A\r\nB", false, 22},
         {1108, 2, "N;1", true, 79},  // the first label after 38 common fields, 32 of the channels, 8 TAGs
+        {1101, 0, "\u0394P-101", false, 34, 0x0394},
+        {1108, 2, "\u00E4 \u2265 4 mA", true, 79, 0x2265},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -413,6 +417,7 @@ TEST_F(SwitchAmpTextTest, TheExportRefusesATextThatWouldBreakTheRecord) {
         } catch (const model::TextFieldException& e) {
             EXPECT_EQ(e.GetSlot(), 1);
             EXPECT_EQ(e.GetField(), c.field);
+            EXPECT_EQ(e.GetUnwritable(), c.unwritable);
         }
         EXPECT_FALSE(std::filesystem::exists(path));
     }

@@ -1,6 +1,7 @@
 #include "platform/base/CodePage.h"
 
 #include <array>
+#include <cstdio>
 
 namespace plat {
 namespace {
@@ -174,6 +175,28 @@ std::string Cp1252FromUtf8(std::string_view utf8, char replacement) {
         out += b < 0 ? replacement : char(b);
     }
     return out;
+}
+
+char32_t FirstCharOutsideCp1252(std::string_view utf8, size_t* offset) {
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        pos += AsciiRun(utf8, pos);
+        if (pos == utf8.size()) break;
+        const size_t start = pos;
+        char32_t cp = DecodeUtf8(utf8, pos);
+        if (cp == kInvalidCodePoint) cp = kReplacementChar;
+        if (cp == kReplacementChar || Cp1252Byte(cp) < 0) {
+            if (offset != nullptr) *offset = start;
+            return cp;
+        }
+    }
+    return 0;
+}
+
+std::string CodePointName(char32_t cp) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", unsigned(cp));
+    return text;
 }
 
 std::u16string Utf16FromUtf8(std::string_view utf8) {

@@ -10,6 +10,7 @@
 #include <limits>
 #include <system_error>
 
+#include "platform/base/CodePage.h"
 #include "platform/base/MessageBox.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
@@ -677,4 +678,16 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
     CString n;
     n.Format("%d", nChars);
     plat::FailWith(pDX, plat::Prompt(AFX_IDP_PARSE_STRING_SIZE, n), MB_ICONEXCLAMATION, AFX_IDP_PARSE_STRING_SIZE);
+}
+
+CString plat::FileTextRefusal(const CString& text) {
+    const char32_t refused = FirstCharOutsideCp1252(text.View());
+    if (refused == 0) return CString();
+    return Prompt(AFX_IDP_FILE_TEXT, Utf8Of(refused).c_str(), CodePointName(refused).c_str());
+}
+
+void DDV_FileText(CDataExchange* pDX, const CString& value) {
+    if (!pDX->m_bSaveAndValidate) return;
+    const CString refusal = plat::FileTextRefusal(value);
+    if (!refusal.IsEmpty()) plat::FailWith(pDX, refusal, MB_ICONEXCLAMATION, AFX_IDP_FILE_TEXT);
 }

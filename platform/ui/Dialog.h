@@ -29,7 +29,7 @@
 //
 // Data exchange: UpdateData(FALSE) fills the controls from the members, UpdateData(TRUE) reads
 // them back and checks them; a field that does not hold a valid value shows the standard message
-// (string ids 61712-61719), gets the focus with its text selected, and UpdateData answers FALSE.
+// (string ids 61712-61720), gets the focus with its text selected, and UpdateData answers FALSE.
 // Control notifications are not delivered to the dialog while it exchanges data. The DDV_
 // checks go right after the DDX_ call of their field.
 
@@ -212,6 +212,15 @@ void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, do
 void DDV_MinMaxFloat(CDataExchange* pDX, const float& value, float minVal, float maxVal);
 // At most nChars characters; when filling the controls it limits the edit to that many.
 void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
+// A text that goes into a Windows-1252 file (station, module, project and text files): refused
+// with FileTextRefusal's message when the code page cannot hold it.
+void DDV_FileText(CDataExchange* pDX, const CString& value);
+
+namespace plat {
+// The message that refuses a text for a Windows-1252 file, naming the first character the code
+// page has no byte for (AFX_IDP_FILE_TEXT); empty when the file can hold the text.
+CString FileTextRefusal(const CString& text);
+}  // namespace plat
 
 // Prompt ids of the standard data exchange messages (texts in the layer's string table).
 constexpr UINT AFX_IDP_PARSE_INT = 61712;
@@ -222,3 +231,4 @@ constexpr UINT AFX_IDP_PARSE_STRING_SIZE = 61716;
 constexpr UINT AFX_IDP_PARSE_RADIO_BUTTON = 61717;
 constexpr UINT AFX_IDP_PARSE_BYTE = 61718;
 constexpr UINT AFX_IDP_PARSE_UINT = 61719;
+constexpr UINT AFX_IDP_FILE_TEXT = 61720;

@@ -51,6 +51,45 @@ TEST(CodePage, CharactersWithoutAByteAndBrokenUtf8BecomeTheReplacement) {
     EXPECT_EQ(Cp1252FromUtf8("x\xE2\x82"), "x?");  // cut sequence at the end
 }
 
+// The check names the first character that would be written as the replacement, and only such
+// a character: it agrees with the conversion over every code point of the first three planes.
+TEST(CodePage, TheCheckNamesTheFirstCharacterTheConversionWouldReplace) {
+    struct Case {
+        const char* utf8;
+        char32_t first;  // 0: the file can hold the text
+        size_t offset = 0;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"FT-101 ok", 0},
+        {"\u00E4\u00B5\u00B0\u20AC", 0},                    // a umlaut, micro, degree, euro
+        {"\u0160\u017D\u0178\u2013\u201E\u0081", 0},         // Windows-1252's own and an undefined byte
+        {"\u0394P-101", 0x0394, 0},                              // Greek capital delta
+        {"4 \u2265 4 mA", 0x2265, 2},                              // greater-than or equal to
+        {"a\u00E4\u6F22\u0394", 0x6F22, 3},                      // the first of two
+        {"\u0080", 0x0080},                                   // a C1 control Windows-1252 defines otherwise
+        {"smile \U0001F600", 0x1F600, 6},
+        {"x\xFFy", kReplacementChar, 1},                          // malformed UTF-8
+        {"x\xE2\x82", kReplacementChar, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        size_t offset = 99;
+        EXPECT_EQ(FirstCharOutsideCp1252(c.utf8, &offset), c.first);
+        EXPECT_EQ(offset, c.first != 0 ? c.offset : 99);
+        EXPECT_EQ(FitsCp1252(c.utf8), c.first == 0);
+    }
+    for (char32_t cp = 1; cp < 0x30000; ++cp) {
+        if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+        std::string text;
+        AppendUtf8(text, cp);
+        const bool kept = Utf8FromCp1252(Cp1252FromUtf8(text)) == text;
+        ASSERT_EQ(FitsCp1252(text), kept) << CodePointName(cp);
+    }
+    EXPECT_EQ(CodePointName(0x394), "U+0394");
+    EXPECT_EQ(CodePointName(0x1F600), "U+1F600");
+}
+
 TEST(CodePage, Utf16HandlesSurrogatePairsAndMalformedInput) {
     EXPECT_EQ(Utf16FromUtf8("Gr\u00FC\u00DFe \u20AC"), u"Gr\u00FC\u00DFe \u20AC");
     EXPECT_EQ(Utf16FromUtf8("\U0001F600"), std::u16string({0xD83D, 0xDE00}));
