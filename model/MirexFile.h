@@ -72,6 +72,9 @@ public:
 
     // Whether the loaded (or written) text holds the section; FALSE when nothing is cached.
     BOOL HasSection(LPCTSTR section);
+    // Whether the cached text's last line holds more than blanks and has no line end: the file
+    // was cut inside that line (every line of these files ends with one).
+    bool EndsInsideALine() const;
 
     // Writes the cached text as the file's new content and empties the cache. FALSE (after
     // showing 62611) when the file cannot be written; the cache then stays as it was.
