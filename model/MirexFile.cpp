@@ -423,6 +423,12 @@ BOOL CMirexFile::HasSection(LPCTSTR section) {
     return span.Found() ? TRUE : FALSE;
 }
 
+bool CMirexFile::EndsInsideALine() const {
+    const size_t lastEnd = m_text.find_last_of("\r\n");
+    const size_t lastLine = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+    return m_text.find_first_not_of(" \t", lastLine) != std::string::npos;
+}
+
 BOOL CMirexFile::Flush() {
     const CString path = ResolvePath(m_strFileName);
     size_t offset = 0;

@@ -75,6 +75,9 @@ public:
 
     // Whether the loaded (or written) text holds the section; FALSE when nothing is cached.
     BOOL HasSection(LPCTSTR section);
+    // Whether the cached text's last line holds more than blanks and has no line end: the file
+    // was cut inside that line (every line of these files ends with one).
+    bool EndsInsideALine() const;
 
     // Writes the cached text as the file's new content and empties the cache. FALSE (after
     // showing 62611, or 64922 for a text the file cannot hold) when the file cannot be written;

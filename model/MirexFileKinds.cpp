@@ -5,6 +5,7 @@
 #include "model/Modul.h"
 #include "model/ModulStringIds.h"
 #include "model/ProfileFile.h"
+#include "model/StationFile.h"
 #include "platform/base/MessageBox.h"
 
 namespace {
@@ -146,6 +147,12 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
         CString text;
         text.Format(Load(kFileNotOpened).GetString(), file.GetFileName().GetString());
         MessageBox(owner, text, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+        return false;
+    }
+    if (file.GetMirexFile().EndsInsideALine()) {
+        // Cut inside its last line: the value there lost its end, and the keys after it are
+        // missing.
+        ShowErrorInFile(owner, file.GetFileName(), CString("cut short"));
         return false;
     }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {

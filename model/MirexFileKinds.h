@@ -41,7 +41,8 @@ bool IsSameModulFileKind(int typeCode, int otherCode);
 std::optional<CString> FindModulFileSection(CProfileFile& file, int typeCode);
 bool IsModulFileOfKind(CProfileFile& file, int typeCode);
 // Loads the current profile file and checks it as IsModulFileOfKind does. A file that cannot
-// be read (62124) or holds another kind (64905) is refused with a message naming it (owner: the
+// be read (62124), is cut short (its last line has no line end: 62187 with "cut short") or
+// holds another kind (64905) is refused with a message naming it (owner: the
 // window the message box belongs to): false, and the caller loads nothing. section: where the module's
 // parameters stand, for the load.
 bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* section = nullptr);

@@ -369,6 +369,14 @@ public:
     // Slots a module can take: 0 (comm unit) to 48.
     static constexpr int kMaxSlot = 48;
     static BOOL IsValidSlot(long slot) { return slot >= 0 && slot <= kMaxSlot; }
+    // The characters a TAG (a module's, a channel's) and the comm unit's project name hold: their
+    // field in the data sections and the dialogs' limit.
+    static constexpr int kMaxTagLength = 32;
+    // The text fits such a field: at most kMaxTagLength characters as the files write them.
+    static bool FitsTagField(const CString& text);
+    // The refusal of a text import's record (GetImportProblem): "The module in slot %1 holds an
+    // invalid value in the field "%2"..." ("The comm unit ..." for a comm unit).
+    CString ImportFieldProblem(const CString& field) const;
 
     // "B01" (comm unit), "B02" (redundant comm unit), else "M" + slot with two digits ("M07").
     CString GetParameterPrefix() const;

@@ -22,7 +22,6 @@ namespace {
 
 constexpr UINT kNoBackplaneType = 62609;
 constexpr UINT kValuesOutOfRange = 62973;
-constexpr UINT kImportValueOutOfRange = 62974;
 
 // ---- station file ------------------------------------------------------------------------------
 
@@ -407,16 +406,14 @@ void CModul0::ImportFromTextFile(CModFile* file, CString& line, int layout, cons
     int spsCount = 0;
     // The first field that is not a number or lies outside its range names the refusal; the
     // record's later fields are left unread.
-    auto refuse = [&](const TextField& f) {
-        CString slot;
-        slot.Format("%u", unsigned(m_wSlot));
-        AfxFormatString2(m_strImportProblem, kImportValueOutOfRange, slot, f.name);
-    };
+    auto refuse = [&](const TextField& f) { m_strImportProblem = ImportFieldProblem(f.name); };
     auto read = [&](const TextField& f) {
         if (!m_strImportProblem.IsEmpty() || model::LineUsedUp(line)) return;
         CString text;
         file->ReadString(line, text);
         if (f.kind == TextKind::Text) {
+            // The project name has the TAG's field in the comm unit's data.
+            if (f.field == Field::ProjectName && !FitsTagField(text)) return refuse(f);
             SetText(*this, f.field, text);
             return;
         }

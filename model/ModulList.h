@@ -383,10 +383,14 @@ public:
     // the current profile file; 1, or 0 when the profile file refused a write. The station's
     // flags stay: they are cleared by SaveStationFile once the file is written.
     int SaveToStationFile();
-    // Reads the current profile file as a station file. Refused (FALSE, message 62187, station
-    // unchanged): a module count missing, 0 or above 2 + 48; a type code no module is built for;
-    // a first module that is no comm unit, more than two comm units, a comm unit outside slot 0,
-    // an I/O module outside the comm unit's slots. A file of a lower firmware mode than the
+    // Reads the current profile file as a station file. Refused (FALSE, message 62187 naming the
+    // file and, where the refusal has one, the place in it, station unchanged): a module count
+    // missing, 0 or above 2 + 48; a file cut short (module sections the count promises missing
+    // at its end, a last line without its line end: "cut short in section MODUL3: ..."); a type
+    // code no module is built for; a first module that is no comm unit, more than two comm
+    // units, a comm unit outside slot 0, an I/O module outside the comm unit's slots ("section
+    // MODUL4"); a slot that two modules fill, a two-slot module's second slot included ("slot 5
+    // (section MODUL6)", the later section). A file of a lower firmware mode than the
     // station's is asked about first (62315, OK / Cancel; Cancel: FALSE, unchanged). TRUE: the
     // station holds the file's modules sorted by slot, its firmware flags, line and service-bus
     // address follow the file, and it is marked saved.
@@ -413,8 +417,11 @@ public:
     // comm unit's, goes to the station's comm unit; every other record builds a new module. 1
     // when the station was rebuilt (sorted, checked, and in frame operation written to the
     // frame's store, whose result goes to *pStoreResult). 0 when the text was refused (message
-    // 62187): a type code no module is built for, more than 2 + 48 modules, no comm unit at the
-    // head, a comm unit or I/O module outside its slots; the station is then unchanged.
+    // 62187, or the module's own refusal of a value, each followed by the file and the line of
+    // the record that broke the rule): a record cut short, a type code no module is built for,
+    // more than 2 + 48 modules, a value out of its field's domain (a TAG longer than 32
+    // characters), no comm unit at the head, a comm unit or I/O module outside its slots, a slot
+    // filled twice; the station is then unchanged.
     int ImportFromTextFile(HWND parent, class CModFile* file, CString& buffer, int setting,
                            HRESULT* pStoreResult = nullptr);
     // Rows of the frame description for one layout: 0 input rows, 1 output rows (position: the

@@ -10,6 +10,8 @@
 #include "model/StationFile.h"
 #include "platform/base/Trace.h"
 
+#include <map>
+
 namespace {
 
 namespace ids = model::ids;
@@ -19,15 +21,12 @@ using model::LoadFileText;
 constexpr int kAppModeFw5 = 0x100;
 constexpr int kAppModeFw6 = 0x200;
 
-CString ModulSection(int number) {
-    CString section;
-    section.Format("%s%d", LoadFileText(ids::kSectionModul).GetString(), number);
-    return section;
-}
+using model::ModulSectionName;
 
-void RefuseFile(HWND parent, const CString& reason) {
+// The message names the file and, when the refusal has one, the place in it.
+void RefuseFile(HWND parent, const CString& reason, const CString& place = CString()) {
     TraceMessage(5, nullptr, 0, "CModulList::LoadFromStationFile: %s, file refused\r\n", reason.GetString());
-    model::ShowErrorInFile(parent, model::g_profileFile.Get().GetFileName());
+    model::ShowErrorInFile(parent, model::g_profileFile.Get().GetFileName(), place);
 }
 
 }  // namespace
@@ -58,7 +57,7 @@ int CModulList::SaveToStationFile() {
     }
     int number = 1;
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
-        GetNext(pos)->SaveCommonToStationFile(ModulSection(number++));
+        GetNext(pos)->SaveCommonToStationFile(ModulSectionName(number++));
     }
     return 1;
 }
@@ -89,6 +88,12 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         RefuseFile(parent, reason);
         return FALSE;
     }
+    // A file cut short is refused whole: the modules behind the cut are not there, and the one
+    // the cut went through is not all there.
+    if (const CString cut = model::StationFileCutPlace(file, count); !cut.IsEmpty()) {
+        RefuseFile(parent, cut, cut);
+        return FALSE;
+    }
 
     // The file's firmware mode: bit 9 firmware 6, bit 8 or 9 firmware 5. A file of a lower mode
     // than the station's is loaded only when the user agrees.
@@ -108,9 +113,10 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     const BOOL zun = zunRemote != 0 || fieldBus != 0;
 
     CModulList staged;
+    std::map<const CModul*, int> sections;  // the section each module was read from
     const CString deviceKey = LoadFileText(ids::kKeyDevice);
     for (int i = 1; i <= count; ++i) {
-        const CString section = ModulSection(i);
+        const CString section = ModulSectionName(i);
         const int code = file.GetFileInt(section, deviceKey, 0);
         if (code == 0) continue;  // a section without a module
         POSITION pos = nullptr;
@@ -118,9 +124,10 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         if (modul == nullptr) {
             CString reason;
             reason.Format("section %s: no module for type code %d", section.GetString(), code);
-            RefuseFile(parent, reason);
+            RefuseFile(parent, reason, model::StationFilePlace(i));
             return FALSE;
         }
+        sections[modul] = i;
         modul->LoadCommonFromStationFile(section, 0);
         modul->ClearModified();
         if (i == 1) {
@@ -130,9 +137,10 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
             unit->SetPowerSupplyType(powerSupply);
         }
     }
-    const CString problem = model::CheckStagedStation(staged);
-    if (!problem.IsEmpty()) {
-        RefuseFile(parent, problem);
+    // In file order: two modules in one slot name the later section.
+    if (const model::StagedProblem problem = model::CheckStagedStation(staged); !problem.what.IsEmpty()) {
+        const auto section = sections.find(problem.modul);
+        RefuseFile(parent, problem.what, section != sections.end() ? model::StationFilePlace(section->second, problem.slot) : "");
         return FALSE;
     }
 

@@ -47,12 +47,6 @@ CString CheckTextLayout(const CString& buffer, char separator, int layout) {
     return problem;
 }
 
-CString Problem(const char* format, int value) {
-    CString text;
-    text.Format(format, value);
-    return text;
-}
-
 // The number of the line `buffer` begins with, in the text it was cut from (the first line is 1).
 class LineCounter {
 public:
@@ -71,32 +65,49 @@ private:
     int m_line = 1;
 };
 
+// Where a station text's import stopped: what stopped it (for the trace; empty when every record
+// was taken), the module's own refusal when it has one (the text to show), the file's line
+// that broke (0 for none), and the line of the record each module of the list took.
+struct TextImportStop {
+    CString problem;
+    CString message;
+    int line = 0;
+    std::map<const CModul*, int> recordLines;
+
+    bool Stopped() const { return !problem.IsEmpty(); }
+    // Stops at the record of `at` (0: at no line of its own).
+    void At(int at, const char* format, int value) {
+        line = at;
+        problem.Format(format, value);
+    }
+};
+
 // Rebuilds the list from the records of a station text (the header line first). The list holds
 // its comm units only when this starts, or on the live station its I/O modules are deleted
 // first (the main window drops them). On the live station (live) a redundant comm unit that
-// makes way for the file's is dropped by the main window too. Empty when every record was
-// taken, else what stopped it; `message` then holds the text to show when the stop has a message
-// of its own, and `line` the file's line that broke when the stop has one (else 0): a record
-// cut short by the end of the text, or a record for a slot an earlier record fills.
-CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live, CString& message,
-                        int& line) {
+// makes way for the file's is dropped by the main window too. Every stop names the record's
+// line: a record cut short by the end of the text, a type code no module is built for, a
+// record beyond the most modules a station has, a value a module refused, a record for a slot
+// an earlier record fills.
+TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live) {
     const bool standalone = model::g_appState.Get().IsStandalone() != FALSE;
-    line = 0;
+    TextImportStop stop;
     const CString whole = buffer;
     LineCounter lines(whole);
     // A last line without line end is a record the text lost its end of.
     const int lastEnd = whole.ReverseFind('\n');
     if (!whole.Mid(lastEnd + 1).Trim().IsEmpty()) {
-        line = 1;
+        int line = 1;
         for (int i = 0; i <= lastEnd; ++i) line += whole[i] == '\n' ? 1 : 0;
-        return Problem("the record in line %d has no line end", line);
+        stop.At(line, "the record in line %d has no line end", line);
+        return stop;
     }
     if (live) list.DeleteIoModules();
     file.NextLine(buffer);  // the header line
 
     bool first = true;
     BOOL zun = FALSE;
-    std::map<int, int> filled;  // slot -> the line of the record that fills it
+    model::SlotFill filled;  // by the line of the record that fills the slot
     while (buffer.GetLength() > 1) {
         const int recordLine = lines.LineOf(buffer);
         file.ResetRanOut();
@@ -125,27 +136,31 @@ CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int l
             if (modul != nullptr && !first && commUnitCode) modul->SetIsRedundant(TRUE);
         }
         first = false;
-        if (modul == nullptr) return Problem("no module for type code %d", code);
+        if (modul == nullptr) {
+            stop.At(recordLine, "no module for type code %d", code);
+            return stop;
+        }
+        stop.recordLines[modul] = recordLine;
         if (list.GetCount() > model::kMaxStationModules) {
-            return Problem("more than %d modules", model::kMaxStationModules);
+            stop.At(recordLine, "more than %d modules", model::kMaxStationModules);
+            return stop;
         }
 
         modul->ImportFromTextFile(&file, buffer, layout, nullptr);
-        message = modul->GetImportProblem();
-        if (!message.IsEmpty()) return Problem("the module in slot %d refused a value", modul->GetSlot());
-        if (file.RanOut()) {
-            line = recordLine;
-            return Problem("the text ends inside the record of line %d", line);
+        if (!modul->GetImportProblem().IsEmpty()) {
+            stop.message = modul->GetImportProblem();
+            stop.At(recordLine, "the module in slot %d refused a value", modul->GetSlot());
+            return stop;
         }
-        if (!CModulList::IsCommUnit(modul)) {
-            for (int slot = modul->GetSlot(); slot < modul->GetSlot() + std::max(modul->GetWidth(), 1); ++slot) {
-                if (const auto [at, added] = filled.emplace(slot, recordLine); !added) {
-                    line = recordLine;
-                    CString problem;
-                    problem.Format("the record of line %d is for slot %d, which line %d fills", line, slot, at->second);
-                    return problem;
-                }
-            }
+        if (file.RanOut()) {
+            stop.At(recordLine, "the text ends inside the record of line %d", recordLine);
+            return stop;
+        }
+        int other = 0;
+        if (const int slot = CModulList::IsCommUnit(modul) ? -1 : filled.Take(*modul, recordLine, other); slot >= 0) {
+            stop.line = recordLine;
+            stop.problem.Format("the record of line %d is for slot %d, which line %d fills", recordLine, slot, other);
+            return stop;
         }
         if (CModulList::IsCommUnit(modul) && modul->IsRedundant() && layout == 2) {
             // Layout 2 gives the redundant unit no address of its own: it is the first unit's
@@ -164,7 +179,7 @@ CString RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int l
             modul->SetModified();
         }
     }
-    return CString();
+    return stop;
 }
 
 }  // namespace
@@ -213,43 +228,45 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
 
     // First the whole text is read into a list of its own that starts with copies of the
     // station's comm units; only when every record was good is it read into the station.
-    CString problem;
-    CString message;
-    int line = 0;
+    TextImportStop stop;
     {
         CModulList staged;
         for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
             const CModul* modul = GetNext(pos);
             POSITION at = nullptr;
             if (IsCommUnit(modul) && staged.AddModulCopy(modul, at, FALSE) == nullptr) {
-                problem = "the comm unit cannot be copied";
+                stop.problem = "the comm unit cannot be copied";
                 break;
             }
         }
         CString text = buffer;
-        if (problem.IsEmpty()) problem = CheckTextLayout(buffer, file->GetSeparator(), layout);
-        if (problem.IsEmpty()) problem = RebuildFromText(staged, *file, text, layout, false, message, line);
-        if (problem.IsEmpty()) {
+        if (!stop.Stopped()) stop.problem = CheckTextLayout(buffer, file->GetSeparator(), layout);
+        if (!stop.Stopped()) stop = RebuildFromText(staged, *file, text, layout, false);
+        if (!stop.Stopped()) {
             staged.SortBySlot();
-            problem = model::CheckStagedStation(staged);
+            // A rule of the whole station names the line of the record that broke it.
+            const model::StagedProblem broken = model::CheckStagedStation(staged);
+            stop.problem = broken.what;
+            const auto record = stop.recordLines.find(broken.modul);
+            if (record != stop.recordLines.end()) stop.line = record->second;
         }
     }
-    if (!problem.IsEmpty()) {
-        TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: %s, import refused\r\n", problem.GetString());
-        if (!message.IsEmpty()) {
-            // The module names the slot and the field it refused.
-            MessageBox(parent, message, ids::LoadText(ids::kCaptionAttention),
-                       MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    if (stop.Stopped()) {
+        TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: %s, import refused\r\n", stop.problem.GetString());
+        if (!stop.message.IsEmpty()) {
+            // The module names the slot and the field it refused; the file and the line follow.
+            MessageBox(parent, stop.message + "\n" + model::FilePlace(file->GetFilePath(), model::LinePlace(stop.line)),
+                       ids::LoadText(ids::kCaptionAttention), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
         } else {
-            model::ShowErrorInFile(parent, file->GetFilePath(), line);
+            model::ShowErrorInFile(parent, file->GetFilePath(), stop.line);
         }
         return 0;
     }
 
-    problem = RebuildFromText(*this, *file, buffer, layout, true, message, line);
-    if (!problem.IsEmpty()) {
+    stop = RebuildFromText(*this, *file, buffer, layout, true);
+    if (stop.Stopped()) {
         TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: the station's import stopped: %s\r\n",
-                     problem.GetString());
+                     stop.problem.GetString());
     }
     // The station follows its comm unit (a comm unit built for the file sets line and address
     // of the list it is built in).

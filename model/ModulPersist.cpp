@@ -8,6 +8,7 @@
 #include "model/ModulList.h"
 #include "model/ModulStringIds.h"
 #include "model/ProfileFile.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Trace.h"
 
 namespace {
@@ -115,6 +116,21 @@ void CModul::LoadCommonFromStationFile(CString section, int flag) {
 
 // ---- station text export and import --------------------------------------------------------
 
+bool CModul::FitsTagField(const CString& text) {
+    // One byte per character in the files and the data sections.
+    return plat::Cp1252FromUtf8(text.View()).size() <= size_t(kMaxTagLength);
+}
+
+CString CModul::ImportFieldProblem(const CString& field) const {
+    CString slot;
+    slot.Format("%u", unsigned(m_wSlot));
+    CString problem;
+    AfxFormatString2(problem,
+                     CModulList::IsCommUnit(this) ? ids::kImportFieldRefusedCommUnit : ids::kImportFieldRefused, slot,
+                     field);
+    return problem;
+}
+
 void CModul::ExportToTextFile(CModFile* file, int) {
     if (file == nullptr) return;
     int code = plat::ToInt(m_strDevice);
@@ -153,7 +169,14 @@ void CModul::ImportFromTextFile(CModFile* file, CString& line, int, const int*) 
     SetActive(value);
     CString tag;
     file->ReadString(line, tag);
-    SetTagNo(tag);
+    if (FitsTagField(tag)) {
+        SetTagNo(tag);
+    } else {
+        // A TAG longer than its field is refused, not cut: the record names where it stands.
+        m_strImportProblem = ImportFieldProblem(Key(ids::kKeyTagNo));
+        TraceMessage(5, nullptr, 0, "CModul::ImportFromTextFile: Slot = %u, a TAG of %d bytes refused\r\n",
+                     unsigned(m_wSlot), tag.GetLength());
+    }
     file->ReadInt(line, value);  // the channel count of the record
     for (int i = 0; i < GetChannelCount() * kFieldsPerChannel; ++i) file->ReadInt(line, value);
     m_rect = CalcSlotRect(m_wSlot, 0);

@@ -45,6 +45,10 @@ constexpr UINT kChannelOther = 64814;
 
 constexpr UINT kNotSupported = 64815;  // %1 slot, %2 type code
 
+// The refusal of a text import's record: %1 the slot, %2 the field.
+constexpr UINT kImportFieldRefused = 62993;
+constexpr UINT kImportFieldRefusedCommUnit = 62974;
+
 // Analog channel table.
 constexpr UINT kInPercent = 64820;
 constexpr UINT kMinusValue = 64821;

@@ -65,40 +65,106 @@ CString CutForMessage(const CString& text, int maxBytes) {
 
 // ---- the rules of a station read from a file ----------------------------------------------------
 
-CString CheckStagedStation(const CModulList& staged) {
-    CString problem;
-    if (staged.IsEmpty()) return CString("no module");
+int SlotFill::Take(const CModul& modul, int place, int& filledBy) {
+    return Take(modul.GetSlot(), modul.GetWidth(), place, filledBy);
+}
+
+int SlotFill::Take(int first, int width, int place, int& filledBy) {
+    const int last = first + std::max(width, 1) - 1;
+    for (int slot = first; slot <= last; ++slot) {
+        if (const auto [at, added] = m_places.emplace(slot, place); !added) {
+            filledBy = at->second;
+            return slot;
+        }
+    }
+    return -1;
+}
+
+StagedProblem CheckStagedStation(const CModulList& staged) {
+    StagedProblem problem;
+    if (staged.IsEmpty()) {
+        problem.what = "no module";
+        return problem;
+    }
     if (staged.GetCount() > kMaxStationModules) {
-        problem.Format("%d modules", int(staged.GetCount()));
+        problem.what.Format("%d modules", int(staged.GetCount()));
         return problem;
     }
     const CModul0* unit = staged.GetCommUnit();
-    if (unit == nullptr) return CString("the first module is no comm unit");
+    if (unit == nullptr) {
+        problem.what = "the first module is no comm unit";
+        problem.modul = staged.GetHead();
+        return problem;
+    }
     const int slotCount = unit->GetSlotCount();
+    SlotFill filled;
     int index = 0;
     for (POSITION pos = staged.GetHeadPosition(); pos != nullptr; ++index) {
         const CModul* modul = staged.GetNext(pos);
         const int slot = modul->GetSlot();
         if (CModulList::IsCommUnit(modul)) {
             if (index > 1) {
-                problem.Format("comm unit %s behind the modules (position %d)", modul->GetDevice().GetString(),
-                               index + 1);
+                problem.what.Format("comm unit %s behind the modules (position %d)", modul->GetDevice().GetString(),
+                                    index + 1);
+                problem.modul = modul;
                 return problem;
             }
             if (slot != 0) {
-                problem.Format("comm unit in slot %d", slot);
+                problem.what.Format("comm unit in slot %d", slot);
+                problem.modul = modul;
                 return problem;
             }
             continue;
         }
         const int last = slot + modul->GetWidth() - 1;
         if (slot < 1 || last > slotCount) {
-            problem.Format("module %s in slot %d, outside the slots 1 to %d", modul->GetDevice().GetString(), slot,
-                           slotCount);
+            problem.what.Format("module %s in slot %d, outside the slots 1 to %d", modul->GetDevice().GetString(), slot,
+                                slotCount);
+            problem.modul = modul;
+            return problem;
+        }
+        int other = 0;
+        if (const int twice = filled.Take(*modul, index, other); twice >= 0) {
+            problem.what.Format("module %s in slot %d fills slot %d, which the module at position %d fills",
+                                modul->GetDevice().GetString(), slot, twice, other + 1);
+            problem.modul = modul;
+            problem.slot = twice;
             return problem;
         }
     }
     return problem;
+}
+
+// ---- the station file ---------------------------------------------------------------------------
+
+CString ModulSectionName(int number) {
+    CString section;
+    section.Format("%s%d", LoadFileText(ids::kSectionModul).GetString(), number);
+    return section;
+}
+
+CString StationFilePlace(int section, int slot) {
+    CString place;
+    if (slot >= 0) {
+        place.Format("slot %d (section %s)", slot, ModulSectionName(section).GetString());
+    } else {
+        place = "section " + ModulSectionName(section);
+    }
+    return place;
+}
+
+CString StationFileCutPlace(CProfileFile& file, int count) {
+    int present = count;
+    while (present > 0 && !file.HasSection(ModulSectionName(present))) --present;
+    const bool cutInLine = file.GetMirexFile().EndsInsideALine();
+    if (present == count && !cutInLine) return CString();
+    CString place("cut short");
+    if (cutInLine && present > 0) place += " in section " + ModulSectionName(present);
+    if (present + 1 == count) place += ": section " + ModulSectionName(count) + " is missing";
+    if (present + 1 < count) {
+        place += ": sections " + ModulSectionName(present + 1) + " to " + ModulSectionName(count) + " are missing";
+    }
+    return place;
 }
 
 // ---- the station text file ----------------------------------------------------------------------
@@ -111,11 +177,20 @@ void ExportStationText(CModulList& station, const CString& path, char separator,
     file.Close();
 }
 
-void ShowErrorInFile(HWND parent, const CString& path, int line) {
-    CString text = LoadFileText(ids::kErrorInFile) + "\n" + path;
-    if (line > 0) text.AppendFormat(", line %d", line);
-    MessageBox(parent, text, LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
+CString FilePlace(const CString& path, const CString& place) { return place.IsEmpty() ? path : path + ", " + place; }
+
+CString LinePlace(int line) {
+    CString place;
+    if (line > 0) place.Format("line %d", line);
+    return place;
 }
+
+void ShowErrorInFile(HWND parent, const CString& path, const CString& place) {
+    MessageBox(parent, LoadFileText(ids::kErrorInFile) + "\n" + FilePlace(path, place),
+               LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
+}
+
+void ShowErrorInFile(HWND parent, const CString& path, int line) { ShowErrorInFile(parent, path, LinePlace(line)); }
 
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting) {
     if (path.IsEmpty()) return S_OK;
@@ -123,9 +198,16 @@ HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path,
     try {
         CModFile file(path, CModFile::modeRead | CModFile::shareDenyNone, separator);
         file.ReadAll(buffer);
-        if (buffer.IsEmpty() || buffer[0] != separator) {
+        if (CString(buffer).Trim().IsEmpty()) {
+            // Nothing to import: no separator to name either.
+            CString message;
+            AfxFormatString1(message, ids::kEmptyTextFile, path);
+            MessageBox(parent, message, LoadFileText(ids::kCaptionError), MB_OK | MB_ICONERROR);
+            return E_FAIL;
+        }
+        if (buffer[0] != separator) {
             // The first character found, with the continuation bytes of its UTF-8 form.
-            int length = buffer.IsEmpty() ? 0 : 1;
+            int length = 1;
             while (length < buffer.GetLength() && (static_cast<unsigned char>(buffer[length]) & 0xC0) == 0x80) ++length;
             const CString found = buffer.Left(length);
             CString message;

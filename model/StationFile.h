@@ -17,12 +17,15 @@
 // Station text file: the header line (CModFile::WriteStationHeader) and one record per module
 // in list order, comm unit first.
 
+#include <map>
+
 #include "model/ProfileFile.h"
 #include "platform/base/CString.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Types.h"
 #include "platform/com/ComTypes.h"
 
+class CModul;
 class CModulList;
 
 namespace model {
@@ -34,6 +37,7 @@ constexpr UINT kDefinitionFileName = 62003;  // "qnet.def"
 constexpr UINT kProgramLanguage = 62019;     // the program's language code as hexadecimal text
 constexpr UINT kFileNotOpened = 62124;       // %s the path
 constexpr UINT kWrongSeparator = 62186;      // %1 the separator found
+constexpr UINT kEmptyTextFile = 64921;       // %1 the path
 constexpr UINT kErrorInFile = 62187;
 constexpr UINT kCaptionError = 62190;
 constexpr UINT kLowerFirmwareFile = 62315;  // %1 the file's firmware major
@@ -98,11 +102,46 @@ bool IsPlainFileName(const CString& name);
 // start) and ends with "...".
 CString CutForMessage(const CString& text, int maxBytes = 80);
 
+// The slots the I/O modules of a station fill, each with the place (a line, a section, a
+// position in the list) of the module that fills it first.
+class SlotFill {
+public:
+    // Fills the module's slots (both of a two-slot module): the first of them that a module taken
+    // before fills (`filledBy` then holds that module's place), or -1 when none is filled yet.
+    int Take(const CModul& modul, int place, int& filledBy);
+    // The same for `width` slots from `first`.
+    int Take(int first, int width, int place, int& filledBy);
+
+private:
+    std::map<int, int> m_places;
+};
+
+// What broke a rule of a station read from a file: the text for the trace (empty when every
+// rule holds), the module that broke it (nullptr when the station as a whole did) and, when two
+// modules fill one slot, that slot (else -1).
+struct StagedProblem {
+    CString what;
+    const CModul* modul = nullptr;
+    int slot = -1;
+};
+
 // The rules every station read from a file must keep, checked on the modules built from it
 // before the station takes them: at least one and at most 2 + 48 modules, a comm unit at the
 // head and at most one more right behind it, comm units in slot 0, every I/O module within the
-// comm unit's slots (both slots of a two-slot module). Empty when they hold, else what broke.
-CString CheckStagedStation(const CModulList& staged);
+// comm unit's slots (both slots of a two-slot module), no slot filled by two modules (the later
+// module in list order breaks it).
+StagedProblem CheckStagedStation(const CModulList& staged);
+
+// The name of a station file's module section: "MODUL" and the number (from 1).
+CString ModulSectionName(int number);
+// The place of a module section in the messages: "section MODUL4", or with the slot that two
+// modules fill "slot 3 (section MODUL4)".
+CString StationFilePlace(int section, int slot = -1);
+// Where the loaded station file of `count` modules was cut short: the module sections the
+// count promises that are missing at its end, and a last line without its line end ("cut short
+// in section MODUL3: sections MODUL4 to MODUL5 are missing"). Empty when the file is whole
+// (a section missing before others, or one without "Device", is no cut: it holds no module).
+CString StationFileCutPlace(CProfileFile& file, int count);
 
 // Writes the station text file: the header line and every module's record (layout 0, or 2 with
 // the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException) and
@@ -111,15 +150,22 @@ CString CheckStagedStation(const CModulList& staged);
 void ExportStationText(CModulList& station, const CString& path, char separator, int layout);
 
 // Reads a station text file into the station (CModulList::ImportFromTextFile with `setting`).
-// An empty path does nothing and answers S_OK. A file that cannot be read (message 62124) or
-// whose first byte is not the separator (message 62186 with the file's path on a line of its
-// own, caption 62190) answers E_FAIL, as does
-// an import the station refused; the station is then unchanged. In frame operation a failed
+// An empty path does nothing and answers S_OK. A file that cannot be read (message 62124), one
+// that holds nothing but blanks and line ends (message 64921 naming it) or whose first byte is
+// not the separator (message 62186 with the file's path on a line of its own; caption 62190
+// for all three) answers E_FAIL, as does an import the station refused (its message names the
+// file and the line); the station is then unchanged. In frame operation a failed
 // write of the imported station into the frame's store answers the store's code.
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting);
 
 // "Error detected in the file.\nLoading will be interrupted !" (62187, caption 62193) with the
-// file's path on a line of its own, followed by ", line N" when a line is given (above 0).
+// file's path on a line of its own, followed by ", line N" when a line is given (above 0), or
+// by ", " and the place in the file when one is given ("slot 3 (section MODUL4)").
 void ShowErrorInFile(HWND parent, const CString& path, int line = 0);
+void ShowErrorInFile(HWND parent, const CString& path, const CString& place);
+// The file's path followed by ", " and the place when one is given, as the messages name them.
+CString FilePlace(const CString& path, const CString& place);
+// The place of a line for those messages: "line N", or empty for 0.
+CString LinePlace(int line);
 
 }  // namespace model

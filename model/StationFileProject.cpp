@@ -57,11 +57,19 @@ BOOL CStationList::SaveProject(const CString& path) {
     return TRUE;
 }
 
-BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFiles, CStringArray* pRefused) const {
+BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFiles, CStringArray* pRefused,
+                                   CString* pPlace) const {
     stationFiles.RemoveAll();
+    if (pPlace != nullptr) pPlace->Empty();
     model::ScopedProfileFile scoped(path);
     CProfileFile& file = scoped.File();
     if (!file.LoadFile()) return FALSE;
+    // A file cut inside its last line may have lost digits of its count or of a station's name.
+    if (file.GetMirexFile().EndsInsideALine()) {
+        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' is cut short, refused\r\n", path.GetString());
+        if (pPlace != nullptr) *pPlace = "cut short";
+        return FALSE;
+    }
     const CString info = LoadFileText(ids::kSectionInformation);
     // A project file holds its section with the station count. Without the count only a file
     // named as a project (*.prj) with the section is an empty project; anything else (an image,

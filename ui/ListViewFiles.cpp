@@ -80,6 +80,22 @@ CString ProjectStationPath(const CStationList& project, const CModulList& statio
 
 CQelRemoteDTMApp& App() { return *GetApp(); }
 
+// What makes a station file unfit to give its modules' parameters: cut short, or two module
+// sections for one slot of the I/O modules (the later would overwrite the earlier's values).
+// Empty when it is fit, else the place for the message.
+CString EngineeringFileFault(CProfileFile& file, int count) {
+    if (CString cut = model::StationFileCutPlace(file, count); !cut.IsEmpty()) return cut;
+    model::SlotFill filled;
+    for (int i = 1; i <= count; ++i) {
+        const CString section = model::ModulSectionName(i);
+        if (file.GetFileInt(section, Text(ids::kKeyDevice), 0) == 0) continue;
+        const int slot = file.GetFileInt(section, Text(ids::kKeySlot), 0);
+        int other = 0;
+        if (slot > 0 && filled.Take(slot, 1, i, other) >= 0) return model::StationFilePlace(i, slot);
+    }
+    return CString();
+}
+
 // The station's modules carry Runswap marks (as the file brought them, whatever the mode).
 bool HoldsRunswapMarks(const CModulList& station) {
     if (station.IsFw6Mode()) return false;
@@ -383,8 +399,9 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
     }
     CStringArray files;
     CStringArray refused;
-    if (!project->ReadProjectFile(path, files, &refused)) {
-        model::ShowErrorInFile(nullptr, path);
+    CString place;
+    if (!project->ReadProjectFile(path, files, &refused, &place)) {
+        model::ShowErrorInFile(nullptr, path, place);
         return refuse();
     }
     for (int i = 0; i < refused.GetSize(); ++i) {
@@ -646,6 +663,10 @@ void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
             CModulList::ShowMessage(nullptr, ids::kErrorInFile, MB_OK, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0, 0, 0);
             continue;
         }
+        if (const CString fault = EngineeringFileFault(scoped.File(), count); !fault.IsEmpty()) {
+            model::ShowErrorInFile(nullptr, scoped.File().GetFileName(), fault);
+            continue;
+        }
         if (count == int(station->GetCount()) ||
             CModulList::ShowMessage(nullptr, IDS_MODUL_COUNT_DIFFERS, MB_YESNO, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0,
                                     0, 0) == IDYES) {
@@ -658,8 +679,7 @@ void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
     model::ScopedProfileFile scoped(path);
     CProfileFile& file = scoped.File();
     for (int i = 1; i <= count; ++i) {
-        CString section;
-        section.Format("%s%d", Text(ids::kSectionModul).GetString(), i);
+        const CString section = model::ModulSectionName(i);
         const int slot = file.GetFileInt(section, Text(ids::kKeySlot), 0);
         const int device = file.GetFileInt(section, Text(ids::kKeyDevice), 0);
         CModul* modul = nullptr;

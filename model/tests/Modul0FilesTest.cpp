@@ -392,6 +392,9 @@ TEST_F(Modul0FilesTest, ARecordWithAFieldThatIsNoNumberOrOutOfRangeRefusesTheImp
                                            "0", "C", "D", "4", "4", "4", "0", "0", "0", "250", "2", "0",
                                            "1", "1.", "0", "1.", "0", "0", "0", "0", "0", "0", "0", "0", "0"};
     const BadField cases[] = {
+        // The TAG and the project name hold 32 characters.
+        {4, "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT", "TagNo"},
+        {6, "PPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPPP", "Project Name"},
         {7, "", "Status FBC1"},
         {8, "1e3", "Status FBC2"},
         {9, "x5", "PC-Bus Address"},
@@ -428,7 +431,8 @@ TEST_F(Modul0FilesTest, ARecordWithAFieldThatIsNoNumberOrOutOfRangeRefusesTheImp
         boxes.Answer(IDOK);
         EXPECT_EQ(model::ImportStationText(list, nullptr, Path("station.txt").c_str(), ';', 0), E_FAIL);
         EXPECT_EQ(boxes.Last().text, CString(("The comm unit in slot 0 holds an invalid value in the field \"" +
-                                              std::string(c.name) + "\".\nThe import will be interrupted !")
+                                              std::string(c.name) + "\".\nThe import will be interrupted !\n" +
+                                              Path("station.txt") + ", line 2")
                                                  .c_str()));
         EXPECT_EQ(list.GetCommUnit(), unit);
         EXPECT_EQ(unit->GetTagNo(), "KEEP");

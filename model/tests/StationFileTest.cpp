@@ -150,15 +150,21 @@ TEST_F(StationFileTest, LineBreaksInATagCannotAddSectionsOrKeys) {
     EXPECT_EQ(loaded.GetTail()->GetTagNo(), " [MODUL9] Device=1101");
 }
 
-// A file the station refuses leaves it as it was: same module objects, same flags.
+// A file the station refuses leaves it as it was: same module objects, same flags. The one
+// message names the file and, where the refusal has one, the place in it.
 struct BadFile {
     const char* what;
     const char* text;
+    const char* place = "";
 };
 
 class StationFileRefusalTest : public StationFileTest, public ::testing::WithParamInterface<BadFile> {};
 
 TEST_P(StationFileRefusalTest, LeavesTheStationUnchanged) {
+    // Type 3101 builds a module two slots wide.
+    model::ModulClassOps ops = model::MakeModulClassOps<CStandInModul>();
+    ops.create = []() -> CModul* { return &(new CStandInModul(model::ModulClass::TransmitterA))->SetWidth(2); };
+    model::RegisterModulClass(model::ModulClass::TransmitterA, ops);
     BuildSmallStation();
     const auto before = Objects(list);
     const auto described = Describe(list);
@@ -167,7 +173,8 @@ TEST_P(StationFileRefusalTest, LeavesTheStationUnchanged) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("bad.rsx").c_str(), nullptr));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("bad.rsx")));
+    const std::string place = *GetParam().place != '\0' ? std::string(", ") + GetParam().place : "";
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("bad.rsx") + place));
     EXPECT_EQ(boxes.Last().caption.value_or(""), "! Attention !");
     EXPECT_EQ(Objects(list), before);
     EXPECT_EQ(Describe(list), described);
@@ -187,14 +194,43 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"TooManyModules", QZ_INFO("51") QZ_UNIT(1)},
                       BadFile{"NotANumber", QZ_INFO("many") QZ_UNIT(1)},
                       BadFile{"UnknownCodeInTheMiddle",
-                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 9999, 1) QZ_MODUL(3, 1101, 2)},
-                      BadFile{"FirstIsNoCommUnit", QZ_INFO("2") QZ_MODUL(1, 1101, 1) QZ_UNIT(2)},
-                      BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_MODUL(2, 1101, 1)},
-                      BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_UNIT(3)},
-                      BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_UNIT(3)},
-                      BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 0)},
-                      BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 49)},
-                      BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, -2)}),
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 9999, 1) QZ_MODUL(3, 1101, 2), "section MODUL2"},
+                      BadFile{"FirstIsNoCommUnit", QZ_INFO("2") QZ_MODUL(1, 1101, 1) QZ_UNIT(2), "section MODUL1"},
+                      BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_MODUL(2, 1101, 1),
+                              "section MODUL2"},
+                      BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_UNIT(3), "section MODUL3"},
+                      BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_UNIT(3),
+                              "section MODUL3"},
+                      BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 0), "section MODUL2"},
+                      BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 49), "section MODUL2"},
+                      BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, -2), "section MODUL2"},
+                      BadFile{"SlotNinetyNine", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 99), "section MODUL2"},
+                      // Two modules in one slot: the later section is named with the slot.
+                      BadFile{"TwoModulesInOneSlot",
+                              QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(2, 1101, 3) QZ_MODUL(3, 1102, 4) QZ_MODUL(4, 1103, 3),
+                              "slot 3 (section MODUL4)"},
+                      BadFile{"TwoSlotModulOverlapsTheNext",
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 4) QZ_MODUL(3, 1101, 5),
+                              "slot 5 (section MODUL3)"},
+                      BadFile{"TwoSlotModulOverlapsTheOneBefore",
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 5) QZ_MODUL(3, 3101, 4),
+                              "slot 5 (section MODUL3)"},
+                      BadFile{"TwoSlotModulsOverlap",
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 6) QZ_MODUL(3, 3101, 5),
+                              "slot 6 (section MODUL3)"},
+                      // A file cut short names where it ends and what is missing behind.
+                      BadFile{"CutAtTheEndOfASection", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1),
+                              "cut short: section MODUL3 is missing"},
+                      BadFile{"CutInsideASection",
+                              QZ_INFO("5") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) "[MODUL3]\r\nDevice=1102\r\nSl",
+                              "cut short in section MODUL3: sections MODUL4 to MODUL5 are missing"},
+                      BadFile{"CutInsideAValueOfTheLastSection",
+                              QZ_INFO("2") QZ_UNIT(1) "[MODUL2]\r\nDevice=1101\r\nSlot=1",
+                              "cut short in section MODUL2"},
+                      BadFile{"CutInsideTheInformation", "[INFORMATION]\r\nNumber of Modules=2\r\nApp.-Mo",
+                              "cut short: sections MODUL1 to MODUL2 are missing"},
+                      BadFile{"CutBetweenTheInformationAndTheModules", QZ_INFO("2"),
+                              "cut short: sections MODUL1 to MODUL2 are missing"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
@@ -208,7 +244,7 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
     filetest::WriteBytes(Path("wide.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 48));
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("wide.rsx").c_str(), nullptr));
-    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("wide.rsx")));
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("wide.rsx") + ", section MODUL2"));
     EXPECT_EQ(Objects(list), before);
 
     filetest::WriteBytes(Path("fits.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 47));
@@ -216,11 +252,17 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "3101/47/"}));
 }
 
+// A section without "Device", or one missing before others, holds no module; the file is not
+// cut short (nor by blanks behind its last line end).
 TEST_F(StationFileTest, SectionsWithoutADeviceAreLeftOut) {
     BuildSmallStation();
     filetest::WriteBytes(Path("gap.rsx"), QZ_INFO("3") QZ_UNIT(1) "[MODUL2]\r\nSlot=4\r\n" QZ_MODUL(3, 1102, 2));
     ASSERT_TRUE(list.LoadStationFile(Path("gap.rsx").c_str(), nullptr));
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "1102/2/"}));
+    filetest::WriteBytes(Path("hole.rsx"), QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(3, 1102, 2) QZ_MODUL(4, 1101, 3) "  ");
+    ASSERT_TRUE(list.LoadStationFile(Path("hole.rsx").c_str(), nullptr));
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "1102/2/", "1101/3/"}));
+    EXPECT_EQ(boxes.Count(), 0u);
 }
 
 TEST_F(StationFileTest, TheOlderFieldBusKeyBuildsAZunStation) {
@@ -368,6 +410,23 @@ TEST_F(StationFileTest, AModulFileThatCannotBeReadIsReportedAsNotOpened) {
     EXPECT_NE(boxes.Last().text.Find("does not hold module parameters of this module kind (1102)"), -1);
 }
 
+// A module file cut inside its last line is refused naming it: the value there lost its end.
+TEST_F(StationFileTest, AModulFileCutShortIsRefused) {
+    const std::string whole = "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\nTagNo=TI-101\r\n";
+    filetest::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 4));
+    filetest::WriteBytes(Path("whole.m11"), whole + " ");
+    {
+        model::ScopedProfileFile cut(Path("cut.m11").c_str());
+        boxes.Answer(IDOK);
+        EXPECT_FALSE(model::CheckModulFile(cut.File(), 1101, nullptr));
+        ASSERT_EQ(boxes.Count(), 1u);
+        EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("cut.m11") + ", cut short"));
+    }
+    model::ScopedProfileFile good(Path("whole.m11").c_str());
+    EXPECT_TRUE(model::CheckModulFile(good.File(), 1101, nullptr));
+    EXPECT_EQ(boxes.Count(), 1u);
+}
+
 TEST_F(StationFileTest, InFrameOperationASaveKeepsTheModulesStoreFlags) {
     BuildStation();
     app.SetStandalone(FALSE);
@@ -505,6 +564,24 @@ TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
     }
     filetest::WriteBytes(Path("counted.png"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("counted.png").c_str(), files));
+}
+
+// A project file cut inside its last line may have lost digits of its count ("1" of "12") or of
+// a station's name: it is refused, and the place says so.
+TEST_F(ProjectFileTest, AProjectFileCutShortIsRefused) {
+    CStringArray files;
+    CString place;
+    for (const char* text : {"[INFORMATION]\r\nAnzahl Stationen=1", "[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=PlantSlave1\r\nStation1=PlantSla"}) {
+        SCOPED_TRACE(text);
+        filetest::WriteBytes(Path("cut.prj"), text);
+        files.Add("left over");
+        EXPECT_FALSE(project.ReadProjectFile(Path("cut.prj").c_str(), files, nullptr, &place));
+        EXPECT_EQ(files.GetSize(), 0);
+        EXPECT_EQ(place, "cut short");
+        filetest::WriteBytes(Path("whole.prj"), text + std::string("\r\n"));
+        EXPECT_TRUE(project.ReadProjectFile(Path("whole.prj").c_str(), files, nullptr, &place));
+        EXPECT_TRUE(place.IsEmpty());
+    }
 }
 
 TEST_F(ProjectFileTest, AProjectSaveLeavesAWriteProtectedStationFile) {

@@ -149,13 +149,28 @@ TEST_F(TextExportTest, TheOldModulesAreDroppedByTheMainWindow) {
     EXPECT_EQ(window.DroppedOf(old), (std::vector<CObject*>{const_cast<CModul*>(old[1]), const_cast<CModul*>(old[2])}));
 }
 
-// Texts the import refuses: the station stays as it was and nothing is dropped.
+// Texts the import refuses: the station stays as it was and nothing is dropped. The one message
+// names the file, and the line of the record that broke a rule.
 struct BadText {
     const char* what;
-    std::string records;
-    int line = 0;  // the line the message names (the header is line 1), 0 for none
+    std::string text;     // the whole file
+    std::string message;  // with "{file}" for the file's path
     int setting = 0;
 };
+
+std::string Header() { return std::string(2, ';') + kHeaderText + ";S6.8;\r\n"; }
+// The records behind the header line.
+std::string Records(const std::string& records) { return Header() + records; }
+// "Error detected in the file..." naming the file and the line (none for 0).
+std::string ErrorInLine(int line) {
+    return kErrorInFile + std::string("\n{file}") + (line > 0 ? ", line " + std::to_string(line) : "");
+}
+// A module's refusal of the field, followed by the file and the line.
+std::string FieldRefused(const char* module, int slot, const char* field, int line) {
+    return std::string("The ") + module + " in slot " + std::to_string(slot) +
+           " holds an invalid value in the field \"" + field + "\".\nThe import will be interrupted !\n{file}, line " +
+           std::to_string(line);
+}
 
 class TextImportRefusalTest : public TextExportTest, public ::testing::WithParamInterface<BadText> {};
 
@@ -163,14 +178,15 @@ TEST_P(TextImportRefusalTest, LeavesTheStationUnchanged) {
     BuildTarget();
     const auto before = Objects(list);
     const auto described = Describe(list);
-    filetest::WriteBytes(Path("bad.txt"), Header(';') + GetParam().records);
+    filetest::WriteBytes(Path("bad.txt"), GetParam().text);
     listtest::MainWindowRecorder window;
 
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("bad.txt").c_str(), ';', GetParam().setting), E_FAIL);
     ASSERT_EQ(boxes.Count(), 1u);
-    const std::string line = GetParam().line > 0 ? ", line " + std::to_string(GetParam().line) : "";
-    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("bad.txt") + line));
+    std::string message = GetParam().message;
+    message.replace(message.find("{file}"), 6, Path("bad.txt"));
+    EXPECT_EQ(boxes.Last().text, message);
     EXPECT_EQ(Objects(list), before);
     EXPECT_EQ(Describe(list), described);
     EXPECT_TRUE(window.DroppedOf(before).empty());
@@ -183,22 +199,55 @@ std::string ManyRecords(int count) {
     return text;
 }
 
+const std::string kUnit = "8105;0;0;1;CU;0;\r\n";
+// A TAG one character longer than its field (32), with characters of two UTF-8 bytes.
+const std::string kLongTag = std::string(31, 'T') + "\xC4\xD6";
+
 INSTANTIATE_TEST_SUITE_P(
     BadTexts, TextImportRefusalTest,
     ::testing::Values(
         BadText{"UnknownCodeInTheMiddle",
-                "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n9999;0;2;1;X;0;\r\n1102;0;3;1;B;0;0;\r\n"},
-        BadText{"ModulInSlotZero", "8105;0;0;1;CU;0;\r\n1101;0;0;1;A;0;0;\r\n"},
-        BadText{"ModulBehindTheLastSlot", "8105;0;0;1;CU;0;\r\n1101;0;60;1;A;0;0;\r\n"},
-        BadText{"CommUnitInASlot", "8105;0;4;1;CU;0;\r\n"},
-        BadText{"ThreeCommUnits", "8105;0;0;1;CU;0;\r\n8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"},
-        BadText{"TooManyRecords", ManyRecords(50)},
+                Records(kUnit + "1101;0;1;1;A;0;0;\r\n9999;0;2;1;X;0;\r\n1102;0;3;1;B;0;0;\r\n"), ErrorInLine(4)},
+        BadText{"ModulInSlotZero", Records(kUnit + "1101;0;0;1;A;0;0;\r\n"), ErrorInLine(3)},
+        BadText{"ModulBehindTheLastSlot", Records(kUnit + "1101;0;60;1;A;0;0;\r\n"), ErrorInLine(3)},
+        BadText{"SlotNinetyNine", Records(kUnit + "1101;0;2;1;A;0;0;\r\n1101;0;99;1;B;0;0;\r\n"), ErrorInLine(4)},
+        BadText{"NegativeSlot", Records(kUnit + "1101;0;-1;1;A;0;0;\r\n"), ErrorInLine(3)},
+        BadText{"CommUnitInASlot", Records("8105;0;4;1;CU;0;\r\n"), ErrorInLine(2)},
+        BadText{"ThreeCommUnits", Records(kUnit + "8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"), ErrorInLine(4)},
+        BadText{"TooManyRecords", Records(ManyRecords(50)), ErrorInLine(52)},
         // Cut in the middle of the last record: the modules behind the cut are missing.
-        BadText{"CutInsideARecord", "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0", 4},
+        BadText{"CutInsideARecord", Records(kUnit + "1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0"), ErrorInLine(4)},
         // A record of two lines (the comm unit's in layout 2) that ends after its first line.
-        BadText{"CutAtTheLineEndInsideARecord", "8105;0;0;1;CU;0;\r\n", 2, 1},
-        BadText{"TwoRecordsForOneSlot", "8105;0;0;1;CU;0;\r\n1101;0;1;1;A;0;0;\r\n1102;0;1;1;B;0;0;\r\n", 4}),
+        BadText{"CutAtTheLineEndInsideARecord", Records(kUnit), ErrorInLine(2), 1},
+        BadText{"TwoRecordsForOneSlot", Records(kUnit + "1101;0;1;1;A;0;0;\r\n1102;0;1;1;B;0;0;\r\n"),
+                ErrorInLine(4)},
+        // A TAG longer than its field, of a module, of the comm unit: the module names the field.
+        BadText{"ModulTagLongerThanItsField", Records(kUnit + "1101;0;1;1;" + kLongTag + ";0;0;\r\n"),
+                FieldRefused("module", 1, "TagNo", 3)},
+        BadText{"ModulTagOfAMegabyte",
+                Records(kUnit + "1101;0;1;1;A;0;0;\r\n1102;0;2;1;" + std::string(1 << 20, 'T') + ";0;0;\r\n"),
+                FieldRefused("module", 2, "TagNo", 4)},
+        BadText{"CommUnitTagLongerThanItsField", Records("8105;0;0;1;" + kLongTag + ";0;\r\n"),
+                FieldRefused("comm unit", 0, "TagNo", 2)},
+        // Nothing in the file: it is named empty (no separator to name).
+        BadText{"EmptyFile", "",
+                "The file {file} is empty. Import of data is not possible. Operation is interrupted."},
+        BadText{"OnlyLineEnds", "\r\n \r\n\t\n",
+                "The file {file} is empty. Import of data is not possible. Operation is interrupted."},
+        BadText{"WrongSeparator", ",,header,\r\n",
+                "Wrong separator , detected. Import of data is not possible. Operation is interrupted.\n{file}"}),
     [](const ::testing::TestParamInfo<BadText>& info) { return std::string(info.param.what); });
+
+// A TAG that fills its field (32 characters, whatever their UTF-8 length) is taken whole.
+TEST_F(TextExportTest, ATagThatFillsItsFieldIsTaken) {
+    BuildTarget();
+    const std::string tag = std::string(30, 'T') + "\xC4\xD6";
+    filetest::WriteBytes(Path("full.txt"), Records("8105;0;0;1;" + tag + ";0;\r\n1101;0;1;1;" + tag + ";0;0;\r\n"));
+    ASSERT_EQ(model::ImportStationText(list, nullptr, Path("full.txt").c_str(), ';', 0), S_OK);
+    const std::string utf8Tag = std::string(30, 'T') + "\u00C4\u00D6";
+    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/" + utf8Tag, "1101/1/" + utf8Tag}));
+    EXPECT_EQ(boxes.Count(), 0u);
+}
 
 TEST_F(TextExportTest, ASeparatorOtherThanTheFilesIsRefused) {
     BuildExportStation();
@@ -259,7 +308,7 @@ TEST_F(TextExportTest, AStationWithoutCommUnitTakesTheFilesCommUnit) {
     filetest::WriteBytes(Path("io.txt"), Header(';') + "1101;0;1;1;A;0;\r\n");
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("io.txt").c_str(), ';', 0), E_FAIL);
-    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("io.txt")));
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("io.txt") + ", line 2"));
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("unit.txt").c_str(), ';', 0), S_OK);
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A"}));

@@ -12,7 +12,6 @@
 namespace modules {
 namespace {
 
-constexpr UINT kInvalidField = 62993;  // "The module in slot %1 holds an invalid value in the field ..."
 constexpr UINT kFirmwareName = 62994;  // "Firmware Major"
 constexpr UINT kLfdName = 63594;       // "LFD Channel %1"
 constexpr UINT kInputLogicName = 63596;
@@ -66,10 +65,6 @@ bool ParseParamField(VARTYPE vt, const CString& text, double& number) {
 
 }  // namespace detail
 
-CString TextFieldProblem(const CModul& modul, const CString& field) {
-    CString slot;
-    slot.Format("%u", unsigned(modul.GetSlot()));
-    return FormatText(kInvalidField, slot, field);
-}
+CString TextFieldProblem(const CModul& modul, const CString& field) { return modul.ImportFieldProblem(field); }
 
 }  // namespace modules

@@ -31,6 +31,8 @@ struct TextFieldLimits {
 TextFieldLimits LimitsOfTextField(TextField field, int d);
 // The refusal of a record: "The module in slot %1 holds an invalid value in the field "%2" ...".
 CString TextFieldProblem(const CModul& modul, const CString& field);
+// The name of a channel's TAG: "TagNo. K%1".
+constexpr UINT kChannelTagName = 63595;
 // A value cut toward zero to an int (no number: 0, beyond the int range: its bound).
 int CutToInt(double value);
 
@@ -125,8 +127,19 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
         if (model::LineUsedUp(line)) return;
         Ch& c = channels[size_t(d)];
         const CString text = file.ReadString(line);
+        // A channel's TAG (a text field, or the text parameter every kind keeps it in) longer
+        // than its field is refused, not cut.
+        const auto refuseLongTag = [&](UINT nameId) {
+            if (CModul::FitsTagField(text)) return false;
+            if (problem.IsEmpty()) {
+                problem = TextFieldProblem(modul, FormatText(nameId, d + 1));
+                TraceMessage(5, nullptr, 0, "%s::ImportFromTextFile: Slot = %u, a channel TAG of %d bytes refused\r\n",
+                             kind.className, unsigned(modul.GetSlot()), text.GetLength());
+            }
+            return true;
+        };
         if (field == TextField::Tag) {
-            c.SetTagNo(text);
+            if (!refuseLongTag(kChannelTagName)) c.SetTagNo(text);
             return;
         }
         if (field == TextField::Zero || field == TextField::Version) return;
@@ -134,7 +147,7 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
             const ParamSpec<Ch>* param = FindParam(kind, paramId);
             if (param == nullptr) return;
             if (param->vt == VT_BSTR) {
-                SetParamText(*param, modul, channels, d, text);
+                if (!refuseLongTag(param->nameId)) SetParamText(*param, modul, channels, d, text);
                 return;
             }
             double number = 0.0;

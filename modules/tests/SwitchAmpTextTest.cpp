@@ -327,6 +327,10 @@ const BadField kBadFields[] = {
     {"FirmwareNoNumber", 1, 16, "6a", "Firmware Major"},
     {"InputLogicOfChannelFive", 5, 55, "3", "Input Logic Ch5"},
     {"EightChannelDelayAboveTheLimit", 5, 40, "70000", "Delay On Ch1"},
+    // A TAG one character longer than its field of 32.
+    {"ModulTagTooLong", 1, 4, "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT", "TagNo"},
+    {"ChannelTagTooLong", 0, 33, "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT", "TagNo. K2"},
+    {"EightChannelTagTooLong", 4, 38, "TTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTTT", "TagNo. K1"},
 };
 
 class SwitchAmpBadRecordTest : public SwitchAmpTextTest, public ::testing::WithParamInterface<BadField> {};
@@ -369,8 +373,10 @@ TEST_P(SwitchAmpBadRecordTest, IsRefusedNamingSlotAndFieldWithTheStationUnchange
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(station, nullptr, path.c_str(), ';', g.layout / 2), E_FAIL);
     ASSERT_EQ(boxes.Count(), 1u);
+    // The file and the record's line (behind the header and the comm unit's record) follow.
     EXPECT_EQ(boxes.Last().text, std::string("The module in slot 3 holds an invalid value in the field \"") + bad.named +
-                                     "\".\nThe import will be interrupted !");
+                                     "\".\nThe import will be interrupted !\n" + path + ", line " +
+                                     (g.layout == 2 ? "4" : "3"));
     ASSERT_EQ(station.GetCount(), 2);
     EXPECT_EQ(station.GetTail(), old);
     EXPECT_EQ(Settings(*Binaries(station)[0]), before);

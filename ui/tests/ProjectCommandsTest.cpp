@@ -190,5 +190,37 @@ TEST_F(EngineeringTest, SlotZeroIsNamedInTheMessage) {
     EXPECT_EQ(station->GetFileName(), CString("cu"));
 }
 
+// A station file cut short, or with two module sections for one slot, gives no module its
+// values: the message names the file and the place, and the file dialog comes again.
+TEST_F(EngineeringTest, AFileCutShortOrWithTwoSectionsForOneSlotIsRefused) {
+    CModulList* station = AddStation(3, "ENG", {{1, 1101}, {2, 1102}});
+    SelectFirstStation();
+    WriteFile("twice.rsx", 3, {{1, 1101, "FIRST"}, {2, 1102, "SECOND"}, {1, 1101, "AGAIN"}});
+    WriteFile("whole.rsx", 2, {{1, 1101, "ONE"}, {2, 1102, "TWO"}});
+    const std::string whole = qz::testing::ReadBytes(Path("whole.rsx"));
+    qz::testing::WriteBytes(Path("cut.rsx"), whole.substr(0, whole.rfind("Remark=TWO") + 8));
+    qz::testing::WriteBytes(Path("short.rsx"), whole.substr(0, whole.find("[MODUL2]")));
+    const std::string error = "Error detected in the file.\nLoading will be interrupted !\n";
+    const struct {
+        const char* file;
+        const char* place;
+    } refused[] = {{"twice.rsx", "slot 1 (section MODUL3)"},
+                   {"cut.rsx", "cut short in section MODUL2"},
+                   {"short.rsx", "cut short: section MODUL2 is missing"}};
+    for (const auto& r : refused) {
+        ui.AnswerFileDialog(Path(r.file).c_str());
+        ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
+            EXPECT_EQ(box.Text(), CString((error + Path(r.file) + ", " + r.place).c_str()));
+            box.Press(IDOK);
+        });
+    }
+    ui.AnswerFileDialog(Path("whole.rsx").c_str());
+    ExpectBox("There is a difference between the number of modules", IDYES);  // no comm unit section
+    Command(ui::ID_FILE_LOAD_ENGINEERING);
+    EXPECT_EQ(station->GetAt(station->FindIndex(1))->GetRemark(), CString("ONE"));
+    EXPECT_EQ(station->GetTail()->GetRemark(), CString("TWO"));
+    EXPECT_EQ(station->GetFileName(), CString("whole"));
+}
+
 }  // namespace
 }  // namespace filecmdtest
