@@ -1,16 +1,19 @@
 // The transmitter supplies and the output isolators in the program: a module file that names the
 // one-channel kind's section for every variant (as their module-data dialogs write it) loads into
-// every variant by each way a user loads a module file.
+// every variant by each way a user loads a module file; and, on a firmware-6 station whose comm
+// unit denies the internal scan, switching HART on in the supply's dialog enables "with scan".
 
 #include <string>
 #include <vector>
 
 #include "dialogs/DataSourceDlg.h"
 #include "dialogs/ModulDataDlg.h"
+#include "dialogs/TransmitterSupplyDataDlg.h"
 #include "model/MirexFileKinds.h"
 #include "model/ModulFactory.h"
 #include "model/ProfileFile.h"
 #include "model/StationFile.h"
+#include "modules/analog/Transmitter.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
@@ -106,6 +109,43 @@ TEST_F(AnalogHartFamiliesFlow, TheFamilySectionLoadsByEveryWay) {
         }
     }
     EXPECT_EQ(ui.boxes, std::vector<std::string>{});
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A firmware-6 station whose comm unit allows HART but not its internal scan (functions 0x8002):
+// the supply's dialog opens with "with scan" greyed; HART off and on again enables it, and the
+// scan the user then switches reaches the module with OK.
+TEST_F(AnalogHartFamiliesFlow, HartOnEnablesWithScanInFirmwareSix) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = AddStationWithOneModul(3102);
+    ASSERT_NE(station, nullptr);
+    ASSERT_TRUE(station->SetFwMajor(6));
+    station->SetFwSpecFunctions(0x8002);
+    auto* supply = dynamic_cast<CModulTransmitterBase*>(station->GetModulAtSlot(1));
+    ASSERT_NE(supply, nullptr);
+    CHartParam* hart = supply->GetHartParam(0);
+    ASSERT_NE(hart, nullptr);
+    hart->SetHartOn(1);
+    hart->SetInternalScan(0);
+    Select(station->GetHead());
+    List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    Pump();
+    bool greyed = false;
+    bool enabled = false;
+    ui.OnDialog("Module Data: Transmitter Power Supply / Input Isolator Qel-3102", [&](plat::DialogDriver& d) {
+        greyed = d.IsVisible(dialogs::IDC_TS_HART_SCAN) && !d.IsEnabled(dialogs::IDC_TS_HART_SCAN);
+        d.Click(dialogs::IDC_TS_HART_ON);
+        d.Click(dialogs::IDC_TS_HART_ON);
+        enabled = d.IsEnabled(dialogs::IDC_TS_HART_SCAN);
+        d.Click(dialogs::IDC_TS_HART_SCAN);
+        d.Click(IDOK);
+    });
+    ui.AnswerBox("The parameters of the module have been changed!", IDNO);
+    DoubleClickRow(supply);
+    EXPECT_TRUE(greyed);
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(hart->GetHartOn(), 1);
+    EXPECT_EQ(hart->GetInternalScan(), 1);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
