@@ -62,45 +62,64 @@ plat::DialogTemplate BinaryRowsTemplate(const BinaryRowsLayout& layout) {
     t.id = layout.idd;
     t.caption = layout.caption;
     std::vector<plat::DialogControl>& c = t.controls;
+    // The contact mode list stands between TAG and input logic and moves the columns after it;
+    // a narrower TAG edit moves them back.
+    const int narrower = 86 - layout.tagWidth;
+    const int dx = (layout.contactMode ? 62 : 0) - narrower;
+    const int width = layout.width > 0 ? layout.width : 488 + dx;
+    // In a group box the header row moves in under the box's caption, the type line up.
+    const bool grouped = layout.deviceGroup != nullptr;
+    const int typeY = grouped ? 4 : 7;
+    const int hx = grouped ? 6 : 0;
+    const int hy = grouped ? 2 : 0;
     c = {
-        {Ctl::Static, IDC_STATIC, "Module/Type:", {7, 8, 45, 8}},
-        {Ctl::Static, IDC_MD_DEVICE, "", {55, 7, 40, 10}},
-        {Ctl::Static, IDC_MD_DESCRIPTION, "", {100, 7, 280, 10}},
-        {Ctl::CheckBox, IDC_MD_ACTIVE, "Acti&ve", {7, 24, 40, 10}},
-        {Ctl::Static, IDC_STATIC, "S&lot:", {55, 25, 20, 8}},
-        {Ctl::Edit, IDC_MD_SLOT, "", {78, 23, 22, 12}},
-        {Ctl::Static, IDC_STATIC, "TAG-&No.:", {110, 25, 35, 8}},
-        {Ctl::Edit, IDC_MD_TAG, "", {148, 23, 140, 12}, ES_AUTOHSCROLL},
+        {Ctl::Static, IDC_STATIC, "Module/Type:", {7, typeY + 1, 45, 8}},
+        {Ctl::Static, IDC_MD_DEVICE, "", {55, typeY, 40, 10}},
+        {Ctl::Static, IDC_MD_DESCRIPTION, "", {100, typeY, 280, 10}},
     };
-    // The contact mode list stands between TAG and input logic and moves the columns after it.
-    const int dx = layout.contactMode ? 62 : 0;
+    if (grouped) c.push_back({Ctl::GroupBox, IDC_STATIC, layout.deviceGroup, {7, 14, width - 14, 25}});
+    c.insert(c.end(), {
+                          {Ctl::CheckBox, IDC_MD_ACTIVE, "Acti&ve", {7 + hx, 24 + hy, 40, 10}},
+                          {Ctl::Static, IDC_STATIC, "S&lot:", {55 + hx, 25 + hy, 20, 8}},
+                          {Ctl::Edit, IDC_MD_SLOT, "", {78 + hx, 23 + hy, 22, 12}},
+                          {Ctl::Static, IDC_STATIC, "TAG-&No.:", {110 + hx, 25 + hy, 35, 8}},
+                          {Ctl::Edit, IDC_MD_TAG, "", {148 + hx, 23 + hy, 140, 12}, ES_AUTOHSCROLL},
+                      });
+    const int contactX = 152 - narrower;
+    const int extendedX = width - 54;
     const int rowStep = 16;
     int top = 40;
     for (const BinaryRowsGroup& group : layout.groups) {
         const int rowsTop = top + 28;
         const int bottom = rowsTop + rowStep * group.rowCount + 2;
-        c.push_back({Ctl::GroupBox, IDC_STATIC, group.title, {7, top, 474 + dx, bottom - top}});
-        c.push_back({Ctl::Static, IDC_STATIC, group.tagHead, {64, top + 15, 86, 8}});
-        if (layout.contactMode) c.push_back({Ctl::Static, IDC_STATIC, "contact mode:", {152, top + 15, 58, 8}});
+        c.push_back({Ctl::GroupBox, IDC_STATIC, group.title, {7, top, width - 14, bottom - top}});
+        c.push_back({Ctl::Static, IDC_STATIC, group.tagHead, {64, top + 15, layout.tagWidth, 8}});
+        if (layout.contactMode) c.push_back({Ctl::Static, IDC_STATIC, "contact mode:", {contactX, top + 15, 58, 8}});
         c.push_back({Ctl::Static, IDC_STATIC, group.logicHead, {150 + dx, top + 8, 60, 8}});
         c.push_back({Ctl::Static, IDC_STATIC, "1", {158 + dx, top + 17, 10, 8}});
         c.push_back({Ctl::Static, IDC_STATIC, " 0", {176 + dx, top + 17, 10, 8}});
         c.push_back({Ctl::Static, IDC_STATIC, "operating mode:", {198 + dx, top + 15, 58, 8}});
         c.push_back({Ctl::Static, IDC_STATIC, "error mode:", {260 + dx, top + 15, 70, 8}});
+        if (layout.lfdHead != nullptr) c.push_back({Ctl::Static, IDC_STATIC, layout.lfdHead, {334 + dx, top + 15, 98, 8}});
         for (int k = 0; k < group.rowCount; ++k) {
             const int i = group.firstRow + k;
             const BinaryRow& row = layout.rows.at(size_t(i));
             const int y = rowsTop + rowStep * k;
             // The layout lives as long as the template: its texts stay where they are.
             c.push_back({Ctl::Static, row.label, layout.labels.at(size_t(i)).c_str(), {12, y + 2, 50, 8}});
-            c.push_back({Ctl::Edit, row.tag, "", {64, y, 86, 12}, ES_AUTOHSCROLL});
-            if (row.contactMode != 0) c.push_back({Ctl::ComboBox, row.contactMode, "", {152, y, 58, 60}, WS_VSCROLL});
+            c.push_back({Ctl::Edit, row.tag, "", {64, y, layout.tagWidth, 12}, ES_AUTOHSCROLL});
+            if (row.contactMode != 0) c.push_back({Ctl::ComboBox, row.contactMode, "", {contactX, y, 58, 60}, WS_VSCROLL});
             c.push_back({Ctl::RadioButton, row.logic1, "", {156 + dx, y + 1, 12, 10}, WS_GROUP});
             c.push_back({Ctl::RadioButton, row.logic0, "", {176 + dx, y + 1, 12, 10}});
             c.push_back({Ctl::ComboBox, row.aMode, "", {198 + dx, y, 58, 60}, WS_VSCROLL});
             c.push_back({Ctl::ComboBox, row.fMode, "", {260 + dx, y, 70, 60}, WS_VSCROLL});
-            c.push_back({Ctl::CheckBox, row.lfd, "line fault detection (LFD)", {334 + dx, y + 1, 98, 10}});
-            c.push_back({Ctl::PushButton, row.extended, "Extended...", {434 + dx, y - 1, 42, 14}});
+            if (layout.lfdHead != nullptr) {
+                // Under the middle of its heading.
+                c.push_back({Ctl::CheckBox, row.lfd, "", {334 + dx + 43, y + 1, 12, 10}});
+            } else {
+                c.push_back({Ctl::CheckBox, row.lfd, "line fault detection (LFD)", {334 + dx, y + 1, 98, 10}});
+            }
+            c.push_back({Ctl::PushButton, row.extended, "Extended...", {extendedX, y - 1, 42, 14}});
         }
         top = bottom + 4;
     }
@@ -123,7 +142,7 @@ plat::DialogTemplate BinaryRowsTemplate(const BinaryRowsLayout& layout) {
         x += b.width + 4;
     }
     c.insert(c.end(), layout.extra.begin(), layout.extra.end());
-    t.rect = {0, 0, 488 + dx, buttons + 21};
+    t.rect = {0, 0, width, buttons + 21};
     return t;
 }
 

@@ -63,6 +63,14 @@ struct BinaryRowsLayout {
     bool contactMode = false;
     // Controls beyond the rows (hidden marks, ...).
     std::vector<plat::DialogControl> extra = {};
+    // The header (Active, Slot, TAG) in a group box of this title; none: without a frame.
+    const char* deviceGroup = nullptr;
+    // The LFD column's heading; the rows' LFD boxes then have no text of their own. None: each
+    // box says "line fault detection (LFD)".
+    const char* lfdHead = nullptr;
+    // The width of the channel TAG edits and of the template (0: as wide as the columns need).
+    int tagWidth = 86;
+    int width = 0;
 };
 
 // A layout of one group whose rows stand at the usual ids, row i labelled "<noun> <i + 1> (K<i>):".

@@ -7,9 +7,18 @@ using namespace dialogs;
 
 namespace {
 
-const BinaryRowsLayout kSwitchAmp8Layout =
-    UniformRowsLayout(IDD_SWITCH_AMP8, "Module Data: Binary Input 8-channel",
-                      {"Input", "TAG-No. Ch.", "closed contact =", 0, kMaxRows}, "Input", true);
+// 499 x 263 dialog units: the header in its "Device Data" box, the rows in the "Input" box
+// below it, the LFD column under its heading.
+BinaryRowsLayout SwitchAmp8Layout() {
+    BinaryRowsLayout layout = UniformRowsLayout(IDD_SWITCH_AMP8, "Module Data: Binary Input 8-channel",
+                                                {"Input", "TAG-No. Ch.", "closed contact =", 0, kMaxRows}, "Input", true);
+    layout.deviceGroup = "Device Data";
+    layout.lfdHead = "line fault detection (LFD)";
+    layout.tagWidth = 70;
+    layout.width = 499;
+    return layout;
+}
+const BinaryRowsLayout kSwitchAmp8Layout = SwitchAmp8Layout();
 const plat::DialogTemplate kSwitchAmp8Template = BinaryRowsTemplate(kSwitchAmp8Layout);
 const plat::DialogTemplateRegistration kRegisterSwitchAmp8(kSwitchAmp8Template);
 

@@ -201,8 +201,9 @@ void CTransmitterSupplyDataDlg::OnCheckLfd() { LfdRule(); }
 void CTransmitterSupplyDataDlg::HartOnRule() {
     m_bHartOn = IsDlgButtonChecked(IDC_TS_HART_ON) == BST_CHECKED ? 1 : 0;
     if (IsFw6()) {
-        // "with scan" only where the comm unit has it, whatever HART on says.
-        EnableControl(IDC_TS_HART_SCAN, m_bHartOn && ScanAllowed());
+        // "with scan" follows HART on; the comm unit's function bits decide it only when the
+        // controls are filled.
+        EnableControl(IDC_TS_HART_SCAN, m_bHartOn);
     } else {
         EnableControl(IDC_TS_HART_OPTIONS, m_bHartOn);
     }

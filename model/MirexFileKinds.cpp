@@ -16,14 +16,19 @@ struct CodeRange {
 };
 
 // The section a kind's files may carry instead of its own: files written before (the valve
-// drivers' common kind text, the class names of 6X03 and 6X04), or by the binary outputs'
-// module-data dialog (the groups' "Relay, 2 Ch").
+// drivers' common kind text, the class names of 6X03 and 6X04), or by a module-data dialog that
+// names another kind's section (the binary outputs' groups' "Relay, 2 Ch", the four-channel
+// transmitter supplies' and output isolators' one-channel kind text).
 struct OtherSection {
     UINT id = 0;                   // the section's text, or 0 and
     const char* name = nullptr;    // the section's name (nullptr: none)
 };
 constexpr OtherSection kValveDriverKindText{61262};
 constexpr OtherSection kRelayKindText{61600};
+// The transmitter supplies' and the output isolators' module-data dialogs name the one-channel
+// kind's section for every variant of their family.
+constexpr OtherSection kTransmitterSupplyDialog{61300};
+constexpr OtherSection kOutputIsolatorDialog{61400};
 
 struct Kind {
     CodeRange codes[4];  // unused places stay {0, 0}
@@ -53,9 +58,9 @@ const Kind kKinds[] = {
     {{{2112, 2112}, {2212, 2212}}, "m2c", 63118, 61236, kValveDriverKindText},
     {{{2113, 2113}, {2213, 2213}}, "m2d", 63119, 61238, kValveDriverKindText},
     {{{3002, 3002}, {3101, 3103}, {3201, 3203}, {3302, 3302}}, "m31", 63104, 61300},
-    {{{3004, 3005}, {3104, 3105}, {3204, 3205}, {3304, 3305}}, "m35", 63127, 61312},
+    {{{3004, 3005}, {3104, 3105}, {3204, 3205}, {3304, 3305}}, "m35", 63127, 61312, kTransmitterSupplyDialog},
     {{{4002, 4002}, {4101, 4103}, {4201, 4203}, {4302, 4302}}, "m41", 63105, 61400},
-    {{{4004, 4005}, {4104, 4105}, {4204, 4205}, {4304, 4305}}, "m45", 63128, 61412},
+    {{{4004, 4005}, {4104, 4105}, {4204, 4205}, {4304, 4305}}, "m45", 63128, 61412, kOutputIsolatorDialog},
     {{{5001, 5001}, {5101, 5101}, {5201, 5201}}, "m51", 63106, 61530},
     {{{5002, 5002}, {5102, 5102}, {5202, 5202}}, "m52", 63121, 61533},
     {{{5004, 5004}, {5104, 5104}, {5204, 5204}}, "m54", 63129, 61539},

@@ -5,7 +5,9 @@
 // text, the empty name "[]"). A type code without a kind (the comm units included) has none of
 // them. Files may carry another section: the class name for 6X03 and 6X04 and "Valve-Driver"
 // for the valve drivers (files written before), "Relay, 2 Ch" for the groups 6X10 to 6X15 (the
-// binary outputs' module-data dialog); they load as well.
+// binary outputs' module-data dialog), the one-channel kind's "Transmitter Power Supply, Ex, min.
+// 15V" and "Output Isolator, Ex, 800 Ohm" for the four-channel transmitter supplies and output
+// isolators (their families' module-data dialogs name it for every variant); they load as well.
 
 #include <optional>
 

@@ -155,5 +155,58 @@ TEST_F(SwitchAmp8FrameTest, AContactModeAloneWritesTheModule) {
     EXPECT_FALSE(Store().JournalLines().empty());
 }
 
+// ---- the template -------------------------------------------------------------------------------
+
+// 499 x 263 dialog units; the header (Active, Slot, TAG) in the group box "Device Data", the
+// eight rows in the group box "Input" below it, the LFD boxes under their column heading, every
+// control inside the dialog.
+TEST(SwitchAmp8TemplateTest, TheHeaderStandsInDeviceDataAboveTheInputRows) {
+    const plat::DialogTemplate* t = plat::FindDialogTemplate(IDD_SWITCH_AMP8);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->rect.cx, 499);
+    EXPECT_EQ(t->rect.cy, 263);
+    const plat::DialogControl* device = nullptr;
+    const plat::DialogControl* input = nullptr;
+    const plat::DialogControl* lfdHead = nullptr;
+    for (const plat::DialogControl& c : t->controls) {
+        if (c.kind == plat::Ctl::GroupBox && std::string(c.text) == "Device Data") device = &c;
+        if (c.kind == plat::Ctl::GroupBox && std::string(c.text) == "Input") input = &c;
+        if (c.kind == plat::Ctl::Static && std::string(c.text) == "line fault detection (LFD)") lfdHead = &c;
+    }
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(lfdHead, nullptr);
+    const auto inside = [](const plat::DluRect& inner, const plat::DluRect& outer) {
+        return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.cx <= outer.x + outer.cx &&
+               inner.y + inner.cy <= outer.y + outer.cy;
+    };
+    EXPECT_LE(device->rect.y + device->rect.cy, input->rect.y);
+    for (const plat::DialogControl& c : t->controls) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+        EXPECT_TRUE(inside(c.rect, plat::DluRect{0, 0, t->rect.cx, t->rect.cy}));
+        if (c.id == IDC_MD_ACTIVE || c.id == IDC_MD_SLOT || c.id == IDC_MD_TAG) {
+            EXPECT_TRUE(inside(c.rect, device->rect));
+        }
+    }
+    for (int i = 0; i < kMaxRows; ++i) {
+        SCOPED_TRACE(i);
+        const BinaryRow row = StandardRow(i, true);
+        for (const plat::DialogControl& c : t->controls) {
+            const bool ofRow = c.id == row.tag || c.id == row.contactMode || c.id == row.logic1 || c.id == row.logic0 ||
+                               c.id == row.aMode || c.id == row.fMode || c.id == row.lfd || c.id == row.extended;
+            if (!ofRow) continue;
+            // A drop list's rectangle holds its open list too: its edit part must lie inside.
+            plat::DluRect shown = c.rect;
+            if (c.kind == plat::Ctl::ComboBox) shown.cy = 12;
+            EXPECT_TRUE(inside(shown, input->rect)) << c.id;
+            if (c.id == row.lfd) {
+                EXPECT_STREQ(c.text, "");
+                EXPECT_GE(c.rect.x, lfdHead->rect.x);
+                EXPECT_LE(c.rect.x + c.rect.cx, lfdHead->rect.x + lfdHead->rect.cx);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace dlgs

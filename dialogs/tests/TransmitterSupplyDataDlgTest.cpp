@@ -464,7 +464,8 @@ TEST_F(TransmitterSupplyDataDlgTest, ATransferModeWithoutAnItemIsKept) {
 // The HART controls: hidden on the variants without HART; HART on enabled unless the comm
 // unit's function bits deny HART (0x8002), "with scan" unless they deny HART or its scan
 // (0x8020); below firmware 6 "with scan" is hidden and "Options..." follows HART on, in
-// firmware 6 "Options..." is hidden.
+// firmware 6 "Options..." is hidden and "with scan" follows HART on once it is clicked, whatever
+// the bits gave it when the controls were filled.
 TEST_F(TransmitterSupplyDataDlgTest, TheHartControlsByFirmwareAndFunctionBits) {
     const struct {
         int typ;
@@ -512,7 +513,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheHartControlsByFirmwareAndFunctionBits) {
                 d.Click(IDCANCEL);
                 return;
             }
-            // HART off: "with scan" or "Options..." greyed; on again: back as the bits allow.
+            // HART off: "with scan" or "Options..." greyed; on again: both enabled.
             d.Click(IDC_TS_HART_ON);
             if (c.scanShown) {
                 EXPECT_FALSE(d.IsEnabled(IDC_TS_HART_SCAN));
@@ -522,7 +523,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheHartControlsByFirmwareAndFunctionBits) {
             }
             d.Click(IDC_TS_HART_ON);
             if (c.scanShown) {
-                EXPECT_EQ(d.IsEnabled(IDC_TS_HART_SCAN), c.scanEnabled);
+                EXPECT_TRUE(d.IsEnabled(IDC_TS_HART_SCAN));
             }
             if (c.optionsShown) {
                 EXPECT_TRUE(d.IsEnabled(IDC_TS_HART_OPTIONS));

@@ -129,6 +129,15 @@ TEST(MirexFileKinds, AFileLoadsFromItsKindsSectionOrAnOlderOne) {
         {"[Relay, 2 Ch]\r\nDevice=6113\r\n", 6101, nullptr},
         {"[CModulBinOutC]\r\nDevice=6104\r\n", 6204, "CModulBinOutC"},
         {"[Switch Amplifier, Ex, 8 Ch]\r\nDevice=0\r\n", 1108, nullptr},
+        // The transmitter supplies' and output isolators' dialogs write every variant under the
+        // one-channel kind's section: a four-channel variant takes it from a four-channel module.
+        {"[Transmitter Power Supply, Ex, min. 15V]\r\nDevice=3105\r\n", 3304, "Transmitter Power Supply, Ex, min. 15V"},
+        {"[Transmitter Power Supply, Ex, min. 15V]\r\nDevice=3102\r\n", 3105, nullptr},
+        {"[Transmitter Power Supply, Ex, min. 15V]\r\nDevice=3105\r\n", 3102, nullptr},
+        {"[Output Isolator, Ex, 800 Ohm]\r\nDevice=4004\r\n", 4205, "Output Isolator, Ex, 800 Ohm"},
+        {"[Output Isolator, Ex, 800 Ohm]\r\nDevice=4102\r\n", 4105, nullptr},
+        {"[Output Isolator, Ex, 800 Ohm]\r\nDevice=4105\r\n", 4102, nullptr},
+        {"[Output Isolator, Ex, 800 Ohm]\r\nDevice=4105\r\n", 3105, nullptr},
     };
     const std::filesystem::path path = qz::testing::TestOutputDir("model") / "kind.m00";
     for (const Case& c : cases) {

@@ -449,6 +449,9 @@ KindDescriptor<Ch> HartKind(const HartKindParts<Ch>& p) {
         .listWriteOrder = {},
         .singleWriteOrder = p.singleWrite,
         .listReadOrder = {},
+        // A multi-channel module writes its keys channel by channel: every key of channel 1,
+        // then of channel 2 ...; its cable texts after them.
+        .fileKeysByChannelAtEnd = p.channels == 1 ? 0 : int(p.fileKeys.size()),
         .shapeOf = p.shapeOf,
         .items = p.items,
         .groups = p.groups,

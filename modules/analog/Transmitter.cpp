@@ -299,7 +299,6 @@ const FileKeySpec kFileKeysB[] = {
 };
 #undef QZ_KEY
 #undef QZ_KEY_FIXED
-constexpr int kBlocksB[] = {int(std::size(kFileKeysB))};
 
 // ---- text record -------------------------------------------------------------------------------
 
@@ -392,7 +391,6 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         .groups = kGroups,
     });
     kind.face = FaceSpec<Ch>{0, {}, oneChannel ? std::span<const ModulLedSpec>(kLedsA) : std::span<const ModulLedSpec>(kLedsB)};
-    kind.fileKeyBlocks = oneChannel ? std::span<const int>() : std::span<const int>(kBlocksB);
     kind.writtenModeOf = oneChannel ? &WrittenHartVariables : nullptr;
     kind.hartVariablesOf = &HartVariablesOfModul;
     kind.markDeletesLabels = true;

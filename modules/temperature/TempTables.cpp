@@ -4,6 +4,7 @@
 // the face and the printed parameter columns.
 #include "modules/temperature/CModulTemp.h"
 
+#include <climits>
 #include <vector>
 
 #include "model/ModulList.h"
@@ -52,6 +53,8 @@ constexpr MemberDomain kRangeDomain{-2147483.648, 2147483.647, 1000, Rounding::N
 constexpr MemberDomain kLfdDelayDomain{0, 0xFFFF, 1, Rounding::Exact};
 constexpr MemberDomain kAModeDomain{0, 2, 1, Rounding::Exact};
 constexpr MemberDomain kScanRateDomain{1, 255, 1, Rounding::Exact};
+// The file's active flag: any whole number, the channel active when it is above 0.
+constexpr MemberDomain kActiveKey{INT_MIN, INT_MAX, 1, Rounding::Exact};
 
 // ---- data sections ---------------------------------------------------------------------------------
 
@@ -229,8 +232,12 @@ std::vector<Param<Ch>> FileParams(const MemberDomain& sensorDomain, const Member
                   nullptr, nullptr, [](const Ch& c) { return c.GetTagNo(); },
                   [](Ch& c, const CString& t) { c.SetTagNo(t); }},
         QZ_FILE_DOMAIN(63594, kFlagValue, GetLfdOn, SetLfdOn),
-        // The active flag: the one bit the measurement record has for it.
-        QZ_FILE_DOMAIN(63640, kFlagValue, IsActive, SetActive),
+        // The active flag: active for any value above 0, inactive for 0 and below.
+        Param<Ch>{.nameId = FileParam(63640), .vt = VT_I4, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+                  .privateInFullWrite = false, .min = kActiveKey.min, .max = kActiveKey.max,
+                  .outOfRange = OutOfRange::Keep, .get = [](const Ch& c) { return double(c.IsActive()); },
+                  .set = [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }, .getText = nullptr, .setText = nullptr,
+                  .domain = &kActiveKey},
         QZ_FILE_DOMAIN(63591, kAModeDomain, GetAMode, SetAMode),
         QZ_FILE_DOMAIN(63592, kByteValue, GetFMode, SetFMode),
         QZ_FILE_DOMAIN(63587, kSignedWordHundredths, GetFailSafeValue, SetFailSafeValue),
@@ -412,8 +419,9 @@ std::vector<Param<Ch>> StoreParams(bool four, const MemberDomain& sensorDomain, 
         QZ_STORE_INT(63583, 63634, VT_I4, kWordValue, GetUpperValueLimit, SetUpperValueLimit),
         QZ_STORE_INT(63594, 63594, VT_I2, kFlagValue, GetLfdOn, SetLfdOn),
         QZ_STORE_INT(63228, 63630, VT_I4, kWordValue, GetFilter, SetFilter),
-        // The active flag, 0 or 1 as the measurement record's bit.
-        QZ_STORE_INT(63640, 63640, VT_I2, kFlagValue, IsActive, SetActive),
+        // Any value above 0 makes the channel active, 0 and below inactive.
+        Row{63640, 63640, VT_I2, kStoreWord.min, kStoreWord.max, [](const Ch& c) { return double(c.IsActive()); },
+            [](Ch& c, double v) { c.SetActive(v > 0 ? 1 : 0); }, &kStoreWord},
         Row{},  // the TAG, below
         QZ_STORE_DOMAIN(63246, 63642, VT_I2, kLfdDelayDomain, GetLfdDelay, SetLfdDelay),
         Row{63597, 63651, VT_I2, kStoreWord.min, kStoreWord.max,

@@ -5,14 +5,17 @@
 
 #include <filesystem>
 #include "model/AnalogChannel.h"
+#include "model/Channel.h"
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/MirexFileKinds.h"
 #include "model/Modul.h"
 #include "model/ModulFactory.h"
 #include "model/StationFile.h"
 #include "modules/Registration.h"
+#include "modules/tests/SwitchAmpTestSupport.h"
 #include "testing/FileBytes.h"
 #include "testing/platform/QtTestEnvironment.h"
 
@@ -92,6 +95,82 @@ TEST(ModuleFile, TheLowerRangeLoadsAsWrittenOrItsDefault) {
         }
     }
     EXPECT_GE(files, 10);
+}
+
+// A module file written as the transmitter supplies' and the output isolators' module-data
+// dialogs write it, under the one-channel kind's section for every variant of the family, loads
+// into a module of each variant it names: every key it holds comes back, as the module's own
+// section shows. A variant of the other kind of the family refuses it.
+TEST(ModuleFile, TheFamilyDialogsSectionLoadsIntoEveryVariant) {
+    modules::ScopedModulFamilies families;
+    const std::filesystem::path dir = qz::testing::TestOutputDir("modules");
+    const std::filesystem::path path = dir / "family.m00";
+    // Each family's variants (as the module file kinds list them), the one-channel code whose
+    // kind names the section, and a variant of the family's other kind.
+    const struct {
+        std::vector<int> codes;
+        int oneChannel;
+        int fourChannels;
+    } families2[] = {
+        {{3002, 3101, 3102, 3103, 3201, 3202, 3203, 3302, 3004, 3005, 3104, 3105, 3204, 3205, 3304, 3305}, 3102, 3105},
+        {{4002, 4101, 4102, 4103, 4201, 4202, 4203, 4302, 4004, 4005, 4104, 4105, 4204, 4205, 4304, 4305}, 4102, 4105},
+    };
+    // A module's settings as its own station-file section holds them.
+    auto section = [&](CModul& m) {
+        const std::filesystem::path file = dir / "family.rsx";
+        std::filesystem::remove(file);
+        model::ScopedProfileFile scoped(CString(file.string().c_str()));
+        m.SaveCommonToStationFile("MODUL1");
+        EXPECT_TRUE(scoped.File().SaveFile());
+        return qz::testing::ReadBytes(file.string());
+    };
+    int variants = 0;
+    for (const auto& family : families2) {
+        const CString familySection = model::GetModulFileInfo(family.oneChannel).m_strSection;
+        for (int variant : family.codes) {
+            std::unique_ptr<CModul> saved(model::BuildModul(variant));
+            ASSERT_NE(saved, nullptr) << variant;
+            // The factory's module of the variant, and the type code its file names.
+            const int code = saved->GetTyp();
+            ++variants;
+            SCOPED_TRACE(std::to_string(variant) + " as " + std::to_string(code));
+            // Settings no new module has.
+            saved->SetTagNo(("FS-" + std::to_string(code)).c_str());
+            saved->SetRemark("from the dialog");
+            for (int i = 0; i < saved->GetNumOfAnaChannel(); ++i) {
+                CChannel* channel = saved->GetChannel(i);
+                ASSERT_NE(channel, nullptr);
+                channel->SetTagNo(("CH-" + std::to_string(i + 1)).c_str());
+                channel->SetFMode(2);
+                channel->SetFailSafeValue(12.5 + i);
+                channel->SetLfdOn(1 - channel->GetLfdOn());
+            }
+            switchamp::FillTerminalTexts(*saved);
+            std::filesystem::remove(path);
+            {
+                model::ScopedProfileFile scoped(CString(path.string().c_str()));
+                saved->SaveCommonToStationFile(familySection);
+                ASSERT_TRUE(scoped.File().SaveFile());
+            }
+            std::unique_ptr<CModul> loaded(model::BuildModul(variant));
+            ASSERT_NE(section(*loaded), section(*saved));
+            {
+                model::ScopedProfileFile scoped(CString(path.string().c_str()));
+                ASSERT_TRUE(scoped.File().LoadFile());
+                const std::optional<CString> found = model::FindModulFileSection(scoped.File(), code);
+                ASSERT_TRUE(found) << "refused";
+                EXPECT_EQ(*found, familySection);
+                model::LoadModulFileKeepingPlace(*loaded, *found);
+            }
+            EXPECT_EQ(section(*loaded), section(*saved));
+            // The other kind's keys would not fit: refused.
+            const int other = saved->GetNumOfAnaChannel() == 1 ? family.fourChannels : family.oneChannel;
+            model::ScopedProfileFile scoped(CString(path.string().c_str()));
+            ASSERT_TRUE(scoped.File().LoadFile());
+            EXPECT_FALSE(model::FindModulFileSection(scoped.File(), other)) << other;
+        }
+    }
+    EXPECT_EQ(variants, 32);
 }
 
 }  // namespace

@@ -256,4 +256,53 @@ TEST_F(OutputIsolatorDocsTest, PrintedBlocksWithTheFamilysColumns) {
     EXPECT_EQ(count["off"], 3);
 }
 
+// The four-channel module's section: every key of channel 1 in its order, then channel 2's ...
+// then the cable texts of terminals 1 to 8, byte for byte.
+TEST_F(OutputIsolatorDocsTest, FourChannelKeysChannelByChannel) {
+    const char* const channelKeys[] = {
+        "TagNo. K%d", "min current Ch%d", "LFD Channel %d", "Active Ch%d", "A-Mode Ch%d", "F-Mode Ch%d",
+        "Fail Safe Ch%d", "Simulation Ch%d", "Fail Safe Status Ch%d", "Simulation Status Ch%d", "Filter Ch%d",
+        "Lower Scale Limit Ch%d", "Upper Scale Limit Ch %d", "Upper Value Limit Ch %d", "Lower Value Limit Ch %d",
+        "Scale Status Ch%d", "HART On Ch%d", "HART Internal Scan Ch%d", "HART Praeamble Ch%d", "HART Retry Ch%d"};
+    std::vector<std::string> expected;
+    char key[64];
+    for (int ch = 1; ch <= 4; ++ch)
+        for (const char* k : channelKeys) {
+            std::snprintf(key, sizeof key, k, ch);
+            expected.push_back(key);
+        }
+    for (int t = 1; t <= 8; ++t)
+        for (const char* k : {"C:%d Cable from", "C:%d Description", "C:%d Wire-No.", "C:%d Cable Name"}) {
+            std::snprintf(key, sizeof key, k, t);
+            expected.push_back(key);
+        }
+    for (int code : {4104, 4105, 4004, 4005, 4204, 4205, 4305}) {
+        SCOPED_TRACE(code);
+        auto m = Isolator(code);
+        Fill(*m);
+        const std::string bytes = SavedSection(*m, "four.rsx");
+        // The module's own keys follow the common ones, from the first channel TAG on.
+        const size_t own = bytes.find("\r\nTagNo. K1=");
+        ASSERT_NE(own, std::string::npos) << bytes;
+        std::vector<std::string> keys;
+        for (size_t at = own + 2; at < bytes.size();) {
+            const size_t end = bytes.find("\r\n", at);
+            keys.push_back(bytes.substr(at, bytes.find('=', at) - at));
+            at = end + 2;
+        }
+        EXPECT_EQ(keys, expected);
+    }
+    // Channel 1's block as the file holds it.
+    auto m = Isolator(4105);
+    Fill(*m);
+    const std::string bytes = SavedSection(*m, "four.rsx");
+    const char* const block =
+        "TagNo. K1=AO-1\r\nmin current Ch1=3.65\r\nLFD Channel 1=0\r\nActive Ch1=0\r\nA-Mode Ch1=0\r\n"
+        "F-Mode Ch1=2\r\nFail Safe Ch1=229\r\nSimulation Ch1=-1250\r\nFail Safe Status Ch1=259\r\n"
+        "Simulation Status Ch1=64\r\nFilter Ch1=300\r\nLower Scale Limit Ch1=1000\r\nUpper Scale Limit Ch 1=50000\r\n"
+        "Upper Value Limit Ch 1=65535\r\nLower Value Limit Ch 1=10\r\nScale Status Ch1=1\r\nHART On Ch1=1\r\n"
+        "HART Internal Scan Ch1=0\r\nHART Praeamble Ch1=5\r\nHART Retry Ch1=200\r\nTagNo. K2=";
+    EXPECT_NE(bytes.find(block), std::string::npos) << bytes;
+}
+
 }  // namespace

@@ -428,4 +428,27 @@ TEST_F(OutputIsolatorTest, RunswapMarkKeepsTheValues) {
         {"M03_AO_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID"}, {"M03_AO_0_GR"}, [](int code) { return code == 4105; });
 }
 
+// A store of a one-channel module without "HART Internal Scan Ch1" and "Active Ch1" (as a
+// writer keeps it that stores neither value): strict reads, as a list and one by one, take every
+// value it holds and leave those two as the module has them.
+TEST_F(OutputIsolatorTest, AOneChannelStoreWithoutScanAndActiveReads) {
+    for (bool lists : {true, false}) {
+        SCOPED_TRACE(lists ? "list read" : "single reads");
+        Store().ClearAnswers();
+        auto m = Isolator(4102, 3);
+        Fill(*m);
+        ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+        ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63654, 1, 1), S_OK);  // "HART Internal Scan Ch1"
+        ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63640, 1, 1), S_OK);  // "Active Ch1"
+        ASSERT_FALSE(Store().Has(Id(), "M03HART Internal Scan Ch1"));
+        ASSERT_FALSE(Store().Has(Id(), "M03Active Ch1"));
+        if (!lists) Store().FailLists();
+        auto back = Isolator(4102, 3);
+        back->GetOutputChannel(0)->SetActive(m->GetOutputChannel(0)->IsActive());
+        back->GetOutputChannel(0)->GetHartParam()->SetInternalScan(m->GetOutputChannel(0)->GetHartParam()->GetInternalScan());
+        ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+        EXPECT_EQ(Settings(*back), Settings(*m));
+    }
+}
+
 }  // namespace

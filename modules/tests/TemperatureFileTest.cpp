@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "model/MirexFileKinds.h"
+#include "model/ModulList.h"
 #include "model/ProfileFile.h"
 #include "model/tests/ModulTestSupport.h"
 #include "model/tests/StationFileTestSupport.h"
@@ -301,8 +303,8 @@ TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {
     // 515 is beyond the status byte and the flag bit: the key's default 258, not 515 cut to 3/0.
     EXPECT_EQ(Ch(*d, 1).GetFailSafeStatus(), 2);
     EXPECT_EQ(Ch(*d, 1).GetFailSafeWithStatus(), 1);
-    // The active flag is 0 or 1: -1 and 5 load the key's default 1, traced.
-    EXPECT_EQ(Ch(*d, 0).IsActive(), 1);
+    // Active for any value above 0, inactive for 0 and below; without the key, active.
+    EXPECT_EQ(Ch(*d, 0).IsActive(), 0);
     EXPECT_EQ(Ch(*d, 1).IsActive(), 0);
     EXPECT_EQ(Ch(*d, 2).IsActive(), 1);
     EXPECT_EQ(Ch(*d, 3).IsActive(), 1);
@@ -318,11 +320,8 @@ TEST_F(TemperatureFileTest, StatusWordsActiveFlagsAndRefusedCodes) {
     for (const auto& [level, text] : traces.lines)
         traced = traced || (text.find("Slot = 3") != std::string::npos && text.find("Sensor Ch1=12") != std::string::npos);
     EXPECT_TRUE(traced);
-    for (const char* refused : {"Active Ch1=-1", "Active Ch3=5"}) {
-        traced = false;
-        for (const auto& [level, text] : traces.lines) traced = traced || text.find(refused) != std::string::npos;
-        EXPECT_TRUE(traced) << refused;
-    }
+    // The active values are all taken: none is traced as refused.
+    for (const auto& [level, text] : traces.lines) EXPECT_EQ(text.find("Active Ch"), std::string::npos) << text;
 
     // The one-channel RTD takes only sensors 0 and 1; a single-channel module has no active key.
     auto a = Loaded(5101, "[MODUL2]\r\nSensor=2\r\nActive Ch1=0\r\nPower Supply Filter=2\r\n");
@@ -346,6 +345,58 @@ TEST_F(TemperatureFileTest, EngineeringParametersTakeOnlyTheCableTexts) {
         EXPECT_EQ(Settings(*m), before);
         EXPECT_EQ(Labels(*m), Labels(*source));
         EXPECT_EQ(m->GetRemark().Str(), "checked");
+    }
+}
+
+// "Active Ch%1" of a four-channel converter as a station file and a module file hold it: any
+// number above 0 loads an active channel, 0 and below an inactive one; a value that is no number
+// reads as 0 (inactive); without the key the channel is active. Each case starts from the other
+// flag where the rule decides it.
+TEST_F(TemperatureFileTest, TheActiveKeyIsOnForAnyValueAboveZero) {
+    const struct {
+        const char* value;  // nullptr: the key is missing
+        int expected;
+    } cases[] = {{"-32769", 0}, {"-1", 0}, {"0", 0},     {"1", 1},  {"2", 1},      {"5", 1},
+                 {"70000", 1},  {"abc", 0}, {"", 0},     {" 7", 1}, {nullptr, 1}};
+    for (int code : {5004, 5104, 5204, 5005, 5105, 5205}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(code) + " Active Ch2=" + (c.value != nullptr ? c.value : "(missing)"));
+            // Channel 2 inactive, the others active, in a station file of a comm unit and the converter.
+            CModulList station;
+            POSITION pos = nullptr;
+            ASSERT_NE(station.CreateModul(8105, pos, FALSE), nullptr);
+            CModul* converter = station.CreateModul(code, pos, FALSE);
+            ASSERT_NE(converter, nullptr);
+            converter->SetSlot(1);
+            Ch(*converter, 1).SetActive(0);
+            ASSERT_TRUE(station.SaveStationFile(Path("active.rsx").c_str()));
+            std::string bytes = ReadBytes(Path("active.rsx"));
+            const std::string written = "\r\nActive Ch2=0\r\n";
+            const size_t at = bytes.find(written);
+            ASSERT_NE(at, std::string::npos);
+            bytes.replace(at, written.size(), c.value != nullptr ? std::string("\r\nActive Ch2=") + c.value + "\r\n" : "\r\n");
+            WriteBytes(Path("active.rsx"), bytes);
+            CModulList loaded;
+            ASSERT_TRUE(loaded.LoadStationFile(Path("active.rsx").c_str(), nullptr));
+            CModul* back = loaded.GetModulAtSlot(1);
+            ASSERT_NE(back, nullptr);
+            EXPECT_EQ(Ch(*back, 1).IsActive(), c.expected) << "station file";
+            EXPECT_EQ(Ch(*back, 0).IsActive(), 1);
+
+            // The module file of the kind, loaded into an active channel 2.
+            const CModulFileInfo info = model::GetModulFileInfo(code);
+            std::string file = "[" + info.m_strSection.Str() + "]\r\nDevice=" + std::to_string(code) + "\r\n";
+            if (c.value != nullptr) file += std::string("Active Ch2=") + c.value + "\r\n";
+            WriteBytes(Path("active.m00"), file);
+            profile.SetFile(Path("active.m00").c_str());
+            ASSERT_TRUE(profile.LoadFile());
+            const std::optional<CString> section = model::FindModulFileSection(profile, code);
+            ASSERT_TRUE(section);
+            auto m = Build(code);
+            Ch(*m, 1).SetActive(c.expected != 0 ? 0 : 1);
+            model::LoadModulFileKeepingPlace(*m, *section);
+            EXPECT_EQ(Ch(*m, 1).IsActive(), c.expected) << "module file";
+        }
     }
 }
 

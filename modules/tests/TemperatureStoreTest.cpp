@@ -531,19 +531,12 @@ TEST_F(TemperatureStoreTest, StoredValuesAsTheChannelTakesThem) {
         {"M03Module Options", _variant_t(SHORT(5)),
          [](const CThermoChannel& c) { return std::to_string(c.GetLineFilter()) + "/" + std::to_string(c.IsFahrenheit()); },
          "0/1"},
-        // The active flag is the record's one bit: 0 or 1; any other value keeps the flag.
-        {"M03Active Ch1", _variant_t(SHORT(-1)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
-        {"M03Active Ch1", _variant_t(SHORT(0)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
-        {"M03Active Ch1", _variant_t(SHORT(1)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "1"},
-        {"M03Active Ch1", _variant_t(SHORT(5)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
-        {"M03Active Ch1", _variant_t(SHORT(2)), [](const CThermoChannel& c) { return std::to_string(c.IsActive()); }, "0"},
         {"M03Cycle Time", _variant_t(SHORT(500)), [](const CThermoChannel& c) { return std::to_string(c.GetCycleTime()); }, "500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name + std::string(" ") + VariantText(c.value));
         Put(c.name, c.value);
         auto back = Make(5002, 3);
-        Ch(*back, 0).SetActive(0);
         ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
         EXPECT_EQ(c.taken(Ch(*back, 0)), c.expected);
     }
@@ -621,6 +614,54 @@ TEST_F(TemperatureStoreTest, DeleteSetsWithAndWithoutTheRunswapMark) {
         }
         EXPECT_EQ(Left(), left);
         EXPECT_EQ(ValueText("M03ModuleType"), "VT_BSTR \"Empty Slot / Dummy\"");
+    }
+}
+
+// "Active Ch%1" as every converter reads it, from the value list and one by one: any value
+// above 0 makes the channel active, 0 and below inactive; a value of another type in the list
+// leaves the flag as it was. Each case starts from the other flag, so a value not taken shows.
+TEST_F(TemperatureStoreTest, TheActiveFlagIsOnForAnyValueAboveZero) {
+    struct Case {
+        _variant_t value;
+        int before;
+        int expected;
+    };
+    const Case cases[] = {
+        {_variant_t(SHORT(-32768)), 1, 0}, {_variant_t(SHORT(-1)), 1, 0}, {_variant_t(SHORT(0)), 1, 0},
+        {_variant_t(SHORT(1)), 0, 1},      {_variant_t(SHORT(2)), 0, 1},  {_variant_t(SHORT(5)), 0, 1},
+        {_variant_t(SHORT(32767)), 0, 1},
+    };
+    for (int code : {5001, 5002, 5004, 5005, 5006}) {
+        for (bool lists : {true, false}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::to_string(code) + (lists ? " list " : " singly ") + VariantText(c.value));
+                Store().ClearAnswers();
+                auto m = Make(code, 3);
+                ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+                PutCycleTimes(*m, "M03");
+                // The last channel: channel 4 of a four-channel converter.
+                const int last = m->GetNumOfAnaChannel() - 1;
+                Put("M03Active Ch" + std::to_string(last + 1), c.value);
+                if (!lists) Store().FailLists();
+                auto back = Make(code, 3);
+                Ch(*back, last).SetActive(c.before);
+                ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+                EXPECT_EQ(Ch(*back, last).IsActive(), c.expected);
+            }
+        }
+        // Not a number: the list leaves the flag, whichever it was.
+        for (int before : {0, 1}) {
+            SCOPED_TRACE(std::to_string(code) + " text, before " + std::to_string(before));
+            Store().ClearAnswers();
+            auto m = Make(code, 3);
+            ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
+            PutCycleTimes(*m, "M03");
+            Put("M03Active Ch1", _variant_t("5"));
+            auto back = Make(code, 3);
+            Ch(*back, 0).SetActive(before);
+            ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+            EXPECT_EQ(Ch(*back, 0).IsActive(), before);
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // A module file a user edited by hand, loaded from the module's dialog: a key's value of its
 // domain comes through the dialog's OK into the station file; a value beyond the domain loads the
-// key's default.
+// key's default; a converter's active flag is on for any number above 0.
 
 #include <functional>
 #include <string>
@@ -10,6 +10,7 @@
 #include "dialogs/CounterDataDlg.h"
 #include "dialogs/DataSourceDlg.h"
 #include "dialogs/ModulDataDlg.h"
+#include "dialogs/TempTransmitterDlg.h"
 #include "model/MirexFileKinds.h"
 #include "model/ProfileFile.h"
 #include "model/StationFile.h"
@@ -27,14 +28,8 @@ protected:
 
     // A new station of the project with a comm unit and one module of `typ` in slot 1, selected.
     CModulList* AddStation(int typ) {
-        CModulList* station = Project().AddNewStation();
-        POSITION pos = nullptr;
-        if (station->CreateModul(8107, pos, FALSE) == nullptr) return nullptr;
-        CModul* modul = station->CreateModul(typ, pos, FALSE);
-        if (modul == nullptr) return nullptr;
-        modul->SetSlot(1);
-        Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
-        Select(station->GetHead());
+        CModulList* station = AddStationWithOneModul(typ);
+        if (station != nullptr) Select(station->GetHead());
         return station;
     }
 
@@ -112,10 +107,11 @@ TEST_F(ModuleFileKeysFlow, TheCounterLowerRangeOfAModuleFileReachesTheStationFil
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// A four-channel converter's "Active Ch2" of a module file is the channel's one bit: -1 and 5
-// load the key's default (active), 0 and 1 as written, through the dialog's Load into the
-// station file.
-TEST_F(ModuleFileKeysFlow, TheConvertersActiveFlagOfAModuleFileTakesOnlyItsBit) {
+// A four-channel converter's "Active Ch2" of a module file, loaded through the dialog's Load: any
+// number above 0 gives an active channel, 0 and below (and a value that is no number) an
+// inactive one, without the key an active one; the dialog's second tab shows it and OK takes it
+// into the station file. Each case starts from the other flag where the rule decides it.
+TEST_F(ModuleFileKeysFlow, TheConvertersActiveFlagOfAModuleFileIsOnAboveZero) {
     ASSERT_TRUE(StartProgram());
     CModulList* station = AddStation(5104);
     ASSERT_NE(station, nullptr);
@@ -123,12 +119,27 @@ TEST_F(ModuleFileKeysFlow, TheConvertersActiveFlagOfAModuleFileTakesOnlyItsBit) 
     ASSERT_NE(converter, nullptr);
     List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
     Pump();
-    for (const auto& [written, saved, before] : {std::tuple{"-1", "1", 0}, {"5", "1", 0}, {"0", "0", 1}, {"1", "1", 0}}) {
-        SCOPED_TRACE(written);
-        const std::string file = EditedModuleFile(*converter, "Active Ch2", written);
+    const std::tuple<const char*, const char*, int> cases[] = {
+        {"-1", "0", 1}, {"0", "0", 1}, {"1", "1", 0}, {"2", "1", 0}, {"5", "1", 0}, {"abc", "0", 1}, {nullptr, "1", 0}};
+    for (const auto& [written, saved, before] : cases) {
+        SCOPED_TRACE(written != nullptr ? written : "(missing)");
+        converter->GetChannel(1)->SetActive(0);
+        std::string file = EditedModuleFile(*converter, "Active Ch2", written != nullptr ? written : "0");
         ASSERT_FALSE(file.empty());
+        if (written == nullptr) {
+            std::string bytes = qz::testing::ReadBytes(file);
+            const size_t at = bytes.find("\r\nActive Ch2=0\r\n");
+            ASSERT_NE(at, std::string::npos);
+            bytes.erase(at, std::string("\r\nActive Ch2=0").size());
+            qz::testing::WriteBytes(file, bytes);
+        }
         converter->GetChannel(1)->SetActive(before);
-        LoadInDialog("Module Data: RTD Transmitter Qel-5104", *converter, file);
+        int shown = -1;
+        LoadInDialog("Module Data: RTD Transmitter Qel-5104", *converter, file, [&](plat::DialogDriver& d) {
+            d.Select(dialogs::IDC_CHANNEL_TABS, 1);
+            shown = d.Checked(dialogs::IDC_TT_CHANNEL_ACTIVE);
+        });
+        EXPECT_EQ(shown, std::string(saved) == "1" ? BST_CHECKED : BST_UNCHECKED);
         EXPECT_EQ(SavedValue(*station, "Active Ch2"), saved);
     }
     EXPECT_EQ(ui.boxes, std::vector<std::string>{});

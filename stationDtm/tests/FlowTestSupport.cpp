@@ -318,11 +318,11 @@ void ProgramFlow::Select(const CObject* object) {
     Pump();
 }
 
-CModulList* ProgramFlow::AddStationWithOneModul() {
+CModulList* ProgramFlow::AddStationWithOneModul(int typ) {
     CModulList* station = Project().AddNewStation();
     POSITION pos = nullptr;
     if (station->CreateModul(8107, pos, FALSE) == nullptr) return nullptr;
-    CModul* modul = station->CreateModul(1101, pos, FALSE);
+    CModul* modul = station->CreateModul(typ, pos, FALSE);
     if (modul == nullptr) return nullptr;
     modul->SetSlot(1);
     Frame()->UpdateViews(kUpdateViewsSelectFirstStation);

@@ -169,9 +169,9 @@ protected:
 
     // Selects the item of the object in the tree as a click does (nullptr: the root).
     void Select(const CObject* object);
-    // A new station of the project: a comm unit 8107 and a module 1101 in slot 1, shown in the
-    // views. nullptr when a module could not be made.
-    CModulList* AddStationWithOneModul();
+    // A new station of the project: a comm unit 8107 and a module of `typ` in slot 1, shown in
+    // the views. nullptr when a module could not be made.
+    CModulList* AddStationWithOneModul(int typ = 1101);
     // The station at that service-bus address, nullptr when the project has none.
     CModulList* StationAt(int address) const;
     // "slot:type" of the station's modules in order, comm units included.
