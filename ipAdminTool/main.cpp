@@ -6,15 +6,10 @@
 #include "ipAdminTool/MyStartUpModul.h"
 #include "platform/com/Object.h"
 #include "platform/base/NumberText.h"
+#include "platform/ui/Display.h"
 
 namespace {
 plat::com::ComModule g_module(nullptr, 0, nullptr);
-
-// Set and not empty: an empty DISPLAY names no display either.
-bool IsSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
 }  // namespace
 QZ_COM_MODULE(g_module)
 
@@ -25,8 +20,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (ipadmintool::MyStartUpModul::IsRegistration(args)) return ipadmintool::MyStartUpModul::Main(args);
-    // Without a display (none named, or an empty name) the program runs offscreen.
-    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Without a display (none named, an empty name, or one named that does not answer, where Qt
+    // would abort) the program runs offscreen.
+    if (plat::ProbeDisplay().kind != plat::DisplayProbe::kThere) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
     return ipadmintool::MyStartUpModul::Main(args);

@@ -519,7 +519,7 @@ void CMirexFile::ShowUnwritableText(const CString& name, char32_t refused, size_
 void CMirexFile::ShowFileError(const CString& name, int error) {
     CString text;
     text.Format(IDS_FILE_OPEN_ERROR, (LPCTSTR)name);
-    std::string system = std::strerror(error);
+    std::string system = plat::FileErrorText(error);
     if (system.size() > kMaxSystemText) {
         system.resize(kMaxSystemText);
     }

@@ -58,7 +58,7 @@ double ParseDouble(std::string_view s) {
 namespace model {
 
 FileException::FileException(const CString& fileName, int error)
-    : std::runtime_error(std::string(fileName.Str()) + ": " + std::strerror(error)),
+    : std::runtime_error(std::string(fileName.Str()) + ": " + plat::FileErrorText(error)),
       m_strFileName(fileName),
       m_nError(error) {}
 

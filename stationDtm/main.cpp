@@ -3,27 +3,28 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
 #include "app/MasterLoginSetup.h"
+#include "platform/ui/Display.h"
 #include "ui/ProgramWiring.h"
 
 namespace {
 
-bool IsSet(const char* variable) {
-    const char* value = std::getenv(variable);
-    return value != nullptr && *value != '\0';
-}
-
-// Whether Qt has a screen to open windows on: a platform of its own chosen (offscreen, ...), or
-// an X or Wayland display named.
-bool HasDisplay() {
-    const char* chosen = std::getenv("QT_QPA_PLATFORM");
-    const std::string_view platform = chosen != nullptr ? chosen : "";
-    if (!platform.empty() && !platform.starts_with("xcb") && !platform.starts_with("wayland")) return true;
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+// What the user is told when no window can be shown, and how to get a display.
+void SayNoDisplay(const plat::DisplayProbe& display) {
+    if (display.kind == plat::DisplayProbe::kNotThere) {
+        std::fprintf(stderr,
+                     "StationDtm: no display: %s names a display that does not answer.\n"
+                     "Start it where that display runs, or offscreen (QT_QPA_PLATFORM=offscreen).\n",
+                     display.named.c_str());
+        return;
+    }
+    std::fputs("StationDtm: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n"
+               "Start it on a desktop or through ssh -X, or with ./run, which runs it offscreen "
+               "(QT_QPA_PLATFORM=offscreen) when there is no display.\n",
+               stderr);
 }
 
 }  // namespace
@@ -41,15 +42,13 @@ int main(int argc, char** argv) {
         // The registration opens no window: it needs no display, and a display named but not
         // there (DISPLAY=:77 with no server) must not end it.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    } else if (!HasDisplay()) {
+    } else if (const plat::DisplayProbe display = plat::ProbeDisplay(); display.kind != plat::DisplayProbe::kThere) {
+        // None named, or one named that does not answer (Qt would abort there).
         if (arguments.m_bScreenshot) {
             // No window a person needs: the screenshot runs offscreen.
             setenv("QT_QPA_PLATFORM", "offscreen", 1);
         } else {
-            std::fputs("StationDtm: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n"
-                       "Start it on a desktop or through ssh -X, or with ./run, which runs it offscreen "
-                       "(QT_QPA_PLATFORM=offscreen) when there is no display.\n",
-                       stderr);
+            SayNoDisplay(display);
             return 1;
         }
     }

@@ -174,6 +174,9 @@ protected:
     afx_msg void OnNothing(UINT id);
     // The update rules of the view's command table (ui::ListViewCommandState).
     afx_msg void OnUpdateViewCommand(CCmdUI* pCmdUI);
+    // The frame's rule (ui::FrameCommandState) for a command this view carries out or is handed:
+    // one rule, whichever view is active and whichever window the command reaches.
+    afx_msg void OnUpdateByFrameRule(CCmdUI* pCmdUI);
     // ---- end of the commands on the active station -------------------------------------------
     DECLARE_MESSAGE_MAP()
 
@@ -260,7 +263,6 @@ public:
     afx_msg void OnFileLoadProject();
     afx_msg void OnFileExportStation();
     afx_msg void OnFileImportStation();
-    afx_msg void OnUpdateFileStationText(CCmdUI* pCmdUI);
     afx_msg void OnFileCreateFrameDescription();
     afx_msg void OnFileRecent(UINT id);
     afx_msg void OnUpdateFileRecent(CCmdUI* pCmdUI);

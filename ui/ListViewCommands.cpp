@@ -134,6 +134,15 @@ void CQelRemoteDTMView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     }
 }
 
+void CQelRemoteDTMView::OnUpdateByFrameRule(CCmdUI* pCmdUI) {
+    auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
+    if (frame != nullptr) {
+        frame->OnUpdateFrameCommand(pCmdUI);
+    } else {
+        pCmdUI->Enable(FALSE);
+    }
+}
+
 void CQelRemoteDTMView::OnAdditionalSettings() {
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr) return;

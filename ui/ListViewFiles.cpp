@@ -18,6 +18,7 @@
 #include "model/Station.h"
 #include "model/StationFile.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/FileIo.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/WaitCursor.h"
@@ -65,7 +66,7 @@ int Message(HWND owner, UINT textId, UINT type, UINT captionId, std::initializer
 
 void ShowWriteFailure(const model::FileException& e) {
     Message(nullptr, IDS_FILE_NOT_WRITTEN, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
-            {e.GetFileName(), CString(std::strerror(e.GetError()))});
+            {e.GetFileName(), CString(plat::FileErrorText(e.GetError()).c_str())});
 }
 
 CString Number(int value) {
@@ -519,19 +520,19 @@ void CQelRemoteDTMView::OnFileEditModul() {
 // ---- deleting --------------------------------------------------------------------------------
 
 void CQelRemoteDTMView::OnUpdateFileDelete(CCmdUI* pCmdUI) {
+    // Never without an active station (the tree's root selected: the list shows every comm unit,
+    // online ones too), nor for a station that is not offline.
     CModulList* station = GetActiveModulList();
     const std::vector<CObject*> objects = SelectedObjects();
-    if (objects.empty()) {
+    if (objects.empty() || station == nullptr || station->GetOnlineState() != CModulList::kOffline) {
         pCmdUI->Enable(FALSE);
         return;
     }
     if (Standalone()) {
-        const bool offline = station == nullptr || station->GetOnlineState() == CModulList::kOffline;
-        pCmdUI->Enable(offline && (ListShowsModules() || ListShowsCommUnits()));
+        pCmdUI->Enable(ListShowsModules() || ListShowsCommUnits());
         return;
     }
-    bool enable = station != nullptr && station->GetOnlineState() == CModulList::kOffline && ListShowsModules() &&
-                  (GetApp()->GetFdtApplication() & 0x02) != 0 && station->GetDataLocked() == 0;
+    bool enable = ListShowsModules() && (GetApp()->GetFdtApplication() & 0x02) != 0 && station->GetDataLocked() == 0;
     for (CObject* object : objects) {
         if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CModul)) && static_cast<CModul*>(object)->GetDataLocked() != 0) {
             enable = false;
@@ -702,8 +703,6 @@ void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
 }
 
 // ---- station text export and import ----------------------------------------------------------
-
-void CQelRemoteDTMView::OnUpdateFileStationText(CCmdUI* pCmdUI) { pCmdUI->Enable(GetActiveModulList() != nullptr); }
 
 CModulList* CQelRemoteDTMView::ChooseExportSeparator(int& separator) {
     CModulList* station = GetActiveModulList();

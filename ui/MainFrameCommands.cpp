@@ -253,10 +253,7 @@ CommandState ListViewCommandState(UINT id, const CommandContext& c) {
         case 32805:
             state.enabled = standaloneEdit && s != nullptr && s->GetCount() - (c.printRedundancy & 0xFF) >= 2;
             break;
-        case 32841:
-        case 32843:
-        case 32860:
-        case 32873: state.enabled = FALSE; break;
+        case 32841: state.enabled = FALSE; break;
         case 32842:
         case 57666:
         case 57668:

@@ -26,6 +26,7 @@
 #include "testing/net/NetSeams.h"
 #include "testing/net/PymodbusPeer.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/FreeDisplay.h"
 #include "testing/platform/HostileFiles.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/Regsvr.h"
@@ -787,6 +788,25 @@ TEST_F(IpAdminToolTest, AnEmptyDisplayNameRunsOffscreen) {
         std::filesystem::remove(png);
         const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
             std::string("env -u QT_QPA_PLATFORM ") + environment + " '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1");
+        EXPECT_EQ(run.exitCode, 0) << run.text;
+        EXPECT_TRUE(std::filesystem::exists(png));
+    }
+}
+
+// A display named where no server runs (no socket there): the program runs offscreen, as without
+// one, and writes its picture; Qt does not abort.
+TEST_F(IpAdminToolTest, ADisplayNamedThatIsNotThereRunsOffscreen) {
+    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
+    ASSERT_FALSE(tool.empty());
+    const auto dir = qz::testing::TestOutputDir("ipAdminTool");
+    const std::string display = qz::testing::FreeDisplayName();
+    for (const std::string& environment : {"-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display,
+                                           "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display}) {
+        SCOPED_TRACE(environment);
+        const std::string png = (dir / "ipadmintool-display-not-there.png").string();
+        std::filesystem::remove(png);
+        const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
+            "env " + environment + " timeout 60 '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1 </dev/null");
         EXPECT_EQ(run.exitCode, 0) << run.text;
         EXPECT_TRUE(std::filesystem::exists(png));
     }

@@ -32,15 +32,27 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-std::string ResolveLink(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(path.c_str(), resolved) != nullptr) {
-            return resolved;
+// The file a path names once symbolic links in its last part are followed, also a link to
+// nothing yet (its target is then the file to create). A relative link is taken from the
+// link's folder. ELOOP after too many links.
+bool FollowLinks(const std::string& path, std::string& target) {
+    target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        char link[PATH_MAX];
+        const ssize_t n = ::readlink(target.c_str(), link, sizeof link - 1);
+        if (n < 0) return false;
+        link[n] = '\0';
+        const size_t slash = target.rfind('/');
+        if (link[0] == '/' || slash == std::string::npos) {
+            target = link;
+        } else {
+            target = target.substr(0, slash + 1) + link;
         }
     }
-    return path;
+    errno = ELOOP;
+    return false;
 }
 
 }  // namespace
@@ -90,20 +102,27 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
     return true;
 }
 
-bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode) {
     if (path.empty()) {
         errno = ENOENT;
         return false;
     }
-    const std::string target = ResolveLink(path);
+    std::string target;
+    if (!FollowLinks(path, target)) return false;
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // The rename would replace a file the user may not write as well: such a target is refused
-    // as an open for writing would refuse it (EACCES, EROFS), and so is a file whose mode gives
-    // nobody the right to write, which would not bind the superuser.
     struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::stat(target.c_str(), &old) == 0) {
+        // A folder, pipe, socket or device is never replaced by a file: a pipe's reader would
+        // wait in vain and a device node would be gone.
+        if (!S_ISREG(old.st_mode)) {
+            errno = S_ISDIR(old.st_mode) ? EISDIR : ENXIO;
+            return false;
+        }
+        // The rename would replace a file the user may not write as well: such a target is
+        // refused as an open for writing would refuse it (EACCES, EROFS), and so is a file whose
+        // mode gives nobody the right to write, which would not bind the superuser.
         if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
         if ((old.st_mode & 0222) == 0) {
             errno = EACCES;
@@ -116,7 +135,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = dir + "." + base + ".tmp" + std::to_string(::getpid()) + "." + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newFileMode);
         if (fd < 0 && errno != EEXIST) {
             return false;
         }
@@ -145,17 +164,17 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes) {
     return true;
 }
 
-std::string ReadFailureText(int err) {
-    switch (err) {
-        case ENXIO:
-            return "not a regular file (a pipe, socket or device)";
-        case EISDIR:
-            return "a folder";
-        case EFBIG:
-            return "larger than " + std::to_string(kMaxReadBytes / (1024 * 1024)) + " MB";
-        default:
-            return std::strerror(err);
+std::string FileErrorText(int error) {
+    switch (error) {
+        case ENXIO: return "not a regular file (a pipe, socket or device)";
+        case EISDIR: return "a folder";
+        default: return std::strerror(error);
     }
+}
+
+std::string ReadFailureText(int err) {
+    if (err == EFBIG) return "larger than " + std::to_string(kMaxReadBytes / (1024 * 1024)) + " MB";
+    return FileErrorText(err);
 }
 
 }  // namespace plat

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-file reads and atomic whole-file writes.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,11 +23,17 @@ std::string ReadFailureText(int err);
 
 // Replaces the file's contents atomically: the bytes go to a new file in the same folder,
 // which is synced and renamed over the old one. An existing file keeps its permission bits;
-// a new one gets 0666 less the umask. A symbolic link is followed, so the file it points to is
-// replaced. An existing file the user may not write (by its mode and the process's effective
-// ids) or whose mode gives nobody write access is refused (EACCES) though its folder is
-// writable. False with errno set on failure; the
-// old contents are then untouched.
-bool WriteFileAtomic(const std::string& path, std::string_view bytes);
+// a new one gets `newFileMode` (0666 unless given) less the umask. Symbolic links are followed and kept: the file a link
+// points to is replaced, and a link to nothing yet creates that file. A target (after links)
+// that is no regular file is refused: EISDIR for a folder, ENXIO for a pipe, socket or device.
+// An existing file the user may not write (by its mode and the process's effective ids) or
+// whose mode gives nobody write access is refused (EACCES) though its folder is writable.
+// False with errno set on failure; the old contents are then untouched.
+bool WriteFileAtomic(const std::string& path, std::string_view bytes, mode_t newFileMode = 0666);
+
+// What a failed whole-file read or write tells the user of its errno: for the codes the two
+// calls above give a thing that is no regular file, what it is ("a folder", "not a regular
+// file (a pipe, socket or device)"); else the system's text.
+std::string FileErrorText(int error);
 
 }  // namespace plat

@@ -5,8 +5,10 @@
 #include <QImage>
 
 #include <cstdint>
-#include <cstdio>
+#include <string_view>
 #include <vector>
+
+#include "platform/base/FileIo.h"
 
 namespace plat {
 
@@ -96,14 +98,7 @@ bool SavePng(const QImage& image, const std::string& path) {
     PutChunk(file, "IDAT", data.data(), data.size());
     PutChunk(file, "IEND", nullptr, 0);
 
-    FILE* out = std::fopen(path.c_str(), "wbe");
-    if (out == nullptr) return false;
-    const bool written = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    if (std::fclose(out) != 0 || !written) {
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    return WriteFileAtomic(path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()));
 }
 
 }  // namespace plat

@@ -11,8 +11,9 @@ class QImage;
 namespace plat {
 
 // 8-bit RGB, or RGBA when the image has an alpha channel that is not opaque everywhere (colours
-// not premultiplied). False when the image is empty or the file cannot be written; a file that
-// could not be written whole is removed.
+// not premultiplied). False (errno set) when the image is empty or the file cannot be written;
+// the file is written as plat::WriteFileAtomic writes, which leaves the old one whole on failure
+// and refuses a target that is no regular file.
 bool SavePng(const QImage& image, const std::string& path);
 
 }  // namespace plat

@@ -236,39 +236,13 @@ LONG MakeFolders(const std::string& path) {
     return ERROR_SUCCESS;
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
-// Writes `text` to `path` through a temporary file in the same folder and a rename,
-// so readers see either the old or the new file. `stamp` receives the new file's.
+// Writes `text` to `path` as every file is written (plat::WriteFileAtomic: readers see either
+// the old or the new file, a link is written through, a pipe or device is refused); a new file
+// is the user's alone. `stamp` receives the new file's.
 LONG WriteAtomically(const std::string& folder, const std::string& path, const std::string& text, FileStamp* stamp) {
-    std::string tmp = path.substr(0, path.rfind('/') + 1) + "." + path.substr(path.rfind('/') + 1) + ".XXXXXX";
-    const int fd = mkostemp(tmp.data(), O_CLOEXEC);  // mode 0600
-    if (fd < 0) return ErrorFromErrno(errno);
+    if (!plat::WriteFileAtomic(path, text, 0600)) return ErrorFromErrno(errno);
     struct stat st {};
-    bool ok = WriteAll(fd, text) && fsync(fd) == 0 && fstat(fd, &st) == 0;
-    int err = errno;
-    if (close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (ok && rename(tmp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
-        unlink(tmp.c_str());
-        return ErrorFromErrno(err);
-    }
-    if (stamp) *stamp = StampOf(st);
+    if (stamp != nullptr && stat(path.c_str(), &st) == 0) *stamp = StampOf(st);
     const int dirFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         fsync(dirFd);

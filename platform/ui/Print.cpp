@@ -1,5 +1,6 @@
 #include "platform/ui/Print.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -18,9 +19,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <memory>
+#include <string_view>
 
+#include "platform/base/FileIo.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/QPainterBackend.h"
 #include "platform/ui/Dialog.h"
@@ -193,10 +197,19 @@ BOOL RunPrintSetupDialog(CWnd* parent) {
 }
 
 bool PrintView(CView& view, CPrintInfo& info) {
+    // A PDF is made in memory and written as every file is (plat::WriteFileAtomic). The buffer
+    // outlives the writer that draws into it.
+    QBuffer pdfBytes;
     std::unique_ptr<QPagedPaintDevice> device;
-    if (info.m_strPrinter.IsEmpty() || info.m_strPrinter == kPdfPrinter) {
-        if (info.m_strFile.IsEmpty()) return false;
-        auto pdf = std::make_unique<QPdfWriter>(QString::fromStdString(PdfPathOf(info.m_strFile.Str())));
+    const bool toFile = PrintsToFile(info);
+    if (toFile) {
+        // A name without a folder is the documents folder's file; the messages name that path.
+        info.m_strFile = PdfPathOf(info.m_strFile.Str()).c_str();
+        if (info.m_strFile.IsEmpty() || !pdfBytes.open(QIODevice::WriteOnly)) {
+            errno = 0;
+            return false;
+        }
+        auto pdf = std::make_unique<QPdfWriter>(&pdfBytes);
         pdf->setResolution(600);
         device = std::move(pdf);
     } else {
@@ -207,7 +220,10 @@ bool PrintView(CView& view, CPrintInfo& info) {
     }
     device->setPageLayout(A4());
     QPainter painter;
-    if (!painter.begin(device.get())) return false;
+    if (!painter.begin(device.get())) {
+        errno = 0;
+        return false;
+    }
     QPainterBackend backend(painter, CapsOfDevice(*device), device.get());
     CDC dc(backend);
     bool ok = dc.StartDoc("StationDtm") > 0;
@@ -215,8 +231,17 @@ bool PrintView(CView& view, CPrintInfo& info) {
                    view, info, dc, [&](UINT) { return dc.StartPage() > 0 ? &painter : nullptr; },
                    [&] { dc.EndPage(); });
     dc.EndDoc();
-    return painter.end() && ok;
+    ok = painter.end() && ok;
+    if (!toFile) return ok;
+    if (!ok) {
+        errno = 0;  // nothing was written: no file to blame
+        return false;
+    }
+    const QByteArray& bytes = pdfBytes.data();
+    return WriteFileAtomic(info.m_strFile.Str(), std::string_view(bytes.constData(), size_t(bytes.size())));
 }
+
+bool PrintsToFile(const CPrintInfo& info) { return info.m_strPrinter.IsEmpty() || info.m_strPrinter == kPdfPrinter; }
 
 bool PreviewView(CView& view, CPrintInfo& info) {
     Preview& preview = ThePreview();

@@ -87,8 +87,13 @@ BOOL RunPrintDialog(CWnd* parent, CPrintInfo& info);
 BOOL RunPrintSetupDialog(CWnd* parent);
 
 // Prints the view's pages from info's range onto its printer; false when the device could not
-// be opened or a page failed.
+// be opened or a page failed. A PDF file is written whole or not at all, as plat::WriteFileAtomic
+// writes (false with errno set when it could not be written, errno 0 when printing failed).
 bool PrintView(CView& view, CPrintInfo& info);
+// Whether the choice prints into a PDF file (info.m_strFile).
+bool PrintsToFile(const CPrintInfo& info);
+// "The document could not be written to the file %1: %2"
+constexpr UINT IDS_PRINT_FILE_FAILED = 61741;
 // Draws the view's pages into pictures and shows them in the preview window.
 bool PreviewView(CView& view, CPrintInfo& info);
 

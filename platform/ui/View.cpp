@@ -1,7 +1,9 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cerrno>
 
+#include "platform/base/FileIo.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/Print.h"
 
@@ -134,7 +136,12 @@ void CView::PrintJob(BOOL direct) {
     if (!OnPreparePrinting(&info)) return;
     if (!plat::PrintView(*this, info)) {
         CString text;
-        text.LoadString(plat::IDS_PRINT_FAILED);
+        if (plat::PrintsToFile(info) && errno != 0) {
+            // The file that could not be written, and why.
+            AfxFormatString2(text, plat::IDS_PRINT_FILE_FAILED, info.m_strFile, plat::FileErrorText(errno).c_str());
+        } else {
+            text.LoadString(plat::IDS_PRINT_FAILED);
+        }
         AfxMessageBox(text, MB_OK | MB_ICONERROR);
     }
 }

@@ -12,6 +12,7 @@
 #include "dialogs/CounterDataDlg.h"
 #include "dialogs/TransmitterSupplyDataDlg.h"
 #include "model/AnalogChannel.h"
+#include "model/StationFile.h"
 #include "modules/counter/CModulCounter.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"
@@ -223,13 +224,13 @@ TEST_F(CfgDataFrameFlow, ACounterModeWithTheSameIdentifierStillPlacesItsItems) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// The station exported as text and imported through the frame: the counter comes in with its
-// 32-bit mode and the configuration written for it, so it shows no pending change and the comm
-// unit's row no Runswap mark.
+// The station's text file imported through the frame: the counter comes in with its 32-bit
+// mode and the configuration written for it, so it shows no pending change and the comm unit's
+// row no Runswap mark. (The file is written as the text export writes it, with the frame's
+// separator: the menu offers the export for comm units below x05, and this one is an 8105.)
 TEST_F(CfgDataFrameFlow, AfterATextImportTheCounterShowsNoChange) {
-    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("station.txt").c_str()); });
-    Command(ui::ID_FILE_EXPORT_STATION);
+    EXPECT_FALSE(Enabled(ui::ID_FILE_EXPORT_STATION));
+    model::ExportStationText(*station, Path("station.txt").c_str(), char(*Frame()->GetSeparator()), 0);
     ASSERT_TRUE(std::filesystem::exists(Path("station.txt")));
     ASSERT_EQ(dtm->raw_ExitApplication(frame->context, id), S_OK);
     Frame()->ShowWindow(SW_HIDE);

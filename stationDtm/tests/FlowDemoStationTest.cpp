@@ -15,6 +15,7 @@
 
 #include "model/Channel.h"
 #include "model/Modul.h"
+#include "model/StationFile.h"
 #include "platform/base/FileIo.h"
 #include "platform/ui/Print.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -267,6 +268,7 @@ TEST_P(DemoStationFlow, FilesWrittenUnderOneLocaleReadBackWholeUnderTheOther) {
     }
     CModulList* station = DemoLoaded();
     ASSERT_NE(station, nullptr);
+    ServeTextFile(*station);
     const std::vector<ModulImage> loaded = Image(*station);
     const std::string stationFile = "DemoSlave" + std::to_string(demo.address) + ".rsx";
 
@@ -332,6 +334,7 @@ TEST_P(DemoStationFlow, FilesWrittenUnderOneLocaleReadBackWholeUnderTheOther) {
 TEST_P(DemoStationFlow, TextExportReadsBackAndImportsTheStation) {
     CModulList* station = DemoLoaded();
     ASSERT_NE(station, nullptr);
+    ServeTextFile(*station);
     const std::vector<std::string> layout = Layout(*station);
     ChooseSeparatorAndFile(";", "demo.txt");
     Command(ui::ID_FILE_EXPORT_STATION);
@@ -766,12 +769,13 @@ TEST_F(DemoFrameFlow, EveryOtherApplicationOnTheDemoStation) {
     }
     plat::ClosePreview();
 
-    // A station text file exported there, imported into a new instance by the import
-    // application: the frame's store then holds the demo station.
+    // The station's text file, imported into a new instance by the import application: the
+    // frame's store then holds the demo station. (The file is written as the text export
+    // writes it, with the frame's separator: the menu offers the export for comm units below
+    // x05, and the demo station's is an x05.)
     Select(station->GetHead());
-    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("demo-frame.txt").c_str()); });
-    Command(ui::ID_FILE_EXPORT_STATION);
+    EXPECT_FALSE(Enabled(ui::ID_FILE_EXPORT_STATION));
+    model::ExportStationText(*station, Path("demo-frame.txt").c_str(), char(*Frame()->GetSeparator()), 0);
     EXPECT_EQ(Exit(), S_OK);
     ASSERT_TRUE(fs::exists(Path("demo-frame.txt")));
     const _bstr_t exported = id;

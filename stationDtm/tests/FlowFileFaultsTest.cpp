@@ -66,6 +66,7 @@ protected:
 TEST_F(FileFaultsFlow, TheTextImportRefusesABrokenFileAndKeepsTheStation) {
     CModulList* station = LinkedStation();
     ASSERT_NE(station, nullptr);
+    ServeTextFile(*station);
     const std::vector<std::string> layout = Layout(*station);
     ASSERT_GE(layout.size(), 3u);
     ExportStation(station, Path("one.txt"));

@@ -432,8 +432,9 @@ TEST_F(StandaloneFlow, LinkLoadStoreSaveReopenExportImport) {
     EXPECT_EQ(Settings("AgainSlave1.rsx"), Settings("PlantSlave1.rsx"));
     EXPECT_EQ(Settings("AgainSlave2.rsx"), Settings("PlantSlave2.rsx"));
 
-    // The station's text export, imported back over the station.
-    Select(one->GetHead());
+    // The station's text export, imported back over the station (given a comm unit the text
+    // file serves).
+    ServeTextFile(*one);
     ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
     ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("one.txt").c_str()); });
     Command(ui::ID_FILE_EXPORT_STATION);
@@ -443,7 +444,7 @@ TEST_F(StandaloneFlow, LinkLoadStoreSaveReopenExportImport) {
     Command(ui::ID_FILE_IMPORT_STATION);
     one = StationAt(1);
     ASSERT_NE(one, nullptr);
-    EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8105", "1:1101", "2:1102", "3:1108"}));
+    EXPECT_EQ(Layout(*one), (std::vector<std::string>{"0:8103", "1:1101", "2:1102", "3:1108"}));
 
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
     Frame()->ShowWindow(SW_SHOWNORMAL);

@@ -34,8 +34,9 @@ enum class Mode { Standalone, Configuration, Parameterize, Diagnosis, Observe, D
 enum class State { Empty, Offline, Online, Silent };
 // What the tree has selected while the commands run: the root, the comm unit or the module in
 // slot 1 of the station, the redundant pair's comm unit, or the comm unit or module of the Zun
-// station (Modbus TCP, firmware 4). Under a frame the station is the frame's.
-enum class Selection { Root, Unit, Module, Pair, ZunUnit, ZunModule };
+// station (Modbus TCP, firmware 4), or the comm unit of the PROFIBUS station below x05 (the
+// station text file serves it). Under a frame the station is the frame's.
+enum class Selection { Root, Unit, Module, Pair, ZunUnit, ZunModule, ProfibusUnit };
 enum class Answer { Cancel, Ok };
 
 struct ModeInfo {
@@ -84,8 +85,11 @@ const Row kRows[] = {
       32835, 32836, 32837, 32838, 32839, 32840, 32841, 32842, 32849, 32852, 32853, 32857, 32912, 32921, 32928,
       32854, 32929, 32947, 32948, 57616, 57617, 57618, 57619, 57664, 57665, 57668}},
     {"StandaloneOfflineUnit", Mode::Standalone, State::Offline, Selection::Unit, {0, 2, 4}, Answer::Cancel,
-     {32801, 32802, 32808, 32809, 32814, 32846, 32847, 32861, 32916, 32919, 32922, 32938, 32939, 32940, 32944, 32945,
+     {32801, 32802, 32808, 32809, 32814, 32861, 32916, 32919, 32922, 32938, 32939, 32940, 32944, 32945,
       57606, 57607, 57609, 57637}},
+    // The station text file serves a PROFIBUS comm unit below x05.
+    {"StandaloneOfflineProfibus", Mode::Standalone, State::Offline, Selection::ProfibusUnit, {4}, Answer::Cancel,
+     {32846, 32847}},
     {"StandaloneOfflineModule", Mode::Standalone, State::Offline, Selection::Module, {1, 3}, Answer::Cancel,
      {32810, 32811, 32812, 32915, 57634}},
     {"StandaloneOfflineUnitOk", Mode::Standalone, State::Offline, Selection::Unit, {3}, Answer::Ok, {}},
@@ -300,6 +304,16 @@ stationsim::StationSpec ZunStation() {
     return spec;
 }
 
+// A PROFIBUS station of firmware 5 (8103).
+constexpr uint8_t kProfibusAddress = 4;
+stationsim::StationSpec ProfibusStation() {
+    stationsim::StationSpec spec = StationAt1();
+    spec.address = kProfibusAddress;
+    spec.variant = 3;
+    spec.tag = "FLOW-8103";
+    return spec;
+}
+
 // The station behind the frame's DPV1 channel: firmware 4, which the frame's default station
 // (device "0485-Qel") takes.
 constexpr uint8_t kFrameAddress = 30;
@@ -343,6 +357,7 @@ protected:
         ProgramFlow::SetUp();
         ASSERT_TRUE(sim.AddStation(ZunStation()));
         ASSERT_TRUE(sim.AddStation(FrameStation()));
+        ASSERT_TRUE(sim.AddStation(ProfibusStation()));
         plat::CurrentPrintSetup().file = WorkDir() + "/sweep.pdf";
     }
     void TearDown() override {
@@ -374,6 +389,7 @@ protected:
             case Selection::Pair: return 2;
             case Selection::ZunUnit:
             case Selection::ZunModule: return kZunAddress;
+            case Selection::ProfibusUnit: return kProfibusAddress;
             default: return 1;
         }
     }

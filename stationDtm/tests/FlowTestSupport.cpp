@@ -428,6 +428,18 @@ void ProgramFlow::LoadAll() {
     Command(comm::ID_LOAD_ALL);
 }
 
+void ProgramFlow::ServeTextFile(CModulList& station) {
+    Select(station.GetHead());
+    if (station.GetOnlineState() != CModulList::kOffline) Command(comm::ID_STATION_ONLINE);
+    EXPECT_EQ(station.GetOnlineState(), CModulList::kOffline);
+    POSITION pos = station.GetHeadPosition();
+    while (pos != nullptr) {
+        CModul* unit = station.GetNext(pos);
+        if (!CModulList::IsCommUnit(unit)) break;
+        if (unit->GetTyp() % 100 == 5) unit->SetTyp(WORD(unit->GetTyp() - 2));
+    }
+}
+
 std::string ProgramFlow::OutputFile(const std::string& name) { return (qz::testing::TestOutputDir("stationDtm") / name).string(); }
 
 std::string ProgramFlow::WorkDir() const { return fdt.Registry().UserDir() + "/../work"; }

@@ -196,6 +196,10 @@ protected:
     // Load all from Comm Unit on the station selected now; the answer to "load engineering
     // parameters" is No.
     void LoadAll();
+    // The station as the station text file's commands serve it (export and import: a PROFIBUS
+    // comm unit below x05; import: the station offline): selected, taken offline, and a comm
+    // unit of firmware 6 (x05, the simulator's) given the x03 code of the firmware before.
+    void ServeTextFile(CModulList& station);
 
     static std::string OutputFile(const std::string& name);
     std::string WorkDir() const;

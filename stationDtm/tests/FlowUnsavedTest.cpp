@@ -173,6 +173,8 @@ TEST_F(UnsavedFlow, EveryChangeOfAStationOutsideTheViewsMarksItUnsaved) {
         {"import of a text file",
          [this](CModulList* station) {
              // The text file: the station with another TAG in slot 1, exported as it stands.
+             Command(ui::ID_RETURN_TO_MAIN_MENU);
+             ServeTextFile(*station);
              CModul* amp = station->GetModulAtSlot(1);
              const CString tag = amp->GetTagNo();
              amp->SetTagNo("IMPORTED-TAG");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/FreeDisplay.h"
 #include "testing/platform/HostileFiles.h"
 #include "testing/platform/SourceDir.h"
 
@@ -254,6 +255,30 @@ TEST_F(ProgramTest, HelpPrintsTheUsageAndEnds) {
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder + "/user")) << "nothing registered";
     EXPECT_TRUE(std::filesystem::is_empty(folder + "/machine"));
+}
+
+// A display named where no server runs (DISPLAY=:N, no socket there): the screenshot needs none
+// and runs offscreen; a start with the main window says that the display named does not answer
+// and ends with exit code 1. None aborts in Qt.
+TEST_F(ProgramTest, WhereTheDisplayNamedIsNotThereTheProgramSaysSoOrRunsOffscreen) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    const std::string display = qz::testing::FreeDisplayName();
+    for (const std::string& environment : {"-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display,
+                                           "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display}) {
+        SCOPED_TRACE(environment);
+        // The screenshot gets as far as the check of FdtModel, which is not registered here.
+        ProgramRun run = RunProgram(folder, "--screenshot '" + folder + "/shot.png'", nullptr, environment);
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("The FDT value classes (FdtModel) are not registered"), std::string::npos) << run.output;
+        for (const char* argument : {"", "-Embedding", "station.rsx"}) {
+            SCOPED_TRACE(argument);
+            run = RunProgram(folder, argument, nullptr, environment);
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            EXPECT_EQ(run.output, "StationDtm: no display: DISPLAY=" + display +
+                                      " names a display that does not answer.\nStart it where that display runs, or "
+                                      "offscreen (QT_QPA_PLATFORM=offscreen).\n");
+        }
+    }
 }
 
 }  // namespace

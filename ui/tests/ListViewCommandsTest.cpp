@@ -93,16 +93,19 @@ TEST_F(FrameCommandRules, ListViewTableOverModeAccessLevelAndStation) {
         {32809, kStandalone, 0, kNoStation, kOff},
         // Never, whatever the mode.
         {32841, kStandalone, 4, kOffline, kOff},
-        {32843, kStandalone, 4, kOffline, kOff},
-        {32860, kConfigure, 4, kOffline, kOff},
-        {32873, kDocument, 4, kOffline, kOff},
         // Empty handlers: the item keeps the state the menu gives it.
         {32790, kStandalone, 0, kOffline, kKeep},
         {32807, kObservation, 0, kNoStation, kKeep},
         {32819, kStandalone, 4, kOffline, kKeep},
         {32840, kConfigure, 4, kOffline, kKeep},
         {57665, kObserve, 0, kOnline, kKeep},
-        // No rule of the view: the frame's routing decides.
+        // No rule of the view: the frame's routing decides (the view asks the frame's rule for
+        // the printout commands, "&Change Power Supply" and the station text file).
+        {32843, kStandalone, 4, kOffline, kFrameDecides},
+        {32860, kConfigure, 4, kOffline, kFrameDecides},
+        {32873, kDocument, 4, kOffline, kFrameDecides},
+        {32846, kStandalone, 4, kOffline, kFrameDecides},
+        {32847, kStandalone, 4, kOffline, kFrameDecides},
         {32865, kStandalone, 4, kOffline, kFrameDecides},
         {32915, kStandalone, 4, kOffline, kFrameDecides},
         {32916, kStandalone, 4, kOffline, kFrameDecides},

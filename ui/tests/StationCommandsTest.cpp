@@ -366,34 +366,24 @@ TEST_F(FileCommandsTest, WithRunswapAModuleIsOnlyMarkedUnlessItCarriesAnInsertMa
     EXPECT_EQ(station->GetTail()->GetRunswapStatus() & 0xFF, 1) << "marked for deletion";
 }
 
-TEST_F(FileCommandsTest, DeletingCommUnitsDropsTheirStationsFromTreeAndList) {
+// With the tree's root selected no station is active: the list shows the comm units of the
+// project, and Delete of a selected row is disabled and asks nothing, deletes nothing.
+TEST_F(FileCommandsTest, WithoutAnActiveStationDeleteKeepsEveryStation) {
     AddStation(3, "ONE");
     AddStation(4, "TWO");
     frame->UpdateViews(0);
-    // The tree's root: the list shows the comm units of the project.
     tree->GetTreeCtrl().SelectItem(tree->GetTreeCtrl().GetRootItem());
     CListCtrl& rows = list->GetListCtrl();
     ASSERT_EQ(list->GetListMode(), CQelRemoteDTMView::kModeCommUnits);
+    ASSERT_EQ(frame->GetActiveModulList(), nullptr);
     ASSERT_EQ(rows.GetItemCount(), 2);
-    auto* deleted = reinterpret_cast<CModul0*>(rows.GetItemData(0));
-    const std::string deletedTag = deleted->GetTagNo().Str();
-    ASSERT_NE(tree->FindItemOfObject(deleted), nullptr);
     SelectRows({0});
-    ExpectBox("Are you sure", IDYES);
-    Command(ui::ID_FILE_DELETE);
-    ASSERT_EQ(Project().GetCount(), 1);
-    const CModul0* kept = static_cast<CStation*>(Project().GetHead())->GetModulList()->GetCommUnit();
-    EXPECT_NE(kept->GetTagNo().Str(), deletedTag);
-    EXPECT_TRUE(Project().IsModified());
-    ASSERT_EQ(rows.GetItemCount(), 1);
-    EXPECT_EQ(reinterpret_cast<const CObject*>(rows.GetItemData(0)), static_cast<const CObject*>(kept));
-    // The tree holds the root, the kept station and its modules only.
-    CTreeCtrl& items = tree->GetTreeCtrl();
-    int stations = 0;
-    for (HTREEITEM item = items.GetChildItem(items.GetRootItem()); item != nullptr; item = items.GetNextSiblingItem(item)) {
-        ++stations;
-    }
-    EXPECT_EQ(stations, 1);
+    EXPECT_FALSE(plat::QueryCommandState(list, ui::ID_FILE_DELETE).enabled);
+    Command(ui::ID_FILE_DELETE);  // no question: any window fails the test
+    EXPECT_EQ(Project().GetCount(), 2);
+    EXPECT_FALSE(Project().IsModified());
+    EXPECT_EQ(rows.GetItemCount(), 2);
+    EXPECT_NE(tree->FindItemOfObject(reinterpret_cast<CObject*>(rows.GetItemData(0))), nullptr);
 }
 
 // ---- module files -----------------------------------------------------------------------------------
