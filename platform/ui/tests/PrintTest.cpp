@@ -5,7 +5,9 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -167,8 +169,10 @@ TEST_F(PrintTest, AFileThatCannotBeWrittenIsReported) {
     ui.AnswerMessageBox(IDOK);
     view_->OnFilePrint();
     ASSERT_EQ(ui.Events().size(), 2u);
-    EXPECT_EQ(ui.Events()[1],
-              "message box The document could not be printed: the printer or the file could not be opened.");
+    // The file and why it could not be written.
+    EXPECT_EQ(ui.Events()[1], std::string("message box The document could not be written to the file "
+                                          "/nonexistent-folder/out.pdf: ") +
+                                  std::strerror(ENOENT));
 }
 
 TEST_F(PrintTest, PreviewDrawsEveryPageWithoutADialog) {
