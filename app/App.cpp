@@ -2,6 +2,7 @@
 
 #include "app/Document.h"
 #include "platform/base/Trace.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/TestDriver.h"
 
 namespace {
@@ -21,6 +22,8 @@ IMPLEMENT_DYNAMIC(CQelRemoteDTMApp, CWinApp)
 BEGIN_MESSAGE_MAP(CQelRemoteDTMApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
 ON_COMMAND(ID_APP_EXIT, OnFileExit)
+// Print Setup answers whichever view is active (the list view's own handler comes first).
+ON_COMMAND(ID_FILE_PRINT_SETUP, OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CQelRemoteDTMApp::CQelRemoteDTMApp()

@@ -10,6 +10,7 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/base/NumberText.h"
@@ -163,6 +164,8 @@ BOOL CWinApp::OnIdle(LONG lCount) {
 }
 
 BOOL CWinApp::PreTranslateMessage(MSG*) { return FALSE; }
+
+void CWinApp::OnFilePrintSetup() { plat::RunPrintSetupDialog(m_pMainWnd); }
 
 void CWinApp::OnAppExit() {
     if (m_pMainWnd != nullptr) {

@@ -89,6 +89,8 @@ public:
     void SetCommandLine(int argc, char** argv);
     // The command ID_APP_EXIT: closes the main window, or quits when there is none.
     void OnAppExit();
+    // The command ID_FILE_PRINT_SETUP: the printer setup dialog over the main window.
+    void OnFilePrintSetup();
 
 protected:
     int m_nExitCode = 0;

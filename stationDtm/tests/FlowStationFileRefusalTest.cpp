@@ -166,6 +166,8 @@ TEST_F(StationFileRefusalFlow, AProjectLeavesOutTheStationFilesItCannotTakeWhole
 TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     CModulList* station = SavedStation();
     ASSERT_NE(station, nullptr);
+    // The text commands serve PROFIBUS comm units below x05 only.
+    station->GetHead()->SetTyp(8103);
     Select(station->GetHead());
     ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.txt").c_str()); });

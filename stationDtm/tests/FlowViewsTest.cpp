@@ -358,10 +358,10 @@ TEST_F(ViewsFlow, WithTheTreeActiveTheTreesRulesDecide) {
     EXPECT_TRUE(Enabled(kEditCommUnit));
     EXPECT_TRUE(Enabled(kPrint));
     EXPECT_TRUE(Enabled(kPrintPreview));
-    EXPECT_TRUE(Enabled(kPrinterSetup)) << "Printer Setup goes with Print";
+    EXPECT_TRUE(Enabled(kPrinterSetup));
     Select(nullptr);
     EXPECT_FALSE(Enabled(kPrint));
-    EXPECT_FALSE(Enabled(kPrinterSetup));
+    EXPECT_TRUE(Enabled(kPrinterSetup)) << "the application's Printer Setup answers with the tree active";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // when it reaches a view (the tree's context menu, the tree handing it to the list view) agree,
 // and a disabled command opens nothing and changes nothing.
 
+#include "platform/ui/Print.h"
 #include "ui/FileCommandIds.h"
 #include "ui/tests/CommandsTestSupport.h"
 
@@ -94,6 +95,23 @@ protected:
 
     CModulList* station = nullptr;
 };
+
+// "&Printer Setup" answers with either view active: with the tree active it is the
+// application's (always there); with the list active the list view's own rule decides it (a
+// station, stand-alone outside observation or under a frame documenting or configuring).
+TEST_P(CommandRulesByView, PrinterSetupAnswersWithEitherView) {
+    const Row& row = GetParam();
+    Establish(row);
+    if (HasFatalFailure()) return;
+    const bool printing = !row.root && ((row.fdtApplication == 0 && !row.observation) || row.fdtApplication == 0x02);
+    CView* views[] = {frame->GetTreeView(), frame->GetListView()};
+    for (int v = 0; v < 2; ++v) {
+        SCOPED_TRACE(v == 0 ? "tree active" : "list active");
+        frame->SetActiveView(views[v]);
+        EXPECT_EQ(plat::QueryCommandState(frame, ID_FILE_PRINT_SETUP).enabled != FALSE, v == 0 || printing)
+            << "printer setup";
+    }
+}
 
 TEST_P(CommandRulesByView, TheRuleIsTheSameWhicheverViewIsActive) {
     const Row& row = GetParam();
