@@ -36,6 +36,7 @@
 #include "model/ModulListDpv1.h"
 #include "model/ProfileFile.h"
 #include "platform/ui/App.h"
+#include "platform/ui/OpenWindows.h"
 
 class CQelRemoteDTMDoc;
 namespace plat {
@@ -79,7 +80,8 @@ public:
     // Creates the document, the main frame and its views (hidden); FALSE when that failed.
     BOOL CreateDocumentAndFrame();
     afx_msg void OnAppAbout();
-    // Ends the DTM's work (AppDtm.cpp): cancels open dialogs, hides the main window, drops
+    // Ends the DTM's work (AppDtm.cpp): closes every window it opened (open questions answer
+    // their safe answer, No or Cancel; from then on no box is shown), hides the main window, drops
     // pending timers, lets the station disconnect and unlock, unlocks the instance, posts the
     // quit and tells the frame FDT_DTM_EXIT (FDT_DTM_ERROR first when a step failed); the kept
     // context is released. The result of the notification.
@@ -217,6 +219,8 @@ private:
     int m_nComRef = 0;
     IFdtContextPtr m_pFdtContext;
     CString m_strInstanceID;
+    // Made when the DTM's work ends (ExitDTM).
+    std::unique_ptr<plat::WorkEnded> m_pWorkEnded;
 
     // Settings, profile file and trace.
     CMachineProfile m_profile;

@@ -8,6 +8,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/OpenWindows.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/Wnd.h"
 
 namespace {
@@ -27,10 +29,15 @@ HRESULT CQelRemoteDTMApp::ExitDTM(CModulList* station) {
     IFdtContextPtr context = m_pFdtContext;
     try {
         SetExiting();
+        // Every window the DTM opened closes with its safe answer (a question answers No or
+        // Cancel, a dialog is cancelled), the print preview too; from now on no box is shown.
+        if (!m_pWorkEnded) m_pWorkEnded = std::make_unique<plat::WorkEnded>();
+        plat::ClosePreview();
         if (m_pMainWnd != nullptr) {
-            // At most two nested dialogs over the main window are cancelled.
+            // A popup still shown over the main window that did not register (at most two
+            // nested ones) is cancelled.
             CWnd* popup = m_pMainWnd->GetLastActivePopup();
-            if (popup != nullptr && popup != m_pMainWnd) {
+            if (popup != nullptr && popup != m_pMainWnd && popup->IsWindowVisible()) {
                 CWnd* parent = popup->GetParent();
                 popup->SendMessage(WM_COMMAND, IDCANCEL, 0);
                 if (parent != nullptr && parent != m_pMainWnd) parent->SendMessage(WM_COMMAND, IDCANCEL, 0);

@@ -55,6 +55,13 @@ HRESULT Connect(CModulList& station) {
     return station.DTMSyncConnect(bk->GetBusAddress());
 }
 
+// Closes the connection to the station's comm unit.
+void Disconnect(CModulList& station) {
+    CModul* unit = station.GetHead();
+    CBkParameter* bk = unit != nullptr ? unit->GetBkParameter1() : nullptr;
+    if (bk != nullptr) station.DTMSyncDisconnect(bk->GetBusAddress(), FALSE);
+}
+
 // The FDT application on the rebuilt station, by ApplicationID; its result.
 HRESULT RunFdtApplication(CQelRemoteDTMApp& app, CModulList& station, LONG applicationId, int slot) {
     CModul* unit = station.GetHead();
@@ -112,6 +119,7 @@ HRESULT CFbDTMQelZunRemote::raw_CreateInstance(IFdtContext* context, IFdtDtmDesc
                                                IFdtCommunicationDescriptor* communication, BSTR* instanceId) {
     dtm::TraceCall("CreateInstance");
     if (instanceId == nullptr) return E_POINTER;
+    if (FAILED(RefusedUnlessRunning())) return RefusedUnlessRunning();
     try {
         IFbInstanceDataPtr store = dtm::StoreOf(dtm::CopyFdtContext(context));
         if (dtm::MainWindow() == nullptr || dtm::IsMainWindowVisible()) return E_FAIL;
@@ -128,10 +136,12 @@ HRESULT CFbDTMQelZunRemote::raw_CreateInstance(IFdtContext* context, IFdtDtmDesc
 }
 
 // The default station written into the instance; a failure of the default write is the
-// method's result (the lock is released and the project emptied in every case).
+// method's result, a failure of the frame (the lock, the unlock) E_FAIL; the lock is released
+// and the project emptied in every case.
 HRESULT CFbDTMQelZunRemote::raw_WriteDefaultParameter(IFdtContext* context, BSTR instanceId) {
     dtm::TraceCall("WriteDefaultParameter");
     if (instanceId == nullptr) return E_POINTER;
+    if (FAILED(RefusedUnlessRunning())) return RefusedUnlessRunning();
     bool locked = false;
     CQelRemoteDTMApp* app = GetApp();
     try {
@@ -149,7 +159,8 @@ HRESULT CFbDTMQelZunRemote::raw_WriteDefaultParameter(IFdtContext* context, BSTR
         const HRESULT hrUnlock = store->raw_UnlockInstance(kept, instanceId);
         dtm::DeleteAllStations();
         if (FAILED(hr)) return hr;
-        return FAILED(hrUnlock) ? hrUnlock : S_OK;
+        // A refused unlock is an error of the frame like a refused lock: E_FAIL.
+        return FAILED(hrUnlock) ? E_FAIL : S_OK;
     } catch (...) {
         dtm::DeleteAllStations();
         if (locked && app != nullptr && app->GetFdtContext() != nullptr) {
@@ -198,6 +209,7 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
                                                  SAFEARRAY** nameList) {
     dtm::TraceCall("StartApplication");
     if (nameList == nullptr) return E_POINTER;
+    if (FAILED(RefusedUnlessRunning())) return RefusedUnlessRunning();
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::MainWindow() == nullptr || dtm::Project() == nullptr) return E_FAIL;
     if (dtm::IsMainWindowVisible()) {
@@ -252,6 +264,8 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
             result = station->DTMReadAllParameters(instanceId, 0);
             if (SUCCEEDED(result) && app->IsRunswapEnabled()) result = station->DTMReadRunswapDelta(instanceId);
             if (SUCCEEDED(result)) result = RunFdtApplication(*app, *station, applicationId, slot);
+            // An end asked while the connect waited: the application does not start.
+            if (SUCCEEDED(result) && m_life != Life::Running) result = E_ABORT;
             if (SUCCEEDED(result)) ShowApplicationWindow(*app, *station);
             // The window's views are filled now (filling them selected the station's head): the
             // commands posted for the named module find it selected, in the list and the station.
@@ -289,6 +303,7 @@ HRESULT CFbDTMQelZunRemote::raw_StartApplication(IFdtContext* context, BSTR inst
 
 HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR instanceId) {
     dtm::TraceCall("ExitApplication");
+    if (FAILED(RefusedUnlessRunning())) return RefusedUnlessRunning();
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::MainWindow() == nullptr) return E_FAIL;
     if (ProjectInUse()) return E_ABORT;
@@ -298,11 +313,16 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
         if (CWnd* list = ListView()) list->SendMessageToDescendants(WM_COMMAND, IDOK, 0, TRUE);
         plat::PumpMessages(2000);
         IFdtContext* kept = app->GetFdtContext();
-        if (kept == nullptr) return E_UNEXPECTED;
+        if (kept == nullptr || m_life == Life::Ended) return E_UNEXPECTED;
         CModulList* station = dtm::FirstStation();
         IFdtContextPtr copy = dtm::CopyFdtContext(context);
         IFbInstanceDataPtr store = dtm::StoreOf(kept);
-        if (station != nullptr) dtm::UnlockBusMasterSet(*station, instanceId, copy);
+        if (station != nullptr) {
+            // The application's connection ends with it: the end of the DTM finds no station
+            // left to close it.
+            if (app->IsConnected()) Disconnect(*station);
+            dtm::UnlockBusMasterSet(*station, instanceId, copy);
+        }
         store->UnlockInstance(kept, instanceId);
         if (app::IDtmWindow* window = DtmWindow(); window != nullptr && window->IsModulDataMenu()) {
             dtm::MainWindow()->SendMessage(WM_COMMAND, app::kCmdReturnToMainMenu, 0);
@@ -322,56 +342,59 @@ HRESULT CFbDTMQelZunRemote::raw_ExitDTM(IFdtContext* context) {
     m_bExitDtmDone = TRUE;
     TraceMessage(7, nullptr, 0, "CFbDTMQelZunRemote::raw_ExitDTM: Start\r\n");
     if (context == nullptr) return E_POINTER;
-    // Carried out when the running transfer ends, or the read that waits for the device.
-    if (ProjectInUse()) return DeferExit();
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || app->GetFdtContext() == nullptr) return E_UNEXPECTED;
+    return AskEnd(context, nullptr);
+}
+
+HRESULT CFbDTMQelZunRemote::AskEnd(IFdtContext* context, CModulList* station) {
+    // A second end, also one that arrives while the first lets messages run.
+    if (m_life == Life::Ended) return E_UNEXPECTED;
+    if (ProjectInUse()) {
+        // The device is in use: the end waits until it is free (a transfer carries it out at its
+        // end itself, a read or a download is watched from the message loop).
+        if (m_life == Life::Running) {
+            TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM waits for the station in use\r\n");
+        }
+        m_life = Life::Ending;
+        if (!m_bBusy) WatchUntilFree();
+        return E_ABORT;
+    }
+    return EndDtm(context, station);
+}
+
+HRESULT CFbDTMQelZunRemote::EndDtm(IFdtContext* context, CModulList* station) {
+    m_life = Life::Ended;
+    // The object stays while the end lets messages run.
     const RunningCall running(*this);
-    return EndDtm(context);
-}
-
-HRESULT CFbDTMQelZunRemote::DeferExit() {
-    TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM waits for the station in use\r\n");
-    m_bExitDtmPending = TRUE;
-    // A transfer carries it out at its end itself; a read is watched from the message loop.
-    if (!m_bBusy) WatchUntilFree();
-    return E_ABORT;
-}
-
-HRESULT CFbDTMQelZunRemote::EndDtm(IFdtContext* context) {
     CQelRemoteDTMApp* app = GetApp();
     app->SetExiting();
-    try {
-        app->SetFdtContext(dtm::CopyFdtContext(context));
-    } catch (const std::exception& e) {
-        // The context cannot be copied: the end goes on with the one kept.
-        TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote::raw_ExitDTM: context not copied, HRESULT = %X\r\n",
-                     unsigned(dtm::Failure(e)));
+    if (context != nullptr) {
+        try {
+            app->SetFdtContext(dtm::CopyFdtContext(context));
+        } catch (const std::exception& e) {
+            // The context cannot be copied: the end goes on with the one kept.
+            TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote::raw_ExitDTM: context not copied, HRESULT = %X\r\n",
+                         unsigned(dtm::Failure(e)));
+        }
     }
     m_installDpv1Host.reset();
-    const HRESULT hr = app->ExitDTM(dtm::FirstStation());
+    const HRESULT hr = app->ExitDTM(station != nullptr ? station : dtm::FirstStation());
     TraceMessage(5, nullptr, 0, "raw_ExitDTM: Ende\r\n");
     return hr;
 }
 
 void CFbDTMQelZunRemote::EndDtmFromWindow(CModulList* station) {
     CQelRemoteDTMApp* app = GetApp();
-    if (app == nullptr || app->IsExiting()) return;
-    if (ProjectInUse()) {
-        DeferExit();
-        return;
-    }
+    if (app == nullptr || app->IsExiting() || m_life == Life::Ended) return;
     TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM from the window\r\n");
-    const RunningCall running(*this);
-    m_installDpv1Host.reset();
-    app->ExitDTM(station);
+    AskEnd(nullptr, station);
 }
 
 void CFbDTMQelZunRemote::RunPendingExit() {
-    if (!m_bExitDtmPending || m_bBusy) return;
-    m_bExitDtmPending = FALSE;
+    if (m_life != Life::Ending || ProjectInUse()) return;
     CQelRemoteDTMApp* app = GetApp();
-    if (app == nullptr || app->GetFdtContext() == nullptr) return;
+    if (app == nullptr) return;
     TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM after the transfer\r\n");
-    EndDtm(app->GetFdtContext());
+    EndDtm(nullptr, nullptr);
 }

@@ -219,9 +219,10 @@ ULONG CFbDTMQelZunRemote::Release() {
         m_bFinalReleased = TRUE;
         if (InUse()) {
             // A wait below this call still works with the object: it keeps the last reference
-            // until the wait is over (RunWhenFree).
+            // until the wait is over (RunWhenFree), and the DTM ends then.
             TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote::Release: in use, the object goes when it is free\r\n");
             m_bReleasePending = TRUE;
+            if (m_life == Life::Running) m_life = Life::Ending;
             WatchUntilFree();
             return 1;
         }
@@ -246,22 +247,35 @@ void CFbDTMQelZunRemote::RunWhenFree() {
     KillTimer(nullptr, m_nFreeTimer);
     m_nFreeTimer = 0;
     g_pWaitingObject = nullptr;
-    {
-        const RunningCall running(*this);
-        RunPendingExit();
-    }
     if (m_bReleasePending) {
+        // The last Release ends what still runs (FinalRelease) and the object goes.
         m_bReleasePending = FALSE;
         FinalRelease();
         ComObject::Release();
+        return;
     }
+    RunPendingExit();
 }
 
+void CFbDTMQelZunRemote::ReleaseIfPending() {
+    if (!m_bReleasePending || ProjectInUse()) return;
+    m_bReleasePending = FALSE;
+    FinalRelease();
+    ComObject::Release();
+}
+
+// Whatever the frame called before, a DTM that has not ended ends now (also after an ExitDTM
+// that was refused, or that marked the object ended without ending anything).
 void CFbDTMQelZunRemote::FinalRelease() {
     CQelRemoteDTMApp* app = GetApp();
-    if (m_bExitDtmDone || app == nullptr || app->IsExiting()) return;
+    if (m_life == Life::Ended || app == nullptr || app->IsExiting()) return;
     TraceMessage(5, nullptr, 0, "FinalRelease->raw_ExitDTM\r\n");
-    raw_ExitDTM(app->GetFdtContext());
+    const IFdtContextPtr kept = app->GetFdtContext();
+    if (kept) {
+        raw_ExitDTM(kept);
+    } else {
+        EndDtm(nullptr, nullptr);
+    }
 }
 
 void CFbDTMQelZunRemote::KeepContext(IFdtContext* context, BSTR instanceId) {
@@ -374,6 +388,7 @@ public:
 HRESULT CFbDTMQelZunRemote::raw_Verify(IFdtContext* context, BSTR instanceId, VARIANT_BOOL* result) {
     dtm::TraceCall("Verify");
     if (result == nullptr) return E_POINTER;
+    if (FAILED(RefusedUnlessRunning())) return RefusedUnlessRunning();
     CQelRemoteDTMApp* app = GetApp();
     if (app == nullptr || dtm::Project() == nullptr || dtm::IsMainWindowVisible()) return E_FAIL;
     if (ProjectInUse()) return E_ABORT;

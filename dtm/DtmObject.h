@@ -9,15 +9,23 @@
 // tests its pointer arguments (E_POINTER), the main window (E_FAIL) and the busy flag (E_ABORT),
 // and turns a failed frame call into its HRESULT and any other exception into E_FAIL.
 //
-// Busy flag: a whole-station upload or download and the download of one parameter hold it;
-// only the method that set it clears it. Meanwhile every call that would change or empty the
-// project holding the transfer's station answers E_ABORT (the transfers, the start and end of an
-// application, the default write, the check); ExitDTM is also remembered: the DTM ends when the
-// transfer finishes. A read, connect or poll of the window's station that waits for the device
-// counts the same way: ExitDTM (the frame's and the window's own) answers E_ABORT meanwhile and
-// the DTM ends once the station is free again.
+// The DTM's life is one state, decided in one place (AskEnd): running; ending (an end was asked
+// while the device was in use, and waits for it); ended (the end has begun: the windows close,
+// the station lets go of the device, FDT_DTM_EXIT goes to the frame, once). The frame's ExitDTM,
+// its last Release and the window's own end (its close box, the list view's ExitDTM) all ask
+// there. After the end, every call that would start work (the default write, the check, the
+// start and end of an application, the transfers) answers E_UNEXPECTED and does nothing, as a
+// second ExitDTM does.
 //
-// The frame's last Release cannot be refused: while a station is in use or a method of the
+// In-use guard: every device access holds model::StationsInUse for its whole length (a read, a
+// write, a connect or disconnect, a poll, each module download with its commands and sections,
+// a whole-station upload or download, a reconciliation); the whole-station transfers also hold
+// the busy flag (only the method that set it clears it). Meanwhile every call that would change
+// or empty the project answers E_ABORT (the transfers, the start and end of an application, the
+// default write, the check), and so does ExitDTM: the DTM ends as soon as the device is free
+// again (at the transfer's end, or from the message loop).
+//
+// The frame's last Release cannot be refused: while the device is in use or a method of the
 // object still runs below it, the object keeps that reference, and ends the DTM and goes once
 // they are over (the waits below keep using its DPV1 host until then).
 //
@@ -113,9 +121,11 @@ public:
     bool InUse() const { return m_nCallsRunning > 0 || ProjectInUse(); }
     // The frame's last reference is held until the object is no longer in use.
     BOOL IsReleasePending() const { return m_bReleasePending; }
+    // ExitDTM was called (the object counts as ended for the frame, whatever it answered).
     BOOL IsExitDtmDone() const { return m_bExitDtmDone; }
-    // An ExitDTM refused during a transfer, to be carried out when it ends.
-    BOOL IsExitDtmPending() const { return m_bExitDtmPending; }
+
+    enum class Life { Running, Ending, Ended };
+    Life GetLife() const { return m_life; }
 
     // The slot the NameList's first element names (M<nn>: the slot, B...: 0); kNoSlot else.
     static int GetSlotFromNameList(SAFEARRAY* nameList);
@@ -129,29 +139,39 @@ public:
 #undef QZ_DTM_METHOD
 #undef QZ_DTM_RETVAL
 
-        private :
-        // Keeps a copy of the frame's context in the application (and the InstanceID when given).
+private:
+    // Keeps a copy of the frame's context in the application (and the InstanceID when given).
         void KeepContext(IFdtContext* context, BSTR instanceId);
     // The transfers' common frame: busy flag, temporary station, instance lock.
     template <class Body>
     HRESULT RunStationTransfer(IFdtContext* context, BSTR instanceId, Body&& body);
-    // ExitDTM remembered during a transfer is carried out now.
+    // The end that waited for the device is carried out now, when the device is free.
     void RunPendingExit();
-    // Ends the DTM: the body of raw_ExitDTM after its guards.
-    HRESULT EndDtm(IFdtContext* context);
-    // The window ends the DTM with its station (once; after the running transfer).
+    // The one place where the DTM's life moves on: an ended DTM answers E_UNEXPECTED; while the
+    // device is in use the end waits (E_ABORT); else the DTM ends now with the station (the
+    // project's first when null) and, when given, a copy of the context.
+    HRESULT AskEnd(IFdtContext* context, CModulList* station);
+    // Ends the DTM (once): the application's ExitDTM.
+    HRESULT EndDtm(IFdtContext* context, CModulList* station);
+    // The window ends the DTM with its station.
     void EndDtmFromWindow(CModulList* station);
-    // The ExitDTM refused while a station is in use: remembered, and carried out when it is free.
-    HRESULT DeferExit();
+    // E_UNEXPECTED unless the DTM runs: a call that would start work.
+    HRESULT RefusedUnlessRunning() const { return m_life == Life::Running ? S_OK : E_UNEXPECTED; }
     // Looks from the message loop until the object is no longer in use, then carries out the
     // remembered ExitDTM and the last Release.
     void WatchUntilFree();
     static void OnFreeTimer(HWND, UINT, UINT_PTR, DWORD);
     void RunWhenFree();
-    // Counts a method of the object that runs (see InUse).
+    // The last Release that waited for the object's own methods: carried out when the outermost
+    // of them is over and the device is free (the object goes; nothing of it is used after).
+    void ReleaseIfPending();
+    // Counts a method of the object that runs (see InUse). The last one to end carries out a
+    // pending last Release: it is the last thing the method does.
     struct RunningCall {
         explicit RunningCall(CFbDTMQelZunRemote& o) : object(o) { ++object.m_nCallsRunning; }
-        ~RunningCall() { --object.m_nCallsRunning; }
+        ~RunningCall() {
+            if (--object.m_nCallsRunning == 0) object.ReleaseIfPending();
+        }
         RunningCall(const RunningCall&) = delete;
         RunningCall& operator=(const RunningCall&) = delete;
         CFbDTMQelZunRemote& object;
@@ -159,7 +179,7 @@ public:
 
     BOOL m_bBusy = FALSE;
     BOOL m_bExitDtmDone = FALSE;
-    BOOL m_bExitDtmPending = FALSE;
+    Life m_life = Life::Running;
     BOOL m_bFinalReleased = FALSE;
     BOOL m_bReleasePending = FALSE;
     int m_nCallsRunning = 0;

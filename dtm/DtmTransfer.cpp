@@ -146,6 +146,7 @@ HRESULT CFbDTMQelZunRemote::raw_GetSuperInstanceData(IFdtContext* context, BSTR 
 // ExitDTM refused meanwhile ends the DTM when the flag is released.
 template <class Body>
 HRESULT CFbDTMQelZunRemote::RunStationTransfer(IFdtContext* context, BSTR instanceId, Body&& body) {
+    if (FAILED(RefusedUnlessRunning())) return RefusedUnlessRunning();
     if (dtm::IsMainWindowVisible()) return E_FAIL;
     if (ProjectInUse()) return E_ABORT;
     CQelRemoteDTMApp* app = GetApp();
@@ -185,6 +186,7 @@ HRESULT CFbDTMQelZunRemote::raw_UploadAllParameters(IFdtContext* context, BSTR i
                                                     SAFEARRAY** values) {
     dtm::TraceCall("UploadAllParameters");
     if (names == nullptr || values == nullptr) return E_POINTER;
+    if (FAILED(RefusedUnlessRunning())) return RefusedUnlessRunning();
     if (dtm::IsMainWindowVisible()) return E_FAIL;
     if (ProjectInUse()) return E_ABORT;
     try {
@@ -207,6 +209,8 @@ HRESULT CFbDTMQelZunRemote::raw_DownloadAllParameters(IFdtContext* context, BSTR
     return RunStationTransfer(context, instanceId, [&](CModulList& station) {
         HRESULT hr = station.DTMReadAllParameters(instanceId, 0);
         if (SUCCEEDED(hr)) hr = station.DTMDownloadStation(names, values);
+        // The rebuild locked the comm unit's bus-master set: released again, as after the check.
+        dtm::UnlockBusMasterSet(station, instanceId, GetApp()->GetFdtContext());
         return hr;
     });
 }
@@ -216,6 +220,9 @@ HRESULT CFbDTMQelZunRemote::raw_DownloadParameter(IFdtContext* context, BSTR ins
     dtm::TraceCall("DownloadParameter");
     if (valueOut == nullptr) return E_POINTER;
     return RunStationTransfer(context, instanceId, [&](CModulList& station) {
-        return plat::com::Check(station.DTMDownloadParameter(name, value, valueOut, 1));
+        const HRESULT hr = station.DTMDownloadParameter(name, value, valueOut, 1);
+        // Reading the comm unit from the store locked its bus-master set: released again.
+        dtm::UnlockBusMasterSet(station, instanceId, GetApp()->GetFdtContext());
+        return plat::com::Check(hr);
     });
 }

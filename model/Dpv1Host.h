@@ -54,8 +54,11 @@ public:
 
 extern plat::Seam<IDpv1Host> g_dpv1Host;
 
-// Held while a read, a connect or a poll works on the project's stations and lets messages run
-// meanwhile: a frame call arriving in that time must not delete a station (Any() tells it).
+// The in-use guard of the device: held for the whole length of every access that lets messages
+// run while it waits for the device (a read, a write, a connect or disconnect, a poll, each
+// module download with its commands and sections, a whole-station upload or download, a
+// reconciliation). A frame call arriving in that time must not delete a station, and the DTM's
+// end waits until no guard is held (Any() tells it).
 class StationsInUse {
 public:
     StationsInUse() { ++s_count; }

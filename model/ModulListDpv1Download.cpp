@@ -48,6 +48,7 @@ HRESULT CModulList::WriteWithRetry(Attempt&& attempt, BOOL setOnlineState) {
 }
 
 HRESULT CModulList::DTMDownLoadData(int slot, int index, SAFEARRAY** data) {
+    const model::StationsInUse inUse;
     HRESULT hr = E_FAIL;
     try {
         const model::IAppState& app = model::g_appState.Get();
@@ -65,6 +66,7 @@ HRESULT CModulList::DTMDownLoadData(int slot, int index, SAFEARRAY** data) {
 }
 
 HRESULT CModulList::DTMDownLoadEmptyDataSection(int slot) {
+    const model::StationsInUse inUse;
     if (slot < 1 || slot > CModul::kMaxSlot) return E_INVALIDARG;
     std::vector<BYTE> bytes(model::dpv1::kSectionSize, 0);
     bytes[0] = BYTE(slot);
@@ -93,6 +95,7 @@ HRESULT CModulList::DTMDownLoadEmptyDataSection(int slot) {
 }
 
 HRESULT CModulList::DTMDownloadModul(CModul* pModul, int showMessage) {
+    const model::StationsInUse inUse;
     if (pModul == nullptr) return E_POINTER;
     model::IDpv1Host& host = model::g_dpv1Host.Get();
     const bool online = IsOnlineApplication();
@@ -154,6 +157,7 @@ HRESULT CModulList::DTMDownloadModul(CModul* pModul, int showMessage) {
 }
 
 BOOL CModulList::WriteSystemCommand(int command) {
+    const model::StationsInUse inUse;
     command %= 0x8000;
     model::IDpv1Host& host = model::g_dpv1Host.Get();
     if (command == 33 || command == 17) {

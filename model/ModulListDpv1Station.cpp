@@ -49,6 +49,7 @@ CString DeviceName(const CString& prefix) { return prefix + model::ids::LoadText
 }  // namespace
 
 HRESULT CModulList::DTMUploadStation(SAFEARRAY**, SAFEARRAY**) {
+    const model::StationsInUse inUse;
     const model::IAppState& app = model::g_appState.Get();
     const _bstr_t instanceId(app.GetInstanceID().GetString());
     _variant_t participant;
@@ -138,6 +139,7 @@ HRESULT CModulList::DTMUploadStation(SAFEARRAY**, SAFEARRAY**) {
 }
 
 HRESULT CModulList::DTMDownloadStation(SAFEARRAY**, SAFEARRAY** values) {
+    const model::StationsInUse inUse;
     model::IAppState& app = model::g_appState.Get();
     if (values != nullptr) {
         try {
@@ -211,6 +213,7 @@ HRESULT CModulList::DTMDownloadStation(SAFEARRAY**, SAFEARRAY** values) {
 }
 
 HRESULT CModulList::DTMDownloadParameter(BSTR name, VARIANT, VARIANT* valueOut, int strict) {
+    const model::StationsInUse inUse;
     if (valueOut != nullptr) VariantClear(valueOut);
     const model::IAppState& app = model::g_appState.Get();
     const _bstr_t instanceId(app.GetInstanceID().GetString());

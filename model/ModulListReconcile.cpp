@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "model/Dpv1Host.h"
 #include "model/AppState.h"
 #include "model/ModulList.h"
 #include "model/ModulListDpv1.h"
@@ -46,6 +47,7 @@ HRESULT CModulList::ReadStatusRecord(int slot, std::vector<BYTE>& record) {
 }
 
 HRESULT CModulList::ReconcileParameters() {
+    const model::StationsInUse inUse;
     std::vector<BYTE> record;
     HRESULT hr = ReadStatusRecord(model::dpv1::kSlotStatus, record);
     if (FAILED(hr)) return hr;
@@ -126,6 +128,7 @@ HRESULT CModulList::ReconcileParameters() {
 }
 
 HRESULT CModulList::CheckRunswapRequirements() {
+    const model::StationsInUse inUse;
     UINT version = 0;
     GetFwVersion(&version, TRUE);
     std::vector<BYTE> record;

@@ -256,6 +256,7 @@ HRESULT FakeDpv1Channel::raw_ConnectRequest(IFdtContext*, BSTR InstanceID, SAFEA
                [&](ChannelCall& call, const Address& address) -> HRESULT {
                    HRESULT hr = ConnectText(ConnectInformation, call.detail);
                    if (FAILED(hr)) return hr;
+                   m_device->ConnectRequested();
                    const LONG reference = m_lastReference + 1;
                    _variant_t value(reference);
                    hr = address.objects[2]->put_m_address(value);

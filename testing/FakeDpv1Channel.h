@@ -42,6 +42,8 @@ public:
     virtual ~Dpv1Device() = default;
     virtual HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) = 0;
     virtual HRESULT WriteRecord(int slot, int index, const std::vector<uint8_t>& data) = 0;
+    // The master asks for a connection to the device (ConnectRequest); nothing to answer.
+    virtual void ConnectRequested() {}
 };
 
 // One element of an address list as the channel received it.

@@ -47,7 +47,10 @@ HRESULT FakeFrameUi::raw_Notify(IFdtContext*, LONG NotifyID, BSTR NotifyText) {
     call.method = "Notify";
     call.notifyId = NotifyID;
     call.text = plat::com::Utf8FromBstr(NotifyText);
-    return Run(call, [] { return S_OK; });
+    const HRESULT hr = Run(call, [] { return S_OK; });
+    // The frame reacts to what it was told, as a frame may, within the call.
+    if (SUCCEEDED(hr) && onNotify) onNotify(NotifyID);
+    return hr;
 }
 
 HRESULT FakeFrameUi::raw_GetCommunication(IFdtContext*, BSTR InstanceID, IFdtCommunicationContext** CommunicationContext) {

@@ -5,6 +5,7 @@
 // journaled.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
 
     // The notifications that Notify accepted, in order.
     std::vector<Notification> Notifications() const;
+
+    // Runs inside every accepted Notify, after it was recorded (the frame calls back meanwhile).
+    std::function<void(LONG notifyId)> onNotify;
 
     HRESULT raw_Notify(IFdtContext* Context, LONG NotifyID, BSTR NotifyText) override;
     HRESULT raw_GetCommunication(FDT_CTX_ID, IFdtCommunicationContext** CommunicationContext) override;

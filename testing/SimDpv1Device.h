@@ -40,11 +40,16 @@ private:
     uint8_t m_unit;
 };
 
-// The same device with two switches for a test: something to run inside the next record read
-// or write (a call that arrives while the caller waits for the device), and reads that fail.
+// The same device with switches for a test: something to run inside the next record read or
+// write, or inside the next connect (a call that arrives while the caller waits for the device),
+// and reads that fail.
 class InterruptingSimDevice : public SimDpv1Device {
 public:
     using SimDpv1Device::SimDpv1Device;
+
+    void ConnectRequested() override {
+        if (auto run = std::exchange(duringConnect, nullptr)) run();
+    }
 
     HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
         if (auto run = std::exchange(duringAccess, nullptr)) run();
@@ -56,6 +61,7 @@ public:
     }
 
     std::function<void()> duringAccess;
+    std::function<void()> duringConnect;
     bool failReads = false;
 };
 

@@ -1,6 +1,9 @@
 #include "platform/base/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
+
+#include "platform/base/Trace.h"
 
 namespace plat {
 namespace {
@@ -23,7 +26,17 @@ IMessageBoxService& NoWindowLayer() {
     return service;
 }
 
-int Show(MessageBoxRequest request) { return g_messageBoxes.Get().Show(request); }
+int g_safeAnswersOnly = 0;
+
+int Show(MessageBoxRequest request) {
+    if (g_safeAnswersOnly > 0) {
+        const int answer = MessageBoxSafeAnswer(request.type);
+        TraceMessage(5, nullptr, 0, "message box not shown, the work has ended: %s -> %s\r\n", request.text.GetString(),
+                     MessageBoxAnswerName(answer));
+        return answer;
+    }
+    return g_messageBoxes.Get().Show(request);
+}
 
 }  // namespace
 
@@ -44,6 +57,17 @@ int MessageBoxDefaultAnswer(UINT type) {
     const std::vector<int> buttons = MessageBoxButtons(type);
     const size_t index = (type & MB_DEFMASK) >> 8;
     return index < buttons.size() ? buttons[index] : buttons.front();
+}
+
+SafeAnswersOnly::SafeAnswersOnly() { ++g_safeAnswersOnly; }
+SafeAnswersOnly::~SafeAnswersOnly() { --g_safeAnswersOnly; }
+
+int MessageBoxSafeAnswer(UINT type) {
+    const std::vector<int> buttons = MessageBoxButtons(type);
+    for (int safe : {IDCANCEL, IDNO, IDABORT}) {
+        if (std::find(buttons.begin(), buttons.end(), safe) != buttons.end()) return safe;
+    }
+    return buttons.front();
 }
 
 const char* MessageBoxAnswerName(int answer) {

@@ -87,6 +87,19 @@ extern Seam<IMessageBoxService> g_messageBoxes;
 std::vector<int> MessageBoxButtons(UINT type);
 // The answer of the default button (MB_DEFBUTTONn; the first button when n is beyond them).
 int MessageBoxDefaultAnswer(UINT type);
+// The answer that lets nothing happen that the user did not confirm: Cancel, else No, else
+// Abort, else OK (the box's only button).
+int MessageBoxSafeAnswer(UINT type);
+
+// While one lives, every box answers its safe answer at once, shows nothing and leaves its text
+// in the trace: the work it would ask about has ended (the DTM's end).
+class SafeAnswersOnly {
+public:
+    SafeAnswersOnly();
+    ~SafeAnswersOnly();
+    SafeAnswersOnly(const SafeAnswersOnly&) = delete;
+    SafeAnswersOnly& operator=(const SafeAnswersOnly&) = delete;
+};
 // Short name of an answer ("IDOK" ...), for test output.
 const char* MessageBoxAnswerName(int answer);
 

@@ -15,6 +15,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/OpenWindows.h"
 #include "platform/ui/TestDriver.h"
 
 namespace plat {
@@ -397,6 +398,11 @@ INT_PTR CDialog::DoModal() {
         rec->widget->show();
         rec->widget->activateWindow();
         const plat::PopupScope popup(self);
+        // The program's end cancels the dialog as its Cancel does, and ends it if that did not.
+        const plat::OpenWindow onEnd([this, self] {
+            if (!m_bEnded && IsWindow(self)) ::SendMessage(self, WM_COMMAND, IDCANCEL, 0);
+            if (!m_bEnded) EndDialog(IDCANCEL);
+        });
         if (plat::IUiDriver* driver = plat::g_uiDriver.Installed()) {
             plat::DialogDriver view(this);
             driver->DialogOpened(view);

@@ -14,6 +14,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/OpenWindows.h"
 #include "platform/ui/TestDriver.h"
 
 namespace plat {
@@ -165,6 +166,12 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
             MarkAnswered(hwnd);
         });
     const QPointer<QMessageBox> alive(box);
+    // The program's end answers an open box with its safe answer (No, Cancel), never its default.
+    const OpenWindow onEnd([answer, hwnd, safe = MessageBoxSafeAnswer(request.type)] {
+        if (*answer != 0) return;
+        *answer = safe;
+        MarkAnswered(hwnd);
+    });
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
     if (IUiDriver* driver = g_uiDriver.Installed()) {
@@ -172,7 +179,7 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
         driver->MessageBoxOpened(view);
     }
     RunModalLoop([&] { return *answer != 0 || !IsWindow(hwnd) || !alive || !alive->isVisible(); }, hwnd);
-    const int result = *answer != 0 ? *answer : buttons.count(IDCANCEL) ? IDCANCEL : fallback;
+    const int result = *answer != 0 ? *answer : MessageBoxSafeAnswer(request.type);
     // Nothing of the box outlives the call: no press Qt still has pending reaches the caller.
     QObject::disconnect(pressed);
     if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
@@ -291,6 +298,7 @@ INT_PTR CFileDialog::DoModal() {
                 if (answer->accepted) answer->file = files.front();
                 answer->filter = shown->selectedNameFilter();
             });
+        const plat::OpenWindow onEnd([&dlg] { dlg.reject(); });
         dlg.show();
         plat::RunModalLoop([&] { return answer->given; });
         QObject::disconnect(finished);

@@ -135,6 +135,12 @@ TEST_F(DtmInstanceTest, DefaultParametersAndTheirFailure) {
     EXPECT_TRUE(FAILED(dtm->raw_WriteDefaultParameter(Context(), Id())));
     EXPECT_EQ(Store().LockCount(IdText()), 0);
     EXPECT_TRUE(Project().IsEmpty());
+
+    // The frame refuses to unlock the written instance: an error of the frame, E_FAIL.
+    Store().ClearAnswers();
+    Store().Answer("UnlockInstance", "", 1, FDT_E_DATA_FAIL);
+    EXPECT_EQ(dtm->raw_WriteDefaultParameter(Context(), Id()), E_FAIL);
+    EXPECT_TRUE(Project().IsEmpty());
 }
 
 // Verify answers for what the store holds: nothing there is no valid instance, a station
@@ -325,11 +331,17 @@ TEST_F(DtmInstanceTest, ExitApplicationWithoutAStation) {
     EXPECT_EQ(Ui().Notifications(), (std::vector<Notification>{{FDT_DTM_FINISHED, ""}}));
 }
 
-TEST_F(DtmInstanceTest, ExitDtmWithANullContextCountsAsEnded) {
+// ExitDTM with a null context marks the object as ended but ends nothing: the DTM still runs,
+// and the frame's last Release ends it.
+TEST_F(DtmInstanceTest, ExitDtmWithANullContextEndsNothingTheReleaseEndsIt) {
     EXPECT_EQ(dtm->raw_ExitDTM(nullptr), E_POINTER);
     EXPECT_TRUE(Object().IsExitDtmDone());
+    EXPECT_EQ(Object().GetLife(), CFbDTMQelZunRemote::Life::Running);
+    EXPECT_FALSE(plat::QuitPending());
     dtm = nullptr;
-    EXPECT_TRUE(trace.At(5, "FinalRelease->raw_ExitDTM").empty());
+    EXPECT_EQ(trace.At(5, "FinalRelease->raw_ExitDTM").size(), 1u);
+    EXPECT_TRUE(plat::QuitPending());
+    EXPECT_TRUE(app->IsExiting());
 }
 
 // Released after a registration alone: the DTM ends with the empty context of the COM start,

@@ -2,6 +2,7 @@
 // between the store and the station simulator's device image behind the DPV1 channel.
 
 #include <functional>
+#include <tuple>
 
 #include "stationDtm/tests/DtmTestSupport.h"
 #include "testing/SimDpv1Device.h"
@@ -192,6 +193,43 @@ TEST_F(DtmTransferTest, TheBusyFlagOfATransfer) {
     EXPECT_TRUE(app->IsExiting());
     EXPECT_EQ(Ui().Notifications(), (std::vector<Notification>{{FDT_DTM_EXIT, ""}}));
     EXPECT_TRUE(trace.At(5, "FinalRelease->raw_ExitDTM").empty());
+}
+
+// The downloads rebuild the comm unit from the store, which locks its bus-master set: each
+// releases it again, as it releases the instance.
+TEST_F(DtmTransferTest, TheDownloadsLeaveNoLockBehind) {
+    std::vector<std::string> names;
+    std::vector<_variant_t> values;
+    ASSERT_EQ(Upload(names, values), S_OK);
+    // The whole station: its firmware refuses the analog multi-channel module of slot 2 after the
+    // rebuild (E_FAIL); the lock goes all the same.
+    const std::tuple<const char*, HRESULT, std::function<HRESULT()>> downloads[] = {
+        {"DownloadAllParameters", E_FAIL,
+         [&] {
+             SAFEARRAY* n = nullptr;
+             SAFEARRAY* v = nullptr;
+             const HRESULT hr = dtm->raw_DownloadAllParameters(Context(), Id(), &n, &v);
+             SafeArrayDestroy(n);
+             SafeArrayDestroy(v);
+             return hr;
+         }},
+        {"DownloadParameter", S_OK,
+         [&] {
+             VARIANT out;
+             VariantInit(&out);
+             const HRESULT hr = dtm->raw_DownloadParameter(Context(), Id(), _bstr_t("M05Device"), _variant_t(short(5101)), &out);
+             VariantClear(&out);
+             return hr;
+         }},
+    };
+    for (const auto& [name, result, download] : downloads) {
+        SCOPED_TRACE(name);
+        Store().ClearJournal();
+        EXPECT_EQ(download(), result);
+        EXPECT_FALSE(Store().JournalLines("LockParameter").empty()) << "the rebuild locked the set";
+        EXPECT_FALSE(Store().IsParameterLocked(IdText(), "FDT_BUS_MASTER_CONFIGURATION_PART"));
+        EXPECT_EQ(Store().LockCount(IdText()), 0);
+    }
 }
 
 // A single parameter's download leaves no station behind, also when the project held some.

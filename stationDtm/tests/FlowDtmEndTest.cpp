@@ -17,13 +17,21 @@
 #include "comm/Online.h"
 #include "commUnit/StatusDisplay.h"
 #include "dtm/DtmObject.h"
+#include "dialogs/ModulDataDlg.h"
 #include "dtm/DtmWindow.h"
 #include "online/MemoryViewDlg.h"
 #include "online/OnlineDlgs.h"
+#include "platform/ui/OpenWindows.h"
+#include "platform/ui/Print.h"
 #include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/ComValues.h"
 #include "testing/FrameFixture.h"
 #include "testing/SimDpv1Device.h"
+#include "ui/LeftView.h"
 #include "ui/ListView.h"
+
+#include <QApplication>
+#include <QWidget>
 
 namespace flowtest {
 namespace {
@@ -351,6 +359,425 @@ std::vector<EndDuringRead> Entries() {
 
 INSTANTIATE_TEST_SUITE_P(Entries, DtmEndDuringPoll, ::testing::ValuesIn(Entries()),
                          [](const ::testing::TestParamInfo<EndDuringRead>& info) { return info.param.name; });
+
+// ---- The end anywhere: each way the end arrives, at each place where it may arrive -------------
+
+// The frame's device, which writes down every access (R: read, W: write, C: connect) and runs the
+// end inside the access a test chooses.
+class EndDevice : public qz::testing::SimDpv1Device {
+public:
+    using SimDpv1Device::SimDpv1Device;
+    struct Access {
+        char kind;
+        int slot, index;
+        std::vector<uint8_t> data;
+        std::string Text() const { return kind + std::to_string(slot) + "," + std::to_string(index); }
+    };
+
+    HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
+        Arrived({'R', slot, index, {}});
+        return SimDpv1Device::ReadRecord(slot, index, data);
+    }
+    HRESULT WriteRecord(int slot, int index, const std::vector<uint8_t>& data) override {
+        Arrived({'W', slot, index, data});
+        return SimDpv1Device::WriteRecord(slot, index, data);
+    }
+    void ConnectRequested() override { Arrived({'C', 0, 0, {}}); }
+
+    // The accesses since the end was armed, as "W7,0".
+    std::vector<std::string> Armed() const {
+        std::vector<std::string> texts;
+        for (size_t i = armedAt; i < accesses.size(); ++i) texts.push_back(accesses[i].Text());
+        return texts;
+    }
+    void Arm(std::function<bool(const Access&)> where, std::function<void()> run) {
+        armedAt = accesses.size();
+        inside = std::move(where);
+        end = std::move(run);
+    }
+
+    std::vector<Access> accesses;
+    size_t armedAt = 0;
+    bool ran = false;
+
+private:
+    void Arrived(Access a) {
+        accesses.push_back(std::move(a));
+        if (end && inside(accesses.back())) {
+            ran = true;
+            std::exchange(end, nullptr)();
+        }
+    }
+    std::function<bool(const Access&)> inside;
+    std::function<void()> end;
+};
+
+// How the end arrives: the frame's ExitDTM, its last Release, both, or ExitDTM twice.
+enum class Way { ExitDtm, Release, ExitThenRelease, ExitTwice };
+// Where: inside a device access (a poll's read; the announce, first or last section write of a
+// module download the user confirmed; the connect of the parameterisation's start; a whole-station
+// download or upload; the reconciliation after a redundant station's download), or while a Yes/No
+// question or the print preview is open.
+enum class Place { Read, Announce, FirstSection, LastSection, Connect, StationDownload, StationUpload, Reconciliation,
+                   Question, Preview };
+
+struct EndAnywhere {
+    Way way;
+    Place place;
+};
+std::string NameOf(Way way);
+std::string NameOf(Place place);
+void PrintTo(const EndAnywhere& row, std::ostream* os) { *os << NameOf(row.way) << NameOf(row.place); }
+
+std::string NameOf(Way way) {
+    switch (way) {
+        case Way::ExitDtm: return "ExitDtm";
+        case Way::Release: return "Release";
+        case Way::ExitThenRelease: return "ExitThenRelease";
+        case Way::ExitTwice: return "ExitTwice";
+    }
+    return "?";
+}
+
+std::string NameOf(Place place) {
+    switch (place) {
+        case Place::Read: return "InARead";
+        case Place::Announce: return "InTheAnnounceWrite";
+        case Place::FirstSection: return "InTheFirstSectionWrite";
+        case Place::LastSection: return "InTheLastSectionWrite";
+        case Place::Connect: return "InAConnect";
+        case Place::StationDownload: return "InAStationDownload";
+        case Place::StationUpload: return "InAStationUpload";
+        case Place::Reconciliation: return "InAReconciliation";
+        case Place::Question: return "WithAQuestionOpen";
+        case Place::Preview: return "WithThePreviewOpen";
+    }
+    return "?";
+}
+
+// The module whose data the user changes and confirms: its download is written to the device.
+constexpr int kEditedSlot = 7;
+constexpr const char* kEditedModulData = "Module Data: Transmitter Power Supply / Input Isolator Qel-3102";
+constexpr const char* kDeleteQuestion = "Are you sure you want to delete the module?";
+
+class DtmEndAnywhere : public ProgramFlow, public ::testing::WithParamInterface<EndAnywhere> {
+protected:
+    void SetUp() override {
+        ProgramFlow::SetUp();
+        if (HasFatalFailure()) return;
+        const stationsim::StationSpec spec = Redundant() ? stationsim::Simulator::DemoPlant(kAddress)[1]
+                                                         : stationsim::Simulator::DemoPlant(kAddress).front();
+        device = std::make_unique<EndDevice>(sim, spec.address);
+        ASSERT_TRUE(StartUnderFrameOnSimulator(*device, spec));
+        App().SetRunswapEnabled(TRUE);
+        id = NewFrameInstance(spec.address);
+        SAFEARRAY* names = nullptr;
+        SAFEARRAY* values = nullptr;
+        ASSERT_EQ(dtm->raw_UploadAllParameters(frame->context, id, &names, &values), S_OK);
+        SafeArrayDestroy(names);
+        SafeArrayDestroy(values);
+        // The frame reacts to FDT_DTM_EXIT with one more ExitDTM: a second end inside the first.
+        frame->ui->onNotify = [this](LONG notified) {
+            if (notified == FDT_DTM_EXIT && dtm) insideTheEnd.push_back(dtm->raw_ExitDTM(frame->context));
+        };
+        frame->ui->ClearJournal();
+    }
+    void TearDown() override {
+        if (frame) frame->ui->onNotify = nullptr;
+        dtm = nullptr;
+        frame.reset();
+        ProgramFlow::TearDown();
+    }
+    bool Redundant() const { return GetParam().place == Place::Reconciliation; }
+    bool InsideTheDevice() const { return GetParam().place != Place::Question && GetParam().place != Place::Preview; }
+
+    // The end, as the row's way has it; the answers of ExitDTM are written down.
+    void End() {
+        switch (GetParam().way) {
+            case Way::ExitDtm: answers.push_back(dtm->raw_ExitDTM(frame->context)); break;
+            case Way::Release: dtm = nullptr; break;
+            case Way::ExitThenRelease:
+                answers.push_back(dtm->raw_ExitDTM(frame->context));
+                dtm = nullptr;
+                break;
+            case Way::ExitTwice:
+                answers.push_back(dtm->raw_ExitDTM(frame->context));
+                answers.push_back(dtm->raw_ExitDTM(frame->context));
+                break;
+        }
+    }
+    // What the row's ExitDTM calls answer: inside a device access the end waits (E_ABORT each
+    // time); else the first ends the DTM and a second finds it ended.
+    std::vector<HRESULT> ExpectedAnswers() const {
+        const Way way = GetParam().way;
+        if (way == Way::Release) return {};
+        if (InsideTheDevice()) return way == Way::ExitTwice ? std::vector<HRESULT>{E_ABORT, E_ABORT} : std::vector<HRESULT>{E_ABORT};
+        return way == Way::ExitTwice ? std::vector<HRESULT>{S_OK, E_UNEXPECTED} : std::vector<HRESULT>{S_OK};
+    }
+    std::vector<LONG> NotifiedIds() const {
+        std::vector<LONG> ids;
+        for (const Notification& n : frame->ui->Notifications()) ids.push_back(n.id);
+        return ids;
+    }
+    static std::vector<std::string> VisibleWindows() {
+        std::vector<std::string> shown;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w->isVisible()) shown.push_back(w->windowTitle().toStdString());
+        }
+        return shown;
+    }
+    CModulList* Station() { return Project().GetNextStation(nullptr); }
+    // The download of the edited module as the device must receive it whole: the announce and the
+    // prepare command, every section, the cold start.
+    std::vector<std::string> WholeModulDownload(int sections) const {
+        std::vector<std::string> writes = {"W0,49", "W0,49"};
+        for (int i = 0; i < sections; ++i) writes.push_back("W" + std::to_string(kEditedSlot) + "," + std::to_string(i));
+        writes.push_back("W0,49");
+        return writes;
+    }
+    static std::vector<std::string> Writes(const std::vector<std::string>& accesses) {
+        std::vector<std::string> writes;
+        for (const std::string& a : accesses)
+            if (a[0] == 'W') writes.push_back(a);
+        return writes;
+    }
+
+    std::unique_ptr<EndDevice> device;
+    _bstr_t id;
+    std::vector<HRESULT> answers;
+    std::vector<HRESULT> insideTheEnd;
+};
+
+TEST_P(DtmEndAnywhere, TheDtmEndsOnceAndLeavesNothingHalfDone) {
+    const EndAnywhere row = GetParam();
+    LoopGuard guard(scope.clock, 600000);
+    const plat::ScopedInstall<plat::IClock> guarded(plat::g_clock, guard);
+    SAFEARRAY* names = nullptr;
+    SAFEARRAY* values = nullptr;
+    HRESULT transfer = S_OK;
+    int sections = 0;
+    std::string storedDevice;
+    switch (row.place) {
+        case Place::Read: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            device->Arm([](const EndDevice::Access& a) { return a.kind == 'R'; }, [this] { End(); });
+            Frame()->SendMessage(WM_TIMER, comm::kTimerStatus, 0);
+            break;
+        }
+        case Place::Announce:
+        case Place::FirstSection:
+        case Place::LastSection: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_PARAMETERIZE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            CModul* modul = Station()->GetModulAtSlot(kEditedSlot);
+            ASSERT_NE(modul, nullptr);
+            sections = modul->GetSectionCount();
+            const Place place = row.place;
+            ui.OnDialog(kEditedModulData, [&](plat::DialogDriver& d) {
+                d.SetText(dialogs::IDC_MD_TAG, "PT-END");
+                device->Arm(
+                    [place, sections](const EndDevice::Access& a) {
+                        if (a.kind != 'W') return false;
+                        if (place == Place::Announce) return true;
+                        return a.slot == kEditedSlot && a.index == (place == Place::FirstSection ? 0 : sections - 1);
+                    },
+                    [this] { End(); });
+                d.Click(IDOK);
+            });
+            Select(Station()->GetHead());
+            DoubleClickRow(modul, NM_DBLCLK);
+            break;
+        }
+        case Place::Connect:
+            device->Arm([](const EndDevice::Access& a) { return a.kind == 'C'; }, [this] { End(); });
+            transfer = StartApplicationOn(id, FDT_PARAMETERIZE, {"M01Device"});
+            EXPECT_EQ(transfer, E_ABORT) << "the application does not start";
+            break;
+        case Place::StationDownload:
+        case Place::Reconciliation: {
+            const bool reconcile = row.place == Place::Reconciliation;
+            // The redundant pair's comm unit runs on both lines (bus mode bits 0 and 1): the
+            // download ends with the reconciliation.
+            if (reconcile) {
+                ASSERT_TRUE(frame->store->PutValue(id.Utf8(), "B01Bus", _variant_t(short(3))));
+            }
+            device->Arm(
+                [reconcile](const EndDevice::Access& a) {
+                    return reconcile ? a.kind == 'R' && a.slot == 142 : a.kind == 'W' && a.slot == 3;
+                },
+                [this] { End(); });
+            transfer = dtm->raw_DownloadAllParameters(frame->context, id, &names, &values);
+            EXPECT_EQ(transfer, S_OK);
+            break;
+        }
+        case Place::StationUpload:
+            device->Arm([](const EndDevice::Access& a) { return a.kind == 'R' && a.slot == 3; }, [this] { End(); });
+            transfer = dtm->raw_UploadAllParameters(frame->context, id, &names, &values);
+            EXPECT_EQ(transfer, S_OK);
+            break;
+        case Place::Question: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_CONFIGURATION, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            CModul* modul = Station()->GetModulAtSlot(kEditedSlot);
+            ASSERT_NE(modul, nullptr);
+            const std::optional<_variant_t> before = frame->store->Value(id.Utf8(), "M07Device");
+            ASSERT_TRUE(before.has_value());
+            // The user leaves the question open; the end answers it.
+            ui.OnBox(kDeleteQuestion, [this](plat::MessageBoxDriver&) { End(); });
+            Select(modul);
+            Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulDelete, 0);
+            Pump();
+            EXPECT_TRUE(frame->store->Value(id.Utf8(), "M07Device").has_value()) << "the module stays in the store";
+            ASSERT_NE(Station(), nullptr);
+            EXPECT_NE(Station()->GetModulAtSlot(kEditedSlot), nullptr) << "the module stays in the station";
+            break;
+        }
+        case Place::Preview:
+            ui.OnDialog("Documentation", [](plat::DialogDriver& d) { d.Click(IDOK); });
+            ASSERT_EQ(StartApplicationOn(id, FDT_DOCUMENTATION, {}), S_OK);
+            Pump();
+            ASSERT_GT(plat::PreviewPageCount(), 0);
+            ASSERT_FALSE(VisibleWindows().empty());
+            End();
+            break;
+    }
+    if (names != nullptr) SafeArrayDestroy(names);
+    if (values != nullptr) SafeArrayDestroy(values);
+    if (InsideTheDevice()) {
+        EXPECT_TRUE(device->ran) << ::testing::PrintToString(device->Armed());
+    }
+    // Back in the message loop the end that waited for the device runs.
+    Pump(1500);
+
+    EXPECT_EQ(answers, ExpectedAnswers());
+    const std::vector<LONG> told = NotifiedIds();
+    EXPECT_EQ(std::count(told.begin(), told.end(), FDT_DTM_EXIT), 1) << ::testing::PrintToString(told);
+    EXPECT_EQ(std::count(told.begin(), told.end(), FDT_DTM_ERROR), 0) << ::testing::PrintToString(told);
+    if (!insideTheEnd.empty()) {
+        EXPECT_EQ(insideTheEnd, (std::vector<HRESULT>{E_UNEXPECTED})) << "a second ExitDTM inside the first";
+    }
+    EXPECT_TRUE(plat::QuitPending()) << "the DTM's process ends";
+    EXPECT_EQ(VisibleWindows(), std::vector<std::string>{});
+    EXPECT_EQ(plat::OpenWindowCount(), 0);
+    EXPECT_EQ(plat::PreviewPageCount(), 0);
+    EXPECT_EQ(frame->store->LockCount(id.Utf8()), 0);
+    EXPECT_FALSE(frame->store->IsParameterLocked(id.Utf8(), "FDT_BUS_MASTER_CONFIGURATION_PART"));
+    EXPECT_FALSE(frame->channel->IsConnected());
+    // No box: the question the user left open is the only one.
+    EXPECT_EQ(ui.boxes, row.place == Place::Question ? std::vector<std::string>{kDeleteQuestion} : std::vector<std::string>{})
+        << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    if (row.place == Place::Announce || row.place == Place::FirstSection || row.place == Place::LastSection) {
+        // The download that began is finished: the device got every write of it.
+        EXPECT_EQ(Writes(device->Armed()), WholeModulDownload(sections));
+    }
+    if (row.place == Place::StationDownload || row.place == Place::Reconciliation) {
+        // Every slot was written and the cold start sent; the reconciliation read to its end.
+        const std::vector<std::string> writes = Writes(device->Armed());
+        for (int slot = 1; slot <= 48; ++slot) {
+            EXPECT_NE(std::find(writes.begin(), writes.end(), "W" + std::to_string(slot) + ",0"), writes.end()) << slot;
+        }
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), "W0,49");
+    }
+    if (dtm == nullptr) {
+        EXPECT_EQ(app::g_dtmSession.Installed(), nullptr) << "the object went after its last Release";
+    }
+}
+
+std::vector<EndAnywhere> EveryWayEveryPlace() {
+    std::vector<EndAnywhere> rows;
+    for (Place place : {Place::Read, Place::Announce, Place::FirstSection, Place::LastSection, Place::Connect,
+                        Place::StationDownload, Place::StationUpload, Place::Reconciliation, Place::Question,
+                        Place::Preview}) {
+        for (Way way : {Way::ExitDtm, Way::Release, Way::ExitThenRelease, Way::ExitTwice}) rows.push_back({way, place});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DtmEndAnywhere, ::testing::ValuesIn(EveryWayEveryPlace()),
+                         [](const ::testing::TestParamInfo<EndAnywhere>& info) {
+                             return NameOf(info.param.way) + NameOf(info.param.place);
+                         });
+
+// After the end every frame call that would start work answers E_UNEXPECTED and does nothing:
+// no window, no device access, no lock, nothing told.
+struct CallAfterTheEnd {
+    const char* name;
+    std::function<HRESULT(IFbDeviceTypeMgr&, IFdtContext*, const _bstr_t&)> call;
+};
+
+class DtmAfterTheEnd : public DtmEndFlow, public ::testing::WithParamInterface<CallAfterTheEnd> {};
+
+TEST_P(DtmAfterTheEnd, ACallThatWouldStartWorkIsRefused) {
+    ASSERT_EQ(dtm->raw_ExitApplication(frame->context, id), S_OK);
+    ASSERT_EQ(dtm->raw_ExitDTM(frame->context), S_OK);
+    Pump();
+    frame->ui->ClearJournal();
+    frame->channel->ClearJournal();
+    frame->store->ClearJournal();
+    EXPECT_EQ(GetParam().call(*dtm, frame->context, id), E_UNEXPECTED);
+    Pump(1500);
+    EXPECT_TRUE(frame->ui->Notifications().empty()) << ::testing::PrintToString(NotifiedIds());
+    EXPECT_TRUE(frame->channel->JournalLines().empty()) << ::testing::PrintToString(frame->channel->JournalLines());
+    EXPECT_TRUE(frame->store->JournalLines("LockInstance").empty());
+    EXPECT_FALSE(frame->channel->IsConnected());
+    EXPECT_EQ(frame->store->LockCount(id.Utf8()), 0);
+    EXPECT_FALSE(Frame()->IsWindowVisible());
+    EXPECT_TRUE(Project().IsEmpty());
+    // Releasing the object ends nothing again.
+    dtm = nullptr;
+    EXPECT_TRUE(frame->ui->Notifications().empty());
+}
+
+HRESULT WithNames(const std::function<HRESULT(SAFEARRAY**, SAFEARRAY**)>& call) {
+    SAFEARRAY* names = qz::testing::NewBstrArray({"B01Device"});
+    SAFEARRAY* values = nullptr;
+    const HRESULT hr = call(&names, &values);
+    if (names != nullptr) SafeArrayDestroy(names);
+    if (values != nullptr) SafeArrayDestroy(values);
+    return hr;
+}
+
+const CallAfterTheEnd kCallsAfterTheEnd[] = {
+    {"StartApplication",
+     [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t& id) {
+         return WithNames([&](SAFEARRAY** n, SAFEARRAY**) { return d.raw_StartApplication(c, id, FDT_OBSERVE, n); });
+     }},
+    {"ExitApplication", [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t& id) { return d.raw_ExitApplication(c, id); }},
+    {"UploadAllParameters",
+     [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t& id) {
+         return WithNames([&](SAFEARRAY** n, SAFEARRAY** v) { return d.raw_UploadAllParameters(c, id, n, v); });
+     }},
+    {"DownloadAllParameters",
+     [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t& id) {
+         return WithNames([&](SAFEARRAY** n, SAFEARRAY** v) { return d.raw_DownloadAllParameters(c, id, n, v); });
+     }},
+    {"DownloadParameter",
+     [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t& id) {
+         _variant_t out;
+         return d.raw_DownloadParameter(c, id, _bstr_t("M07Device"), _variant_t(), &out);
+     }},
+    {"WriteDefaultParameter",
+     [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t& id) { return d.raw_WriteDefaultParameter(c, id); }},
+    {"Verify",
+     [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t& id) {
+         VARIANT_BOOL result = VARIANT_FALSE;
+         return d.raw_Verify(c, id, &result);
+     }},
+    {"CreateInstance",
+     [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t&) {
+         BSTR created = nullptr;
+         const HRESULT hr = d.raw_CreateInstance(c, nullptr, nullptr, &created);
+         SysFreeString(created);
+         return hr;
+     }},
+    {"ExitDTM", [](IFbDeviceTypeMgr& d, IFdtContext* c, const _bstr_t&) { return d.raw_ExitDTM(c); }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, DtmAfterTheEnd, ::testing::ValuesIn(kCallsAfterTheEnd),
+                         [](const ::testing::TestParamInfo<CallAfterTheEnd>& info) { return std::string(info.param.name); });
 
 // ExitDTM whose own steps fail (here the release of the instance lock): the frame hears the
 // error first, then FDT_DTM_EXIT, and the process still ends.

@@ -1,0 +1,61 @@
+#include "platform/ui/OpenWindows.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace plat {
+namespace {
+
+struct Entry {
+    int id;
+    std::function<void()> close;
+};
+
+std::vector<Entry>& Entries() {
+    static std::vector<Entry> entries;
+    return entries;
+}
+
+int g_nextId = 0;
+int g_workEnded = 0;
+
+}  // namespace
+
+OpenWindow::OpenWindow(std::function<void()> close) : m_id(++g_nextId) {
+    Entries().push_back({m_id, std::move(close)});
+    if (g_workEnded > 0) {
+        const std::function<void()> closeNow = Entries().back().close;
+        closeNow();
+    }
+}
+
+OpenWindow::~OpenWindow() {
+    std::erase_if(Entries(), [this](const Entry& e) { return e.id == m_id; });
+}
+
+void CloseOpenWindows() {
+    // A close may open or close windows itself: take the newest still registered each time, and
+    // each one once.
+    std::vector<int> closed;
+    for (;;) {
+        const std::vector<Entry>& entries = Entries();
+        auto it = entries.rbegin();
+        while (it != entries.rend() && std::find(closed.begin(), closed.end(), it->id) != closed.end()) ++it;
+        if (it == entries.rend()) return;
+        closed.push_back(it->id);
+        const std::function<void()> close = it->close;
+        close();
+    }
+}
+
+int OpenWindowCount() { return int(Entries().size()); }
+
+WorkEnded::WorkEnded() {
+    ++g_workEnded;
+    CloseOpenWindows();
+}
+
+WorkEnded::~WorkEnded() { --g_workEnded; }
+
+}  // namespace plat
