@@ -103,9 +103,10 @@ constexpr UINT kToMainWindow[] = {32773, 32788, 32789, 32796, 32797, 32818, 3284
 // ... and to the list view.
 constexpr UINT kToListViewDirect[] = {57606, 57607, 57609};
 // Commands the tree carries out only by handing them to the list view (two are posted).
-constexpr UINT kToListView[] = {57607, 57609, 32790, 32800, 32801, 32802, 32805, 32808, 32846, 32847, 32856, 32857,
-                                32859, 32860, 32861, 32865, 32866, 32884, 32888, 32889, 32909, 32912, 32913, 32914,
-                                32919, 32921, 32928, 32929};
+// The recent-file entries (57616 to 57619) follow the list view's rule and handler too.
+constexpr UINT kToListView[] = {57607, 57609, 32790, 32800, 32801, 32802, 32805, 32808, 32846, 32847, 32856,
+                                32857, 32859, 32860, 32861, 32865, 32866, 32883, 32884, 32888, 32889, 32909,
+                                32912, 32913, 32914, 32919, 32921, 32928, 32929, 57616, 57617, 57618, 57619};
 constexpr UINT kPostedToListView[] = {32809, 32854};
 
 template <size_t N>

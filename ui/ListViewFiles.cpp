@@ -260,9 +260,11 @@ void CQelRemoteDTMView::OnFileOpenStation() {
 }
 
 BOOL CQelRemoteDTMView::OpenStationFile(const CString& path, BYTE unitAddress) {
+    // The station the file goes into: while its modules are replaced the tree may select another
+    // item, so it is taken before.
+    CModulList* station = GetActiveModulList();
     const BOOL loaded = DateiLaden(path, unitAddress);
     NoteRecentFile(path, loaded);
-    CModulList* station = GetActiveModulList();
     SelectInTree(station != nullptr ? station->GetCommUnit() : nullptr);
     return loaded;
 }
@@ -294,7 +296,7 @@ BOOL CQelRemoteDTMView::DateiLaden(const CString& path, BYTE unitAddress) {
     CLeftView* tree = frame != nullptr ? frame->GetLeftPane() : nullptr;
     CObject* selected = tree != nullptr ? tree->GetSelectedObject() : nullptr;
     if (tree != nullptr) {
-        if (const HTREEITEM item = tree->FindItemOfObject(StationOf(station))) tree->GetTreeCtrl().SelectItem(item);
+        if (const HTREEITEM item = tree->FindItemOfObject(station->GetCommUnit())) tree->GetTreeCtrl().SelectItem(item);
     }
 
     CWaitCursor wait;
@@ -800,8 +802,25 @@ void CQelRemoteDTMView::OnFileCreateFrameDescription() {
 
 void CQelRemoteDTMView::OnUpdateFileRecent(CCmdUI* pCmdUI) {
     const int index = int(pCmdUI->m_nID - ui::ID_FILE_MRU_FIRST);
-    if (index < m_recentFiles.GetCount()) pCmdUI->SetText(m_recentFiles.MenuText(index));
-    pCmdUI->Enable(Standalone() && !ObservationMode() && index < m_recentFiles.GetCount());
+    if (index >= m_recentFiles.GetCount()) {
+        pCmdUI->Enable(FALSE);
+        return;
+    }
+    pCmdUI->SetText(m_recentFiles.MenuText(index));
+    // An entry follows the rule of the command it stands for as the menu shows it (the active
+    // view's): a station file that of Open station file, a project that of Load project.
+    UINT standsFor = 0;
+    switch (ui::DocumentKindOf(m_recentFiles.Get(index))) {
+        case ui::DocumentKind::kStation: standsFor = ui::ID_FILE_OPEN_STATION; break;
+        case ui::DocumentKind::kProject: standsFor = ui::ID_FILE_LOAD_PROJECT; break;
+        case ui::DocumentKind::kOther: break;
+    }
+    CFrameWnd* frame = GetParentFrame();
+    if (standsFor != 0 && frame != nullptr) {
+        pCmdUI->Enable(plat::QueryCommandState(frame, standsFor).enabled);
+    } else {
+        pCmdUI->Enable(Standalone() && !ObservationMode());
+    }
 }
 
 void CQelRemoteDTMView::OnFileRecent(UINT id) {

@@ -246,14 +246,15 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     }
     // The file name pane's indicator text only sizes it: the name comes with the idle update.
     m_wndStatusBar.SetPaneText(m_wndStatusBar.CommandToIndex(ID_INDICATOR_FILE_NAME), "");
-    // The keys of the menus' commands: Delete, Copy and Paste (in both common forms) and Save
-    // station in file.
+    // The keys of the menus' commands: Delete, Copy and Paste (in both common forms), Save
+    // station in file and the help (F1).
     LoadAccelTable({{FVIRTKEY, WORD(VK_DELETE), WORD(ui::treecmd::kModulDelete)},
                     {FVIRTKEY | FCONTROL, WORD('C'), WORD(ui::treecmd::kEditCopy)},
                     {FVIRTKEY | FCONTROL, WORD(VK_INSERT), WORD(ui::treecmd::kEditCopy)},
                     {FVIRTKEY | FCONTROL, WORD('V'), WORD(ui::treecmd::kEditPaste)},
                     {FVIRTKEY | FSHIFT, WORD(VK_INSERT), WORD(ui::treecmd::kEditPaste)},
-                    {FVIRTKEY | FCONTROL, WORD('S'), WORD(ui::ID_FILE_SAVE_STATION)}});
+                    {FVIRTKEY | FCONTROL, WORD('S'), WORD(ui::ID_FILE_SAVE_STATION)},
+                    {FVIRTKEY, WORD(VK_F1), WORD(ID_HELP)}});
 
     if (CQelRemoteDTMApp* app = GetApp()) {
         const int startDialog = app->GetProfileInt(kSectionApplicationMode, kEntryStartDialog, 1);

@@ -20,7 +20,7 @@ const MessageMapEntry* FindMapEntry(const MessageMap* map, UINT message, UINT co
 CmdUIState QueryCommandState(CCmdTarget* target, UINT id) {
     CmdUIState state;
     state.m_nID = id;
-    if (target != nullptr) state.DoUpdate(target, FALSE);
+    state.DoUpdateAsShown(target);
     return state;
 }
 

@@ -102,6 +102,9 @@ public:
     // pExtra the CCmdUI) to this object's map. With pHandlerInfo it only answers whether a
     // handler exists.
     virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
+    // Whether a command that no update handler enables and no command handler carries shows
+    // disabled when this target is asked for it (a frame's m_bAutoMenuEnable).
+    virtual BOOL DisablesUnhandledCommands() const { return TRUE; }
 
     // The wait cursor, counted over the whole program.
     void BeginWaitCursor();
@@ -145,6 +148,11 @@ public:
     // update handler that enabled it nor a command handler is disabled. TRUE when an update
     // handler ran.
     BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
+    // The update as the target's menus show the command: the one rule that the menus and
+    // plat::QueryCommandState share.
+    BOOL DoUpdateAsShown(CCmdTarget* pTarget) {
+        return DoUpdate(pTarget, pTarget != nullptr && pTarget->DisablesUnhandledCommands());
+    }
 };
 
 namespace plat {
@@ -168,7 +176,8 @@ public:
     }
 };
 
-// The update state of command id as the target's routing answers it.
+// The update state of command id as the target's routing answers it and its menu shows it: a
+// command that no handler on the route carries is disabled.
 CmdUIState QueryCommandState(CCmdTarget* target, UINT id);
 
 }  // namespace plat

@@ -481,7 +481,7 @@ void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT, BOOL bSysMenu) {
         state.m_nIndex = i;
         state.m_nIndexMax = count;
         state.m_pMenu = pPopupMenu;
-        state.DoUpdate(this, m_bAutoMenuEnable);
+        state.DoUpdateAsShown(this);
     }
 }
 

@@ -111,6 +111,7 @@ public:
     UINT FindAccelerator(UINT key, BYTE modifiers) const;
 
     BOOL m_bAutoMenuEnable = TRUE;  // menu commands without a handler are disabled
+    BOOL DisablesUnhandledCommands() const override { return m_bAutoMenuEnable; }
 
 protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);

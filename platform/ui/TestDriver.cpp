@@ -174,6 +174,21 @@ bool HoverMenuCommand(HWND frame, UINT id) {
     return false;
 }
 
+int MenuCommandShown(HWND frame, UINT id) {
+    QMenuBar* bar = MenuBarOf(frame);
+    if (bar == nullptr) return -1;
+    int shown = -1;
+    for (QAction* top : bar->actions()) {
+        QMenu* popup = top->menu();
+        if (QAction* action = popup != nullptr ? OpenTo(popup, id) : nullptr) {
+            shown = action->isEnabled() ? 1 : 0;
+            break;
+        }
+    }
+    CloseMenus(frame);
+    return shown;
+}
+
 void CloseMenus(HWND frame) {
     QMenuBar* bar = MenuBarOf(frame);
     if (bar == nullptr) return;

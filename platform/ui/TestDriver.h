@@ -201,6 +201,10 @@ CRect MenuBarRect(HWND frame);
 bool HoverMenuCommand(HWND frame, UINT id);
 // Closes the popups of the frame window's menu bar.
 void CloseMenus(HWND frame);
+// What the frame window's menu bar shows of the command when the user opens the popups on the
+// way to it (each updated by the window first): 1 enabled, 0 grey, -1 no item carries it. The
+// popups are closed again.
+int MenuCommandShown(HWND frame, UINT id);
 // Moves the pointer onto the toolbar's button of the command (false when it has none), and off
 // the toolbar again.
 bool HoverToolBarButton(HWND toolBar, UINT id);

@@ -270,8 +270,16 @@ public:
         QObject::connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int column) {
             Activate(QApplication::mouseButtons() & Qt::RightButton ? NM_RCLICK : NM_CLICK, item, column);
         });
-        QObject::connect(this, &QTreeWidget::itemDoubleClicked, this,
-                         [this](QTreeWidgetItem* item, int column) { Activate(NM_DBLCLK, item, column); });
+        // The view reports a double click of any button: the right one is NM_RDBLCLK.
+        QObject::connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
+            Activate(doubleClickButton == Qt::RightButton ? NM_RDBLCLK : NM_DBLCLK, item, column);
+        });
+    }
+
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        doubleClickButton = event->button();
+        QTreeWidget::mouseDoubleClickEvent(event);
+        doubleClickButton = Qt::LeftButton;
     }
 
     void Activate(UINT code, QTreeWidgetItem* item, int column) {
@@ -344,6 +352,7 @@ public:
     std::set<QTreeWidgetItem*> selected;
     DWORD extendedStyle = 0;
     CImageList* images[3] = {nullptr, nullptr, nullptr};
+    Qt::MouseButton doubleClickButton = Qt::LeftButton;  // of the double click being reported
 };
 
 }  // namespace
@@ -898,6 +907,16 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
     if (item == nullptr) return FALSE;
     list->scrollToItem(item);
     return TRUE;
+}
+
+BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT) const {
+    plat::ListWidget* list = ListOf(m_hWnd);
+    QTreeWidgetItem* item = Row(m_hWnd, nItem);
+    if (item == nullptr || lpRect == nullptr) return FALSE;
+    QRect r = list->visualItemRect(item);
+    r.translate(list->viewport()->pos());
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return !r.isEmpty();
 }
 
 DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {

@@ -38,39 +38,10 @@ protected:
         ASSERT_TRUE(sim.AddStation(ProfibusStation()));
     }
 
-    // The station linked and loaded (online), its comm unit selected.
-    CModulList* Loaded(int address) {
-        if (!Started() && !StartProgram()) return nullptr;
-        LinkInstrument(address, address);
-        CModulList* station = StationAt(address);
-        if (station == nullptr) return nullptr;
-        Select(station->GetHead());
-        LoadAll();
-        return station;
-    }
     // The user clicks into the view: it becomes the active view.
-    void Activate(View view) {
-        if (view == View::Tree) {
-            Tree()->SetFocus();
-        } else {
-            List()->SetFocus();
-        }
-        Pump();
-    }
+    void Activate(View view) { ClickInto(ViewOf(view)); }
     CView* ViewOf(View view) const {
         return view == View::Tree ? static_cast<CView*>(Tree()) : static_cast<CView*>(List());
-    }
-    // What a disabled command must leave as it was: the stations, their states and what opened.
-    std::string State() {
-        std::string out;
-        CStationList& project = Project();
-        for (POSITION pos = project.GetHeadPosition(); pos != nullptr;) {
-            CModulList* station = project.GetNextModulList(pos);
-            out += std::to_string(station->GetServiceBusAddress()) + "/" + std::to_string(station->GetOnlineState()) + ":";
-            for (const std::string& m : Layout(*station)) out += " " + m;
-            out += "; ";
-        }
-        return out + " windows " + std::to_string(ui.events.size());
     }
     // Sends the command through the menu with the view active, and to the view itself (the
     // tree's context menu, the tree handing it on); nothing may change.
@@ -78,18 +49,18 @@ protected:
         SCOPED_TRACE(std::to_string(id) + " with the " + NameOf(view) + " active");
         Activate(view);
         EXPECT_FALSE(Enabled(id));
-        const std::string before = State();
+        const std::string before = StationsAndWindows();
         Command(id);
         ViewOf(view)->SendMessage(WM_COMMAND, id, 0);
         Pump();
-        EXPECT_EQ(State(), before);
+        EXPECT_EQ(StationsAndWindows(), before);
     }
 };
 
 // The case: an online station takes no text import, whichever view is active; offline
 // it does, and the file's modules come in. Export serves it online and offline.
 TEST_F(CommandRulesFlow, ImportWaitsForTheStationToGoOfflineWithEitherViewActive) {
-    CModulList* station = Loaded(kProfibusAddress);
+    CModulList* station = LinkAndLoad(kProfibusAddress);
     ASSERT_NE(station, nullptr);
     ASSERT_NE(station->GetOnlineState(), CModulList::kOffline);
     const std::vector<std::string> layout = Layout(*station);
@@ -123,7 +94,7 @@ TEST_F(CommandRulesFlow, ImportWaitsForTheStationToGoOfflineWithEitherViewActive
 
 // The demo plant's comm unit (x05, firmware 6) is served by neither, online or offline.
 TEST_F(CommandRulesFlow, TheTextFileServesNoCommUnitOfFirmware6) {
-    CModulList* station = Loaded(1);
+    CModulList* station = LinkAndLoad(1);
     ASSERT_NE(station, nullptr);
     ASSERT_EQ(station->GetCommUnit()->GetTyp() % 100, 5);
     for (bool online : {true, false}) {
@@ -140,7 +111,7 @@ TEST_F(CommandRulesFlow, TheTextFileServesNoCommUnitOfFirmware6) {
 // With the tree's root selected no station is active: the list shows every comm unit, and
 // Delete of a selected row, online or offline, is disabled and removes nothing.
 TEST_F(CommandRulesFlow, DeleteNeedsAnActiveStation) {
-    CModulList* station = Loaded(kProfibusAddress);
+    CModulList* station = LinkAndLoad(kProfibusAddress);
     ASSERT_NE(station, nullptr);
     for (bool online : {true, false}) {
         SCOPED_TRACE(online ? "online" : "offline");

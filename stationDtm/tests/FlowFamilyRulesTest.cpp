@@ -51,12 +51,7 @@ protected:
     // nullptr when a step failed.
     CModulList* LoadedStation(uint8_t address, const std::vector<std::pair<int, int>>& slotsAndCodes) {
         if (!StartProgram() || !AddSimStation(address, false, slotsAndCodes)) return nullptr;
-        LinkInstrument(address, address);
-        CModulList* station = StationAt(address);
-        if (station == nullptr) return nullptr;
-        Select(station->GetHead());
-        LoadAll();
-        return station;
+        return LinkAndLoad(address);
     }
     // The device's TAG of the module in the slot (section 0 from byte 2).
     void SetDeviceTag(uint8_t unit, int slot, const std::string& tag) {
@@ -292,9 +287,12 @@ TEST_F(FamilyRulesFlow, TheBinaryOutput6103ModuleFileCarriesTheEmptySectionName)
     DoubleClickRow(outputs);
     EXPECT_EQ(channelTag(), "FILE-K0");
 
-    // The File menu on the selected module.
+    // The File menu on the module the user clicks in the tree (the double clicks left the list
+    // active).
     const std::string fromMenu = Path("menu.m61");
     Select(outputs);
+    Tree()->SetFocus();
+    Pump();
     ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(fromMenu.c_str()); });
     Command(ui::ID_FILE_SAVE_MODUL);
     const std::string menuWritten = FileText(fromMenu);

@@ -1,16 +1,19 @@
 // Files a user hands the program that are no files it wrote: named pipes, devices and huge files,
 // on the command line and named by a project. The program says the file could not be opened and
-// goes on, without waiting for a writer or filling the memory.
+// goes on, without waiting for a writer or filling the memory. The recent-file entries of the
+// "&File" menu, each as the command it stands for.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 
+#include "comm/Online.h"
 #include "platform/base/FileIo.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/FileBytes.h"
 #include "ui/FileCommandIds.h"
+#include "ui/MainMenus.h"
 
 namespace flowtest {
 namespace {
@@ -155,6 +158,134 @@ TEST_F(FilesFlow, AScreenshotRunCancelsTheQuestionsAndChangesNoSetting) {
               std::string::npos)
         << told;
     EXPECT_FALSE(App().IsRunswapEnabled());
+}
+
+// ---- the recent-file entries --------------------------------------------------------------------
+
+class RecentFilesFlow : public FilesFlow {
+protected:
+    enum class View { Tree, List };
+    static const char* NameOf(View view) { return view == View::Tree ? "tree" : "list"; }
+
+    // Stations 1 and 2 linked and loaded (online); station 1 saved in st1.rsx and the project
+    // in plant.prj, so that the recent-file list holds both; the module-data menu shown.
+    void SetUpStations() {
+        first = LinkAndLoad(1);
+        second = LinkAndLoad(2);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        for (CModulList* station : {first, second}) ASSERT_NE(station->GetOnlineState(), CModulList::kOffline);
+        Select(first->GetHead());
+        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("st1.rsx").c_str()); });
+        Command(ui::ID_FILE_SAVE_STATION);
+        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("plant.prj").c_str()); });
+        Command(ui::ID_FILE_SAVE_PROJECT);
+        stationEntry = Entry("st1.rsx");
+        projectEntry = Entry("plant.prj");
+        ASSERT_NE(stationEntry, 0u);
+        ASSERT_NE(projectEntry, 0u);
+        Command(ui::ID_EDIT_MODUL_DATA);
+        ASSERT_TRUE(Frame()->IsModulDataMenu());
+    }
+    // The recent-file entry of the file (0: none).
+    UINT Entry(const std::string& name) {
+        const ui::CRecentFiles& recent = List()->GetRecentFiles();
+        for (int i = 0; i < recent.GetCount(); ++i) {
+            if (std::filesystem::path(recent.Get(i).Str()).filename() == name) return ui::ID_FILE_MRU_FIRST + UINT(i);
+        }
+        return 0;
+    }
+    // The user clicks into the view.
+    void Activate(View view) { ClickInto(view == View::Tree ? static_cast<CView*>(Tree()) : static_cast<CView*>(List())); }
+    // What the menu bar shows of the command: 1 enabled, 0 grey.
+    int Shown(UINT id) { return plat::MenuCommandShown(Frame()->m_hWnd, id); }
+
+    CModulList* first = nullptr;
+    CModulList* second = nullptr;
+    UINT stationEntry = 0;
+    UINT projectEntry = 0;
+};
+
+// A station file's entry is Open station file: grey while the selected station is online (the
+// file would have gone into the online station) and enabled once it is offline; a project's
+// entry is Load project: grey while any station is online. Chosen while grey it does nothing,
+// whichever view the user clicked last.
+TEST_F(RecentFilesFlow, AnEntryIsEnabledWhereTheCommandItStandsForIs) {
+    SetUpStations();
+    if (HasFatalFailure()) return;
+    Select(second->GetHead());
+    for (View view : {View::Tree, View::List}) {
+        SCOPED_TRACE(NameOf(view));
+        Activate(view);
+        EXPECT_EQ(Shown(ui::ID_FILE_OPEN_STATION), 0);
+        EXPECT_EQ(Shown(stationEntry), 0);
+        EXPECT_EQ(Shown(ui::ID_FILE_LOAD_PROJECT), 0);
+        EXPECT_EQ(Shown(projectEntry), 0);
+        const std::string before = StationsAndWindows();
+        Command(stationEntry);
+        Command(projectEntry);
+        EXPECT_EQ(StationsAndWindows(), before);
+        EXPECT_EQ(Project().GetCount(), 2);
+    }
+
+    // Station 2 offline: its entry opens; the project's waits for station 1.
+    Command(comm::ID_STATION_ONLINE);
+    ASSERT_EQ(second->GetOnlineState(), CModulList::kOffline);
+    for (View view : {View::Tree, View::List}) {
+        SCOPED_TRACE(NameOf(view));
+        Activate(view);
+        EXPECT_EQ(Shown(ui::ID_FILE_OPEN_STATION), 1);
+        EXPECT_EQ(Shown(stationEntry), 1);
+        EXPECT_EQ(Shown(projectEntry), 0);
+        const std::string before = StationsAndWindows();
+        Command(projectEntry);
+        EXPECT_EQ(StationsAndWindows(), before);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// Open station file, from its dialog or from the recent-file entry, with either view active:
+// the file goes into the selected station, whose comm unit the tree then selects, so Save
+// station in file is enabled at once. With every station offline the project's entry loads.
+TEST_F(RecentFilesFlow, OpeningAStationFileSelectsItsCommUnit) {
+    SetUpStations();
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> saved = Layout(*first);
+    Select(second->GetHead());
+    Command(comm::ID_STATION_ONLINE);
+    ASSERT_EQ(second->GetOnlineState(), CModulList::kOffline);
+    const struct {
+        const char* how;
+        bool entry;
+    } ways[] = {{"Open station file", false}, {"the recent-file entry", true}};
+    for (const auto& way : ways) {
+        for (View view : {View::Tree, View::List}) {
+            SCOPED_TRACE(std::string(way.how) + ", " + NameOf(view));
+            Select(second->GetHead());
+            Activate(view);
+            ui.AnswerBox("The actual Comm Unit configuration has changed", IDNO);
+            if (way.entry) {
+                Command(Entry("st1.rsx"));
+            } else {
+                ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("st1.rsx").c_str()); });
+                Command(ui::ID_FILE_OPEN_STATION);
+            }
+            EXPECT_EQ(Layout(*second), saved);
+            EXPECT_EQ(Tree()->GetSelectedObject(), second->GetCommUnit());
+            EXPECT_EQ(Frame()->GetActiveModulList(), second);
+            EXPECT_EQ(Shown(ui::ID_FILE_SAVE_STATION), 1);
+        }
+    }
+
+    Select(first->GetHead());
+    Command(comm::ID_STATION_ONLINE);
+    ASSERT_EQ(first->GetOnlineState(), CModulList::kOffline);
+    EXPECT_EQ(Shown(Entry("plant.prj")), 1);
+    ui.AnswerBox("Your project data has changed", IDNO);
+    Command(Entry("plant.prj"));
+    EXPECT_EQ(Project().GetCount(), 2);
+    EXPECT_EQ(Project().GetProjectName(), CString("plant"));
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
 }  // namespace

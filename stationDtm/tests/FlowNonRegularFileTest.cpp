@@ -84,12 +84,7 @@ protected:
     }
     CModulList* Loaded() {
         if (!StartProgram()) return nullptr;
-        LinkInstrument(kAddress, kAddress);
-        CModulList* station = StationAt(kAddress);
-        if (station == nullptr) return nullptr;
-        Select(station->GetHead());
-        LoadAll();
-        return station;
+        return LinkAndLoad(kAddress);
     }
 };
 

@@ -20,6 +20,7 @@
 #include "platform/base/Spawn.h"
 #include "platform/ui/Print.h"
 #include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/FileBytes.h"
 #include "testing/SimDpv1Device.h"
 #include "ui/TreeStringIds.h"
 
@@ -70,6 +71,10 @@ struct Row {
     std::vector<int> levels;
     Answer answer;
     std::vector<UINT> enabled;
+    // The recent-file list holds the row's station file and a project naming it, twice each.
+    bool recentFiles = false;
+    // The user clicked into the list after the selection: the list is the active view.
+    bool listActive = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const Row& row) { return os << row.name; }
@@ -81,9 +86,13 @@ std::ostream& operator<<(std::ostream& os, const Row& row) { return os << row.na
 // (configuration; parameterize and force; observe and diagnosis; documentation).
 const Row kRows[] = {
     {"StandaloneEmpty", Mode::Standalone, State::Empty, Selection::Root, {0, 1, 2, 3, 4}, Answer::Cancel,
-     {32771, 32772, 32790, 32800, 32805, 32807, 32819, 32820, 32821, 32822, 32823, 32824, 32833, 32834,
-      32835, 32836, 32837, 32838, 32839, 32840, 32841, 32842, 32849, 32852, 32853, 32857, 32912, 32921, 32928,
-      32854, 32929, 32947, 32948, 57616, 57617, 57618, 57619, 57664, 57665, 57668}},
+     {32771, 32790, 32800, 32852, 32853, 32857, 32912, 32921, 32928, 32854, 32929, 32947, 32948, 57664, 57665}},
+    // The list view's own commands that the tree does not hand on: enabled only with the list
+    // active (none of them is in a menu; "Demo" and the layout commands do nothing).
+    {"StandaloneOfflineUnitList", Mode::Standalone, State::Offline, Selection::Unit, {2}, Answer::Cancel,
+     {32805, 32807, 32819, 32820, 32821, 32822, 32823, 32824, 32833, 32834, 32835, 32836, 32837, 32838, 32839,
+      32840, 32842, 57668},
+     false, true},
     {"StandaloneOfflineUnit", Mode::Standalone, State::Offline, Selection::Unit, {0, 2, 4}, Answer::Cancel,
      {32801, 32802, 32808, 32809, 32814, 32861, 32916, 32919, 32922, 32938, 32939, 32940, 32944, 32945,
       57606, 57607, 57609, 57637}},
@@ -92,6 +101,9 @@ const Row kRows[] = {
      {32846, 32847}},
     {"StandaloneOfflineModule", Mode::Standalone, State::Offline, Selection::Module, {1, 3}, Answer::Cancel,
      {32810, 32811, 32812, 32915, 57634}},
+    // A station file and a project in each pair of the recent-file entries.
+    {"StandaloneOfflineRecent", Mode::Standalone, State::Offline, Selection::Unit, {4}, Answer::Cancel,
+     {57616, 57617, 57618, 57619}, true},
     {"StandaloneOfflineUnitOk", Mode::Standalone, State::Offline, Selection::Unit, {3}, Answer::Ok, {}},
     {"StandaloneOfflineModuleOk", Mode::Standalone, State::Offline, Selection::Module, {1}, Answer::Ok, {}},
     {"StandaloneOnlineUnit", Mode::Standalone, State::Online, Selection::Unit, {0, 1, 3}, Answer::Cancel,
@@ -150,6 +162,9 @@ const NeverEnabled kNeverEnabled[] = {
             "a frame its rule wants stand-alone"},
     {32789, "Store module: as Load module"},
     {32874, "Unfreeze selected module: needs the DPV1 connection flag, as Load module"},
+    {32841, "Additional Parameters: the list view's rule never enables it, and the tree hands it on to no one"},
+    {32772, "Modul1: no window carries it (only the test flag keeps it in the menu, grey)"},
+    {32849, "Auto-Marshalling: no window carries it (the menu shows it grey)"},
 };
 
 bool IsNeverEnabled(UINT id) {
@@ -378,9 +393,34 @@ protected:
                                                        : EstablishUnderFrame(InfoOf(row.mode).applicationId, row.state);
         if (!made) return false;
         Pump(row.state == State::Silent ? kNoticeSilenceMs : kEstablishMs);
-        Choose(Selected(row.selection));
+        if (row.recentFiles && !FillRecentFiles(row)) return Failed("recent files");
+        ChooseForRow(row);
         if (row.selection != Selection::Root && Tree()->GetSelectedObject() == nullptr) return Failed("selection");
         return true;
+    }
+
+    // The row's selection, and the view the row's user clicked last.
+    void ChooseForRow(const Row& row) {
+        Choose(Selected(row.selection));
+        if (row.listActive) {
+            List()->SetFocus();
+            Pump();
+        }
+    }
+
+    // The row's station in two station files and two projects naming it, in the recent-file list.
+    bool FillRecentFiles(const Row& row) {
+        CModulList* station = row.mode == Mode::Standalone ? StationAt(AddressOf(row.selection)) : nullptr;
+        if (station == nullptr) return false;
+        ui::CRecentFiles& recent = List()->GetRecentFiles();
+        for (const char* name : {"recent1", "recent2"}) {
+            if (!station->SaveStationFile(Path(std::string(name) + ".rsx").c_str())) return false;
+            qz::testing::WriteBytes(Path(std::string(name) + ".prj"),
+                                    "[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=" + std::string(name) + "\r\n");
+            recent.Add(Path(std::string(name) + ".rsx").c_str());
+            recent.Add(Path(std::string(name) + ".prj").c_str());
+        }
+        return recent.GetCount() == ui::CRecentFiles::kSize;
     }
 
     // The address of the station the selection is on, stand-alone.
@@ -573,7 +613,7 @@ protected:
         }
         CModulList* station = row.mode == Mode::Standalone ? StationAt(AddressOf(row.selection)) : nullptr;
         if (station != nullptr && Clipboard() != established.clipboard && row.state == State::Offline) CopyForPaste(*station);
-        if (StateKey() != established.key) Choose(Selected(row.selection));
+        if (StateKey() != established.key) ChooseForRow(row);
         if (station != nullptr && row.state != State::Silent &&
             OnlineClass(station->GetOnlineState()) != OnlineClass(established.onlineState)) {
             Command(comm::ID_STATION_ONLINE);
@@ -687,12 +727,17 @@ protected:
         };
     }
 
-    // Sends one command as the user does; true when it was enabled.
+    // Sends one command as the user does; true when it was enabled: as the menu bar shows it
+    // where it carries the command, which the frame's routing must answer alike.
     bool Send(const SweepCommand& command) {
         if (command.route == Route::TreeContextMenu) return ChooseFromContextMenu(command.id);
         const bool enabled = Enabled(command.id);
+        const int shown = plat::MenuCommandShown(Frame()->m_hWnd, command.id);
+        if (shown >= 0) {
+            EXPECT_EQ(shown == 1, enabled) << command.id << ": the menu shows it otherwise";
+        }
         Command(command.id);
-        return enabled;
+        return shown >= 0 ? shown == 1 : enabled;
     }
 
     // Runs the row: every command at each level, then Terminate Program.

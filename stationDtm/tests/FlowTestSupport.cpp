@@ -11,6 +11,7 @@
 #include "comm/OnlineTexts.h"
 #include "platform/registry/Registry.h"
 #include "testing/ComValues.h"
+#include "testing/platform/PointerInput.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "tools/stationSim/tests/PtyClient.h"
 
@@ -398,13 +399,41 @@ void ProgramFlow::DoubleClickRow(const CObject* object, UINT code) {
     }
     ASSERT_GE(row, 0) << ::testing::PrintToString(ListItems());
     for (int i = 0; i < list.GetItemCount(); ++i) list.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
-    NMITEMACTIVATE nm{};
-    nm.hdr.hwndFrom = List()->m_hWnd;
-    nm.hdr.idFrom = UINT_PTR(List()->GetDlgCtrlID());
-    nm.hdr.code = code;
-    nm.iItem = row;
-    List()->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+    list.EnsureVisible(row, FALSE);
+    CRect rect;
+    ASSERT_TRUE(list.GetItemRect(row, &rect, LVIR_BOUNDS)) << "row " << row << " is not shown";
+    // On the row's first column, where the pointer lands on the row's text.
+    const CPoint point(rect.left + 8, rect.CenterPoint().y);
+    ASSERT_TRUE(plat::DoubleClickWithPointer(list.m_hWnd, point,
+                                             code == NM_RDBLCLK ? plat::PointerButton::Right : plat::PointerButton::Left));
     Pump();
+}
+
+CModulList* ProgramFlow::LinkAndLoad(int address) {
+    if (!Started() && !StartProgram()) return nullptr;
+    LinkInstrument(address, address);
+    CModulList* station = StationAt(address);
+    if (station == nullptr) return nullptr;
+    Select(station->GetHead());
+    LoadAll();
+    return station;
+}
+
+void ProgramFlow::ClickInto(CView* view) {
+    view->SetFocus();
+    Pump();
+}
+
+std::string ProgramFlow::StationsAndWindows() {
+    std::string out;
+    CStationList& project = Project();
+    for (POSITION pos = project.GetHeadPosition(); pos != nullptr;) {
+        CModulList* station = project.GetNextModulList(pos);
+        out += std::to_string(station->GetServiceBusAddress()) + "/" + std::to_string(station->GetOnlineState()) + ":";
+        for (const std::string& m : Layout(*station)) out += " " + m;
+        out += "; ";
+    }
+    return out + " windows " + std::to_string(ui.events.size());
 }
 
 void ProgramFlow::LinkInstrument(int lower, int upper, std::vector<int> take) {

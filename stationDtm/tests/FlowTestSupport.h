@@ -187,12 +187,20 @@ protected:
     // to a text drawn red.
     std::vector<std::string> PowerPanes() const;
 
-    // The user double-clicks the row of the module (or of the channel) in the list (NM_RDBLCLK:
-    // with the right button).
+    // The user double-clicks the row of the module (or of the channel) in the list with the
+    // pointer (NM_RDBLCLK: with the right button).
     void DoubleClickRow(const CObject* object, UINT code = NM_DBLCLK);
 
     // Link Instrument over the range, taking the stations at the positions given (all when empty).
     void LinkInstrument(int lower, int upper, std::vector<int> take = {});
+    // The station at the address linked and loaded (online), its comm unit selected; the program
+    // is started first when it is not running. nullptr when a step failed.
+    CModulList* LinkAndLoad(int address);
+    // The user clicks into the view: it becomes the active view.
+    void ClickInto(CView* view);
+    // What a disabled command must leave as it was: each station's address, online state and
+    // modules, and the number of windows opened so far.
+    std::string StationsAndWindows();
     // Load all from Comm Unit on the station selected now; the answer to "load engineering
     // parameters" is No.
     void LoadAll();

@@ -6,10 +6,12 @@
 #include <algorithm>
 
 #include "commUnit/SmallDialogs.h"
+#include "model/BkParameter.h"
 #include "model/Modul0.h"
 #include "ui/ModulSelectDlg.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/FileCommandIds.h"
+#include "ui/MainMenus.h"
 
 namespace flowtest {
 namespace {
@@ -22,6 +24,8 @@ constexpr UINT kEditCommUnit = 32809;
 constexpr UINT kPrinterSetup = 57606;
 constexpr UINT kPrint = 57607;
 constexpr UINT kPrintPreview = 57609;
+constexpr const char* kModulDataCaption = "Module Data: Switch Amplifier Qel-1101";
+constexpr const char* kSignalStatusCaption = "Status";
 
 class ViewsFlow : public ProgramFlow {
 protected:
@@ -246,6 +250,55 @@ TEST_F(ViewsFlow, TheMenusKeysReachTheirCommands) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
+// F1 in the main window asks for the help as the menu's manual command does (the general
+// manual: without one on the disk the program asks for the product CD), whichever view the user
+// clicked last.
+TEST_F(ViewsFlow, F1OpensTheHelpAsTheManualCommandDoes) {
+    TwoSavedStations();
+    Select(first->GetHead());
+    constexpr const char* kInsertCd = "Please insert your product CD";
+    ui.AnswerBox(kInsertCd, IDCANCEL);
+    Command(32947);
+    ASSERT_EQ(ui.boxes.size(), 1u);
+    const std::string asked = ui.boxes.back();
+    EXPECT_EQ(asked.rfind(kInsertCd, 0), 0u) << asked;
+    for (CView* view : {static_cast<CView*>(Tree()), static_cast<CView*>(List())}) {
+        SCOPED_TRACE(view == Tree() ? "tree" : "list");
+        ui.boxes.clear();
+        ui.AnswerBox(kInsertCd, IDCANCEL);
+        Key(view, VK_F1);
+        EXPECT_EQ(ui.boxes, std::vector<std::string>{asked});
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// ---- double clicks on a list row ----------------------------------------------------------------
+
+// In the module-data window a double click on a module's row with the left button opens its data
+// dialog, with the right button its signal/status display (the station online): each button as
+// the pointer clicks the list.
+TEST_F(ViewsFlow, EachButtonsDoubleClickOpensItsOwnWindow) {
+    CModulList* station = LinkAndLoad(1);
+    ASSERT_NE(station, nullptr);
+    ASSERT_NE(station->GetOnlineState(), CModulList::kOffline);
+    Command(ui::ID_EDIT_MODUL_DATA);
+    ASSERT_TRUE(List()->m_bModulDataWindow);
+    CModul* modul = station->GetModulAtSlot(1);
+    ASSERT_NE(modul, nullptr);
+    const struct {
+        UINT code;
+        const char* opens;
+    } clicks[] = {{NM_DBLCLK, kModulDataCaption}, {NM_RDBLCLK, kSignalStatusCaption}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.code == NM_RDBLCLK ? "right" : "left");
+        Select(station->GetHead());
+        const size_t before = ui.events.size();
+        DoubleClickRow(modul, click.code);
+        ASSERT_GT(ui.events.size(), before);
+        EXPECT_EQ(ui.events[before], std::string("dialog ") + click.opens) << ::testing::PrintToString(ui.events);
+    }
+}
+
 // ---- the context menu ---------------------------------------------------------------------------
 
 // The tree's context menu: the file commands, then the device commands, then the edit commands;
@@ -362,6 +415,40 @@ TEST_F(ViewsFlow, WithTheTreeActiveTheTreesRulesDecide) {
     Select(nullptr);
     EXPECT_FALSE(Enabled(kPrint));
     EXPECT_TRUE(Enabled(kPrinterSetup)) << "the application's Printer Setup answers with the tree active";
+}
+
+// "Change Profibus-ID": both items give the comm unit's first record their ident number with
+// either view active, as the menu shows them enabled.
+TEST_F(ViewsFlow, BothProfibusIdentItemsRunWithEitherViewActive) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = Project().AddNewStation();
+    POSITION pos = nullptr;
+    CModul* unit = station->CreateModul(8103, pos, FALSE);
+    ASSERT_NE(unit, nullptr);
+    CBkParameter* record = unit->GetBkParameter1();
+    ASSERT_NE(record, nullptr);
+    record->SetBus(2);  // PROFIBUS
+    station->SetServiceBusAddress(1);
+    Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+    Command(ui::ID_EDIT_MODUL_DATA);
+    ASSERT_TRUE(Frame()->IsModulDataMenu());
+    const struct {
+        UINT id;
+        int ident;
+    } items[] = {{CQelRemoteDTMView::ID_PROFIBUS_IDENT_8101, 0x8101}, {CQelRemoteDTMView::ID_PROFIBUS_IDENT_0710, 0x0710}};
+    for (CView* view : {static_cast<CView*>(Tree()), static_cast<CView*>(List())}) {
+        for (const auto& item : items) {
+            SCOPED_TRACE(std::string(view == Tree() ? "tree" : "list") + ", " + std::to_string(item.id));
+            Select(station->GetHead());
+            Frame()->SetActiveView(view);
+            Pump();
+            record->SetDpIdent(0x1234);
+            EXPECT_EQ(plat::MenuCommandShown(Frame()->m_hWnd, item.id), 1);
+            Command(item.id);
+            EXPECT_EQ(record->GetDpIdent(), item.ident);
+        }
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 namespace plat {
 
-bool ClickWithPointer(HWND window, CPoint client, PointerButton button) {
+namespace {
+
+bool PointerAction(HWND window, CPoint client, PointerButton button, bool twice) {
     WindowRec* rec = FindWindowRec(window);
     QWidget* widget = rec != nullptr ? rec->widget.data() : nullptr;
     if (widget == nullptr || !widget->isVisible()) return false;
@@ -17,9 +19,23 @@ bool ClickWithPointer(HWND window, CPoint client, PointerButton button) {
     const QPoint global = widget->mapToGlobal(QPoint(client.x, client.y));
     // The pointer is there before it clicks: what asks for its position learns the click's.
     QCursor::setPos(global);
-    QTest::mouseClick(top, button == PointerButton::Right ? Qt::RightButton : Qt::LeftButton, Qt::NoModifier,
-                      top->mapFromGlobal(global));
+    const Qt::MouseButton qtButton = button == PointerButton::Right ? Qt::RightButton : Qt::LeftButton;
+    if (twice) {
+        QTest::mouseDClick(top, qtButton, Qt::NoModifier, top->mapFromGlobal(global));
+    } else {
+        QTest::mouseClick(top, qtButton, Qt::NoModifier, top->mapFromGlobal(global));
+    }
     return true;
+}
+
+}  // namespace
+
+bool ClickWithPointer(HWND window, CPoint client, PointerButton button) {
+    return PointerAction(window, client, button, false);
+}
+
+bool DoubleClickWithPointer(HWND window, CPoint client, PointerButton button) {
+    return PointerAction(window, client, button, true);
 }
 
 }  // namespace plat

@@ -15,5 +15,7 @@ enum class PointerButton { Left,
 // Moves the pointer onto the point of the window (client coordinates) and clicks there; false
 // when the window is gone or not shown.
 bool ClickWithPointer(HWND window, CPoint client, PointerButton button);
+// The same with a double click (press, release, press, double click, release).
+bool DoubleClickWithPointer(HWND window, CPoint client, PointerButton button);
 
 }  // namespace plat

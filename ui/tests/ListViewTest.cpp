@@ -23,6 +23,7 @@
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/Print.h"
+#include "testing/platform/PointerInput.h"
 #include "testing/platform/ScriptedUi.h"
 #include "ui/CommUnitHostAdapter.h"
 #include "ui/Pictures.h"
@@ -534,13 +535,15 @@ TEST_F(ListViewTest, DoubleClicksOpenTheModuleOnlyWhereTheyMay) {
     SelectFirstStation();
     ASSERT_EQ(Rows(), 1);
     list->GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    // The user double-clicks the row with the pointer (NM_RDBLCLK: the right button).
+    frame->ShowWindow(SW_SHOWNORMAL);
+    plat::PumpMessages(0);
     const auto doubleClick = [this](UINT code) {
-        NMITEMACTIVATE nm;
-        nm.hdr.hwndFrom = list->m_hWnd;
-        nm.hdr.idFrom = UINT_PTR(list->GetDlgCtrlID());
-        nm.hdr.code = code;
-        nm.iItem = 0;
-        list->GetParent()->SendMessage(WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm));
+        CRect rect;
+        ASSERT_TRUE(list->GetListCtrl().GetItemRect(0, &rect, LVIR_BOUNDS));
+        ASSERT_TRUE(plat::DoubleClickWithPointer(list->m_hWnd, CPoint(rect.left + 8, rect.CenterPoint().y),
+                                                 code == NM_RDBLCLK ? plat::PointerButton::Right : plat::PointerButton::Left));
+        plat::PumpMessages(0);
     };
     doubleClick(NM_DBLCLK);
     EXPECT_EQ(modul->edits, 0) << "the main window: no module dialog";

@@ -126,6 +126,14 @@ TEST_F(MessagesTest, CommandWithoutUpdateHandlerRunsAndStateIsQueried) {
     EXPECT_TRUE(plat::QueryCommandState(&wnd_, ID_CMD_SAVE).enabled);
 }
 
+// A command that no handler on the route carries shows disabled, as a menu shows it; one with a
+// handler and no update rule shows enabled.
+TEST_F(MessagesTest, ACommandNoHandlerCarriesIsDisabled) {
+    constexpr UINT kNobodysCommand = 0x7E00;
+    EXPECT_FALSE(plat::QueryCommandState(&wnd_, kNobodysCommand).enabled);
+    EXPECT_TRUE(plat::QueryCommandState(&wnd_, ID_CMD_OTHER).enabled);
+}
+
 TEST_F(MessagesTest, PostedMessagesArriveInOrderAfterTheSenderReturns) {
     EXPECT_EQ(wnd_.SendMessage(WM_STEP, 1), 42) << "SendMessage answers the handler's result at once";
     EXPECT_EQ(plat::PostedMessageCount(), 2u);
