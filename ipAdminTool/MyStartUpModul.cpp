@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <limits>
+#include <optional>
 
 #include "ipAdminTool/frmTCPCtrlHost.h"
 #include "platform/base/Trace.h"
@@ -40,6 +42,19 @@ std::string OwnFolder() {
     return exe.substr(0, exe.rfind('/'));
 }
 
+// The number after "l=": digits with an optional sign; one beyond 32 bits is held at the nearest
+// bound (still neither 7 nor 1031). Nothing when the value is not such a number.
+std::optional<LONG> LanguageNumber(const std::string& value) {
+    const bool negative = !value.empty() && value[0] == '-';
+    const size_t first = !value.empty() && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+    std::string digits = value.substr(first);
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+    digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size() - 1));
+    if (digits.size() > 9) return negative ? std::numeric_limits<LONG>::min() : std::numeric_limits<LONG>::max();
+    const LONG n = LONG(std::stol(digits));
+    return negative ? -n : n;
+}
+
 }  // namespace
 
 bool ParseCommandLine(frmTCPCtrlHost& form, const std::string& commandLine) {
@@ -53,8 +68,8 @@ bool ParseCommandLine(frmTCPCtrlHost& form, const std::string& commandLine) {
         if (name == "l=") {
             found = true;
             const std::string value = Trim(part.size() > 2 ? part.substr(2) : "");
-            if (!value.empty() && value.size() <= 9 && value.find_first_not_of("0123456789") == std::string::npos) {
-                form.SetLanguage(std::stol(value));
+            if (const std::optional<LONG> number = LanguageNumber(value)) {
+                form.SetLanguage(*number);
             } else {
                 TraceMessage(2, nullptr, 0, "ipadmintool: the language '%s' is not a number; German is kept",
                              value.c_str());

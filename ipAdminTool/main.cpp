@@ -1,6 +1,7 @@
 // IpAdminTool: hosts the IP assignment control as a program of its own, in German or English.
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "ipAdminTool/MyStartUpModul.h"
@@ -21,8 +22,20 @@ int main(int argc, char** argv) {
     }
     if (ipadmintool::MyStartUpModul::IsRegistration(args)) return ipadmintool::MyStartUpModul::Main(args);
     // Without a display (none named, an empty name, or one named that does not answer, where Qt
-    // would abort) the program runs offscreen.
-    if (plat::ProbeDisplay().kind != plat::DisplayProbe::kThere) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // would abort) nobody could see or work the window: the program says so and ends. A
+    // screenshot needs no display and runs offscreen.
+    if (const plat::DisplayProbe display = plat::ProbeDisplay(); display.kind != plat::DisplayProbe::kThere) {
+        std::vector<std::string> rest = args;
+        if (!ipadmintool::MyStartUpModul::TakeScreenshotOption(rest)) {
+            std::fprintf(stderr,
+                         "ipadmintool: no display: %s\n"
+                         "Start it on a desktop or through ssh -X (StationDtm starts it on its own display), or\n"
+                         "with --screenshot FILE for a picture of its window.\n",
+                         plat::NoDisplayReason(display).c_str());
+            return 1;
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     QApplication app(argc, argv);
     plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
     return ipadmintool::MyStartUpModul::Main(args);

@@ -230,6 +230,11 @@ private:
     std::vector<uint32_t> HostPartsByMac(uint8_t mac4, uint8_t mac5) const;
     // The failure of the stage; none when the UDP record may go.
     std::optional<Detail> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
+    // Its traffic with the device, on NetScan alone (it runs off the window's thread); its trace
+    // lines go to `trace`.
+    static std::optional<Detail> ModbusStageTraffic(ICoboxScan& scanner, LONG device, LONG port,
+                                                    const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask,
+                                                    const std::function<void(LONG, std::string)>& trace);
     SHORT SendRecord(LONG ip, const std::string& bytes);
     std::string OutcomeText(LONG outcome) const;  // the ScanTexts text in the control's language
     void Refuse(const char* procedure, LONG outcome);  // traced and shown; nothing sent

@@ -4,6 +4,7 @@
 // checked as a whole before any traffic, and every outcome is shown in the status bar.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "ipAssign/DtmGlobal.h"
@@ -126,12 +127,16 @@ std::array<std::string, 4> QelZunIPAdmin::BoxTexts(int first) const {
     return texts;
 }
 
-// Runs at every way out of an assignment: the tab control and the pointer come back.
+// Runs at every way out of an assignment: the tab control and the pointer come back, and Start
+// scan is on again once the assignment has ended (TrafficScope puts it back).
 struct QelZunIPAdmin::AssignScope {
     QelZunIPAdmin& control;
     CWaitCursor wait;
     explicit AssignScope(QelZunIPAdmin& c) : control(c) { control.m_SSTab.EnableWindow(FALSE); }
-    ~AssignScope() { control.m_SSTab.EnableWindow(TRUE); }
+    ~AssignScope() {
+        control.m_bScanEnabled = true;
+        control.m_SSTab.EnableWindow(TRUE);
+    }
 };
 
 void QelZunIPAdmin::cmdAssign_Click() {
@@ -177,16 +182,20 @@ void QelZunIPAdmin::cmdAssign_Click() {
         // 3. to 5. The Modbus TCP stage; only a refused connection lets the UDP record go without it.
         const std::optional<Detail> failure = ModbusStage(ip, mask);
         if (failure) {
+            if (Done()) return;  // closed or released meanwhile
             ShowOutcome(kFailed, *failure);
             m_bScanEnabled = true;
             GetDlgItem(IDC_CMDCANCEL)->EnableWindow(NotGloballyLocked());
             GetDlgItem(IDC_CMDSCAN)->EnableWindow(CommandsFree());
             return;
         }
-        // 6. and 7.
+        // 6. and 7. Closed or released during the stage: the unit's sections hold the new
+        // address, and its setup record still goes out, without the window.
         const int hostBits = HostBits(mask);
-        SetProgress(10);
-        Progress().UpdateWindow();
+        if (!Done()) {
+            SetProgress(10);
+            Progress().UpdateWindow();
+        }
         Trace(7, 111, P, "New IP: " + std::string{char(ip[0]), char(ip[1]), char(ip[2]), char(ip[3])} +
                              "; HostBits: " + std::to_string(hostBits));
         // 8. The setup record: the stored one with 0xFD, the new address, host bits and gateway.
@@ -234,17 +243,35 @@ std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(const std::array
                                                       const std::array<uint8_t, 4>& mask) {
     static constexpr char P[] = "cmdAssign_Click";
     if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
+    // The traffic runs while the window answers (a unit that never answers holds NetScan for
+    // its answer wait at each request); it touches nothing of the control, and its trace lines
+    // are written once it has ended.
+    const ICoboxScanPtr scanner = m_objScanner;
+    const LONG device = m_lSelectedIP;
+    const LONG port = plat::net::g_netScanSettings.Get().Get().modbusTcpPort;
+    std::vector<std::pair<LONG, std::string>> traces;
+    std::optional<Detail> failure;
+    RunWhileAnswering([&] {
+        const auto trace = [&](LONG prio, std::string text) { traces.emplace_back(prio, std::move(text)); };
+        failure = ModbusStageTraffic(*scanner, device, port, ip, mask, trace);
+    });
+    for (const auto& [prio, text] : traces) Trace(prio, 111, P, text);
+    return failure;
+}
+
+std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStageTraffic(
+    ICoboxScan& scanner, LONG device, LONG port, const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask,
+    const std::function<void(LONG, std::string)>& trace) {
     SHORT ref = 0;
-    m_objScanner->raw_CbxTCPConnect(m_lSelectedIP, 0, plat::net::g_netScanSettings.Get().Get().modbusTcpPort, &ref);
-    Trace(7, 111, P, "ConnectResponse: " + std::to_string(ref));
+    scanner.raw_CbxTCPConnect(device, 0, port, &ref);
+    trace(7, "ConnectResponse: " + std::to_string(ref));
     if (ref < 1) return std::nullopt;  // refused: the UDP record goes without this stage
-    const Connection connection(m_objScanner, ref);
-    // Reads: every one must give the section's 64 bytes.
-    const auto read = [&](LONG recNo) -> std::optional<std::vector<uint8_t>> {
+    const Connection connection(&scanner, ref);
+    // Reads: every one must give the section's 64 bytes; `hr` tells how one failed.
+    const auto read = [&](LONG recNo, HRESULT& hr) -> std::optional<std::vector<uint8_t>> {
         SAFEARRAY* array = nullptr;
         SHORT n = 0;
-        const HRESULT hr =
-            m_objScanner->raw_CbxModbusTCPTransactionArray(ref, kReadRecord, kConfigFile, recNo, &array, kSectionRegisters, &n);
+        hr = scanner.raw_CbxModbusTCPTransactionArray(ref, kReadRecord, kConfigFile, recNo, &array, kSectionRegisters, &n);
         std::vector<uint8_t> bytes = TakeBytes(array);
         if (FAILED(hr) || n != 2 * kSectionRegisters || bytes.size() != size_t(2 * kSectionRegisters)) return std::nullopt;
         return bytes;
@@ -257,32 +284,42 @@ std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(const std::array
         std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(data));
         SafeArrayUnaccessData(array);
         SHORT n = 0;
-        const HRESULT hr = m_objScanner->raw_CbxModbusTCPTransactionArray(ref, kWriteRecord, kConfigFile, recNo, &array,
-                                                                          LONG(bytes.size() / 2), &n);
+        const HRESULT hr = scanner.raw_CbxModbusTCPTransactionArray(ref, kWriteRecord, kConfigFile, recNo, &array,
+                                                                    LONG(bytes.size() / 2), &n);
         TakeBytes(array);
         return SUCCEEDED(hr) && n >= 1;
     };
     const auto command = [](uint8_t code) { return std::vector<uint8_t>{0, code, 0, 0, 0, 0}; };
     std::vector<uint8_t> sections[4];
     for (LONG r = 0; r < 4; ++r) {
-        auto bytes = read(r);
+        HRESULT hr = S_OK;
+        auto bytes = read(r, hr);
         if (!bytes) {
             const std::string n = std::to_string(r);
-            Trace(2, 111, P, "record " + n + " could not be read");
+            trace(2, "record " + n + " could not be read");
             return Detail{kRecordNotRead, n};
         }
         sections[r] = std::move(*bytes);
     }
     std::vector<LONG> targets = {2, 3};
     if (sections[0][36] == 2) {
-        Trace(7, 111, P, "Redundanz!");
-        const auto status = read(kGatewayStatus);
+        trace(7, "Redundanz!");
+        HRESULT hr = S_OK;
+        const auto status = read(kGatewayStatus, hr);
         bool second = false;
         if (status) {
-            Trace(7, 111, P, "Return Arry size arSlot143Index1" + std::to_string(status->size()));
-            Trace(7, 111, P, "GatewayStatus:" + ByteToHex((*status)[42]) + " " + ByteToHex((*status)[43]) + " " +
-                                 ByteToHex((*status)[44]) + " " + ByteToHex((*status)[45]));
+            trace(7, "Return Arry size arSlot143Index1" + std::to_string(status->size()));
+            trace(7, "GatewayStatus:" + ByteToHex((*status)[42]) + " " + ByteToHex((*status)[43]) + " " +
+                         ByteToHex((*status)[44]) + " " + ByteToHex((*status)[45]));
             second = (*status)[44] == 0x40;
+        } else if (!netscan::IsModbusException(hr)) {
+            // The unit gave no answer (or a broken one): NetScan closed the connection, and the
+            // stage cannot go on. A unit that refuses the record with an exception keeps it open
+            // and gets record 3.
+            char result[16];
+            std::snprintf(result, sizeof(result), "0x%08X", static_cast<unsigned>(hr));
+            trace(2, std::string("record 0x8F01 could not be read (") + result + ")");
+            return Detail{kRecordNotRead, "0x8F01"};
         }
         targets = {second ? LONG(2) : LONG(3)};
     }
@@ -306,7 +343,7 @@ std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(const std::array
     };
     for (const Step& step : steps) {
         if (!write(step.recNo, step.bytes)) {
-            Trace(2, 111, P, step.error);
+            trace(2, step.error);
             return Detail{kStepFailed, std::string(step.error).substr(std::string("Error ").size())};
         }
     }
@@ -338,11 +375,11 @@ void QelZunIPAdmin::cmdAssignByMAC_Click() {
     const HandlerHold hold(*this);
     const TrafficScope traffic(*this);
     Trap(P, [&] {
-        // 1.
+        // 1. Start scan off too, as the Assign buttons are, until the assignment has ended (the
+        // question, the send and the wait after it).
         const AssignScope scope(*this);
-        m_bAssignByMACEnabled = m_bAssignEnabled = false;
-        GetDlgItem(IDC_CMDASSIGNBYMAC)->EnableWindow(FALSE);
-        GetDlgItem(IDC_CMDASSIGN)->EnableWindow(FALSE);
+        m_bScanEnabled = m_bAssignByMACEnabled = m_bAssignEnabled = false;
+        for (const int id : {IDC_CMDSCAN, IDC_CMDASSIGNBYMAC, IDC_CMDASSIGN}) GetDlgItem(id)->EnableWindow(FALSE);
         // 2. and 3.
         std::string record(20, '\0');
         record[3] = char(0xFC);

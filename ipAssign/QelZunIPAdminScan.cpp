@@ -248,6 +248,7 @@ void QelZunIPAdmin::cmdScan_Click() {
                 Trace(7, 111, P, std::to_string(m_col->m_colIP.Count()) + " devices in list.");
                 SetStatus(332);
                 IdentifyDevices();
+                closed = Done();
             }
         }
         // The window closed or the control was released during a wait: nothing is left to update.
@@ -271,6 +272,8 @@ void QelZunIPAdmin::IdentifyDevices() {
         Trace(7, 111, P, "IP-address:" + address);
         Trace(7, 111, P, "MAC-address:" + m_col->m_colMAC.Item(key));
         const std::string ident = ReadMBDeviceIdent(address);
+        // Closed or released while the device was asked: nothing is left to fill.
+        if (Done()) return;
         if (ident.size() > 1) {
             // Values each followed by ";": the vendor, the product code, the revision.
             std::vector<std::string> values;
@@ -299,15 +302,22 @@ std::string QelZunIPAdmin::ReadMBDeviceIdent(const std::string& address) {
         Trace(7, 111, P, "IP: " + address + " started!");
         if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
         const LONG port = plat::net::g_netScanSettings.Get().Get().modbusTcpPort;
+        const LONG ip = IPStringToLong(address);
+        // Connect, ask and disconnect while the window answers: a unit that takes the connection
+        // but never answers holds NetScan for its answer wait.
         SHORT ref = 0;
-        m_objScanner->raw_CbxTCPConnect(IPStringToLong(address), 0, port, &ref);
+        std::vector<uint8_t> answer;
+        const ICoboxScanPtr scanner = m_objScanner;
+        RunWhileAnswering([&] {
+            scanner->raw_CbxTCPConnect(ip, 0, port, &ref);
+            if (ref <= 0) return;
+            const Connection connection(scanner, ref);
+            SAFEARRAY* array = nullptr;
+            scanner->raw_CbxReadMBDeviceIdent(ref, 1, 0, &array);
+            answer = TakeBytes(array);
+        });
         Trace(7, 111, P, "ConnectResponse: " + std::to_string(ref));
-        if (ref <= 0) return;
-        const Connection connection(m_objScanner, ref);
-        SAFEARRAY* array = nullptr;
-        m_objScanner->raw_CbxReadMBDeviceIdent(ref, 1, 0, &array);
-        const std::vector<uint8_t> answer = TakeBytes(array);
-        if (answer.size() <= 1) return;
+        if (ref <= 0 || answer.size() <= 1) return;
         if (answer.size() < 6) {
             Trace(2, 111, P, "Identification of " + address + " too short: " + std::to_string(answer.size()) + " bytes");
             return;

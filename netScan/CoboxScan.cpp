@@ -252,7 +252,7 @@ bool DeviceIdentValid(const Bytes& request, const Bytes& answer) {
 std::string NetScanErrorText(HRESULT hr) {
     for (const ErrorText& e : kErrors)
         if (e.hr == hr) return e.text;
-    if (hr > NETSCAN_E_EXCEPTION_BASE && hr <= NETSCAN_E_EXCEPTION_BASE + 0xff)
+    if (IsModbusException(hr))
         return "Modbus exception " + std::to_string(hr - NETSCAN_E_EXCEPTION_BASE);
     return {};
 }

@@ -58,6 +58,9 @@ constexpr HRESULT NETSCAN_E_MALFORMED = MAKE_HRESULT(1, FACILITY_ITF, 0x0204);
 // A Modbus exception answer: the exception code in the low byte.
 constexpr HRESULT NETSCAN_E_EXCEPTION_BASE = MAKE_HRESULT(1, FACILITY_ITF, 0x0300);
 constexpr HRESULT ModbusExceptionResult(uint8_t code) { return NETSCAN_E_EXCEPTION_BASE + code; }
+// Whether the HRESULT is a Modbus exception answer: the device answered and the connection stays
+// open (a time-out, a closed connection or a malformed answer closes it).
+constexpr bool IsModbusException(HRESULT hr) { return hr > NETSCAN_E_EXCEPTION_BASE && hr <= NETSCAN_E_EXCEPTION_BASE + 0xff; }
 
 // The text of one of the HRESULTs above ("Modbus exception 2" for an exception); empty for
 // any other.

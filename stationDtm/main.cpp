@@ -14,16 +14,11 @@ namespace {
 
 // What the user is told when no window can be shown, and how to get a display.
 void SayNoDisplay(const plat::DisplayProbe& display) {
-    if (display.kind == plat::DisplayProbe::kNotThere) {
-        std::fprintf(stderr,
-                     "StationDtm: no display: %s names a display that does not answer.\n"
-                     "Start it where that display runs, or offscreen (QT_QPA_PLATFORM=offscreen).\n",
-                     display.named.c_str());
-        return;
-    }
-    std::fputs("StationDtm: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n"
-               "Start it on a desktop or through ssh -X, or with ./run, which runs it offscreen "
-               "(QT_QPA_PLATFORM=offscreen) when there is no display.\n",
+    std::fprintf(stderr, "StationDtm: no display: %s\n", plat::NoDisplayReason(display).c_str());
+    std::fputs(display.kind == plat::DisplayProbe::kNotThere
+                   ? "Start it where that display runs, or offscreen (QT_QPA_PLATFORM=offscreen).\n"
+                   : "Start it on a desktop or through ssh -X, or with ./run, which runs it offscreen "
+                     "(QT_QPA_PLATFORM=offscreen) when there is no display.\n",
                stderr);
 }
 
@@ -35,6 +30,14 @@ int main(int argc, char** argv) {
     if (arguments.m_bHelp) {
         app::PrintUsage(stdout);
         return 0;
+    }
+    // A start by COM shows no window until the frame asks for one: there is nothing to take a
+    // picture of, and the server would wait for its frame for ever.
+    if (arguments.m_bScreenshot && arguments.IsComStart()) {
+        std::fputs("StationDtm: --screenshot cannot be combined with -Embedding or /Automation: a start by COM "
+                   "shows no window to take a picture of.\n",
+                   stderr);
+        return 1;
     }
     // The installation's step runs on the terminal, without a window.
     if (const std::optional<int> code = app::RunInstallStep(arguments)) return *code;

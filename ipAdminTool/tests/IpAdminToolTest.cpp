@@ -23,6 +23,7 @@
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/TestDriver.h"
 #include "testing/net/FakeDeviceServer.h"
+#include "testing/net/FakeModbusTcpServer.h"
 #include "testing/net/NetSeams.h"
 #include "testing/net/PymodbusPeer.h"
 #include "testing/platform/CommandOutput.h"
@@ -102,6 +103,14 @@ TEST_F(IpAdminToolTest, CommandLineChoosesTheLanguageOfMenuAndControl) {
         {"", false, 1031, &kGermanMenu, "Schließen", false},
         {"/l=abc", true, 1031, &kGermanMenu, "Schließen", true},
         {"/q=9 /l= 1033 ", true, 1033, &kEnglishMenu, "Close", false},
+        // Any number but 7 and 1031 gives English: signed, or beyond 32 bits, too.
+        {"/l=-9", true, 1033, &kEnglishMenu, "Close", false},
+        {"/l=+9", true, 1033, &kEnglishMenu, "Close", false},
+        {"/l=-7", true, 1033, &kEnglishMenu, "Close", false},
+        {"/l=99999999999", true, 1033, &kEnglishMenu, "Close", false},
+        {"/l=+7", true, 1031, &kGermanMenu, "Schließen", false},
+        {"/l=0001031", true, 1031, &kGermanMenu, "Schließen", false},
+        {"/l=-", true, 1031, &kGermanMenu, "Schließen", true},
     };
     const auto initialStatus = [](LONG language) {
         return language == 1031 ? "Initialisierung OK!" : "Initialization OK!";
@@ -749,6 +758,51 @@ TEST_F(LoopbackCommUnitTest, ARedundantStationChangesOnlyTheSectionItsGatewaySta
     });
 }
 
+// A redundant station whose unit does not answer the read of its gateway status (record
+// 0x8F01): NetScan's answer wait ends the connection, the assignment ends naming that read (not a
+// step it never sent), nothing is written and no setup record goes out.
+TEST_F(IpAdminToolTest, ARedundantUnitSilentOnItsGatewayStatusEndsNamingThatRead) {
+    constexpr uint32_t kAddress = qz::testing::Ipv4(127, 0, 0, 7);
+    qz::testing::FakeDeviceServer udp(qz::testing::Ipv4(127, 255, 255, 255), {qz::testing::FakeDevice::Standard(kAddress, 7)});
+    ASSERT_TRUE(udp.ok());
+    qz::testing::FakeModbusTcpServer tcp(kAddress);
+    ASSERT_TRUE(tcp.ok());
+    qz::testing::FakeModbusTcpServer::CommUnit unit;
+    unit.section = [](uint16_t record) {
+        std::vector<uint8_t> bytes(64, uint8_t(record));
+        if (record == 0) bytes[36] = 2;  // redundant
+        return record < 4 ? bytes : std::vector<uint8_t>();
+    };
+    unit.silent = {0x8F01};
+    tcp.SetScript(unit);
+    qz::testing::FixedInterfaceList interfaces;
+    interfaces.entries = {qz::testing::LoopbackAsEthernet()};
+    qz::testing::FixedSettings settings;
+    settings.settings = {udp.Port(), tcp.Port(), 300, 300};
+    const plat::ScopedInstall<plat::net::IInterfaceList> useInterfaces{plat::net::g_interfaceList, interfaces};
+    const plat::ScopedInstall<plat::net::INetScanSettings> useSettings{plat::net::g_netScanSettings, settings};
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        using namespace ipassign;
+        const CloseAtEnd close{form};
+        QelZunIPAdmin& control = Control(form);
+        plat::DialogDriver driver(&control);
+        driver.Click(IDC_CMDSCAN);
+        plat::PumpMessages(0);
+        ASSERT_EQ(control.Grid().GetRows(), 2) << control.StatusBar().GetPaneText(0).Str();
+        ipassign::testing::TypeOctets(control, IDC_TXTNEWIP, {"10", "1", "2", "20"});
+        const size_t before = tcp.Requests().size();
+        driver.Click(IDC_CMDASSIGN);
+        EXPECT_EQ(control.StatusBar().GetPaneText(0).Str(), "Assignment failed: record 0x8F01 could not be read");
+        std::vector<std::string> asked;
+        const std::vector<qz::testing::Bytes> requests = tcp.Requests();
+        for (size_t i = before; i < requests.size(); ++i)
+            asked.push_back(std::to_string(requests[i][7]) + ":" + std::to_string((requests[i][12] << 8) | requests[i][13]));
+        EXPECT_EQ(asked, (std::vector<std::string>{"20:0", "20:1", "20:2", "20:3", "20:36609"})) << "reads only";
+        for (const auto& e : udp.Journal()) EXPECT_NE(e.bytes.size() > 3 ? e.bytes[3] : 0, 0xFD) << "no setup record";
+        EXPECT_TRUE(driver.IsEnabled(IDC_CMDSCAN));
+    });
+}
+
 std::string RegisteredPath() {
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_LOCAL_MACHINE, "Software\\Halvern\\QelZun-TCP Admin", 0, KEY_READ, &key) != ERROR_SUCCESS)
@@ -776,37 +830,38 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
     }
 }
 
-// A display variable that is set but empty names no display: the program runs offscreen, as
-// without one, and writes its picture.
-TEST_F(IpAdminToolTest, AnEmptyDisplayNameRunsOffscreen) {
-    const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
-    ASSERT_FALSE(tool.empty());
-    const auto dir = qz::testing::TestOutputDir("ipAdminTool");
-    for (const char* environment : {"-u WAYLAND_DISPLAY DISPLAY=", "-u DISPLAY WAYLAND_DISPLAY=", "DISPLAY= WAYLAND_DISPLAY="}) {
-        SCOPED_TRACE(environment);
-        const std::string png = (dir / "ipadmintool-empty-display.png").string();
-        std::filesystem::remove(png);
-        const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
-            std::string("env -u QT_QPA_PLATFORM ") + environment + " '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1");
-        EXPECT_EQ(run.exitCode, 0) << run.text;
-        EXPECT_TRUE(std::filesystem::exists(png));
-    }
-}
-
-// A display named where no server runs (no socket there): the program runs offscreen, as without
-// one, and writes its picture; Qt does not abort.
-TEST_F(IpAdminToolTest, ADisplayNamedThatIsNotThereRunsOffscreen) {
+// Without a display to show the window on (none named, a name set but empty, or one named where
+// no server runs): the program says so and how to start it, and ends with exit code 1 at once
+// (Qt does not abort); a screenshot needs no display, runs offscreen and writes its picture.
+TEST_F(IpAdminToolTest, WithoutADisplayTheToolSaysSoAndOnlyTheScreenshotRuns) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
     ASSERT_FALSE(tool.empty());
     const auto dir = qz::testing::TestOutputDir("ipAdminTool");
     const std::string display = qz::testing::FreeDisplayName();
-    for (const std::string& environment : {"-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display,
-                                           "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display}) {
-        SCOPED_TRACE(environment);
-        const std::string png = (dir / "ipadmintool-display-not-there.png").string();
+    const std::string noneNamed = "ipadmintool: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n";
+    const std::string notThere = "ipadmintool: no display: DISPLAY=" + display + " names a display that does not answer.\n";
+    const struct {
+        std::string environment;
+        std::string told;
+    } cases[] = {
+        {"-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", noneNamed},
+        {"-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=", noneNamed},
+        {"-u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=", noneNamed},
+        {"-u QT_QPA_PLATFORM DISPLAY= WAYLAND_DISPLAY=", noneNamed},
+        {"-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, notThere},
+        {"-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display, notThere},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.environment);
+        qz::testing::CommandOutput run = qz::testing::RunCommandLine(
+            "env " + c.environment + " timeout 60 '" + tool + "' /l=9 2>&1 </dev/null");
+        EXPECT_EQ(run.exitCode, 1) << run.text;
+        EXPECT_EQ(run.text.rfind(c.told, 0), 0u) << run.text;
+        EXPECT_NE(run.text.find("--screenshot FILE"), std::string::npos) << run.text;
+        const std::string png = (dir / "ipadmintool-no-display.png").string();
         std::filesystem::remove(png);
-        const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
-            "env " + environment + " timeout 60 '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1 </dev/null");
+        run = qz::testing::RunCommandLine("env " + c.environment + " timeout 60 '" + tool + "' /l=9 --screenshot '" + png +
+                                          "' 2>&1 </dev/null");
         EXPECT_EQ(run.exitCode, 0) << run.text;
         EXPECT_TRUE(std::filesystem::exists(png));
     }

@@ -2,6 +2,7 @@
 // order, and what it shows when a step fails or a value is refused.
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "ipAssign/QelZunIPAdmin.h"
 #include "ipAssign/tests/ScanFixture.h"
@@ -138,6 +139,15 @@ TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
          "Setzen fehlgeschlagen: Fehler arSlot0Index2!", "Assignment failed: Error arSlot0Index2!"},
         {"a short read", [](ScriptedScanner& s) { s.sections[1].resize(40); }, {}, false,
          "Setzen fehlgeschlagen: Datensatz 1 konnte nicht gelesen werden", "Assignment failed: record 1 could not be read"},
+        // A redundant unit that does not answer the read of its gateway status: NetScan closed
+        // the connection, nothing can be written; the read is named, not a step never sent.
+        {"redundant, record 0x8F01 unanswered",
+         [](ScriptedScanner& s) {
+             s.sections[0][36] = 2;
+             s.silent = {0x8F01};
+         },
+         {}, false, "Setzen fehlgeschlagen: Datensatz 0x8F01 konnte nicht gelesen werden",
+         "Assignment failed: record 0x8F01 could not be read"},
         {"TCP refused", [](ScriptedScanner& s) { s.refusing = {"192.168.1.10"}; }, {}, true,
          "Die neue Adresse wurde gesendet.", "The new address has been sent."},
     };
@@ -146,6 +156,7 @@ TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
         for (LONG r = 0; r < 4; ++r) scanner_->sections[r] = assign::Section(uint8_t(0x10 * (r + 1)));
         scanner_->refused.clear();
         scanner_->refusing.clear();
+        scanner_->silent.clear();
         scanner_->writes.clear();
         scanner_->sent.clear();
         scanner_->calls.clear();
@@ -235,6 +246,49 @@ TEST_F(AssignTest, ReleasedWhileTheRecordSendWaitsTheHandlerEnds) {
     CloseReleased();
 }
 
+// While the Modbus stage waits for the unit (a unit that takes the connection but never answers
+// holds NetScan for its answer wait at each request) the window goes on answering: its timer
+// runs and the language switches; the assignment then ends as before.
+TEST_F(AssignTest, TheWindowAnswersWhileTheModbusStageWaits) {
+    for (const char* call : {"CbxTCPConnect", "CbxModbusTCPTransactionArray"}) {
+        SCOPED_TRACE(call);
+        host_->language = 1031;
+        EXPECT_TRUE(Event(39, u""));
+        Type(IDC_TXTNEWIP + 3, "20");
+        scanner_->writes.clear();
+        scanner_->sent.clear();
+        ActWhileHeld(call, [&] {
+            host_->language = 1033;
+            EXPECT_TRUE(Event(39, u""));
+        });
+        Assign();
+        EndHold();
+        EXPECT_TRUE(held_) << "the timer fired while the stage waited";
+        EXPECT_EQ(Caption(IDC_CMDSCAN), "Start scan");
+        EXPECT_EQ(scanner_->writes, (std::vector<std::string>{"49:36", "49:17", "0", "1", "2", "3", "49:18"}));
+        EXPECT_EQ(scanner_->sent.size(), 1u);
+        EXPECT_EQ(Status(), "The new address has been sent.");
+        plat::PumpMessages(0);  // the rescan
+        EXPECT_EQ(Status(), "Ready!");
+    }
+}
+
+// The window closes while the Modbus stage waits: the stage ends, and the unit, whose sections
+// now hold the new address, still gets its setup record; the handler then ends without the
+// window and no rescan follows.
+TEST_F(AssignTest, ClosingWhileTheModbusStageWaitsEndsTheAssignmentWithoutTheWindow) {
+    EXPECT_TRUE(CloseWhileWaiting("CbxModbusTCPTransactionArray", IDC_CMDASSIGN)) << "closed while the stage waited";
+    EXPECT_EQ(scanner_->writes, (std::vector<std::string>{"49:36", "49:17", "0", "1", "2", "3", "49:18"}));
+    ASSERT_EQ(scanner_->sent.size(), 1u);
+    EXPECT_EQ(scanner_->sent[0].second[7], 20);
+    plat::PumpMessages(0);
+    EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                            [](const std::string& call) { return call.rfind("CbxScanDevices", 0) == 0; }),
+              0)
+        << "no rescan";
+    EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();
+}
+
 // Answers every box after running `during` (as a host's release arriving while the box is open).
 class BoxThen : public plat::IMessageBoxService {
 public:
@@ -302,6 +356,66 @@ TEST_F(AssignTest, ReleasedDuringAnAssignmentsWaitTheHandlerEnds) {
         Ctl().DestroyWindow();
         control_ = nullptr;
         plat::PumpMessages(0);
+    }
+}
+
+// By MAC, Start scan is off as both Assign buttons are for the whole assignment: while the
+// question is open, while the record's send waits for the replies and in the two seconds after
+// it; it comes back once the assignment has ended (after a No at once), and the rescan the
+// assignment posts is the only scan.
+TEST_F(AssignTest, ByMacStartScanIsOffUntilTheAssignmentHasEnded) {
+    plat::DialogDriver driver(&Ctl());
+    driver.Select(IDC_SSTAB, 1);
+    Type(IDC_TXTMAC0 + 4, "34");
+    const char* ip[4] = {"192", "168", "1", "20"};
+    for (int k = 0; k < 4; ++k) Type(IDC_TXTNEWIP2_0 + k, ip[k]);
+    const char* const kSentText = "Die neue Adresse wurde gesendet.";
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        Type(IDC_TXTMAC0 + 5, "01");
+        ASSERT_TRUE(Enabled(IDC_CMDASSIGNBYMAC));
+        scanner_->calls.clear();
+        scanner_->sent.clear();
+        // What the window shows at each wait: Start scan, Assign, Assign by MAC; a person's click
+        // on Start scan meanwhile.
+        std::map<std::string, std::vector<bool>> seen;
+        const auto look = [&](const std::string& when) {
+            if (seen.count(when)) return;
+            seen[when] = {Enabled(IDC_CMDSCAN), Enabled(IDC_CMDASSIGN), Enabled(IDC_CMDASSIGNBYMAC)};
+            driver.Click(IDC_CMDSCAN);
+        };
+        BoxThen boxes(answer, [&] { look("question"); });
+        bool looked = false;
+        ActWhileHeld("CbxSendConfigDataArray", [&] {
+            look("send");
+            looked = true;
+        });
+        bool handlerRuns = true;
+        clock_.SetCallback([&](uint64_t) {
+            if (handlerRuns && looked && Status() == kSentText) look("the 2 s after it");
+        });
+        Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CMDASSIGNBYMAC, BN_CLICKED), 0);
+        handlerRuns = false;
+        clock_.SetCallback(nullptr);
+        EndHold();
+        const std::vector<std::string> waits =
+            answer == IDYES ? std::vector<std::string>{"question", "send", "the 2 s after it"} : std::vector<std::string>{"question"};
+        for (const std::string& when : waits) {
+            SCOPED_TRACE(when);
+            ASSERT_TRUE(seen.count(when));
+            EXPECT_EQ(seen[when], (std::vector<bool>{false, false, false})) << "Start scan, Assign, Assign by MAC";
+        }
+        EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                                [](const std::string& call) { return call.rfind("CbxScanDevices", 0) == 0; }),
+                  0)
+            << "no scan inside the assignment";
+        EXPECT_TRUE(Enabled(IDC_CMDSCAN)) << "back once the assignment has ended";
+        plat::PumpMessages(0);  // the rescan after a yes
+        EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                                [](const std::string& call) { return call == "CbxScanDevices F6 0"; }),
+                  answer == IDYES ? 1 : 0);
+        EXPECT_EQ(scanner_->sent.size(), answer == IDYES ? 1u : 0u);
+        EXPECT_TRUE(Enabled(IDC_CMDSCAN));
     }
 }
 

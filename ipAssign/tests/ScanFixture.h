@@ -2,6 +2,7 @@
 // The fixtures of the scan, box and assignment tests of the control: a scripted NetScan (no packet
 // leaves the process) registered before the control starts, the scan as the Scan button runs it,
 // the grid's columns and the address boxes as a person types into them.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -57,20 +58,35 @@ protected:
         g_onTick = std::move(onTick);
         ::SetTimer(nullptr, kTimer, 100, &Tick);
     }
+    // Runs `act` once on the window's thread while NetScan's call that starts with `call` waits
+    // (HoldCall), then lets the call go on; held_ tells whether it came then.
+    void ActWhileHeld(const std::string& call, std::function<void()> act) {
+        auto waiting = std::make_shared<std::atomic<bool>>(false);
+        auto acted = std::make_shared<std::atomic<bool>>(false);
+        HoldCall(call, [waiting, acted] {
+            *waiting = true;
+            return acted->load();
+        }, [waiting, acted, act = std::move(act)] {
+            if (!*waiting || acted->exchange(true)) return;
+            act();
+        });
+    }
+    // After the button's handler: the timer and the hold gone.
+    void EndHold() {
+        ::KillTimer(nullptr, kTimer);
+        scanner_->onCall = nullptr;
+    }
     // Presses the button, and closes the window as a person does (the host lets go of the
     // control) while NetScan's `call` waits; true when the close came during that wait.
     bool CloseWhileWaiting(const std::string& call, int button) {
-        std::atomic<bool> closed{false};
-        HoldCall(call, [&] { return closed.load(); }, [&] {
-            if (closed.exchange(true)) return;
+        ActWhileHeld(call, [this] {
             host_->sink = nullptr;
             window_.DestroyWindow();
             control_ = nullptr;  // the host's last reference
         });
         IDtmActiveXControl* control = control_;
         ::SendMessage(static_cast<QelZunIPAdmin*>(control)->GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        ::KillTimer(nullptr, kTimer);
-        scanner_->onCall = nullptr;
+        EndHold();
         return held_;
     }
 
@@ -78,15 +94,9 @@ protected:
     // NetScan's `call` waits; the window stays until the test closes it. True when the release
     // came during that wait.
     bool ReleaseWhileWaiting(const std::string& call, int button) {
-        std::atomic<bool> released{false};
-        HoldCall(call, [&] { return released.load(); }, [&] {
-            if (released.load()) return;
-            EXPECT_TRUE(PrepareToRelease());
-            released = true;
-        });
+        ActWhileHeld(call, [this] { EXPECT_TRUE(PrepareToRelease()); });
         Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), 0);
-        ::KillTimer(nullptr, kTimer);
-        scanner_->onCall = nullptr;
+        EndHold();
         return held_;
     }
     // Closes the window after the control was released, as a host does, and runs what is left.
@@ -95,6 +105,17 @@ protected:
         window_.DestroyWindow();
         control_ = nullptr;
         plat::PumpMessages(0);
+    }
+
+    // Whether NetScan was asked nothing after the last call starting with `call` but the rest of
+    // that device's identification (the handler ended with that exchange).
+    bool NothingAfter(const std::string& call) const {
+        const auto& calls = scanner_->calls;
+        auto last = std::find_if(calls.rbegin(), calls.rend(), [&](const std::string& c) { return c.rfind(call, 0) == 0; });
+        if (last == calls.rend()) return false;
+        return std::all_of(calls.rbegin(), last, [](const std::string& c) {
+            return c.rfind("CbxReadMBDeviceIdent", 0) == 0 || c.rfind("CbxTCPDisconnect", 0) == 0;
+        });
     }
 
     // A device that answers both passes and identifies itself.

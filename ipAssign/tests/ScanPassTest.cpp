@@ -1,8 +1,7 @@
-// The commands a person reaches while a scan pass waits for the devices' replies (the window
-// answers meanwhile): none of them starts NetScan's traffic inside the pass, and the scan ends
-// with its own records and its usual status.
+// The commands a person reaches while a scan pass waits for the devices' replies or a device is
+// identified (the window answers meanwhile): none of them starts NetScan's traffic inside the
+// scan, and the scan ends with its own records and its usual status.
 #include <algorithm>
-#include <atomic>
 #include <optional>
 
 #include "ipAssign/QelZunIPAdmin.h"
@@ -58,6 +57,7 @@ TEST_F(ScanPassTest, NoCommandStartsTrafficWhileAPassWaits) {
     } passes[] = {
         {"CbxScanDevices F6", "Suche nach TCP Geräte Gruppe", "Query TCP device group"},
         {"CbxScanDevices F8", "Lese Geräteparameter", "Query TCP device parameter"},
+        {"CbxReadMBDeviceIdent", "Identifiziere Gerätetypen", "Identify devices type"},
     };
     const char* const kNewAddress[4] = {"192", "168", "1", "20"};
     plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
@@ -72,11 +72,8 @@ TEST_F(ScanPassTest, NoCommandStartsTrafficWhileAPassWaits) {
             scanner_->sent.clear();
             host_->calls.clear();
             boxes.ClearRequests();
-            std::atomic<bool> waiting{false}, acted{false};
             std::optional<During> during;
-            HoldCall(pass.call, [&] { waiting = true; return acted.load(); }, [&] {
-                if (acted || !waiting) return;  // once, while the held pass waits
-                acted = true;
+            ActWhileHeld(pass.call, [&] {
                 plat::DialogDriver driver(&Ctl());
                 const auto command = [&](int id) {
                     driver.Click(id);
@@ -119,8 +116,7 @@ TEST_F(ScanPassTest, NoCommandStartsTrafficWhileAPassWaits) {
             });
             HWND window = Ctl().GetSafeHwnd();
             ::SendMessage(window, WM_COMMAND, MAKEWPARAM(IDC_CMDSCAN, BN_CLICKED), 0);
-            ::KillTimer(nullptr, kTimer);
-            scanner_->onCall = nullptr;
+            EndHold();
             plat::PumpMessages(0);
             ASSERT_TRUE(held_) << "the command came while the pass waited";
             EXPECT_EQ(boxes.Count(), 0u) << "no question during the pass";
@@ -132,7 +128,7 @@ TEST_F(ScanPassTest, NoCommandStartsTrafficWhileAPassWaits) {
             if (c.command == kClose) {
                 // The pass ends without the window: nothing follows it.
                 ASSERT_FALSE(scanner_->calls.empty());
-                EXPECT_EQ(scanner_->calls.back().rfind(pass.call, 0), 0u) << scanner_->calls.back();
+                EXPECT_TRUE(NothingAfter(pass.call)) << scanner_->calls.back();
                 plat::PumpMessages(0);
                 continue;
             }

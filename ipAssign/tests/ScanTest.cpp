@@ -2,7 +2,6 @@
 // the process): the status texts and progress of a scan, the collections it fills, the grid and
 // its icons.
 #include <algorithm>
-#include <atomic>
 #include <functional>
 
 #include "ipAssign/QelZunIPAdmin.h"
@@ -328,48 +327,86 @@ TEST_F(ScanTest, ClosingWhileTheScanWaitsEndsTheHandlerWithoutTheWindow) {
     plat::PumpMessages(0);
 }
 
-// While a pass waits for the devices' replies the window goes on answering (its timers, its
-// painting); the scan then ends as before.
-TEST_F(ScanTest, TheWindowAnswersWhileAPassWaits) {
+// While a pass waits for the devices' replies, and while a device is identified over Modbus TCP
+// (a unit that takes the connection but never answers holds NetScan for its answer wait), the
+// window goes on answering: its timers run, the language switches and the status is painted in
+// it; the scan then ends as before.
+TEST_F(ScanTest, TheWindowAnswersWhileNetScanWaits) {
+    const struct {
+        const char* call;
+        const char* english;  // the status painted after the switch to English
+    } waits[] = {
+        {"CbxScanDevices F6", "Query TCP device group"},
+        {"CbxScanDevices F8", "Query TCP device parameter"},
+        {"CbxTCPConnect", "Identify devices type"},
+        {"CbxReadMBDeviceIdent", "Identify devices type"},
+    };
     AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
     ASSERT_TRUE(InitWithHost());
-    std::atomic<bool> ticked{false};
-    HoldCall("CbxScanDevices F6", [&] { return ticked.load(); }, [&] { ticked = true; });
-    Scan();
-    EXPECT_TRUE(held_) << "the timer fired while the pass waited";
-    EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.2.1"}));
-    EXPECT_EQ(Status(), "Fertig!");
+    for (const auto& w : waits) {
+        SCOPED_TRACE(w.call);
+        host_->language = 1031;
+        EXPECT_TRUE(Event(39, u""));
+        std::string painted;
+        ActWhileHeld(w.call, [&] {
+            host_->language = 1033;
+            EXPECT_TRUE(Event(39, u""));
+            Ctl().StatusBar().UpdateWindow();
+            painted = Status();
+        });
+        Scan();
+        EndHold();
+        EXPECT_TRUE(held_) << "the timer fired while NetScan waited";
+        EXPECT_EQ(painted, w.english);
+        EXPECT_EQ(Column(2), (std::vector<std::string>{"10.0.2.1"}));
+        EXPECT_EQ(Column(1), (std::vector<std::string>{"8211"}));
+        EXPECT_EQ(Status(), "Ready!");
+    }
 }
 
-// The window closes while a pass waits: the handler sees it gone once the pass is over and ends,
-// with no second pass; the control goes with the handler's end.
-TEST_F(ScanTest, ClosingWhileAPassWaitsEndsTheHandlerWithoutTheWindow) {
+// The window closes while a pass waits or a device is identified: the handler sees it gone once
+// NetScan's exchange is over and ends, with nothing after it (the next device is not asked); the
+// control goes with the handler's end.
+class CloseDuringScanTest : public ScanTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CloseDuringScanTest, TheHandlerEndsWithoutTheWindow) {
+    const std::string call = GetParam();
     AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
+    AddDevice("10.0.2.2", Ip(10, 0, 2, 2));
     ASSERT_TRUE(InitWithHost());
-    EXPECT_TRUE(CloseWhileWaiting("CbxScanDevices F6", IDC_CMDSCAN)) << "closed while the pass waited";
-    EXPECT_EQ(scanner_->calls, (std::vector<std::string>{"CbxScanDevices F6 0"}));
+    EXPECT_TRUE(CloseWhileWaiting(call, IDC_CMDSCAN)) << "closed while NetScan waited";
+    EXPECT_TRUE(NothingAfter(call)) << scanner_->calls.back();
+    EXPECT_EQ(std::count_if(scanner_->calls.begin(), scanner_->calls.end(),
+                            [](const std::string& c) { return c.rfind("CbxReadMBDeviceIdent", 0) == 0; }),
+              call == "CbxReadMBDeviceIdent" ? 1 : 0)
+        << "the second device is not asked";
     plat::PumpMessages(0);
 }
 
-// The host releases the control while a pass waits and closes its window later: the release
-// dropped the collections, so the handler ends once the pass is over, with no second pass, no
-// grid fill and nothing reported; the close then finds nothing left running.
+INSTANTIATE_TEST_SUITE_P(Calls, CloseDuringScanTest, ::testing::Values("CbxScanDevices F6", "CbxReadMBDeviceIdent"));
+
+// The host releases the control while a pass waits or a device is identified, and closes its
+// window later: the release dropped the collections, so the handler ends once NetScan's call is
+// over, with no further pass or identification, no grid fill and nothing reported; the close
+// then finds nothing left running.
 class ReleaseDuringScanTest : public ScanTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ReleaseDuringScanTest, TheHandlerEndsWithoutTheCollections) {
-    const std::string pass = GetParam();
+    const std::string call = GetParam();
     AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
+    AddDevice("10.0.2.2", Ip(10, 0, 2, 2));
     ASSERT_TRUE(InitWithHost());
-    EXPECT_TRUE(ReleaseWhileWaiting(pass, IDC_CMDSCAN)) << "released while the pass waited";
+    EXPECT_TRUE(ReleaseWhileWaiting(call, IDC_CMDSCAN)) << "released while NetScan waited";
     plat::PumpMessages(0);
     ASSERT_FALSE(scanner_->calls.empty());
-    EXPECT_EQ(scanner_->calls.back().rfind(pass, 0), 0u) << "nothing after the released pass: " << scanner_->calls.back();
+    EXPECT_TRUE(NothingAfter(call)) << "nothing after the released call: " << scanner_->calls.back();
     EXPECT_EQ(Ctl().Grid().GetRows(), 1) << "no grid fill";
     EXPECT_TRUE(errors_.lines.empty()) << errors_.lines.front();
     CloseReleased();
 }
 
-INSTANTIATE_TEST_SUITE_P(Passes, ReleaseDuringScanTest, ::testing::Values("CbxScanDevices F6", "CbxScanDevices F8"));
+INSTANTIATE_TEST_SUITE_P(Calls, ReleaseDuringScanTest,
+                         ::testing::Values("CbxScanDevices F6", "CbxScanDevices F8", "CbxTCPConnect", "CbxReadMBDeviceIdent"));
 
 TEST_F(ScanTest, StatusIconsMarkUnsetAddressesAndFollowTheScroll) {
     // Ten devices, the odd ones without a fixed address (0.0.0.0 in their setup record).

@@ -131,7 +131,11 @@ HRESULT ScriptedScanner::raw_CbxModbusTCPTransactionArray(SHORT ref, LONG functi
         const auto it = sections.find(record);
         if (*data) SafeArrayDestroy(*data);
         *data = nullptr;
-        if (it == sections.end()) return S_OK;
+        if (std::find(silent.begin(), silent.end(), record) != silent.end()) {
+            m_connected.clear();
+            return netscan::NETSCAN_E_TIMEOUT;
+        }
+        if (it == sections.end()) return netscan::ModbusExceptionResult(2);
         *data = NewBytes(it->second);
         *result = SHORT(it->second.size());
         return S_OK;

@@ -27,9 +27,12 @@ public:
     // address without one answers a single byte (no objects).
     std::map<std::string, std::vector<uint8_t>> identifications;
     // The comm unit's configuration file: its sections by record number (a read answers the
-    // bytes held); writes taken into it and journaled as "record" or "49:command"; a write
-    // named in `refused` is refused. Addresses in `refusing` refuse the TCP connection.
+    // bytes held, a Modbus exception 2 for a record it does not hold); writes taken into it and
+    // journaled as "record" or "49:command"; a write named in `refused` is refused. A read of a
+    // record in `silent` gets no answer: it fails as NetScan's answer wait does, which closes
+    // the connection. Addresses in `refusing` refuse the TCP connection.
     std::map<LONG, std::vector<uint8_t>> sections;
+    std::vector<LONG> silent;
     std::vector<std::string> writes;
     std::vector<std::string> refused;
     std::vector<std::string> refusing;

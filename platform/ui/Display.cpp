@@ -83,4 +83,9 @@ DisplayProbe ProbeDisplay() {
     return probe;
 }
 
+std::string NoDisplayReason(const DisplayProbe& probe) {
+    if (probe.kind == DisplayProbe::kNotThere) return probe.named + " names a display that does not answer.";
+    return "DISPLAY and WAYLAND_DISPLAY are not set (or empty).";
+}
+
 }  // namespace plat

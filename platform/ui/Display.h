@@ -24,4 +24,8 @@ struct DisplayProbe {
 // so that Qt does not try the other.
 DisplayProbe ProbeDisplay();
 
+// Why no window can be shown, as one sentence for the user: "DISPLAY and WAYLAND_DISPLAY are not
+// set (or empty)." or "DISPLAY=:77 names a display that does not answer."
+std::string NoDisplayReason(const DisplayProbe& probe);
+
 }  // namespace plat

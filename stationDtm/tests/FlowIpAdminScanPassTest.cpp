@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ipAssign/tests/Typing.h"
+#include "platform/net/Socket.h"
 #include "stationDtm/tests/FlowIpAdminSupport.h"
 #include "testing/ComValues.h"
 #include "testing/net/FakeDeviceServer.h"
@@ -59,6 +60,30 @@ protected:
     }
     static void TypeOctets(ipadmintool::frmTCPCtrlHost& form, int first, const std::vector<const char*>& octets) {
         ipassign::testing::TypeOctets(Control(form), first, octets);
+    }
+
+    // Starts the tool from StationDtm's menu, in this process, and runs `steps` in its window
+    // (closed afterwards): the tool ends with 0, and nothing opened that the test did not expect.
+    void DriveTool(const std::function<void(ipadmintool::frmTCPCtrlHost&, plat::DialogDriver&)>& steps) {
+        bool driven = false;
+        InProcessTool tool([&](ipadmintool::frmTCPCtrlHost& form) {
+            plat::DialogDriver driver(&Control(form));
+            const CloseToolAtEnd closeAtEnd(form);
+            steps(form, driver);
+            driven = !HasFatalFailure();
+        });
+        Command(ID_IP_ADMINISTRATION);
+        ASSERT_TRUE(driven);
+        EXPECT_EQ(tool.exitCode, 0);
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    }
+    // Clicks the button while `tick` runs on the tool's thread every 50 ms of the clock.
+    static void ClickTicking(plat::DialogDriver& driver, int id, std::function<void()> tick) {
+        g_whileScanning = std::move(tick);
+        const UINT_PTR timer = ::SetTimer(nullptr, 4715, 50, &WhileScanningTick);
+        driver.Click(id);
+        ::KillTimer(nullptr, timer);
+        g_whileScanning = nullptr;
     }
 
     std::unique_ptr<qz::testing::FakeDeviceServer> udp_;
@@ -168,6 +193,92 @@ TEST_F(IpAdminScanPassFlow, CommandsWhileTheScanRunsStartNothingAndTheScanEndsAs
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
+// Three units answer the UDP passes and take the Modbus TCP connection but never answer on it:
+// while each is identified (NetScan waits its answer wait for it) the window goes on answering:
+// the person switches the menu to English and the status is shown in English at once; the scan
+// then ends with the silent units left out of the list and "Ready!".
+TEST_F(IpAdminScanPassFlow, TheWindowAnswersWhileSilentUnitsAreIdentified) {
+    std::vector<qz::testing::FakeDevice> devices;
+    for (uint8_t n = 7; n <= 9; ++n) devices.push_back(qz::testing::FakeDevice::Standard(Ipv4(127, 0, 0, n), n));
+    udp_ = std::make_unique<qz::testing::FakeDeviceServer>(Ipv4(127, 255, 255, 255), devices);
+    ASSERT_TRUE(udp_->ok());
+    // Their Modbus TCP sides listen (the connection is taken in the listen queue) and nothing
+    // ever reads a request.
+    std::vector<plat::net::Socket> silent(3);
+    for (size_t i = 0; i < silent.size(); ++i)
+        ASSERT_EQ(silent[i].Listen(Ipv4(127, 0, 0, unsigned(7 + i)), i == 0 ? 0 : silent[0].LocalPort()), 0);
+    settings_.settings = {udp_->Port(), silent[0].LocalPort(), 300, 300};
+    ASSERT_TRUE(StartProgram());
+    AddModbusTcpStation();
+
+    DriveTool([&](ipadmintool::frmTCPCtrlHost& form, plat::DialogDriver& driver) {
+        using namespace ipassign;
+        std::string shown;
+        int ticks = 0;
+        ClickTicking(driver, IDC_CMDSCAN, [&] {
+            if (Status(form) != "Identify devices type" && Status(form) != "Identifiziere Gerätetypen") return;
+            ++ticks;
+            if (!shown.empty()) return;
+            form.SendMessage(WM_COMMAND, ipadmintool::ID_MNU_ENGLISH);
+            Control(form).StatusBar().UpdateWindow();
+            shown = Status(form);
+        });
+        Pump();  // the grid's fill
+        EXPECT_EQ(shown, "Identify devices type") << "the window answered while the units were identified";
+        EXPECT_GT(ticks, 1) << "through the identification of more than one unit";
+        for (plat::net::Socket& unit : silent) {
+            plat::net::Socket connection;
+            EXPECT_EQ(unit.Accept(connection, plat::net::DeadlineIn(0)), 0) << "each unit was asked";
+        }
+        EXPECT_TRUE(Rows(form).empty());
+        EXPECT_EQ(Status(form), "Ready!");
+        EXPECT_EQ(form.MenuCaption(0), "Language");
+        EXPECT_TRUE(driver.IsEnabled(IDC_CMDSCAN));
+    });
+}
+
+// By MAC, "Start scan" is off as both Assign buttons are while the question is open, while the
+// record goes out and in the two seconds after it; it comes back when the assignment has ended,
+// and the rescan the assignment starts is the only scan.
+TEST_F(IpAdminScanPassFlow, ByMacStartScanIsOffUntilTheAssignmentHasEnded) {
+    StartUnit(8);
+    ASSERT_TRUE(StartProgram());
+    AddModbusTcpStation();
+    DriveTool([&](ipadmintool::frmTCPCtrlHost& form, plat::DialogDriver& driver) {
+        using namespace ipassign;
+        driver.Click(IDC_CMDSCAN);
+        Pump();
+        ASSERT_EQ(Rows(form).size(), 1u) << Status(form);
+        const auto commands = [&] {
+            return std::vector<bool>{driver.IsEnabled(IDC_CMDSCAN), driver.IsEnabled(IDC_CMDASSIGN),
+                                     driver.IsEnabled(IDC_CMDASSIGNBYMAC)};
+        };
+        std::optional<std::vector<bool>> atQuestion, afterSend;
+        ui.OnBox("Give the device with the MAC address 00:20:4A:XX:0D:07 the IP address 10.1.2.30?",
+                 [&](plat::MessageBoxDriver& box) {
+                     atQuestion = commands();
+                     box.Press(IDYES);
+                 });
+        const size_t queries = Received(0xF6).size();
+        driver.Select(IDC_SSTAB, 1);
+        TypeOctets(form, IDC_TXTMAC0 + 4, {"0d", "07"});
+        TypeOctets(form, IDC_TXTNEWIP2_0, {"10", "1", "2", "30"});
+        ClickTicking(driver, IDC_CMDASSIGNBYMAC, [&] {
+            if (!afterSend && Status(form) == "The new address has been sent.") afterSend = commands();
+        });
+        ASSERT_TRUE(atQuestion.has_value()) << "the question was asked";
+        EXPECT_EQ(*atQuestion, (std::vector<bool>{false, false, false})) << "Start scan, Assign, Assign by MAC";
+        ASSERT_TRUE(afterSend.has_value()) << "the window answered in the 2 s after the send";
+        EXPECT_EQ(*afterSend, (std::vector<bool>{false, false, false}));
+        EXPECT_EQ(Received(0xFC).size(), 1u);
+        EXPECT_EQ(Received(0xF6).size(), queries) << "no scan inside the assignment";
+        EXPECT_TRUE(driver.IsEnabled(IDC_CMDSCAN)) << "back once the assignment has ended";
+        Pump();  // the rescan
+        EXPECT_EQ(Received(0xF6).size(), queries + 1);
+        EXPECT_EQ(Status(form), "Ready!");
+    });
+}
+
 // The unit keeps a mask of 255.255.0.0: by MAC (which sets no mask) and by IP (with that mask
 // typed) 172.16.1.0 and 172.16.1.255 are its addresses and go out; 172.16.0.0 and 172.16.255.255
 // are refused with the reason, and nothing is sent for them.
@@ -176,11 +287,8 @@ TEST_F(IpAdminScanPassFlow, TheMaskDecidesWhichAddressesAreRefused) {
     ASSERT_TRUE(StartProgram());
     AddModbusTcpStation();
     ui.AnswerBox("Give the device with the MAC address 00:20:4A:XX:0D:07 the IP address 172.16.1.0?", IDYES);
-    bool driven = false;
-    InProcessTool tool([&](ipadmintool::frmTCPCtrlHost& form) {
+    DriveTool([&](ipadmintool::frmTCPCtrlHost& form, plat::DialogDriver& driver) {
         using namespace ipassign;
-        plat::DialogDriver driver(&Control(form));
-        const CloseToolAtEnd closeAtEnd(form);
         driver.Click(IDC_CMDSCAN);
         Pump();
         ASSERT_EQ(Control(form).Grid().GetRows(), 2) << Status(form);
@@ -216,12 +324,7 @@ TEST_F(IpAdminScanPassFlow, TheMaskDecidesWhichAddressesAreRefused) {
         EXPECT_EQ(qz::testing::HexBytes({setup[0].begin() + 4, setup[0].begin() + 8}), "AC 10 01 FF");
         EXPECT_EQ(setup[0][10], 16) << "the host bits of 255.255.0.0";
         Pump();  // the rescan
-        driven = true;
     });
-    Command(ID_IP_ADMINISTRATION);
-    ASSERT_TRUE(driven);
-    EXPECT_EQ(tool.exitCode, 0);
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
 }  // namespace

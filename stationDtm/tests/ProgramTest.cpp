@@ -188,6 +188,29 @@ TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoOrRunsOffscreen) {
     }
 }
 
+// A screenshot asked of a start by COM (which shows no window and would wait for its frame for
+// ever) is refused at once with the reason and exit code 1, whatever the display; no picture is
+// written and nothing is registered.
+TEST_F(ProgramTest, AScreenshotOfAComStartIsRefused) {
+    ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    for (const char* environment : {"QT_QPA_PLATFORM=offscreen", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"}) {
+        for (const char* arguments : {"--screenshot '%s' -Embedding", "/Automation --screenshot '%s'",
+                                      "-embedding /screenshot '%s'"}) {
+            const std::string png = folder + "/shot.png";
+            char argument[512];
+            std::snprintf(argument, sizeof argument, arguments, png.c_str());
+            SCOPED_TRACE(std::string(environment) + " " + argument);
+            const ProgramRun run = RunProgram(folder, argument, nullptr, environment, 30);
+            EXPECT_EQ(run.exitCode, 1) << run.output;
+            EXPECT_EQ(run.output,
+                      "StationDtm: --screenshot cannot be combined with -Embedding or /Automation: a start by COM shows "
+                      "no window to take a picture of.\n");
+            EXPECT_FALSE(std::filesystem::exists(png));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder + "/user")) << "nothing registered";
+}
+
 // A display named but not there (no server at :77): the registration needs none and runs.
 TEST_F(ProgramTest, RegistrationRunsWhereTheDisplayNamedIsNotThere) {
     ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);

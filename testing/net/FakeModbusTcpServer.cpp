@@ -1,5 +1,6 @@
 #include "testing/net/FakeModbusTcpServer.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace qz::testing {
@@ -14,6 +15,28 @@ Bytes ModbusReply::Frame(const Bytes& request, const Bytes& pdu) {
                request[6]};
     b.insert(b.end(), pdu.begin(), pdu.end());
     return b;
+}
+
+ModbusReply FakeModbusTcpServer::CommUnit::operator()(const Bytes& request) const {
+    const uint8_t function = request.size() > 7 ? request[7] : 0;
+    if (function == 0x2B) {
+        Bytes pdu = {0x2B, 0x0E, 1, 0x01, 0, 0, static_cast<uint8_t>(identification.size())};
+        for (size_t i = 0; i < identification.size(); ++i) {
+            pdu.insert(pdu.end(), {static_cast<uint8_t>(i), static_cast<uint8_t>(identification[i].size())});
+            pdu.insert(pdu.end(), identification[i].begin(), identification[i].end());
+        }
+        return ModbusReply::Whole(ModbusReply::Frame(request, pdu));
+    }
+    if ((function != 20 && function != 21) || request.size() < 16) return ModbusReply::Exception(request, 1);
+    const uint16_t record = static_cast<uint16_t>((request[12] << 8) | request[13]);
+    if (std::find(silent.begin(), silent.end(), record) != silent.end()) return {ModbusReply::Kind::Silent};
+    if (function == 21) return ModbusReply::Whole(request);
+    const Bytes bytes = section ? section(record) : Bytes();
+    const size_t registers = (size_t(request[14]) << 8) | request[15];
+    if (bytes.size() != 2 * registers) return ModbusReply::Exception(request, 2);
+    Bytes pdu = {20, static_cast<uint8_t>(2 + bytes.size()), static_cast<uint8_t>(1 + bytes.size()), 6};
+    pdu.insert(pdu.end(), bytes.begin(), bytes.end());
+    return ModbusReply::Whole(ModbusReply::Frame(request, pdu));
 }
 
 FakeModbusTcpServer::FakeModbusTcpServer(uint32_t address) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,6 +48,16 @@ public:
     // Every request received, in order, and the connections accepted.
     std::vector<Bytes> Requests() const;
     int Connections() const { return m_connections.load(); }
+
+    // A device that serves the configuration file's records (function 20: the script's
+    // `sections`, a record it lacks answered with exception 2; function 21 echoed) and a basic
+    // identification of three objects (vendor, product code, revision).
+    struct CommUnit {
+        std::function<Bytes(uint16_t record)> section;  // empty: the record is not held
+        std::vector<std::string> identification = {"Vendor", "8111", "1.0"};
+        std::vector<uint16_t> silent;  // requests for these records get no answer
+        ModbusReply operator()(const Bytes& request) const;
+    };
 
 private:
     void Run();
