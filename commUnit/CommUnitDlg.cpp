@@ -228,8 +228,11 @@ void CCommUnitDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Text(pDX, IDC_CU_HW_INDEX, m_strHwIndex);
     DDX_Text(pDX, IDC_CU_SERIAL_NO, m_strSerialNo);
     DDX_Text(pDX, IDC_CU_REVISION, m_strRevisionCounter);
-    DDX_Text(pDX, IDC_CU_TIMEOUT_OUT, m_nBusTimeOut);
-    DDV_MinMaxUInt(pDX, m_nBusTimeOut, 0, kMaxTimeout);
+    // With its box unchecked the time-out for outputs is 0 whatever the hidden field holds.
+    if (!pDX->m_bSaveAndValidate || m_bOutputTimeout) {
+        DDX_Text(pDX, IDC_CU_TIMEOUT_OUT, m_nBusTimeOut);
+        DDV_MinMaxUInt(pDX, m_nBusTimeOut, 0, kMaxTimeout);
+    }
     DDX_Text(pDX, IDC_CU_TIMEOUT_RED, m_nBusTimeRed);
     DDV_MinMaxUInt(pDX, m_nBusTimeRed, kMinRedundancyTimeout, kMaxTimeout);
     static constexpr int kBoxes[6] = {IDC_CU_P1, IDC_CU_P2, IDC_CU_P3, IDC_CU_P4, IDC_CU_P5, IDC_CU_P6};
@@ -318,7 +321,10 @@ void CCommUnitDlg::RefuseField(int id, UINT textId, int low, int high, bool asNu
     }
     GotoDlgCtrl(GetDlgItem(id));
     m_bValidationFailed = 1;
+    m_nRefusedField = id;
 }
+
+void CCommUnitDlg::AcceptField() { m_bValidationFailed = 0; }
 
 // ---- initialisation -------------------------------------------------------------------------------
 
@@ -551,12 +557,16 @@ void CCommUnitDlg::OnChangeBusAddress() { FilterField(IDC_CU_BUS_ADDRESS, 4, tru
 void CCommUnitDlg::OnChangeTimeoutOut() { FilterField(IDC_CU_TIMEOUT_OUT, 5, true); }
 void CCommUnitDlg::OnChangeTimeoutRed() { FilterField(IDC_CU_TIMEOUT_RED, 5, true); }
 
+// Each check that takes the field's value clears a refusal still pending, so the next tab
+// change is not undone for a field corrected since.
 void CCommUnitDlg::OnKillfocusServiceBus() {
     if (SkipFieldCheck()) return;
     const int value = FieldValue(IDC_CU_SERVICE_BUS);
     if (value < ServiceBusLow() || value > ServiceBusHigh()) {
         RefuseField(IDC_CU_SERVICE_BUS, kNumberRange, ServiceBusLow(), ServiceBusHigh(), true);
+        return;
     }
+    AcceptField();
 }
 
 void CCommUnitDlg::OnKillfocusBusAddress() {
@@ -566,12 +576,18 @@ void CCommUnitDlg::OnKillfocusBusAddress() {
         RefuseField(IDC_CU_BUS_ADDRESS, kNumberRange, 1, m_nMaxBusAddress, true);
         return;
     }
+    AcceptField();
     m_bkParameter.SetBusAddress(BYTE(value));
 }
 
 void CCommUnitDlg::OnKillfocusTimeoutOut() {
-    if (SkipFieldCheck()) return;
-    if (FieldValue(IDC_CU_TIMEOUT_OUT) > kMaxTimeout) RefuseField(IDC_CU_TIMEOUT_OUT, kIntegerRange, 0, kMaxTimeout, false);
+    // The field the box hides (it loses the focus as it goes) is not checked.
+    if (SkipFieldCheck() || !m_bOutputTimeout) return;
+    if (FieldValue(IDC_CU_TIMEOUT_OUT) > kMaxTimeout) {
+        RefuseField(IDC_CU_TIMEOUT_OUT, kIntegerRange, 0, kMaxTimeout, false);
+        return;
+    }
+    AcceptField();
 }
 
 void CCommUnitDlg::OnKillfocusTimeoutRed() {
@@ -579,7 +595,9 @@ void CCommUnitDlg::OnKillfocusTimeoutRed() {
     const int value = FieldValue(IDC_CU_TIMEOUT_RED);
     if (value < kMinRedundancyTimeout || value > kMaxTimeout) {
         RefuseField(IDC_CU_TIMEOUT_RED, kIntegerRange, kMinRedundancyTimeout, kMaxTimeout, false);
+        return;
     }
+    AcceptField();
 }
 
 // A spin step: a negative delta is up. Values off the 10 ms grid go to the grid line below (up:
@@ -612,6 +630,8 @@ void CCommUnitDlg::OnOutputTimeout() {
     m_bOutputTimeout = IsDlgButtonChecked(IDC_CU_OUTPUT_TIMEOUT) == BST_CHECKED ? 1 : 0;
     ShowControl(IDC_CU_TIMEOUT_OUT, m_bOutputTimeout);
     ShowControl(IDC_CU_TIMEOUT_OUT_SPIN, m_bOutputTimeout);
+    // A refused time-out the box hides can no longer be corrected: its refusal lapses.
+    if (!m_bOutputTimeout && m_nRefusedField == IDC_CU_TIMEOUT_OUT) AcceptField();
     if (m_bOutputTimeout && FieldValue(IDC_CU_TIMEOUT_OUT) == 0) {
         m_nBusTimeOut = 1000;
         SetDlgItemText(IDC_CU_TIMEOUT_OUT, Decimal(1000));

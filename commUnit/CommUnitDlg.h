@@ -175,6 +175,8 @@ private:
     int FieldValue(int id) const;
     // The kill-focus refusal: beep, the message, the focus back, the next tab change undone.
     void RefuseField(int id, UINT textId, int low, int high, bool asNumber);
+    // A field check took its value: no refusal is pending.
+    void AcceptField();
     void Beep();
     BOOL SkipFieldCheck() const;
     void SpinStep(int id, unsigned& value, int delta, int floor);
@@ -240,6 +242,8 @@ private:
     int m_nBaseSuppliesNeeded = 1;
     int m_nExtSuppliesNeeded = 1;
     int m_bValidationFailed = 0;
+    // The field the last refusal was for.
+    int m_nRefusedField = 0;
     CWnd* m_pParent;
     int m_bInitializing = 1;
     CBkParameter m_bkParameter;

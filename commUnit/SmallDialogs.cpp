@@ -206,7 +206,7 @@ COLORREF CSlotSelectDlg::GetNoteColor() const { return IsEmpty() ? kRed : RGB(0,
 void CSlotSelectDlg::OnPaint() {
     CPaintDC paint(this);
     if (!IsEmpty()) return;
-    // The note of an empty list in red, as a status field over the label.
+    // The note of an empty list in red on the dialog's own background.
     CWnd* note = GetDlgItem(IDC_SELECT_NOTE);
     if (note == nullptr) return;
     CString text;
@@ -215,5 +215,5 @@ void CSlotSelectDlg::OnPaint() {
     CRect client;
     note->GetClientRect(&client);
     dc.SetTextColor(kRed);
-    app::PaintStatusText(dc, client, note->GetFont(), text, FALSE, FALSE, 0);
+    app::PaintStatusText(dc, client, note->GetFont(), text, FALSE, FALSE, GetSysColor(COLOR_BTNFACE));
 }

@@ -197,9 +197,15 @@ BOOL CChannelTabsDlg::StoreShownChannel() {
 }
 
 void CChannelTabsDlg::NoteRefusal(int id) {
+    CString text;
+    GetDlgItemText(id, text);
+    NoteRefusal(id, text);
+}
+
+void CChannelTabsDlg::NoteRefusal(int id, const CString& refused) {
     m_bCheckFailed = 1;
     m_nRefusedField = id;
-    GetDlgItemText(id, m_strRefusedText);
+    m_strRefusedText = refused;
 }
 
 void CChannelTabsDlg::DropRefusalOfHiddenField() {
@@ -250,20 +256,22 @@ void CChannelTabsDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_SCALE_B
 
 void CChannelTabsDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_SCALE_END); }
 
-void CChannelTabsDlg::ScaleLeft(int id, BOOL accepted) {
+void CChannelTabsDlg::ScaleLeft(int id, BOOL (*leave)(CDialog&, CAnalogChannel&)) {
+    if (IsFieldCheckSkipped()) return;
+    CString typed;
+    GetDlgItemText(id, typed);
+    const BOOL accepted = leave(*this, ShownCopy());
     if (!ScaleRefusalHolds()) return;
-    // A refused limit shows the copy's again: that is the text the refusal stands on.
+    // A refused limit shows the copy's again at once: the refusal stands on the text typed, which
+    // the field no longer shows, so the next OK or tab change leaves the field with the copy's
+    // limit, which its check takes.
     if (accepted) {
         Accept();
     } else {
-        NoteRefusal(id);
+        NoteRefusal(id, typed);
     }
 }
 
-void CChannelTabsDlg::OnKillFocusScaleBegin() {
-    if (!IsFieldCheckSkipped()) ScaleLeft(IDC_SCALE_BEGIN, LeaveScaleBegin(*this, ShownCopy()));
-}
+void CChannelTabsDlg::OnKillFocusScaleBegin() { ScaleLeft(IDC_SCALE_BEGIN, &LeaveScaleBegin); }
 
-void CChannelTabsDlg::OnKillFocusScaleEnd() {
-    if (!IsFieldCheckSkipped()) ScaleLeft(IDC_SCALE_END, LeaveScaleEnd(*this, ShownCopy()));
-}
+void CChannelTabsDlg::OnKillFocusScaleEnd() { ScaleLeft(IDC_SCALE_END, &LeaveScaleEnd); }

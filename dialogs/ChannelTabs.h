@@ -133,9 +133,12 @@ protected:
     bool m_bFilling = false;
 
 private:
-    void ScaleLeft(int id, BOOL accepted);
-    // The field whose check refused, and the text it refused.
+    // The kill-focus check of a scale limit (`leave`), the refusal noted where it holds.
+    void ScaleLeft(int id, BOOL (*leave)(CDialog&, CAnalogChannel&));
+    // The field whose check refused, and the text it refused (the text it shows, or the one it
+    // showed before the check put another back).
     void NoteRefusal(int id);
+    void NoteRefusal(int id, const CString& refused);
     // A refusal of a field the user can no longer change (hidden or greyed) lapses.
     void DropRefusalOfHiddenField();
 

@@ -215,9 +215,11 @@ void CModul0::LoadCommonFromStationFile(CString section, int flag) {
                 m_bkParameter1.SetDpIdent(ParseIdentText(missing ? CString(DefaultIdentText(m_wTyp % 100)) : value));
                 break;
             default: {
+                // A word written unsigned reads back as the same 32 bits; every other number
+                // saturates at the int range as the station file's integer reads do.
                 long number = missing                ? k.def
-                              : k.kind == Kind::Long ? long(model::ParseLong(value.GetString()))
-                                                     : long(int(model::ParseULong(value.GetString())));
+                              : k.kind == Kind::UInt ? long(int(model::ParseULong(value.GetString())))
+                                                     : long(model::ParseLong(value.GetString()));
                 bool absent = missing;
                 if (!missing && !InRange(*this, k.field, number)) {
                     TraceMessage(5, nullptr, 0, "CModul0::LoadCommonFromStationFile: %s=%s out of range\r\n", k.key,

@@ -78,7 +78,7 @@ BOOL CProfileFile::ResetFile() {
 }
 
 int CProfileFile::GetFileInt(LPCTSTR section, LPCTSTR key, int def) {
-    return int(model::ParseULong(GetFileString(section, key, std::to_string(def).c_str())));
+    return int(model::ParseLong(GetFileString(section, key, std::to_string(def).c_str())));
 }
 
 LONG CProfileFile::GetFileLong(LPCTSTR section, LPCTSTR key, LONG def) {

@@ -8,8 +8,10 @@
 // optionally LoadFile, any number of Get* calls. Reads and writes of one file can be mixed.
 //
 // Integer reads format the default as decimal text and convert the value text (or that
-// default) back, base 10, like the 32-bit C conversions: GetFileInt as strtoul ("-1" gives -1,
-// text without leading digits gives 0), GetFileLong as strtol (saturating at the LONG range).
+// default) back, base 10, like strtol on 32 bits: an optional sign and the leading digits ("-1"
+// gives -1, text without leading digits gives 0), a number beyond the 32-bit range saturating at
+// its end (2147483648 and above read as 2147483647, below -2147483648 as -2147483648), never
+// wrapping to the other sign.
 
 #include "model/MirexFile.h"
 #include "platform/base/CString.h"
@@ -56,7 +58,9 @@ namespace model {
 // default object.
 extern plat::Seam<CProfileFile> g_profileFile;
 
-// The conversions of the integer reads (32-bit, base 10, leading blanks skipped).
+// The conversions of the integer reads (32-bit, base 10, leading blanks skipped): ParseLong
+// saturates as the reads do; ParseULong reads an unsigned 32-bit word (a minus sign negates it
+// modulo 2^32, beyond 4294967295 it saturates), for keys written as unsigned words.
 ULONG ParseULong(const char* text);
 LONG ParseLong(const char* text);
 

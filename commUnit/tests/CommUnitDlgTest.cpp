@@ -191,6 +191,73 @@ TEST_F(CommUnitDlgTest, OkChecksTheRangesAsLeavingTheFieldDoes) {
     EXPECT_EQ(unit->GetBusTimeRed(), 1000);
 }
 
+// A value refused on leaving its field, then the field hidden by its switch or corrected: the
+// first click on another page changes it, and OK closes and takes what the dialog then shows (a
+// time-out for outputs the box hides is 0). Every field of the dialog a switch hides, and each
+// refused field corrected. (A click on the switch leaves the refused field once more: it is told
+// again.)
+TEST_F(CommUnitDlgTest, ARefusedFieldHiddenOrCorrectedLeavesTheTabsAndOkWorking) {
+    const struct {
+        const char* what;
+        int page;
+        int field;
+        const char* refused;
+        const char* message;
+        int sw;               // the switch that hides the field, else 0
+        const char* correct;  // the value typed in its place, else none
+        int otherPage;
+        std::function<int(CModul0&)> value;
+        int expected;
+    } cases[] = {
+        {"time-out for outputs, box unchecked", 4, IDC_CU_TIMEOUT_OUT, "99999",
+         "Please enter an integer between 0 and 60000.", IDC_CU_OUTPUT_TIMEOUT, nullptr, 3,
+         [](CModul0& u) { return u.GetBusTimeOut(); }, 0},
+        {"time-out for outputs, corrected", 4, IDC_CU_TIMEOUT_OUT, "99999",
+         "Please enter an integer between 0 and 60000.", 0, "3000", 3,
+         [](CModul0& u) { return u.GetBusTimeOut(); }, 3000},
+        {"service-bus address, corrected", 3, IDC_CU_SERVICE_BUS, "0", "Please enter a number between 1 and 119.", 0,
+         "42", 4, [](CModul0& u) { return u.GetPcBusAddress(); }, 42},
+        {"fieldbus address, corrected", 4, IDC_CU_BUS_ADDRESS, "0", "Please enter a number between 1 and 126.", 0,
+         "33", 3, [](CModul0& u) { return int(u.GetBkParameter1()->GetBusAddress()); }, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        station.DeleteAll();
+        CModul0* unit = BuildStation(station, 8105, FALSE);
+        unit->SetBusTimeOut(2000);
+        const size_t before = Boxes(ui).size();
+        bool hidden = false;
+        int page = -1;
+        bool closed = false;
+        Run(unit, [&](plat::DialogDriver& d) {
+            d.Select(IDC_CU_TAB, c.page);
+            d.Focus(c.field);
+            d.SetText(c.field, c.refused);
+            ui.AnswerMessageBox(IDOK);
+            d.Focus(IDC_CU_TAB);  // refused: the focus comes back
+            if (c.sw != 0) {
+                ui.AnswerMessageBox(IDOK);
+                d.Click(c.sw);
+                hidden = !d.IsVisible(c.field);
+            } else {
+                d.SetText(c.field, c.correct);
+            }
+            d.Select(IDC_CU_TAB, c.otherPage);
+            page = d.Selection(IDC_CU_TAB);
+            d.Click(IDOK);
+            closed = !d.IsOpen();
+            if (!closed) d.Click(IDCANCEL);
+        });
+        EXPECT_EQ(hidden, c.sw != 0);
+        EXPECT_EQ(page, c.otherPage);
+        EXPECT_TRUE(closed);
+        const auto boxes = Boxes(ui);
+        ASSERT_EQ(boxes.size(), before + (c.sw != 0 ? 2 : 1));
+        for (size_t i = before; i < boxes.size(); ++i) EXPECT_EQ(boxes[i], c.message);
+        EXPECT_EQ(c.value(*unit), c.expected);
+    }
+}
+
 TEST_F(CommUnitDlgTest, SpinStepsFollowTheTenMillisecondGrid) {
     const struct {
         const char* value;

@@ -1,6 +1,9 @@
 // The polling time dialog and the slot selection dialog, worked by the test driver.
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include "testing/platform/DlgTestSupport.h"
 #include "commUnit/SmallDialogs.h"
 #include "model/AppState.h"
@@ -139,7 +142,30 @@ TEST_F(SmallDialogsTest, EmptySlotListOffersOnlyCancelInRed) {
         EXPECT_FALSE(d.IsEnabled(IDOK));
         EXPECT_FALSE(d.IsEnabled(IDC_SELECT_COMBO));
         EXPECT_TRUE(d.IsEnabled(IDCANCEL));
-        d.Screenshot(Shot("SlotSelectDlg-empty.png"));
+        ASSERT_TRUE(d.Screenshot(Shot("SlotSelectDlg-empty.png")));
+        // The note's text red on the dialog's own background: no band of another colour.
+        CRect note;
+        d.Window()->GetDlgItem(IDC_SELECT_NOTE)->GetWindowRect(&note);
+        d.Window()->ScreenToClient(&note);
+        const QImage shot(QString::fromStdString(Shot("SlotSelectDlg-empty.png")));
+        ASSERT_FALSE(shot.isNull());
+        const QRgb face = shot.pixel(1, 1);
+        int red = 0;
+        int other = 0;
+        for (int y = note.top; y < note.bottom; ++y) {
+            for (int x = note.left; x < note.right; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.rgb() == face) continue;
+                // Red text, antialiased against the face.
+                if (c.red() > c.green() && c.green() == c.blue()) {
+                    ++red;
+                } else {
+                    ++other;
+                }
+            }
+        }
+        EXPECT_GT(red, 20);
+        EXPECT_EQ(other, 0) << "pixels neither the dialog's face nor the red text";
         d.Click(IDOK);  // disabled: nothing happens
         EXPECT_TRUE(d.IsOpen());
         d.Click(IDCANCEL);

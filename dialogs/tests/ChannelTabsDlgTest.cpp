@@ -107,6 +107,84 @@ TEST_F(ChannelTabsDlgTest, ACorrectedFieldIsTakenWithEnter) {
 }
 
 
+// A scale limit out of range, left: refused with the bounds, the field shows the copy's
+// limit again. The next Enter, the first click on OK or on another channel's tab then leaves the
+// field with that limit, which is taken: the dialog closes (the tab changes) at once, with no
+// further message, and the module keeps the limit from before. Every tabbed dialog with scale
+// limits, both limits.
+TEST_F(ChannelTabsDlgTest, ARefusedScaleLimitShownAgainLeavesOkAndTabsWorking) {
+    using Driver = std::function<void(plat::DialogDriver&)>;
+    auto scale = [](CModul* m, bool end) {
+        return double(end ? First(m).GetUpperScaleLimit() : First(m).GetLowerScaleLimit());
+    };
+    const Driver enter = [](plat::DialogDriver& d) { d.Key(IDC_SCALE_END, VK_RETURN); };
+    const Driver enterInBegin = [](plat::DialogDriver& d) { d.Key(IDC_SCALE_BEGIN, VK_RETURN); };
+    const Driver clickOk = [](plat::DialogDriver& d) { d.Click(IDOK); };
+    const Driver nextTab = [](plat::DialogDriver& d) { d.Select(IDC_CHANNEL_TABS, 1); };
+    const char* const kEnd = "Please enter an integer between 0 and 65535.";
+    const char* const kBegin = "Please enter an integer between 0 and 50000.";
+    const struct {
+        const char* what;
+        int typ;
+        Run run;
+        bool end;  // full scale, else begin of range
+        const char* refused;
+        const char* message;
+        Driver then;
+        bool closes;  // else the tab changes
+    } cases[] = {
+        {"transmitter supply: full scale, Enter", 3102, RunOf<CTransmitterSupplyDataDlg>(), true, "70000", kEnd, enter, true},
+        {"transmitter supply: full scale, OK", 3102, RunOf<CTransmitterSupplyDataDlg>(), true, "70000", kEnd, clickOk, true},
+        {"transmitter supply: begin, Enter", 3102, RunOf<CTransmitterSupplyDataDlg>(), false, "60000", kBegin, enterInBegin, true},
+        {"transmitter supply, four channels: full scale, tab", 3105, RunOf<CTransmitterSupplyDataDlg>(), true, "70000", kEnd, nextTab, false},
+        {"RTD, four channels: full scale, Enter", 5104, RunOf<CRtdTransmitterDlg>(), true, "70000", kEnd, enter, true},
+        {"RTD, four channels: begin, tab", 5104, RunOf<CRtdTransmitterDlg>(), false, "60000", kBegin, nextTab, false},
+        {"RTD: full scale, OK", 5101, RunOf<CRtdTransmitterDlg>(), true, "70000", kEnd, clickOk, true},
+        {"thermocouple: full scale, Enter", 5102, RunOf<CThermoTransmitterDlg>(), true, "70000", kEnd, enter, true},
+        {"voltage: begin, OK", 5106, RunOf<CVoltageTransmitterDlg>(), false, "60000", kBegin, clickOk, true},
+        {"output isolator: full scale, Enter", 4102, RunOf<COutputIsolatorDataDlg>(), true, "70000", kEnd, enter, true},
+        {"counter: full scale, OK", 1103, RunOf<CCounterDataDlg>(), true, "70000", kEnd, clickOk, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModul* modul = Add(10, c.typ);
+        ASSERT_NE(modul, nullptr);
+        for (int i = 0; i < modul->GetNumOfAnaChannel(); ++i) {
+            auto& channel = *dynamic_cast<CAnalogChannel*>(modul->GetChannel(i));
+            channel.SetLowerScaleLimit(0);
+            channel.SetUpperScaleLimit(50000);
+        }
+        const int field = c.end ? IDC_SCALE_END : IDC_SCALE_BEGIN;
+        const size_t before = Boxes(ui).size();
+        CString shown;
+        bool closed = false;
+        int tab = 0;
+        c.run(*this, modul, [&](plat::DialogDriver& d) {
+            d.Focus(field);
+            d.SetText(field, c.refused);
+            ui.AnswerMessageBox(IDOK);
+            d.Focus(IDC_MD_REMARK);  // left (as Tab does): refused, the focus comes back
+            shown = d.Text(field);
+            c.then(d);
+            closed = !d.IsOpen();
+            if (!closed) {
+                tab = d.Selection(IDC_CHANNEL_TABS);
+                d.Click(IDCANCEL);
+            }
+        });
+        EXPECT_EQ(shown, c.end ? "50000" : "0");
+        EXPECT_EQ(closed, c.closes);
+        if (!c.closes) {
+            EXPECT_EQ(tab, 1);
+        }
+        const auto boxes = Boxes(ui);
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back(), c.message);
+        EXPECT_EQ(scale(modul, c.end), c.end ? 50000 : 0);
+        station.DeleteAt(station.Find(modul));
+    }
+}
+
 // A value refused in a field, then the field hidden or greyed by its switch (line-fault detection
 // off, another counter mode, another wiring or compensation): the field can no longer be
 // corrected, so its refusal lapses with it. OK closes (after a tab change on four channels, which

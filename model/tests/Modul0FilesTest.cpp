@@ -232,6 +232,20 @@ TEST_F(Modul0FilesTest, ValuesOutOfRangeCountAsMissingAndAreReported) {
               "Units data window.");
 }
 
+// A number beyond 32 bits reads as the end of the int range it lies beyond, never wrapped into
+// the range of the key: refused and reported like any value out of range.
+TEST_F(Modul0FilesTest, NumbersBeyond32BitsDoNotWrapIntoRange) {
+    CModul0 unit;
+    unit.SetTyp(8105);
+    boxes.Answer(IDOK);
+    LoadSection(unit, Section("Status FBC2=-4294967295\r\nPC-Baud=-4294967290\r\nRunswap Timeout Param=4294967297\r\n"));
+    EXPECT_EQ(unit.GetBkParameter2()->GetStatus(), 1);
+    EXPECT_EQ(unit.GetPcBaud(), 4);
+    EXPECT_EQ(unit.GetRunswapTimeoutParam(), 2147483647);
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_NE(boxes.Last().text.Find("out of range (Status FBC2, PC-Baud)."), -1) << boxes.Last().text;
+}
+
 // The Zun line has two backplanes (0 and 1): a Qel backplane type on a Zun comm unit counts as
 // missing, so the dialog has a backplane to show and the file gets a type the unit can have.
 TEST_F(Modul0FilesTest, AZunCommUnitTakesOnlyTheZunBackplanes) {

@@ -26,11 +26,13 @@ const IntCase kIntCases[] = {
     {"  42x", 42, 42},
     {"+7", 7, 7},
     {"2147483647", 2147483647, 2147483647},
-    {"2147483648", INT32_MIN, INT32_MAX},  // unsigned read wraps, signed saturates
-    {"4294967295", -1, INT32_MAX},
-    {"99999999999", -1, INT32_MAX},  // beyond 32 bits
+    {"2147483648", INT32_MAX, INT32_MAX},  // saturates, never wraps to the other sign
+    {"4294967295", INT32_MAX, INT32_MAX},
+    {"4294967296", INT32_MAX, INT32_MAX},
+    {"99999999999", INT32_MAX, INT32_MAX},  // beyond 32 bits
     {"-2147483648", INT32_MIN, INT32_MIN},
-    {"-2147483649", 2147483647, INT32_MIN},
+    {"-2147483649", INT32_MIN, INT32_MIN},
+    {"-99999999999", INT32_MIN, INT32_MIN},
 };
 
 TEST_F(ProfileFileTest, IntegerReads) {

@@ -393,7 +393,8 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
     kind.face = FaceSpec<Ch>{0, {}, oneChannel ? std::span<const ModulLedSpec>(kLedsA) : std::span<const ModulLedSpec>(kLedsB)};
     kind.writtenModeOf = oneChannel ? &WrittenHartVariables : nullptr;
     kind.hartVariablesOf = &HartVariablesOfModul;
-    kind.markDeletesLabels = true;
+    // Under a Runswap mark the one-channel modules keep their cable texts with their values.
+    kind.markDeletesLabels = !oneChannel;
     kind.steps = StepsOf(oneChannel);
     return kind;
 }

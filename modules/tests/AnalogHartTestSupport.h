@@ -450,7 +450,8 @@ protected:
 
     // Under a Runswap mark each code's module (`prepare`d) keeps its values (`kept` among them),
     // loses its items (`gone` among them) and groups (the module group and `goneGroups`) and is an
-    // empty slot in the store; its cable texts go where `labelsGo` says.
+    // empty slot in the store; its cable texts go where `labelsGo` says. A module rebuilt from the
+    // store (as Reactivate after a reload does) has its cable text where it stayed.
     template <class Prepare>
     void ExpectRunswapMarkKeepsTheValues(std::initializer_list<int> codes, Prepare prepare,
                                          std::initializer_list<const char*> kept,
@@ -461,6 +462,7 @@ protected:
             SCOPED_TRACE(code);
             auto m = Build(code, 3);
             prepare(*m);
+            m->GetCableFrom()[1] = "X2";
             ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
             ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 1), S_OK);
             for (const char* name : kept) EXPECT_TRUE(Store().Has(Id(), name)) << name;
@@ -469,6 +471,9 @@ protected:
             for (const char* group : goneGroups) EXPECT_FALSE(Store().Group(Id(), group)) << group;
             EXPECT_EQ(Store().Has(Id(), "M03C:2 Cable from"), !labelsGo(code));
             EXPECT_EQ(ValueText("M03ModuleType"), "VT_BSTR \"Empty Slot / Dummy\"");
+            auto back = Build(code, 3);
+            EXPECT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
+            EXPECT_EQ(back->GetCableFrom()[1], labelsGo(code) ? " " : "X2");
             ASSERT_EQ(m->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0), S_OK);
         }
     }

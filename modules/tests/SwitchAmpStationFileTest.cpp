@@ -237,6 +237,12 @@ TEST_F(SwitchAmpStationFileTest, ValuesOutOfRangeLoadAsTheDefaultOrAreClamped) {
     const char* const kDefaults = "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd1 on0 off0 cm0]";
     const Case cases[] = {
         {"Delay On Ch1=70000", 1102, "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd1 on60000 off0 cm0]", true},
+        // Beyond 32 bits a number stays as large (or as small) as it is, never of the other sign.
+        {"Delay On Ch1=2147483648", 1102, "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd1 on60000 off0 cm0]", true},
+        {"Delay Off Ch1=4294967295", 1101, "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd1 on0 off60000 cm0]", true},
+        {"Delay On Ch1=99999999999", 1108, "[  a0 f1 sv0.000000 ss2 fv0.000000 fs2 il0 lfd1 on60000 off0 cm0]", true},
+        {"Delay Off Ch1=-2147483649", 1102, kDefaults, true},
+        {"LFD Channel 1=4294967297", 1101, kDefaults, true},
         {"Delay Off Ch1=-5", 1101, kDefaults, true},
         {"A-Mode Ch1=3", 1102, kDefaults, true},
         {"F-Mode Ch1=-1", 1108, kDefaults, true},

@@ -349,15 +349,18 @@ TEST_F(TemperatureFileTest, EngineeringParametersTakeOnlyTheCableTexts) {
 }
 
 // "Active Ch%1" of a four-channel converter as a station file and a module file hold it: any
-// number above 0 loads an active channel, 0 and below an inactive one; a value that is no number
-// reads as 0 (inactive); without the key the channel is active. Each case starts from the other
-// flag where the rule decides it.
+// number above 0 loads an active channel, 0 and below an inactive one, numbers beyond 32 bits
+// too (never read as one of the other sign); a value that is no number reads as 0 (inactive);
+// without the key the channel is active. Each case starts from the other flag where the rule
+// decides it.
 TEST_F(TemperatureFileTest, TheActiveKeyIsOnForAnyValueAboveZero) {
     const struct {
         const char* value;  // nullptr: the key is missing
         int expected;
     } cases[] = {{"-32769", 0}, {"-1", 0}, {"0", 0},     {"1", 1},  {"2", 1},      {"5", 1},
-                 {"70000", 1},  {"abc", 0}, {"", 0},     {" 7", 1}, {nullptr, 1}};
+                 {"70000", 1},  {"abc", 0}, {"", 0},     {" 7", 1}, {nullptr, 1},
+                 {"2147483647", 1}, {"2147483648", 1}, {"4294967295", 1}, {"4294967296", 1},
+                 {"99999999999", 1}, {"-2147483649", 0}, {"-4294967295", 0}};
     for (int code : {5004, 5104, 5204, 5005, 5105, 5205}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(code) + " Active Ch2=" + (c.value != nullptr ? c.value : "(missing)"));

@@ -268,13 +268,12 @@ TEST_F(TransmitterStoreTest, StrictAndLenientSingleReads) {
 }
 
 TEST_F(TransmitterStoreTest, RunswapMarkKeepsTheValuesOnly) {
-    // Both classes' cable texts go.
+    // The one-channel module keeps its cable texts with its values; the four-channel module's go.
     ExpectRunswapMarkKeepsTheValues(
-        {3102, 3105}, [](CModulTransmitterBase& m) { m.GetTransmitterChannel(0)->SetMeasurementMethode(1); },
+        {3102, 3202, 3105}, [](CModulTransmitterBase& m) { m.GetTransmitterChannel(0)->SetMeasurementMethode(1); },
         {"M03A-Mode Ch1", "M03TagNo. K1", "M03HART On Ch1", "M03Measurement Methode Ch1"},
-        {"M03_AI_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID", "M03Ch_0_INV", "M03_AI_0_HART_NV1", "M03Ch_1_NUM",
-         "M03C:1 Cable Name"},
-        {"M03_AI_0_GR", "M03_AI_0_HART_NV1_GR"}, [](int) { return true; });
+        {"M03_AI_0", "M03Ch_0_NUM", "M03Ch_0_CAT_ID", "M03Ch_0_INV", "M03_AI_0_HART_NV1", "M03Ch_1_NUM"},
+        {"M03_AI_0_GR", "M03_AI_0_HART_NV1_GR"}, [](int code) { return code == 3105; });
 }
 
 }  // namespace

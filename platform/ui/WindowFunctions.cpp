@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QPainter>
+#include <QPalette>
 #include <QScreen>
 #include <QScrollBar>
 
@@ -749,6 +750,12 @@ int GetSystemMetrics(int nIndex) {
         case SM_CYSCREEN: return screen->geometry().height();
         default: return 0;
     }
+}
+
+DWORD GetSysColor(int nIndex) {
+    if (nIndex != COLOR_BTNFACE) return RGB(0, 0, 0);
+    const QColor face = QGuiApplication::palette().color(QPalette::Active, QPalette::Window);
+    return RGB(BYTE(face.red()), BYTE(face.green()), BYTE(face.blue()));
 }
 
 namespace {

@@ -370,6 +370,8 @@ BOOL ReleaseCapture();
 HWND GetCapture();
 BOOL MessageBeep(UINT uType);
 int GetSystemMetrics(int nIndex);
+// COLOR_BTNFACE: the background dialogs are drawn with; black for any other index.
+DWORD GetSysColor(int nIndex);
 // A timer without a window (hWnd nullptr) gets a new id, which is answered; its WM_TIMER goes
 // to the callback.
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);

@@ -1,10 +1,12 @@
 // A value refused in a module data dialog of the running program, then its field hidden by
 // "Line fault detection: on" switched off: OK closes, the module keeps the value from before the
 // refusal, and the station file says so. The counter's LFD delay and the transmitter supply's
-// alarm point for shorts.
+// alarm point for shorts. A refused value the dialog shows again, or the comm unit's hidden
+// time-out, leaves OK working too.
 #include <string>
 #include <vector>
 
+#include "commUnit/CommUnitDlg.h"
 #include "dialogs/CounterDataDlg.h"
 #include "dialogs/TransmitterSupplyDataDlg.h"
 #include "model/AnalogChannel.h"
@@ -104,6 +106,76 @@ TEST_F(HiddenRefusalFlow, ARefusedValueBehindLfdOffLeavesOkWorkingAndKeepsTheVal
     const std::string bytes = qz::testing::ReadBytes(Path("hidden.rsx"));
     EXPECT_NE(bytes.find("\r\nLFD Delay=7\r\n"), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("\r\nUpper Limit=22.\r\n"), std::string::npos) << bytes;
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A scale limit out of range left in the running program's transmitter supply dialog:
+// refused, the field shows the limit from before, and the next Enter closes the dialog at once,
+// the module keeping that limit. Then the comm unit's "Bus timeout for outputs": a refused value,
+// the box unchecked (the field hidden): the first click on another page changes it, OK closes and
+// the station file holds the time-out 0.
+TEST_F(HiddenRefusalFlow, ARefusedScaleLimitOrAHiddenRefusedTimeOutLeavesOkWorking) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = AddStation();
+    ASSERT_NE(station, nullptr);
+    CModul* supply = station->GetModulAtSlot(2);
+    ASSERT_NE(supply, nullptr);
+    auto& channel = dynamic_cast<CTransmitterChannel&>(*supply->GetChannel(0));
+    channel.SetLowerScaleLimit(0);
+    channel.SetUpperScaleLimit(50000);
+    const std::string caption = "Module Data: Transmitter Power Supply / Input Isolator " +
+                                supply->GetLinePrefix().Str() + supply->GetDevice().Str();
+    ui.boxes.clear();
+    ui.AnswerBox("Please enter an integer between ", IDOK);
+    std::string shown;
+    bool closed = false;
+    ui.OnDialog(caption, [&](plat::DialogDriver& d) {
+        d.Focus(dialogs::IDC_TS_SCALE_END);
+        d.SetText(dialogs::IDC_TS_SCALE_END, "70000");
+        d.Focus(dialogs::IDC_MD_REMARK);  // refused: the focus comes back
+        shown = d.Text(dialogs::IDC_TS_SCALE_END).Str();
+        d.Key(dialogs::IDC_TS_SCALE_END, VK_RETURN);
+        closed = !d.IsOpen();
+        if (!closed) d.Click(IDCANCEL);
+    });
+    DoubleClickRow(supply);
+    EXPECT_EQ(shown, "50000");
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Please enter an integer between 0 and 65535."});
+    EXPECT_EQ(channel.GetUpperScaleLimit(), 50000);
+
+    CModul0* unit = dynamic_cast<CModul0*>(station->GetHead());
+    ASSERT_NE(unit, nullptr);
+    unit->SetBusTimeOut(2000);
+    ui.boxes.clear();
+    ui.AnswerBox("Please enter an integer between 0 and 60000.", IDOK, true);
+    bool hidden = false;
+    int page = -1;
+    closed = false;
+    ui.OnDialog("Comm Unit Qel-" + std::string(unit->GetDevice().Str()), [&](plat::DialogDriver& d) {
+        d.Select(commUnit::IDC_CU_TAB, 4);
+        d.Focus(commUnit::IDC_CU_TIMEOUT_OUT);
+        d.SetText(commUnit::IDC_CU_TIMEOUT_OUT, "");
+        d.Type(commUnit::IDC_CU_TIMEOUT_OUT, "99999");
+        d.Focus(commUnit::IDC_CU_TAB);  // refused: the focus comes back
+        d.Click(commUnit::IDC_CU_OUTPUT_TIMEOUT);  // leaves the field once more, then hides it
+        hidden = !d.IsVisible(commUnit::IDC_CU_TIMEOUT_OUT);
+        d.Select(commUnit::IDC_CU_TAB, 3);
+        page = d.Selection(commUnit::IDC_CU_TAB);
+        d.Click(IDOK);
+        closed = !d.IsOpen();
+        if (!closed) d.Click(IDCANCEL);
+    });
+    Select(unit);
+    Command(ui::ID_FILE_EDIT_COMM_UNIT);
+    EXPECT_TRUE(hidden);
+    EXPECT_EQ(page, 3);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(ui.boxes.empty());
+    for (const std::string& box : ui.boxes) EXPECT_EQ(box, "Please enter an integer between 0 and 60000.");
+    EXPECT_EQ(unit->GetBusTimeOut(), 0);
+    ASSERT_TRUE(station->SaveStationFile(Path("timeout.rsx").c_str()));
+    EXPECT_NE(qz::testing::ReadBytes(Path("timeout.rsx")).find("\r\nBus Time Out=0\r\n"), std::string::npos);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

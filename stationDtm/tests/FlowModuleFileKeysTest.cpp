@@ -109,8 +109,9 @@ TEST_F(ModuleFileKeysFlow, TheCounterLowerRangeOfAModuleFileReachesTheStationFil
 
 // A four-channel converter's "Active Ch2" of a module file, loaded through the dialog's Load: any
 // number above 0 gives an active channel, 0 and below (and a value that is no number) an
-// inactive one, without the key an active one; the dialog's second tab shows it and OK takes it
-// into the station file. Each case starts from the other flag where the rule decides it.
+// inactive one, without the key an active one; numbers beyond 32 bits count as large or as small
+// as written. The dialog's second tab shows it and OK takes it into the station file. Each case
+// starts from the other flag where the rule decides it.
 TEST_F(ModuleFileKeysFlow, TheConvertersActiveFlagOfAModuleFileIsOnAboveZero) {
     ASSERT_TRUE(StartProgram());
     CModulList* station = AddStation(5104);
@@ -120,7 +121,9 @@ TEST_F(ModuleFileKeysFlow, TheConvertersActiveFlagOfAModuleFileIsOnAboveZero) {
     List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
     Pump();
     const std::tuple<const char*, const char*, int> cases[] = {
-        {"-1", "0", 1}, {"0", "0", 1}, {"1", "1", 0}, {"2", "1", 0}, {"5", "1", 0}, {"abc", "0", 1}, {nullptr, "1", 0}};
+        {"-1", "0", 1}, {"0", "0", 1}, {"1", "1", 0}, {"2", "1", 0}, {"5", "1", 0}, {"abc", "0", 1}, {nullptr, "1", 0},
+        // Beyond 32 bits: as large or as small as written, never of the other sign.
+        {"2147483648", "1", 0}, {"4294967296", "1", 0}, {"99999999999", "1", 0}, {"-4294967295", "0", 1}};
     for (const auto& [written, saved, before] : cases) {
         SCOPED_TRACE(written != nullptr ? written : "(missing)");
         converter->GetChannel(1)->SetActive(0);
