@@ -161,11 +161,27 @@ std::string Advice(int error) {
                : std::string();
 }
 
-// Makes the folder and every missing folder above it, readable for all. Empty on success, else
-// what went wrong.
+// Makes the folder and every missing folder above it, readable for all; an existing folder that
+// every user cannot read and enter is made so. Empty on success, else what went wrong.
 std::string MakeReadableFolder(const std::filesystem::path& folder) {
     std::error_code error;
-    if (std::filesystem::is_directory(folder, error)) return {};
+    if (std::filesystem::is_directory(folder, error)) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) != 0) {
+            const int failure = errno;
+            return "the folder " + folder.string() + " cannot be looked at (" + SystemError(failure) + ")." +
+                   Advice(failure);
+        }
+        const mode_t forAll = S_IRGRP | S_IXGRP | S_IROTH | S_IXOTH;
+        if ((st.st_mode & forAll) == forAll) return {};
+        if (::chmod(folder.c_str(), (st.st_mode & 07777) | forAll) != 0) {
+            const int failure = errno;
+            return "the folder " + folder.string() + " cannot be made readable for all users (" +
+                   SystemError(failure) + "): the program of another user could not read the master login." +
+                   Advice(failure);
+        }
+        return {};
+    }
     if (std::filesystem::exists(folder, error)) return folder.string() + " is not a folder.";
     if (folder.has_parent_path() && folder.parent_path() != folder) {
         const std::string above = MakeReadableFolder(folder.parent_path());

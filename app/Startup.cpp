@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -299,9 +300,9 @@ int CQelRemoteDTMApp::Run() {
         OnIdle(0);
         const std::string file = m_cmdInfo.m_strScreenshotFile.IsEmpty() ? std::string("StationDtm.png")
                                                                          : m_cmdInfo.m_strScreenshotFile.Str();
+        errno = 0;
         const bool saved = plat::SaveWindowImage(m_pMainWnd->m_hWnd, file);
-        std::fprintf(stderr, saved ? "StationDtm: screenshot written to %s\n" : "StationDtm: could not write %s\n",
-                     file.c_str());
+        std::fprintf(stderr, "StationDtm: %s\n", plat::ScreenshotResult(saved, file, errno).c_str());
         PostQuitMessage(saved ? 0 : 1);
     }
     return CWinApp::Run();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <optional>
@@ -204,9 +205,9 @@ int Main(std::vector<std::string> args, const std::function<void(frmTCPCtrlHost&
     if (screenshot) {
         // The form as it shows after its start, written to the file; then the program ends.
         plat::PumpMessages(0);
+        errno = 0;
         const bool saved = ::IsWindow(window) && plat::SaveWindowImage(window, *screenshot);
-        std::fprintf(stderr, saved ? "ipadmintool: screenshot written to %s\n" : "ipadmintool: could not write %s\n",
-                     screenshot->c_str());
+        std::fprintf(stderr, "ipadmintool: %s\n", plat::ScreenshotResult(saved, *screenshot, errno).c_str());
         code = saved ? 0 : 1;
         if (::IsWindow(window)) form->PostMessage(WM_CLOSE);
     }

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/ModulStringIds.h"
 #include "model/StationFile.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileIo.h"
@@ -476,18 +477,11 @@ void CMirexFile::Reset(const char* why) {
 }
 
 void CMirexFile::ShowOpenFailure(const CString& name) {
-    const std::string path = ResolvePath(name).Str();
-    struct stat st {};
-    int error = ENOENT;
-    if (::stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) error = EISDIR;
-        else if (!S_ISREG(st.st_mode)) error = ENODEV;
-        else if (st.st_size > off_t(plat::kMaxReadBytes)) error = EFBIG;
-        else error = ::access(path.c_str(), R_OK) == 0 ? EIO : EACCES;
-    } else {
-        error = errno;
-    }
-    ShowFileError(name, error);
+    // The reason as a read finds it now: what stands there (a pipe, a device, a folder, a link
+    // loop), a file too large or one the user may not read.
+    std::string bytes;
+    const int error = plat::ReadWholeFile(ResolvePath(name).Str(), bytes) ? EIO : errno;
+    ShowFileErrorText(name, plat::ReadFailureText(error));
 }
 
 void CMirexFile::ShowUnwritableText(const CString& name, char32_t refused, size_t offset) const {
@@ -508,18 +502,26 @@ void CMirexFile::ShowUnwritableText(const CString& name, char32_t refused, size_
         if (text[start] == '[' && close < at) section = text.substr(start + 1, close - start - 1);
         at = start;
     }
+    // In a station file the section of a module names its slot: the user finds the module by it.
+    CString slot;
+    if (const Span span = FindSection(text, section); span.Found()) {
+        if (const Entry entry = FindKey(text, span, model::LoadFileText(model::ids::kKeySlot).View()); entry.Found()) {
+            slot = " (the module in slot " + CString(text.substr(entry.value, entry.valueEnd - entry.value)) + ")";
+        }
+    }
     CString message;
     message.FormatMessage(IDS_TEXT_NOT_STORABLE, model::CutForMessage(CString(value)).GetString(),
                           CString(key).GetString(), CString(section).GetString(), plat::Utf8Of(refused).c_str(),
-                          plat::CodePointName(refused).c_str(), name.GetString());
+                          plat::CodePointName(refused).c_str(), name.GetString(), slot.GetString());
     TraceMessage(5, __FILE__, __LINE__, "%s", message.GetString());
     AfxMessageBox(message, MB_OK | MB_ICONERROR);
 }
 
-void CMirexFile::ShowFileError(const CString& name, int error) {
+void CMirexFile::ShowFileError(const CString& name, int error) { ShowFileErrorText(name, plat::FileErrorText(error)); }
+
+void CMirexFile::ShowFileErrorText(const CString& name, std::string system) {
     CString text;
     text.Format(IDS_FILE_OPEN_ERROR, (LPCTSTR)name);
-    std::string system = plat::FileErrorText(error);
     if (system.size() > kMaxSystemText) {
         system.resize(kMaxSystemText);
     }

@@ -109,9 +109,11 @@ public:
     // "The file ... could not be opened" with the reason: for a file that Load refused (missing,
     // unreadable, no regular file, larger than any file the programs write).
     static void ShowOpenFailure(const CString& name);
+    // 62611 for the file with the system's text for a failed file call's errno.
+    static void ShowFileError(const CString& name, int error);
 
 private:
-    static void ShowFileError(const CString& name, int error);
+    static void ShowFileErrorText(const CString& name, std::string reason);
     // Message 64922: the cached text holds a character the file cannot hold at `offset`; it
     // names the text, its key and section, the character and the file.
     void ShowUnwritableText(const CString& name, char32_t refused, size_t offset) const;

@@ -160,6 +160,11 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
         ShowErrorInFile(owner, file.GetFileName(), CString("cut short"));
         return false;
     }
+    if (const CString nul = NulBytePlace(file.GetMirexFile().GetText().View(), true); !nul.IsEmpty()) {
+        // A value would end at the NUL byte, and be saved so.
+        ShowErrorInFile(owner, file.GetFileName(), nul);
+        return false;
+    }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
         if (section != nullptr) *section = *found;
         return true;

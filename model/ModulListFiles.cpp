@@ -89,9 +89,10 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         return FALSE;
     }
     // A file cut short is refused whole: the modules behind the cut are not there, and the one
-    // the cut went through is not all there.
-    if (const CString cut = model::StationFileCutPlace(file, count); !cut.IsEmpty()) {
-        RefuseFile(parent, cut, cut);
+    // the cut went through is not all there. So is one whose data would go without a word: a NUL
+    // byte, a section twice, a module section behind the count.
+    if (const CString fault = model::StationFileFault(file, count); !fault.IsEmpty()) {
+        RefuseFile(parent, fault, fault);
         return FALSE;
     }
 

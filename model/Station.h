@@ -111,8 +111,9 @@ public:
     // Reads the project file at `path`: the station files it names (folder of `path` + name +
     // ".rsx"), in the file's order. A name that is no plain file name (a folder, "..") is left
     // out and added to *pRefused. FALSE (nothing in stationFiles): the file cannot be read, is
-    // no project file, its station count is not a number from 0 to 120, or it was cut short
-    // (its last line has no line end; *pPlace, when given, then says "cut short" for the message).
+    // no project file, its station count is not a number from 0 to 120, it was cut short (its
+    // last line has no line end) or it holds a NUL byte (*pPlace, when given, then says "cut
+    // short" or where the NUL byte stands, for the message).
     BOOL ReadProjectFile(const CString& path, CStringArray& stationFiles, CStringArray* pRefused = nullptr,
                          CString* pPlace = nullptr) const;
     // (end of station files)

@@ -3,6 +3,7 @@
 #include "model/StationFile.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "model/ModFile.h"
 #include "model/Modul.h"
@@ -167,6 +168,83 @@ CString StationFileCutPlace(CProfileFile& file, int count) {
     return place;
 }
 
+namespace {
+
+int LineAt(std::string_view text, size_t offset) {
+    return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n')) + 1;
+}
+
+// The section a header line names ("[name]" up to the line's end), or nullopt for no header.
+std::optional<std::string_view> HeaderAt(std::string_view text, size_t line) {
+    if (line >= text.size() || text[line] != '[') return std::nullopt;
+    size_t end = text.find_first_of("\r\n", line);
+    if (end == std::string_view::npos) end = text.size();
+    if (end < line + 2 || text[end - 1] != ']') return std::nullopt;
+    return text.substr(line + 1, end - line - 2);
+}
+
+size_t NextLine(std::string_view text, size_t line) {
+    const size_t lf = text.find('\n', line);
+    return lf == std::string_view::npos ? text.size() : lf + 1;
+}
+
+// The number of a module section's name ("MODUL12" gives 12), or 0 for any other name.
+int ModulSectionNumber(std::string_view name) {
+    const CString prefix = LoadFileText(ids::kSectionModul);
+    if (name.size() <= size_t(prefix.GetLength()) || name.substr(0, size_t(prefix.GetLength())) != prefix.View()) return 0;
+    int number = 0;
+    for (const char c : name.substr(size_t(prefix.GetLength()))) {
+        if (c < '0' || c > '9' || number > 9999) return 0;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+}  // namespace
+
+CString NulBytePlace(std::string_view text, bool sections) {
+    const size_t nul = text.find('\0');
+    if (nul == std::string_view::npos) return CString();
+    CString place;
+    place.Format("line %d", LineAt(text, nul));
+    const size_t lineStart = text.rfind('\n', nul) == std::string_view::npos ? 0 : text.rfind('\n', nul) + 1;
+    if (sections && text[lineStart] == '[') {
+        place += " (a section's header)";
+    } else if (sections) {
+        // The section the line belongs to: the last header line above it.
+        std::optional<std::string_view> section;
+        for (size_t line = 0; line < lineStart; line = NextLine(text, line)) {
+            if (const auto name = HeaderAt(text, line)) section = name;
+        }
+        if (section) place += " (section " + CString(*section) + ")";
+    }
+    return place + " holds a NUL byte";
+}
+
+CString StationFileFault(CProfileFile& file, int count) {
+    const CString text = file.GetMirexFile().GetText();
+    if (CString nul = NulBytePlace(text.View(), true); !nul.IsEmpty()) return nul;
+    if (CString cut = StationFileCutPlace(file, count); !cut.IsEmpty()) return cut;
+    std::map<std::string_view, int> headers;  // each section's name and the line of its header
+    int lineNumber = 1;
+    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line), ++lineNumber) {
+        const auto name = HeaderAt(text.View(), line);
+        if (!name) continue;
+        CString place;
+        if (const auto [first, added] = headers.emplace(*name, lineNumber); !added) {
+            place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first->second,
+                         lineNumber);
+            return place;
+        }
+        if (ModulSectionNumber(*name) > count) {
+            place.Format("section %s, beyond the %d modules of \"%s\"", CString(*name).GetString(), count,
+                         LoadFileText(ids::kKeyNumberOfModules).GetString());
+            return place;
+        }
+    }
+    return CString();
+}
+
 // ---- the station text file ----------------------------------------------------------------------
 
 void ExportStationText(CModulList& station, const CString& path, char separator, int layout) {
@@ -203,6 +281,11 @@ HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path,
             CString message;
             AfxFormatString1(message, ids::kEmptyTextFile, path);
             MessageBox(parent, message, LoadFileText(ids::kCaptionError), MB_OK | MB_ICONERROR);
+            return E_FAIL;
+        }
+        if (const CString nul = NulBytePlace(buffer.View(), false); !nul.IsEmpty()) {
+            // A field would end at the NUL byte.
+            ShowErrorInFile(parent, path, nul);
             return E_FAIL;
         }
         if (buffer[0] != separator) {

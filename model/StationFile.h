@@ -18,6 +18,7 @@
 // in list order, comm unit first.
 
 #include <map>
+#include <string_view>
 
 #include "model/ProfileFile.h"
 #include "platform/base/CString.h"
@@ -142,6 +143,20 @@ CString StationFilePlace(int section, int slot = -1);
 // in section MODUL3: sections MODUL4 to MODUL5 are missing"). Empty when the file is whole
 // (a section missing before others, or one without "Device", is no cut: it holds no module).
 CString StationFileCutPlace(CProfileFile& file, int count);
+// What makes the loaded station file of `count` modules unfit to load whole, as the place for
+// the message; empty when it is fit:
+//   - cut short (StationFileCutPlace);
+//   - a NUL byte anywhere ("line 12 (section MODUL3) holds a NUL byte"): a value would end
+//     there and a header holding one names no section, so data would go without a word;
+//   - a section name that comes twice ("section MODUL3 comes twice, in line 9 and line 30"):
+//     the second copy would never be read;
+//   - a module section behind the count ("section MODUL5, beyond the 4 modules of \"Number of
+//     Modules\""): its module would never be read.
+CString StationFileFault(CProfileFile& file, int count);
+// The first NUL byte of an INI-style or text file's text, as the place for the messages: "line
+// 12 holds a NUL byte", with " (section MODUL3)" behind the line when `sections` is set and a
+// section header stands above it. Empty without a NUL byte.
+CString NulBytePlace(std::string_view text, bool sections);
 
 // Writes the station text file: the header line and every module's record (layout 0, or 2 with
 // the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException) and
@@ -153,7 +168,8 @@ void ExportStationText(CModulList& station, const CString& path, char separator,
 // An empty path does nothing and answers S_OK. A file that cannot be read (message 62124), one
 // that holds nothing but blanks and line ends (message 64921 naming it) or whose first byte is
 // not the separator (message 62186 with the file's path on a line of its own; caption 62190
-// for all three) answers E_FAIL, as does an import the station refused (its message names the
+// for all three) answers E_FAIL, as does one holding a NUL byte (62187 naming the file and the
+// line: a field would end there) and an import the station refused (its message names the
 // file and the line); the station is then unchanged. In frame operation a failed
 // write of the imported station into the frame's store answers the store's code.
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting);

@@ -70,6 +70,13 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
         if (pPlace != nullptr) *pPlace = "cut short";
         return FALSE;
     }
+    // A NUL byte would end the name of a station file there.
+    if (const CString nul = model::NulBytePlace(file.GetMirexFile().GetText().View(), true); !nul.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s': %s, refused\r\n", path.GetString(),
+                     nul.GetString());
+        if (pPlace != nullptr) *pPlace = nul;
+        return FALSE;
+    }
     const CString info = LoadFileText(ids::kSectionInformation);
     // A project file holds its section with the station count. Without the count only a file
     // named as a project (*.prj) with the section is an empty project; anything else (an image,

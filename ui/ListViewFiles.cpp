@@ -81,11 +81,12 @@ CString ProjectStationPath(const CStationList& project, const CModulList& statio
 
 CQelRemoteDTMApp& App() { return *GetApp(); }
 
-// What makes a station file unfit to give its modules' parameters: cut short, or two module
+// What makes a station file unfit to give its modules' parameters: cut short or damaged
+// (model::StationFileFault), or two module
 // sections for one slot of the I/O modules (the later would overwrite the earlier's values).
 // Empty when it is fit, else the place for the message.
 CString EngineeringFileFault(CProfileFile& file, int count) {
-    if (CString cut = model::StationFileCutPlace(file, count); !cut.IsEmpty()) return cut;
+    if (CString fault = model::StationFileFault(file, count); !fault.IsEmpty()) return fault;
     model::SlotFill filled;
     for (int i = 1; i <= count; ++i) {
         const CString section = model::ModulSectionName(i);

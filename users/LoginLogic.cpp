@@ -125,21 +125,29 @@ BOOL CLoginLogic::OnOK() { return m_nMode == kLogInMode ? OnOKLogIn() : OnOKNewU
 void CLoginLogic::OnCancel() { EndDialog(IDCANCEL); }
 
 // The name is looked up but not judged aloud: an unknown name ends like a wrong password, after
-// both fields, so that the dialog never tells which names exist. Only a missing password file is
-// reported (it tells nothing about any name): no name but the master's can log in then.
+// both fields, so that the dialog never tells which names exist. Only a missing password file, or
+// one that cannot be read, is reported (it tells nothing about any name): no name but the
+// master's can log in then.
 BOOL CLoginLogic::CheckUser() {
     if (m_master.IsMasterName(m_strUserName)) {
         m_bNoSuchUser = FALSE;
         Enable(IDOK, TRUE);
         return TRUE;
     }
-    if (!CPasswordFile::Exists()) {
+    const CString problem = CPasswordFile::ReadProblem();
+    if (!problem.IsEmpty() || !CPasswordFile::Exists()) {
         m_bNoSuchUser = TRUE;
+        m_bFileFailed = TRUE;
         Enable(IDOK, FALSE);
         RequestFocus(IDC_LOGIN_USER_NAME);
-        Box(IDS_NO_USER_OR_FILE, IDS_CAPTION_ERROR, MB_ICONSTOP);
+        if (problem.IsEmpty()) {
+            Box(IDS_NO_USER_OR_FILE, IDS_CAPTION_ERROR, MB_ICONSTOP);
+        } else {
+            Box(problem, IDS_CAPTION_ERROR, MB_ICONSTOP);
+        }
         return FALSE;
     }
+    m_bFileFailed = FALSE;
     m_bNoSuchUser = CPasswordFile::LookUp(m_strUserName).IsEmpty();
     Enable(IDOK, TRUE);
     return !m_bNoSuchUser;
@@ -148,7 +156,7 @@ BOOL CLoginLogic::CheckUser() {
 void CLoginLogic::FailLogIn() { ClearSession(m_session); }
 
 BOOL CLoginLogic::OnOKLogIn() {
-    if (!CheckUser() && !CPasswordFile::Exists()) {
+    if (!CheckUser() && m_bFileFailed) {
         return FALSE;  // reported; the dialog stays open
     }
     // A failed attempt ends the session at once; Yes to the question keeps the dialog open.

@@ -100,6 +100,8 @@ private:
     CString m_strUserName;
     int m_nCreatorLevel;
     BOOL m_bNoSuchUser = TRUE;
+    // The last user check found the password file missing or unreadable (and said so).
+    BOOL m_bFileFailed = FALSE;
     int m_nMode;
     BOOL m_bNameAccepted = FALSE;
     IUserSession& m_session;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "users/AccessLevel.h"
+#include "users/PasswordInput.h"
 #include "platform/registry/MachineProfile.h"
 #include "model/MirexFile.h"
 #include "model/ProfileFile.h"
@@ -22,7 +23,7 @@ const char CPasswordFile::kFileName[] = "quillnet.pwd";
 
 namespace {
 
-// Creates the folders of `path` that are missing, mode 0700.
+// Creates the folders of `path` that are missing, mode 0700. False (errno set) on failure.
 bool MakeFolders(const std::string& path) {
     for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
         const std::string dir = path.substr(0, slash);
@@ -31,6 +32,13 @@ bool MakeFolders(const std::string& path) {
         }
     }
     return true;
+}
+
+// Keeps errno across a trace.
+void TraceKeepingErrno(const char* text, const std::string& path) {
+    const int saved = errno;
+    TraceMessage(5, __FILE__, __LINE__, text, path.c_str());
+    errno = saved;
 }
 
 // Calls `line` for every key line of section "PASSWORT": its text without the line end, and
@@ -121,13 +129,33 @@ BOOL CPasswordFile::Load() {
 
 BOOL CPasswordFile::Exists() { return IsRegularFile(GetPath()); }
 
+CString CPasswordFile::ReadProblem() {
+    const CString path = GetPath();
+    std::string bytes;
+    // Nothing there (a folder of its path missing or a file) is no file to read.
+    if (path.IsEmpty() || plat::ReadWholeFile(path.Str(), bytes) || errno == ENOENT || errno == ENOTDIR) {
+        return CString();
+    }
+    const std::string reason = plat::ReadFailureText(errno);
+    CString text;
+    text.FormatMessage(app::IDS_PASSWORD_FILE_UNREADABLE, path.GetString(), reason.c_str());
+    return text;
+}
+
 BOOL CPasswordFile::CreateIfMissing() {
     const std::string path = GetWritePath().Str();
     if (path.empty() || path[0] != '/') {
+        errno = ENOENT;
         return FALSE;
     }
     if (IsRegularFile(path.c_str())) {
         return TRUE;
+    }
+    // Something else stands there (a pipe, a device, a folder, a link loop): never replaced.
+    if (struct stat st {}; ::stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+        std::string bytes;
+        plat::ReadWholeFile(path, bytes);
+        return FALSE;
     }
     // The file of the program folder is never written: the first change starts the own file
     // with its users.
@@ -136,7 +164,7 @@ BOOL CPasswordFile::CreateIfMissing() {
         return FALSE;
     }
     if (!MakeFolders(path)) {
-        TraceMessage(5, __FILE__, __LINE__, "CPasswordFile: cannot create the folder of '%s'", path.c_str());
+        TraceKeepingErrno("CPasswordFile: cannot create the folder of '%s'", path);
         return FALSE;
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -151,13 +179,17 @@ BOOL CPasswordFile::CreateIfMissing() {
         }
         if (n <= 0) {
             written = false;
+            if (n == 0) errno = EIO;
             break;
         }
         done += size_t(n);
     }
+    const int writeError = errno;
     ::close(fd);
     if (!written) {
+        const int saved = writeError;
         ::unlink(path.c_str());
+        errno = saved;
         return FALSE;
     }
     return TRUE;
@@ -175,11 +207,17 @@ CString CPasswordFile::LookUp(const CString& user) {
 }
 
 BOOL CPasswordFile::OpenForChange() {
-    if (CreateIfMissing() && Load()) {
-        return TRUE;
+    if (!CreateIfMissing()) {
+        // Why it could not be made, or what stands in its place.
+        const int error = errno;
+        CMirexFile::ShowFileError(GetWritePath(), error);
+        return FALSE;
     }
-    CMirexFile::ShowOpenFailure(GetWritePath());
-    return FALSE;
+    if (!Load()) {
+        CMirexFile::ShowOpenFailure(GetWritePath());
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CPasswordFile::WriteUser(const CString& user, const CString& entry) {

@@ -48,9 +48,14 @@ public:
     static BOOL Load();
     // A password file is there to be read (in either place).
     static BOOL Exists();
+    // Why the password file that is read cannot be read, as the message for the user (61020:
+    // the file and the reason, such as "Permission denied" or what stands in its place); empty
+    // when it can be read or when nothing stands at its place.
+    static CString ReadProblem();
     // Creates the file that changes are written to (mode 0600, missing folders 0700) when it
     // does not exist: empty, or with the bytes of the program folder's file while that is read.
-    // TRUE when it exists afterwards.
+    // TRUE when it exists afterwards; FALSE with errno set when it cannot be made or something
+    // that is no regular file stands in its place (which is left as it is).
     static BOOL CreateIfMissing();
 
     // The entry of the user; empty when there is none (or no file).

@@ -25,6 +25,7 @@ constexpr UINT IDS_ADMITTANCE_LEVEL = 61010;     // "Your admittance level is: %
 constexpr UINT IDS_NO_USER_OR_FILE = 61011;      // "User not installed or can't find file ..."
 constexpr UINT IDS_USER_EXISTS = 61016;          // "This user already exists!"
 constexpr UINT IDS_NAME_NOT_STORABLE = 61017;    // a character the password file cannot hold
+constexpr UINT IDS_PASSWORD_FILE_UNREADABLE = 61020;  // %1 the file, %2 why it cannot be read
 
 // Longest user name and password the fields take.
 constexpr int kMaxFieldLength = 15;

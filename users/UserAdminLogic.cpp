@@ -1,6 +1,7 @@
 #include "users/UserAdminLogic.h"
 
 #include "users/PasswordHash.h"
+#include "model/MirexFile.h"
 #include "model/ProfileFile.h"
 
 namespace app {
@@ -19,9 +20,15 @@ void CUserAdminLogic::OnInitDialog() {
 }
 
 void CUserAdminLogic::FillList() {
-    if (!CPasswordFile::Exists()) {
+    if (const CString problem = CPasswordFile::ReadProblem(); !problem.IsEmpty()) {
+        // The list stays empty: the file's users are there but cannot be read.
+        Box(problem, IDS_CAPTION_ERROR, MB_ICONSTOP);
+    } else if (!CPasswordFile::Exists()) {
         Box(IDS_NO_USER_OR_FILE, IDS_CAPTION_ERROR, MB_ICONSTOP);
-        CPasswordFile::CreateIfMissing();
+        if (!CPasswordFile::CreateIfMissing()) {
+            const int error = errno;  // why it cannot be made
+            CMirexFile::ShowFileError(CPasswordFile::GetWritePath(), error);
+        }
     }
     std::vector<CPasswordFile::UserLine> lines;
     CPasswordFile::ReadUsers(lines);
@@ -134,8 +141,8 @@ void CUserAdminLogic::OnRemoveUser() {
     }
     if (!CPasswordFile::Exists()) {
         Box(IDS_NO_USER_OR_FILE, IDS_CAPTION_ERROR, MB_ICONSTOP);
-    } else {
-        CPasswordFile::RemoveUser(m_strSelectedUser);
+    } else if (!CPasswordFile::RemoveUser(m_strSelectedUser) && !CPasswordFile::ReadProblem().IsEmpty()) {
+        return;  // the file cannot be read, as was said: the list stays as it was
     }
     FillList();
 }

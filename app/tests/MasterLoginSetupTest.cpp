@@ -9,7 +9,10 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -157,6 +160,43 @@ TEST_F(MasterLoginSetupTest, AMachineWideLayerThatCannotBeWrittenIsSaidPlainly) 
     EXPECT_EQ(Mode(root + "/etc/qelzun/registry"), 0755);
     EXPECT_EQ(Mode(root + "/etc/qelzun/registry/HKLM.reg"), 0644);
     EXPECT_TRUE(ReadMasterLogin().IsMasterName("Boss"));
+    setenv("QZ_REGISTRY_MACHINE_DIR", registry.MachineDir().c_str(), 1);
+    plat::ResetRegistryCache();
+}
+
+// A machine-wide folder that is there already but that other users cannot read (mode 0700) is
+// made readable for all, so that an ordinary user's program reads the login; one whose mode the
+// step may not change is refused with the reason and exit code 1, and nothing is written.
+TEST_F(MasterLoginSetupTest, AnExistingMachineWideFolderIsMadeReadableForAll) {
+    ::chmod(root.c_str(), 0755);
+    const std::string folder = root + "/machine";
+    std::filesystem::create_directory(folder);
+    ::chmod(folder.c_str(), 0700);
+    setenv("QZ_REGISTRY_MACHINE_DIR", folder.c_str(), 1);
+    plat::ResetRegistryCache();
+    {
+        qz::testing::ScopedUnprivileged user;  // not the folder's owner
+        ASSERT_TRUE(user.Ok());
+        const StepRun refused = RunWithStdin("Boss", "Bosspw\n");
+        EXPECT_EQ(refused.code, kMasterLoginNotWritten);
+        EXPECT_EQ(refused.said, "StationDtm: the master login was not written: the folder " + folder +
+                                    " cannot be made readable for all users (" + std::strerror(EPERM) +
+                                    "): the program of another user could not read the master login. Run this step "
+                                    "with the rights to write there (for example with sudo).\n");
+    }
+    EXPECT_EQ(Mode(folder), 0700);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/HKLM.reg"));
+
+    const StepRun run = RunWithStdin("Boss", "Bosspw\n");
+    EXPECT_EQ(run.code, kMasterLoginWritten) << run.said;
+    EXPECT_EQ(Mode(folder), 0755);
+    EXPECT_EQ(Mode(folder + "/HKLM.reg"), 0644);
+    {
+        qz::testing::ScopedUnprivileged user;
+        ASSERT_TRUE(user.Ok());
+        plat::ResetRegistryCache();
+        EXPECT_TRUE(ReadMasterLogin().IsMasterName("Boss")) << "another user's program reads it";
+    }
     setenv("QZ_REGISTRY_MACHINE_DIR", registry.MachineDir().c_str(), 1);
     plat::ResetRegistryCache();
 }

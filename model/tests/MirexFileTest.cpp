@@ -302,9 +302,9 @@ TEST_F(MirexFileTest, FailedSaveIsReportedAndKeepsTheText) {
 }
 
 // A text that came in without the dialogs' check (from the frame's store) and that Windows-1252
-// cannot hold is not written as '?': the save is refused naming the text, its key and section,
-// the character and the file, the old file stays and the text waits for another try. The
-// characters Windows-1252 has reach the file as their bytes.
+// cannot hold is not written as '?': the save is refused naming the text, its key and section
+// (with the slot of a module's section), the character and the file, the old file stays and
+// the text waits for another try. The characters Windows-1252 has reach the file as their bytes.
 TEST_F(MirexFileTest, ATextTheFileCannotHoldIsNamedAndNothingIsWritten) {
     const std::string path = dir / "s.rsx";
     const struct {
@@ -315,15 +315,15 @@ TEST_F(MirexFileTest, ATextTheFileCannotHoldIsNamedAndNothingIsWritten) {
         {"module TAG",
          {{"INFORMATION", "Number of Modules", "2"}, {"MODUL1", "TagNo", "CU-01"}, {"MODUL3", "Slot", "3"},
           {"MODUL3", "TagNo", "\u0394P-101"}, {"MODUL3", "Remark", "\u2265 4 mA"}},
-         "The text \"\u0394P-101\" of \"TagNo\" in section [MODUL3] holds the character \"\u0394\" (U+0394)"},
+         "The text \"\u0394P-101\" of \"TagNo\" in section [MODUL3] (the module in slot 3) holds the character \"\u0394\" (U+0394)"},
         {"channel TAG, the first of two characters",
          {{"MODUL1", "Device", "8105"}, {"MODUL4", "Slot", "4"}, {"MODUL4", "TagNo. K2", "Zulauf \u00E4 \u6F22"},
           {"MODUL4", "Remark", "\u0394"}},
-         "The text \"Zulauf \u00E4 \u6F22\" of \"TagNo. K2\" in section [MODUL4] holds the character \"\u6F22\" (U+6F22)"},
+         "The text \"Zulauf \u00E4 \u6F22\" of \"TagNo. K2\" in section [MODUL4] (the module in slot 4) holds the character \"\u6F22\" (U+6F22)"},
         {"first section", {{"INFORMATION", "Projekt", "\U0001F600"}},
          "The text \"\U0001F600\" of \"Projekt\" in section [INFORMATION] holds the character \"\U0001F600\" (U+1F600)"},
         {"a value with '='", {{"MODUL2", "Slot", "2"}, {"MODUL2", "Remark", "x=\u0394"}},
-         "The text \"x=\u0394\" of \"Remark\" in section [MODUL2] holds the character \"\u0394\" (U+0394)"},
+         "The text \"x=\u0394\" of \"Remark\" in section [MODUL2] (the module in slot 2) holds the character \"\u0394\" (U+0394)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -17,6 +17,8 @@
 namespace stationfiletest {
 namespace {
 
+using namespace std::string_literals;
+
 const char* const kErrorInFile = "Error detected in the file.\nLoading will be interrupted !";
 
 // The lines of a CR LF file as configparser reports them (keys and values without outer blanks).
@@ -154,7 +156,7 @@ TEST_F(StationFileTest, LineBreaksInATagCannotAddSectionsOrKeys) {
 // message names the file and, where the refusal has one, the place in it.
 struct BadFile {
     const char* what;
-    const char* text;
+    std::string text;  // may hold NUL bytes
     const char* place = "";
 };
 
@@ -230,7 +232,21 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"CutInsideTheInformation", "[INFORMATION]\r\nNumber of Modules=2\r\nApp.-Mo",
                               "cut short: sections MODUL1 to MODUL2 are missing"},
                       BadFile{"CutBetweenTheInformationAndTheModules", QZ_INFO("2"),
-                              "cut short: sections MODUL1 to MODUL2 are missing"}),
+                              "cut short: sections MODUL1 to MODUL2 are missing"},
+                      // Data that would go without a word: a value ending at a NUL byte (and saved
+                      // so), a module whose header a NUL byte breaks, a section's second copy, a
+                      // module section behind the count.
+                      BadFile{"NulInAValue", QZ_INFO("2") QZ_UNIT(1) "[MODUL2]\r\nDevice=1101\r\nSlot=1\r\nTagNo=AB\0CD\r\n"s,
+                              "line 10 (section MODUL2) holds a NUL byte"},
+                      BadFile{"NulInAHeader", QZ_INFO("3") QZ_UNIT(1) "[MOD\0UL2]\r\nDevice=1101\r\nSlot=1\r\n"s QZ_MODUL(3, 1102, 2),
+                              "line 7 (a section's header) holds a NUL byte"},
+                      BadFile{"ASectionTwice",
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_MODUL(3, 1102, 2) QZ_MODUL(2, 1103, 3),
+                              "section MODUL2 comes twice, in line 7 and line 13"},
+                      BadFile{"TheInformationTwice", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_INFO("1"),
+                              "section INFORMATION comes twice, in line 1 and line 10"},
+                      BadFile{"AModulSectionBehindTheCount", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_MODUL(3, 1102, 2),
+                              "section MODUL3, beyond the 2 modules of \"Number of Modules\""}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
@@ -427,6 +443,17 @@ TEST_F(StationFileTest, AModulFileCutShortIsRefused) {
     EXPECT_EQ(boxes.Count(), 1u);
 }
 
+// A module file with a NUL byte is refused naming the line: the value would end there.
+TEST_F(StationFileTest, AModulFileWithANulByteIsRefused) {
+    filetest::WriteBytes(Path("nul.m11"), "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\nTagNo=TI\0-101\r\n"s);
+    model::ScopedProfileFile nul(Path("nul.m11").c_str());
+    boxes.Answer(IDOK);
+    EXPECT_FALSE(model::CheckModulFile(nul.File(), 1101, nullptr));
+    ASSERT_EQ(boxes.Count(), 1u);
+    EXPECT_EQ(boxes.Last().text,
+              kErrorInFile + ("\n" + Path("nul.m11") + ", line 3 (section Switch Amplifier, Ex, 2 Ch ) holds a NUL byte"));
+}
+
 TEST_F(StationFileTest, InFrameOperationASaveKeepsTheModulesStoreFlags) {
     BuildStation();
     app.SetStandalone(FALSE);
@@ -582,6 +609,19 @@ TEST_F(ProjectFileTest, AProjectFileCutShortIsRefused) {
         EXPECT_TRUE(project.ReadProjectFile(Path("whole.prj").c_str(), files, nullptr, &place));
         EXPECT_TRUE(place.IsEmpty());
     }
+}
+
+// A project file with a NUL byte (here in a station's name, which would end there) is refused,
+// and the place names its line.
+TEST_F(ProjectFileTest, AProjectFileWithANulByteIsRefused) {
+    CStringArray files;
+    CString place;
+    filetest::WriteBytes(Path("nul.prj"),
+                         "[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=PlantSlave1\r\nStation1=Plant\0Slave2\r\n"s);
+    files.Add("left over");
+    EXPECT_FALSE(project.ReadProjectFile(Path("nul.prj").c_str(), files, nullptr, &place));
+    EXPECT_EQ(files.GetSize(), 0);
+    EXPECT_EQ(place, "line 4 (section INFORMATION) holds a NUL byte");
 }
 
 TEST_F(ProjectFileTest, AProjectSaveLeavesAWriteProtectedStationFile) {

@@ -178,9 +178,11 @@ void Load(State& s, LayerFile& f) {
         if (err != ENOENT) {
             f.unreadable = true;
             Report(s, f.path + ": cannot be read: " + plat::ReadFailureText(err));
+            // What stands there reads "it is a folder"; any other reason is the system's text.
+            const bool kind = err == ENXIO || err == EISDIR || err == EFBIG;
             Notice(s, f,
-                   "The settings file " + f.path + " cannot be read: it is " + plat::ReadFailureText(err) +
-                       ". The settings it should hold are not used, and it is not written.");
+                   "The settings file " + f.path + " cannot be read: " + (kind ? "it is " : "") +
+                       plat::ReadFailureText(err) + ". The settings it should hold are not used, and it is not written.");
         }
         return;
     }

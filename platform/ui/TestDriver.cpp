@@ -21,9 +21,11 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/FileIo.h"
 #include "platform/gdi/PngFile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Internal.h"
@@ -61,7 +63,13 @@ bool SaveWindowImage(HWND hwnd, const std::string& path) {
     QCoreApplication::processEvents();
     QImage image = PaintedImage(rec->widget);
     if (image.isNull()) image = rec->widget->grab().toImage();
+    errno = 0;  // what the write sets tells why it failed
     return SavePng(image, path);
+}
+
+std::string ScreenshotResult(bool saved, const std::string& path, int error) {
+    if (saved) return "screenshot written to " + path;
+    return "could not write " + path + (error != 0 ? ": " + FileErrorText(error) : std::string());
 }
 
 namespace {

@@ -180,8 +180,13 @@ public:
 // The driver in use; without one the windows wait for a person.
 extern Seam<IUiDriver> g_uiDriver;
 
-// Writes an image of the window (with its children) to a PNG file; false on failure.
+// Writes an image of the window (with its children) to a PNG file; false on failure (errno
+// set when the file could not be written).
 bool SaveWindowImage(HWND hwnd, const std::string& path);
+// What a program says of its screenshot: "screenshot written to <path>", or "could not write
+// <path>" with why, from `error` (the errno of the failed write; 0 when no file was tried):
+// what stands there (a folder, a pipe or device) or the system's text.
+std::string ScreenshotResult(bool saved, const std::string& path, int error);
 
 // Writes an image of the frame window's menu bar with every popup drawn open below its title
 // and cascaded popups beside their item, each popup updated by the window first as when it

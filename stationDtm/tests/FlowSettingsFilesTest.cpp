@@ -1,8 +1,13 @@
 // The program's own settings as the user meets them: a damaged or unreadable registry file is
 // told once at the start, naming the file and where its damaged original was kept; a screenshot
-// run leaves the recent-file list as it was.
+// run leaves the recent-file list as it was, and one that cannot write its file says why.
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/registry/Registry.h"
@@ -76,6 +81,37 @@ TEST_F(SettingsFilesFlow, AScreenshotRunKeepsTheRecentFileList) {
     ASSERT_TRUE(started);
     EXPECT_EQ(App().GetProfileString("Recent File List", "File1", ""), CString("/earlier/two.rsx"));
     EXPECT_EQ(App().GetProfileString("Recent File List", "File2", ""), CString());
+}
+
+// "--screenshot" onto something that takes no file (a folder, a named pipe, a device, a link
+// loop): the run ends with exit code 1 and says what stands there, which is left as it was.
+TEST_F(SettingsFilesFlow, AScreenshotThatCannotBeWrittenSaysWhatStandsThere) {
+    std::filesystem::create_directory(Path("folder.png"));
+    ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink(Path("loop.png"), Path("loop.png"));
+    const struct {
+        const char* what;
+        std::string path;
+        std::string told;
+    } cases[] = {
+        {"folder", Path("folder.png"), "a folder"},
+        {"named pipe", Path("pipe.png"), "not a regular file (a pipe, socket or device)"},
+        {"device", "/dev/null", "not a regular file (a pipe, socket or device)"},
+        {"link loop", Path("loop.png"), std::strerror(ELOOP)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mode_t type = qz::testing::FileTypeAt(c.path);
+        ::testing::internal::CaptureStderr();
+        const bool started = StartProgram({"--screenshot", c.path});
+        const int code = started ? RunProgram() : -1;
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(told.find("StationDtm: could not write " + c.path + ": " + c.told + "\n"), std::string::npos) << told;
+        EXPECT_EQ(qz::testing::FileTypeAt(c.path), type) << "left as it was";
+        EndProgram();
+    }
 }
 
 }  // namespace

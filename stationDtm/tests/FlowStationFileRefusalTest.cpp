@@ -71,9 +71,11 @@ protected:
 };
 
 // "File" > "Open station file" with a file of two modules in one slot, of a two-slot module over
-// the next or cut short: one message names the file and the place, the station keeps its
-// modules and the views show them as before; the good file then loads.
-TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotOrCutShortIsRefused) {
+// the next, cut short, or whose data would go without a word (a NUL byte in a value or a section
+// header, a section twice, a module section behind the count): one message names the file and
+// the place, the station keeps its modules and the views show them as before; the good file
+// then loads.
+TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotCutShortOrDamagedIsRefused) {
     CModulList* station = SavedStation();
     ASSERT_NE(station, nullptr);
     const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
@@ -81,6 +83,8 @@ TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotOrCutShortIsRefu
     const size_t third = good.find("[MODUL3]");
     const size_t fourth = good.find("[MODUL4]");
     const size_t midLine = good.find("\r\n", third + 40) - 2;
+    const size_t tag = good.find("\r\nTagNo=", fourth) + 8;
+    const std::string second = good.substr(good.find("[MODUL2]"), third - good.find("[MODUL2]"));
     const struct {
         const char* file;
         std::string text;
@@ -90,6 +94,15 @@ TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotOrCutShortIsRefu
         {"overlap.rsx", Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=4\r\n"), "slot 4 (section MODUL4)"},
         {"cut.rsx", good.substr(0, midLine), "cut short in section MODUL3: section MODUL4 is missing"},
         {"short.rsx", good.substr(0, fourth), "cut short: section MODUL4 is missing"},
+        {"nulvalue.rsx", good.substr(0, tag) + "AB" + std::string(1, '\0') + "CD" + good.substr(tag),
+         "line " + std::to_string(LineOf(good, tag)) + " (section MODUL4) holds a NUL byte"},
+        {"nulheader.rsx", Replaced(good, "[MODUL3]", "[MODUL3]", "[MOD" + std::string(1, '\0') + "UL3]"),
+         "line " + std::to_string(LineOf(good, third)) + " (a section's header) holds a NUL byte"},
+        {"sectiontwice.rsx", good + second,
+         "section MODUL2 comes twice, in line " + std::to_string(LineOf(good, good.find("[MODUL2]"))) + " and line " +
+             std::to_string(LineOf(good, good.size()))},
+        {"beyond.rsx", good + "[MODUL5]\r\nDevice=1101\r\nSlot=7\r\n",
+         "section MODUL5, beyond the 4 modules of \"Number of Modules\""},
     };
     const std::vector<std::string> seen = Seen(*station);
     for (const auto& r : refused) {
@@ -160,8 +173,24 @@ TEST_F(StationFileRefusalFlow, AProjectLeavesOutTheStationFilesItCannotTakeWhole
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// "File" > "Import station" of a text whose record names slot 99, one with a TAG of a megabyte
-// and an empty one: each message names the file (and the record's line), the station and the
+// "Load project" of a project file with a NUL byte in a station's name is refused naming the
+// file and the line; no station is taken from it.
+TEST_F(StationFileRefusalFlow, AProjectFileWithANulByteIsRefusedNamingTheLine) {
+    ASSERT_NE(SavedStation(), nullptr);
+    qz::testing::WriteBytes(Path("nul.prj"), "[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=go" +
+                                                 std::string(1, '\0') + "od\r\n");
+    const std::string message = kErrorInFile + Path("nul.prj") + ", line 3 (section INFORMATION) holds a NUL byte";
+    ui.boxes.clear();
+    ui.AnswerBox(message, IDOK);
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("nul.prj").c_str()); });
+    Command(ui::ID_FILE_LOAD_PROJECT);
+    EXPECT_EQ(Shown(), std::vector<std::string>{message});
+    EXPECT_EQ(Project().GetCount(), 0);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// "File" > "Import station" of a text whose record names slot 99, one with a TAG of a megabyte,
+// one with a TAG holding a NUL byte and an empty one: each message names the file (and the record's line), the station and the
 // views stay as they were.
 TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     CModulList* station = SavedStation();
@@ -179,6 +208,8 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     const size_t tagStart = record + std::string("\n1102\t0\t5\t1\t").size();
     std::string longTag = text;
     longTag.replace(tagStart, text.find('\t', tagStart) - tagStart, std::string(1 << 20, 'T'));
+    std::string nulTag = text;
+    nulTag.replace(tagStart, text.find('\t', tagStart) - tagStart, "AB" + std::string(1, '\0') + "CD");
     const struct {
         const char* file;
         std::string text;
@@ -189,6 +220,7 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
         {"longtag.txt", longTag,
          "The module in slot 5 holds an invalid value in the field \"TagNo\".\nThe import will be interrupted !\n" +
              Path("longtag.txt") + ", line " + std::to_string(line)},
+        {"nultag.txt", nulTag, kErrorInFile + Path("nultag.txt") + ", line " + std::to_string(line) + " holds a NUL byte"},
         {"empty.txt", "",
          "The file " + Path("empty.txt") + " is empty. Import of data is not possible. Operation is interrupted."},
     };

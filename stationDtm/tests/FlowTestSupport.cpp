@@ -222,6 +222,12 @@ int ProgramFlow::EndProgram() {
     return code;
 }
 
+int ProgramFlow::RunProgram() {
+    const int code = m_app->Run();
+    m_running = false;
+    return code;
+}
+
 bool ProgramFlow::StartUnderFrame(const std::string& deviceName) {
     if (!StartProgram({"-Embedding"})) return false;
     frame = std::make_unique<qz::testing::TestFrame>(deviceName);

@@ -127,6 +127,9 @@ protected:
     // after the frame's ExitDTM), then the rest of what AfxWinMain does. The DTM object and the
     // test frame go first.
     int EndProgram();
+    // Runs the started program's message loop to its end as AfxWinMain does (CWinApp::Run, which
+    // ends with ExitInstance); its exit code. EndProgram then only tidies up.
+    int RunProgram();
 
     // Under a frame: starts StationDtm as a frame starts the DTM ("-Embedding"), builds the test
     // frame with its one instance and creates the DTM object by class id. false when one step

@@ -120,6 +120,36 @@ TEST_F(LoginWithoutFileTest, SaysTheFileIsMissingAndOnlyTheMasterLogsIn) {
     EXPECT_FALSE(CPasswordFile::Exists());  // a log-in creates no file
 }
 
+// A password file that is there but cannot be read is named with the reason, when the password
+// field is entered and at OK, for every name but the master's: the user of the file is not told
+// "Wrong password", the dialog stays open and the session as it was.
+TEST_F(LoginTest, AnUnreadablePasswordFileIsNamedWithTheReason) {
+    ::chmod(root.c_str(), 0755);
+    ::chmod(SettingsDir().c_str(), 0777);
+    const std::string bytes = PwdBytes();
+    for (const usertest::UnreadableKind& kind : usertest::kUnreadableKinds) {
+        SCOPED_TRACE(kind.name);
+        const mode_t type = usertest::MakeUnreadable(PwdPath(), kind);
+        const Box unreadable = usertest::UnreadableBox(PwdPath(), kind.Reason());
+        boxes.ClearRequests();
+        QueueAnswers({unreadable, unreadable});
+        usertest::RunAs(kind.unprivileged, [&] {
+            CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
+            logic.OnInitDialog();
+            EXPECT_FALSE(LogIn(logic, "Carl", "Carlpw"));
+            EXPECT_EQ(logic.GetResult(), 0);
+            EXPECT_EQ(logic.TakeFocusRequest(), IDC_LOGIN_USER_NAME);
+        });
+        EXPECT_EQ(BoxesOf(boxes), (std::vector<Box>{unreadable, unreadable}));
+        EXPECT_EQ(session.GetAccessLevel(), 3);
+        EXPECT_EQ(session.GetUserName(), "Prev");
+        EXPECT_EQ(clock.TickMs(), 0u);  // no failed attempt to slow down
+        EXPECT_EQ(usertest::FileTypeAt(PwdPath()), type) << "left as it was";
+        std::filesystem::remove_all(PwdPath());
+        usertest::WriteBytes(PwdPath(), bytes);
+    }
+}
+
 TEST_F(LoginTest, TryAgainAfterAWrongPassword) {
     const std::vector<Box> expected{kYes, LevelBox("SPECIALIST")};
     QueueAnswers(expected);

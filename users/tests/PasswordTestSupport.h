@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +31,8 @@
 #include "platform/base/Clock.h"
 #include "platform/base/MessageBox.h"
 #include "testing/FileBytes.h"
+#include "testing/Unprivileged.h"
+#include "testing/platform/HostileFiles.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/TempRegistry.h"
 #include "testing/platform/VirtualClock.h"
@@ -104,6 +110,74 @@ inline const Box kBoxOldFormat{
 
 inline Box LevelBox(const char* levelName) {
     return {std::string("Your admittance level is: ") + levelName, "Information", MB_ICONINFORMATION};
+}
+
+// Things that stand where the password file is read and cannot be read, and the reason the
+// program gives. "mode 0000" keeps the file's bytes and binds only an ordinary user: its row runs
+// as one (qz::testing::ScopedUnprivileged), so it holds when the tests run as the superuser too.
+struct UnreadableKind {
+    const char* name;
+    const char* told;  // what stands there, or nullptr for the system's text of `error`
+    int error = 0;
+    bool unprivileged = false;
+
+    // In the locale of the run.
+    std::string Reason() const { return told != nullptr ? told : std::strerror(error); }
+};
+
+inline const UnreadableKind kUnreadableKinds[] = {
+    {"mode 0000", nullptr, EACCES, true},
+    {"named pipe", "not a regular file (a pipe, socket or device)"},
+    {"link to /dev/null", "not a regular file (a pipe, socket or device)"},
+    {"folder", "a folder"},
+    {"link loop", nullptr, ELOOP},
+};
+
+// Puts the kind at the path, in place of the file there (whose bytes "mode 0000" keeps); the
+// file type left there, to compare after the run.
+inline mode_t MakeUnreadable(const std::string& path, const UnreadableKind& kind) {
+    const std::string name = kind.name;
+    if (name == "mode 0000") {
+        ::chmod(path.c_str(), 0);
+    } else {
+        std::filesystem::remove_all(path);
+        if (name == "named pipe") {
+            EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else if (name == "link to /dev/null") {
+            std::filesystem::create_symlink("/dev/null", path);
+        } else if (name == "folder") {
+            std::filesystem::create_directory(path);
+        } else {
+            std::filesystem::create_symlink(path, path);
+        }
+    }
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0);
+    return st.st_mode & S_IFMT;
+}
+
+using qz::testing::FileTypeAt;
+
+// Runs `steps` as an ordinary user when asked (see qz::testing::ScopedUnprivileged), else as
+// the tests run.
+inline void RunAs(bool unprivileged, const std::function<void()>& steps) {
+    if (!unprivileged) return steps();
+    const qz::testing::ScopedUnprivileged user;
+    ASSERT_TRUE(user.Ok());
+    steps();
+}
+
+// The message that the password file cannot be read.
+inline Box UnreadableBox(const std::string& path, const std::string& reason) {
+    return {"The password file " + path + " cannot be read: " + reason +
+                ".\nNo user of the file can log in, and the user administration cannot change it, until it can be read.",
+            "Error", MB_ICONSTOP};
+}
+
+// The file error message (62611) with its reason.
+inline Box FileErrorBox(const std::string& path, const std::string& reason) {
+    return {"The file " + path + " could not be opened because of the following error:\n" + reason, "(program title)",
+            MB_ICONERROR};
 }
 
 // Entries are slow to make on purpose (Argon2id); the tests make each one once.

@@ -360,8 +360,7 @@ TEST_F(UserAdminTest, ChangePasswordChecksTheCurrentOneAgainAtOk) {
 // program reads while the command's dialog was open) is reported by every command that writes
 // it, with the file's name and the reason; the file stays as it was and nothing changes.
 TEST_F(UserAdminTest, AFileThatCannotBeWrittenIsReportedByEveryChange) {
-    const Box cannotWrite{"The file " + PwdPath() + " could not be opened because of the following error:\n" + std::strerror(EFBIG),
-                          "(program title)", MB_ICONERROR};
+    const Box cannotWrite = usertest::FileErrorBox(PwdPath(), "larger than 64 MB");
     const Box removeQuestion{"Do you really want to remove the user \"Anna\"?", "! Attention !", MB_YESNO | MB_ICONERROR};
     std::uintmax_t size = 0;
     auto breakFile = [&] {
@@ -412,6 +411,77 @@ TEST_F(UserAdminTest, AFileThatCannotBeWrittenIsReportedByEveryChange) {
         EXPECT_EQ(CheckPasswordEntry("Carlpw", CPasswordFile::LookUp("Carl"), "Carl"), 3);
         EXPECT_TRUE(CPasswordFile::LookUp("Emil").IsEmpty());
     }
+}
+
+// A password file that is there but cannot be read (a file the user may not read, or a pipe, a
+// device, a folder or a link loop in its place): opening the administration says so with the
+// file and the reason, the list stays empty, and "Install user" names the reason again; the
+// thing there is left as it was.
+TEST_F(UserAdminTest, AnUnreadablePasswordFileIsNamedWithTheReason) {
+    ::chmod(root.c_str(), 0755);
+    ::chmod(SettingsDir().c_str(), 0777);
+    const std::string bytes = PwdBytes();
+    dialogs.install = [](CLoginLogic& login) {
+        usertest::Fill(login, "Emil", "Emilpw");
+        EXPECT_FALSE(login.OnOK());
+        login.OnCancel();
+    };
+    for (const usertest::UnreadableKind& kind : usertest::kUnreadableKinds) {
+        SCOPED_TRACE(kind.name);
+        const mode_t type = usertest::MakeUnreadable(PwdPath(), kind);
+        const std::vector<Box> expected{usertest::UnreadableBox(PwdPath(), kind.Reason()),
+                                        usertest::FileErrorBox(PwdPath(), kind.Reason())};
+        boxes.ClearRequests();
+        QueueAnswers(expected);
+        usertest::RunAs(kind.unprivileged, [&] {
+            Open("Carl", 3);
+            EXPECT_TRUE(admin->GetItems().empty());
+            admin->OnInstallUser();
+        });
+        EXPECT_EQ(BoxesOf(boxes), expected);
+        EXPECT_EQ(usertest::FileTypeAt(PwdPath()), type) << "left as it was";
+        std::filesystem::remove_all(PwdPath());
+        usertest::WriteBytes(PwdPath(), bytes);
+    }
+}
+
+// A password file that cannot be made (a settings folder the user may not write, one below a
+// file) is reported with the reason when the administration opens and again by "Install user".
+TEST_F(UserAdminTest, APasswordFileThatCannotBeMadeIsNamedWithTheReason) {
+    ::chmod(root.c_str(), 0755);
+    usertest::WriteBytes(root + "/file", "");
+    const struct {
+        const char* what;
+        std::string folder;
+        std::string reason;
+        bool unprivileged;
+    } cases[] = {
+        {"read-only settings folder", SettingsDir(), std::strerror(EACCES), true},
+        {"settings folder below a file", root + "/file/settings", std::strerror(ENOTDIR), false},
+    };
+    dialogs.install = [](CLoginLogic& login) {
+        usertest::Fill(login, "Emil", "Emilpw");
+        EXPECT_FALSE(login.OnOK());
+        login.OnCancel();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(PwdPath());
+        ::chmod(SettingsDir().c_str(), 0555);
+        CMirexFile::SetWindowsDir(c.folder.c_str());
+        const std::string path = c.folder + "/quillnet.pwd";
+        const std::vector<Box> expected{usertest::kBoxNoUser, usertest::FileErrorBox(path, c.reason),
+                                        usertest::FileErrorBox(path, c.reason)};
+        boxes.ClearRequests();
+        QueueAnswers(expected);
+        usertest::RunAs(c.unprivileged, [&] {
+            Open("Carl", 3);
+            admin->OnInstallUser();
+        });
+        EXPECT_EQ(BoxesOf(boxes), expected);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    ::chmod(SettingsDir().c_str(), 0700);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <set>
 
 #include "platform/registry/tests/RegistryFixture.h"
+#include "testing/Unprivileged.h"
 
 using regtest::Exists;
 using regtest::ReadFile;
@@ -598,6 +600,26 @@ TEST_F(RegistryTest, HostileThingsInPlaceOfAFileAreNeitherWaitedForNorRead) {
             unlink(file.c_str());
         }
     }
+}
+
+// A machine-wide file another user's step left unreadable (mode 0000, read by an ordinary user)
+// and a link loop in place of a file: the notice gives the system's reason as it stands.
+TEST_F(RegistryTest, AFileThatCannotBeOpenedIsToldWithTheSystemsReason) {
+    chmod(root_.c_str(), 0755);
+    chmod(machine_.c_str(), 0755);
+    WriteFile(MachineFile("HKLM"), "QZREG 1\n[K]\n\"v\"=\"x\"\n");
+    chmod(MachineFile("HKLM").c_str(), 0);
+    ASSERT_EQ(symlink(MachineFile("HKCR").c_str(), MachineFile("HKCR").c_str()), 0);
+    {
+        qz::testing::ScopedUnprivileged user;
+        ASSERT_TRUE(user.Ok());
+        EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, "K", "v"), "<error 2>");
+    }
+    const auto notice = [this](const char* hive, int error) {
+        return "The settings file " + MachineFile(hive) + " cannot be read: " + std::strerror(error) +
+               ". The settings it should hold are not used, and it is not written.";
+    };
+    EXPECT_EQ(plat::TakeRegistryNotices(), (std::vector<std::string>{notice("HKLM", EACCES), notice("HKCR", ELOOP)}));
 }
 
 // Each damaged or unreadable file gives the user one notice, however often it is read: which
