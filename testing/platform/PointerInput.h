@@ -7,6 +7,8 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/MessageBox.h"
 
+class QWidget;
+
 namespace plat {
 
 enum class PointerButton { Left,
@@ -15,5 +17,7 @@ enum class PointerButton { Left,
 // Moves the pointer onto the point of the window (client coordinates) and clicks there; false
 // when the window is gone or not shown.
 bool ClickWithPointer(HWND window, CPoint client, PointerButton button);
+// The same for a widget the layer does not know by a handle (the print preview's buttons).
+bool ClickWithPointer(QWidget* widget, CPoint client, PointerButton button);
 
 }  // namespace plat
