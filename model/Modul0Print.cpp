@@ -262,8 +262,12 @@ int CModul0::PrintValues(CDC* pDC, int y, int flags) {
         pDC->LineTo(kLeft, bottom);
     };
 
-    // The two interface rows; the redundant unit's follow the primary unit's.
-    const int rows = y + (r * kTitleHeight + 900) / 2 - (m_bIsRedundant ? 2 * kRow : 0);
+    // The two interface rows, below the interface frame that PrintParameters drew above y. The
+    // redundant unit, printed at the primary's y, places them as a unit without redundancy: below
+    // the primary's rows and above the backplane frame (its copy may carry the station's
+    // redundancy, which would put them onto the primary's).
+    const int rowsR = m_bIsRedundant ? 0 : r;
+    const int rows = y + (rowsR * kTitleHeight + 900) / 2;
     slotAndTag(rows, rows - 2 * kRow);
     DrawCells(*this, pDC, kTitleRight, rows, rows - kRow,
               {{100, "PC"},

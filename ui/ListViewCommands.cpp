@@ -125,7 +125,7 @@ void CQelRemoteDTMView::OnUpdateViewCommand(CCmdUI* pCmdUI) {
     c.project = GetDocument() != nullptr ? GetDocument()->GetStationList() : nullptr;
     c.listMode = m_nListMode;
     c.selectedRows = int(GetListCtrl().GetSelectedCount());
-    c.printRedundancy = GetRedundancy();
+    c.printRedundancy = RedundancyOf(c.station);
     const ui::CommandState state = ui::ListViewCommandState(pCmdUI->m_nID, c);
     if (!state.decided) {
         pCmdUI->ContinueRouting();

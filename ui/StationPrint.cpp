@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "model/Modul.h"
+#include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/ModulTypes.h"
 #include "platform/base/Clock.h"
@@ -83,7 +84,21 @@ int CStationPrint::CountWiringPages(const CModulList* list) {
     return list != nullptr ? (list->GetSlotCount() + 7) / 8 : 0;
 }
 
+void CStationPrint::TakeStation(const CModulList* list) {
+    const CModul0* unit = list != nullptr ? list->GetCommUnit() : nullptr;
+    if (unit == nullptr) return;
+    SetZun(unit->IsZun());
+    SetRedundancy(unit->GetRedundancy());
+}
+
+int CStationPrint::RedundancyOf(const CModulList* list) {
+    const CModul0* unit = list != nullptr ? list->GetCommUnit() : nullptr;
+    return unit != nullptr ? unit->GetRedundancy() : 0;
+}
+
 int CStationPrint::CountDocumentPages(CModulList* list) {
+    // The pages are of this station, whatever file was loaded last.
+    TakeStation(list);
     const int rows = CountWiringPages(list);
     CountParameterPages(list);
     m_nModbusPages = 0;

@@ -9,7 +9,8 @@
 // the body down to -2340 and the title block down to -2690.
 //
 // A print job: CountDocumentPages (or the three counts one by one) once, then for every page
-// SetUserName and PrintPage (or the page kind's own operation).
+// SetUserName and PrintPage (or the page kind's own operation). CountDocumentPages takes the
+// product line and redundancy of the station it counts, so the pages are that station's.
 
 #include <array>
 #include <vector>
@@ -68,6 +69,11 @@ public:
     // Whether the station has a redundant comm unit.
     void SetRedundancy(int redundancy) { m_nRedundancy = redundancy; }
     int GetRedundancy() const { return m_nRedundancy; }
+    // Takes the product line and the redundancy of the station's comm unit (nothing without
+    // one); every print job does so before it counts its pages (CountDocumentPages).
+    void TakeStation(const CModulList* list);
+    // The redundancy of the station's comm unit, 0 without one.
+    static int RedundancyOf(const CModulList* list);
     // The logged-in user's name, set before every page.
     void SetUserName(const CString& name) { m_strUserName = name; }
     const CString& GetUserName() const { return m_strUserName; }

@@ -311,11 +311,11 @@ void CStationPrint::PrintModulWiring(CDC* pDC, int position, CModul* modul) {
         const int number = (numbers != nullptr ? numbers[index] : index + 1) - numberOffset;
         const int lineA = number - 1;
         const int lineRest = byIndex ? j : lineA;
-        // A hidden terminal gets neither a designation nor texts.
-        if (index < 32 && ((hidden >> index) & 1) != 0) continue;
         if (lineA >= 0 && lineA < lines) {
             LeftText(pDC, lineRect(kColA, kColB, lineA), 10, TerminalDesignation(modul, index));
         }
+        // A hidden terminal keeps its designation but gets no number and no cable texts.
+        if (index < 32 && ((hidden >> index) & 1) != 0) continue;
         if (lineRest < 0 || lineRest >= lines) continue;
         LeftText(pDC, lineRect(kColB, kColCable1, lineRest), 25, At(modul->GetTerminalTexts(), index));
         modul->PrintTableCellFitted(pDC, lineRect(kColCable1, kColCable2, lineRest), At(modul->GetCableFrom(), index), 23);

@@ -195,21 +195,27 @@ TEST_F(Modul0PrintTest, InterfaceAndBackplaneCellsOfAModbusTcpUnit) {
     EXPECT_FALSE(HasText("Temperature class")) << "a Qel unit";
 }
 
+// The redundant unit's two rows lie below the primary's and above the backplane's title frame
+// (the rows of a unit without redundancy): whether its copy carries the station's redundancy
+// (read from the station) or not (the pair made in the comm unit dialog).
 TEST_F(Modul0PrintTest, RedundantPairOfEachLine) {
     struct Case {
         BOOL zun;
+        int secondRedundancy;
         const char* slot;
         const char* backplane;
     };
-    for (const Case& c : {Case{FALSE, "1-red", "Qel 7333/35"}, Case{TRUE, "0-red", "Zun 7775"}}) {
-        SCOPED_TRACE(c.slot);
+    for (const Case& c : {Case{FALSE, 1, "1-red", "Qel 7333/35"}, Case{FALSE, 0, "1-red", "Qel 7333/35"},
+                          Case{TRUE, 1, "0-red", "Zun 7775"}, Case{TRUE, 0, "0-red", "Zun 7775"}}) {
+        SCOPED_TRACE(std::string(c.slot) + " R=" + std::to_string(c.secondRedundancy));
         device.Clear();
         auto unit = Unit(c.zun ? 8207 : 8107, c.zun);
-        unit->SetRedundant(1);
         unit->SetTClass(1);
         unit->SetPcBusAddress(3);
         CModul0 second(*unit);
         second.SetIsRedundant(TRUE);
+        second.SetRedundant(c.secondRedundancy);
+        unit->SetRedundant(1);
         Print(*unit, &second);
         EXPECT_TRUE(HasText(c.slot));
         EXPECT_TRUE(HasText("like primary"));
@@ -218,10 +224,16 @@ TEST_F(Modul0PrintTest, RedundantPairOfEachLine) {
         EXPECT_TRUE(HasText(c.backplane));
         EXPECT_TRUE(HasText("Applicat."));
         EXPECT_EQ(HasText("T6"), bool(c.zun)) << "the T-class of the primary unit";
-        // The redundant unit's rows follow the primary's.
-        const CRect primaryPc = CellOf("3");
-        const CRect secondaryPc = CellOf("131");
-        EXPECT_EQ(secondaryPc.top, primaryPc.top - 100);
+        // y below the titles (R = 1: 900); the interface frame ends 600 above it, the primary's
+        // rows 500 above it, the backplane's title frame begins 300 above it.
+        const int y = kTop - 900;
+        EXPECT_EQ(CellOf("3").top, y + 600) << "the primary's service-bus row";
+        const CRect slot = CellOf(c.slot);  // both interface rows of the redundant unit
+        EXPECT_EQ(slot.top, y + 450);
+        EXPECT_EQ(slot.bottom, y + 350);
+        EXPECT_EQ(CellOf("131").top, y + 450);
+        EXPECT_EQ(CellOf("131").bottom, y + 400);
+        EXPECT_EQ(CellOf("like primary").top, y - 50) << "its backplane row, 50 below the primary's";
     }
 }
 

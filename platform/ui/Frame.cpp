@@ -270,8 +270,10 @@ public:
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
         QWidget* top = widget->window();
+        // Only the frame's own window: a window it owns that the layer does not know (the print
+        // preview) keeps its keys; Delete there must not delete the selected module.
         WindowRec* rec = top != nullptr ? FindWindowRec(top) : nullptr;
-        if (rec == nullptr || rec->kind != WindowKind::Frame || rec->handler == nullptr) return false;
+        if (rec == nullptr || rec->widget != top || rec->kind != WindowKind::Frame || rec->handler == nullptr) return false;
         auto* frame = dynamic_cast<CFrameWnd*>(rec->handler);
         if (frame == nullptr || !IsWindowEnabled(rec->hwnd)) return false;
         const auto* key = static_cast<QKeyEvent*>(event);

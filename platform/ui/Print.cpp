@@ -4,17 +4,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPixmap>
-#include <QPrinter>
 #include <QPointer>
+#include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -137,11 +142,198 @@ bool PrintPages(CView& view, CPrintInfo& info, CDC& dc, const std::function<QPai
     return ok;
 }
 
-// The preview window: the pages one below the other. It is a window of the view's main window
-// and goes with it; Qt deletes it then, and the pointer forgets it.
+// The preview window: a toolbar (Print..., Next Page, Prev Page, Two Page / One Page, Zoom In,
+// Zoom Out, Close) over the pages. Without zoom the current page, or it and the next side by side,
+// fill the window; Zoom In shows the current page larger in two steps (scrolled when it does not
+// fit), Zoom Out goes back. A click on the page zooms in, and at the largest zoom back out.
+// Escape closes the window, Page Down and Page Up turn the pages (zoomed they scroll).
+//
+// It is one window of the view's main window, modal to it as the preview takes the main window's
+// place while it is shown, and goes with it; Qt deletes it then, and the pointer forgets it.
+class PreviewPages : public QWidget {
+public:
+    explicit PreviewPages(const std::vector<QImage>& pages) : pages_(pages) { setAutoFillBackground(false); }
+
+    int first = 0;  // the page shown first (0-based)
+    int shown = 1;  // one page, or two side by side
+    int zoom = 0;   // 0: fitted into the window; 1 and 2: larger
+    std::function<void()> clicked;
+
+    // The size the zoomed page needs; nothing without zoom (the pages fit the window).
+    QSize ZoomedSize() const {
+        if (zoom == 0 || pages_.empty()) return QSize(0, 0);
+        const QSize page = pages_.front().size() * ZoomScale();
+        return page + QSize(2 * kGap, 2 * kGap);
+    }
+    int ShownCount() const { return zoom == 0 ? shown : 1; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(128, 128, 128));
+        if (pages_.empty()) return;
+        const int count = std::min(ShownCount(), int(pages_.size()) - first);
+        const QSizeF page = pages_.front().size();
+        qreal scale = ZoomScale();
+        if (zoom == 0) {
+            scale = std::min((width() - (count + 1) * kGap) / (count * page.width()), (height() - 2 * kGap) / page.height());
+            scale = std::max(scale, 0.05);
+        }
+        const QSizeF drawn = page * scale;
+        const qreal total = count * drawn.width() + (count - 1) * kGap;
+        qreal x = std::max<qreal>(kGap, (width() - total) / 2);
+        const qreal y = std::max<qreal>(kGap, (height() - drawn.height()) / 2);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int i = 0; i < count; ++i) {
+            const QRectF target(QPointF(x, y), drawn);
+            painter.fillRect(target.translated(3, 3), Qt::black);  // the sheet's shadow
+            painter.drawImage(target, pages_[size_t(first + i)]);
+            x += drawn.width() + kGap;
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && clicked) clicked();
+    }
+
+private:
+    static constexpr int kGap = 10;
+    qreal ZoomScale() const { return zoom == 2 ? 1.5 : 1.0; }
+    const std::vector<QImage>& pages_;
+};
+
+class PagePreview : public QWidget {
+public:
+    PagePreview(QWidget* owner, const std::vector<QImage>& pages, HWND view)
+        : QWidget(owner, Qt::Window), pages_(new PreviewPages(pages)), count_(int(pages.size())), view_(view) {
+        setAttribute(Qt::WA_DeleteOnClose);
+        if (owner != nullptr) setWindowModality(Qt::WindowModal);
+        setWindowTitle(QStringLiteral("Print Preview"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new QHBoxLayout;
+        bar->setContentsMargins(4, 4, 4, 4);
+        auto button = [&](const char* text, void (PagePreview::*action)()) {
+            auto* b = new QPushButton(QString::fromUtf8(text));
+            b->setAutoDefault(false);
+            PressAtOnceOnShortcut(b);  // Alt and the letter press it at once, as a click
+            connect(b, &QPushButton::clicked, this, action);
+            bar->addWidget(b);
+            return b;
+        };
+        button("&Print...", &PagePreview::Print);
+        next_ = button("&Next Page", &PagePreview::NextPage);
+        prev_ = button("Pre&v Page", &PagePreview::PrevPage);
+        pages2_ = button("&Two Page", &PagePreview::ToggleTwoPages);
+        zoomIn_ = button("Zoom &In", &PagePreview::ZoomIn);
+        zoomOut_ = button("Zoom &Out", &PagePreview::ZoomOut);
+        button("&Close", &PagePreview::CloseWindow);
+        page_ = new QLabel;
+        bar->addSpacing(12);
+        bar->addWidget(page_);
+        bar->addStretch(1);
+        layout->addLayout(bar);
+        scroll_ = new QScrollArea;
+        scroll_->setWidgetResizable(true);
+        scroll_->setWidget(pages_);
+        scroll_->setFocusPolicy(Qt::StrongFocus);
+        layout->addWidget(scroll_, 1);
+        pages_->clicked = [this] {
+            if (pages_->zoom < 2) {
+                ZoomIn();
+            } else {
+                pages_->zoom = 0;
+                Show();
+            }
+        };
+        auto key = [&](QKeySequence sequence, void (PagePreview::*action)()) {
+            auto* shortcut = new QShortcut(sequence, this);
+            connect(shortcut, &QShortcut::activated, this, action);
+        };
+        key(QKeySequence(Qt::Key_Escape), &PagePreview::CloseWindow);
+        key(QKeySequence(Qt::Key_PageDown), &PagePreview::PageDown);
+        key(QKeySequence(Qt::Key_PageUp), &PagePreview::PageUp);
+        Show();
+    }
+
+    void CloseWindow() { close(); }
+
+private:
+    void Print() {
+        // The preview ends, then the view's print command runs as if chosen from the menu: the
+        // print dialog, the printer or PDF file, and the command's rule decides whether it may.
+        const HWND view = view_;
+        close();
+        if (view != nullptr) ::SendMessage(view, WM_COMMAND, ID_FILE_PRINT, 0);
+    }
+    void NextPage() {
+        if (pages_->first + pages_->ShownCount() < count_) ++pages_->first;
+        scroll_->verticalScrollBar()->setValue(0);
+        Show();
+    }
+    void PrevPage() {
+        if (pages_->first > 0) --pages_->first;
+        scroll_->verticalScrollBar()->setValue(0);
+        Show();
+    }
+    void ToggleTwoPages() {
+        if (pages_->zoom == 0 && count_ > 1) pages_->shown = pages_->shown == 1 ? 2 : 1;
+        Show();
+    }
+    void ZoomIn() {
+        if (pages_->zoom < 2) ++pages_->zoom;
+        Show();
+    }
+    void ZoomOut() {
+        if (pages_->zoom > 0) --pages_->zoom;
+        Show();
+    }
+    // Page Down and Page Up turn the pages; while zoomed they scroll the page.
+    void PageDown() { Turn(QAbstractSlider::SliderPageStepAdd, &PagePreview::NextPage); }
+    void PageUp() { Turn(QAbstractSlider::SliderPageStepSub, &PagePreview::PrevPage); }
+    void Turn(QAbstractSlider::SliderAction scroll, void (PagePreview::*turn)()) {
+        if (pages_->zoom == 0) {
+            (this->*turn)();
+        } else {
+            scroll_->verticalScrollBar()->triggerAction(scroll);
+        }
+    }
+    // The buttons as the pages shown allow them, the page number, and the pages.
+    void Show() {
+        const int first = pages_->first;
+        const int shown = std::min(pages_->ShownCount(), std::max(0, count_ - first));
+        next_->setEnabled(first + pages_->ShownCount() < count_);
+        prev_->setEnabled(first > 0);
+        pages2_->setText(pages_->shown == 2 ? QStringLiteral("&One Page") : QStringLiteral("&Two Page"));
+        pages2_->setEnabled(pages_->zoom == 0 && count_ > 1);
+        zoomIn_->setEnabled(pages_->zoom < 2 && count_ > 0);
+        zoomOut_->setEnabled(pages_->zoom > 0);
+        if (count_ == 0) {
+            page_->clear();
+        } else if (shown == 2) {
+            page_->setText(QStringLiteral("Pages %1-%2 of %3").arg(first + 1).arg(first + 2).arg(count_));
+        } else {
+            page_->setText(QStringLiteral("Page %1 of %2").arg(first + 1).arg(count_));
+        }
+        pages_->setMinimumSize(pages_->ZoomedSize());
+        pages_->update();
+    }
+
+    PreviewPages* pages_;
+    QScrollArea* scroll_ = nullptr;
+    QPushButton* next_ = nullptr;
+    QPushButton* prev_ = nullptr;
+    QPushButton* pages2_ = nullptr;
+    QPushButton* zoomIn_ = nullptr;
+    QPushButton* zoomOut_ = nullptr;
+    QLabel* page_ = nullptr;
+    const int count_;
+    const HWND view_;
+};
+
 struct Preview {
     std::vector<QImage> pages;
-    QPointer<QScrollArea> window;
+    QPointer<PagePreview> window;
 };
 
 Preview& ThePreview() {
@@ -172,8 +364,13 @@ std::string PdfFolder() {
 }
 
 std::string PdfPathOf(const std::string& file) {
-    if (file.empty() || file.front() == '/') return file;
-    return PdfFolder() + "/" + file;
+    if (file.empty()) return file;
+    // A name without an extension gets ".pdf", as a save dialog for PDF files gives it.
+    const size_t name = file.find_last_of('/') == std::string::npos ? 0 : file.find_last_of('/') + 1;
+    std::string path = file;
+    if (name < file.size() && file.find('.', name) == std::string::npos) path += ".pdf";
+    if (path.front() == '/') return path;
+    return PdfFolder() + "/" + path;
 }
 
 BOOL RunPrintDialog(CWnd* parent, CPrintInfo& info) {
@@ -244,8 +441,9 @@ bool PrintView(CView& view, CPrintInfo& info) {
 bool PrintsToFile(const CPrintInfo& info) { return info.m_strPrinter.IsEmpty() || info.m_strPrinter == kPdfPrinter; }
 
 bool PreviewView(CView& view, CPrintInfo& info) {
+    // A preview shown already ends first: its window shows the pages about to be replaced.
+    ClosePreview();
     Preview& preview = ThePreview();
-    preview.pages.clear();
     // Pages at 100 dots per inch: A4 is 827 x 1169 pixels.
     constexpr int kDpi = 100;
     const QSize size(827, 1169);
@@ -274,18 +472,9 @@ bool PreviewView(CView& view, CPrintInfo& info) {
     if (CWnd* main = view.GetTopLevelParent()) {
         if (WindowRec* rec = FindWindowRec(main->m_hWnd)) owner = rec->widget;
     }
-    delete preview.window.data();
-    auto* window = new QScrollArea(owner);
-    window->setWindowFlags(Qt::Window);
-    window->setWindowTitle(QStringLiteral("Print Preview"));
-    auto* pagesWidget = new QWidget;
-    auto* layout = new QVBoxLayout(pagesWidget);
-    for (const QImage& page : preview.pages) {
-        auto* label = new QLabel;
-        label->setPixmap(QPixmap::fromImage(page));
-        layout->addWidget(label);
-    }
-    window->setWidget(pagesWidget);
+    auto* window = new PagePreview(owner, preview.pages, view.m_hWnd);
+    // The pages go with the window, however it ends.
+    QObject::connect(window, &QObject::destroyed, [] { ThePreview().pages.clear(); });
     window->resize(880, 900);
     window->show();
     preview.window = window;
@@ -305,6 +494,11 @@ bool SavePreviewWindow(const std::string& path) {
     QCoreApplication::processEvents();
     const QPixmap image = preview.window->grab();
     return !image.isNull() && image.save(QString::fromStdString(path), "PNG");
+}
+
+QWidget* PreviewWindow() {
+    QWidget* window = ThePreview().window.data();
+    return window != nullptr && window->isVisible() ? window : nullptr;
 }
 
 void ClosePreview() {

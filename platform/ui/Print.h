@@ -6,7 +6,8 @@
 // dialog, where the user picks a printer, or "PDF file" with its path, and the pages), then runs
 // OnBeginPrinting, for every page OnPrepareDC and OnPrint (by default OnDraw) between StartPage
 // and EndPage on a printing device context, and OnEndPrinting. OnFilePrintPreview runs the same
-// with m_bPreview set and no dialog, onto page pictures shown in a preview window. The print
+// with m_bPreview set and no dialog, onto page pictures shown in a preview window, whose toolbar
+// turns the pages, shows one or two, zooms, closes and prints (the view's ID_FILE_PRINT). The print
 // dialog and the printer setup are dialogs of control ids (IDD_PRINT, IDD_PRINT_SETUP) that a
 // test driver works like any other.
 
@@ -19,6 +20,7 @@
 
 class CWnd;
 class CView;
+class QWidget;
 
 constexpr UINT ID_FILE_PRINT_SETUP = 57606;
 constexpr UINT ID_FILE_PRINT = 57607;
@@ -78,7 +80,7 @@ PrintSetup& CurrentPrintSetup();
 // when there is none (never the folder the program happened to be started in).
 std::string PdfFolder();
 // The file a PDF printout writes: the name as given when it names a folder from the root, else
-// the name inside PdfFolder().
+// the name inside PdfFolder(); a name without an extension ("doc1") gets ".pdf".
 std::string PdfPathOf(const std::string& file);
 
 // The print dialog: TRUE with the choice in info, FALSE when it was cancelled.
@@ -94,7 +96,11 @@ bool PrintView(CView& view, CPrintInfo& info);
 bool PrintsToFile(const CPrintInfo& info);
 // "The document could not be written to the file %1: %2"
 constexpr UINT IDS_PRINT_FILE_FAILED = 61741;
-// Draws the view's pages into pictures and shows them in the preview window.
+// Draws the view's pages into pictures and shows them in the preview window (a window of the
+// view's main window, modal to it), replacing a preview shown before. Its toolbar: "Print..."
+// ends the preview and sends ID_FILE_PRINT to the view; "Next Page", "Prev Page"; "Two Page" /
+// "One Page"; "Zoom In", "Zoom Out" (two steps, the current page alone); "Close". Escape closes
+// it, Page Down / Page Up turn the pages, a click on the page zooms in (at the largest, out).
 bool PreviewView(CView& view, CPrintInfo& info);
 
 // The pages the last preview window shows, one of them, and the window as it is on screen, as
@@ -102,6 +108,8 @@ bool PreviewView(CView& view, CPrintInfo& info);
 int PreviewPageCount();
 bool SavePreviewPage(int page, const std::string& path);
 bool SavePreviewWindow(const std::string& path);
+// The preview window while it is shown, else nullptr.
+QWidget* PreviewWindow();
 // Closes the preview window.
 void ClosePreview();
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -19,7 +20,12 @@
 #include "modules/counter/CModulCounter.h"
 #include "modules/temperature/CModulTemp.h"
 #include "platform/base/FileIo.h"
+#include "platform/ui/Print.h"
 #include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/platform/CommandOutput.h"
+#include "testing/platform/OutsideTools.h"
+#include "testing/platform/PointerInput.h"
+#include "ui/CreateCommUnitDlg.h"
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
 #include "ui/ModulSelectDlg.h"
@@ -360,6 +366,61 @@ TEST_F(StandaloneFlow, InsertATransmitterSupplySaveAndReopen) {
     EXPECT_EQ(back.GetHartParam()->GetPreambles(), 20);
     EXPECT_EQ(supply->GetCableFrom()[1], "JB-5");
     EXPECT_EQ(supply->GetIoLength(), (IoLength{10, 0}));
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// Print Preview of a new Zun station from the program's menu: the documentation dialog, then the
+// preview, whose Print... ends it and prints through the print dialog into a PDF named "doc1",
+// written as doc1.pdf in the documents folder. The pages name the station's own product line
+// (the printout's flag starts as the Qel line).
+TEST_F(StandaloneFlow, PrintPreviewOfANewZunStationPrintsItToAPdfNamedWithoutExtension) {
+    if (!qz::testing::HavePdfToText()) GTEST_SKIP() << "pdftotext is not installed";
+    const std::string home = Path("home");
+    std::filesystem::create_directories(home + "/Documents");
+    std::filesystem::create_directories(home + "/config");
+    shelltest::ScopedEnv useHome("HOME", home);
+    shelltest::ScopedEnv useConfig("XDG_CONFIG_HOME", home + "/config");
+    ASSERT_TRUE(StartProgram());
+    ui.OnDialog("Create Comm Unit", [](plat::DialogDriver& d) {
+        d.Select(ui::IDC_COMM_UNIT_KINDS, 7);  // 8205
+        d.Click(IDOK);
+    });
+    ui.OnDialog("Comm Unit Zun-8205", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Command(ui::ID_EDIT_MODUL_DATA);  // on an empty project: a new station
+    CModulList* station = Project().GetNextStation(nullptr);
+    ASSERT_NE(station, nullptr) << ::testing::PrintToString(ui.events);
+    ASSERT_EQ(station->GetHead()->GetTyp(), 8205) << ::testing::PrintToString(ui.events);
+    Select(station->GetHead());
+    InsertThroughTree(0, 0);
+    ASSERT_EQ(station->GetCount(), 2) << ::testing::PrintToString(ui.events);
+    ASSERT_EQ(station->GetTail()->GetDevice(), "1201") << ::testing::PrintToString(Layout(*station));
+
+    ui.OnDialog("Documentation", [](plat::DialogDriver& d) { d.Click(IDOK); });
+    Command(ID_FILE_PRINT_PREVIEW);
+    QWidget* preview = plat::PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_GT(plat::PreviewPageCount(), 1);
+    QPushButton* print = nullptr;
+    for (QPushButton* b : preview->findChildren<QPushButton*>()) {
+        if (b->text() == "&Print...") print = b;
+    }
+    ASSERT_NE(print, nullptr);
+    ui.OnDialog("Print", [](plat::DialogDriver& d) {
+        EXPECT_TRUE(d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter));
+        d.SetText(IDC_PRINT_FILE, "doc1");
+        d.Click(IDOK);
+    });
+    ASSERT_TRUE(plat::ClickWithPointer(print, CPoint(print->width() / 2, print->height() / 2), plat::PointerButton::Left));
+    Pump();
+    plat::FlushDestroyedWindows();
+    EXPECT_EQ(plat::PreviewWindow(), nullptr) << "Print... ended the preview";
+    const std::string pdf = home + "/Documents/doc1.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf)) << ::testing::PrintToString(ui.events);
+    EXPECT_FALSE(std::filesystem::exists(home + "/Documents/doc1"));
+    const std::string text = qz::testing::RunCommandLine("/usr/bin/pdftotext -layout '" + pdf + "' -").text;
+    EXPECT_NE(text.find("Zun-1201"), std::string::npos) << text;
+    EXPECT_NE(text.find("Zun-8205"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Qel-"), std::string::npos) << text;
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

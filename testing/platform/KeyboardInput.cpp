@@ -20,7 +20,9 @@ bool TypeOnKeyboard(QWidget* widget, UINT vk, BYTE modifiers) {
     Qt::Key key = Qt::Key_unknown;
     if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) key = Qt::Key(vk);
     static const std::pair<UINT, Qt::Key> kKeys[] = {{VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
-                                                     {VK_SPACE, Qt::Key_Space},   {VK_TAB, Qt::Key_Tab}};
+                                                     {VK_SPACE, Qt::Key_Space},   {VK_TAB, Qt::Key_Tab},
+                                                     {VK_NEXT, Qt::Key_PageDown}, {VK_PRIOR, Qt::Key_PageUp},
+                                                     {VK_DELETE, Qt::Key_Delete}};
     for (const auto& [code, qtKey] : kKeys) {
         if (code == vk) key = qtKey;
     }

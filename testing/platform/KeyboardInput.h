@@ -10,7 +10,8 @@ class QWidget;
 
 namespace plat {
 
-// Presses and releases the key: a virtual key code (VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB) or
+// Presses and releases the key: a virtual key code (VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB,
+// VK_NEXT, VK_PRIOR, VK_DELETE) or
 // an upper-case letter or digit (typed as its lower-case character), with the modifiers FSHIFT,
 // FCONTROL and FALT held. false when the window is gone or the key unknown.
 bool TypeOnKeyboard(HWND window, UINT vk, BYTE modifiers = 0);

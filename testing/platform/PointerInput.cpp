@@ -12,7 +12,10 @@ namespace {
 
 bool PointerAction(HWND window, CPoint client, PointerButton button, bool twice) {
     WindowRec* rec = FindWindowRec(window);
-    QWidget* widget = rec != nullptr ? rec->widget.data() : nullptr;
+    return ClickWithPointer(rec != nullptr ? rec->widget.data() : nullptr, client, button);
+}
+
+bool ClickWithPointer(QWidget* widget, CPoint client, PointerButton button) {
     if (widget == nullptr || !widget->isVisible()) return false;
     QWindow* top = widget->window()->windowHandle();
     if (top == nullptr) return false;

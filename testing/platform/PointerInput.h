@@ -7,6 +7,8 @@
 #include "platform/base/Geometry.h"
 #include "platform/base/MessageBox.h"
 
+class QWidget;
+
 namespace plat {
 
 enum class PointerButton { Left,
@@ -17,5 +19,7 @@ enum class PointerButton { Left,
 bool ClickWithPointer(HWND window, CPoint client, PointerButton button);
 // The same with a double click (press, release, press, double click, release).
 bool DoubleClickWithPointer(HWND window, CPoint client, PointerButton button);
+// The same for a widget the layer does not know by a handle (the print preview's buttons).
+bool ClickWithPointer(QWidget* widget, CPoint client, PointerButton button);
 
 }  // namespace plat

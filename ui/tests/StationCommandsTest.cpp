@@ -2,14 +2,18 @@
 // opening and saving station files with their prompts, deleting, and module files.
 
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "app/Startup.h"
 #include "model/StationFile.h"
+#include "platform/ui/Print.h"
 #include "testing/ComValues.h"
 #include "testing/FrameFixture.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "ui/CreateCommUnitDlg.h"
 #include "ui/tests/FileCommandsTestSupport.h"
+#include "ui/tests/PrintTestSupport.h"
 
 namespace filecmdtest {
 namespace {
@@ -183,6 +187,62 @@ TEST_F(FileCommandsTest, ARedundantPairOfOldCodesIsRaisedByTwo) {
     EXPECT_EQ(station->GetHead()->GetTyp(), 8103);
     EXPECT_EQ(station->GetAt(station->FindIndex(1))->GetTyp(), 8103);
     EXPECT_EQ(list->GetRedundancy(), 1);
+}
+
+// The printout is of the station printed: its product line in the device column and the title
+// block, its redundancy in whether the parameter pages show its modules, whatever station file
+// was opened last. The view's print job runs as the preview runs it, onto the recording back end.
+TEST_F(FileCommandsTest, ThePrintoutIsOfTheStationPrintedNotOfTheFileOpenedLast) {
+    // A redundant pair of the Qel line, and a Zun station of one unit.
+    qz::testing::WriteBytes(Path("pair.rsx"), "[INFORMATION]\r\nNumber of Modules=2\r\nRedundancy=1\r\n"
+                                              "[MODUL1]\r\nDevice=8101\r\nSlot=0\r\n[MODUL2]\r\nDevice=8101\r\nSlot=0\r\n");
+    ASSERT_TRUE(AddStation(7, "ZUN-FILE", {{1, 1201}}, 8205)->SaveStationFile(Path("zun.rsx").c_str()));
+    DropStation(static_cast<CStation*>(Project().GetHead())->GetModulList());
+    const struct Case {
+        const char* file;  // opened into a station of its own first
+        Boxes boxes;
+        int printedCode;  // then this station is printed
+        int modulCode;
+        const char* device;
+        const char* title;
+    } cases[] = {
+        {"pair.rsx", {{"backplane type", IDOK}, {"backplane type", IDOK}}, 8205, 1201, "Zun-1201", "Zun-8205"},
+        {"zun.rsx", {{"backplane type", IDOK}}, 8105, 1101, "Qel-1101", "Qel-8105"},
+    };
+    int address = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AddStation(address++, "LOADED");
+        SelectFirstStation();
+        ui.AnswerFileDialog(Path(c.file).c_str());
+        ExpectBoxes(c.boxes);
+        Command(ui::ID_FILE_OPEN_STATION);
+        ASSERT_EQ(ui.PendingHandlers(), 0u);
+        const CModulList* printed = AddStation(address++, "PRINTED", {{1, c.modulCode}}, c.printedCode);
+        SelectFirstStation();
+        const size_t rows = size_t(CStationPrint::CountWiringPages(printed));
+
+        CPrintInfo info;
+        info.m_bPreview = TRUE;  // no dialog
+        ASSERT_TRUE(list->OnPreparePrinting(&info));
+        ASSERT_EQ(info.GetToPage(), rows + 1) << "the wiring pages, one parameter page";
+        std::vector<std::unique_ptr<qz::testing::PrintDc>> pages;
+        list->OnBeginPrinting(nullptr, &info);
+        for (UINT page = info.GetFromPage(); page <= info.GetToPage(); ++page) {
+            auto out = std::make_unique<qz::testing::PrintDc>();
+            out->dc.SetPrinting(true);
+            info.m_nCurPage = page;
+            list->OnPrepareDC(&out->dc, &info);
+            list->OnPrint(&out->dc, &info);
+            pages.push_back(std::move(out));
+        }
+        list->OnEndPrinting(nullptr, &info);
+        // The device column of slot 1 and the title block's device.
+        EXPECT_EQ(pages[0]->StringsIn(480, -340, 620, -590), std::vector<std::string>{c.device});
+        EXPECT_EQ(pages[0]->StringsIn(390, -2440, 710, -2490), std::vector<std::string>{c.title});
+        EXPECT_EQ(pages[rows]->StringsIn(390, -2440, 710, -2490), std::vector<std::string>{c.title});
+        EXPECT_TRUE(pages[rows]->Has("A1  Ch 0")) << "the module's rows on its parameter page";
+    }
 }
 
 class ReopenTest : public FileCommandsTest {

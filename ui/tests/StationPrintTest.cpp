@@ -215,17 +215,23 @@ TEST(StationPrintWiring, FourTerminalsNumberedOneTwoFourFiveInSixLines) {
     }
 }
 
-TEST(StationPrintWiring, HiddenTerminalsGetNeitherDesignationNorTexts) {
+// A hidden terminal keeps its designation in column A; its number and cable texts are left out.
+TEST(StationPrintWiring, HiddenTerminalsKeepTheirDesignationButGetNoTexts) {
     PrintStation station(8105, 8);
     CStandInModul& modul = station.Add(1, 1101);
     modul.hiddenTerminals = 0x2;
     modul.GetCableFrom()[1] = "HIDDEN";
+    modul.GetCableName()[1] = "HIDDEN";
+    modul.GetWireNo()[1] = "HIDDEN";
+    modul.GetCableDescription()[1] = "HIDDEN";
+    modul.GetCableFrom()[0] = "SHOWN";
     CStationPrint print;
     PrintDc out;
     print.PrintWiringPage(&out.dc, 1, 1, &station.list);
     EXPECT_FALSE(out.Has("HIDDEN"));
+    EXPECT_TRUE(out.Has("SHOWN"));
     EXPECT_FALSE(Contains(out.StringsIn(920, -340, 1040, -590), "2"));
-    EXPECT_EQ(out.StringsIn(700, -340, 920, -590), (std::vector<std::string>{"+ Input", "+ Input", "- Input"}));
+    EXPECT_EQ(out.StringsIn(700, -340, 920, -590), (std::vector<std::string>{"+ Input", "- Input", "+ Input", "- Input"}));
 }
 
 TEST(StationPrintWiring, EmptyListDrawsNothing) {

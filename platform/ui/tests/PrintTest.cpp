@@ -2,12 +2,18 @@
 // file (read back with pdftotext), a cancelled dialog, the preview's pages, the printer setup
 // and printing direct without the dialog.
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,6 +26,8 @@
 #include "platform/ui/View.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/KeyboardInput.h"
+#include "testing/platform/PointerInput.h"
 #include "testing/platform/ScopedEnv.h"
 #include "testing/platform/ScriptedUi.h"
 
@@ -51,10 +59,19 @@ public:
         text.Format("Page %u of %u", pInfo->m_nCurPage, pages);
         pDC->TextOut(200, -200, text);
         pDC->Rectangle(100, -100, 1000, -400);
+        // A mark whose place tells the page in a picture of it.
+        pDC->Rectangle(200 * int(pInfo->m_nCurPage), -600, 200 * int(pInfo->m_nCurPage) + 150, -750);
     }
     void OnEndPrinting(CDC*, CPrintInfo*) override { calls.push_back("end"); }
+    DECLARE_MESSAGE_MAP()
 };
 IMPLEMENT_DYNCREATE(PagesView, CView)
+
+// The print commands as a program's view maps them.
+BEGIN_MESSAGE_MAP(PagesView, CView)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrintDirect)
+END_MESSAGE_MAP()
 
 class PrintTest : public UiTest {
 protected:
@@ -119,6 +136,7 @@ TEST_F(PrintTest, APdfNamedWithoutAFolderGoesToTheDocumentsOrTheHomeFolder) {
     std::filesystem::create_directories(home / "config");
     qz::testing::ScopedEnv useHome("HOME", home.string());
     qz::testing::ScopedEnv useConfig("XDG_CONFIG_HOME", (home / "config").string());
+    const std::string doc2 = (home / "Documents" / "doc2").string();
     const struct Case {
         const char* what;
         bool documentsFolder;
@@ -128,6 +146,11 @@ TEST_F(PrintTest, APdfNamedWithoutAFolderGoesToTheDocumentsOrTheHomeFolder) {
         {"offered name, documents folder", true, nullptr, home / "Documents" / "StationDtm.pdf"},
         {"offered name, no documents folder", false, nullptr, home / "StationDtm.pdf"},
         {"typed name", true, "plant.pdf", home / "Documents" / "plant.pdf"},
+        // A name without an extension gets ".pdf", as a save dialog for PDF files gives it;
+        // another extension stays.
+        {"typed name without an extension", true, "doc1", home / "Documents" / "doc1.pdf"},
+        {"typed name with another extension", true, "plant.v2", home / "Documents" / "plant.v2"},
+        {"folder and name without an extension", true, doc2.c_str(), home / "Documents" / "doc2.pdf"},
     };
     for (const Case& c : cases) {
         std::filesystem::remove_all(home / "Documents");
@@ -209,6 +232,166 @@ TEST_F(PrintTest, ThePreviewClosesWithItsMainWindow) {
     app_.m_pMainWnd = nullptr;
     plat::FlushDestroyedWindows();
     EXPECT_FALSE(plat::SavePreviewWindow(shot)) << "the preview outlived its main window";
+}
+
+// The preview's window and its toolbar, driven as a person does: real clicks on its buttons and
+// real keys.
+class PreviewTest : public PrintTest {
+protected:
+    static QWidget* Window() { return plat::PreviewWindow(); }
+    static QPushButton* Button(const char* text) {
+        if (Window() == nullptr) return nullptr;
+        for (QPushButton* b : Window()->findChildren<QPushButton*>()) {
+            if (b->text().remove('&') == QString::fromUtf8(text)) return b;
+        }
+        return nullptr;
+    }
+    static bool Enabled(const char* text) { return Button(text) != nullptr && Button(text)->isEnabled(); }
+    static bool Click(const char* text) {
+        QPushButton* b = Button(text);
+        return b != nullptr && plat::ClickWithPointer(b, CPoint(b->width() / 2, b->height() / 2), plat::PointerButton::Left);
+    }
+    static bool Type(UINT vk, BYTE modifiers = 0) { return plat::TypeOnKeyboard(Window(), vk, modifiers); }
+    // The page number the toolbar shows.
+    static std::string PageText() {
+        if (Window() == nullptr) return "";
+        for (QLabel* label : Window()->findChildren<QLabel*>()) {
+            if (label->text().startsWith("Page")) return label->text().toStdString();
+        }
+        return "";
+    }
+    static QScrollArea* Pages() { return Window() != nullptr ? Window()->findChild<QScrollArea*>() : nullptr; }
+    // What the pages area shows.
+    static QImage Shown() {
+        QCoreApplication::processEvents();
+        return Pages() != nullptr ? Pages()->viewport()->grab().toImage() : QImage();
+    }
+    static bool Closed() {
+        plat::FlushDestroyedWindows();
+        return Window() == nullptr;
+    }
+    void Open(UINT pages) {
+        view_->pages = pages;
+        view_->OnFilePrintPreview();
+        ASSERT_NE(Window(), nullptr);
+        Window()->activateWindow();
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(PreviewTest, TheToolbarTurnsThePagesShowsTwoAndZooms) {
+    plat::ScriptedUi ui(Fail());
+    Open(4);
+    EXPECT_EQ(PageText(), "Page 1 of 4");
+    EXPECT_FALSE(Enabled("Prev Page"));
+    EXPECT_FALSE(Enabled("Zoom Out"));
+    const QImage first = Shown();
+
+    ASSERT_TRUE(Click("Next Page"));
+    EXPECT_EQ(PageText(), "Page 2 of 4");
+    EXPECT_TRUE(Enabled("Prev Page"));
+    EXPECT_NE(Shown(), first) << "the second page is shown";
+    ASSERT_TRUE(Type(VK_NEXT));
+    EXPECT_EQ(PageText(), "Page 3 of 4");
+    ASSERT_TRUE(Type(VK_PRIOR));
+    ASSERT_TRUE(Click("Prev Page"));
+    EXPECT_EQ(PageText(), "Page 1 of 4");
+    EXPECT_EQ(Shown(), first);
+
+    // Two pages side by side; Next turns by one page, and stops at the last pair.
+    ASSERT_TRUE(Click("Two Page"));
+    EXPECT_EQ(PageText(), "Pages 1-2 of 4");
+    EXPECT_NE(Button("One Page"), nullptr) << "the button switches back";
+    for (int i = 0; i < 3; ++i) Click("Next Page");
+    EXPECT_EQ(PageText(), "Pages 3-4 of 4");
+    EXPECT_FALSE(Enabled("Next Page"));
+
+    // Zoomed, the current page alone, larger than the window: it scrolls.
+    EXPECT_EQ(Pages()->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(Click("Zoom In"));
+    EXPECT_EQ(PageText(), "Page 3 of 4");
+    EXPECT_FALSE(Enabled("One Page")) << "one page while zoomed";
+    EXPECT_TRUE(Enabled("Next Page"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(Pages()->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(Type(VK_NEXT));
+    EXPECT_EQ(PageText(), "Page 3 of 4") << "Page Down scrolls the zoomed page";
+    EXPECT_GT(Pages()->verticalScrollBar()->value(), 0);
+    ASSERT_TRUE(Click("Zoom In"));
+    EXPECT_FALSE(Enabled("Zoom In"));
+    ASSERT_TRUE(Click("Zoom Out"));
+    ASSERT_TRUE(Click("Zoom Out"));
+    EXPECT_FALSE(Enabled("Zoom Out"));
+    EXPECT_EQ(PageText(), "Pages 3-4 of 4") << "back to the two pages";
+    EXPECT_EQ(view_->calls.back(), "end") << "the pages were drawn once";
+    EXPECT_EQ(std::count(view_->calls.begin(), view_->calls.end(), "prepare"), 1);
+}
+
+// A click on the page zooms in; at the largest zoom the next click shows the whole page again.
+TEST_F(PreviewTest, AClickOnThePageZooms) {
+    plat::ScriptedUi ui(Fail());
+    Open(2);
+    QWidget* pages = Pages()->widget();
+    const CPoint middle(pages->width() / 2, pages->height() / 2);
+    ASSERT_TRUE(plat::ClickWithPointer(pages, middle, plat::PointerButton::Left));
+    EXPECT_TRUE(Enabled("Zoom Out"));
+    ASSERT_TRUE(plat::ClickWithPointer(pages, CPoint(20, 20), plat::PointerButton::Left));
+    EXPECT_FALSE(Enabled("Zoom In"));
+    ASSERT_TRUE(plat::ClickWithPointer(pages, CPoint(20, 20), plat::PointerButton::Left));
+    EXPECT_FALSE(Enabled("Zoom Out"));
+    EXPECT_TRUE(Enabled("Zoom In"));
+}
+
+// Escape and Close end the preview, and the pages with it; keys typed in the preview do not reach
+// the main window's accelerators (Delete there deletes the selected module).
+TEST_F(PreviewTest, EscapeAndCloseEndThePreview) {
+    plat::ScriptedUi ui(Fail());
+    frame_->LoadAccelTable({{FVIRTKEY, WORD(VK_DELETE), WORD(ID_FILE_PRINT_DIRECT)}});
+    const struct Case {
+        const char* what;
+        std::function<bool()> close;
+    } cases[] = {
+        {"Escape", [] { return Type(VK_ESCAPE); }},
+        {"Close", [] { return Click("Close"); }},
+        {"Alt+C", [] { return Type('C', FALT); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Open(3);
+        ASSERT_TRUE(Type(VK_DELETE));
+        EXPECT_EQ(view_->calls.front(), "prepare");
+        ASSERT_TRUE(c.close());
+        EXPECT_TRUE(Closed());
+        EXPECT_EQ(plat::PreviewPageCount(), 0);
+        EXPECT_EQ(std::count(view_->calls.begin(), view_->calls.end(), "prepare"), 1) << "Delete printed nothing";
+        view_->calls.clear();
+    }
+}
+
+// Print... ends the preview and prints through the view's print command: the print dialog, then
+// the PDF file, named without an extension and written with ".pdf".
+TEST_F(PreviewTest, PrintEndsThePreviewAndPrintsThroughThePrintDialog) {
+    const std::filesystem::path pdf = uitest::OutputDir() / "print-preview-doc1.pdf";
+    std::filesystem::remove(pdf);
+    const std::string typed = (uitest::OutputDir() / "print-preview-doc1").string();
+    plat::ScriptedUi ui(Fail());
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        EXPECT_EQ(d.Caption(), "Print");
+        EXPECT_EQ(Window(), nullptr) << "the preview ended first";
+        EXPECT_TRUE(d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter));
+        d.SetText(IDC_PRINT_FILE, typed.c_str());
+        d.Click(IDOK);
+    });
+    Open(3);
+    view_->calls.clear();
+    ASSERT_TRUE(Click("Print..."));
+    EXPECT_EQ(ui.PendingHandlers(), 0u);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(view_->calls, (std::vector<std::string>{"prepare", "begin 1-3", "page 1", "page 2", "page 3", "end"}));
+    EXPECT_FALSE(std::filesystem::exists(typed));
+    const std::string text = PdfText(pdf.string());
+    EXPECT_NE(text.find("Page 3 of 3"), std::string::npos) << text;
+    EXPECT_EQ(PageBreaks(text), 3);
 }
 
 TEST_F(PrintTest, PrinterSetupChoosesWhereTheNextJobGoes) {
