@@ -347,6 +347,7 @@ TEST_F(PreviewTest, AClickOnThePageZooms) {
 TEST_F(PreviewTest, EscapeAndCloseEndThePreview) {
     plat::ScriptedUi ui(Fail());
     frame_->LoadAccelTable({{FVIRTKEY, WORD(VK_DELETE), WORD(ID_FILE_PRINT_DIRECT)}});
+    frame_->SetActiveView(view_);
     const struct Case {
         const char* what;
         std::function<bool()> close;
@@ -374,6 +375,7 @@ TEST_F(PreviewTest, PrintEndsThePreviewAndPrintsThroughThePrintDialog) {
     const std::filesystem::path pdf = uitest::OutputDir() / "print-preview-doc1.pdf";
     std::filesystem::remove(pdf);
     const std::string typed = (uitest::OutputDir() / "print-preview-doc1").string();
+    std::filesystem::remove(typed);
     plat::ScriptedUi ui(Fail());
     ui.OnDialog([&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Caption(), "Print");
