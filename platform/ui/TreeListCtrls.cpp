@@ -900,6 +900,16 @@ BOOL CListCtrl::EnsureVisible(int nItem, BOOL) {
     return TRUE;
 }
 
+BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT) const {
+    plat::ListWidget* list = ListOf(m_hWnd);
+    QTreeWidgetItem* item = Row(m_hWnd, nItem);
+    if (item == nullptr || lpRect == nullptr) return FALSE;
+    QRect r = list->visualItemRect(item);
+    r.translate(list->viewport()->pos());
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return !r.isEmpty();
+}
+
 DWORD CListCtrl::SetExtendedStyle(DWORD dwNewStyle) {
     plat::ListWidget* list = ListOf(m_hWnd);
     return list ? std::exchange(list->extendedStyle, dwNewStyle) : 0;

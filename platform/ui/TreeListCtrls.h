@@ -157,6 +157,7 @@ constexpr int LVCFMT_CENTER = 0x2;
 constexpr UINT LVNI_ALL = 0x0;
 constexpr UINT LVNI_FOCUSED = 0x1;
 constexpr UINT LVNI_SELECTED = 0x2;
+constexpr UINT LVIR_BOUNDS = 0;
 constexpr UINT LVIS_FOCUSED = 0x1;
 constexpr UINT LVIS_SELECTED = 0x2;
 constexpr UINT LVIS_STATEIMAGEMASK = 0xF000;
@@ -249,6 +250,8 @@ public:
     BOOL SetItemState(int nItem, UINT nState, UINT nMask);
     UINT GetItemState(int nItem, UINT nMask) const;
     BOOL EnsureVisible(int nItem, BOOL bPartialOK);
+    // The row's rectangle in client coordinates (LVIR_BOUNDS: the whole row).
+    BOOL GetItemRect(int nItem, LPRECT lpRect, UINT nCode) const;
     DWORD SetExtendedStyle(DWORD dwNewStyle);
     DWORD GetExtendedStyle() const;
 
