@@ -182,6 +182,10 @@ extern Seam<IUiDriver> g_uiDriver;
 
 // Writes an image of the window (with its children) to a PNG file; false on failure.
 bool SaveWindowImage(HWND hwnd, const std::string& path);
+// The colour of the window's pixel at the point (client coordinates) as it is drawn now;
+// kNoPixel for a point outside it or a window that is gone.
+constexpr COLORREF kNoPixel = 0xFFFFFFFF;
+COLORREF WindowPixel(HWND hwnd, CPoint point);
 
 // Writes an image of the frame window's menu bar with every popup drawn open below its title
 // and cascaded popups beside their item, each popup updated by the window first as when it
