@@ -36,6 +36,12 @@ CQelRemoteDTMApp::~CQelRemoteDTMApp() {
 
 HRESULT CQelRemoteDTMApp::CompleteAllRunswapChanges(CModulList& station) { return station.CommitRunswapMarks(); }
 
+// The window shows the mode at once (the load or store that switched it off goes on for a while).
+void CQelRemoteDTMApp::SwitchRunswapOff() {
+    SetRunswapEnabled(FALSE);
+    if (app::IMainWindow* window = GetMainFrame()) window->RunswapModeChanged();
+}
+
 CQelRemoteDTMApp* GetApp() { return dynamic_cast<CQelRemoteDTMApp*>(AfxGetApp()); }
 
 app::IMainWindow* CQelRemoteDTMApp::GetMainFrame() const { return dynamic_cast<app::IMainWindow*>(m_pMainWnd); }

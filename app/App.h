@@ -121,7 +121,7 @@ public:
     void SetRunswapEnabled(BOOL enabled) { m_bRunswap = enabled ? TRUE : FALSE; }
     // The stations' Runswap host: the firmware check switches the option off, and completing
     // all Runswap modifications makes the station's marks final.
-    void SwitchRunswapOff() override { SetRunswapEnabled(FALSE); }
+    void SwitchRunswapOff() override;
     HRESULT CompleteAllRunswapChanges(CModulList& station) override;
     int GetRunswapGroupValue() const override { return m_settings.m_nRunswapGroupValue; }
     // Multi-channel output modules are supported (switched on when a station file holds one).

@@ -23,6 +23,8 @@ public:
     virtual int* GetShowStartDialogFlag() = 0;
     // Refills the mode display from the application's state.
     virtual void UpdateModeDisplay() = 0;
+    // The application's Runswap option changed: the mode display and the views' pictures show it.
+    virtual void RunswapModeChanged() = 0;
     // Updates all views of the document (flags as the frame defines them).
     virtual int UpdateViews(int flags) = 0;
     // Repaints the part of the list view that the user's rights change.

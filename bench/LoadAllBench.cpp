@@ -283,7 +283,7 @@ public:
     BOOL SaveStation(CModulList*) override { return TRUE; }
     void LoadEngineeringParameters(CModulList*) override {}
     void ShowSignalStatus(CModul*, int) override {}
-    CChannel* GetSelectedChannel() override { return nullptr; }
+    CObject* GetSelectedObject() override { return nullptr; }
     comm::PollSettings GetPollSettings() override { return {}; }
     BOOL IsRunswap() override { return FALSE; }
     void SetRunswap(BOOL) override {}

@@ -11,6 +11,7 @@
 // at the start and re-arm it at the end, so the interval counts from the end of a run.
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "comm/MainFrameComm.h"
@@ -117,9 +118,11 @@ public:
     virtual BOOL SaveStation(CModulList* station) = 0;
     virtual void LoadEngineeringParameters(CModulList* station) = 0;
     virtual void ShowSignalStatus(CModul* modul, int channel) = 0;
-    // The channel selected in the active view (the list view, else the tree view); nullptr when
-    // the selection is no channel.
-    virtual CChannel* GetSelectedChannel() = 0;
+    // What is selected in the active view: the list view's selected row (a module, comm unit or
+    // channel) while the list view is the active view, else the tree view's selection when it is
+    // a channel; nullptr otherwise (the station's selected module counts then, which the tree and
+    // the DTM's applications mark).
+    virtual CObject* GetSelectedObject() = 0;
 
     virtual PollSettings GetPollSettings() = 0;
     // The application's Runswap option.
@@ -139,7 +142,7 @@ struct CommandState {
     DWORD fdtApplication = 0;       // FdtApplicationID of the running application
     CModulList* station = nullptr;  // the active station
     CModul* selected = nullptr;     // the selected module (nullptr: none; a channel's module too)
-    BOOL channelSelected = FALSE;   // the selection is a channel
+    CModul* shown = nullptr;        // the module whose signal/status "Signal / Status" opens
 };
 
 // Whether a command of the table is enabled; FALSE for a command that is none of them.
@@ -224,6 +227,9 @@ public:
     void OnCalibrate();
     void OnSignalStatus();
     BOOL OnShowSignalStatus(CModul* modul, int channel);
+    // The module "Signal / Status" opens and its channel index: the object selected in the active
+    // view (a channel with its index, a module with 0), else the station's selected module.
+    std::pair<CModul*, int> SignalStatusTarget(CModulList* station);
     // A module command of the comm unit (the pair 7 / code) for the module's slot.
     BOOL SendModulCommand(CModulList* station, int slot, int code);
 

@@ -95,7 +95,7 @@ BOOL IsCommandEnabled(UINT id, const CommandState& s) {
         case ID_SIGNAL_STATUS:
         case ID_SIGNAL_STATUS_STATION: {
             const bool mode = (sa && !Failed(st)) || (!sa && (s.fdtApplication & 0xAC) != 0);
-            const bool object = s.selected != nullptr || s.channelSelected;
+            const bool object = s.shown != nullptr;
             return st != nullptr && mode && object && (id == ID_SIGNAL_STATUS || HasModules(st));
         }
         case ID_RESET_ALARM_ALL:
@@ -114,12 +114,11 @@ CommandState COnlineComm::GetCommandState(DWORD fdtApplication, int accessLevel,
     s.fdtApplication = fdtApplication;
     s.station = ActiveStation();
     s.selected = s.station != nullptr ? s.station->GetFirstSelected() : nullptr;
-    if (CChannel* channel = m_host.GetSelectedChannel(); channel != nullptr && s.station != nullptr) {
-        if (CModul* modul = s.station->FindModulOfChannel(channel)) {
-            s.selected = modul;
-            s.channelSelected = TRUE;
-        }
+    CObject* object = m_host.GetSelectedObject();
+    if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CChannel)) && s.station != nullptr) {
+        if (CModul* modul = s.station->FindModulOfChannel(static_cast<CChannel*>(object))) s.selected = modul;
     }
+    s.shown = SignalStatusTarget(s.station).first;
     return s;
 }
 
@@ -318,14 +317,22 @@ void COnlineComm::OnCalibrate() {
 void COnlineComm::OnSignalStatus() {
     CModulList* station = ActiveStation();
     if (station == nullptr || (m_commHost.IsStandalone() && !m_commHost.CheckComm())) return;
-    // A selected channel goes with its index in its module; a module with channel 0.
-    if (CChannel* channel = m_host.GetSelectedChannel()) {
-        if (CModul* modul = station->FindModulOfChannel(channel)) {
-            OnShowSignalStatus(modul, std::max(modul->GetChannelIndex(channel), 0));
-            return;
-        }
+    const auto [modul, channel] = SignalStatusTarget(station);
+    if (modul != nullptr) OnShowSignalStatus(modul, channel);
+}
+
+std::pair<CModul*, int> COnlineComm::SignalStatusTarget(CModulList* station) {
+    if (station == nullptr) return {nullptr, 0};
+    CObject* object = m_host.GetSelectedObject();
+    if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CChannel))) {
+        auto* channel = static_cast<CChannel*>(object);
+        if (CModul* modul = station->FindModulOfChannel(channel)) return {modul, std::max(modul->GetChannelIndex(channel), 0)};
+    } else if (object != nullptr && object->IsKindOf(RUNTIME_CLASS(CModul))) {
+        // A row of the list: one of the active station's modules.
+        auto* modul = static_cast<CModul*>(object);
+        if (station->Find(modul) != nullptr) return {modul, 0};
     }
-    if (CModul* modul = station->GetFirstSelected()) OnShowSignalStatus(modul, 0);
+    return {station->GetFirstSelected(), 0};
 }
 
 BOOL COnlineComm::OnShowSignalStatus(CModul* modul, int channel) {

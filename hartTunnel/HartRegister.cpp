@@ -83,13 +83,15 @@ HRESULT CHFBCommunication::Register(bool unregister) {
     if (SUCCEEDED(hr) && !unregister) hr = classId.CreateInstance(CLSID_FdtClassID, nullptr, CLSCTX_ALL);
     if (FAILED(hr)) return hr;
     DumpTrace(unregister ? 5 : 1, nullptr, 0, "--> Start of function '%s'\r\n", function);
+    bool componentMissing = false;
     hr = hart::GuardedCall(function, kLocation, __LINE__, [&]() -> HRESULT {
         const CLSID component = fdt::RegisterCompClsid();
         IFbRegisterCompPtr registerComp;
-        // A component that cannot be created answers at once, without a trace.
+        // A component that cannot be created answers at once, without a further trace line.
         const HRESULT created = registerComp.CreateInstance(
             component, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER);
-        if (FAILED(created)) return created;
+        componentMissing = FAILED(created);
+        if (componentMissing) return created;
         descriptor->Putm_category(hart::kCommunicationCategory);
         descriptor->Putm_name(_bstr_t(hart::kCommunicationName));
         if (unregister) return registerComp->raw_UnregisterCommunication(descriptor);
@@ -102,6 +104,7 @@ HRESULT CHFBCommunication::Register(bool unregister) {
         classId->Putm_CLSID(_bstr_t(plat::com::GuidToString(hart::CLSID_HFBCommunication).c_str()));
         return registerComp->raw_RegisterCommunication(descriptor, info, nullptr, classId);
     });
+    if (componentMissing) return hr;
     DumpTrace(1, nullptr, 0, "<-- End of function '%s'\n", function);
     return hr;
 }

@@ -61,6 +61,13 @@ void ReportCommitFailure(const CModul& modul, HRESULT hr) {
 
 HRESULT CModulList::CommitRunswapMarks() {
     const StoreTarget store = CurrentStore();
+    // The comm unit's picture shows whether the station has marks left: once any module is done,
+    // it is redrawn at the end too.
+    bool committed = false;
+    const auto done = [&](HRESULT hr) {
+        if (CModul0* unit = GetCommUnit(); committed && unit != nullptr) NotifyChanged(unit);
+        return hr;
+    };
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const POSITION at = pos;
         CModul* modul = GetNext(pos);
@@ -74,10 +81,11 @@ HRESULT CModulList::CommitRunswapMarks() {
                     const HRESULT hr = modul->DTMDeleteModulOrWriteBack(store.instanceId, store.context);
                     if (FAILED(hr)) {
                         ReportCommitFailure(*modul, hr);
-                        return hr;
+                        return done(hr);
                     }
                 }
                 DeleteAt(at);  // the main window drops it first
+                committed = true;
                 continue;
             }
             // The comm unit stays; it only loses its deletion marks.
@@ -107,12 +115,13 @@ HRESULT CModulList::CommitRunswapMarks() {
                 modul->SetRunswapStatus(before);
                 if (modeChanged) modul->SetLastMode(lastMode);
                 ReportCommitFailure(*modul, hr);
-                return hr;
+                return done(hr);
             }
         }
         NotifyChanged(modul);
+        committed = true;
     }
-    return S_OK;
+    return done(S_OK);
 }
 
 HRESULT CModulList::DTMReadRunswapDelta(BSTR instanceId) {

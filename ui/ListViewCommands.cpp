@@ -168,9 +168,7 @@ void CQelRemoteDTMView::OnAdditionalSettings() {
         }
         app->SetRunswapEnabled(runswap);
         if (runswap != before) {
-            if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->UpdateModeDisplay();
-            Invalidate();
-            UpdateWindow();
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame())) frame->RunswapModeChanged();
         }
     }
     if (CQelRemoteDTMDoc* doc = GetDocument()) doc->UpdateAllViews(nullptr);

@@ -153,6 +153,15 @@ ON_UPDATE_COMMAND_UI(32946, OnUpdateFrameCommand)
 // ---- end of the frame's own commands
 END_MESSAGE_MAP()
 
+void CMainFrame::RunswapModeChanged() {
+    UpdateModeDisplay();
+    if (CQelRemoteDTMView* list = GetRightPane()) {
+        list->Invalidate();
+        list->UpdateWindow();
+    }
+    UpdateViews(0);
+}
+
 void CMainFrame::InvalidateUserArea() {
     CQelRemoteDTMView* list = GetRightPane();
     if (list == nullptr) return;
@@ -484,13 +493,14 @@ void CMainFrame::ShowSignalStatus(CModul* modul, int channel) {
     if (modul != nullptr) modul->ShowSignalStatus(GetListView(), m_pComm->GetTransferBuffer(0), modul->GetChannel(channel));
 }
 
-CChannel* CMainFrame::GetSelectedChannel() {
-    CObject* object = nullptr;
-    if (const CQelRemoteDTMView* list = GetListView()) object = list->GetSelectedObject();
-    if (object == nullptr) {
-        if (const CLeftView* tree = GetLeftPane()) object = tree->GetSelectedObject();
+CObject* CMainFrame::GetSelectedObject() {
+    const CQelRemoteDTMView* list = GetListView();
+    if (list != nullptr && GetActiveView() == list) {
+        if (CObject* object = list->GetSelectedObject()) return object;
     }
-    return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CChannel)) ? static_cast<CChannel*>(object) : nullptr;
+    const CLeftView* tree = GetLeftPane();
+    CObject* object = tree != nullptr ? tree->GetSelectedObject() : nullptr;
+    return object != nullptr && object->IsKindOf(RUNTIME_CLASS(CChannel)) ? object : nullptr;
 }
 
 comm::PollSettings CMainFrame::GetPollSettings() {

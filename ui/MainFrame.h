@@ -156,6 +156,7 @@ public:
     int UpdateViews(int flags) override;
     // Refills the three boxes of the info bar from the application's state.
     void UpdateModeDisplay() override;
+    void RunswapModeChanged() override;
     // The text a box of the info bar shows.
     CString GetModeText(ModeBox box) const;
     // Cuts both menus down to the application's mode; only the first call does something.
@@ -231,7 +232,7 @@ public:
     void LoadEngineeringParameters(CModulList* station) override;
     void ShowSignalStatus(CModul* modul, int channel) override;
     // The list view's selected channel, else the tree view's.
-    CChannel* GetSelectedChannel() override;
+    CObject* GetSelectedObject() override;
     comm::PollSettings GetPollSettings() override;
     BOOL IsRunswap() override;
     void SetRunswap(BOOL on) override;

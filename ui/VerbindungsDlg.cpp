@@ -130,12 +130,15 @@ void CVerbindungsDlg::ShowModulLines(const CModul& modul) {
     if (line < 0 || line >= list->GetCount()) return;
     CString text;
     modul.GetListLine(nullptr, text, kTabStops, 4);
+    // A line rewritten in place stays selected (deleting a line takes its selection).
+    const int selected = list->GetCurSel();
     list->DeleteString(UINT(line));
     list->InsertString(line, text);
     for (int i = 1; i < modul.GetWidth() && line + i < list->GetCount(); ++i) {
         list->DeleteString(UINT(line + i));
         list->InsertString(line + i, EmptyLine(line + i + 1) + "\t" + LoadText(IDS_VB_RESERVED));
     }
+    if (selected >= line && selected < line + modul.GetWidth()) list->SetCurSel(selected);
 }
 
 void CVerbindungsDlg::ClearModulLines(int slot, int width) {

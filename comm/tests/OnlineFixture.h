@@ -143,7 +143,7 @@ public:
     BOOL SaveStation(CModulList*) override { return TRUE; }
     void LoadEngineeringParameters(CModulList*) override { ++engineeringLoads; }
     void ShowSignalStatus(CModul* modul, int channel) override { signalStatus.emplace_back(modul, channel); }
-    CChannel* GetSelectedChannel() override { return selectedChannel; }
+    CObject* GetSelectedObject() override { return selectedObject; }
     comm::PollSettings GetPollSettings() override { return poll; }
     BOOL IsRunswap() override { return runswap; }
     void SetRunswap(BOOL on) override { runswap = on; }
@@ -210,7 +210,7 @@ public:
     BOOL saveProjectWrites = TRUE;  // FALSE: the save fails and leaves the flags
     int engineeringLoads = 0;
     std::vector<std::pair<CModul*, int>> signalStatus;
-    CChannel* selectedChannel = nullptr;  // the channel selected in the views
+    CObject* selectedObject = nullptr;  // what is selected in the active view
     comm::PollSettings poll;
     BOOL runswap = FALSE;
     BOOL connected = TRUE;

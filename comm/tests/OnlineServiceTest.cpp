@@ -27,6 +27,7 @@ TEST_F(EnablingTest, RulesOfTheServiceCommands) {
         CommandState s;
         s.station = st;
         s.selected = sel;
+        s.shown = sel;
         return s;
     };
     auto with = [](CommandState s, auto change) {
@@ -77,7 +78,7 @@ TEST_F(EnablingTest, RulesOfTheServiceCommands) {
         {"counter without a counting mode", comm::ID_COUNTER_COMMAND, sa(plain, counter), FALSE},
         {"signal/status of a module", comm::ID_SIGNAL_STATUS, sa(plain, temp), TRUE},
         {"signal/status nothing selected", comm::ID_SIGNAL_STATUS, sa(plain), FALSE},
-        {"signal/status in a frame's configuration", comm::ID_SIGNAL_STATUS, with(frame(plain, 0x01), [&](CommandState& s) { s.selected = temp; }), FALSE},
+        {"signal/status in a frame's configuration", comm::ID_SIGNAL_STATUS, with(frame(plain, 0x01), [&](CommandState& s) { s.selected = s.shown = temp; }), FALSE},
         {"link instrument", comm::ID_LINK_INSTRUMENT, sa(nullptr), TRUE},
         {"link instrument in a frame", comm::ID_LINK_INSTRUMENT, frame(nullptr, 0), FALSE},
         {"load all", comm::ID_LOAD_ALL, sa(plain), TRUE},
@@ -325,24 +326,32 @@ TEST_F(ServiceTest, CounterCommandTogglesStartAndReset) {
     EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{7, 0x0308}}));
 }
 
-// "Signal / Status" with a channel selected in the views opens the dialog of the channel's module
-// at that channel, whatever module is marked selected; without one the selected module goes
-// with channel 0.
-TEST_F(ServiceTest, SignalStatusGoesWithTheSelectedChannel) {
+// "Signal / Status" opens what the active view has selected: a channel with its index in its
+// module, a module's row with channel 0, whatever module is marked selected; without either the
+// marked module with channel 0. The command is enabled for the module it opens.
+TEST_F(ServiceTest, SignalStatusGoesWithTheActiveViewsSelection) {
     rtd->SetChannels(0, 4);
-    window->selectedChannel = rtd->GetChannel(2);
-    comm::CommandState state = online->GetCommandState(0, 4, FALSE, TRUE);
-    EXPECT_TRUE(state.channelSelected);
-    EXPECT_EQ(state.selected, rtd);
-    EXPECT_TRUE(comm::IsCommandEnabled(comm::ID_SIGNAL_STATUS, state));
-    online->OnCommand(comm::ID_SIGNAL_STATUS);
-
     Select(counter);
-    online->OnCommand(comm::ID_SIGNAL_STATUS);
-    window->selectedChannel = nullptr;
-    online->OnCommand(comm::ID_SIGNAL_STATUS);
-    EXPECT_EQ(window->signalStatus, (std::vector<std::pair<CModul*, int>>{{rtd, 2}, {rtd, 2}, {counter, 0}}));
-    EXPECT_FALSE(online->GetCommandState(0, 4, FALSE, TRUE).channelSelected);
+    const struct Case {
+        const char* what;
+        CObject* object;
+        CModul* opened;
+        int channel;
+    } cases[] = {
+        {"a channel", rtd->GetChannel(2), rtd, 2},
+        {"a module's row", rtd, rtd, 0},
+        {"nothing", nullptr, counter, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->selectedObject = c.object;
+        window->signalStatus.clear();
+        const comm::CommandState state = online->GetCommandState(0, 4, FALSE, TRUE);
+        EXPECT_EQ(state.shown, c.opened);
+        EXPECT_TRUE(comm::IsCommandEnabled(comm::ID_SIGNAL_STATUS, state));
+        online->OnCommand(comm::ID_SIGNAL_STATUS);
+        EXPECT_EQ(window->signalStatus, (std::vector<std::pair<CModul*, int>>{{c.opened, c.channel}}));
+    }
 }
 
 TEST_F(ServiceTest, SignalStatusOfTheSecondaryProbesItOnce) {

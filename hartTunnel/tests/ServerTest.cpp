@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 
@@ -209,7 +210,8 @@ TEST_F(RegisterTest, EntryAndExitLinesOfBothCalls) {
 
 // Failures on the way: a machine without a frame answers the failure HRESULT of the missing key
 // (not the plain 2); a value that is no class id CO_E_CLASSSTRING; both with the level-4 line. A
-// component that cannot be created gives its HRESULT without a line; a refusal is handed on.
+// component that cannot be created gives its HRESULT at once, without an error or exit line; a
+// refusal is handed on.
 TEST_F(RegisterTest, FailuresOfTheRegistration) {
     const std::string key = std::string(qz::testing::kFdtRegistryPath) + "\\ActiveVersion";
     const struct Case {
@@ -217,6 +219,7 @@ TEST_F(RegisterTest, FailuresOfTheRegistration) {
         std::function<void()> prepare;
         HRESULT result;
         bool traced;
+        bool exitLine = true;
     } cases[] = {
         {"no frame registry", [] {}, HRESULT(0x80070002), true},
         {"value that is no class id",
@@ -232,7 +235,7 @@ TEST_F(RegisterTest, FailuresOfTheRegistration) {
              k.Create(HKEY_LOCAL_MACHINE, key);
              k.SetString("RegisterCompCLSID", "{11111111-2222-3333-4444-555555555555}");
          },
-         REGDB_E_CLASSNOTREG, false},
+         REGDB_E_CLASSNOTREG, false, false},
         {"frame refuses",
          [&] {
              component->Install();
@@ -258,6 +261,11 @@ TEST_F(RegisterTest, FailuresOfTheRegistration) {
             } else {
                 EXPECT_TRUE(errors.empty());
             }
+            const std::string exit = std::string("<-- End of function 'CHFBCommunication::") +
+                                     (unregister ? "raw_Unregister" : "raw_Register") + "'\n";
+            const auto lines = output.Lines();
+            const bool exited = std::any_of(lines.begin(), lines.end(), [&](const auto& l) { return l.second == exit; });
+            EXPECT_EQ(exited, c.exitLine) << (unregister ? "unregister" : "register");
         }
         EXPECT_TRUE(component->Communications().empty());
     }

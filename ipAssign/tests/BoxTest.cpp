@@ -8,6 +8,7 @@
 #include "platform/ui/EditCtrl.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/WaitCursor.h"
+#include "testing/platform/PointerInput.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 
 namespace {
@@ -117,6 +118,56 @@ TEST_F(BoxTest, AClickOnARowSelectsItsDeviceAndOneWithoutSetupRecordClearsTheBox
     EXPECT_EQ(Boxes(IDC_TXTNEWGW), "10.0.0.1");
     EXPECT_TRUE(Enabled(IDC_CMDASSIGN));
     EXPECT_EQ(Ctl().Grid().GetColSel(), 4) << "the whole row";
+}
+
+// A box selects its whole text when it gets the focus, by a mouse click too: what is typed then
+// replaces the text ("192" into "10" gives "192", not "101"). The boxes of the current values and
+// the first four MAC boxes are locked and drawn grey; the boxes one types into are white.
+TEST_F(BoxTest, AClickIntoABoxSelectsItsTextAndLockedBoxesAreGrey) {
+    ASSERT_TRUE(InitWithHost());
+    plat::DialogDriver driver(&Ctl());
+    const struct {
+        int id;
+        int tab;
+        const char* before;
+        const char* typed;
+    } cases[] = {
+        {IDC_TXTNEWIP, 0, "10", "192"},        {IDC_TXTNEWSNM + 1, 0, "10", "255"},   {IDC_TXTNEWGW + 3, 0, "10", "192"},
+        {IDC_TXTNEWIP2_0 + 1, 1, "10", "192"}, {IDC_TXTMAC0 + 4, 1, "12", "AB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        driver.Select(IDC_SSTAB, c.tab);
+        driver.Focus(IDC_CMDSCAN);
+        Ctl().SetDlgItemText(c.id, c.before);
+        CWnd* box = Ctl().GetDlgItem(c.id);
+        CRect rect;
+        box->GetClientRect(&rect);
+        ASSERT_TRUE(plat::ClickWithPointer(box->m_hWnd, CPoint(rect.right - 4, rect.CenterPoint().y), plat::PointerButton::Left));
+        driver.Type(c.id, c.typed);
+        EXPECT_EQ(Box(c.id), c.typed);
+    }
+
+    // The colour inside each box, beside its (now empty) text.
+    const auto inside = [&](int id) {
+        Ctl().SetDlgItemText(id, "");
+        CWnd* box = Ctl().GetDlgItem(id);
+        CRect rect;
+        box->GetClientRect(&rect);
+        return plat::WindowPixel(box->m_hWnd, CPoint(rect.CenterPoint().x, rect.CenterPoint().y));
+    };
+    constexpr COLORREF kWhite = RGB(255, 255, 255);
+    driver.Select(IDC_SSTAB, 0);
+    const COLORREF locked = inside(IDC_TXTIP1);
+    EXPECT_NE(locked, kWhite);
+    EXPECT_NE(locked, plat::kNoPixel);
+    for (int i = 0; i < 4; ++i) {
+        for (int id : {IDC_TXTIP1, IDC_TXTSNM, IDC_TXTGW}) EXPECT_EQ(inside(id + i), locked) << id + i;
+        for (int id : {IDC_TXTNEWIP, IDC_TXTNEWSNM, IDC_TXTNEWGW}) EXPECT_EQ(inside(id + i), kWhite) << id + i;
+    }
+    driver.Select(IDC_SSTAB, 1);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(inside(IDC_TXTMAC0 + i), i < 4 ? locked : kWhite) << i;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(inside(IDC_TXTNEWIP2_0 + i), kWhite) << i;
 }
 
 }  // namespace

@@ -107,9 +107,10 @@ TEST_F(RunswapTest, CommitDeletesMarkedModulesFromStoreAndListAndKeepsTheCommUni
     EXPECT_EQ(ValueText("M01Runswap Param"), "VT_I4 0");
     EXPECT_EQ(ValueText("M03ModuleType"), "VT_BSTR \"Empty Slot / Dummy\"");
     EXPECT_FALSE(Store().Has(Id(), "M03TagNo"));
-    // The views drop the deleted module and redraw the others that changed.
+    // The views drop the deleted module and redraw the others that changed, then the comm unit,
+    // whose picture tells whether marks are left.
     EXPECT_EQ(window.deleting, (std::vector<CObject*>{&deleted}));
-    EXPECT_EQ(window.changed, (std::vector<CModul*>{&unit, &inserted}));
+    EXPECT_EQ(window.changed, (std::vector<CModul*>{&unit, &inserted, &unit}));
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
@@ -176,7 +177,7 @@ TEST_F(RunswapTest, AFailedRunswapParameterWriteKeepsTheMarks) {
 }
 
 TEST_F(RunswapTest, AChangedModeIsMadeFinal) {
-    AddUnit(0);
+    CRunswapCommUnit& unit = AddUnit(0);
     CStandInModul& modul = AddModul(2, 0);
     modul.SetMeasurement(3);
     modul.SetLastMode(1);
@@ -188,7 +189,7 @@ TEST_F(RunswapTest, AChangedModeIsMadeFinal) {
     EXPECT_EQ(modul.GetLastMode(), 3);
     EXPECT_EQ(same.GetLastMode(), 2);
     EXPECT_EQ(StoreCalls(), std::vector<std::string>{"WriteParameter M02Runswap Param"});
-    EXPECT_EQ(window.changed, std::vector<CModul*>{&modul});
+    EXPECT_EQ(window.changed, (std::vector<CModul*>{&modul, &unit}));
 }
 
 TEST_F(RunswapTest, RunswapDeltaZeroCommitsTheMarks) {

@@ -131,6 +131,8 @@ void ChannelStructure(int c, std::vector<TableName>& out) {
 constexpr StoreSteps StepsOf(bool oneChannel) {
     StoreSteps steps;
     steps.lists = oneChannel ? ListShape::OneList : ListShape::ChannelsThenTexts;
+    // A's list read takes its cable texts after the filter, before the HART values.
+    if (oneChannel) steps.readTextsAt = kFilter + 1;
     steps.singlesByChannel = true;
     steps.itemsByChannel = true;
     steps.deleteOrder = kDeleteOrder;

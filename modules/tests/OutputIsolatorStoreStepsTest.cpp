@@ -152,6 +152,41 @@ TEST_F(OutputIsolatorStoreStepsTest, DeletionOrder) {
     }
 }
 
+// A's list read: its values up to the filter, its cable texts, then the HART values, the minimum
+// current, the active flag and the TAG; each cable text read lands at its terminal.
+TEST_F(OutputIsolatorStoreStepsTest, OneChannelListReadTakesTheCableTextsAfterTheFilter) {
+    auto a = Isolator(4102);
+    for (int t = 0; t < 2; ++t) {
+        const CString n = t == 0 ? "2" : "5";
+        a->GetCableFrom()[t] = "from " + n;
+        a->GetCableDescription()[t] = "description " + n;
+        a->GetWireNo()[t] = "wire " + n;
+        a->GetCableName()[t] = "cable " + n;
+    }
+    ASSERT_EQ(a->DTMWriteModul(InstanceId(), Context()), S_OK);
+    Store().ClearJournal();
+    auto read = Build(4102, 3);
+    ASSERT_EQ(read->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
+    std::vector<std::string> names;
+    const auto journal = Store().Calls();
+    for (const qz::testing::StoreCall& call : journal.All())
+        if (call.method == "ReadList") names = call.names;
+    const std::string p = "M03";
+    EXPECT_EQ(names, Joined({{p + "A-Mode Ch1", p + "F-Mode Ch1", p + "Simulation Status Ch1", p + "Fail Safe Status Ch1",
+                               p + "Simulation Ch1", p + "Fail Safe Ch1", p + "Lower Scale Limit", p + "Upper Scale Limit",
+                               p + "Scale Status", p + "Lower Value Limit", p + "Upper Value Limit", p + "LFD Channel 1",
+                               p + "PT1-Filter"},
+                              CableNames(p, true),
+                              {p + "HART On Ch1", p + "HART Internal Scan Ch1", p + "HART Praeamble", p + "HART Retry",
+                               p + "min current", p + "Active Ch1", p + "TagNo. K1"}}));
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(read->GetCableFrom()[t], a->GetCableFrom()[t]) << t;
+        EXPECT_EQ(read->GetCableDescription()[t], a->GetCableDescription()[t]) << t;
+        EXPECT_EQ(read->GetWireNo()[t], a->GetWireNo()[t]) << t;
+        EXPECT_EQ(read->GetCableName()[t], a->GetCableName()[t]) << t;
+    }
+}
+
 // In test mode the one-channel module's read writes its fail-safe value back under the base
 // class's line.
 TEST_F(OutputIsolatorStoreStepsTest, TestModeLine) {

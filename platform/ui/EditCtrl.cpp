@@ -1,11 +1,15 @@
 #include "platform/ui/EditCtrl.h"
 
+#include <QFocusEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QValidator>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/Internal.h"
 
@@ -30,6 +34,41 @@ public:
     bool digits;
 };
 
+// A one-line edit. The press that gives it the focus keeps a selection that the focus
+// notification made (a box that selects its whole text when it gets the focus does so for a
+// click too); later presses place the caret as usual.
+class LineEdit : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        m_focusedByPress = event->reason() == Qt::MouseFocusReason;
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        const bool keep = std::exchange(m_focusedByPress, false) && event->button() == Qt::LeftButton && hasSelectedText();
+        if (keep) {
+            event->accept();
+            return;
+        }
+        QLineEdit::mousePressEvent(event);
+    }
+
+private:
+    bool m_focusedByPress = false;
+};
+
+// A read-only edit shows the dialog's colour behind its text, as the system draws it.
+void ShowReadOnly(QWidget* edit, bool readOnly) {
+    QPalette palette = edit->palette();
+    const QPalette standard = QApplication::palette(edit);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Base, readOnly ? palette.color(group, QPalette::Window) : standard.color(group, QPalette::Base));
+    }
+    edit->setPalette(palette);
+}
+
 QString ToCrLf(QString text) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
@@ -49,12 +88,14 @@ QWidget* CreateEdit(const CREATESTRUCT& cs, QWidget* parent) {
     if (style & ES_MULTILINE) {
         auto* e = new QPlainTextEdit(parent);
         e->setReadOnly(style & ES_READONLY);
+        if (style & ES_READONLY) ShowReadOnly(e, true);
         e->setLineWrapMode((style & WS_HSCROLL) ? QPlainTextEdit::NoWrap : QPlainTextEdit::WidgetWidth);
         QObject::connect(e, &QPlainTextEdit::textChanged, e, [e] { NotifyParent(HwndOf(e), EN_CHANGE); });
         w = e;
     } else {
-        auto* e = new QLineEdit(parent);
+        auto* e = new LineEdit(parent);
         e->setReadOnly(style & ES_READONLY);
+        if (style & ES_READONLY) ShowReadOnly(e, true);
         if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
         e->setValidator(new EditValidator((style & ES_NUMBER) != 0, e));
         if (style & ES_CENTER) e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
@@ -122,6 +163,7 @@ LRESULT EditProc(WindowRec& rec, UINT message, WPARAM wParam, LPARAM lParam, boo
         case EM_SETREADONLY:
             if (line) line->setReadOnly(wParam != 0);
             if (multi) multi->setReadOnly(wParam != 0);
+            if (rec.widget && bool(rec.style & ES_READONLY) != (wParam != 0)) ShowReadOnly(rec.widget.data(), wParam != 0);
             rec.style = wParam ? (rec.style | ES_READONLY) : (rec.style & ~ES_READONLY);
             return TRUE;
         case EM_LIMITTEXT:

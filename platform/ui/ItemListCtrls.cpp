@@ -153,7 +153,12 @@ public:
         added->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(0));
         insertItem(index, added);
     }
-    void Remove(int index) override { delete takeItem(index); }
+    // As the system's list box: deleting the current item leaves no item current or selected (the
+    // view would move both to a neighbour), so a click on any line is a selection change again.
+    void Remove(int index) override {
+        if (currentRow() == index) setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+        delete takeItem(index);
+    }
     void Clear() override { clear(); }
     int Current() const override {
         if (selectionMode() == QAbstractItemView::SingleSelection) {
@@ -562,6 +567,16 @@ int CListBox::GetSel(int nIndex) const {
     auto* l = plat::WidgetAs<QListWidget>(m_hWnd);
     if (l == nullptr || nIndex < 0 || nIndex >= l->count()) return LB_ERR;
     return l->item(nIndex)->isSelected() ? 1 : 0;
+}
+
+int CListBox::GetItemRect(int nIndex, LPRECT lpRect) const {
+    auto* l = plat::WidgetAs<QListWidget>(m_hWnd);
+    QListWidgetItem* item = l != nullptr && nIndex >= 0 && nIndex < l->count() ? l->item(nIndex) : nullptr;
+    if (item == nullptr || lpRect == nullptr) return LB_ERR;
+    QRect r = l->visualItemRect(item);
+    r.translate(l->viewport()->pos());
+    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return 0;
 }
 
 int CListBox::GetTopIndex() const {

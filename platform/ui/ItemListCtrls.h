@@ -64,6 +64,8 @@ public:
     int GetSel(int nIndex) const;
     int GetTopIndex() const;
     int SetTopIndex(int nIndex);
+    // The item's rectangle in client coordinates; LB_ERR for an index out of range.
+    int GetItemRect(int nIndex, LPRECT lpRect) const;
 
     // Owner-drawn list boxes (LBS_OWNERDRAWFIXED, LBS_OWNERDRAWVARIABLE): each item is drawn by
     // DrawItem when it is painted; MeasureItem may change the proposed height (one text line).

@@ -72,6 +72,15 @@ std::string ScreenshotResult(bool saved, const std::string& path, int error) {
     return "could not write " + path + (error != 0 ? ": " + FileErrorText(error) : std::string());
 }
 
+COLORREF WindowPixel(HWND hwnd, CPoint point) {
+    WindowRec* rec = FindWindowRec(hwnd);
+    if (rec == nullptr || !rec->widget) return kNoPixel;
+    const QImage image = rec->widget->grab().toImage();
+    if (!image.rect().contains(point.x, point.y)) return kNoPixel;
+    const QColor c = image.pixelColor(point.x, point.y);
+    return RGB(BYTE(c.red()), BYTE(c.green()), BYTE(c.blue()));
+}
+
 namespace {
 
 // One popup of the menu bar's image and where it goes.

@@ -187,6 +187,10 @@ bool SaveWindowImage(HWND hwnd, const std::string& path);
 // <path>" with why, from `error` (the errno of the failed write; 0 when no file was tried):
 // what stands there (a folder, a pipe or device) or the system's text.
 std::string ScreenshotResult(bool saved, const std::string& path, int error);
+// The colour of the window's pixel at the point (client coordinates) as it is drawn now;
+// kNoPixel for a point outside it or a window that is gone.
+constexpr COLORREF kNoPixel = 0xFFFFFFFF;
+COLORREF WindowPixel(HWND hwnd, CPoint point);
 
 // Writes an image of the frame window's menu bar with every popup drawn open below its title
 // and cascaded popups beside their item, each popup updated by the window first as when it

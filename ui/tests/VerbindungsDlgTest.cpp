@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "testing/FrameFixture.h"
+#include "testing/platform/PointerInput.h"
 #include "ui/VerbindungsDlg.h"
 #include "ui/tests/TreeTestSupport.h"
 
@@ -48,6 +49,13 @@ protected:
         return *ui;
     }
     std::string Line(plat::DialogDriver& d, int index) { return d.Items(IDC_VBIND_LIST)[size_t(index)].Str(); }
+    // The user clicks the line with the mouse.
+    static void ClickLine(plat::DialogDriver& d, int index) {
+        auto* box = static_cast<CListBox*>(d.Window()->GetDlgItem(IDC_VBIND_LIST));
+        CRect rect;
+        ASSERT_NE(box->GetItemRect(index, &rect), LB_ERR);
+        ASSERT_TRUE(plat::ClickWithPointer(box->m_hWnd, rect.CenterPoint(), plat::PointerButton::Left));
+    }
 
     CModulList* station = nullptr;
     std::unique_ptr<plat::ScriptedUi> ui;
@@ -115,6 +123,42 @@ TEST_F(VerbindungsDlgTest, CopyModePastesOneCopyPerClickedLineAndNeverOnAKeyboar
     EXPECT_EQ(source->GetSlot(), 2);
     EXPECT_EQ(source->GetRunswapStatus(), 0) << "the source is not changed";
     EXPECT_TRUE(station->IsConfigChanged());
+}
+
+// Delete takes the selection with the module's lines: nothing is highlighted, and a click on any
+// empty line, the one after the emptied lines too, selects it again: New for it, and in copy
+// mode one more copy (mouse clicks).
+TEST_F(VerbindungsDlgTest, AfterDeleteAClickOnAnyEmptyLineSelectsIt) {
+    app->SetRunswapEnabled(FALSE);
+    Run([&](plat::DialogDriver& d) {
+        ClickLine(d, 4);  // the two-slot module in slots 5 and 6
+        ASSERT_TRUE(d.IsEnabled(IDC_VBIND_DELETE));
+        d.Click(IDC_VBIND_DELETE);
+        EXPECT_EQ(Line(d, 4), " 5:");
+        EXPECT_EQ(Line(d, 5), " 6:");
+        EXPECT_EQ(d.Selection(IDC_VBIND_LIST), -1);
+        EXPECT_FALSE(d.IsEnabled(IDC_VBIND_NEW));
+        ClickLine(d, 6);
+        EXPECT_EQ(d.Selection(IDC_VBIND_LIST), 6);
+        EXPECT_TRUE(d.IsEnabled(IDC_VBIND_NEW));
+
+        // Copy mode: a copy pasted into slot 10 and deleted again; a click on slot 11 pastes.
+        ClickLine(d, 1);
+        d.Click(IDC_VBIND_COPY);
+        ClickLine(d, 9);
+        ASSERT_NE(Line(d, 9).find("TT-02"), std::string::npos);
+        ASSERT_TRUE(d.IsEnabled(IDC_VBIND_DELETE)) << "the copy is the selected module";
+        d.Click(IDC_VBIND_DELETE);
+        EXPECT_EQ(Line(d, 9), "10:");
+        EXPECT_EQ(d.Selection(IDC_VBIND_LIST), -1);
+        ClickLine(d, 10);
+        EXPECT_NE(Line(d, 10).find("TT-02"), std::string::npos);
+        EXPECT_EQ(d.Selection(IDC_VBIND_LIST), 10);
+    });
+    EXPECT_EQ(station->GetModulAtSlot(5), nullptr);
+    EXPECT_EQ(station->GetModulAtSlot(10), nullptr);
+    ASSERT_NE(station->GetModulAtSlot(11), nullptr);
+    EXPECT_EQ(station->GetModulAtSlot(11)->GetTagNo(), "TT-02");
 }
 
 TEST_F(VerbindungsDlgTest, MarkingTheCopySourceForDeletionEndsCopyMode) {
