@@ -252,7 +252,7 @@ TEST_F(CommUnitDlgTest, ARefusedFieldHiddenOrCorrectedLeavesTheTabsAndOkWorking)
         EXPECT_EQ(page, c.otherPage);
         EXPECT_TRUE(closed);
         const auto boxes = Boxes(ui);
-        ASSERT_EQ(boxes.size(), before + (c.sw != 0 ? 2 : 1));
+        EXPECT_EQ(boxes.size(), before + (c.sw != 0 ? 2 : 1));
         for (size_t i = before; i < boxes.size(); ++i) EXPECT_EQ(boxes[i], c.message);
         EXPECT_EQ(c.value(*unit), c.expected);
     }

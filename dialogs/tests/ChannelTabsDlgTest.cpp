@@ -120,6 +120,11 @@ TEST_F(ChannelTabsDlgTest, ARefusedScaleLimitShownAgainLeavesOkAndTabsWorking) {
     const Driver enter = [](plat::DialogDriver& d) { d.Key(IDC_SCALE_END, VK_RETURN); };
     const Driver enterInBegin = [](plat::DialogDriver& d) { d.Key(IDC_SCALE_BEGIN, VK_RETURN); };
     const Driver clickOk = [](plat::DialogDriver& d) { d.Click(IDOK); };
+    // The mouse's press and release on OK, as the input queue delivers them.
+    const Driver mouseOnOk = [](plat::DialogDriver& d) {
+        d.PostClick(IDOK);
+        plat::DispatchPending();
+    };
     const Driver nextTab = [](plat::DialogDriver& d) { d.Select(IDC_CHANNEL_TABS, 1); };
     const char* const kEnd = "Please enter an integer between 0 and 65535.";
     const char* const kBegin = "Please enter an integer between 0 and 50000.";
@@ -135,6 +140,8 @@ TEST_F(ChannelTabsDlgTest, ARefusedScaleLimitShownAgainLeavesOkAndTabsWorking) {
     } cases[] = {
         {"transmitter supply: full scale, Enter", 3102, RunOf<CTransmitterSupplyDataDlg>(), true, "70000", kEnd, enter, true},
         {"transmitter supply: full scale, OK", 3102, RunOf<CTransmitterSupplyDataDlg>(), true, "70000", kEnd, clickOk, true},
+        {"transmitter supply: full scale, mouse on OK", 3102, RunOf<CTransmitterSupplyDataDlg>(), true, "70000", kEnd, mouseOnOk, true},
+        {"RTD, four channels: full scale, mouse on OK", 5104, RunOf<CRtdTransmitterDlg>(), true, "70000", kEnd, mouseOnOk, true},
         {"transmitter supply: begin, Enter", 3102, RunOf<CTransmitterSupplyDataDlg>(), false, "60000", kBegin, enterInBegin, true},
         {"transmitter supply, four channels: full scale, tab", 3105, RunOf<CTransmitterSupplyDataDlg>(), true, "70000", kEnd, nextTab, false},
         {"RTD, four channels: full scale, Enter", 5104, RunOf<CRtdTransmitterDlg>(), true, "70000", kEnd, enter, true},
