@@ -152,6 +152,29 @@ HWND OwnHwnd(const QWidget* w);
 // (typed ahead, queued while the answer was handled) is dropped, so the first answer stands.
 void MarkAnswered(HWND window);
 
+// ---- the time of input (Wnd.cpp) ----
+// Keys carry the time they were pressed, stamped by the window system on a clock of its own (the
+// X server's milliseconds). A window takes only keys pressed after it was shown and after the
+// modal window over it ended; the layer keeps those times on InputClockMs.
+uint64_t InputClockMs();
+// The time of a key's stamp on InputClockMs. On a virtual clock the stamp is that clock's time:
+// tests stamp the keys they type with InputClockMs.
+int64_t InputStampToClock(uint64_t stamp);
+
+// How far the window system's stamps run ahead of InputClockMs, learnt from the keys: a key is
+// stamped when pressed and seen later, so the largest difference seen is the nearest. Below the
+// truth the guard lets a key through rather than dropping one the user typed into the window.
+class InputStampOffset {
+public:
+    static constexpr int64_t kRestartMs = 60000;
+    // Learns from a key stamped `stamp` seen at `now`; the offset to use for it.
+    int64_t Learn(uint64_t stamp, uint64_t now);
+
+private:
+    bool m_known = false;
+    int64_t m_offset = 0;
+};
+
 template <class W>
 W* WidgetAs(HWND hwnd) {
     return WidgetAs<W>(FindWindowRec(hwnd));
@@ -365,5 +388,8 @@ std::vector<HWND> RadioGroup(HWND first);
 // press would come after the window had answered. The layer's buttons all work so; message
 // boxes and file dialogs set it on theirs.
 void PressAtOnceOnShortcut(QAbstractButton* button);
+// A message box shown, Qt's own too (the file dialog's questions): its buttons are pressed at
+// once on their letters, typed alone or with Alt (StdDialogs.cpp). Other windows are left alone.
+void AnswerLettersAtOnce(QWidget* window);
 
 }  // namespace plat

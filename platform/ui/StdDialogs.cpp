@@ -57,25 +57,24 @@ QString ButtonText(int answer) {
     }
 }
 
-// A message box whose buttons answer their letter at once, as they answer Alt and the letter
-// (PressAtOnceOnShortcut). Qt's own box presses the button 100 ms after the letter: an Enter
+// A letter typed in a message box presses the button it names at once, as Alt and the letter
+// do (PressAtOnceOnShortcut). Qt's own box presses the button 100 ms after the letter: an Enter
 // typed meanwhile would answer with the default button first.
-class AnswerBox : public QMessageBox {
+class LetterPress : public QObject {
 public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void keyPressEvent(QKeyEvent* e) override {
-        if (!(e->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier))) {
-            for (QAbstractButton* b : buttons()) {
-                const QKeySequence letter = b->shortcut();
-                if (!letter.isEmpty() && letter[0].key() == e->key()) {
-                    b->click();
-                    return;
-                }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* box = qobject_cast<QMessageBox*>(o);
+        if (box == nullptr || e->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return false;
+        for (QAbstractButton* b : box->buttons()) {
+            const QKeySequence letter = b->shortcut();
+            if (!letter.isEmpty() && letter[0].key() == key->key() && b->isEnabled()) {
+                b->click();
+                return true;
             }
         }
-        QMessageBox::keyPressEvent(e);
+        return false;
     }
 };
 
@@ -130,7 +129,7 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
         std::fprintf(stderr, "[message box] %s -> %s\n", request.text.GetString(), MessageBoxAnswerName(fallback));
         return fallback;
     }
-    auto* box = new AnswerBox(OwnerWidget(request.owner));
+    auto* box = new QMessageBox(OwnerWidget(request.owner));
     box->setTextFormat(Qt::PlainText);
     box->setText(ToQ(request.text));
     box->setWindowTitle(ToQ(request.caption ? *request.caption : AppTitle()));
@@ -140,7 +139,6 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     for (int answer : answers) {
         QPushButton* b = box->addButton(StandardButtonOf(answer));
         b->setText(ButtonText(answer));
-        PressAtOnceOnShortcut(b);
         buttons[answer] = b;
         answerOf[b] = answer;
     }
@@ -185,6 +183,14 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     if (IsWindow(hwnd)) ::DestroyWindow(hwnd);
     delete alive.data();
     return result;
+}
+
+void AnswerLettersAtOnce(QWidget* window) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box == nullptr) return;
+    static LetterPress* letters = new LetterPress;  // lives with the program
+    box->installEventFilter(letters);
+    for (QAbstractButton* b : box->buttons()) PressAtOnceOnShortcut(b);
 }
 
 std::vector<FileFilter> ParseFileFilter(const char* filter) {
@@ -246,13 +252,16 @@ INT_PTR CFileDialog::DoModal() {
 
     CString chosen;
     int filterIndex = request.filterIndex;
+    bool show = true;
     if (plat::IUiDriver* driver = plat::g_uiDriver.Installed()) {
         plat::FileDialogDriver view(request);
         driver->FileDialogOpened(view);
-        if (!view.Answered() || view.Cancelled()) return IDCANCEL;
+        show = view.Shows();
+        if (!show && (!view.Answered() || view.Cancelled())) return IDCANCEL;
         chosen = view.Path();
         if (view.FilterIndex() > 0) filterIndex = view.FilterIndex();
-    } else {
+    }
+    if (show) {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return IDCANCEL;
         plat::WindowRec* owner = plat::FindWindowRec(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
         if (owner == nullptr) owner = plat::FindWindowRec(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);

@@ -77,10 +77,14 @@ public:
     void DragRows(int id, int row, const std::vector<DragStep>& steps, bool drop = true);
     void Close();  // the close box
     bool Screenshot(const std::string& path) const;
+    // The dialog stays open for the person at the keyboard (keys typed ahead) to work it.
+    void LeaveToKeyboard() { m_keyboard = true; }
+    bool LeftToKeyboard() const { return m_keyboard; }
 
 private:
     HWND Item(int id) const;
     CWnd* m_dialog;
+    bool m_keyboard = false;
 };
 
 // A message box as a person sees it.
@@ -99,10 +103,14 @@ public:
     // Declines the box: Cancel, else No; a box with neither gets its default button.
     void Decline();
     bool Screenshot(const std::string& path) const;
+    // The box stays open for the person at the keyboard (keys typed ahead) to answer it.
+    void LeaveToKeyboard() { m_keyboard = true; }
+    bool LeftToKeyboard() const { return m_keyboard; }
 
 private:
     HWND m_box;
     const MessageBoxRequest& m_request;
+    bool m_keyboard = false;
 };
 
 struct FileDialogRequest {
@@ -122,6 +130,9 @@ public:
     const FileDialogRequest& Request() const { return m_request; }
     void Answer(const char* path, int filterIndex = 0);
     void Cancel();
+    // The dialog itself shows, for the person at the keyboard (keys typed ahead) to work it.
+    void Show() { m_show = true; }
+    bool Shows() const { return m_show; }
     bool Answered() const { return m_answered; }
     bool Cancelled() const { return m_cancelled; }
     const CString& Path() const { return m_path; }
@@ -129,6 +140,7 @@ public:
 
 private:
     const FileDialogRequest& m_request;
+    bool m_show = false;
     bool m_answered = false;
     bool m_cancelled = false;
     CString m_path;

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 
@@ -150,15 +152,53 @@ private:
     }
 };
 
-// Sees the input of every widget: what reaches a modal window that has answered is dropped.
+const char* const kInputFromProperty = "qzInputFrom";
+
+// The window takes keys pressed from now on: it was just shown, or the modal window over it
+// has ended.
+void TakeKeysFromNow(QWidget* window) {
+    window->setProperty(kInputFromProperty, QVariant::fromValue<qlonglong>(qlonglong(InputClockMs())));
+}
+
+// A key pressed before its window was shown, or while a modal window was over it, was meant for
+// another window: typed ahead of the answer of a box that has ended since.
+bool PressedBeforeItsWindowTookKeys(QWidget* w, const QKeyEvent* key) {
+    if (key->timestamp() == 0) return false;  // made by the program, not typed
+    const int64_t pressed = InputStampToClock(key->timestamp());
+    const QVariant from = w->window()->property(kInputFromProperty);
+    return from.isValid() && pressed < from.toLongLong();
+}
+
+// Sees the input of every widget: what reaches a modal window that has answered is dropped, and
+// a key reaches no window that was not yet taking keys when it was pressed.
 class AnsweredInputDrop : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
-        if (!e->isInputEvent() && e->type() != QEvent::Shortcut) return false;
         if (!o->isWidgetType()) return false;
-        const WindowRec* rec = FindWindowRec(static_cast<QWidget*>(o)->window());
-        return rec != nullptr && rec->answered && rec->widget == static_cast<QWidget*>(o)->window();
+        auto* w = static_cast<QWidget*>(o);
+        switch (e->type()) {
+            case QEvent::Show:
+            case QEvent::WindowUnblocked:
+                if (w->isWindow()) {
+                    TakeKeysFromNow(w);
+                    if (e->type() == QEvent::Show) AnswerLettersAtOnce(w);
+                }
+                return false;
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::ShortcutOverride:
+                if (PressedBeforeItsWindowTookKeys(w, static_cast<QKeyEvent*>(e))) {
+                    e->accept();  // as a shortcut override too: no shortcut runs for the key
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+        if (!e->isInputEvent() && e->type() != QEvent::Shortcut) return false;
+        const WindowRec* rec = FindWindowRec(w->window());
+        return rec != nullptr && rec->answered && rec->widget == w->window();
     }
 };
 
@@ -188,6 +228,33 @@ void KillWindowTimers(HWND hwnd) {
 }
 
 }  // namespace
+
+// ---- the time of input ----
+
+uint64_t InputClockMs() {
+    IClock& clock = g_clock.Get();
+    if (clock.IsVirtual()) return clock.TickMs();
+    // The system's own milliseconds: a clock run faster for tests would part from the keys'.
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+int64_t InputStampOffset::Learn(uint64_t stamp, uint64_t now) {
+    const int64_t seen = int64_t(stamp) - int64_t(now);
+    // A key reaches the program after it was pressed: the stamps run at most `seen` ahead of the
+    // clock. Far below what was learnt, the stamps started again (the server's clock wrapped).
+    if (!m_known || seen > m_offset || seen < m_offset - kRestartMs) m_offset = seen;
+    m_known = true;
+    return m_offset;
+}
+
+int64_t InputStampToClock(uint64_t stamp) {
+    // On the virtual clock the tests stamp their keys with it.
+    if (g_clock.Get().IsVirtual()) return int64_t(stamp);
+    static InputStampOffset offset;
+    return int64_t(stamp) - offset.Learn(stamp, InputClockMs());
+}
 
 // ---- registry of windows ----
 

@@ -102,7 +102,7 @@ void FlowUi::MessageBoxOpened(plat::MessageBoxDriver& box) {
         BoxHandler handler = rule->box;
         if (!rule->always) m_rules.erase(m_rules.begin() + (rule - m_rules.data()));
         handler(box);
-        if (!box.IsOpen()) return;
+        if (!box.IsOpen() || box.LeftToKeyboard()) return;
     } else {
         unexpected.push_back("box " + text);
         if (otherBoxes) otherBoxes(box);
@@ -121,7 +121,7 @@ void FlowUi::FileDialogOpened(plat::FileDialogDriver& dialog) {
         unexpected.push_back("file " + dialog.Request().title.Str());
         if (otherFiles) otherFiles(dialog);
     }
-    if (!dialog.Answered()) dialog.Cancel();
+    if (!dialog.Answered() && !dialog.Shows()) dialog.Cancel();
 }
 
 void FlowUi::PopupMenuOpened(plat::PopupMenuDriver& menu) {

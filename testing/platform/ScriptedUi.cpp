@@ -76,7 +76,7 @@ void ScriptedUi::DialogOpened(DialogDriver& dialog) {
     Step step;
     const std::string what = "dialog " + dialog.Caption().Str();
     if (Next(Kind::Dialog, what, step) && step.dialog) step.dialog(dialog);
-    if (dialog.IsOpen()) {
+    if (dialog.IsOpen() && !dialog.LeftToKeyboard()) {
         Fail(what + " was left open; it is cancelled");
         dialog.Close();
     }
@@ -86,7 +86,7 @@ void ScriptedUi::MessageBoxOpened(MessageBoxDriver& box) {
     Step step;
     const std::string what = "message box " + box.Request().text.Str();
     if (Next(Kind::MessageBox, what, step) && step.box) step.box(box);
-    if (box.IsOpen()) {
+    if (box.IsOpen() && !box.LeftToKeyboard()) {
         Fail(what + " was left open; its default button is pressed");
         box.Press(box.DefaultButton());
     }
@@ -96,7 +96,7 @@ void ScriptedUi::FileDialogOpened(FileDialogDriver& dialog) {
     Step step;
     const std::string what = "file dialog " + dialog.Request().title.Str();
     if (Next(Kind::FileDialog, what, step) && step.file) step.file(dialog);
-    if (!dialog.Answered()) {
+    if (!dialog.Answered() && !dialog.Shows()) {
         Fail(what + " was not answered; it is cancelled");
         dialog.Cancel();
     }

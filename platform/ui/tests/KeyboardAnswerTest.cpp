@@ -6,9 +6,12 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -282,6 +285,153 @@ TEST_F(KeyboardAnswerTest, FileDialogTakesItsFirstButtonFromTheKeyboard) {
     EXPECT_TRUE(typer.typed);
     EXPECT_EQ(dlg.GetPathName().Str(), file.string());
     typer.DestroyWindow();
+}
+
+// ---- keys typed ahead, across a window's end ----
+
+// The modal window up now, shown or not.
+QWidget* ModalUp() { return QApplication::activeModalWidget(); }
+
+// Types the key into the modal window up now, as a person does once he sees it.
+void TypeIntoModal(const plat::TypedKey& key) {
+    QWidget* w = ModalUp();
+    EXPECT_TRUE(w != nullptr && plat::TypeOnKeyboard(w, key.vk, key.modifiers));
+}
+
+// Types the key into the modal window up now; when it did not end that window, Escape does.
+void TypeToEndModal(const plat::TypedKey& key) {
+    QWidget* w = ModalUp();
+    TypeIntoModal(key);
+    if (w != nullptr && ModalUp() == w) {
+        ADD_FAILURE() << "the key did not end the window";
+        TypeIntoModal({VK_ESCAPE});
+    }
+}
+
+// A dialog whose Details button asks a question first; then, when asked to, the next window
+// shows: a dialog of its own.
+class QuestionDlg : public CDialog {
+public:
+    explicit QuestionDlg(CWnd* parent = nullptr) : CDialog(4731, parent) {}
+    UINT type = MB_YESNO | MB_ICONQUESTION;
+    bool nextWindow = false;
+    int answer = 0;
+    INT_PTR nextAnswer = 0;
+
+protected:
+    afx_msg void OnDetails() {
+        answer = MessageBox("Delete the module?", "! Attention !", type);
+        if (nextWindow) nextAnswer = SaveDlg(this).DoModal();
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(QuestionDlg, CDialog)
+ON_BN_CLICKED(IDC_DETAILS, OnDetails)
+END_MESSAGE_MAP()
+
+struct AheadKeys {
+    const char* what;
+    UINT type;
+    std::vector<plat::TypedKey> keys;  // into the box, the second 30 ms after the first
+    int answer;
+    plat::TypedKey later;  // typed once the window after the box is up, as the user sees it
+    int laterAnswer;
+};
+
+const AheadKeys kAheadKeys[] = {
+    {"n, Enter", MB_YESNO | MB_ICONQUESTION, {{'N'}, {VK_RETURN, 0, 30}}, IDNO, {VK_ESCAPE}, IDCANCEL},
+    {"Alt+N, Enter", MB_YESNO | MB_ICONQUESTION, {{'N', FALT}, {VK_RETURN, 0, 30}}, IDNO, {VK_ESCAPE}, IDCANCEL},
+    {"y, Escape", MB_YESNO | MB_DEFBUTTON2, {{'Y'}, {VK_ESCAPE, 0, 30}}, IDYES, {'S', FALT}, IDOK},
+    {"o, Enter", MB_OKCANCEL, {{'O'}, {VK_RETURN, 0, 30}}, IDOK, {VK_ESCAPE}, IDCANCEL},
+};
+
+// The box ends with the letter; the key typed 30 ms after it, pressed before the program got
+// to the letter, reaches neither the window that shows next nor the one that asked. The key the
+// user types once he sees that window does.
+TEST_F(KeyboardAnswerTest, AKeyTypedAheadOfABoxsEndReachesNoWindowAfterIt) {
+    for (const bool nextWindow : {true, false}) {
+        for (const AheadKeys& c : kAheadKeys) {
+            SCOPED_TRACE(std::string(c.what) + (nextWindow ? ", then a dialog" : ", then the dialog that asked"));
+            QuestionDlg dlg;
+            dlg.type = c.type;
+            dlg.nextWindow = nextWindow;
+            plat::ScriptedUi ui(Fail());
+            ui.OnDialog([nextWindow](plat::DialogDriver& d) {
+                d.LeaveToKeyboard();
+                d.Click(IDC_DETAILS);
+                if (nextWindow) d.Click(IDCANCEL);  // the next window has ended: the user leaves
+            });
+            ui.OnMessageBox([&c](plat::MessageBoxDriver& box) {
+                box.LeaveToKeyboard();
+                plat::TypeAhead(c.keys, [&c] { TypeToEndModal(c.later); });
+            });
+            if (nextWindow) ui.OnDialog([](plat::DialogDriver& d) { d.LeaveToKeyboard(); });
+            const INT_PTR result = dlg.DoModal();
+            EXPECT_EQ(dlg.answer, c.answer);
+            if (nextWindow) {
+                EXPECT_EQ(dlg.nextAnswer, c.laterAnswer);
+                EXPECT_EQ(result, IDCANCEL);
+            } else {
+                EXPECT_EQ(result, c.laterAnswer);
+            }
+        }
+    }
+}
+
+// ---- Qt's own questions inside the file dialog ----
+
+struct QtBoxKeys {
+    const char* what;
+    std::vector<plat::TypedKey> keys;  // the second 30 ms after the first
+    bool yes;
+};
+
+const QtBoxKeys kQtBoxKeys[] = {
+    {"y, Enter", {{'Y'}, {VK_RETURN, 0, 30}}, true},
+    {"Alt+Y, Enter", {{'Y', FALT}, {VK_RETURN, 0, 30}}, true},
+    {"n, Enter", {{'N'}, {VK_RETURN, 0, 30}}, false},
+    {"n, Escape", {{'N'}, {VK_ESCAPE, 0, 30}}, false},
+};
+
+// The user reads Qt's question up now and types the keys; at last he leaves what is still open.
+void AnswerQtsQuestion(const std::vector<plat::TypedKey>& keys, const std::shared_ptr<std::string>& question) {
+    auto* box = qobject_cast<QMessageBox*>(ModalUp());
+    *question = box != nullptr ? box->text().toStdString() : "(no question)";
+    plat::TypeAhead(keys, [] {
+        for (int i = 0; i < 4 && ModalUp() != nullptr; ++i) TypeIntoModal({VK_ESCAPE});
+    });
+}
+
+// Save As over an existing file, and Delete on a file of the Open dialog's list: Qt asks, with
+// No as the default, and the letter typed is the answer however soon Enter follows.
+TEST_F(KeyboardAnswerTest, TheFileDialogsOwnQuestionsTakeTheLetterTyped) {
+    std::filesystem::create_directories(uitest::OutputDir() / "keyboard-qt-questions");
+    const std::filesystem::path folder = std::filesystem::canonical(uitest::OutputDir() / "keyboard-qt-questions");
+    const std::string folderName = folder.string();
+    const std::filesystem::path file = folder / "station.txt";
+    for (const QtBoxKeys& c : kQtBoxKeys) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream(file) << "old";
+            const auto question = std::make_shared<std::string>();
+            plat::ScriptedUi ui(Fail());
+            // Enter takes the name shown.
+            ui.OnFileDialog([&c, question](plat::FileDialogDriver& f) {
+                f.Show();
+                plat::TypeAhead({{VK_RETURN}}, [&c, question] { AnswerQtsQuestion(c.keys, question); });
+            });
+            CFileDialog save(FALSE, "txt", "station.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                             "Texts (*.txt)|*.txt||");
+            save.m_ofn.lpstrInitialDir = folderName.c_str();
+            EXPECT_EQ(save.DoModal() == IDOK, c.yes);
+            plat::FinishTyping();
+            EXPECT_EQ(*question, "station.txt already exists.\nDo you want to replace it?");
+            if (c.yes) {
+                EXPECT_EQ(save.GetPathName().Str(), file.string());
+            }
+        }
+    }
 }
 
 }  // namespace
