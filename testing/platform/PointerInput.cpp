@@ -10,12 +10,7 @@ namespace plat {
 
 namespace {
 
-bool PointerAction(HWND window, CPoint client, PointerButton button, bool twice) {
-    WindowRec* rec = FindWindowRec(window);
-    return ClickWithPointer(rec != nullptr ? rec->widget.data() : nullptr, client, button);
-}
-
-bool ClickWithPointer(QWidget* widget, CPoint client, PointerButton button) {
+bool PointerAction(QWidget* widget, CPoint client, PointerButton button, bool twice) {
     if (widget == nullptr || !widget->isVisible()) return false;
     QWindow* top = widget->window()->windowHandle();
     if (top == nullptr) return false;
@@ -31,14 +26,23 @@ bool ClickWithPointer(QWidget* widget, CPoint client, PointerButton button) {
     return true;
 }
 
+QWidget* WidgetOf(HWND window) {
+    WindowRec* rec = FindWindowRec(window);
+    return rec != nullptr ? rec->widget.data() : nullptr;
+}
+
 }  // namespace
 
 bool ClickWithPointer(HWND window, CPoint client, PointerButton button) {
-    return PointerAction(window, client, button, false);
+    return PointerAction(WidgetOf(window), client, button, false);
+}
+
+bool ClickWithPointer(QWidget* widget, CPoint client, PointerButton button) {
+    return PointerAction(widget, client, button, false);
 }
 
 bool DoubleClickWithPointer(HWND window, CPoint client, PointerButton button) {
-    return PointerAction(window, client, button, true);
+    return PointerAction(WidgetOf(window), client, button, true);
 }
 
 }  // namespace plat
