@@ -188,11 +188,19 @@ TEST_F(ProgramTest, WithoutADisplayTheProgramSaysSoOrRunsOffscreen) {
     }
 }
 
-// A screenshot asked of a start by COM (which shows no window and would wait for its frame for
-// ever) is refused at once with the reason and exit code 1, whatever the display; no picture is
-// written and nothing is registered.
+// A screenshot asked of a start by COM (which shows no window and waits for its frame for ever)
+// is refused at once with the reason and exit code 1, whatever the display, also where FdtModel
+// is registered and the COM server would start; no picture is written and the DTM's class is not
+// registered.
 TEST_F(ProgramTest, AScreenshotOfAComStartIsRefused) {
     ASSERT_NE(std::getenv("QZ_STATIONDTM"), nullptr);
+    const char* regsvr = std::getenv("QZ_REGSVR");
+    const char* fdtModel = std::getenv("QZ_FDTMODEL");
+    ASSERT_TRUE(regsvr != nullptr && fdtModel != nullptr);
+    const qz::testing::CommandOutput registered = qz::testing::RunCommandLine(
+        "env QZ_REGISTRY_DIR='" + folder + "/user' QZ_REGISTRY_MACHINE_DIR='" + folder + "/machine' '" + regsvr + "' '" +
+        fdtModel + "' 2>&1");
+    ASSERT_EQ(registered.exitCode, 0) << registered.text;
     for (const char* environment : {"QT_QPA_PLATFORM=offscreen", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"}) {
         for (const char* arguments : {"--screenshot '%s' -Embedding", "/Automation --screenshot '%s'",
                                       "-embedding /screenshot '%s'"}) {
@@ -208,7 +216,7 @@ TEST_F(ProgramTest, AScreenshotOfAComStartIsRefused) {
             EXPECT_FALSE(std::filesystem::exists(png));
         }
     }
-    EXPECT_TRUE(std::filesystem::is_empty(folder + "/user")) << "nothing registered";
+    EXPECT_EQ(ReadFile(folder + "/user/HKCR.reg").find("FbDTMQelZunRemote"), std::string::npos) << "the DTM not registered";
 }
 
 // A display named but not there (no server at :77): the registration needs none and runs.
