@@ -29,6 +29,7 @@
 #include "testing/platform/CommandOutput.h"
 #include "testing/platform/FreeDisplay.h"
 #include "testing/platform/HostileFiles.h"
+#include "testing/platform/KeyboardInput.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/Regsvr.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
@@ -657,6 +658,13 @@ public:
     }
     void MessageBoxOpened(plat::MessageBoxDriver& box) override {
         boxes.push_back({box.Text().Str(), box.Buttons()});
+        if (!typed.empty()) {
+            // The person answers at the keyboard, typing faster than the program takes the keys.
+            box.LeaveToKeyboard();
+            plat::TypeAhead(typed);
+            typed.clear();
+            return;
+        }
         if (answers.empty()) {
             ADD_FAILURE() << "a box nobody expected: " << box.Text().Str();
             box.Decline();
@@ -671,6 +679,7 @@ public:
     }
 
     std::vector<int> answers;
+    std::vector<plat::TypedKey> typed;  // the keys typed into the next box, in place of an answer
     std::vector<Box> boxes;
 
 private:
@@ -691,14 +700,26 @@ TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
         ASSERT_EQ(Control(form).Grid().GetRows(), 2) << Status(form);
         driver.Select(IDC_SSTAB, 1);
         const std::string question = "Give the device with the MAC address 00:20:4A:XX:0D:07 the IP address 10.1.2.30?";
-        for (const int answer : {IDNO, IDYES}) {
-            SCOPED_TRACE(plat::MessageBoxAnswerName(answer));
+        struct Reply {
+            const char* what;
+            int answer;
+            std::vector<plat::TypedKey> typed;  // `n` and Enter 30 ms later, before the program got to the `n`
+        };
+        for (const Reply& reply : {Reply{"No", IDNO, {}}, Reply{"n, Enter", IDNO, {{'N'}, {VK_RETURN, 0, 30}}},
+                                   Reply{"Yes", IDYES, {}}}) {
+            SCOPED_TRACE(reply.what);
+            const int answer = reply.answer;
             TypeOctets(form, IDC_TXTMAC0 + 4, {"0d", "07"});
             TypeOctets(form, IDC_TXTNEWIP2_0, {"10", "1", "2", "30"});
             ASSERT_TRUE(driver.IsEnabled(IDC_CMDASSIGNBYMAC));
-            person.answers = {answer};
+            person.answers.clear();
+            if (reply.typed.empty()) person.answers = {answer};
+            person.typed = reply.typed;
             person.boxes.clear();
             driver.Click(IDC_CMDASSIGNBYMAC);
+            plat::FinishTyping();
+            // The Enter meant for the question does not end the tool.
+            ASSERT_TRUE(plat::DialogDriver(&form).IsOpen());
             EXPECT_EQ(person.boxes.size(), 1u) << "the question reached the user";
             if (!person.boxes.empty()) {
                 EXPECT_EQ(person.boxes[0].text, question);

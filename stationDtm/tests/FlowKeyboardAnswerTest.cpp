@@ -3,6 +3,7 @@
 // The letter is the answer.
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,48 @@ TEST_F(KeyboardAnswerFlow, ImportQuestionTakesTheLetterTyped) {
         EXPECT_EQ(std::filesystem::exists(saved), t.yes) << ::testing::PrintToString(shown);
         EXPECT_EQ(station->IsModified(), !t.yes);
         EXPECT_EQ(separatorShown, separatorBefore + 1) << ::testing::PrintToString(shown);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// Import station, the question answered with `n` and Enter 30 ms later, both typed before the
+// program got to the `n`: the Enter was meant for the question, so the separator dialog that
+// shows next, unseen when it was pressed, is not confirmed by it (no Open dialog follows); the
+// user cancels it once he sees it.
+TEST_F(KeyboardAnswerFlow, AnEnterTypedAheadOfTheImportQuestionsEndDoesNotConfirmTheNextDialog) {
+    ASSERT_TRUE(Start());
+    const Typed typedAhead[] = {
+        {"n, Enter", {{'N'}, {VK_RETURN}}, false},
+        {"Alt+N, Enter", {{'N', FALT}, {VK_RETURN}}, false},
+    };
+    for (const Typed& t : typedAhead) {
+        SCOPED_TRACE(t.what);
+        CModulList* station = NewStation();
+        ASSERT_NE(station, nullptr);
+        Select(station->GetHead());
+        ui.OnBox(kNotSaved, [&t](plat::MessageBoxDriver& box) {
+            box.LeaveToKeyboard();
+            plat::TypeAhead({{t.keys[0].vk, t.keys[0].modifiers}, {t.keys[1].vk, t.keys[1].modifiers, 30}});
+        });
+        const auto cancelled = std::make_shared<bool>(false);
+        ui.OnDialog(kSeparatorDialog, [cancelled](plat::DialogDriver& d) {
+            d.LeaveToKeyboard();
+            // What the user types once he sees the dialog.
+            const HWND dialog = d.Window()->m_hWnd;
+            plat::TypeAhead({}, [dialog, cancelled] {
+                if (::IsWindow(dialog) && ::IsWindowVisible(dialog)) *cancelled = plat::TypeOnKeyboard(dialog, VK_ESCAPE);
+            });
+        });
+        const size_t events = ui.events.size();
+        Command(ui::ID_FILE_IMPORT_STATION);
+        plat::FinishTyping();
+        Pump();
+        const std::vector<std::string> shown(ui.events.begin() + long(events), ui.events.end());
+        ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);  // no Open dialog
+        EXPECT_EQ(shown[0].rfind(std::string("box ") + kNotSaved, 0), 0u) << shown[0];
+        EXPECT_EQ(shown[1], std::string("dialog ") + kSeparatorDialog);
+        EXPECT_TRUE(*cancelled) << "the dialog had ended before the user saw it";
+        EXPECT_TRUE(station->IsModified());
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }

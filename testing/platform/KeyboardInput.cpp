@@ -7,6 +7,7 @@
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -84,6 +85,36 @@ void Click(QWindow* window, UINT vk, BYTE modifiers, ulong stamp) {
     if (alive) Deliver(window, QEvent::KeyRelease, vk, modifiers, stamp);
 }
 
+// The windows that had the focus, the latest last.
+std::vector<QPointer<QWindow>>& Focused() {
+    static std::vector<QPointer<QWindow>> focused;
+    static const bool watching = [] {
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* w) {
+            if (w == nullptr) return;
+            auto& list = Focused();
+            list.erase(std::remove_if(list.begin(), list.end(), [w](const QPointer<QWindow>& p) { return !p || p == w; }),
+                       list.end());
+            list.push_back(w);
+        });
+        return true;
+    }();
+    (void)watching;
+    return focused;
+}
+
+// The window a key goes to: the one with the focus. The window system gives it at once where
+// the program has not heard of it yet: to the window the program has just put up, or, when a
+// box has ended, back to the window that had it before.
+QWindow* FocusForKeys() {
+    if (QWindow* w = QGuiApplication::focusWindow()) return w;
+    if (QWindow* w = QGuiApplication::modalWindow()) return w;
+    auto& focused = Focused();
+    for (auto it = focused.rbegin(); it != focused.rend(); ++it) {
+        if (*it && (*it)->isVisible() && !Blocked(*it)) return *it;
+    }
+    return nullptr;
+}
+
 struct Pressed {
     TypedKey key;
     ulong stamp;
@@ -102,11 +133,7 @@ void TakeNext(std::shared_ptr<std::vector<Pressed>> keys, size_t next, std::func
         // The key after it comes in the next turn, also when this one opens a window of its own.
         TakeNext(keys, next + 1, then);
         const Pressed& p = (*keys)[next];
-        // The window with the focus; one the program has just put up takes it at once, as the
-        // window system gives it the focus before the program hears of it.
-        QWindow* to = QGuiApplication::focusWindow();
-        if (to == nullptr) to = QGuiApplication::modalWindow();
-        if (to != nullptr) Click(to, p.key.vk, p.key.modifiers, p.stamp);
+        if (QWindow* to = FocusForKeys()) Click(to, p.key.vk, p.key.modifiers, p.stamp);
     });
 }
 
@@ -136,6 +163,7 @@ bool TypeOnKeyboard(QWidget* widget, UINT vk, BYTE modifiers) {
 
 void TypeAhead(const std::vector<TypedKey>& keys, std::function<void()> then) {
     ++g_typing;
+    Focused();
     // The person starts once the program waits for him, the window shown and given the focus.
     QTimer::singleShot(0, qApp, [keys, then] {
         QCoreApplication::processEvents();

@@ -434,4 +434,18 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsOwnQuestionsTakeTheLetterTyped) {
     }
 }
 
+// A window system whose clock runs apart from the program's (the X server's milliseconds): how
+// far its stamps run ahead is learnt from the keys, the one seen soonest after its press giving
+// the nearest; when the server's clock starts again (it wraps after 49.7 days) the keys are not
+// all taken as pressed long ago.
+TEST(InputStampOffsetTest, LearnsFromTheSoonestKeyAndFromAServerClockStartedAgain) {
+    plat::InputStampOffset offset;
+    EXPECT_EQ(offset.Learn(5000000, 1000), 4999000);  // the first key
+    EXPECT_EQ(offset.Learn(5000100, 1110), 4999000);  // seen 10 ms after its press: kept
+    EXPECT_EQ(offset.Learn(5000200, 1195), 4999005);  // seen sooner
+    EXPECT_EQ(offset.Learn(5000250, 2000), 4999005);  // seen late (the program was busy)
+    EXPECT_EQ(offset.Learn(300, 2100), -1800);        // the server's clock started again
+    EXPECT_EQ(offset.Learn(420, 2200), -1780);
+}
+
 }  // namespace
