@@ -70,6 +70,16 @@ file(CHMOD ${CMAKE_BINARY_DIR}/test-runtime DIRECTORY_PERMISSIONS OWNER_READ OWN
 # qz_library(name [SHARED|STATIC] SOURCES ... DEPS ...)
 # A library target named after its folder; headers are included as "folder/File.h"
 # from the repository root.
+# g++ 12 warns falsely from inside the standard library (std::string, std::vector copies) at -O2
+# and above in a few files of the release build (-Wrestrict, -Warray-bounds and, behind that one,
+# -Wstringop-*): the options (a list) turn those warnings off for the files named, and only with
+# that compiler.
+function(qz_known_false_alarm options)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${options}")
+  endif()
+endfunction()
+
 function(qz_library name)
   cmake_parse_arguments(A "SHARED;STATIC;MODULE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   set(kind STATIC)

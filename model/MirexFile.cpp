@@ -56,7 +56,8 @@ size_t NextLineStart(std::string_view text, size_t pos) {
 
 Span FindSection(std::string_view text, std::string_view name) {
     Span span;
-    const std::string header = "[" + std::string(name) + "]";
+    // Appended: g++ 12 warns falsely (-Wrestrict) of "literal" + std::string at -O2.
+    const std::string header = std::string("[").append(name).append("]");
     for (size_t line = 0; line < text.size(); line = NextLineStart(text, line)) {
         if (text.compare(line, header.size(), header) != 0) {
             continue;
@@ -332,7 +333,7 @@ BOOL CMirexFile::WriteString(LPCTSTR section, LPCTSTR key, LPCTSTR value, LPCTST
             m_text += "\r\n";
         }
         const size_t begin = m_text.size();
-        m_text += "[" + std::string(sectionName) + "]\r\n";
+        m_text.append("[").append(sectionName).append("]\r\n");
         const size_t keyLine = m_text.size();
         m_text += std::string(keyName) + "=" + line + "\r\n";
         if (!index.blocks.empty()) {

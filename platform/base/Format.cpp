@@ -145,7 +145,8 @@ void AppendPrintf(std::string& out, const std::string& directive, T value) {
 std::string PrintfDirective(const Directive& s, const char* length, char conv) {
     std::string directive = "%" + s.flags;
     if (s.width >= 0) directive += std::to_string(s.width);
-    if (s.precision >= 0) directive += "." + std::to_string(s.precision);
+    // Appended: g++ 12 warns falsely (-Wrestrict) of "literal" + std::string at -O2.
+    if (s.precision >= 0) directive.append(".").append(std::to_string(s.precision));
     return directive + length + conv;
 }
 

@@ -229,7 +229,8 @@ void IniDocument::Set(std::string_view section, std::string_view key, std::strin
     const std::string entry = std::string(Trim(key)) + "=" + std::string(value);
     const auto span = FindSection(section);
     if (!span) {
-        InsertLines(m_lines.size(), {"[" + std::string(Trim(section)) + "]", entry});
+        // Appended: g++ 12 warns falsely (-Wrestrict) of "literal" + std::string at -O2.
+        InsertLines(m_lines.size(), {std::string("[").append(Trim(section)).append("]"), entry});
         return;
     }
     if (const auto at = FindKey(*span, key)) {
@@ -268,7 +269,7 @@ bool IniDocument::DeleteSection(std::string_view section) {
 void IniDocument::SetSection(std::string_view section, const std::vector<std::string>& lines) {
     const auto span = FindSection(section);
     if (!span) {
-        std::vector<std::string> all{"[" + std::string(Trim(section)) + "]"};
+        std::vector<std::string> all{std::string("[").append(Trim(section)).append("]")};  // (as in Set)
         all.insert(all.end(), lines.begin(), lines.end());
         InsertLines(m_lines.size(), all);
         return;

@@ -2,9 +2,7 @@
 // with '[' would be a section line and is refused at its field with the reason, writing nothing;
 // a '[' inside a name goes in. A password file that cannot be written at OK is reported and the
 // dialog stays.
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,7 +78,7 @@ TEST_F(InstallUserKeyFlow, ANameBeginningWithABracketIsRefusedAtItsField) {
 TEST_F(InstallUserKeyFlow, APasswordFileThatCannotBeWrittenIsReportedAtOk) {
     ASSERT_TRUE(StartProgram());
     const std::string cannotWrite =
-        "The file " + PasswordFile() + " could not be opened because of the following error:\n" + std::strerror(EFBIG);
+        "The file " + PasswordFile() + " could not be opened because of the following error:\nlarger than 64 MB";
     ui.AnswerBox(kNoUserOrFile, IDOK);
     ui.AnswerBox(cannotWrite, IDOK);
     bool stays = false;
