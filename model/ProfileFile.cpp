@@ -77,9 +77,8 @@ BOOL CProfileFile::ResetFile() {
     return TRUE;
 }
 
-int CProfileFile::GetFileInt(LPCTSTR section, LPCTSTR key, int def) {
-    return int(model::ParseLong(GetFileString(section, key, std::to_string(def).c_str())));
-}
+// LONG is 32 bits wide here: an int key reads as a LONG key does.
+int CProfileFile::GetFileInt(LPCTSTR section, LPCTSTR key, int def) { return int(GetFileLong(section, key, LONG(def))); }
 
 LONG CProfileFile::GetFileLong(LPCTSTR section, LPCTSTR key, LONG def) {
     CString text;

@@ -206,13 +206,16 @@ CString CPasswordFile::LookUp(const CString& user) {
     return Current().GetFileString(kSection, user, "");
 }
 
+BOOL CPasswordFile::CreateOrTellWhy() {
+    if (CreateIfMissing()) return TRUE;
+    // Why it could not be made, or what stands in its place.
+    const int error = errno;
+    CMirexFile::ShowFileError(GetWritePath(), error);
+    return FALSE;
+}
+
 BOOL CPasswordFile::OpenForChange() {
-    if (!CreateIfMissing()) {
-        // Why it could not be made, or what stands in its place.
-        const int error = errno;
-        CMirexFile::ShowFileError(GetWritePath(), error);
-        return FALSE;
-    }
+    if (!CreateOrTellWhy()) return FALSE;
     if (!Load()) {
         CMirexFile::ShowOpenFailure(GetWritePath());
         return FALSE;

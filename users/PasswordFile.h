@@ -57,6 +57,9 @@ public:
     // TRUE when it exists afterwards; FALSE with errno set when it cannot be made or something
     // that is no regular file stands in its place (which is left as it is).
     static BOOL CreateIfMissing();
+    // CreateIfMissing, and when the file cannot be made the user is told why (62611 with the
+    // system's reason or what stands in its place). TRUE when it exists afterwards.
+    static BOOL CreateOrTellWhy();
 
     // The entry of the user; empty when there is none (or no file).
     static CString LookUp(const CString& user);

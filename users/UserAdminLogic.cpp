@@ -1,7 +1,6 @@
 #include "users/UserAdminLogic.h"
 
 #include "users/PasswordHash.h"
-#include "model/MirexFile.h"
 #include "model/ProfileFile.h"
 
 namespace app {
@@ -25,10 +24,7 @@ void CUserAdminLogic::FillList() {
         Box(problem, IDS_CAPTION_ERROR, MB_ICONSTOP);
     } else if (!CPasswordFile::Exists()) {
         Box(IDS_NO_USER_OR_FILE, IDS_CAPTION_ERROR, MB_ICONSTOP);
-        if (!CPasswordFile::CreateIfMissing()) {
-            const int error = errno;  // why it cannot be made
-            CMirexFile::ShowFileError(CPasswordFile::GetWritePath(), error);
-        }
+        CPasswordFile::CreateOrTellWhy();
     }
     std::vector<CPasswordFile::UserLine> lines;
     CPasswordFile::ReadUsers(lines);

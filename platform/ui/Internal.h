@@ -244,6 +244,13 @@ struct PaintScope {
 };
 const PaintScope* CurrentPaint(HWND hwnd);
 
+// An item's rectangle (a view's visualItemRect, in its viewport's coordinates) in the client
+// coordinates of the view, whose viewport lies inside its frame and header.
+inline RECT ItemRectInView(QRect visual, const QWidget* viewport) {
+    visual.translate(viewport->pos());
+    return RECT{visual.left(), visual.top(), visual.left() + visual.width(), visual.top() + visual.height()};
+}
+
 // ---- window text (Wnd.cpp) ----
 
 // Text of a window as GetWindowText answers it, and setting it (through the control class of

@@ -573,9 +573,7 @@ int CListBox::GetItemRect(int nIndex, LPRECT lpRect) const {
     auto* l = plat::WidgetAs<QListWidget>(m_hWnd);
     QListWidgetItem* item = l != nullptr && nIndex >= 0 && nIndex < l->count() ? l->item(nIndex) : nullptr;
     if (item == nullptr || lpRect == nullptr) return LB_ERR;
-    QRect r = l->visualItemRect(item);
-    r.translate(l->viewport()->pos());
-    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    *lpRect = plat::ItemRectInView(l->visualItemRect(item), l->viewport());
     return 0;
 }
 

@@ -624,9 +624,8 @@ BOOL CTreeCtrl::GetItemRect(HTREEITEM hItem, LPRECT lpRect, BOOL) const {
     plat::TreeWidget* tree = TreeOf(m_hWnd);
     QTreeWidgetItem* item = tree ? tree->Item(hItem) : nullptr;
     if (item == nullptr || lpRect == nullptr) return FALSE;
-    QRect r = tree->visualItemRect(item);
-    r.translate(tree->viewport()->pos());
-    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const QRect r = tree->visualItemRect(item);
+    *lpRect = plat::ItemRectInView(r, tree->viewport());
     return !r.isEmpty();
 }
 
@@ -913,9 +912,8 @@ BOOL CListCtrl::GetItemRect(int nItem, LPRECT lpRect, UINT) const {
     plat::ListWidget* list = ListOf(m_hWnd);
     QTreeWidgetItem* item = Row(m_hWnd, nItem);
     if (item == nullptr || lpRect == nullptr) return FALSE;
-    QRect r = list->visualItemRect(item);
-    r.translate(list->viewport()->pos());
-    *lpRect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const QRect r = list->visualItemRect(item);
+    *lpRect = plat::ItemRectInView(r, list->viewport());
     return !r.isEmpty();
 }
 
