@@ -228,8 +228,8 @@ private:
     struct AssignScope;
     int HostBits(const std::array<uint8_t, 4>& mask);
     std::vector<uint32_t> HostPartsByMac(uint8_t mac4, uint8_t mac5) const;
-    // The failure of the stage; none when the UDP record may go.
-    std::optional<Detail> ModbusStage(const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
+    // The failure of the stage on the device; none when the UDP record may go.
+    std::optional<Detail> ModbusStage(LONG device, const std::array<uint8_t, 4>& ip, const std::array<uint8_t, 4>& mask);
     // Its traffic with the device, on NetScan alone (it runs off the window's thread); its trace
     // lines go to `trace`.
     static std::optional<Detail> ModbusStageTraffic(ICoboxScan& scanner, LONG device, LONG port,

@@ -147,11 +147,14 @@ void QelZunIPAdmin::cmdAssign_Click() {
         m_SSTab.EnableWindow(TRUE);
         return;
     }
+    // The assignment works on the unit selected now, with the values typed now, to its end: what
+    // the user selects or types while it waits takes effect for the next assignment only.
+    const LONG device = m_lSelectedIP;
     std::array<uint8_t, 4> ip{}, mask{}, gateway{};
     std::string record;
     try {
         // The values as a whole, and the device's setup record, before any traffic.
-        const std::string key = std::to_string(m_lSelectedIP);
+        const std::string key = std::to_string(device);
         if (!m_col || !m_col->m_colConfigData.Has(key) || m_col->m_colConfigData.Item(key).size() < 128)
             throw Refused{kNoRecord};
         record = m_col->m_colConfigData.Item(key);
@@ -180,7 +183,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
         SetProgress(0);
         Progress().ShowWindow(SW_SHOW);
         // 3. to 5. The Modbus TCP stage; only a refused connection lets the UDP record go without it.
-        const std::optional<Detail> failure = ModbusStage(ip, mask);
+        const std::optional<Detail> failure = ModbusStage(device, ip, mask);
         if (failure) {
             if (Done()) return;  // closed or released meanwhile
             ShowOutcome(kFailed, *failure);
@@ -206,7 +209,7 @@ void QelZunIPAdmin::cmdAssign_Click() {
             out[16 + k] = char(gateway[k]);
         }
         out[10] = char(hostBits);
-        const SHORT sent = SendRecord(m_lSelectedIP, out);
+        const SHORT sent = SendRecord(device, out);
         if (Done()) return;  // closed or released meanwhile
         // 9. to 11.
         if (sent > 0) {
@@ -239,15 +242,14 @@ SHORT QelZunIPAdmin::SendRecord(LONG ip, const std::string& bytes) {
     return FAILED(hr) ? 0 : sent;
 }
 
-std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(const std::array<uint8_t, 4>& ip,
-                                                      const std::array<uint8_t, 4>& mask) {
+std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStage(LONG device, const std::array<uint8_t, 4>& ip,
+                                                                 const std::array<uint8_t, 4>& mask) {
     static constexpr char P[] = "cmdAssign_Click";
     if (!m_objScanner) throw IpAdminError("NetScan's scanner object does not exist");
     // The traffic runs while the window answers (a unit that never answers holds NetScan for
     // its answer wait at each request); it touches nothing of the control, and its trace lines
     // are written once it has ended.
     const ICoboxScanPtr scanner = m_objScanner;
-    const LONG device = m_lSelectedIP;
     const LONG port = plat::net::g_netScanSettings.Get().Get().modbusTcpPort;
     std::vector<std::pair<LONG, std::string>> traces;
     std::optional<Detail> failure;

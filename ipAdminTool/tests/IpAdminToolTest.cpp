@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 #include <optional>
 
 #include "ipAdminTool/MyStartUpModul.h"
@@ -736,6 +739,192 @@ TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
         }
     });
     EXPECT_TRUE(person.answers.empty());
+}
+
+// Three comm units on 127.0.0.7 to .9 for the program's real NetScan: their device servers (the
+// fake device server, which journals every record per unit) and their Modbus TCP sides (fake
+// units journalling every request), all on one port; the unit on .9 reports a mask its setup
+// record cannot hold (host bits 40). The unit on .7 holds its answer to the first request after
+// HoldNext() until the test has acted (at most 5 s).
+class LoopbackUnits : public IpAdminToolTest {
+protected:
+    static constexpr size_t kUnits = 3;
+    static uint32_t Address(size_t unit) { return qz::testing::Ipv4(127, 0, 0, unsigned(7 + unit)); }
+
+    void SetUp() override {
+        IpAdminToolTest::SetUp();
+        std::vector<qz::testing::FakeDevice> devices;
+        for (size_t u = 0; u < kUnits; ++u) devices.push_back(qz::testing::FakeDevice::Standard(Address(u), uint8_t(7 + u)));
+        devices[2].setupRecord[10] = 40;
+        udp_ = std::make_unique<qz::testing::FakeDeviceServer>(qz::testing::Ipv4(127, 255, 255, 255), devices);
+        ASSERT_TRUE(udp_->ok());
+        qz::testing::FakeModbusTcpServer::CommUnit unit;
+        unit.section = [](uint16_t record) {
+            return record < 4 ? std::vector<uint8_t>(64, uint8_t(record)) : std::vector<uint8_t>();
+        };
+        for (size_t u = 0; u < kUnits; ++u) {
+            tcp_.push_back(std::make_unique<qz::testing::FakeModbusTcpServer>(Address(u), u == 0 ? 0 : tcp_[0]->Port()));
+            ASSERT_TRUE(tcp_.back()->ok());
+            tcp_.back()->SetScript(unit);
+        }
+        tcp_[0]->SetScript([this, unit](const qz::testing::Bytes& request) {
+            if (holdNext_.exchange(false)) {
+                held_ = true;
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!acted_ && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return unit(request);
+        });
+        interfaces_.entries = {qz::testing::LoopbackAsEthernet()};
+        settings_.settings = {udp_->Port(), tcp_[0]->Port(), 100, 3000};
+    }
+
+    // The records with this code that the device servers received from entry `from` of the journal on.
+    std::vector<qz::testing::FakeDeviceServer::Entry> Received(uint8_t code, size_t from) const {
+        std::vector<qz::testing::FakeDeviceServer::Entry> entries;
+        const auto journal = udp_->Journal();
+        for (size_t i = from; i < journal.size(); ++i)
+            if (journal[i].bytes.size() > 3 && journal[i].bytes[3] == code) entries.push_back(journal[i]);
+        return entries;
+    }
+    // The requests unit u received from request `from` on, as "function:record".
+    std::vector<std::string> Requests(size_t u, size_t from) const {
+        std::vector<std::string> asked;
+        const auto requests = tcp_[u]->Requests();
+        for (size_t i = from; i < requests.size(); ++i)
+            asked.push_back(std::to_string(requests[i][7]) + ":" + std::to_string((requests[i][12] << 8) | requests[i][13]));
+        return asked;
+    }
+    static std::string Status(frmTCPCtrlHost& form) { return Control(form).StatusBar().GetPaneText(0).Str(); }
+
+    std::atomic<bool> holdNext_{false}, held_{false}, acted_{false};
+    std::unique_ptr<qz::testing::FakeDeviceServer> udp_;
+    std::vector<std::unique_ptr<qz::testing::FakeModbusTcpServer>> tcp_;
+    qz::testing::FixedInterfaceList interfaces_;
+    qz::testing::FixedSettings settings_;
+    plat::ScopedInstall<plat::net::IInterfaceList> useInterfaces_{plat::net::g_interfaceList, interfaces_};
+    plat::ScopedInstall<plat::net::INetScanSettings> useSettings_{plat::net::g_netScanSettings, settings_};
+    plat::ScriptedMessageBoxes messageBoxes_{[](const std::string& m) { ADD_FAILURE() << m; }};
+};
+
+// What a timer of the program's thread runs while an assignment runs (the person at the window).
+std::function<void()> g_whileAssigning;
+void WhileAssigningTick(HWND, UINT, UINT_PTR, DWORD) {
+    if (g_whileAssigning) g_whileAssigning();
+}
+
+// An assignment of 10.77.0.40 to the unit on .7, by IP and by MAC; at each stage (by IP: while
+// the Modbus TCP stage waits for the unit, while the setup record goes out, in the two seconds
+// after it; by MAC: the last two) the person clicks the row of another unit or of the unit whose
+// mask is not usable, types into the boxes, or switches the language. The assignment goes on
+// with the unit and the values it started with: only .7 is written to and gets the record, with
+// the address typed before, and the status says the address was sent (in the language chosen).
+TEST_F(LoopbackUnits, AnAssignmentKeepsItsUnitAndValuesWhateverIsClickedTypedOrChosenMeanwhile) {
+    using namespace ipassign;
+    enum class Stage { kModbus, kSend, kAfterSend };
+    enum class Act { kOtherRow, kRowWithoutMask, kBoxes, kLanguage };
+    struct Row {
+        bool byMac;
+        Stage stage;
+        Act act;
+    };
+    std::vector<Row> rows;
+    for (const bool byMac : {false, true})
+        for (const Stage stage : {Stage::kModbus, Stage::kSend, Stage::kAfterSend})
+            for (const Act act : {Act::kOtherRow, Act::kRowWithoutMask, Act::kBoxes, Act::kLanguage})
+                if (!byMac || stage != Stage::kModbus) rows.push_back({byMac, stage, act});
+    const char* const kStages[] = {"the Modbus TCP stage", "the record's send", "the 2 s after it"};
+    const char* const kActs[] = {"a click on .8's row", "a click on .9's row (no usable mask)", "typing into the boxes",
+                                 "German from the menu"};
+    MyStartUpModul::Main({"/l=9"}, [&](frmTCPCtrlHost& form) {
+        const CloseAtEnd close{form};
+        QelZunIPAdmin& control = Control(form);
+        plat::DialogDriver driver(&control);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.byMac ? "by MAC, " : "by IP, ") + kStages[int(row.stage)] + ", " + kActs[int(row.act)]);
+            form.SendMessage(WM_COMMAND, ID_MNU_ENGLISH);
+            driver.Click(IDC_CMDSCAN);
+            plat::PumpMessages(0);
+            ASSERT_EQ(control.Grid().GetRows(), 4) << Status(form);
+            // The entry for the unit on .7.
+            if (row.byMac) {
+                driver.Select(IDC_SSTAB, 1);
+                ipassign::testing::TypeOctets(control, IDC_TXTMAC0 + 4, {"0d", "07"});
+                ipassign::testing::TypeOctets(control, IDC_TXTNEWIP2_0, {"10", "77", "0", "40"});
+                messageBoxes_.Answer(IDYES);
+            } else {
+                driver.Select(IDC_SSTAB, 0);
+                driver.SelectCells(IDC_CTRLGRID, 1, 2, 1, 2);
+                ipassign::testing::TypeOctets(control, IDC_TXTNEWIP, {"10", "77", "0", "40"});
+            }
+            const uint8_t code = row.byMac ? 0xFC : 0xFD;
+            const size_t journal = udp_->Journal().size();
+            size_t asked[kUnits];
+            for (size_t u = 0; u < kUnits; ++u) asked[u] = tcp_[u]->Requests().size();
+            const char* const kSent = "The new address has been sent.";
+            acted_ = held_ = false;
+            holdNext_ = row.stage == Stage::kModbus;
+            bool running = true;
+            g_whileAssigning = [&] {
+                if (acted_ || !running) return;
+                const bool shown = Status(form) == kSent;
+                const bool now = row.stage == Stage::kModbus ? held_.load()
+                                 : row.stage == Stage::kSend ? !shown && !Received(code, journal).empty()
+                                                              : shown;
+                if (!now) return;
+                switch (row.act) {
+                    case Act::kOtherRow: driver.SelectCells(IDC_CTRLGRID, 2, 2, 2, 2); break;
+                    case Act::kRowWithoutMask: driver.SelectCells(IDC_CTRLGRID, 3, 2, 3, 2); break;
+                    case Act::kBoxes:
+                        if (row.byMac) {
+                            ipassign::testing::TypeOctets(control, IDC_TXTMAC0 + 5, {"08"});
+                            ipassign::testing::TypeOctets(control, IDC_TXTNEWIP2_0 + 3, {"41"});
+                        } else {
+                            ipassign::testing::TypeOctets(control, IDC_TXTNEWIP + 3, {"41"});
+                            ipassign::testing::TypeOctets(control, IDC_TXTNEWSNM + 2, {"0"});
+                        }
+                        break;
+                    case Act::kLanguage: form.SendMessage(WM_COMMAND, ID_MNU_GERMAN); break;
+                }
+                acted_ = true;
+            };
+            const UINT_PTR timer = ::SetTimer(nullptr, 4716, 50, &WhileAssigningTick);
+            driver.Click(row.byMac ? IDC_CMDASSIGNBYMAC : IDC_CMDASSIGN);
+            running = false;
+            ::KillTimer(nullptr, timer);
+            g_whileAssigning = nullptr;
+            const bool actedDuring = acted_;
+            acted_ = true;  // a hold not reached lets go
+            EXPECT_TRUE(actedDuring) << "the window answered at that stage";
+
+            // What the units received: the record once, for .7, with the values typed before.
+            const auto records = Received(code, journal);
+            ASSERT_EQ(records.size(), 1u) << Status(form);
+            const std::vector<uint8_t>& record = records[0].bytes;
+            if (row.byMac) {
+                EXPECT_EQ(records[0].device, -1) << "to the directed broadcast";
+                EXPECT_EQ(HexText({record.begin() + 14, record.begin() + 20}), "0D070A4D0028");
+            } else {
+                EXPECT_EQ(records[0].device, 0) << "to the unit on .7";
+                EXPECT_EQ(HexText({record.begin() + 4, record.begin() + 8}), "0A4D0028");
+                EXPECT_EQ(record[10], 8) << "the host bits of 255.255.255.0";
+            }
+            const std::vector<std::string> stage = {"20:0", "20:1", "20:2", "20:3", "21:49", "21:49",
+                                                    "21:0", "21:1", "21:2", "21:3", "21:49"};
+            EXPECT_EQ(Requests(0, asked[0]), row.byMac ? std::vector<std::string>{} : stage);
+            if (!row.byMac) {
+                const auto requests = tcp_[0]->Requests();
+                for (const size_t at : {asked[0] + 8, asked[0] + 9}) {
+                    ASSERT_LT(at, requests.size());
+                    EXPECT_EQ(HexText({requests[at].begin() + 16 + 36, requests[at].begin() + 16 + 44}), "0A4D0028FFFFFF00")
+                        << "section " << int(requests[at][13]);
+                }
+            }
+            for (size_t u = 1; u < kUnits; ++u) EXPECT_TRUE(Requests(u, asked[u]).empty()) << "unit " << u;
+            EXPECT_EQ(Status(form), row.act == Act::kLanguage ? "Die neue Adresse wurde gesendet." : kSent);
+            plat::PumpMessages(0);  // the rescan
+        }
+    });
 }
 
 // A settings file that cannot be read is told to the user in a box with OK, before the window.

@@ -39,8 +39,8 @@ ModbusReply FakeModbusTcpServer::CommUnit::operator()(const Bytes& request) cons
     return ModbusReply::Whole(ModbusReply::Frame(request, pdu));
 }
 
-FakeModbusTcpServer::FakeModbusTcpServer(uint32_t address) {
-    m_ok = m_listener.Listen(address, 0) == 0;
+FakeModbusTcpServer::FakeModbusTcpServer(uint32_t address, uint16_t port) {
+    m_ok = m_listener.Listen(address, port) == 0;
     if (!m_ok) return;
     m_port = m_listener.LocalPort();
     m_thread = std::thread([this] { Run(); });

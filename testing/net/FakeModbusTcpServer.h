@@ -37,7 +37,9 @@ class FakeModbusTcpServer {
 public:
     using Script = std::function<ModbusReply(const Bytes& request)>;
 
-    explicit FakeModbusTcpServer(uint32_t address);
+    // On the address and the port (a free one for 0), so that units on several addresses can
+    // share the one port a client asks.
+    explicit FakeModbusTcpServer(uint32_t address, uint16_t port = 0);
     ~FakeModbusTcpServer();
     FakeModbusTcpServer(const FakeModbusTcpServer&) = delete;
     FakeModbusTcpServer& operator=(const FakeModbusTcpServer&) = delete;
