@@ -45,8 +45,10 @@ int main(int argc, char** argv) {
         // The registration opens no window: it needs no display, and a display named but not
         // there (DISPLAY=:77 with no server) must not end it.
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    } else if (const plat::DisplayProbe display = plat::ProbeDisplay(); display.kind != plat::DisplayProbe::kThere) {
-        // None named, or one named that does not answer (Qt would abort there).
+    } else if (const plat::DisplayProbe display = plat::ProbeDisplay();
+               display.kind != plat::DisplayProbe::kThere && display.kind != plat::DisplayProbe::kUnseen) {
+        // None named, or one named that does not answer (Qt would abort there). A platform chosen
+        // that shows no window (./run's offscreen without a display, a frame's tests) runs as chosen.
         if (arguments.m_bScreenshot) {
             // No window a person needs: the screenshot runs offscreen.
             setenv("QT_QPA_PLATFORM", "offscreen", 1);

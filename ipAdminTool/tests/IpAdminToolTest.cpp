@@ -742,8 +742,8 @@ TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
 }
 
 // Three comm units on 127.0.0.7 to .9 for the program's real NetScan: their device servers (the
-// fake device server, which journals every record per unit) and their Modbus TCP sides (fake
-// units journalling every request), all on one port; the unit on .9 reports a mask its setup
+// fake device server, which journals every record per unit; a record's send waits 300 ms for
+// replies) and their Modbus TCP sides (fake units journalling every request), all on one port; the unit on .9 reports a mask its setup
 // record cannot hold (host bits 40). The unit on .7 holds its answer to the first request after
 // HoldNext() until the test has acted (at most 5 s).
 class LoopbackUnits : public IpAdminToolTest {
@@ -776,7 +776,7 @@ protected:
             return unit(request);
         });
         interfaces_.entries = {qz::testing::LoopbackAsEthernet()};
-        settings_.settings = {udp_->Port(), tcp_[0]->Port(), 100, 3000};
+        settings_.settings = {udp_->Port(), tcp_[0]->Port(), 300, 3000};
     }
 
     // The records with this code that the device servers received from entry `from` of the journal on.
@@ -786,6 +786,13 @@ protected:
         for (size_t i = from; i < journal.size(); ++i)
             if (journal[i].bytes.size() > 3 && journal[i].bytes[3] == code) entries.push_back(journal[i]);
         return entries;
+    }
+    // Received, once a record has come (the device servers journal on their own thread; at most 5 s).
+    std::vector<qz::testing::FakeDeviceServer::Entry> ReceivedOnce(uint8_t code, size_t from) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (Received(code, from).empty() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Received(code, from);
     }
     // The requests unit u received from request `from` on, as "function:record".
     std::vector<std::string> Requests(size_t u, size_t from) const {
@@ -898,7 +905,7 @@ TEST_F(LoopbackUnits, AnAssignmentKeepsItsUnitAndValuesWhateverIsClickedTypedOrC
             EXPECT_TRUE(actedDuring) << "the window answered at that stage";
 
             // What the units received: the record once, for .7, with the values typed before.
-            const auto records = Received(code, journal);
+            const auto records = ReceivedOnce(code, journal);
             ASSERT_EQ(records.size(), 1u) << Status(form);
             const std::vector<uint8_t>& record = records[0].bytes;
             if (row.byMac) {
@@ -1040,40 +1047,68 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
     }
 }
 
-// Without a display to show the window on (none named, a name set but empty, or one named where
-// no server runs): the program says so and how to start it, and ends with exit code 1 at once
-// (Qt does not abort); a screenshot needs no display, runs offscreen and writes its picture.
-TEST_F(IpAdminToolTest, WithoutADisplayTheToolSaysSoAndOnlyTheScreenshotRuns) {
+// Where nobody can see a window (no display named, a name set but empty, one named where no
+// server runs, or a Qt platform chosen that shows no window, as ./run exports it without a
+// display): ipadmintool says so and how to start it, and ends with exit code 1 at once (Qt does
+// not abort); a screenshot needs no display, runs offscreen and writes its picture. StationDtm
+// says so too where there is no display, but runs on a platform chosen that shows no window
+// (./run's own start without a display): it gets as far as its check of FdtModel, which is not
+// registered here, as its screenshot does.
+TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRuns) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
-    ASSERT_FALSE(tool.empty());
+    const std::string stationDtm = qz::testing::EnvPath("QZ_STATIONDTM");
+    ASSERT_FALSE(tool.empty() || stationDtm.empty());
     const auto dir = qz::testing::TestOutputDir("ipAdminTool");
     const std::string display = qz::testing::FreeDisplayName();
-    const std::string noneNamed = "ipadmintool: no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n";
-    const std::string notThere = "ipadmintool: no display: DISPLAY=" + display + " names a display that does not answer.\n";
+    const std::string runsOffscreen =
+        "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen:configfile=" + qz::testing::EnvPath("QZ_SOURCE_DIR") +
+        "/scripts/offscreen-screen.json";
+    const std::string noneNamed = "no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n";
+    const std::string notThere = "no display: DISPLAY=" + display + " names a display that does not answer.\n";
+    const std::string fdtModel = "The FDT value classes (FdtModel) are not registered";
     const struct {
+        bool ipadmintool;  // else StationDtm
         std::string environment;
-        std::string told;
+        std::string told;  // the start of what it says, after "program: "; empty where it runs
     } cases[] = {
-        {"-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", noneNamed},
-        {"-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=", noneNamed},
-        {"-u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=", noneNamed},
-        {"-u QT_QPA_PLATFORM DISPLAY= WAYLAND_DISPLAY=", noneNamed},
-        {"-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, notThere},
-        {"-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display, notThere},
+        {true, "-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", noneNamed},
+        {true, "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=", noneNamed},
+        {true, "-u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=", noneNamed},
+        {true, "-u QT_QPA_PLATFORM DISPLAY= WAYLAND_DISPLAY=", noneNamed},
+        {true, "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, notThere},
+        {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display, notThere},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", "no display: QT_QPA_PLATFORM=offscreen shows no window.\n"},
+        {true, runsOffscreen, "no display: QT_QPA_PLATFORM=offscreen:configfile="},
+        {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimal DISPLAY=" + display, "no display: QT_QPA_PLATFORM=minimal shows no window.\n"},
+        {false, "-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", noneNamed},
+        {false, "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, notThere},
+        {false, runsOffscreen, ""},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.environment);
-        qz::testing::CommandOutput run = qz::testing::RunCommandLine(
-            "env " + c.environment + " timeout 60 '" + tool + "' /l=9 2>&1 </dev/null");
+        const std::string name = c.ipadmintool ? "ipadmintool" : "StationDtm";
+        SCOPED_TRACE(name + " " + c.environment);
+        const std::string program = "env " + c.environment + " timeout 60 '" + (c.ipadmintool ? tool : stationDtm) + "' ";
+        qz::testing::CommandOutput run = qz::testing::RunCommandLine(program + (c.ipadmintool ? "/l=9" : "") + " 2>&1 </dev/null");
         EXPECT_EQ(run.exitCode, 1) << run.text;
-        EXPECT_EQ(run.text.rfind(c.told, 0), 0u) << run.text;
-        EXPECT_NE(run.text.find("--screenshot FILE"), std::string::npos) << run.text;
-        const std::string png = (dir / "ipadmintool-no-display.png").string();
+        if (c.told.empty()) {
+            EXPECT_EQ(run.text.find("no display"), std::string::npos) << run.text;
+            EXPECT_NE(run.text.find(fdtModel), std::string::npos) << run.text;
+        } else {
+            EXPECT_EQ(run.text.rfind(name + ": " + c.told, 0), 0u) << run.text;
+            EXPECT_NE(run.text.find(c.ipadmintool ? "--screenshot FILE" : "QT_QPA_PLATFORM=offscreen"), std::string::npos)
+                << run.text;
+        }
+        const std::string png = (dir / (name + "-no-display.png")).string();
         std::filesystem::remove(png);
-        run = qz::testing::RunCommandLine("env " + c.environment + " timeout 60 '" + tool + "' /l=9 --screenshot '" + png +
-                                          "' 2>&1 </dev/null");
-        EXPECT_EQ(run.exitCode, 0) << run.text;
-        EXPECT_TRUE(std::filesystem::exists(png));
+        run = qz::testing::RunCommandLine(program + (c.ipadmintool ? "/l=9 " : "") + "--screenshot '" + png + "' 2>&1 </dev/null");
+        EXPECT_EQ(run.text.find("no display"), std::string::npos) << run.text;
+        if (c.ipadmintool) {
+            EXPECT_EQ(run.exitCode, 0) << run.text;
+            EXPECT_TRUE(std::filesystem::exists(png));
+        } else {
+            EXPECT_NE(run.text.find(fdtModel), std::string::npos) << run.text;
+        }
     }
 }
 

@@ -61,6 +61,13 @@ DisplayProbe ProbeDisplay() {
     const bool xChosen = platform.starts_with("xcb");
     const bool waylandChosen = platform.starts_with("wayland");
     DisplayProbe probe;
+    // The platform's name stands before its options ("offscreen:configfile=...").
+    const std::string_view name = platform.substr(0, platform.find(':'));
+    if (name == "offscreen" || name == "minimal") {
+        probe.kind = DisplayProbe::kUnseen;
+        probe.named = "QT_QPA_PLATFORM=" + chosen;
+        return probe;
+    }
     if (!platform.empty() && !xChosen && !waylandChosen) {
         probe.kind = DisplayProbe::kThere;
         return probe;
@@ -85,6 +92,7 @@ DisplayProbe ProbeDisplay() {
 
 std::string NoDisplayReason(const DisplayProbe& probe) {
     if (probe.kind == DisplayProbe::kNotThere) return probe.named + " names a display that does not answer.";
+    if (probe.kind == DisplayProbe::kUnseen) return probe.named + " shows no window.";
     return "DISPLAY and WAYLAND_DISPLAY are not set (or empty).";
 }
 

@@ -32,6 +32,8 @@
 #include "testing/net/PrivateNetwork.h"
 #include "testing/net/PymodbusPeer.h"
 #include "testing/platform/Regsvr.h"
+#include "testing/platform/ScopedEnv.h"
+#include "testing/platform/TestXServer.h"
 
 namespace flowtest {
 namespace {
@@ -250,15 +252,23 @@ bool Maps(pid_t pid, const std::string& library) {
 }
 
 // The same command with the real spawner: the program of the registered folder runs as a process
-// of its own with StationDtm's language switch, and comes up: its control made the network
-// scanner and read its texts, so both servers are loaded into it. The test ends it.
+// of its own with StationDtm's language switch, and comes up on the display StationDtm has (an X
+// server of the test's own; offscreen, where nobody would see it, the tool would end at once):
+// its control made the network scanner and read its texts, so both servers are loaded into it.
+// The test ends it.
 TEST_F(IpAdminFlow, TheMenuCommandStartsTheRegisteredProgramAsAProcess) {
+    const qz::testing::TestXServer xServer;
+    if (::access(qz::testing::TestXServer::kProgram, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    ASSERT_FALSE(xServer.Display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(StartProgram());
     AddModbusTcpStation();
     ASSERT_TRUE(Enabled(ID_IP_ADMINISTRATION));
     ASSERT_TRUE(ChildrenRunning(tool_).empty());
     {
         const plat::ScopedInstall<plat::ISpawner> real{plat::g_spawner, plat::PosixSpawner()};
+        const qz::testing::ScopedEnv display("DISPLAY", xServer.Display());
+        const qz::testing::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        const qz::testing::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
         Command(ID_IP_ADMINISTRATION);
     }
     std::vector<pid_t> children;
