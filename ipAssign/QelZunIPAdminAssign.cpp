@@ -182,7 +182,8 @@ void QelZunIPAdmin::cmdAssign_Click() {
             GetDlgItem(id)->EnableWindow(FALSE);
         SetProgress(0);
         Progress().ShowWindow(SW_SHOW);
-        // 3. to 5. The Modbus TCP stage; only a refused connection lets the UDP record go without it.
+        // 3. to 5. The Modbus TCP stage; a connection not made (refused, timed out) lets the UDP
+        // record go without it.
         const std::optional<Detail> failure = ModbusStage(device, ip, mask);
         if (failure) {
             if (Done()) return;  // closed or released meanwhile
@@ -267,7 +268,7 @@ std::optional<QelZunIPAdmin::Detail> QelZunIPAdmin::ModbusStageTraffic(
     SHORT ref = 0;
     scanner.raw_CbxTCPConnect(device, 0, port, &ref);
     trace(7, "ConnectResponse: " + std::to_string(ref));
-    if (ref < 1) return std::nullopt;  // refused: the UDP record goes without this stage
+    if (ref < 1) return std::nullopt;  // not made: the UDP record goes without this stage
     const Connection connection(&scanner, ref);
     // Reads: every one must give the section's 64 bytes; `hr` tells how one failed.
     const auto read = [&](LONG recNo, HRESULT& hr) -> std::optional<std::vector<uint8_t>> {
