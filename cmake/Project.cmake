@@ -33,6 +33,23 @@ if(QZ_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The sanitizer trees carry line tables only (-g1 in place of -g): a sanitizer's report and a
+# failed test's stack still name file and line, and the compiler and the linker write a fraction
+# of the debug information. A debugger session takes a plain Debug tree (full -g).
+if((QZ_SANITIZE OR QZ_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  foreach(lang CXX C)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+  endforeach()
+endif()
+
+# mold, where it is installed (scripts/deps.sh installs it), links in a fraction of the time of
+# the default linker; the many test programs of the sanitizer trees link far faster.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=mold" QZ_HAVE_MOLD)
+if(QZ_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 # Every program and library keeps every shared library it is linked with. Without the
 # sanitizers this toolchain links "as needed": a shared library whose code a program does not
 # call is left out of it, and with it what the library registers at start-up (its string tables,
@@ -131,6 +148,22 @@ function(qz_tests)
   endforeach()
 endfunction()
 
+# What every test program links, compiled once for all of them: the user's locale taken before
+# any test runs, and the checkout and build folder the program was built from. Only SourceDir.cpp
+# carries the checkout's path, so the compiler cache of everything else is shared between
+# checkouts, and this one object is all a new checkout compiles afresh.
+function(qz_test_main)
+  if(TARGET qz_test_main)
+    return()
+  endif()
+  add_library(qz_test_main OBJECT ${CMAKE_SOURCE_DIR}/testing/platform/UserLocale.cpp
+    ${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp)
+  target_include_directories(qz_test_main PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(qz_test_main PRIVATE ${QZ_WARNINGS})
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp PROPERTIES
+    COMPILE_DEFINITIONS "QZ_BUILT_FROM=\"${CMAKE_SOURCE_DIR}\";QZ_BUILT_INTO=\"${CMAKE_BINARY_DIR}\"")
+endfunction()
+
 # qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n])
 # One GoogleTest executable, registered with CTest as one test; declared only in a
 # <folder>/tests/CMakeLists.txt (see qz_tests). With SHARDS n it is registered as n tests
@@ -138,15 +171,10 @@ endfunction()
 # program runs on several cores.
 function(qz_test name)
   cmake_parse_arguments(A "" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
-  # Only this small file carries the checkout's path, so the compiler cache of the others is
-  # shared between checkouts.
-  set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp PROPERTIES
-    COMPILE_DEFINITIONS "QZ_BUILT_FROM=\"${CMAKE_SOURCE_DIR}\";QZ_BUILT_INTO=\"${CMAKE_BINARY_DIR}\"")
-  add_executable(${name} ${A_SOURCES} ${CMAKE_SOURCE_DIR}/testing/platform/UserLocale.cpp
-    ${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp)
+  add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} qz_test_main GTest::gtest GTest::gtest_main GTest::gmock)
   set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)

@@ -1,6 +1,6 @@
 # Debian packages the build, the program and the tests need. Sourced by ./test and ./run.
 QZ_PACKAGES=(
-  cmake ninja-build ccache g++ pkg-config
+  cmake ninja-build ccache g++ pkg-config mold
   libgtest-dev libgmock-dev
   qt6-base-dev libsodium-dev zlib1g-dev fonts-liberation
   poppler-utils socat locales xvfb python3 python3-pymodbus python3-serial python3-serial-asyncio

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/serial/Crc16.h"
+#include "testing/platform/SourceDir.h"
 
 namespace commtest {
 
@@ -54,7 +55,7 @@ inline Bytes ReadAnswer(uint8_t unit, const Bytes& data) {
     return WithCrc(f);
 }
 
-inline std::string TestDir() { return QZ_COMM_TEST_DIR; }
+inline std::string TestDir() { return qz::testing::SourcePath("comm/tests"); }
 
 constexpr const char* kPython = "/usr/bin/python3";
 

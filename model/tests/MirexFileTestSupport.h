@@ -26,11 +26,15 @@ namespace filetest {
 
 class TempDir {
 public:
-    TempDir() {
-        char tmpl[] = "/tmp/qz-files-XXXXXX";
-        const char* dir = ::mkdtemp(tmpl);
+    // A new folder under `base` ("/tmp" unless given).
+    explicit TempDir(const std::string& base = "/tmp") {
+        std::string tmpl = base + "/qz-files-XXXXXX";
+        const char* dir = ::mkdtemp(tmpl.data());
         m_path = dir ? dir : "";
     }
+    // The base of a folder in memory (/dev/shm) where the machine has one, else "/tmp": for a
+    // test that saves files many thousand times, where the disk's sync is what takes the time.
+    static std::string InMemory() { return ::access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : "/tmp"; }
     ~TempDir() {
         std::error_code ec;
         std::filesystem::remove_all(m_path, ec);

@@ -112,9 +112,15 @@ std::string Text(double v) {
 
 bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
+// The kinds of the long round trip are tried in this many parts (TEST_P below), which CTest runs
+// on several cores (modules_tests is sharded).
+constexpr int kParts = 6;
+
 class MemberDomainRoundTripTest : public switchamp::SwitchAmpFixture {
 protected:
-    filetest::TempDir dir;
+    // The files of the forms go to memory where the machine has it: each form's save writes,
+    // syncs and renames a file, thousands of times in a run.
+    filetest::TempDir dir{filetest::TempDir::InMemory()};
     CProfileFile profile;
     plat::ScopedInstall<CProfileFile> installProfile{model::g_profileFile, profile};
 
@@ -370,7 +376,7 @@ protected:
     // Every member of the code's kind, unless a code of the same class with the same tables was
     // tried (each class once: the group variants share their tables but not their defaults).
     template <class Ch>
-    bool TryKind(int code, std::set<std::vector<const void*>>& kinds, std::string& problems) {
+    bool TryKind(int code, std::set<std::vector<const void*>>& kinds, std::string& problems, int part) {
         auto probe = Fresh(code);
         auto* family = dynamic_cast<CFamilyModul<Ch>*>(probe.get());
         if (family == nullptr) return false;
@@ -380,6 +386,8 @@ protected:
                                                  kind.channelFields.data(), kind.sections.data(),
                                                  kind.moduleFields.data(), kind.dataOrder.data()};
         if (!kinds.insert(tables).second) return true;
+        // The kinds are tried in parts that run side by side: this part tries every kParts-th.
+        if (int(kinds.size() - 1) % kParts != part) return true;
         const int last = int(family->DataChannels().size()) - 1;
         std::vector<Member<Ch>> members;
         // Every number member of the kind.
@@ -422,7 +430,10 @@ protected:
     X(CBinChannel) X(CAdvBinChannel) X(CAdvAnalogChannel) X(CCurrentOutputChannel) X(CTransmitterChannel) \
     X(CThermoChannel) X(CThermoSpgChannel)
 
-TEST_F(MemberDomainRoundTripTest, EveryMemberComesBackOrIsRefusedOnEveryForm) {
+// Each part takes its share of the kinds (TryKind); all parts together try every kind once.
+class MemberDomainRoundTripPartTest : public MemberDomainRoundTripTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MemberDomainRoundTripPartTest, EveryMemberComesBackOrIsRefusedOnEveryForm) {
     std::set<int> codes;
     for (int code : Codes()) {
         codes.insert(code);
@@ -437,13 +448,16 @@ TEST_F(MemberDomainRoundTripTest, EveryMemberComesBackOrIsRefusedOnEveryForm) {
         SCOPED_TRACE(code);
         std::string problems;
         bool known = false;
-#define QZ_TRY(CH) known = known || TryKind<CH>(code, kinds, problems);
+#define QZ_TRY(CH) known = known || TryKind<CH>(code, kinds, problems, GetParam());
         QZ_CHANNEL_CLASSES(QZ_TRY)
 #undef QZ_TRY
         EXPECT_TRUE(known) << "code " << code << " is no module family this test knows";
         EXPECT_EQ(problems, "") << "code " << code;
     }
+    // Every part sees every kind: at least one kind per part, so that no part passes empty.
+    EXPECT_GE(int(kinds.size()), kParts);
 }
+INSTANTIATE_TEST_SUITE_P(Kinds, MemberDomainRoundTripPartTest, ::testing::Range(0, kParts));
 
 // The members every module class keeps in its section 0 (the active bit, the Runswap marks, the
 // Modbus mapping offsets), through the station file and the module file of every class: a value

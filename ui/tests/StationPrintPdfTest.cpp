@@ -17,6 +17,7 @@
 #include "testing/platform/CommandOutput.h"
 #include "testing/platform/OutsideTools.h"
 #include "testing/platform/QtTestEnvironment.h"
+#include "testing/platform/SourceDir.h"
 #include "testing/platform/VirtualClock.h"
 #include "ui/tests/PrintTestSupport.h"
 
@@ -69,7 +70,7 @@ int RenderStation(PrintStation& station, CStationPrint& print, const fs::path& p
     for (int i = 0; i < CStationPrint::kWiringHeadingCount; ++i) {
         print.SetWiringHeading(i, CStationPrint::HeadingSettings()[size_t(i)].defaultText);
     }
-    print.SetLogoDir(QZ_LOGO_DIR);
+    print.SetLogoDir(CString(qz::testing::SourcePath("ui/data").c_str()));
     print.SetUserName("Miller");
     const int pages = print.CountDocumentPages(&station.list);
     std::vector<plat::DrawFunction> drawers;

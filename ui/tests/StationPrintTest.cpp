@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/base/Clock.h"
+#include "testing/platform/SourceDir.h"
 #include "testing/platform/VirtualClock.h"
 #include "ui/tests/PrintTestSupport.h"
 
@@ -118,7 +119,7 @@ TEST(StationPrintTitle, MissingLogoIsSilentAndAPresentOneIsDrawn) {
         EXPECT_NE(op.kind, plat::DrawKind::Image);
     }
 
-    print.SetLogoDir(QZ_LOGO_DIR);
+    print.SetLogoDir(CString(qz::testing::SourcePath("ui/data").c_str()));
     out.Clear();
     print.PrintTitleBlock(&out.dc, 1, 1, &station.list);
     int images = 0;
