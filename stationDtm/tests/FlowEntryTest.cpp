@@ -177,6 +177,8 @@ const PasswordFileCase kPasswordFileCases[] = {
      nullptr},
 };
 
+void PrintTo(const PasswordFileCase& c, std::ostream* os) { *os << c.what; }
+
 class LoginPasswordFileFlow : public ProgramFlow, public ::testing::WithParamInterface<PasswordFileCase> {};
 
 TEST_P(LoginPasswordFileFlow, ADamagedFileIsNamedAtTheLoginAndLeftAsItIs) {
