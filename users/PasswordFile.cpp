@@ -5,15 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <functional>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <string_view>
 
+#include "dialogKit/DialogLogic.h"
 #include "users/AccessLevel.h"
 #include "users/PasswordInput.h"
 #include "platform/registry/MachineProfile.h"
 #include "model/MirexFile.h"
 #include "model/ProfileFile.h"
+#include "model/StationFile.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/FileIo.h"
 #include "platform/base/Trace.h"
 
@@ -41,29 +45,120 @@ void TraceKeepingErrno(const char* text, const std::string& path) {
     errno = saved;
 }
 
-// Calls `line` for every key line of section "PASSWORT": its text without the line end, and
-// where the line (line end included) begins and ends in `text`.
-void ForEachUserLine(std::string_view text,
-                     const std::function<void(std::string_view line, size_t begin, size_t end)>& line) {
+// The password file's text (UTF-8, as read from its Windows-1252 bytes) line by line: its users
+// with where their lines lie, or the first damage met and where it stands.
+struct UserSpan {
+    CPasswordFile::UserLine user;
+    size_t begin = 0;  // the line's first byte
+    size_t end = 0;    // after its line end
+};
+
+struct PasswordText {
+    std::vector<UserSpan> users;
+    CString damage;  // empty when the text is read whole
+};
+
+bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// "line 3", with the section and the key where the line has them.
+CString PlaceOf(int line, bool inSection, std::string_view key = {}) {
+    CString place;
+    place.Format("line %d", line);
+    if (!inSection) return place;
+    place += CString(" (section ") + CPasswordFile::kSection;
+    // A key of unprintable bytes is left out: the line names it.
+    if (!key.empty() && std::none_of(key.begin(), key.end(), [](char c) { return c >= 0 && c < ' '; })) {
+        place += ", key " + CString(key);
+    }
+    return place + ")";
+}
+
+CString Quoted(std::string_view text) { return "\"" + model::CutForMessage(CString(text), 40) + "\""; }
+
+// The UTF-8 form of the bytes EF BB BF read as Windows-1252 ("ï»¿").
+constexpr std::string_view kByteOrderMark = "\xC3\xAF\xC2\xBB\xC2\xBF";
+
+PasswordText ParsePasswordText(std::string_view text) {
+    PasswordText out;
     const std::string header = std::string("[") + CPasswordFile::kSection + "]";
-    bool inSection = false;
-    for (size_t begin = 0; begin < text.size();) {
-        const size_t lf = text.find('\n', begin);
-        const size_t end = lf == std::string_view::npos ? text.size() : lf + 1;
-        std::string_view content = text.substr(begin, end - begin);
-        while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) {
-            content.remove_suffix(1);
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        out.damage = "line 1 begins with a byte-order mark (the bytes EF BB BF), which the file does not have";
+        return out;
+    }
+    int sectionLine = 0;
+    std::map<std::string_view, int> names;  // each user and the line of its entry
+    int lineNumber = 0;
+    for (size_t begin = 0; begin < text.size() && out.damage.IsEmpty();) {
+        ++lineNumber;
+        const size_t brk = text.find_first_of("\r\n", begin);
+        const std::string_view line = text.substr(begin, (brk == std::string_view::npos ? text.size() : brk) - begin);
+        size_t end = text.size();
+        bool loneCr = false;
+        if (brk != std::string_view::npos) {
+            const bool crLf = text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n';
+            loneCr = text[brk] == '\r' && !crLf;
+            end = brk + (crLf ? 2 : 1);
         }
-        if (!content.empty() && content.front() == '[') {
-            inSection = content == header;
-        } else if (inSection && content.find('=') != std::string_view::npos) {
-            line(content, begin, end);
+        const bool inSection = sectionLine != 0 && line.substr(0, 1) != "[";
+        const size_t eq = line.find('=');
+        const std::string_view name = inSection && eq != std::string_view::npos ? line.substr(0, eq) : std::string_view();
+        const CString place = PlaceOf(lineNumber, inSection, name);
+        CString& damage = out.damage;
+        if (line.find('\0') != std::string_view::npos) {
+            damage = place + " holds a NUL byte";
+        } else if (loneCr) {
+            damage = place + " ends with a CR alone, where the lines of the file end with CR LF";
+        } else if (IsBlank(line)) {
+            // An empty line is passed over.
+        } else if (brk == std::string_view::npos) {
+            damage = place + " has no line end: the file ends inside it";
+        } else if (line.front() == '[' && line == header && sectionLine == 0) {
+            sectionLine = lineNumber;
+        } else if (line.front() == '[' && line == header) {
+            damage.Format("section %s comes twice, in line %d and line %d", CPasswordFile::kSection, sectionLine,
+                          lineNumber);
+        } else if (line.front() == '[') {
+            damage = place + " holds the section line " + Quoted(line) + ", where the file has only the section " +
+                     CPasswordFile::kSection;
+        } else if (sectionLine == 0) {
+            // An entry is never shown: a user's line is named by its key.
+            const CString what = eq == std::string_view::npos ? Quoted(line) : "the key " + CString(line.substr(0, eq));
+            damage = place + " holds " + what + " where the section line " + CString(header) + " belongs";
+        } else if (eq == std::string_view::npos) {
+            damage = place + " holds " + Quoted(line) + ", which is no user (no \"=\")";
+        } else if (name.empty()) {
+            damage = place + " has no user name before \"=\"";
+        } else if (eq + 1 == line.size()) {
+            damage = place + " has no entry after \"=\"";
+        } else if (const auto [first, added] = names.emplace(name, lineNumber); !added) {
+            damage.Format("key %s comes twice in section %s, in line %d and line %d", CString(name).GetString(),
+                          CPasswordFile::kSection, first->second, lineNumber);
+        } else {
+            out.users.push_back({{CString(name), CString(line.substr(eq + 1))}, begin, end});
         }
         begin = end;
     }
+    if (!out.damage.IsEmpty()) out.users.clear();
+    return out;
 }
 
-std::string_view NameOf(std::string_view line) { return line.substr(0, line.find('=')); }
+// Reads the file at `path` and its lines. False with errno set when it cannot be read.
+bool ReadPasswordText(const CString& path, PasswordText& parsed) {
+    std::string bytes;
+    if (path.IsEmpty() || !plat::ReadWholeFile(path.Str(), bytes)) {
+        if (path.IsEmpty()) errno = ENOENT;
+        return false;
+    }
+    parsed = ParsePasswordText(plat::Utf8FromCp1252(bytes));
+    return true;
+}
+
+// The message for the user (61020): the file and why it cannot be read.
+CString UnreadableMessage(const CString& path, const CString& reason) {
+    CString text;
+    text.FormatMessage(app::IDS_PASSWORD_FILE_UNREADABLE, path.GetString(), reason.GetString());
+    return text;
+}
 
 }  // namespace
 
@@ -131,15 +226,15 @@ BOOL CPasswordFile::Exists() { return IsRegularFile(GetPath()); }
 
 CString CPasswordFile::ReadProblem() {
     const CString path = GetPath();
-    std::string bytes;
+    PasswordText parsed;
+    if (ReadPasswordText(path, parsed)) {
+        return parsed.damage.IsEmpty() ? CString() : UnreadableMessage(path, parsed.damage);
+    }
     // Nothing there (a folder of its path missing or a file) is no file to read.
-    if (path.IsEmpty() || plat::ReadWholeFile(path.Str(), bytes) || errno == ENOENT || errno == ENOTDIR) {
+    if (path.IsEmpty() || errno == ENOENT || errno == ENOTDIR) {
         return CString();
     }
-    const std::string reason = plat::ReadFailureText(errno);
-    CString text;
-    text.FormatMessage(app::IDS_PASSWORD_FILE_UNREADABLE, path.GetString(), reason.c_str());
-    return text;
+    return UnreadableMessage(path, CString(plat::ReadFailureText(errno)));
 }
 
 BOOL CPasswordFile::CreateIfMissing() {
@@ -203,7 +298,14 @@ CString CPasswordFile::LookUp(const CString& user) {
     if (Current().GetFileName() != path) {
         Current().SetFile(path);
     }
-    return Current().GetFileString(kSection, user, "");
+    PasswordText parsed;
+    if (!ReadPasswordText(path, parsed)) {
+        return CString();
+    }
+    for (const UserSpan& line : parsed.users) {
+        if (line.user.name == user) return line.user.entry;
+    }
+    return CString();
 }
 
 BOOL CPasswordFile::CreateOrTellWhy() {
@@ -215,6 +317,12 @@ BOOL CPasswordFile::CreateOrTellWhy() {
 }
 
 BOOL CPasswordFile::OpenForChange() {
+    // A damaged file is never written over (nor copied from the program folder).
+    PasswordText parsed;
+    if (ReadPasswordText(GetPath(), parsed) && !parsed.damage.IsEmpty()) {
+        app::UserMessageBox(nullptr, UnreadableMessage(GetPath(), parsed.damage), app::IDS_CAPTION_ERROR, MB_ICONSTOP);
+        return FALSE;
+    }
     if (!CreateOrTellWhy()) return FALSE;
     if (!Load()) {
         CMirexFile::ShowOpenFailure(GetWritePath());
@@ -242,15 +350,17 @@ BOOL CPasswordFile::RemoveUser(const CString& user) {
     if (user.IsEmpty() || !Exists() || !OpenForChange()) {
         return FALSE;
     }
+    // The text as read for the change, in the same lines as the check before.
     const std::string text = Current().GetMirexFile().GetText().Str();
+    const PasswordText parsed = ParsePasswordText(text);
     std::string kept;
     size_t copied = 0;
-    ForEachUserLine(text, [&](std::string_view line, size_t begin, size_t end) {
-        if (NameOf(line) == user.View()) {
-            kept.append(text, copied, begin - copied);
-            copied = end;
+    for (const UserSpan& line : parsed.users) {
+        if (line.user.name == user) {
+            kept.append(text, copied, line.begin - copied);
+            copied = line.end;
         }
-    });
+    }
     if (copied == 0) {
         return FALSE;  // no line of that user
     }
@@ -265,12 +375,16 @@ BOOL CPasswordFile::RemoveUser(const CString& user) {
 
 BOOL CPasswordFile::ReadUsers(std::vector<UserLine>& users) {
     users.clear();
-    if (!Load()) {
-        return FALSE;
+    const CString path = GetPath();
+    if (Current().GetFileName() != path) {
+        Current().SetFile(path);
     }
-    ForEachUserLine(Current().GetMirexFile().GetText().View(), [&](std::string_view line, size_t, size_t) {
-        const size_t eq = line.find('=');
-        users.push_back({CString(line.substr(0, eq)), CString(line.substr(eq + 1))});
-    });
-    return TRUE;
+    PasswordText parsed;
+    if (!ReadPasswordText(path, parsed)) {
+        return errno == ENOENT;
+    }
+    for (const UserSpan& line : parsed.users) {
+        users.push_back(line.user);
+    }
+    return parsed.damage.IsEmpty();
 }

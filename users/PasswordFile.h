@@ -15,6 +15,15 @@
 // current by their users. A new password file (and its missing folders) is created before the
 // first write with mode 0600 (folders 0700); later saves keep the file's mode.
 
+// Reading: the login, the user list and "Remove user" read the file the same way (ReadUsers).
+// The file is read whole or not at all: empty lines are passed over; every other line after the
+// section line is a user, name "=" entry. A file that holds anything else is damaged and no user
+// of it is read: a byte-order mark, a NUL byte, a line ended by a CR alone, a first line other
+// than the section line, a second section line, a line without "=" or with nothing on one side
+// of it, a user twice, a last line without its line end (the file was cut inside it). The
+// reason names the line, the section and the key, and what stands there (ReadProblem). A change
+// is refused while the file is damaged, so that nothing of it is written over.
+
 #include <vector>
 
 #include "platform/base/CString.h"
@@ -49,8 +58,9 @@ public:
     // A password file is there to be read (in either place).
     static BOOL Exists();
     // Why the password file that is read cannot be read, as the message for the user (61020:
-    // the file and the reason, such as "Permission denied" or what stands in its place); empty
-    // when it can be read or when nothing stands at its place.
+    // the file and the reason, such as "Permission denied", what stands in its place or where
+    // and how the file is damaged); empty when it can be read whole or when nothing stands at
+    // its place.
     static CString ReadProblem();
     // Creates the file that changes are written to (mode 0600, missing folders 0700) when it
     // does not exist: empty, or with the bytes of the program folder's file while that is read.
@@ -61,29 +71,31 @@ public:
     // system's reason or what stands in its place). TRUE when it exists afterwards.
     static BOOL CreateOrTellWhy();
 
-    // The entry of the user; empty when there is none (or no file).
+    // The entry of the user; empty when there is none (or no file, or a damaged one).
     static CString LookUp(const CString& user);
     // Writes the user's entry (replacing an existing one) and saves the file, creating it
     // first when needed; FALSE when the entry was refused (an empty one, or a name the file
     // cannot hold as a key: then no file is created) or the file could not be written. A file
-    // that cannot be made, read or written is reported to the user (62611 with the reason).
+    // that cannot be made, read or written is reported to the user (62611 with the reason), a
+    // damaged one with 61020; it is left as it is.
     static BOOL WriteUser(const CString& user, const CString& entry);
-    // Removes every line of the user from section "PASSWORT" and saves the file; every other
-    // line stays as it was. FALSE when the file cannot be read or written (reported as by
-    // WriteUser) or holds no such user.
+    // Removes the line of the user and saves the file; every other line (empty ones too) stays
+    // as it was. FALSE when the file cannot be read, is damaged or cannot be written (reported
+    // as by WriteUser) or holds no such user.
     static BOOL RemoveUser(const CString& user);
 
     struct UserLine {
         CString name;
         CString entry;
     };
-    // The key lines of section "PASSWORT" in file order (lines without '=' are skipped);
-    // FALSE when the file cannot be read.
+    // The users of the file in file order; FALSE (and none) when the file cannot be read or is
+    // damaged. A missing file holds no user.
     static BOOL ReadUsers(std::vector<UserLine>& users);
 
 private:
     static CProfileFile& Current();
-    // Creates the file when missing and reads it for a change; a failure is reported.
+    // Creates the file when missing and reads it for a change; a failure or a damaged file is
+    // reported.
     static BOOL OpenForChange();
 
     CString m_strSavedText;

@@ -1,6 +1,7 @@
 #include "platform/registry/RegistryText.h"
 
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace plat::reg_detail {
@@ -121,38 +122,54 @@ std::string ReadHexBytes(std::string_view s, std::vector<uint8_t>& data) {
     }
 }
 
-// `@=...` or `"name"=...` into node; returns an empty reason on success.
-std::string ReadValueLine(std::string_view line, RegNode& node) {
-    size_t pos = 0;
+struct ValueLine {
     std::string name;
+    uint32_t type = kTypeString;
+    std::vector<uint8_t> data;
+};
+
+// `@=...` or `"name"=...`; returns an empty reason on success.
+std::string ReadValueLine(std::string_view line, ValueLine& out) {
+    size_t pos = 0;
     if (line[0] == '@') {
         pos = 1;
-    } else if (std::string reason = ReadQuoted(line, pos, name); !reason.empty()) {
+    } else if (std::string reason = ReadQuoted(line, pos, out.name); !reason.empty()) {
         return reason;
     }
     if (pos >= line.size() || line[pos] != '=') return "expected '=' after the value name";
     ++pos;
     const std::string_view rest = line.substr(pos);
-    std::vector<uint8_t> data;
-    uint32_t type = kTypeString;
     std::string reason;
     if (!rest.empty() && rest[0] == '"') {
         std::string text;
         size_t p = 0;
         reason = ReadQuoted(rest, p, text);
         if (reason.empty() && p != rest.size()) reason = "text after the closing '\"'";
-        data = StringData(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+        out.data = StringData(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     } else if (rest.substr(0, 6) == "dword:") {
-        type = kTypeDword;
-        reason = ReadDword(rest.substr(6), data);
+        out.type = kTypeDword;
+        reason = ReadDword(rest.substr(6), out.data);
     } else if (rest.substr(0, 4) == "hex:") {
-        type = kTypeBinary;
-        reason = ReadHexBytes(rest.substr(4), data);
+        out.type = kTypeBinary;
+        reason = ReadHexBytes(rest.substr(4), out.data);
     } else {
         reason = "unknown value form";
     }
-    if (reason.empty()) node.SetValue(name, type, std::move(data));
     return reason;
+}
+
+// The line as the diagnostics show it: control bytes (but the tab) as \xHH.
+std::string Shown(std::string_view line) {
+    std::string out;
+    for (unsigned char c : line) {
+        if (IsControl(c) && c != '\t') {
+            out += "\\x";
+            AppendHexByte(out, c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 void AppendValue(std::string& out, const RegValue& v) {
@@ -262,6 +279,11 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& out) {
 
 void ParseRegistryText(std::string_view text, RegNode& root, std::vector<ParseProblem>& problems) {
     RegNode* current = nullptr;  // nullptr before the first section and after a bad one
+    // Where each key's section line and each value of the current section stand (folded names):
+    // a second one is reported and not used, so that nothing is read twice.
+    std::map<std::string, int> sectionLines;
+    std::map<std::string, int> valueLines;
+    std::string_view currentKey;  // the current section's path as written
     int lineNo = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -272,10 +294,16 @@ void ParseRegistryText(std::string_view text, RegNode& root, std::vector<ParsePr
         ++lineNo;
         const std::string_view line = Trim(raw);
         auto report = [&](std::string reason) {
-            problems.push_back({lineNo, std::move(reason), std::string(Trim(raw))});
+            problems.push_back({lineNo, std::move(reason), Shown(Trim(raw))});
         };
 
         if (lineNo == 1 && line == kHeader) continue;
+        if (const size_t bad = line.find_first_of(std::string_view("\0\r", 2)); bad != std::string_view::npos) {
+            report(line[bad] == '\0' ? "a NUL byte in the line" : "a CR alone inside the line, where lines end with LF");
+            // What follows a damaged section line never lands in the previous key.
+            if (line.find('[') != std::string_view::npos) current = nullptr;
+            continue;
+        }
         if (lineNo == 1) {
             const bool versionLine = line.substr(0, 6) == "QZREG ";
             report(versionLine ? "unsupported format version" : "missing header line");
@@ -290,6 +318,16 @@ void ParseRegistryText(std::string_view text, RegNode& root, std::vector<ParsePr
                 current = nullptr;
                 continue;
             }
+            std::string folded;
+            for (const auto& component : path) folded += FoldCase(component) + '\\';
+            if (const auto [first, added] = sectionLines.emplace(folded, lineNo); !added) {
+                report("the key " + std::string(line) + " comes twice, in line " + std::to_string(first->second) +
+                       " and line " + std::to_string(lineNo));
+                current = nullptr;
+                continue;
+            }
+            valueLines.clear();
+            currentKey = line.substr(1, line.size() - 2);
             current = &root;
             for (const auto& component : path) current = &current->ChildOrCreate(component);
             continue;
@@ -299,7 +337,16 @@ void ParseRegistryText(std::string_view text, RegNode& root, std::vector<ParsePr
                 report("value outside a valid section");
                 continue;
             }
-            if (std::string reason = ReadValueLine(line, *current); !reason.empty()) report(reason);
+            ValueLine value;
+            if (std::string reason = ReadValueLine(line, value); !reason.empty()) {
+                report(reason);
+            } else if (const auto [first, added] = valueLines.emplace(FoldCase(value.name), lineNo); !added) {
+                report("the value " + (value.name.empty() ? std::string("@") : "\"" + Shown(value.name) + "\"") +
+                       " comes twice in key [" + std::string(currentKey) + "], in line " + std::to_string(first->second) + " and line " +
+                       std::to_string(lineNo));
+            } else {
+                current->SetValue(value.name, value.type, std::move(value.data));
+            }
             continue;
         }
         report("unrecognised line");

@@ -16,7 +16,10 @@
 // backslashes, spelling kept); `[]` is the hive root, written only when the root
 // holds values. Every key is written as its own section, keys and values sorted
 // case-insensitively, so the same tree always gives the same bytes. Blank lines
-// and lines starting with ';' are ignored when reading.
+// and lines starting with ';' are ignored when reading. A line holding a NUL byte or a
+// CR that does not end it, a key's section line a second time (the paths compared as
+// keys are) and a value a second time in its section are damage: reported and not used,
+// the first one standing.
 #pragma once
 
 #include <cstdint>
@@ -71,8 +74,8 @@ struct ParseProblem {
 };
 
 // Reads the text form into `root` (which should be empty). A line that cannot be
-// read is skipped and listed in `problems`; value lines after an unreadable
-// section line are skipped too, so they never land in the wrong key.
+// read is skipped and listed in `problems`; value lines after an unreadable or
+// repeated section line are skipped too, so they never land in the wrong key.
 void ParseRegistryText(std::string_view text, RegNode& root, std::vector<ParseProblem>& problems);
 
 // The text form of the tree, deterministic for a given tree.

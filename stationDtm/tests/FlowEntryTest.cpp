@@ -4,6 +4,7 @@
 // bar's file name pane after start-up.
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "ui/ListView.h"
 #include "ui/MainMenus.h"
 #include "users/LoginLogic.h"
+#include "users/PasswordHash.h"
 #include "users/UserAdminLogic.h"
 
 namespace flowtest {
@@ -152,6 +154,68 @@ TEST_F(LoginFlow, WithoutAPasswordFileTheLoginSaysSo) {
     EXPECT_EQ(App().GetAccessLevel(), 0);
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
+
+// The start-up login on hostile copies of a password file the program saved for Carl (level 3):
+// a damaged file is named with its line when the password field is entered (never "Wrong
+// password !"); OK stays disabled, the dialog open, Cancel leaves "MONITOR" and the file keeps
+// its bytes. A file with an empty line between its users is read whole: Carl logs in.
+struct PasswordFileCase {
+    const char* what;
+    std::string (*make)(const std::string& anna, const std::string& carl);
+    const char* reason;  // nullptr: read whole
+};
+
+const PasswordFileCase kPasswordFileCases[] = {
+    {"SectionTwice", [](const std::string& a, const std::string& c) { return "[PASSWORT]\r\n" + a + "[PASSWORT]\r\n" + c; },
+     "section PASSWORT comes twice, in line 1 and line 3"},
+    {"ByteOrderMark", [](const std::string& a, const std::string& c) { return "\xEF\xBB\xBF[PASSWORT]\r\n" + a + c; },
+     "line 1 begins with a byte-order mark (the bytes EF BB BF), which the file does not have"},
+    {"NulAfterTheLevel",
+     [](const std::string& a, const std::string& c) { return "[PASSWORT]\r\n" + a + c.substr(0, 6) + '\0' + c.substr(6); },
+     "line 3 (section PASSWORT, key Carl) holds a NUL byte"},
+    {"AnEmptyLineInTheMiddle", [](const std::string& a, const std::string& c) { return "[PASSWORT]\r\n" + a + "\r\n" + c; },
+     nullptr},
+};
+
+void PrintTo(const PasswordFileCase& c, std::ostream* os) { *os << c.what; }
+
+class LoginPasswordFileFlow : public ProgramFlow, public ::testing::WithParamInterface<PasswordFileCase> {};
+
+TEST_P(LoginPasswordFileFlow, ADamagedFileIsNamedAtTheLoginAndLeftAsItIs) {
+    const PasswordFileCase& c = GetParam();
+    const std::string file = std::string(std::getenv("QZ_SETTINGS_DIR")) + "/quillnet.pwd";
+    const std::string bytes = c.make("Anna=" + app::MakePasswordEntry("Annapw", 1, "Anna").Str() + "\r\n",
+                                     "Carl=" + app::MakePasswordEntry("Carlpw", 3, "Carl").Str() + "\r\n");
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    qz::testing::WriteBytes(file, bytes);
+    const std::string told = "The password file " + file + " cannot be read: " + (c.reason ? c.reason : "") +
+                             ".\nNo user of the file can log in, and the user administration cannot change it, until "
+                             "it can be read.";
+    bool okEnabled = false;
+    bool stays = false;
+    ui.OnDialog("Login", [&](plat::DialogDriver& d) {
+        d.Focus(app::IDC_LOGIN_USER_NAME);
+        d.SetText(app::IDC_LOGIN_USER_NAME, "Carl");
+        d.Focus(app::IDC_LOGIN_PASSWORD);
+        d.SetText(app::IDC_LOGIN_PASSWORD, "Carlpw");
+        okEnabled = d.IsEnabled(IDOK);
+        d.Click(IDOK);
+        stays = d.IsOpen();
+        if (stays) d.Click(IDCANCEL);
+    });
+    const std::string answer = c.reason ? told : "Your admittance level is: SUPERVISOR";
+    ui.AnswerBox(answer, IDOK);
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{answer});
+    EXPECT_EQ(okEnabled, c.reason == nullptr);
+    EXPECT_EQ(stays, c.reason != nullptr);
+    EXPECT_EQ(App().GetAccessLevel(), c.reason ? 0 : 3);
+    EXPECT_EQ(qz::testing::ReadBytes(file), bytes);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoginPasswordFileFlow, ::testing::ValuesIn(kPasswordFileCases),
+                         [](const ::testing::TestParamInfo<PasswordFileCase>& info) { return info.param.what; });
 
 // "DP configuration string" shows every byte row whole above its box's scroll bar.
 TEST_F(EntryFlow, TheDpConfigurationStringShowsItsByteRows) {

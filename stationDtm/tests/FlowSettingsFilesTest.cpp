@@ -52,6 +52,44 @@ TEST_F(SettingsFilesFlow, ADamagedSettingsFileIsToldOnceWithWhereItsCopyWasKept)
     EXPECT_EQ(qz::testing::ReadBytes(file + ".corrupt"), bytes);
 }
 
+// A NUL byte, a key's section or a value a second time in the per-user file: the start tells it
+// once, naming the file, the line and what stands there, and keeps the damaged bytes beside it.
+TEST_F(SettingsFilesFlow, ANulOrASectionOrValueTwiceInASettingsFileIsTold) {
+    using namespace std::string_literals;
+    const std::string file = fdt.Registry().UserDir() + "/HKCU.reg";
+    std::string start = qz::testing::ReadBytes(file);
+    if (start.empty()) start = "QZREG 1\n";
+    const std::string good = "[Good]\n\"a\"=\"1\"\n";
+    // The third line added is the damaged one.
+    const int line = int(std::count(start.begin(), start.end(), '\n')) + 3;
+    const std::string first = std::to_string(line - 2), second = std::to_string(line - 1), third = std::to_string(line);
+    const struct {
+        const char* what;
+        std::string added;
+        std::string where;
+    } cases[] = {
+        {"NUL", good + "\"b\"=\"2\0\"\n"s, "line " + third + ": a NUL byte in the line"},
+        {"section twice", good + "[good]\n\"a\"=\"2\"\n",
+         "line " + third + ": the key [good] comes twice, in line " + first + " and line " + third},
+        {"value twice", good + "\"A\"=\"2\"\n",
+         "line " + third + ": the value \"A\" comes twice in key [Good], in line " + second + " and line " + third},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file + ".corrupt");
+        const std::string bytes = start + c.added;
+        qz::testing::WriteBytes(file, bytes);
+        ui.boxes.clear();
+        const std::vector<std::string> notices = StartAndCollectNotices();
+        ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(ui.boxes);
+        EXPECT_EQ(notices[0], "The settings file " + file + ", " + c.where +
+                                  ". The lines that cannot be read are not used; the damaged file was kept as " + file +
+                                  ".corrupt.");
+        EXPECT_EQ(qz::testing::ReadBytes(file + ".corrupt"), bytes);
+        EndProgram();
+    }
+}
+
 // A named pipe in place of a machine-wide file: the start does not wait for a writer; the box
 // names the file and says that it cannot be read; the pipe stays a pipe.
 TEST_F(SettingsFilesFlow, AnUnreadableSettingsFileIsToldAndNotWaitedFor) {

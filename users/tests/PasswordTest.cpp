@@ -223,16 +223,27 @@ TEST_F(PasswordFileTest, BytesSectionFirstCrLfAndReplaceInPlace) {
 }
 
 TEST_F(PasswordFileTest, RemoveKeepsEveryOtherLine) {
-    // A file of another writer: LF line ends are read, a comment line and a second section stay.
+    // A file of another writer: LF line ends are read, an empty line stays, users after it count.
     std::filesystem::create_directories(SettingsDir());
-    WriteBytes(PwdPath(), "[PASSWORT]\nAnna=1x\n; note\nBert=2y\nAnna=1z\n[Other]\nAnna=keep\n");
+    WriteBytes(PwdPath(), "[PASSWORT]\nAnna=1x\n\nBert=2y\nCarl=3z\n");
     ASSERT_TRUE(CPasswordFile::RemoveUser("Anna"));
-    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\n; note\r\nBert=2y\r\n[Other]\r\nAnna=keep\r\n");
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\n\r\nBert=2y\r\nCarl=3z\r\n");
     EXPECT_FALSE(CPasswordFile::RemoveUser("Anna"));  // no such user: nothing written
-    ASSERT_TRUE(CPasswordFile::RemoveUser("Bert"));
-    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\n; note\r\n[Other]\r\nAnna=keep\r\n");
+    ASSERT_TRUE(CPasswordFile::RemoveUser("Carl"));
+    EXPECT_EQ(PwdBytes(), "[PASSWORT]\r\n\r\nBert=2y\r\n");
     std::vector<CPasswordFile::UserLine> users;
     ASSERT_TRUE(CPasswordFile::ReadUsers(users));
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].name, "Bert");
+    EXPECT_EQ(users[0].entry, "2y");
+
+    // A comment line, a user twice or a second section is damage: nothing is removed or written.
+    const std::string damaged = "[PASSWORT]\nAnna=1x\n; note\nBert=2y\nAnna=1z\n[Other]\nAnna=keep\n";
+    WriteBytes(PwdPath(), damaged);
+    QueueAnswers({usertest::UnreadableBox(PwdPath(), "line 3 (section PASSWORT) holds \"; note\", which is no user (no \"=\")")});
+    EXPECT_FALSE(CPasswordFile::RemoveUser("Anna"));
+    EXPECT_EQ(PwdBytes(), damaged);
+    EXPECT_FALSE(CPasswordFile::ReadUsers(users));
     EXPECT_TRUE(users.empty());
 }
 

@@ -646,6 +646,49 @@ TEST_F(RegistryTest, EachDamagedFileGivesOneNoticeNamingWhereItsCopyWasKept) {
     EXPECT_TRUE(plat::TakeRegistryNotices().empty()) << "once";
 }
 
+// A NUL byte, a CR inside a line, a key's section or a value a second time in a per-user file:
+// the notice names the file, the line and what stands there; the damaged line is not used (a
+// repeated section with its values), so nothing is read twice and the first stands; the damaged
+// original is kept beside the file.
+TEST_F(RegistryTest, ANulOrASectionOrValueTwiceIsToldAndNotReadTwice) {
+    using namespace std::string_literals;
+    std::filesystem::create_directory(user_);
+    const std::string good = "QZREG 1\n[Good]\n\"a\"=\"1\"\n";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string where;  // line and reason
+        std::string a, b;   // values of [Good] afterwards
+    } cases[] = {
+        {"NUL in a value", good + "\"b\"=\"2\0x\"\n"s, "line 4: a NUL byte in the line", "1", "<error 2>"},
+        {"NUL in a section line", good + "[Go\0od]\n\"b\"=\"2\"\n"s, "line 4: a NUL byte in the line", "1",
+         "<error 2>"},
+        {"NUL last", good + std::string(1, '\0'), "line 4: a NUL byte in the line", "1", "<error 2>"},
+        {"CR inside a line", "QZREG 1\n[Good]\n\"a\"=\"1\"\r\"b\"=\"2\"\n",
+         "line 3: a CR alone inside the line, where lines end with LF", "<error 2>", "<error 2>"},
+        {"section twice", good + "[\\GOOD]\n\"b\"=\"2\"\n", "line 4: the key [\\GOOD] comes twice, in line 2 and line 4",
+         "1", "<error 2>"},
+        {"value twice", good + "\"A\"=\"2\"\n\"b\"=\"3\"\n",
+         "line 4: the value \"A\" comes twice in key [Good], in line 3 and line 4", "1", "3"},
+        {"default value twice", good + "@=\"x\"\n@=\"y\"\n",
+         "line 5: the value @ comes twice in key [Good], in line 4 and line 5", "1", "<error 2>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plat::ResetRegistryCache();
+        std::filesystem::remove(UserFile("HKCU") + ".corrupt");
+        WriteFile(UserFile("HKCU"), c.text);
+        EXPECT_EQ(GetText(HKEY_CURRENT_USER, "Good", "a"), c.a);
+        EXPECT_EQ(GetText(HKEY_CURRENT_USER, "Good", "b"), c.b);
+        EXPECT_EQ(GetText(HKEY_CURRENT_USER, "Good", ""), c.what == std::string("default value twice") ? "x" : "<error 2>");
+        EXPECT_EQ(plat::TakeRegistryNotices(),
+                  std::vector<std::string>{"The settings file " + UserFile("HKCU") + ", " + c.where +
+                                           ". The lines that cannot be read are not used; the damaged file was kept as " +
+                                           UserFile("HKCU") + ".corrupt."});
+        EXPECT_EQ(ReadFile(UserFile("HKCU") + ".corrupt"), c.text);
+    }
+}
+
 TEST_F(RegistryTest, StringsEndAtTheirFirstNul) {
     Key key;
     ASSERT_EQ(Create(HKEY_CURRENT_USER, "S", key), ERROR_SUCCESS);
