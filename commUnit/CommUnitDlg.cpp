@@ -848,6 +848,12 @@ void CCommUnitDlg::TakeUnitAddress() {
 }
 
 void CCommUnitDlg::OnOK() {
+    // Return leaves the field being edited too: its check runs as for a click on OK, and a field
+    // it refused keeps the focus and the dialog open (the check has told the user).
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+        GotoDlgCtrl(ok);
+        if (::GetFocus() != ok->GetSafeHwnd()) return;
+    }
     if (!ApplyChanges()) return;
     if (!IsSecondUnit()) {
         CStationList* stations = nullptr;

@@ -191,6 +191,70 @@ TEST_F(CommUnitDlgTest, OkChecksTheRangesAsLeavingTheFieldDoes) {
     EXPECT_EQ(unit->GetBusTimeRed(), 1000);
 }
 
+// A value refused as the user confirms it at once, the focus still in its field: Return and the
+// mouse on OK end alike. The field's check tells the user once, the dialog stays open with the
+// focus in the field, and nothing is taken: neither the value nor the TAG changed before it.
+TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    const struct {
+        int page;
+        int field;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {3, IDC_CU_SERVICE_BUS, "120", "Please enter a number between 1 and 119."},
+        {4, IDC_CU_TIMEOUT_OUT, "60001", "Please enter an integer between 0 and 60000."},
+        {2, IDC_CU_TIMEOUT_RED, "300", "Please enter an integer between 500 and 60000."},
+    };
+    using Confirm = std::function<void(plat::DialogDriver&, int)>;
+    const struct {
+        const char* what;
+        Confirm confirm;
+    } confirms[] = {
+        {"Return", [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
+        {"mouse on OK",
+         [](plat::DialogDriver& d, int) {
+             d.PostClick(IDOK);
+             plat::DispatchPending();
+         }},
+    };
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetTagNo("BEFORE");
+    unit->SetPcBusAddress(17);
+    unit->SetBusTimeOut(2000);
+    unit->SetBusTimeRed(1000);
+    unit->SetRedundant(1);
+    for (const auto& c : cases) {
+        for (const auto& confirm : confirms) {
+            SCOPED_TRACE(std::string(c.value) + ", " + confirm.what);
+            const size_t before = Boxes(ui).size();
+            answers.push_back(IDOK);
+            bool open = false;
+            bool onField = false;
+            Run(unit, [&](plat::DialogDriver& d) {
+                d.SetText(IDC_CU_TAG, "CHANGED");
+                d.Select(IDC_CU_TAB, c.page);
+                d.Focus(c.field);
+                d.SetText(c.field, c.value);
+                confirm.confirm(d, c.field);
+                open = d.IsOpen();
+                if (!open) return;
+                const CWnd* focus = CWnd::GetFocus();
+                onField = focus != nullptr && focus->GetDlgCtrlID() == c.field;
+                d.Click(IDCANCEL);
+            });
+            EXPECT_TRUE(open);
+            EXPECT_TRUE(onField);
+            const auto boxes = Boxes(ui);
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back(), c.message);
+            EXPECT_EQ(unit->GetTagNo(), "BEFORE");
+            EXPECT_EQ(unit->GetPcBusAddress(), 17);
+            EXPECT_EQ(unit->GetBusTimeOut(), 2000);
+            EXPECT_EQ(unit->GetBusTimeRed(), 1000);
+        }
+    }
+}
+
 // A value refused on leaving its field, then the field hidden by its switch or corrected: the
 // first click on another page changes it, and OK closes and takes what the dialog then shows (a
 // time-out for outputs the box hides is 0). Every field of the dialog a switch hides, and each

@@ -77,6 +77,52 @@ TEST_F(DigitalChannelDlgTest, ADelayAboveTheRangeIsReportedOnLeavingAndNotTaken)
     EXPECT_EQ(v.delayOn, 100u);
 }
 
+// A delay above the range confirmed at once, the focus still in its field: Return and the mouse
+// on OK end alike, with one message, the dialog open on the field and nothing written back.
+TEST_F(DigitalChannelDlgTest, ADelayRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    using Confirm = std::function<void(plat::DialogDriver&, int)>;
+    const struct {
+        const char* what;
+        Confirm confirm;
+    } confirms[] = {
+        {"Return", [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
+        {"mouse on OK",
+         [](plat::DialogDriver& d, int) {
+             d.PostClick(IDOK);
+             plat::DispatchPending();
+         }},
+    };
+    for (int field : {int(IDC_DC_DELAY_ON), int(IDC_DC_DELAY_OFF)}) {
+        for (const auto& confirm : confirms) {
+            SCOPED_TRACE(std::to_string(field) + ", " + confirm.what);
+            Values v;
+            v.delayOn = 100;
+            v.delayOff = 200;
+            const Values before = v;
+            const size_t boxes = Boxes(ui).size();
+            bool open = false;
+            bool onField = false;
+            Run(v, 0, [&](plat::DialogDriver& d) {
+                ui.AnswerMessageBox(IDOK);
+                d.Focus(field);
+                d.SetText(field, "60001");
+                confirm.confirm(d, field);
+                open = d.IsOpen();
+                if (!open) return;
+                const CWnd* focus = CWnd::GetFocus();
+                onField = focus != nullptr && focus->GetDlgCtrlID() == field;
+                d.Click(IDCANCEL);
+            });
+            EXPECT_TRUE(open);
+            EXPECT_TRUE(onField);
+            const auto shown = Boxes(ui);
+            ASSERT_EQ(shown.size(), boxes + 1);
+            EXPECT_NE(shown.back().find("between 0 and 60000"), std::string::npos) << shown.back();
+            EXPECT_TRUE(v == before);
+        }
+    }
+}
+
 // Values and statuses come back as 0 or 1 and 0 or 2; out-of-range ones pick a radio of their
 // own group; with the options 15 the substitute radios are hidden and go back as they came.
 TEST_F(DigitalChannelDlgTest, ValuesAndStatusesComeBackOnTheirOwnRadios) {
