@@ -766,8 +766,9 @@ TEST_F(CommUnitFrameTest, AnOnlineApplicationDownloadsAndReportsAFailedDownload)
               "problem !");
 }
 
-// Under a frame the device functions are shown read-only while an online application runs or
-// the comm unit's or the station's data are locked; the configuration application may change them.
+// Under a frame the device functions are shown read-only while an application that holds the
+// station's data runs (an online one or the value 1) or the comm unit's or the station's data are
+// locked; the configuration application may change them.
 TEST_F(CommUnitFrameTest, TheDeviceFunctionsAreReadOnlyUnderAnOnlineApplicationOrALock) {
     const struct {
         const char* what;
@@ -777,6 +778,7 @@ TEST_F(CommUnitFrameTest, TheDeviceFunctionsAreReadOnlyUnderAnOnlineApplicationO
         bool readOnly;
     } cases[] = {
         {"configuration", 0x02, 0, 0, false},   {"parameterize", 0x04, 0, 0, true}, {"diagnosis", 0x08, 0, 0, true},
+        {"application value 1", 0x01, 0, 0, true}, {"value 1 with configuration", 0x03, 0, 0, true},
         {"observe", 0x20, 0, 0, true},          {"force", 0x80, 0, 0, true},        {"comm unit locked", 0x02, 1, 0, true},
         {"station locked", 0x02, 0, 1, true},
     };
