@@ -392,6 +392,18 @@ bool DialogDriver::IsVisible(int id) const {
     return rec && rec->widget && !rec->widget->isHidden();
 }
 
+bool DialogDriver::DrawnOver(int id) const {
+    WindowRec* rec = FindWindowRec(Item(id));
+    if (rec == nullptr || !rec->overlayImage) return false;
+    const QImage& image = *rec->overlayImage;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) return true;
+        }
+    }
+    return false;
+}
+
 bool DialogDriver::IsReadOnly(int id) const {
     const HWND h = Item(id);
     QLineEdit* line = WidgetOf<QLineEdit>(h);

@@ -32,6 +32,9 @@ public:
     bool IsReadOnly(int id) const;
 
     CString Text(int id) const;
+    // Something was drawn over the control from outside its own painting (a client DC's drawing
+    // that stays until the control is invalidated).
+    bool DrawnOver(int id) const;
     // Replaces the text of an edit or editable combo box as typed (EN_CHANGE, CBN_EDITCHANGE);
     // the edit's rules apply (ES_NUMBER, length limit). An IP address control takes "a.b.c.d"
     // field by field, each field finished as a person does (IPN_FIELDCHANGED when it changed).
