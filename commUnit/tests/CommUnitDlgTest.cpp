@@ -13,6 +13,7 @@
 #include "commUnit/DpParameterDlg.h"
 #include "commUnit/FirmwareFunctionsDlg.h"
 #include "commUnit/tests/CommUnitTestSupport.h"
+#include "testing/platform/ConfirmAtOnce.h"
 #include "model/MirexFile.h"
 
 namespace {
@@ -205,18 +206,6 @@ TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) 
         {4, IDC_CU_TIMEOUT_OUT, "60001", "Please enter an integer between 0 and 60000."},
         {2, IDC_CU_TIMEOUT_RED, "300", "Please enter an integer between 500 and 60000."},
     };
-    using Confirm = std::function<void(plat::DialogDriver&, int)>;
-    const struct {
-        const char* what;
-        Confirm confirm;
-    } confirms[] = {
-        {"Return", [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
-        {"mouse on OK",
-         [](plat::DialogDriver& d, int) {
-             d.PostClick(IDOK);
-             plat::DispatchPending();
-         }},
-    };
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->SetTagNo("BEFORE");
     unit->SetPcBusAddress(17);
@@ -224,7 +213,7 @@ TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) 
     unit->SetBusTimeRed(1000);
     unit->SetRedundant(1);
     for (const auto& c : cases) {
-        for (const auto& confirm : confirms) {
+        for (const auto& confirm : qz::testing::ConfirmWays()) {
             SCOPED_TRACE(std::string(c.value) + ", " + confirm.what);
             const size_t before = Boxes(ui).size();
             answers.push_back(IDOK);
@@ -236,11 +225,9 @@ TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) 
                 d.Focus(c.field);
                 d.SetText(c.field, c.value);
                 confirm.confirm(d, c.field);
+                onField = qz::testing::OpenOnField(d, c.field);
                 open = d.IsOpen();
-                if (!open) return;
-                const CWnd* focus = CWnd::GetFocus();
-                onField = focus != nullptr && focus->GetDlgCtrlID() == c.field;
-                d.Click(IDCANCEL);
+                if (open) d.Click(IDCANCEL);
             });
             EXPECT_TRUE(open);
             EXPECT_TRUE(onField);

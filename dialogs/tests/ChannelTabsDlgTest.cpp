@@ -13,6 +13,7 @@
 #include "model/AnalogChannel.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/temperature/CModulTemp.h"
+#include "testing/platform/ConfirmAtOnce.h"
 
 using namespace dialogs;
 
@@ -416,20 +417,8 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
          IDC_CT_FULL_SCALE, "0", "Please enter a number between 0.001 and 15000.",
          [=](CModul* m) { return double(counter(m).Channel1().GetUpperRange()); }, 150},
     };
-    using Confirm = std::function<void(plat::DialogDriver&, int)>;
-    const struct {
-        const char* what;
-        Confirm confirm;
-    } confirms[] = {
-        {"Return", [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
-        {"mouse on OK",
-         [](plat::DialogDriver& d, int) {
-             d.PostClick(IDOK);
-             plat::DispatchPending();
-         }},
-    };
     for (const auto& c : cases) {
-        for (const auto& confirm : confirms) {
+        for (const auto& confirm : qz::testing::ConfirmWays()) {
             SCOPED_TRACE(std::string(c.what) + ", " + confirm.what);
             CModul* modul = Add(10, c.typ);
             ASSERT_NE(modul, nullptr);
@@ -449,11 +438,9 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
                 d.SetText(c.field, c.refused);
                 ui.AnswerMessageBox(IDOK);
                 confirm.confirm(d, c.field);
+                onField = qz::testing::OpenOnField(d, c.field);
                 open = d.IsOpen();
-                if (!open) return;
-                const CWnd* focus = CWnd::GetFocus();
-                onField = focus != nullptr && focus->GetDlgCtrlID() == c.field;
-                d.Click(IDCANCEL);
+                if (open) d.Click(IDCANCEL);
             });
             EXPECT_TRUE(open);
             EXPECT_TRUE(onField);

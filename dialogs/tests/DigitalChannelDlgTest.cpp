@@ -4,6 +4,7 @@
 #include "dialogs/DigitalChannelDlg.h"
 #include "dialogs/ModulDataRules.h"
 #include "dialogs/tests/DialogsTestSupport.h"
+#include "testing/platform/ConfirmAtOnce.h"
 
 using namespace dialogs;
 
@@ -80,20 +81,8 @@ TEST_F(DigitalChannelDlgTest, ADelayAboveTheRangeIsReportedOnLeavingAndNotTaken)
 // A delay above the range confirmed at once, the focus still in its field: Return and the mouse
 // on OK end alike, with one message, the dialog open on the field and nothing written back.
 TEST_F(DigitalChannelDlgTest, ADelayRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
-    using Confirm = std::function<void(plat::DialogDriver&, int)>;
-    const struct {
-        const char* what;
-        Confirm confirm;
-    } confirms[] = {
-        {"Return", [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
-        {"mouse on OK",
-         [](plat::DialogDriver& d, int) {
-             d.PostClick(IDOK);
-             plat::DispatchPending();
-         }},
-    };
     for (int field : {int(IDC_DC_DELAY_ON), int(IDC_DC_DELAY_OFF)}) {
-        for (const auto& confirm : confirms) {
+        for (const auto& confirm : qz::testing::ConfirmWays()) {
             SCOPED_TRACE(std::to_string(field) + ", " + confirm.what);
             Values v;
             v.delayOn = 100;
@@ -107,11 +96,9 @@ TEST_F(DigitalChannelDlgTest, ADelayRefusedAsOkIsPressedKeepsTheDialogOpenOnItsF
                 d.Focus(field);
                 d.SetText(field, "60001");
                 confirm.confirm(d, field);
+                onField = qz::testing::OpenOnField(d, field);
                 open = d.IsOpen();
-                if (!open) return;
-                const CWnd* focus = CWnd::GetFocus();
-                onField = focus != nullptr && focus->GetDlgCtrlID() == field;
-                d.Click(IDCANCEL);
+                if (open) d.Click(IDCANCEL);
             });
             EXPECT_TRUE(open);
             EXPECT_TRUE(onField);

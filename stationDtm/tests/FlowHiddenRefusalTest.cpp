@@ -181,7 +181,7 @@ TEST_F(HiddenRefusalFlow, ARefusedScaleLimitOrAHiddenRefusedTimeOutLeavesOkWorki
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// "Edit Module Data" of the running program on a thermocouple converter: the LFD delay changed,
+// The running program's module data window on a thermocouple converter: the LFD delay changed,
 // then a value the check refuses typed and confirmed at once, with Return or the mouse on OK.
 // Either way the one box says why, the dialog stays open with the focus in the field, and the
 // module keeps every value it had: the full scale shown again, an LFD delay 0 left in its field.
@@ -197,6 +197,11 @@ TEST_F(HiddenRefusalFlow, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField
     channel.SetLowerScaleLimit(10000);
     channel.SetUpperScaleLimit(50000);
     const std::string caption = "Module Data: Thermocouple Transmitter Qel-5102";
+    // "Edit Module Data" on the comm unit lists the station's modules; a module's row opens its
+    // dialog.
+    Select(station->GetHead());
+    List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    Pump();
     using Confirm = std::function<void(plat::DialogDriver&, int)>;
     const struct {
         const char* what;
@@ -236,8 +241,7 @@ TEST_F(HiddenRefusalFlow, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField
             onField = focus != nullptr && focus->GetDlgCtrlID() == c.field;
             d.Click(IDCANCEL);
         });
-        Select(modul);
-        Command(ui::ID_EDIT_MODUL_DATA);
+        DoubleClickRow(modul);
         EXPECT_TRUE(open);
         EXPECT_TRUE(onField);
         EXPECT_EQ(ui.boxes, std::vector<std::string>{c.message});
