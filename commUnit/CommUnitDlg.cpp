@@ -62,6 +62,9 @@ constexpr int kOfflineState = CModulList::kOffline;
 // FDT application bits of the online applications (parameterisation, diagnosis, observation,
 // force) and of the configuration.
 constexpr int kOnlineApplications = 0xAC;
+// The FDT applications that hold the station's data (parameterise, diagnose, observe, force, and
+// the value 1): the device functions are shown read-only under them.
+constexpr int kDataHoldingApplications = 0xAD;
 constexpr int kConfigurationApplication = 0x02;
 constexpr int kMaxTimeout = 60000;
 constexpr int kMinRedundancyTimeout = 500;
@@ -666,7 +669,7 @@ void CCommUnitDlg::OnExtendedFunctions() {
         readOnly = m_pModulList != nullptr && m_pModulList->GetOnlineState() != kOfflineState;
     } else {
         const BOOL locked = m_pCommUnit->GetDataLocked() != 0 || (m_pModulList != nullptr && m_pModulList->GetDataLocked() != 0);
-        readOnly = IsOnlineFrameApplication() || locked;
+        readOnly = (model::g_appState.Get().GetFdtApplication() & kDataHoldingApplications) != 0 || locked;
     }
     CFirmwareFunctionsDlg dlg(this, &m_nMinFwRevision, &m_nFwSpecFunctions,
                               CFirmwareFunctionsDlg::FamilyText(m_pCommUnit->GetTyp()), readOnly);
@@ -848,6 +851,12 @@ void CCommUnitDlg::TakeUnitAddress() {
 }
 
 void CCommUnitDlg::OnOK() {
+    // Return leaves the field being edited too: its check runs as for a click on OK, and a field
+    // it refused keeps the focus and the dialog open (the check has told the user).
+    if (CWnd* ok = GetDlgItem(IDOK)) {
+        GotoDlgCtrl(ok);
+        if (::GetFocus() != ok->GetSafeHwnd()) return;
+    }
     if (!ApplyChanges()) return;
     if (!IsSecondUnit()) {
         CStationList* stations = nullptr;

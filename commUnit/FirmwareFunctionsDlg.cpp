@@ -12,7 +12,7 @@ using plat::Ctl;
 
 constexpr UINT kDescriptionHeading = 63749;
 constexpr UINT kFirmwareHeading = 64758;
-// Twips per pixel of the screen (1440 per inch at 96 pixels per inch).
+// Twips per pixel of the grid's cell positions.
 constexpr int kTwipsPerPixel = 15;
 
 plat::DialogTemplate MakeTemplate() {
@@ -79,8 +79,13 @@ BOOL CFirmwareFunctionsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CRect client;
     m_grid.GetClientRect(&client);
-    // The grid's lines and border take a few pixels of the width.
-    const long w = long(kTwipsPerPixel) * (client.Width() - 8);
+    // The client width in twips of the screen: 1440 per inch.
+    int pixelsPerInch = 0;
+    {
+        CClientDC screen(this);
+        pixelsPerInch = std::max(1, screen.GetDeviceCaps(LOGPIXELSX));
+    }
+    const long w = long(1440 / pixelsPerInch) * client.Width();
     m_grid.SetCols(3);
     m_grid.SetColWidth(0, w / 20);
     m_grid.SetColWidth(1, 17 * w / 20);
@@ -109,7 +114,7 @@ void CFirmwareFunctionsDlg::FillRows() {
         const int x = int(m_grid.GetCellLeft() / kTwipsPerPixel + m_grid.GetCellWidth() / (2 * kTwipsPerPixel) - 7);
         const int y = int(m_grid.GetCellTop() / kTwipsPerPixel - 2);
         CWnd* box = GetDlgItem(IDC_FW_BOX0 + i);
-        box->MoveWindow(gridClient.left + x, gridClient.top + y + 3, 13, 13);
+        box->MoveWindow(gridClient.left + x, gridClient.top + y, 13, 13);
         CheckDlgButton(IDC_FW_BOX0 + i, ((*m_pFwSpecFunctions >> i) & 1) ? BST_CHECKED : BST_UNCHECKED);
         box->ShowWindow(SW_SHOW);
         box->EnableWindow(!m_bReadOnly);

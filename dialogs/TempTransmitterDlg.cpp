@@ -500,8 +500,9 @@ void CTempTransmitterDlg::SetUnit(int unit) {
 }
 
 void CTempTransmitterDlg::SetUnitLabel(int id, const CString& text) {
+    // The label shows its text itself, without background; drawn over it again, the unit would
+    // stand twice, a few pixels apart.
     SetDlgItemText(id, text);
-    DrawStatusText(this, id, text, TRUE, FALSE, 0);
 }
 
 void CTempTransmitterDlg::ShowUnitLabels() {

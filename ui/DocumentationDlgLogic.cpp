@@ -211,7 +211,8 @@ void Logic::OnSelectModuleRow(int index) {
 void Logic::OnSelectTerminalRow(int listId, int index, int topRow) {
     if (!StoreEditsIntoRow() || index < 0 || index >= RowCount()) return;
     m_currentRow = index;
-    m_topRow = std::clamp(topRow, 0, std::max(0, RowCount() - kVisibleRows));
+    // The list scrolls the chosen row into view, also when it tells of the choice first.
+    m_topRow = std::clamp(std::clamp(topRow, index - kVisibleRows + 1, index), 0, std::max(0, RowCount() - kVisibleRows));
     ShowRowInEdits();
     for (const RowEdit& e : kRowEdits) {
         if (ListIdOf(e.column) == listId) RequestFocus(e.id);

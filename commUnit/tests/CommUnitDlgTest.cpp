@@ -13,6 +13,7 @@
 #include "commUnit/DpParameterDlg.h"
 #include "commUnit/FirmwareFunctionsDlg.h"
 #include "commUnit/tests/CommUnitTestSupport.h"
+#include "testing/platform/ConfirmAtOnce.h"
 #include "model/MirexFile.h"
 
 namespace {
@@ -189,6 +190,56 @@ TEST_F(CommUnitDlgTest, OkChecksTheRangesAsLeavingTheFieldDoes) {
     }
     EXPECT_EQ(unit->GetPcBusAddress(), 1);
     EXPECT_EQ(unit->GetBusTimeRed(), 1000);
+}
+
+// A value refused as the user confirms it at once, the focus still in its field: Return and the
+// mouse on OK end alike. The field's check tells the user once, the dialog stays open with the
+// focus in the field, and nothing is taken: neither the value nor the TAG changed before it.
+TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    const struct {
+        int page;
+        int field;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {3, IDC_CU_SERVICE_BUS, "120", "Please enter a number between 1 and 119."},
+        {4, IDC_CU_TIMEOUT_OUT, "60001", "Please enter an integer between 0 and 60000."},
+        {2, IDC_CU_TIMEOUT_RED, "300", "Please enter an integer between 500 and 60000."},
+    };
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    unit->SetTagNo("BEFORE");
+    unit->SetPcBusAddress(17);
+    unit->SetBusTimeOut(2000);
+    unit->SetBusTimeRed(1000);
+    unit->SetRedundant(1);
+    for (const auto& c : cases) {
+        for (const auto& confirm : qz::testing::ConfirmWays()) {
+            SCOPED_TRACE(std::string(c.value) + ", " + confirm.what);
+            const size_t before = Boxes(ui).size();
+            answers.push_back(IDOK);
+            bool open = false;
+            bool onField = false;
+            Run(unit, [&](plat::DialogDriver& d) {
+                d.SetText(IDC_CU_TAG, "CHANGED");
+                d.Select(IDC_CU_TAB, c.page);
+                d.Focus(c.field);
+                d.SetText(c.field, c.value);
+                confirm.confirm(d, c.field);
+                onField = qz::testing::OpenOnField(d, c.field);
+                open = d.IsOpen();
+                if (open) d.Click(IDCANCEL);
+            });
+            EXPECT_TRUE(open);
+            EXPECT_TRUE(onField);
+            const auto boxes = Boxes(ui);
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back(), c.message);
+            EXPECT_EQ(unit->GetTagNo(), "BEFORE");
+            EXPECT_EQ(unit->GetPcBusAddress(), 17);
+            EXPECT_EQ(unit->GetBusTimeOut(), 2000);
+            EXPECT_EQ(unit->GetBusTimeRed(), 1000);
+        }
+    }
 }
 
 // A value refused on leaving its field, then the field hidden by its switch or corrected: the
@@ -702,8 +753,9 @@ TEST_F(CommUnitFrameTest, AnOnlineApplicationDownloadsAndReportsAFailedDownload)
               "problem !");
 }
 
-// Under a frame the device functions are shown read-only while an online application runs or
-// the comm unit's or the station's data are locked; the configuration application may change them.
+// Under a frame the device functions are shown read-only while an application that holds the
+// station's data runs (an online one or the value 1) or the comm unit's or the station's data are
+// locked; the configuration application may change them.
 TEST_F(CommUnitFrameTest, TheDeviceFunctionsAreReadOnlyUnderAnOnlineApplicationOrALock) {
     const struct {
         const char* what;
@@ -713,6 +765,7 @@ TEST_F(CommUnitFrameTest, TheDeviceFunctionsAreReadOnlyUnderAnOnlineApplicationO
         bool readOnly;
     } cases[] = {
         {"configuration", 0x02, 0, 0, false},   {"parameterize", 0x04, 0, 0, true}, {"diagnosis", 0x08, 0, 0, true},
+        {"application value 1", 0x01, 0, 0, true}, {"value 1 with configuration", 0x03, 0, 0, true},
         {"observe", 0x20, 0, 0, true},          {"force", 0x80, 0, 0, true},        {"comm unit locked", 0x02, 1, 0, true},
         {"station locked", 0x02, 0, 1, true},
     };

@@ -173,6 +173,38 @@ TEST_F(FirmwareFunctionsDlgTest, ReadOnlyBoxesAndCancelStoreNothing) {
     EXPECT_EQ(bits, 0x800F);
 }
 
+// The grid's three columns share its whole client width 1 : 17 : 2 (in twips of the screen), and
+// each function's box, 13 by 13 pixels, stands over the middle of its row's first cell, 2 pixels
+// above the cell's top.
+TEST_F(FirmwareFunctionsDlgTest, TheColumnsShareTheGridsWidthAndEachBoxSitsOnItsRow) {
+    Run([](plat::DialogDriver& d) {
+        auto& grid = *static_cast<CMSFlexGrid*>(d.Window()->GetDlgItem(IDC_FW_GRID));
+        CRect client;
+        grid.GetClientRect(&client);
+        CClientDC screen(d.Window());
+        const long w = long(1440 / screen.GetDeviceCaps(LOGPIXELSX)) * client.Width();
+        const long twips = 1440 / screen.GetDeviceCaps(LOGPIXELSX);
+        // The grid keeps whole pixels: each width within a pixel of its share.
+        const long shares[] = {w / 20, 17 * w / 20, 2 * w / 20};
+        for (long col = 0; col < 3; ++col) EXPECT_NEAR(grid.GetColWidth(col), shares[col], twips / 2 + 1) << col;
+        CRect gridClient;
+        grid.GetClientRect(&gridClient);
+        grid.ClientToScreen(&gridClient);
+        for (int i = 0; i < 7; ++i) {
+            SCOPED_TRACE(i);
+            grid.SetRow(i + 1);
+            grid.SetCol(0);
+            CRect box;
+            d.Window()->GetDlgItem(IDC_FW_BOX0 + i)->GetWindowRect(&box);
+            EXPECT_EQ(box.left - gridClient.left, grid.GetCellLeft() / 15 + grid.GetCellWidth() / 30 - 7);
+            EXPECT_EQ(box.top - gridClient.top, grid.GetCellTop() / 15 - 2);
+            EXPECT_EQ(box.Width(), 13);
+            EXPECT_EQ(box.Height(), 13);
+        }
+        d.Click(IDCANCEL);
+    });
+}
+
 TEST(FirmwareFunctionsTable, MinorNumbersAndFamilies) {
     EXPECT_EQ(CFirmwareFunctionsDlg::MinorFromFunctions(0x8000), 0u);
     EXPECT_EQ(CFirmwareFunctionsDlg::MinorFromFunctions(0x0044), 23u);

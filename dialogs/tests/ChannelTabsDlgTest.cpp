@@ -13,6 +13,7 @@
 #include "model/AnalogChannel.h"
 #include "modules/counter/CModulCounter.h"
 #include "modules/temperature/CModulTemp.h"
+#include "testing/platform/ConfirmAtOnce.h"
 
 using namespace dialogs;
 
@@ -339,6 +340,117 @@ TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
         for (size_t i = before; i < boxes.size(); ++i) EXPECT_EQ(boxes[i], c.message);
         EXPECT_EQ(c.value(modul), c.kept);
         station.DeleteAt(station.Find(modul));
+    }
+}
+
+// A value refused as the user confirms it at once, the focus still in its field: Return and the
+// mouse on OK end alike. The field's check tells the user once, the dialog stays open with the
+// focus in the field, and nothing is stored: neither the refused value nor the TAG changed before
+// it. A value the check shows again (a scale limit) as well as one that stays in the field.
+// Every field of the tabbed dialogs that its check refuses on leaving it.
+TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    using Modul = std::function<void(CModul*)>;
+    auto thermo = [](CModul* m) -> CThermoChannel& { return *dynamic_cast<CModulTempBase*>(m)->GetThermoChannel(0); };
+    auto transmitter = [](CModul* m) -> CTransmitterChannel& { return dynamic_cast<CTransmitterChannel&>(First(m)); };
+    auto counter = [](CModul* m) -> CModulCounter& { return *dynamic_cast<CModulCounter*>(m); };
+    auto lfdDelay = [](CModul* m) { return double(dynamic_cast<CAdvAnalogChannel&>(First(m)).GetLfdDelay()); };
+    auto upperScale = [](CModul* m) { return double(First(m).GetUpperScaleLimit()); };
+    auto lowerScale = [](CModul* m) { return double(First(m).GetLowerScaleLimit()); };
+    const Modul none = [](CModul*) {};
+    const char* const kDelayRange = "Please enter a number between 1 and 250.";
+    const char* const kEnd = "Please enter an integer between 10000 and 65535.";
+    const struct {
+        const char* what;
+        int typ;
+        Run run;
+        Modul setup;
+        int field;
+        const char* refused;
+        const char* message;
+        std::function<double(CModul*)> value;
+        double kept;
+    } cases[] = {
+        {"thermocouple: full scale", 5102, RunOf<CThermoTransmitterDlg>(), none, IDC_SCALE_END, "70000", kEnd,
+         upperScale, 50000},
+        {"thermocouple: LFD delay", 5102, RunOf<CThermoTransmitterDlg>(), none, IDC_TT_LFD_DELAY, "0", kDelayRange,
+         lfdDelay, 7},
+        {"thermocouple, four channels: CJC", 5105, RunOf<CThermoTransmitterDlg>(),
+         [=](CModul* m) {
+             thermo(m).SetSensor(5);
+             thermo(m).SetMeasurementMethode(1);
+             thermo(m).SetReferenceValue(20.0f);
+         },
+         IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.",
+         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 20},
+        {"RTD, four channels: upper range", 5104, RunOf<CRtdTransmitterDlg>(),
+         [=](CModul* m) { thermo(m).SetSensor(1); }, IDC_TT_UPPER_RANGE, "900",
+         "Please enter a number between -199.999 and 850.", [=](CModul* m) { return double(thermo(m).GetUpperRange()); },
+         100},
+        {"RTD: line resistance", 5101, RunOf<CRtdTransmitterDlg>(),
+         [=](CModul* m) {
+             thermo(m).SetMeasurementMethode(0);
+             thermo(m).SetReferenceValue(12.5f);
+         },
+         IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.",
+         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 12.5},
+        {"RTD: LFD delay", 5101, RunOf<CRtdTransmitterDlg>(), none, IDC_TT_LFD_DELAY, "251", kDelayRange, lfdDelay, 7},
+        {"voltage: begin of range", 5106, RunOf<CVoltageTransmitterDlg>(), none, IDC_SCALE_BEGIN, "60000",
+         "Please enter an integer between 0 and 50000.", lowerScale, 10000},
+        {"transmitter supply: full scale", 3102, RunOf<CTransmitterSupplyDataDlg>(), none, IDC_SCALE_END, "70000",
+         kEnd, upperScale, 50000},
+        {"transmitter supply: shorts", 3102, RunOf<CTransmitterSupplyDataDlg>(),
+         [=](CModul* m) { transmitter(m).SetUpperAlarmLimit(22.0f); }, IDC_TS_SHORTS, "30",
+         "Please enter a number between 1 and 26.", [=](CModul* m) { return double(transmitter(m).GetUpperAlarmLimit()); },
+         22},
+        {"output isolator: full scale", 4102, RunOf<COutputIsolatorDataDlg>(), none, IDC_SCALE_END, "70000", kEnd,
+         upperScale, 50000},
+        {"counter: LFD delay", 1103, RunOf<CCounterDataDlg>(), none, IDC_CT_LFD_DELAY, "0", kDelayRange, lfdDelay, 7},
+        {"counter: full scale in bits", 1103, RunOf<CCounterDataDlg>(), none, IDC_CT_SCALE_END, "70000", kEnd,
+         upperScale, 50000},
+        {"counter: full scale, counter mode", 1103, RunOf<CCounterDataDlg>(),
+         [=](CModul* m) {
+             counter(m).GetChannel1()->SetMeasurementMethode(0);
+             counter(m).GetChannel2()->SetMeasurementMethode(0);
+             counter(m).SetLastMode(0);
+             counter(m).GetChannel1()->SetUpperRange(150.0f);
+         },
+         IDC_CT_FULL_SCALE, "0", "Please enter a number between 0.001 and 15000.",
+         [=](CModul* m) { return double(counter(m).Channel1().GetUpperRange()); }, 150},
+    };
+    for (const auto& c : cases) {
+        for (const auto& confirm : qz::testing::ConfirmWays()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + confirm.what);
+            CModul* modul = Add(10, c.typ);
+            ASSERT_NE(modul, nullptr);
+            First(modul).SetLfdOn(1);
+            if (auto* advanced = dynamic_cast<CAdvAnalogChannel*>(&First(modul))) advanced->SetLfdDelay(7);
+            First(modul).SetLowerScaleLimit(10000);
+            First(modul).SetUpperScaleLimit(50000);
+            modul->SetTagNo("BEFORE");
+            c.setup(modul);
+            const size_t before = Boxes(ui).size();
+            bool open = false;
+            bool onField = false;
+            c.run(*this, modul, [&](plat::DialogDriver& d) {
+                d.Focus(IDC_MD_TAG);
+                d.SetText(IDC_MD_TAG, "CHANGED");
+                d.Focus(c.field);
+                d.SetText(c.field, c.refused);
+                ui.AnswerMessageBox(IDOK);
+                confirm.confirm(d, c.field);
+                onField = qz::testing::OpenOnField(d, c.field);
+                open = d.IsOpen();
+                if (open) d.Click(IDCANCEL);
+            });
+            EXPECT_TRUE(open);
+            EXPECT_TRUE(onField);
+            const auto boxes = Boxes(ui);
+            ASSERT_EQ(boxes.size(), before + 1);
+            EXPECT_EQ(boxes.back(), c.message);
+            EXPECT_EQ(c.value(modul), c.kept);
+            EXPECT_EQ(modul->GetTagNo(), "BEFORE");
+            station.DeleteAt(station.Find(modul));
+        }
     }
 }
 

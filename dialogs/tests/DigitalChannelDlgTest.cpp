@@ -4,6 +4,7 @@
 #include "dialogs/DigitalChannelDlg.h"
 #include "dialogs/ModulDataRules.h"
 #include "dialogs/tests/DialogsTestSupport.h"
+#include "testing/platform/ConfirmAtOnce.h"
 
 using namespace dialogs;
 
@@ -75,6 +76,38 @@ TEST_F(DigitalChannelDlgTest, ADelayAboveTheRangeIsReportedOnLeavingAndNotTaken)
     ASSERT_EQ(boxes.size(), 3u);
     for (const std::string& box : boxes) EXPECT_NE(box.find("between 0 and 60000"), std::string::npos) << box;
     EXPECT_EQ(v.delayOn, 100u);
+}
+
+// A delay above the range confirmed at once, the focus still in its field: Return and the mouse
+// on OK end alike, with one message, the dialog open on the field and nothing written back.
+TEST_F(DigitalChannelDlgTest, ADelayRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    for (int field : {int(IDC_DC_DELAY_ON), int(IDC_DC_DELAY_OFF)}) {
+        for (const auto& confirm : qz::testing::ConfirmWays()) {
+            SCOPED_TRACE(std::to_string(field) + ", " + confirm.what);
+            Values v;
+            v.delayOn = 100;
+            v.delayOff = 200;
+            const Values before = v;
+            const size_t boxes = Boxes(ui).size();
+            bool open = false;
+            bool onField = false;
+            Run(v, 0, [&](plat::DialogDriver& d) {
+                ui.AnswerMessageBox(IDOK);
+                d.Focus(field);
+                d.SetText(field, "60001");
+                confirm.confirm(d, field);
+                onField = qz::testing::OpenOnField(d, field);
+                open = d.IsOpen();
+                if (open) d.Click(IDCANCEL);
+            });
+            EXPECT_TRUE(open);
+            EXPECT_TRUE(onField);
+            const auto shown = Boxes(ui);
+            ASSERT_EQ(shown.size(), boxes + 1);
+            EXPECT_NE(shown.back().find("between 0 and 60000"), std::string::npos) << shown.back();
+            EXPECT_TRUE(v == before);
+        }
+    }
 }
 
 // Values and statuses come back as 0 or 1 and 0 or 2; out-of-range ones pick a radio of their

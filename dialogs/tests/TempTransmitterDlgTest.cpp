@@ -532,6 +532,52 @@ TEST_F(TempDlgTest, MillivoltLocksTheCompensationAndUnits) {
     EXPECT_EQ(Channel(modul, 0).GetReferenceValue(), 0.0f);
 }
 
+// The unit labels of the RTD and thermocouple dialogs show their unit once, as the label's own
+// text: nothing is drawn over them, on opening and after each sensor, wiring, compensation or
+// unit change. The module's type labels the same.
+TEST_F(TempDlgTest, TheUnitLabelsAreDrawnOnce) {
+    using Move = std::function<void(plat::DialogDriver&)>;
+    auto choose = [](int id, int index) { return [=](plat::DialogDriver& d) { d.Select(id, index); }; };
+    auto click = [](int id) { return [=](plat::DialogDriver& d) { d.Click(id); }; };
+    const Move none = [](plat::DialogDriver&) {};
+    const struct {
+        const char* what;
+        int typ;
+        Move move;
+        const char* range;
+        const char* reference;
+    } cases[] = {
+        {"RTD, opened", 5104, none, kDegreeC, "Ohm"},
+        {"RTD: Resistor", 5104, choose(IDC_TT_RTD_SENSOR, 0), "Ohm", "Ohm"},
+        {"RTD: 2-wire", 5104, choose(IDC_TT_RTD_METHOD, 0), kDegreeC, "Ohm"},
+        {"RTD: Fahrenheit", 5101, click(IDC_TT_FAHRENHEIT), kDegreeF, "Ohm"},
+        {"thermocouple, opened", 5102, none, kDegreeC, "Ohm"},
+        {"thermocouple: Millivolt", 5102, choose(IDC_TT_TC_SENSOR, 0), "mV", "mV"},
+        {"thermocouple: external CJC", 5105, choose(IDC_TT_TC_METHOD, 1), kDegreeC, kDegreeC},
+        {"thermocouple: Fahrenheit", 5102, click(IDC_TT_FAHRENHEIT), kDegreeF, "Ohm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModul* modul = AddTemp(c.typ);
+        const bool thermocouple = c.typ % 10 == 2 || c.typ % 10 == 5;
+        Channel(modul, 0).SetSensor(thermocouple ? 5 : 1);  // K, PT-100
+        Channel(modul, 0).SetMeasurementMethode(thermocouple ? 0 : 1);
+        Open(modul, [&](plat::DialogDriver& d) {
+            c.move(d);
+            plat::DispatchPending();
+            const std::pair<int, const char*> labels[] = {
+                {IDC_TT_LOWER_UNIT, c.range}, {IDC_TT_UPPER_UNIT, c.range}, {IDC_TT_REFERENCE_UNIT, c.reference}};
+            for (const auto& [id, text] : labels) {
+                EXPECT_EQ(d.Text(id), text) << id;
+                EXPECT_FALSE(d.DrawnOver(id)) << id;
+            }
+            for (int id : {IDC_MD_DEVICE, IDC_MD_DESCRIPTION}) EXPECT_FALSE(d.DrawnOver(id)) << id;
+            EXPECT_EQ(d.Text(IDC_MD_DEVICE), modul->GetDevice());
+            d.Click(IDCANCEL);
+        });
+    }
+}
+
 // The millivolt span by channel count: -75 to 75 on one channel, -65 to 75 on four.
 TEST_F(TempDlgTest, TheMillivoltSpanFollowsTheChannelCount) {
     const struct {

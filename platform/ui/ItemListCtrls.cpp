@@ -7,8 +7,10 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QWheelEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gdi/Dc.h"
@@ -194,6 +196,31 @@ public:
         }
         QListWidget::keyPressEvent(event);
     }
+
+    // A list box without a scroll bar of its own (no WS_VSCROLL) is scrolled by a bar of its
+    // parent's, often together with other lists: the wheel turned over it scrolls the parent's
+    // way, as line steps of that bar (WM_VSCROLL), not the one list alone.
+    void wheelEvent(QWheelEvent* event) override {
+        const HWND h = HwndOf(this);
+        WindowRec* rec = FindWindowRec(h);
+        if (rec == nullptr || (rec->style & WS_VSCROLL) || rec->parent == nullptr) {
+            QListWidget::wheelEvent(event);
+            return;
+        }
+        event->accept();
+        m_wheel += event->angleDelta().y();
+        const int notches = m_wheel / QWheelEvent::DefaultDeltasPerStep;
+        if (notches == 0) return;
+        m_wheel -= notches * QWheelEvent::DefaultDeltasPerStep;
+        const HWND parent = rec->parent;
+        const UINT code = notches > 0 ? SB_LINEUP : SB_LINEDOWN;
+        const int lines = std::abs(notches) * std::max(1, QApplication::wheelScrollLines());
+        for (int i = 0; i < lines && IsWindow(parent); ++i) ::SendMessage(parent, WM_VSCROLL, MAKEWPARAM(code, 0), 0);
+        if (IsWindow(parent)) ::SendMessage(parent, WM_VSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), 0);
+    }
+
+private:
+    int m_wheel = 0;  // the wheel's turn not yet a whole notch
 };
 
 // A combo box: adding and removing items leaves "nothing selected" as it was.

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QToolBar>
 #include <QValidator>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cerrno>
@@ -392,6 +393,18 @@ bool DialogDriver::IsVisible(int id) const {
     return rec && rec->widget && !rec->widget->isHidden();
 }
 
+bool DialogDriver::DrawnOver(int id) const {
+    WindowRec* rec = FindWindowRec(Item(id));
+    if (rec == nullptr || !rec->overlayImage) return false;
+    const QImage& image = *rec->overlayImage;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(image.pixel(x, y)) != 0) return true;
+        }
+    }
+    return false;
+}
+
 bool DialogDriver::IsReadOnly(int id) const {
     const HWND h = Item(id);
     QLineEdit* line = WidgetOf<QLineEdit>(h);
@@ -524,6 +537,18 @@ void DialogDriver::Key(int id, UINT vk) {
         QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
         QCoreApplication::sendEvent(rec->widget.data(), &release);
     }
+}
+
+void DialogDriver::Wheel(int id, int notches) {
+    const HWND h = Item(id);
+    WindowRec* rec = FindWindowRec(h);
+    if (rec == nullptr || !rec->widget || !IsWindowEnabled(h)) return;
+    QWidget* target = rec->widget;
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(target)) target = area->viewport();
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, notches * QWheelEvent::DefaultDeltasPerStep),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &wheel);
 }
 
 void DialogDriver::DoubleClick(int id, int index) {

@@ -32,6 +32,9 @@ public:
     bool IsReadOnly(int id) const;
 
     CString Text(int id) const;
+    // Something was drawn over the control from outside its own painting (a client DC's drawing
+    // that stays until the control is invalidated).
+    bool DrawnOver(int id) const;
     // Replaces the text of an edit or editable combo box as typed (EN_CHANGE, CBN_EDITCHANGE);
     // the edit's rules apply (ES_NUMBER, length limit). An IP address control takes "a.b.c.d"
     // field by field, each field finished as a person does (IPN_FIELDCHANGED when it changed).
@@ -55,6 +58,8 @@ public:
     // A key pressed in the control that has the focus then (VK_ codes: VK_UP, VK_DOWN,
     // VK_RETURN, VK_DELETE ...), as a person types it.
     void Key(int id, UINT vk);
+    // The mouse wheel turned over the control, in notches (positive: away from the user, up).
+    void Wheel(int id, int notches);
     int Selection(int id) const;               // -1 when none; a tab control's page too
     std::vector<CString> Items(int id) const;  // a tab control's captions too
     // List box: the item's full height is in view, not under a scroll bar or beyond the box.

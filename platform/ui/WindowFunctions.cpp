@@ -667,8 +667,12 @@ HWND SetFocus(HWND hWnd) {
     const HWND old = plat::CurrentFocus();
     WindowRec* rec = FindWindowRec(hWnd);
     if (rec == nullptr) return old;
+    // A kill-focus handler run by this move may move the focus on (a refused field takes it
+    // back): that newer move decides where the focus is, and the window left is not told again.
+    static unsigned moves = 0;
+    const unsigned move = ++moves;
     if (rec->widget) rec->widget->setFocus(Qt::OtherFocusReason);
-    plat::FocusMoved(hWnd);
+    if (moves == move) plat::FocusMoved(hWnd);
     return old;
 }
 

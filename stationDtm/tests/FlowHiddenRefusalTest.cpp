@@ -3,11 +3,13 @@
 // refusal, and the station file says so. The counter's LFD delay and the transmitter supply's
 // alarm point for shorts. A refused value the dialog shows again, or the comm unit's hidden
 // time-out, leaves OK working too.
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "commUnit/CommUnitDlg.h"
 #include "dialogs/CounterDataDlg.h"
+#include "dialogs/TempTransmitterDlg.h"
 #include "dialogs/TransmitterSupplyDataDlg.h"
 #include "model/AnalogChannel.h"
 #include "modules/counter/CModulCounter.h"
@@ -176,6 +178,76 @@ TEST_F(HiddenRefusalFlow, ARefusedScaleLimitOrAHiddenRefusedTimeOutLeavesOkWorki
     EXPECT_EQ(unit->GetBusTimeOut(), 0);
     ASSERT_TRUE(station->SaveStationFile(Path("timeout.rsx").c_str()));
     EXPECT_NE(qz::testing::ReadBytes(Path("timeout.rsx")).find("\r\nBus Time Out=0\r\n"), std::string::npos);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The running program's module data window on a thermocouple converter: the LFD delay changed,
+// then a value the check refuses typed and confirmed at once, with Return or the mouse on OK.
+// Either way the one box says why, the dialog stays open with the focus in the field, and the
+// module keeps every value it had: the full scale shown again, an LFD delay 0 left in its field.
+TEST_F(HiddenRefusalFlow, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* station = AddStationWithOneModul(5102);
+    ASSERT_NE(station, nullptr);
+    CModul* modul = station->GetModulAtSlot(1);
+    ASSERT_NE(modul, nullptr);
+    auto& channel = dynamic_cast<CAdvAnalogChannel&>(*modul->GetChannel(0));
+    channel.SetLfdOn(1);
+    channel.SetLfdDelay(10);
+    channel.SetLowerScaleLimit(10000);
+    channel.SetUpperScaleLimit(50000);
+    const std::string caption = "Module Data: Thermocouple Transmitter Qel-5102";
+    // "Edit Module Data" on the comm unit lists the station's modules; a module's row opens its
+    // dialog.
+    Select(station->GetHead());
+    List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+    Pump();
+    using Confirm = std::function<void(plat::DialogDriver&, int)>;
+    const struct {
+        const char* what;
+        int field;
+        const char* refused;
+        std::string message;
+        Confirm confirm;
+    } cases[] = {
+        {"full scale, Return", dialogs::IDC_SCALE_END, "70000", "Please enter an integer between 10000 and 65535.",
+         [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
+        {"full scale, mouse on OK", dialogs::IDC_SCALE_END, "70000",
+         "Please enter an integer between 10000 and 65535.",
+         [](plat::DialogDriver& d, int) {
+             d.PostClick(IDOK);
+             plat::DispatchPending();
+         }},
+        {"LFD delay 0, Return", dialogs::IDC_TT_LFD_DELAY, "0", "Please enter a number between 1 and 250.",
+         [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ui.boxes.clear();
+        ui.AnswerBox(c.message, IDOK);
+        bool open = false;
+        bool onField = false;
+        ui.OnDialog(caption, [&](plat::DialogDriver& d) {
+            if (c.field != dialogs::IDC_TT_LFD_DELAY) {
+                d.Focus(dialogs::IDC_TT_LFD_DELAY);
+                d.SetText(dialogs::IDC_TT_LFD_DELAY, "12");
+            }
+            d.Focus(c.field);
+            d.SetText(c.field, c.refused);
+            c.confirm(d, c.field);
+            open = d.IsOpen();
+            if (!open) return;
+            const CWnd* focus = CWnd::GetFocus();
+            onField = focus != nullptr && focus->GetDlgCtrlID() == c.field;
+            d.Click(IDCANCEL);
+        });
+        DoubleClickRow(modul);
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(onField);
+        EXPECT_EQ(ui.boxes, std::vector<std::string>{c.message});
+        EXPECT_EQ(channel.GetLfdDelay(), 10);
+        EXPECT_EQ(channel.GetUpperScaleLimit(), 50000);
+    }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

@@ -2,6 +2,7 @@
 // "&Update Actual Row" and "&Done"; a screenshot for a person to look at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -62,6 +63,75 @@ TEST_F(DocumentationDlgTest, ListsScrollTogetherAndDoneStoresTheColumn) {
     EXPECT_EQ(std::string(counter.GetWireNo()[0]), "93");
     EXPECT_EQ(std::string(counter.GetWireNo()[15]), "108");
     EXPECT_EQ(ui.PendingHandlers(), 0u);
+}
+
+// The five terminal lists show the same rows side by side however the user moves: keys in any
+// list (past the last row shown, a page, the end, back up past the first), the wheel over a
+// list, the dialog's scroll bar and a click on a row below the ones shown. After each move every
+// list has the same top row and the same row chosen, the chosen row is shown whole after a key or
+// a click, and the scroll bar stands at the top row (within its range).
+TEST_F(DocumentationDlgTest, TheListsStayInStepHoweverTheUserMoves) {
+    PrintStation station(8105, 8);
+    CStandInModul& modul = station.Add(1, 1108);  // 16 terminals
+    modul.SetTagNo("LS-104");
+    const int lists[] = {IDC_DOC_CONNECTOR, IDC_DOC_CABLE_FROM, IDC_DOC_CABLE_NAME, IDC_DOC_WIRE_NO,
+                         IDC_DOC_DESCRIPTION};
+    using Move = std::function<void(plat::DialogDriver&)>;
+    auto keys = [](int id, UINT vk, int times) {
+        return [=](plat::DialogDriver& d) {
+            for (int i = 0; i < times; ++i) d.Key(id, vk);
+        };
+    };
+    const struct {
+        const char* what;
+        Move move;
+        int chosen;  // the row chosen after the move
+        int top;     // -1: any, the same in every list
+        bool shown;  // the chosen row is in view
+    } steps[] = {
+        {"Down past the last row shown", keys(IDC_DOC_CONNECTOR, VK_DOWN, 7), 7, 2, true},
+        {"Down once more", keys(IDC_DOC_CONNECTOR, VK_DOWN, 1), 8, 3, true},
+        {"PageDown in the cable names", keys(IDC_DOC_CABLE_NAME, VK_NEXT, 1), -1, -1, true},
+        {"End in the descriptions", keys(IDC_DOC_DESCRIPTION, VK_END, 1), 15, 10, true},
+        {"Up past the first row shown", keys(IDC_DOC_WIRE_NO, VK_UP, 7), 8, 8, true},
+        {"the wheel over the cable-from list, down", [](plat::DialogDriver& d) { d.Wheel(IDC_DOC_CABLE_FROM, -1); },
+         8, 10, false},
+        {"the wheel over the connectors, up", [](plat::DialogDriver& d) { d.Wheel(IDC_DOC_CONNECTOR, 2); }, 8, 4,
+         true},
+        {"the scroll bar, a line down", [](plat::DialogDriver& d) { d.Scroll(IDC_DOC_SCROLL, SB_LINEDOWN); }, 8, 5,
+         true},
+        {"a click on the row below the ones shown", [](plat::DialogDriver& d) { d.Select(IDC_DOC_CONNECTOR, 11); },
+         11, 6, true},
+        {"the scroll bar, to the top", [](plat::DialogDriver& d) { d.Scroll(IDC_DOC_SCROLL, SB_TOP); }, 11, 0,
+         false},
+        {"Down from a row out of view", keys(IDC_DOC_CABLE_FROM, VK_DOWN, 1), 12, 7, true},
+    };
+    ui.OnDialog([&](plat::DialogDriver& d) {
+        d.Select(IDC_DOC_CONNECTOR, 0);
+        for (const auto& s : steps) {
+            SCOPED_TRACE(s.what);
+            s.move(d);
+            plat::DispatchPending();
+            const int chosen = d.Selection(IDC_DOC_CONNECTOR);
+            const int top = static_cast<CListBox*>(d.Window()->GetDlgItem(IDC_DOC_CONNECTOR))->GetTopIndex();
+            if (s.chosen >= 0) {
+                EXPECT_EQ(chosen, s.chosen);
+            }
+            if (s.top >= 0) {
+                EXPECT_EQ(top, s.top);
+            }
+            for (int id : lists) {
+                EXPECT_EQ(d.Selection(id), chosen) << id;
+                EXPECT_EQ(static_cast<CListBox*>(d.Window()->GetDlgItem(id))->GetTopIndex(), top) << id;
+                if (s.shown) {
+                    EXPECT_TRUE(d.ItemShownWhole(id, chosen)) << id;
+                }
+            }
+            EXPECT_EQ(d.Position(IDC_DOC_SCROLL), std::min(top + 1, 10));  // its range is 1 .. rows - 6
+        }
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(RunDocumentationDialog(nullptr, &station.list), IDCANCEL);
 }
 
 // Every text of the dialog goes into the station file (Windows-1252): one holding a character

@@ -1,0 +1,38 @@
+#pragma once
+// The two ways a user confirms a dialog at once, the focus still in the field just typed into:
+// Return in the field, and the mouse on OK (press and release through the input queue). A table
+// of them lets a test ask that both end alike.
+#include <functional>
+#include <vector>
+
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/Wnd.h"
+
+namespace qz::testing {
+
+struct ConfirmWay {
+    const char* what;
+    std::function<void(plat::DialogDriver&, int field)> confirm;
+};
+
+inline const std::vector<ConfirmWay>& ConfirmWays() {
+    static const std::vector<ConfirmWay> ways = {
+        {"Return", [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
+        {"mouse on OK",
+         [](plat::DialogDriver& d, int) {
+             d.PostClick(IDOK);
+             plat::DispatchPending();
+         }},
+    };
+    return ways;
+}
+
+// After the confirmation: the dialog is still open with the focus in the field.
+inline bool OpenOnField(const plat::DialogDriver& d, int field) {
+    if (!d.IsOpen()) return false;
+    const CWnd* focus = CWnd::GetFocus();
+    return focus != nullptr && focus->GetDlgCtrlID() == field;
+}
+
+}  // namespace qz::testing
