@@ -383,6 +383,17 @@ uint64_t InputClockMs() {
 
 int64_t InputStampOffset::Learn(uint64_t stamp, uint64_t now) {
     const int64_t seen = int64_t(stamp) - int64_t(now);
+    // An X server on this machine stamps its keys with the system's monotonic milliseconds (the
+    // clock InputClockMs reads), cut to 32 bits: a stamp a little behind the clock, as a key seen
+    // after its press is, is on it, however late the program got to the key.
+    constexpr int32_t kSameClockBehindMs = 5000;
+    constexpr int32_t kCoarseAheadMs = 20;  // the server may read a coarser tick of that clock
+    const int32_t behind = int32_t(uint32_t(now) - uint32_t(stamp));
+    if (behind >= -kCoarseAheadMs && behind <= kSameClockBehindMs) {
+        m_offset = seen + behind;  // only the 32-bit wraps
+        m_known = true;
+        return m_offset;
+    }
     // A key reaches the program after it was pressed: the stamps run at most `seen` ahead of the
     // clock. Far below what was learnt, the stamps started again (the server's clock wrapped).
     if (!m_known || seen > m_offset || seen < m_offset - kRestartMs) m_offset = seen;

@@ -508,12 +508,24 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsOwnQuestionsTakeTheLetterTyped) {
 // all taken as pressed long ago.
 TEST(InputStampOffsetTest, LearnsFromTheSoonestKeyAndFromAServerClockStartedAgain) {
     plat::InputStampOffset offset;
-    EXPECT_EQ(offset.Learn(5000000, 1000), 4999000);  // the first key
-    EXPECT_EQ(offset.Learn(5000100, 1110), 4999000);  // seen 10 ms after its press: kept
-    EXPECT_EQ(offset.Learn(5000200, 1195), 4999005);  // seen sooner
-    EXPECT_EQ(offset.Learn(5000250, 2000), 4999005);  // seen late (the program was busy)
-    EXPECT_EQ(offset.Learn(300, 2100), -1800);        // the server's clock started again
-    EXPECT_EQ(offset.Learn(420, 2200), -1780);
+    EXPECT_EQ(offset.Learn(5000000, 1000), 4999000);    // the first key
+    EXPECT_EQ(offset.Learn(5000100, 1110), 4999000);    // seen 10 ms after its press: kept
+    EXPECT_EQ(offset.Learn(5000200, 1195), 4999005);    // seen sooner
+    EXPECT_EQ(offset.Learn(5000250, 2000), 4999005);    // seen late (the program was busy)
+    EXPECT_EQ(offset.Learn(300, 72100), -71800);        // the server's clock started again
+    EXPECT_EQ(offset.Learn(420, 72200), -71780);
+}
+
+// A server on this machine stamps on the clock the program reads (32 bits of it): its keys are
+// taken at their stamps, also the first ones, seen late while the program was busy, and across
+// the wrap of the 32 bits.
+TEST(InputStampOffsetTest, KeysStampedOnTheProgramsOwnClockAreTakenAtTheirStamps) {
+    plat::InputStampOffset offset;
+    EXPECT_EQ(offset.Learn(900000, 900400), 0);  // the first key, seen 400 ms late
+    EXPECT_EQ(offset.Learn(900500, 900510), 0);
+    EXPECT_EQ(offset.Learn(900600, 900598), 0);  // a coarser tick of the same clock
+    const uint64_t wrap = uint64_t(1) << 32;
+    EXPECT_EQ(offset.Learn(30, wrap + 50), -int64_t(wrap));  // the stamp has wrapped, the clock not
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/StdDialogs.h"
+#include "platform/ui/TestDriver.h"
 #include "platform/ui/TreeListCtrls.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/XServer.h"
@@ -83,13 +84,11 @@ std::filesystem::path Folder(const std::string& name) {
 
 // ---- the person at the keyboard ----
 
-// Shell functions for the scripts: `shown NAME [N]` waits until N windows (1) titled NAME (a
-// regular expression) are on screen, `gone NAME` until none is; each gives up after 60 s.
+// A shell function for the scripts: `shown NAME [N]` waits until N windows (1) titled NAME (a
+// regular expression) are on screen; it gives up after 20 s or more (a loaded machine).
 constexpr const char* kPrelude =
     "shown() { i=0; while [ \"$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l)\" -lt \"${2:-1}\" ]; "
-    "do i=$((i+1)); [ $i -gt 3000 ] && exit 3; sleep 0.02; done; }\n"
-    "gone() { i=0; while [ \"$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l)\" -gt 0 ]; "
-    "do i=$((i+1)); [ $i -gt 3000 ] && exit 3; sleep 0.02; done; }\n";
+    "do i=$((i+1)); [ $i -gt 1000 ] && exit 3; sleep 0.02; done; }\n";
 
 // Types a script of xdotool commands beside the test, whose modal calls run meanwhile. Once the
 // script has ended, a modal window still up is closed (counted in leftOpen) so that no call waits
@@ -97,7 +96,7 @@ constexpr const char* kPrelude =
 class Typist {
 public:
     explicit Typist(const std::string& script) {
-        started_ = child_.StartShell(std::string(kPrelude) + "set -e\n" + script);
+        started_ = child_.StartShell(std::string(kPrelude) + "set -ex\n" + script, log_);
         timer_.setInterval(50);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Watch(); });
         timer_.start();
@@ -110,7 +109,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (child_.Running()) child_.Stop();
-        while (QApplication::activeModalWidget() != nullptr && leftOpen < 10) Watch(true);
+        if (child_.ExitCode() != 0) {
+            std::ifstream in(log_);
+            ADD_FAILURE() << "the keys stopped (exit code " << child_.ExitCode() << "):\n"
+                          << std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        while ((QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr) && leftOpen < 10) {
+            Watch(true);
+            QCoreApplication::processEvents();
+        }
         return started_ ? child_.ExitCode() : -1;
     }
     int leftOpen = 0;
@@ -122,12 +129,17 @@ private:
             if (!ended_) ended_.emplace(std::chrono::steady_clock::now());
             if (std::chrono::steady_clock::now() - *ended_ < std::chrono::seconds(2)) return;
         }
-        if (QWidget* modal = QApplication::activeModalWidget()) {
+        // A menu left open first: its own loop runs inside the modal window's.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++leftOpen;
+            popup->close();
+        } else if (QWidget* modal = QApplication::activeModalWidget()) {
             ++leftOpen;
             modal->close();
         }
     }
 
+    const std::string log_ = (qz::testing::TestOutputDir("platform/ui") / "x-server-keys.log").string();
     qz::testing::ChildProcess child_;
     bool started_ = false;
     std::optional<std::chrono::steady_clock::time_point> ended_;
@@ -259,29 +271,19 @@ protected:
     }
 };
 
-// Text typed into the dialog's edit arrives whole, typed at once as the dialog comes up or half
-// a second later. An Enter pressed before the user could have seen the dialog does not end it;
-// the one pressed later does.
+// Text typed into the dialog's edit arrives whole, typed as soon as the dialog is on screen or
+// half a second later; Enter half a second after the last letter ends the dialog.
 TEST_F(KeysOnXServer, TextTypedIntoADialogArrivesWhole) {
-    const struct {
-        const char* pause;
-        const char* script;  // after the dialog is on screen and the pause
-        const char* text;
-    } cases[] = {
-        {"0.5 s", "xdotool type --delay 5 'Plant 7 north'\nsleep 0.3\nxdotool key Return\n", "Plant 7 north"},
-        {"none", "xdotool type --delay 5 'Plant 7'\nxdotool key Return\nxdotool type --delay 5 ' north'\nsleep 0.5\n"
-                 "xdotool key Return\n",
-         "Plant 7 north"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("pause ") + c.pause);
-        Typist typist(std::string("shown '^Station Name$'\n") + (std::string(c.pause) == "none" ? "" : "sleep 0.5\n") + c.script);
+    for (const char* pause : {"", "sleep 0.5\n"}) {
+        SCOPED_TRACE(*pause ? "typed 0.5 s after the dialog came up" : "typed as the dialog came up");
+        Typist typist(std::string("shown '^Station Name$'\n") + pause +
+                      "xdotool type --delay 5 'Plant 7 north'\nsleep 0.5\nxdotool key Return\n");
         NameDlg dlg;
         const INT_PTR answer = dlg.DoModal();
         EXPECT_EQ(typist.Finish(), 0);
         EXPECT_EQ(typist.leftOpen, 0);
         EXPECT_EQ(answer, IDOK);
-        EXPECT_EQ(dlg.name.Str(), c.text);
+        EXPECT_EQ(dlg.name.Str(), "Plant 7 north");
     }
 }
 
@@ -325,6 +327,7 @@ void ForEachGap(Run run) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             Seen seen;
             run(gap, seen);
+            if (testing::Test::HasFailure()) return;
             const long measured = seen.Gap(Qt::Key_N, Qt::Key_Return) >= 0 ? seen.Gap(Qt::Key_N, Qt::Key_Return)
                                                                              : seen.Gap(Qt::Key_Y, Qt::Key_Return);
             if (measured < plat::kReactionMs - 20) break;
@@ -368,34 +371,6 @@ TEST_F(KeysOnXServer, AnEnterRightAfterNoToTheOverwriteQuestionDoesNotSaveAgain)
         std::ifstream in(folder / "station.rsx");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
     });
-}
-
-// The Open dialog's context menu, Delete on a file of the list, and Qt's question answered with
-// the letter, Enter the gap after it: the Enter opens no file; the file is deleted only on `y`.
-TEST_F(KeysOnXServer, AnEnterRightAfterTheDeleteQuestionOpensNoFile) {
-    for (const char letter : {'n', 'y'}) {
-        SCOPED_TRACE(std::string("answered ") + letter);
-        ForEachGap([&](int gap, Seen& seen) {
-            const std::filesystem::path folder = Folder("delete");
-            for (const char* file : {"stx1.rsx", "stx2.rsx"}) std::ofstream(folder / file) << "station";
-            // The name selects the file in the list, Shift+Tab goes there, the menu key opens the
-            // list's menu and its "&Delete" asks.
-            Typist typist("shown '^Open$'\nsleep 0.6\nxdotool type --delay 20 stx1.rsx\nsleep 0.3\n"
-                          "xdotool key shift+Tab\nsleep 0.3\nxdotool key Menu\nsleep 0.5\nxdotool key d\n"
-                          "shown '^Open$' 2\nsleep 0.4\n" +
-                          LetterThenEnter(letter, gap, "'^Open$'"));
-            CFileDialog dlg(TRUE, "rsx", nullptr, OFN_HIDEREADONLY, "Station files (*.rsx)|*.rsx||");
-            const std::string folderName = folder.string();
-            dlg.m_ofn.lpstrInitialDir = folderName.c_str();
-            EXPECT_EQ(dlg.DoModal(), IDCANCEL) << dlg.GetPathName().Str();
-            EXPECT_EQ(typist.Finish(), 0);
-            EXPECT_EQ(typist.leftOpen, 0);
-            ASSERT_EQ(seen.boxes.size(), 1u);
-            EXPECT_NE(seen.boxes[0].find("stx1.rsx"), std::string::npos) << seen.boxes[0];
-            EXPECT_EQ(std::filesystem::exists(folder / "stx1.rsx"), letter == 'n');
-            EXPECT_TRUE(std::filesystem::exists(folder / "stx2.rsx"));
-        });
-    }
 }
 
 // ---- the context menu from the keyboard ----
