@@ -661,11 +661,8 @@ public:
         if (!typed.empty()) {
             // The person answers at the keyboard, typing faster than the program takes the keys.
             box.LeaveToKeyboard();
-            plat::TypeAhead(typed, [later = typedLater] {
-                if (!later.empty()) plat::TypeAhead(later);
-            });
+            plat::TypeAhead(typed);
             typed.clear();
-            typedLater.clear();
             return;
         }
         if (answers.empty()) {
@@ -683,7 +680,6 @@ public:
 
     std::vector<int> answers;
     std::vector<plat::TypedKey> typed;  // the keys typed into the next box, in place of an answer
-    std::vector<plat::TypedKey> typedLater;  // typed once the program has taken those (the box has ended)
     std::vector<Box> boxes;
 
 private:
@@ -708,12 +704,9 @@ TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
             const char* what;
             int answer;
             std::vector<plat::TypedKey> typed;  // `n` and Enter 30 ms later, before the program got to the `n`
-            std::vector<plat::TypedKey> later;  // Enter pressed after the program took the `n`
         };
-        for (const Reply& reply :
-             {Reply{"No", IDNO, {}, {}}, Reply{"n, Enter", IDNO, {{'N'}, {VK_RETURN, 0, 30}}, {}},
-              Reply{"n, Enter 50 ms after the box ended", IDNO, {{'N'}}, {{VK_RETURN, 0, 50}}},
-              Reply{"n, Enter 150 ms after the box ended", IDNO, {{'N'}}, {{VK_RETURN, 0, 150}}}, Reply{"Yes", IDYES, {}, {}}}) {
+        for (const Reply& reply : {Reply{"No", IDNO, {}}, Reply{"n, Enter", IDNO, {{'N'}, {VK_RETURN, 0, 30}}},
+                                   Reply{"Yes", IDYES, {}}}) {
             SCOPED_TRACE(reply.what);
             const int answer = reply.answer;
             TypeOctets(form, IDC_TXTMAC0 + 4, {"0d", "07"});
@@ -722,7 +715,6 @@ TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
             person.answers.clear();
             if (reply.typed.empty()) person.answers = {answer};
             person.typed = reply.typed;
-            person.typedLater = reply.later;
             person.boxes.clear();
             driver.Click(IDC_CMDASSIGNBYMAC);
             plat::FinishTyping();

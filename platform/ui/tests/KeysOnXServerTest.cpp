@@ -215,8 +215,8 @@ const NameCase kNames[] = {
     {true, false, 5, "stx5k2.rsx"},   {true, false, 10, "stx10k1.rsx"},  {true, false, 20, "stx20k2.rsx"},
 };
 
-// The user waits until the dialog is up, types the name at the speed of the row and Enter: the
-// dialog gives exactly the name typed, with a completion list opening and closing under the
+// The user waits until the dialog is up, types the file's path at the speed of the row and Enter:
+// the dialog gives exactly the name typed, with a completion list opening and closing under the
 // name box or without one.
 TEST_F(KeysOnXServer, TheFileDialogGivesExactlyTheNameTyped) {
     for (const NameCase& c : kNames) {
@@ -229,8 +229,9 @@ TEST_F(KeysOnXServer, TheFileDialogGivesExactlyTheNameTyped) {
         }
         if (c.open) std::ofstream(folder / c.name) << "station";
         const char* title = c.open ? "Open" : "Save As";
+        // The whole path, as a user pastes it or types it from memory.
         Typist typist(std::string("shown '^") + title + "$'\nsleep 0.7\nxdotool type --delay " + std::to_string(c.msPerKey) +
-                      " " + Quoted(c.name) + "\nsleep 0.3\nxdotool key Return\n");
+                      " " + Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n");
         CFileDialog dlg(c.open ? TRUE : FALSE, "rsx", nullptr, OFN_HIDEREADONLY, "Station files (*.rsx)|*.rsx||");
         const std::string folderName = folder.string();
         dlg.m_ofn.lpstrInitialDir = folderName.c_str();
