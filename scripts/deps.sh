@@ -3,7 +3,8 @@ QZ_PACKAGES=(
   cmake ninja-build ccache g++ pkg-config mold
   libgtest-dev libgmock-dev
   qt6-base-dev libsodium-dev zlib1g-dev fonts-liberation
-  poppler-utils socat locales xvfb python3 python3-pymodbus python3-serial python3-serial-asyncio
+  poppler-utils socat locales python3 python3-pymodbus python3-serial python3-serial-asyncio
+  xvfb xdotool x11-utils
 )
 
 qz_install_deps() {

@@ -154,9 +154,16 @@ void MarkAnswered(HWND window);
 
 // ---- the time of input (Wnd.cpp) ----
 // Keys carry the time they were pressed, stamped by the window system on a clock of its own (the
-// X server's milliseconds). A window takes only keys pressed after it was shown and after the
-// modal window over it ended; the layer keeps those times on InputClockMs.
+// X server's milliseconds). A key that acts (Enter, Escape, Space, a button's letter, an
+// accelerator) acts in a window only when pressed kReactionMs after the window came on screen
+// and after the modal window over it ended; text typed into an edit is always taken, and a
+// box's answer letter once the box is on screen. A popup belongs to the window it opened from.
+// The layer keeps those times on InputClockMs.
+constexpr int64_t kReactionMs = 250;  // a person's time to see a window and act on it
 uint64_t InputClockMs();
+// The time on InputClockMs from which a key that acts reaches the window of `w`; 0 for a window
+// not yet shown.
+int64_t ActingKeysFrom(QWidget* w);
 // The time of a key's stamp on InputClockMs. On a virtual clock the stamp is that clock's time:
 // tests stamp the keys they type with InputClockMs.
 int64_t InputStampToClock(uint64_t stamp);

@@ -223,7 +223,7 @@ void PressKey(HWND window, UINT vk, BYTE modifiers) {
     static const std::pair<UINT, int> kKeys[] = {{VK_DELETE, Qt::Key_Delete}, {VK_INSERT, Qt::Key_Insert},
                                                  {VK_RETURN, Qt::Key_Return}, {VK_ESCAPE, Qt::Key_Escape},
                                                  {VK_UP, Qt::Key_Up},         {VK_DOWN, Qt::Key_Down},
-                                                 {VK_F1, Qt::Key_F1}};
+                                                 {VK_F1, Qt::Key_F1},         {VK_F10, Qt::Key_F10}};
     for (const auto& [code, qtKey] : kKeys) {
         if (code == vk) key = qtKey;
     }

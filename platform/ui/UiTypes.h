@@ -160,6 +160,7 @@ constexpr UINT VK_DOWN = 0x28;
 constexpr UINT VK_INSERT = 0x2D;
 constexpr UINT VK_DELETE = 0x2E;
 constexpr UINT VK_F1 = 0x70;
+constexpr UINT VK_F10 = 0x79;
 
 // An accelerator: a key (virtual key code, or the upper-case letter) with its modifiers, and
 // the command it sends.

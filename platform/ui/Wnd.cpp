@@ -5,14 +5,24 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
-#include <QKeyEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QThread>
 #include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -83,6 +93,12 @@ protected:
     }
 };
 
+// The windows whose context menu is the window's own (WM_CONTEXTMENU); controls keep Qt's.
+bool HasWindowMenu(WindowKind kind) {
+    return kind == WindowKind::Plain || kind == WindowKind::Tree || kind == WindowKind::List || kind == WindowKind::Dialog ||
+           kind == WindowKind::Frame;
+}
+
 // Turns Qt's events of a registered widget into window messages.
 class EventTranslator : public QObject {
 public:
@@ -119,12 +135,16 @@ public:
             case QEvent::MouseButtonDblClick:
                 if (rec->kind == WindowKind::Plain) SendMouse(h, static_cast<QMouseEvent*>(e));
                 return false;
+            case QEvent::KeyPress: {
+                // Shift+F10 asks for the context menu as the menu key does.
+                const auto* key = static_cast<QKeyEvent*>(e);
+                if (key->key() != Qt::Key_F10 || key->modifiers() != Qt::ShiftModifier || !HasWindowMenu(rec->kind)) return false;
+                ::SendMessage(h, WM_CONTEXTMENU, WPARAM(h), MAKELPARAM(WORD(-1), WORD(-1)));
+                return true;
+            }
             case QEvent::ContextMenu: {
                 // Controls keep their own context menus (an edit's cut and paste).
-                if (rec->kind != WindowKind::Plain && rec->kind != WindowKind::Tree && rec->kind != WindowKind::List &&
-                    rec->kind != WindowKind::Dialog && rec->kind != WindowKind::Frame) {
-                    return false;
-                }
+                if (!HasWindowMenu(rec->kind)) return false;
                 // The menu key gives the position (-1, -1): the window chooses where its menu opens.
                 const auto* menuEvent = static_cast<QContextMenuEvent*>(e);
                 const QPoint g = menuEvent->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : menuEvent->globalPos();
@@ -153,42 +173,154 @@ private:
 };
 
 const char* const kInputFromProperty = "qzInputFrom";
+const char* const kAwaitsScreenProperty = "qzAwaitsScreen";
 
-// The window takes keys pressed from now on: it was just shown, or the modal window over it
-// has ended.
+// A window of its own that takes keys; a popup (a completion list, a combo box's list, a menu)
+// or a tool tip belongs to the window it opened from.
+bool IsPopup(const QWidget* w) { return w->windowType() == Qt::Popup || w->windowType() == Qt::ToolTip; }
+
+// The window a key that reaches `w` is typed into: its top-level window, or for a popup the
+// window it opened from (a completion list without a parent: the window its edit is in).
+QWidget* KeyWindow(QWidget* w) {
+    QWidget* top = w->window();
+    for (int depth = 0; depth < 8 && IsPopup(top); ++depth) {
+        QWidget* from = top->parentWidget() != nullptr ? top->parentWidget()->window() : nullptr;
+        if (from == nullptr && top->focusProxy() != nullptr) from = top->focusProxy()->window();
+        if (from == nullptr && QApplication::focusWidget() != nullptr) from = QApplication::focusWidget()->window();
+        if (from == nullptr || IsPopup(from)) from = QApplication::activeWindow();
+        if (from == nullptr || from == top) break;
+        top = from;
+    }
+    return top;
+}
+
+// The window takes keys from now on: it has come on screen, or the modal window over it has
+// ended.
 void TakeKeysFromNow(QWidget* window) {
     window->setProperty(kInputFromProperty, QVariant::fromValue<qlonglong>(qlonglong(InputClockMs())));
 }
 
-// A key pressed before its window was shown, or while a modal window was over it, was meant for
-// another window: typed ahead of the answer of a box that has ended since.
-bool PressedBeforeItsWindowTookKeys(QWidget* w, const QKeyEvent* key) {
-    if (key->timestamp() == 0) return false;  // made by the program, not typed
-    const int64_t pressed = InputStampToClock(key->timestamp());
-    const QVariant from = w->window()->property(kInputFromProperty);
-    return from.isValid() && pressed < from.toLongLong();
+// The top-level widget of a window of the window system, nullptr when none is.
+QWidget* WidgetOf(const QWindow* window) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == window) return w;
+    }
+    return nullptr;
+}
+
+// The widget whose text a key that reaches `w` edits, nullptr when it edits none: an edit, a
+// spin box, an editable combo box, a grid that starts editing on a key; under a popup (a
+// completion list) the widget with the focus.
+QWidget* TextTarget(QWidget* w) {
+    QWidget* target = w;
+    if (IsPopup(w->window())) {
+        target = w->window()->focusProxy() != nullptr ? w->window()->focusProxy() : QApplication::focusWidget();
+        if (target == nullptr || IsPopup(target->window())) return nullptr;
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(target)) return e->isReadOnly() ? nullptr : target;
+    if (auto* e = qobject_cast<QTextEdit*>(target)) return e->isReadOnly() ? nullptr : target;
+    if (auto* e = qobject_cast<QPlainTextEdit*>(target)) return e->isReadOnly() ? nullptr : target;
+    if (auto* e = qobject_cast<QAbstractSpinBox*>(target)) return e->isReadOnly() ? nullptr : target;
+    if (auto* e = qobject_cast<QComboBox*>(target)) return e->isEditable() ? target : nullptr;
+    if (auto* e = qobject_cast<QAbstractItemView*>(target)) {
+        return (e->editTriggers() & QAbstractItemView::AnyKeyPressed) ? target : nullptr;
+    }
+    return nullptr;
+}
+
+// A key that writes or moves in text: no accelerator (Ctrl, Alt), none that ends or leaves
+// the window (Enter, Escape, Tab) or asks for a menu or a command (the function keys).
+bool IsTextKey(const QKeyEvent* key) {
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const int k = key->key();
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F35) return false;
+    switch (k) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Escape:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Menu:
+            return false;
+        default:
+            return true;
+    }
+}
+
+// A message box's answer: the letter of one of its buttons, alone or with Alt.
+bool IsAnswerLetter(QWidget* window, const QKeyEvent* key) {
+    auto* box = qobject_cast<QMessageBox*>(window);
+    if (box == nullptr || (key->modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier))) return false;
+    for (QAbstractButton* b : box->buttons()) {
+        const QKeySequence letter = b->shortcut();
+        if (!letter.isEmpty() && letter[0].key() == key->key()) return true;
+    }
+    return false;
+}
+
+// The key last pressed that acted, and the window it acted in: its auto-repeat acts there too.
+struct HeldKey {
+    int key = 0;
+    QPointer<QWidget> window;
+};
+HeldKey& Held() {
+    static HeldKey held;
+    return held;
+}
+
+// Whether a key a person typed (stamped by the window system) reaches `w`:
+// - text typed into an edit always does, whenever it was pressed;
+// - a box's answer letter does once the box is on screen;
+// - any other key acts in a window only when pressed a person's reaction time after the window
+//   came on screen or the modal window over it ended: sooner, it was meant for the window before
+//   (typed ahead of a box's answer, the Enter after the letter). Such a key is dropped, and so is
+//   its auto-repeat while it is held down.
+bool TypedKeyReaches(QWidget* w, const QKeyEvent* key) {
+    if (key->timestamp() == 0) return true;  // made by the program, not typed
+    const int64_t pressed = InputStampToClock(key->timestamp());  // every key teaches the offset
+    if (TextTarget(w) != nullptr && IsTextKey(key)) return true;
+    QWidget* window = KeyWindow(w);
+    const QVariant from = window->property(kInputFromProperty);
+    if (!from.isValid()) return true;
+    HeldKey& held = Held();
+    if (key->isAutoRepeat()) return held.key == key->key() && held.window == window;
+    const bool reaches = pressed >= from.toLongLong() + (IsAnswerLetter(window, key) ? 0 : kReactionMs);
+    if (key->type() != QEvent::KeyRelease) held = reaches ? HeldKey{key->key(), window} : HeldKey{};
+    return reaches;
 }
 
 // Sees the input of every widget: what reaches a modal window that has answered is dropped, and
-// a key reaches no window that was not yet taking keys when it was pressed.
+// a key acts in no window that the person could not yet have seen when he pressed it.
 class AnsweredInputDrop : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* o, QEvent* e) override {
+        if (o->isWindowType() && e->type() == QEvent::Expose) {
+            // On screen at last: the time of the window's Show was only when it was asked for.
+            QWidget* w = static_cast<QWindow*>(o)->isExposed() ? WidgetOf(static_cast<QWindow*>(o)) : nullptr;
+            if (w != nullptr && w->property(kAwaitsScreenProperty).toBool()) {
+                w->setProperty(kAwaitsScreenProperty, QVariant());
+                TakeKeysFromNow(w);
+            }
+            return false;
+        }
         if (!o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
             case QEvent::Show:
             case QEvent::WindowUnblocked:
-                if (w->isWindow()) {
+                if (w->isWindow() && !IsPopup(w)) {
                     TakeKeysFromNow(w);
-                    if (e->type() == QEvent::Show) AnswerLettersAtOnce(w);
+                    if (e->type() == QEvent::Show) {
+                        w->setProperty(kAwaitsScreenProperty, true);
+                        AnswerLettersAtOnce(w);
+                    }
                 }
                 return false;
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
             case QEvent::ShortcutOverride:
-                if (PressedBeforeItsWindowTookKeys(w, static_cast<QKeyEvent*>(e))) {
+                if (!TypedKeyReaches(w, static_cast<QKeyEvent*>(e))) {
                     e->accept();  // as a shortcut override too: no shortcut runs for the key
                     return true;
                 }
@@ -201,6 +333,15 @@ public:
         return rec != nullptr && rec->answered && rec->widget == w->window();
     }
 };
+
+}  // namespace
+
+int64_t ActingKeysFrom(QWidget* w) {
+    const QVariant from = KeyWindow(w)->property(kInputFromProperty);
+    return from.isValid() ? from.toLongLong() + kReactionMs : 0;
+}
+
+namespace {
 
 EventTranslator& Translator() {
     static EventTranslator* translator = new EventTranslator;  // lives with the program
@@ -242,6 +383,17 @@ uint64_t InputClockMs() {
 
 int64_t InputStampOffset::Learn(uint64_t stamp, uint64_t now) {
     const int64_t seen = int64_t(stamp) - int64_t(now);
+    // An X server on this machine stamps its keys with the system's monotonic milliseconds (the
+    // clock InputClockMs reads), cut to 32 bits: a stamp a little behind the clock, as a key seen
+    // after its press is, is on it, however late the program got to the key.
+    constexpr int32_t kSameClockBehindMs = 5000;
+    constexpr int32_t kCoarseAheadMs = 20;  // the server may read a coarser tick of that clock
+    const int32_t behind = int32_t(uint32_t(now) - uint32_t(stamp));
+    if (behind >= -kCoarseAheadMs && behind <= kSameClockBehindMs) {
+        m_offset = seen + behind;  // only the 32-bit wraps
+        m_known = true;
+        return m_offset;
+    }
     // A key reaches the program after it was pressed: the stamps run at most `seen` ahead of the
     // clock. Far below what was learnt, the stamps started again (the server's clock wrapped).
     if (!m_known || seen > m_offset || seen < m_offset - kRestartMs) m_offset = seen;

@@ -4,6 +4,8 @@
 // rule enables a command.
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "commUnit/SmallDialogs.h"
 #include "model/BkParameter.h"
@@ -302,30 +304,37 @@ TEST_F(ViewsFlow, EachButtonsDoubleClickOpensItsOwnWindow) {
 // ---- the context menu ---------------------------------------------------------------------------
 
 // The tree's context menu: the file commands, then the device commands, then the edit commands;
-// the menu key opens it for the selected item, which stays selected.
-TEST_F(ViewsFlow, TheMenuKeyOpensTheTreesMenuAtTheSelectedItem) {
+// the menu key and Shift+F10 open it for the selected item, which stays selected.
+TEST_F(ViewsFlow, TheMenuKeyAndShiftF10OpenTheTreesMenuAtTheSelectedItem) {
     TwoSavedStations();
     CModul* modul = second->GetModulAtSlot(3);
-    Select(modul);
-    std::vector<std::string> popups;
-    ui.OnPopup([&](plat::PopupMenuDriver& menu) {
-        for (const CString& item : menu.Items()) {
-            const std::string text = item.Str();
-            const std::string popup = text.substr(0, text.find('/'));
-            if (std::find(popups.begin(), popups.end(), popup) == popups.end()) popups.push_back(popup);
-        }
-        EXPECT_TRUE(menu.IsEnabled(32922)) << "Station online";
-        EXPECT_TRUE(menu.IsEnabled(ui::treecmd::kEditCopy));
-        EXPECT_EQ(Tree()->GetSelectedObject(), modul) << "the selection stays while the menu is open";
-        menu.Choose(ui::treecmd::kEditCopy);
-    });
-    Frame()->SetActiveView(Tree());
-    plat::PressMenuKey(Tree()->m_hWnd);
-    Pump();
-    EXPECT_EQ(popups, (std::vector<std::string>{"&File", "De&vice"}));
-    EXPECT_EQ(Tree()->GetSelectedObject(), modul);
-    ASSERT_EQ(Tree()->GetClipboard().GetCount(), 1) << "the chosen command reached the tree";
-    EXPECT_EQ(Tree()->GetClipboard().GetHead()->GetTagNo(), modul->GetTagNo());
+    const std::pair<const char*, std::function<void()>> keys[] = {
+        {"menu key", [this] { plat::PressMenuKey(Tree()->m_hWnd); }},
+        {"Shift+F10", [this] { plat::PressKey(Tree()->m_hWnd, VK_F10, FSHIFT); }},
+    };
+    for (const auto& [key, press] : keys) {
+        SCOPED_TRACE(key);
+        Select(modul);
+        std::vector<std::string> popups;
+        ui.OnPopup([&](plat::PopupMenuDriver& menu) {
+            for (const CString& item : menu.Items()) {
+                const std::string text = item.Str();
+                const std::string popup = text.substr(0, text.find('/'));
+                if (std::find(popups.begin(), popups.end(), popup) == popups.end()) popups.push_back(popup);
+            }
+            EXPECT_TRUE(menu.IsEnabled(32922)) << "Station online";
+            EXPECT_TRUE(menu.IsEnabled(ui::treecmd::kEditCopy));
+            EXPECT_EQ(Tree()->GetSelectedObject(), modul) << "the selection stays while the menu is open";
+            menu.Choose(ui::treecmd::kEditCopy);
+        });
+        Frame()->SetActiveView(Tree());
+        press();
+        Pump();
+        EXPECT_EQ(popups, (std::vector<std::string>{"&File", "De&vice"}));
+        EXPECT_EQ(Tree()->GetSelectedObject(), modul);
+        ASSERT_EQ(Tree()->GetClipboard().GetCount(), 1) << "the chosen command reached the tree";
+        EXPECT_EQ(Tree()->GetClipboard().GetHead()->GetTagNo(), modul->GetTagNo());
+    }
 }
 
 // ---- paste rules ----------------------------------------------------------------------------------

@@ -156,6 +156,10 @@ bool TypeOnKeyboard(QWidget* widget, UINT vk, BYTE modifiers) {
         QCoreApplication::processEvents();
     }
     if (!alive) return false;
+    // The person sees the window before he acts on it.
+    if (g_clock.Get().IsVirtual() && int64_t(InputClockMs()) < ActingKeysFrom(widget)) {
+        g_clock.Get().Sleep(uint32_t(ActingKeysFrom(widget) - int64_t(InputClockMs())));
+    }
     Click(top, vk, modifiers, ulong(InputClockMs()));
     QCoreApplication::processEvents();
     return true;

@@ -18,7 +18,9 @@ namespace plat {
 // Presses and releases the key: a virtual key code (VK_RETURN, VK_ESCAPE, VK_SPACE, VK_TAB,
 // VK_NEXT, VK_PRIOR, VK_DELETE) or
 // an upper-case letter or digit (typed as its lower-case character), with the modifiers FSHIFT,
-// FCONTROL and FALT held. false when the window is gone or the key unknown.
+// FCONTROL and FALT held. false when the window is gone or the key unknown. The person has seen
+// the window: on the virtual clock the key is pressed no sooner than a reaction time after the
+// window came on screen (plat::kReactionMs).
 bool TypeOnKeyboard(HWND window, UINT vk, BYTE modifiers = 0);
 // The same for a window the layer does not know by a handle (a file dialog).
 bool TypeOnKeyboard(QWidget* widget, UINT vk, BYTE modifiers = 0);

@@ -11,7 +11,9 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QDropEvent>
@@ -110,7 +112,17 @@ END_MESSAGE_MAP()
 class ModuleList : public CListView {
     DECLARE_DYNCREATE(ModuleList)
 
+public:
+    std::vector<std::string> events;
+    CPoint* contextMenuPoint = nullptr;
+
 protected:
+    afx_msg void OnContextMenu(CWnd*, CPoint point) {
+        events.push_back("context menu");
+        if (contextMenuPoint != nullptr) *contextMenuPoint = point;
+    }
+    DECLARE_MESSAGE_MAP()
+
     void OnInitialUpdate() override {
         CListCtrl& list = GetListCtrl();
         list.InsertColumn(0, "Slot", LVCFMT_LEFT, 60);
@@ -128,6 +140,10 @@ protected:
 };
 
 IMPLEMENT_DYNCREATE(ModuleList, CListView)
+
+BEGIN_MESSAGE_MAP(ModuleList, CListView)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
 
 class MainFrame : public CFrameWnd {
     DECLARE_DYNCREATE(MainFrame)
@@ -328,13 +344,36 @@ TEST_F(FrameTest, AcceleratorsSendTheirCommandsFromAnyViewOfTheFrame) {
     EXPECT_TRUE(doc_.saved) << "the key in the other view reaches the frame too";
 }
 
-// The menu key asks the window for its context menu at (-1, -1): the window chooses the place.
-TEST_F(FrameTest, TheMenuKeyAsksForTheContextMenuWithoutAPosition) {
-    CPoint asked(0, 0);
-    tree_->contextMenuPoint = &asked;
-    plat::PressMenuKey(tree_->m_hWnd);
-    EXPECT_EQ(tree_->events, (std::vector<std::string>{"context menu"}));
-    EXPECT_EQ(asked, CPoint(-1, -1));
+// The menu key and Shift+F10 ask the view for its context menu at (-1, -1): the window chooses
+// the place. Shift+F10 in a control that keeps Qt's own menu (an edit) is left to it.
+TEST_F(FrameTest, TheMenuKeyAndShiftF10AskForTheContextMenuWithoutAPosition) {
+    struct View {
+        const char* name;
+        CWnd* window;
+        std::vector<std::string>* events;
+        CPoint** asks;
+    };
+    const View views[] = {{"tree", tree_, &tree_->events, &tree_->contextMenuPoint},
+                          {"list", list_, &list_->events, &list_->contextMenuPoint}};
+    const std::pair<const char*, std::function<void(HWND)>> keys[] = {
+        {"menu key", [](HWND h) { plat::PressMenuKey(h); }},
+        {"Shift+F10", [](HWND h) { plat::PressKey(h, VK_F10, FSHIFT); }},
+    };
+    for (const View& v : views) {
+        for (const auto& [key, press] : keys) {
+            SCOPED_TRACE(std::string(v.name) + ", " + key);
+            CPoint asked(0, 0);
+            *v.asks = &asked;
+            v.events->clear();
+            press(v.window->m_hWnd);
+            EXPECT_EQ(*v.events, (std::vector<std::string>{"context menu"}));
+            EXPECT_EQ(asked, CPoint(-1, -1));
+            *v.asks = nullptr;
+        }
+    }
+    tree_->events.clear();
+    plat::PressKey(tree_->m_hWnd, VK_F10);
+    EXPECT_TRUE(tree_->events.empty()) << "F10 alone asks for no menu";
 }
 
 TEST_F(FrameTest, MenuPopupAsksTheUpdateHandlersWhenItOpens) {

@@ -379,6 +379,73 @@ TEST_F(KeyboardAnswerTest, AKeyTypedAheadOfABoxsEndReachesNoWindowAfterIt) {
     }
 }
 
+// The box ends with the letter, and the program gets to it before the user presses Enter the gap
+// after it: the Enter still came before the user could have seen the window it reaches (the one
+// that shows next, or the one that asked), so it acts in neither; the key he types once he sees
+// that window does.
+TEST_F(KeyboardAnswerTest, AnEnterPressedSoonAfterABoxsEndReachesNoWindowAfterIt) {
+    for (const bool nextWindow : {true, false}) {
+        for (const uint32_t gap : {50u, 150u, uint32_t(plat::kReactionMs - 1)}) {
+            SCOPED_TRACE("Enter " + std::to_string(gap) + " ms after the box ended" +
+                         (nextWindow ? ", then a dialog" : ", then the dialog that asked"));
+            QuestionDlg dlg;
+            dlg.nextWindow = nextWindow;
+            plat::ScriptedUi ui(Fail());
+            ui.OnDialog([nextWindow](plat::DialogDriver& d) {
+                d.LeaveToKeyboard();
+                d.Click(IDC_DETAILS);
+                if (nextWindow) d.Click(IDCANCEL);
+            });
+            ui.OnMessageBox([gap](plat::MessageBoxDriver& box) {
+                box.LeaveToKeyboard();
+                plat::TypeAhead({{'N'}}, [gap] {
+                    plat::TypeAhead({{VK_RETURN, 0, gap}}, [] { TypeToEndModal({VK_ESCAPE}); });
+                });
+            });
+            if (nextWindow) ui.OnDialog([](plat::DialogDriver& d) { d.LeaveToKeyboard(); });
+            const INT_PTR result = dlg.DoModal();
+            plat::FinishTyping();
+            EXPECT_EQ(dlg.answer, IDNO);
+            EXPECT_EQ(nextWindow ? dlg.nextAnswer : result, IDCANCEL) << "the Enter acted";
+        }
+    }
+}
+
+// A key that acts (Enter, Escape, a button's Alt and letter) acts in a window only once the user
+// could have seen it: pressed a reaction time after the window came on screen. Sooner it is
+// dropped, and the key the user types later answers.
+TEST_F(KeyboardAnswerTest, AKeyActsInAWindowOnlyAReactionTimeAfterItCameOnScreen) {
+    const struct {
+        plat::TypedKey key;  // afterMs: since the window came on screen
+        bool acts;
+        int answer;  // the key's, when it acts
+    } cases[] = {
+        {{VK_RETURN, 0, 0}, false, IDOK},
+        {{VK_RETURN, 0, uint32_t(plat::kReactionMs - 1)}, false, IDOK},
+        {{VK_RETURN, 0, uint32_t(plat::kReactionMs)}, true, IDOK},
+        {{VK_ESCAPE, 0, 100}, false, IDCANCEL},
+        {{VK_ESCAPE, 0, 400}, true, IDCANCEL},
+        {{'C', FALT, 100}, false, IDCANCEL},
+        {{'C', FALT, uint32_t(plat::kReactionMs)}, true, IDCANCEL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Keys({{c.key.vk, c.key.modifiers}}) + " " + std::to_string(c.key.afterMs) + " ms after");
+        SaveDlg dlg;
+        plat::ScriptedUi ui(Fail());
+        // The key the user types once he has seen the window: the other answer.
+        const plat::TypedKey later{c.answer == IDOK ? VK_ESCAPE : VK_RETURN};
+        ui.OnDialog([&c, later](plat::DialogDriver& d) {
+            d.LeaveToKeyboard();
+            plat::TypeAhead({c.key}, [later] {
+                if (ModalUp() != nullptr) TypeToEndModal(later);
+            });
+        });
+        const INT_PTR result = dlg.DoModal();
+        plat::FinishTyping();
+        EXPECT_EQ(result, c.acts ? c.answer : (c.answer == IDOK ? IDCANCEL : IDOK));
+    }
+}
+
 // ---- Qt's own questions inside the file dialog ----
 
 struct QtBoxKeys {
@@ -416,10 +483,11 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsOwnQuestionsTakeTheLetterTyped) {
             std::ofstream(file) << "old";
             const auto question = std::make_shared<std::string>();
             plat::ScriptedUi ui(Fail());
-            // Enter takes the name shown.
+            // Enter takes the name shown, once the user has seen the dialog.
             ui.OnFileDialog([&c, question](plat::FileDialogDriver& f) {
                 f.Show();
-                plat::TypeAhead({{VK_RETURN}}, [&c, question] { AnswerQtsQuestion(c.keys, question); });
+                plat::TypeAhead({{VK_RETURN, 0, uint32_t(plat::kReactionMs)}},
+                                [&c, question] { AnswerQtsQuestion(c.keys, question); });
             });
             CFileDialog save(FALSE, "txt", "station.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
                              "Texts (*.txt)|*.txt||");
@@ -440,12 +508,24 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsOwnQuestionsTakeTheLetterTyped) {
 // all taken as pressed long ago.
 TEST(InputStampOffsetTest, LearnsFromTheSoonestKeyAndFromAServerClockStartedAgain) {
     plat::InputStampOffset offset;
-    EXPECT_EQ(offset.Learn(5000000, 1000), 4999000);  // the first key
-    EXPECT_EQ(offset.Learn(5000100, 1110), 4999000);  // seen 10 ms after its press: kept
-    EXPECT_EQ(offset.Learn(5000200, 1195), 4999005);  // seen sooner
-    EXPECT_EQ(offset.Learn(5000250, 2000), 4999005);  // seen late (the program was busy)
-    EXPECT_EQ(offset.Learn(300, 2100), -1800);        // the server's clock started again
-    EXPECT_EQ(offset.Learn(420, 2200), -1780);
+    EXPECT_EQ(offset.Learn(5000000, 1000), 4999000);    // the first key
+    EXPECT_EQ(offset.Learn(5000100, 1110), 4999000);    // seen 10 ms after its press: kept
+    EXPECT_EQ(offset.Learn(5000200, 1195), 4999005);    // seen sooner
+    EXPECT_EQ(offset.Learn(5000250, 2000), 4999005);    // seen late (the program was busy)
+    EXPECT_EQ(offset.Learn(300, 72100), -71800);        // the server's clock started again
+    EXPECT_EQ(offset.Learn(420, 72200), -71780);
+}
+
+// A server on this machine stamps on the clock the program reads (32 bits of it): its keys are
+// taken at their stamps, also the first ones, seen late while the program was busy, and across
+// the wrap of the 32 bits.
+TEST(InputStampOffsetTest, KeysStampedOnTheProgramsOwnClockAreTakenAtTheirStamps) {
+    plat::InputStampOffset offset;
+    EXPECT_EQ(offset.Learn(900000, 900400), 0);  // the first key, seen 400 ms late
+    EXPECT_EQ(offset.Learn(900500, 900510), 0);
+    EXPECT_EQ(offset.Learn(900600, 900598), 0);  // a coarser tick of the same clock
+    const uint64_t wrap = uint64_t(1) << 32;
+    EXPECT_EQ(offset.Learn(30, wrap + 50), -int64_t(wrap));  // the stamp has wrapped, the clock not
 }
 
 }  // namespace

@@ -1,0 +1,421 @@
+// Keys typed on a real X server (Xvfb of the test's own, no window manager) into the layer's
+// windows, through xdotool with real timing: each key stamped by the server when it is pressed,
+// the program taking it when it gets to it. What a user types into a window on screen arrives
+// whole, also while a completion list opens and closes under the name box; a key that acts,
+// pressed before the user could have seen the window (the Enter right after a box's letter),
+// acts in no window after the box.
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/App.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/EditCtrl.h"
+#include "platform/ui/Internal.h"
+#include "platform/ui/MessageLoop.h"
+#include "platform/ui/StdDialogs.h"
+#include "platform/ui/TestDriver.h"
+#include "platform/ui/TreeListCtrls.h"
+#include "testing/platform/QtTestEnvironment.h"
+#include "testing/platform/XServer.h"
+
+namespace {
+
+// ---- the X server and the application on it ----
+
+qz::testing::XServer* g_server = nullptr;
+
+// Starts the server before the application, which then runs on it (the tests' environment says
+// offscreen: this program alone overrides that).
+class XServerEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (qz::testing::HaveXServerTools()) {
+            g_server = new qz::testing::XServer;
+            if (!g_server->Display().empty()) {
+                setenv("DISPLAY", g_server->Display().c_str(), 1);
+                setenv("QT_QPA_PLATFORM", "xcb", 1);
+                unsetenv("WAYLAND_DISPLAY");
+            } else if (qz::testing::OutsideToolsRequired()) {
+                ADD_FAILURE() << "Xvfb did not start";
+            }
+        }
+        qt_.SetUp();
+    }
+    void TearDown() override {
+        qt_.TearDown();
+        delete g_server;
+        g_server = nullptr;
+    }
+
+private:
+    qz::testing::QtTestEnvironment<QApplication> qt_{[] { plat::FlushDestroyedWindows(); }};
+};
+
+const testing::Environment* const kServer = testing::AddGlobalTestEnvironment(new XServerEnvironment);
+
+bool OnXServer() {
+    if (!qz::testing::HaveXServerTools()) return false;
+    if (QGuiApplication::platformName() == "xcb") return true;
+    if (qz::testing::OutsideToolsRequired()) ADD_FAILURE() << "the program does not run on the X server";
+    return false;
+}
+
+std::filesystem::path Folder(const std::string& name) {
+    const std::filesystem::path dir = qz::testing::TestOutputDir("platform/ui") / "x-server" / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return std::filesystem::canonical(dir);
+}
+
+// ---- the person at the keyboard ----
+
+// A shell function for the scripts: `shown NAME [N]` waits until N windows (1) titled NAME (a
+// regular expression) are on screen; it gives up after 20 s or more (a loaded machine).
+constexpr const char* kPrelude =
+    "shown() { i=0; while [ \"$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l)\" -lt \"${2:-1}\" ]; "
+    "do i=$((i+1)); [ $i -gt 1000 ] && exit 3; sleep 0.02; done; }\n";
+
+// Types a script of xdotool commands beside the test, whose modal calls run meanwhile. Once the
+// script has ended, a modal window still up is closed (counted in leftOpen) so that no call waits
+// for keys that will not come.
+class Typist {
+public:
+    explicit Typist(const std::string& script) {
+        started_ = child_.StartShell(std::string(kPrelude) + "set -ex\n" + script, log_);
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Watch(); });
+        timer_.start();
+    }
+    // Waits (running the program's events) until the script has ended; its exit code.
+    int Finish() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (child_.Running() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (child_.Running()) child_.Stop();
+        if (child_.ExitCode() != 0) {
+            std::ifstream in(log_);
+            ADD_FAILURE() << "the keys stopped (exit code " << child_.ExitCode() << "):\n"
+                          << std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        while ((QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr) && leftOpen < 10) {
+            Watch(true);
+            QCoreApplication::processEvents();
+        }
+        return started_ ? child_.ExitCode() : -1;
+    }
+    int leftOpen = 0;
+
+private:
+    void Watch(bool now = false) {
+        if (!now) {
+            if (child_.Running()) return;
+            if (!ended_) ended_.emplace(std::chrono::steady_clock::now());
+            if (std::chrono::steady_clock::now() - *ended_ < std::chrono::seconds(2)) return;
+        }
+        // A menu left open first: its own loop runs inside the modal window's.
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            ++leftOpen;
+            popup->close();
+        } else if (QWidget* modal = QApplication::activeModalWidget()) {
+            ++leftOpen;
+            modal->close();
+        }
+    }
+
+    const std::string log_ = (qz::testing::TestOutputDir("platform/ui") / "x-server-keys.log").string();
+    qz::testing::ChildProcess child_;
+    bool started_ = false;
+    std::optional<std::chrono::steady_clock::time_point> ended_;
+    QTimer timer_;
+};
+
+// What the program saw: the press of each key with the server's stamp, and each message box
+// that showed.
+class Seen : public QObject {
+public:
+    Seen() {
+        plat::EnsureUiHooks();
+        qApp->installEventFilter(this);  // after the layer's: sees the keys it drops
+    }
+    ~Seen() override { qApp->removeEventFilter(this); }
+
+    // The time from the last press of `first` to the next press of `then`, -1 when not seen.
+    long Gap(int first, int then) const {
+        long from = -1;
+        long gap = -1;
+        for (const auto& [key, stamp] : presses) {
+            if (key == first) from = long(stamp);
+            if (key == then && from >= 0 && gap < 0) gap = long(stamp) - from;
+        }
+        return gap;
+    }
+
+    std::vector<std::pair<int, unsigned long>> presses;
+    std::vector<std::string> boxes;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && o == QApplication::focusObject()) {
+            const auto* key = static_cast<QKeyEvent*>(e);
+            if (!key->isAutoRepeat()) presses.emplace_back(key->key(), key->timestamp());
+        }
+        if (e->type() == QEvent::Show) {
+            if (auto* box = qobject_cast<QMessageBox*>(o)) boxes.push_back(box->text().toStdString());
+        }
+        return false;
+    }
+};
+
+class KeysOnXServer : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!OnXServer()) GTEST_SKIP() << "no X server to type on";
+        plat::ResetMessageQueue();
+    }
+    void TearDown() override {
+        plat::ResetMessageQueue();
+        plat::FlushDestroyedWindows();
+    }
+
+    CWinApp app_{"Station Tool"};
+};
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+// ---- names typed into the file dialogs ----
+
+struct NameCase {
+    bool open;
+    bool completionList;  // the folder holds stx1.rsx and stx2.rsx: the name box offers them
+    int msPerKey;
+    const char* name;
+};
+
+const NameCase kNames[] = {
+    {false, true, 5, "stx5k2.rsx"},   {false, true, 10, "stx10k1.rsx"},  {false, true, 20, "stx20k2.rsx"},
+    {false, false, 5, "stx5k2.rsx"},  {false, false, 10, "stx10k1.rsx"}, {false, false, 20, "stx20k2.rsx"},
+    {true, true, 5, "stx5k2.rsx"},    {true, true, 10, "stx10k1.rsx"},   {true, true, 20, "stx20k2.rsx"},
+    {true, false, 5, "stx5k2.rsx"},   {true, false, 10, "stx10k1.rsx"},  {true, false, 20, "stx20k2.rsx"},
+};
+
+// The user waits until the dialog is up, types the file's path at the speed of the row and Enter:
+// the dialog gives exactly the name typed, with a completion list opening and closing under the
+// name box or without one.
+TEST_F(KeysOnXServer, TheFileDialogGivesExactlyTheNameTyped) {
+    for (const NameCase& c : kNames) {
+        const std::string what = std::string(c.open ? "Open" : "Save As") + (c.completionList ? ", completion list, " : ", ") +
+                                 std::to_string(c.msPerKey) + " ms per key, " + c.name;
+        SCOPED_TRACE(what);
+        const std::filesystem::path folder = Folder("names");
+        if (c.completionList) {
+            for (const char* sibling : {"stx1.rsx", "stx2.rsx"}) std::ofstream(folder / sibling) << "station";
+        }
+        if (c.open) std::ofstream(folder / c.name) << "station";
+        const char* title = c.open ? "Open" : "Save As";
+        // The whole path, as a user pastes it or types it from memory.
+        Typist typist(std::string("shown '^") + title + "$'\nsleep 0.7\nxdotool type --delay " + std::to_string(c.msPerKey) +
+                      " " + Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n");
+        CFileDialog dlg(c.open ? TRUE : FALSE, "rsx", nullptr, OFN_HIDEREADONLY, "Station files (*.rsx)|*.rsx||");
+        const std::string folderName = folder.string();
+        dlg.m_ofn.lpstrInitialDir = folderName.c_str();
+        const INT_PTR answer = dlg.DoModal();
+        EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_EQ(typist.leftOpen, 0);
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_EQ(dlg.GetPathName().Str(), (folder / c.name).string());
+    }
+}
+
+// ---- a dialog with an edit ----
+
+enum : int { IDC_NAME = 1301 };
+
+const plat::DialogTemplate kNameTemplate = {4791,
+                                            "Station Name",
+                                            {0, 0, 200, 60},
+                                            "MS Sans Serif",
+                                            8,
+                                            0,
+                                            {
+                                                {plat::Ctl::Edit, IDC_NAME, "", {10, 10, 180, 12}},
+                                                {plat::Ctl::DefPushButton, IDOK, "OK", {85, 40, 50, 14}},
+                                                {plat::Ctl::PushButton, IDCANCEL, "Cancel", {140, 40, 50, 14}},
+                                            }};
+const plat::DialogTemplateRegistration kRegisterName(kNameTemplate);
+
+class NameDlg : public CDialog {
+public:
+    NameDlg() : CDialog(4791, nullptr) {}
+    CString name;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Text(pDX, IDC_NAME, name);
+    }
+};
+
+// Text typed into the dialog's edit arrives whole, typed as soon as the dialog is on screen or
+// half a second later; Enter half a second after the last letter ends the dialog.
+TEST_F(KeysOnXServer, TextTypedIntoADialogArrivesWhole) {
+    for (const char* pause : {"", "sleep 0.5\n"}) {
+        SCOPED_TRACE(*pause ? "typed 0.5 s after the dialog came up" : "typed as the dialog came up");
+        Typist typist(std::string("shown '^Station Name$'\n") + pause +
+                      "xdotool type --delay 5 'Plant 7 north'\nsleep 0.5\nxdotool key Return\n");
+        NameDlg dlg;
+        const INT_PTR answer = dlg.DoModal();
+        EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_EQ(typist.leftOpen, 0);
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_EQ(dlg.name.Str(), "Plant 7 north");
+    }
+}
+
+// ---- a box's letter, then Enter ----
+
+// The question of a command (as the import's "save now?"), then the window that follows it (the
+// separator dialog).
+class Asker : public CWnd {
+public:
+    int answer = 0;
+    INT_PTR nextAnswer = 0;
+
+protected:
+    afx_msg LRESULT OnAsk(WPARAM, LPARAM) {
+        answer = MessageBox("Save the station now?", "Unsaved Station", MB_YESNO | MB_ICONQUESTION);
+        NameDlg next;
+        nextAnswer = next.DoModal();
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Asker, CWnd)
+ON_MESSAGE(WM_USER + 41, OnAsk)
+END_MESSAGE_MAP()
+
+// The gaps between the letter and the Enter; a run where the server stamped the two further apart
+// than the reaction time proves nothing and runs again.
+const int kGaps[] = {5, 50, 150};
+
+// The letter and Enter the gap after it, then Escape once the user sees what is up.
+std::string LetterThenEnter(char letter, int gapMs, const std::string& next) {
+    return "xdotool key --delay " + std::to_string(gapMs) + " " + std::string(1, letter) + " Return\nshown " + next +
+           "\nsleep 0.6\nxdotool key Escape\n";
+}
+
+template <class Run>
+void ForEachGap(Run run) {
+    for (const int gap : kGaps) {
+        SCOPED_TRACE("Enter " + std::to_string(gap) + " ms after the letter");
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Seen seen;
+            run(gap, seen);
+            if (testing::Test::HasFailure()) return;
+            const long measured = seen.Gap(Qt::Key_N, Qt::Key_Return) >= 0 ? seen.Gap(Qt::Key_N, Qt::Key_Return)
+                                                                             : seen.Gap(Qt::Key_Y, Qt::Key_Return);
+            if (measured < plat::kReactionMs - 20) break;
+            if (attempt == 2) ADD_FAILURE() << "the server stamped the keys " << measured << " ms apart in every run";
+        }
+    }
+}
+
+// The question answered with `n`, Enter the gap after it: the Enter reaches neither the dialog
+// that follows nor the one that asked; the user ends that dialog with Escape once he sees it.
+TEST_F(KeysOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
+    ForEachGap([&](int gap, Seen& seen) {
+        Asker asker;
+        ASSERT_TRUE(asker.CreateEx(0, nullptr, "Asker", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        Typist typist("shown '^Unsaved Station$'\nsleep 0.4\n" + LetterThenEnter('n', gap, "'^Station Name$'"));
+        ::SendMessage(asker.m_hWnd, WM_USER + 41, 0, 0);
+        EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_EQ(typist.leftOpen, 0);
+        EXPECT_EQ(asker.answer, IDNO);
+        EXPECT_EQ(asker.nextAnswer, IDCANCEL) << "the Enter confirmed the dialog the user had not seen";
+        EXPECT_EQ(seen.boxes.size(), 1u);
+        asker.DestroyWindow();
+    });
+}
+
+// Save As over an existing file, `n` to Qt's question and Enter the gap after it: the Enter does
+// not press Save again (the question would come back); Escape ends the dialog.
+TEST_F(KeysOnXServer, AnEnterRightAfterNoToTheOverwriteQuestionDoesNotSaveAgain) {
+    ForEachGap([&](int gap, Seen& seen) {
+        const std::filesystem::path folder = Folder("overwrite");
+        std::ofstream(folder / "station.rsx") << "old";
+        Typist typist("shown '^Save As$'\nsleep 0.6\nxdotool key Return\nshown '^Save As$' 2\nsleep 0.4\n" +
+                      LetterThenEnter('n', gap, "'^Save As$'"));
+        CFileDialog dlg(FALSE, "rsx", "station.rsx", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Station files (*.rsx)|*.rsx||");
+        const std::string folderName = folder.string();
+        dlg.m_ofn.lpstrInitialDir = folderName.c_str();
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+        EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_EQ(typist.leftOpen, 0);
+        EXPECT_EQ(seen.boxes.size(), 1u) << "the question came back";
+        std::ifstream in(folder / "station.rsx");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
+    });
+}
+
+// ---- the context menu from the keyboard ----
+
+// A window with a tree and a list: the context menus they ask for, with the place.
+class Views : public CWnd {
+public:
+    CTreeCtrl tree;
+    CListCtrl list;
+    std::vector<std::pair<HWND, CPoint>> asked;
+
+protected:
+    afx_msg void OnContextMenu(CWnd* from, CPoint point) { asked.emplace_back(from != nullptr ? from->m_hWnd : nullptr, point); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(Views, CWnd)
+ON_WM_CONTEXTMENU()
+END_MESSAGE_MAP()
+
+// Shift+F10 and the menu key in the tree and in the list each ask that window for its context
+// menu once, at no position (the window chooses the place).
+TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
+    Views views;
+    ASSERT_TRUE(views.CreateEx(0, nullptr, "Views", WS_POPUP | WS_CAPTION, CRect(0, 0, 400, 300), nullptr, 0));
+    ASSERT_TRUE(views.tree.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP, CRect(0, 0, 200, 300), &views, 1));
+    ASSERT_TRUE(views.list.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT, CRect(200, 0, 400, 300), &views, 2));
+    views.tree.SelectItem(views.tree.InsertItem("Station 1"));
+    views.list.InsertColumn(0, "Slot", LVCFMT_LEFT, 80);
+    views.list.InsertItem(0, "1");
+    views.ShowWindow(SW_SHOW);
+    for (CWnd* view : {static_cast<CWnd*>(&views.tree), static_cast<CWnd*>(&views.list)}) {
+        for (const char* key : {"shift+F10", "Menu"}) {
+            SCOPED_TRACE(std::string(view == &views.tree ? "tree, " : "list, ") + key);
+            views.asked.clear();
+            view->SetFocus();
+            Typist typist(std::string("shown '^Views$'\nsleep 0.4\nxdotool key ") + key + "\nsleep 0.4\n");
+            EXPECT_EQ(typist.Finish(), 0);
+            ASSERT_EQ(views.asked.size(), 1u);
+            EXPECT_EQ(views.asked[0].first, view->m_hWnd);
+            EXPECT_EQ(views.asked[0].second, CPoint(-1, -1));
+        }
+    }
+    views.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+#pragma once
+// Test support: an X server of the test's own and a person's keyboard on it. Xvfb starts on a
+// display it chooses itself (-displayfd, so parallel tests never meet), without a window manager;
+// xdotool types through the X server (XTest), each key stamped by the server when it is pressed,
+// with the real gaps between keys that a person or a paste tool leaves. Where Xvfb or xdotool is
+// missing the checks are skipped, except under ./test (QZ_REQUIRE_OUTSIDE_TOOLS=1), where the
+// test that wanted them fails (OutsideTools.h).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "testing/platform/OutsideTools.h"
+
+extern char** environ;
+
+namespace qz::testing {
+
+inline bool HaveXServerTools() {
+    const bool server = HaveOutsideTool("/usr/bin/Xvfb");
+    const bool keys = HaveOutsideTool("/usr/bin/xdotool");
+    return server && keys;
+}
+
+// A child process started with posix_spawn (no fork of a process that runs threads).
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    ~ChildProcess() { Stop(); }
+
+    // Runs the shell command in the background, its output (both streams) to the file `log`.
+    bool StartShell(const std::string& command, const std::string& log = "/dev/null") {
+        const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const bool started = Spawn("/bin/sh", argv, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        return started;
+    }
+    bool Spawn(const char* path, const char* const* argv, const posix_spawn_file_actions_t& actions) {
+        Stop();
+        pid_t pid = 0;
+        if (posix_spawn(&pid, path, &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) return false;
+        m_pid = pid;
+        m_exit = -1;
+        return true;
+    }
+    // Still running; once it has ended, ExitCode tells how.
+    bool Running() {
+        if (m_pid <= 0) return false;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) != m_pid) return true;
+        m_exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        m_pid = 0;
+        return false;
+    }
+    int ExitCode() const { return m_exit; }
+    void Stop() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = 0;
+    }
+
+private:
+    pid_t m_pid = 0;
+    int m_exit = -1;
+};
+
+// Xvfb on a free display for as long as the object lives.
+class XServer {
+public:
+    XServer() {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) != 0) return;
+        // The server writes its display number to descriptor 3 once it takes clients.
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const bool started = m_server.Spawn("/usr/bin/Xvfb", argv, actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (started && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+            number += c;
+        }
+        close(fds[0]);
+        if (!number.empty()) m_display = ":" + number;
+    }
+    // The display's name (":N"), empty when the server did not start.
+    const std::string& Display() const { return m_display; }
+
+private:
+    ChildProcess m_server;
+    std::string m_display;
+};
+
+}  // namespace qz::testing
