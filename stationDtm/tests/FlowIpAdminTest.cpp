@@ -33,7 +33,7 @@
 #include "testing/net/PymodbusPeer.h"
 #include "testing/platform/Regsvr.h"
 #include "testing/platform/ScopedEnv.h"
-#include "testing/platform/TestXServer.h"
+#include "testing/platform/XServer.h"
 
 namespace flowtest {
 namespace {
@@ -257,8 +257,8 @@ bool Maps(pid_t pid, const std::string& library) {
 // its control made the network scanner and read its texts, so both servers are loaded into it.
 // The test ends it.
 TEST_F(IpAdminFlow, TheMenuCommandStartsTheRegisteredProgramAsAProcess) {
-    const qz::testing::TestXServer xServer;
-    if (::access(qz::testing::TestXServer::kProgram, X_OK) != 0) GTEST_SKIP() << "no Xvfb";
+    if (!qz::testing::HaveOutsideTool("/usr/bin/Xvfb")) GTEST_SKIP() << "no Xvfb";
+    const qz::testing::XServer xServer;
     ASSERT_FALSE(xServer.Display().empty()) << "Xvfb did not start";
     ASSERT_TRUE(StartProgram());
     AddModbusTcpStation();
