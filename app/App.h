@@ -116,6 +116,11 @@ public:
     BOOL IsExiting() const { return m_bExiting; }
     // Once set the flag stays set.
     void SetExiting() { m_bExiting = TRUE; }
+    // The process serves one DTM object: once its class object made it, every later creation is
+    // refused, also after that object has gone. Cleared only when the creation that claimed it
+    // failed.
+    BOOL HasMadeDtmObject() const { return m_bDtmObjectMade; }
+    void SetDtmObjectMade(BOOL made) { m_bDtmObjectMade = made ? TRUE : FALSE; }
 
     BOOL IsRunswapEnabled() const override { return m_bRunswap; }
     void SetRunswapEnabled(BOOL enabled) { m_bRunswap = enabled ? TRUE : FALSE; }
@@ -201,6 +206,7 @@ private:
     BOOL m_bStandAlone = TRUE;
     BOOL m_bStartPending = TRUE;
     BOOL m_bExiting = FALSE;
+    BOOL m_bDtmObjectMade = FALSE;
     CDtmCommandLineInfo m_cmdInfo;
 
     // User session.
