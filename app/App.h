@@ -143,6 +143,8 @@ public:
     void SetConnected(BOOL connected) override { m_bConnected = connected ? TRUE : FALSE; }
     int GetComRef() const override { return m_nComRef; }
     void SetComRef(int ref) override { m_nComRef = ref; }
+    BOOL IsConnectionOpen() const override { return m_bConnectionOpen; }
+    void SetConnectionOpen(BOOL open) override { m_bConnectionOpen = open ? TRUE : FALSE; }
     IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
     // Holds a reference of its own (nullptr releases the one held).
     void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
@@ -222,6 +224,7 @@ private:
     // FDT frame and DPV1.
     int m_nFdtApplication = 0;
     BOOL m_bConnected = FALSE;
+    BOOL m_bConnectionOpen = FALSE;
     int m_nComRef = 0;
     IFdtContextPtr m_pFdtContext;
     CString m_strInstanceID;

@@ -320,7 +320,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
         if (station != nullptr) {
             // The application's connection ends with it: the end of the DTM finds no station
             // left to close it.
-            if (app->IsConnected()) Disconnect(*station);
+            if (app->IsConnected() || app->IsConnectionOpen()) Disconnect(*station);
             dtm::UnlockBusMasterSet(*station, instanceId, copy);
         }
         store->UnlockInstance(kept, instanceId);
