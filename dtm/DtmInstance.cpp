@@ -356,7 +356,7 @@ HRESULT CFbDTMQelZunRemote::AskEnd(IFdtContext* context, CModulList* station) {
         if (m_life == Life::Running) {
             TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM waits for the station in use\r\n");
         }
-        m_life = Life::Ending;
+        EndAsked();
         if (!m_bBusy) WatchUntilFree();
         return E_ABORT;
     }
