@@ -446,6 +446,22 @@ std::string NameOf(Way way) {
     return "?";
 }
 
+// The frame ends the DTM that way; the answers of its ExitDTM calls are written down.
+void EndAs(Way way, IFbDeviceTypeMgrPtr& dtm, IFdtContext* context, std::vector<HRESULT>& answers) {
+    switch (way) {
+        case Way::ExitDtm: answers.push_back(dtm->raw_ExitDTM(context)); break;
+        case Way::Release: dtm = nullptr; break;
+        case Way::ExitThenRelease:
+            answers.push_back(dtm->raw_ExitDTM(context));
+            dtm = nullptr;
+            break;
+        case Way::ExitTwice:
+            answers.push_back(dtm->raw_ExitDTM(context));
+            answers.push_back(dtm->raw_ExitDTM(context));
+            break;
+    }
+}
+
 std::string NameOf(Place place) {
     switch (place) {
         case Place::Read: return "InARead";
@@ -524,20 +540,7 @@ protected:
     bool InsideTheDevice() const { return GetParam().place != Place::Question && GetParam().place != Place::Preview; }
 
     // The end, as the row's way has it; the answers of ExitDTM are written down.
-    void End() {
-        switch (GetParam().way) {
-            case Way::ExitDtm: answers.push_back(dtm->raw_ExitDTM(frame->context)); break;
-            case Way::Release: dtm = nullptr; break;
-            case Way::ExitThenRelease:
-                answers.push_back(dtm->raw_ExitDTM(frame->context));
-                dtm = nullptr;
-                break;
-            case Way::ExitTwice:
-                answers.push_back(dtm->raw_ExitDTM(frame->context));
-                answers.push_back(dtm->raw_ExitDTM(frame->context));
-                break;
-        }
-    }
+    void End() { EndAs(GetParam().way, dtm, frame->context, answers); }
     // What the row's ExitDTM calls answer: inside a device access the end waits (E_ABORT each
     // time); else the first ends the DTM and a second finds it ended.
     std::vector<HRESULT> ExpectedAnswers() const {
@@ -820,8 +823,6 @@ enum class Failure { None, RefusedRead, GivenUpWrite, FailingDownload };
 // The download the refused writes belong to: the module data dialog's OK, the comm unit dialog's
 // OK, the command that switches every channel's line-fault detection on.
 enum class Download { None, ModulData, CommUnit, LineFault };
-// How the frame ends the DTM: ExitDTM, its last Release, or ExitDTM and then the last Release.
-enum class EndWay { ExitDtm, Release, Both };
 // When the end is asked: inside the failing access, while the failure's box is open, or after
 // the failure (its boxes answered by the user).
 enum class When { InTheAccess, WithTheBoxOpen, Afterwards };
@@ -833,7 +834,8 @@ struct FrameRow {
     bool closeBox = false;
     Failure failure = Failure::None;
     Download download = Download::None;
-    EndWay end = EndWay::ExitDtm;
+    // How the frame ends the DTM: ExitDTM, its last Release, or ExitDTM and then the last Release.
+    Way end = Way::ExitDtm;
     When when = When::Afterwards;
 };
 
@@ -845,9 +847,8 @@ std::string NameOf(const FrameRow& row) {
     }
     const char* const failures[] = {"", "RefusedRead", "GivenUpWrite", "FailingDownload"};
     const char* const downloads[] = {"", "OfTheModulDataDialog", "OfTheCommUnitDialog", "OfTheLineFaultCommand"};
-    const char* const ends[] = {"ExitDtm", "Release", "ExitDtmAndRelease"};
     const char* const whens[] = {"InTheAccess", "WithTheBoxOpen", "Afterwards"};
-    return std::string(failures[int(row.failure)]) + downloads[int(row.download)] + ends[int(row.end)] + whens[int(row.when)];
+    return std::string(failures[int(row.failure)]) + downloads[int(row.download)] + NameOf(row.end) + whens[int(row.when)];
 }
 void PrintTo(const FrameRow& row, std::ostream* os) { *os << NameOf(row); }
 
@@ -953,14 +954,7 @@ protected:
             endAsked = true;
             boxesBeforeTheEnd = ui.boxes.size();
         }
-        switch (GetParam().end) {
-            case EndWay::ExitDtm: answers.push_back(dtm->raw_ExitDTM(frame->context)); break;
-            case EndWay::Release: dtm = nullptr; break;
-            case EndWay::Both:
-                answers.push_back(dtm->raw_ExitDTM(frame->context));
-                dtm = nullptr;
-                break;
-        }
+        EndAs(GetParam().end, dtm, frame->context, answers);
     }
 
     void TwoActivations(const FrameRow& row);
@@ -1166,7 +1160,7 @@ TEST_P(DtmInAFrameProcess, OneObjectServesTheProcessAndTheEndWaitsForNobody) {
               std::vector<std::string>{})
         << ::testing::PrintToString(ui.events);
     const bool inside = row.when != When::Afterwards;
-    if (row.end != EndWay::Release) {
+    if (row.end != Way::Release) {
         EXPECT_EQ(answers, std::vector<HRESULT>{inside ? E_ABORT : S_OK});
     }
     if (row.failure == Failure::FailingDownload) {
@@ -1194,15 +1188,15 @@ std::vector<FrameRow> FrameRows() {
             }
         }
     }
-    const EndWay ways[] = {EndWay::ExitDtm, EndWay::Release, EndWay::Both};
+    const Way ways[] = {Way::ExitDtm, Way::Release, Way::ExitThenRelease};
     // A refused read: the end inside it, each way, and after it.
-    for (EndWay way : ways) rows.push_back({.failure = Failure::RefusedRead, .end = way, .when = When::InTheAccess});
-    rows.push_back({.failure = Failure::RefusedRead, .end = EndWay::ExitDtm, .when = When::Afterwards});
+    for (Way way : ways) rows.push_back({.failure = Failure::RefusedRead, .end = way, .when = When::InTheAccess});
+    rows.push_back({.failure = Failure::RefusedRead, .end = Way::ExitDtm, .when = When::Afterwards});
     // Each download: the end inside its failing write, each way; with its error box open and
     // after its given-up write, the ways taken in turn.
     const Download downloads[] = {Download::ModulData, Download::CommUnit, Download::LineFault};
     for (int d = 0; d < 3; ++d) {
-        for (EndWay way : ways) {
+        for (Way way : ways) {
             rows.push_back({.failure = Failure::FailingDownload, .download = downloads[d], .end = way, .when = When::InTheAccess});
         }
         rows.push_back({.failure = Failure::FailingDownload, .download = downloads[d], .end = ways[d], .when = When::WithTheBoxOpen});
