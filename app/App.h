@@ -116,6 +116,11 @@ public:
     BOOL IsExiting() const { return m_bExiting; }
     // Once set the flag stays set.
     void SetExiting() { m_bExiting = TRUE; }
+    // The process serves one DTM object: once its class object made it, every later creation is
+    // refused, also after that object has gone. Cleared only when the creation that claimed it
+    // failed.
+    BOOL HasMadeDtmObject() const { return m_bDtmObjectMade; }
+    void SetDtmObjectMade(BOOL made) { m_bDtmObjectMade = made ? TRUE : FALSE; }
 
     BOOL IsRunswapEnabled() const override { return m_bRunswap; }
     void SetRunswapEnabled(BOOL enabled) { m_bRunswap = enabled ? TRUE : FALSE; }
@@ -138,6 +143,8 @@ public:
     void SetConnected(BOOL connected) override { m_bConnected = connected ? TRUE : FALSE; }
     int GetComRef() const override { return m_nComRef; }
     void SetComRef(int ref) override { m_nComRef = ref; }
+    BOOL IsConnectionOpen() const override { return m_bConnectionOpen; }
+    void SetConnectionOpen(BOOL open) override { m_bConnectionOpen = open ? TRUE : FALSE; }
     IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
     // Holds a reference of its own (nullptr releases the one held).
     void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
@@ -201,6 +208,7 @@ private:
     BOOL m_bStandAlone = TRUE;
     BOOL m_bStartPending = TRUE;
     BOOL m_bExiting = FALSE;
+    BOOL m_bDtmObjectMade = FALSE;
     CDtmCommandLineInfo m_cmdInfo;
 
     // User session.
@@ -216,6 +224,7 @@ private:
     // FDT frame and DPV1.
     int m_nFdtApplication = 0;
     BOOL m_bConnected = FALSE;
+    BOOL m_bConnectionOpen = FALSE;
     int m_nComRef = 0;
     IFdtContextPtr m_pFdtContext;
     CString m_strInstanceID;

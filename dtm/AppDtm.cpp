@@ -58,7 +58,9 @@ HRESULT CQelRemoteDTMApp::ExitDTM(CModulList* station) {
             DispatchMessage(&msg);
         }
         if (station != nullptr && !station->IsEmpty()) {
-            const HRESULT hrStation = station->ExitDTM(m_bConnected);
+            // Every connection the DTM opened closes, also one whose transfer gave up (and
+            // cleared the connected flag).
+            const HRESULT hrStation = station->ExitDTM(m_bConnected || m_bConnectionOpen);
             TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: Modules OK! hr = %X\r\n", unsigned(hrStation));
             plat::com::Check(hrStation);
             m_bConnected = FALSE;

@@ -320,7 +320,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
         if (station != nullptr) {
             // The application's connection ends with it: the end of the DTM finds no station
             // left to close it.
-            if (app->IsConnected()) Disconnect(*station);
+            if (app->IsConnected() || app->IsConnectionOpen()) Disconnect(*station);
             dtm::UnlockBusMasterSet(*station, instanceId, copy);
         }
         store->UnlockInstance(kept, instanceId);
@@ -356,7 +356,7 @@ HRESULT CFbDTMQelZunRemote::AskEnd(IFdtContext* context, CModulList* station) {
         if (m_life == Life::Running) {
             TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote: ExitDTM waits for the station in use\r\n");
         }
-        m_life = Life::Ending;
+        EndAsked();
         if (!m_bBusy) WatchUntilFree();
         return E_ABORT;
     }

@@ -222,7 +222,7 @@ ULONG CFbDTMQelZunRemote::Release() {
             // until the wait is over (RunWhenFree), and the DTM ends then.
             TraceMessage(5, nullptr, 0, "CFbDTMQelZunRemote::Release: in use, the object goes when it is free\r\n");
             m_bReleasePending = TRUE;
-            if (m_life == Life::Running) m_life = Life::Ending;
+            if (m_life == Life::Running) EndAsked();
             WatchUntilFree();
             return 1;
         }
@@ -230,6 +230,11 @@ ULONG CFbDTMQelZunRemote::Release() {
         FinalRelease();
     }
     return ComObject::Release();
+}
+
+void CFbDTMQelZunRemote::EndAsked() {
+    m_life = Life::Ending;
+    if (!m_noBoxWaits) m_noBoxWaits.emplace();
 }
 
 void CFbDTMQelZunRemote::WatchUntilFree() {

@@ -44,6 +44,7 @@
 #include "fdt/FdtModel.h"
 #include "model/Dpv1Host.h"
 #include "platform/base/CString.h"
+#include "platform/ui/OpenWindows.h"
 #include "platform/ui/UiTypes.h"
 
 class CModulList;
@@ -155,6 +156,10 @@ private:
     HRESULT EndDtm(IFdtContext* context, CModulList* station);
     // The window ends the DTM with its station.
     void EndDtmFromWindow(CModulList* station);
+    // The end was asked while the device is in use: the DTM is ending, and from now on no message
+    // box waits for a person (an open one takes its safe answer, a new one is not shown), so
+    // that the work reaches its next step and the end follows.
+    void EndAsked();
     // E_UNEXPECTED unless the DTM runs: a call that would start work.
     HRESULT RefusedUnlessRunning() const { return m_life == Life::Running ? S_OK : E_UNEXPECTED; }
     // Looks from the message loop until the object is no longer in use, then carries out the
@@ -185,6 +190,8 @@ private:
     int m_nCallsRunning = 0;
     // The thread timer of WatchUntilFree (0: none).
     UINT_PTR m_nFreeTimer = 0;
+    // From the moment the end is asked (EndAsked).
+    std::optional<plat::NoBoxWaits> m_noBoxWaits;
     // The DPV1 host the station's waits pump through while an application runs.
     std::unique_ptr<model::IDpv1Host> m_pDpv1Host;
     std::optional<plat::ScopedInstall<model::IDpv1Host>> m_installDpv1Host;

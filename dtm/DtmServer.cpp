@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "app/App.h"
 #include "dtm/DtmObject.h"
 #include "dtm/DtmRegistration.h"
 #include "platform/base/Trace.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-// CO_E_SERVER_EXEC_FAILURE: the single-use class object was used already.
-constexpr HRESULT kServerExecFailure = static_cast<HRESULT>(0x80080005u);
+// CLASS_E_CLASSNOTAVAILABLE: the process made its one DTM object already.
+constexpr HRESULT kOneObjectMade = CLASS_E_CLASSNOTAVAILABLE;
 
 const plat::com::ClassEntry& Entry() { return app::DtmClassEntry(); }
 
@@ -20,17 +21,29 @@ plat::com::ComModule g_module(&app::DtmClassEntry(), 1, &app::StationDtmTypeLib(
 
 std::string AppIdText() { return plat::com::GuidToString(app::APPID_StationDtm); }
 
-// The class object: it makes one DTM object and refuses every later request, so that one
-// process serves one station instance. No aggregation.
+// A class object: it makes the process's one DTM object and refuses every later request, so that
+// one process serves one station instance. The decision is the process's (its application
+// object's), not the class object's: every class object handed out (the registered one, each of
+// the module library's) refuses once one of them has made the object, also after that object
+// has gone. No aggregation.
 class DtmClassFactory final : public plat::com::PlainObject<IClassFactory> {
 public:
     HRESULT CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
         if (outer != nullptr) return CLASS_E_NOAGGREGATION;
-        if (m_used) return kServerExecFailure;
+        CQelRemoteDTMApp* app = GetApp();
+        if (app != nullptr && app->HasMadeDtmObject()) {
+            TraceMessage(5, nullptr, 0,
+                         "DtmClassFactory::CreateInstance: refused, HRESULT = %X: this process serves one DTM object "
+                         "and has made it already\r\n",
+                         unsigned(kOneObjectMade));
+            return kOneObjectMade;
+        }
+        // Claimed before the object is built: a request that arrives while it is built is refused.
+        if (app != nullptr) app->SetDtmObjectMade(TRUE);
         const HRESULT hr = CFbDTMQelZunRemote::CreateInstance(riid, ppv);
-        if (SUCCEEDED(hr)) m_used = true;
+        if (FAILED(hr) && app != nullptr) app->SetDtmObjectMade(FALSE);
         return hr;
     }
     HRESULT LockServer(BOOL lock) override {
@@ -38,9 +51,6 @@ public:
         else g_module.Unlock();
         return S_OK;
     }
-
-private:
-    bool m_used = false;
 };
 
 DWORD g_classObjectCookie = 0;

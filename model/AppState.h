@@ -34,6 +34,12 @@ public:
     virtual BOOL IsConnected() const = 0;
     virtual void SetConnected(BOOL connected) = 0;
     virtual void SetComRef(int ref) = 0;
+    // Whether the connection the station's last successful connect opened is still open at the
+    // frame: only a successful disconnect closes it. A transfer that gives up clears the
+    // connected flag (the menus follow it) but not this, so that the DTM's end still closes the
+    // connection.
+    virtual BOOL IsConnectionOpen() const = 0;
+    virtual void SetConnectionOpen(BOOL open) = 0;
     // "DPV1 Retry": attempts of one DPV1 transfer; the DPV1 response time-out in milliseconds
     // (at least 20000).
     virtual int GetDpv1Retry() const = 0;
@@ -65,6 +71,8 @@ public:
     BOOL IsConnected() const override { return m_bConnected; }
     void SetConnected(BOOL connected) override { m_bConnected = connected ? TRUE : FALSE; }
     void SetComRef(int ref) override { m_nComRef = ref; }
+    BOOL IsConnectionOpen() const override { return m_bConnectionOpen; }
+    void SetConnectionOpen(BOOL open) override { m_bConnectionOpen = open ? TRUE : FALSE; }
     int GetDpv1Retry() const override { return m_nDpv1Retry; }
     int GetDpv1ResponseTimeout() const override { return m_nDpv1Timeout; }
     int GetProgramLanguage() const override {
@@ -99,6 +107,7 @@ private:
     CString m_strInstanceID;
     int m_nRunswapGroupValue = 0;
     BOOL m_bConnected = FALSE;
+    BOOL m_bConnectionOpen = FALSE;
     int m_nDpv1Retry = 2;
     int m_nDpv1Timeout = 20000;
     int m_nLanguage = -1;

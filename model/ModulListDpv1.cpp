@@ -165,6 +165,7 @@ HRESULT CModulList::DTMSyncConnect(int busAddress) {
         }
         SetOnlineState(kOnline);
         app.SetConnected(TRUE);
+        app.SetConnectionOpen(TRUE);
         model::g_dpv1Host.Get().UpdateCommandUi();
         TraceMessage(5, nullptr, 0, "CModulList::DTMSyncConnect SUCCEEDED: ComRef %u\r\n", ComRef());
         return hr;
@@ -215,6 +216,7 @@ HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
                              ComRef());
             } else {
                 app.SetConnected(FALSE);
+                app.SetConnectionOpen(FALSE);
                 TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect SUCCEEDED: ComRef %u\r\n", ComRef());
             }
         }

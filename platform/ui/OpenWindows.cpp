@@ -10,6 +10,7 @@ namespace {
 struct Entry {
     int id;
     std::function<void()> close;
+    OpenWindow::Kind kind;
 };
 
 std::vector<Entry>& Entries() {
@@ -22,8 +23,8 @@ int g_workEnded = 0;
 
 }  // namespace
 
-OpenWindow::OpenWindow(std::function<void()> close) : m_id(++g_nextId) {
-    Entries().push_back({m_id, std::move(close)});
+OpenWindow::OpenWindow(std::function<void()> close, Kind kind) : m_id(++g_nextId) {
+    Entries().push_back({m_id, std::move(close), kind});
     if (g_workEnded > 0) {
         const std::function<void()> closeNow = Entries().back().close;
         closeNow();
@@ -34,19 +35,31 @@ OpenWindow::~OpenWindow() {
     std::erase_if(Entries(), [this](const Entry& e) { return e.id == m_id; });
 }
 
-void CloseOpenWindows() {
+namespace {
+
+// Closes the windows registered now that `which` selects, the newest first.
+template <class Which>
+void CloseWindows(Which which) {
     // A close may open or close windows itself: take the newest still registered each time, and
     // each one once.
     std::vector<int> closed;
     for (;;) {
         const std::vector<Entry>& entries = Entries();
         auto it = entries.rbegin();
-        while (it != entries.rend() && std::find(closed.begin(), closed.end(), it->id) != closed.end()) ++it;
+        while (it != entries.rend() &&
+               (!which(*it) || std::find(closed.begin(), closed.end(), it->id) != closed.end()))
+            ++it;
         if (it == entries.rend()) return;
         closed.push_back(it->id);
         const std::function<void()> close = it->close;
         close();
     }
+}
+
+}  // namespace
+
+void CloseOpenWindows() {
+    CloseWindows([](const Entry&) { return true; });
 }
 
 int OpenWindowCount() { return int(Entries().size()); }
@@ -57,5 +70,9 @@ WorkEnded::WorkEnded() {
 }
 
 WorkEnded::~WorkEnded() { --g_workEnded; }
+
+NoBoxWaits::NoBoxWaits() {
+    CloseWindows([](const Entry& e) { return e.kind == OpenWindow::Kind::MessageBox; });
+}
 
 }  // namespace plat

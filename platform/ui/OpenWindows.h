@@ -13,8 +13,10 @@ namespace plat {
 
 class OpenWindow {
 public:
+    // A message box, or any other window that waits for a person (a dialog, a file dialog).
+    enum class Kind { Window, MessageBox };
     // Registers the window's close; while a WorkEnded lives, it runs at once.
-    explicit OpenWindow(std::function<void()> close);
+    explicit OpenWindow(std::function<void()> close, Kind kind = Kind::Window);
     ~OpenWindow();
     OpenWindow(const OpenWindow&) = delete;
     OpenWindow& operator=(const OpenWindow&) = delete;
@@ -36,6 +38,20 @@ public:
     ~WorkEnded();
     WorkEnded(const WorkEnded&) = delete;
     WorkEnded& operator=(const WorkEnded&) = delete;
+
+private:
+    SafeAnswersOnly m_boxes;
+};
+
+// The end of the program's work was asked and waits for the work's next step (the device in
+// use): no message box waits for a person meanwhile. Made, it answers every open message box
+// with its safe answer; while it lives, a message box answers its safe answer without being
+// shown (its text goes to the trace). Dialogs stay open: the end itself closes them (WorkEnded).
+class NoBoxWaits {
+public:
+    NoBoxWaits();
+    NoBoxWaits(const NoBoxWaits&) = delete;
+    NoBoxWaits& operator=(const NoBoxWaits&) = delete;
 
 private:
     SafeAnswersOnly m_boxes;

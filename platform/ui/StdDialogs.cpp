@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/base/Trace.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
@@ -165,11 +166,15 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
         });
     const QPointer<QMessageBox> alive(box);
     // The program's end answers an open box with its safe answer (No, Cancel), never its default.
-    const OpenWindow onEnd([answer, hwnd, safe = MessageBoxSafeAnswer(request.type)] {
-        if (*answer != 0) return;
-        *answer = safe;
-        MarkAnswered(hwnd);
-    });
+    const OpenWindow onEnd(
+        [answer, hwnd, safe = MessageBoxSafeAnswer(request.type), text = request.text] {
+            if (*answer != 0) return;
+            *answer = safe;
+            TraceMessage(5, nullptr, 0, "message box closed, the work has ended: %s -> %s\r\n", text.GetString(),
+                         MessageBoxAnswerName(safe));
+            MarkAnswered(hwnd);
+        },
+        OpenWindow::Kind::MessageBox);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
     if (IUiDriver* driver = g_uiDriver.Installed()) {

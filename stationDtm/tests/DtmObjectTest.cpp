@@ -41,16 +41,23 @@ TEST_F(DtmObjectTest, AnswersTheFourInterfacesAndNoOther) {
     dispatch->Release();
 }
 
-// The class object is for one object: a second creation in the same process is refused, and
-// an outer object cannot aggregate it.
+// The process serves one object: a second creation is refused, through the registered class
+// object and through every other one handed out (the module library hands out one per request),
+// also after the first object has gone; an outer object cannot aggregate it.
 TEST_F(DtmObjectTest, OneObjectPerProcess) {
     IFbDeviceTypeMgrPtr second;
-    EXPECT_EQ(second.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER),
-              static_cast<HRESULT>(0x80080005u));
+    EXPECT_EQ(second.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER), CLASS_E_CLASSNOTAVAILABLE);
     IClassFactoryPtr factory;
     ASSERT_EQ(app::GetDtmClassObject(IClassFactory::iid, reinterpret_cast<void**>(&factory)), S_OK);
     IUnknown* p = nullptr;
     EXPECT_EQ(factory->CreateInstance(dtm, IUnknown::iid, reinterpret_cast<void**>(&p)), CLASS_E_NOAGGREGATION);
+    trace.Clear();
+    EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, reinterpret_cast<void**>(&p)), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(trace.At(5, "DtmClassFactory::CreateInstance: refused").size(), 1u);
+    dtm = nullptr;
+    EXPECT_EQ(factory->CreateInstance(nullptr, IUnknown::iid, reinterpret_cast<void**>(&p)), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
 }
 
 // Creation builds document, window and views hidden.

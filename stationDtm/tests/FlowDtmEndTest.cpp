@@ -8,13 +8,16 @@
 // over, closes what is open and the frame hears FDT_DTM_EXIT once. A loop that never ends fails
 // the test (LoopGuard). Also the end whose own steps fail.
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "comm/Online.h"
+#include "commUnit/CommUnitDlg.h"
 #include "commUnit/StatusDisplay.h"
 #include "dtm/DtmObject.h"
 #include "dialogs/ModulDataDlg.h"
@@ -375,12 +378,12 @@ public:
     };
 
     HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
-        Arrived({'R', slot, index, {}});
-        return SimDpv1Device::ReadRecord(slot, index, data);
+        const HRESULT refused = Arrived({'R', slot, index, {}});
+        return FAILED(refused) ? refused : SimDpv1Device::ReadRecord(slot, index, data);
     }
     HRESULT WriteRecord(int slot, int index, const std::vector<uint8_t>& data) override {
-        Arrived({'W', slot, index, data});
-        return SimDpv1Device::WriteRecord(slot, index, data);
+        const HRESULT refused = Arrived({'W', slot, index, data});
+        return FAILED(refused) ? refused : SimDpv1Device::WriteRecord(slot, index, data);
     }
     void ConnectRequested() override { Arrived({'C', 0, 0, {}}); }
 
@@ -399,14 +402,18 @@ public:
     std::vector<Access> accesses;
     size_t armedAt = 0;
     bool ran = false;
+    // The device's answer to a record access (a failure refuses it; S_OK: served); none: all
+    // are served.
+    std::function<HRESULT(const Access&)> refuse;
 
 private:
-    void Arrived(Access a) {
-        accesses.push_back(std::move(a));
-        if (end && inside(accesses.back())) {
+    HRESULT Arrived(Access a) {
+        accesses.push_back(a);
+        if (end && inside(a)) {
             ran = true;
             std::exchange(end, nullptr)();
         }
+        return refuse ? refuse(a) : S_OK;
     }
     std::function<bool(const Access&)> inside;
     std::function<void()> end;
@@ -439,6 +446,22 @@ std::string NameOf(Way way) {
     return "?";
 }
 
+// The frame ends the DTM that way; the answers of its ExitDTM calls are written down.
+void EndAs(Way way, IFbDeviceTypeMgrPtr& dtm, IFdtContext* context, std::vector<HRESULT>& answers) {
+    switch (way) {
+        case Way::ExitDtm: answers.push_back(dtm->raw_ExitDTM(context)); break;
+        case Way::Release: dtm = nullptr; break;
+        case Way::ExitThenRelease:
+            answers.push_back(dtm->raw_ExitDTM(context));
+            dtm = nullptr;
+            break;
+        case Way::ExitTwice:
+            answers.push_back(dtm->raw_ExitDTM(context));
+            answers.push_back(dtm->raw_ExitDTM(context));
+            break;
+    }
+}
+
 std::string NameOf(Place place) {
     switch (place) {
         case Place::Read: return "InARead";
@@ -459,6 +482,31 @@ std::string NameOf(Place place) {
 constexpr int kEditedSlot = 7;
 constexpr const char* kEditedModulData = "Module Data: Transmitter Power Supply / Input Isolator Qel-3102";
 constexpr const char* kDeleteQuestion = "Are you sure you want to delete the module?";
+
+// The captions of the top-level windows shown.
+std::vector<std::string> VisibleWindows() {
+    std::vector<std::string> shown;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) shown.push_back(w->windowTitle().toStdString());
+    }
+    return shown;
+}
+
+// The download of the edited module as the device must receive it whole: the announce and the
+// prepare command, every section, the cold start.
+std::vector<std::string> WholeModulDownload(int sections) {
+    std::vector<std::string> writes = {"W0,49", "W0,49"};
+    for (int i = 0; i < sections; ++i) writes.push_back("W" + std::to_string(kEditedSlot) + "," + std::to_string(i));
+    writes.push_back("W0,49");
+    return writes;
+}
+
+std::vector<std::string> Writes(const std::vector<std::string>& accesses) {
+    std::vector<std::string> writes;
+    for (const std::string& a : accesses)
+        if (a[0] == 'W') writes.push_back(a);
+    return writes;
+}
 
 class DtmEndAnywhere : public ProgramFlow, public ::testing::WithParamInterface<EndAnywhere> {
 protected:
@@ -492,20 +540,7 @@ protected:
     bool InsideTheDevice() const { return GetParam().place != Place::Question && GetParam().place != Place::Preview; }
 
     // The end, as the row's way has it; the answers of ExitDTM are written down.
-    void End() {
-        switch (GetParam().way) {
-            case Way::ExitDtm: answers.push_back(dtm->raw_ExitDTM(frame->context)); break;
-            case Way::Release: dtm = nullptr; break;
-            case Way::ExitThenRelease:
-                answers.push_back(dtm->raw_ExitDTM(frame->context));
-                dtm = nullptr;
-                break;
-            case Way::ExitTwice:
-                answers.push_back(dtm->raw_ExitDTM(frame->context));
-                answers.push_back(dtm->raw_ExitDTM(frame->context));
-                break;
-        }
-    }
+    void End() { EndAs(GetParam().way, dtm, frame->context, answers); }
     // What the row's ExitDTM calls answer: inside a device access the end waits (E_ABORT each
     // time); else the first ends the DTM and a second finds it ended.
     std::vector<HRESULT> ExpectedAnswers() const {
@@ -519,28 +554,7 @@ protected:
         for (const Notification& n : frame->ui->Notifications()) ids.push_back(n.id);
         return ids;
     }
-    static std::vector<std::string> VisibleWindows() {
-        std::vector<std::string> shown;
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (w->isVisible()) shown.push_back(w->windowTitle().toStdString());
-        }
-        return shown;
-    }
     CModulList* Station() { return Project().GetNextStation(nullptr); }
-    // The download of the edited module as the device must receive it whole: the announce and the
-    // prepare command, every section, the cold start.
-    std::vector<std::string> WholeModulDownload(int sections) const {
-        std::vector<std::string> writes = {"W0,49", "W0,49"};
-        for (int i = 0; i < sections; ++i) writes.push_back("W" + std::to_string(kEditedSlot) + "," + std::to_string(i));
-        writes.push_back("W0,49");
-        return writes;
-    }
-    static std::vector<std::string> Writes(const std::vector<std::string>& accesses) {
-        std::vector<std::string> writes;
-        for (const std::string& a : accesses)
-            if (a[0] == 'W') writes.push_back(a);
-        return writes;
-    }
 
     std::unique_ptr<EndDevice> device;
     _bstr_t id;
@@ -792,6 +806,407 @@ TEST_F(DtmEndFlow, AFailedStepOfTheEndIsToldBeforeTheExit) {
     EXPECT_TRUE(plat::QuitPending());
     EXPECT_FALSE(frame->channel->IsConnected()) << "the station was disconnected before the failed step";
 }
+
+
+// ---- The DTM in a frame's process: one object per process; the end meets a failing device -------
+
+// What the row does: a second activation in the process of the first object (while the first
+// observes, inside its parameterisation while the user edits a module, or after its end); or a
+// failure of the device that the end meets: a read the device refuses, a download whose section
+// writes it refuses (given up before the end, or failing while the end is asked).
+enum class Second { None, WhileObserving, WhileParameterizing, AfterTheEnd };
+// What the frame lets go after the second activation: the second's class object alone (the first
+// works on, and ends as the frame or the user ends it), the first object and then the second's
+// class object, or the other way round.
+enum class LetGo { SecondAlone, FirstThenSecond, SecondThenFirst };
+enum class Failure { None, RefusedRead, GivenUpWrite, FailingDownload };
+// The download the refused writes belong to: the module data dialog's OK, the comm unit dialog's
+// OK, the command that switches every channel's line-fault detection on.
+enum class Download { None, ModulData, CommUnit, LineFault };
+// When the end is asked: inside the failing access, while the failure's box is open, or after
+// the failure (its boxes answered by the user).
+enum class When { InTheAccess, WithTheBoxOpen, Afterwards };
+
+struct FrameRow {
+    Second second = Second::None;
+    LetGo letGo = LetGo::SecondAlone;
+    // The user ends the first object's application with the main window's close box.
+    bool closeBox = false;
+    Failure failure = Failure::None;
+    Download download = Download::None;
+    // How the frame ends the DTM: ExitDTM, its last Release, or ExitDTM and then the last Release.
+    Way end = Way::ExitDtm;
+    When when = When::Afterwards;
+};
+
+std::string NameOf(const FrameRow& row) {
+    if (row.second != Second::None) {
+        const char* const seconds[] = {"", "SecondWhileObserving", "SecondWhileParameterizing", "SecondAfterTheEnd"};
+        const char* const letGo[] = {"TheSecondAlone", "FirstThenSecond", "SecondThenFirst"};
+        return std::string(seconds[int(row.second)]) + letGo[int(row.letGo)] + (row.closeBox ? "ClosedByTheUser" : "");
+    }
+    const char* const failures[] = {"", "RefusedRead", "GivenUpWrite", "FailingDownload"};
+    const char* const downloads[] = {"", "OfTheModulDataDialog", "OfTheCommUnitDialog", "OfTheLineFaultCommand"};
+    const char* const whens[] = {"InTheAccess", "WithTheBoxOpen", "Afterwards"};
+    return std::string(failures[int(row.failure)]) + downloads[int(row.download)] + NameOf(row.end) + whens[int(row.when)];
+}
+void PrintTo(const FrameRow& row, std::ostream* os) { *os << NameOf(row); }
+
+constexpr const char* kCommError = "Communication Error.";
+constexpr const char* kStoreFailed = "The data couldn't be stored in the Comm Unit.";
+constexpr const char* kLineFaultQuestion = "Do you really want to ACTIVATE all LFD's";
+constexpr const char* kPlantCommUnitDialog = "Comm Unit Qel-8105";
+// "Services > LFD on": every channel's line-fault detection on, each changed module downloaded.
+constexpr UINT kCmdLineFaultOn = 32938;
+
+// Every trace line.
+class TraceText : public plat::ITraceSink {
+public:
+    void Write(unsigned, const CString& message) override { lines.push_back(message.Str()); }
+    size_t Count(const std::string& part) const {
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(part) != std::string::npos; }));
+    }
+    std::vector<std::string> lines;
+};
+
+// What a second activation must leave as it was of the first object.
+struct FirstObject {
+    bool windowShown = false;
+    bool connected = false;
+    size_t told = 0;
+    size_t stations = 0;
+    int application = 0;
+    std::string instance;
+    const app::IDtmSession* session = nullptr;
+    int openWindows = 0;
+    bool operator==(const FirstObject&) const = default;
+    friend void PrintTo(const FirstObject& f, std::ostream* os) {
+        *os << "{shown=" << f.windowShown << " connected=" << f.connected << " told=" << f.told << " stations=" << f.stations
+            << " application=" << f.application << " instance=" << f.instance << " session=" << f.session
+            << " windows=" << f.openWindows << "}";
+    }
+};
+
+class DtmInAFrameProcess : public ProgramFlow, public ::testing::WithParamInterface<FrameRow> {
+protected:
+    void SetUp() override {
+        ProgramFlow::SetUp();
+        if (HasFatalFailure()) return;
+        activateAsAFrame = true;
+        id = StartUnderFrameOnDemoPlant(device, kAddress);
+        ASSERT_TRUE(id.length() > 0);
+        record.emplace(plat::g_traceSink, &trace);
+        frame->ui->ClearJournal();
+    }
+    void TearDown() override {
+        record.reset();
+        secondFactory = nullptr;
+        dtm = nullptr;
+        frame.reset();
+        ProgramFlow::TearDown();
+    }
+
+    CModulList* Station() { return Project().GetNextStation(nullptr); }
+    std::vector<LONG> NotifiedIds() const {
+        std::vector<LONG> ids;
+        for (const Notification& n : frame->ui->Notifications()) ids.push_back(n.id);
+        return ids;
+    }
+    size_t Told(LONG what) const {
+        const std::vector<LONG> told = NotifiedIds();
+        return size_t(std::count(told.begin(), told.end(), what));
+    }
+    FirstObject Now() {
+        return {Frame() != nullptr && Frame()->IsWindowVisible(),
+                frame->channel->IsConnected(),
+                frame->ui->Notifications().size(),
+                size_t(Project().GetCount()),
+                App().GetFdtApplication(),
+                App().GetInstanceID().Str(),
+                app::g_dtmSession.Installed(),
+                plat::OpenWindowCount()};
+    }
+
+    // A second activation in this process: its class object is handed out, its creation is
+    // refused with the reason in the trace, and nothing of the first object changes.
+    void SecondActivation() {
+        const FirstObject first = Now();
+        const size_t refusals = trace.Count("DtmClassFactory::CreateInstance: refused");
+        IFbDeviceTypeMgrPtr second;
+        EXPECT_EQ(ActivateAsAFrameDoes(secondFactory, second), CLASS_E_CLASSNOTAVAILABLE);
+        EXPECT_EQ(second, nullptr);
+        EXPECT_NE(secondFactory, nullptr);
+        second = nullptr;
+        EXPECT_EQ(trace.Count("DtmClassFactory::CreateInstance: refused"), refusals + 1);
+        EXPECT_EQ(Now(), first) << "nothing of the first object changes";
+    }
+    // The user's close box, pressed twice in the module data window (the first goes back to the
+    // main menu).
+    void CloseTheWindow() {
+        for (int press = 0; press < 2 && Frame()->IsWindowVisible(); ++press) {
+            Frame()->SendMessage(WM_CLOSE, 0, 0);
+            Pump();
+        }
+    }
+    // The frame ends the DTM as the row says; the answers of ExitDTM are written down.
+    void EndTheDtm() {
+        if (!endAsked) {
+            endAsked = true;
+            boxesBeforeTheEnd = ui.boxes.size();
+        }
+        EndAs(GetParam().end, dtm, frame->context, answers);
+    }
+
+    void TwoActivations(const FrameRow& row);
+    void FailureMeetsTheEnd(const FrameRow& row);
+    void RunDownload(Download download);
+
+    EndDevice device{sim, kAddress};
+    _bstr_t id;
+    TraceText trace;
+    std::optional<plat::ScopedInstall<plat::ITraceSink>> record;
+    IClassFactoryPtr secondFactory;
+    bool endAsked = false;
+    size_t boxesBeforeTheEnd = 0;
+    std::vector<HRESULT> answers;
+};
+
+void DtmInAFrameProcess::TwoActivations(const FrameRow& row) {
+    switch (row.second) {
+        case Second::WhileObserving: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            SecondActivation();
+            // The first one's poll goes on reading its station.
+            const size_t accesses = device.accesses.size();
+            Frame()->SendMessage(WM_TIMER, comm::kTimerStatus, 0);
+            EXPECT_GT(device.accesses.size(), accesses);
+            EXPECT_EQ(Station()->GetOnlineState(), CModulList::kOnline);
+            break;
+        }
+        case Second::WhileParameterizing: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_PARAMETERIZE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            CModul* modul = Station()->GetModulAtSlot(kEditedSlot);
+            ASSERT_NE(modul, nullptr);
+            const int sections = modul->GetSectionCount();
+            bool edited = false;
+            ui.OnDialog(kEditedModulData, [&](plat::DialogDriver& d) {
+                edited = true;
+                d.SetText(dialogs::IDC_MD_TAG, "PT-TWO");
+                SecondActivation();
+                device.Arm([](const EndDevice::Access&) { return false; }, nullptr);
+                d.Click(IDOK);
+            });
+            Select(Station()->GetHead());
+            DoubleClickRow(modul, NM_DBLCLK);
+            ASSERT_TRUE(edited);
+            // The user's download reached the device whole.
+            EXPECT_EQ(Writes(device.Armed()), WholeModulDownload(sections));
+            EXPECT_TRUE(frame->channel->IsConnected());
+            break;
+        }
+        case Second::AfterTheEnd:
+            ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            ASSERT_EQ(dtm->raw_ExitDTM(frame->context), S_OK);
+            Pump();
+            frame->channel->ClearJournal();
+            SecondActivation();
+            Pump(1500);
+            EXPECT_TRUE(frame->channel->JournalLines().empty()) << ::testing::PrintToString(frame->channel->JournalLines());
+            break;
+        case Second::None: break;
+    }
+    const bool running = row.second != Second::AfterTheEnd;
+    switch (row.letGo) {
+        case LetGo::SecondAlone: {
+            const FirstObject before = Now();
+            secondFactory = nullptr;
+            Pump(1500);
+            EXPECT_EQ(Now(), before) << "the second's class object went";
+            if (row.closeBox) {
+                CloseTheWindow();
+            } else if (running) {
+                EXPECT_EQ(dtm->raw_ExitDTM(frame->context), S_OK);
+            }
+            dtm = nullptr;
+            break;
+        }
+        case LetGo::FirstThenSecond: {
+            if (row.closeBox) CloseTheWindow();
+            dtm = nullptr;
+            Pump(1500);
+            // The process has served its one object, also once that object has gone.
+            IFbDeviceTypeMgrPtr late;
+            EXPECT_EQ(secondFactory->CreateInstance(nullptr, IFbDeviceTypeMgr::iid, reinterpret_cast<void**>(&late)),
+                      CLASS_E_CLASSNOTAVAILABLE);
+            EXPECT_EQ(late, nullptr);
+            secondFactory = nullptr;
+            break;
+        }
+        case LetGo::SecondThenFirst:
+            secondFactory = nullptr;
+            if (row.closeBox) CloseTheWindow();
+            dtm = nullptr;
+            break;
+    }
+}
+
+void DtmInAFrameProcess::RunDownload(Download download) {
+    switch (download) {
+        case Download::CommUnit:
+            // Parameterisation of the comm unit opens its dialog; the user changes the tag.
+            ui.OnDialog(kPlantCommUnitDialog, [](plat::DialogDriver& d) {
+                d.SetText(commUnit::IDC_CU_TAG, "BK-FAIL");
+                d.Click(IDOK);
+            });
+            ASSERT_EQ(StartApplicationOn(id, FDT_PARAMETERIZE, {"B01Device"}), S_OK);
+            break;
+        case Download::ModulData: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_PARAMETERIZE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            CModul* modul = Station()->GetModulAtSlot(kEditedSlot);
+            ASSERT_NE(modul, nullptr);
+            ui.OnDialog(kEditedModulData, [](plat::DialogDriver& d) {
+                d.SetText(dialogs::IDC_MD_TAG, "PT-FAIL");
+                d.Click(IDOK);
+            });
+            Select(Station()->GetHead());
+            DoubleClickRow(modul, NM_DBLCLK);
+            break;
+        }
+        case Download::LineFault:
+            ASSERT_EQ(StartApplicationOn(id, FDT_PARAMETERIZE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            ui.AnswerBox(kLineFaultQuestion, IDYES);
+            Select(Station()->GetHead());
+            Command(kCmdLineFaultOn);
+            break;
+        case Download::None: break;
+    }
+}
+
+void DtmInAFrameProcess::FailureMeetsTheEnd(const FrameRow& row) {
+    const auto end = [this] { EndTheDtm(); };
+    if (row.failure == Failure::RefusedRead) {
+        ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+        ui.unexpected.clear();
+        device.refuse = [](const EndDevice::Access& a) { return a.kind == 'R' ? FDT_E_COMM_SERVICE_NOT_EXECUTABLE : S_OK; };
+        if (row.when == When::InTheAccess) device.Arm([](const EndDevice::Access& a) { return a.kind == 'R'; }, end);
+        Frame()->SendMessage(WM_TIMER, comm::kTimerStatus, 0);
+        EXPECT_GE(Told(FDT_COMM_ERROR), 1u) << "the read gave up";
+        if (row.when == When::Afterwards) {
+            EXPECT_FALSE(App().IsConnected());
+            EXPECT_TRUE(frame->channel->IsConnected()) << "the given-up read left the connection open";
+            end();
+        }
+        return;
+    }
+    // The device refuses the download's section writes; its commands pass.
+    const auto section = [](const EndDevice::Access& a) { return a.kind == 'W' && a.slot < 100 && a.index != 49; };
+    device.refuse = [section](const EndDevice::Access& a) { return section(a) ? FDT_E_COMM_SERVICE_NOT_EXECUTABLE : S_OK; };
+    switch (row.when) {
+        case When::InTheAccess: device.Arm(section, end); break;
+        // The user leaves the box open.
+        case When::WithTheBoxOpen: ui.OnBox(kCommError, [end](plat::MessageBoxDriver&) { end(); }); break;
+        case When::Afterwards:
+            ui.AnswerBox(kCommError, IDOK, true);
+            ui.AnswerBox(kStoreFailed, IDOK, true);
+            break;
+    }
+    RunDownload(row.download);
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(std::any_of(device.accesses.begin(), device.accesses.end(), section)) << "the download wrote";
+    if (row.when == When::Afterwards) {
+        EXPECT_GE(Told(FDT_COMM_ERROR), 1u) << "the write gave up";
+        EXPECT_FALSE(App().IsConnected());
+        EXPECT_TRUE(frame->channel->IsConnected()) << "the given-up write left the connection open";
+        EXPECT_GE(std::count_if(ui.boxes.begin(), ui.boxes.end(), [](const std::string& b) { return b.rfind(kCommError, 0) == 0; }), 1);
+        end();
+    }
+}
+
+TEST_P(DtmInAFrameProcess, OneObjectServesTheProcessAndTheEndWaitsForNobody) {
+    const FrameRow row = GetParam();
+    LoopGuard guard(scope.clock, 600000);
+    const plat::ScopedInstall<plat::IClock> guarded(plat::g_clock, guard);
+    if (row.second != Second::None) {
+        TwoActivations(row);
+    } else {
+        FailureMeetsTheEnd(row);
+    }
+    if (HasFatalFailure()) return;
+    // Back in the message loop the end that waited for the device runs.
+    Pump(1500);
+
+    EXPECT_EQ(Told(FDT_DTM_EXIT), 1u) << ::testing::PrintToString(NotifiedIds());
+    EXPECT_TRUE(plat::QuitPending()) << "the DTM's process ends";
+    EXPECT_EQ(VisibleWindows(), std::vector<std::string>{});
+    EXPECT_EQ(plat::OpenWindowCount(), 0);
+    EXPECT_FALSE(frame->channel->IsConnected()) << "the end closed the connection";
+    EXPECT_EQ(frame->store->LockCount(id.Utf8()), 0);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    if (dtm == nullptr) {
+        EXPECT_EQ(app::g_dtmSession.Installed(), nullptr) << "the object went after its last Release";
+    }
+    if (row.second != Second::None) {
+        EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.events);
+        return;
+    }
+    // No box after the end was asked: an open one took its safe answer, a later one was not shown.
+    ASSERT_TRUE(endAsked);
+    EXPECT_EQ(std::vector<std::string>(ui.boxes.begin() + std::ptrdiff_t(std::min(boxesBeforeTheEnd, ui.boxes.size())), ui.boxes.end()),
+              std::vector<std::string>{})
+        << ::testing::PrintToString(ui.events);
+    const bool inside = row.when != When::Afterwards;
+    if (row.end != Way::Release) {
+        EXPECT_EQ(answers, std::vector<HRESULT>{inside ? E_ABORT : S_OK});
+    }
+    if (row.failure == Failure::FailingDownload) {
+        if (row.when == When::WithTheBoxOpen) {
+            EXPECT_EQ(trace.Count("message box closed, the work has ended: Communication Error."), 1u);
+        } else {
+            EXPECT_GE(trace.Count("message box not shown, the work has ended: Communication Error."), 1u);
+        }
+    }
+}
+
+std::vector<FrameRow> FrameRows() {
+    std::vector<FrameRow> rows;
+    // Two activations: the first running (observing, parameterising) or ended, × what the frame
+    // lets go in which order, × the user's close box while the first runs.
+    for (Second second : {Second::WhileObserving, Second::WhileParameterizing, Second::AfterTheEnd}) {
+        for (LetGo letGo : {LetGo::SecondAlone, LetGo::FirstThenSecond, LetGo::SecondThenFirst}) {
+            for (bool closeBox : {false, true}) {
+                if (closeBox && second == Second::AfterTheEnd) continue;  // no window to close
+                FrameRow row;
+                row.second = second;
+                row.letGo = letGo;
+                row.closeBox = closeBox;
+                rows.push_back(row);
+            }
+        }
+    }
+    const Way ways[] = {Way::ExitDtm, Way::Release, Way::ExitThenRelease};
+    // A refused read: the end inside it, each way, and after it.
+    for (Way way : ways) rows.push_back({.failure = Failure::RefusedRead, .end = way, .when = When::InTheAccess});
+    rows.push_back({.failure = Failure::RefusedRead, .end = Way::ExitDtm, .when = When::Afterwards});
+    // Each download: the end inside its failing write, each way; with its error box open and
+    // after its given-up write, the ways taken in turn.
+    const Download downloads[] = {Download::ModulData, Download::CommUnit, Download::LineFault};
+    for (int d = 0; d < 3; ++d) {
+        for (Way way : ways) {
+            rows.push_back({.failure = Failure::FailingDownload, .download = downloads[d], .end = way, .when = When::InTheAccess});
+        }
+        rows.push_back({.failure = Failure::FailingDownload, .download = downloads[d], .end = ways[d], .when = When::WithTheBoxOpen});
+        rows.push_back({.failure = Failure::GivenUpWrite, .download = downloads[d], .end = ways[(d + 1) % 3], .when = When::Afterwards});
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DtmInAFrameProcess, ::testing::ValuesIn(FrameRows()),
+                         [](const ::testing::TestParamInfo<FrameRow>& info) { return NameOf(info.param); });
 
 }  // namespace
 }  // namespace flowtest

@@ -1,7 +1,9 @@
 #include "stationDtm/tests/FlowTestSupport.h"
 
+#include <dlfcn.h>
 #include <poll.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -232,7 +234,27 @@ bool ProgramFlow::StartUnderFrame(const std::string& deviceName) {
     if (!StartProgram({"-Embedding"})) return false;
     frame = std::make_unique<qz::testing::TestFrame>(deviceName);
     if (frame->Result() != S_OK) return false;
+    if (activateAsAFrame) {
+        IClassFactoryPtr factory;
+        return ActivateAsAFrameDoes(factory, dtm) == S_OK;
+    }
     return dtm.CreateInstance(app::CLSID_FbDTMQelZunRemote, nullptr, CLSCTX_LOCAL_SERVER) == S_OK;
+}
+
+HRESULT ProgramFlow::ActivateAsAFrameDoes(IClassFactoryPtr& factory, IFbDeviceTypeMgrPtr& object) {
+    factory = nullptr;
+    object = nullptr;
+    const char* path = std::getenv("QZ_DTMSERVER");
+    if (path == nullptr) return CO_E_DLLNOTFOUND;
+    // The library stays loaded with the process, as in a frame's.
+    void* library = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return CO_E_DLLNOTFOUND;
+    using GetClassObject = HRESULT (*)(REFCLSID, REFIID, void**);
+    const auto get = reinterpret_cast<GetClassObject>(dlsym(library, "DllGetClassObject"));
+    if (get == nullptr) return CO_E_ERRORINDLL;
+    const HRESULT hr = get(app::CLSID_FbDTMQelZunRemote, IClassFactory::iid, reinterpret_cast<void**>(&factory));
+    if (FAILED(hr)) return hr;
+    return factory->CreateInstance(nullptr, IFbDeviceTypeMgr::iid, reinterpret_cast<void**>(&object));
 }
 
 _bstr_t ProgramFlow::NewFrameInstance(BYTE participant) {

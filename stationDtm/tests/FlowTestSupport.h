@@ -132,9 +132,14 @@ protected:
     int RunProgram();
 
     // Under a frame: starts StationDtm as a frame starts the DTM ("-Embedding"), builds the test
-    // frame with its one instance and creates the DTM object by class id. false when one step
-    // failed.
+    // frame with its one instance and creates the DTM object by class id (with activateAsAFrame,
+    // through the module library as ActivateAsAFrameDoes does). false when one step failed.
     bool StartUnderFrame(const std::string& deviceName = qz::testing::TestFrame::kDefaultDeviceName);
+    // The activation of a frame's process: it loads libStationDtmServer.so (QZ_DTMSERVER), asks
+    // its DllGetClassObject for the class object (kept in `factory`) and creates the object with
+    // it; the result of the first step that failed, else of the creation.
+    static HRESULT ActivateAsAFrameDoes(IClassFactoryPtr& factory, IFbDeviceTypeMgrPtr& object);
+    bool activateAsAFrame = false;
     // A further instance the DTM creates in the frame's store, at the PROFIBUS address.
     _bstr_t NewFrameInstance(BYTE participant);
     // StartUnderFrame with the frame's DP master channel on `device`, which serves the

@@ -107,4 +107,38 @@ TEST_F(OpenWindowsTest, AnOpenFileDialogChoosesNothing) {
     EXPECT_EQ(plat::OpenWindowCount(), 0);
 }
 
+// The end asked while the work still runs: an open box answers its safe answer at once and no
+// box follows, while the dialog the work runs in stays open for the work to finish.
+TEST_F(OpenWindowsTest, WhileTheEndWaitsForTheWorkNoBoxWaitsAndDialogsStay) {
+    class Driver : public plat::IUiDriver {
+    public:
+        void DialogOpened(plat::DialogDriver& dialog) override {
+            firstBox = MessageBox(nullptr, "Communication Error.", "Attention", MB_YESNO);
+            laterBox = AfxMessageBox("The data couldn't be stored.", MB_YESNO);
+            dialogStayed = plat::OpenWindowCount() == 1;
+            dialog.Click(IDOK);
+        }
+        void FileDialogOpened(plat::FileDialogDriver&) override {}
+        void MessageBoxOpened(plat::MessageBoxDriver& box) override {
+            ++boxesShown;
+            // The person does not answer; the end is asked meanwhile. A box still open after it
+            // would wait for ever: it takes its default.
+            asked.emplace();
+            if (box.IsOpen()) box.Press(IDYES);
+        }
+        int firstBox = 0, laterBox = 0, boxesShown = 0;
+        bool dialogStayed = false;
+        std::optional<plat::NoBoxWaits> asked;
+        plat::ScopedInstall<plat::IUiDriver> install{plat::g_uiDriver, this};
+    } driver;
+    CountingDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(driver.firstBox, IDNO) << "the safe answer, not the default";
+    EXPECT_EQ(driver.laterBox, IDNO);
+    EXPECT_EQ(driver.boxesShown, 1) << "no box after the end was asked";
+    EXPECT_TRUE(driver.dialogStayed);
+    EXPECT_EQ(dlg.cancels, 0);
+    EXPECT_EQ(plat::OpenWindowCount(), 0);
+}
+
 }  // namespace
