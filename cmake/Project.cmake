@@ -43,11 +43,12 @@ if((QZ_SANITIZE OR QZ_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
 endif()
 
 # mold, where it is installed (scripts/deps.sh installs it), links in a fraction of the time of
-# the default linker; the many test programs of the sanitizer trees link far faster.
+# the default linker; the many test programs of the sanitizer trees link far faster. It links in
+# the compiler's own process (--no-fork), so that the time a build took counts its links too.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=mold" QZ_HAVE_MOLD)
 if(QZ_HAVE_MOLD)
-  add_link_options(-fuse-ld=mold)
+  add_link_options(-fuse-ld=mold LINKER:--no-fork)
 endif()
 
 # Every program and library keeps every shared library it is linked with. Without the
