@@ -274,7 +274,9 @@ TEST_F(TextExportTest, AFileThatCannotBeReadIsReported) {
     EXPECT_EQ(model::ImportStationText(list, nullptr, "", ';', 0), S_OK);  // nothing chosen
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("none.txt").c_str(), ';', 0), E_FAIL);
-    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("none.txt") + " could not be opened !").c_str()));
+    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("none.txt") +
+                                          " could not be opened because of the following error:\nNo such file or directory")
+                                             .c_str()));
     EXPECT_EQ(Objects(list), before);
 }
 
