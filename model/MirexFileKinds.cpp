@@ -180,11 +180,6 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
         return false;
     }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
-        // Cut at a line end: the section lacks keys its module writes (the file holds no more).
-        if (const CString cut = ModulSectionCutPlace(file, *found, FALSE); !cut.IsEmpty()) {
-            ShowErrorInFile(owner, file.GetFileName(), cut);
-            return false;
-        }
         if (section != nullptr) *section = *found;
         return true;
     }

@@ -349,15 +349,17 @@ CString LastSectionCutPlace(CProfileFile& file, int count) {
     if (!last) return CString();
     const CString info = LoadFileText(ids::kSectionInformation);
     const CString section(*last);
-    if (section == info) {
-        std::vector<CString> keys;
-        for (const UINT id : {ids::kKeyNumberOfModules, ids::kKeyAppModes, ids::kKeyZunRemote, ids::kKeyRedundancy,
-                              ids::kKeyZunPowerSupply, ids::kKeyFileVersion, ids::kKeyFirmwareVersion,
-                              ids::kKeyPicVersion}) {
-            keys.push_back(LoadFileText(id));
-        }
-        return MissingKeysPlace(file, section, keys);
+    std::vector<CString> infoKeys;
+    for (const UINT id : {ids::kKeyNumberOfModules, ids::kKeyAppModes, ids::kKeyZunRemote, ids::kKeyRedundancy,
+                          ids::kKeyZunPowerSupply, ids::kKeyFileVersion, ids::kKeyFirmwareVersion,
+                          ids::kKeyPicVersion}) {
+        infoKeys.push_back(LoadFileText(id));
     }
+    const CString infoMissing = MissingKeysPlace(file, info, infoKeys);
+    if (section == info) return infoMissing;
+    // A file whose station section lacks keys the program writes there was not written whole by
+    // it (an older or hand-made file): its last section takes defaults as the others do.
+    if (!infoMissing.IsEmpty()) return CString();
     const int number = ModulSectionNumber(*last);
     if (number < 1 || number > count) return CString();
     const BOOL zun = file.GetFileInt(info, LoadFileText(ids::kKeyZunRemote), 0) != 0 ||

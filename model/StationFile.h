@@ -147,7 +147,9 @@ CString StationFileCutPlace(CProfileFile& file, int count);
 // Where the loaded station file was cut at a line end inside its last section: the keys the
 // program always writes that this section lacks (for "INFORMATION" its keys, for a module
 // section those its module writes, "Device" first: ModulSectionCutPlace). Empty when the last
-// section is whole. Sections before it may lack keys (older files): theirs take defaults.
+// section is whole. Sections before it may lack keys (older files): theirs take defaults, and so
+// do the last section's of a file whose "INFORMATION" lacks keys the program writes there (one
+// not written whole by the program: an older or hand-made file).
 CString LastSectionCutPlace(CProfileFile& file, int count);
 // What makes the loaded station file of `count` modules unfit to load whole, as the place for
 // the message; empty when it is fit:

@@ -189,6 +189,10 @@ TEST_P(StationFileRefusalTest, LeavesTheStationUnchanged) {
 }
 
 #define QZ_INFO(count) "[INFORMATION]\r\nNumber of Modules=" count "\r\n"
+// The station section with every key the program writes there (a file written whole by it).
+#define QZ_WHOLE_INFO(count)                                                                             \
+    QZ_INFO(count) "App.-Modes=768\r\nZun Remote I/O=0\r\nRedundancy=0\r\nZun-PowerSupply=0\r\nFile version=S6.8\r\n" \
+                   "Firmware version=\r\nPIC version=\r\n"
 #define QZ_UNIT(n) "[MODUL" #n "]\r\nDevice=8105\r\nSlot=0\r\nBackplane Type=2\r\n"
 #define QZ_MODUL(n, code, slot) "[MODUL" #n "]\r\nDevice=" #code "\r\nSlot=" #slot "\r\n"
 // A file's last section holds every key its module writes (with fewer it is cut short).
@@ -273,9 +277,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"AModulSectionBehindTheCount", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_MODUL(3, 1102, 2),
                               "section MODUL3, beyond the 2 modules of \"Number of Modules\""},
                       // Cut at a line end: the last section lacks keys its module writes.
-                      BadFile{"CutAtALineEndOfTheLastSection", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) "Active=1\r\n",
+                      BadFile{"CutAtALineEndOfTheLastSection", QZ_WHOLE_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) "Active=1\r\n",
                               "cut short in section MODUL2: key \"TagNo\" and 6 more are missing"},
-                      BadFile{"CutRightAfterTheLastHeader", QZ_INFO("2") QZ_UNIT(1) "[MODUL2]\r\n",
+                      BadFile{"CutRightAfterTheLastHeader", QZ_WHOLE_INFO("2") QZ_UNIT(1) "[MODUL2]\r\n",
                               "cut short in section MODUL2: key \"Device\" is missing"},
                       BadFile{"CutRightAfterTheInformationHeader", "[INFORMATION]\r\n",
                               "cut short in section INFORMATION: key \"Number of Modules\" and 7 more are missing"},

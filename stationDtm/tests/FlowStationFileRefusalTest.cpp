@@ -482,8 +482,8 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAProjectFileAreRefusedNamingThePla
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// "Open module file" with a copy of a saved module file cut at every line end from its header
-// on, with CR or mixed line ends, a byte-order mark, its section or a key twice, a NUL byte first
+// "Open module file" with a copy of a saved module file cut right after its header, with CR or
+// mixed line ends, a byte-order mark, its section or a key twice, a NUL byte first
 // and last: each is refused naming the file and the place; the module keeps its values.
 TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace) {
     CModulList* station = SavedStation();
@@ -501,7 +501,7 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace
     modul->ClearModified();
     const size_t tag = good.find("\r\nTagNo=");
     const std::string tagLine = good.substr(tag, good.find("\r\n", tag + 2) - tag);
-    std::vector<Hostile> copies = CutsOfTheLastSection(good, section);
+    std::vector<Hostile> copies = {CutsOfTheLastSection(good, section).front()};  // right after the header
     for (const Hostile& form : FormCopies(good, section)) copies.push_back(form);
     copies.push_back({"sectiontwice", good + good,
                       "section " + section + " comes twice, in line 1 and line " +
