@@ -2,6 +2,8 @@
 // project file.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -383,7 +385,7 @@ TEST_F(StationFileTest, AFileThatCannotBeReadChangesNothing) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("missing.rsx").c_str(), nullptr));
     EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing.rsx") +
-                                          " could not be opened because of the following error:\nNo such file or directory")
+                                          " could not be opened because of the following error:\n" + std::strerror(ENOENT))
                                              .c_str()));
     EXPECT_EQ(Objects(list), before);
 }
@@ -399,7 +401,7 @@ TEST_F(StationFileTest, AFailedSaveKeepsTheOldFileAndTheFlags) {
     EXPECT_FALSE(list.SaveStationFile(Path("missing/station.rsx").c_str()));
     EXPECT_EQ(boxes.Count(), 1u);
     EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing/station.rsx") +
-                                          " could not be written: No such file or directory")
+                                          " could not be written: " + std::strerror(ENOENT))
                                              .c_str()));
     EXPECT_TRUE(list.IsUnsaved());
     EXPECT_TRUE(list.GetTail()->IsModified());
@@ -438,7 +440,7 @@ TEST_F(StationFileTest, AWriteProtectedFileInAWritableFolderIsNotReplaced) {
             boxes.Answer(IDOK);
             EXPECT_FALSE(list.SaveStationFile(target.c_str()));
         }
-        EXPECT_EQ(boxes.Last().text, "The file " + CString(target.c_str()) + " could not be written: Permission denied");
+        EXPECT_EQ(boxes.Last().text, "The file " + CString(target.c_str()) + " could not be written: " + std::strerror(EACCES));
         EXPECT_EQ(filetest::ReadBytes(target), "old content\r\n");
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -471,7 +473,7 @@ TEST_F(StationFileTest, AModulFileThatCannotBeReadIsReportedAsNotOpened) {
             << boxes.Last().text.Str();
     }
     EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing.m11") +
-                                          " could not be opened because of the following error:\nNo such file or directory")
+                                          " could not be opened because of the following error:\n" + std::strerror(ENOENT))
                                              .c_str()));
     user.reset();
     model::ScopedProfileFile good(Path("good.m11").c_str());
@@ -691,7 +693,7 @@ TEST_F(ProjectFileTest, AProjectSaveLeavesAWriteProtectedStationFile) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(project.SaveProject(Path("Plant.prj").c_str()));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, "The file " + CString(locked.c_str()) + " could not be written: Permission denied");
+    EXPECT_EQ(boxes.Last().text, "The file " + CString(locked.c_str()) + " could not be written: " + std::strerror(EACCES));
     EXPECT_EQ(filetest::ReadBytes(locked), "kept\r\n");
     EXPECT_TRUE(project.IsModified());
 }

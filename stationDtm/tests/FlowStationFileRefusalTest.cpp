@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -632,7 +634,7 @@ TEST_F(StationFileRefusalFlow, ASaveOntoAFullDiskSaysTheFileCouldNotBeWritten) {
     for (const auto& save : saves) {
         SCOPED_TRACE(save.file);
         const std::string file = folder + "/" + save.file;
-        const std::string message = "The file " + file + " could not be written: No space left on device";
+        const std::string message = "The file " + file + " could not be written: " + std::strerror(ENOSPC);
         ui.boxes.clear();
         ui.AnswerBox("The file ", IDOK);
         ui.AnswerBox("Do you want to replace", IDYES, true);
@@ -673,7 +675,7 @@ TEST_F(StationFileRefusalFlow, AFileTheUserMayNotReadIsNamedWithTheSystemsReason
         qz::testing::WriteBytes(file, qz::testing::ReadBytes(Path("good.rsx")));
         ::chmod(file.c_str(), 0);
         const std::string message =
-            "The file " + file + " could not be opened because of the following error:\nPermission denied";
+            "The file " + file + " could not be opened because of the following error:\n" + std::strerror(EACCES);
         ui.boxes.clear();
         ui.AnswerBox("The file ", IDOK);
         if (open.selected != nullptr) Select(open.selected);
