@@ -29,6 +29,8 @@ namespace {
 
 constexpr UINT IDS_FILE_OPEN_ERROR = 62611;
 constexpr UINT IDS_TEXT_NOT_STORABLE = 64922;
+constexpr UINT IDS_FILE_NOT_WRITTEN = 64904;
+constexpr UINT IDS_CAPTION_ERROR = 62190;
 constexpr size_t kMaxSystemText = 1024;
 constexpr size_t npos = std::string::npos;
 
@@ -441,7 +443,7 @@ BOOL CMirexFile::Flush() {
         return FALSE;
     }
     if (!plat::WriteFileAtomic(path.Str(), plat::Cp1252FromUtf8(m_text))) {
-        ShowFileError(path, errno);
+        ShowWriteError(path, errno);
         m_bModified = TRUE;  // the text is still to be saved; reads keep using it
         return FALSE;
     }
@@ -477,13 +479,15 @@ void CMirexFile::Reset(const char* why) {
     m_bLoadFailed = FALSE;
 }
 
-void CMirexFile::ShowOpenFailure(const CString& name) {
+CString CMirexFile::OpenFailureText(const CString& name) {
     // The reason as a read finds it now: what stands there (a pipe, a device, a folder, a link
     // loop), a file too large or one the user may not read.
     std::string bytes;
     const int error = plat::ReadWholeFile(ResolvePath(name).Str(), bytes) ? EIO : errno;
-    ShowFileErrorText(name, plat::ReadFailureText(error));
+    return CString(plat::ReadFailureText(error));
 }
+
+void CMirexFile::ShowOpenFailure(const CString& name) { ShowFileErrorText(name, OpenFailureText(name).Str()); }
 
 void CMirexFile::ShowUnwritableText(const CString& name, char32_t refused, size_t offset) const {
     const std::string_view text = m_text;
@@ -519,6 +523,19 @@ void CMirexFile::ShowUnwritableText(const CString& name, char32_t refused, size_
 }
 
 void CMirexFile::ShowFileError(const CString& name, int error) { ShowFileErrorText(name, plat::FileErrorText(error)); }
+
+void CMirexFile::ShowWriteError(const CString& name, int error) {
+    std::string system = plat::FileErrorText(error);
+    if (system.size() > kMaxSystemText) {
+        system.resize(kMaxSystemText);
+    }
+    CString text;
+    text.FormatMessage(IDS_FILE_NOT_WRITTEN, name.GetString(), system.c_str());
+    TraceMessage(5, __FILE__, __LINE__, "%s", (LPCTSTR)text);
+    CString caption;
+    caption.LoadString(IDS_CAPTION_ERROR);
+    MessageBox(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+}
 
 void CMirexFile::ShowFileErrorText(const CString& name, std::string system) {
     CString text;

@@ -35,8 +35,9 @@
 //                      or what SetWindowsDir set.
 //
 // Flush writes a temporary file in the target's folder and renames it over the target, so a
-// failed save leaves the old file as it was; the failure is shown (message 62611 with the
-// system's error text) and answered FALSE, and the cached text stays for another try.
+// failed save leaves the old file as it was; the failure is shown (message 64904 "could not be
+// written" with the system's error text) and answered FALSE, and the cached text stays for
+// another try.
 
 #include <memory>
 #include <string>
@@ -80,7 +81,7 @@ public:
     bool EndsInsideALine() const;
 
     // Writes the cached text as the file's new content and empties the cache. FALSE (after
-    // showing 62611, or 64922 for a text the file cannot hold) when the file cannot be written;
+    // showing 64904, or 64922 for a text the file cannot hold) when the file cannot be written;
     // the cache then stays as it was.
     BOOL Flush();
 
@@ -109,8 +110,13 @@ public:
     // "The file ... could not be opened" with the reason: for a file that Load refused (missing,
     // unreadable, no regular file, larger than any file the programs write).
     static void ShowOpenFailure(const CString& name);
+    // The reason alone ("Permission denied").
+    static CString OpenFailureText(const CString& name);
     // 62611 for the file with the system's text for a failed file call's errno.
     static void ShowFileError(const CString& name, int error);
+    // "The file ... could not be written: <the system's text>" (64904, caption "Error") for a
+    // write that failed with the errno `error` (a full disk, a folder the user may not write).
+    static void ShowWriteError(const CString& name, int error);
 
 private:
     static void ShowFileErrorText(const CString& name, std::string reason);

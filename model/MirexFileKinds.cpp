@@ -128,13 +128,22 @@ bool IsSameModulFileKind(int typeCode, int otherCode) {
     return kind != nullptr && kind == FindKind(otherCode);
 }
 
-std::optional<CString> FindModulFileSection(CProfileFile& file, int typeCode) {
+namespace {
+
+// The sections a module file of the kind of the type code may hold its parameters in.
+std::vector<CString> KindSections(int typeCode) {
     const Kind* kind = FindKind(typeCode);
-    if (kind == nullptr) return std::nullopt;
+    if (kind == nullptr) return {};
     std::vector<CString> sections{GetModulFileInfo(typeCode).m_strSection};
     if (kind->other.id != 0) sections.push_back(Load(kind->other.id));
     if (kind->other.name != nullptr) sections.push_back(kind->other.name);
-    for (const CString& section : sections) {
+    return sections;
+}
+
+}  // namespace
+
+std::optional<CString> FindModulFileSection(CProfileFile& file, int typeCode) {
+    for (const CString& section : KindSections(typeCode)) {
         const int device = file.GetFileInt(section, Load(ids::kKeyDevice), 0);
         if (device > 0 && IsSameModulFileKind(device, typeCode)) return section;
     }
@@ -145,13 +154,18 @@ bool IsModulFileOfKind(CProfileFile& file, int typeCode) { return FindModulFileS
 
 bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* section) {
     constexpr UINT kWrongModulFile = 64905;
-    constexpr UINT kFileNotOpened = 62124;  // %s the path
     constexpr UINT kErrorCaption = 62190;
     if (!file.LoadFile()) {
-        // A pipe, a device, a folder or a file the user may not read: the file itself failed.
-        CString text;
-        text.Format(Load(kFileNotOpened).GetString(), file.GetFileName().GetString());
-        MessageBox(owner, text, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+        // A pipe, a device, a folder or a file the user may not read: the file itself failed,
+        // and the message gives the system's reason.
+        CMirexFile::ShowOpenFailure(file.GetFileName());
+        return false;
+    }
+    const CString text = file.GetMirexFile().GetText();
+    // A byte-order mark or a CR alone would hide the section, a NUL byte end a value there (and
+    // it would be saved so).
+    if (const CString form = TextFormFault(text.View(), true); !form.IsEmpty()) {
+        ShowErrorInFile(owner, file.GetFileName(), form);
         return false;
     }
     if (file.GetMirexFile().EndsInsideALine()) {
@@ -160,22 +174,30 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
         ShowErrorInFile(owner, file.GetFileName(), CString("cut short"));
         return false;
     }
-    if (const CString nul = NulBytePlace(file.GetMirexFile().GetText().View(), true); !nul.IsEmpty()) {
-        // A value would end at the NUL byte, and be saved so.
-        ShowErrorInFile(owner, file.GetFileName(), nul);
+    // The second copy of a section or key would never be read.
+    if (const CString twice = RepeatPlace(text.View()); !twice.IsEmpty()) {
+        ShowErrorInFile(owner, file.GetFileName(), twice);
         return false;
     }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
         if (section != nullptr) *section = *found;
         return true;
     }
+    // The kind's section without "Device": cut right after its header.
+    for (const CString& kindSection : KindSections(typeCode)) {
+        if (!file.HasSection(kindSection)) continue;
+        if (const CString cut = MissingKeysPlace(file, kindSection, {Load(ids::kKeyDevice)}); !cut.IsEmpty()) {
+            ShowErrorInFile(owner, file.GetFileName(), cut);
+            return false;
+        }
+    }
     CString code;
     code.Format("%d", typeCode);
     const CString name = file.GetFileName();
     const LPCTSTR args[] = {name.GetString(), code.GetString()};
-    CString text;
-    AfxFormatStrings(text, Load(kWrongModulFile), args, 2);
-    MessageBox(owner, text, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    CString message;
+    AfxFormatStrings(message, Load(kWrongModulFile), args, 2);
+    MessageBox(owner, message, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
     return false;
 }
 

@@ -81,16 +81,32 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     CProfileFile& file = model::g_profileFile.Get();
     const CString info = LoadFileText(ids::kSectionInformation);
 
-    const int count = file.GetFileInt(info, LoadFileText(ids::kKeyNumberOfModules), 0);
+    // A byte-order mark or a CR alone would hide the count: they are named first.
+    if (const CString form = model::TextFormFault(file.GetMirexFile().GetText().View(), true); !form.IsEmpty()) {
+        RefuseFile(parent, form, form);
+        return FALSE;
+    }
+    const CString countKey = LoadFileText(ids::kKeyNumberOfModules);
+    const CString countText = file.GetFileString(info, countKey, "\n");
+    const int count = file.GetFileInt(info, countKey, 0);
     if (count <= 0 || count > model::kMaxStationModules) {
-        CString reason;
-        reason.Format("module count %d", count);
-        RefuseFile(parent, reason);
+        CString place;
+        if (countText == "\n") {
+            // Cut right after the header of the section, when it is the file's last.
+            place = model::LastSectionCutPlace(file, 0);
+            if (place.IsEmpty()) place = "key \"" + countKey + "\" is missing";
+        } else {
+            place.Format("key \"%s\" holds \"%s\", no module count from 1 to %d", countKey.GetString(),
+                         model::CutForMessage(countText).GetString(), model::kMaxStationModules);
+        }
+        RefuseFile(parent, place, place);
         return FALSE;
     }
     // A file cut short is refused whole: the modules behind the cut are not there, and the one
-    // the cut went through is not all there. So is one whose data would go without a word: a NUL
-    // byte, a section twice, a module section behind the count.
+    // the cut went through is not all there (a cut at a line end leaves its last section without
+    // keys its module writes). So is one whose data would go without a word: a byte-order mark,
+    // a NUL byte, a CR alone as a line end, a section or key twice, a module section behind the
+    // count.
     if (const CString fault = model::StationFileFault(file, count); !fault.IsEmpty()) {
         RefuseFile(parent, fault, fault);
         return FALSE;
@@ -162,9 +178,8 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
 BOOL CModulList::LoadStationFile(const CString& path, HWND parent) {
     model::ScopedProfileFile scoped(path);
     if (!scoped.File().LoadFile()) {
-        CString message;
-        message.Format(LoadFileText(ids::kFileNotOpened).GetString(), scoped.File().GetFileName().GetString());
-        MessageBox(parent, message, LoadFileText(ids::kCaptionError), MB_OK | MB_ICONERROR);
+        // Missing, unreadable, no regular file: the message gives the system's reason.
+        CMirexFile::ShowOpenFailure(scoped.File().GetFileName());
         return FALSE;
     }
     if (!LoadFromStationFile(parent)) return FALSE;

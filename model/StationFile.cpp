@@ -10,6 +10,8 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 #include "model/ModulListStringIds.h"
+#include "model/ModulStringIds.h"
+#include "platform/base/CodePage.h"
 #include "platform/base/Trace.h"
 
 namespace model {
@@ -202,47 +204,184 @@ int ModulSectionNumber(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// The section the line starting at `lineStart` belongs to, as " (section NAME)", or " (a
+// section's header)" for a header line; empty above the first header.
+CString SectionOfLine(std::string_view text, size_t lineStart) {
+    if (lineStart < text.size() && text[lineStart] == '[') return " (a section's header)";
+    std::optional<std::string_view> section;
+    for (size_t line = 0; line < lineStart; line = NextLine(text, line)) {
+        if (const auto name = HeaderAt(text, line)) section = name;
+    }
+    return section ? " (section " + CString(*section) + ")" : CString();
+}
+
+size_t LineStartOf(std::string_view text, size_t offset) {
+    const size_t lf = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
+    return lf == std::string_view::npos ? 0 : lf + 1;
+}
+
+// The first CR not followed by LF.
+size_t LoneCr(std::string_view text) {
+    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+        if (cr + 1 == text.size() || text[cr + 1] != '\n') return cr;
+    }
+    return std::string_view::npos;
+}
+
+// The byte-order marks a text editor may put in front, as the file classes read them (each
+// byte a Windows-1252 character): UTF-8, UTF-16 little and big endian.
+struct ByteOrderMark {
+    const char* bytes;
+    const char* name;
+};
+constexpr ByteOrderMark kByteOrderMarks[] = {
+    {"\xEF\xBB\xBF", "a UTF-8 byte-order mark (bytes EF BB BF)"},
+    {"\xFF\xFE", "a UTF-16 byte-order mark (bytes FF FE)"},
+    {"\xFE\xFF", "a UTF-16 byte-order mark (bytes FE FF)"},
+};
+
+}  // namespace
+
 CString NulBytePlace(std::string_view text, bool sections) {
     const size_t nul = text.find('\0');
     if (nul == std::string_view::npos) return CString();
     CString place;
     place.Format("line %d", LineAt(text, nul));
-    const size_t lineStart = text.rfind('\n', nul) == std::string_view::npos ? 0 : text.rfind('\n', nul) + 1;
-    if (sections && text[lineStart] == '[') {
-        place += " (a section's header)";
-    } else if (sections) {
-        // The section the line belongs to: the last header line above it.
-        std::optional<std::string_view> section;
-        for (size_t line = 0; line < lineStart; line = NextLine(text, line)) {
-            if (const auto name = HeaderAt(text, line)) section = name;
-        }
-        if (section) place += " (section " + CString(*section) + ")";
-    }
+    if (sections) place += SectionOfLine(text, LineStartOf(text, nul));
     return place + " holds a NUL byte";
+}
+
+CString TextFormFault(std::string_view text, bool sections) {
+    for (const ByteOrderMark& mark : kByteOrderMarks) {
+        if (text.starts_with(plat::Utf8FromCp1252(mark.bytes))) return CString("line 1 begins with ") + mark.name;
+    }
+    const size_t nul = text.find('\0');
+    const size_t cr = sections ? LoneCr(text) : std::string_view::npos;
+    if (cr == std::string_view::npos || nul < cr) return NulBytePlace(text, sections);
+    CString place;
+    place.Format("line %d", LineAt(text, cr));
+    return place + SectionOfLine(text, LineStartOf(text, cr)) + " ends with a CR byte alone, not with CR LF";
+}
+
+CString RepeatPlace(std::string_view text) {
+    std::map<std::string_view, int> headers;  // each section's name and the line of its header
+    std::map<std::string_view, int> keys;     // the keys of the current section and their lines
+    std::string_view section;
+    int lineNumber = 1;
+    CString place;
+    for (size_t line = 0; line < text.size(); line = NextLine(text, line), ++lineNumber) {
+        if (const auto name = HeaderAt(text, line)) {
+            if (const auto [first, added] = headers.emplace(*name, lineNumber); !added) {
+                place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first->second,
+                             lineNumber);
+                return place;
+            }
+            section = *name;
+            keys.clear();
+            continue;
+        }
+        if (text[line] == '[' || headers.empty()) continue;  // no key: the reads never see it
+        const std::string_view content = text.substr(line, NextLine(text, line) - line);
+        const size_t eq = content.find('=');
+        if (eq == std::string_view::npos) continue;
+        if (const auto [first, added] = keys.emplace(content.substr(0, eq), lineNumber); !added) {
+            place.Format("key \"%s\" comes twice in section %s, in line %d and line %d",
+                         CString(content.substr(0, eq)).GetString(), CString(section).GetString(), first->second,
+                         lineNumber);
+            return place;
+        }
+    }
+    return place;
+}
+
+std::vector<CString> WrittenKeys(CModul& modul) {
+    ScopedProfileFile scratch{CString()};
+    modul.SaveCommonToStationFile("K");
+    const CString text = scratch.File().GetMirexFile().GetText();
+    std::vector<CString> keys;
+    const std::string_view view = text.View();
+    for (size_t line = NextLine(view, 0); line < view.size(); line = NextLine(view, line)) {
+        const size_t eq = view.find('=', line);
+        if (eq != std::string_view::npos && eq < NextLine(view, line)) keys.emplace_back(view.substr(line, eq - line));
+    }
+    return keys;
+}
+
+CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::vector<CString>& keys) {
+    // A value no file holds tells a missing key from an empty one.
+    const char* const absent = "\n";
+    std::vector<CString> missing;
+    for (const CString& key : keys) {
+        if (file.GetFileString(section, key, absent) == absent) missing.push_back(key);
+    }
+    if (missing.empty()) return CString();
+    CString place;
+    if (missing.size() == 1) {
+        place.Format("cut short in section %s: key \"%s\" is missing", section.GetString(), missing[0].GetString());
+    } else {
+        place.Format("cut short in section %s: key \"%s\" and %d more are missing", section.GetString(),
+                     missing[0].GetString(), int(missing.size()) - 1);
+    }
+    return place;
+}
+
+CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun) {
+    const CString deviceKey = LoadFileText(ids::kKeyDevice);
+    const int code = file.GetFileInt(section, deviceKey, 0);
+    if (code == 0) return MissingKeysPlace(file, section, {deviceKey});
+    CModulList scratch;
+    POSITION pos = nullptr;
+    CModul* modul = scratch.CreateModul(code, pos, zun);
+    if (modul == nullptr) return CString();
+    modul->LoadCommonFromStationFile(section, 0);
+    return MissingKeysPlace(file, section, WrittenKeys(*modul));
+}
+
+CString LastSectionCutPlace(CProfileFile& file, int count) {
+    const CString text = file.GetMirexFile().GetText();
+    const std::string_view view = text.View();
+    std::optional<std::string_view> last;
+    for (size_t line = 0; line < view.size(); line = NextLine(view, line)) {
+        if (const auto name = HeaderAt(view, line)) last = name;
+    }
+    if (!last) return CString();
+    const CString info = LoadFileText(ids::kSectionInformation);
+    const CString section(*last);
+    std::vector<CString> infoKeys;
+    for (const UINT id : {ids::kKeyNumberOfModules, ids::kKeyAppModes, ids::kKeyZunRemote, ids::kKeyRedundancy,
+                          ids::kKeyZunPowerSupply, ids::kKeyFileVersion, ids::kKeyFirmwareVersion,
+                          ids::kKeyPicVersion}) {
+        infoKeys.push_back(LoadFileText(id));
+    }
+    const CString infoMissing = MissingKeysPlace(file, info, infoKeys);
+    if (section == info) return infoMissing;
+    // A file whose station section lacks keys the program writes there was not written whole by
+    // it (an older or hand-made file): its last section takes defaults as the others do.
+    if (!infoMissing.IsEmpty()) return CString();
+    const int number = ModulSectionNumber(*last);
+    if (number < 1 || number > count) return CString();
+    const BOOL zun = file.GetFileInt(info, LoadFileText(ids::kKeyZunRemote), 0) != 0 ||
+                     file.GetFileInt(info, LoadFileText(ids::kKeyFieldBus), 0) != 0;
+    return ModulSectionCutPlace(file, section, zun);
 }
 
 CString StationFileFault(CProfileFile& file, int count) {
     const CString text = file.GetMirexFile().GetText();
-    if (CString nul = NulBytePlace(text.View(), true); !nul.IsEmpty()) return nul;
+    if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
     if (CString cut = StationFileCutPlace(file, count); !cut.IsEmpty()) return cut;
-    std::map<std::string_view, int> headers;  // each section's name and the line of its header
-    int lineNumber = 1;
-    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line), ++lineNumber) {
+    if (CString twice = RepeatPlace(text.View()); !twice.IsEmpty()) return twice;
+    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
         const auto name = HeaderAt(text.View(), line);
-        if (!name) continue;
-        CString place;
-        if (const auto [first, added] = headers.emplace(*name, lineNumber); !added) {
-            place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first->second,
-                         lineNumber);
-            return place;
-        }
-        if (ModulSectionNumber(*name) > count) {
+        if (name && ModulSectionNumber(*name) > count) {
+            CString place;
             place.Format("section %s, beyond the %d modules of \"%s\"", CString(*name).GetString(), count,
                          LoadFileText(ids::kKeyNumberOfModules).GetString());
             return place;
         }
     }
-    return CString();
+    return LastSectionCutPlace(file, count);
 }
 
 // ---- the station text file ----------------------------------------------------------------------
@@ -283,9 +422,10 @@ HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path,
             MessageBox(parent, message, LoadFileText(ids::kCaptionError), MB_OK | MB_ICONERROR);
             return E_FAIL;
         }
-        if (const CString nul = NulBytePlace(buffer.View(), false); !nul.IsEmpty()) {
-            // A field would end at the NUL byte.
-            ShowErrorInFile(parent, path, nul);
+        if (const CString form = TextFormFault(buffer.View(), false); !form.IsEmpty()) {
+            // A field would end at a NUL byte; a byte-order mark stands where the separator
+            // belongs.
+            ShowErrorInFile(parent, path, form);
             return E_FAIL;
         }
         if (buffer[0] != separator) {
@@ -303,10 +443,9 @@ HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path,
         if (!station.ImportFromTextFile(parent, &file, buffer, setting, &storeResult)) return E_FAIL;
         return storeResult;
     } catch (const FileException& e) {
+        // The message gives the system's reason (Permission denied, No such file or directory).
         TraceMessage(5, nullptr, 0, "ImportStationText: %s\r\n", e.what());
-        CString message;
-        message.Format(LoadFileText(ids::kFileNotOpened).GetString(), path.GetString());
-        MessageBox(parent, message, LoadFileText(ids::kCaptionError), MB_OK | MB_ICONERROR);
+        CMirexFile::ShowFileError(path, e.GetError());
         return E_FAIL;
     }
 }

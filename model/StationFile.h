@@ -19,6 +19,7 @@
 
 #include <map>
 #include <string_view>
+#include <vector>
 
 #include "model/ProfileFile.h"
 #include "platform/base/CString.h"
@@ -143,20 +144,56 @@ CString StationFilePlace(int section, int slot = -1);
 // in section MODUL3: sections MODUL4 to MODUL5 are missing"). Empty when the file is whole
 // (a section missing before others, or one without "Device", is no cut: it holds no module).
 CString StationFileCutPlace(CProfileFile& file, int count);
+// Where the loaded station file was cut at a line end inside its last section: the keys the
+// program always writes that this section lacks (for "INFORMATION" its keys, for a module
+// section those its module writes, "Device" first: ModulSectionCutPlace). Empty when the last
+// section is whole. Sections before it may lack keys (older files): theirs take defaults, and so
+// do the last section's of a file whose "INFORMATION" lacks keys the program writes there (one
+// not written whole by the program: an older or hand-made file).
+CString LastSectionCutPlace(CProfileFile& file, int count);
 // What makes the loaded station file of `count` modules unfit to load whole, as the place for
 // the message; empty when it is fit:
 //   - cut short (StationFileCutPlace);
-//   - a NUL byte anywhere ("line 12 (section MODUL3) holds a NUL byte"): a value would end
-//     there and a header holding one names no section, so data would go without a word;
+//   - a byte-order mark, a NUL byte or a CR alone (TextFormFault), e.g. "line 12 (section
+//     MODUL3) holds a NUL byte": a value would end there and a header holding one names no
+//     section, so data would go without a word;
 //   - a section name that comes twice ("section MODUL3 comes twice, in line 9 and line 30"):
 //     the second copy would never be read;
+//   - a key twice in a section (RepeatPlace);
 //   - a module section behind the count ("section MODUL5, beyond the 4 modules of \"Number of
-//     Modules\""): its module would never be read.
+//     Modules\""): its module would never be read;
+//   - the last section cut at a line end (LastSectionCutPlace).
 CString StationFileFault(CProfileFile& file, int count);
 // The first NUL byte of an INI-style or text file's text, as the place for the messages: "line
 // 12 holds a NUL byte", with " (section MODUL3)" behind the line when `sections` is set and a
 // section header stands above it. Empty without a NUL byte.
 CString NulBytePlace(std::string_view text, bool sections);
+// What in the text of a file read (as the file classes hold it) keeps it from being read whole,
+// as the place for the messages; empty when nothing does:
+//   - a byte-order mark at its start ("line 1 begins with a UTF-8 byte-order mark (bytes EF BB
+//     BF)"): the first header or field would not be found;
+//   - a NUL byte (NulBytePlace): a value or a field would end there;
+//   - with `sections` (the INI-style files), a CR alone as a line end ("line 4 (section MODUL2)
+//     ends with a CR byte alone, not with CR LF"): the lines behind it would run into one.
+// The first of them in the text is named.
+CString TextFormFault(std::string_view text, bool sections);
+// A section or a key of a section that comes twice in an INI-style text, as the place for the
+// messages ("section MODUL3 comes twice, in line 9 and line 30", "key \"TagNo\" comes twice in
+// section MODUL3, in line 12 and line 14"): only the first would be read. Empty when none does.
+CString RepeatPlace(std::string_view text);
+// The keys a module writes into its section of a station or module file, in their order (its
+// own writer, run into a scratch text: the keys may depend on what it holds).
+std::vector<CString> WrittenKeys(CModul& modul);
+// The keys of `keys` that the loaded file's section lacks, as the place for the messages: "cut
+// short in section MODUL5: key \"Active\" is missing" or "... key \"Active\" and 7 more are
+// missing" (the section is the file's last: a file cut at a line end inside it loses them).
+// Empty when none is missing.
+CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::vector<CString>& keys);
+// The module section `section` of the loaded station or module file (the last one of the file)
+// lacks keys its module writes (MissingKeysPlace): the module is built from the section's
+// "Device" (with the Zun flag) and reads the section first. A section without "Device" lacks that
+// key; one whose type code builds no module is left to the load. Empty when all are there.
+CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun);
 
 // Writes the station text file: the header line and every module's record (layout 0, or 2 with
 // the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException) and

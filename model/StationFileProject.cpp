@@ -5,6 +5,9 @@
 #include "model/StationFile.h"
 #include "platform/base/Trace.h"
 
+#include <string>
+#include <string_view>
+
 namespace {
 
 namespace ids = model::ids;
@@ -15,6 +18,28 @@ CString StationKey(int index) {
     number.Format("%d", index);
     AfxFormatString1(key, ids::kKeyStation, number);
     return key;
+}
+
+// The first station number behind `count` that a "Station<n>" key of the text names (the
+// project has one section), or -1.
+int StationKeyBeyond(std::string_view text, int count) {
+    const CString prefix = StationKey(0).Left(StationKey(0).GetLength() - 1);
+    for (size_t line = 0; line < text.size();) {
+        const size_t lf = text.find('\n', line);
+        const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
+        const std::string_view content = text.substr(line, next - line);
+        line = next;
+        const size_t eq = content.find('=');
+        if (eq == std::string_view::npos || !content.starts_with(prefix.View())) continue;
+        const std::string_view digits = content.substr(size_t(prefix.GetLength()), eq - size_t(prefix.GetLength()));
+        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
+            (digits.size() > 1 && digits[0] == '0')) {
+            continue;
+        }
+        const int number = std::stoi(std::string(digits));
+        if (number >= count) return number;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -64,24 +89,27 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     model::ScopedProfileFile scoped(path);
     CProfileFile& file = scoped.File();
     if (!file.LoadFile()) return FALSE;
-    // A file cut inside its last line may have lost digits of its count or of a station's name.
-    if (file.GetMirexFile().EndsInsideALine()) {
-        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' is cut short, refused\r\n", path.GetString());
-        if (pPlace != nullptr) *pPlace = "cut short";
-        return FALSE;
-    }
-    // A NUL byte would end the name of a station file there.
-    if (const CString nul = model::NulBytePlace(file.GetMirexFile().GetText().View(), true); !nul.IsEmpty()) {
+    // A refusal names the place for the message and the trace.
+    const auto refuse = [&](const CString& place) {
         TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s': %s, refused\r\n", path.GetString(),
-                     nul.GetString());
-        if (pPlace != nullptr) *pPlace = nul;
+                     place.GetString());
+        if (pPlace != nullptr) *pPlace = place;
         return FALSE;
-    }
+    };
+    // A byte-order mark or a CR alone would hide the section and its keys; a NUL byte would end
+    // the name of a station file there.
+    const CString text = file.GetMirexFile().GetText();
+    if (const CString form = model::TextFormFault(text.View(), true); !form.IsEmpty()) return refuse(form);
+    // A file cut inside its last line may have lost digits of its count or of a station's name.
+    if (file.GetMirexFile().EndsInsideALine()) return refuse("cut short");
+    // A second section or key would never be read.
+    if (const CString twice = model::RepeatPlace(text.View()); !twice.IsEmpty()) return refuse(twice);
     const CString info = LoadFileText(ids::kSectionInformation);
     // A project file holds its section with the station count. Without the count only a file
-    // named as a project (*.prj) with the section is an empty project; anything else (an image,
-    // a station file, garbage) is refused, so that a later save does not overwrite it. A count
-    // no project can have is refused.
+    // named as a project (*.prj) with the section is a project, cut short after its header
+    // (the count is always written); anything else (an image, a station file, garbage) is
+    // refused as no project, so that a later save does not overwrite it. A count no project can
+    // have is refused.
     const CString countKey = LoadFileText(ids::kKeyStationCount);
     const bool counted = file.GetFileString(info, countKey, "\n") != "\n";
     const CString extension = path.Mid(path.ReverseFind('.') + 1);
@@ -89,12 +117,36 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
         TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' is no project file, refused\r\n", path.GetString());
         return FALSE;
     }
+    if (!counted) return refuse("cut short: key \"" + countKey + "\" is missing");
     const CString countText = file.GetFileString(info, countKey, "0");
     int count = 0;
     if (!model::ParseFieldInt(countText, count) || count < 0 || count > model::kMaxProjectStations) {
         TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' has a station count of '%s', refused\r\n",
                      path.GetString(), model::CutForMessage(countText).GetString());
         return FALSE;
+    }
+    // Every station the count names has its key, and no key names a station behind the count:
+    // a station would be lost without a word. Missing keys at the end are a cut at a line end.
+    int missing = -1;
+    int lastPresent = -1;
+    for (int i = 0; i < count; ++i) {
+        if (file.GetFileString(info, StationKey(i), "\n") == "\n") {
+            if (missing < 0) missing = i;
+        } else {
+            lastPresent = i;
+        }
+    }
+    if (missing >= 0 && missing > lastPresent) {
+        return refuse(missing + 1 == count ? "cut short: key \"" + StationKey(missing) + "\" is missing"
+                                           : "cut short: keys \"" + StationKey(missing) + "\" to \"" +
+                                                 StationKey(count - 1) + "\" are missing");
+    }
+    if (missing >= 0) return refuse("key \"" + StationKey(missing) + "\" is missing");
+    if (const int beyond = StationKeyBeyond(text.View(), count); beyond >= 0) {
+        CString place;
+        place.Format("key \"%s\", beyond the %d stations of \"%s\"", StationKey(beyond).GetString(), count,
+                     countKey.GetString());
+        return refuse(place);
     }
     // The station files lie beside the project file as the file object found it.
     const CString folder = model::PathFolder(file.GetFileName());

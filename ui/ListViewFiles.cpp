@@ -46,7 +46,6 @@ constexpr UINT IDS_NOT_LOADED = 62614;
 constexpr UINT IDS_STATION_NAME_REFUSED = 64900;
 constexpr UINT IDS_STORE_DELETE_FAILED = 64902;
 constexpr UINT IDS_TEXT_FIELD_REFUSED = 64903;
-constexpr UINT IDS_FILE_NOT_WRITTEN = 64904;
 constexpr UINT IDS_TEXT_NOT_EXPORTABLE = 64923;
 constexpr UINT IDS_CAPTION_ATTENTION = 62193;
 constexpr UINT IDS_CAPTION_ERROR = 62190;
@@ -64,10 +63,7 @@ int Message(HWND owner, UINT textId, UINT type, UINT captionId, std::initializer
     return MessageBox(owner, text, Text(captionId), type | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
-void ShowWriteFailure(const model::FileException& e) {
-    Message(nullptr, IDS_FILE_NOT_WRITTEN, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
-            {e.GetFileName(), CString(plat::FileErrorText(e.GetError()).c_str())});
-}
+void ShowWriteFailure(const model::FileException& e) { CMirexFile::ShowWriteError(e.GetFileName(), e.GetError()); }
 
 CString Number(int value) {
     CString text;
@@ -397,7 +393,7 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
     {
         model::ScopedProfileFile probe(path);
         if (!probe.File().LoadFile()) {
-            ShowNotOpened(path);
+            CMirexFile::ShowOpenFailure(path);
             return refuse();
         }
     }
@@ -411,7 +407,8 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
     for (int i = 0; i < refused.GetSize(); ++i) {
         Message(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
     }
-    // The station files that cannot be opened are named in one message, not one each.
+    // The station files that cannot be opened are named in one message, not one each, each
+    // with the system's reason.
     CStringArray missing;
     for (int i = 0; i < files.GetSize(); ++i) {
         model::ScopedProfileFile probe(files[i]);
@@ -419,10 +416,12 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
         missing.Add(probe.File().GetFileName());
         files.RemoveAt(i--);
     }
-    if (missing.GetSize() == 1) ShowNotOpened(missing[0]);
+    if (missing.GetSize() == 1) CMirexFile::ShowOpenFailure(missing[0]);
     if (missing.GetSize() > 1) {
         CString list;
-        for (int i = 0; i < missing.GetSize(); ++i) list += "\n" + missing[i];
+        for (int i = 0; i < missing.GetSize(); ++i) {
+            list += "\n" + missing[i] + " (" + CMirexFile::OpenFailureText(missing[i]) + ")";
+        }
         ShowNotOpened(list + "\n");
     }
     for (int i = 0; i < files.GetSize(); ++i) LoadStationIntoProject(files[i]);

@@ -214,7 +214,7 @@ TEST_F(SwitchAmpDataDlgTest, ASaveIntoAMissingFolderIsShownAndTheModuleKeepsWhat
     });
     const auto boxes = Boxes(ui);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_NE(boxes[0].find("amp.m11 could not be opened"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find("amp.m11 could not be written"), std::string::npos) << boxes[0];
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(amp2->GetTagNo(), "TAKEN");
 }

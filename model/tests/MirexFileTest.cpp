@@ -287,9 +287,7 @@ TEST_F(MirexFileTest, FailedSaveIsReportedAndKeepsTheText) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(f.Flush());
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_EQ(boxes.Last().text, CString("The file ") + bad.c_str() +
-                                     " could not be opened because of the following error:\n" +
-                                     std::strerror(ENOTDIR));
+    EXPECT_EQ(boxes.Last().text, CString("The file ") + bad.c_str() + " could not be written: " + std::strerror(ENOTDIR));
     EXPECT_EQ(boxes.Last().type & MB_ICONMASK, MB_ICONERROR);
     EXPECT_TRUE(f.IsModified());
     EXPECT_EQ(f.GetText(), "[A]\r\nK=1\r\n");

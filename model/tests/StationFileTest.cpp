@@ -2,6 +2,8 @@
 // project file.
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -20,6 +22,10 @@ namespace {
 using namespace std::string_literals;
 
 const char* const kErrorInFile = "Error detected in the file.\nLoading will be interrupted !";
+// A whole module file of a stand-in 1101: every key its module writes.
+const char* const kWholeM11 =
+    "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\nSlot=1\r\nActive=1\r\nTagNo=TI-101\r\nRemark=\r\n"
+    "Runswap Status Delete=0\r\nRunswap Status Insert=0\r\nMap Offset Out=0\r\nMap Offset In=0\r\nFamily Value=0\r\n";
 
 // The lines of a CR LF file as configparser reports them (keys and values without outer blanks).
 std::string ConfigParserView(const std::string& bytes) {
@@ -185,40 +191,65 @@ TEST_P(StationFileRefusalTest, LeavesTheStationUnchanged) {
 }
 
 #define QZ_INFO(count) "[INFORMATION]\r\nNumber of Modules=" count "\r\n"
+// The station section with every key the program writes there (a file written whole by it).
+#define QZ_WHOLE_INFO(count)                                                                             \
+    QZ_INFO(count) "App.-Modes=768\r\nZun Remote I/O=0\r\nRedundancy=0\r\nZun-PowerSupply=0\r\nFile version=S6.8\r\n" \
+                   "Firmware version=\r\nPIC version=\r\n"
 #define QZ_UNIT(n) "[MODUL" #n "]\r\nDevice=8105\r\nSlot=0\r\nBackplane Type=2\r\n"
 #define QZ_MODUL(n, code, slot) "[MODUL" #n "]\r\nDevice=" #code "\r\nSlot=" #slot "\r\n"
+// A file's last section holds every key its module writes (with fewer it is cut short).
+#define QZ_LAST(n, code, slot)                                                                        \
+    QZ_MODUL(n, code, slot)                                                                           \
+    "Active=1\r\nTagNo=\r\nRemark=\r\nRunswap Status Delete=0\r\nRunswap Status Insert=0\r\nMap Offset " \
+    "Out=0\r\nMap Offset In=0\r\nFamily Value=0\r\n"
+#define QZ_LAST_UNIT(n)                                                                               \
+    QZ_UNIT(n)                                                                                        \
+    "Is redundant=0\r\nZun-Power-Supply=2\r\nPowerCode=63\r\nT-Class=0\r\nAlarm=0\r\nTagNo=\r\n"        \
+    "Project Name= \r\nMap Offset Out=65\r\nMap Offset In=65\r\nCable=\r\nDevice Description=Qel Comm. " \
+    "Module PROFIBUS\r\nStatus FBC1 =1\r\nStatus FBC2=1\r\nPC-Bus Address=7\r\nFBC1-Bus Address=126\r\n"  \
+    "FBC2-Bus Address=126\r\nBus Time Out=2000\r\nBus Time Red=1000\r\nPB Add. Bus Check=0\r\nPC-Baud=4\r\n" \
+    "FBC1-Baud=4\r\nFBC2-Baud=4\r\nPC-Parity=0\r\nFBC1-Parity=0\r\nFBC2-Parity=0\r\nFBC1-IP-Adr=0.0.0.0\r\n" \
+    "Bus=2\r\nPB Mode=0\r\nMin FW revision=0\r\nFW spec functions=0\r\nPB-DP Mode=224\r\nDP-Diag=0\r\n"   \
+    "PB Diagnosis Modul Offset=0\r\nPB Additional Modul Diagnosis=0\r\nPB-DP ID=1710\r\n"                 \
+    "PB-DP I/O scaling fact=32768\r\nPB-DP I/O offset=0\r\nPB-DP Output scaling fact=32768\r\n"           \
+    "PB-DP Output offset=0\r\nSPS Input Offset Integer=0\r\nSPS Input Length Integer=0\r\n"              \
+    "SPS Output Offset Integer=0\r\nSPS Output Length Integer=0\r\nDP-Indication Count=2\r\n"            \
+    "DP-Indication Size=100\r\nDP-MaxSAP=63\r\nDP-MinTSDR  9.6k=55\r\nDP-MinTSDR  19.2k=55\r\n"          \
+    "DP-MinTSDR  93.75k=55\r\nDP-MinTSDR  187.5k=55\r\nDP-MinTSDR  500k=55\r\nDP-MinTSDR  1.5M=55\r\n"     \
+    "DP-MinTSDR  3M=55\r\nDP-MinTSDR  6M=55\r\nDP-MinTSDR  12M=55\r\nDP-MinTSDR  IEC=55\r\n"              \
+    "Runswap Timeout Output=10\r\nRunswap Timeout Param=20\r\nScreen=6\r\n"
 
 INSTANTIATE_TEST_SUITE_P(
     BadFiles, StationFileRefusalTest,
-    ::testing::Values(BadFile{"NoCount", "[INFORMATION]\r\nApp.-Modes=0\r\n" QZ_UNIT(1)},
-                      BadFile{"ZeroCount", QZ_INFO("0") QZ_UNIT(1)},
-                      BadFile{"NegativeCount", QZ_INFO("-1") QZ_UNIT(1)},
-                      BadFile{"TooManyModules", QZ_INFO("51") QZ_UNIT(1)},
-                      BadFile{"NotANumber", QZ_INFO("many") QZ_UNIT(1)},
+    ::testing::Values(BadFile{"NoCount", "[INFORMATION]\r\nApp.-Modes=0\r\n" QZ_UNIT(1), "key \"Number of Modules\" is missing"},
+                      BadFile{"ZeroCount", QZ_INFO("0") QZ_UNIT(1), "key \"Number of Modules\" holds \"0\", no module count from 1 to 50"},
+                      BadFile{"NegativeCount", QZ_INFO("-1") QZ_UNIT(1), "key \"Number of Modules\" holds \"-1\", no module count from 1 to 50"},
+                      BadFile{"TooManyModules", QZ_INFO("51") QZ_UNIT(1), "key \"Number of Modules\" holds \"51\", no module count from 1 to 50"},
+                      BadFile{"NotANumber", QZ_INFO("many") QZ_UNIT(1), "key \"Number of Modules\" holds \"many\", no module count from 1 to 50"},
                       BadFile{"UnknownCodeInTheMiddle",
-                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 9999, 1) QZ_MODUL(3, 1101, 2), "section MODUL2"},
-                      BadFile{"FirstIsNoCommUnit", QZ_INFO("2") QZ_MODUL(1, 1101, 1) QZ_UNIT(2), "section MODUL1"},
-                      BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_MODUL(2, 1101, 1),
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 9999, 1) QZ_LAST(3, 1101, 2), "section MODUL2"},
+                      BadFile{"FirstIsNoCommUnit", QZ_INFO("2") QZ_UNIT(2) QZ_LAST(1, 1101, 1), "section MODUL1"},
+                      BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_LAST(2, 1101, 1),
                               "section MODUL2"},
-                      BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_UNIT(3), "section MODUL3"},
-                      BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_UNIT(3),
+                      BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_LAST_UNIT(3), "section MODUL3"},
+                      BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_LAST_UNIT(3),
                               "section MODUL3"},
-                      BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 0), "section MODUL2"},
-                      BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 49), "section MODUL2"},
-                      BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, -2), "section MODUL2"},
-                      BadFile{"SlotNinetyNine", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 99), "section MODUL2"},
+                      BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 0), "section MODUL2"},
+                      BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 49), "section MODUL2"},
+                      BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, -2), "section MODUL2"},
+                      BadFile{"SlotNinetyNine", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 99), "section MODUL2"},
                       // Two modules in one slot: the later section is named with the slot.
                       BadFile{"TwoModulesInOneSlot",
-                              QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(2, 1101, 3) QZ_MODUL(3, 1102, 4) QZ_MODUL(4, 1103, 3),
+                              QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(2, 1101, 3) QZ_MODUL(3, 1102, 4) QZ_LAST(4, 1103, 3),
                               "slot 3 (section MODUL4)"},
                       BadFile{"TwoSlotModulOverlapsTheNext",
-                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 4) QZ_MODUL(3, 1101, 5),
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 4) QZ_LAST(3, 1101, 5),
                               "slot 5 (section MODUL3)"},
                       BadFile{"TwoSlotModulOverlapsTheOneBefore",
-                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 5) QZ_MODUL(3, 3101, 4),
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 5) QZ_LAST(3, 3101, 4),
                               "slot 5 (section MODUL3)"},
                       BadFile{"TwoSlotModulsOverlap",
-                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 6) QZ_MODUL(3, 3101, 5),
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 6) QZ_LAST(3, 3101, 5),
                               "slot 6 (section MODUL3)"},
                       // A file cut short names where it ends and what is missing behind.
                       BadFile{"CutAtTheEndOfASection", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1),
@@ -246,7 +277,26 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"TheInformationTwice", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_INFO("1"),
                               "section INFORMATION comes twice, in line 1 and line 10"},
                       BadFile{"AModulSectionBehindTheCount", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_MODUL(3, 1102, 2),
-                              "section MODUL3, beyond the 2 modules of \"Number of Modules\""}),
+                              "section MODUL3, beyond the 2 modules of \"Number of Modules\""},
+                      // Cut at a line end: the last section lacks keys its module writes.
+                      BadFile{"CutAtALineEndOfTheLastSection", QZ_WHOLE_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) "Active=1\r\n",
+                              "cut short in section MODUL2: key \"TagNo\" and 6 more are missing"},
+                      BadFile{"CutRightAfterTheLastHeader", QZ_WHOLE_INFO("2") QZ_UNIT(1) "[MODUL2]\r\n",
+                              "cut short in section MODUL2: key \"Device\" is missing"},
+                      BadFile{"CutRightAfterTheInformationHeader", "[INFORMATION]\r\n",
+                              "cut short in section INFORMATION: key \"Number of Modules\" and 7 more are missing"},
+                      // What hides sections or keys, or takes the first of two.
+                      BadFile{"CrLineEnds", "[INFORMATION]\rNumber of Modules=2\r[MODUL1]\rDevice=8105\r",
+                              "line 1 (a section's header) ends with a CR byte alone, not with CR LF"},
+                      BadFile{"ACrAloneAmongCrLf", QZ_INFO("2") QZ_UNIT(1) "[MODUL2]\r\nDevice=1101\rSlot=1\r\n",
+                              "line 8 (section MODUL2) ends with a CR byte alone, not with CR LF"},
+                      BadFile{"AByteOrderMark", "\xEF\xBB\xBF" QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 1),
+                              "line 1 begins with a UTF-8 byte-order mark (bytes EF BB BF)"},
+                      BadFile{"AKeyTwice", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) "Slot=2\r\n",
+                              "key \"Slot\" comes twice in section MODUL2, in line 9 and line 10"},
+                      BadFile{"NulFirst", "\0"s QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 1), "line 1 holds a NUL byte"},
+                      BadFile{"NulLast", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 1) "\0"s,
+                              "line 18 (section MODUL2) holds a NUL byte"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
 TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
@@ -257,13 +307,13 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
     model::ModulClassOps ops = model::MakeModulClassOps<CStandInModul>();
     ops.create = []() -> CModul* { return &(new CStandInModul(model::ModulClass::TransmitterA))->SetWidth(2); };
     model::RegisterModulClass(model::ModulClass::TransmitterA, ops);
-    filetest::WriteBytes(Path("wide.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 48));
+    filetest::WriteBytes(Path("wide.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 3101, 48));
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("wide.rsx").c_str(), nullptr));
     EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("wide.rsx") + ", section MODUL2"));
     EXPECT_EQ(Objects(list), before);
 
-    filetest::WriteBytes(Path("fits.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 3101, 47));
+    filetest::WriteBytes(Path("fits.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 3101, 47));
     EXPECT_TRUE(list.LoadStationFile(Path("fits.rsx").c_str(), nullptr));
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "3101/47/"}));
 }
@@ -272,10 +322,10 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
 // cut short (nor by blanks behind its last line end).
 TEST_F(StationFileTest, SectionsWithoutADeviceAreLeftOut) {
     BuildSmallStation();
-    filetest::WriteBytes(Path("gap.rsx"), QZ_INFO("3") QZ_UNIT(1) "[MODUL2]\r\nSlot=4\r\n" QZ_MODUL(3, 1102, 2));
+    filetest::WriteBytes(Path("gap.rsx"), QZ_INFO("3") QZ_UNIT(1) "[MODUL2]\r\nSlot=4\r\n" QZ_LAST(3, 1102, 2));
     ASSERT_TRUE(list.LoadStationFile(Path("gap.rsx").c_str(), nullptr));
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "1102/2/"}));
-    filetest::WriteBytes(Path("hole.rsx"), QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(3, 1102, 2) QZ_MODUL(4, 1101, 3) "  ");
+    filetest::WriteBytes(Path("hole.rsx"), QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(3, 1102, 2) QZ_LAST(4, 1101, 3) "  ");
     ASSERT_TRUE(list.LoadStationFile(Path("hole.rsx").c_str(), nullptr));
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "1102/2/", "1101/3/"}));
     EXPECT_EQ(boxes.Count(), 0u);
@@ -285,7 +335,7 @@ TEST_F(StationFileTest, TheOlderFieldBusKeyBuildsAZunStation) {
     filetest::WriteBytes(Path("zun.rsx"),
                          "[INFORMATION]\r\nNumber of Modules=2\r\nFieldBus=1\r\nRedundancy=1\r\n"
                          "Zun-PowerSupply=3\r\n[MODUL1]\r\nDevice=8101\r\nSlot=0\r\nTagNo=Z\r\nBackplane Type=1\r\n"
-                         "[MODUL2]\r\nDevice=1201\r\nSlot=1\r\n");
+                         QZ_LAST(2, 1201, 1));
     ASSERT_TRUE(list.LoadStationFile(Path("zun.rsx").c_str(), nullptr));
     CModul0* unit = list.GetCommUnit();
     ASSERT_NE(unit, nullptr);
@@ -301,8 +351,8 @@ TEST_F(StationFileTest, AFileOfALowerFirmwareIsLoadedOnlyWhenTheUserAgrees) {
     list.SetFw5Mode(TRUE);
     list.SetAppModeBit9(TRUE);
     const auto before = Objects(list);
-    filetest::WriteBytes(Path("fw4.rsx"), "[INFORMATION]\r\nNumber of Modules=1\r\nApp.-Modes=0\r\n" QZ_UNIT(1));
-    filetest::WriteBytes(Path("fw5.rsx"), "[INFORMATION]\r\nNumber of Modules=1\r\nApp.-Modes=256\r\n" QZ_UNIT(1));
+    filetest::WriteBytes(Path("fw4.rsx"), "[INFORMATION]\r\nNumber of Modules=1\r\nApp.-Modes=0\r\n" QZ_LAST_UNIT(1));
+    filetest::WriteBytes(Path("fw5.rsx"), "[INFORMATION]\r\nNumber of Modules=1\r\nApp.-Modes=256\r\n" QZ_LAST_UNIT(1));
 
     boxes.Answer(IDCANCEL);
     EXPECT_FALSE(list.LoadStationFile(Path("fw4.rsx").c_str(), nullptr));
@@ -334,8 +384,9 @@ TEST_F(StationFileTest, AFileThatCannotBeReadChangesNothing) {
     const auto before = Objects(list);
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("missing.rsx").c_str(), nullptr));
-    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing.rsx") + " could not be opened !").c_str()));
-    EXPECT_EQ(boxes.Last().caption.value_or(""), "Error");
+    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing.rsx") +
+                                          " could not be opened because of the following error:\n" + std::strerror(ENOENT))
+                                             .c_str()));
     EXPECT_EQ(Objects(list), before);
 }
 
@@ -349,7 +400,9 @@ TEST_F(StationFileTest, AFailedSaveKeepsTheOldFileAndTheFlags) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.SaveStationFile(Path("missing/station.rsx").c_str()));
     EXPECT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.Find("could not be opened because of the following error"), -1);
+    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing/station.rsx") +
+                                          " could not be written: " + std::strerror(ENOENT))
+                                             .c_str()));
     EXPECT_TRUE(list.IsUnsaved());
     EXPECT_TRUE(list.GetTail()->IsModified());
     EXPECT_TRUE(list.GetFileName().IsEmpty());
@@ -387,9 +440,7 @@ TEST_F(StationFileTest, AWriteProtectedFileInAWritableFolderIsNotReplaced) {
             boxes.Answer(IDOK);
             EXPECT_FALSE(list.SaveStationFile(target.c_str()));
         }
-        EXPECT_NE(boxes.Last().text.Find("The file " + CString(target.c_str()) +
-                                         " could not be opened because of the following error"),
-                  -1);
+        EXPECT_EQ(boxes.Last().text, "The file " + CString(target.c_str()) + " could not be written: " + std::strerror(EACCES));
         EXPECT_EQ(filetest::ReadBytes(target), "old content\r\n");
         struct stat st {};
         ASSERT_EQ(::stat(target.c_str(), &st), 0);
@@ -402,23 +453,29 @@ TEST_F(StationFileTest, AWriteProtectedFileInAWritableFolderIsNotReplaced) {
 
 // A module-data file that cannot be read is named as such, not as a file of another kind.
 TEST_F(StationFileTest, AModulFileThatCannotBeReadIsReportedAsNotOpened) {
-    filetest::WriteBytes(Path("good.m11"), "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\n");
+    filetest::WriteBytes(Path("good.m11"), kWholeM11);
     filetest::WriteBytes(Path("locked.m11"), "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\n");
     ::chmod(Path("locked.m11").c_str(), 0);
     ::chmod(Path("").c_str(), 0777);
     ASSERT_EQ(::mkfifo(Path("pipe.m11").c_str(), 0666), 0);
     std::filesystem::create_symlink("/dev/zero", Path("zero.m11"));
     std::filesystem::create_directory(Path("folder.m11"));
-    qz::testing::ScopedUnprivileged user;
-    ASSERT_TRUE(user.Ok());
+    std::optional<qz::testing::ScopedUnprivileged> user{std::in_place};
+    ASSERT_TRUE(user->Ok());
     for (const char* name : {"locked.m11", "pipe.m11", "zero.m11", "folder.m11", "missing.m11"}) {
         SCOPED_TRACE(name);
         model::ScopedProfileFile scoped(Path(name).c_str());
         boxes.Answer(IDOK);
         EXPECT_FALSE(model::CheckModulFile(scoped.File(), 1101, nullptr));
-        EXPECT_EQ(boxes.Last().text, CString(("The file " + Path(name) + " could not be opened !").c_str()));
-        EXPECT_EQ(boxes.Last().caption.value_or(""), "Error");
+        EXPECT_EQ(boxes.Last().text.Find(("The file " + Path(name) + " could not be opened because of the following "
+                                          "error:\n").c_str()),
+                  0)
+            << boxes.Last().text.Str();
     }
+    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("missing.m11") +
+                                          " could not be opened because of the following error:\n" + std::strerror(ENOENT))
+                                             .c_str()));
+    user.reset();
     model::ScopedProfileFile good(Path("good.m11").c_str());
     EXPECT_TRUE(model::CheckModulFile(good.File(), 1101, nullptr));
     boxes.Answer(IDOK);
@@ -428,7 +485,7 @@ TEST_F(StationFileTest, AModulFileThatCannotBeReadIsReportedAsNotOpened) {
 
 // A module file cut inside its last line is refused naming it: the value there lost its end.
 TEST_F(StationFileTest, AModulFileCutShortIsRefused) {
-    const std::string whole = "[Switch Amplifier, Ex, 2 Ch ]\r\nDevice=1101\r\nTagNo=TI-101\r\n";
+    const std::string whole = kWholeM11;
     filetest::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 4));
     filetest::WriteBytes(Path("whole.m11"), whole + " ");
     {
@@ -529,7 +586,7 @@ TEST_F(ProjectFileTest, SavesTheProjectAndItsStationsAndReadsThemBack) {
 TEST_F(ProjectFileTest, StationNamesAreFileNamesBesideTheProject) {
     filetest::WriteBytes(Path("p.prj"),
                          "[INFORMATION]\r\nAnzahl Stationen=6\r\nStation0=..\\evil\r\n"
-                         "Station1=../evil\r\nStation2=sub/evil\r\nStation3=..\r\n"
+                         "Station1=../evil\r\nStation2=sub/evil\r\nStation3=..\r\nStation4=\r\n"
                          "Station5=ok name\r\n");
     CStringArray files;
     CStringArray refused;
@@ -538,7 +595,7 @@ TEST_F(ProjectFileTest, StationNamesAreFileNamesBesideTheProject) {
     EXPECT_EQ(files[0], CString(Path("ok name.rsx").c_str()));
     ASSERT_EQ(refused.GetSize(), 5);
     EXPECT_EQ(refused[0], "..\\evil");
-    EXPECT_EQ(refused[4], "");  // Station4 is missing
+    EXPECT_EQ(refused[4], "");  // Station4 is empty
 
     // A name longer than a file name can be is refused, and named cut short.
     const std::string longName(1 << 20, 'n');
@@ -560,7 +617,7 @@ TEST_F(ProjectFileTest, ARelativeProjectNameIsFoundInTheProgramFolder) {
     EXPECT_EQ(files[0], CString((ProgDir() + "/RelSlave1.rsx").c_str()));
 }
 
-TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
+TEST_F(ProjectFileTest, RefusesABadOrMissingStationCount) {
     CStringArray files;
     files.Add("left over");
     for (const char* count : {"121", "-1", "99999999999", "abc", "3x", ""}) {
@@ -569,10 +626,12 @@ TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
         EXPECT_EQ(files.GetSize(), 0) << count;
     }
     EXPECT_FALSE(project.ReadProjectFile(Path("none.prj").c_str(), files));
-    // Without a count the project has no stations (whatever else the file holds).
+    // Without a count (which is always written) the project is cut short after its header.
     filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nStation0=a\r\n");
     files.Add("left over");
-    EXPECT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files));
+    CString place;
+    EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files, nullptr, &place));
+    EXPECT_EQ(place, "cut short: key \"Anzahl Stationen\" is missing");
     EXPECT_EQ(files.GetSize(), 0);
     filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files));
@@ -598,7 +657,7 @@ TEST_F(ProjectFileTest, RefusesABadStationCountAndTakesAMissingOneAsNone) {
 TEST_F(ProjectFileTest, AProjectFileCutShortIsRefused) {
     CStringArray files;
     CString place;
-    for (const char* text : {"[INFORMATION]\r\nAnzahl Stationen=1", "[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=PlantSlave1\r\nStation1=PlantSla"}) {
+    for (const char* text : {"[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=PlantSl", "[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=PlantSlave1\r\nStation1=PlantSla"}) {
         SCOPED_TRACE(text);
         filetest::WriteBytes(Path("cut.prj"), text);
         files.Add("left over");
@@ -634,7 +693,7 @@ TEST_F(ProjectFileTest, AProjectSaveLeavesAWriteProtectedStationFile) {
     boxes.Answer(IDOK);
     EXPECT_FALSE(project.SaveProject(Path("Plant.prj").c_str()));
     ASSERT_EQ(boxes.Count(), 1u);
-    EXPECT_NE(boxes.Last().text.Find(CString(locked.c_str()) + " could not be opened"), -1);
+    EXPECT_EQ(boxes.Last().text, "The file " + CString(locked.c_str()) + " could not be written: " + std::strerror(EACCES));
     EXPECT_EQ(filetest::ReadBytes(locked), "kept\r\n");
     EXPECT_TRUE(project.IsModified());
 }

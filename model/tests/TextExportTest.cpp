@@ -1,5 +1,7 @@
 // The station text export and import: the file for every separator, what Python's csv module
 // reads from it, the import's round trip, and the files the import refuses.
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -274,7 +276,9 @@ TEST_F(TextExportTest, AFileThatCannotBeReadIsReported) {
     EXPECT_EQ(model::ImportStationText(list, nullptr, "", ';', 0), S_OK);  // nothing chosen
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("none.txt").c_str(), ';', 0), E_FAIL);
-    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("none.txt") + " could not be opened !").c_str()));
+    EXPECT_EQ(boxes.Last().text, CString(("The file " + Path("none.txt") +
+                                          " could not be opened because of the following error:\n" + std::strerror(ENOENT))
+                                             .c_str()));
     EXPECT_EQ(Objects(list), before);
 }
 

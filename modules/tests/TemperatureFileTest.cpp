@@ -380,6 +380,12 @@ TEST_F(TemperatureFileTest, TheActiveKeyIsOnForAnyValueAboveZero) {
             bytes.replace(at, written.size(), c.value != nullptr ? std::string("\r\nActive Ch2=") + c.value + "\r\n" : "\r\n");
             WriteBytes(Path("active.rsx"), bytes);
             CModulList loaded;
+            if (c.value == nullptr) {
+                // The last section of a file written whole lacks a key its module writes: cut short.
+                boxes.Answer(IDOK);
+                EXPECT_FALSE(loaded.LoadStationFile(Path("active.rsx").c_str(), nullptr));
+                continue;
+            }
             ASSERT_TRUE(loaded.LoadStationFile(Path("active.rsx").c_str(), nullptr));
             CModul* back = loaded.GetModulAtSlot(1);
             ASSERT_NE(back, nullptr);

@@ -176,7 +176,7 @@ TEST_F(FileFaultsFlow, AProjectSaveLeavesAWriteProtectedStationFile) {
     Project().SetModified();
 
     ui.boxes.clear();
-    ui.AnswerBox("The file " + file + " could not be opened because of the following error", IDOK);
+    ui.AnswerBox("The file " + file + " could not be written: Permission denied", IDOK);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Plant.prj").c_str()); });
     Command(ui::ID_FILE_SAVE_PROJECT);
     EXPECT_EQ(ui.boxes.size(), 1u) << ::testing::PrintToString(ui.boxes);
@@ -220,13 +220,14 @@ TEST_F(FileFaultsFlow, AModulFileThatCannotBeReadIsReportedAsNotOpened) {
     std::filesystem::create_directories(Path("folder.m11"));
     for (const char* name : {"pipe.m11", "zero.m11", "folder.m11"}) {
         SCOPED_TRACE(name);
-        const std::string message = "The file " + Path(name) + " could not be opened !";
+        const std::string message = "The file " + Path(name) + " could not be opened because of the following error:\n";
         ui.boxes.clear();
         ui.AnswerBox(message, IDOK);
         Select(modul);
         ui.OnFile([this, name](plat::FileDialogDriver& f) { f.Answer(Path(name).c_str()); });
         Command(ui::ID_FILE_OPEN_MODUL);
-        EXPECT_EQ(ui.boxes, std::vector<std::string>{message});
+        ASSERT_EQ(ui.boxes.size(), 1u) << ::testing::PrintToString(ui.boxes);
+        EXPECT_EQ(ui.boxes[0].rfind(message, 0), 0u) << ui.boxes[0];
         EXPECT_EQ(modul->GetTagNo(), tag);
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);

@@ -44,17 +44,25 @@ protected:
         return path;
     }
     static std::string NotOpened(const std::string& path) { return "The file " + path + " could not be opened !"; }
+    // The message for one file that cannot be read, with the system's reason.
+    static std::string NotOpened(const std::string& path, const std::string& reason) {
+        return "The file " + path + " could not be opened because of the following error:\n" + reason;
+    }
+    static constexpr const char* kNoRegularFile = "not a regular file (a pipe, socket or device)";
 };
 
 TEST_F(FilesFlow, AFileOnTheCommandLineThatIsNoRegularFileIsRefused) {
-    const std::string cases[] = {Pipe("pipe.rsx"), Pipe("pipe.prj"), Huge("huge.rsx"), Huge("huge.prj"),
-                                 Link("zero.rsx", "/dev/zero")};
-    for (const std::string& file : cases) {
+    const std::pair<std::string, std::string> cases[] = {{Pipe("pipe.rsx"), kNoRegularFile},
+                                                         {Pipe("pipe.prj"), kNoRegularFile},
+                                                         {Huge("huge.rsx"), "larger than 64 MB"},
+                                                         {Huge("huge.prj"), "larger than 64 MB"},
+                                                         {Link("zero.rsx", "/dev/zero"), kNoRegularFile}};
+    for (const auto& [file, reason] : cases) {
         SCOPED_TRACE(file);
         ui.boxes.clear();
         ui.AnswerBox("The file", IDOK);
         ASSERT_TRUE(StartProgram({file}));
-        EXPECT_EQ(ui.boxes, std::vector<std::string>{NotOpened(file)});
+        EXPECT_EQ(ui.boxes, std::vector<std::string>{NotOpened(file, reason)});
         EXPECT_EQ(Project().GetCount(), 0);
         EndProgram();
     }
@@ -78,8 +86,9 @@ TEST_F(FilesFlow, AProjectNamingStationsThatAreNoRegularFilesLoadsTheOthers) {
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("plant.prj").c_str()); });
     Command(ui::ID_FILE_LOAD_PROJECT);
     // One message names every station file that could not be opened.
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{NotOpened("\n" + Path("pipe.rsx") + "\n" + Path("zero.rsx") + "\n" +
-                                                            Path("huge.rsx") + "\n")});
+    const std::string noFile = std::string(" (") + kNoRegularFile + ")";
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{NotOpened("\n" + Path("pipe.rsx") + noFile + "\n" + Path("zero.rsx") +
+                                                            noFile + "\n" + Path("huge.rsx") + " (larger than 64 MB)\n")});
     EXPECT_EQ(Project().GetCount(), 1);
     EXPECT_NE(StationAt(1), nullptr);
 }
@@ -89,7 +98,7 @@ TEST_F(FilesFlow, AProjectWithManyMissingStationsShowsOneMessage) {
     std::string list;
     for (int i = 0; i < 120; ++i) {
         project += "Station" + std::to_string(i) + "=gone" + std::to_string(i) + "\r\n";
-        list += "\n" + File("gone" + std::to_string(i) + ".rsx");
+        list += "\n" + File("gone" + std::to_string(i) + ".rsx") + " (No such file or directory)";
     }
     qz::testing::WriteBytes(Path("gone.prj"), project);
     ui.AnswerBox("The file", IDOK, true);
@@ -119,12 +128,21 @@ TEST_F(FilesFlow, AFileThatIsNoProjectIsRefusedWithItsName) {
         EndProgram();
         EXPECT_EQ(qz::testing::ReadBytes(Path(c.name)), c.bytes);
     }
-    // A project file without a count is an empty project.
+    // A project file without a count (which is always written) is cut short after its header:
+    // refused, and a save asks for a name rather than writing an empty project over it.
     qz::testing::WriteBytes(Path("new.prj"), "[INFORMATION]\r\n");
     ui.boxes.clear();
+    ui.AnswerBox("Error detected in the file", IDOK);
     ASSERT_TRUE(StartProgram({Path("new.prj")}));
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{"Error detected in the file.\nLoading will be interrupted !\n" +
+                                                 File("new.prj") + ", cut short: key \"Anzahl Stationen\" is missing"});
+    EXPECT_TRUE(Project().GetProjectName().IsEmpty());
+    qz::testing::WriteBytes(Path("zero.prj"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
+    EndProgram();
+    ui.boxes.clear();
+    ASSERT_TRUE(StartProgram({Path("zero.prj")}));
     EXPECT_TRUE(ui.boxes.empty());
-    EXPECT_EQ(Project().GetProjectName(), CString("new"));
+    EXPECT_EQ(Project().GetProjectName(), CString("zero"));
 }
 
 // A screenshot run answers the questions of the file it opens with Cancel or No and writes each

@@ -3,11 +3,22 @@
 // 99 or carries a TAG of a megabyte, an empty text. Each is named once, with the file and the
 // place in it, and the station and the views stay as they were.
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/FileBytes.h"
+#include "testing/Unprivileged.h"
 #include "ui/FileCommandIds.h"
 
 namespace flowtest {
@@ -280,6 +291,406 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
     Command(ui::ID_FILE_LOAD_ENGINEERING);
     EXPECT_EQ(Shown(), std::vector<std::string>{twiceMessage});
     EXPECT_EQ(modul->GetTagNo(), "KEPT");
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// ---- hostile copies of saved files ----------------------------------------------------------------
+
+// A copy of a saved file the program must refuse, with the place its message names.
+struct Hostile {
+    std::string name;
+    std::string text;
+    std::string place;
+};
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find("\r\n", at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 2;
+    }
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines, const std::vector<const char*>& ends) {
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) text += lines[i] + (i < ends.size() ? ends[i] : "\r\n");
+    return text;
+}
+
+// The copies every file of these INI-style forms shares: CR line ends, LF and CR mixed into CR
+// LF (the CR alone in line 2), a byte-order mark, a NUL byte first and last. `lastSection` names
+// the section of the file's last line.
+std::vector<Hostile> FormCopies(const std::string& good, const std::string& lastSection) {
+    const std::vector<std::string> lines = LinesOf(good);
+    std::string crOnly = good;
+    for (size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at)) crOnly.erase(at + 1, 1);
+    const std::string nul(1, '\0');
+    const bool secondIsHeader = lines.size() > 1 && lines[1].rfind('[', 0) == 0;
+    return {
+        {"cr", crOnly, "line 1 (a section's header) ends with a CR byte alone, not with CR LF"},
+        {"mixed", Joined(lines, {"\n", "\r", "\n"}),
+         std::string("line 2 ") + (secondIsHeader ? "(a section's header)" : "(section " + lines[0].substr(1, lines[0].size() - 2) + ")") +
+             " ends with a CR byte alone, not with CR LF"},
+        {"bom", "\xEF\xBB\xBF" + good, "line 1 begins with a UTF-8 byte-order mark (bytes EF BB BF)"},
+        {"nulfirst", nul + good, "line 1 holds a NUL byte"},
+        {"nullast", good + nul,
+         "line " + std::to_string(lines.size() + 1) + " (section " + lastSection + ") holds a NUL byte"},
+    };
+}
+
+// A copy cut at every line end of the last section, from its header on: each names the first
+// key the cut took and how many more (right after the header only "Device": without it no
+// module tells its keys). `section` is the last section's name.
+std::vector<Hostile> CutsOfTheLastSection(const std::string& good, const std::string& section) {
+    const std::string header = "[" + section + "]\r\n";
+    const size_t start = good.rfind(header);
+    EXPECT_NE(start, std::string::npos) << header;
+    std::vector<std::string> keys;
+    for (const std::string& line : LinesOf(good.substr(start + header.size()))) keys.push_back(line.substr(0, line.find('=')));
+    std::vector<Hostile> cuts;
+    size_t at = start + header.size();
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const size_t more = i == 0 ? 0 : keys.size() - i - 1;
+        cuts.push_back({"cut" + std::to_string(i), good.substr(0, at),
+                        "cut short in section " + section + ": key \"" + keys[i] + "\"" +
+                            (more == 0 ? " is missing" : " and " + std::to_string(more) + " more are missing")});
+        at = good.find("\r\n", at) + 2;
+    }
+    return cuts;
+}
+
+// "Open station file" with a copy of the saved station cut at every line end of its last
+// section and right after each header, with CR or mixed line ends, a byte-order mark, a key
+// twice, a count above and below its sections, a NUL byte first and last: each is refused
+// naming the file and the place, the station and the views stay as they were, and a save
+// afterwards ("Save station in file", Ctrl+S) writes the station whole, as before.
+TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWritesTheStationWhole) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
+    const size_t tag = good.find("\r\nTagNo=", good.find("[MODUL2]"));
+    ASSERT_NE(tag, std::string::npos);
+    const std::string tagLine = good.substr(tag, good.find("\r\n", tag + 2) - tag);
+    std::vector<Hostile> copies = CutsOfTheLastSection(good, "MODUL4");
+    for (const Hostile& form : FormCopies(good, "MODUL4")) copies.push_back(form);
+    copies.push_back({"afterinfo", good.substr(0, good.find("[INFORMATION]\r\n") + 15),
+                      "cut short in section INFORMATION: key \"Number of Modules\" and 7 more are missing"});
+    copies.push_back({"aftermodul1", good.substr(0, good.find("[MODUL1]\r\n") + 10),
+                      "cut short: sections MODUL2 to MODUL4 are missing"});
+    copies.push_back({"aftermodul3", good.substr(0, good.find("[MODUL3]\r\n") + 10),
+                      "cut short: section MODUL4 is missing"});
+    copies.push_back({"keytwice", Replaced(good, "[MODUL2]", tagLine, tagLine + tagLine),
+                      "key \"TagNo\" comes twice in section MODUL2, in line " + std::to_string(LineOf(good, tag) + 1) +
+                          " and line " + std::to_string(LineOf(good, tag) + 2)});
+    copies.push_back({"countabove", Replaced(good, "[INFORMATION]", "Number of Modules=4", "Number of Modules=5"),
+                      "cut short: section MODUL5 is missing"});
+    copies.push_back({"countbelow", Replaced(good, "[INFORMATION]", "Number of Modules=4", "Number of Modules=3"),
+                      "section MODUL4, beyond the 3 modules of \"Number of Modules\""});
+    const std::vector<std::string> seen = Seen(*station);
+    for (const Hostile& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const std::string file = Path(copy.name + ".rsx");
+        qz::testing::WriteBytes(file, copy.text);
+        const std::string message = kErrorInFile + file + ", " + copy.place;
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        Select(station->GetHead());
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        Command(ui::ID_FILE_OPEN_STATION);
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        ASSERT_EQ(StationAt(1), station);
+        EXPECT_EQ(Seen(*station), seen);
+        // The file stays as it was; a save writes what the station holds, all of it.
+        EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
+        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("after.rsx").c_str()); });
+        Command(ui::ID_FILE_SAVE_STATION);
+        EXPECT_EQ(qz::testing::ReadBytes(Path("after.rsx")), good);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// "--screenshot OUT FILE" with a station file cut at a line end inside its last section: the
+// refusal is told (the message box is cancelled for the screenshot), no station is taken from it.
+TEST_F(StationFileRefusalFlow, AScreenshotRunOfAStationFileCutAtALineEndTellsTheRefusal) {
+    ASSERT_NE(SavedStation(), nullptr);
+    const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
+    EndProgram();
+    const Hostile cut = CutsOfTheLastSection(good, "MODUL4").at(2);
+    qz::testing::WriteBytes(Path("cut.rsx"), cut.text);
+    ::testing::internal::CaptureStderr();
+    const bool started = StartProgram({"--screenshot", Path("shot.png"), Path("cut.rsx")});
+    Pump();
+    const std::string told = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    const std::string file = std::filesystem::path(Path("cut.rsx")).lexically_normal().string();
+    EXPECT_NE(told.find("StationDtm: cancelling the message box for the screenshot: " + kErrorInFile + file + ", " +
+                        cut.place + "\n"),
+              std::string::npos)
+        << ::testing::PrintToString(told);
+    for (POSITION pos = Project().GetHeadPosition(); pos != nullptr;) {
+        EXPECT_NE(Project().GetNextModulList(pos)->GetFileName(), CString("cut"));
+    }
+}
+
+// "Load project" with a copy of a project of two stations cut at every line end and right after
+// its header, with CR or mixed line ends, a byte-order mark, its section or a key twice, a count
+// above and below its stations, a station's key missing, a NUL byte first and last: each is
+// refused naming the file and the place; no station is taken and the project has no name, so a
+// save asks for one and does not write over the file.
+TEST_F(StationFileRefusalFlow, HostileCopiesOfAProjectFileAreRefusedNamingThePlace) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    CModulList* second = AddStationWithOneModul();
+    ASSERT_NE(second, nullptr);
+    second->SetServiceBusAddress(2);
+    Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Plant.prj").c_str()); });
+    Command(ui::ID_FILE_SAVE_PROJECT);
+    const std::string good = qz::testing::ReadBytes(Path("Plant.prj"));
+    const std::vector<std::string> lines = LinesOf(good);
+    ASSERT_EQ(lines.size(), 4u) << good;
+    ASSERT_EQ(lines[1], "Anzahl Stationen=2");
+    std::vector<Hostile> copies = {
+        {"cut0", lines[0] + "\r\n", "cut short: key \"Anzahl Stationen\" is missing"},
+        {"cut1", lines[0] + "\r\n" + lines[1] + "\r\n", "cut short: keys \"Station0\" to \"Station1\" are missing"},
+        {"cut2", lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n", "cut short: key \"Station1\" is missing"},
+        {"sectiontwice", good + "[INFORMATION]\r\nAnzahl Stationen=1\r\n",
+         "section INFORMATION comes twice, in line 1 and line 5"},
+        {"keytwice", good + lines[2] + "\r\n",
+         "key \"Station0\" comes twice in section INFORMATION, in line 3 and line 5"},
+        {"countabove", Replaced(good, "[", "Stationen=2", "Stationen=3"), "cut short: key \"Station2\" is missing"},
+        {"countbelow", Replaced(good, "[", "Stationen=2", "Stationen=1"),
+         "key \"Station1\", beyond the 1 stations of \"Anzahl Stationen\""},
+        {"nostation0", Replaced(good, "[", lines[2] + "\r\n", ""), "key \"Station0\" is missing"},
+    };
+    for (const Hostile& form : FormCopies(good, "INFORMATION")) copies.push_back(form);
+    for (const Hostile& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const std::string file = Path(copy.name + ".prj");
+        qz::testing::WriteBytes(file, copy.text);
+        const std::string message = kErrorInFile + file + ", " + copy.place;
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox("Your project data has changed", IDNO, true);
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        Command(ui::ID_FILE_LOAD_PROJECT);
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        EXPECT_EQ(Project().GetCount(), 0);
+        EXPECT_TRUE(Project().GetProjectName().IsEmpty());
+        EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// "Open module file" with a copy of a saved module file cut right after its header, with CR or
+// mixed line ends, a byte-order mark, its section or a key twice, a NUL byte first
+// and last: each is refused naming the file and the place; the module keeps its values.
+TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    CModul* modul = station->GetAt(station->FindIndex(1));
+    ASSERT_EQ(modul->GetTyp(), 1101);
+    modul->SetTagNo("FILE-TAG");
+    Select(modul);
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("whole.m11").c_str()); });
+    Command(ui::ID_FILE_SAVE_MODUL);
+    const std::string good = qz::testing::ReadBytes(Path("whole.m11"));
+    const std::string section = "Switch Amplifier, Ex, 2 Ch ";
+    ASSERT_EQ(good.rfind("[" + section + "]\r\nDevice=1101\r\n", 0), 0u) << good;
+    modul->SetTagNo("KEPT");
+    modul->ClearModified();
+    const size_t tag = good.find("\r\nTagNo=");
+    const std::string tagLine = good.substr(tag, good.find("\r\n", tag + 2) - tag);
+    std::vector<Hostile> copies = {CutsOfTheLastSection(good, section).front()};  // right after the header
+    for (const Hostile& form : FormCopies(good, section)) copies.push_back(form);
+    copies.push_back({"sectiontwice", good + good,
+                      "section " + section + " comes twice, in line 1 and line " +
+                          std::to_string(LinesOf(good).size() + 1)});
+    copies.push_back({"keytwice", Replaced(good, "[", tagLine, tagLine + tagLine),
+                      "key \"TagNo\" comes twice in section " + section + ", in line " +
+                          std::to_string(LineOf(good, tag) + 1) + " and line " + std::to_string(LineOf(good, tag) + 2)});
+    const std::vector<std::string> seen = Seen(*station);
+    for (const Hostile& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const std::string file = Path(copy.name + ".m11");
+        qz::testing::WriteBytes(file, copy.text);
+        const std::string message = kErrorInFile + file + ", " + copy.place;
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        Select(modul);
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        Command(ui::ID_FILE_OPEN_MODUL);
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        EXPECT_EQ(modul->GetTagNo(), "KEPT");
+        EXPECT_FALSE(modul->IsModified());
+        EXPECT_EQ(Seen(*station), seen);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// "Import station" of a copy of an exported text: with CR or mixed line ends it is read whole
+// (the station is as before); with a byte-order mark, or a NUL byte first or last, it is refused
+// naming the file and the line, and the station stays as it was.
+TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationTextAreReadWholeOrRefused) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    station->GetHead()->SetTyp(8103);  // the text commands serve PROFIBUS comm units below x05
+    Select(station->GetHead());
+    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); }, true);
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.txt").c_str()); });
+    Command(ui::ID_FILE_EXPORT_STATION);
+    const std::string good = qz::testing::ReadBytes(Path("good.txt"));
+    const std::vector<std::string> lines = LinesOf(good);
+    ASSERT_EQ(lines.size(), 5u) << good;
+    const std::vector<std::string> layout = Layout(*station);
+    std::string crOnly = good;
+    for (size_t at = crOnly.find("\r\n"); at != std::string::npos; at = crOnly.find("\r\n", at)) crOnly.erase(at + 1, 1);
+    const std::string nul(1, '\0');
+    const struct {
+        const char* name;
+        std::string text;
+        std::string place;  // empty: read whole
+    } copies[] = {
+        {"cr", crOnly, ""},
+        {"mixed", Joined(lines, {"\n", "\r", "\r\n", "\n", "\r"}), ""},
+        {"bom", "\xEF\xBB\xBF" + good, "line 1 begins with a UTF-8 byte-order mark (bytes EF BB BF)"},
+        {"nulfirst", nul + good, "line 1 holds a NUL byte"},
+        {"nulinside", Replaced(good, "\n1102\t", "\t5\t", "\t5" + nul + "\t"), "line 5 holds a NUL byte"},
+        {"nullast", good + nul, "line 6 holds a NUL byte"},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        const std::string file = Path(std::string(copy.name) + ".txt");
+        qz::testing::WriteBytes(file, copy.text);
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        Select(station->GetHead());
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        Command(ui::ID_FILE_IMPORT_STATION);
+        const std::vector<std::string> expected =
+            copy.place.empty() ? std::vector<std::string>{} : std::vector<std::string>{kErrorInFile + file + ", " + copy.place};
+        EXPECT_EQ(Shown(), expected);
+        ASSERT_EQ(StationAt(1), station);
+        EXPECT_EQ(Layout(*station), layout);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// A folder on a file system of its own that is full: a small tmpfs mounted in a mount namespace
+// of the calling thread (the one that runs the program), filled up; unmounted at the end and gone
+// with the process in any case. Not made (Made() false) where the process may not mount.
+class FullFolder {
+public:
+    // `before`: the files it holds, each with `content`, written before it is filled.
+    FullFolder(const std::string& path, const std::vector<std::string>& before, const std::string& content)
+        : m_path(path) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return;
+        std::filesystem::create_directories(path);
+        if (::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k,mode=0777") != 0) return;
+        m_mounted = true;
+        for (const std::string& name : before) qz::testing::WriteBytes(path + "/" + name, content);
+        const int fd = ::open((path + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string block(4096, 'x');
+        while (fd >= 0 && ::write(fd, block.data(), block.size()) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    ~FullFolder() {
+        if (m_mounted) ::umount2(m_path.c_str(), MNT_DETACH);
+    }
+    FullFolder(const FullFolder&) = delete;
+    FullFolder& operator=(const FullFolder&) = delete;
+    bool Made() const { return m_mounted; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+// "Save station in file", "Save project" and "Save module in file" onto a full disk: each says
+// the file could not be written, with the system's reason; the old file stays as it was and the
+// station stays unsaved.
+TEST_F(StationFileRefusalFlow, ASaveOntoAFullDiskSaysTheFileCouldNotBeWritten) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
+    const std::string old = "[INFORMATION]\r\nAnzahl Stationen=0\r\n";
+    const std::string folder = Path("full");
+    FullFolder full(folder, {"old.rsx", "old.prj", "old.m11"}, old);
+    if (!full.Made()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    station->GetHead()->SetTagNo("CHANGED");
+    station->SetUnsaved();
+    const struct {
+        UINT command;
+        const char* file;
+        const CObject* selected;
+    } saves[] = {
+        {ui::ID_FILE_SAVE_STATION, "old.rsx", station->GetHead()},
+        {ui::ID_FILE_SAVE_PROJECT, "old.prj", station->GetHead()},
+        {ui::ID_FILE_SAVE_MODUL, "old.m11", station->GetAt(station->FindIndex(1))},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.file);
+        const std::string file = folder + "/" + save.file;
+        const std::string message = "The file " + file + " could not be written: " + std::strerror(ENOSPC);
+        ui.boxes.clear();
+        ui.AnswerBox("The file ", IDOK);
+        ui.AnswerBox("Do you want to replace", IDYES, true);
+        Select(save.selected);
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        Command(save.command);
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        EXPECT_EQ(qz::testing::ReadBytes(file), old);
+        EXPECT_TRUE(station->IsUnsaved());
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// "Open station file", "Load project", "Open module file" and "Import station" of a file the user
+// may not read: the message gives the system's reason; nothing is taken from it.
+TEST_F(StationFileRefusalFlow, AFileTheUserMayNotReadIsNamedWithTheSystemsReason) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    station->GetHead()->SetTyp(8103);  // the text commands serve PROFIBUS comm units below x05
+    CModul* modul = station->GetAt(station->FindIndex(1));
+    const std::vector<std::string> layout = Layout(*station);
+    const CString tag = modul->GetTagNo();
+    const struct {
+        UINT command;
+        const char* file;
+        const CObject* selected;
+    } opens[] = {
+        {ui::ID_FILE_OPEN_STATION, "locked.rsx", station->GetHead()},
+        {ui::ID_FILE_OPEN_MODUL, "locked.m11", modul},
+        {ui::ID_FILE_IMPORT_STATION, "locked.txt", station->GetHead()},
+        {ui::ID_FILE_LOAD_PROJECT, "locked.prj", nullptr},
+    };
+    ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); }, true);
+    ui.AnswerBox("Your project data has changed", IDNO, true);
+    for (const auto& open : opens) {
+        SCOPED_TRACE(open.file);
+        const std::string file = Path(open.file);
+        qz::testing::WriteBytes(file, qz::testing::ReadBytes(Path("good.rsx")));
+        ::chmod(file.c_str(), 0);
+        const std::string message =
+            "The file " + file + " could not be opened because of the following error:\n" + std::strerror(EACCES);
+        ui.boxes.clear();
+        ui.AnswerBox("The file ", IDOK);
+        if (open.selected != nullptr) Select(open.selected);
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        {
+            qz::testing::ScopedUnprivileged user;
+            ASSERT_TRUE(user.Ok());
+            Command(open.command);
+        }
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        if (open.command != ui::ID_FILE_LOAD_PROJECT) {
+            EXPECT_EQ(Layout(*station), layout);
+            EXPECT_EQ(modul->GetTagNo(), tag);
+        }
+    }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

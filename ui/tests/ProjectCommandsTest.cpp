@@ -65,8 +65,8 @@ TEST_F(ProjectCommandsTest, NoStationsOrTooManyLeaveTheProjectEmpty) {
 
     AddStation(1, "BEFORE");
     qz::testing::WriteBytes(Path("uncounted.prj"), "[INFORMATION]\r\nStation0=good\r\n");
-    LoadProjectFile(Path("uncounted.prj"));
-    EXPECT_EQ(Project().GetCount(), 0) << "without a station count the project is empty, no message";
+    LoadProjectFile(Path("uncounted.prj"), {{"cut short: key \"Anzahl Stationen\" is missing", IDOK}});
+    EXPECT_EQ(Project().GetCount(), 0) << "without a station count the project is cut short, refused";
 
     AddStation(1, "BEFORE");
     qz::testing::WriteBytes(Path("many.prj"), "[INFORMATION]\r\nAnzahl Stationen=121\r\n");
@@ -121,7 +121,7 @@ TEST_F(ProjectCommandsTest, AFailedSaveStopsAtTheFirstStationAndKeepsEveryFlag) 
     }
     for (const std::string& folder : folders) {
         ui.AnswerFileDialog((folder + "/Plant.prj").c_str());
-        ExpectBox("could not be opened", IDOK);
+        ExpectBox("could not be written", IDOK);
         Command(ui::ID_FILE_SAVE_PROJECT);
         EXPECT_FALSE(std::filesystem::exists(folder + "/PlantSlave5.rsx")) << folder;
         EXPECT_TRUE(Project().IsModified()) << folder;

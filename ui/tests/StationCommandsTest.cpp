@@ -290,7 +290,7 @@ TEST_F(FileCommandsTest, SavingWritesTheFileAndAFailedWriteKeepsTheFlags) {
     // The target is a folder: the rename into place fails.
     std::filesystem::create_directories(Path("taken.rsx"));
     ui.AnswerFileDialog(Path("taken.rsx").c_str());
-    ExpectBox("could not be opened", IDOK);
+    ExpectBox("could not be written", IDOK);
     EXPECT_FALSE(list->SaveStation(station, FALSE));
     EXPECT_TRUE(station->IsModified());
 
