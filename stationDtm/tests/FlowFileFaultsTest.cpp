@@ -2,6 +2,8 @@
 // records for one slot; a save over a write-protected file; a project whose count is no number or
 // that names a station file with an endless name; a module file that is no file to read.
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,7 +178,7 @@ TEST_F(FileFaultsFlow, AProjectSaveLeavesAWriteProtectedStationFile) {
     Project().SetModified();
 
     ui.boxes.clear();
-    ui.AnswerBox("The file " + file + " could not be written: Permission denied", IDOK);
+    ui.AnswerBox("The file " + file + " could not be written: " + std::strerror(EACCES), IDOK);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Plant.prj").c_str()); });
     Command(ui::ID_FILE_SAVE_PROJECT);
     EXPECT_EQ(ui.boxes.size(), 1u) << ::testing::PrintToString(ui.boxes);

@@ -3,6 +3,8 @@
 // goes on, without waiting for a writer or filling the memory. The recent-file entries of the
 // "&File" menu, each as the command it stands for.
 
+#include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +100,7 @@ TEST_F(FilesFlow, AProjectWithManyMissingStationsShowsOneMessage) {
     std::string list;
     for (int i = 0; i < 120; ++i) {
         project += "Station" + std::to_string(i) + "=gone" + std::to_string(i) + "\r\n";
-        list += "\n" + File("gone" + std::to_string(i) + ".rsx") + " (No such file or directory)";
+        list += "\n" + File("gone" + std::to_string(i) + ".rsx") + " (" + std::strerror(ENOENT) + ")";
     }
     qz::testing::WriteBytes(Path("gone.prj"), project);
     ui.AnswerBox("The file", IDOK, true);
