@@ -161,21 +161,92 @@ function(qz_test_main)
     ${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp)
   target_include_directories(qz_test_main PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(qz_test_main PRIVATE ${QZ_WARNINGS})
+  # The headers every test source parses (GoogleTest, the standard library, the Qt classes the
+  # test support uses), precompiled once here and reused by every test program (qz_test). Only
+  # system headers are named, and by their <> names, so the precompiled header is the same in
+  # every checkout and the compiler cache serves it to a fresh clone. A header that cannot be
+  # used fails the build (-Winvalid-pch with -Werror) instead of being parsed again unnoticed.
+  if(QZ_TEST_PCH)
+    target_link_libraries(qz_test_main PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
+    target_precompile_headers(qz_test_main PRIVATE
+      <algorithm> <array> <atomic> <cerrno> <chrono> <cmath> <condition_variable> <cstdint>
+      <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <iomanip>
+      <iostream> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string>
+      <string_view> <thread> <tuple> <unordered_map> <utility> <variant> <vector>
+      <gtest/gtest.h> <gmock/gmock.h>
+      <QApplication> <QCoreApplication> <QString> <QtGlobal> <QWidget> <QImage> <QPainter>
+      <QKeyEvent> <QMouseEvent> <QTimer> <QPointer>)
+    # Qt's keywords (slots, signals, emit) stay macros of Qt's headers only: with the header in
+    # every test source they would otherwise rename the tests' own variables.
+    target_compile_definitions(qz_test_main PRIVATE QT_NO_KEYWORDS)
+    target_compile_options(qz_test_main PRIVATE -Winvalid-pch)
+  endif()
   set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp PROPERTIES
     COMPILE_DEFINITIONS "QZ_BUILT_FROM=\"${CMAKE_SOURCE_DIR}\";QZ_BUILT_INTO=\"${CMAKE_BINARY_DIR}\"")
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TestsAlone.cmake)
+
+# qz_test_batches(name sources_var)
+# Compiles the test sources of one program in batches of QZ_TEST_BATCH: one compiler run reads
+# the headers and makes the templates they share once for the whole batch, which costs a
+# fraction of compiling each source alone. Each batch is a generated source that includes its
+# sources by their path from the checkout's root, so it is the same in every checkout and the
+# compiler cache serves it to a fresh clone. A source listed in cmake/TestsAlone.cmake (one that
+# defines helpers under the same names as another source of its program) is compiled on its own.
+function(qz_test_batches name sources)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  set(generated "")
+  foreach(src IN LISTS ${sources} ITEMS "")
+    set(take FALSE)
+    if(NOT src STREQUAL "")
+      get_filename_component(abs ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+      string(FIND "${abs}" "${CMAKE_CURRENT_SOURCE_DIR}/" at)
+      if(abs MATCHES "\\.cpp$" AND at EQUAL 0 AND NOT rel IN_LIST QZ_TESTS_ALONE)
+        set(take TRUE)
+      endif()
+    endif()
+    if(take)
+      string(APPEND batch "#include \"${rel}\"\n")
+      set_source_files_properties(${abs} PROPERTIES HEADER_FILE_ONLY ON)
+      math(EXPR count "${count} + 1")
+    endif()
+    if(count GREATER 0 AND (count EQUAL QZ_TEST_BATCH OR src STREQUAL ""))
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_batch_${index}.cpp)
+      file(CONFIGURE OUTPUT ${out} CONTENT "// Generated: test sources compiled together.\n${batch}")
+      list(APPEND generated ${out})
+      set(batch "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  target_sources(${name} PRIVATE ${generated})
 endfunction()
 
 # qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n])
 # One GoogleTest executable, registered with CTest as one test; declared only in a
 # <folder>/tests/CMakeLists.txt (see qz_tests). With SHARDS n it is registered as n tests
 # name_1 .. name_n, each running its share of the cases (GoogleTest's sharding), so a long
-# program runs on several cores.
+# program runs on several cores. Its sources are compiled in batches (qz_test_batches).
 function(qz_test name)
   cmake_parse_arguments(A "" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qz_test_main GTest::gtest GTest::gtest_main GTest::gmock)
+  if(QZ_TEST_BATCH GREATER 1)
+    qz_test_batches(${name} A_SOURCES)
+  endif()
+  if(QZ_TEST_PCH)
+    # Position-independent and with Qt's module macros, as the precompiled header was made (Qt
+    # asks both of the programs that link it; the others could not use the header without them).
+    target_precompile_headers(${name} REUSE_FROM qz_test_main)
+    target_compile_options(${name} PRIVATE -Winvalid-pch -fPIC)
+    target_compile_definitions(${name} PRIVATE QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_NO_KEYWORDS)
+  endif()
   set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)

@@ -210,7 +210,7 @@ protected:
     // The actions of the menu bar's popup, after it has opened.
     QList<QAction*> OpenPopup(int index) const {
         QMenu* popup = Window()->menuBar()->actions().at(index)->menu();
-        emit popup->aboutToShow();
+        Q_EMIT popup->aboutToShow();
         return popup->actions();
     }
     QAction* ToolButton(int index) const {

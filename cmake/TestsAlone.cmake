@@ -1,0 +1,42 @@
+# Test sources compiled on their own rather than in a batch with the other sources of their
+# program (qz_test_batches): each defines helpers, aliases or using-directives under the same
+# names as a source it would share a batch with.
+set(QZ_TESTS_ALONE
+  app/tests/SettingsTest.cpp
+  app/tests/TraceWriterTest.cpp
+  commUnit/tests/SmallDialogsTest.cpp
+  commUnit/tests/StatusDisplayTest.cpp
+  dialogs/tests/TempTransmitterDlgTest.cpp
+  dialogs/tests/TransmitterSupplyDataDlgTest.cpp
+  hartTunnel/tests/DataContainerTest.cpp
+  model/tests/Dpv1ChannelTest.cpp
+  model/tests/Dpv1DownloadTest.cpp
+  model/tests/Dpv1ReconcileTest.cpp
+  model/tests/Dpv1StationTest.cpp
+  model/tests/Modul0FilesTest.cpp
+  model/tests/ModulStoreTest.cpp
+  model/tests/TextExportTest.cpp
+  modules/tests/MemberDomainRoundTripTest.cpp
+  modules/tests/SwitchAmpPrintTest.cpp
+  modules/tests/TemperatureTest.cpp
+  modules/tests/TransmitterDocsTest.cpp
+  modules/tests/TransmitterStoreTest.cpp
+  modules/tests/TransmitterTest.cpp
+  platform/com/tests/ComPtrTest.cpp
+  platform/registry/tests/RegistryTests.cpp
+  platform/ui/tests/BarsTest.cpp
+  stationDtm/tests/DtmEndToEndTest.cpp
+  stationDtm/tests/FlowBinaryStoreTest.cpp
+  stationDtm/tests/FlowCodePageTest.cpp
+  stationDtm/tests/FlowCommandsTest.cpp
+  stationDtm/tests/FlowInstallUserNameTest.cpp
+  stationDtm/tests/FlowIpAdminScanPassTest.cpp
+  stationDtm/tests/FlowKeyboardAnswerTest.cpp
+  stationDtm/tests/FlowModulDataTest.cpp
+  stationDtm/tests/FlowReadsMeetTest.cpp
+  stationDtm/tests/FlowStationFileRefusalTest.cpp
+  stationDtm/tests/FlowViewsTest.cpp
+  users/tests/LoginTest.cpp
+  users/tests/UserAdminDlgTest.cpp
+  users/tests/UserAdminTest.cpp
+)
