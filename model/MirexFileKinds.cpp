@@ -180,6 +180,11 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
         return false;
     }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
+        // Cut at a line end: the section holds only the first keys its module writes.
+        if (const CString cut = ModulFileCutPlace(file, *found); !cut.IsEmpty()) {
+            ShowErrorInFile(owner, file.GetFileName(), cut);
+            return false;
+        }
         if (section != nullptr) *section = *found;
         return true;
     }

@@ -194,6 +194,15 @@ CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::
 // "Device" (with the Zun flag) and reads the section first. A section without "Device" lacks that
 // key; one whose type code builds no module is left to the load. Empty when all are there.
 CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun);
+// The module file's section `section` cut at a line end: its keys are the first of those its
+// module writes (ModulSectionCutPlace's module, without the Zun flag), in the writer's order, and
+// the others are missing, named as MissingKeysPlace does. A section whose keys stray from that
+// order (a file of an older program, or one edited by hand) is no cut: its missing keys keep the
+// module's values. Empty when the section is not cut.
+CString ModulFileCutPlace(CProfileFile& file, const CString& section);
+// The keys of the section `section` of an INI-style text, in their order (a line without "=" is
+// no key).
+std::vector<CString> SectionKeys(std::string_view text, std::string_view section);
 
 // Writes the station text file: the header line and every module's record (layout 0, or 2 with
 // the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException) and
