@@ -3,8 +3,10 @@
 #include "model/StationFile.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "model/ModFile.h"
 #include "model/Modul.h"
@@ -295,6 +297,27 @@ CString RepeatPlace(std::string_view text) {
         }
     }
     return place;
+}
+
+CString IniFileFault(CProfileFile& file) {
+    const CString text = file.GetMirexFile().GetText();
+    if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
+    // Cut inside its last line: the value there lost its end, and the keys after it are missing.
+    if (file.GetMirexFile().EndsInsideALine()) return CString("cut short");
+    return RepeatPlace(text.View());
+}
+
+BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
+    if (!file.LoadFile()) {
+        std::error_code error;
+        if (!std::filesystem::exists(file.GetFileName().Str(), error)) return TRUE;
+        CMirexFile::ShowOpenFailure(file.GetFileName());
+        return FALSE;
+    }
+    const CString fault = IniFileFault(file);
+    if (fault.IsEmpty()) return TRUE;
+    ShowErrorInFile(parent, file.GetFileName(), fault);
+    return FALSE;
 }
 
 std::vector<CString> WrittenKeys(CModul& modul) {

@@ -16,11 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "commUnit/DataDestinationDlg.h"
+#include "dialogs/ModulDataDlg.h"
+#include "model/MirexFile.h"
 #include "model/StationFile.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/FileBytes.h"
 #include "testing/Unprivileged.h"
 #include "ui/FileCommandIds.h"
+#include "ui/MainMenus.h"
 
 namespace flowtest {
 namespace {
@@ -626,6 +630,74 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationTextAreReadWholeOrRefused)
         EXPECT_EQ(Layout(*station), layout);
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The default-data file "qnet.def" of the settings folder, damaged: a section or a key twice, CR
+// or mixed line ends, a byte-order mark, a NUL byte first and last, its last line cut. At the
+// program's start the message names the file and the place, and the prototypes take nothing
+// from it; saving a module's values as default data from its dialog is refused with the same
+// message and the file stays as it was. The whole file is read at the start.
+TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWrittenOver) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* prototypes = App().GetDocument()->GetPrototypeList();
+    ASSERT_GT(prototypes->GetCount(), 2);
+    CModul* prototype = prototypes->GetAt(prototypes->FindIndex(1));
+    const std::string section = prototype->GetDefaultDataSection().Str();
+    const std::string builtIn = prototype->GetTagNo().Str();
+    const std::string file = CMirexFile::GetWindowsDir().Str() + "qnet.def";
+    EndProgram();
+    const std::string good = "[" + section + "]\r\nTagNo=DEFAULT-TAG\r\nRemark=DEFAULT-REMARK\r\n";
+    std::vector<Hostile> copies = FormCopies(good, section);
+    copies.push_back({"sectiontwice", good + "[" + section + "]\r\nTagNo=SECOND\r\n",
+                      "section " + section + " comes twice, in line 1 and line 4"});
+    copies.push_back({"keytwice", good + "TagNo=SECOND\r\n",
+                      "key \"TagNo\" comes twice in section " + section + ", in line 2 and line 4"});
+    copies.push_back({"cutinside", good.substr(0, good.size() - 3), "cut short"});
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    for (const Hostile& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        qz::testing::WriteBytes(file, copy.text);
+        const std::string message = kErrorInFile + file + ", " + copy.place;
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        ASSERT_TRUE(StartProgram());
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        prototypes = App().GetDocument()->GetPrototypeList();
+        EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), builtIn);
+
+        CModulList* station = AddStationWithOneModul(1101);
+        ASSERT_NE(station, nullptr);
+        CModul* amp = station->GetAt(station->FindIndex(1));
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
+        Pump();
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        const std::string caption = "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str();
+        ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+            ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+                dest.Click(commUnit::IDC_DEST_DEFAULT_DATA);
+                dest.Click(IDOK);
+            });
+            d.Click(dialogs::IDC_MD_SAVE);
+            d.Click(IDCANCEL);
+        });
+        DoubleClickRow(amp);
+        EXPECT_EQ(Shown(), std::vector<std::string>{message}) << ::testing::PrintToString(ui.events);
+        EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+        ui.AnswerBox(kNotSaved, IDNO, true);
+        ui.AnswerBox("Your project data has changed", IDNO, true);
+        EndProgram();
+    }
+
+    qz::testing::WriteBytes(file, good);
+    ui.boxes.clear();
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    prototypes = App().GetDocument()->GetPrototypeList();
+    EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), "DEFAULT-TAG");
+    EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetRemark(), "DEFAULT-REMARK");
 }
 
 // A folder on a file system of its own that is full: a small tmpfs mounted in a mount namespace
