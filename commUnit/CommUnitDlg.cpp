@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <system_error>
 
 #include "users/AccessLevel.h"
 #include "online/ComDialogs.h"
@@ -21,6 +19,7 @@
 #include "model/ModulList.h"
 #include "model/ProfileFile.h"
 #include "model/Station.h"
+#include "model/StationFile.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/App.h"
 #include "platform/ui/StdDialogs.h"
@@ -884,11 +883,10 @@ BOOL CCommUnitDlg::SaveToFile(const CString& path, const CString& section, BOOL 
     CProfileFile& file = model::g_profileFile.Get();
     file.SetFile(path);
     // The definition file holds the defaults of every kind: its other sections stay, so one that
-    // is there but cannot be read is not written over.
-    std::error_code error;
-    if (readFirst && !file.LoadFile() && std::filesystem::exists(path.Str(), error)) {
-        TraceMessage(5, nullptr, 0, "CCommUnitDlg::SaveToFile: '%s' cannot be read, not written\r\n", path.GetString());
-        CMirexFile::ShowOpenFailure(path);
+    // is there but cannot be read whole is not written over.
+    if (readFirst && !model::LoadDefinitionFile(file, GetSafeHwnd())) {
+        TraceMessage(5, nullptr, 0, "CCommUnitDlg::SaveToFile: '%s' cannot be read whole, not written\r\n",
+                     path.GetString());
         return FALSE;
     }
     m_pCommUnit->SaveCommonToStationFile(section);

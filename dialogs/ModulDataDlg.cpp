@@ -4,8 +4,6 @@
 #include "dialogs/ModulDataDlg.h"
 
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 #include "app/MainWindow.h"
 #include "comm/MainFrameComm.h"
@@ -23,6 +21,7 @@
 #include "model/ModulList.h"
 #include "model/ModulListModbus.h"
 #include "model/ProfileFile.h"
+#include "model/StationFile.h"
 #include "platform/base/Trace.h"
 #include "platform/base/UserFiles.h"
 #include "platform/ui/App.h"
@@ -491,12 +490,10 @@ void CModulDataDlg::SaveDefaultData() {
     CProfileFile& file = model::g_profileFile.Get();
     file.SetFile(path);
     // The file holds the defaults of every kind: its other sections stay, so a file that is
-    // there but cannot be read is not written over.
-    std::error_code error;
-    if (!file.LoadFile() && std::filesystem::exists(path.Str(), error)) {
-        TraceMessage(5, nullptr, 0, "CModulDataDlg::SaveDefaultData: '%s' cannot be read, not written\r\n",
+    // there but cannot be read whole is not written over.
+    if (!model::LoadDefinitionFile(file, GetSafeHwnd())) {
+        TraceMessage(5, nullptr, 0, "CModulDataDlg::SaveDefaultData: '%s' cannot be read whole, not written\r\n",
                      path.GetString());
-        CMirexFile::ShowOpenFailure(path);
         return;
     }
     m_pModul->SaveCommonToStationFile(m_pModul->GetDefaultDataSection());

@@ -161,25 +161,19 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
         CMirexFile::ShowOpenFailure(file.GetFileName());
         return false;
     }
-    const CString text = file.GetMirexFile().GetText();
-    // A byte-order mark or a CR alone would hide the section, a NUL byte end a value there (and
-    // it would be saved so).
-    if (const CString form = TextFormFault(text.View(), true); !form.IsEmpty()) {
-        ShowErrorInFile(owner, file.GetFileName(), form);
-        return false;
-    }
-    if (file.GetMirexFile().EndsInsideALine()) {
-        // Cut inside its last line: the value there lost its end, and the keys after it are
-        // missing.
-        ShowErrorInFile(owner, file.GetFileName(), CString("cut short"));
-        return false;
-    }
-    // The second copy of a section or key would never be read.
-    if (const CString twice = RepeatPlace(text.View()); !twice.IsEmpty()) {
-        ShowErrorInFile(owner, file.GetFileName(), twice);
+    // A byte-order mark or a CR alone would hide the section, a NUL byte or a cut inside the last
+    // line end a value there (and it would be saved so), and the second copy of a section or key
+    // would never be read.
+    if (const CString fault = IniFileFault(file); !fault.IsEmpty()) {
+        ShowErrorInFile(owner, file.GetFileName(), fault);
         return false;
     }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
+        // Cut at a line end: the section holds only the first keys its module writes.
+        if (const CString cut = ModulFileCutPlace(file, *found); !cut.IsEmpty()) {
+            ShowErrorInFile(owner, file.GetFileName(), cut);
+            return false;
+        }
         if (section != nullptr) *section = *found;
         return true;
     }

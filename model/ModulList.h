@@ -407,7 +407,8 @@ public:
     // definition file "qnet.def" in the settings folder that stands in for the Windows
     // directory. The current profile file stays as it was. 0. The sections hold a module's
     // common keys, its slot included: meant for the prototype modules and for a station that
-    // holds only its comm unit.
+    // holds only its comm unit. A file that is there but cannot be read whole is named with the
+    // place (model::LoadDefinitionFile) and nothing is taken from it.
     int LoadDefaultFile();
 
     // Every module in list order writes its record; 1 (0 without a file).

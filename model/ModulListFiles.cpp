@@ -192,6 +192,8 @@ BOOL CModulList::LoadStationFile(const CString& path, HWND parent) {
 int CModulList::LoadDefaultFile() {
     if (IsEmpty()) return 0;
     model::ScopedProfileFile scoped(CMirexFile::GetWindowsDir() + LoadFileText(ids::kDefinitionFileName));
+    // A damaged file is told and not read: every module keeps its values.
+    if (!model::LoadDefinitionFile(scoped.File(), nullptr)) return 0;
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         CModul* modul = GetNext(pos);
         modul->LoadCommonFromStationFile(modul->GetDefaultDataSection(), 0);

@@ -3,7 +3,10 @@
 #include "model/StationFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <system_error>
 
 #include "model/ModFile.h"
 #include "model/Modul.h"
@@ -296,15 +299,44 @@ CString RepeatPlace(std::string_view text) {
     return place;
 }
 
+CString IniFileFault(CProfileFile& file) {
+    const CString text = file.GetMirexFile().GetText();
+    if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
+    // Cut inside its last line: the value there lost its end, and the keys after it are missing.
+    if (file.GetMirexFile().EndsInsideALine()) return CString("cut short");
+    return RepeatPlace(text.View());
+}
+
+BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
+    if (!file.LoadFile()) {
+        std::error_code error;
+        if (!std::filesystem::exists(file.GetFileName().Str(), error)) return TRUE;
+        CMirexFile::ShowOpenFailure(file.GetFileName());
+        return FALSE;
+    }
+    const CString fault = IniFileFault(file);
+    if (fault.IsEmpty()) return TRUE;
+    ShowErrorInFile(parent, file.GetFileName(), fault);
+    return FALSE;
+}
+
 std::vector<CString> WrittenKeys(CModul& modul) {
     ScopedProfileFile scratch{CString()};
     modul.SaveCommonToStationFile("K");
-    const CString text = scratch.File().GetMirexFile().GetText();
+    return SectionKeys(scratch.File().GetMirexFile().GetText().View(), "K");
+}
+
+std::vector<CString> SectionKeys(std::string_view text, std::string_view section) {
     std::vector<CString> keys;
-    const std::string_view view = text.View();
-    for (size_t line = NextLine(view, 0); line < view.size(); line = NextLine(view, line)) {
-        const size_t eq = view.find('=', line);
-        if (eq != std::string_view::npos && eq < NextLine(view, line)) keys.emplace_back(view.substr(line, eq - line));
+    bool inside = false;
+    for (size_t line = 0; line < text.size(); line = NextLine(text, line)) {
+        if (const auto name = HeaderAt(text, line)) {
+            inside = *name == section;
+            continue;
+        }
+        const size_t end = NextLine(text, line);
+        const size_t eq = text.find('=', line);
+        if (inside && eq < end) keys.emplace_back(text.substr(line, eq - line));
     }
     return keys;
 }
@@ -327,16 +359,38 @@ CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::
     return place;
 }
 
+namespace {
+
+// The module the section's "Device" builds, having read the section; nullptr when its type code
+// builds none.
+std::unique_ptr<CModulList> ModulOfSection(CProfileFile& file, const CString& section, BOOL zun, CModul*& modul) {
+    auto scratch = std::make_unique<CModulList>();
+    POSITION pos = nullptr;
+    modul = scratch->CreateModul(file.GetFileInt(section, LoadFileText(ids::kKeyDevice), 0), pos, zun);
+    if (modul != nullptr) modul->LoadCommonFromStationFile(section, 0);
+    return scratch;
+}
+
+}  // namespace
+
 CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun) {
     const CString deviceKey = LoadFileText(ids::kKeyDevice);
-    const int code = file.GetFileInt(section, deviceKey, 0);
-    if (code == 0) return MissingKeysPlace(file, section, {deviceKey});
-    CModulList scratch;
-    POSITION pos = nullptr;
-    CModul* modul = scratch.CreateModul(code, pos, zun);
+    if (file.GetFileInt(section, deviceKey, 0) == 0) return MissingKeysPlace(file, section, {deviceKey});
+    CModul* modul = nullptr;
+    const auto scratch = ModulOfSection(file, section, zun, modul);
     if (modul == nullptr) return CString();
-    modul->LoadCommonFromStationFile(section, 0);
     return MissingKeysPlace(file, section, WrittenKeys(*modul));
+}
+
+CString ModulFileCutPlace(CProfileFile& file, const CString& section) {
+    CModul* modul = nullptr;
+    const auto scratch = ModulOfSection(file, section, FALSE, modul);
+    if (modul == nullptr) return CString();
+    const std::vector<CString> written = WrittenKeys(*modul);
+    const std::vector<CString> held = SectionKeys(file.GetMirexFile().GetText().View(), section.View());
+    // What a cut at a line end leaves: the writer's first keys, in its order, and no more.
+    if (held.size() >= written.size() || !std::equal(held.begin(), held.end(), written.begin())) return CString();
+    return MissingKeysPlace(file, section, written);
 }
 
 CString LastSectionCutPlace(CProfileFile& file, int count) {

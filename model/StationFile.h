@@ -181,6 +181,17 @@ CString TextFormFault(std::string_view text, bool sections);
 // messages ("section MODUL3 comes twice, in line 9 and line 30", "key \"TagNo\" comes twice in
 // section MODUL3, in line 12 and line 14"): only the first would be read. Empty when none does.
 CString RepeatPlace(std::string_view text);
+// What keeps the loaded INI-style file (a module file, the definition file) from being read
+// whole, as the place for the messages: a byte-order mark, a NUL byte or a CR alone
+// (TextFormFault), a last line cut inside ("cut short"), a section or a key twice (RepeatPlace).
+// Empty when none does.
+CString IniFileFault(CProfileFile& file);
+// Loads the definition file (the defaults of every kind, "qnet.def" in the settings folder) that
+// `file` names. TRUE when it is read whole, or when it is not there (no defaults saved yet).
+// FALSE after a message when it is there but cannot be read (62611 with the system's reason) or
+// is damaged (62187 with the place IniFileFault names): nothing is taken from it, and it is not
+// to be written over.
+BOOL LoadDefinitionFile(CProfileFile& file, HWND parent);
 // The keys a module writes into its section of a station or module file, in their order (its
 // own writer, run into a scratch text: the keys may depend on what it holds).
 std::vector<CString> WrittenKeys(CModul& modul);
@@ -194,6 +205,15 @@ CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::
 // "Device" (with the Zun flag) and reads the section first. A section without "Device" lacks that
 // key; one whose type code builds no module is left to the load. Empty when all are there.
 CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun);
+// The module file's section `section` cut at a line end: its keys are the first of those its
+// module writes (ModulSectionCutPlace's module, without the Zun flag), in the writer's order, and
+// the others are missing, named as MissingKeysPlace does. A section whose keys stray from that
+// order (a file of an older program, or one edited by hand) is no cut: its missing keys keep the
+// module's values. Empty when the section is not cut.
+CString ModulFileCutPlace(CProfileFile& file, const CString& section);
+// The keys of the section `section` of an INI-style text, in their order (a line without "=" is
+// no key).
+std::vector<CString> SectionKeys(std::string_view text, std::string_view section);
 
 // Writes the station text file: the header line and every module's record (layout 0, or 2 with
 // the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException) and

@@ -659,6 +659,20 @@ TEST_F(CommUnitSaveTest, ADefinitionFileThatCannotBeReadIsNotWrittenOver) {
     EXPECT_TRUE(std::filesystem::is_directory(dir / "qnet.def" / "kept"));
 }
 
+// A definition file with a section twice is not written over: the message names the file and
+// the place, and no write is tried.
+TEST_F(CommUnitSaveTest, ADamagedDefinitionFileIsNamedAndNotWrittenOver) {
+    CModul0* unit = BuildStation(station, 8105, FALSE);
+    const std::string damaged = "[Other Kind]\r\nTAG-No.=kept\r\n[Other Kind]\r\nTAG-No.=second\r\n";
+    std::ofstream(dir / "qnet.def", std::ios::binary) << damaged;
+    Save(unit, IDC_DEST_DEFAULT_DATA, [&] { ui.AnswerMessageBox(IDOK); });
+    const auto boxes = Boxes(ui);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("qnet.def, section Other Kind comes twice, in line 1 and line 3"), std::string::npos)
+        << boxes[0];
+    EXPECT_EQ(Read(dir / "qnet.def"), damaged);
+}
+
 // A file that cannot be written (its folder is missing) is reported with its path and the
 // system's reason; nothing is written and the dialog stays open for another choice.
 TEST_F(CommUnitSaveTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen) {

@@ -7,6 +7,7 @@
 #include "model/AnalogChannel.h"
 #include "model/Channel.h"
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "modules/Registration.h"
 #include "modules/tests/SwitchAmpTestSupport.h"
 #include "testing/FileBytes.h"
+#include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/QtTestEnvironment.h"
 
 namespace {
@@ -53,6 +55,62 @@ TEST(ModuleFile, EveryTypeCodeLoadsTheFileItSaved) {
         EXPECT_EQ(loaded->GetTyp(), saved->GetTyp());
     }
     EXPECT_GT(built, 100);
+}
+
+// The module file of every module file kind (its first type code) cut at line ends of its
+// section: right after the header and the first two keys, in the middle, before its last two
+// keys. Each copy is refused naming the section and the first key the cut took, and the module
+// keeps its TAG; the whole file loads.
+TEST(ModuleFile, EveryKindsFileCutAtALineEndIsRefused) {
+    modules::ScopedModulFamilies families;
+    plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
+    const std::filesystem::path path = qz::testing::TestOutputDir("modules") / "cut.m00";
+    int cuts = 0;
+    std::set<std::string> kinds;
+    for (int code = 1000; code < 10000; ++code) {
+        std::unique_ptr<CModul> saved(model::BuildModul(code));
+        if (saved == nullptr) continue;
+        const CModulFileInfo info = model::GetModulFileInfo(saved->GetTyp());
+        if (!kinds.insert(info.m_strDefExt.Str()).second) continue;
+        SCOPED_TRACE(code);
+        saved->SetTagNo("FROM-FILE");
+        std::filesystem::remove(path);
+        {
+            model::ScopedProfileFile scoped(CString(path.string().c_str()));
+            saved->SaveCommonToStationFile(info.m_strSection);
+            ASSERT_TRUE(scoped.File().SaveFile());
+        }
+        const std::string whole = qz::testing::ReadBytes(path.string());
+        std::vector<size_t> ends;  // the offset behind each line end
+        for (size_t at = whole.find("\r\n"); at != std::string::npos; at = whole.find("\r\n", at + 2)) ends.push_back(at + 2);
+        ASSERT_GT(ends.size(), 3u);
+        const size_t n = ends.size();
+        for (const size_t i : {size_t(0), size_t(1), size_t(2), n / 2, n - 3, n - 2}) {
+            SCOPED_TRACE("cut after line " + std::to_string(i + 1));
+            qz::testing::WriteBytes(path.string(), whole.substr(0, ends[i]));
+            const size_t keyEnd = whole.find('=', ends[i]);
+            const std::string key = whole.substr(ends[i], keyEnd - ends[i]);
+            std::unique_ptr<CModul> loaded(model::BuildModul(code));
+            loaded->SetTagNo("KEPT");
+            model::ScopedProfileFile scoped(CString(path.string().c_str()));
+            boxes.Answer(IDOK);
+            CString section;
+            ASSERT_FALSE(model::CheckModulFile(scoped.File(), loaded->GetTyp(), nullptr, &section));
+            const std::string place = ", cut short in section " + info.m_strSection.Str() + ": key \"" + key + "\"";
+            EXPECT_NE(boxes.Last().text.Str().find(path.string() + place), std::string::npos) << boxes.Last().text.Str();
+            EXPECT_EQ(loaded->GetTagNo(), "KEPT");
+            ++cuts;
+        }
+        qz::testing::WriteBytes(path.string(), whole);
+        std::unique_ptr<CModul> loaded(model::BuildModul(code));
+        model::ScopedProfileFile scoped(CString(path.string().c_str()));
+        CString section;
+        ASSERT_TRUE(model::CheckModulFile(scoped.File(), loaded->GetTyp(), nullptr, &section));
+        model::LoadModulFileKeepingPlace(*loaded, section);
+        EXPECT_EQ(loaded->GetTagNo(), "FROM-FILE");
+    }
+    EXPECT_GT(kinds.size(), 30u);
+    EXPECT_EQ(cuts, int(kinds.size()) * 6);
 }
 
 // The "Lower Range" of every module file that has one, edited by hand: a number of the range's

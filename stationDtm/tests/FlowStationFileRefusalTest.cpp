@@ -16,10 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "commUnit/DataDestinationDlg.h"
+#include "dialogs/ModulDataDlg.h"
+#include "model/MirexFile.h"
+#include "model/StationFile.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/FileBytes.h"
 #include "testing/Unprivileged.h"
 #include "ui/FileCommandIds.h"
+#include "ui/MainMenus.h"
 
 namespace flowtest {
 namespace {
@@ -78,6 +83,26 @@ protected:
     }
     static int LineOf(const std::string& text, size_t at) {
         return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n')) + 1;
+    }
+    // The module 1101 in slot 1 of `station` with the TAG "FILE-TAG", saved by "Save module in
+    // file" as "whole.m11"; then it holds the TAG "KEPT" and counts as unchanged. The file's
+    // bytes, or empty when the module is not there.
+    std::string SavedModulFile(CModulList& station, CModul*& modul) {
+        modul = station.GetAt(station.FindIndex(1));
+        if (modul == nullptr || modul->GetTyp() != 1101) return {};
+        modul->SetTagNo("FILE-TAG");
+        Select(modul);
+        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("whole.m11").c_str()); });
+        Command(ui::ID_FILE_SAVE_MODUL);
+        modul->SetTagNo("KEPT");
+        modul->ClearModified();
+        return qz::testing::ReadBytes(Path("whole.m11"));
+    }
+    // Every value the module writes into a module file, as the file's text.
+    static std::string ModulValues(CModul& modul) {
+        model::ScopedProfileFile scratch{CString()};
+        modul.SaveCommonToStationFile("K");
+        return scratch.File().GetMirexFile().GetText().Str();
     }
 };
 
@@ -260,16 +285,10 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
 TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSectionsForASlotAreRefused) {
     CModulList* station = SavedStation();
     ASSERT_NE(station, nullptr);
-    CModul* modul = station->GetAt(station->FindIndex(1));
-    ASSERT_EQ(modul->GetTyp(), 1101);
-    modul->SetTagNo("FILE-TAG");
-    Select(modul);
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("whole.m11").c_str()); });
-    Command(ui::ID_FILE_SAVE_MODUL);
-    const std::string whole = qz::testing::ReadBytes(Path("whole.m11"));
+    CModul* modul = nullptr;
+    const std::string whole = SavedModulFile(*station, modul);
     ASSERT_GT(whole.size(), 10u);
     qz::testing::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 3));
-    modul->SetTagNo("KEPT");
 
     const std::string cutMessage = kErrorInFile + Path("cut.m11") + ", cut short";
     ui.boxes.clear();
@@ -484,26 +503,23 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAProjectFileAreRefusedNamingThePla
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// "Open module file" with a copy of a saved module file cut right after its header, with CR or
-// mixed line ends, a byte-order mark, its section or a key twice, a NUL byte first
-// and last: each is refused naming the file and the place; the module keeps its values.
+// "Open module file" with a copy of a saved module file cut at every line end of its section
+// and right after its header, with CR or mixed line ends, a byte-order mark, its section or a key
+// twice, a NUL byte first and last: each is refused naming the file and the place, the module
+// keeps every value, and "Save module in file" afterwards writes the whole module over the copy.
+// A file whose keys stray from the order the program writes them in (edited by hand, or written
+// by an older program) still loads: the keys it lacks keep the module's values.
 TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace) {
     CModulList* station = SavedStation();
     ASSERT_NE(station, nullptr);
-    CModul* modul = station->GetAt(station->FindIndex(1));
-    ASSERT_EQ(modul->GetTyp(), 1101);
-    modul->SetTagNo("FILE-TAG");
-    Select(modul);
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("whole.m11").c_str()); });
-    Command(ui::ID_FILE_SAVE_MODUL);
-    const std::string good = qz::testing::ReadBytes(Path("whole.m11"));
+    CModul* modul = nullptr;
+    const std::string good = SavedModulFile(*station, modul);
     const std::string section = "Switch Amplifier, Ex, 2 Ch ";
     ASSERT_EQ(good.rfind("[" + section + "]\r\nDevice=1101\r\n", 0), 0u) << good;
-    modul->SetTagNo("KEPT");
-    modul->ClearModified();
     const size_t tag = good.find("\r\nTagNo=");
     const std::string tagLine = good.substr(tag, good.find("\r\n", tag + 2) - tag);
-    std::vector<Hostile> copies = {CutsOfTheLastSection(good, section).front()};  // right after the header
+    std::vector<Hostile> copies = CutsOfTheLastSection(good, section);
+    ASSERT_GT(copies.size(), 5u);
     for (const Hostile& form : FormCopies(good, section)) copies.push_back(form);
     copies.push_back({"sectiontwice", good + good,
                       "section " + section + " comes twice, in line 1 and line " +
@@ -512,8 +528,12 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace
                       "key \"TagNo\" comes twice in section " + section + ", in line " +
                           std::to_string(LineOf(good, tag) + 1) + " and line " + std::to_string(LineOf(good, tag) + 2)});
     const std::vector<std::string> seen = Seen(*station);
+    const std::string values = ModulValues(*modul);
+    ui.AnswerBox("Do you want to replace", IDYES, true);
     for (const Hostile& copy : copies) {
         SCOPED_TRACE(copy.name);
+        modul->SetTagNo("KEPT");  // each copy starts from the same module
+        modul->ClearModified();
         const std::string file = Path(copy.name + ".m11");
         qz::testing::WriteBytes(file, copy.text);
         const std::string message = kErrorInFile + file + ", " + copy.place;
@@ -523,9 +543,43 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_OPEN_MODUL);
         EXPECT_EQ(Shown(), std::vector<std::string>{message});
-        EXPECT_EQ(modul->GetTagNo(), "KEPT");
+        EXPECT_EQ(ModulValues(*modul), values);
         EXPECT_FALSE(modul->IsModified());
         EXPECT_EQ(Seen(*station), seen);
+        EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
+
+        ui.boxes.clear();
+        Select(modul);
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        Command(ui::ID_FILE_SAVE_MODUL);
+        EXPECT_EQ(Shown(), std::vector<std::string>{});
+        EXPECT_EQ(qz::testing::ReadBytes(file), Replaced(good, "[", "TagNo=FILE-TAG", "TagNo=KEPT"));
+    }
+
+    // Keys out of the writer's order: a hand-made file of two keys, and the saved file without
+    // its "Remark" line (a key in the middle missing is no cut).
+    const size_t remark = good.find("\r\nRemark=");
+    ASSERT_NE(remark, std::string::npos);
+    modul->SetRemark("MEMORY-REMARK");
+    const struct {
+        const char* name;
+        std::string text;
+    } loaded[] = {
+        {"handmade", "[" + section + "]\r\nDevice=1101\r\nTagNo=FILE-TAG\r\n"},
+        {"noremark", good.substr(0, remark) + good.substr(good.find("\r\n", remark + 2))},
+    };
+    for (const auto& copy : loaded) {
+        SCOPED_TRACE(copy.name);
+        const std::string file = Path(std::string(copy.name) + ".m11");
+        qz::testing::WriteBytes(file, copy.text);
+        modul->SetTagNo("KEPT");
+        ui.boxes.clear();
+        Select(modul);
+        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+        Command(ui::ID_FILE_OPEN_MODUL);
+        EXPECT_EQ(Shown(), std::vector<std::string>{});
+        EXPECT_EQ(modul->GetTagNo(), "FILE-TAG");
+        EXPECT_EQ(modul->GetRemark(), "MEMORY-REMARK");
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
@@ -576,6 +630,74 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationTextAreReadWholeOrRefused)
         EXPECT_EQ(Layout(*station), layout);
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// The default-data file "qnet.def" of the settings folder, damaged: a section or a key twice, CR
+// or mixed line ends, a byte-order mark, a NUL byte first and last, its last line cut. At the
+// program's start the message names the file and the place, and the prototypes take nothing
+// from it; saving a module's values as default data from its dialog is refused with the same
+// message and the file stays as it was. The whole file is read at the start.
+TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWrittenOver) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* prototypes = App().GetDocument()->GetPrototypeList();
+    ASSERT_GT(prototypes->GetCount(), 2);
+    CModul* prototype = prototypes->GetAt(prototypes->FindIndex(1));
+    const std::string section = prototype->GetDefaultDataSection().Str();
+    const std::string builtIn = prototype->GetTagNo().Str();
+    const std::string file = CMirexFile::GetWindowsDir().Str() + "qnet.def";
+    EndProgram();
+    const std::string good = "[" + section + "]\r\nTagNo=DEFAULT-TAG\r\nRemark=DEFAULT-REMARK\r\n";
+    std::vector<Hostile> copies = FormCopies(good, section);
+    copies.push_back({"sectiontwice", good + "[" + section + "]\r\nTagNo=SECOND\r\n",
+                      "section " + section + " comes twice, in line 1 and line 4"});
+    copies.push_back({"keytwice", good + "TagNo=SECOND\r\n",
+                      "key \"TagNo\" comes twice in section " + section + ", in line 2 and line 4"});
+    copies.push_back({"cutinside", good.substr(0, good.size() - 3), "cut short"});
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    for (const Hostile& copy : copies) {
+        SCOPED_TRACE(copy.name);
+        qz::testing::WriteBytes(file, copy.text);
+        const std::string message = kErrorInFile + file + ", " + copy.place;
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        ASSERT_TRUE(StartProgram());
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        prototypes = App().GetDocument()->GetPrototypeList();
+        EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), builtIn);
+
+        CModulList* station = AddStationWithOneModul(1101);
+        ASSERT_NE(station, nullptr);
+        CModul* amp = station->GetAt(station->FindIndex(1));
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
+        Pump();
+        ui.boxes.clear();
+        ui.AnswerBox(kErrorInFile, IDOK);
+        const std::string caption = "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str();
+        ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+            ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+                dest.Click(commUnit::IDC_DEST_DEFAULT_DATA);
+                dest.Click(IDOK);
+            });
+            d.Click(dialogs::IDC_MD_SAVE);
+            d.Click(IDCANCEL);
+        });
+        DoubleClickRow(amp);
+        EXPECT_EQ(Shown(), std::vector<std::string>{message}) << ::testing::PrintToString(ui.events);
+        EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+        ui.AnswerBox(kNotSaved, IDNO, true);
+        ui.AnswerBox("Your project data has changed", IDNO, true);
+        EndProgram();
+    }
+
+    qz::testing::WriteBytes(file, good);
+    ui.boxes.clear();
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(Shown(), std::vector<std::string>{});
+    prototypes = App().GetDocument()->GetPrototypeList();
+    EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), "DEFAULT-TAG");
+    EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetRemark(), "DEFAULT-REMARK");
 }
 
 // A folder on a file system of its own that is full: a small tmpfs mounted in a mount namespace
