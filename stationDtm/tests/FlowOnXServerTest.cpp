@@ -1,0 +1,252 @@
+// StationDtm as a person at a real keyboard uses it: the program itself, started as a user starts
+// it (full access by the machine-wide setting, a station file named on the command line), on an
+// X server of the test's own (Xvfb, no window manager), keys typed through the server by xdotool
+// with real timing. The test sees what the user sees: the windows on screen by their titles, and
+// the files on the disk.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/platform/CommandOutput.h"
+#include "testing/platform/SourceDir.h"
+#include "testing/platform/XServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Shell functions for the key scripts:
+// - `shown TITLE [N]`: waits until N windows (1) titled TITLE (a regular expression) are on screen;
+// - `gone TITLE`: waits until none is;
+// - `others`: the titles of the windows on screen but the main window, one a line;
+// - `title`: the main window's title.
+// - `focus`: gives the main window the keyboard, as a window manager does when the modal window
+//   over it ends (without one the keys go nowhere);
+// Each gives up after 20 s or more (a loaded machine): the script ends with exit code 3.
+constexpr const char* kPrelude =
+    "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
+    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
+    "n=$(xdotool getwindowname $w); case \"$n\" in 'MMI-Qel/Zun Remote I/O:'*) ;; *) echo \"$n\";; esac; done; }\n"
+    "focus() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' windowfocus --sync; sleep 0.3; }\n"
+    "title() { for w in $(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null); do "
+    "xdotool getwindowname $w; done; }\n";
+
+struct Typed {
+    int exitCode = -1;
+    std::string said;  // what the script wrote (its checks' findings), with xdotool's errors
+};
+
+// StationDtm on the server, for the whole suite: a folder of its own with the registry layers, the
+// settings and the files the rows write.
+class Program {
+public:
+    Program() {
+        char tmpl[] = "/tmp/qz-x11-flow-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return;
+        dir_ = tmpl;
+        for (const char* sub : {"user", "machine", "state", "settings", "home"}) fs::create_directories(dir_ / sub);
+        // Full access without a login, Runswap kept (the stations of the files use it), no
+        // start-up dialog.
+        std::ofstream(dir_ / "machine" / "HKLM.reg") << "QZREG 1\n"
+                                                       "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n"
+                                                       "\"App.-Modes\"=dword:00000088\n"
+                                                       "\"Start Dialog\"=dword:00000000\n";
+    }
+    ~Program() {
+        program_.Stop();
+        if (!dir_.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir_);
+    }
+
+    // The environment the program and its registration run in.
+    std::string Environment() const {
+        return "QZ_REGISTRY_DIR=" + Quoted((dir_ / "user").string()) + " QZ_REGISTRY_MACHINE_DIR=" + Quoted((dir_ / "machine").string()) +
+               " XDG_STATE_HOME=" + Quoted((dir_ / "state").string()) + " QZ_SETTINGS_DIR=" + Quoted((dir_ / "settings").string()) +
+               " HOME=" + Quoted((dir_ / "home").string()) + " XDG_RUNTIME_DIR=" + Quoted((dir_ / "state").string()) +
+               " DISPLAY=" + server_.Display() + " QT_QPA_PLATFORM=xcb";
+    }
+
+    // Registers FdtModel for the program's user and starts the program with the station file;
+    // empty when it is up with its main window on screen, else what went wrong.
+    std::string Start(const fs::path& station) {
+        if (dir_.empty()) return "no folder";
+        if (server_.Display().empty()) return "Xvfb did not start";
+        const char* program = std::getenv("QZ_STATIONDTM");
+        const char* regsvr = std::getenv("QZ_REGSVR");
+        const char* model = std::getenv("QZ_FDTMODEL");
+        if (program == nullptr || regsvr == nullptr || model == nullptr) return "QZ_STATIONDTM, QZ_REGSVR or QZ_FDTMODEL not set";
+        const qz::testing::CommandOutput reg =
+            qz::testing::RunCommandLine("env " + Environment() + " " + Quoted(regsvr) + " " + Quoted(model) + " 2>&1");
+        if (reg.exitCode != 0) return "regsvr: " + reg.text;
+        if (!program_.StartShell("exec env " + Environment() + " " + Quoted(program) + " " + Quoted(station.string()),
+                                 (dir_ / "program.log").string())) {
+            return "the program did not start";
+        }
+        const Typed up = Type("shown '^MMI-Qel/Zun Remote I/O:'\n");
+        if (up.exitCode != 0) return "no main window: " + up.said + ReadFile(dir_ / "program.log");
+        return {};
+    }
+
+    // Runs a script of xdotool commands, the prelude's functions at hand.
+    Typed Type(const std::string& script) const {
+        const fs::path file = dir_ / "keys.sh";
+        std::ofstream(file) << kPrelude << "set -e\n" << script;
+        const qz::testing::CommandOutput out =
+            qz::testing::RunCommandLine("DISPLAY=" + server_.Display() + " /bin/sh " + Quoted(file.string()) + " 2>&1");
+        return {out.exitCode, out.text};
+    }
+
+    // Closes what a row left on screen (Escape, as a user would); the titles of what was there.
+    std::string Tidy() const {
+        const Typed left = Type(
+            "for i in 1 2 3 4 5 6; do o=$(others); [ -z \"$o\" ] && break; echo \"$o\"; xdotool key Escape; sleep 0.4; done\n"
+            "[ -z \"$(others)\" ]\nfocus\n");
+        return left.exitCode == 0 ? left.said : left.said + "(still open)";
+    }
+
+    bool Running() { return program_.Running(); }
+    std::string Log() const { return ReadFile(dir_ / "program.log"); }
+    const fs::path& Dir() const { return dir_; }
+
+private:
+    qz::testing::XServer server_;
+    fs::path dir_;
+    qz::testing::ChildProcess program_;
+};
+
+class StationDtmOnXServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!qz::testing::HaveXServerTools()) return;
+        program_ = new Program;
+        // A station of every module family's first kind; Runswap is on, so opening it asks nothing.
+        const fs::path station = program_->Dir() / "plant.rsx";
+        fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"), station);
+        startError_ = new std::string(program_->Start(station));
+        if (startError_->empty()) {
+            // The module-data window, whose "&File" menu has the station commands.
+            const Typed switched = program_->Type("sleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n");
+            if (switched.exitCode != 0) *startError_ = "the module-data window: " + switched.said;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete program_;
+        program_ = nullptr;
+        delete startError_;
+        startError_ = nullptr;
+    }
+    void SetUp() override {
+        if (!qz::testing::HaveXServerTools()) {
+            GTEST_SKIP() << "no X server to type on";
+        }
+        ASSERT_NE(program_, nullptr);
+        ASSERT_TRUE(startError_->empty()) << *startError_;
+        ASSERT_TRUE(program_->Running()) << program_->Log();
+        ASSERT_EQ(program_->Tidy(), "");
+    }
+    void TearDown() override {
+        if (program_ != nullptr) {
+            EXPECT_TRUE(program_->Running()) << "the program ended: " << program_->Log();
+        }
+    }
+
+    static fs::path Folder(const std::string& name) {
+        const fs::path dir = program_->Dir() / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+    static std::set<std::string> Files(const fs::path& dir) {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    static Program* program_;
+    static std::string* startError_;
+};
+
+Program* StationDtmOnXServer::program_ = nullptr;
+std::string* StationDtmOnXServer::startError_ = nullptr;
+
+// ---- names typed into the file dialogs ----
+
+struct NameCase {
+    bool open;
+    bool completionList;  // the folder holds stx1.rsx and stx2.rsx: the name box offers them
+    int msPerKey;
+    const char* name;
+};
+
+const NameCase kNames[] = {
+    {false, true, 5, "stx5k2.rsx"},   {false, true, 10, "stx10k1.rsx"},  {false, true, 20, "stx20k2.rsx"},
+    {false, false, 5, "stx5k2.rsx"},  {false, false, 10, "stx10k1.rsx"}, {false, false, 20, "stx20k2.rsx"},
+    {true, true, 5, "stx5k2.rsx"},    {true, true, 10, "stx10k1.rsx"},   {true, true, 20, "stx20k2.rsx"},
+    {true, false, 5, "stx5k2.rsx"},   {true, false, 10, "stx10k1.rsx"},  {true, false, 20, "stx20k2.rsx"},
+};
+
+// "&Save station in file" (Ctrl+S) and "&Open station file": the user waits until the dialog is
+// up, types the whole path of a folder the dialog does not show yet at the row's speed, and Enter.
+// The file written (opened) has exactly the name typed, with the name box's completion list
+// opening and closing while he types or without one.
+TEST_F(StationDtmOnXServer, SaveAndOpenStationFileTakeExactlyTheNameTyped) {
+    int row = 0;
+    for (const NameCase& c : kNames) {
+        const std::string what = std::string(c.open ? "Open station file" : "Save station in file") +
+                                 (c.completionList ? ", completion list, " : ", ") + std::to_string(c.msPerKey) + " ms per key, " + c.name;
+        SCOPED_TRACE(what);
+        const fs::path folder = Folder("names" + std::to_string(++row));
+        std::set<std::string> before;
+        if (c.completionList) {
+            for (const char* sibling : {"stx1.rsx", "stx2.rsx"}) {
+                std::ofstream(folder / sibling) << "station";
+                before.insert(sibling);
+            }
+        }
+        // The file to open holds a station of its own name, which the main window's title shows
+        // once it is loaded and selected.
+        const std::string tag = "Opened-" + std::to_string(row);
+        if (c.open) {
+            std::string station = ReadFile(program_->Dir() / "plant.rsx");
+            const std::string old = "TagNo=Qel-810X";
+            station.replace(station.find(old), old.size(), "TagNo=" + tag);
+            std::ofstream(folder / c.name) << station;
+        }
+        const std::string command = c.open ? "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
+                                           : "xdotool key ctrl+s\nshown '^Save As$'\n";
+        const Typed typed = program_->Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
+                                           Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" +
+                                           "gone " + (c.open ? "'^Open$'" : "'^Save As$'") + "\nsleep 0.2\nothers\ntitle\n");
+        EXPECT_EQ(typed.exitCode, 0) << typed.said;
+        std::set<std::string> after = before;
+        after.insert(c.name);
+        EXPECT_EQ(Files(folder), after);
+        if (c.open) {
+            EXPECT_EQ(typed.said, "MMI-Qel/Zun Remote I/O:  " + tag + " => Qel Comm. Module PROFIBUS\n");
+        } else {
+            EXPECT_EQ(typed.said.find('\n'), typed.said.size() - 1) << "a window came up: " << typed.said;
+            EXPECT_NE(ReadFile(folder / c.name).find("[INFORMATION]"), std::string::npos);
+        }
+        EXPECT_EQ(program_->Tidy(), "");
+    }
+}
+
+}  // namespace
