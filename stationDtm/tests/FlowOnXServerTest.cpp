@@ -35,20 +35,24 @@ std::string ReadFile(const fs::path& path) {
 // Shell functions for the key scripts:
 // - `shown TITLE [N]`: waits until N windows (1) titled TITLE (a regular expression) are on screen;
 // - `gone TITLE`: waits until none is;
-// - `others`: the titles of the windows on screen but the main window, one a line;
-// - `title`: the main window's title.
-// - `focus`: gives the main window the keyboard, as a window manager does when the modal window
-//   over it ends (without one the keys go nowhere);
+// - `others`: the titles of the windows on screen but the main window, one a line, the topmost
+//   last (`ids`: their window ids);
+// - `title`: the main window's title;
+// - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
+//   the modal window over it ends (without one the keys go to the window under the pointer);
+// - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
+//   has ended, as they would with a window manager.
 // Each gives up after 20 s or more (a loaded machine): the script ends with exit code 3.
 constexpr const char* kPrelude =
     "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
     "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
     "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
-    "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
-    "n=$(xdotool getwindowname $w); case \"$n\" in 'MMI-Qel/Zun Remote I/O:'*) ;; *) echo \"$n\";; esac; done; }\n"
-    "focus() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' windowfocus --sync; sleep 0.3; }\n"
-    "title() { for w in $(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null); do "
-    "xdotool getwindowname $w; done; }\n";
+    "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
+    "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
+    "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
+    "title() { xdotool getwindowname $(main); }\n"
+    "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
+    "point() { xdotool mousemove --window $(xdotool search --onlyvisible --name \"$1\" | tail -1) 30 30; }\n";
 
 struct Typed {
     int exitCode = -1;
@@ -117,7 +121,8 @@ public:
     // Closes what a row left on screen (Escape, as a user would); the titles of what was there.
     std::string Tidy() const {
         const Typed left = Type(
-            "for i in 1 2 3 4 5 6; do o=$(others); [ -z \"$o\" ] && break; echo \"$o\"; xdotool key Escape; sleep 0.4; done\n"
+            "for i in 1 2 3 4 5 6; do w=$(ids | tail -1); [ -z \"$w\" ] && break; xdotool getwindowname $w; focus $w; "
+            "xdotool key Escape; sleep 0.4; done\n"
             "[ -z \"$(others)\" ]\nfocus\n");
         return left.exitCode == 0 ? left.said : left.said + "(still open)";
     }
@@ -246,6 +251,97 @@ TEST_F(StationDtmOnXServer, SaveAndOpenStationFileTakeExactlyTheNameTyped) {
             EXPECT_NE(ReadFile(folder / c.name).find("[INFORMATION]"), std::string::npos);
         }
         EXPECT_EQ(program_->Tidy(), "");
+    }
+}
+
+// ---- a box's letter, then Enter ----
+
+// The gaps between a box's answer letter and the Enter after it.
+const int kGaps[] = {5, 50, 150};
+
+// The question's letter and Enter the gap after it.
+std::string LetterThenEnter(char letter, int gapMs) {
+    return "xdotool key --delay " + std::to_string(gapMs) + " " + std::string(1, letter) + " Return\n";
+}
+
+struct AnswerCase {
+    const char* what;
+    char letter;
+    // The keys up to the question, then the gap's letter and Enter, and what the user sees once
+    // he has looked: the titles of the windows on screen (but the main window's), then the main
+    // window's title.
+    std::string (*keys)(const fs::path& folder, char letter, int gapMs);
+    const char* windowsAfter;
+    std::set<std::string> filesAfter;  // in the row's folder
+};
+
+// The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
+// box and asked to be deleted from the list's context menu (the menu key, then "&Delete").
+std::string OpenDialogDelete(const fs::path& folder, char letter, int gapMs) {
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\npoint '^Open$'\nsleep 0.5\n"
+           "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
+           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
+           "shown '^Delete$'\nsleep 0.4\n" + LetterThenEnter(letter, gapMs) + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
+}
+
+// Save station in file over station.rsx of the row's folder: Qt's question whether to replace it.
+std::string SaveAsOverAFile(const fs::path& folder, char letter, int gapMs) {
+    return "xdotool key ctrl+s\nshown '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
+           "xdotool type --delay 5 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
+           "shown '^Save As$' 2\nsleep 0.4\n" + LetterThenEnter(letter, gapMs) + "sleep 0.6\nothers\ntitle\n";
+}
+
+// "&Import station..." of a station never saved: "save now?", then the separator dialog.
+std::string ImportQuestion(const fs::path&, char letter, int gapMs) {
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nsleep 0.4\n" + LetterThenEnter(letter, gapMs) +
+           "shown '^Export / Import$'\nsleep 0.6\nothers\ntitle\n";
+}
+
+// A question answered with its letter and Enter the gap after it, as a quick typist does: the
+// Enter acts in no window that comes up or comes back after the box. The Open dialog's Delete
+// question: No keeps the file, Yes deletes it, and neither opens a file; Save As over a file: No
+// does not save, and the question does not come back; the import's "save now?": No, and the
+// separator dialog stays up unconfirmed (no Open dialog follows). The user ends the dialog with
+// Escape once he sees it.
+TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
+    const std::set<std::string> listed = {"a1.rsx", "b2.rsx", "c3.rsx"};
+    const AnswerCase cases[] = {
+        {"the Open dialog's Delete question, No", 'n', &OpenDialogDelete, "Open\n", listed},
+        {"the Open dialog's Delete question, Yes", 'y', &OpenDialogDelete, "Open\n", {"a1.rsx", "c3.rsx"}},
+        {"Save As over a file, No", 'n', &SaveAsOverAFile, "Save As\n", {"station.rsx"}},
+        {"the import's save now?, No", 'n', &ImportQuestion, "Export / Import\n", {}},
+    };
+    bool newStation = false;
+    int row = 0;
+    for (const AnswerCase& c : cases) {
+        if (c.keys == &ImportQuestion && !newStation) {
+            // A new station of comm unit 8103 (whose stations import texts), never saved.
+            const Typed created = program_->Type(
+                "xdotool key alt+f\nsleep 0.3\nxdotool key n\nshown '^Create Comm Unit$'\nsleep 0.5\nxdotool key shift+Tab\nsleep 0.3\n"
+                "xdotool key Up\nsleep 0.3\n"
+                "xdotool key Return\nshown '^Comm Unit Qel-8103'\nsleep 0.5\nxdotool key Return\ngone '^Comm Unit'\nfocus\n");
+            ASSERT_EQ(created.exitCode, 0) << created.said;
+            newStation = true;
+        }
+        const std::string titleNow = program_->Type("title\n").said;
+        for (const int gap : kGaps) {
+            SCOPED_TRACE(std::string(c.what) + ", Enter " + std::to_string(gap) + " ms after the letter");
+            const fs::path folder = Folder("answer" + std::to_string(++row));
+            if (c.keys == &OpenDialogDelete) {
+                for (const std::string& name : listed) std::ofstream(folder / name) << ReadFile(program_->Dir() / "plant.rsx");
+            }
+            if (c.keys == &SaveAsOverAFile) std::ofstream(folder / "station.rsx") << "old";
+            const Typed typed = program_->Type(c.keys(folder, c.letter, gap));
+            EXPECT_EQ(typed.exitCode, 0) << typed.said;
+            EXPECT_EQ(typed.said, c.windowsAfter + titleNow);
+            if (c.keys != &ImportQuestion) {
+                EXPECT_EQ(Files(folder), c.filesAfter);
+            }
+            if (c.keys == &SaveAsOverAFile) {
+                EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
+            }
+            EXPECT_EQ(program_->Tidy(), c.windowsAfter);
+        }
     }
 }
 
