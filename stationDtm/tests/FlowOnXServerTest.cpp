@@ -270,30 +270,30 @@ struct AnswerCase {
     // The keys up to the question, then the gap's letter and Enter, and what the user sees once
     // he has looked: the titles of the windows on screen (but the main window's), then the main
     // window's title.
-    std::string (*keys)(const fs::path& folder, char letter, int gapMs);
+    std::string (*keys)(const fs::path& folder, const std::string& answer);
     const char* windowsAfter;
     std::set<std::string> filesAfter;  // in the row's folder
 };
 
 // The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
 // box and asked to be deleted from the list's context menu (the menu key, then "&Delete").
-std::string OpenDialogDelete(const fs::path& folder, char letter, int gapMs) {
+std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
     return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
            "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
-           "shown '^Delete$'\nsleep 0.4\n" + LetterThenEnter(letter, gapMs) + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
+           "shown '^Delete$'\nsleep 0.4\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
 // Save station in file over station.rsx of the row's folder: Qt's question whether to replace it.
-std::string SaveAsOverAFile(const fs::path& folder, char letter, int gapMs) {
+std::string SaveAsOverAFile(const fs::path& folder, const std::string& answer) {
     return "xdotool key ctrl+s\nshown '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
-           "shown '^Save As$' 2\nsleep 0.4\n" + LetterThenEnter(letter, gapMs) + "sleep 0.6\nothers\ntitle\n";
+           "shown '^Save As$' 2\nsleep 0.4\n" + answer + "sleep 0.6\nothers\ntitle\n";
 }
 
 // "&Import station..." of a station never saved: "save now?", then the separator dialog.
-std::string ImportQuestion(const fs::path&, char letter, int gapMs) {
-    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nsleep 0.4\n" + LetterThenEnter(letter, gapMs) +
+std::string ImportQuestion(const fs::path&, const std::string& answer) {
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nsleep 0.4\n" + answer +
            "shown '^Export / Import$'\nsleep 0.6\nothers\ntitle\n";
 }
 
@@ -331,7 +331,7 @@ TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
                 for (const std::string& name : listed) std::ofstream(folder / name) << ReadFile(program_->Dir() / "plant.rsx");
             }
             if (c.keys == &SaveAsOverAFile) std::ofstream(folder / "station.rsx") << "old";
-            const Typed typed = program_->Type(c.keys(folder, c.letter, gap));
+            const Typed typed = program_->Type(c.keys(folder, LetterThenEnter(c.letter, gap)));
             EXPECT_EQ(typed.exitCode, 0) << typed.said;
             EXPECT_EQ(typed.said, c.windowsAfter + titleNow);
             if (c.keys != &ImportQuestion) {
@@ -342,6 +342,36 @@ TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
             }
             EXPECT_EQ(program_->Tidy(), c.windowsAfter);
         }
+    }
+}
+
+// Save As over a file, Return held down at Qt's question (whose default answer is No) for more than
+// a second: the press answers No, and its auto-repeat does not press Save in the dialog that
+// comes back (the question would come again and again). Escape ends the dialog.
+TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
+    const fs::path folder = Folder("held");
+    std::ofstream(folder / "station.rsx") << "old";
+    const std::string title = program_->Type("title\n").said;
+    const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 1.2\nxdotool keyup Return\n"));
+    EXPECT_EQ(typed.exitCode, 0) << typed.said;
+    EXPECT_EQ(typed.said, "Save As\n" + title);
+    EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
+    EXPECT_EQ(program_->Tidy(), "Save As\n");
+}
+
+// ---- the context menu from the keyboard ----
+
+// Shift+F10 and the menu key in the project tree open its context menu at the selected station:
+// "&File" > "&Open station file" there opens the Open dialog. (The list has no context menu.)
+TEST_F(StationDtmOnXServer, ShiftF10AndTheMenuKeyOpenTheTreesContextMenu) {
+    for (const char* key : {"shift+F10", "Menu"}) {
+        SCOPED_TRACE(key);
+        // A click on the first station's row gives the tree the keyboard.
+        const Typed typed = program_->Type(std::string("xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key ") +
+                                           key + "\nsleep 0.4\nxdotool key f\nsleep 0.3\nxdotool key o\nshown '^Open$'\nothers\n");
+        EXPECT_EQ(typed.exitCode, 0) << typed.said;
+        EXPECT_EQ(typed.said, "Open\n");
+        EXPECT_EQ(program_->Tidy(), "Open\n");
     }
 }
 
