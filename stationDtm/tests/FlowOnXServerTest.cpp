@@ -359,6 +359,41 @@ TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
     EXPECT_EQ(program_->Tidy(), "Save As\n");
 }
 
+// ---- a refused value confirmed with Return ----
+
+// A thermocouple converter's data dialog (5102, slot 2 of the station file): the LFD delay 10 -> 12,
+// then "full scale" 70000 and Return at once. The one box says why; once the user has answered it,
+// the dialog is still open with the keyboard in that field: 60000 typed there and Return store the
+// module, and the station file saved then holds both values.
+TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsField) {
+    const fs::path folder = Folder("refused");
+    fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-5002.rsx"), folder / "tt.rsx");
+    const std::string dialog = "Module Data: Thermocouple Transmitter Qel-5102";
+    // The first station (a click on its row in the tree) takes the file; the list's row of slot 2
+    // (a double click) opens the module's dialog.
+    const Typed opened = program_->Type(
+        "xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
+        "sleep 0.5\nxdotool type --delay 5 " + Quoted((folder / "tt.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
+        "gone '^Open$'\nsleep 0.5\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nshown '^" + dialog + "$'\n"
+        "sleep 0.5\nd=$(xdotool search --onlyvisible --name '^Module Data:' | tail -1)\n"
+        "xdotool mousemove --window $d 351 204 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
+        "xdotool mousemove --window $d 162 229 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 70000\nxdotool key Return\n"
+        "shown '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");
+    EXPECT_EQ(opened.exitCode, 0) << opened.said;
+    EXPECT_EQ(opened.said, dialog + "\n! Attention !\n" + dialog + "\n") << "one box, and the dialog stays";
+    const Typed corrected = program_->Type("xdotool key ctrl+a\nxdotool type --delay 10 60000\nsleep 0.3\nxdotool key Return\n"
+                                           "gone '^Module Data:'\nsleep 0.4\nothers\nfocus\nxdotool key ctrl+s\nshown '^Save As$'\nsleep 0.5\n"
+                                           "xdotool type --delay 5 " + Quoted((folder / "saved.rsx").string()) +
+                                           "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nsleep 0.3\nothers\n");
+    EXPECT_EQ(corrected.exitCode, 0) << corrected.said;
+    EXPECT_EQ(corrected.said, "");
+    const std::string saved = ReadFile(folder / "saved.rsx");
+    const size_t slot2 = saved.find("[MODUL3]");
+    ASSERT_NE(slot2, std::string::npos) << saved;
+    EXPECT_NE(saved.find("Upper Scale Limit=60000", slot2), std::string::npos);
+    EXPECT_NE(saved.find("LFD Delay=12", slot2), std::string::npos);
+}
+
 // ---- the context menu from the keyboard ----
 
 // Shift+F10 and the menu key in the project tree open its context menu at the selected station:
