@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <string>
@@ -41,7 +42,9 @@ std::string ReadFile(const fs::path& path) {
 // - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
 //   the modal window over it ends (without one the keys go to the window under the pointer);
 // - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
-//   has ended, as they would with a window manager.
+//   has ended, as they would with a window manager;
+// - `active TITLE`: waits until the window titled TITLE shown last has the keyboard (a box is up
+//   on screen before the program gives it the keyboard).
 // Each gives up after 20 s or more (a loaded machine): the script ends with exit code 3.
 constexpr const char* kPrelude =
     "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
@@ -52,7 +55,16 @@ constexpr const char* kPrelude =
     "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
     "title() { xdotool getwindowname $(main); }\n"
     "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
+    "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
+    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
     "point() { xdotool mousemove --window $(xdotool search --onlyvisible --name \"$1\" | tail -1) 30 30; }\n";
+
+// The names of the files in the folder.
+std::set<std::string> Files(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 struct Typed {
     int exitCode = -1;
@@ -127,6 +139,14 @@ public:
         return left.exitCode == 0 ? left.said : left.said + "(still open)";
     }
 
+    // An empty folder of that name for a row's files.
+    fs::path Folder(const std::string& name) const {
+        const fs::path dir = dir_ / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
     bool Running() { return program_.Running(); }
     std::string Log() const { return ReadFile(dir_ / "program.log"); }
     const fs::path& Dir() const { return dir_; }
@@ -148,7 +168,7 @@ protected:
         startError_ = new std::string(program_->Start(station));
         if (startError_->empty()) {
             // The module-data window, whose "&File" menu has the station commands.
-            const Typed switched = program_->Type("sleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n");
+            const Typed switched = program_->Type("focus\nsleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n");
             if (switched.exitCode != 0) *startError_ = "the module-data window: " + switched.said;
         }
     }
@@ -171,18 +191,6 @@ protected:
         if (program_ != nullptr) {
             EXPECT_TRUE(program_->Running()) << "the program ended: " << program_->Log();
         }
-    }
-
-    static fs::path Folder(const std::string& name) {
-        const fs::path dir = program_->Dir() / name;
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        return dir;
-    }
-    static std::set<std::string> Files(const fs::path& dir) {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
-        return names;
     }
 
     static Program* program_;
@@ -208,17 +216,18 @@ const NameCase kNames[] = {
     {true, false, 5, "stx5k2.rsx"},   {true, false, 10, "stx10k1.rsx"},  {true, false, 20, "stx20k2.rsx"},
 };
 
-// "&Save station in file" (Ctrl+S) and "&Open station file": the user waits until the dialog is
+// "&Save station in file" (Ctrl+S) or "&Open station file": the user waits until the dialog is
 // up, types the whole path of a folder the dialog does not show yet at the row's speed, and Enter.
 // The file written (opened) has exactly the name typed, with the name box's completion list
 // opening and closing while he types or without one.
-TEST_F(StationDtmOnXServer, SaveAndOpenStationFileTakeExactlyTheNameTyped) {
+void TypeNames(Program& program, bool open) {
     int row = 0;
     for (const NameCase& c : kNames) {
-        const std::string what = std::string(c.open ? "Open station file" : "Save station in file") +
-                                 (c.completionList ? ", completion list, " : ", ") + std::to_string(c.msPerKey) + " ms per key, " + c.name;
+        if (c.open != open) continue;
+        const std::string what = std::string(c.completionList ? "completion list, " : "") + std::to_string(c.msPerKey) +
+                                 " ms per key, " + c.name;
         SCOPED_TRACE(what);
-        const fs::path folder = Folder("names" + std::to_string(++row));
+        const fs::path folder = program.Folder((open ? "open" : "save") + std::to_string(++row));
         std::set<std::string> before;
         if (c.completionList) {
             for (const char* sibling : {"stx1.rsx", "stx2.rsx"}) {
@@ -229,30 +238,34 @@ TEST_F(StationDtmOnXServer, SaveAndOpenStationFileTakeExactlyTheNameTyped) {
         // The file to open holds a station of its own name, which the main window's title shows
         // once it is loaded and selected.
         const std::string tag = "Opened-" + std::to_string(row);
-        if (c.open) {
-            std::string station = ReadFile(program_->Dir() / "plant.rsx");
+        if (open) {
+            std::string station = ReadFile(program.Dir() / "plant.rsx");
             const std::string old = "TagNo=Qel-810X";
             station.replace(station.find(old), old.size(), "TagNo=" + tag);
             std::ofstream(folder / c.name) << station;
         }
-        const std::string command = c.open ? "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
-                                           : "xdotool key ctrl+s\nshown '^Save As$'\n";
-        const Typed typed = program_->Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
-                                           Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" +
-                                           "gone " + (c.open ? "'^Open$'" : "'^Save As$'") + "\nsleep 0.2\nothers\ntitle\n");
+        const std::string command = open ? "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
+                                         : "xdotool key ctrl+s\nshown '^Save As$'\n";
+        const Typed typed = program.Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
+                                         Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" + "gone " +
+                                         (open ? "'^Open$'" : "'^Save As$'") + "\nsleep 0.2\nothers\ntitle\n");
         EXPECT_EQ(typed.exitCode, 0) << typed.said;
         std::set<std::string> after = before;
         after.insert(c.name);
         EXPECT_EQ(Files(folder), after);
-        if (c.open) {
+        if (open) {
             EXPECT_EQ(typed.said, "MMI-Qel/Zun Remote I/O:  " + tag + " => Qel Comm. Module PROFIBUS\n");
         } else {
             EXPECT_EQ(typed.said.find('\n'), typed.said.size() - 1) << "a window came up: " << typed.said;
             EXPECT_NE(ReadFile(folder / c.name).find("[INFORMATION]"), std::string::npos);
         }
-        EXPECT_EQ(program_->Tidy(), "");
+        EXPECT_EQ(program.Tidy(), "");
     }
 }
+
+TEST_F(StationDtmOnXServer, SaveStationInFileWritesExactlyTheNameTyped) { TypeNames(*program_, false); }
+
+TEST_F(StationDtmOnXServer, OpenStationFileOpensExactlyTheNameTyped) { TypeNames(*program_, true); }
 
 // ---- a box's letter, then Enter ----
 
@@ -281,75 +294,78 @@ std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) 
     return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
            "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
-           "shown '^Delete$'\nsleep 0.4\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
+           "shown '^Delete$'\nactive '^Delete$'\nsleep 0.4\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
 // Save station in file over station.rsx of the row's folder: Qt's question whether to replace it.
 std::string SaveAsOverAFile(const fs::path& folder, const std::string& answer) {
     return "xdotool key ctrl+s\nshown '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
-           "shown '^Save As$' 2\nsleep 0.4\n" + answer + "sleep 0.6\nothers\ntitle\n";
+           "shown '^Save As$' 2\nactive '^Save As$'\nsleep 0.4\n" + answer + "sleep 0.6\nothers\ntitle\n";
 }
 
 // "&Import station..." of a station never saved: "save now?", then the separator dialog.
 std::string ImportQuestion(const fs::path&, const std::string& answer) {
-    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nsleep 0.4\n" + answer +
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.4\n" + answer +
            "shown '^Export / Import$'\nsleep 0.6\nothers\ntitle\n";
 }
 
 // A question answered with its letter and Enter the gap after it, as a quick typist does: the
-// Enter acts in no window that comes up or comes back after the box. The Open dialog's Delete
-// question: No keeps the file, Yes deletes it, and neither opens a file; Save As over a file: No
-// does not save, and the question does not come back; the import's "save now?": No, and the
-// separator dialog stays up unconfirmed (no Open dialog follows). The user ends the dialog with
-// Escape once he sees it.
-TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
-    const std::set<std::string> listed = {"a1.rsx", "b2.rsx", "c3.rsx"};
-    const AnswerCase cases[] = {
-        {"the Open dialog's Delete question, No", 'n', &OpenDialogDelete, "Open\n", listed},
-        {"the Open dialog's Delete question, Yes", 'y', &OpenDialogDelete, "Open\n", {"a1.rsx", "c3.rsx"}},
-        {"Save As over a file, No", 'n', &SaveAsOverAFile, "Save As\n", {"station.rsx"}},
-        {"the import's save now?, No", 'n', &ImportQuestion, "Export / Import\n", {}},
-    };
-    bool newStation = false;
+// Enter acts in no window that comes up or comes back after the box. The user ends that window
+// with Escape once he sees it.
+void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
     int row = 0;
     for (const AnswerCase& c : cases) {
-        if (c.keys == &ImportQuestion && !newStation) {
+        if (c.keys == &ImportQuestion) {
             // A new station of comm unit 8103 (whose stations import texts), never saved.
-            const Typed created = program_->Type(
+            const Typed created = program.Type(
                 "xdotool key alt+f\nsleep 0.3\nxdotool key n\nshown '^Create Comm Unit$'\nsleep 0.5\nxdotool key shift+Tab\nsleep 0.3\n"
                 "xdotool key Up\nsleep 0.3\n"
                 "xdotool key Return\nshown '^Comm Unit Qel-8103'\nsleep 0.5\nxdotool key Return\ngone '^Comm Unit'\nfocus\n");
             ASSERT_EQ(created.exitCode, 0) << created.said;
-            newStation = true;
         }
-        const std::string titleNow = program_->Type("title\n").said;
+        const std::string titleNow = program.Type("title\n").said;
         for (const int gap : kGaps) {
             SCOPED_TRACE(std::string(c.what) + ", Enter " + std::to_string(gap) + " ms after the letter");
-            const fs::path folder = Folder("answer" + std::to_string(++row));
+            const fs::path folder = program.Folder("answer-" + std::string(1, c.letter) + std::to_string(++row));
             if (c.keys == &OpenDialogDelete) {
-                for (const std::string& name : listed) std::ofstream(folder / name) << ReadFile(program_->Dir() / "plant.rsx");
+                for (const char* name : {"a1.rsx", "b2.rsx", "c3.rsx"}) std::ofstream(folder / name) << ReadFile(program.Dir() / "plant.rsx");
             }
             if (c.keys == &SaveAsOverAFile) std::ofstream(folder / "station.rsx") << "old";
-            const Typed typed = program_->Type(c.keys(folder, LetterThenEnter(c.letter, gap)));
+            const Typed typed = program.Type(c.keys(folder, LetterThenEnter(c.letter, gap)));
             EXPECT_EQ(typed.exitCode, 0) << typed.said;
             EXPECT_EQ(typed.said, c.windowsAfter + titleNow);
-            if (c.keys != &ImportQuestion) {
-                EXPECT_EQ(Files(folder), c.filesAfter);
-            }
+            EXPECT_EQ(Files(folder), c.filesAfter);
             if (c.keys == &SaveAsOverAFile) {
                 EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
             }
-            EXPECT_EQ(program_->Tidy(), c.windowsAfter);
+            EXPECT_EQ(program.Tidy(), c.windowsAfter);
+        }
+        if (c.keys == &ImportQuestion) {
+            // The first station again, which the other rows use (a click on its row in the tree).
+            EXPECT_EQ(program.Type("xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\n").exitCode, 0);
         }
     }
+}
+
+// The Open dialog's Delete question: No keeps the file, Yes deletes it, and neither opens a file.
+TEST_F(StationDtmOnXServer, AnEnterRightAfterTheDeleteQuestionsLetterOpensNoFile) {
+    AnswerRows(*program_, {{"No", 'n', &OpenDialogDelete, "Open\n", {"a1.rsx", "b2.rsx", "c3.rsx"}},
+                           {"Yes", 'y', &OpenDialogDelete, "Open\n", {"a1.rsx", "c3.rsx"}}});
+}
+
+// Save As over a file: No does not save, and the question does not come back; the import's "save
+// now?": No, and the separator dialog stays up unconfirmed (no Open dialog follows).
+TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
+    AnswerRows(*program_, {{"Save As over a file, No", 'n', &SaveAsOverAFile, "Save As\n", {"station.rsx"}},
+                           {"the import's save now?, No", 'n', &ImportQuestion, "Export / Import\n", {}}});
 }
 
 // Save As over a file, Return held down at Qt's question (whose default answer is No) for more than
 // a second: the press answers No, and its auto-repeat does not press Save in the dialog that
 // comes back (the question would come again and again). Escape ends the dialog.
 TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
-    const fs::path folder = Folder("held");
+    const fs::path folder = program_->Folder("held");
     std::ofstream(folder / "station.rsx") << "old";
     const std::string title = program_->Type("title\n").said;
     const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 1.2\nxdotool keyup Return\n"));
@@ -366,7 +382,7 @@ TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
 // the dialog is still open with the keyboard in that field: 60000 typed there and Return store the
 // module, and the station file saved then holds both values.
 TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsField) {
-    const fs::path folder = Folder("refused");
+    const fs::path folder = program_->Folder("refused");
     fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-5002.rsx"), folder / "tt.rsx");
     const std::string dialog = "Module Data: Thermocouple Transmitter Qel-5102";
     // The first station (a click on its row in the tree) takes the file; the list's row of slot 2
@@ -378,7 +394,7 @@ TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsF
         "sleep 0.5\nd=$(xdotool search --onlyvisible --name '^Module Data:' | tail -1)\n"
         "xdotool mousemove --window $d 351 204 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
         "xdotool mousemove --window $d 162 229 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 70000\nxdotool key Return\n"
-        "shown '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");
+        "shown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");
     EXPECT_EQ(opened.exitCode, 0) << opened.said;
     EXPECT_EQ(opened.said, dialog + "\n! Attention !\n" + dialog + "\n") << "one box, and the dialog stays";
     const Typed corrected = program_->Type("xdotool key ctrl+a\nxdotool type --delay 10 60000\nsleep 0.3\nxdotool key Return\n"
