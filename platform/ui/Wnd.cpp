@@ -269,19 +269,22 @@ HeldKey& Held() {
 }
 
 // Whether the key is the auto-repeat of a key held down. The X server sends each repeat as a
-// release and a press with the same stamp; Qt marks the pair by looking ahead for the press,
-// which a busy program may not have received yet: the pair then comes unmarked.
+// release and a press with the same stamp, one right after the other; Qt marks the pair by
+// looking ahead for the press, which a busy program may not have received yet: the pair then
+// comes unmarked. (Keys stamped on the virtual clock come from tests, which mark their repeats.)
 bool IsRepeat(const QKeyEvent* key) {
     struct Release {
         int key = 0;
         quint64 stamp = 0;
     };
     static Release last;
+    if (key->isAutoRepeat() || g_clock.Get().IsVirtual()) return key->isAutoRepeat();
     if (key->type() == QEvent::KeyRelease) {
         last = {key->key(), key->timestamp()};
-        return key->isAutoRepeat();
+        return false;
     }
-    return key->isAutoRepeat() || (last.key == key->key() && last.stamp == key->timestamp());
+    if (last.key != key->key()) last = {};
+    return last.key != 0 && last.stamp == key->timestamp();
 }
 
 // Whether a key a person typed (stamped by the window system) reaches `w`:

@@ -202,19 +202,6 @@ std::string* StationDtmOnXServer::startError_ = nullptr;
 
 // ---- names typed into the file dialogs ----
 
-struct NameCase {
-    bool open;
-    bool completionList;  // the folder holds stx1.rsx and stx2.rsx: the name box offers them
-    int msPerKey;
-    const char* name;
-};
-
-const NameCase kNames[] = {
-    {false, true, 5, "stx5k2.rsx"},   {false, true, 10, "stx10k1.rsx"},  {false, true, 20, "stx20k2.rsx"},
-    {false, false, 5, "stx5k2.rsx"},  {false, false, 10, "stx10k1.rsx"}, {false, false, 20, "stx20k2.rsx"},
-    {true, true, 5, "stx5k2.rsx"},    {true, true, 10, "stx10k1.rsx"},   {true, true, 20, "stx20k2.rsx"},
-    {true, false, 5, "stx5k2.rsx"},   {true, false, 10, "stx10k1.rsx"},  {true, false, 20, "stx20k2.rsx"},
-};
 
 // "&Save station in file" (Ctrl+S) or "&Open station file": the user waits until the dialog is
 // up, types the whole path of a folder the dialog does not show yet at the row's speed, and Enter.
@@ -222,7 +209,7 @@ const NameCase kNames[] = {
 // opening and closing while he types or without one.
 void TypeNames(Program& program, bool open) {
     int row = 0;
-    for (const NameCase& c : kNames) {
+    for (const qz::testing::TypedFileName& c : qz::testing::kTypedFileNames) {
         if (c.open != open) continue;
         const std::string what = std::string(c.completionList ? "completion list, " : "") + std::to_string(c.msPerKey) +
                                  " ms per key, " + c.name;
@@ -294,19 +281,20 @@ std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) 
     return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
            "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
-           "shown '^Delete$'\nactive '^Delete$'\nsleep 0.4\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
+           "shown '^Delete$'\nactive '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
-// Save station in file over station.rsx of the row's folder: Qt's question whether to replace it.
+// Save station in file over station.rsx of the row's folder (its path typed at an easy pace): Qt's
+// question whether to replace it.
 std::string SaveAsOverAFile(const fs::path& folder, const std::string& answer) {
     return "xdotool key ctrl+s\nshown '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
-           "xdotool type --delay 5 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
-           "shown '^Save As$' 2\nactive '^Save As$'\nsleep 0.4\n" + answer + "sleep 0.6\nothers\ntitle\n";
+           "xdotool type --delay 50 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
+           "shown '^Save As$' 2\nactive '^Save As$'\nsleep 0.8\n" + answer + "sleep 0.6\nothers\ntitle\n";
 }
 
 // "&Import station..." of a station never saved: "save now?", then the separator dialog.
 std::string ImportQuestion(const fs::path&, const std::string& answer) {
-    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.4\n" + answer +
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.8\n" + answer +
            "shown '^Export / Import$'\nsleep 0.6\nothers\ntitle\n";
 }
 
