@@ -268,6 +268,25 @@ HeldKey& Held() {
     return held;
 }
 
+// Whether the key is the auto-repeat of a key held down. The X server sends each repeat as a
+// release and a press with the same stamp, one right after the other; Qt marks the pair by
+// looking ahead for the press, which a busy program may not have received yet: the pair then
+// comes unmarked. (Keys stamped on the virtual clock come from tests, which mark their repeats.)
+bool IsRepeat(const QKeyEvent* key) {
+    struct Release {
+        int key = 0;
+        quint64 stamp = 0;
+    };
+    static Release last;
+    if (key->isAutoRepeat() || g_clock.Get().IsVirtual()) return key->isAutoRepeat();
+    if (key->type() == QEvent::KeyRelease) {
+        last = {key->key(), key->timestamp()};
+        return false;
+    }
+    if (last.key != key->key()) last = {};
+    return last.key != 0 && last.stamp == key->timestamp();
+}
+
 // Whether a key a person typed (stamped by the window system) reaches `w`:
 // - text typed into an edit always does, whenever it was pressed;
 // - a box's answer letter does once the box is on screen;
@@ -278,12 +297,13 @@ HeldKey& Held() {
 bool TypedKeyReaches(QWidget* w, const QKeyEvent* key) {
     if (key->timestamp() == 0) return true;  // made by the program, not typed
     const int64_t pressed = InputStampToClock(key->timestamp());  // every key teaches the offset
+    const bool repeat = IsRepeat(key);
     if (TextTarget(w) != nullptr && IsTextKey(key)) return true;
     QWidget* window = KeyWindow(w);
     const QVariant from = window->property(kInputFromProperty);
     if (!from.isValid()) return true;
     HeldKey& held = Held();
-    if (key->isAutoRepeat()) return held.key == key->key() && held.window == window;
+    if (repeat) return held.key == key->key() && held.window == window;
     const bool reaches = pressed >= from.toLongLong() + (IsAnswerLetter(window, key) ? 0 : kReactionMs);
     if (key->type() != QEvent::KeyRelease) held = reaches ? HeldKey{key->key(), window} : HeldKey{};
     return reaches;

@@ -115,4 +115,21 @@ private:
     std::string m_display;
 };
 
+// The file names a person types into a file dialog's name box (Save As or Open): the whole path,
+// at 5, 10 and 20 ms per key, into a folder that holds stx1.rsx and stx2.rsx (the name box's
+// completion list opens while he types) or nothing.
+struct TypedFileName {
+    bool open;
+    bool completionList;
+    int msPerKey;
+    const char* name;
+};
+
+inline constexpr TypedFileName kTypedFileNames[] = {
+    {false, true, 5, "stx5k2.rsx"},   {false, true, 10, "stx10k1.rsx"},  {false, true, 20, "stx20k2.rsx"},
+    {false, false, 5, "stx5k2.rsx"},  {false, false, 10, "stx10k1.rsx"}, {false, false, 20, "stx20k2.rsx"},
+    {true, true, 5, "stx5k2.rsx"},    {true, true, 10, "stx10k1.rsx"},   {true, true, 20, "stx20k2.rsx"},
+    {true, false, 5, "stx5k2.rsx"},   {true, false, 10, "stx10k1.rsx"},  {true, false, 20, "stx20k2.rsx"},
+};
+
 }  // namespace qz::testing

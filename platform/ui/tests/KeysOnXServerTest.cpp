@@ -201,25 +201,12 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // ---- names typed into the file dialogs ----
 
-struct NameCase {
-    bool open;
-    bool completionList;  // the folder holds stx1.rsx and stx2.rsx: the name box offers them
-    int msPerKey;
-    const char* name;
-};
-
-const NameCase kNames[] = {
-    {false, true, 5, "stx5k2.rsx"},   {false, true, 10, "stx10k1.rsx"},  {false, true, 20, "stx20k2.rsx"},
-    {false, false, 5, "stx5k2.rsx"},  {false, false, 10, "stx10k1.rsx"}, {false, false, 20, "stx20k2.rsx"},
-    {true, true, 5, "stx5k2.rsx"},    {true, true, 10, "stx10k1.rsx"},   {true, true, 20, "stx20k2.rsx"},
-    {true, false, 5, "stx5k2.rsx"},   {true, false, 10, "stx10k1.rsx"},  {true, false, 20, "stx20k2.rsx"},
-};
 
 // The user waits until the dialog is up, types the file's path at the speed of the row and Enter:
 // the dialog gives exactly the name typed, with a completion list opening and closing under the
 // name box or without one.
 TEST_F(KeysOnXServer, TheFileDialogGivesExactlyTheNameTyped) {
-    for (const NameCase& c : kNames) {
+    for (const qz::testing::TypedFileName& c : qz::testing::kTypedFileNames) {
         const std::string what = std::string(c.open ? "Open" : "Save As") + (c.completionList ? ", completion list, " : ", ") +
                                  std::to_string(c.msPerKey) + " ms per key, " + c.name;
         SCOPED_TRACE(what);

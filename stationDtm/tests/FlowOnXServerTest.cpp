@@ -1,0 +1,417 @@
+// StationDtm as a person at a real keyboard uses it: the program itself, started as a user starts
+// it (full access by the machine-wide setting, a station file named on the command line), on an
+// X server of the test's own (Xvfb, no window manager), keys typed through the server by xdotool
+// with real timing. The test sees what the user sees: the windows on screen by their titles, and
+// the files on the disk.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "testing/platform/CommandOutput.h"
+#include "testing/platform/SourceDir.h"
+#include "testing/platform/XServer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Shell functions for the key scripts:
+// - `shown TITLE [N]`: waits until N windows (1) titled TITLE (a regular expression) are on screen;
+// - `gone TITLE`: waits until none is;
+// - `others`: the titles of the windows on screen but the main window, one a line, the topmost
+//   last (`ids`: their window ids);
+// - `title`: the main window's title;
+// - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
+//   the modal window over it ends (without one the keys go to the window under the pointer);
+// - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
+//   has ended, as they would with a window manager;
+// - `active TITLE`: waits until the window titled TITLE shown last has the keyboard (a box is up
+//   on screen before the program gives it the keyboard).
+// Each gives up after 20 s or more (a loaded machine): the script ends with exit code 3.
+constexpr const char* kPrelude =
+    "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
+    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
+    "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
+    "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
+    "title() { xdotool getwindowname $(main); }\n"
+    "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
+    "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
+    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "point() { xdotool mousemove --window $(xdotool search --onlyvisible --name \"$1\" | tail -1) 30 30; }\n";
+
+// The names of the files in the folder.
+std::set<std::string> Files(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+struct Typed {
+    int exitCode = -1;
+    std::string said;  // what the script wrote (its checks' findings), with xdotool's errors
+};
+
+// StationDtm on the server, for the whole suite: a folder of its own with the registry layers, the
+// settings and the files the rows write.
+class Program {
+public:
+    Program() {
+        char tmpl[] = "/tmp/qz-x11-flow-XXXXXX";
+        if (mkdtemp(tmpl) == nullptr) return;
+        dir_ = tmpl;
+        for (const char* sub : {"user", "machine", "state", "settings", "home"}) fs::create_directories(dir_ / sub);
+        // Full access without a login, Runswap kept (the stations of the files use it), no
+        // start-up dialog.
+        std::ofstream(dir_ / "machine" / "HKLM.reg") << "QZREG 1\n"
+                                                       "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n"
+                                                       "\"App.-Modes\"=dword:00000088\n"
+                                                       "\"Start Dialog\"=dword:00000000\n";
+    }
+    ~Program() {
+        program_.Stop();
+        if (!dir_.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir_);
+    }
+
+    // The environment the program and its registration run in.
+    std::string Environment() const {
+        return "QZ_REGISTRY_DIR=" + Quoted((dir_ / "user").string()) + " QZ_REGISTRY_MACHINE_DIR=" + Quoted((dir_ / "machine").string()) +
+               " XDG_STATE_HOME=" + Quoted((dir_ / "state").string()) + " QZ_SETTINGS_DIR=" + Quoted((dir_ / "settings").string()) +
+               " HOME=" + Quoted((dir_ / "home").string()) + " XDG_RUNTIME_DIR=" + Quoted((dir_ / "state").string()) +
+               " DISPLAY=" + server_.Display() + " QT_QPA_PLATFORM=xcb";
+    }
+
+    // Registers FdtModel for the program's user and starts the program with the station file;
+    // empty when it is up with its main window on screen, else what went wrong.
+    std::string Start(const fs::path& station) {
+        if (dir_.empty()) return "no folder";
+        if (server_.Display().empty()) return "Xvfb did not start";
+        const char* program = std::getenv("QZ_STATIONDTM");
+        const char* regsvr = std::getenv("QZ_REGSVR");
+        const char* model = std::getenv("QZ_FDTMODEL");
+        if (program == nullptr || regsvr == nullptr || model == nullptr) return "QZ_STATIONDTM, QZ_REGSVR or QZ_FDTMODEL not set";
+        const qz::testing::CommandOutput reg =
+            qz::testing::RunCommandLine("env " + Environment() + " " + Quoted(regsvr) + " " + Quoted(model) + " 2>&1");
+        if (reg.exitCode != 0) return "regsvr: " + reg.text;
+        if (!program_.StartShell("exec env " + Environment() + " " + Quoted(program) + " " + Quoted(station.string()),
+                                 (dir_ / "program.log").string())) {
+            return "the program did not start";
+        }
+        const Typed up = Type("shown '^MMI-Qel/Zun Remote I/O:'\n");
+        if (up.exitCode != 0) return "no main window: " + up.said + ReadFile(dir_ / "program.log");
+        return {};
+    }
+
+    // Runs a script of xdotool commands, the prelude's functions at hand.
+    Typed Type(const std::string& script) const {
+        const fs::path file = dir_ / "keys.sh";
+        std::ofstream(file) << kPrelude << "set -e\n" << script;
+        const qz::testing::CommandOutput out =
+            qz::testing::RunCommandLine("DISPLAY=" + server_.Display() + " /bin/sh " + Quoted(file.string()) + " 2>&1");
+        return {out.exitCode, out.text};
+    }
+
+    // Closes what a row left on screen (Escape, as a user would); the titles of what was there.
+    std::string Tidy() const {
+        const Typed left = Type(
+            "for i in 1 2 3 4 5 6; do w=$(ids | tail -1); [ -z \"$w\" ] && break; xdotool getwindowname $w; focus $w; "
+            "xdotool key Escape; sleep 0.4; done\n"
+            "[ -z \"$(others)\" ]\nfocus\n");
+        return left.exitCode == 0 ? left.said : left.said + "(still open)";
+    }
+
+    // An empty folder of that name for a row's files.
+    fs::path Folder(const std::string& name) const {
+        const fs::path dir = dir_ / name;
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        return dir;
+    }
+
+    bool Running() { return program_.Running(); }
+    std::string Log() const { return ReadFile(dir_ / "program.log"); }
+    const fs::path& Dir() const { return dir_; }
+
+private:
+    qz::testing::XServer server_;
+    fs::path dir_;
+    qz::testing::ChildProcess program_;
+};
+
+class StationDtmOnXServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!qz::testing::HaveXServerTools()) return;
+        program_ = new Program;
+        // A station of every module family's first kind; Runswap is on, so opening it asks nothing.
+        const fs::path station = program_->Dir() / "plant.rsx";
+        fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"), station);
+        startError_ = new std::string(program_->Start(station));
+        if (startError_->empty()) {
+            // The module-data window, whose "&File" menu has the station commands.
+            const Typed switched = program_->Type("focus\nsleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n");
+            if (switched.exitCode != 0) *startError_ = "the module-data window: " + switched.said;
+        }
+    }
+    static void TearDownTestSuite() {
+        delete program_;
+        program_ = nullptr;
+        delete startError_;
+        startError_ = nullptr;
+    }
+    void SetUp() override {
+        if (!qz::testing::HaveXServerTools()) {
+            GTEST_SKIP() << "no X server to type on";
+        }
+        ASSERT_NE(program_, nullptr);
+        ASSERT_TRUE(startError_->empty()) << *startError_;
+        ASSERT_TRUE(program_->Running()) << program_->Log();
+        ASSERT_EQ(program_->Tidy(), "");
+    }
+    void TearDown() override {
+        if (program_ != nullptr) {
+            EXPECT_TRUE(program_->Running()) << "the program ended: " << program_->Log();
+        }
+    }
+
+    static Program* program_;
+    static std::string* startError_;
+};
+
+Program* StationDtmOnXServer::program_ = nullptr;
+std::string* StationDtmOnXServer::startError_ = nullptr;
+
+// ---- names typed into the file dialogs ----
+
+
+// "&Save station in file" (Ctrl+S) or "&Open station file": the user waits until the dialog is
+// up, types the whole path of a folder the dialog does not show yet at the row's speed, and Enter.
+// The file written (opened) has exactly the name typed, with the name box's completion list
+// opening and closing while he types or without one.
+void TypeNames(Program& program, bool open) {
+    int row = 0;
+    for (const qz::testing::TypedFileName& c : qz::testing::kTypedFileNames) {
+        if (c.open != open) continue;
+        const std::string what = std::string(c.completionList ? "completion list, " : "") + std::to_string(c.msPerKey) +
+                                 " ms per key, " + c.name;
+        SCOPED_TRACE(what);
+        const fs::path folder = program.Folder((open ? "open" : "save") + std::to_string(++row));
+        std::set<std::string> before;
+        if (c.completionList) {
+            for (const char* sibling : {"stx1.rsx", "stx2.rsx"}) {
+                std::ofstream(folder / sibling) << "station";
+                before.insert(sibling);
+            }
+        }
+        // The file to open holds a station of its own name, which the main window's title shows
+        // once it is loaded and selected.
+        const std::string tag = "Opened-" + std::to_string(row);
+        if (open) {
+            std::string station = ReadFile(program.Dir() / "plant.rsx");
+            const std::string old = "TagNo=Qel-810X";
+            station.replace(station.find(old), old.size(), "TagNo=" + tag);
+            std::ofstream(folder / c.name) << station;
+        }
+        const std::string command = open ? "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
+                                         : "xdotool key ctrl+s\nshown '^Save As$'\n";
+        const Typed typed = program.Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
+                                         Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" + "gone " +
+                                         (open ? "'^Open$'" : "'^Save As$'") + "\nsleep 0.2\nothers\ntitle\n");
+        EXPECT_EQ(typed.exitCode, 0) << typed.said;
+        std::set<std::string> after = before;
+        after.insert(c.name);
+        EXPECT_EQ(Files(folder), after);
+        if (open) {
+            EXPECT_EQ(typed.said, "MMI-Qel/Zun Remote I/O:  " + tag + " => Qel Comm. Module PROFIBUS\n");
+        } else {
+            EXPECT_EQ(typed.said.find('\n'), typed.said.size() - 1) << "a window came up: " << typed.said;
+            EXPECT_NE(ReadFile(folder / c.name).find("[INFORMATION]"), std::string::npos);
+        }
+        EXPECT_EQ(program.Tidy(), "");
+    }
+}
+
+TEST_F(StationDtmOnXServer, SaveStationInFileWritesExactlyTheNameTyped) { TypeNames(*program_, false); }
+
+TEST_F(StationDtmOnXServer, OpenStationFileOpensExactlyTheNameTyped) { TypeNames(*program_, true); }
+
+// ---- a box's letter, then Enter ----
+
+// The gaps between a box's answer letter and the Enter after it.
+const int kGaps[] = {5, 50, 150};
+
+// The question's letter and Enter the gap after it.
+std::string LetterThenEnter(char letter, int gapMs) {
+    return "xdotool key --delay " + std::to_string(gapMs) + " " + std::string(1, letter) + " Return\n";
+}
+
+struct AnswerCase {
+    const char* what;
+    char letter;
+    // The keys up to the question, then the gap's letter and Enter, and what the user sees once
+    // he has looked: the titles of the windows on screen (but the main window's), then the main
+    // window's title.
+    std::string (*keys)(const fs::path& folder, const std::string& answer);
+    const char* windowsAfter;
+    std::set<std::string> filesAfter;  // in the row's folder
+};
+
+// The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
+// box and asked to be deleted from the list's context menu (the menu key, then "&Delete").
+std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\npoint '^Open$'\nsleep 0.5\n"
+           "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
+           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
+           "shown '^Delete$'\nactive '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
+}
+
+// Save station in file over station.rsx of the row's folder (its path typed at an easy pace): Qt's
+// question whether to replace it.
+std::string SaveAsOverAFile(const fs::path& folder, const std::string& answer) {
+    return "xdotool key ctrl+s\nshown '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
+           "xdotool type --delay 50 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
+           "shown '^Save As$' 2\nactive '^Save As$'\nsleep 0.8\n" + answer + "sleep 0.6\nothers\ntitle\n";
+}
+
+// "&Import station..." of a station never saved: "save now?", then the separator dialog.
+std::string ImportQuestion(const fs::path&, const std::string& answer) {
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.8\n" + answer +
+           "shown '^Export / Import$'\nsleep 0.6\nothers\ntitle\n";
+}
+
+// A question answered with its letter and Enter the gap after it, as a quick typist does: the
+// Enter acts in no window that comes up or comes back after the box. The user ends that window
+// with Escape once he sees it.
+void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
+    int row = 0;
+    for (const AnswerCase& c : cases) {
+        if (c.keys == &ImportQuestion) {
+            // A new station of comm unit 8103 (whose stations import texts), never saved.
+            const Typed created = program.Type(
+                "xdotool key alt+f\nsleep 0.3\nxdotool key n\nshown '^Create Comm Unit$'\nsleep 0.5\nxdotool key shift+Tab\nsleep 0.3\n"
+                "xdotool key Up\nsleep 0.3\n"
+                "xdotool key Return\nshown '^Comm Unit Qel-8103'\nsleep 0.5\nxdotool key Return\ngone '^Comm Unit'\nfocus\n");
+            ASSERT_EQ(created.exitCode, 0) << created.said;
+        }
+        const std::string titleNow = program.Type("title\n").said;
+        for (const int gap : kGaps) {
+            SCOPED_TRACE(std::string(c.what) + ", Enter " + std::to_string(gap) + " ms after the letter");
+            const fs::path folder = program.Folder("answer-" + std::string(1, c.letter) + std::to_string(++row));
+            if (c.keys == &OpenDialogDelete) {
+                for (const char* name : {"a1.rsx", "b2.rsx", "c3.rsx"}) std::ofstream(folder / name) << ReadFile(program.Dir() / "plant.rsx");
+            }
+            if (c.keys == &SaveAsOverAFile) std::ofstream(folder / "station.rsx") << "old";
+            const Typed typed = program.Type(c.keys(folder, LetterThenEnter(c.letter, gap)));
+            EXPECT_EQ(typed.exitCode, 0) << typed.said;
+            EXPECT_EQ(typed.said, c.windowsAfter + titleNow);
+            EXPECT_EQ(Files(folder), c.filesAfter);
+            if (c.keys == &SaveAsOverAFile) {
+                EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
+            }
+            EXPECT_EQ(program.Tidy(), c.windowsAfter);
+        }
+        if (c.keys == &ImportQuestion) {
+            // The first station again, which the other rows use (a click on its row in the tree).
+            EXPECT_EQ(program.Type("xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\n").exitCode, 0);
+        }
+    }
+}
+
+// The Open dialog's Delete question: No keeps the file, Yes deletes it, and neither opens a file.
+TEST_F(StationDtmOnXServer, AnEnterRightAfterTheDeleteQuestionsLetterOpensNoFile) {
+    AnswerRows(*program_, {{"No", 'n', &OpenDialogDelete, "Open\n", {"a1.rsx", "b2.rsx", "c3.rsx"}},
+                           {"Yes", 'y', &OpenDialogDelete, "Open\n", {"a1.rsx", "c3.rsx"}}});
+}
+
+// Save As over a file: No does not save, and the question does not come back; the import's "save
+// now?": No, and the separator dialog stays up unconfirmed (no Open dialog follows).
+TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
+    AnswerRows(*program_, {{"Save As over a file, No", 'n', &SaveAsOverAFile, "Save As\n", {"station.rsx"}},
+                           {"the import's save now?, No", 'n', &ImportQuestion, "Export / Import\n", {}}});
+}
+
+// Save As over a file, Return held down at Qt's question (whose default answer is No) for more than
+// a second: the press answers No, and its auto-repeat does not press Save in the dialog that
+// comes back (the question would come again and again). Escape ends the dialog.
+TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
+    const fs::path folder = program_->Folder("held");
+    std::ofstream(folder / "station.rsx") << "old";
+    const std::string title = program_->Type("title\n").said;
+    const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 1.2\nxdotool keyup Return\n"));
+    EXPECT_EQ(typed.exitCode, 0) << typed.said;
+    EXPECT_EQ(typed.said, "Save As\n" + title);
+    EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
+    EXPECT_EQ(program_->Tidy(), "Save As\n");
+}
+
+// ---- a refused value confirmed with Return ----
+
+// A thermocouple converter's data dialog (5102, slot 2 of the station file): the LFD delay 10 -> 12,
+// then "full scale" 70000 and Return at once. The one box says why; once the user has answered it,
+// the dialog is still open with the keyboard in that field: 60000 typed there and Return store the
+// module, and the station file saved then holds both values.
+TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsField) {
+    const fs::path folder = program_->Folder("refused");
+    fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-5002.rsx"), folder / "tt.rsx");
+    const std::string dialog = "Module Data: Thermocouple Transmitter Qel-5102";
+    // The first station (a click on its row in the tree) takes the file; the list's row of slot 2
+    // (a double click) opens the module's dialog.
+    const Typed opened = program_->Type(
+        "xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
+        "sleep 0.5\nxdotool type --delay 5 " + Quoted((folder / "tt.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
+        "gone '^Open$'\nsleep 0.5\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nshown '^" + dialog + "$'\n"
+        "sleep 0.5\nd=$(xdotool search --onlyvisible --name '^Module Data:' | tail -1)\n"
+        "xdotool mousemove --window $d 351 204 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
+        "xdotool mousemove --window $d 162 229 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 70000\nxdotool key Return\n"
+        "shown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");
+    EXPECT_EQ(opened.exitCode, 0) << opened.said;
+    EXPECT_EQ(opened.said, dialog + "\n! Attention !\n" + dialog + "\n") << "one box, and the dialog stays";
+    const Typed corrected = program_->Type("xdotool key ctrl+a\nxdotool type --delay 10 60000\nsleep 0.3\nxdotool key Return\n"
+                                           "gone '^Module Data:'\nsleep 0.4\nothers\nfocus\nxdotool key ctrl+s\nshown '^Save As$'\nsleep 0.5\n"
+                                           "xdotool type --delay 5 " + Quoted((folder / "saved.rsx").string()) +
+                                           "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nsleep 0.3\nothers\n");
+    EXPECT_EQ(corrected.exitCode, 0) << corrected.said;
+    EXPECT_EQ(corrected.said, "");
+    const std::string saved = ReadFile(folder / "saved.rsx");
+    const size_t slot2 = saved.find("[MODUL3]");
+    ASSERT_NE(slot2, std::string::npos) << saved;
+    EXPECT_NE(saved.find("Upper Scale Limit=60000", slot2), std::string::npos);
+    EXPECT_NE(saved.find("LFD Delay=12", slot2), std::string::npos);
+}
+
+// ---- the context menu from the keyboard ----
+
+// Shift+F10 and the menu key in the project tree open its context menu at the selected station:
+// "&File" > "&Open station file" there opens the Open dialog. (The list has no context menu.)
+TEST_F(StationDtmOnXServer, ShiftF10AndTheMenuKeyOpenTheTreesContextMenu) {
+    for (const char* key : {"shift+F10", "Menu"}) {
+        SCOPED_TRACE(key);
+        // A click on the first station's row gives the tree the keyboard.
+        const Typed typed = program_->Type(std::string("xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key ") +
+                                           key + "\nsleep 0.4\nxdotool key f\nsleep 0.3\nxdotool key o\nshown '^Open$'\nothers\n");
+        EXPECT_EQ(typed.exitCode, 0) << typed.said;
+        EXPECT_EQ(typed.said, "Open\n");
+        EXPECT_EQ(program_->Tidy(), "Open\n");
+    }
+}
+
+}  // namespace
