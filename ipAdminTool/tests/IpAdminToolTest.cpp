@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <thread>
 #include <optional>
@@ -39,6 +41,7 @@
 #include "testing/platform/TempRegistry.h"
 #include "testing/platform/TextFit.h"
 #include "testing/platform/VirtualClock.h"
+#include "testing/platform/XServer.h"
 
 namespace {
 
@@ -1153,6 +1156,79 @@ TEST_F(IpAdminToolTest, RegisterWritesTheToolsFolderWhereStationDtmLooks) {
     plat::ResetRegistryCache();
     EXPECT_EQ(RegisteredPath(), "<no value>");
     EXPECT_EQ(std::system((tool + " /Unregister").c_str()), 0) << "nothing to remove is no failure";
+}
+
+// ---- the program itself on an X server of the test's own ----
+
+// ipadmintool as a person at a real keyboard uses it: started as a user starts it (English), on
+// Xvfb without a window manager, the network held to loopback, clicks and keys through the X
+// server by xdotool with real timing. On the tab "by MAC address" the user types the MAC's last
+// two bytes and the new address and presses "Assign"; the question that repeats both comes up, he
+// reads it and answers with its letter, and a quick typist's Enter follows 5, 50 or 150 ms after
+// it. That Enter acts in no window: the question does not come again (no second assignment) and
+// the tool is still open with nothing over it (its Close button, which has the keyboard once the
+// Assign buttons are off, is not pressed). Without the network a yes sends nothing and says so.
+TEST(IpAdminToolOnXServer, AnEnterRightAfterTheByMacQuestionsLetterActsInNoWindowAfterIt) {
+    namespace fs = std::filesystem;
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    const qz::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    char tmpl[] = "/tmp/qz-x11-ipadmin-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path dir = tmpl;
+    for (const char* sub : {"user", "machine", "state", "settings", "home"}) fs::create_directories(dir / sub);
+    fs::permissions(dir / "state", fs::perms::owner_all);
+    const auto quoted = [](const fs::path& path) { return "'" + path.string() + "'"; };
+    const std::string environment =
+        "env QZ_REGISTRY_DIR=" + quoted(dir / "user") + " QZ_REGISTRY_MACHINE_DIR=" + quoted(dir / "machine") +
+        " XDG_STATE_HOME=" + quoted(dir / "state") + " XDG_RUNTIME_DIR=" + quoted(dir / "state") +
+        " QZ_SETTINGS_DIR=" + quoted(dir / "settings") + " HOME=" + quoted(dir / "home") + " DISPLAY=" + server.Display() +
+        " QT_QPA_PLATFORM=xcb QZ_NET_LOOPBACK_ONLY=1 ";
+    for (const char* library : {"QZ_SCANTEXTS", "QZ_NETSCAN"}) {
+        const qz::testing::CommandOutput reg = qz::testing::RunCommandLine(
+            environment + quoted(qz::testing::EnvPath("QZ_REGSVR")) + " " + quoted(qz::testing::EnvPath(library)) + " 2>&1");
+        ASSERT_EQ(reg.exitCode, 0) << reg.text;
+    }
+    qz::testing::ChildProcess tool;
+    ASSERT_TRUE(tool.StartShell("exec " + environment + quoted(qz::testing::EnvPath("QZ_IPADMINTOOL")) + " /l=9",
+                                (dir / "tool.log").string()));
+    const auto log = [&] {
+        std::ifstream in(dir / "tool.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // Runs a script of xdotool commands, the waits and these at hand: `main` (the tool's window),
+    // `windows` (the titles on screen, one a line), `at X Y` (a click at that point of the window),
+    // `box X Y TEXT` (a click into the box there, which selects its text, and TEXT typed).
+    const auto type = [&](const std::string& script) {
+        std::ofstream(dir / "keys.sh") << qz::testing::kWindowWaits
+                                       << "main() { xdotool search --onlyvisible --name '^Qel/Zun TCP administration$' | head -1; }\n"
+                                          "windows() { for w in $(xdotool search --onlyvisible --name .); do xdotool getwindowname $w; done; }\n"
+                                          "at() { xdotool mousemove --window $(main) $1 $2 click 1; sleep 0.2; }\n"
+                                          "box() { at $1 $2; xdotool type --delay 20 $3; }\n"
+                                          "set -e\n"
+                                       << script;
+        return qz::testing::RunCommandLine("DISPLAY=" + server.Display() + " /bin/sh " + quoted(dir / "keys.sh") + " 2>&1");
+    };
+    // The tab "by MAC address" (the points are the window's layout at its first size).
+    const qz::testing::CommandOutput up = type("shown '^Qel/Zun TCP administration$'\nsleep 0.5\nat 158 301\nwindows\n");
+    ASSERT_EQ(up.exitCode, 0) << up.text << log();
+    ASSERT_EQ(up.text, "Qel/Zun TCP administration\n") << log();
+    for (const char letter : {'n', 'y'}) {
+        for (const int gap : {5, 50, 150}) {
+            SCOPED_TRACE(std::string(1, letter) + ", Enter " + std::to_string(gap) + " ms after it");
+            const qz::testing::CommandOutput answered = type(
+                "box 300 339 0d\nbox 331 339 07\nbox 159 368 10\nbox 190 368 1\nbox 221 368 2\nbox 252 368 30\nsleep 0.3\n"
+                "at 320 369\nshown '^ipadmintool$'\nactive '^ipadmintool$'\nsleep 0.5\nwindows\n"
+                "xdotool key --delay " + std::to_string(gap) + " " + letter + " Return\n"
+                "gone '^ipadmintool$'\nsleep 0.6\nwindows\n");
+            EXPECT_EQ(answered.exitCode, 0) << answered.text;
+            EXPECT_EQ(answered.text, "Qel/Zun TCP administration\nipadmintool\nQel/Zun TCP administration\n")
+                << "the question once, then the tool alone";
+            ASSERT_TRUE(tool.Running()) << "the tool ended: " << log();
+        }
+    }
+    tool.Stop();
+    if (!::testing::Test::HasFailure()) fs::remove_all(dir);
 }
 
 }  // namespace

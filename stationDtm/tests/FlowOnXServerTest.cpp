@@ -33,30 +33,22 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Shell functions for the key scripts:
-// - `shown TITLE [N]`: waits until N windows (1) titled TITLE (a regular expression) are on screen;
-// - `gone TITLE`: waits until none is;
+// Shell functions for the key scripts, besides the waits of kWindowWaits (`shown`, `gone`,
+// `active`, `count`):
 // - `others`: the titles of the windows on screen but the main window, one a line, the topmost
 //   last (`ids`: their window ids);
 // - `title`: the main window's title;
 // - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
 //   the modal window over it ends (without one the keys go to the window under the pointer);
 // - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
-//   has ended, as they would with a window manager;
-// - `active TITLE`: waits until the window titled TITLE shown last has the keyboard (a box is up
-//   on screen before the program gives it the keyboard).
-// Each gives up after 20 s or more (a loaded machine): the script ends with exit code 3.
-constexpr const char* kPrelude =
-    "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
-    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
-    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+//   has ended, as they would with a window manager.
+const std::string kPrelude =
+    std::string(qz::testing::kWindowWaits) +
     "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
     "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
     "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
     "title() { xdotool getwindowname $(main); }\n"
     "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
-    "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
-    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
     "point() { xdotool mousemove --window $(xdotool search --onlyvisible --name \"$1\" | tail -1) 30 30; }\n";
 
 // The names of the files in the folder.

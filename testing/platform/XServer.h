@@ -115,6 +115,20 @@ private:
     std::string m_display;
 };
 
+// Shell functions for the key scripts that wait for what the user sees:
+// - `count TITLE`: how many windows titled TITLE (a regular expression) are on screen;
+// - `shown TITLE [N]`: waits until N windows (1) titled TITLE are on screen;
+// - `gone TITLE`: waits until none is;
+// - `active TITLE`: waits until the window titled TITLE shown last has the keyboard (a box is up
+//   on screen before the program gives it the keyboard).
+// Each gives up after 20 s or more (a loaded machine): the script ends with exit code 3.
+inline constexpr const char* kWindowWaits =
+    "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
+    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
+    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n";
+
 // The file names a person types into a file dialog's name box (Save As or Open): the whole path,
 // at 5, 10 and 20 ms per key, into a folder that holds stx1.rsx and stx2.rsx (the name box's
 // completion list opens while he types) or nothing.
