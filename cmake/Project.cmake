@@ -233,13 +233,20 @@ function(qz_test_batches name sources)
   set(QZ_BATCHED ${batched} PARENT_SCOPE)
 endfunction()
 
-# qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n])
+# qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n] [XSERVER])
 # One GoogleTest executable, registered with CTest as one test; declared only in a
 # <folder>/tests/CMakeLists.txt (see qz_tests). With SHARDS n it is registered as n tests
 # name_1 .. name_n, each running its share of the cases (GoogleTest's sharding), so a long
 # program runs on several cores. Its sources are compiled in batches (qz_test_batches).
+# XSERVER: the program types through an X server of its own with real timing. Such programs run
+# one at a time and first, each holding two of CTest's slots, so the machine is less loaded while
+# a person's pace is played to a program under the sanitizers.
 function(qz_test name)
-  cmake_parse_arguments(A "" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "XSERVER" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
+  set(xserver "")
+  if(A_XSERVER)
+    set(xserver RESOURCE_LOCK qz_xserver PROCESSORS 2 COST 1000)
+  endif()
   set(QZ_BATCHED "")
   if(QZ_TEST_BATCH GREATER 1)
     qz_test_batches(${name} A_SOURCES)
@@ -259,7 +266,7 @@ function(qz_test name)
   set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 ${xserver})
     return()
   endif()
   math(EXPR last "${A_SHARDS} - 1")
@@ -268,7 +275,7 @@ function(qz_test name)
     add_test(NAME ${name}_${number} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name}_${number} PROPERTIES
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}"
-      TIMEOUT 600)
+      TIMEOUT 600 ${xserver})
   endforeach()
 endfunction()
 
