@@ -181,8 +181,8 @@ CString TextFormFault(std::string_view text, bool sections);
 // messages ("section MODUL3 comes twice, in line 9 and line 30", "key \"TagNo\" comes twice in
 // section MODUL3, in line 12 and line 14"): only the first would be read. Empty when none does.
 CString RepeatPlace(std::string_view text);
-// What keeps the loaded INI-style file (a module file, the definition file) from being read
-// whole, as the place for the messages: a byte-order mark, a NUL byte or a CR alone
+// What keeps the loaded INI-style file (a module file, a project file, the definition file) from
+// being read whole, as the place for the messages: a byte-order mark, a NUL byte or a CR alone
 // (TextFormFault), a last line cut inside ("cut short"), a section or a key twice (RepeatPlace).
 // Empty when none does.
 CString IniFileFault(CProfileFile& file);

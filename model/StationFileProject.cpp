@@ -96,14 +96,11 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
         if (pPlace != nullptr) *pPlace = place;
         return FALSE;
     };
-    // A byte-order mark or a CR alone would hide the section and its keys; a NUL byte would end
-    // the name of a station file there.
+    // A byte-order mark or a CR alone would hide the section and its keys, a NUL byte would end
+    // the name of a station file there, a cut inside the last line may have lost digits of the
+    // count or of a name, and a second section or key would never be read.
+    if (const CString fault = model::IniFileFault(file); !fault.IsEmpty()) return refuse(fault);
     const CString text = file.GetMirexFile().GetText();
-    if (const CString form = model::TextFormFault(text.View(), true); !form.IsEmpty()) return refuse(form);
-    // A file cut inside its last line may have lost digits of its count or of a station's name.
-    if (file.GetMirexFile().EndsInsideALine()) return refuse("cut short");
-    // A second section or key would never be read.
-    if (const CString twice = model::RepeatPlace(text.View()); !twice.IsEmpty()) return refuse(twice);
     const CString info = LoadFileText(ids::kSectionInformation);
     // A project file holds its section with the station count. Without the count only a file
     // named as a project (*.prj) with the section is a project, cut short after its header
