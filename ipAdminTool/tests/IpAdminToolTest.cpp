@@ -1210,7 +1210,7 @@ TEST(IpAdminToolOnXServer, AnEnterRightAfterTheByMacQuestionsLetterActsInNoWindo
         return qz::testing::RunCommandLine("DISPLAY=" + server.Display() + " /bin/sh " + quoted(dir / "keys.sh") + " 2>&1");
     };
     // The tab "by MAC address" (the points are the window's layout at its first size).
-    const qz::testing::CommandOutput up = type("shown '^Qel/Zun TCP administration$'\nsleep 0.5\nat 158 301\nwindows\n");
+    const qz::testing::CommandOutput up = type("ready '^Qel/Zun TCP administration$'\nsleep 0.5\nat 158 301\nwindows\n");
     ASSERT_EQ(up.exitCode, 0) << up.text << log();
     ASSERT_EQ(up.text, "Qel/Zun TCP administration\n") << log();
     for (const char letter : {'n', 'y'}) {
@@ -1218,7 +1218,7 @@ TEST(IpAdminToolOnXServer, AnEnterRightAfterTheByMacQuestionsLetterActsInNoWindo
             SCOPED_TRACE(std::string(1, letter) + ", Enter " + std::to_string(gap) + " ms after it");
             const qz::testing::CommandOutput answered = type(
                 "box 300 339 0d\nbox 331 339 07\nbox 159 368 10\nbox 190 368 1\nbox 221 368 2\nbox 252 368 30\nsleep 0.3\n"
-                "at 320 369\nshown '^ipadmintool$'\nactive '^ipadmintool$'\nsleep 0.5\nwindows\n"
+                "at 320 369\nready '^ipadmintool$'\nsleep 0.5\nwindows\n"
                 "xdotool key --delay " + std::to_string(gap) + " " + letter + " Return\n"
                 "gone '^ipadmintool$'\nsleep 0.6\nwindows\n");
             EXPECT_EQ(answered.exitCode, 0) << answered.text;

@@ -108,7 +108,7 @@ public:
                                  (dir_ / "program.log").string())) {
             return "the program did not start";
         }
-        const Typed up = Type("shown '^MMI-Qel/Zun Remote I/O:'\n");
+        const Typed up = Type("ready '^MMI-Qel/Zun Remote I/O:'\n");
         if (up.exitCode != 0) return "no main window: " + up.said + ReadFile(dir_ / "program.log");
         return {};
     }
@@ -223,11 +223,11 @@ void TypeNames(Program& program, bool open) {
             station.replace(station.find(old), old.size(), "TagNo=" + tag);
             std::ofstream(folder / c.name) << station;
         }
-        const std::string command = open ? "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
-                                         : "xdotool key ctrl+s\nshown '^Save As$'\n";
+        const std::string command = open ? "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\n"
+                                         : "xdotool key ctrl+s\nready '^Save As$'\n";
         const Typed typed = program.Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
                                          Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" + "gone " +
-                                         (open ? "'^Open$'" : "'^Save As$'") + "\nsleep 0.2\nothers\ntitle\n");
+                                         (open ? "'^Open$'" : "'^Save As$'") + "\nsleep 0.5\nothers\ntitle\n");
         EXPECT_EQ(typed.exitCode, 0) << typed.said;
         std::set<std::string> after = before;
         after.insert(c.name);
@@ -270,23 +270,23 @@ struct AnswerCase {
 // The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
 // box and asked to be deleted from the list's context menu (the menu key, then "&Delete").
 std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
-    return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\npoint '^Open$'\nsleep 0.5\n"
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
            "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
-           "shown '^Delete$'\nactive '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
+           "ready '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
 // Save station in file over station.rsx of the row's folder (its path typed at an easy pace): Qt's
 // question whether to replace it.
 std::string SaveAsOverAFile(const fs::path& folder, const std::string& answer) {
-    return "xdotool key ctrl+s\nshown '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
+    return "xdotool key ctrl+s\nready '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
            "xdotool type --delay 50 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
-           "shown '^Save As$' 2\nactive '^Save As$'\nsleep 0.8\n" + answer + "sleep 0.6\nothers\ntitle\n";
+           "ready '^Save As$' 2\nsleep 0.8\n" + answer + "sleep 0.6\nothers\ntitle\n";
 }
 
 // "&Import station..." of a station never saved: "save now?", then the separator dialog.
 std::string ImportQuestion(const fs::path&, const std::string& answer) {
-    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nshown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.8\n" + answer +
+    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nready '^! Attention !$'\nsleep 0.8\n" + answer +
            "shown '^Export / Import$'\nsleep 0.6\nothers\ntitle\n";
 }
 
@@ -299,9 +299,9 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
         if (c.keys == &ImportQuestion) {
             // A new station of comm unit 8103 (whose stations import texts), never saved.
             const Typed created = program.Type(
-                "xdotool key alt+f\nsleep 0.3\nxdotool key n\nshown '^Create Comm Unit$'\nsleep 0.5\nxdotool key shift+Tab\nsleep 0.3\n"
+                "xdotool key alt+f\nsleep 0.3\nxdotool key n\nready '^Create Comm Unit$'\nsleep 0.5\nxdotool key shift+Tab\nsleep 0.3\n"
                 "xdotool key Up\nsleep 0.3\n"
-                "xdotool key Return\nshown '^Comm Unit Qel-8103'\nsleep 0.5\nxdotool key Return\ngone '^Comm Unit'\nfocus\n");
+                "xdotool key Return\nready '^Comm Unit Qel-8103'\nsleep 0.5\nxdotool key Return\ngone '^Comm Unit'\nfocus\n");
             ASSERT_EQ(created.exitCode, 0) << created.said;
         }
         const std::string titleNow = program.Type("title\n").said;
@@ -328,10 +328,9 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
     }
 }
 
-// The Open dialog's Delete question: No keeps the file and opens none. Not run by default: the
-// keys do not reach the question reliably yet (the context menu of Qt's own file list), and Yes
-// then Enter 5 ms later does not always delete the file; both are open in the project's issues.
-TEST_F(StationDtmOnXServer, DISABLED_AnEnterRightAfterTheDeleteQuestionsLetterOpensNoFile) {
+// The Open dialog's Delete question: No keeps the file and opens none. (Yes then Enter 5 ms later
+// does not always delete the file on a loaded machine: open in the project's issues.)
+TEST_F(StationDtmOnXServer, AnEnterRightAfterTheDeleteQuestionsLetterOpensNoFile) {
     AnswerRows(*program_, {{"No", 'n', &OpenDialogDelete, "Open\n", {"a1.rsx", "b2.rsx", "c3.rsx"}}});
 }
 
@@ -369,17 +368,17 @@ TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsF
     // The first station (a click on its row in the tree) takes the file; the list's row of slot 2
     // (a double click) opens the module's dialog.
     const Typed opened = program_->Type(
-        "xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key alt+f\nsleep 0.3\nxdotool key o\nshown '^Open$'\n"
+        "xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\n"
         "sleep 0.5\nxdotool type --delay 5 " + Quoted((folder / "tt.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
-        "gone '^Open$'\nsleep 0.5\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nshown '^" + dialog + "$'\n"
+        "gone '^Open$'\nsleep 0.5\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nready '^" + dialog + "$'\n"
         "sleep 0.5\nd=$(xdotool search --onlyvisible --name '^Module Data:' | tail -1)\n"
         "xdotool mousemove --window $d 351 204 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
         "xdotool mousemove --window $d 162 229 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 70000\nxdotool key Return\n"
-        "shown '^! Attention !$'\nactive '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");
+        "ready '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");
     EXPECT_EQ(opened.exitCode, 0) << opened.said;
     EXPECT_EQ(opened.said, dialog + "\n! Attention !\n" + dialog + "\n") << "one box, and the dialog stays";
     const Typed corrected = program_->Type("xdotool key ctrl+a\nxdotool type --delay 10 60000\nsleep 0.3\nxdotool key Return\n"
-                                           "gone '^Module Data:'\nsleep 0.4\nothers\nfocus\nxdotool key ctrl+s\nshown '^Save As$'\nsleep 0.5\n"
+                                           "gone '^Module Data:'\nsleep 0.4\nothers\nfocus\nxdotool key ctrl+s\nready '^Save As$'\nsleep 0.5\n"
                                            "xdotool type --delay 5 " + Quoted((folder / "saved.rsx").string()) +
                                            "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nsleep 0.3\nothers\n");
     EXPECT_EQ(corrected.exitCode, 0) << corrected.said;

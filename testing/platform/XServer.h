@@ -120,14 +120,21 @@ private:
 // - `shown TITLE [N]`: waits until N windows (1) titled TITLE are on screen;
 // - `gone TITLE`: waits until none is;
 // - `active TITLE`: waits until the window titled TITLE shown last has the keyboard (a box is up
-//   on screen before the program gives it the keyboard).
-// Each gives up after 20 s or more (a loaded machine): the script ends with exit code 3.
+//   on screen before the program gives it the keyboard);
+// - `ready TITLE [N]`: both, for a window the script then types into. The server shows a window
+//   before a busy program has taken it: the program gives it the keyboard once it has, and
+//   counts a person's reaction time from then.
+// Each gives up after 20 s or more (a loaded machine): the script says which wait gave up and the
+// titles of the windows on screen then, and ends with exit code 3.
 inline constexpr const char* kWindowWaits =
     "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
-    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
-    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n"
+    "vain() { echo \"waited in vain: $*; on screen: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
+    "printf '[%s] ' \"$(xdotool getwindowname $w)\"; done)\"; exit 3; }\n"
+    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && vain shown \"$@\"; sleep 0.02; done; }\n"
+    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && vain gone \"$1\"; sleep 0.02; done; }\n"
     "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
-    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt 400 ] && exit 3; sleep 0.02; done; }\n";
+    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt 400 ] && vain active \"$1\"; sleep 0.02; done; }\n"
+    "ready() { shown \"$@\"; active \"$1\"; }\n";
 
 // The file names a person types into a file dialog's name box (Save As or Open): the whole path,
 // at 5, 10 and 20 ms per key, into a folder that holds stx1.rsx and stx2.rsx (the name box's
