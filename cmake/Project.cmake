@@ -35,10 +35,13 @@ endif()
 
 # The sanitizer trees carry line tables only (-g1 in place of -g): a sanitizer's report and a
 # failed test's stack still name file and line, and the compiler and the linker write a fraction
-# of the debug information. A debugger session takes a plain Debug tree (full -g).
+# of the debug information. They are optimised for debugging (-Og): it compiles as fast as no
+# optimisation and the instrumented tests run in about half the CPU time. A debugger session
+# takes a plain Debug tree (full -g, no optimisation).
 if((QZ_SANITIZE OR QZ_TSAN) AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   foreach(lang CXX C)
     string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${lang}_FLAGS_DEBUG "${CMAKE_${lang}_FLAGS_DEBUG}")
+    string(APPEND CMAKE_${lang}_FLAGS_DEBUG " -Og")
   endforeach()
 endif()
 
@@ -233,19 +236,20 @@ function(qz_test_batches name sources)
   set(QZ_BATCHED ${batched} PARENT_SCOPE)
 endfunction()
 
-# qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n] [XSERVER])
+# qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n] [XSERVER] [XSERVER_CASES filter])
 # One GoogleTest executable, registered with CTest as one test; declared only in a
 # <folder>/tests/CMakeLists.txt (see qz_tests). With SHARDS n it is registered as n tests
 # name_1 .. name_n, each running its share of the cases (GoogleTest's sharding), so a long
 # program runs on several cores. Its sources are compiled in batches (qz_test_batches).
 # XSERVER: the program types through an X server of its own with real timing. Such programs run
-# one at a time and first, each holding two of CTest's slots, so the machine is less loaded while
-# a person's pace is played to a program under the sanitizers.
+# one at a time and first, so that no two of them play a person's pace at once.
+# XSERVER_CASES filter: only the cases the GoogleTest filter names do (the program is registered
+# as name, without them, and name_x11, only them).
 function(qz_test name)
-  cmake_parse_arguments(A "XSERVER" "SHARDS" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(A "XSERVER" "SHARDS;XSERVER_CASES" "SOURCES;DEPS;ENV" ${ARGN})
   set(xserver "")
-  if(A_XSERVER)
-    set(xserver RESOURCE_LOCK qz_xserver PROCESSORS 2 COST 1000)
+  if(A_XSERVER OR A_XSERVER_CASES)
+    set(xserver RESOURCE_LOCK qz_xserver COST 1000)
   endif()
   set(QZ_BATCHED "")
   if(QZ_TEST_BATCH GREATER 1)
@@ -264,6 +268,16 @@ function(qz_test name)
     target_compile_definitions(${name} PRIVATE QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_NO_KEYWORDS)
   endif()
   set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+  if(A_XSERVER_CASES)
+    if(A_SHARDS)
+      message(FATAL_ERROR "qz_test(${name}): XSERVER_CASES and SHARDS together are not supported")
+    endif()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no --gtest_filter=-${A_XSERVER_CASES})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    add_test(NAME ${name}_x11 COMMAND ${name} --gtest_color=no --gtest_filter=${A_XSERVER_CASES})
+    set_tests_properties(${name}_x11 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 ${xserver})
+    return()
+  endif()
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 ${xserver})

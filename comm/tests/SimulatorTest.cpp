@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "comm/tests/CommFixture.h"
 #include "tools/stationSim/StationSim.h"
 
@@ -109,7 +112,13 @@ struct SimFaultCase {
     comm::TransferFault failure;
 };
 
-TEST_F(SimulatorTest, EveryFaultEndsInACleanRetryOrTheErrorNeverAWrongValue) {
+class SimulatorFaults : public SimulatorTest {
+protected:
+    // Every fault the simulator commits ends in a clean retry or in the error.
+    void EveryFaultEndsInACleanRetryOrTheError();
+};
+
+void SimulatorFaults::EveryFaultEndsInACleanRetryOrTheError() {
     frame->SetComRetry(2);  // four attempts
     const SimFaultCase cases[] = {
         {Fault::Silence, 1, true},
@@ -148,6 +157,33 @@ TEST_F(SimulatorTest, EveryFaultEndsInACleanRetryOrTheErrorNeverAWrongValue) {
         }
     }
     EXPECT_EQ(boxes.Count(), 0u);
+}
+
+TEST_F(SimulatorFaults, EveryFaultEndsInACleanRetryOrTheErrorNeverAWrongValue) { EveryFaultEndsInACleanRetryOrTheError(); }
+
+// With the simulator telling the line when nothing is on its way, the waits for a silent peer
+// pass on the virtual clock at once, and no answer that is on its way is cut short: the same
+// faults end the same way, and four silent attempts take less real time than one attempt's
+// wait would take slice by slice.
+TEST_F(SimulatorFaults, AQuietSimulatorCutsOnlyTheWaitsForSilence) {
+    struct QuietCheck {
+        explicit QuietCheck(std::function<bool()> quiet) { plat::serial::SetFarEndQuiet(std::move(quiet)); }
+        ~QuietCheck() { plat::serial::SetFarEndQuiet({}); }
+    } const installed([this] { return front.Quiet(); });
+    EveryFaultEndsInACleanRetryOrTheError();
+
+    stationsim::FaultSpec silence;
+    silence.kind = Fault::Silence;
+    silence.count = 4;
+    sim.ClearFaults();
+    sim.InjectFault(silence);
+    const uint64_t virtualStart = clock.TickMs();
+    const auto realStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Read(4, 1));
+    const auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - realStart).count();
+    EXPECT_EQ(frame->GetLastError().tries, 4);
+    EXPECT_GE(clock.TickMs() - virtualStart, 4u * 600u) << "each attempt waited its whole response time";
+    EXPECT_LT(realMs, 300) << "the silent waits ran slice by slice";
 }
 
 TEST_F(SimulatorTest, ATransferMakesTwiceComRetryAttempts) {

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "platform/base/Clock.h"
 
@@ -47,9 +49,18 @@ constexpr uint32_t kClockStepMs = 2;
 
 std::string ErrnoText(const std::string& what) { return what + ": " + std::strerror(errno); }
 
+std::mutex g_farEndMutex;
+std::function<bool()> g_farEndQuiet;
+
+bool FarEndQuiet() {
+    std::lock_guard lock(g_farEndMutex);
+    return g_farEndQuiet && g_farEndQuiet();
+}
+
 // Reads what a non-blocking descriptor holds, waiting as the comment above says. -1 on a
-// read error other than "nothing yet" (errno kept).
-ssize_t ReadWithin(int fd, uint8_t* buffer, size_t max, uint32_t waitMs) {
+// read error other than "nothing yet" (errno kept). `askFarEnd`: a silent slice on the virtual
+// clock asks SetFarEndQuiet's check.
+ssize_t ReadWithin(int fd, uint8_t* buffer, size_t max, uint32_t waitMs, bool askFarEnd = false) {
     IClock& clock = g_clock.Get();
     const uint64_t start = clock.TickMs();
     for (;;) {
@@ -72,11 +83,17 @@ ssize_t ReadWithin(int fd, uint8_t* buffer, size_t max, uint32_t waitMs) {
         }
         if (ready > 0 && (p.revents & POLLIN) != 0) continue;
         if (ready == 0 && real) continue;
+        if (askFarEnd && FarEndQuiet()) {
+            // Nothing is on its way: the far end stays silent for the rest of the wait.
+            clock.Sleep(uint32_t(waitMs - waited));
+            return 0;
+        }
         clock.Sleep(kClockStepMs);
     }
 }
 
 std::atomic<uint64_t> g_bytesWritten{0};
+std::atomic<uint64_t> g_bytesTaken{0};
 
 bool WriteAll(int fd, const uint8_t* data, size_t count) {
     size_t done = 0;
@@ -200,10 +217,11 @@ void SerialPort::Close() {
 
 void SerialPort::DiscardInput() {
     if (m_fd < 0) return;
+    int waiting = 0;
+    if (::ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0) g_bytesTaken += uint64_t(waiting);
     ::tcflush(m_fd, TCIFLUSH);
     uint8_t scrap[256];
-    while (::read(m_fd, scrap, sizeof scrap) > 0) {
-    }
+    for (ssize_t n; (n = ::read(m_fd, scrap, sizeof scrap)) > 0;) g_bytesTaken += uint64_t(n);
 }
 
 bool SerialPort::Write(const uint8_t* data, size_t count) {
@@ -220,13 +238,23 @@ uint64_t SerialPort::BytesWrittenInProcess() {
     return g_bytesWritten;
 }
 
+uint64_t SerialPort::BytesTakenInProcess() {
+    return g_bytesTaken;
+}
+
+void SetFarEndQuiet(std::function<bool()> quiet) {
+    std::lock_guard lock(g_farEndMutex);
+    g_farEndQuiet = std::move(quiet);
+}
+
 size_t SerialPort::Read(uint8_t* buffer, size_t max, uint32_t waitMs) {
     if (m_fd < 0 || max == 0) return 0;
-    const ssize_t n = ReadWithin(m_fd, buffer, max, waitMs);
+    const ssize_t n = ReadWithin(m_fd, buffer, max, waitMs, true);
     if (n < 0) {
         Fail(m_device + ": read");
         return 0;
     }
+    g_bytesTaken += uint64_t(n);
     return size_t(n);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct termios;
@@ -48,6 +49,14 @@ public:
 // data or stop bit count the line cannot take.
 bool MakeTermios(const LineSettings& settings, termios& t, std::string& error);
 
+// For a test whose far end of the line runs in this process on the virtual clock: asked by a
+// SerialPort's read when a slice of its wait found nothing. True when the far end is known to
+// have nothing more on its way (it has handled every byte written to it, and every byte it sent
+// has been taken): the rest of the wait then passes on the clock at once, instead of slice by
+// slice in real time, which only a peer that may still answer needs. Empty: no such far end.
+// Set it while no line is being read.
+void SetFarEndQuiet(std::function<bool()> quiet);
+
 // The serial line over a tty device: opened without becoming the controlling terminal,
 // non-blocking, raw, RTS and DTR raised.
 class SerialPort : public ISerialLine {
@@ -69,6 +78,9 @@ public:
     // in the same process waits until that end has read them all: a pseudo-terminal hands the
     // bytes over asynchronously, so "nothing to read yet" does not mean "nothing written".
     static uint64_t BytesWrittenInProcess();
+    // Bytes every SerialPort of this process has taken from its line so far: read, or dropped
+    // from its input by DiscardInput.
+    static uint64_t BytesTakenInProcess();
 
 private:
     bool Fail(const std::string& what);

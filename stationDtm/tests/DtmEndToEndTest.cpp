@@ -53,7 +53,7 @@ protected:
     std::vector<std::string> StoredModules(const std::string& id) const {
         std::vector<std::string> out;
         for (int slot = 1; slot <= 48; ++slot) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "M%02dDevice", slot);
             const auto value = Store().Value(id, name);
             if (value && value->vt == VT_I2 && value->iVal != 0)

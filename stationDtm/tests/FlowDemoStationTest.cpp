@@ -584,7 +584,7 @@ protected:
     std::vector<std::string> StoredModules(const _bstr_t& instance) const {
         std::vector<std::string> out;
         for (int slot = 1; slot <= 48; ++slot) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "M%02dDevice", slot);
             const auto value = Store().Value(instance.Utf8(), name);
             if (value && value->vt == VT_I2 && value->iVal != 0) out.push_back(std::to_string(slot) + ":" + std::to_string(value->iVal));
@@ -685,7 +685,7 @@ TEST_F(DemoFrameFlow, ConfigurationOpensTheNamedModulesDialog) {
         stored.DeleteAll();
     }
     for (const auto& [modulClass, slot] : firstOfClass) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "M%02dDevice", slot);
         SCOPED_TRACE(name);
         const auto spec = std::find_if(demo.modules.begin(), demo.modules.end(), [slot = slot](const auto& m) { return m.slot == slot; });
@@ -725,7 +725,7 @@ TEST_F(DemoFrameFlow, EveryOtherApplicationOnTheDemoStation) {
     for (const auto& c : connected) {
         SCOPED_TRACE(c.what);
         const auto& named = demo.modules[c.named];
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "M%02dDevice", named.slot);
         frame->channel->ClearJournal();
         opened.clear();

@@ -67,7 +67,7 @@ protected:
     std::vector<std::string> StoredModules(const _bstr_t& instance) const {
         std::vector<std::string> out;
         for (int slot = 1; slot <= 48; ++slot) {
-            char name[16];
+            char name[24];
             std::snprintf(name, sizeof name, "M%02dDevice", slot);
             const auto value = Store().Value(instance.Utf8(), name);
             if (value && value->vt == VT_I2 && value->iVal != 0) out.push_back(std::string(name, 3) + "=" + std::to_string(value->iVal));

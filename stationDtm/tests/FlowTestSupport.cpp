@@ -174,6 +174,8 @@ void ProgramFlow::SetUp() {
     ASSERT_TRUE(sim.AddStation(StationAt1()));
     ASSERT_TRUE(sim.AddStation(RedundantPairAt2()));
     ASSERT_TRUE(front.Start());
+    // A silent simulator lets the program's waits for an answer pass on the virtual clock.
+    plat::serial::SetFarEndQuiet([this] { return front.Quiet(); });
     // The program is given the front's link: it goes away with the front, where the terminal's
     // name may soon belong to another process's terminal.
     device_ = std::make_unique<shelltest::ScopedEnv>("QZ_SERIAL_DEVICE", front.LinkPath());
@@ -185,6 +187,7 @@ void ProgramFlow::SetUp() {
 
 void ProgramFlow::TearDown() {
     if (m_app) EndProgram();
+    plat::serial::SetFarEndQuiet({});
     front.Stop();
 }
 

@@ -107,6 +107,12 @@ struct PtyFront::Impl {
     std::atomic<bool> handling{false};
     std::atomic<size_t> kept{0};
     std::atomic<uint64_t> readTotal{0};  // every byte read from the client, over every Start
+    // For Quiet: the bytes read from the client and written to it since Start, and this
+    // process's serial ports' counts then.
+    std::atomic<uint64_t> readSinceStart{0};
+    std::atomic<uint64_t> writtenSinceStart{0};
+    uint64_t portWrittenAtStart = 0;
+    uint64_t portTakenAtStart = 0;
 
     Impl(Simulator& s, unsigned b) : sim(s), baud(b) {}
 
@@ -135,6 +141,7 @@ struct PtyFront::Impl {
             const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
             if (n > 0) {
                 done += size_t(n);
+                writtenSinceStart += uint64_t(n);
             } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
                 return;
             } else {
@@ -264,6 +271,7 @@ struct PtyFront::Impl {
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
                 if (n > 0) {
                     readTotal += uint64_t(n);
+                    readSinceStart += uint64_t(n);
                     Receive(chunk, size_t(n));
                     TakeFrames();
                 }
@@ -296,6 +304,18 @@ bool PtyFront::WaitIdle(int timeoutMs) const {
 
 uint64_t PtyFront::BytesRead() const {
     return m_impl->readTotal;
+}
+
+bool PtyFront::Quiet() const {
+    const Impl& d = *m_impl;
+    // Paced answers leave in real time: they may still be on their way.
+    if (d.lineTime || !d.thread.joinable()) return false;
+    // In this order: every byte the client wrote has been read, its frames have been handled
+    // (an answer is written before `handling` ends), and the client has taken every byte written.
+    using plat::serial::SerialPort;
+    if (d.readSinceStart != SerialPort::BytesWrittenInProcess() - d.portWrittenAtStart) return false;
+    if (d.handling || d.kept != 0) return false;
+    return d.writtenSinceStart == SerialPort::BytesTakenInProcess() - d.portTakenAtStart;
 }
 
 PtyFront::PtyFront(Simulator& sim, unsigned baud) : m_impl(std::make_unique<Impl>(sim, baud)) {}
@@ -333,6 +353,10 @@ bool PtyFront::Start() {
         return false;
     }
     d.TakeLineSettings();
+    d.readSinceStart = 0;
+    d.writtenSinceStart = 0;
+    d.portWrittenAtStart = plat::serial::SerialPort::BytesWrittenInProcess();
+    d.portTakenAtStart = plat::serial::SerialPort::BytesTakenInProcess();
     d.stopping = false;
     d.thread = std::thread([&d] { d.Run(); });
     return true;

@@ -268,6 +268,11 @@ public:
     // bytes over asynchronously, so a test in the client's process compares this with what the
     // client wrote before it trusts an empty input.
     uint64_t BytesRead() const;
+    // For a client in this process that reads through plat::serial::SerialPort, and no other
+    // port of the process in use: whether nothing is on its way to the client (every byte it
+    // wrote since Start has been read and handled, and it has taken every byte written to it).
+    // False while line time is on. The check plat::serial::SetFarEndQuiet wants.
+    bool Quiet() const;
 
 private:
     struct Impl;
