@@ -267,12 +267,14 @@ struct AnswerCase {
     std::set<std::string> filesAfter;  // in the row's folder
 };
 
-// The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
-// box and asked to be deleted from the list's context menu (the menu key, then "&Delete").
+// The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the file
+// list by its first letter and asked to be deleted from the list's context menu (the menu key,
+// then "&Delete"). (Not chosen in the name box: Shift+Tab from there does not always leave it
+// while its completion list is opening.)
 std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
     return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
+           "xdotool key shift+Tab\nsleep 0.4\nxdotool key b\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
            "ready '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
@@ -328,10 +330,11 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
     }
 }
 
-// The Open dialog's Delete question: No keeps the file and opens none. (Yes then Enter 5 ms later
-// does not always delete the file on a loaded machine: open in the project's issues.)
+// The Open dialog's Delete question: Yes deletes the file and opens none (not the next one of the
+// list either); No keeps the file and opens none.
 TEST_F(StationDtmOnXServer, AnEnterRightAfterTheDeleteQuestionsLetterOpensNoFile) {
-    AnswerRows(*program_, {{"No", 'n', &OpenDialogDelete, "Open\n", {"a1.rsx", "b2.rsx", "c3.rsx"}}});
+    AnswerRows(*program_, {{"Yes", 'y', &OpenDialogDelete, "Open\n", {"a1.rsx", "c3.rsx"}},
+                           {"No", 'n', &OpenDialogDelete, "Open\n", {"a1.rsx", "b2.rsx", "c3.rsx"}}});
 }
 
 // Save As over a file: No does not save, and the question does not come back; the import's "save
