@@ -267,14 +267,15 @@ struct AnswerCase {
     std::set<std::string> filesAfter;  // in the row's folder
 };
 
-// The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the file
-// list by its first letter and asked to be deleted from the list's context menu (the menu key,
-// then "&Delete"). (Not chosen in the name box: Shift+Tab from there does not always leave it
-// while its completion list is opening.)
+// The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
+// box and asked to be deleted from the list's context menu (the menu key, then "&Delete"). A
+// click beside the name box first closes its completion list, which would otherwise keep the
+// keyboard in the name box at Shift+Tab while it is opening.
 std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
     return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-           "xdotool key shift+Tab\nsleep 0.4\nxdotool key b\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
+           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nsleep 0.3\nxdotool key shift+Tab\nsleep 0.4\n"
+           "xdotool key Menu\nsleep 0.4\nxdotool key d\n"
            "ready '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
