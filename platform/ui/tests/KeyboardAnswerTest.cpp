@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -538,9 +539,20 @@ std::set<std::string> FilesIn(const std::filesystem::path& folder) {
     return names;
 }
 
+// A question of Qt's own up now (no box of the program's) is declined, so that a test that
+// expects the program's box fails instead of waiting for a person.
+void DeclineQtsOwnQuestion() {
+    auto* box = qobject_cast<QMessageBox*>(ModalUp());
+    if (box != nullptr && plat::OwnHwnd(box) == nullptr) {
+        ADD_FAILURE() << "Qt's own question: " << box->text().toStdString();
+        box->reject();
+    }
+}
+
 // In the Open dialog up now: the file chosen in its list, then "&Delete" of the list's context
-// menu (the menu key, then Enter on the item); then the dialog is left.
-void DeleteInOpenDialog(const std::filesystem::path& file) {
+// menu (the menu key, then Enter on the item); `whenAsked` runs once the question is up (the
+// program's box shows it the test driver first). Then the dialog is left.
+void DeleteInOpenDialog(const std::filesystem::path& file, std::function<void()> whenAsked = DeclineQtsOwnQuestion) {
     QFileDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
@@ -557,13 +569,14 @@ void DeleteInOpenDialog(const std::filesystem::path& file) {
     view->setFocus();
     view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     bool chosen = false;
-    QTimer::singleShot(0, qApp, [&chosen] {
+    QTimer::singleShot(0, qApp, [&chosen, whenAsked] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == nullptr) return;
         for (QAction* a : menu->actions()) {
             if (a->objectName() != QLatin1String("qt_delete_action") || !a->isEnabled()) continue;
             chosen = true;
             menu->setActiveAction(a);
+            QTimer::singleShot(0, qApp, whenAsked);
             QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
             QCoreApplication::sendEvent(menu, &enter);
             return;
@@ -613,14 +626,13 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsQuestionsTakeTheLetterWithEnterRightBeh
             const std::filesystem::path folder = FolderOfThree("keyboard-delete");
             const std::string folderName = folder.string();
             plat::ScriptedUi ui(Fail());
-            ui.OnFileDialog([&folder](plat::FileDialogDriver& f) {
+            ui.OnFileDialog([&folder, letter](plat::FileDialogDriver& f) {
                 f.Show();
-                QTimer::singleShot(0, qApp, [&folder] { DeleteInOpenDialog(folder / "b2.rsx"); });
+                QTimer::singleShot(0, qApp, [&folder, letter] {
+                    DeleteInOpenDialog(folder / "b2.rsx", [letter] { LetterAndEnterInOneGo(letter); });
+                });
             });
-            ui.OnMessageBox([letter](plat::MessageBoxDriver& box) {
-                box.LeaveToKeyboard();
-                QTimer::singleShot(0, qApp, [letter] { LetterAndEnterInOneGo(letter); });
-            });
+            ui.OnMessageBox([](plat::MessageBoxDriver& box) { box.LeaveToKeyboard(); });
             CFileDialog open(TRUE, "rsx", nullptr, OFN_HIDEREADONLY, "Stations (*.rsx)|*.rsx||");
             open.m_ofn.lpstrInitialDir = folderName.c_str();
             EXPECT_EQ(open.DoModal(), IDCANCEL);
