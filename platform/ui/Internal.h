@@ -403,7 +403,11 @@ std::vector<HWND> RadioGroup(HWND first);
 // boxes and file dialogs set it on theirs.
 void PressAtOnceOnShortcut(QAbstractButton* button);
 // A message box shown, Qt's own too (the file dialog's questions): its buttons are pressed at
-// once on their letters, typed alone or with Alt (StdDialogs.cpp). Other windows are left alone.
+// once on their letters, typed alone or with Alt (StdDialogs.cpp), and the first button pressed
+// is its answer. Other windows are left alone.
 void AnswerLettersAtOnce(QWidget* window);
+// The window is a message box one of whose buttons has been pressed: it takes no more input (an
+// Enter typed right after the letter would press the default button over the answer).
+bool MessageBoxAnswered(const QWidget* window);
 
 }  // namespace plat

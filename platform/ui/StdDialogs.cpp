@@ -1,15 +1,23 @@
 #include "platform/ui/StdDialogs.h"
 
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 #include "platform/base/Trace.h"
 #include "platform/ui/App.h"
@@ -100,8 +108,16 @@ private:
     std::map<int, QAbstractButton*> m_buttons;
 };
 
+// The window the boxes without an owner window of the layer come up over while it is set: a Qt
+// dialog the layer did not make (the file dialog).
+QPointer<QWidget>& BoxesOver() {
+    static QPointer<QWidget> over;
+    return over;
+}
+
 QWidget* OwnerWidget(HWND owner) {
     WindowRec* rec = FindWindowRec(owner);
+    if (rec == nullptr && BoxesOver() != nullptr) return BoxesOver();
     if (rec == nullptr) rec = FindWindowRec(TopPopup());
     if (rec == nullptr) rec = FindWindowRec(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
     return (rec && rec->widget) ? rec->widget->window() : nullptr;
@@ -115,6 +131,65 @@ CString AppTitle() {
 CString FileNameOf(const CString& path) {
     const int slash = path.ReverseFind('/');
     return slash < 0 ? path : path.Mid(slash + 1);
+}
+
+// The file dialog's "&Delete" (its file list's context menu) in place of Qt's own: it keeps the
+// paths chosen before it asks, asks through the program's boxes (the first button pressed is the
+// answer, whatever is typed right after it), deletes those paths, and says when one could not be
+// deleted and why, instead of nothing.
+void DeleteChosenFiles(QFileDialog* dialog) {
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    if (list == nullptr || list->selectionModel() == nullptr) return;
+    struct Chosen {
+        QString path;
+        QString name;
+        bool folderWritable;
+    };
+    std::vector<Chosen> chosen;
+    const QModelIndexList rows = list->selectionModel()->selectedRows();
+    for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+        if (*it == list->rootIndex()) continue;
+        const QString path = it->data(QFileSystemModel::FilePathRole).toString();
+        if (path.isEmpty()) continue;
+        const QFileInfo folder(QFileInfo(path).absolutePath());
+        chosen.push_back({path, it->data(QFileSystemModel::FileNameRole).toString(), folder.permission(QFile::WriteUser)});
+    }
+    const QPointer<QWidget> before = BoxesOver();
+    BoxesOver() = dialog;
+    const UINT question = MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
+    for (const Chosen& c : chosen) {
+        if (!c.folderWritable &&
+            ::MessageBox(nullptr, FromQ(QStringLiteral("'%1' is write protected.\nDo you want to delete it anyway?").arg(c.name)),
+                         "Delete", question) != IDYES) {
+            break;
+        }
+        if (::MessageBox(nullptr, FromQ(QStringLiteral("Are you sure you want to delete '%1'?").arg(c.name)), "Delete", question) !=
+            IDYES) {
+            break;
+        }
+        const std::filesystem::path path(QFile::encodeName(c.path).toStdString());
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        bool deleted = false;
+        if (!error) {
+            deleted = std::filesystem::is_directory(status) ? std::filesystem::remove_all(path, error) > 0
+                                                            : std::filesystem::remove(path, error);
+        }
+        if (!deleted && !error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+        if (error) {
+            ::MessageBox(nullptr, FromQ(QStringLiteral("'%1' could not be deleted:\n%2").arg(c.name, QString::fromStdString(error.message()))),
+                         FromQ(dialog->windowTitle()), MB_OK | MB_ICONHAND);
+        }
+    }
+    BoxesOver() = before;
+}
+
+// Puts DeleteChosenFiles in the place of the dialog's own delete action.
+void TakeOverDelete(QFileDialog* dialog) {
+    for (QAction* action : dialog->findChildren<QAction*>(QStringLiteral("qt_delete_action"))) {
+        QObject::disconnect(action, &QAction::triggered, dialog, nullptr);
+        QObject::connect(action, &QAction::triggered, dialog, [dialog] { DeleteChosenFiles(dialog); });
+    }
 }
 
 }  // namespace
@@ -190,12 +265,27 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     return result;
 }
 
+namespace {
+const char* const kAnsweredProperty = "qzBoxAnswered";
+const char* const kWatchedProperty = "qzBoxWatched";
+}  // namespace
+
 void AnswerLettersAtOnce(QWidget* window) {
     auto* box = qobject_cast<QMessageBox*>(window);
     if (box == nullptr) return;
     static LetterPress* letters = new LetterPress;  // lives with the program
     box->installEventFilter(letters);
     for (QAbstractButton* b : box->buttons()) PressAtOnceOnShortcut(b);
+    // Shown (again): unanswered until a button is pressed.
+    box->setProperty(kAnsweredProperty, QVariant());
+    if (!box->property(kWatchedProperty).toBool()) {
+        box->setProperty(kWatchedProperty, true);
+        QObject::connect(box, &QMessageBox::buttonClicked, box, [box] { box->setProperty(kAnsweredProperty, true); });
+    }
+}
+
+bool MessageBoxAnswered(const QWidget* window) {
+    return qobject_cast<const QMessageBox*>(window) != nullptr && window->property(kAnsweredProperty).toBool();
 }
 
 std::vector<FileFilter> ParseFileFilter(const char* filter) {
@@ -293,6 +383,7 @@ INT_PTR CFileDialog::DoModal() {
         if (!request.fileName.IsEmpty() && request.fileName.FindOneOf("*?") < 0) dlg.selectFile(plat::ToQ(request.fileName));
         dlg.setWindowModality(Qt::ApplicationModal);
         for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>()) plat::PressAtOnceOnShortcut(b);
+        plat::TakeOverDelete(&dlg);
         // The answer is shared with the dialog's handler, never a local of this call: the first
         // one stands, with the file and filter chosen when it was given.
         struct Answer {

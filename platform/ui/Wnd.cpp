@@ -349,6 +349,7 @@ public:
                 break;
         }
         if (!e->isInputEvent() && e->type() != QEvent::Shortcut) return false;
+        if (MessageBoxAnswered(w->window())) return true;
         const WindowRec* rec = FindWindowRec(w->window());
         return rec != nullptr && rec->answered && rec->widget == w->window();
     }

@@ -268,11 +268,14 @@ struct AnswerCase {
 };
 
 // The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
-// box and asked to be deleted from the list's context menu (the menu key, then "&Delete").
+// box and asked to be deleted from the list's context menu (the menu key, then "&Delete"). A
+// click beside the name box first closes its completion list, which would otherwise keep the
+// keyboard in the name box at Shift+Tab while it is opening.
 std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
     return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool key shift+Tab\nsleep 0.4\nxdotool key Menu\nsleep 0.4\nxdotool key d\n"
+           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nsleep 0.3\nxdotool key shift+Tab\nsleep 0.4\n"
+           "xdotool key Menu\nsleep 0.4\nxdotool key d\n"
            "ready '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
@@ -328,10 +331,11 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
     }
 }
 
-// The Open dialog's Delete question: No keeps the file and opens none. (Yes then Enter 5 ms later
-// does not always delete the file on a loaded machine: open in the project's issues.)
+// The Open dialog's Delete question: Yes deletes the file and opens none (not the next one of the
+// list either); No keeps the file and opens none.
 TEST_F(StationDtmOnXServer, AnEnterRightAfterTheDeleteQuestionsLetterOpensNoFile) {
-    AnswerRows(*program_, {{"No", 'n', &OpenDialogDelete, "Open\n", {"a1.rsx", "b2.rsx", "c3.rsx"}}});
+    AnswerRows(*program_, {{"Yes", 'y', &OpenDialogDelete, "Open\n", {"a1.rsx", "c3.rsx"}},
+                           {"No", 'n', &OpenDialogDelete, "Open\n", {"a1.rsx", "b2.rsx", "c3.rsx"}}});
 }
 
 // Save As over a file: No does not save, and the question does not come back; the import's "save

@@ -3,16 +3,25 @@
 // window reaches its caller once the modal call has returned.
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/ui/App.h"
@@ -499,6 +508,184 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsOwnQuestionsTakeTheLetterTyped) {
                 EXPECT_EQ(save.GetPathName().Str(), file.string());
             }
         }
+    }
+}
+
+// ---- the questions of the file dialog with Enter right behind the letter ----
+
+// The letter and Enter, both pressed before the program gets to the first, reach the question up
+// now together: the window system has sent them to it, which the program only sees ending after
+// both.
+void LetterAndEnterInOneGo(UINT letter) {
+    QWidget* box = ModalUp();
+    ASSERT_NE(qobject_cast<QMessageBox*>(box), nullptr);
+    EXPECT_TRUE(plat::TypeOnKeyboard(box, letter));
+    plat::TypeOnKeyboard(box, VK_RETURN);  // false when the window has gone meanwhile
+}
+
+// A folder of its own with a1.rsx, b2.rsx and c3.rsx.
+std::filesystem::path FolderOfThree(const std::string& name) {
+    const std::filesystem::path folder = uitest::OutputDir() / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    for (const char* file : {"a1.rsx", "b2.rsx", "c3.rsx"}) std::ofstream(folder / file) << "station";
+    return std::filesystem::canonical(folder);
+}
+
+std::set<std::string> FilesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A question of Qt's own up now (no box of the program's) is declined, so that a test that
+// expects the program's box fails instead of waiting for a person.
+void DeclineQtsOwnQuestion() {
+    auto* box = qobject_cast<QMessageBox*>(ModalUp());
+    if (box != nullptr && plat::OwnHwnd(box) == nullptr) {
+        ADD_FAILURE() << "Qt's own question: " << box->text().toStdString();
+        box->reject();
+    }
+}
+
+// In the Open dialog up now: the file chosen in its list, then "&Delete" of the list's context
+// menu (the menu key, then Enter on the item); `whenAsked` runs once the question is up (the
+// program's box shows it the test driver first). Then the dialog is left.
+void DeleteInOpenDialog(const std::filesystem::path& file, std::function<void()> whenAsked = DeclineQtsOwnQuestion) {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    QAbstractItemView* view = nullptr;  // the list shown: details or names
+    for (auto* v : dialog->findChildren<QAbstractItemView*>()) {
+        if ((v->objectName() == QLatin1String("treeView") || v->objectName() == QLatin1String("listView")) && v->isVisible()) view = v;
+    }
+    auto* model = view != nullptr ? qobject_cast<QFileSystemModel*>(view->model()) : nullptr;
+    ASSERT_NE(model, nullptr);
+    const QModelIndex row = model->index(QString::fromStdString(file.string()));
+    ASSERT_TRUE(row.isValid());
+    view->setFocus();
+    view->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    bool chosen = false;
+    QTimer::singleShot(0, qApp, [&chosen, whenAsked] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        for (QAction* a : menu->actions()) {
+            if (a->objectName() != QLatin1String("qt_delete_action") || !a->isEnabled()) continue;
+            chosen = true;
+            menu->setActiveAction(a);
+            QTimer::singleShot(0, qApp, whenAsked);
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(menu, &enter);
+            return;
+        }
+        menu->hide();
+    });
+    const QPoint at = view->visualRect(row).center();
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, view->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(view->viewport(), &menuKey);
+    EXPECT_TRUE(chosen) << "no \"&Delete\" in the list's context menu";
+    if (dialog->isVisible()) dialog->reject();
+}
+
+// Save As over a file ("... already exists. Do you want to replace it?") and Delete on a file of
+// the Open dialog's list ("Are you sure you want to delete '...'?"), both with No as the default:
+// the letter is the answer, and the Enter right behind it does not press No over a Yes.
+TEST_F(KeyboardAnswerTest, TheFileDialogsQuestionsTakeTheLetterWithEnterRightBehind) {
+    plat::EnsureUiHooks();  // as the program's first window does
+    for (const UINT letter : {UINT('Y'), UINT('N')}) {
+        const bool yes = letter == 'Y';
+        SCOPED_TRACE(yes ? "y, Enter" : "n, Enter");
+        {
+            SCOPED_TRACE("Save As over a file");
+            std::filesystem::create_directories(uitest::OutputDir() / "keyboard-save-over");
+            const std::filesystem::path folder = std::filesystem::canonical(uitest::OutputDir() / "keyboard-save-over");
+            const std::string folderName = folder.string();
+            std::ofstream(folder / "station.txt") << "old";
+            plat::ScriptedUi ui(Fail());
+            ui.OnFileDialog([letter](plat::FileDialogDriver& f) {
+                f.Show();
+                plat::TypeAhead({{VK_RETURN, 0, uint32_t(plat::kReactionMs)}}, [letter] {
+                    const QPointer<QWidget> dialog = ModalUp()->parentWidget();
+                    LetterAndEnterInOneGo(letter);
+                    // Once the question has ended: the dialog still up after No is left.
+                    QTimer::singleShot(0, qApp, [dialog] {
+                        if (dialog && dialog->isVisible()) TypeIntoModal({VK_ESCAPE});
+                    });
+                });
+            });
+            CFileDialog save(FALSE, "txt", "station.txt", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Texts (*.txt)|*.txt||");
+            save.m_ofn.lpstrInitialDir = folderName.c_str();
+            EXPECT_EQ(save.DoModal() == IDOK, yes);
+            plat::FinishTyping();
+        }
+        {
+            SCOPED_TRACE("Delete in the Open dialog");
+            const std::filesystem::path folder = FolderOfThree("keyboard-delete");
+            const std::string folderName = folder.string();
+            plat::ScriptedUi ui(Fail());
+            ui.OnFileDialog([&folder, letter](plat::FileDialogDriver& f) {
+                f.Show();
+                QTimer::singleShot(0, qApp, [&folder, letter] {
+                    DeleteInOpenDialog(folder / "b2.rsx", [letter] { LetterAndEnterInOneGo(letter); });
+                });
+            });
+            ui.OnMessageBox([](plat::MessageBoxDriver& box) { box.LeaveToKeyboard(); });
+            CFileDialog open(TRUE, "rsx", nullptr, OFN_HIDEREADONLY, "Stations (*.rsx)|*.rsx||");
+            open.m_ofn.lpstrInitialDir = folderName.c_str();
+            EXPECT_EQ(open.DoModal(), IDCANCEL);
+            const std::set<std::string> kept = {"a1.rsx", "b2.rsx", "c3.rsx"};
+            const std::set<std::string> deleted = {"a1.rsx", "c3.rsx"};
+            EXPECT_EQ(FilesIn(folder), yes ? deleted : kept);
+        }
+    }
+}
+
+// Delete on a file of the Open dialog's list asks through the program's boxes and deletes the
+// file it asked about; when that cannot be deleted (its folder went meanwhile), a box says why.
+TEST_F(KeyboardAnswerTest, DeleteInTheFileDialogAsksThenDeletesTheFileOrSaysWhyNot) {
+    const std::string sure = "Delete: Are you sure you want to delete 'b2.rsx'?";
+    const std::string gone = "Open: 'b2.rsx' could not be deleted:\n" + std::make_error_code(std::errc::no_such_file_or_directory).message();
+    const std::set<std::string> all = {"a1.rsx", "b2.rsx", "c3.rsx"};
+    const struct {
+        const char* what;
+        bool folderGoes;  // removed while the question is up
+        std::vector<int> answers;
+        std::vector<std::string> boxes;  // "caption: text"
+        std::set<std::string> filesAfter;
+    } cases[] = {
+        {"Yes", false, {IDYES}, {sure}, {"a1.rsx", "c3.rsx"}},
+        {"No", false, {IDNO}, {sure}, all},
+        {"Yes, the folder gone meanwhile", true, {IDYES, IDOK}, {sure, gone}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::filesystem::path folder = FolderOfThree("delete-in-file-dialog");
+        const std::string folderName = folder.string();
+        std::vector<std::string> boxes;
+        plat::ScriptedUi ui(Fail());
+        ui.OnFileDialog([&folder](plat::FileDialogDriver& f) {
+            f.Show();
+            QTimer::singleShot(0, qApp, [&folder] { DeleteInOpenDialog(folder / "b2.rsx"); });
+        });
+        for (size_t i = 0; i < c.answers.size(); ++i) {
+            ui.OnMessageBox([&, i](plat::MessageBoxDriver& box) {
+                boxes.push_back(box.Caption().Str() + ": " + box.Text().Str());
+                if (c.answers[i] != IDOK) {
+                    EXPECT_EQ(box.Buttons(), (std::vector<int>{IDYES, IDNO}));
+                    EXPECT_EQ(box.DefaultButton(), IDNO);
+                }
+                if (c.folderGoes && i == 0) std::filesystem::remove_all(folder);
+                box.Press(c.answers[i]);
+            });
+        }
+        CFileDialog open(TRUE, "rsx", nullptr, OFN_HIDEREADONLY, "Stations (*.rsx)|*.rsx||");
+        open.m_ofn.lpstrInitialDir = folderName.c_str();
+        EXPECT_EQ(open.DoModal(), IDCANCEL);
+        EXPECT_EQ(boxes, c.boxes);
+        EXPECT_EQ(FilesIn(folder), c.filesAfter);
     }
 }
 
