@@ -107,10 +107,10 @@ struct PtyFront::Impl {
     std::atomic<bool> handling{false};
     std::atomic<size_t> kept{0};
     std::atomic<uint64_t> readTotal{0};  // every byte read from the client, over every Start
-    // For Quiet: the bytes read from the client and written to it since Start, and this
-    // process's serial ports' counts then.
-    std::atomic<uint64_t> readSinceStart{0};
+    // For Quiet: the bytes written to the client since Start; at Start, readTotal and this
+    // process's serial ports' counts.
     std::atomic<uint64_t> writtenSinceStart{0};
+    uint64_t readAtStart = 0;
     uint64_t portWrittenAtStart = 0;
     uint64_t portTakenAtStart = 0;
 
@@ -271,7 +271,6 @@ struct PtyFront::Impl {
                 const ssize_t n = ::read(master, chunk, sizeof chunk);
                 if (n > 0) {
                     readTotal += uint64_t(n);
-                    readSinceStart += uint64_t(n);
                     Receive(chunk, size_t(n));
                     TakeFrames();
                 }
@@ -313,7 +312,7 @@ bool PtyFront::Quiet() const {
     // In this order: every byte the client wrote has been read, its frames have been handled
     // (an answer is written before `handling` ends), and the client has taken every byte written.
     using plat::serial::SerialPort;
-    if (d.readSinceStart != SerialPort::BytesWrittenInProcess() - d.portWrittenAtStart) return false;
+    if (d.readTotal - d.readAtStart != SerialPort::BytesWrittenInProcess() - d.portWrittenAtStart) return false;
     if (d.handling || d.kept != 0) return false;
     return d.writtenSinceStart == SerialPort::BytesTakenInProcess() - d.portTakenAtStart;
 }
@@ -353,7 +352,7 @@ bool PtyFront::Start() {
         return false;
     }
     d.TakeLineSettings();
-    d.readSinceStart = 0;
+    d.readAtStart = d.readTotal;
     d.writtenSinceStart = 0;
     d.portWrittenAtStart = plat::serial::SerialPort::BytesWrittenInProcess();
     d.portTakenAtStart = plat::serial::SerialPort::BytesTakenInProcess();
