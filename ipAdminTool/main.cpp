@@ -7,6 +7,7 @@
 #include "ipAdminTool/MyStartUpModul.h"
 #include "platform/com/Object.h"
 #include "platform/base/NumberText.h"
+#include "platform/base/ThreadEnd.h"
 #include "platform/ui/Display.h"
 
 namespace {
@@ -36,7 +37,12 @@ int main(int argc, char** argv) {
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
-    QApplication app(argc, argv);
-    plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
-    return ipadmintool::MyStartUpModul::Main(args);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
+        code = ipadmintool::MyStartUpModul::Main(args);
+    }
+    plat::AwaitToolkitThreadsEnded();
+    return code;
 }

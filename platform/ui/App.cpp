@@ -14,6 +14,7 @@
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/base/NumberText.h"
+#include "platform/base/ThreadEnd.h"
 
 namespace {
 
@@ -231,19 +232,22 @@ bool AfxWinStart(int argc, char** argv, int* exitCode) {
 }
 
 int AfxWinMain(int argc, char** argv) {
-    QApplication qt(argc, argv);
-    plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
     int result = 0;
-    if (AfxWinStart(argc, argv, &result)) {
-        CWinApp* app = AfxGetApp();
-        try {
-            result = app->Run();
-        } catch (const std::exception& e) {
-            plat::ReportUnhandledException(e, "The program stopped", true);
-            result = EndApplication(app, true);
+    {
+        QApplication qt(argc, argv);
+        plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
+        if (AfxWinStart(argc, argv, &result)) {
+            CWinApp* app = AfxGetApp();
+            try {
+                result = app->Run();
+            } catch (const std::exception& e) {
+                plat::ReportUnhandledException(e, "The program stopped", true);
+                result = EndApplication(app, true);
+            }
         }
+        if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
+        plat::FlushDestroyedWindows();
     }
-    if (CWinApp* app = AfxGetApp(); app != nullptr && app->m_pMainWnd != nullptr) app->m_pMainWnd->DestroyWindow();
-    plat::FlushDestroyedWindows();
+    plat::AwaitToolkitThreadsEnded();
     return result;
 }

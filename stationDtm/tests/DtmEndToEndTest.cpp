@@ -14,6 +14,7 @@
 #include "model/MirexFile.h"
 #include "model/Modul.h"
 #include "platform/base/FileIo.h"
+#include "platform/base/ThreadEnd.h"
 #include "stationDtm/tests/DtmTestSupport.h"
 #include "testing/SimDpv1Device.h"
 #include "tools/stationSim/StationSim.h"
@@ -220,6 +221,7 @@ TEST_F(DtmEndToEndTest, CreateConfigureStoreDownloadUploadExit) {
             code = CMirexFile::GetProgramDir() == (dir + "/").c_str() ? 0 : 1;
         }
     }
+    plat::AwaitToolkitThreadsEnded();
     std::filesystem::remove_all(dir);
     End(code, result);
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <utility>
 
+#include "platform/base/ThreadEnd.h"
+
 namespace qz::testing {
 
 // The offscreen platform warns of what it cannot do (size hints, raising); nothing else is dropped.
@@ -43,6 +45,9 @@ public:
         if (m_beforeTearDown) m_beforeTearDown();
         delete m_app;
         m_app = nullptr;
+        // The toolkit's own threads end after the application object; the leak check at exit
+        // would otherwise find what they still hold.
+        plat::AwaitToolkitThreadsEnded();
     }
 
 private:

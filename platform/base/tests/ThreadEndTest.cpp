@@ -1,0 +1,79 @@
+#include "platform/base/ThreadEnd.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Running(const std::string& name) {
+    const auto names = plat::OtherThreadNames();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A thread named like one of the toolkit's that lives until told to end.
+class NamedThread {
+public:
+    explicit NamedThread(const char* name)
+        : m_thread([this, name] {
+              pthread_setname_np(pthread_self(), name);
+              m_named = true;
+              while (!m_end) std::this_thread::sleep_for(1ms);
+          }) {
+        while (!m_named) std::this_thread::sleep_for(1ms);
+    }
+    ~NamedThread() { End(); }
+    void End() { m_end = true; }
+    void Join() {
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_named{false};
+    std::atomic<bool> m_end{false};
+    std::thread m_thread;
+};
+
+// The program's end waits for the toolkit's threads that are still leaving, not for threads of
+// other names, and gives up after its cap on one that stays.
+TEST(ThreadEnd, WaitsForTheNamedThreadsOnlyAndGivesUpOnOneThatStays) {
+    {
+        // Detached, as the toolkit leaves its threads: it goes whenever it gets there.
+        std::thread leaving([] {
+            pthread_setname_np(pthread_self(), "Thread (pooled)");
+            std::this_thread::sleep_for(150ms);
+        });
+        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(Running("Thread (pooled)"));
+        leaving.detach();
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(plat::AwaitToolkitThreadsEnded());
+        EXPECT_FALSE(Running("Thread (pooled)"));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
+    }
+    {
+        NamedThread other("worker");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(plat::AwaitToolkitThreadsEnded());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+        EXPECT_TRUE(Running("worker"));
+        other.End();
+        other.Join();
+    }
+    {
+        NamedThread staying("QXcbEventQueue");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(plat::AwaitThreadsEnded(plat::kToolkitThreadNames, 100ms));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, 100ms);
+        staying.End();
+        staying.Join();
+    }
+}
+
+}  // namespace
