@@ -81,7 +81,13 @@ public:
     }
     ~Program() {
         program_.Stop();
-        if (!dir_.empty() && !::testing::Test::HasFailure()) fs::remove_all(dir_);
+        if (dir_.empty()) return;
+        // After a failed row the folder stays for a look (the trace, the files, the settings).
+        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) {
+            fs::remove_all(dir_);
+        } else {
+            std::fprintf(stderr, "the program's folder is kept: %s\n", dir_.c_str());
+        }
     }
 
     // The environment the program and its registration run in.
@@ -109,7 +115,10 @@ public:
             return "the program did not start";
         }
         const Typed up = Type("ready '^MMI-Qel/Zun Remote I/O:'\n");
-        if (up.exitCode != 0) return "no main window: " + up.said + ReadFile(dir_ / "program.log");
+        if (up.exitCode != 0) {
+            return "no main window: " + up.said + ReadFile(dir_ / "program.log") + "Xvfb " +
+                   (server_.Running() ? "runs" : "has ended") + ", it said: " + server_.Log();
+        }
         return {};
     }
 
@@ -141,6 +150,13 @@ public:
 
     bool Running() { return program_.Running(); }
     std::string Log() const { return ReadFile(dir_ / "program.log"); }
+    // The program's trace file (the files it loaded, what it told), for a failed row to show.
+    std::string Trace() const {
+        std::string text;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir_ / "state" / "qelzun", error)) text += ReadFile(entry.path());
+        return text;
+    }
     const fs::path& Dir() const { return dir_; }
 
 private:
@@ -233,7 +249,8 @@ void TypeNames(Program& program, bool open) {
         after.insert(c.name);
         EXPECT_EQ(Files(folder), after);
         if (open) {
-            EXPECT_EQ(typed.said, "MMI-Qel/Zun Remote I/O:  " + tag + " => Qel Comm. Module PROFIBUS\n");
+            EXPECT_EQ(typed.said, "MMI-Qel/Zun Remote I/O:  " + tag + " => Qel Comm. Module PROFIBUS\n")
+                << "the program's trace:\n" << program.Trace();
         } else {
             EXPECT_EQ(typed.said.find('\n'), typed.said.size() - 1) << "a window came up: " << typed.said;
             EXPECT_NE(ReadFile(folder / c.name).find("[INFORMATION]"), std::string::npos);

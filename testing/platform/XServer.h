@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -90,8 +91,16 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        // What the server says (why it could not start, why it ended) goes to a file of its own,
+        // for a test that finds the display gone to show.
+        char log[] = "/tmp/qz-xvfb-XXXXXX";
+        const int logFd = mkstemp(log);
+        if (logFd >= 0) {
+            close(logFd);
+            m_log = log;
+        }
+        posix_spawn_file_actions_addopen(&actions, 1, m_log.empty() ? "/dev/null" : m_log.c_str(), O_WRONLY | O_APPEND, 0);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
         const bool started = m_server.Spawn("/usr/bin/Xvfb", argv, actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -107,12 +116,31 @@ public:
         close(fds[0]);
         if (!number.empty()) m_display = ":" + number;
     }
+    ~XServer() {
+        m_server.Stop();
+        if (!m_log.empty()) unlink(m_log.c_str());
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
     // The display's name (":N"), empty when the server did not start.
     const std::string& Display() const { return m_display; }
+    // Whether the server still runs, and what it has said so far.
+    bool Running() { return m_server.Running(); }
+    std::string Log() const {
+        std::string text;
+        if (m_log.empty()) return text;
+        const int fd = open(m_log.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
+        close(fd);
+        return text;
+    }
 
 private:
     ChildProcess m_server;
     std::string m_display;
+    std::string m_log;
 };
 
 // Shell functions for the key scripts that wait for what the user sees:
