@@ -3,11 +3,13 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -192,6 +194,44 @@ void TakeOverDelete(QFileDialog* dialog) {
     }
 }
 
+// Qt's dialog answers the files selected in its list before the name in its name box. While a
+// name is typed the list follows the box: each time the name so far names a file, that row is
+// selected, and the row selected before is let go only while the box has the keyboard. When it
+// was without it for a moment (the completion list coming up), the earlier row stays selected
+// beside the newer one, the box is rewritten to both names, and Enter opened or wrote the first:
+// a file the name only began like. In a dialog for one file only the row selected last is the
+// user's; a single row that is not the file named in the box gives way to the name typed.
+class TypedNameFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        KeepTheTypedName();
+        QFileDialog::accept();
+    }
+
+private:
+    void KeepTheTypedName() {
+        if (fileMode() == QFileDialog::ExistingFiles) return;
+        auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        if (box == nullptr || list == nullptr || list->selectionModel() == nullptr) return;
+        const QModelIndexList rows = list->selectionModel()->selectedRows();
+        if (rows.size() > 1) {
+            const QModelIndex last = rows.back();
+            list->selectionModel()->select(last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            box->setText(last.data(QFileSystemModel::FilePathRole).toString());
+            return;
+        }
+        const QString typed = box->text().trimmed();
+        if (rows.isEmpty() || typed.isEmpty()) return;
+        const QString path = QDir::cleanPath(directory().absoluteFilePath(typed));
+        if (QDir::cleanPath(rows.front().data(QFileSystemModel::FilePathRole).toString()) != path) {
+            list->selectionModel()->clearSelection();
+        }
+    }
+};
+
 }  // namespace
 
 int QtMessageBoxService::Show(const MessageBoxRequest& request) {
@@ -360,8 +400,8 @@ INT_PTR CFileDialog::DoModal() {
         if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return IDCANCEL;
         plat::WindowRec* owner = plat::FindWindowRec(m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr);
         if (owner == nullptr) owner = plat::FindWindowRec(AfxGetMainWnd() ? AfxGetMainWnd()->m_hWnd : nullptr);
-        QFileDialog dlg(owner && owner->widget ? owner->widget->window() : nullptr, plat::ToQ(request.title),
-                        plat::ToQ(request.initialDir));
+        plat::TypedNameFileDialog dlg(owner && owner->widget ? owner->widget->window() : nullptr, plat::ToQ(request.title),
+                                      plat::ToQ(request.initialDir));
         dlg.setOption(QFileDialog::DontUseNativeDialog);
         dlg.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dlg.setFileMode(request.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);

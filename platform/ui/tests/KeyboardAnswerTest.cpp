@@ -10,6 +10,7 @@
 #include <QFileSystemModel>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -640,6 +641,61 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsQuestionsTakeTheLetterWithEnterRightBeh
             const std::set<std::string> deleted = {"a1.rsx", "c3.rsx"};
             EXPECT_EQ(FilesIn(folder), yes ? deleted : kept);
         }
+    }
+}
+
+// A row of the list left selected while a name was typed (the completion list showed a file the
+// name began like, and the name box was without the keyboard for a moment): Enter opens or
+// writes the file named in the box, in Open and in Save As; a row the box names stays the answer.
+TEST_F(KeyboardAnswerTest, EnterTakesTheNameTypedNotARowLeftSelectedInTheList) {
+    plat::EnsureUiHooks();
+    const struct {
+        BOOL open;
+        const char* selected;
+        const char* typed;
+        const char* answer;
+    } cases[] = {
+        {TRUE, "stx1.rsx", "stx10k1.rsx", "stx10k1.rsx"},
+        {FALSE, "stx1.rsx", "stx10k1.rsx", "stx10k1.rsx"},
+        {FALSE, "stx1.rsx", "new.rsx", "new.rsx"},
+        {TRUE, "stx10k1.rsx", "stx10k1.rsx", "stx10k1.rsx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.open ? "Open" : "Save As") + ", " + c.selected + " selected, " + c.typed + " typed");
+        const std::filesystem::path folder = uitest::OutputDir() / "typed-name";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        for (const char* file : {"stx1.rsx", "stx10k1.rsx"}) std::ofstream(folder / file) << "station";
+        const std::string folderName = std::filesystem::canonical(folder).string();
+        plat::ScriptedUi ui(Fail());
+        ui.OnFileDialog([&](plat::FileDialogDriver& f) {
+            f.Show();
+            QTimer::singleShot(0, qApp, [&] {
+                QFileDialog* dialog = nullptr;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+                }
+                ASSERT_NE(dialog, nullptr);
+                auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+                auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* model = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+                ASSERT_NE(model, nullptr);
+                ASSERT_NE(box, nullptr);
+                const QModelIndex row = model->index(QString::fromStdString(folderName + "/" + c.selected));
+                ASSERT_TRUE(row.isValid());
+                // The list has the keyboard while the row is selected and the name arrives.
+                list->setFocus();
+                list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                box->setText(QString::fromLatin1(c.typed));
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QCoreApplication::sendEvent(box, &enter);
+                if (dialog->isVisible()) dialog->reject();
+            });
+        });
+        CFileDialog dlg(c.open, "rsx", nullptr, OFN_HIDEREADONLY, "Stations (*.rsx)|*.rsx||");
+        dlg.m_ofn.lpstrInitialDir = folderName.c_str();
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(std::string(dlg.GetPathName().GetString()), folderName + "/" + c.answer);
     }
 }
 
