@@ -18,6 +18,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/FileBytes.h"
 #include "testing/platform/OutsideTools.h"
 
 extern char** environ;
@@ -127,14 +128,7 @@ public:
     // Whether the server still runs, and what it has said so far.
     bool Running() { return m_server.Running(); }
     std::string Log() const {
-        std::string text;
-        if (m_log.empty()) return text;
-        const int fd = open(m_log.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return text;
-        char buffer[4096];
-        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, size_t(n));
-        close(fd);
-        return text;
+        return m_log.empty() ? std::string() : ReadBytes(m_log);
     }
 
 private:
