@@ -165,26 +165,6 @@ function(qz_test_main)
     ${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp)
   target_include_directories(qz_test_main PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(qz_test_main PRIVATE ${QZ_WARNINGS})
-  # The headers every test source parses (GoogleTest, the standard library, the Qt classes the
-  # test support uses), precompiled once here and reused by every test program (qz_test). Only
-  # system headers are named, and by their <> names, so the precompiled header is the same in
-  # every checkout and the compiler cache serves it to a fresh clone. A header that cannot be
-  # used fails the build (-Winvalid-pch with -Werror) instead of being parsed again unnoticed.
-  if(QZ_TEST_PCH)
-    target_link_libraries(qz_test_main PRIVATE Qt6::Widgets GTest::gtest GTest::gmock)
-    target_precompile_headers(qz_test_main PRIVATE
-      <algorithm> <array> <atomic> <cerrno> <chrono> <cmath> <condition_variable> <cstdint>
-      <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <iomanip>
-      <iostream> <map> <memory> <mutex> <optional> <set> <span> <sstream> <string>
-      <string_view> <thread> <tuple> <unordered_map> <utility> <variant> <vector>
-      <gtest/gtest.h> <gmock/gmock.h>
-      <QApplication> <QCoreApplication> <QString> <QtGlobal> <QWidget> <QImage> <QPainter>
-      <QKeyEvent> <QMouseEvent> <QTimer> <QPointer>)
-    # Qt's keywords (slots, signals, emit) stay macros of Qt's headers only: with the header in
-    # every test source they would otherwise rename the tests' own variables.
-    target_compile_definitions(qz_test_main PRIVATE QT_NO_KEYWORDS)
-    target_compile_options(qz_test_main PRIVATE -Winvalid-pch)
-  endif()
   set_source_files_properties(${CMAKE_SOURCE_DIR}/testing/platform/SourceDir.cpp PROPERTIES
     COMPILE_DEFINITIONS "QZ_BUILT_FROM=\"${CMAKE_SOURCE_DIR}\";QZ_BUILT_INTO=\"${CMAKE_BINARY_DIR}\"")
 endfunction()
@@ -260,13 +240,9 @@ function(qz_test name)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} qz_test_main GTest::gtest GTest::gtest_main GTest::gmock)
-  if(QZ_TEST_PCH)
-    # Position-independent and with Qt's module macros, as the precompiled header was made (Qt
-    # asks both of the programs that link it; the others could not use the header without them).
-    target_precompile_headers(${name} REUSE_FROM qz_test_main)
-    target_compile_options(${name} PRIVATE -Winvalid-pch -fPIC)
-    target_compile_definitions(${name} PRIVATE QT_CORE_LIB QT_GUI_LIB QT_WIDGETS_LIB QT_NO_KEYWORDS)
-  endif()
+  # Qt's keywords (slots, signals, emit) stay macros of Qt's headers only: a test's own variable
+  # may be named slots.
+  target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
   set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
   if(A_XSERVER_CASES)
     if(A_SHARDS)
