@@ -87,8 +87,12 @@ public:
     XServer() {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
-        // The server writes its display number to descriptor 3 once it takes clients.
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+        // The server writes its display number to descriptor 3 once it takes clients. It keeps
+        // running as it is when its last client leaves (-noreset): otherwise it starts afresh then,
+        // and a client that connects meanwhile (the program right after its own display check
+        // left) finds no display.
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                              nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -24,6 +25,7 @@
 
 #include "platform/ui/App.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/EditCtrl.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/MessageLoop.h"
@@ -403,6 +405,32 @@ TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
         }
     }
     views.DestroyWindow();
+}
+
+// An X server of the tests' own takes a client right after its last client has left, and keeps
+// what that client left on it: the programs check their display (a client that connects and
+// leaves) and then connect for good. A server that started afresh whenever its last client left
+// refused that second client now and then, and the program under test ended with "could not
+// connect to display".
+TEST(XServerOfTheTests, TakesAClientRightAfterItsLastClientLeft) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no Xvfb";
+    const qz::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const std::string before = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    // A property the first client sets on the screen is still there for the next one.
+    const std::string log = (Folder("kept") / "xprop.txt").string();
+    qz::testing::ChildProcess xprop;
+    ASSERT_TRUE(xprop.StartShell("xprop -root -f QZ_KEPT 8s -set QZ_KEPT yes; xprop -root QZ_KEPT", log));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (xprop.Running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(qz::testing::ReadBytes(log), "QZ_KEPT(STRING) = \"yes\"\n");
+    int refused = 0;
+    for (int i = 0; i < 120; ++i)
+        if (plat::ProbeDisplay().kind != plat::DisplayProbe::kThere) ++refused;
+    setenv("DISPLAY", before.c_str(), 1);
+    EXPECT_EQ(refused, 0) << "of 120 clients, each right after the one before left";
 }
 
 }  // namespace
