@@ -13,7 +13,6 @@
 #include <QTimer>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,6 +32,7 @@
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TreeListCtrls.h"
 #include "testing/platform/QtTestEnvironment.h"
+#include "testing/platform/ScopedEnv.h"
 #include "testing/platform/XServer.h"
 
 namespace {
@@ -416,8 +416,7 @@ TEST(XServerOfTheTests, TakesAClientRightAfterItsLastClientLeft) {
     if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no Xvfb";
     const qz::testing::XServer server;
     ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
-    const std::string before = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-    setenv("DISPLAY", server.Display().c_str(), 1);
+    const qz::testing::ScopedEnv display("DISPLAY", server.Display());
     // A property the first client sets on the screen is still there for the next one.
     const std::string log = (Folder("kept") / "xprop.txt").string();
     qz::testing::ChildProcess xprop;
@@ -429,7 +428,6 @@ TEST(XServerOfTheTests, TakesAClientRightAfterItsLastClientLeft) {
     int refused = 0;
     for (int i = 0; i < 120; ++i)
         if (plat::ProbeDisplay().kind != plat::DisplayProbe::kThere) ++refused;
-    setenv("DISPLAY", before.c_str(), 1);
     EXPECT_EQ(refused, 0) << "of 120 clients, each right after the one before left";
 }
 
