@@ -110,6 +110,10 @@ function(qz_library name)
     set(kind MODULE)
   endif()
   add_library(${name} ${kind} ${A_SOURCES})
+  if(QZ_LIBRARY_BATCH_SIZE GREATER 1)
+    # A deferred call reads its arguments when it runs: the name goes in as text.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL qz_library_batches [[${name}]])")
+  endif()
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${QZ_WARNINGS})
   target_link_libraries(${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
@@ -170,57 +174,106 @@ function(qz_test_main)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TestsAlone.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/BatchApart.cmake)
 
-# qz_test_batches(name sources_var)
-# Compiles the test sources of one program in batches of QZ_TEST_BATCH: one compiler run reads
-# the headers and makes the templates they share once for the whole batch, which costs a
-# fraction of compiling each source alone. Each batch is a generated source that includes its
-# sources by their path from the checkout's root, so it is the same in every checkout and the
-# compiler cache serves it to a fresh clone. A source listed in cmake/TestsAlone.cmake (one that
-# defines helpers under the same names as another source of its program) is compiled on its own.
-# Sets sources_var to what the program compiles (the generated batches and the sources compiled
-# alone) and QZ_BATCHED to the sources the batches include (kept as the target's property).
-function(qz_test_batches name sources)
-  set(batch "")
-  set(count 0)
-  set(index 0)
+# qz_batches(name size sources_var alone_var apart_var)
+# Compiles the sources of one target in batches of up to size: one compiler run reads the
+# headers and makes the templates they share once for the whole batch, which costs a fraction of
+# compiling each source alone. Each batch is a generated source that includes its sources by their
+# path from the checkout's root, so it is the same in every checkout and the compiler cache serves
+# it to a fresh clone. A source joins the first batch with room that holds none of the sources it
+# must be kept apart from (apart_var: pairs "a.cpp b.cpp" of paths from the checkout's root, two
+# sources that define something under the same name); a source named in alone_var, one outside
+# the folder (generated), and one with compile options or definitions of its own is compiled on
+# its own. Sets sources_var to what the target compiles (the generated batches and the sources
+# compiled alone) and QZ_BATCHED to the sources the batches include.
+function(qz_batches name size sources alone apart)
   set(compiled "")
   set(batched "")
-  foreach(src IN LISTS ${sources} ITEMS "")
-    set(take FALSE)
-    if(NOT src STREQUAL "")
-      get_filename_component(abs ${src} ABSOLUTE)
-      file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
-      string(FIND "${abs}" "${CMAKE_CURRENT_SOURCE_DIR}/" at)
-      if(abs MATCHES "\\.cpp$" AND at EQUAL 0 AND NOT rel IN_LIST QZ_TESTS_ALONE)
-        set(take TRUE)
-      else()
-        list(APPEND compiled ${src})
-      endif()
+  set(count 0)
+  foreach(src IN LISTS ${sources})
+    get_filename_component(abs ${src} ABSOLUTE)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${abs})
+    string(FIND "${abs}" "${CMAKE_CURRENT_SOURCE_DIR}/" at)
+    get_source_file_property(options ${abs} COMPILE_OPTIONS)
+    get_source_file_property(definitions ${abs} COMPILE_DEFINITIONS)
+    if(NOT abs MATCHES "\\.cpp$" OR NOT at EQUAL 0 OR rel IN_LIST ${alone} OR options OR definitions)
+      list(APPEND compiled ${src})
+      continue()
     endif()
-    if(take)
-      string(APPEND batch "#include \"${rel}\"\n")
-      list(APPEND batched ${abs})
+    set(partners "")
+    foreach(pair IN LISTS ${apart})
+      string(REPLACE " " ";" pair "${pair}")
+      list(GET pair 0 first)
+      list(GET pair 1 second)
+      if(first STREQUAL rel)
+        list(APPEND partners ${second})
+      elseif(second STREQUAL rel)
+        list(APPEND partners ${first})
+      endif()
+    endforeach()
+    set(chosen ${count})
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(index RANGE ${last})
+        list(LENGTH members_${index} taken)
+        if(taken LESS size)
+          set(clash FALSE)
+          foreach(member IN LISTS members_${index})
+            if(member IN_LIST partners)
+              set(clash TRUE)
+              break()
+            endif()
+          endforeach()
+          if(NOT clash)
+            set(chosen ${index})
+            break()
+          endif()
+        endif()
+      endforeach()
+    endif()
+    if(chosen EQUAL count)
+      set(members_${count} "")
       math(EXPR count "${count} + 1")
     endif()
-    if(count GREATER 0 AND (count EQUAL QZ_TEST_BATCH OR src STREQUAL ""))
-      set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_batch_${index}.cpp)
-      file(CONFIGURE OUTPUT ${out} CONTENT "// Generated: test sources compiled together.\n${batch}")
-      list(APPEND compiled ${out})
-      set(batch "")
-      set(count 0)
-      math(EXPR index "${index} + 1")
-    endif()
+    list(APPEND members_${chosen} ${rel})
+    list(APPEND batched ${abs})
   endforeach()
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(index RANGE ${last})
+      set(content "// Generated: sources of ${name} compiled together.\n")
+      foreach(member IN LISTS members_${index})
+        string(APPEND content "#include \"${member}\"\n")
+      endforeach()
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/${name}_batch_${index}.cpp)
+      file(CONFIGURE OUTPUT ${out} CONTENT "${content}")
+      # A type of a source's own that uses its anonymous namespace is that source's own business,
+      # included from a batch as much as compiled alone.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties(${out} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+      endif()
+      list(APPEND compiled ${out})
+    endforeach()
+  endif()
   set(${sources} ${compiled} PARENT_SCOPE)
   set(QZ_BATCHED ${batched} PARENT_SCOPE)
+endfunction()
+
+# A library's sources in batches (qz_batches), at the end of its folder's CMakeLists.txt, when
+# every source and its properties are known.
+function(qz_library_batches name)
+  get_target_property(library_sources ${name} SOURCES)
+  qz_batches(${name} ${QZ_LIBRARY_BATCH_SIZE} library_sources QZ_LIBRARY_ALONE QZ_BATCH_APART)
+  set_property(TARGET ${name} PROPERTY SOURCES ${library_sources})
+  set_property(TARGET ${name} PROPERTY QZ_BATCHED ${QZ_BATCHED})
 endfunction()
 
 # qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n] [XSERVER] [XSERVER_CASES filter])
 # One GoogleTest executable, registered with CTest as one test; declared only in a
 # <folder>/tests/CMakeLists.txt (see qz_tests). With SHARDS n it is registered as n tests
 # name_1 .. name_n, each running its share of the cases (GoogleTest's sharding), so a long
-# program runs on several cores. Its sources are compiled in batches (qz_test_batches).
+# program runs on several cores. Its sources are compiled in batches of QZ_TEST_BATCH (qz_batches).
 # XSERVER: the program types through an X server of its own with real timing. Such programs run
 # one at a time and first, so that no two of them play a person's pace at once.
 # XSERVER_CASES filter: only the cases the GoogleTest filter names do (the program is registered
@@ -233,7 +286,8 @@ function(qz_test name)
   endif()
   set(QZ_BATCHED "")
   if(QZ_TEST_BATCH GREATER 1)
-    qz_test_batches(${name} A_SOURCES)
+    set(none "")
+    qz_batches(${name} ${QZ_TEST_BATCH} A_SOURCES QZ_TESTS_ALONE none)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_property(TARGET ${name} PROPERTY QZ_BATCHED ${QZ_BATCHED})
