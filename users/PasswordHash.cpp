@@ -38,13 +38,15 @@ constexpr char kMasterPurpose[] = "quillnet-master";
 
 bool SodiumReady() { return sodium_init() >= 0; }
 
+constexpr PasswordHashCosts kInteractiveCosts{crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE};
+
 // An Argon2id string of the secret; empty on failure.
-CString HashSecret(std::string secret) {
+CString HashSecret(std::string secret, const PasswordHashCosts& costs = kInteractiveCosts) {
     CString result;
     char out[crypto_pwhash_STRBYTES];
     if (SodiumReady() &&
-        crypto_pwhash_str_alg(out, secret.data(), secret.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                              crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) == 0) {
+        crypto_pwhash_str_alg(out, secret.data(), secret.size(), costs.passes, costs.memoryBytes,
+                              crypto_pwhash_ALG_ARGON2ID13) == 0) {
         result = out;
     }
     sodium_memzero(secret.data(), secret.size());
@@ -83,11 +85,16 @@ BOOL VerifySecret(const std::string_view hash, std::string secret) {
 }  // namespace
 
 CString MakePasswordEntry(const CString& password, int level, const CString& user) {
-    if (level < 0 || level > 9) {
+    return MakePasswordEntry(password, level, user, kInteractiveCosts);
+}
+
+CString MakePasswordEntry(const CString& password, int level, const CString& user, const PasswordHashCosts& costs) {
+    if (level < 0 || level > 9 || costs.passes > crypto_pwhash_OPSLIMIT_MODERATE ||
+        costs.memoryBytes > crypto_pwhash_MEMLIMIT_MODERATE) {
         return CString();
     }
     const char digit = char('0' + level);
-    const CString hash = HashSecret(BoundSecret(kUserPurpose, user, digit, password));
+    const CString hash = HashSecret(BoundSecret(kUserPurpose, user, digit, password), costs);
     if (hash.IsEmpty()) {
         return CString();
     }

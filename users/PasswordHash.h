@@ -19,6 +19,8 @@
 // of Argon2id string, bound to the master user name and level 4. Without both values there is
 // no master login.
 
+#include <cstddef>
+
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
@@ -27,6 +29,17 @@ namespace app {
 // The entry for `password` with `level` (0..9) under `user`; empty when the level is out of
 // range or the hash could not be computed.
 CString MakePasswordEntry(const CString& password, int level, const CString& user);
+
+// The costs of an entry's Argon2id hash: passes and memory in bytes.
+struct PasswordHashCosts {
+    unsigned long long passes;
+    size_t memoryBytes;
+};
+// The entry made with the costs given; empty as above, and when they pass the moderate limits
+// (such an entry would never verify). The program makes every entry with the interactive limits
+// (the form above); tests that log many users in make their users' entries with the least costs
+// libsodium takes, which verify at once.
+CString MakePasswordEntry(const CString& password, int level, const CString& user, const PasswordHashCosts& costs);
 
 // TRUE for an entry of the hashed form (level digit, then an Argon2id string).
 BOOL IsHashedEntry(const CString& entry);

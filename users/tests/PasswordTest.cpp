@@ -48,7 +48,7 @@ TEST(PasswordEntry, HashedEntryCarriesLevelAndVerifiesOnlyWithItsBinding) {
 // the log-in allocate gigabytes or run for hours: it counts as damaged and is never checked.
 // Within the limits an edited entry is still a hashed one (that merely fails to verify).
 TEST(PasswordEntry, CostsBeyondTheModerateLimitsMakeADamagedEntry) {
-    const CString entry = CachedEntry("Secret7x", 2, "Bert");
+    const CString entry = MakePasswordEntry("Secret7x", 2, "Bert");
     ASSERT_NE(entry.Find("$m=65536,t=2,p=1$"), -1) << entry.GetString();
     struct Case {
         const char* costs;
@@ -85,6 +85,18 @@ TEST(PasswordEntry, SaltedAndLevelRange) {
     EXPECT_EQ(CheckPasswordEntry("same", b, "Anna"), 1);
     EXPECT_TRUE(MakePasswordEntry("pw", -1, "Anna").IsEmpty());
     EXPECT_TRUE(MakePasswordEntry("pw", 10, "Anna").IsEmpty());
+}
+
+// The tests' users carry the least costs; an entry with costs above the moderate limits is never
+// made, as it would never verify.
+TEST(PasswordEntry, CostsOfTheirOwnWithinTheModerateLimits) {
+    const CString least = CachedEntry("same", 1, "Anna");
+    EXPECT_NE(least.Find("$m=8,t=1,p=1$"), -1) << least.GetString();
+    EXPECT_EQ(CheckPasswordEntry("same", least, "Anna"), 1);
+    EXPECT_EQ(CheckPasswordEntry("same", least, "Anne"), 0);
+    EXPECT_TRUE(MakePasswordEntry("pw", 1, "Anna", {crypto_pwhash_OPSLIMIT_MODERATE + 1, usertest::kLeastCosts.memoryBytes})
+                    .IsEmpty());
+    EXPECT_TRUE(MakePasswordEntry("pw", 1, "Anna", {1, crypto_pwhash_MEMLIMIT_MODERATE + 1024}).IsEmpty());
 }
 
 struct LegacyCase {

@@ -4,6 +4,7 @@
 // a counted error beep, and users written into the password file.
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -180,13 +181,18 @@ inline Box FileErrorBox(const std::string& path, const std::string& reason) {
             MB_ICONERROR};
 }
 
-// Entries are slow to make on purpose (Argon2id); the tests make each one once.
+// The least costs libsodium takes for an Argon2id hash.
+inline constexpr app::PasswordHashCosts kLeastCosts{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
+
+// The users the tests write into password files: entries of the program's own form, made once
+// each and with the least costs, so that every log-in of a test checks its password at once (the
+// program makes its own entries with the interactive limits, 64 MiB per check: PasswordTest).
 inline CString CachedEntry(const CString& password, int level, const CString& user) {
     static std::map<std::tuple<std::string, int, std::string>, CString> cache;
     auto key = std::make_tuple(password.Str(), level, user.Str());
     auto it = cache.find(key);
     if (it == cache.end()) {
-        it = cache.emplace(key, app::MakePasswordEntry(password, level, user)).first;
+        it = cache.emplace(key, app::MakePasswordEntry(password, level, user, kLeastCosts)).first;
     }
     return it->second;
 }
