@@ -12,6 +12,12 @@ if(QZ_SANITIZE)
   set(QZ_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_compile_options(${QZ_SAN_FLAGS})
   add_link_options(${QZ_SAN_FLAGS})
+  # The test programs' own code checks each memory access by a call into the sanitizer's runtime
+  # rather than by code of its own at each access: the same checks, a fraction of the code to
+  # compile. The libraries, where the tests spend their time, keep the checks in line.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(QZ_TEST_SAN_FLAGS --param=asan-instrumentation-with-call-threshold=0)
+  endif()
 endif()
 # ThreadSanitizer, for the code that runs on several threads (./test builds its tests in a
 # second tree).
@@ -297,6 +303,7 @@ function(qz_test name)
   # Qt's keywords (slots, signals, emit) stay macros of Qt's headers only: a test's own variable
   # may be named slots.
   target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
+  target_compile_options(${name} PRIVATE ${QZ_TEST_SAN_FLAGS})
   set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
   if(A_XSERVER_CASES)
     if(A_SHARDS)
