@@ -307,14 +307,16 @@ BOOL CMainFrameComm::ReadTypeIds(CModulList* station, int unit, int slot, int* d
     return FALSE;
 }
 
-void CMainFrameComm::WriteKommandoF1(CModulList* station) {
+BOOL CMainFrameComm::WriteKommandoF1(CModulList* station) {
+    BOOL sent = FALSE;
     if (station != nullptr) {
         const int slot = station->IsFw6Mode() ? kSlotCommandFw6 : kSlotCommand;
-        OnWriteKommando(WPARAM(slot) * 65536 + 1,
-                        LPARAM(station->GetUnitAddress()) * 65536 + (kCmdEndOfModulDownload & 0xFF) * 256 +
-                            (kCmdEndOfModulDownload >> 8));
+        sent = OnWriteKommando(WPARAM(slot) * 65536 + 1,
+                               LPARAM(station->GetUnitAddress()) * 65536 + (kCmdEndOfModulDownload & 0xFF) * 256 +
+                                   (kCmdEndOfModulDownload >> 8)) != 0;
     }
     m_bStoreAll = FALSE;
+    return sent;
 }
 
 BOOL CMainFrameComm::WriteSystemCommand(int unit, int command) {
@@ -342,6 +344,14 @@ int CMainFrameComm::BuildModulRequest(CModulList* station, CModul* modul, int un
 
 void CMainFrameComm::ShowWarning(LPCTSTR text) {
     MessageBox(m_host.GetMessageOwner(), text, kWarningCaption, MB_OK | MB_ICONERROR);
+}
+
+BOOL CMainFrameComm::CommandReached(BOOL sent) {
+    if (!sent) {
+        TraceMessage(5, nullptr, 0, "CMainFrame: a command did not reach the comm unit");
+        ShowWarning(kNoAnswerText);
+    }
+    return sent;
 }
 
 }  // namespace comm

@@ -118,8 +118,9 @@ public:
     HRESULT ReadHResult(CModulList* station);
     // Reads the type ids of a slot: the one of the module found there and the configured one.
     BOOL ReadTypeIds(CModulList* station, int unit, int slot, int* deviceId, int* configuredId);
-    // Sends the end of a module download and clears the store-all flag.
-    void WriteKommandoF1(CModulList* station);
+    // Sends the end of a module download and clears the store-all flag; FALSE when the device
+    // did not take it.
+    BOOL WriteKommandoF1(CModulList* station);
     // Writes a command to record (0, 49); 33 and 17 are announced by 36 and a pause.
     BOOL WriteSystemCommand(int unit, int command);
     // A default-length read; answers the offset of the data (5).
@@ -129,6 +130,8 @@ public:
     int BuildModulRequest(CModulList* station, CModul* modul, int unit, int slot, int index,
                           const std::vector<BYTE>* data);
     void ShowWarning(LPCTSTR text);
+    // A command's result as it is: one that did not reach the device is told to the user here.
+    BOOL CommandReached(BOOL sent);
 
     BOOL IsStoreAll() const { return m_bStoreAll; }
     void SetStoreAll(BOOL storeAll) { m_bStoreAll = storeAll; }

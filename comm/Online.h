@@ -289,8 +289,8 @@ private:
     BOOL WaitNotBusy(CModulList* station);
     BOOL WriteCommandWord(CModulList* station, int unit, WORD word);
     // The command word to the station's unit and, stand-alone with both units present, to the
-    // other unit of the pair.
-    void WriteCommandToUnits(CModulList* station, WORD word);
+    // other unit of the pair; FALSE, the user told, when one of them did not take it.
+    BOOL WriteCommandToUnits(CModulList* station, WORD word);
     void InvertUnit(CModulList* station);
     // Reads the modules of the station's comm unit into a new list; TRUE when it is complete.
     BOOL LoadStationInto(CModulList& target, CModulList& station, int unit);

@@ -134,13 +134,14 @@ BOOL COnlineComm::SendModulCommand(CModulList* station, int slot, int code) {
     return WriteRecord(station->GetUnitAddress(), record, kIndexModulCommand, data, TRUE);
 }
 
-void COnlineComm::WriteCommandToUnits(CModulList* station, WORD word) {
-    WriteCommandWord(station, station->GetUnitAddress(), word);
+BOOL COnlineComm::WriteCommandToUnits(CModulList* station, WORD word) {
+    BOOL sent = WriteCommandWord(station, station->GetUnitAddress(), word);
     // Stand-alone with both units present the other unit of the pair gets it too: bit 7 of the
     // address toggled, whichever unit the station runs on.
     if (m_commHost.IsStandalone() && (station->GetUnitPresence() & kPresenceAll) == kPresenceAll) {
-        WriteCommandWord(station, station->GetUnitAddress() ^ 0x80, word);
+        sent = WriteCommandWord(station, station->GetUnitAddress() ^ 0x80, word) && sent;
     }
+    return m_comm.CommandReached(sent);
 }
 
 void COnlineComm::OnResetAlarm() {
@@ -153,13 +154,17 @@ BOOL COnlineComm::OnCounterCommandMsg(CModul* modul) {
     CStationList* project = m_commHost.GetStationList();
     CModulList* station = project != nullptr && modul != nullptr ? project->FindModulListOfModul(modul) : nullptr;
     if (station == nullptr) return FALSE;
+    const int previous = modul->GetCounterCommand();
     if ((MeasurementOf(modul) & 0x07) > 1) {
         modul->SetCounterCommand(modul->GetCounterCommand() != 0 ? 0 : 1);
     } else {
         modul->SetCounterCommand(0);
     }
     const WORD word = WORD(modul->GetSlot() * 256 + (modul->GetCounterCommand() != 0 ? 0x07 : 0x08));
-    return WriteCommandWord(station, station->GetUnitAddress(), word);
+    if (m_comm.CommandReached(WriteCommandWord(station, station->GetUnitAddress(), word))) return TRUE;
+    // The counter runs (or stands) as before: the module says so too.
+    modul->SetCounterCommand(previous);
+    return FALSE;
 }
 
 void COnlineComm::OnCounterCommand() {
@@ -171,14 +176,15 @@ void COnlineComm::OnCounterCommand() {
 void COnlineComm::OnUnfreezeAll() {
     CModulList* station = ActiveStation();
     if (station == nullptr || !m_commHost.CheckComm()) return;
-    SendModulCommand(station, 0, kModulCmdUnfreeze);
+    // The first command is sent whatever the firmware; the older firmware's own one follows it
+    // even when the first went unanswered.
+    BOOL ok = SendModulCommand(station, 0, kModulCmdUnfreeze);
     const double fw = FirmwareNumber(station);
-    BOOL ok = TRUE;
     if (fw > 1.405 && fw < 1.415) {
-        ok = SendModulCommand(station, 0, kModulCmdUnfreeze141);
+        ok = SendModulCommand(station, 0, kModulCmdUnfreeze141) && ok;
         plat::g_clock.Get().Sleep(2000);
     } else if (fw < 1.51 || (fw > 2.0 && fw < 2.11)) {
-        ok = SendModulCommand(station, 0, kModulCmdUnfreezeOld);
+        ok = SendModulCommand(station, 0, kModulCmdUnfreezeOld) && ok;
     }
     if (!ok) {
         m_commHost.CancelRun();
@@ -190,7 +196,9 @@ void COnlineComm::OnUnfreezeSelected() {
     CModulList* station = ActiveStation();
     if (station == nullptr || !m_commHost.CheckComm()) return;
     // The command goes to the module's own station, for the module's slot.
-    if (CModul* modul = station->GetFirstSelected()) SendModulCommand(station, modul->GetSlot(), kModulCmdUnfreeze);
+    if (CModul* modul = station->GetFirstSelected()) {
+        m_comm.CommandReached(SendModulCommand(station, modul->GetSlot(), kModulCmdUnfreeze));
+    }
 }
 
 BOOL COnlineComm::ReadStatus(int unit, int slot, StatusBits& bits) {
@@ -224,7 +232,7 @@ void COnlineComm::OnServiceRedundanzumschaltung() {
         MessageBox(owner, texts::kSwitchOverAsk, texts::LoadText(texts::kAttention), MB_YESNO | MB_ICONQUESTION) != IDYES) {
         return;
     }
-    WriteCommandWord(station, unit, kCmdSwitchOver);
+    m_comm.CommandReached(WriteCommandWord(station, unit, kCmdSwitchOver));
 }
 
 void COnlineComm::OnRestartCommUnit() {
@@ -260,7 +268,7 @@ BOOL COnlineComm::Buskopplerneustarten(int position) {
                  unsigned(one.active), unsigned(one.dataExchange), unsigned(position));
     TraceMessage(7, nullptr, 0, "CMainFrame::Buskopplerneustarten: Aktiv2 = %u, DataExchange2 = %u", unsigned(two.active),
                  unsigned(two.dataExchange));
-    if (!WriteCommandWord(station, unit, kCmdRestart)) return FALSE;
+    if (!m_comm.CommandReached(WriteCommandWord(station, unit, kCmdRestart))) return FALSE;
     if (one.dataExchange && two.dataExchange) {
         StatusBits again;
         bool back = false;

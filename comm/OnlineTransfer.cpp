@@ -323,11 +323,13 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
         m_comm.CloseCommPort();
         return LRESULT(FALSE);
     };
+    // Every FALSE below has told the user why: the firmware check its refusal, the rest here.
     if (!m_comm.IsStoreAll()) {
         int accepted = 0;
-        if (FAILED(station->CheckFwVersionDownload(&accepted)) || accepted == 0 ||
+        const HRESULT checked = station->CheckFwVersionDownload(&accepted);
+        if (!FirmwareAccepted(checked, accepted) ||
             (station->GetFwMajor() > 5 &&
-             !m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetPrepareDownloadCmd()))) {
+             !m_comm.CommandReached(m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetPrepareDownloadCmd())))) {
             m_comm.CloseCommPort();
             return FALSE;
         }
@@ -336,6 +338,8 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
         const bool commUnit = CModulList::IsCommUnit(modul);
         const bool secondary = CMainFrameComm::IsSecondaryCommUnit(modul);
         if (secondary && (station->GetUnitPresence() & kPresenceBoth) != kPresenceBoth) {
+            // The redundant unit has not answered since the station was linked.
+            m_comm.ShowWarning(texts::kNoAnswer);
             m_comm.CloseCommPort();
             return FALSE;
         }
@@ -373,16 +377,15 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
         }
     }
     if (!WaitNotBusy(station)) return fail("CMainFrame::OnModSysSpeichern Abbruch Adr: %u", station->GetUnitAddress());
+    BOOL restarted = TRUE;
     if (!m_comm.IsStoreAll()) {
-        if (station->GetFwMajor() < 6) {
-            m_comm.WriteKommandoF1(station);
-        } else {
-            m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetColdStartCmd());
-        }
+        restarted = m_comm.CommandReached(station->GetFwMajor() < 6
+                                              ? m_comm.WriteKommandoF1(station)
+                                              : m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetColdStartCmd()));
     }
     m_comm.CloseCommPort();
     TraceMessage(7, nullptr, 0, "CMainFrame::OnDownloadModul Ende");
-    return TRUE;
+    return restarted;
 }
 
 void COnlineComm::OnModSysSpeichern() {
@@ -414,23 +417,34 @@ void COnlineComm::OnStoreAllInCommUnit() {
         text.Format(texts::kAddressesDiffer, unsigned(station->GetUnitAddress()), unsigned(head->GetPcBusAddress()));
         if (MessageBox(owner, text, texts::LoadText(texts::kAttention), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     }
+    // The configuration counts as stored only once the comm unit has restarted with it; a run
+    // that fails or is cancelled before leaves it marked changed.
+    const BOOL configChanged = station->IsConfigChanged();
     station->ClearModified();
     m_comm.SetStoreAll(TRUE);
     m_comm.OpenCommPort();
-    if (station->GetFwMajor() >= 6 && !m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetPrepareDownloadCmd())) {
+    if (station->GetFwMajor() >= 6 &&
+        !m_comm.CommandReached(m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetPrepareDownloadCmd()))) {
+        if (configChanged) station->SetConfigChanged();
         m_comm.SetStoreAll(FALSE);
         m_comm.CloseCommPort();
         return;
     }
     KillPolling();
     m_host.RunProgress(texts::kStoreInCommUnit, station);
-    const BOOL cancelled = m_host.IsProgressCancelled();
+    BOOL cancelled = m_host.IsProgressCancelled();
+    BOOL restarted = FALSE;
     if (!cancelled) {
         m_host.SetTimer(kTimerEmptySlots, 500);
         m_host.RunProgress(texts::kClearUnused, nullptr);
         if (selected != nullptr) selected->SetSelected(TRUE);
+        // A clearing that failed or was cancelled leaves modules of before in the comm unit's
+        // empty slots: no restart over them.
+        cancelled = m_host.IsProgressCancelled();
+    }
+    if (!cancelled) {
         if (station->GetFwMajor() < 6) {
-            m_comm.WriteKommandoF1(station);
+            restarted = m_comm.CommandReached(m_comm.WriteKommandoF1(station));
         } else {
             const int version = BigEndianWord(station->GetStatusBlock() + 14) & 0xFFF;
             std::vector<BYTE> before;
@@ -444,8 +458,8 @@ void COnlineComm::OnStoreAllInCommUnit() {
                 TraceMessage(7, nullptr, 0, line, unsigned(cfg.size()), bytes.GetString());
             };
             if (version <= 0x700) readCfg(before, "Len DpCfg before %u %s");
-            m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetColdStartCmd());
-            if (version == 0x601) {
+            restarted = m_comm.CommandReached(m_comm.WriteSystemCommand(station->GetUnitAddress(), station->GetColdStartCmd()));
+            if (restarted && version == 0x601) {
                 std::vector<BYTE> after;
                 readCfg(after, "Len DpCfg after %u %s");
                 if (after != before) {
@@ -455,12 +469,13 @@ void COnlineComm::OnStoreAllInCommUnit() {
             }
         }
     }
+    if (!restarted && configChanged) station->SetConfigChanged();
     plat::g_clock.Get().Sleep(2000);
     const int unitBit = station->GetUnitAddress() & 0x80;
     station->SetUnitAddress((station->GetServiceBusAddress() & 0x7F) | unitBit);
     if (head != nullptr) head->SetPcBusAddress(station->GetUnitAddress());
     auto* commUnit = station->GetCommUnit();
-    if (!cancelled && commUnit != nullptr && station->IsRedundantStation() &&
+    if (restarted && commUnit != nullptr && station->IsRedundantStation() &&
         (commUnit->GetBkParameter1()->GetBusMode() & 0x2) != 0) {
         if (!ParameterAbgleich(station)) MessageBox(owner, texts::kReconcileTimeout, texts::LoadText(texts::kAttention), MB_OK | MB_ICONINFORMATION);
         // Both units hold the parameters now; the station file is no more saved than before.

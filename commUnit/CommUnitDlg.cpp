@@ -827,19 +827,20 @@ BOOL CCommUnitDlg::ApplyChanges() {
 
 // ---- OK, Save, Cancel -------------------------------------------------------------------------------
 
-void CCommUnitDlg::DownloadUnits() {
+BOOL CCommUnitDlg::DownloadUnits() {
     CWnd* main = MainWindow();
-    if (main == nullptr) return;
-    main->SendMessage(WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(m_pCommUnit));
+    if (main == nullptr) return FALSE;
+    if (main->SendMessage(WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(m_pCommUnit)) == 0) return FALSE;
     CModul0* second = m_bRedundancy ? SecondUnit() : nullptr;
-    if (second == nullptr) return;
+    if (second == nullptr) return TRUE;
     // The second unit is the selected one while it is sent.
     const BOOL firstSelected = m_pCommUnit->IsSelected();
     m_pCommUnit->SetSelected(FALSE);
     second->SetSelected(TRUE);
-    main->SendMessage(WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(second));
+    const BOOL sent = main->SendMessage(WM_MAIN_DOWNLOAD_MODUL, 0, reinterpret_cast<LPARAM>(second)) != 0;
     second->SetSelected(FALSE);
     m_pCommUnit->SetSelected(firstSelected);
+    return sent;
 }
 
 void CCommUnitDlg::TakeUnitAddress() {
@@ -866,14 +867,20 @@ void CCommUnitDlg::OnOK() {
         }
     }
     const BOOL offer = !IsSecondUnit() && app::g_userSession.Get().GetAccessLevel() != app::kLevelMonitor &&
-                       m_pModulList != nullptr && m_pModulList->GetOnlineState() != kOfflineState && IsChanged() &&
-                       !IsFrameOperation() && !m_pModulList->IsConfigChanged() && m_nFocusId == IDOK;
+                       m_pModulList != nullptr && m_pModulList->GetOnlineState() != kOfflineState &&
+                       (IsChanged() || m_bStoreOwed) && !IsFrameOperation() && !m_pModulList->IsConfigChanged() &&
+                       m_nFocusId == IDOK;
     if (offer && MessageBoxIds(this, kInformationCaption, kStoreOffer, MB_YESNO, MB_ICONINFORMATION) == IDYES) {
         ShowWaitCursor(this, TRUE);
-        DownloadUnits();
-        if (ICommUnitHost* host = g_commUnitHost.Installed()) host->WriteCommandF1(m_pModulList);
+        // The end of the download only follows sections that all arrived: a half-written comm
+        // unit is not restarted.
+        ICommUnitHost* host = g_commUnitHost.Installed();
+        const BOOL stored = DownloadUnits() && (host == nullptr || host->WriteCommandF1(m_pModulList));
         ShowWaitCursor(this, FALSE);
         TakeUnitAddress();
+        // The failure has been told; the dialog stays for another OK or Cancel.
+        m_bStoreOwed = stored == FALSE;
+        if (m_bStoreOwed) return;
     }
     SetCancelPending();
     EndDialog(IDOK);

@@ -190,8 +190,9 @@ private:
     BOOL IsModbusTcpUnit() const;
     int ServiceBusLow() const;
     int ServiceBusHigh() const;
-    // Sends WM_USER+15 for the comm unit (and the second unit of a redundant pair).
-    void DownloadUnits();
+    // Sends WM_USER+15 for the comm unit (and the second unit of a redundant pair); FALSE when a
+    // download failed (it told the user), after which nothing more is sent.
+    BOOL DownloadUnits();
     // The station's unit address and the comm unit's service-bus address after OK and Save.
     void TakeUnitAddress();
     void WriteToStore(CModul* modul, int listMode);
@@ -279,4 +280,6 @@ private:
     int m_bOutputTimeout = 0;
     int m_nBeeps = 0;
     bool m_bFiltering = false;
+    // OK's store into the device failed: the next OK offers it again, changed or not.
+    bool m_bStoreOwed = false;
 };

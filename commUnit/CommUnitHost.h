@@ -40,8 +40,9 @@ public:
     virtual void UpdateFrameTitle(const CString& prefix) = 0;
     // The printout's redundancy flag (the station documentation draws both comm units).
     virtual void SetPrintRedundancy(BOOL redundant) = 0;
-    // The comm unit's command F1 to the station after a download (stand-alone).
-    virtual void WriteCommandF1(CModulList* station) = 0;
+    // The comm unit's command F1 to the station after a download (stand-alone); FALSE, the user
+    // told, when it did not reach the device.
+    virtual BOOL WriteCommandF1(CModulList* station) = 0;
 };
 
 extern plat::Seam<ICommUnitHost> g_commUnitHost;

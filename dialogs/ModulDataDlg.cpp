@@ -162,8 +162,9 @@ void CModulDataDlg::LimitEdit(int id, int maxLength) {
     m_bLimiting = false;
 }
 
-void CModulDataDlg::Transfer(UINT message, WPARAM wParam) {
-    if (CWnd* main = MainWindow()) main->SendMessage(message, wParam, reinterpret_cast<LPARAM>(m_pModul));
+LRESULT CModulDataDlg::Transfer(UINT message, WPARAM wParam) {
+    CWnd* main = MainWindow();
+    return main != nullptr ? main->SendMessage(message, wParam, reinterpret_cast<LPARAM>(m_pModul)) : 0;
 }
 
 // ---- data exchange and controls -------------------------------------------------------------
@@ -382,11 +383,14 @@ void CModulDataDlg::OnOK() {
     if (!ApplyData()) return;
     const BOOL standalone = model::g_appState.Get().IsStandalone();
     if (OffersStoreInCommUnit(standalone != FALSE, app::g_userSession.Get().GetAccessLevel(), m_pModulList,
-                              IsChanged() != FALSE) &&
+                              IsChanged() != FALSE || m_bStoreOwed) &&
         MessageBoxIds(this, IDS_CAPTION_INFORMATION, IDS_STORE_QUESTION, MB_YESNO, MB_ICONQUESTION) == IDYES) {
         ShowWaitCursor(this, TRUE);
-        Transfer(comm::WM_MAIN_DOWNLOAD_MODUL, 0);
+        const LRESULT stored = Transfer(comm::WM_MAIN_DOWNLOAD_MODUL, 0);
         ShowWaitCursor(this, FALSE);
+        // The download has told the user why; the dialog stays for another OK or Cancel.
+        m_bStoreOwed = stored == 0;
+        if (m_bStoreOwed) return;
     }
     SetCancelPending();
     EndDialog(IDOK);

@@ -153,8 +153,8 @@ protected:
     // characters, with the error beep.
     void LimitEdit(int id, int maxLength);
     void Beep();
-    // A message to the main window with the module as lParam.
-    void Transfer(UINT message, WPARAM wParam);
+    // A message to the main window with the module as lParam; its result.
+    LRESULT Transfer(UINT message, WPARAM wParam);
     void ShowControl(int id, BOOL show);
     void EnableControl(int id, BOOL enable);
     // The text of a field as a decimal number, or as an unsigned integer.
@@ -197,6 +197,9 @@ private:
 
     int m_nBeeps = 0;
     bool m_bLimiting = false;
+    // OK's store into the comm unit failed: the module holds values the device has not, and the
+    // next OK offers the store again even when nothing changed since.
+    bool m_bStoreOwed = false;
 };
 
 // The frame with the working copies of the module's channels, of the module's channel class.

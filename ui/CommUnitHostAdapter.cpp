@@ -20,9 +20,10 @@ public:
     void SetPrintRedundancy(BOOL redundant) override {
         if (CQelRemoteDTMView* view = View()) view->SetRedundancy(redundant);
     }
-    void WriteCommandF1(CModulList* station) override {
+    BOOL WriteCommandF1(CModulList* station) override {
         CMainFrame* frame = Frame();
-        if (frame != nullptr && frame->GetComm() != nullptr) frame->GetComm()->WriteKommandoF1(station);
+        comm::CMainFrameComm* comm = frame != nullptr ? frame->GetComm() : nullptr;
+        return comm != nullptr && comm->CommandReached(comm->WriteKommandoF1(station));
     }
 
 private:

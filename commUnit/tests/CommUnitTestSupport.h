@@ -57,7 +57,10 @@ public:
     CWnd* GetListView() override { return listView; }
     void UpdateFrameTitle(const CString& prefix) override { titles.push_back(prefix.Str()); }
     void SetPrintRedundancy(BOOL redundant) override { printRedundancy.push_back(redundant); }
-    void WriteCommandF1(CModulList* station) override { commandsF1.push_back(station); }
+    BOOL WriteCommandF1(CModulList* station) override {
+        commandsF1.push_back(station);
+        return TRUE;
+    }
 };
 
 // The model's notifications sent to the main window as the frame sends them (WM_USER+9).
