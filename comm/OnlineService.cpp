@@ -137,9 +137,11 @@ BOOL COnlineComm::SendModulCommand(CModulList* station, int slot, int code) {
 BOOL COnlineComm::WriteCommandToUnits(CModulList* station, WORD word) {
     BOOL sent = WriteCommandWord(station, station->GetUnitAddress(), word);
     // Stand-alone with both units present the other unit of the pair gets it too: bit 7 of the
-    // address toggled, whichever unit the station runs on.
+    // address toggled, whichever unit the station runs on. A station without a redundant unit
+    // has the same presence bits; that write has no unit to reach, so it tells nothing.
     if (m_commHost.IsStandalone() && (station->GetUnitPresence() & kPresenceAll) == kPresenceAll) {
-        sent = WriteCommandWord(station, station->GetUnitAddress() ^ 0x80, word) && sent;
+        const BOOL other = WriteCommandWord(station, station->GetUnitAddress() ^ 0x80, word);
+        if (station->IsRedundantStation()) sent = other && sent;
     }
     return m_comm.CommandReached(sent);
 }

@@ -1,0 +1,449 @@
+// Stores and commands over a line that fails at one step: the firmware check, the prepare
+// command, a data section, the end of the download, or the user's Cancel. Whatever did not reach
+// the device is told, never shown as done: the dialog stays open for another try, the
+// configuration stays marked changed, and a comm unit is never restarted over a download that
+// did not arrive whole.
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <iterator>
+#include <ostream>
+
+#include "comm/Online.h"
+#include "comm/OnlineTexts.h"
+#include "commUnit/CommUnitDlg.h"
+#include "dialogs/ModulDataDlg.h"
+#include "online/ComDialogs.h"
+#include "stationDtm/tests/FlowTestSupport.h"
+#include "ui/MainMenus.h"
+
+// The file's own names, kept apart from those of the tests it is compiled with.
+namespace flowtest::failingline {
+namespace {
+
+constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
+constexpr const char* kCancelled = "Data transfer has been cancled.";
+constexpr const char* kNewTag = "AFTER-STORE";
+constexpr uint16_t kColdStart = 18;
+constexpr uint16_t kEndOfDownload = 0x00F1;
+constexpr uint16_t kResetAlarm = 0x0005;
+constexpr uint16_t kSwitchOver = 0x00F5;
+constexpr uint16_t kRestart = 0x00F9;
+
+// Where the line fails: the requests for record (slot, index) of the unit (-1: any) go
+// unanswered from the one after the first `after` on. slot -1: the line holds.
+struct LineFault {
+    int slot = -1;
+    int index = 0;
+    int after = 0;
+    int unit = -1;
+};
+
+constexpr LineFault kLineHolds{};
+constexpr LineFault kFirmwareCheck{141, 0};
+// The prepare command, and the cold start after the announcement and the prepare command.
+constexpr LineFault kPrepare{0, 49};
+constexpr LineFault kColdStartCommand{0, 49, 2};
+// The busy wait after a comm unit's sections (its error record).
+constexpr LineFault kBusyWait{0, 48};
+// The command record of a firmware-6 station: the end of the download, the command words.
+constexpr LineFault kCommandRecord{151, 1};
+
+class FailingLineFlow : public ProgramFlow {
+protected:
+    std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
+
+    void TearDown() override {
+        LineBack();
+        ProgramFlow::TearDown();
+    }
+
+    // The station at the address linked and loaded, the module-data window on it; the windows
+    // seen so far forgotten.
+    CModulList* Linked(int address) {
+        CModulList* station = LinkAndLoad(address);
+        if (station == nullptr) return nullptr;
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+        Pump();
+        ui.boxes.clear();
+        ui.unexpected.clear();
+        sim.ClearJournal();
+        // The error boxes are confirmed as a user does.
+        ui.OnBox("", [](plat::MessageBoxDriver& box) { box.Press(box.DefaultButton()); }, true);
+        return station;
+    }
+
+    void FailAt(const LineFault& fault) {
+        if (fault.slot < 0) return;
+        const stationsim::FaultSpec silence{stationsim::Fault::Silence, 1000000, fault.unit, fault.slot, fault.index};
+        if (fault.after == 0) {
+            sim.InjectFault(silence);
+            return;
+        }
+        m_seen = 0;
+        m_armed = true;
+        sim.SetObserver([this, fault, silence](const stationsim::Exchange& e) {
+            const stationsim::Bytes& r = e.request;
+            if (!m_armed || r.size() < 12 || (r[1] != 20 && r[1] != 21)) return;
+            if (r[6] != fault.slot || r[7] != fault.index || (fault.unit >= 0 && r[0] != fault.unit)) return;
+            if (++m_seen == fault.after) sim.InjectFault(silence);
+        });
+    }
+    void LineBack() {
+        m_armed = false;
+        sim.SetObserver({});
+        sim.ClearFaults();
+    }
+
+    // What the program told the user, its questions left out.
+    std::vector<std::string> Told() const {
+        std::vector<std::string> told;
+        for (const std::string& text : ui.boxes) {
+            if (text.rfind(kStoreQuestion, 0) == 0 || text == comm::texts::kRestartAfterDownload ||
+                text == comm::texts::kSwitchOverAsk || text == comm::texts::kSingleModeRestart) {
+                continue;
+            }
+            told.push_back(text);
+        }
+        return told;
+    }
+    // The command words the device took since the journal was cleared.
+    std::vector<uint16_t> Words() const {
+        std::vector<uint16_t> words;
+        for (const stationsim::Command& c : sim.Commands()) words.push_back(c.word);
+        return words;
+    }
+    bool Took(uint16_t word) const {
+        const std::vector<uint16_t> words = Words();
+        return std::find(words.begin(), words.end(), word) != words.end();
+    }
+    // The TAG the device holds in section 0 of the slot.
+    std::string DeviceTag(uint8_t unit, int slot) const {
+        const auto record = sim.GetRecord(unit, slot, 0);
+        if (!record || record->size() < 34) return "<none>";
+        std::string tag(record->begin() + 2, record->begin() + 34);
+        return tag.substr(0, tag.find('\0'));
+    }
+    // The sections of the slot that hold the text.
+    std::vector<int> SectionsHolding(uint8_t unit, int slot, const std::string& text) const {
+        std::vector<int> found;
+        for (int index = 0; index < 4; ++index) {
+            const auto record = sim.GetRecord(unit, slot, index);
+            if (record && std::search(record->begin(), record->end(), text.begin(), text.end()) != record->end()) {
+                found.push_back(index);
+            }
+        }
+        return found;
+    }
+
+    // The user cancels the progress dialog of that text; those before it run.
+    void CancelProgress(const std::string& text) {
+        ui.OnDialog("", [this, text](plat::DialogDriver& d) {
+            if (d.Text(app::IDC_PROGRESS_TEXT).Str() == text) {
+                d.Click(app::IDC_PROGRESS_CANCEL);
+            } else {
+                CancelProgress(text);
+            }
+        });
+    }
+
+private:
+    std::atomic<bool> m_armed{false};
+    std::atomic<int> m_seen{0};
+};
+
+// A step of a store that fails, and what the user then sees.
+struct StoreCase {
+    const char* name;
+    LineFault fault;
+    std::vector<std::string> told;
+    bool tagInDevice;  // section 0 went before the failure
+};
+
+std::string CaseName(const ::testing::TestParamInfo<StoreCase>& info) { return info.param.name; }
+void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
+
+// ---- a module's data dialog: OK and "Yes" to the store -------------------------------------
+
+class ModulDialogStore : public FailingLineFlow, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(ModulDialogStore, TellsKeepsTheDialogAndRestartsNothing) {
+    constexpr int kSlot = 3;
+    CModulList* station = Linked(1);
+    ASSERT_NE(station, nullptr);
+    CModul* modul = station->GetModulAtSlot(kSlot);
+    ASSERT_NE(modul, nullptr);
+    const std::string oldTag = DeviceTag(1, kSlot);
+    ASSERT_NE(oldTag, kNewTag);
+    FailAt(GetParam().fault);
+
+    bool openAfterFailure = false;
+    bool openAfterRetry = true;
+    std::vector<std::string> told;
+    std::vector<uint16_t> words;
+    std::string tagAfterFailure;
+    ui.OnDialog("Module Data: Binary Input 8-channelQel-1108", [&](plat::DialogDriver& d) {
+        d.SetText(dialogs::IDC_MD_TAG, kNewTag);
+        ui.AnswerBox(kStoreQuestion, IDYES);
+        d.Click(IDOK);
+        openAfterFailure = d.IsOpen();
+        told = Told();
+        words = Words();
+        tagAfterFailure = DeviceTag(1, kSlot);
+        if (!openAfterFailure) return;
+        // The line comes back: OK offers the store again, and it goes through.
+        LineBack();
+        sim.ClearJournal();
+        ui.AnswerBox(kStoreQuestion, IDYES);
+        d.Click(IDOK);
+        openAfterRetry = d.IsOpen();
+        if (openAfterRetry) d.Click(IDCANCEL);
+    });
+    DoubleClickRow(modul);
+
+    EXPECT_EQ(told, GetParam().told);
+    EXPECT_TRUE(openAfterFailure) << "the dialog closed as after a store";
+    EXPECT_TRUE(std::find(words.begin(), words.end(), kColdStart) == words.end()) << ::testing::PrintToString(words);
+    EXPECT_EQ(tagAfterFailure, GetParam().tagInDevice ? kNewTag : oldTag);
+    EXPECT_EQ(modul->GetTagNo(), kNewTag) << "the change stays in the program";
+    EXPECT_TRUE(station->IsModified());
+    EXPECT_FALSE(openAfterRetry);
+    EXPECT_EQ(DeviceTag(1, kSlot), kNewTag);
+    EXPECT_TRUE(Took(kColdStart)) << ::testing::PrintToString(Words());
+}
+
+std::vector<StoreCase> ModulDialogCases() {
+    using comm::texts::kDataStorageError;
+    using comm::texts::kNoAnswer;
+    std::vector<StoreCase> cases{{"FirmwareCheck", kFirmwareCheck, {kNoAnswer}, false},
+                                 {"PrepareCommand", kPrepare, {kNoAnswer}, false}};
+    static const char* const kSections[] = {"Section0", "Section1", "Section2", "Section3", "Section4",
+                                            "Section5", "Section6", "Section7", "Section8"};
+    for (int j = 0; j < 9; ++j) {
+        // An I/O module's write says so itself before the store gives up.
+        cases.push_back({kSections[j], LineFault{3, j}, {kNoAnswer, kDataStorageError}, j > 0});
+    }
+    cases.push_back({"BusyWait", kBusyWait, {kDataStorageError}, true});
+    cases.push_back({"ColdStart", kColdStartCommand, {kNoAnswer}, true});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingAt, ModulDialogStore, ::testing::ValuesIn(ModulDialogCases()), CaseName);
+
+// ---- the comm unit's dialog: OK and "Yes" to the store, without and with its redundant unit -
+
+struct CommUnitCase {
+    int address;  // 1: a single comm unit, 2: a redundant pair
+    const char* name;
+    LineFault fault;
+    std::vector<std::string> told;
+    int sectionsWritten;  // the comm unit's sections that went before the failure
+    bool coldStarted;     // the comm unit took its cold start before the failure
+};
+
+void PrintTo(const CommUnitCase& c, std::ostream* os) { *os << c.name; }
+
+class CommUnitDialogStore : public FailingLineFlow, public ::testing::WithParamInterface<CommUnitCase> {};
+
+TEST_P(CommUnitDialogStore, TellsOnceAndSendsNoEndOfDownload) {
+    const CommUnitCase& c = GetParam();
+    CModulList* station = Linked(c.address);
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(station->IsRedundantStation() != FALSE, c.address == 2);
+    const uint8_t unit = uint8_t(c.address);
+    ASSERT_TRUE(SectionsHolding(unit, 0, kNewTag).empty());
+    FailAt(c.fault);
+
+    bool openAfterFailure = false;
+    bool openAfterRetry = true;
+    std::vector<std::string> told;
+    std::vector<uint16_t> words;
+    std::vector<int> tagAfterFailure;
+    ui.OnDialog("Comm Unit Qel-" + std::string(station->GetHead()->GetDevice().Str()), [&](plat::DialogDriver& d) {
+        d.SetText(commUnit::IDC_CU_TAG, kNewTag);
+        ui.AnswerBox(kStoreQuestion, IDYES);
+        d.Click(IDOK);
+        openAfterFailure = d.IsOpen();
+        told = Told();
+        words = Words();
+        tagAfterFailure = SectionsHolding(unit, 0, kNewTag);
+        if (!openAfterFailure) return;
+        LineBack();
+        sim.ClearJournal();
+        ui.AnswerBox(kStoreQuestion, IDYES);
+        d.Click(IDOK);
+        openAfterRetry = d.IsOpen();
+        if (openAfterRetry) d.Click(IDCANCEL);
+    });
+    // The comm unit's row in the project's list of units: its dialog opens with the focus on OK,
+    // where OK offers the store.
+    Select(nullptr);
+    DoubleClickRow(station->GetHead());
+
+    EXPECT_EQ(told, c.told) << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(openAfterFailure) << "the dialog closed as after a store";
+    EXPECT_TRUE(std::find(words.begin(), words.end(), kEndOfDownload) == words.end()) << ::testing::PrintToString(words);
+    EXPECT_EQ(std::find(words.begin(), words.end(), kColdStart) != words.end(), c.coldStarted)
+        << ::testing::PrintToString(words);
+    EXPECT_FALSE(openAfterRetry);
+    EXPECT_TRUE(Took(kEndOfDownload)) << ::testing::PrintToString(Words());
+    // The TAG stands in sections 2 and 3 (a pair's section 3 carries its redundant unit's); those
+    // written before the failure hold it.
+    const std::vector<int> stored = SectionsHolding(unit, 0, kNewTag);
+    EXPECT_EQ(stored, (c.address == 2 ? std::vector<int>{2} : std::vector<int>{2, 3}));
+    std::vector<int> written;
+    std::copy_if(stored.begin(), stored.end(), std::back_inserter(written), [&](int s) { return s < c.sectionsWritten; });
+    EXPECT_EQ(tagAfterFailure, written);
+}
+
+std::vector<CommUnitCase> CommUnitCases() {
+    using comm::texts::kDataStorageError;
+    using comm::texts::kNoAnswer;
+    std::vector<CommUnitCase> cases;
+    for (const int address : {1, 2}) {
+        const bool pair = address == 2;
+        auto add = [&](const char* single, const char* paired, LineFault fault, std::vector<std::string> told,
+                       int written, bool cold) {
+            cases.push_back({address, pair ? paired : single, fault, std::move(told), written, cold});
+        };
+        add("FirmwareCheck", "PairFirmwareCheck", kFirmwareCheck, {kNoAnswer}, 0, false);
+        add("PrepareCommand", "PairPrepareCommand", kPrepare, {kNoAnswer}, 0, false);
+        // The comm unit's writes are quiet: the store alone says it failed, once. A pair's
+        // section that one unit refuses goes to the other: here both are silent.
+        add("Section0", "PairSection0", LineFault{0, 0}, {kDataStorageError}, 0, false);
+        add("Section1", "PairSection1", LineFault{0, 1}, {kDataStorageError}, 1, false);
+        add("Section2", "PairSection2", LineFault{0, 2}, {kDataStorageError}, 2, false);
+        add("Section3", "PairSection3", LineFault{0, 3}, {kDataStorageError}, 3, false);
+        add("BusyWait", "PairBusyWait", kBusyWait, {kDataStorageError}, 4, false);
+        add("ColdStart", "PairColdStart", kColdStartCommand, {kNoAnswer}, 4, false);
+        add("EndOfDownload", "PairEndOfDownload", kCommandRecord, {kNoAnswer}, 4, true);
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingAt, CommUnitDialogStore, ::testing::ValuesIn(CommUnitCases()),
+                         [](const ::testing::TestParamInfo<CommUnitCase>& info) { return std::string(info.param.name); });
+
+// ---- Store all -------------------------------------------------------------------------------
+
+enum class UserCancels { No, Store, Clearing };
+
+struct StoreAllCase {
+    StoreCase store;
+    UserCancels cancel;
+};
+
+void PrintTo(const StoreAllCase& c, std::ostream* os) { *os << c.store.name; }
+
+class StoreAllOverAFailingLine : public FailingLineFlow, public ::testing::WithParamInterface<StoreAllCase> {};
+
+TEST_P(StoreAllOverAFailingLine, TellsKeepsTheConfigurationChangedAndRestartsNothing) {
+    const StoreAllCase& c = GetParam();
+    CModulList* station = Linked(1);
+    ASSERT_NE(station, nullptr);
+    CModul* modul = station->GetModulAtSlot(1);
+    ASSERT_NE(modul, nullptr);
+    modul->SetTagNo(kNewTag);
+    station->SetConfigChanged();
+    const std::string oldTag = DeviceTag(1, 1);
+    FailAt(c.store.fault);
+    if (c.cancel != UserCancels::No) {
+        CancelProgress(c.cancel == UserCancels::Store ? comm::texts::kStoreInCommUnit : comm::texts::kClearUnused);
+    }
+    Select(station->GetHead());
+    ui.AnswerBox(comm::texts::kRestartAfterDownload, IDOK);
+    Command(comm::ID_STORE_ALL);
+    ASSERT_TRUE(SimulatorIdle(5000));
+
+    EXPECT_EQ(Told(), c.store.told);
+    EXPECT_TRUE(station->IsConfigChanged()) << "the configuration counts as stored";
+    EXPECT_FALSE(Took(kColdStart)) << ::testing::PrintToString(Words());
+    EXPECT_FALSE(Took(kEndOfDownload)) << ::testing::PrintToString(Words());
+    EXPECT_EQ(DeviceTag(1, 1), c.store.tagInDevice ? kNewTag : oldTag);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+
+    // The line back, Store all goes through: the comm unit restarts and the flag is cleared.
+    LineBack();
+    sim.ClearJournal();
+    ui.boxes.clear();
+    ui.AnswerBox(comm::texts::kRestartAfterDownload, IDOK);
+    Command(comm::ID_STORE_ALL);
+    ASSERT_TRUE(SimulatorIdle(5000));
+    EXPECT_TRUE(Told().empty()) << ::testing::PrintToString(Told());
+    EXPECT_FALSE(station->IsConfigChanged());
+    EXPECT_TRUE(Took(kColdStart)) << ::testing::PrintToString(Words());
+    EXPECT_EQ(DeviceTag(1, 1), kNewTag);
+}
+
+std::vector<StoreAllCase> StoreAllCases() {
+    using comm::texts::kDataStorageError;
+    using comm::texts::kNoAnswer;
+    return {
+        {{"FirmwareCheck", kFirmwareCheck, {kNoAnswer}, false}, UserCancels::No},
+        {{"PrepareCommand", kPrepare, {kNoAnswer}, false}, UserCancels::No},
+        {{"CommUnitSection", LineFault{0, 1}, {kDataStorageError, kCancelled}, false}, UserCancels::No},
+        {{"ModuleSection", LineFault{1, 1}, {kNoAnswer, kDataStorageError, kCancelled}, true}, UserCancels::No},
+        {{"EmptySlot", LineFault{5, 0}, {kNoAnswer, kDataStorageError}, true}, UserCancels::No},
+        {{"ColdStart", kColdStartCommand, {kNoAnswer}, true}, UserCancels::No},
+        {{"CancelOfTheStore", kLineHolds, {kCancelled}, false}, UserCancels::Store},
+        {{"CancelOfTheClearing", kLineHolds, {}, true}, UserCancels::Clearing},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingAt, StoreAllOverAFailingLine, ::testing::ValuesIn(StoreAllCases()),
+                         [](const ::testing::TestParamInfo<StoreAllCase>& info) { return std::string(info.param.store.name); });
+
+// ---- command words ---------------------------------------------------------------------------
+
+struct CommandCase {
+    const char* name;
+    UINT command;
+    int address;
+    LineFault fault;
+    std::vector<std::string> told;
+    std::vector<uint16_t> words;  // what the device took
+};
+
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandOverAFailingLine : public FailingLineFlow, public ::testing::WithParamInterface<CommandCase> {};
+
+TEST_P(CommandOverAFailingLine, TellsWhatDidNotArrive) {
+    const CommandCase& c = GetParam();
+    CModulList* station = Linked(c.address);
+    ASSERT_NE(station, nullptr);
+    // The questions on the way are answered yes.
+    ui.AnswerBox(comm::texts::kSwitchOverAsk, IDYES, true);
+    ui.AnswerBox(comm::texts::kSingleModeRestart, IDOK, true);
+    Select(station->GetHead());
+    ASSERT_TRUE(Enabled(c.command));
+    FailAt(c.fault);
+    Command(c.command);
+    ASSERT_TRUE(SimulatorIdle(5000));
+    EXPECT_EQ(Told(), c.told);
+    EXPECT_EQ(Words(), c.words);
+}
+
+std::vector<CommandCase> CommandCases() {
+    using comm::texts::kNoAnswer;
+    const LineFault secondary{151, 1, 0, 0x82};
+    const LineFault primary{151, 1, 0, 0x02};
+    return {
+        {"ResetAlarm", comm::ID_RESET_ALARM, 1, kLineHolds, {}, {kResetAlarm}},
+        {"ResetAlarmUnanswered", comm::ID_RESET_ALARM, 1, kCommandRecord, {kNoAnswer}, {}},
+        {"ResetAlarmPair", comm::ID_RESET_ALARM, 2, kLineHolds, {}, {kResetAlarm, kResetAlarm}},
+        {"ResetAlarmPairSecondaryUnanswered", comm::ID_RESET_ALARM, 2, secondary, {kNoAnswer}, {kResetAlarm}},
+        {"ResetAlarmPairPrimaryUnanswered", comm::ID_RESET_ALARM, 2, primary, {kNoAnswer}, {kResetAlarm}},
+        {"SwitchOver", comm::ID_SWITCH_OVER, 2, kLineHolds, {}, {kSwitchOver}},
+        {"SwitchOverUnanswered", comm::ID_SWITCH_OVER, 2, kCommandRecord, {kNoAnswer}, {}},
+        {"RestartPrimary", comm::ID_RESTART_PRIMARY, 2, kLineHolds, {}, {kRestart}},
+        {"RestartPrimaryUnanswered", comm::ID_RESTART_PRIMARY, 2, kCommandRecord, {kNoAnswer}, {}},
+    };
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, CommandOverAFailingLine, ::testing::ValuesIn(CommandCases()),
+                         [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace flowtest::failingline
