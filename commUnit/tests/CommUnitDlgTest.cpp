@@ -548,6 +548,8 @@ TEST_F(CommUnitOkTest, TheStoreOfferNeedsEveryCondition) {
         {"configuration changed", app::kLevelSupervisor, CModulList::kOnline, true, true, IDOK, false},
         {"another focus", app::kLevelSupervisor, CModulList::kOnline, true, false, IDC_CU_TAG, false},
     };
+    // The main window stores the comm unit as asked.
+    scope.main.answer = [](const plat::SentMessage& m) { return LRESULT(m.message == WM_USER + 15 ? 1 : 0); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         scope.main.sent.clear();

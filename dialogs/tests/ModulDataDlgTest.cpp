@@ -84,6 +84,8 @@ TEST_F(ModulDataDlgTest, ATagChangeIsTakenAndTheStoreQuestionFollowsTheStation) 
         {"configuration changed", true, true, app::kLevelSupervisor, false},
         {"monitor level", true, false, app::kLevelMonitor, false},
     };
+    // The main window stores the module as asked.
+    main.answer = [](const Sent& s) { return LRESULT(s.message == kDownload ? 1 : 0); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         station.SetOnlineState(c.online ? CModulList::kOnline : CModulList::kOffline);
