@@ -325,6 +325,64 @@ std::vector<CommUnitCase> CommUnitCases() {
 INSTANTIATE_TEST_SUITE_P(FailingAt, CommUnitDialogStore, ::testing::ValuesIn(CommUnitCases()),
                          [](const ::testing::TestParamInfo<CommUnitCase>& info) { return std::string(info.param.name); });
 
+// ---- Cancel after a failed store in either dialog ------------------------------------------
+
+// The user gives up after the failure: Cancel closes the dialog, the change stays in the station
+// (Cancel undoes nothing taken over) and marks it unsaved, and nothing more goes to the device.
+TEST_F(FailingLineFlow, CancelAfterAFailedStoreKeepsTheChangeUnsavedAndSendsNothing) {
+    const struct {
+        const char* what;
+        int address;
+        std::function<CModul*(CModulList*)> modul;
+        std::string caption;
+        int tagId;
+        std::function<void(CModul*)> open;
+    } cases[] = {
+        {"module", 1, [](CModulList* s) { return s->GetModulAtSlot(3); }, "Module Data: Binary Input 8-channelQel-1108",
+         dialogs::IDC_MD_TAG, [this](CModul* m) { DoubleClickRow(m); }},
+        {"comm unit", 2, [](CModulList* s) { return s->GetHead(); }, "Comm Unit Qel-8105", commUnit::IDC_CU_TAG,
+         [this](CModul* m) {
+             Select(nullptr);
+             DoubleClickRow(m);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModulList* station = Linked(c.address);
+        ASSERT_NE(station, nullptr);
+        CModul* modul = c.modul(station);
+        ASSERT_NE(modul, nullptr);
+        FailAt(kPrepare);
+        bool closed = false;
+        size_t requestsAtCancel = 0;
+        ui.OnDialog(c.caption, [&](plat::DialogDriver& d) {
+            d.SetText(c.tagId, kNewTag);
+            ui.AnswerBox(kStoreQuestion, IDYES);
+            d.Click(IDOK);
+            ASSERT_TRUE(d.IsOpen());
+            ASSERT_TRUE(SimulatorIdle(5000));
+            requestsAtCancel = sim.RequestCount();
+            d.Click(IDCANCEL);
+            closed = !d.IsOpen();
+        });
+        c.open(modul);
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(Told(), (std::vector<std::string>{comm::texts::kNoAnswer}));
+        EXPECT_EQ(modul->GetTagNo(), kNewTag);
+        EXPECT_TRUE(station->IsModified());
+        ASSERT_TRUE(SimulatorIdle(5000));
+        LineBack();
+        // Only the status poll reads on; nothing is written.
+        const std::vector<stationsim::Exchange> journal = sim.Journal();
+        for (size_t i = requestsAtCancel; i < journal.size(); ++i) {
+            EXPECT_NE(journal[i].request[1], 21) << "a write after Cancel";
+        }
+        EXPECT_TRUE(Words().empty()) << ::testing::PrintToString(Words());
+        EndProgram();
+        ui.boxes.clear();
+    }
+}
+
 // ---- Store all -------------------------------------------------------------------------------
 
 enum class UserCancels { No, Store, Clearing };
