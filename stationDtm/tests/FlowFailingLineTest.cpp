@@ -503,5 +503,56 @@ std::vector<CommandCase> CommandCases() {
 INSTANTIATE_TEST_SUITE_P(Commands, CommandOverAFailingLine, ::testing::ValuesIn(CommandCases()),
                          [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.name); });
 
+// The counter command toggles the counter's state only when its word arrived: a command the
+// device did not take is told and leaves the counter's state (and the next word) as before.
+TEST_F(FailingLineFlow, ACounterCommandThatDidNotArriveLeavesTheCounterAsItWas) {
+    // The demonstration plant's counter (slot 3), in counting mode 2, alone in a station at 5.
+    stationsim::StationSpec layout;
+    layout.address = 5;
+    for (const stationsim::StationSpec& plant : stationsim::Simulator::DemoPlant(1)) {
+        for (stationsim::ModuleSpec m : plant.modules) {
+            if (plant.address != 1 || m.slot != 3) continue;
+            m.slot = 1;
+            m.data.at(2).at(3) = 2;
+            layout.modules = {m};
+        }
+    }
+    ASSERT_EQ(layout.modules.size(), 1u);
+    ASSERT_EQ(layout.modules[0].typeCode / 100, 11);
+    ASSERT_TRUE(sim.AddStation(layout));
+    CModulList* station = Linked(5);
+    ASSERT_NE(station, nullptr);
+    CModul* counter = station->GetModulAtSlot(1);
+    ASSERT_NE(counter, nullptr);
+    Select(counter);
+    ASSERT_TRUE(Enabled(comm::ID_COUNTER_COMMAND));
+    const int before = counter->GetCounterCommand();
+    const auto word = [&](int state) { return uint16_t(0x0100 + (state != 0 ? 0x07 : 0x08)); };
+
+    const struct {
+        const char* what;
+        LineFault fault;
+        std::vector<std::string> told;
+        int state;  // the counter's state afterwards
+        std::vector<uint16_t> words;
+    } steps[] = {
+        {"started", kLineHolds, {}, before == 0 ? 1 : 0, {word(before == 0 ? 1 : 0)}},
+        {"unanswered", kCommandRecord, {comm::texts::kNoAnswer}, before == 0 ? 1 : 0, {}},
+        {"stopped", kLineHolds, {}, before, {word(before)}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        ui.boxes.clear();
+        sim.ClearJournal();
+        FailAt(step.fault);
+        Command(comm::ID_COUNTER_COMMAND);
+        ASSERT_TRUE(SimulatorIdle(5000));
+        LineBack();
+        EXPECT_EQ(Told(), step.told);
+        EXPECT_EQ(counter->GetCounterCommand(), step.state);
+        EXPECT_EQ(Words(), step.words);
+    }
+}
+
 }  // namespace
 }  // namespace flowtest::failingline
