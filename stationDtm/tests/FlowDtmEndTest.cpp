@@ -1383,5 +1383,27 @@ TEST_P(DtmLetGo, TheEndClosesWhatWasOpenedAndComesInTime) {
 INSTANTIATE_TEST_SUITE_P(Rows, DtmLetGo, ::testing::ValuesIn(LetGoRows()),
                          [](const ::testing::TestParamInfo<LetGoRow>& info) { return NameOf(info.param); });
 
+// ExitApplication closes every reference still open, also one a transfer opened whose station is
+// gone and whose disconnect the master did not answer then; the DTM runs on.
+TEST_F(FrameProcess, ExitApplicationClosesEveryReferenceStillOpen) {
+    frame->channel->SetBusy("DisconnectResponse", qz::testing::FakeDpv1Channel::kBusyForever);
+    SAFEARRAY* names = nullptr;
+    SAFEARRAY* values = nullptr;
+    EXPECT_EQ(dtm->raw_UploadAllParameters(frame->context, id, &names, &values), FDT_E_COMM_TIMEOUT);
+    SafeArrayDestroy(names);
+    SafeArrayDestroy(values);
+    const LONG hung = frame->channel->CommunicationReference();
+    frame->channel->SetBusy("DisconnectResponse", 0);
+    ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+    ui.unexpected.clear();
+    const LONG observing = frame->channel->CommunicationReference();
+    ASSERT_NE(observing, hung);
+    EXPECT_EQ(frame->channel->OpenReferences(), (std::vector<LONG>{hung, observing}));
+
+    EXPECT_EQ(dtm->raw_ExitApplication(frame->context, id), S_OK);
+    EXPECT_EQ(frame->channel->OpenReferences(), std::vector<LONG>{});
+    EXPECT_EQ(Told(FDT_DTM_EXIT), 0u) << "the DTM runs on";
+}
+
 }  // namespace
 }  // namespace flowtest
