@@ -11,7 +11,8 @@ namespace model {
 
 class Dpv1Connection {
 public:
-    enum class State { Open, ClosingFailed, Closed };
+    // A closed reference leaves the state.
+    enum class State { Open, ClosingFailed };
     struct Reference {
         int busAddress = 0;
         int comRef = 0;
@@ -34,11 +35,6 @@ public:
     void ClosingFailed(int comRef) {
         for (Reference& r : m_references)
             if (r.comRef == comRef) r.state = State::ClosingFailed;
-    }
-    State StateOf(int comRef) const {
-        for (const Reference& r : m_references)
-            if (r.comRef == comRef) return r.state;
-        return State::Closed;
     }
     // Every reference not closed yet, the oldest first.
     const std::vector<Reference>& StillOpen() const { return m_references; }

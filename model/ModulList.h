@@ -471,8 +471,8 @@ public:
     // The DPV1 channel through the frame (ModulListDpv1*.cpp, ModulListReconcile.cpp)
     //
     // Every call goes through the application's kept frame context and InstanceID; the
-    // connection state (connected flag, communication reference) is the application's
-    // (model::IAppState). Waits run on the platform clock and pump the main window's messages
+    // connection state (every reference opened, the current one, the connected flag) is the
+    // application's (model::IAppState::Dpv1Link, model/Dpv1Connection.h). Waits run on the platform clock and pump the main window's messages
     // through model::g_dpv1Host. None of them shows a message box unless stated.
 
     // Opens the connection to the comm unit at the PROFIBUS address: at most 3 tries, each
