@@ -1056,7 +1056,8 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
 // not abort); a screenshot needs no display, runs offscreen and writes its picture. StationDtm
 // says so too where there is no display, but runs on a platform chosen that shows no window
 // (./run's own start without a display): it gets as far as its check of FdtModel, which is not
-// registered here, as its screenshot does.
+// registered here, as its screenshot does. Both read the platform as Qt reads it (any case, a
+// ';' list, "-platform NAME" before QT_QPA_PLATFORM); a platform that cannot start is told.
 TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRuns) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
     const std::string stationDtm = qz::testing::EnvPath("QZ_STATIONDTM");
