@@ -139,12 +139,8 @@ public:
 
     int GetFdtApplication() const override { return m_nFdtApplication; }
     void SetFdtApplication(int bits) { m_nFdtApplication = bits; }
-    BOOL IsConnected() const override { return m_bConnected; }
-    void SetConnected(BOOL connected) override { m_bConnected = connected ? TRUE : FALSE; }
-    int GetComRef() const override { return m_nComRef; }
-    void SetComRef(int ref) override { m_nComRef = ref; }
-    BOOL IsConnectionOpen() const override { return m_bConnectionOpen; }
-    void SetConnectionOpen(BOOL open) override { m_bConnectionOpen = open ? TRUE : FALSE; }
+    model::Dpv1Connection& Dpv1Link() override { return m_dpv1Link; }
+    const model::Dpv1Connection& Dpv1Link() const override { return m_dpv1Link; }
     IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
     // Holds a reference of its own (nullptr releases the one held).
     void SetFdtContext(IFdtContext* context) { m_pFdtContext = context; }
@@ -223,9 +219,7 @@ private:
 
     // FDT frame and DPV1.
     int m_nFdtApplication = 0;
-    BOOL m_bConnected = FALSE;
-    BOOL m_bConnectionOpen = FALSE;
-    int m_nComRef = 0;
+    model::Dpv1Connection m_dpv1Link;
     IFdtContextPtr m_pFdtContext;
     CString m_strInstanceID;
     // Made when the DTM's work ends (ExitDTM).

@@ -43,6 +43,11 @@ void CDtmCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL bLas
         m_pNextValue = &CDtmCommandLineInfo::m_strMasterLoginName;
         return;
     }
+    // Qt's own choice of platform and its name (Qt reads them itself).
+    if (bFlag && (std::string_view(pszParam) == "platform" || std::string_view(pszParam) == "-platform")) {
+        m_pNextValue = &CDtmCommandLineInfo::m_strPlatform;
+        return;
+    }
     if (bFlag && IsFlag(pszParam, {"-password-stdin"})) {
         m_bPasswordStdin = TRUE;
         return;

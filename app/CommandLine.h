@@ -36,6 +36,8 @@ public:
     BOOL m_bUnregister = FALSE;
     BOOL m_bScreenshot = FALSE;
     CString m_strScreenshotFile;
+    // Qt's "-platform NAME": read by Qt itself (and by the display's probe), never a file name.
+    CString m_strPlatform;
     BOOL m_bSetMasterLogin = FALSE;
     CString m_strMasterLoginName;
     BOOL m_bPasswordStdin = FALSE;

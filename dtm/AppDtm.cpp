@@ -57,14 +57,16 @@ HRESULT CQelRemoteDTMApp::ExitDTM(CModulList* station) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
+        // Every reference the DPV1 channel opened closes, whichever station or transfer opened
+        // it and whether or not a station is left; one whose disconnect failed is tried again.
+        // A failure is told once, after the other steps of the end.
+        HRESULT hrFailed = IsConnectionOpen() ? CModulList::CloseOpenConnections() : S_OK;
         if (station != nullptr && !station->IsEmpty()) {
-            // Every connection the DTM opened closes, also one whose transfer gave up (and
-            // cleared the connected flag).
-            const HRESULT hrStation = station->ExitDTM(m_bConnected || m_bConnectionOpen);
+            const HRESULT hrStation = station->ExitDTM(FALSE);
             TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: Modules OK! hr = %X\r\n", unsigned(hrStation));
-            plat::com::Check(hrStation);
-            m_bConnected = FALSE;
+            if (SUCCEEDED(hrFailed)) hrFailed = hrStation;
         }
+        SetConnected(FALSE);
         if (!m_strInstanceID.IsEmpty()) {
             TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: InstanceData unlock \r\n");
             // The empty context of the COM start has no store: nothing to unlock there.
@@ -73,6 +75,7 @@ HRESULT CQelRemoteDTMApp::ExitDTM(CModulList* station) {
             TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: InstanceData unlocked \r\n");
             m_strInstanceID.Empty();
         }
+        plat::com::Check(hrFailed);
     } catch (const _com_error& e) {
         hr = e.Error();
         dtm::NotifyFrame(context, FDT_DTM_ERROR, e.ErrorMessage());

@@ -55,13 +55,6 @@ HRESULT Connect(CModulList& station) {
     return station.DTMSyncConnect(bk->GetBusAddress());
 }
 
-// Closes the connection to the station's comm unit.
-void Disconnect(CModulList& station) {
-    CModul* unit = station.GetHead();
-    CBkParameter* bk = unit != nullptr ? unit->GetBkParameter1() : nullptr;
-    if (bk != nullptr) station.DTMSyncDisconnect(bk->GetBusAddress(), FALSE);
-}
-
 // The FDT application on the rebuilt station, by ApplicationID; its result.
 HRESULT RunFdtApplication(CQelRemoteDTMApp& app, CModulList& station, LONG applicationId, int slot) {
     CModul* unit = station.GetHead();
@@ -317,12 +310,11 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
         CModulList* station = dtm::FirstStation();
         IFdtContextPtr copy = dtm::CopyFdtContext(context);
         IFbInstanceDataPtr store = dtm::StoreOf(kept);
-        if (station != nullptr) {
-            // The application's connection ends with it: the end of the DTM finds no station
-            // left to close it.
-            if (app->IsConnected() || app->IsConnectionOpen()) Disconnect(*station);
-            dtm::UnlockBusMasterSet(*station, instanceId, copy);
-        }
+        // The application's connections end with it, whichever station opened them; one whose
+        // disconnect fails stays open for the end of the DTM to try again.
+        if (app->IsConnectionOpen()) CModulList::CloseOpenConnections();
+        app->SetConnected(FALSE);
+        if (station != nullptr) dtm::UnlockBusMasterSet(*station, instanceId, copy);
         store->UnlockInstance(kept, instanceId);
         if (app::IDtmWindow* window = DtmWindow(); window != nullptr && window->IsModulDataMenu()) {
             dtm::MainWindow()->SendMessage(WM_COMMAND, app::kCmdReturnToMainMenu, 0);

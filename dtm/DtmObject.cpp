@@ -214,8 +214,31 @@ HRESULT CFbDTMQelZunRemote::FinalConstruct() {
     return S_OK;
 }
 
+ULONG CFbDTMQelZunRemote::HeldByKeptContext() {
+    CQelRemoteDTMApp* app = GetApp();
+    IFdtContext* kept = app != nullptr ? app->GetFdtContext() : nullptr;
+    IFbDeviceTypeMgr* handle = nullptr;
+    if (kept == nullptr || FAILED(kept->get_m_dtmHandle(&handle)) || handle == nullptr) return 0;
+    const bool self = handle == static_cast<IFbDeviceTypeMgr*>(this);
+    // The getter's reference goes again; this object's own without asking this Release.
+    if (self) {
+        ComObject::Release();
+    } else {
+        handle->Release();
+    }
+    return self ? 1 : 0;
+}
+
+void CFbDTMQelZunRemote::LetGoOfKeptSelf() {
+    CQelRemoteDTMApp* app = GetApp();
+    if (app != nullptr && HeldByKeptContext() != 0) app->SetFdtContext(nullptr);
+}
+
 ULONG CFbDTMQelZunRemote::Release() {
-    if (RefCount() == 1 && !m_bFinalReleased) {
+    // A frame whose context names this very object gives it to the kept copy too: that
+    // reference is the object's own and does not keep it alive. The frame's last one is the
+    // last one that is not the copy's.
+    if (!m_bFinalReleased && RefCount() == 1 + HeldByKeptContext()) {
         m_bFinalReleased = TRUE;
         if (InUse()) {
             // A wait below this call still works with the object: it keeps the last reference
@@ -228,6 +251,7 @@ ULONG CFbDTMQelZunRemote::Release() {
         }
         // The last reference goes: end the DTM first (the object stays alive meanwhile).
         FinalRelease();
+        LetGoOfKeptSelf();
     }
     return ComObject::Release();
 }
@@ -256,6 +280,7 @@ void CFbDTMQelZunRemote::RunWhenFree() {
         // The last Release ends what still runs (FinalRelease) and the object goes.
         m_bReleasePending = FALSE;
         FinalRelease();
+        LetGoOfKeptSelf();
         ComObject::Release();
         return;
     }
@@ -266,6 +291,7 @@ void CFbDTMQelZunRemote::ReleaseIfPending() {
     if (!m_bReleasePending || ProjectInUse()) return;
     m_bReleasePending = FALSE;
     FinalRelease();
+    LetGoOfKeptSelf();
     ComObject::Release();
 }
 

@@ -112,6 +112,8 @@ public:
     HRESULT FinalConstruct();
     // Ends the DTM when the frame never called ExitDTM (and the application is not exiting).
     void FinalRelease();
+    // The frame's last Release ends the DTM, also when the frame's context names this object
+    // (the kept copy's reference to it is not counted as the frame's).
     ULONG Release() override;
 
     BOOL IsBusy() const { return m_bBusy; }
@@ -167,6 +169,11 @@ private:
     void WatchUntilFree();
     static void OnFreeTimer(HWND, UINT, UINT_PTR, DWORD);
     void RunWhenFree();
+    // 1 when the kept copy of the frame's context names this object as the device type
+    // manager (it then holds a reference to it), else 0.
+    ULONG HeldByKeptContext();
+    // Drops the kept copy when it names this object: the object is going.
+    void LetGoOfKeptSelf();
     // The last Release that waited for the object's own methods: carried out when the outermost
     // of them is over and the device is free (the object goes; nothing of it is used after).
     void ReleaseIfPending();

@@ -2,7 +2,6 @@
 #include <QApplication>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "ipAdminTool/MyStartUpModul.h"
 #include "platform/com/Object.h"
@@ -25,7 +24,7 @@ int main(int argc, char** argv) {
     // Without a display (none named, an empty name, one named that does not answer, where Qt
     // would abort, or a Qt platform chosen that shows no window) nobody could see or work the
     // window: the program says so and ends. A screenshot needs no display and runs offscreen.
-    if (const plat::DisplayProbe display = plat::ProbeDisplay(); display.kind != plat::DisplayProbe::kThere) {
+    if (const plat::DisplayProbe display = plat::ProbeDisplay(args); display.kind != plat::DisplayProbe::kThere) {
         std::vector<std::string> rest = args;
         if (!ipadmintool::MyStartUpModul::TakeScreenshotOption(rest)) {
             std::fprintf(stderr,
@@ -35,7 +34,7 @@ int main(int argc, char** argv) {
                          plat::NoDisplayReason(display).c_str());
             return 1;
         }
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        plat::RunOffscreen(argc, argv);
     }
     int code = 0;
     {

@@ -5,6 +5,7 @@
 // values the application object starts with.
 
 #include "fdt/FdtModel.h"
+#include "model/Dpv1Connection.h"
 #include "platform/base/CString.h"
 #include "platform/base/Seam.h"
 
@@ -21,7 +22,7 @@ public:
     // FdtApplicationID bits of the running FDT application (0 when none runs).
     virtual int GetFdtApplication() const = 0;
     // Communication reference of the DPV1 connection (0 when not connected).
-    virtual int GetComRef() const = 0;
+    int GetComRef() const { return Dpv1Link().Current(); }
     // The kept copy of the frame's context (nullptr when none is kept) and the InstanceID of
     // the running FDT application.
     virtual IFdtContext* GetFdtContext() const = 0;
@@ -29,17 +30,17 @@ public:
     // The setting "Runswap Group Value": the group id of the comm unit's Runswap group.
     virtual int GetRunswapGroupValue() const { return 0; }
 
-    // The DPV1 connection: its connected flag and communication reference, written by the
-    // station's DPV1 channel (CModulList::DTMSyncConnect and the transfers).
-    virtual BOOL IsConnected() const = 0;
-    virtual void SetConnected(BOOL connected) = 0;
-    virtual void SetComRef(int ref) = 0;
-    // Whether the connection the station's last successful connect opened is still open at the
-    // frame: only a successful disconnect closes it. A transfer that gives up clears the
-    // connected flag (the menus follow it) but not this, so that the DTM's end still closes the
-    // connection.
-    virtual BOOL IsConnectionOpen() const = 0;
-    virtual void SetConnectionOpen(BOOL open) = 0;
+    // The DPV1 connection: every reference the station's channel opened, the current one and
+    // the connected flag, written by the station's DPV1 channel (CModulList::DTMSyncConnect,
+    // DTMSyncDisconnect and the transfers). A transfer that gives up clears the connected flag
+    // (the menus follow it); only a successful disconnect closes a reference.
+    virtual Dpv1Connection& Dpv1Link() = 0;
+    virtual const Dpv1Connection& Dpv1Link() const = 0;
+    BOOL IsConnected() const { return Dpv1Link().IsConnected() ? TRUE : FALSE; }
+    void SetConnected(BOOL connected) { Dpv1Link().SetConnected(connected != FALSE); }
+    void SetComRef(int ref) { Dpv1Link().SetCurrent(ref); }
+    // Whether the frame may still hold a reference the channel opened.
+    BOOL IsConnectionOpen() const { return Dpv1Link().AnyOpen() ? TRUE : FALSE; }
     // "DPV1 Retry": attempts of one DPV1 transfer; the DPV1 response time-out in milliseconds
     // (at least 20000).
     virtual int GetDpv1Retry() const = 0;
@@ -64,15 +65,11 @@ public:
     BOOL IsRunswapEnabled() const override { return m_bRunswap; }
     BOOL IsStandalone() const override { return m_bStandAlone; }
     int GetFdtApplication() const override { return m_nFdtApplication; }
-    int GetComRef() const override { return m_nComRef; }
     IFdtContext* GetFdtContext() const override { return m_pFdtContext; }
     CString GetInstanceID() const override { return m_strInstanceID; }
     int GetRunswapGroupValue() const override { return m_nRunswapGroupValue; }
-    BOOL IsConnected() const override { return m_bConnected; }
-    void SetConnected(BOOL connected) override { m_bConnected = connected ? TRUE : FALSE; }
-    void SetComRef(int ref) override { m_nComRef = ref; }
-    BOOL IsConnectionOpen() const override { return m_bConnectionOpen; }
-    void SetConnectionOpen(BOOL open) override { m_bConnectionOpen = open ? TRUE : FALSE; }
+    Dpv1Connection& Dpv1Link() override { return m_link; }
+    const Dpv1Connection& Dpv1Link() const override { return m_link; }
     int GetDpv1Retry() const override { return m_nDpv1Retry; }
     int GetDpv1ResponseTimeout() const override { return m_nDpv1Timeout; }
     int GetProgramLanguage() const override {
@@ -102,12 +99,10 @@ private:
     BOOL m_bRunswap = TRUE;
     BOOL m_bStandAlone = TRUE;
     int m_nFdtApplication = 0;
-    int m_nComRef = 0;
     IFdtContextPtr m_pFdtContext;
     CString m_strInstanceID;
     int m_nRunswapGroupValue = 0;
-    BOOL m_bConnected = FALSE;
-    BOOL m_bConnectionOpen = FALSE;
+    Dpv1Connection m_link;
     int m_nDpv1Retry = 2;
     int m_nDpv1Timeout = 20000;
     int m_nLanguage = -1;

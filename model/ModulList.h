@@ -471,16 +471,22 @@ public:
     // The DPV1 channel through the frame (ModulListDpv1*.cpp, ModulListReconcile.cpp)
     //
     // Every call goes through the application's kept frame context and InstanceID; the
-    // connection state (connected flag, communication reference) is the application's
-    // (model::IAppState). Waits run on the platform clock and pump the main window's messages
+    // connection state (every reference opened, the current one, the connected flag) is the
+    // application's (model::IAppState::Dpv1Link, model/Dpv1Connection.h). Waits run on the platform clock and pump the main window's messages
     // through model::g_dpv1Host. None of them shows a message box unless stated.
 
     // Opens the connection to the comm unit at the PROFIBUS address: at most 3 tries, each
     // bounded by a fifth of the DPV1 response time-out; a code of the RPC facility is not
     // tried again. Online state 0 and connected on success, 0x80160001 after the tries.
     HRESULT DTMSyncConnect(int busAddress);
-    // Closes the connection; without noWait it first lets a running read finish (at most 3 s).
+    // Closes the current reference; without noWait it first lets a running read finish (at
+    // most 3 s). The response is polled for at most the DPV1 response time-out; a reference
+    // whose disconnect failed stays in the connection state as closing failed.
     HRESULT DTMSyncDisconnect(int busAddress, BOOL noWait);
+    // Disconnects every reference the connection state still holds open (whichever station
+    // or transfer opened it, also one whose disconnect failed before), each bounded as above;
+    // clears the connected flag. The first failure is answered, every one traced.
+    static HRESULT CloseOpenConnections();
     // Reads record (slot, index); *data receives the frame's byte array, which the caller
     // destroys. A read started while another one runs (from a timer the waits pump) answers
     // FDT_E_COMM_BUSY at once: two reads never share the channel. Failed attempts repair the channel and are repeated up to "DPV1 Retry"; giving
@@ -495,8 +501,9 @@ public:
     HRESULT GetFwVersion(UINT* version, BOOL read);
     // Reads the status block; *active = bit 0x80 of byte 0 (untouched on failure).
     HRESULT IsCommUnitActive(int* active);
-    // The station's part of ending the DTM: disconnects when connected, unlocks the bus-master
-    // configuration part when the station's data are not locked.
+    // The station's part of ending the DTM: closes every open reference when connected, unlocks
+    // the bus-master configuration part when the station's data are not locked. The first
+    // failure is answered.
     HRESULT ExitDTM(BOOL connected);
     // One write of a record the caller built (and keeps); no repair, no retry.
     HRESULT DTMDownLoadData(int slot, int index, SAFEARRAY** data);

@@ -164,8 +164,7 @@ HRESULT CModulList::DTMSyncConnect(int busAddress) {
             return hr;
         }
         SetOnlineState(kOnline);
-        app.SetConnected(TRUE);
-        app.SetConnectionOpen(TRUE);
+        app.Dpv1Link().Opened(busAddress, app.GetComRef());
         model::g_dpv1Host.Get().UpdateCommandUi();
         TraceMessage(5, nullptr, 0, "CModulList::DTMSyncConnect SUCCEEDED: ComRef %u\r\n", ComRef());
         return hr;
@@ -178,14 +177,52 @@ HRESULT CModulList::DTMSyncConnect(int busAddress) {
     }
 }
 
+namespace {
+
+// One disconnect of a reference: the request, then its response polled for at most the DPV1
+// response time-out. The state follows the answer: closed on success, closing failed otherwise.
+HRESULT DisconnectReference(const Frame& frame, int busAddress, int comRef) {
+    model::IAppState& app = model::g_appState.Get();
+    SafeArrayHolder addresses(NewConnectionAddress(busAddress, comRef));
+    HRESULT hr = frame.channel->raw_DisconnectRequest(frame.context, frame.instanceId, addresses.Address());
+    if (FAILED(hr)) {
+        TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect   DPV1<-raw_DisconnectRequest = %X ComRef = %u\r\n",
+                     unsigned(hr), unsigned(comRef));
+    } else {
+        const DWORD limit = DWORD(app.GetDpv1ResponseTimeout());
+        const DWORD start = GetTickCount();
+        for (;;) {
+            Sleep(kConnectPollMs);
+            TraceMessage(5, nullptr, 0,
+                         "CModulList::DTMSyncDisconnect: Starting DisconnectResponse ComRef = %u, PB-Adr = %u\r\n",
+                         unsigned(comRef), unsigned(busAddress));
+            hr = frame.channel->raw_DisconnectResponse(frame.context, frame.instanceId, addresses.Address());
+            if (!model::g_dpv1Host.Get().PumpTimersAndCalls(-1)) break;
+            if (hr != FDT_E_COMM_BUSY || Since(start) > limit) break;
+        }
+        if (FAILED(hr) && Since(start) > limit) hr = FDT_E_COMM_TIMEOUT;
+    }
+    if (FAILED(hr)) {
+        app.Dpv1Link().ClosingFailed(comRef);
+        TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect: FEHLER HRESULT = %X ComRef %u\r\n", unsigned(hr),
+                     unsigned(comRef));
+    } else {
+        app.Dpv1Link().Closed(comRef);
+        TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect SUCCEEDED: ComRef %u\r\n", unsigned(comRef));
+    }
+    return hr;
+}
+
+}  // namespace
+
 HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
     model::IAppState& app = model::g_appState.Get();
     TraceMessage(5, nullptr, 0, "--> CModulList::DTMSyncDisconnect\r\n");
     const model::StationsInUse inUse;
     HRESULT hr = S_OK;
+    const int comRef = app.GetComRef();
     try {
         const Frame frame = TheFrame();
-        SafeArrayHolder addresses(NewConnectionAddress(busAddress, app.GetComRef()));
         if (!noWait) {
             const DWORD start = GetTickCount();
             while (IsUploadBusy() && Since(start) < kDisconnectWaitMs) {
@@ -194,41 +231,43 @@ HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
                 Sleep(kBusyWaitStepMs);
             }
         }
-        hr = frame.channel->raw_DisconnectRequest(frame.context, frame.instanceId, addresses.Address());
-        if (FAILED(hr)) {
-            TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect   DPV1<-raw_DisconnectRequest = %X ComRef = %u\r\n",
-                         unsigned(hr), ComRef());
-        } else {
-            const DWORD limit = DWORD(app.GetDpv1ResponseTimeout());
-            const DWORD start = GetTickCount();
-            for (;;) {
-                Sleep(kConnectPollMs);
-                TraceMessage(5, nullptr, 0,
-                             "CModulList::DTMSyncDisconnect: Starting DisconnectResponse ComRef = %u, PB-Adr = %u\r\n",
-                             ComRef(), unsigned(busAddress));
-                hr = frame.channel->raw_DisconnectResponse(frame.context, frame.instanceId, addresses.Address());
-                if (!model::g_dpv1Host.Get().PumpTimersAndCalls(-1)) break;
-                if (hr != FDT_E_COMM_BUSY || Since(start) > limit) break;
-            }
-            if (FAILED(hr) && Since(start) > limit) hr = FDT_E_COMM_TIMEOUT;
-            if (FAILED(hr)) {
-                TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect: FEHLER HRESULT = %X ComRef %u\r\n", unsigned(hr),
-                             ComRef());
-            } else {
-                app.SetConnected(FALSE);
-                app.SetConnectionOpen(FALSE);
-                TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect SUCCEEDED: ComRef %u\r\n", ComRef());
-            }
-        }
+        hr = DisconnectReference(frame, busAddress, comRef);
     } catch (const _com_error& e) {
         hr = e.Error();
+        app.Dpv1Link().ClosingFailed(comRef);
         TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect: FEHLER HRESULT = %X ComRef %u\r\n", unsigned(hr), ComRef());
     } catch (...) {
         hr = E_FAIL;
+        app.Dpv1Link().ClosingFailed(comRef);
         TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect: FEHLER HRESULT = %X ComRef %u\r\n", unsigned(hr), ComRef());
     }
     TraceMessage(5, nullptr, 0, "<-- CModulList::DTMSyncDisconnect\r\n");
     return hr;
+}
+
+HRESULT CModulList::CloseOpenConnections() {
+    model::IAppState& app = model::g_appState.Get();
+    // A copy: each disconnect changes the state.
+    const std::vector<model::Dpv1Connection::Reference> open = app.Dpv1Link().StillOpen();
+    if (open.empty()) return S_OK;
+    HRESULT first = S_OK;
+    try {
+        const Frame frame = TheFrame();
+        for (const model::Dpv1Connection::Reference& r : open) {
+            TraceMessage(5, nullptr, 0, "CModulList::CloseOpenConnections: ComRef %u, PB-Adr = %u%s\r\n", unsigned(r.comRef),
+                         unsigned(r.busAddress),
+                         r.state == model::Dpv1Connection::State::ClosingFailed ? ", its disconnect failed before" : "");
+            const HRESULT hr = DisconnectReference(frame, r.busAddress, r.comRef);
+            if (FAILED(hr) && SUCCEEDED(first)) first = hr;
+        }
+    } catch (const _com_error& e) {
+        first = e.Error();
+        TraceMessage(5, nullptr, 0, "CModulList::CloseOpenConnections: no channel, HRESULT = %X\r\n", unsigned(first));
+    } catch (...) {
+        first = E_FAIL;
+    }
+    app.SetConnected(FALSE);
+    return first;
 }
 
 HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) {
@@ -393,14 +432,15 @@ HRESULT CModulList::ExitDTM(BOOL connected) {
     try {
         if (connected) {
             TraceMessage(5, nullptr, 0, "--> CModulList::ExitDTM: Disconect\r\n");
-            hr = DTMSyncDisconnect(CouplerBusAddress(), FALSE);
+            hr = CloseOpenConnections();
             TraceMessage(5, nullptr, 0, "<-- CModulList::ExitDTM: Disconected\r\n");
         }
         if (m_nDataLocked == 0 && !IsEmpty()) {
             TraceMessage(5, nullptr, 0, "--> CModulList::ExitDTM: Parameter Unlock\r\n");
             const model::IAppState& app = model::g_appState.Get();
-            hr = GetHead()->DTMLockParameter(_bstr_t(app.GetInstanceID().GetString()), app.GetFdtContext(),
-                                             kBusMasterConfigurationPart, 0);
+            const HRESULT hrUnlock = GetHead()->DTMLockParameter(_bstr_t(app.GetInstanceID().GetString()),
+                                                                 app.GetFdtContext(), kBusMasterConfigurationPart, 0);
+            if (SUCCEEDED(hr)) hr = hrUnlock;
             TraceMessage(5, nullptr, 0, "<-- CModulList::ExitDTM: Parameter unlocked\r\n");
         }
     } catch (const _com_error& e) {

@@ -2,7 +2,8 @@
 // stations, stand-alone or as the FDT frame's device type manager (see app/App.h).
 
 #include <cstdio>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "app/CommandLine.h"
@@ -44,14 +45,14 @@ int main(int argc, char** argv) {
     if (arguments.m_bRegister || arguments.m_bUnregister) {
         // The registration opens no window: it needs no display, and a display named but not
         // there (DISPLAY=:77 with no server) must not end it.
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    } else if (const plat::DisplayProbe display = plat::ProbeDisplay();
+        plat::RunOffscreen(argc, argv);
+    } else if (const plat::DisplayProbe display = plat::ProbeDisplay(std::vector<std::string>(argv + 1, argv + argc));
                display.kind != plat::DisplayProbe::kThere && display.kind != plat::DisplayProbe::kUnseen) {
         // None named, or one named that does not answer (Qt would abort there). A platform chosen
         // that shows no window (./run's offscreen without a display, a frame's tests) runs as chosen.
         if (arguments.m_bScreenshot) {
             // No window a person needs: the screenshot runs offscreen.
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            plat::RunOffscreen(argc, argv);
         } else {
             SayNoDisplay(display);
             return 1;

@@ -178,6 +178,11 @@ bool FakeDpv1Channel::IsConnected() const {
     return m_connected;
 }
 
+std::vector<LONG> FakeDpv1Channel::OpenReferences() const {
+    std::lock_guard lock(m_mutex);
+    return {m_open.begin(), m_open.end()};
+}
+
 LONG FakeDpv1Channel::CommunicationReference() const {
     std::lock_guard lock(m_mutex);
     return m_lastReference;
@@ -277,6 +282,7 @@ HRESULT FakeDpv1Channel::raw_ConnectResponse(IFdtContext*, BSTR InstanceID, SAFE
                    if (hr != S_OK) return hr;
                    m_connected = true;
                    m_reference = p.reference;
+                   m_open.insert(p.reference);
                    return S_OK;
                });
 }
@@ -284,9 +290,10 @@ HRESULT FakeDpv1Channel::raw_ConnectResponse(IFdtContext*, BSTR InstanceID, SAFE
 HRESULT FakeDpv1Channel::raw_DisconnectRequest(IFdtContext*, BSTR InstanceID, SAFEARRAY** AddressInformation) {
     return Run("DisconnectRequest", InstanceID, -1, AddressInformation, ListKind::Connection,
                [&](ChannelCall&, const Address& address) -> HRESULT {
-                   const HRESULT hr = CheckConnection(address.values[2]);
+                   // An older reference still open may be closed too.
+                   const HRESULT hr = m_open.count(address.values[2]) != 0 ? S_OK : CheckConnection(address.values[2]);
                    if (FAILED(hr)) return hr;
-                   AddPending("DisconnectResponse", -1);
+                   AddPending("DisconnectResponse", -1).reference = address.values[2];
                    return S_OK;
                });
 }
@@ -296,7 +303,11 @@ HRESULT FakeDpv1Channel::raw_DisconnectResponse(IFdtContext*, BSTR InstanceID, S
                [&](ChannelCall&, const Address&) -> HRESULT {
                    Pending p;
                    const HRESULT hr = TakePending("DisconnectResponse", -1, p);
-                   if (hr == S_OK) m_connected = false;
+                   if (hr != S_OK) return hr;
+                   // An older reference still open closes alone; any other closes the current one.
+                   const bool older = p.reference != m_reference && m_open.count(p.reference) != 0;
+                   m_open.erase(older ? p.reference : m_reference);
+                   if (!older) m_connected = false;
                    return hr;
                });
 }

@@ -10,7 +10,8 @@
 //   FDT_E_COMM_INVALID_ADDRESS; a null list pointer or out pointer: E_POINTER;
 // - ConnectRequest hands out a new communication reference (1, 2, ...) in element 2 of the
 //   caller's address list; ConnectResponse then makes the connection; DisconnectRequest and
-//   DisconnectResponse end it. A response without its request answers FDT_E_COMM_NO_REQUEST;
+//   DisconnectResponse end it (a new connect leaves the older reference open until its own
+//   disconnect). A response without its request answers FDT_E_COMM_NO_REQUEST;
 // - a response answers FDT_E_COMM_BUSY as often as SetBusy says after each request, and
 //   ReadResponse also while the device answers busy (the read stays pending);
 // - with SetCheckConnection(true) a record access needs the connection
@@ -27,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +92,9 @@ public:
     void Answer(const std::string& method, int nth, HRESULT hr, int slot = -1, int index = -1);
     void SetCheckConnection(bool on);
     bool IsConnected() const;
+    // Every reference whose connect was answered and whose disconnect was not, in order: a
+    // new connect leaves an older reference open, as a master does.
+    std::vector<LONG> OpenReferences() const;
     // The reference of the current or last connection; 0 before the first ConnectRequest.
     LONG CommunicationReference() const;
 
@@ -149,6 +154,7 @@ private:
     bool m_connected = false;
     LONG m_reference = 0;
     LONG m_lastReference = 0;
+    std::set<LONG> m_open;
     std::map<std::pair<std::string, int>, Pending> m_pending;  // by response method and InvokeID
 };
 

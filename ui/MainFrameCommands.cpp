@@ -28,6 +28,7 @@
 #include "platform/base/Spawn.h"
 #include "platform/base/Trace.h"
 #include "platform/registry/Registry.h"
+#include "platform/ui/OpenWindows.h"
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
@@ -446,24 +447,42 @@ void CMainFrame::ChangeAllChannels(UINT command) {
     CQelRemoteDTMApp* app = GetApp();
     const bool frame = app != nullptr && !app->IsStandalone();
     BeginWaitCursor();
-    POSITION pos = station->GetHeadPosition();
-    while (pos != nullptr) {
-        CModul* modul = station->GetNext(pos);
+    // The module's channels as the command sets them; whether one changes (with apply false
+    // nothing is set).
+    const auto changeChannels = [command](CModul& modul, bool apply) {
         bool changed = false;
-        for (int i = 0; i < modul->GetChannelCount(); ++i) {
-            CChannel* channel = modul->GetChannel(i);
+        for (int i = 0; i < modul.GetChannelCount(); ++i) {
+            CChannel* channel = modul.GetChannel(i);
             if (channel == nullptr) continue;
             if (command == ui::ID_LFD_ON && channel->GetLfdOn() == 0) {
-                channel->SetLfdOn(1);
+                if (apply) channel->SetLfdOn(1);
                 changed = true;
             } else if (command == ui::ID_LFD_OFF && channel->GetLfdOn() == 1) {
-                channel->SetLfdOn(0);
+                if (apply) channel->SetLfdOn(0);
                 changed = true;
             } else if (command == ui::ID_ALL_NORMAL && channel->GetAMode() != 0) {
-                channel->SetAMode(0);
+                if (apply) channel->SetAMode(0);
                 changed = true;
             }
         }
+        return changed;
+    };
+    POSITION pos = station->GetHeadPosition();
+    while (pos != nullptr) {
+        if (plat::WorkEndAsked()) {
+            // The end was asked: the module whose download began has finished; the others are
+            // neither changed nor stored nor sent.
+            while (pos != nullptr) {
+                CModul* left = station->GetNext(pos);
+                if (changeChannels(*left, false)) {
+                    TraceMessage(5, nullptr, 0, "CMainFrame::ChangeAllChannels: the end was asked, slot %d not sent\r\n",
+                                 left->GetSlot());
+                }
+            }
+            break;
+        }
+        CModul* modul = station->GetNext(pos);
+        const bool changed = changeChannels(*modul, true);
         if (!changed) continue;
         modul->SetModified();
         station->SetUnsaved();

@@ -1056,7 +1056,8 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
 // not abort); a screenshot needs no display, runs offscreen and writes its picture. StationDtm
 // says so too where there is no display, but runs on a platform chosen that shows no window
 // (./run's own start without a display): it gets as far as its check of FdtModel, which is not
-// registered here, as its screenshot does.
+// registered here, as its screenshot does. Both read the platform as Qt reads it (any case, a
+// ';' list, "-platform NAME" before QT_QPA_PLATFORM); a platform that cannot start is told.
 TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRuns) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
     const std::string stationDtm = qz::testing::EnvPath("QZ_STATIONDTM");
@@ -1069,11 +1070,29 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
     const std::string noneNamed = "no display: DISPLAY and WAYLAND_DISPLAY are not set (or empty).\n";
     const std::string notThere = "no display: DISPLAY=" + display + " names a display that does not answer.\n";
     const std::string fdtModel = "The FDT value classes (FdtModel) are not registered";
+    const std::string unseenArgument = "no display: -platform offscreen shows no window.\n";
     const struct {
         bool ipadmintool;  // else StationDtm
         std::string environment;
         std::string told;  // the start of what it says, after "program: "; empty where it runs
+        std::string arguments = {};  // Qt's own, before the program's
     } cases[] = {
+        // The platform as Qt reads it: any case, a list tried from the first on, the command
+        // line's choice before the variable's. One that cannot start is told, never aborted in.
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=OFFSCREEN", "no display: QT_QPA_PLATFORM=OFFSCREEN shows no window.\n"},
+        {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=Minimal DISPLAY=" + display, "no display: QT_QPA_PLATFORM=Minimal shows no window.\n"},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=offscreen;xcb'", "no display: QT_QPA_PLATFORM=offscreen;xcb shows no window.\n"},
+        {true, "-u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xcb;offscreen' DISPLAY=" + display, "no display: QT_QPA_PLATFORM=xcb;offscreen shows no window.\n"},
+        {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display, unseenArgument, "-platform offscreen"},
+        {true, "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, "no display: -platform minimal shows no window.\n", "-platform minimal"},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB", noneNamed},
+        {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB DISPLAY=" + display, notThere},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", noneNamed, "-platform xcb"},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB", noneNamed},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=wayland;XCB'", noneNamed},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", noneNamed, "-platform xcb"},
+        {false, "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, "", "-platform offscreen"},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xcb;Offscreen'", ""},
         {true, "-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", noneNamed},
         {true, "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=", noneNamed},
         {true, "-u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=", noneNamed},
@@ -1090,8 +1109,9 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
     };
     for (const auto& c : cases) {
         const std::string name = c.ipadmintool ? "ipadmintool" : "StationDtm";
-        SCOPED_TRACE(name + " " + c.environment);
-        const std::string program = "env " + c.environment + " timeout 60 '" + (c.ipadmintool ? tool : stationDtm) + "' ";
+        SCOPED_TRACE(name + " " + c.environment + " " + c.arguments);
+        const std::string program =
+            "env " + c.environment + " timeout 60 '" + (c.ipadmintool ? tool : stationDtm) + "' " + c.arguments + " ";
         qz::testing::CommandOutput run = qz::testing::RunCommandLine(program + (c.ipadmintool ? "/l=9" : "") + " 2>&1 </dev/null");
         EXPECT_EQ(run.exitCode, 1) << run.text;
         if (c.told.empty()) {

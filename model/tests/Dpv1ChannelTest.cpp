@@ -274,4 +274,37 @@ TEST_F(Dpv1ChannelTest, EndOfTheDtm) {
     EXPECT_EQ(TraceAt(5).back(), "<-- CModulList::ExitDTM: Parameter unlocked\r\n");
 }
 
+// A repair that connects anew over a disconnect that failed leaves two references open at the
+// frame: the connection state holds both, and the end closes both. A master that answers no
+// disconnect is waited on for its time-out once per reference, and the references stay held
+// for a later try.
+TEST_F(Dpv1ChannelTest, TheEndClosesEveryReferenceTheChannelOpened) {
+    ASSERT_EQ(list.DTMSyncConnect(7), S_OK);
+    Channel().Answer("ReadResponse", 1, FDT_E_COMM_FAIL);
+    Channel().Answer("DisconnectRequest", 1, FDT_E_COMM_TIMEOUT);
+    EXPECT_EQ(Read(), S_OK);
+    EXPECT_EQ(Channel().OpenReferences(), (std::vector<LONG>{1, 2}));
+    EXPECT_EQ(app.GetComRef(), 2);
+    EXPECT_TRUE(app.IsConnectionOpen());
+
+    Channel().SetBusy("DisconnectResponse", qz::testing::FakeDpv1Channel::kBusyForever);
+    const uint64_t start = Now();
+    EXPECT_EQ(list.ExitDTM(TRUE), FDT_E_COMM_TIMEOUT);
+    EXPECT_LE(Now() - start, 2u * (20000u + 300u)) << "each disconnect waited for the time-out at most";
+    EXPECT_EQ(Channel().OpenReferences(), (std::vector<LONG>{1, 2}));
+    EXPECT_TRUE(app.IsConnectionOpen());
+    EXPECT_FALSE(app.IsConnected());
+
+    Channel().SetBusy("DisconnectResponse", 0);
+    Channel().ClearJournal();
+    EXPECT_EQ(list.ExitDTM(TRUE), S_OK);
+    std::vector<long> closed;
+    const auto calls = Channel().Calls().All();
+    for (const qz::testing::ChannelCall& c : calls)
+        if (c.method == "DisconnectRequest") closed.push_back(c.Address(FDT_COMMUNICATION_REFERENCE));
+    EXPECT_EQ(closed, (std::vector<long>{1, 2}));
+    EXPECT_EQ(Channel().OpenReferences(), std::vector<LONG>{});
+    EXPECT_FALSE(app.IsConnectionOpen());
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -55,39 +56,122 @@ bool WaylandDisplayAnswers(const std::string& name) {
 
 }  // namespace
 
-DisplayProbe ProbeDisplay() {
-    const std::string chosen = Variable("QT_QPA_PLATFORM");
-    const std::string_view platform = chosen;
-    const bool xChosen = platform.starts_with("xcb");
-    const bool waylandChosen = platform.starts_with("wayland");
-    DisplayProbe probe;
-    // The platform's name stands before its options ("offscreen:configfile=...").
-    const std::string_view name = platform.substr(0, platform.find(':'));
-    if (name == "offscreen" || name == "minimal") {
-        probe.kind = DisplayProbe::kUnseen;
-        probe.named = "QT_QPA_PLATFORM=" + chosen;
-        return probe;
-    }
-    if (!platform.empty() && !xChosen && !waylandChosen) {
-        probe.kind = DisplayProbe::kThere;
-        return probe;
-    }
-    const std::string x = xChosen || !waylandChosen ? Variable("DISPLAY") : std::string();
-    const std::string wayland = waylandChosen || !xChosen ? Variable("WAYLAND_DISPLAY") : std::string();
-    if (x.empty() && wayland.empty()) return probe;
-    const bool xAnswers = !x.empty() && XDisplayAnswers(x);
-    const bool waylandAnswers = !wayland.empty() && WaylandDisplayAnswers(wayland);
-    if (xAnswers || waylandAnswers) {
-        probe.kind = DisplayProbe::kThere;
-        if (platform.empty() && xAnswers != waylandAnswers && !x.empty() && !wayland.empty()) {
-            ::setenv("QT_QPA_PLATFORM", xAnswers ? "xcb" : "wayland", 1);
+namespace {
+
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return lower;
+}
+
+// "-platform NAME" (or "--platform NAME") at i: the index of NAME, else 0.
+size_t PlatformArgumentAt(const std::vector<std::string>& args, size_t i) {
+    return (args[i] == "-platform" || args[i] == "--platform") && i + 1 < args.size() ? i + 1 : 0;
+}
+
+// Where Qt takes the platform from: the last "-platform NAME" of the command line, else
+// QT_QPA_PLATFORM. `named` is what the user is told it was.
+std::string ChosenPlatform(const std::vector<std::string>& args, std::string& named) {
+    std::string chosen;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (const size_t at = PlatformArgumentAt(args, i); at != 0) {
+            chosen = args[at];
+            named = args[i] + " " + args[at];
+            i = at;
         }
+    }
+    if (!named.empty()) return chosen;
+    chosen = Variable("QT_QPA_PLATFORM");
+    named = "QT_QPA_PLATFORM=" + chosen;
+    return chosen;
+}
+
+// The X display or the Wayland one, as QT_QPA_PLATFORM's or the command line's choice asks
+// (x, wayland) or either when none is chosen; a display named that does not answer is written
+// into probe.named.
+bool AnyDisplayAnswers(bool x, bool wayland, DisplayProbe& probe, bool* xAnswered = nullptr,
+                       bool* waylandAnswered = nullptr) {
+    const std::string xName = x ? Variable("DISPLAY") : std::string();
+    const std::string waylandName = wayland ? Variable("WAYLAND_DISPLAY") : std::string();
+    const bool xAnswers = !xName.empty() && XDisplayAnswers(xName);
+    const bool waylandAnswers = !waylandName.empty() && WaylandDisplayAnswers(waylandName);
+    if (xAnswered != nullptr) *xAnswered = xAnswers;
+    if (waylandAnswered != nullptr) *waylandAnswered = waylandAnswers;
+    if (xAnswers || waylandAnswers) return true;
+    const auto add = [&probe](const std::string& text) {
+        if (probe.named.find(text) == std::string::npos) probe.named += (probe.named.empty() ? "" : " and ") + text;
+    };
+    if (!xName.empty()) add("DISPLAY=" + xName);
+    if (!waylandName.empty()) add("WAYLAND_DISPLAY=" + waylandName);
+    return false;
+}
+
+}  // namespace
+
+DisplayProbe ProbeDisplay(const std::vector<std::string>& args) {
+    std::string named;
+    const std::string chosen = ChosenPlatform(args, named);
+    DisplayProbe probe;
+    if (chosen.empty()) {
+        // Qt tries X and Wayland: either may answer.
+        bool xAnswers = false;
+        bool waylandAnswers = false;
+        if (AnyDisplayAnswers(true, true, probe, &xAnswers, &waylandAnswers)) {
+            probe.kind = DisplayProbe::kThere;
+            probe.named.clear();
+            // One of the two named does not answer: Qt must not try it.
+            if (!Variable("DISPLAY").empty() && !Variable("WAYLAND_DISPLAY").empty() && xAnswers != waylandAnswers)
+                ::setenv("QT_QPA_PLATFORM", xAnswers ? "xcb" : "wayland", 1);
+            return probe;
+        }
+        probe.kind = probe.named.empty() ? DisplayProbe::kNoneNamed : DisplayProbe::kNotThere;
         return probe;
     }
-    probe.kind = DisplayProbe::kNotThere;
-    if (!x.empty()) probe.named = "DISPLAY=" + x;
-    if (!wayland.empty()) probe.named += (probe.named.empty() ? "" : " and ") + ("WAYLAND_DISPLAY=" + wayland);
+    // Qt reads the platform's name in any case, and a list separated by ';' from the first to
+    // the first that starts. A name's options follow a ':' ("offscreen:fontengine=freetype").
+    std::string_view rest = chosen;
+    for (;;) {
+        const size_t end = rest.find(';');
+        const std::string entry = LowerAscii(rest.substr(0, end));
+        const std::string name = entry.substr(0, entry.find(':'));
+        if (name == "offscreen" || name == "minimal") {
+            probe.kind = DisplayProbe::kUnseen;
+            probe.named = named;
+            return probe;
+        }
+        if (name == "xcb" || name.starts_with("wayland")) {
+            if (AnyDisplayAnswers(name == "xcb", name != "xcb", probe)) {
+                probe.kind = DisplayProbe::kThere;
+                probe.named.clear();
+                return probe;
+            }
+        } else if (!name.empty()) {
+            // A platform of its own (a frame buffer, a remote one): taken as it is.
+            probe.kind = DisplayProbe::kThere;
+            probe.named.clear();
+            return probe;
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    probe.kind = probe.named.empty() ? DisplayProbe::kNoneNamed : DisplayProbe::kNotThere;
     return probe;
+}
+
+void RunOffscreen(int& argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The command line's choice would come before the variable's: it goes.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if ((arg == "-platform" || arg == "--platform") && i + 1 < argc) {
+            ++i;
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    if (kept < argc) argv[kept] = nullptr;
+    argc = kept;
 }
 
 std::string NoDisplayReason(const DisplayProbe& probe) {

@@ -20,6 +20,7 @@ std::vector<Entry>& Entries() {
 
 int g_nextId = 0;
 int g_workEnded = 0;
+int g_endAsked = 0;  // NoBoxWaits and WorkEnded alive
 
 }  // namespace
 
@@ -66,13 +67,22 @@ int OpenWindowCount() { return int(Entries().size()); }
 
 WorkEnded::WorkEnded() {
     ++g_workEnded;
+    ++g_endAsked;
     CloseOpenWindows();
 }
 
-WorkEnded::~WorkEnded() { --g_workEnded; }
+WorkEnded::~WorkEnded() {
+    --g_workEnded;
+    --g_endAsked;
+}
 
 NoBoxWaits::NoBoxWaits() {
+    ++g_endAsked;
     CloseWindows([](const Entry& e) { return e.kind == OpenWindow::Kind::MessageBox; });
 }
+
+NoBoxWaits::~NoBoxWaits() { --g_endAsked; }
+
+bool WorkEndAsked() { return g_endAsked > 0; }
 
 }  // namespace plat

@@ -50,11 +50,16 @@ private:
 class NoBoxWaits {
 public:
     NoBoxWaits();
+    ~NoBoxWaits();
     NoBoxWaits(const NoBoxWaits&) = delete;
     NoBoxWaits& operator=(const NoBoxWaits&) = delete;
 
 private:
     SafeAnswersOnly m_boxes;
 };
+
+// Whether the end of the program's work was asked (a NoBoxWaits or a WorkEnded lives): a loop
+// over devices stops at its next step.
+bool WorkEndAsked();
 
 }  // namespace plat

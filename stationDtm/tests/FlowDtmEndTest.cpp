@@ -887,7 +887,8 @@ struct FirstObject {
     }
 };
 
-class DtmInAFrameProcess : public ProgramFlow, public ::testing::WithParamInterface<FrameRow> {
+// The program started as a frame's process starts it, on the demo plant's station.
+class FrameProcess : public ProgramFlow {
 protected:
     void SetUp() override {
         ProgramFlow::SetUp();
@@ -948,6 +949,19 @@ protected:
             Pump();
         }
     }
+
+    EndDevice device{sim, kAddress};
+    _bstr_t id;
+    TraceText trace;
+    std::optional<plat::ScopedInstall<plat::ITraceSink>> record;
+    IClassFactoryPtr secondFactory;
+    bool endAsked = false;
+    size_t boxesBeforeTheEnd = 0;
+    std::vector<HRESULT> answers;
+};
+
+class DtmInAFrameProcess : public FrameProcess, public ::testing::WithParamInterface<FrameRow> {
+protected:
     // The frame ends the DTM as the row says; the answers of ExitDTM are written down.
     void EndTheDtm() {
         if (!endAsked) {
@@ -960,15 +974,6 @@ protected:
     void TwoActivations(const FrameRow& row);
     void FailureMeetsTheEnd(const FrameRow& row);
     void RunDownload(Download download);
-
-    EndDevice device{sim, kAddress};
-    _bstr_t id;
-    TraceText trace;
-    std::optional<plat::ScopedInstall<plat::ITraceSink>> record;
-    IClassFactoryPtr secondFactory;
-    bool endAsked = false;
-    size_t boxesBeforeTheEnd = 0;
-    std::vector<HRESULT> answers;
 };
 
 void DtmInAFrameProcess::TwoActivations(const FrameRow& row) {
@@ -1207,6 +1212,198 @@ std::vector<FrameRow> FrameRows() {
 
 INSTANTIATE_TEST_SUITE_P(Rows, DtmInAFrameProcess, ::testing::ValuesIn(FrameRows()),
                          [](const ::testing::TestParamInfo<FrameRow>& info) { return NameOf(info.param); });
+
+// ---- What the end lets go: every reference the channel opened, the object itself, the rest of
+// a loop over the station's modules ------------------------------------------------------------
+
+// What runs before the frame ends the DTM, or while it does.
+enum class Before {
+    // The observation runs: its connection is open.
+    Observing,
+    // UploadAllParameters whose closing disconnect the master never answers; the line is good
+    // again before the end.
+    UploadWhoseDisconnectHung,
+    // The end asked inside UploadAllParameters on a master that answers no disconnect at all.
+    EndInAnUploadNoDisconnectAnswers,
+    // The end asked inside the first write of the line-fault command, on a line whose every
+    // write fails after the master's 20 s time-out.
+    EndInTheLineFaultCommandOnASlowLine,
+};
+
+struct LetGoRow {
+    Before before;
+    Way way;
+    // The frame's context names the DTM object itself as the device type manager.
+    bool contextNamesTheDtm;
+};
+
+std::string NameOf(const LetGoRow& row) {
+    const char* const befores[] = {"Observing", "UploadWhoseDisconnectHung", "EndInAnUploadNoDisconnectAnswers",
+                                   "EndInTheLineFaultCommandOnASlowLine"};
+    return std::string(befores[int(row.before)]) + NameOf(row.way) + (row.contextNamesTheDtm ? "ContextNamesTheDtm" : "");
+}
+
+class DtmLetGo : public FrameProcess, public ::testing::WithParamInterface<LetGoRow> {
+protected:
+    void SetUp() override {
+        FrameProcess::SetUp();
+        if (HasFatalFailure()) return;
+        if (GetParam().contextNamesTheDtm) frame->context->Putm_dtmHandle(dtm);
+        frame->ui->onNotify = [this](LONG notified) {
+            if (notified == FDT_DTM_EXIT) exitAt = scope.clock.TickMs();
+        };
+    }
+    void TearDown() override {
+        if (frame) {
+            frame->ui->onNotify = nullptr;
+            frame->context->Putm_dtmHandle(nullptr);
+        }
+        FrameProcess::TearDown();
+    }
+    // The frame ends the DTM as the row says: a frame that lets go lets go of its context's
+    // handle too.
+    void End() {
+        if (endAt != 0) return;
+        endAt = scope.clock.TickMs();
+        const Way way = GetParam().way;
+        if (way == Way::ExitDtm || way == Way::ExitThenRelease) answers.push_back(dtm->raw_ExitDTM(frame->context));
+        if (way != Way::ExitDtm) {
+            frame->context->Putm_dtmHandle(nullptr);
+            dtm = nullptr;
+        }
+    }
+    size_t DisconnectRequests(LONG reference) const {
+        size_t n = 0;
+        const auto calls = frame->channel->Calls();
+        for (const qz::testing::ChannelCall& c : calls.All())
+            if (c.method == "DisconnectRequest" && c.Address(FDT_COMMUNICATION_REFERENCE) == reference) ++n;
+        return n;
+    }
+
+    uint64_t endAt = 0;
+    uint64_t exitAt = 0;
+};
+
+std::vector<LetGoRow> LetGoRows() {
+    std::vector<LetGoRow> rows;
+    for (Before before : {Before::Observing, Before::UploadWhoseDisconnectHung, Before::EndInAnUploadNoDisconnectAnswers,
+                          Before::EndInTheLineFaultCommandOnASlowLine}) {
+        for (Way way : {Way::ExitDtm, Way::Release, Way::ExitThenRelease}) {
+            for (bool names : {false, true}) rows.push_back({before, way, names});
+        }
+    }
+    return rows;
+}
+
+TEST_P(DtmLetGo, TheEndClosesWhatWasOpenedAndComesInTime) {
+    const LetGoRow row = GetParam();
+    LoopGuard guard(scope.clock, 600000);
+    const plat::ScopedInstall<plat::IClock> guarded(plat::g_clock, guard);
+    LONG hung = 0;  // the reference whose disconnect failed before the end
+    switch (row.before) {
+        case Before::Observing:
+            ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            ASSERT_FALSE(frame->channel->OpenReferences().empty());
+            End();
+            break;
+        case Before::UploadWhoseDisconnectHung:
+        case Before::EndInAnUploadNoDisconnectAnswers: {
+            frame->channel->SetBusy("DisconnectResponse", qz::testing::FakeDpv1Channel::kBusyForever);
+            if (row.before == Before::EndInAnUploadNoDisconnectAnswers) {
+                device.Arm([](const EndDevice::Access& a) { return a.kind == 'R'; }, [this] { End(); });
+            }
+            SAFEARRAY* names = nullptr;
+            SAFEARRAY* values = nullptr;
+            const HRESULT upload = dtm ? dtm->raw_UploadAllParameters(frame->context, id, &names, &values) : E_POINTER;
+            SafeArrayDestroy(names);
+            SafeArrayDestroy(values);
+            hung = frame->channel->CommunicationReference();
+            if (row.before == Before::UploadWhoseDisconnectHung) {
+                ASSERT_EQ(DisconnectRequests(hung), 1u);
+                EXPECT_EQ(upload, FDT_E_COMM_TIMEOUT) << "the upload's disconnect timed out";
+                EXPECT_EQ(frame->channel->OpenReferences(), std::vector<LONG>{hung});
+                frame->channel->SetBusy("DisconnectResponse", 0);
+                End();
+            }
+            break;
+        }
+        case Before::EndInTheLineFaultCommandOnASlowLine: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_PARAMETERIZE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            ui.AnswerBox(kLineFaultQuestion, IDYES);
+            // Every section write fails after the master's time-out.
+            const auto section = [](const EndDevice::Access& a) { return a.kind == 'W' && a.slot < 100 && a.index != 49; };
+            device.refuse = [this, section](const EndDevice::Access& a) {
+                if (!section(a)) return S_OK;
+                scope.clock.Sleep(20000);
+                return FDT_E_COMM_TIMEOUT;
+            };
+            device.Arm(section, [this] { End(); });
+            Select(Station()->GetHead());
+            Command(kCmdLineFaultOn);
+            break;
+        }
+    }
+    if (HasFatalFailure()) return;
+    ASSERT_NE(endAt, 0u) << "the end was asked";
+    // Back in the message loop the end that waited for the device runs.
+    Pump(1500);
+
+    EXPECT_EQ(Told(FDT_DTM_EXIT), 1u) << ::testing::PrintToString(NotifiedIds());
+    EXPECT_TRUE(plat::QuitPending()) << "the DTM's process ends";
+    EXPECT_EQ(frame->store->LockCount(id.Utf8()), 0);
+    if (dtm == nullptr) {
+        EXPECT_EQ(app::g_dtmSession.Installed(), nullptr) << "the object went after its last Release";
+    }
+    if (row.before == Before::EndInAnUploadNoDisconnectAnswers) {
+        // Tried again at the end, never waited on for ever, told once.
+        EXPECT_EQ(DisconnectRequests(hung), 2u);
+        EXPECT_EQ(Told(FDT_DTM_ERROR), 1u) << ::testing::PrintToString(NotifiedIds());
+        EXPECT_EQ(frame->channel->OpenReferences(), std::vector<LONG>{hung});
+    } else {
+        EXPECT_EQ(frame->channel->OpenReferences(), std::vector<LONG>{}) << "the end closed every reference";
+        EXPECT_EQ(Told(FDT_DTM_ERROR), 0u) << ::testing::PrintToString(NotifiedIds());
+        if (hung != 0) {
+            EXPECT_EQ(DisconnectRequests(hung), 2u) << "the hung reference was closed again";
+        }
+    }
+    // The end waits for the access and the module download that began, for no other module (an
+    // upload that began reads on to its end); a disconnect is waited on for the master's
+    // time-out at most, once in the transfer and once more at the end.
+    const uint64_t bound = row.before == Before::EndInAnUploadNoDisconnectAnswers ? 120000u : 65000u;
+    if (exitAt != 0) {
+        EXPECT_LE(exitAt - endAt, bound) << "FDT_DTM_EXIT came " << (exitAt - endAt) << " ms after the end was asked";
+    }
+    if (row.before == Before::EndInTheLineFaultCommandOnASlowLine) {
+        EXPECT_GE(trace.Count("the end was asked, slot"), 1u) << "what was not sent is traced";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DtmLetGo, ::testing::ValuesIn(LetGoRows()),
+                         [](const ::testing::TestParamInfo<LetGoRow>& info) { return NameOf(info.param); });
+
+// ExitApplication closes every reference still open, also one a transfer opened whose station is
+// gone and whose disconnect the master did not answer then; the DTM runs on.
+TEST_F(FrameProcess, ExitApplicationClosesEveryReferenceStillOpen) {
+    frame->channel->SetBusy("DisconnectResponse", qz::testing::FakeDpv1Channel::kBusyForever);
+    SAFEARRAY* names = nullptr;
+    SAFEARRAY* values = nullptr;
+    EXPECT_EQ(dtm->raw_UploadAllParameters(frame->context, id, &names, &values), FDT_E_COMM_TIMEOUT);
+    SafeArrayDestroy(names);
+    SafeArrayDestroy(values);
+    const LONG hung = frame->channel->CommunicationReference();
+    frame->channel->SetBusy("DisconnectResponse", 0);
+    ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+    ui.unexpected.clear();
+    const LONG observing = frame->channel->CommunicationReference();
+    ASSERT_NE(observing, hung);
+    EXPECT_EQ(frame->channel->OpenReferences(), (std::vector<LONG>{hung, observing}));
+
+    EXPECT_EQ(dtm->raw_ExitApplication(frame->context, id), S_OK);
+    EXPECT_EQ(frame->channel->OpenReferences(), std::vector<LONG>{});
+    EXPECT_EQ(Told(FDT_DTM_EXIT), 0u) << "the DTM runs on";
+}
 
 }  // namespace
 }  // namespace flowtest
