@@ -64,7 +64,8 @@ Span FindSection(std::string_view text, std::string_view name) {
         if (text.compare(line, header.size(), header) != 0) {
             continue;
         }
-        const size_t after = line + header.size();
+        size_t after = line + header.size();
+        while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
         if (after < text.size() && text[after] != '\r' && text[after] != '\n') {
             continue;  // "[name]" is only the start of a longer line
         }
@@ -110,12 +111,14 @@ Entry FindKey(std::string_view text, const Span& span, std::string_view key) {
 }
 
 // The section a line beginning with "[" names: the text between that "[" and the "]" that ends
-// the line's first part (up to its first CR or LF). False when that part does not end with "]".
+// the line's first part (up to its first CR or LF, without blanks behind it: readers of these
+// files trim them). False when that part does not end with "]".
 bool HeaderName(std::string_view text, size_t line, std::string_view& name) {
     size_t end = text.find_first_of("\r\n", line);
     if (end == npos) {
         end = text.size();
     }
+    while (end > line && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
     if (end < line + 2 || text[end - 1] != ']') {
         return false;
     }

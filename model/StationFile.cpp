@@ -120,6 +120,12 @@ StagedProblem CheckStagedStation(const CModulList& staged) {
                 problem.modul = modul;
                 return problem;
             }
+            if (index == 1 && !modul->IsRedundant()) {
+                // Two primary units: both would count their load and claim the station.
+                problem.what.Format("a second comm unit %s, not marked as the redundant unit", modul->GetDevice().GetString());
+                problem.modul = modul;
+                return problem;
+            }
             continue;
         }
         const int last = slot + modul->GetWidth() - 1;
@@ -184,6 +190,7 @@ std::optional<std::string_view> HeaderAt(std::string_view text, size_t line) {
     if (line >= text.size() || text[line] != '[') return std::nullopt;
     size_t end = text.find_first_of("\r\n", line);
     if (end == std::string_view::npos) end = text.size();
+    while (end > line && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;  // trimmed by every reader
     if (end < line + 2 || text[end - 1] != ']') return std::nullopt;
     return text.substr(line + 1, end - line - 2);
 }
@@ -303,7 +310,12 @@ CString IniFileFault(CProfileFile& file) {
     const CString text = file.GetMirexFile().GetText();
     if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
     // Cut inside its last line: the value there lost its end, and the keys after it are missing.
-    if (file.GetMirexFile().EndsInsideALine()) return CString("cut short");
+    if (file.GetMirexFile().EndsInsideALine()) {
+        const size_t lastLine = LineStartOf(text.View(), text.View().size());
+        CString place;
+        place.Format("cut short inside line %d", LineAt(text.View(), lastLine));
+        return place + SectionOfLine(text.View(), lastLine);
+    }
     return RepeatPlace(text.View());
 }
 
@@ -315,9 +327,24 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
         return FALSE;
     }
     const CString fault = IniFileFault(file);
-    if (fault.IsEmpty()) return TRUE;
-    ShowErrorInFile(parent, file.GetFileName(), fault);
-    return FALSE;
+    if (!fault.IsEmpty()) {
+        ShowErrorInFile(parent, file.GetFileName(), fault);
+        return FALSE;
+    }
+    // Each kind's section is written whole: a last one holding only the first keys its module
+    // writes may be cut at a line end (the kinds behind it are then missing, as kinds whose
+    // defaults were never saved are).
+    const CString text = file.GetMirexFile().GetText();
+    std::optional<std::string_view> last;
+    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
+        if (const auto name = HeaderAt(text.View(), line)) last = name;
+    }
+    if (last) {
+        if (const CString defaulted = ModulFileDefaultedKeys(file, CString(*last)); !defaulted.IsEmpty()) {
+            ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
+        }
+    }
+    return TRUE;
 }
 
 std::vector<CString> WrittenKeys(CModul& modul) {
@@ -371,54 +398,94 @@ std::unique_ptr<CModulList> ModulOfSection(CProfileFile& file, const CString& se
     return scratch;
 }
 
-}  // namespace
-
-CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun) {
-    const CString deviceKey = LoadFileText(ids::kKeyDevice);
-    if (file.GetFileInt(section, deviceKey, 0) == 0) return MissingKeysPlace(file, section, {deviceKey});
+// The keys after the first ones its module writes that the section lacks, when its keys are
+// exactly those first keys in the writer's order (what a cut at a line end leaves), as the place
+// "section MODUL5: \"A\", \"B\", \"C\" and 4 more"; else empty.
+CString DefaultedKeysPlace(CProfileFile& file, const CString& section, BOOL zun) {
     CModul* modul = nullptr;
     const auto scratch = ModulOfSection(file, section, zun, modul);
     if (modul == nullptr) return CString();
-    return MissingKeysPlace(file, section, WrittenKeys(*modul));
-}
-
-CString ModulFileCutPlace(CProfileFile& file, const CString& section) {
-    CModul* modul = nullptr;
-    const auto scratch = ModulOfSection(file, section, FALSE, modul);
-    if (modul == nullptr) return CString();
     const std::vector<CString> written = WrittenKeys(*modul);
     const std::vector<CString> held = SectionKeys(file.GetMirexFile().GetText().View(), section.View());
-    // What a cut at a line end leaves: the writer's first keys, in its order, and no more.
     if (held.size() >= written.size() || !std::equal(held.begin(), held.end(), written.begin())) return CString();
-    return MissingKeysPlace(file, section, written);
+    constexpr size_t kNamed = 3;
+    CString place = "section " + section + ": ";
+    const size_t missing = written.size() - held.size();
+    for (size_t i = 0; i < std::min(missing, kNamed); ++i) {
+        if (i > 0) place += i + 1 == missing ? " and " : ", ";
+        place += "\"" + written[held.size() + i] + "\"";
+    }
+    if (missing > kNamed) {
+        CString more;
+        more.Format(" and %d more", int(missing - kNamed));
+        place += more;
+    }
+    return place;
 }
 
-CString LastSectionCutPlace(CProfileFile& file, int count) {
+BOOL ZunStationFile(CProfileFile& file) {
+    const CString info = LoadFileText(ids::kSectionInformation);
+    return file.GetFileInt(info, LoadFileText(ids::kKeyZunRemote), 0) != 0 ||
+           file.GetFileInt(info, LoadFileText(ids::kKeyFieldBus), 0) != 0;
+}
+
+}  // namespace
+
+CString InformationCutPlace(CProfileFile& file) {
     const CString text = file.GetMirexFile().GetText();
     const std::string_view view = text.View();
     std::optional<std::string_view> last;
     for (size_t line = 0; line < view.size(); line = NextLine(view, line)) {
         if (const auto name = HeaderAt(view, line)) last = name;
     }
-    if (!last) return CString();
     const CString info = LoadFileText(ids::kSectionInformation);
-    const CString section(*last);
-    std::vector<CString> infoKeys;
+    if (!last || CString(*last) != info) return CString();
+    std::vector<CString> keys;
     for (const UINT id : {ids::kKeyNumberOfModules, ids::kKeyAppModes, ids::kKeyZunRemote, ids::kKeyRedundancy,
                           ids::kKeyZunPowerSupply, ids::kKeyFileVersion, ids::kKeyFirmwareVersion,
                           ids::kKeyPicVersion}) {
-        infoKeys.push_back(LoadFileText(id));
+        keys.push_back(LoadFileText(id));
     }
-    const CString infoMissing = MissingKeysPlace(file, info, infoKeys);
-    if (section == info) return infoMissing;
-    // A file whose station section lacks keys the program writes there was not written whole by
-    // it (an older or hand-made file): its last section takes defaults as the others do.
-    if (!infoMissing.IsEmpty()) return CString();
-    const int number = ModulSectionNumber(*last);
-    if (number < 1 || number > count) return CString();
-    const BOOL zun = file.GetFileInt(info, LoadFileText(ids::kKeyZunRemote), 0) != 0 ||
-                     file.GetFileInt(info, LoadFileText(ids::kKeyFieldBus), 0) != 0;
-    return ModulSectionCutPlace(file, section, zun);
+    return MissingKeysPlace(file, info, keys);
+}
+
+CString LastModulSectionFault(CProfileFile& file, int count) {
+    const CString section = ModulSectionName(count);
+    if (count < 1 || !file.HasSection(section)) return CString();
+    return MissingKeysPlace(file, section, {LoadFileText(ids::kKeyDevice)});
+}
+
+CString TypeCodeFault(CProfileFile& file, int count) {
+    const CString deviceKey = LoadFileText(ids::kKeyDevice);
+    for (int number = 1; number <= count; ++number) {
+        const CString section = ModulSectionName(number);
+        const CString code = file.GetFileString(section, deviceKey, "");
+        int value = 0;
+        if (code.IsEmpty() || ParseFieldInt(code, value)) continue;
+        CString place;
+        place.Format("section %s: key \"%s\" holds \"%s\", no type code", section.GetString(), deviceKey.GetString(),
+                     CutForMessage(code).GetString());
+        return place;
+    }
+    return CString();
+}
+
+CString StationFileDefaultedKeys(CProfileFile& file, int count) {
+    if (count < 1) return CString();
+    return DefaultedKeysPlace(file, ModulSectionName(count), ZunStationFile(file));
+}
+
+CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section) {
+    return DefaultedKeysPlace(file, section, FALSE);
+}
+
+void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place) {
+    TraceMessage(5, nullptr, 0, "'%s': %s take their defaults\r\n", path.GetString(), place.GetString());
+    MessageBox(parent,
+               "The file may have been cut short at a line end. What it holds is loaded; these keys take their "
+               "defaults:\n" +
+                   FilePlace(path, place),
+               LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONWARNING);
 }
 
 CString StationFileFault(CProfileFile& file, int count) {
@@ -435,7 +502,8 @@ CString StationFileFault(CProfileFile& file, int count) {
             return place;
         }
     }
-    return LastSectionCutPlace(file, count);
+    if (CString code = TypeCodeFault(file, count); !code.IsEmpty()) return code;
+    return LastModulSectionFault(file, count);
 }
 
 // ---- the station text file ----------------------------------------------------------------------
