@@ -149,6 +149,12 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         }
         sections[modul] = i;
         modul->LoadCommonFromStationFile(section, 0);
+        // A second comm unit without "Is redundant" (a file made by hand) is the redundant unit
+        // its place makes it; one marked 0 is a second primary unit, which the check refuses.
+        if (staged.GetCount() == 2 && CModulList::IsCommUnit(modul) &&
+            file.GetFileString(section, LoadFileText(ids::kKeyIsRedundant), "\n") == "\n") {
+            modul->SetIsRedundant(TRUE);
+        }
         // A slot the module refused keeps its default: the message names the value.
         const CString slotKey = LoadFileText(ids::kKeySlot);
         const CString slotText = file.GetFileString(section, slotKey, "\n");

@@ -65,24 +65,37 @@ private:
     int m_line = 1;
 };
 
-// The rest of a station text handed to the record readers a few lines at a time. The readers
-// consume a buffer from its front; given the whole rest, every field taken would move all of it
-// (a large file would take hours). A record has at most two lines (the comm unit's of layout 2);
-// the window holds four, and the separator behind them when the rest holds one further on, so
-// that a reader finds what it would find in the whole rest.
+// The rest of a station text handed to the record readers a window at a time. The readers
+// consume a buffer from its front; given the whole rest, every field taken and every line passed
+// over would move all of it (a large file would take hours). A window holds a number of whole
+// lines, and the separator behind them when the rest holds one further on, so that a reader finds
+// in it what it would find in the whole rest: a line passed over is read through a window of its
+// own, a record through one of up to kRecordLines lines (a family's record has a line for each
+// channel at most), its first line whole and the lines behind it up to kRecordBytes in all.
 class RecordWindow {
 public:
+    static constexpr int kRecordLines = 256;
+    static constexpr size_t kRecordBytes = size_t(64) << 10;
+
     RecordWindow(std::string_view text, char separator)
         : m_text(text), m_lastSeparator(text.rfind(separator)), m_separator(separator) {}
 
     bool AtEnd() const { return m_text.size() - m_at <= 1; }
+    // Passes over an empty line (CR LF alone) without a window: a reader would take nothing from
+    // it and drop it.
+    bool SkipEmptyLine() {
+        if (m_text.substr(m_at, 2) != "\r\n") return false;
+        m_at += 2;
+        return true;
+    }
     size_t Offset() const { return m_at; }
-    CString& Open() {
-        constexpr int kLines = 4;
+    CString& Open(int lines) {
         size_t end = m_at;
-        for (int i = 0; i < kLines && end < m_text.size(); ++i) {
+        for (int i = 0; i < lines && end < m_text.size(); ++i) {
             const size_t lf = m_text.find('\n', end);
-            end = lf == std::string_view::npos ? m_text.size() : lf + 1;
+            const size_t next = lf == std::string_view::npos ? m_text.size() : lf + 1;
+            if (i > 0 && next - m_at > kRecordBytes) break;
+            end = next;
         }
         m_length = end - m_at;
         m_window = CString(m_text.substr(m_at, m_length));
@@ -149,17 +162,18 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
     }
     if (live) list.DeleteIoModules();
     RecordWindow window(whole.View(), file.GetSeparator());
-    file.NextLine(window.Open());  // the header line
+    file.NextLine(window.Open(1));  // the header line
     window.Close();
 
     bool first = true;
     BOOL zun = FALSE;
     model::SlotFill filled;  // by the line of the record that fills the slot
     while (!window.AtEnd()) {
+        if (window.SkipEmptyLine()) continue;
         const int recordLine = lines.LineAt(window.Offset());
         file.ResetRanOut();
-        CString& record = window.Open();
-        const CString codeText = file.ReadString(record);
+        CString& line = window.Open(1);
+        const CString codeText = file.ReadString(line);
         int code = 0;
         if (!CString(codeText).Trim().IsEmpty() && !model::ParseFieldInt(codeText, code)) {
             stop.At(recordLine, "the record in line %d has a type code that is no number", recordLine);
@@ -167,10 +181,13 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
         }
         if (code == 0) {
             // An empty line, or one of empty fields.
-            file.NextLine(record);
+            file.NextLine(line);
             window.Close();
             continue;
         }
+        // The record from its type code on.
+        CString& record = window.Open(RecordWindow::kRecordLines);
+        file.ReadString(record);
         const bool commUnitCode = IsCommUnitRecordCode(code);
         const bool laterCommUnit = commUnitCode && !first;
         CModul* modul = nullptr;

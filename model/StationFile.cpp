@@ -394,6 +394,9 @@ std::unique_ptr<CModulList> ModulOfSection(CProfileFile& file, const CString& se
     auto scratch = std::make_unique<CModulList>();
     POSITION pos = nullptr;
     modul = scratch->CreateModul(file.GetFileInt(section, LoadFileText(ids::kKeyDevice), 0), pos, zun);
+    // Only a probe of the keys its writer writes: what the module would tell of the section (a
+    // default it takes) the load itself tells.
+    const plat::SafeAnswersOnly quiet;
     if (modul != nullptr) modul->LoadCommonFromStationFile(section, 0);
     return scratch;
 }

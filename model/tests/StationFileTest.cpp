@@ -804,10 +804,14 @@ TEST_F(ProjectFileTest, ARelativeProjectNameIsFoundInTheProgramFolder) {
 TEST_F(ProjectFileTest, RefusesABadOrMissingStationCount) {
     CStringArray files;
     files.Add("left over");
-    for (const char* count : {"121", "-1", "99999999999", "abc", "3x", ""}) {
+    for (const char* count : {"121", "-1", "-2", "99999999999", "abc", "3x", ""}) {
         filetest::WriteBytes(Path("p.prj"), std::string("[INFORMATION]\r\nAnzahl Stationen=") + count + "\r\n");
-        EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files)) << count;
+        CString countPlace;
+        EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files, nullptr, &countPlace)) << count;
         EXPECT_EQ(files.GetSize(), 0) << count;
+        // The message names the reason.
+        EXPECT_EQ(countPlace, "key \"Anzahl Stationen\" holds \"" + std::string(count) +
+                                  "\", no station count from 0 to 120");
     }
     EXPECT_FALSE(project.ReadProjectFile(Path("none.prj").c_str(), files));
     // Without a count (which is always written) the project is cut short after its header.
@@ -830,8 +834,14 @@ TEST_F(ProjectFileTest, RefusesABadOrMissingStationCount) {
                        {"other.pxx", "[MODUL0]\r\nAnzahl Stationen=1\r\n"}};
     for (const auto& f : notProjects) {
         filetest::WriteBytes(Path(f.name), f.text);
-        EXPECT_FALSE(project.ReadProjectFile(Path(f.name).c_str(), files)) << f.name;
+        CString notPlace;
+        EXPECT_FALSE(project.ReadProjectFile(Path(f.name).c_str(), files, nullptr, &notPlace)) << f.name;
+        EXPECT_EQ(notPlace, "no project: section INFORMATION with key \"Anzahl Stationen\" is missing") << f.name;
     }
+    // A station's key with a leading zero is never read: the station would be lost without a word.
+    filetest::WriteBytes(Path("zero.prj"), "[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=a\r\nStation01=b\r\n");
+    EXPECT_FALSE(project.ReadProjectFile(Path("zero.prj").c_str(), files, nullptr, &place));
+    EXPECT_EQ(place, "key \"Station01\" names no station (a station's key has no leading zero)");
     filetest::WriteBytes(Path("counted.png"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("counted.png").c_str(), files));
 }

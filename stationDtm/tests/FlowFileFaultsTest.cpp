@@ -194,7 +194,8 @@ TEST_F(FileFaultsFlow, AProjectWithABadCountOrAnEndlessNameIsReportedBriefly) {
     qz::testing::WriteBytes(Path("abc.prj"), "[INFORMATION]\r\nAnzahl Stationen=abc\r\nStation0=x\r\n");
     ui.AnswerBox("Error detected in the file", IDOK);
     ASSERT_TRUE(StartProgram({Path("abc.prj")}));
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{kErrorInFile + File("abc.prj")});
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{kErrorInFile + File("abc.prj") +
+                                                 ", key \"Anzahl Stationen\" holds \"abc\", no station count from 0 to 120"});
     EXPECT_TRUE(Project().GetProjectName().IsEmpty());
     EndProgram();
 
