@@ -15,6 +15,7 @@
 #include "model/ModulListStringIds.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/IniText.h"
 #include "platform/base/Trace.h"
 
 namespace model {
@@ -185,14 +186,12 @@ int LineAt(std::string_view text, size_t offset) {
     return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n')) + 1;
 }
 
-// The section a header line names ("[name]" up to the line's end), or nullopt for no header.
+// The section the header line at `line` names, or nullopt for no header.
 std::optional<std::string_view> HeaderAt(std::string_view text, size_t line) {
-    if (line >= text.size() || text[line] != '[') return std::nullopt;
+    if (line >= text.size()) return std::nullopt;
     size_t end = text.find_first_of("\r\n", line);
     if (end == std::string_view::npos) end = text.size();
-    while (end > line && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;  // trimmed by every reader
-    if (end < line + 2 || text[end - 1] != ']') return std::nullopt;
-    return text.substr(line + 1, end - line - 2);
+    return plat::IniHeaderName(text.substr(line, end - line));
 }
 
 size_t NextLine(std::string_view text, size_t line) {
@@ -234,23 +233,13 @@ size_t LineStartOf(std::string_view text, size_t offset) {
 
 // The first CR not followed by LF.
 size_t LoneCr(std::string_view text) {
-    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
-        if (cr + 1 == text.size() || text[cr + 1] != '\n') return cr;
-    }
-    return std::string_view::npos;
+    size_t cr = std::string_view::npos;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (line.end == plat::IniLineEnd::CrAlone) cr = line.begin + line.text.size();
+        return cr == std::string_view::npos;
+    });
+    return cr;
 }
-
-// The byte-order marks a text editor may put in front, as the file classes read them (each
-// byte a Windows-1252 character): UTF-8, UTF-16 little and big endian.
-struct ByteOrderMark {
-    const char* bytes;
-    const char* name;
-};
-constexpr ByteOrderMark kByteOrderMarks[] = {
-    {"\xEF\xBB\xBF", "a UTF-8 byte-order mark (bytes EF BB BF)"},
-    {"\xFF\xFE", "a UTF-16 byte-order mark (bytes FF FE)"},
-    {"\xFE\xFF", "a UTF-16 byte-order mark (bytes FE FF)"},
-};
 
 }  // namespace
 
@@ -264,9 +253,8 @@ CString NulBytePlace(std::string_view text, bool sections) {
 }
 
 CString TextFormFault(std::string_view text, bool sections) {
-    for (const ByteOrderMark& mark : kByteOrderMarks) {
-        if (text.starts_with(plat::Utf8FromCp1252(mark.bytes))) return CString("line 1 begins with ") + mark.name;
-    }
+    // As the file classes read them: each byte a Windows-1252 character.
+    if (const char* mark = plat::IniByteOrderMark(text, true)) return CString("line 1 begins with ") + mark;
     const size_t nul = text.find('\0');
     const size_t cr = sections ? LoneCr(text) : std::string_view::npos;
     if (cr == std::string_view::npos || nul < cr) return NulBytePlace(text, sections);
@@ -276,33 +264,31 @@ CString TextFormFault(std::string_view text, bool sections) {
 }
 
 CString RepeatPlace(std::string_view text) {
-    std::map<std::string_view, int> headers;  // each section's name and the line of its header
-    std::map<std::string_view, int> keys;     // the keys of the current section and their lines
+    plat::IniRepeats repeats;
+    bool inSection = false;
     std::string_view section;
-    int lineNumber = 1;
     CString place;
-    for (size_t line = 0; line < text.size(); line = NextLine(text, line), ++lineNumber) {
-        if (const auto name = HeaderAt(text, line)) {
-            if (const auto [first, added] = headers.emplace(*name, lineNumber); !added) {
-                place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first->second,
-                             lineNumber);
-                return place;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (const auto name = plat::IniHeaderName(line.text)) {
+            if (const int first = repeats.Section(*name, line.number); first != 0) {
+                place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first,
+                             line.number);
+                return false;
             }
             section = *name;
-            keys.clear();
-            continue;
+            inSection = true;
+            return true;
         }
-        if (text[line] == '[' || headers.empty()) continue;  // no key: the reads never see it
-        const std::string_view content = text.substr(line, NextLine(text, line) - line);
-        const size_t eq = content.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (const auto [first, added] = keys.emplace(content.substr(0, eq), lineNumber); !added) {
-            place.Format("key \"%s\" comes twice in section %s, in line %d and line %d",
-                         CString(content.substr(0, eq)).GetString(), CString(section).GetString(), first->second,
-                         lineNumber);
-            return place;
+        if (line.text.starts_with('[') || !inSection) return true;  // no key: the reads never see it
+        const auto key = plat::IniKeyName(line.text);
+        if (!key) return true;
+        if (const int first = repeats.Key(*key, line.number); first != 0) {
+            place.Format("key \"%s\" comes twice in section %s, in line %d and line %d", CString(*key).GetString(),
+                         CString(section).GetString(), first, line.number);
+            return false;
         }
-    }
+        return true;
+    });
     return place;
 }
 
@@ -356,15 +342,14 @@ std::vector<CString> WrittenKeys(CModul& modul) {
 std::vector<CString> SectionKeys(std::string_view text, std::string_view section) {
     std::vector<CString> keys;
     bool inside = false;
-    for (size_t line = 0; line < text.size(); line = NextLine(text, line)) {
-        if (const auto name = HeaderAt(text, line)) {
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (const auto name = plat::IniHeaderName(line.text)) {
             inside = *name == section;
-            continue;
+        } else if (const auto key = plat::IniKeyName(line.text); inside && key) {
+            keys.emplace_back(*key);
         }
-        const size_t end = NextLine(text, line);
-        const size_t eq = text.find('=', line);
-        if (inside && eq < end) keys.emplace_back(text.substr(line, eq - line));
-    }
+        return true;
+    });
     return keys;
 }
 
