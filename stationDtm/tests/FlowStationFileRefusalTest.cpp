@@ -283,45 +283,6 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// A module file cut inside its last line, opened for a module, and a station file with two
-// sections for one slot, taken for the engineering parameters, are refused naming the file and
-// the place; the module keeps its values.
-TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSectionsForASlotAreRefused) {
-    CModulList* station = SavedStation();
-    ASSERT_NE(station, nullptr);
-    CModul* modul = nullptr;
-    const std::string whole = SavedModulFile(*station, modul);
-    ASSERT_GT(whole.size(), 10u);
-    qz::testing::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 3));
-
-    const std::string cutMessage = kErrorInFile + Path("cut.m11") + ", cut short inside line " +
-                                   std::to_string(LineOf(whole, whole.size() - 3)) +
-                                   " (section Switch Amplifier, Ex, 2 Ch )";
-    ui.boxes.clear();
-    ui.AnswerBox(cutMessage, IDOK);
-    Select(modul);
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("cut.m11").c_str()); });
-    Command(ui::ID_FILE_OPEN_MODUL);
-    EXPECT_EQ(Shown(), std::vector<std::string>{cutMessage});
-    EXPECT_EQ(modul->GetTagNo(), "KEPT");
-
-    const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
-    qz::testing::WriteBytes(Path("twice.rsx"), Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"));
-    const std::string twiceMessage = kErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
-    ui.boxes.clear();
-    ui.AnswerBox(twiceMessage, IDOK);
-    Select(station->GetHead());
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("twice.rsx").c_str()); });
-    ui.OnFile([](plat::FileDialogDriver& f) { f.Cancel(); });  // the file dialog again
-    Command(ui::ID_FILE_LOAD_ENGINEERING);
-    EXPECT_EQ(Shown(), std::vector<std::string>{twiceMessage});
-    EXPECT_EQ(modul->GetTagNo(), "KEPT");
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
-}
-
-// ---- hostile copies of saved files ----------------------------------------------------------------
-
-// A copy of a saved file the program must refuse, with the place its message names.
 struct Hostile {
     std::string name;
     std::string text;
@@ -400,6 +361,59 @@ std::vector<Hostile> CutsOfTheLastSection(const std::string& good, const std::st
     return cuts;
 }
 
+// A module file cut inside its last line, opened for a module, and a station file with two
+// sections for one slot, taken for the engineering parameters, are refused naming the file and
+// the place; the module keeps its values. A station file cut at a line end inside its last
+// section gives its engineering parameters, and the keys that take their defaults are told.
+TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSectionsForASlotAreRefused) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    CModul* modul = nullptr;
+    const std::string whole = SavedModulFile(*station, modul);
+    ASSERT_GT(whole.size(), 10u);
+    qz::testing::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 3));
+
+    const std::string cutMessage = kErrorInFile + Path("cut.m11") + ", cut short inside line " +
+                                   std::to_string(LineOf(whole, whole.size() - 3)) +
+                                   " (section Switch Amplifier, Ex, 2 Ch )";
+    ui.boxes.clear();
+    ui.AnswerBox(cutMessage, IDOK);
+    Select(modul);
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("cut.m11").c_str()); });
+    Command(ui::ID_FILE_OPEN_MODUL);
+    EXPECT_EQ(Shown(), std::vector<std::string>{cutMessage});
+    EXPECT_EQ(modul->GetTagNo(), "KEPT");
+
+    const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
+    qz::testing::WriteBytes(Path("twice.rsx"), Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"));
+    const std::string twiceMessage = kErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
+    ui.boxes.clear();
+    ui.AnswerBox(twiceMessage, IDOK);
+    Select(station->GetHead());
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("twice.rsx").c_str()); });
+    ui.OnFile([](plat::FileDialogDriver& f) { f.Cancel(); });  // the file dialog again
+    Command(ui::ID_FILE_LOAD_ENGINEERING);
+    EXPECT_EQ(Shown(), std::vector<std::string>{twiceMessage});
+    EXPECT_EQ(modul->GetTagNo(), "KEPT");
+
+    // Cut at a line end inside its last section: the parameters are taken, and the keys that
+    // take their defaults are told first.
+    const Hostile cut = CutsOfTheLastSection(good, "MODUL4").at(3);
+    ASSERT_TRUE(cut.told);
+    qz::testing::WriteBytes(Path("cutline.rsx"), cut.text);
+    ui.boxes.clear();
+    ui.AnswerBox(kMaybeCut, IDOK);
+    Select(station->GetHead());
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("cutline.rsx").c_str()); });
+    Command(ui::ID_FILE_LOAD_ENGINEERING);
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().front(), kMaybeCut + Path("cutline.rsx") + ", " + cut.place);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// ---- hostile copies of saved files ----------------------------------------------------------------
+
+// A copy of a saved file the program must refuse, with the place its message names.
 // "Open station file" with a copy of the saved station cut at every line end of its last
 // section and right after each header, with CR or mixed line ends, a byte-order mark, a key
 // twice, a count above and below its sections, a NUL byte first and last: each is refused
