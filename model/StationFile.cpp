@@ -491,7 +491,21 @@ CString StationFileFault(CProfileFile& file, int count) {
         }
     }
     if (CString code = TypeCodeFault(file, count); !code.IsEmpty()) return code;
-    return LastModulSectionFault(file, count);
+    if (CString device = LastModulSectionFault(file, count); !device.IsEmpty()) return device;
+    // A last module section that ends where its writer goes on, with a module section of the
+    // count behind it: no writer puts one there, so the text behind the cut came from elsewhere.
+    const CString last = ModulSectionName(count);
+    bool behindLast = false;
+    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
+        const auto name = HeaderAt(text.View(), line);
+        if (!name) continue;
+        const int number = ModulSectionNumber(*name);
+        if (behindLast && number >= 1 && number < count && !StationFileDefaultedKeys(file, count).IsEmpty()) {
+            return "cut short in section " + last + ": section " + CString(*name) + " stands behind it";
+        }
+        behindLast = behindLast || CString(*name) == last;
+    }
+    return CString();
 }
 
 // ---- the station text file ----------------------------------------------------------------------

@@ -160,8 +160,8 @@ CString LastModulSectionFault(CProfileFile& file, int count);
 CString TypeCodeFault(CProfileFile& file, int count);
 // The keys a cut at a line end may have taken from the station's last module section: its keys
 // are exactly the first keys its module writes, in the writer's order, and the others are
-// missing. A file of the original program, of an older version or edited by hand may end so
-// too, so the file is loaded and the user told which keys took their defaults. A section whose
+// missing. A file of another writer (one that wrote fewer keys) may end so too, so the file is
+// loaded and the user told which keys take their defaults. A section whose
 // keys stray from that order (a key left out in the middle, keys of a later writer behind)
 // could not end so by a cut and is not named. The place for the message ("section MODUL5:
 // \"TagNo. K1\", \"TagNo. K2\", \"TagNo. K3\" and 42 more"); empty when nothing is named.
@@ -169,8 +169,8 @@ CString StationFileDefaultedKeys(CProfileFile& file, int count);
 // The same for the module file's section `section` (its module built without the Zun flag).
 CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section);
 // Tells the user that the file, loaded, may have been cut at a line end: "The file may have
-// been cut short at a line end. Its content was loaded; these keys took their defaults:" with
-// the file and the place (a warning, caption "! Attention !").
+// been cut short at a line end. What it holds is loaded; these keys take their defaults:" with
+// the file and the place on a line of their own (a warning, caption "! Attention !").
 void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place);
 // What makes the loaded station file of `count` modules unfit to load whole, as the place for
 // the message; empty when it is fit:
@@ -184,7 +184,10 @@ void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place);
 //   - a module section behind the count ("section MODUL5, beyond the 4 modules of \"Number of
 //     Modules\""): its module would never be read;
 //   - a type code that is no number (TypeCodeFault);
-//   - the last module section without "Device" (LastModulSectionFault).
+//   - the last module section without "Device" (LastModulSectionFault);
+//   - the last module section holding the first keys its module writes and no more (a cut at a
+//     line end, StationFileDefaultedKeys) with a module section of the count behind it, which
+//     no writer puts there ("cut short in section MODUL5: section MODUL2 stands behind it").
 CString StationFileFault(CProfileFile& file, int count);
 // The first NUL byte of an INI-style or text file's text, as the place for the messages: "line
 // 12 holds a NUL byte", with " (section MODUL3)" behind the line when `sections` is set and a

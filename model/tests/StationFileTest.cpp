@@ -302,6 +302,11 @@ INSTANTIATE_TEST_SUITE_P(
                               "section INFORMATION comes twice, in line 1 and line 10"},
                       BadFile{"AModulSectionBehindTheCount", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_MODUL(3, 1102, 2),
                               "section MODUL3, beyond the 2 modules of \"Number of Modules\""},
+                      // Cut at a line end inside the last section, with a module section behind
+                      // it that no writer puts there.
+                      BadFile{"CutFollowedByAnEarlierSection",
+                              QZ_WHOLE_INFO("3") QZ_UNIT(1) QZ_MODUL(3, 1101, 2) "Active=1\r\n" QZ_LAST(2, 1102, 1),
+                              "cut short in section MODUL3: section MODUL2 stands behind it"},
                       // Cut at a line end right after the last section's header: every writer
                       // writes "Device" first.
                       BadFile{"CutRightAfterTheLastHeader", QZ_WHOLE_INFO("2") QZ_UNIT(1) "[MODUL2]\r\n",
