@@ -2,7 +2,7 @@
 """Runs a benchmark with the arguments given and checks the form of what it prints (not its
 figures): a heading, then one figure a line in the order given by the benchmark, the ratio last.
 
-    check_format.py KIND PROGRAM [ARG ...]     KIND: transfer or project
+    check_format.py KIND PROGRAM [ARG ...]     KIND: transfer, project or textimport
 """
 import re
 import subprocess
@@ -28,6 +28,15 @@ FORMS = {
         rf"save 2 stations {NUMBER} s cpu {NUMBER} s \(user {NUMBER} s, sys {NUMBER} s\) [0-9]+ bytes",
         rf"open 2 stations {NUMBER} s cpu {NUMBER} s \(user {NUMBER} s, sys {NUMBER} s\) [0-9]+ bytes",
         rf"ratio {NUMBER} cpu {NUMBER}",
+    ],
+    # textImportBench --mb 1,2
+    "textimport": [
+        r"text import: a station of [0-9]+ modules, separator ';'",
+        rf"import empty [0-9]+ bytes {NUMBER} s cpu {NUMBER} s modules [0-9]+",
+        rf"import empty [0-9]+ bytes {NUMBER} s cpu {NUMBER} s modules [0-9]+",
+        rf"import fields [0-9]+ bytes {NUMBER} s cpu {NUMBER} s modules [0-9]+",
+        rf"import fields [0-9]+ bytes {NUMBER} s cpu {NUMBER} s modules [0-9]+",
+        rf"ratio {NUMBER}",
     ],
 }
 

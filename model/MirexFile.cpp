@@ -19,6 +19,7 @@
 #include "model/StationFile.h"
 #include "platform/base/CodePage.h"
 #include "platform/base/FileIo.h"
+#include "platform/base/IniText.h"
 #include "platform/base/MessageBox.h"
 #include "platform/base/Trace.h"
 #include "platform/base/UserFiles.h"
@@ -64,7 +65,8 @@ Span FindSection(std::string_view text, std::string_view name) {
         if (text.compare(line, header.size(), header) != 0) {
             continue;
         }
-        const size_t after = line + header.size();
+        size_t after = line + header.size();
+        while (after < text.size() && (text[after] == ' ' || text[after] == '\t')) ++after;
         if (after < text.size() && text[after] != '\r' && text[after] != '\n') {
             continue;  // "[name]" is only the start of a longer line
         }
@@ -109,17 +111,18 @@ Entry FindKey(std::string_view text, const Span& span, std::string_view key) {
     return Entry{};
 }
 
-// The section a line beginning with "[" names: the text between that "[" and the "]" that ends
-// the line's first part (up to its first CR or LF). False when that part does not end with "]".
+// The section a line beginning with "[" names (plat::IniHeaderName of the line's first part, up
+// to its first CR or LF). False when that part is no header.
 bool HeaderName(std::string_view text, size_t line, std::string_view& name) {
     size_t end = text.find_first_of("\r\n", line);
     if (end == npos) {
         end = text.size();
     }
-    if (end < line + 2 || text[end - 1] != ']') {
+    const std::optional<std::string_view> header = plat::IniHeaderName(text.substr(line, end - line));
+    if (!header) {
         return false;
     }
-    name = text.substr(line + 1, end - 1 - (line + 1));
+    name = *header;
     return true;
 }
 

@@ -169,10 +169,10 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
         return false;
     }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
-        // Cut at a line end: the section holds only the first keys its module writes.
-        if (const CString cut = ModulFileCutPlace(file, *found); !cut.IsEmpty()) {
-            ShowErrorInFile(owner, file.GetFileName(), cut);
-            return false;
+        // Maybe cut at a line end (the section holds only the first keys its module writes), or
+        // written by another writer: loaded, and the user told which keys take their defaults.
+        if (const CString defaulted = ModulFileDefaultedKeys(file, *found); !defaulted.IsEmpty()) {
+            ShowDefaultedKeys(owner, file.GetFileName(), defaulted);
         }
         if (section != nullptr) *section = *found;
         return true;

@@ -2,6 +2,7 @@
 // defaults of every module kind from the definition file.
 #include "model/AppState.h"
 #include "model/MirexFile.h"
+#include "model/ModFile.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
@@ -93,7 +94,7 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         CString place;
         if (countText == "\n") {
             // Cut right after the header of the section, when it is the file's last.
-            place = model::LastSectionCutPlace(file, 0);
+            place = model::InformationCutPlace(file);
             if (place.IsEmpty()) place = "key \"" + countKey + "\" is missing";
         } else {
             place.Format("key \"%s\" holds \"%s\", no module count from 1 to %d", countKey.GetString(),
@@ -102,15 +103,17 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         RefuseFile(parent, place, place);
         return FALSE;
     }
-    // A file cut short is refused whole: the modules behind the cut are not there, and the one
-    // the cut went through is not all there (a cut at a line end leaves its last section without
-    // keys its module writes). So is one whose data would go without a word: a byte-order mark,
-    // a NUL byte, a CR alone as a line end, a section or key twice, a module section behind the
-    // count.
+    // A file cut short where that shows is refused whole: the modules behind the cut are not
+    // there, and the one the cut went through is not all there. So is one whose data would go
+    // without a word: a byte-order mark, a NUL byte, a CR alone as a line end, a section or key
+    // twice, a module section behind the count, a type code that is no number.
     if (const CString fault = model::StationFileFault(file, count); !fault.IsEmpty()) {
         RefuseFile(parent, fault, fault);
         return FALSE;
     }
+    // A last module section that ends where its module's writer goes on may be cut at a line end,
+    // or be an honest file of another writer: it loads, and the user is told after the load.
+    const CString defaulted = model::StationFileDefaultedKeys(file, count);
 
     // The file's firmware mode: bit 9 firmware 6, bit 8 or 9 firmware 5. A file of a lower mode
     // than the station's is loaded only when the user agrees.
@@ -140,12 +143,29 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         CModul* modul = staged.CreateModul(code, pos, zun);
         if (modul == nullptr) {
             CString reason;
-            reason.Format("section %s: no module for type code %d", section.GetString(), code);
-            RefuseFile(parent, reason, model::StationFilePlace(i));
+            reason.Format("%s: no module for type code %d", model::StationFilePlace(i).GetString(), code);
+            RefuseFile(parent, reason, reason);
             return FALSE;
         }
         sections[modul] = i;
         modul->LoadCommonFromStationFile(section, 0);
+        // A second comm unit without "Is redundant" (a file made by hand) is the redundant unit
+        // its place makes it; one marked 0 is a second primary unit, which the check refuses.
+        if (staged.GetCount() == 2 && CModulList::IsCommUnit(modul) &&
+            file.GetFileString(section, LoadFileText(ids::kKeyIsRedundant), "\n") == "\n") {
+            modul->SetIsRedundant(TRUE);
+        }
+        // A slot the module refused keeps its default: the message names the value.
+        const CString slotKey = LoadFileText(ids::kKeySlot);
+        const CString slotText = file.GetFileString(section, slotKey, "\n");
+        int slot = 0;
+        if (slotText != "\n" && (!model::ParseFieldInt(slotText, slot) || slot != modul->GetSlot())) {
+            CString reason;
+            reason.Format("%s: key \"%s\" holds \"%s\", no slot from 0 to %d", model::StationFilePlace(i).GetString(),
+                          slotKey.GetString(), model::CutForMessage(slotText).GetString(), CModul::kMaxSlot);
+            RefuseFile(parent, reason, reason);
+            return FALSE;
+        }
         modul->ClearModified();
         if (i == 1) {
             auto* unit = dynamic_cast<CModul0*>(modul);
@@ -157,7 +177,10 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     // In file order: two modules in one slot name the later section.
     if (const model::StagedProblem problem = model::CheckStagedStation(staged); !problem.what.IsEmpty()) {
         const auto section = sections.find(problem.modul);
-        RefuseFile(parent, problem.what, section != sections.end() ? model::StationFilePlace(section->second, problem.slot) : "");
+        const CString place = section != sections.end()
+                                  ? model::StationFilePlace(section->second, problem.slot) + ": " + problem.what
+                                  : problem.what;
+        RefuseFile(parent, place, place);
         return FALSE;
     }
 
@@ -172,6 +195,7 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     SetServiceBusAddress(unit->GetPcBusAddress());
     SortBySlot();
     ClearUnsaved();
+    if (!defaulted.IsEmpty()) model::ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
     return TRUE;
 }
 

@@ -47,13 +47,13 @@ CString CheckTextLayout(const CString& buffer, char separator, int layout) {
     return problem;
 }
 
-// The number of the line `buffer` begins with, in the text it was cut from (the first line is 1).
+// The number of the line at an offset of the text (the first line is 1), counted on from the
+// offset asked for before.
 class LineCounter {
 public:
-    explicit LineCounter(const CString& text) : m_text(text.View()) {}
-    int LineOf(const CString& buffer) {
-        const size_t at = m_text.size() - std::min(m_text.size(), size_t(buffer.GetLength()));
-        for (; m_counted < at; ++m_counted) {
+    explicit LineCounter(std::string_view text) : m_text(text) {}
+    int LineAt(size_t at) {
+        for (; m_counted < std::min(at, m_text.size()); ++m_counted) {
             if (m_text[m_counted] == '\n') ++m_line;
         }
         return m_line;
@@ -63,6 +63,65 @@ private:
     std::string_view m_text;
     size_t m_counted = 0;
     int m_line = 1;
+};
+
+// The rest of a station text handed to the record readers a window at a time. The readers
+// consume a buffer from its front; given the whole rest, every field taken and every line passed
+// over would move all of it (a large file would take hours). A window holds a number of whole
+// lines, and the separator behind them when the rest holds one further on, so that a reader finds
+// in it what it would find in the whole rest: a line passed over is read through a window of its
+// own, a record through one of up to kRecordLines lines (a family's record has a line for each
+// channel at most), its first line whole and the lines behind it up to kRecordBytes in all.
+class RecordWindow {
+public:
+    static constexpr int kRecordLines = 256;
+    static constexpr size_t kRecordBytes = size_t(64) << 10;
+
+    RecordWindow(std::string_view text, char separator)
+        : m_text(text), m_lastSeparator(text.rfind(separator)), m_separator(separator) {}
+
+    bool AtEnd() const { return m_text.size() - m_at <= 1; }
+    // Passes over an empty line (CR LF alone) without a window: a reader would take nothing from
+    // it and drop it.
+    bool SkipEmptyLine() {
+        if (m_text.substr(m_at, 2) != "\r\n") return false;
+        m_at += 2;
+        return true;
+    }
+    size_t Offset() const { return m_at; }
+    CString& Open(int lines) {
+        size_t end = m_at;
+        for (int i = 0; i < lines && end < m_text.size(); ++i) {
+            const size_t lf = m_text.find('\n', end);
+            const size_t next = lf == std::string_view::npos ? m_text.size() : lf + 1;
+            if (i > 0 && next - m_at > kRecordBytes) break;
+            end = next;
+        }
+        m_length = end - m_at;
+        m_window = CString(m_text.substr(m_at, m_length));
+        m_marked = m_lastSeparator != std::string_view::npos && m_lastSeparator >= end;
+        if (m_marked) m_window += m_separator;
+        return m_window;
+    }
+    // Moves past what the readers took from the window; a window emptied whole (a reader
+    // dropping a rest without line end) takes the whole rest with it.
+    void Close() {
+        if (m_window.IsEmpty()) {
+            m_at = m_text.size();
+            return;
+        }
+        const size_t left = size_t(m_window.GetLength()) - (m_marked ? 1 : 0);
+        m_at += m_length - std::min(left, m_length);
+    }
+
+private:
+    std::string_view m_text;
+    size_t m_lastSeparator;
+    char m_separator;
+    size_t m_at = 0;
+    size_t m_length = 0;
+    bool m_marked = false;
+    CString m_window;
 };
 
 // Where a station text's import stopped: what stopped it (for the trace; empty when every record
@@ -93,30 +152,44 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
     const bool standalone = model::g_appState.Get().IsStandalone() != FALSE;
     TextImportStop stop;
     const CString whole = buffer;
-    LineCounter lines(whole);
+    LineCounter lines(whole.View());
     // A last line without line end is a record the text lost its end of.
     const int lastEnd = whole.ReverseFind('\n');
     if (!whole.Mid(lastEnd + 1).Trim().IsEmpty()) {
-        int line = 1;
-        for (int i = 0; i <= lastEnd; ++i) line += whole[i] == '\n' ? 1 : 0;
+        const int line = lines.LineAt(size_t(lastEnd + 1));
         stop.At(line, "the record in line %d has no line end", line);
         return stop;
     }
     if (live) list.DeleteIoModules();
-    file.NextLine(buffer);  // the header line
+    RecordWindow window(whole.View(), file.GetSeparator());
+    file.NextLine(window.Open(1));  // the header line
+    window.Close();
 
     bool first = true;
     BOOL zun = FALSE;
     model::SlotFill filled;  // by the line of the record that fills the slot
-    while (buffer.GetLength() > 1) {
-        const int recordLine = lines.LineOf(buffer);
+    while (!window.AtEnd()) {
+        if (window.SkipEmptyLine()) continue;
+        const int recordLine = lines.LineAt(window.Offset());
         file.ResetRanOut();
-        const int code = file.ReadInt(buffer, nullptr);
+        CString& line = window.Open(1);
+        const CString codeText = file.ReadString(line);
+        int code = 0;
+        if (!CString(codeText).Trim().IsEmpty() && !model::ParseFieldInt(codeText, code)) {
+            stop.At(recordLine, "the record in line %d has a type code that is no number", recordLine);
+            return stop;
+        }
         if (code == 0) {
-            file.NextLine(buffer);
+            // An empty line, or one of empty fields.
+            file.NextLine(line);
+            window.Close();
             continue;
         }
+        // The record from its type code on.
+        CString& record = window.Open(RecordWindow::kRecordLines);
+        file.ReadString(record);
         const bool commUnitCode = IsCommUnitRecordCode(code);
+        const bool laterCommUnit = commUnitCode && !first;
         CModul* modul = nullptr;
         POSITION pos = nullptr;
         if (first && commUnitCode) {
@@ -133,7 +206,7 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
             if (modul == nullptr) modul = list.CreateModul(code, pos, zun);
         } else {
             modul = list.CreateModul(code, pos, zun);
-            if (modul != nullptr && !first && commUnitCode) modul->SetIsRedundant(TRUE);
+            if (modul != nullptr && laterCommUnit) modul->SetIsRedundant(TRUE);
         }
         first = false;
         if (modul == nullptr) {
@@ -146,7 +219,11 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
             return stop;
         }
 
-        modul->ImportFromTextFile(&file, buffer, layout, nullptr);
+        modul->ImportFromTextFile(&file, record, layout, nullptr);
+        window.Close();
+        // A comm unit's record after the first is the redundant unit's, whatever its own
+        // redundancy field holds (a copied first record would make two primary units).
+        if (laterCommUnit) modul->SetIsRedundant(TRUE);
         if (!modul->GetImportProblem().IsEmpty()) {
             stop.message = modul->GetImportProblem();
             stop.At(recordLine, "the module in slot %d refused a value", modul->GetSlot());

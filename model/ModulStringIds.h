@@ -80,6 +80,7 @@ constexpr UINT kKeyCable = 63277;
 constexpr UINT kKeyActive = 63279;
 constexpr UINT kKeyTClass = 63308;
 constexpr UINT kKeyPowerSupply = 63309;  // "Zun-Power-Supply"
+constexpr UINT kKeyIsRedundant = 63310;
 constexpr UINT kKeyMapOffsetOut = 63398;
 constexpr UINT kKeyMapOffsetIn = 63399;
 constexpr UINT kKeyAppModes = 63447;

@@ -112,8 +112,9 @@ public:
     // ".rsx"), in the file's order. A name that is no plain file name (a folder, "..") is left
     // out and added to *pRefused. FALSE (nothing in stationFiles): the file cannot be read, is
     // no project file, its station count is not a number from 0 to 120, it was cut short (its
-    // last line has no line end) or it holds a NUL byte (*pPlace, when given, then says "cut
-    // short" or where the NUL byte stands, for the message).
+    // last line has no line end), holds a NUL byte or a "Station" key the reads never take (one
+    // behind the count, or "Station01"); *pPlace, when given, then names the place and the
+    // reason for the message (empty only when the file cannot be read).
     BOOL ReadProjectFile(const CString& path, CStringArray& stationFiles, CStringArray* pRefused = nullptr,
                          CString* pPlace = nullptr) const;
     // (end of station files)

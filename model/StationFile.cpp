@@ -15,6 +15,7 @@
 #include "model/ModulListStringIds.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/IniText.h"
 #include "platform/base/Trace.h"
 
 namespace model {
@@ -120,6 +121,12 @@ StagedProblem CheckStagedStation(const CModulList& staged) {
                 problem.modul = modul;
                 return problem;
             }
+            if (index == 1 && !modul->IsRedundant()) {
+                // Two primary units: both would count their load and claim the station.
+                problem.what.Format("a second comm unit %s, not marked as the redundant unit", modul->GetDevice().GetString());
+                problem.modul = modul;
+                return problem;
+            }
             continue;
         }
         const int last = slot + modul->GetWidth() - 1;
@@ -179,13 +186,12 @@ int LineAt(std::string_view text, size_t offset) {
     return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n')) + 1;
 }
 
-// The section a header line names ("[name]" up to the line's end), or nullopt for no header.
+// The section the header line at `line` names, or nullopt for no header.
 std::optional<std::string_view> HeaderAt(std::string_view text, size_t line) {
-    if (line >= text.size() || text[line] != '[') return std::nullopt;
+    if (line >= text.size()) return std::nullopt;
     size_t end = text.find_first_of("\r\n", line);
     if (end == std::string_view::npos) end = text.size();
-    if (end < line + 2 || text[end - 1] != ']') return std::nullopt;
-    return text.substr(line + 1, end - line - 2);
+    return plat::IniHeaderName(text.substr(line, end - line));
 }
 
 size_t NextLine(std::string_view text, size_t line) {
@@ -227,23 +233,13 @@ size_t LineStartOf(std::string_view text, size_t offset) {
 
 // The first CR not followed by LF.
 size_t LoneCr(std::string_view text) {
-    for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
-        if (cr + 1 == text.size() || text[cr + 1] != '\n') return cr;
-    }
-    return std::string_view::npos;
+    size_t cr = std::string_view::npos;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (line.end == plat::IniLineEnd::CrAlone) cr = line.begin + line.text.size();
+        return cr == std::string_view::npos;
+    });
+    return cr;
 }
-
-// The byte-order marks a text editor may put in front, as the file classes read them (each
-// byte a Windows-1252 character): UTF-8, UTF-16 little and big endian.
-struct ByteOrderMark {
-    const char* bytes;
-    const char* name;
-};
-constexpr ByteOrderMark kByteOrderMarks[] = {
-    {"\xEF\xBB\xBF", "a UTF-8 byte-order mark (bytes EF BB BF)"},
-    {"\xFF\xFE", "a UTF-16 byte-order mark (bytes FF FE)"},
-    {"\xFE\xFF", "a UTF-16 byte-order mark (bytes FE FF)"},
-};
 
 }  // namespace
 
@@ -257,9 +253,8 @@ CString NulBytePlace(std::string_view text, bool sections) {
 }
 
 CString TextFormFault(std::string_view text, bool sections) {
-    for (const ByteOrderMark& mark : kByteOrderMarks) {
-        if (text.starts_with(plat::Utf8FromCp1252(mark.bytes))) return CString("line 1 begins with ") + mark.name;
-    }
+    // As the file classes read them: each byte a Windows-1252 character.
+    if (const char* mark = plat::IniByteOrderMark(text, true)) return CString("line 1 begins with ") + mark;
     const size_t nul = text.find('\0');
     const size_t cr = sections ? LoneCr(text) : std::string_view::npos;
     if (cr == std::string_view::npos || nul < cr) return NulBytePlace(text, sections);
@@ -269,33 +264,31 @@ CString TextFormFault(std::string_view text, bool sections) {
 }
 
 CString RepeatPlace(std::string_view text) {
-    std::map<std::string_view, int> headers;  // each section's name and the line of its header
-    std::map<std::string_view, int> keys;     // the keys of the current section and their lines
+    plat::IniRepeats repeats;
+    bool inSection = false;
     std::string_view section;
-    int lineNumber = 1;
     CString place;
-    for (size_t line = 0; line < text.size(); line = NextLine(text, line), ++lineNumber) {
-        if (const auto name = HeaderAt(text, line)) {
-            if (const auto [first, added] = headers.emplace(*name, lineNumber); !added) {
-                place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first->second,
-                             lineNumber);
-                return place;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (const auto name = plat::IniHeaderName(line.text)) {
+            if (const int first = repeats.Section(*name, line.number); first != 0) {
+                place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first,
+                             line.number);
+                return false;
             }
             section = *name;
-            keys.clear();
-            continue;
+            inSection = true;
+            return true;
         }
-        if (text[line] == '[' || headers.empty()) continue;  // no key: the reads never see it
-        const std::string_view content = text.substr(line, NextLine(text, line) - line);
-        const size_t eq = content.find('=');
-        if (eq == std::string_view::npos) continue;
-        if (const auto [first, added] = keys.emplace(content.substr(0, eq), lineNumber); !added) {
-            place.Format("key \"%s\" comes twice in section %s, in line %d and line %d",
-                         CString(content.substr(0, eq)).GetString(), CString(section).GetString(), first->second,
-                         lineNumber);
-            return place;
+        if (line.text.starts_with('[') || !inSection) return true;  // no key: the reads never see it
+        const auto key = plat::IniKeyName(line.text);
+        if (!key) return true;
+        if (const int first = repeats.Key(*key, line.number); first != 0) {
+            place.Format("key \"%s\" comes twice in section %s, in line %d and line %d", CString(*key).GetString(),
+                         CString(section).GetString(), first, line.number);
+            return false;
         }
-    }
+        return true;
+    });
     return place;
 }
 
@@ -303,7 +296,12 @@ CString IniFileFault(CProfileFile& file) {
     const CString text = file.GetMirexFile().GetText();
     if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
     // Cut inside its last line: the value there lost its end, and the keys after it are missing.
-    if (file.GetMirexFile().EndsInsideALine()) return CString("cut short");
+    if (file.GetMirexFile().EndsInsideALine()) {
+        const size_t lastLine = LineStartOf(text.View(), text.View().size());
+        CString place;
+        place.Format("cut short inside line %d", LineAt(text.View(), lastLine));
+        return place + SectionOfLine(text.View(), lastLine);
+    }
     return RepeatPlace(text.View());
 }
 
@@ -315,9 +313,24 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
         return FALSE;
     }
     const CString fault = IniFileFault(file);
-    if (fault.IsEmpty()) return TRUE;
-    ShowErrorInFile(parent, file.GetFileName(), fault);
-    return FALSE;
+    if (!fault.IsEmpty()) {
+        ShowErrorInFile(parent, file.GetFileName(), fault);
+        return FALSE;
+    }
+    // Each kind's section is written whole: a last one holding only the first keys its module
+    // writes may be cut at a line end (the kinds behind it are then missing, as kinds whose
+    // defaults were never saved are).
+    const CString text = file.GetMirexFile().GetText();
+    std::optional<std::string_view> last;
+    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
+        if (const auto name = HeaderAt(text.View(), line)) last = name;
+    }
+    if (last) {
+        if (const CString defaulted = ModulFileDefaultedKeys(file, CString(*last)); !defaulted.IsEmpty()) {
+            ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
+        }
+    }
+    return TRUE;
 }
 
 std::vector<CString> WrittenKeys(CModul& modul) {
@@ -329,15 +342,14 @@ std::vector<CString> WrittenKeys(CModul& modul) {
 std::vector<CString> SectionKeys(std::string_view text, std::string_view section) {
     std::vector<CString> keys;
     bool inside = false;
-    for (size_t line = 0; line < text.size(); line = NextLine(text, line)) {
-        if (const auto name = HeaderAt(text, line)) {
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (const auto name = plat::IniHeaderName(line.text)) {
             inside = *name == section;
-            continue;
+        } else if (const auto key = plat::IniKeyName(line.text); inside && key) {
+            keys.emplace_back(*key);
         }
-        const size_t end = NextLine(text, line);
-        const size_t eq = text.find('=', line);
-        if (inside && eq < end) keys.emplace_back(text.substr(line, eq - line));
-    }
+        return true;
+    });
     return keys;
 }
 
@@ -367,58 +379,101 @@ std::unique_ptr<CModulList> ModulOfSection(CProfileFile& file, const CString& se
     auto scratch = std::make_unique<CModulList>();
     POSITION pos = nullptr;
     modul = scratch->CreateModul(file.GetFileInt(section, LoadFileText(ids::kKeyDevice), 0), pos, zun);
+    // Only a probe of the keys its writer writes: what the module would tell of the section (a
+    // default it takes) the load itself tells.
+    const plat::SafeAnswersOnly quiet;
     if (modul != nullptr) modul->LoadCommonFromStationFile(section, 0);
     return scratch;
 }
 
-}  // namespace
-
-CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun) {
-    const CString deviceKey = LoadFileText(ids::kKeyDevice);
-    if (file.GetFileInt(section, deviceKey, 0) == 0) return MissingKeysPlace(file, section, {deviceKey});
+// The keys after the first ones its module writes that the section lacks, when its keys are
+// exactly those first keys in the writer's order (what a cut at a line end leaves), as the place
+// "section MODUL5: \"A\", \"B\", \"C\" and 4 more"; else empty.
+CString DefaultedKeysPlace(CProfileFile& file, const CString& section, BOOL zun) {
     CModul* modul = nullptr;
     const auto scratch = ModulOfSection(file, section, zun, modul);
     if (modul == nullptr) return CString();
-    return MissingKeysPlace(file, section, WrittenKeys(*modul));
-}
-
-CString ModulFileCutPlace(CProfileFile& file, const CString& section) {
-    CModul* modul = nullptr;
-    const auto scratch = ModulOfSection(file, section, FALSE, modul);
-    if (modul == nullptr) return CString();
     const std::vector<CString> written = WrittenKeys(*modul);
     const std::vector<CString> held = SectionKeys(file.GetMirexFile().GetText().View(), section.View());
-    // What a cut at a line end leaves: the writer's first keys, in its order, and no more.
     if (held.size() >= written.size() || !std::equal(held.begin(), held.end(), written.begin())) return CString();
-    return MissingKeysPlace(file, section, written);
+    constexpr size_t kNamed = 3;
+    CString place = "section " + section + ": ";
+    const size_t missing = written.size() - held.size();
+    for (size_t i = 0; i < std::min(missing, kNamed); ++i) {
+        if (i > 0) place += i + 1 == missing ? " and " : ", ";
+        place += "\"" + written[held.size() + i] + "\"";
+    }
+    if (missing > kNamed) {
+        CString more;
+        more.Format(" and %d more", int(missing - kNamed));
+        place += more;
+    }
+    return place;
 }
 
-CString LastSectionCutPlace(CProfileFile& file, int count) {
+BOOL ZunStationFile(CProfileFile& file) {
+    const CString info = LoadFileText(ids::kSectionInformation);
+    return file.GetFileInt(info, LoadFileText(ids::kKeyZunRemote), 0) != 0 ||
+           file.GetFileInt(info, LoadFileText(ids::kKeyFieldBus), 0) != 0;
+}
+
+}  // namespace
+
+CString InformationCutPlace(CProfileFile& file) {
     const CString text = file.GetMirexFile().GetText();
     const std::string_view view = text.View();
     std::optional<std::string_view> last;
     for (size_t line = 0; line < view.size(); line = NextLine(view, line)) {
         if (const auto name = HeaderAt(view, line)) last = name;
     }
-    if (!last) return CString();
     const CString info = LoadFileText(ids::kSectionInformation);
-    const CString section(*last);
-    std::vector<CString> infoKeys;
+    if (!last || CString(*last) != info) return CString();
+    std::vector<CString> keys;
     for (const UINT id : {ids::kKeyNumberOfModules, ids::kKeyAppModes, ids::kKeyZunRemote, ids::kKeyRedundancy,
                           ids::kKeyZunPowerSupply, ids::kKeyFileVersion, ids::kKeyFirmwareVersion,
                           ids::kKeyPicVersion}) {
-        infoKeys.push_back(LoadFileText(id));
+        keys.push_back(LoadFileText(id));
     }
-    const CString infoMissing = MissingKeysPlace(file, info, infoKeys);
-    if (section == info) return infoMissing;
-    // A file whose station section lacks keys the program writes there was not written whole by
-    // it (an older or hand-made file): its last section takes defaults as the others do.
-    if (!infoMissing.IsEmpty()) return CString();
-    const int number = ModulSectionNumber(*last);
-    if (number < 1 || number > count) return CString();
-    const BOOL zun = file.GetFileInt(info, LoadFileText(ids::kKeyZunRemote), 0) != 0 ||
-                     file.GetFileInt(info, LoadFileText(ids::kKeyFieldBus), 0) != 0;
-    return ModulSectionCutPlace(file, section, zun);
+    return MissingKeysPlace(file, info, keys);
+}
+
+CString LastModulSectionFault(CProfileFile& file, int count) {
+    const CString section = ModulSectionName(count);
+    if (count < 1 || !file.HasSection(section)) return CString();
+    return MissingKeysPlace(file, section, {LoadFileText(ids::kKeyDevice)});
+}
+
+CString TypeCodeFault(CProfileFile& file, int count) {
+    const CString deviceKey = LoadFileText(ids::kKeyDevice);
+    for (int number = 1; number <= count; ++number) {
+        const CString section = ModulSectionName(number);
+        const CString code = file.GetFileString(section, deviceKey, "");
+        int value = 0;
+        if (code.IsEmpty() || ParseFieldInt(code, value)) continue;
+        CString place;
+        place.Format("section %s: key \"%s\" holds \"%s\", no type code", section.GetString(), deviceKey.GetString(),
+                     CutForMessage(code).GetString());
+        return place;
+    }
+    return CString();
+}
+
+CString StationFileDefaultedKeys(CProfileFile& file, int count) {
+    if (count < 1) return CString();
+    return DefaultedKeysPlace(file, ModulSectionName(count), ZunStationFile(file));
+}
+
+CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section) {
+    return DefaultedKeysPlace(file, section, FALSE);
+}
+
+void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place) {
+    TraceMessage(5, nullptr, 0, "'%s': %s take their defaults\r\n", path.GetString(), place.GetString());
+    MessageBox(parent,
+               "The file may have been cut short at a line end. What it holds is loaded; these keys take their "
+               "defaults:\n" +
+                   FilePlace(path, place),
+               LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONWARNING);
 }
 
 CString StationFileFault(CProfileFile& file, int count) {
@@ -435,7 +490,22 @@ CString StationFileFault(CProfileFile& file, int count) {
             return place;
         }
     }
-    return LastSectionCutPlace(file, count);
+    if (CString code = TypeCodeFault(file, count); !code.IsEmpty()) return code;
+    if (CString device = LastModulSectionFault(file, count); !device.IsEmpty()) return device;
+    // A last module section that ends where its writer goes on, with a module section of the
+    // count behind it: no writer puts one there, so the text behind the cut came from elsewhere.
+    const CString last = ModulSectionName(count);
+    bool behindLast = false;
+    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
+        const auto name = HeaderAt(text.View(), line);
+        if (!name) continue;
+        const int number = ModulSectionNumber(*name);
+        if (behindLast && number >= 1 && number < count && !StationFileDefaultedKeys(file, count).IsEmpty()) {
+            return "cut short in section " + last + ": section " + CString(*name) + " stands behind it";
+        }
+        behindLast = behindLast || CString(*name) == last;
+    }
+    return CString();
 }
 
 // ---- the station text file ----------------------------------------------------------------------

@@ -129,7 +129,7 @@ struct StagedProblem {
 
 // The rules every station read from a file must keep, checked on the modules built from it
 // before the station takes them: at least one and at most 2 + 48 modules, a comm unit at the
-// head and at most one more right behind it, comm units in slot 0, every I/O module within the
+// head and at most one more right behind it (marked as the redundant unit), comm units in slot 0, every I/O module within the
 // comm unit's slots (both slots of a two-slot module), no slot filled by two modules (the later
 // module in list order breaks it).
 StagedProblem CheckStagedStation(const CModulList& staged);
@@ -144,13 +144,34 @@ CString StationFilePlace(int section, int slot = -1);
 // in section MODUL3: sections MODUL4 to MODUL5 are missing"). Empty when the file is whole
 // (a section missing before others, or one without "Device", is no cut: it holds no module).
 CString StationFileCutPlace(CProfileFile& file, int count);
-// Where the loaded station file was cut at a line end inside its last section: the keys the
-// program always writes that this section lacks (for "INFORMATION" its keys, for a module
-// section those its module writes, "Device" first: ModulSectionCutPlace). Empty when the last
-// section is whole. Sections before it may lack keys (older files): theirs take defaults, and so
-// do the last section's of a file whose "INFORMATION" lacks keys the program writes there (one
-// not written whole by the program: an older or hand-made file).
-CString LastSectionCutPlace(CProfileFile& file, int count);
+// The loaded station file's station section is its text's last and lacks keys the program
+// always writes there ("cut short in section INFORMATION: key \"Number of Modules\" and 7 more
+// are missing"); empty otherwise.
+CString InformationCutPlace(CProfileFile& file);
+// A cut at a line end that no honest file can show in the station's last module section
+// (MODUL<count>, wherever it stands in the text): the section is there without a "Device" key
+// ("cut short in section MODUL5: key \"Device\" is missing"; every writer writes it first).
+// Empty otherwise.
+CString LastModulSectionFault(CProfileFile& file, int count);
+// A type code that is no number in a module section of the count ("section MODUL3: key
+// \"Device\" holds \"abc\", no type code"): the module would be left out without a word. An
+// empty value is a section without a module, as one without the key. Empty when every code is a
+// number.
+CString TypeCodeFault(CProfileFile& file, int count);
+// The keys a cut at a line end may have taken from the station's last module section: its keys
+// are exactly the first keys its module writes, in the writer's order, and the others are
+// missing. A file of another writer (one that wrote fewer keys) may end so too, so the file is
+// loaded and the user told which keys take their defaults. A section whose
+// keys stray from that order (a key left out in the middle, keys of a later writer behind)
+// could not end so by a cut and is not named. The place for the message ("section MODUL5:
+// \"TagNo. K1\", \"TagNo. K2\", \"TagNo. K3\" and 42 more"); empty when nothing is named.
+CString StationFileDefaultedKeys(CProfileFile& file, int count);
+// The same for the module file's section `section` (its module built without the Zun flag).
+CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section);
+// Tells the user that the file, loaded, may have been cut at a line end: "The file may have
+// been cut short at a line end. What it holds is loaded; these keys take their defaults:" with
+// the file and the place on a line of their own (a warning, caption "! Attention !").
+void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place);
 // What makes the loaded station file of `count` modules unfit to load whole, as the place for
 // the message; empty when it is fit:
 //   - cut short (StationFileCutPlace);
@@ -162,7 +183,11 @@ CString LastSectionCutPlace(CProfileFile& file, int count);
 //   - a key twice in a section (RepeatPlace);
 //   - a module section behind the count ("section MODUL5, beyond the 4 modules of \"Number of
 //     Modules\""): its module would never be read;
-//   - the last section cut at a line end (LastSectionCutPlace).
+//   - a type code that is no number (TypeCodeFault);
+//   - the last module section without "Device" (LastModulSectionFault);
+//   - the last module section holding the first keys its module writes and no more (a cut at a
+//     line end, StationFileDefaultedKeys) with a module section of the count behind it, which
+//     no writer puts there ("cut short in section MODUL5: section MODUL2 stands behind it").
 CString StationFileFault(CProfileFile& file, int count);
 // The first NUL byte of an INI-style or text file's text, as the place for the messages: "line
 // 12 holds a NUL byte", with " (section MODUL3)" behind the line when `sections` is set and a
@@ -183,14 +208,16 @@ CString TextFormFault(std::string_view text, bool sections);
 CString RepeatPlace(std::string_view text);
 // What keeps the loaded INI-style file (a module file, a project file, the definition file) from
 // being read whole, as the place for the messages: a byte-order mark, a NUL byte or a CR alone
-// (TextFormFault), a last line cut inside ("cut short"), a section or a key twice (RepeatPlace).
+// (TextFormFault), a last line cut inside ("cut short inside line 7 (section X)"), a section or a
+// key twice (RepeatPlace).
 // Empty when none does.
 CString IniFileFault(CProfileFile& file);
 // Loads the definition file (the defaults of every kind, "qnet.def" in the settings folder) that
 // `file` names. TRUE when it is read whole, or when it is not there (no defaults saved yet).
 // FALSE after a message when it is there but cannot be read (62611 with the system's reason) or
 // is damaged (62187 with the place IniFileFault names): nothing is taken from it, and it is not
-// to be written over.
+// to be written over. A last section that may be cut at a line end (ModulFileDefaultedKeys) is
+// read and told (ShowDefaultedKeys).
 BOOL LoadDefinitionFile(CProfileFile& file, HWND parent);
 // The keys a module writes into its section of a station or module file, in their order (its
 // own writer, run into a scratch text: the keys may depend on what it holds).
@@ -200,17 +227,6 @@ std::vector<CString> WrittenKeys(CModul& modul);
 // missing" (the section is the file's last: a file cut at a line end inside it loses them).
 // Empty when none is missing.
 CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::vector<CString>& keys);
-// The module section `section` of the loaded station or module file (the last one of the file)
-// lacks keys its module writes (MissingKeysPlace): the module is built from the section's
-// "Device" (with the Zun flag) and reads the section first. A section without "Device" lacks that
-// key; one whose type code builds no module is left to the load. Empty when all are there.
-CString ModulSectionCutPlace(CProfileFile& file, const CString& section, BOOL zun);
-// The module file's section `section` cut at a line end: its keys are the first of those its
-// module writes (ModulSectionCutPlace's module, without the Zun flag), in the writer's order, and
-// the others are missing, named as MissingKeysPlace does. A section whose keys stray from that
-// order (a file of an older program, or one edited by hand) is no cut: its missing keys keep the
-// module's values. Empty when the section is not cut.
-CString ModulFileCutPlace(CProfileFile& file, const CString& section);
 // The keys of the section `section` of an INI-style text, in their order (a line without "=" is
 // no key).
 std::vector<CString> SectionKeys(std::string_view text, std::string_view section);

@@ -20,9 +20,14 @@ CString StationKey(int index) {
     return key;
 }
 
-// The first station number behind `count` that a "Station<n>" key of the text names (the
-// project has one section), or -1.
-int StationKeyBeyond(std::string_view text, int count) {
+// The first "Station<n>" key of the text (the project has one section) that the reads never
+// take: a number behind `count`, or one written with a leading zero ("Station01"); the key and
+// whether it stands behind the count, or an empty key.
+struct StrayStationKey {
+    CString key;
+    bool beyond = false;
+};
+StrayStationKey FindStrayStationKey(std::string_view text, int count) {
     const CString prefix = StationKey(0).Left(StationKey(0).GetLength() - 1);
     for (size_t line = 0; line < text.size();) {
         const size_t lf = text.find('\n', line);
@@ -32,14 +37,11 @@ int StationKeyBeyond(std::string_view text, int count) {
         const size_t eq = content.find('=');
         if (eq == std::string_view::npos || !content.starts_with(prefix.View())) continue;
         const std::string_view digits = content.substr(size_t(prefix.GetLength()), eq - size_t(prefix.GetLength()));
-        if (digits.empty() || digits.size() > 4 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
-            (digits.size() > 1 && digits[0] == '0')) {
-            continue;
-        }
-        const int number = std::stoi(std::string(digits));
-        if (number >= count) return number;
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
+        if (digits.size() > 1 && digits[0] == '0') return {CString(content.substr(0, eq)), false};
+        if (digits.size() > 4 || std::stoi(std::string(digits)) >= count) return {CString(content.substr(0, eq)), true};
     }
-    return -1;
+    return {};
 }
 
 }  // namespace
@@ -111,16 +113,16 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     const bool counted = file.GetFileString(info, countKey, "\n") != "\n";
     const CString extension = path.Mid(path.ReverseFind('.') + 1);
     if (!file.HasSection(info) || (!counted && (path.ReverseFind('.') < 0 || extension.CompareNoCase("prj") != 0))) {
-        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' is no project file, refused\r\n", path.GetString());
-        return FALSE;
+        return refuse("no project: section " + info + " with key \"" + countKey + "\" is missing");
     }
     if (!counted) return refuse("cut short: key \"" + countKey + "\" is missing");
     const CString countText = file.GetFileString(info, countKey, "0");
     int count = 0;
     if (!model::ParseFieldInt(countText, count) || count < 0 || count > model::kMaxProjectStations) {
-        TraceMessage(5, nullptr, 0, "CStationList::ReadProjectFile: '%s' has a station count of '%s', refused\r\n",
-                     path.GetString(), model::CutForMessage(countText).GetString());
-        return FALSE;
+        CString place;
+        place.Format("key \"%s\" holds \"%s\", no station count from 0 to %d", countKey.GetString(),
+                     model::CutForMessage(countText).GetString(), model::kMaxProjectStations);
+        return refuse(place);
     }
     // Every station the count names has its key, and no key names a station behind the count:
     // a station would be lost without a word. Missing keys at the end are a cut at a line end.
@@ -139,10 +141,14 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
                                                  StationKey(count - 1) + "\" are missing");
     }
     if (missing >= 0) return refuse("key \"" + StationKey(missing) + "\" is missing");
-    if (const int beyond = StationKeyBeyond(text.View(), count); beyond >= 0) {
+    if (const StrayStationKey stray = FindStrayStationKey(text.View(), count); !stray.key.IsEmpty()) {
         CString place;
-        place.Format("key \"%s\", beyond the %d stations of \"%s\"", StationKey(beyond).GetString(), count,
-                     countKey.GetString());
+        if (stray.beyond) {
+            place.Format("key \"%s\", beyond the %d stations of \"%s\"", stray.key.GetString(), count,
+                         countKey.GetString());
+        } else {
+            place.Format("key \"%s\" names no station (a station's key has no leading zero)", stray.key.GetString());
+        }
         return refuse(place);
     }
     // The station files lie beside the project file as the file object found it.

@@ -675,6 +675,9 @@ void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
                                     0, 0) == IDYES) {
             path = dialog.GetPathName();
             title = dialog.GetFileTitle();
+            // A last section that may be cut at a line end: its keys that take their defaults are told.
+            const CString defaulted = model::StationFileDefaultedKeys(scoped.File(), count);
+            if (!defaulted.IsEmpty()) model::ShowDefaultedKeys(nullptr, scoped.File().GetFileName(), defaulted);
             break;
         }
     }

@@ -18,6 +18,7 @@
 #include "model/ProfileFile.h"
 #include "model/StationFile.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/IniText.h"
 #include "platform/base/FileIo.h"
 #include "platform/base/Trace.h"
 
@@ -86,19 +87,14 @@ PasswordText ParsePasswordText(std::string_view text) {
         return out;
     }
     int sectionLine = 0;
-    std::map<std::string_view, int> names;  // each user and the line of its entry
-    int lineNumber = 0;
-    for (size_t begin = 0; begin < text.size() && out.damage.IsEmpty();) {
-        ++lineNumber;
-        const size_t brk = text.find_first_of("\r\n", begin);
-        const std::string_view line = text.substr(begin, (brk == std::string_view::npos ? text.size() : brk) - begin);
-        size_t end = text.size();
-        bool loneCr = false;
-        if (brk != std::string_view::npos) {
-            const bool crLf = text[brk] == '\r' && brk + 1 < text.size() && text[brk + 1] == '\n';
-            loneCr = text[brk] == '\r' && !crLf;
-            end = brk + (crLf ? 2 : 1);
-        }
+    plat::IniRepeats repeats;  // the section and each user, with the line of its entry
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& scanned) {
+        const int lineNumber = scanned.number;
+        const std::string_view line = scanned.text;
+        const size_t begin = scanned.begin;
+        const size_t end = begin + line.size() + (scanned.end == plat::IniLineEnd::CrLf ? 2
+                                                  : scanned.end == plat::IniLineEnd::None ? 0
+                                                                                          : 1);
         const bool inSection = sectionLine != 0 && line.substr(0, 1) != "[";
         const size_t eq = line.find('=');
         const std::string_view name = inSection && eq != std::string_view::npos ? line.substr(0, eq) : std::string_view();
@@ -106,17 +102,18 @@ PasswordText ParsePasswordText(std::string_view text) {
         CString& damage = out.damage;
         if (line.find('\0') != std::string_view::npos) {
             damage = place + " holds a NUL byte";
-        } else if (loneCr) {
+        } else if (scanned.end == plat::IniLineEnd::CrAlone) {
             damage = place + " ends with a CR alone, where the lines of the file end with CR LF";
         } else if (IsBlank(line)) {
             // An empty line is passed over.
-        } else if (brk == std::string_view::npos) {
+        } else if (scanned.end == plat::IniLineEnd::None) {
             damage = place + " has no line end: the file ends inside it";
-        } else if (line.front() == '[' && line == header && sectionLine == 0) {
-            sectionLine = lineNumber;
         } else if (line.front() == '[' && line == header) {
-            damage.Format("section %s comes twice, in line %d and line %d", CPasswordFile::kSection, sectionLine,
-                          lineNumber);
+            if (const int first = repeats.Section(line.substr(1, line.size() - 2), lineNumber); first != 0) {
+                damage.Format("section %s comes twice, in line %d and line %d", CPasswordFile::kSection, first,
+                              lineNumber);
+            }
+            sectionLine = lineNumber;
         } else if (line.front() == '[') {
             damage = place + " holds the section line " + Quoted(line) + ", where the file has only the section " +
                      CPasswordFile::kSection;
@@ -130,14 +127,14 @@ PasswordText ParsePasswordText(std::string_view text) {
             damage = place + " has no user name before \"=\"";
         } else if (eq + 1 == line.size()) {
             damage = place + " has no entry after \"=\"";
-        } else if (const auto [first, added] = names.emplace(name, lineNumber); !added) {
+        } else if (const int first = repeats.Key(name, lineNumber); first != 0) {
             damage.Format("key %s comes twice in section %s, in line %d and line %d", CString(name).GetString(),
-                          CPasswordFile::kSection, first->second, lineNumber);
+                          CPasswordFile::kSection, first, lineNumber);
         } else {
             out.users.push_back({{CString(name), CString(line.substr(eq + 1))}, begin, end});
         }
-        begin = end;
-    }
+        return damage.IsEmpty();
+    });
     if (!out.damage.IsEmpty()) out.users.clear();
     return out;
 }

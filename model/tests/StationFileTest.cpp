@@ -74,6 +74,13 @@ protected:
         return filetest::ReadBytes(Path(name));
     }
     // A station with a comm unit and one module, marked saved, to load bad files into.
+    static void BuildStationInto(CModulList& station) {
+        POSITION pos = nullptr;
+        station.CreateModul(8105, pos, FALSE);
+        station.CreateModul(1101, pos, FALSE)->SetSlot(3);
+        station.GetTail()->SetTagNo("KEEP");
+        station.ClearUnsavedFlags();
+    }
     void BuildSmallStation() {
         AddCommUnit(8105);
         AddLine(3, 1101, "KEEP");
@@ -227,30 +234,47 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"TooManyModules", QZ_INFO("51") QZ_UNIT(1), "key \"Number of Modules\" holds \"51\", no module count from 1 to 50"},
                       BadFile{"NotANumber", QZ_INFO("many") QZ_UNIT(1), "key \"Number of Modules\" holds \"many\", no module count from 1 to 50"},
                       BadFile{"UnknownCodeInTheMiddle",
-                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 9999, 1) QZ_LAST(3, 1101, 2), "section MODUL2"},
-                      BadFile{"FirstIsNoCommUnit", QZ_INFO("2") QZ_UNIT(2) QZ_LAST(1, 1101, 1), "section MODUL1"},
+                              QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 9999, 1) QZ_LAST(3, 1101, 2),
+                              "section MODUL2: no module for type code 9999"},
+                      BadFile{"FirstIsNoCommUnit", QZ_INFO("2") QZ_UNIT(2) QZ_LAST(1, 1101, 1),
+                              "section MODUL1: the first module is no comm unit"},
                       BadFile{"FirstHasNoDevice", QZ_INFO("2") "[MODUL1]\r\nSlot=0\r\n" QZ_LAST(2, 1101, 1),
-                              "section MODUL2"},
-                      BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) QZ_LAST_UNIT(3), "section MODUL3"},
+                              "section MODUL2: the first module is no comm unit"},
+                      BadFile{"ThreeCommUnits", QZ_INFO("3") QZ_UNIT(1) QZ_UNIT(2) "Is redundant=1\r\n" QZ_LAST_UNIT(3),
+                              "section MODUL3: comm unit 8105 behind the modules (position 3)"},
+                      // Two primary units would both count their load and claim the station.
+                      BadFile{"TwoPrimaryCommUnits", QZ_INFO("2") QZ_UNIT(1) QZ_LAST_UNIT(2),
+                              "section MODUL2: a second comm unit 8105, not marked as the redundant unit"},
                       BadFile{"CommUnitBehindModules", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_LAST_UNIT(3),
-                              "section MODUL3"},
-                      BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 0), "section MODUL2"},
-                      BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 49), "section MODUL2"},
-                      BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, -2), "section MODUL2"},
-                      BadFile{"SlotNinetyNine", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 99), "section MODUL2"},
+                              "section MODUL3: comm unit 8105 behind the modules (position 3)"},
+                      BadFile{"ModulInSlotZero", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 0),
+                              "section MODUL2: module 1101 in slot 0, outside the slots 1 to 48"},
+                      BadFile{"ModulBehindTheLastSlot", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 49),
+                              "section MODUL2: key \"Slot\" holds \"49\", no slot from 0 to 48"},
+                      BadFile{"NegativeSlot", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, -2),
+                              "section MODUL2: key \"Slot\" holds \"-2\", no slot from 0 to 48"},
+                      BadFile{"SlotNinetyNine", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 99),
+                              "section MODUL2: key \"Slot\" holds \"99\", no slot from 0 to 48"},
+                      BadFile{"SlotBeyondTheIntRange", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 4294967302),
+                              "section MODUL2: key \"Slot\" holds \"4294967302\", no slot from 0 to 48"},
+                      BadFile{"SlotThatIsNoNumber", QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 1101, 3x),
+                              "section MODUL2: key \"Slot\" holds \"3x\", no slot from 0 to 48"},
+                      // A type code that is no number would leave its module out without a word.
+                      BadFile{"TypeCodeThatIsNoNumber", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, abc, 1) QZ_LAST(3, 1101, 2),
+                              "section MODUL2: key \"Device\" holds \"abc\", no type code"},
                       // Two modules in one slot: the later section is named with the slot.
                       BadFile{"TwoModulesInOneSlot",
                               QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(2, 1101, 3) QZ_MODUL(3, 1102, 4) QZ_LAST(4, 1103, 3),
-                              "slot 3 (section MODUL4)"},
+                              "slot 3 (section MODUL4): module 1103 in slot 3 fills slot 3, which the module at position 2 fills"},
                       BadFile{"TwoSlotModulOverlapsTheNext",
                               QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 4) QZ_LAST(3, 1101, 5),
-                              "slot 5 (section MODUL3)"},
+                              "slot 5 (section MODUL3): module 1101 in slot 5 fills slot 5, which the module at position 2 fills"},
                       BadFile{"TwoSlotModulOverlapsTheOneBefore",
                               QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 5) QZ_LAST(3, 3101, 4),
-                              "slot 5 (section MODUL3)"},
+                              "slot 5 (section MODUL3): module 3101 in slot 4 fills slot 5, which the module at position 2 fills"},
                       BadFile{"TwoSlotModulsOverlap",
                               QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 3101, 6) QZ_LAST(3, 3101, 5),
-                              "slot 6 (section MODUL3)"},
+                              "slot 6 (section MODUL3): module 3101 in slot 5 fills slot 6, which the module at position 2 fills"},
                       // A file cut short names where it ends and what is missing behind.
                       BadFile{"CutAtTheEndOfASection", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1),
                               "cut short: section MODUL3 is missing"},
@@ -278,9 +302,13 @@ INSTANTIATE_TEST_SUITE_P(
                               "section INFORMATION comes twice, in line 1 and line 10"},
                       BadFile{"AModulSectionBehindTheCount", QZ_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) QZ_MODUL(3, 1102, 2),
                               "section MODUL3, beyond the 2 modules of \"Number of Modules\""},
-                      // Cut at a line end: the last section lacks keys its module writes.
-                      BadFile{"CutAtALineEndOfTheLastSection", QZ_WHOLE_INFO("2") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) "Active=1\r\n",
-                              "cut short in section MODUL2: key \"TagNo\" and 6 more are missing"},
+                      // Cut at a line end inside the last section, with a module section behind
+                      // it that no writer puts there.
+                      BadFile{"CutFollowedByAnEarlierSection",
+                              QZ_WHOLE_INFO("3") QZ_UNIT(1) QZ_MODUL(3, 1101, 2) "Active=1\r\n" QZ_LAST(2, 1102, 1),
+                              "cut short in section MODUL3: section MODUL2 stands behind it"},
+                      // Cut at a line end right after the last section's header: every writer
+                      // writes "Device" first.
                       BadFile{"CutRightAfterTheLastHeader", QZ_WHOLE_INFO("2") QZ_UNIT(1) "[MODUL2]\r\n",
                               "cut short in section MODUL2: key \"Device\" is missing"},
                       BadFile{"CutRightAfterTheInformationHeader", "[INFORMATION]\r\n",
@@ -299,6 +327,165 @@ INSTANTIATE_TEST_SUITE_P(
                               "line 18 (section MODUL2) holds a NUL byte"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.what); });
 
+// ---- what a cut at a line end leaves, against honest files ----------------------------------
+
+const char* const kMaybeCut =
+    "The file may have been cut short at a line end. What it holds is loaded; these keys take their defaults:\n";
+
+// The text without the lines of `keys` in the section `section`.
+std::string WithoutKeys(const std::string& text, const std::string& section, const std::vector<std::string>& keys) {
+    std::string out;
+    bool inside = false;
+    for (size_t line = 0; line < text.size();) {
+        const size_t next = std::min(text.find('\n', line), text.size() - 1) + 1;
+        const std::string content = text.substr(line, next - line);
+        if (content[0] == '[') inside = content.starts_with("[" + section + "]");
+        bool drop = false;
+        for (const std::string& key : keys) drop = drop || (inside && content.starts_with(key + "="));
+        if (!drop) out += content;
+        line = next;
+    }
+    return out;
+}
+
+// Files as other writers write them: the original program (no Runswap time-outs in the comm
+// unit's section), an older version (modules with their common keys only), a later one (keys
+// appended), a person (a key taken out of the middle). Each loads; a last section that ends
+// where this writer goes on is told, since a cut at a line end looks the same.
+class HonestStationFileTest : public StationFileTest {
+protected:
+    // Loads the file into a new station: its modules, and the one message when one is expected.
+    std::vector<std::string> Load(const std::string& text, const std::string& told = "") {
+        filetest::WriteBytes(Path("honest.rsx"), text);
+        if (!told.empty()) boxes.Answer(IDOK);
+        const size_t before = boxes.Count();
+        CModulList loaded;
+        EXPECT_TRUE(loaded.LoadStationFile(Path("honest.rsx").c_str(), nullptr));
+        if (told.empty()) {
+            EXPECT_EQ(boxes.Count(), before);
+        } else {
+            EXPECT_EQ(boxes.Count(), before + 1);
+            EXPECT_EQ(boxes.Last().text, kMaybeCut + Path("honest.rsx") + ", " + told);
+            EXPECT_EQ(boxes.Last().type & MB_ICONMASK, UINT(MB_ICONWARNING));
+        }
+        return Describe(loaded);
+    }
+};
+
+// The original program's station of a comm unit alone, for every comm unit of both lines.
+TEST_F(HonestStationFileTest, TheOriginalsCommUnitStationLoads) {
+    for (const auto& [code, zun] : {std::pair{8101, FALSE}, {8102, FALSE}, {8103, FALSE}, {8104, FALSE}, {8105, FALSE},
+                                    {8107, FALSE}, {8201, TRUE}, {8202, TRUE}, {8203, TRUE}, {8204, TRUE},
+                                    {8205, TRUE}, {8207, TRUE}}) {
+        SCOPED_TRACE(code);
+        CModulList station;
+        POSITION pos = nullptr;
+        ASSERT_NE(station.CreateModul(code, pos, zun), nullptr);
+        const std::string saved = Saved(station, "unit.rsx");
+        const std::string original =
+            WithoutKeys(saved, "MODUL1", {"Runswap Timeout Output", "Runswap Timeout Param"});
+        ASSERT_LT(original.size(), saved.size());
+        EXPECT_EQ(Load(original), Describe(station));
+    }
+}
+
+TEST_F(HonestStationFileTest, OlderLaterAndEditedFilesLoad) {
+    BuildStation();
+    const std::string saved = Saved(list, "station.rsx");
+    const std::vector<std::string> modules = Describe(list);
+    // A key taken out of the middle of the last section, or of any other.
+    EXPECT_EQ(Load(WithoutKeys(saved, "MODUL5", {"Runswap Status Delete"})), modules);
+    EXPECT_EQ(Load(WithoutKeys(saved, "MODUL2", {"Remark", "Map Offset In"})), modules);
+    // Keys of a later writer behind the last section's, and a section of its own behind them.
+    EXPECT_EQ(Load(saved + "Later Key=7\r\n"), modules);
+    EXPECT_EQ(Load(saved + "Later Key=7\r\n[Notes]\r\nText=kept\r\n"), modules);
+    // The modules with their common keys only (what the writer wrote before the family keys):
+    // the same gaps load in every section; the last one's may be a cut and is told.
+    const std::string common = WithoutKeys(WithoutKeys(saved, "MODUL2", {"Family Value"}), "MODUL5", {"Family Value"});
+    EXPECT_EQ(Load(common, "section MODUL5: \"Family Value\""), modules);
+    // A blank behind a header's "]" is trimmed, as every reader of these files trims it.
+    std::string blank = saved;
+    blank.replace(blank.find("[MODUL3]\r\n"), 10, "[MODUL3] \r\n");
+    EXPECT_EQ(Load(blank), modules);
+}
+
+TEST_F(HonestStationFileTest, TheGoldenFileLoads) {
+    CModulList station;
+    station.SetFw5Mode(TRUE);
+    station.SetAppModeBit9(TRUE);
+    ASSERT_TRUE(station.LoadStationFile(GoldenPath("station.rsx").c_str(), nullptr));
+    EXPECT_EQ(station.GetCount(), 5);
+}
+
+// Every cut of a saved station at a line end, alone or with a section behind it that a reader
+// passes over: refused naming the place, or loaded and told; never loaded without a word.
+TEST_F(StationFileTest, EveryCutAtALineEndIsRefusedOrTold) {
+    BuildStation();
+    const std::string saved = Saved(list, "station.rsx");
+    CModulList small;
+    BuildStationInto(small);
+    const auto before = Describe(small);
+    int refused = 0;
+    int told = 0;
+    for (size_t end = saved.find('\n'); end + 1 < saved.size(); end = saved.find('\n', end + 1)) {
+        for (const char* behind : {"", "[Notes]\r\nText=x\r\n", "[MODUL0]\r\nDevice=0\r\n"}) {
+            const std::string cut = saved.substr(0, end + 1) + behind;
+            SCOPED_TRACE(cut);
+            filetest::WriteBytes(Path("cut.rsx"), cut);
+            boxes.Answer(IDOK);
+            const size_t shown = boxes.Count();
+            CModulList loaded;
+            BuildStationInto(loaded);
+            if (loaded.LoadStationFile(Path("cut.rsx").c_str(), nullptr)) {
+                ++told;
+                ASSERT_EQ(boxes.Count(), shown + 1);
+                EXPECT_TRUE(boxes.Last().text.View().starts_with(kMaybeCut)) << boxes.Last().text;
+            } else {
+                ++refused;
+                ASSERT_EQ(boxes.Count(), shown + 1);
+                EXPECT_TRUE(boxes.Last().text.View().starts_with(kErrorInFile + ("\n" + Path("cut.rsx") + ", ")))
+                    << boxes.Last().text;
+                EXPECT_EQ(Describe(loaded), before);
+            }
+        }
+    }
+    EXPECT_GT(told, 0);
+    EXPECT_GT(refused, 0);
+}
+
+// A module file and the definition file cut at every line end inside their section: the module
+// file is refused or told, the definition file told (its kinds behind a cut would be missing
+// as kinds never saved are, so its last section is what shows a cut).
+TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
+    const std::string whole = kWholeM11;
+    for (size_t end = whole.find('\n'); end + 1 < whole.size(); end = whole.find('\n', end + 1)) {
+        const std::string cut = whole.substr(0, end + 1);
+        SCOPED_TRACE(cut);
+        filetest::WriteBytes(Path("cut.m11"), cut);
+        model::ScopedProfileFile file(Path("cut.m11").c_str());
+        boxes.Answer(IDOK);
+        const size_t shown = boxes.Count();
+        const bool loaded = model::CheckModulFile(file.File(), 1101, nullptr);
+        ASSERT_EQ(boxes.Count(), shown + 1);
+        EXPECT_TRUE(boxes.Last().text.View().starts_with(loaded ? kMaybeCut : kErrorInFile)) << boxes.Last().text;
+
+        filetest::WriteBytes(WinDir() + "/qnet.def", "[Other Kind]\r\nDevice=1102\r\nTagNo=X\r\n" + cut);
+        model::ScopedProfileFile definitions((WinDir() + "/qnet.def").c_str());
+        if (end + 1 > whole.find('\n') + 1) {
+            boxes.Answer(IDOK);
+            EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr));
+            ASSERT_EQ(boxes.Count(), shown + 2);
+            EXPECT_EQ(boxes.Last().text.View().substr(0, strlen(kMaybeCut)), kMaybeCut);
+        }
+    }
+    // Whole, both load without a word.
+    filetest::WriteBytes(WinDir() + "/qnet.def", whole);
+    model::ScopedProfileFile definitions((WinDir() + "/qnet.def").c_str());
+    const size_t shown = boxes.Count();
+    EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr));
+    EXPECT_EQ(boxes.Count(), shown);
+}
+
 TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
     BuildSmallStation();
     const auto before = Objects(list);
@@ -310,7 +497,8 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
     filetest::WriteBytes(Path("wide.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 3101, 48));
     boxes.Answer(IDOK);
     EXPECT_FALSE(list.LoadStationFile(Path("wide.rsx").c_str(), nullptr));
-    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("wide.rsx") + ", section MODUL2"));
+    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("wide.rsx") +
+                                                  ", section MODUL2: module 3101 in slot 48, outside the slots 1 to 48"));
     EXPECT_EQ(Objects(list), before);
 
     filetest::WriteBytes(Path("fits.rsx"), QZ_INFO("2") QZ_UNIT(1) QZ_LAST(2, 3101, 47));
@@ -493,7 +681,8 @@ TEST_F(StationFileTest, AModulFileCutShortIsRefused) {
         boxes.Answer(IDOK);
         EXPECT_FALSE(model::CheckModulFile(cut.File(), 1101, nullptr));
         ASSERT_EQ(boxes.Count(), 1u);
-        EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("cut.m11") + ", cut short"));
+        EXPECT_EQ(boxes.Last().text,
+                  kErrorInFile + ("\n" + Path("cut.m11") + ", cut short inside line 11 (section Switch Amplifier, Ex, 2 Ch )"));
     }
     model::ScopedProfileFile good(Path("whole.m11").c_str());
     EXPECT_TRUE(model::CheckModulFile(good.File(), 1101, nullptr));
@@ -620,10 +809,14 @@ TEST_F(ProjectFileTest, ARelativeProjectNameIsFoundInTheProgramFolder) {
 TEST_F(ProjectFileTest, RefusesABadOrMissingStationCount) {
     CStringArray files;
     files.Add("left over");
-    for (const char* count : {"121", "-1", "99999999999", "abc", "3x", ""}) {
+    for (const char* count : {"121", "-1", "-2", "99999999999", "abc", "3x", ""}) {
         filetest::WriteBytes(Path("p.prj"), std::string("[INFORMATION]\r\nAnzahl Stationen=") + count + "\r\n");
-        EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files)) << count;
+        CString countPlace;
+        EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files, nullptr, &countPlace)) << count;
         EXPECT_EQ(files.GetSize(), 0) << count;
+        // The message names the reason.
+        EXPECT_EQ(countPlace, "key \"Anzahl Stationen\" holds \"" + std::string(count) +
+                                  "\", no station count from 0 to 120");
     }
     EXPECT_FALSE(project.ReadProjectFile(Path("none.prj").c_str(), files));
     // Without a count (which is always written) the project is cut short after its header.
@@ -646,8 +839,14 @@ TEST_F(ProjectFileTest, RefusesABadOrMissingStationCount) {
                        {"other.pxx", "[MODUL0]\r\nAnzahl Stationen=1\r\n"}};
     for (const auto& f : notProjects) {
         filetest::WriteBytes(Path(f.name), f.text);
-        EXPECT_FALSE(project.ReadProjectFile(Path(f.name).c_str(), files)) << f.name;
+        CString notPlace;
+        EXPECT_FALSE(project.ReadProjectFile(Path(f.name).c_str(), files, nullptr, &notPlace)) << f.name;
+        EXPECT_EQ(notPlace, "no project: section INFORMATION with key \"Anzahl Stationen\" is missing") << f.name;
     }
+    // A station's key with a leading zero is never read: the station would be lost without a word.
+    filetest::WriteBytes(Path("zero.prj"), "[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=a\r\nStation01=b\r\n");
+    EXPECT_FALSE(project.ReadProjectFile(Path("zero.prj").c_str(), files, nullptr, &place));
+    EXPECT_EQ(place, "key \"Station01\" names no station (a station's key has no leading zero)");
     filetest::WriteBytes(Path("counted.png"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("counted.png").c_str(), files));
 }
@@ -657,13 +856,19 @@ TEST_F(ProjectFileTest, RefusesABadOrMissingStationCount) {
 TEST_F(ProjectFileTest, AProjectFileCutShortIsRefused) {
     CStringArray files;
     CString place;
-    for (const char* text : {"[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=PlantSl", "[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=PlantSlave1\r\nStation1=PlantSla"}) {
+    const struct {
+        const char* text;
+        const char* place;
+    } cuts[] = {{"[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=PlantSl", "cut short inside line 3 (section INFORMATION)"},
+                {"[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=PlantSlave1\r\nStation1=PlantSla",
+                 "cut short inside line 4 (section INFORMATION)"}};
+    for (const auto& [text, cutPlace] : cuts) {
         SCOPED_TRACE(text);
         filetest::WriteBytes(Path("cut.prj"), text);
         files.Add("left over");
         EXPECT_FALSE(project.ReadProjectFile(Path("cut.prj").c_str(), files, nullptr, &place));
         EXPECT_EQ(files.GetSize(), 0);
-        EXPECT_EQ(place, "cut short");
+        EXPECT_EQ(place, cutPlace);
         filetest::WriteBytes(Path("whole.prj"), text + std::string("\r\n"));
         EXPECT_TRUE(project.ReadProjectFile(Path("whole.prj").c_str(), files, nullptr, &place));
         EXPECT_TRUE(place.IsEmpty());

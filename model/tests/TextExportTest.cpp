@@ -215,6 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadText{"SlotNinetyNine", Records(kUnit + "1101;0;2;1;A;0;0;\r\n1101;0;99;1;B;0;0;\r\n"), ErrorInLine(4)},
         BadText{"NegativeSlot", Records(kUnit + "1101;0;-1;1;A;0;0;\r\n"), ErrorInLine(3)},
         BadText{"CommUnitInASlot", Records("8105;0;4;1;CU;0;\r\n"), ErrorInLine(2)},
+        // A type code that is no number would leave its module out without a word.
+        BadText{"TypeCodeThatIsNoNumber",
+                Records(kUnit + "1101;0;1;1;A;0;0;\r\nx101;0;2;1;X;0;0;\r\n1102;0;3;1;B;0;0;\r\n"), ErrorInLine(4)},
         BadText{"ThreeCommUnits", Records(kUnit + "8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"), ErrorInLine(4)},
         BadText{"TooManyRecords", Records(ManyRecords(50)), ErrorInLine(52)},
         // Cut in the middle of the last record: the modules behind the cut are missing.
@@ -342,6 +345,33 @@ TEST_F(TextExportTest, ARedundantPairIsReplacedByTheFilesPair) {
     EXPECT_EQ(second->GetTyp(), 8103);     // 8101 became its redundant variant
     EXPECT_EQ(first->GetRedundancy(), 0);  // the comm unit's own record sets it again
     EXPECT_EQ(window.DroppedOf(std::vector<CModul*>{first, oldSecond, oldIo}), (std::vector<CObject*>{oldIo, oldSecond}));
+}
+
+// A station text whose comm unit record comes twice (a person copied the line): the second is
+// the redundant unit, as every later comm unit record is, not a second primary unit that would
+// count its load twice and keep the station from being stored.
+TEST_F(TextExportTest, ACommUnitRecordTwiceGivesTheRedundantUnit) {
+    BuildExportStation();
+    const std::string exported = Export(';');
+    const size_t unitLine = exported.find("\r\n") + 2;
+    const std::string unitRecord = exported.substr(unitLine, exported.find("\r\n", unitLine) + 2 - unitLine);
+    ASSERT_TRUE(unitRecord.starts_with("8105;"));
+    filetest::WriteBytes(Path("twice.txt"), exported.substr(0, unitLine) + unitRecord + exported.substr(unitLine));
+    CModulList target;
+    POSITION pos = nullptr;
+    target.CreateModul(8105, pos, FALSE);
+
+    ASSERT_EQ(model::ImportStationText(target, nullptr, Path("twice.txt").c_str(), ';', 0), S_OK);
+    ASSERT_EQ(target.GetCount(), list.GetCount() + 1);
+    const CModul* second = target.GetAt(target.FindIndex(1));
+    ASSERT_TRUE(CModulList::IsCommUnit(second));
+    EXPECT_FALSE(target.GetHead()->IsRedundant());
+    EXPECT_TRUE(second->IsRedundant());
+    // Saved and opened again, the station keeps one primary unit.
+    ASSERT_TRUE(target.SaveStationFile(Path("twice.rsx").c_str()));
+    CModulList reopened;
+    ASSERT_TRUE(reopened.LoadStationFile(Path("twice.rsx").c_str(), nullptr));
+    EXPECT_TRUE(reopened.GetAt(reopened.FindIndex(1))->IsRedundant());
 }
 
 // A redundant Modbus station as the comm unit dialog leaves it: the second unit's address is the

@@ -59,9 +59,11 @@ TEST(ModuleFile, EveryTypeCodeLoadsTheFileItSaved) {
 
 // The module file of every module file kind (its first type code) cut at line ends of its
 // section: right after the header and the first two keys, in the middle, before its last two
-// keys. Each copy is refused naming the section and the first key the cut took, and the module
-// keeps its TAG; the whole file loads.
-TEST(ModuleFile, EveryKindsFileCutAtALineEndIsRefused) {
+// keys. Cut right after the header (no "Device", which every writer writes first) it is refused
+// naming the key and the module keeps its TAG; cut after a key it may be a file of a writer that
+// wrote fewer keys: it is taken, and the user is told the section and the first key the cut
+// took. The whole file loads without a word.
+TEST(ModuleFile, EveryKindsFileCutAtALineEndIsRefusedOrTold) {
     modules::ScopedModulFamilies families;
     plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
     const std::filesystem::path path = qz::testing::TestOutputDir("modules") / "cut.m00";
@@ -95,10 +97,18 @@ TEST(ModuleFile, EveryKindsFileCutAtALineEndIsRefused) {
             model::ScopedProfileFile scoped(CString(path.string().c_str()));
             boxes.Answer(IDOK);
             CString section;
-            ASSERT_FALSE(model::CheckModulFile(scoped.File(), loaded->GetTyp(), nullptr, &section));
-            const std::string place = ", cut short in section " + info.m_strSection.Str() + ": key \"" + key + "\"";
-            EXPECT_NE(boxes.Last().text.Str().find(path.string() + place), std::string::npos) << boxes.Last().text.Str();
-            EXPECT_EQ(loaded->GetTagNo(), "KEPT");
+            if (i == 0) {
+                ASSERT_FALSE(model::CheckModulFile(scoped.File(), loaded->GetTyp(), nullptr, &section));
+                const std::string place = ", cut short in section " + info.m_strSection.Str() + ": key \"" + key + "\"";
+                EXPECT_NE(boxes.Last().text.Str().find(path.string() + place), std::string::npos) << boxes.Last().text.Str();
+                EXPECT_EQ(loaded->GetTagNo(), "KEPT");
+            } else {
+                ASSERT_TRUE(model::CheckModulFile(scoped.File(), loaded->GetTyp(), nullptr, &section));
+                const std::string place = path.string() + ", section " + info.m_strSection.Str() + ": \"" + key + "\"";
+                EXPECT_TRUE(boxes.Last().text.Str().starts_with("The file may have been cut short at a line end."))
+                    << boxes.Last().text.Str();
+                EXPECT_NE(boxes.Last().text.Str().find(place), std::string::npos) << boxes.Last().text.Str();
+            }
             ++cuts;
         }
         qz::testing::WriteBytes(path.string(), whole);

@@ -380,17 +380,14 @@ TEST_F(TemperatureFileTest, TheActiveKeyIsOnForAnyValueAboveZero) {
             bytes.replace(at, written.size(), c.value != nullptr ? std::string("\r\nActive Ch2=") + c.value + "\r\n" : "\r\n");
             WriteBytes(Path("active.rsx"), bytes);
             CModulList loaded;
-            if (c.value == nullptr) {
-                // The last section of a file written whole lacks a key its module writes: cut short.
-                boxes.Answer(IDOK);
-                EXPECT_FALSE(loaded.LoadStationFile(Path("active.rsx").c_str(), nullptr));
-                continue;
-            }
+            // A key missing in the middle of the last section is an edit, not a cut: the file
+            // loads without a word and the channel takes its default.
             ASSERT_TRUE(loaded.LoadStationFile(Path("active.rsx").c_str(), nullptr));
             CModul* back = loaded.GetModulAtSlot(1);
             ASSERT_NE(back, nullptr);
             EXPECT_EQ(Ch(*back, 1).IsActive(), c.expected) << "station file";
             EXPECT_EQ(Ch(*back, 0).IsActive(), 1);
+            if (c.value == nullptr) continue;
 
             // The module file of the kind, loaded into an active channel 2.
             const CModulFileInfo info = model::GetModulFileInfo(code);

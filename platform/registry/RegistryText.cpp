@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "platform/base/IniText.h"
+
 namespace plat::reg_detail {
 
 namespace {
@@ -277,80 +279,84 @@ bool SplitKeyPath(std::string_view path, std::vector<std::string>& out) {
     }
 }
 
+namespace {
+
+// One line of the registry text (ParseRegistryText).
+void ParseRegistryLine(const IniLine& scanned, RegNode& root, std::vector<ParseProblem>& problems, IniRepeats& repeats,
+                       RegNode*& current, std::string_view& currentKey) {
+    const int lineNo = scanned.number;
+    const std::string_view raw = scanned.text;
+    const std::string_view line = Trim(raw);
+    auto report = [&](std::string reason) {
+        problems.push_back({lineNo, std::move(reason), Shown(Trim(raw))});
+    };
+
+    if (lineNo == 1 && line == kHeader) return;
+    if (const size_t bad = line.find_first_of(std::string_view("\0\r", 2)); bad != std::string_view::npos) {
+        report(line[bad] == '\0' ? "a NUL byte in the line" : "a CR alone inside the line, where lines end with LF");
+        // What follows a damaged section line never lands in the previous key.
+        if (line.find('[') != std::string_view::npos) current = nullptr;
+        return;
+    }
+    if (lineNo == 1) {
+        const bool versionLine = line.substr(0, 6) == "QZREG ";
+        report(versionLine ? "unsupported format version" : "missing header line");
+        if (versionLine) return;
+    }
+    if (line.empty() || line[0] == ';') return;
+
+    if (line[0] == '[') {
+        std::vector<std::string> path;
+        if (line.back() != ']' || line.size() < 2 || !SplitKeyPath(line.substr(1, line.size() - 2), path)) {
+            report("bad section line");
+            current = nullptr;
+            return;
+        }
+        std::string folded;
+        for (const auto& component : path) folded += FoldCase(component) + '\\';
+        if (const int first = repeats.Section(folded, lineNo); first != 0) {
+            report("the key " + std::string(line) + " comes twice, in line " + std::to_string(first) +
+                   " and line " + std::to_string(lineNo));
+            current = nullptr;
+            return;
+        }
+        currentKey = line.substr(1, line.size() - 2);
+        current = &root;
+        for (const auto& component : path) current = &current->ChildOrCreate(component);
+        return;
+    }
+    if (line[0] == '@' || line[0] == '"') {
+        if (!current) {
+            report("value outside a valid section");
+            return;
+        }
+        ValueLine value;
+        if (std::string reason = ReadValueLine(line, value); !reason.empty()) {
+            report(reason);
+        } else if (const int first = repeats.Key(FoldCase(value.name), lineNo); first != 0) {
+            report("the value " + (value.name.empty() ? std::string("@") : "\"" + Shown(value.name) + "\"") +
+                   " comes twice in key [" + std::string(currentKey) + "], in line " + std::to_string(first) + " and line " +
+                   std::to_string(lineNo));
+        } else {
+            current->SetValue(value.name, value.type, std::move(value.data));
+        }
+        return;
+    }
+    report("unrecognised line");
+}
+
+}  // namespace
+
 void ParseRegistryText(std::string_view text, RegNode& root, std::vector<ParseProblem>& problems) {
     RegNode* current = nullptr;  // nullptr before the first section and after a bad one
     // Where each key's section line and each value of the current section stand (folded names):
     // a second one is reported and not used, so that nothing is read twice.
-    std::map<std::string, int> sectionLines;
-    std::map<std::string, int> valueLines;
+    IniRepeats repeats;
     std::string_view currentKey;  // the current section's path as written
-    int lineNo = 0;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        const std::string_view raw = text.substr(start, end - start);
-        start = end + 1;
-        ++lineNo;
-        const std::string_view line = Trim(raw);
-        auto report = [&](std::string reason) {
-            problems.push_back({lineNo, std::move(reason), Shown(Trim(raw))});
-        };
-
-        if (lineNo == 1 && line == kHeader) continue;
-        if (const size_t bad = line.find_first_of(std::string_view("\0\r", 2)); bad != std::string_view::npos) {
-            report(line[bad] == '\0' ? "a NUL byte in the line" : "a CR alone inside the line, where lines end with LF");
-            // What follows a damaged section line never lands in the previous key.
-            if (line.find('[') != std::string_view::npos) current = nullptr;
-            continue;
-        }
-        if (lineNo == 1) {
-            const bool versionLine = line.substr(0, 6) == "QZREG ";
-            report(versionLine ? "unsupported format version" : "missing header line");
-            if (versionLine) continue;
-        }
-        if (line.empty() || line[0] == ';') continue;
-
-        if (line[0] == '[') {
-            std::vector<std::string> path;
-            if (line.back() != ']' || line.size() < 2 || !SplitKeyPath(line.substr(1, line.size() - 2), path)) {
-                report("bad section line");
-                current = nullptr;
-                continue;
-            }
-            std::string folded;
-            for (const auto& component : path) folded += FoldCase(component) + '\\';
-            if (const auto [first, added] = sectionLines.emplace(folded, lineNo); !added) {
-                report("the key " + std::string(line) + " comes twice, in line " + std::to_string(first->second) +
-                       " and line " + std::to_string(lineNo));
-                current = nullptr;
-                continue;
-            }
-            valueLines.clear();
-            currentKey = line.substr(1, line.size() - 2);
-            current = &root;
-            for (const auto& component : path) current = &current->ChildOrCreate(component);
-            continue;
-        }
-        if (line[0] == '@' || line[0] == '"') {
-            if (!current) {
-                report("value outside a valid section");
-                continue;
-            }
-            ValueLine value;
-            if (std::string reason = ReadValueLine(line, value); !reason.empty()) {
-                report(reason);
-            } else if (const auto [first, added] = valueLines.emplace(FoldCase(value.name), lineNo); !added) {
-                report("the value " + (value.name.empty() ? std::string("@") : "\"" + Shown(value.name) + "\"") +
-                       " comes twice in key [" + std::string(currentKey) + "], in line " + std::to_string(first->second) + " and line " +
-                       std::to_string(lineNo));
-            } else {
-                current->SetValue(value.name, value.type, std::move(value.data));
-            }
-            continue;
-        }
-        report("unrecognised line");
-    }
+    ForEachIniLine(text, false, [&](const IniLine& scanned) {
+        ParseRegistryLine(scanned, root, problems, repeats, current, currentKey);
+        return true;
+    });
 }
 
 std::string FormatRegistryText(const RegNode& root) {

@@ -86,6 +86,10 @@ TEST_F(FileFaultsFlow, TheTextImportRefusesABrokenFileAndKeepsTheStation) {
     qz::testing::WriteBytes(Path("twice.txt"), twice);
     qz::testing::WriteBytes(Path("old.txt"), old);
     qz::testing::WriteBytes(Path("random.bin"), std::string("v\x93\x01\xff\r\n\x7f", 7));
+    // The last record's type code with a letter for its first digit: no number, not left out.
+    std::string letter = text;
+    letter[lastRecord + 1] = 'x';
+    qz::testing::WriteBytes(Path("letter.txt"), letter);
     ui.AnswerBox(kSaveQuestion, IDNO, true);
 
     const struct {
@@ -94,6 +98,7 @@ TEST_F(FileFaultsFlow, TheTextImportRefusesABrokenFileAndKeepsTheStation) {
     } refused[] = {
         {"cut.txt", kErrorInFile + Path("cut.txt") + ", line " + std::to_string(lastRecordLine)},
         {"twice.txt", kErrorInFile + Path("twice.txt") + ", line " + std::to_string(LineCount(text) + 1)},
+        {"letter.txt", kErrorInFile + Path("letter.txt") + ", line " + std::to_string(lastRecordLine)},
         {"random.bin",
          "Wrong separator v detected. Import of data is not possible. Operation is interrupted.\n" + Path("random.bin")},
     };
@@ -112,6 +117,22 @@ TEST_F(FileFaultsFlow, TheTextImportRefusesABrokenFileAndKeepsTheStation) {
     EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(ui.boxes);
     ASSERT_NE(StationAt(1), nullptr);
     EXPECT_EQ(Layout(*StationAt(1)), layout);
+
+    // The comm unit's record twice (a line copied by hand): the second is the redundant unit,
+    // not a second primary unit that would keep the station from being stored.
+    const size_t unitRecord = text.find('\n') + 1;
+    const std::string unitLine = text.substr(unitRecord, text.find('\n', unitRecord) + 1 - unitRecord);
+    qz::testing::WriteBytes(Path("unit.txt"), text.substr(0, unitRecord) + unitLine + text.substr(unitRecord));
+    ui.boxes.clear();
+    ImportStation(StationAt(1), Path("unit.txt"));
+    EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(ui.boxes);
+    station = StationAt(1);
+    ASSERT_NE(station, nullptr);
+    ASSERT_EQ(station->GetCount(), INT_PTR(layout.size() + 1));
+    EXPECT_FALSE(station->GetHead()->IsRedundant());
+    const CModul* second = station->GetAt(station->FindIndex(1));
+    EXPECT_TRUE(CModulList::IsCommUnit(second));
+    EXPECT_TRUE(second->IsRedundant());
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
@@ -194,7 +215,8 @@ TEST_F(FileFaultsFlow, AProjectWithABadCountOrAnEndlessNameIsReportedBriefly) {
     qz::testing::WriteBytes(Path("abc.prj"), "[INFORMATION]\r\nAnzahl Stationen=abc\r\nStation0=x\r\n");
     ui.AnswerBox("Error detected in the file", IDOK);
     ASSERT_TRUE(StartProgram({Path("abc.prj")}));
-    EXPECT_EQ(ui.boxes, std::vector<std::string>{kErrorInFile + File("abc.prj")});
+    EXPECT_EQ(ui.boxes, std::vector<std::string>{kErrorInFile + File("abc.prj") +
+                                                 ", key \"Anzahl Stationen\" holds \"abc\", no station count from 0 to 120"});
     EXPECT_TRUE(Project().GetProjectName().IsEmpty());
     EndProgram();
 

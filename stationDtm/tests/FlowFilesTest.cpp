@@ -123,8 +123,9 @@ TEST_F(FilesFlow, AFileThatIsNoProjectIsRefusedWithItsName) {
         ui.boxes.clear();
         ui.AnswerBox("Error detected in the file", IDOK);
         ASSERT_TRUE(StartProgram({Path(c.name)}));
-        EXPECT_EQ(ui.boxes,
-                  std::vector<std::string>{"Error detected in the file.\nLoading will be interrupted !\n" + File(c.name)});
+        EXPECT_EQ(ui.boxes, std::vector<std::string>{"Error detected in the file.\nLoading will be interrupted !\n" +
+                                                     File(c.name) +
+                                                     ", no project: section INFORMATION with key \"Anzahl Stationen\" is missing"});
         EXPECT_TRUE(Project().GetProjectName().IsEmpty());
         EXPECT_EQ(App().GetProfileString("Recent File List", "File1", ""), CString());
         EndProgram();

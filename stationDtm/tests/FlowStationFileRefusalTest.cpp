@@ -126,8 +126,10 @@ TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotCutShortOrDamage
         std::string text;
         std::string place;
     } refused[] = {
-        {"twice.rsx", Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"), "slot 1 (section MODUL4)"},
-        {"overlap.rsx", Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=4\r\n"), "slot 4 (section MODUL4)"},
+        {"twice.rsx", Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"),
+         "slot 1 (section MODUL4): module 1102 in slot 1 fills slot 1, which the module at position 2 fills"},
+        {"overlap.rsx", Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=4\r\n"),
+         "slot 4 (section MODUL4): module 1102 in slot 4 fills slot 4, which the module at position 3 fills"},
         {"cut.rsx", good.substr(0, midLine), "cut short in section MODUL3: section MODUL4 is missing"},
         {"short.rsx", good.substr(0, fourth), "cut short: section MODUL4 is missing"},
         {"nulvalue.rsx", good.substr(0, tag) + "AB" + std::string(1, '\0') + "CD" + good.substr(tag),
@@ -194,7 +196,9 @@ TEST_F(StationFileRefusalFlow, AProjectLeavesOutTheStationFilesItCannotTakeWhole
     std::vector<std::string> shown = Shown();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{
-                         kErrorInFile + Path("PlantSlave1.rsx") + ", slot 3 (section MODUL4)",
+                         kErrorInFile + Path("PlantSlave1.rsx") +
+                             ", slot 3 (section MODUL4): module 1102 in slot 3 fills slot 3, which the module at "
+                             "position 3 fills",
                          kErrorInFile + Path("PlantSlave2.rsx") + ", cut short in section MODUL2",
                      }));
     ASSERT_EQ(Project().GetCount(), 1);
@@ -279,48 +283,16 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// A module file cut inside its last line, opened for a module, and a station file with two
-// sections for one slot, taken for the engineering parameters, are refused naming the file and
-// the place; the module keeps its values.
-TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSectionsForASlotAreRefused) {
-    CModulList* station = SavedStation();
-    ASSERT_NE(station, nullptr);
-    CModul* modul = nullptr;
-    const std::string whole = SavedModulFile(*station, modul);
-    ASSERT_GT(whole.size(), 10u);
-    qz::testing::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 3));
-
-    const std::string cutMessage = kErrorInFile + Path("cut.m11") + ", cut short";
-    ui.boxes.clear();
-    ui.AnswerBox(cutMessage, IDOK);
-    Select(modul);
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("cut.m11").c_str()); });
-    Command(ui::ID_FILE_OPEN_MODUL);
-    EXPECT_EQ(Shown(), std::vector<std::string>{cutMessage});
-    EXPECT_EQ(modul->GetTagNo(), "KEPT");
-
-    const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
-    qz::testing::WriteBytes(Path("twice.rsx"), Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"));
-    const std::string twiceMessage = kErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
-    ui.boxes.clear();
-    ui.AnswerBox(twiceMessage, IDOK);
-    Select(station->GetHead());
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("twice.rsx").c_str()); });
-    ui.OnFile([](plat::FileDialogDriver& f) { f.Cancel(); });  // the file dialog again
-    Command(ui::ID_FILE_LOAD_ENGINEERING);
-    EXPECT_EQ(Shown(), std::vector<std::string>{twiceMessage});
-    EXPECT_EQ(modul->GetTagNo(), "KEPT");
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
-}
-
-// ---- hostile copies of saved files ----------------------------------------------------------------
-
-// A copy of a saved file the program must refuse, with the place its message names.
 struct Hostile {
     std::string name;
     std::string text;
     std::string place;
+    // Loaded, and the user told which keys took their defaults (the place names them).
+    bool told = false;
 };
+
+const std::string kMaybeCut =
+    "The file may have been cut short at a line end. What it holds is loaded; these keys take their defaults:\n";
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -371,15 +343,77 @@ std::vector<Hostile> CutsOfTheLastSection(const std::string& good, const std::st
     std::vector<Hostile> cuts;
     size_t at = start + header.size();
     for (size_t i = 0; i < keys.size(); ++i) {
-        const size_t more = i == 0 ? 0 : keys.size() - i - 1;
-        cuts.push_back({"cut" + std::to_string(i), good.substr(0, at),
-                        "cut short in section " + section + ": key \"" + keys[i] + "\"" +
-                            (more == 0 ? " is missing" : " and " + std::to_string(more) + " more are missing")});
+        if (i == 0) {
+            // Right after the header: without "Device", which every writer writes first.
+            cuts.push_back({"cut0", good.substr(0, at), "cut short in section " + section + ": key \"Device\" is missing"});
+        } else {
+            // After a key: a writer that wrote fewer keys ends so too.
+            std::string place = "section " + section + ": ";
+            const size_t missing = keys.size() - i;
+            for (size_t k = 0; k < std::min<size_t>(missing, 3); ++k) {
+                place += (k == 0 ? "" : k + 1 == missing ? " and " : ", ") + ("\"" + keys[i + k] + "\"");
+            }
+            if (missing > 3) place += " and " + std::to_string(missing - 3) + " more";
+            cuts.push_back({"cut" + std::to_string(i), good.substr(0, at), place, true});
+        }
         at = good.find("\r\n", at) + 2;
     }
     return cuts;
 }
 
+// A module file cut inside its last line, opened for a module, and a station file with two
+// sections for one slot, taken for the engineering parameters, are refused naming the file and
+// the place; the module keeps its values. A station file cut at a line end inside its last
+// section gives its engineering parameters, and the keys that take their defaults are told.
+TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSectionsForASlotAreRefused) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    CModul* modul = nullptr;
+    const std::string whole = SavedModulFile(*station, modul);
+    ASSERT_GT(whole.size(), 10u);
+    qz::testing::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 3));
+
+    const std::string cutMessage = kErrorInFile + Path("cut.m11") + ", cut short inside line " +
+                                   std::to_string(LineOf(whole, whole.size() - 3)) +
+                                   " (section Switch Amplifier, Ex, 2 Ch )";
+    ui.boxes.clear();
+    ui.AnswerBox(cutMessage, IDOK);
+    Select(modul);
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("cut.m11").c_str()); });
+    Command(ui::ID_FILE_OPEN_MODUL);
+    EXPECT_EQ(Shown(), std::vector<std::string>{cutMessage});
+    EXPECT_EQ(modul->GetTagNo(), "KEPT");
+
+    const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
+    qz::testing::WriteBytes(Path("twice.rsx"), Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"));
+    const std::string twiceMessage = kErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
+    ui.boxes.clear();
+    ui.AnswerBox(twiceMessage, IDOK);
+    Select(station->GetHead());
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("twice.rsx").c_str()); });
+    ui.OnFile([](plat::FileDialogDriver& f) { f.Cancel(); });  // the file dialog again
+    Command(ui::ID_FILE_LOAD_ENGINEERING);
+    EXPECT_EQ(Shown(), std::vector<std::string>{twiceMessage});
+    EXPECT_EQ(modul->GetTagNo(), "KEPT");
+
+    // Cut at a line end inside its last section: the parameters are taken, and the keys that
+    // take their defaults are told first.
+    const Hostile cut = CutsOfTheLastSection(good, "MODUL4").at(3);
+    ASSERT_TRUE(cut.told);
+    qz::testing::WriteBytes(Path("cutline.rsx"), cut.text);
+    ui.boxes.clear();
+    ui.AnswerBox(kMaybeCut, IDOK);
+    Select(station->GetHead());
+    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("cutline.rsx").c_str()); });
+    Command(ui::ID_FILE_LOAD_ENGINEERING);
+    ASSERT_FALSE(Shown().empty());
+    EXPECT_EQ(Shown().front(), kMaybeCut + Path("cutline.rsx") + ", " + cut.place);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// ---- hostile copies of saved files ----------------------------------------------------------------
+
+// A copy of a saved file the program must refuse, with the place its message names.
 // "Open station file" with a copy of the saved station cut at every line end of its last
 // section and right after each header, with CR or mixed line ends, a byte-order mark, a key
 // twice, a count above and below its sections, a NUL byte first and last: each is refused
@@ -393,7 +427,20 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
     ASSERT_NE(tag, std::string::npos);
     const std::string tagLine = good.substr(tag, good.find("\r\n", tag + 2) - tag);
     std::vector<Hostile> copies = CutsOfTheLastSection(good, "MODUL4");
+    // A cut hidden by a section behind it that the reader passes over is told the same.
+    for (const Hostile& cut : CutsOfTheLastSection(good, "MODUL4")) {
+        if (cut.told) copies.push_back({cut.name + "notes", cut.text + "[Notes]\r\nText=x\r\n", cut.place, true});
+    }
     for (const Hostile& form : FormCopies(good, "MODUL4")) copies.push_back(form);
+    copies.push_back({"device", Replaced(good, "[MODUL3]", "Device=5104", "Device=abc"),
+                      "section MODUL3: key \"Device\" holds \"abc\", no type code"});
+    // Cut right after "Device" the module has no slot: the station refuses it with the reason.
+    for (Hostile& copy : copies) {
+        if (copy.name == "cut1" || copy.name == "cut1notes") {
+            copy.told = false;
+            copy.place = "section MODUL4: module 1102 in slot 0, outside the slots 1 to 48";
+        }
+    }
     copies.push_back({"afterinfo", good.substr(0, good.find("[INFORMATION]\r\n") + 15),
                       "cut short in section INFORMATION: key \"Number of Modules\" and 7 more are missing"});
     copies.push_back({"aftermodul1", good.substr(0, good.find("[MODUL1]\r\n") + 10),
@@ -407,11 +454,33 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
                       "cut short: section MODUL5 is missing"});
     copies.push_back({"countbelow", Replaced(good, "[INFORMATION]", "Number of Modules=4", "Number of Modules=3"),
                       "section MODUL4, beyond the 3 modules of \"Number of Modules\""});
+    // The copies refused first; those taken change the station, which then opens the good file.
+    std::stable_partition(copies.begin(), copies.end(), [](const Hostile& copy) { return !copy.told; });
     const std::vector<std::string> seen = Seen(*station);
+    const std::vector<std::string> layout = Layout(*station);
     for (const Hostile& copy : copies) {
         SCOPED_TRACE(copy.name);
         const std::string file = Path(copy.name + ".rsx");
         qz::testing::WriteBytes(file, copy.text);
+        if (copy.told) {
+            // Loaded: the station holds the file's modules, and the one warning names the keys.
+            ui.boxes.clear();
+            ui.AnswerBox(kMaybeCut, IDOK);
+            Select(station->GetHead());
+            ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+            Command(ui::ID_FILE_OPEN_STATION);
+            EXPECT_EQ(Shown(), std::vector<std::string>{kMaybeCut + file + ", " + copy.place});
+            ASSERT_NE(StationAt(1), nullptr);
+            EXPECT_EQ(Layout(*StationAt(1)), layout);
+            ui.boxes.clear();
+            Select(StationAt(1)->GetHead());
+            ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.rsx").c_str()); });
+            Command(ui::ID_FILE_OPEN_STATION);
+            EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(ui.boxes);
+            station = StationAt(1);
+            ASSERT_NE(station, nullptr);
+            continue;
+        }
         const std::string message = kErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
         ui.AnswerBox(kErrorInFile, IDOK);
@@ -430,26 +499,34 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// "--screenshot OUT FILE" with a station file cut at a line end inside its last section: the
-// refusal is told (the message box is cancelled for the screenshot), no station is taken from it.
-TEST_F(StationFileRefusalFlow, AScreenshotRunOfAStationFileCutAtALineEndTellsTheRefusal) {
+// "--screenshot OUT FILE" with a station file cut at a line end inside its last section: right
+// after the section's header the refusal is told and no station is taken from it; after a key
+// the station is taken and the keys that took their defaults are told (the message box is
+// cancelled for the screenshot either way).
+TEST_F(StationFileRefusalFlow, AScreenshotRunOfAStationFileCutAtALineEndTellsTheRefusalOrTheDefaults) {
     ASSERT_NE(SavedStation(), nullptr);
     const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
     EndProgram();
-    const Hostile cut = CutsOfTheLastSection(good, "MODUL4").at(2);
-    qz::testing::WriteBytes(Path("cut.rsx"), cut.text);
-    ::testing::internal::CaptureStderr();
-    const bool started = StartProgram({"--screenshot", Path("shot.png"), Path("cut.rsx")});
-    Pump();
-    const std::string told = ::testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(started);
-    const std::string file = std::filesystem::path(Path("cut.rsx")).lexically_normal().string();
-    EXPECT_NE(told.find("StationDtm: cancelling the message box for the screenshot: " + kErrorInFile + file + ", " +
-                        cut.place + "\n"),
-              std::string::npos)
-        << ::testing::PrintToString(told);
-    for (POSITION pos = Project().GetHeadPosition(); pos != nullptr;) {
-        EXPECT_NE(Project().GetNextModulList(pos)->GetFileName(), CString("cut"));
+    for (const size_t at : {size_t(0), size_t(2)}) {
+        const Hostile cut = CutsOfTheLastSection(good, "MODUL4").at(at);
+        SCOPED_TRACE(cut.name);
+        qz::testing::WriteBytes(Path("cut.rsx"), cut.text);
+        ::testing::internal::CaptureStderr();
+        const bool started = StartProgram({"--screenshot", Path("shot.png"), Path("cut.rsx")});
+        Pump();
+        const std::string told = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(started);
+        const std::string file = std::filesystem::path(Path("cut.rsx")).lexically_normal().string();
+        EXPECT_NE(told.find("StationDtm: cancelling the message box for the screenshot: " +
+                            (cut.told ? kMaybeCut : kErrorInFile) + file + ", " + cut.place + "\n"),
+                  std::string::npos)
+            << ::testing::PrintToString(told);
+        bool taken = false;
+        for (POSITION pos = Project().GetHeadPosition(); pos != nullptr;) {
+            taken = taken || Project().GetNextModulList(pos)->GetFileName() == CString("cut");
+        }
+        EXPECT_EQ(taken, cut.told);
+        EndProgram();
     }
 }
 
@@ -527,6 +604,8 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace
     copies.push_back({"keytwice", Replaced(good, "[", tagLine, tagLine + tagLine),
                       "key \"TagNo\" comes twice in section " + section + ", in line " +
                           std::to_string(LineOf(good, tag) + 1) + " and line " + std::to_string(LineOf(good, tag) + 2)});
+    // The copies refused first; those taken change the module.
+    std::stable_partition(copies.begin(), copies.end(), [](const Hostile& copy) { return !copy.told; });
     const std::vector<std::string> seen = Seen(*station);
     const std::string values = ModulValues(*modul);
     ui.AnswerBox("Do you want to replace", IDYES, true);
@@ -536,6 +615,18 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace
         modul->ClearModified();
         const std::string file = Path(copy.name + ".m11");
         qz::testing::WriteBytes(file, copy.text);
+        if (copy.told) {
+            // Taken: the module holds the file's TAG where the cut left it, and the one warning
+            // names the keys that took their defaults.
+            ui.boxes.clear();
+            ui.AnswerBox(kMaybeCut, IDOK);
+            Select(modul);
+            ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
+            Command(ui::ID_FILE_OPEN_MODUL);
+            EXPECT_EQ(Shown(), std::vector<std::string>{kMaybeCut + file + ", " + copy.place});
+            modul = station->GetAt(station->FindIndex(1));
+            continue;
+        }
         const std::string message = kErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
         ui.AnswerBox(kErrorInFile, IDOK);
@@ -652,7 +743,7 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
                       "section " + section + " comes twice, in line 1 and line 4"});
     copies.push_back({"keytwice", good + "TagNo=SECOND\r\n",
                       "key \"TagNo\" comes twice in section " + section + ", in line 2 and line 4"});
-    copies.push_back({"cutinside", good.substr(0, good.size() - 3), "cut short"});
+    copies.push_back({"cutinside", good.substr(0, good.size() - 3), "cut short inside line 3 (section " + section + ")"});
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     for (const Hostile& copy : copies) {
         SCOPED_TRACE(copy.name);
@@ -698,6 +789,39 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
     prototypes = App().GetDocument()->GetPrototypeList();
     EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), "DEFAULT-TAG");
     EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetRemark(), "DEFAULT-REMARK");
+}
+
+// A default-data file cut at a line end inside its last kind's section: read, and the user told at
+// the program's start which keys of that kind took the built-in defaults.
+TEST_F(StationFileRefusalFlow, ADefaultDataFileCutAtALineEndIsReadAndTold) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* prototypes = App().GetDocument()->GetPrototypeList();
+    ASSERT_GT(prototypes->GetCount(), 2);
+    CModul* prototype = prototypes->GetAt(prototypes->FindIndex(1));
+    const std::string section = prototype->GetDefaultDataSection().Str();
+    prototype->SetTagNo("DEFAULT-TAG");
+    std::string whole;
+    {
+        model::ScopedProfileFile scratch{CString()};
+        prototype->SaveCommonToStationFile(section.c_str());
+        whole = scratch.File().GetMirexFile().GetText().Str();
+    }
+    const std::string file = CMirexFile::GetWindowsDir().Str() + "qnet.def";
+    EndProgram();
+    const size_t tag = whole.find("\r\nTagNo=");
+    ASSERT_NE(tag, std::string::npos);
+    const std::string cut = whole.substr(0, whole.find("\r\n", tag + 2) + 2);
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    qz::testing::WriteBytes(file, cut);
+    ui.boxes.clear();
+    ui.AnswerBox(kMaybeCut, IDOK, true);
+    ASSERT_TRUE(StartProgram());
+    const std::vector<std::string> shown = Shown();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown[0].rfind(kMaybeCut + file + ", section " + section + ": \"", 0), 0u) << shown[0];
+    prototypes = App().GetDocument()->GetPrototypeList();
+    EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), "DEFAULT-TAG");
+    EXPECT_EQ(qz::testing::ReadBytes(file), cut);
 }
 
 // A folder on a file system of its own that is full: a small tmpfs mounted in a mount namespace
