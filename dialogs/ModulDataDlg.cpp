@@ -375,11 +375,7 @@ BOOL CModulDataDlg::WriteToStore() {
 void CModulDataDlg::OnOK() {
     // A field being edited is checked as it loses the focus; a field its check refused keeps the
     // focus, and the dialog stays open for the user to correct it (the check has told him).
-    if (CWnd* ok = GetDlgItem(IDOK)) {
-        GotoDlgCtrl(ok);
-        if (::GetFocus() != ok->GetSafeHwnd()) return;
-    }
-    if (!ApplyData()) return;
+    if (!LeaveFieldFor(this, IDOK) || !ApplyData()) return;
     const BOOL standalone = model::g_appState.Get().IsStandalone();
     if (OffersStoreInCommUnit(standalone != FALSE, app::g_userSession.Get().GetAccessLevel(), m_pModulList,
                               IsChanged() != FALSE) &&
