@@ -15,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "testing/platform/CommandOutput.h"
@@ -126,10 +127,15 @@ protected:
     static void SetUpTestSuite() {
         if (!qz::testing::HaveXServerTools()) return;
         program_ = new ConfirmProgram;
-        // A station whose slot 2 holds a thermocouple converter (5102).
+        // A station whose slot 2 holds a thermocouple converter (5102), in firmware-6 mode (the
+        // "App.-Modes" bit 0x200), where the extended parameters' limits may be changed.
         const fs::path station = program_->Dir() / "files" / "tt.rsx";
-        fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-5002.rsx"), station);
-        startError_ = new std::string(program_->Start(station));
+        std::string text = FileText(qz::testing::SourcePath("fuzz/seeds/station_file/family-5002.rsx"));
+        const std::string modes = "App.-Modes=0\r\n";
+        const size_t at = text.find(modes);
+        if (at != std::string::npos) text.replace(at, modes.size(), "App.-Modes=512\r\n");
+        std::ofstream(station, std::ios::binary) << text;
+        startError_ = new std::string(at == std::string::npos ? "the station file has no \"App.-Modes=0\"" : program_->Start(station));
         if (startError_->empty()) {
             // The station (a click on its row in the tree), then the module-data window, whose list
             // has a row for each module.
@@ -256,6 +262,66 @@ TEST_F(ConfirmOnXServer, EveryWayOfConfirmingTheModuleDialogChecksTheFieldOnce) 
                                             "\nxdotool key Return\ngone '" + dialog + "'\n"),
                               "");
                 }
+            }
+        }
+    }
+}
+
+// The extended analog parameter dialog from the thermocouple converter's "Extended...": a
+// maximum below the minimum, confirmed by Return in the maximum or by a click on OK, is refused
+// with one box and the dialog stays open on the maximum; the module dialog's OK then stores the
+// limits as they were. A pair in order closes the dialog, and the module dialog's OK stores it.
+TEST_F(ConfirmOnXServer, TheExtendedParametersMinimumAndMaximumAreCheckedByEveryWayOfConfirming) {
+    const std::string dialog = "^Module Data: Thermocouple Transmitter Qel-5102$";
+    const std::string extended = "^Extended Parameter Set for Analog Channels$";
+    const std::string box = "^! Attention !$";
+    const struct {
+        const char* what;
+        std::string keys;
+    } ways[] = {
+        {"Return in the maximum", "xdotool key Return\n"},
+        {"a click on OK", "click $e " + At(290, 119) + "\n"},
+    };
+    const struct {
+        const char* minimum;
+        const char* maximum;
+        bool refused;
+    } pairs[] = {{"200", "100", true}, {"50000", "40000", true}, {"100", "200", false}};
+    int row = 0;
+    for (const auto& w : ways) {
+        for (const auto& p : pairs) {
+            SCOPED_TRACE(std::string(w.what) + ", min " + p.minimum + ", max " + p.maximum);
+            const std::string before = Saved("ext-before" + std::to_string(++row));
+            std::string script = "focus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nseen '" + dialog +
+                                 "'\nd=$(dialog '" + dialog + "')\nclick $d " + At(207, 159) + "\nseen '" + extended +
+                                 "'\ne=$(dialog '" + extended + "')\nclick $e " + At(125, 134) + "\nretype " + p.minimum +
+                                 "\nclick $e " + At(125, 150) + "\nretype " + p.maximum + "\n" + w.keys;
+            std::string expected;
+            if (p.refused) {
+                script += "seen '" + box + "'\nothers\nxdotool key Return\ngone '" + box +
+                          "'\nfocus $e\nsleep 0.5\nothers\nxdotool key Escape\ngone '" + extended + "'\n";
+                expected = "Module Data: Thermocouple Transmitter Qel-5102\nExtended Parameter Set for Analog Channels\n! Attention !\n"
+                           "Module Data: Thermocouple Transmitter Qel-5102\nExtended Parameter Set for Analog Channels\n";
+            } else {
+                script += "gone '" + extended + "'\nsleep 0.3\nothers\n";
+                expected = "Module Data: Thermocouple Transmitter Qel-5102\n";
+            }
+            // The module dialog's OK stores what the extended dialog took.
+            script += "focus $d\nsleep 0.4\nclick $d " + At(371, 14) + "\ngone '" + dialog + "'\n";
+            EXPECT_EQ(program_->Run(script), expected);
+            const std::string after = Saved("ext-after" + std::to_string(row));
+            for (const auto& [key, taken] : {std::pair{"Lower Value Limit", p.minimum}, std::pair{"Upper Value Limit", p.maximum}}) {
+                EXPECT_EQ(Value(after, "MODUL3", key), p.refused ? Value(before, "MODUL3", key) : std::string(taken)) << key;
+            }
+            if (!p.refused) {
+                // The limits before, back for the next row.
+                EXPECT_EQ(program_->Run("focus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nseen '" + dialog +
+                                        "'\nd=$(dialog '" + dialog + "')\nclick $d " + At(207, 159) + "\nseen '" + extended +
+                                        "'\ne=$(dialog '" + extended + "')\nclick $e " + At(125, 150) + "\nretype " +
+                                        Value(before, "MODUL3", "Upper Value Limit") + "\nclick $e " + At(125, 134) + "\nretype " +
+                                        Value(before, "MODUL3", "Lower Value Limit") + "\nxdotool key Return\ngone '" + extended +
+                                        "'\nfocus $d\nsleep 0.4\nclick $d " + At(371, 14) + "\ngone '" + dialog + "'\n"),
+                          "");
             }
         }
     }
