@@ -116,8 +116,7 @@ void TabClick(HWND tab, int index) {
     TabWidget* w = TabOf(tab);
     if (w == nullptr || !IsWindowEnabled(tab) || index < 0 || index >= w->Bar().count()) return;
     ::SetFocus(tab);
-    // A field's check that refused to be left keeps the focus, and the page stays.
-    if (!IsWindow(tab) || ::GetFocus() != tab || index == w->Bar().currentIndex()) return;
+    if (!IsWindow(tab) || index == w->Bar().currentIndex()) return;
     NMHDR changing;
     changing.code = TCN_SELCHANGING;
     if (NotifyParent(tab, changing) != 0 || !IsWindow(tab)) return;
