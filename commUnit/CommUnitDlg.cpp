@@ -901,6 +901,9 @@ BOOL CCommUnitDlg::SaveToFile(const CString& path, const CString& section, BOOL 
 }
 
 void CCommUnitDlg::OnSave() {
+    // The field being edited is left and every field checked before the destination is asked: a
+    // refused field is told once, keeps the focus, and nothing is applied or sent.
+    if (!LeaveFieldFor(this, IDC_CU_SAVE) || !UpdateData(TRUE)) return;
     CDataDestinationDlg destination(this, m_pModulList);
     BOOL saved = TRUE;
     if (destination.DoModal() == IDOK && ApplyChanges()) {

@@ -6,6 +6,7 @@
 #include "platform/base/MessageBox.h"
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/base/NumberText.h"
 
@@ -95,6 +96,13 @@ BOOL CDlgGuard::IsCancelPending(const CWnd* pDialog) const {
     const CWnd* cancel = pDialog->GetDlgItem(IDCANCEL);
     const CWnd* focus = CWnd::GetFocus();
     return cancel != nullptr && focus != nullptr && focus->GetSafeHwnd() == cancel->GetSafeHwnd();
+}
+
+BOOL CDlgGuard::LeaveFieldFor(CDialog* pDialog, int buttonId) {
+    CWnd* button = pDialog != nullptr ? pDialog->GetDlgItem(buttonId) : nullptr;
+    if (button == nullptr) return TRUE;
+    pDialog->GotoDlgCtrl(button);
+    return ::GetFocus() == button->GetSafeHwnd();
 }
 
 void CDlgGuard::CenterDialog(CWnd* pDialog) {

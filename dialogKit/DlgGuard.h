@@ -15,6 +15,7 @@
 
 class CCmdTarget;
 class CDC;
+class CDialog;
 class CFont;
 class CWnd;
 
@@ -37,6 +38,12 @@ public:
     void SetChanged() { m_bChanged = 1; }
     BOOL IsChanged() const { return m_bChanged; }
     int GetFlags() const { return m_nFlags; }
+
+    // Every way of confirming a dialog (Return in a field, a click, the button's letter) leaves
+    // the field being edited first: the focus goes to the button, so that the field's kill-focus
+    // check runs as for a click. FALSE when a check refused the field (it has told the user and
+    // kept the focus): the dialog stays open. A dialog without that button passes.
+    static BOOL LeaveFieldFor(CDialog* pDialog, int buttonId);
 
     // Centres the dialog over its parent window (over the screen when it has none); a negative
     // left or top edge becomes 10.

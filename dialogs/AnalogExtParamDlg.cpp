@@ -224,33 +224,49 @@ UINT CAnalogExtParamDlg::FieldNumber(int id) const {
     return UINT(std::min<unsigned long>(value, 0xFFFFFFFFul));
 }
 
+BOOL CAnalogExtParamDlg::CheckMax(UINT value) {
+    if (value >= m_nMinValue && value <= kMaxRaw) return TRUE;
+    app::PlayErrorBeep();
+    ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, m_nMinValue, kMaxRaw, this);
+    GotoDlgCtrl(GetDlgItem(IDC_AE_MAX));
+    return FALSE;
+}
+
 void CAnalogExtParamDlg::OnKillFocusMax() {
     if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MAX)) return;
     const UINT value = FieldNumber(IDC_AE_MAX);
-    if (value < m_nMinValue || value > kMaxRaw) {
-        app::PlayErrorBeep();
-        ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, m_nMinValue, kMaxRaw, this);
-        GotoDlgCtrl(GetDlgItem(IDC_AE_MAX));
-        return;
-    }
-    m_nMaxValue = value;
+    if (CheckMax(value)) m_nMaxValue = value;
+}
+
+BOOL CAnalogExtParamDlg::CheckMin(UINT value) {
+    const UINT maximum = std::min(m_nMaxValue, kMaxRaw);
+    if (value <= maximum) return TRUE;
+    app::PlayErrorBeep();
+    ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, 0, maximum, this);
+    GotoDlgCtrl(GetDlgItem(IDC_AE_MIN));
+    return FALSE;
 }
 
 void CAnalogExtParamDlg::OnKillFocusMin() {
     if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MIN)) return;
     const UINT value = FieldNumber(IDC_AE_MIN);
-    const UINT maximum = std::min(m_nMaxValue, kMaxRaw);
-    if (value > maximum) {
-        app::PlayErrorBeep();
-        ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, 0, maximum, this);
-        GotoDlgCtrl(GetDlgItem(IDC_AE_MIN));
-        return;
-    }
-    m_nMinValue = value;
+    if (CheckMin(value)) m_nMinValue = value;
+}
+
+BOOL CAnalogExtParamDlg::CheckPair() {
+    // The field the user can change tells (the maximum before the minimum); read-only fields keep
+    // the caller's pair.
+    if (m_nMinValue <= m_nMaxValue) return TRUE;
+    if (UserCanChange(*this, IDC_AE_MAX)) return CheckMax(m_nMaxValue);
+    if (UserCanChange(*this, IDC_AE_MIN)) return CheckMin(m_nMinValue);
+    return TRUE;
 }
 
 void CAnalogExtParamDlg::OnOK() {
-    if (!UpdateData(TRUE)) return;
+    // Every way of confirming leaves the field being edited first, so that its minimum/maximum
+    // check runs (and tells the user) once; the pair is checked again as the fields hold it, as
+    // a field may have been left while another window had the focus (its check stayed silent).
+    if (!LeaveFieldFor(this, IDOK) || !UpdateData(TRUE) || !CheckPair()) return;
     *m_pFailSafeValue = m_dFailSafeValue;
     *m_pSimulationValue = m_dSimulationValue;
     *m_pMaxValue = m_nMaxValue;

@@ -104,6 +104,12 @@ private:
     void FilterValue(int id);
     BOOL SkipFieldCheck() const;
     UINT FieldNumber(int id) const;
+    // The minimum/maximum checks of the fields: FALSE after the box that says why, the focus back
+    // on the field.
+    BOOL CheckMax(UINT value);
+    BOOL CheckMin(UINT value);
+    // The pair as the fields hold it after the data exchange, told by the same checks.
+    BOOL CheckPair();
 
     double* m_pSimulationValue;
     double* m_pFailSafeValue;

@@ -220,10 +220,10 @@ bool CChannelTabsDlg::RefusalStands() {
     return text == m_strRefusedText;
 }
 
-void CChannelTabsDlg::OnOK() {
-    // The refused field has told the user already (as OK took the focus): the dialog stays.
-    if (RefusalStands()) return;
-    CModulDataDlg::OnOK();
+BOOL CChannelTabsDlg::LeaveFieldFor(int buttonId) {
+    // The refused field has told the user already (as OK or Save took the focus): the dialog
+    // stays.
+    return !RefusalStands() && CModulDataDlg::LeaveFieldFor(buttonId);
 }
 
 void CChannelTabsDlg::OnSelChangeTab(NMHDR*, LRESULT* result) {

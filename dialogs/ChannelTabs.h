@@ -112,7 +112,7 @@ protected:
 
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL StoreShownChannel() override;
-    void OnOK() override;
+    BOOL LeaveFieldFor(int buttonId) override;
 
     afx_msg void OnSelChangeTab(NMHDR* header, LRESULT* result);
     afx_msg void OnChangeChannelTag();

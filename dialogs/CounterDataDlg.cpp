@@ -275,10 +275,8 @@ void CCounterDataDlg::ShowModeControls() {
     for (int id : kPreDividerControls) ShowControl(id, !ShowsFrequency(mode));
     CString unit;
     if (IsFrequencyUnit(mode)) unit.LoadString(IDS_HZ);
-    for (int id : {IDC_CT_BEGIN_UNIT, IDC_CT_FULL_SCALE_UNIT}) {
-        SetDlgItemText(id, unit);
-        DrawStatusText(this, id, unit, TRUE, FALSE, 0);
-    }
+    // The labels show the unit themselves; drawn over them again it would stand twice.
+    for (int id : {IDC_CT_BEGIN_UNIT, IDC_CT_FULL_SCALE_UNIT}) SetDlgItemText(id, unit);
 }
 
 // ---- the operating mode ---------------------------------------------------------------------

@@ -376,11 +376,7 @@ BOOL CModulDataDlg::WriteToStore() {
 void CModulDataDlg::OnOK() {
     // A field being edited is checked as it loses the focus; a field its check refused keeps the
     // focus, and the dialog stays open for the user to correct it (the check has told him).
-    if (CWnd* ok = GetDlgItem(IDOK)) {
-        GotoDlgCtrl(ok);
-        if (::GetFocus() != ok->GetSafeHwnd()) return;
-    }
-    if (!ApplyData()) return;
+    if (!LeaveFieldFor(IDOK) || !ApplyData()) return;
     const BOOL standalone = model::g_appState.Get().IsStandalone();
     if (OffersStoreInCommUnit(standalone != FALSE, app::g_userSession.Get().GetAccessLevel(), m_pModulList,
                               IsChanged() != FALSE || m_bStoreOwed) &&
@@ -395,6 +391,8 @@ void CModulDataDlg::OnOK() {
     SetCancelPending();
     EndDialog(IDOK);
 }
+
+BOOL CModulDataDlg::LeaveFieldFor(int buttonId) { return CDlgGuard::LeaveFieldFor(this, buttonId); }
 
 void CModulDataDlg::OnCancel() {
     SetCancelPending();
@@ -453,7 +451,8 @@ void CModulDataDlg::OnExtendedButton(UINT id) {
 // ---- Save -------------------------------------------------------------------------------------------
 
 void CModulDataDlg::OnSave() {
-    if (!UpdateData(TRUE) || !StoreShownChannel()) return;
+    // As OK: the field being edited is left first, its check told once.
+    if (!LeaveFieldFor(IDC_MD_SAVE) || !UpdateData(TRUE) || !StoreShownChannel()) return;
     if (m_nSlot != m_pModul->GetSlot() && m_pModulList != nullptr) m_pModulList->SetConfigChanged();
     // The module's own station decides whether the comm unit is a choice.
     CDataDestinationDlg destination(this, m_pModulList);

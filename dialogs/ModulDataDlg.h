@@ -82,6 +82,9 @@ protected:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // OK and Save leave the field being edited first (CDlgGuard::LeaveFieldFor): FALSE when its
+    // check refused it (and has told the user), the dialog then stays as it is.
+    virtual BOOL LeaveFieldFor(int buttonId);
 
     // The dialog's size on a screen of that size: the screen's width (height) up to 640 x 480,
     // beyond that its own width and the height of the dialog with its Remarks edit.

@@ -216,7 +216,7 @@ void CQelRemoteDTMView::OnFileNewStation() {
 
     if (CModul0* unit = station->GetCommUnit()) {
         UpdateAllFrameViews();
-        unit->EditModulData(this, this, station, nullptr, nullptr, 0);
+        unit->EditModulData(this, this, station, nullptr, nullptr, IDOK);
         station->SetUnitAddress(unit->GetPcBusAddress());
     }
     station->CheckStation(m_hWnd, nullptr);
@@ -481,12 +481,12 @@ void CQelRemoteDTMView::OnFileEditCommUnit() {
                 list.SetItemState(row, 0, LVIS_SELECTED);
             }
             if (list.GetItemCount() > 0) list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-            unit->EditModulData(this, this, station, nullptr, nullptr, 0);
+            unit->EditModulData(this, this, station, nullptr, nullptr, IDOK);
         }
     } else if (CModul* modul = FirstSelectedModul()) {
         CModulList* owner = GetDocument()->GetStationList()->FindModulListOfModul(modul);
         if (owner != nullptr && owner->GetCommUnit() != nullptr) {
-            owner->GetCommUnit()->EditModulData(this, this, owner, nullptr, nullptr, 0);
+            owner->GetCommUnit()->EditModulData(this, this, owner, nullptr, nullptr, IDOK);
         }
     }
     UpdateAllFrameViews();
@@ -505,7 +505,7 @@ void CQelRemoteDTMView::OnFileEditModul() {
     CModulList* station = nullptr;
     if (CModulList::IsCommUnit(modul)) {
         station = project->FindModulListOfModul(modul);
-        if (station != nullptr) modul->EditModulData(this, this, station, nullptr, nullptr, 0);
+        if (station != nullptr) modul->EditModulData(this, this, station, nullptr, nullptr, IDOK);
     } else {
         station = GetActiveModulList();
         const model::ModulCfgState before = model::CfgStateOfModul(*modul);

@@ -192,9 +192,10 @@ TEST_F(CommUnitDlgTest, OkChecksTheRangesAsLeavingTheFieldDoes) {
     EXPECT_EQ(unit->GetBusTimeRed(), 1000);
 }
 
-// A value refused as the user confirms it at once, the focus still in its field: Return and the
-// mouse on OK end alike. The field's check tells the user once, the dialog stays open with the
-// focus in the field, and nothing is taken: neither the value nor the TAG changed before it.
+// A value refused as the user confirms it at once, the focus still in its field: Return, the
+// mouse on OK, on another page and on Save end alike. The field's check tells the user once, the
+// dialog stays open with the focus in the field (on its page), and nothing is taken: neither the
+// value nor the TAG changed before it.
 TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
     const struct {
         int page;
@@ -212,8 +213,15 @@ TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) 
     unit->SetBusTimeOut(2000);
     unit->SetBusTimeRed(1000);
     unit->SetRedundant(1);
+    std::vector<qz::testing::ConfirmWay> ways = qz::testing::ConfirmWays();
+    ways.push_back(qz::testing::MouseOnAnotherTab(IDC_CU_TAB));
+    // Save checks before it asks for the destination: no "Data Destination" comes.
+    ways.push_back({"mouse on Save", [](plat::DialogDriver& d, int) {
+                        d.PostClick(IDC_CU_SAVE);
+                        plat::DispatchPending();
+                    }});
     for (const auto& c : cases) {
-        for (const auto& confirm : qz::testing::ConfirmWays()) {
+        for (const auto& confirm : ways) {
             SCOPED_TRACE(std::string(c.value) + ", " + confirm.what);
             const size_t before = Boxes(ui).size();
             answers.push_back(IDOK);
@@ -225,7 +233,7 @@ TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) 
                 d.Focus(c.field);
                 d.SetText(c.field, c.value);
                 confirm.confirm(d, c.field);
-                onField = qz::testing::OpenOnField(d, c.field);
+                onField = qz::testing::OpenOnField(d, c.field) && d.Selection(IDC_CU_TAB) == c.page;
                 open = d.IsOpen();
                 if (open) d.Click(IDCANCEL);
             });

@@ -6,6 +6,7 @@
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/HartParamDlg.h"
 #include "dialogs/tests/DialogsTestSupport.h"
+#include "testing/platform/ConfirmAtOnce.h"
 
 using namespace dialogs;
 
@@ -99,6 +100,58 @@ TEST_F(ChannelParamDlgTest, MaximumAndMinimumAreCheckedAgainstEachOtherOnLeaving
     EXPECT_EQ(boxes[1], "Please enter an integer between 0 and 1000.");
     EXPECT_EQ(v.minimum, 200u);
     EXPECT_EQ(v.maximum, 1000u);
+}
+
+// Return in the field and the mouse on OK run the check of the field being left, once: a pair
+// whose maximum lies below its minimum is refused with one box, the dialog stays open on the field
+// to correct, and nothing is written. A pair in order closes the dialog and is written.
+TEST_F(ChannelParamDlgTest, EveryWayOfConfirmingChecksTheMinimumAndMaximum) {
+    const struct {
+        const char* what;
+        const char* minimum;
+        const char* maximum;
+        int last;             // the field typed into last, where the focus is on confirming
+        const char* refusal;  // nullptr: taken
+    } cases[] = {
+        {"max below min", "200", "100", IDC_AE_MAX, "Please enter an integer between 200 and 65535."},
+        {"max below min, near the top", "65000", "60000", IDC_AE_MAX, "Please enter an integer between 65000 and 65535."},
+        {"min above max", "200", "100", IDC_AE_MIN, "Please enter an integer between 0 and 100."},
+        {"in order", "100", "200", IDC_AE_MAX, nullptr},
+        {"equal", "300", "300", IDC_AE_MIN, nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const auto& confirm : qz::testing::ConfirmWays()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + confirm.what);
+            ExtValues v = Initial();
+            const ExtValues before = v;
+            const size_t boxes = Boxes(ui).size();
+            bool onField = false;
+            const INT_PTR result = RunExt(v, 0, 0xF, [&](plat::DialogDriver& d) {
+                const int first = c.last == IDC_AE_MAX ? IDC_AE_MIN : IDC_AE_MAX;
+                d.Focus(first);
+                d.SetText(first, first == IDC_AE_MIN ? c.minimum : c.maximum);
+                d.Focus(c.last);
+                d.SetText(c.last, c.last == IDC_AE_MIN ? c.minimum : c.maximum);
+                if (c.refusal != nullptr) ui.AnswerMessageBox(IDOK);
+                confirm.confirm(d, c.last);
+                onField = qz::testing::OpenOnField(d, c.last);
+                if (d.IsOpen()) d.Click(IDCANCEL);
+            });
+            const auto shown = Boxes(ui);
+            if (c.refusal != nullptr) {
+                EXPECT_EQ(result, IDCANCEL);
+                EXPECT_TRUE(onField);
+                ASSERT_EQ(shown.size(), boxes + 1);
+                EXPECT_EQ(shown.back(), c.refusal);
+                EXPECT_EQ(v, before);
+            } else {
+                EXPECT_EQ(result, IDOK);
+                EXPECT_EQ(shown.size(), boxes);
+                EXPECT_EQ(v.minimum, std::stoul(c.minimum));
+                EXPECT_EQ(v.maximum, std::stoul(c.maximum));
+            }
+        }
+    }
 }
 
 // 130 % is outside -25..125: refused by OK and already by a "with Status" click; in counter mode

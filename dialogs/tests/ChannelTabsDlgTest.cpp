@@ -343,10 +343,10 @@ TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
     }
 }
 
-// A value refused as the user confirms it at once, the focus still in its field: Return and the
-// mouse on OK end alike. The field's check tells the user once, the dialog stays open with the
-// focus in the field, and nothing is stored: neither the refused value nor the TAG changed before
-// it. A value the check shows again (a scale limit) as well as one that stays in the field.
+// A value refused as the user confirms it at once, the focus still in its field: Return, the
+// mouse on OK and the mouse on another channel's tab end alike. The field's check tells the user
+// once, the dialog stays open with the focus in the field (on its channel's tab), and nothing is
+// stored: neither the refused value nor the TAG changed before it. A value the check shows again (a scale limit) as well as one that stays in the field.
 // Every field of the tabbed dialogs that its check refuses on leaving it.
 TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
     using Modul = std::function<void(CModul*)>;
@@ -417,8 +417,10 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
          IDC_CT_FULL_SCALE, "0", "Please enter a number between 0.001 and 15000.",
          [=](CModul* m) { return double(counter(m).Channel1().GetUpperRange()); }, 150},
     };
+    std::vector<qz::testing::ConfirmWay> ways = qz::testing::ConfirmWays();
+    ways.push_back(qz::testing::MouseOnAnotherTab(IDC_CHANNEL_TABS));
     for (const auto& c : cases) {
-        for (const auto& confirm : qz::testing::ConfirmWays()) {
+        for (const auto& confirm : ways) {
             SCOPED_TRACE(std::string(c.what) + ", " + confirm.what);
             CModul* modul = Add(10, c.typ);
             ASSERT_NE(modul, nullptr);
@@ -438,7 +440,7 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
                 d.SetText(c.field, c.refused);
                 ui.AnswerMessageBox(IDOK);
                 confirm.confirm(d, c.field);
-                onField = qz::testing::OpenOnField(d, c.field);
+                onField = qz::testing::OpenOnField(d, c.field) && d.Selection(IDC_CHANNEL_TABS) == 0;
                 open = d.IsOpen();
                 if (open) d.Click(IDCANCEL);
             });

@@ -242,11 +242,35 @@ TEST_F(CounterDataDlgTest, EachModeShowsItsControls) {
             }
             EXPECT_EQ(d.IsVisible(IDC_CT_PRE_DIVIDER), !c.frequency);
             EXPECT_EQ(d.IsVisible(IDC_CT_EXTENDED_COUNTER), c.counterValue);
-            EXPECT_EQ(d.Text(IDC_CT_FULL_SCALE_UNIT), c.unit);
+            for (int id : {IDC_CT_BEGIN_UNIT, IDC_CT_FULL_SCALE_UNIT}) {
+                EXPECT_EQ(d.Text(id), c.unit) << id;
+                EXPECT_FALSE(d.DrawnOver(id)) << id;
+            }
             EXPECT_FALSE(d.IsVisible(IDC_CT_CHANNEL_ACTIVE));
             EXPECT_FALSE(d.IsVisible(IDC_CT_COUNTER_LIMIT));
             if (c.mode == 8) {
                 EXPECT_TRUE(d.Screenshot((OutputDir() / "counter-108.png").string()));
+            }
+            d.Click(IDCANCEL);
+        });
+        station.DeleteAt(station.Find(counter));
+    }
+    // A mode change shows the unit of the new mode once, as the labels' own text: nothing is
+    // drawn over them.
+    const struct {
+        int from;
+        int to;
+        const char* unit;
+    } changes[] = {{2, 0, "Hz"}, {0, 2, ""}, {8, 9, "Hz"}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        CModulCounter* counter = AddCounter(10, c.from);
+        Open(counter, [&](plat::DialogDriver& d) {
+            d.Select(IDC_CT_MODE, c.to);
+            plat::DispatchPending();
+            for (int id : {IDC_CT_BEGIN_UNIT, IDC_CT_FULL_SCALE_UNIT}) {
+                EXPECT_EQ(d.Text(id), c.unit) << id;
+                EXPECT_FALSE(d.DrawnOver(id)) << id;
             }
             d.Click(IDCANCEL);
         });

@@ -1,11 +1,13 @@
 #include "platform/ui/TabCtrl.h"
 
+#include <QFocusEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabBar>
 
 #include <map>
+#include <utility>
 
 #include "platform/ui/Internal.h"
 
@@ -19,8 +21,18 @@ public:
     using QTabBar::QTabBar;
 
 protected:
+    // Qt gives the bar the keyboard as the press arrives, before the press itself.
+    void focusInEvent(QFocusEvent* e) override {
+        if (e->reason() == Qt::MouseFocusReason) focusedByPress_ = true;
+        QTabBar::focusInEvent(e);
+    }
     void mousePressEvent(QMouseEvent* e) override {
+        const bool focusedByPress = std::exchange(focusedByPress_, false);
         if (e->button() != Qt::LeftButton) return;
+        // Where the press's focus move made a field's check refuse to be left (it took the focus
+        // back and has told the user), the page stays: asking the field again would tell him
+        // twice.
+        if (focusedByPress && ::GetFocus() != HwndOf(this)) return;
         const int index = tabAt(e->position().toPoint());
         if (index >= 0) TabClick(HwndOf(this), index);
     }
@@ -34,6 +46,9 @@ protected:
         const int next = currentIndex() + step;
         if (next >= 0 && next < count()) TabClick(HwndOf(this), next);
     }
+
+private:
+    bool focusedByPress_ = false;
 };
 
 struct PageControl {

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QTabBar>
 #include <QToolBar>
 #include <QValidator>
 #include <QWheelEvent>
@@ -471,15 +472,29 @@ void DialogDriver::Click(int id) {
     button->click();
 }
 
+namespace {
+// A left click at the point of the widget that waits in the input queue.
+void PostLeftClick(QWidget* widget, const QPointF& at) {
+    const QPointF global = widget->mapToGlobal(at);
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                        Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                        Qt::NoButton, Qt::NoModifier));
+}
+}  // namespace
+
 void DialogDriver::PostClick(int id) {
     auto* button = WidgetOf<QAbstractButton>(Item(id));
     if (button == nullptr) return;
-    const QPointF at(button->width() / 2.0, button->height() / 2.0);
-    const QPointF global = button->mapToGlobal(at);
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(button, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
+    PostLeftClick(button, QPointF(button->width() / 2.0, button->height() / 2.0));
+}
+
+void DialogDriver::PostSelect(int id, int index) {
+    QWidget* control = WidgetOf<QWidget>(Item(id));
+    auto* bar = control != nullptr ? control->findChild<QTabBar*>() : nullptr;
+    if (bar == nullptr || index < 0 || bar->count() == 0) return;
+    index = std::min(index, bar->count() - 1);
+    PostLeftClick(bar, QPointF(bar->tabRect(index).center()));
 }
 
 int DialogDriver::Checked(int id) const { return int(::SendMessage(Item(id), BM_GETCHECK, 0, 0)); }

@@ -53,6 +53,9 @@ public:
     // control: the user clicks the caption (focus, TCN_SELCHANGING, TCN_SELCHANGE).
     void Select(int id, int index);
     bool Select(int id, const char* text);  // the item with exactly that text
+    // Tab control: a click on the caption that waits in the input queue (press and release
+    // posted, not yet delivered), as PostClick; an index past the last caption clicks the last.
+    void PostSelect(int id, int index);
     void Toggle(int id, int index);         // multiple-selection list box: flips one item
     void DoubleClick(int id, int index);    // list box: select, then LBN_DBLCLK
     // A key pressed in the control that has the focus then (VK_ codes: VK_UP, VK_DOWN,

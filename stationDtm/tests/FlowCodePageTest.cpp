@@ -73,7 +73,7 @@ TEST_F(CodePageFlow, TextsTheFilesCannotHoldAreRefusedWhereTheyAreTypedTheOthers
         const char* refused;
         std::string refusal;
         std::function<void()> open;
-        bool moduleData = true;  // OK of the online station's module asks to store it in the comm unit
+        bool moduleData = true;  // OK of the online station's module or comm unit asks to store it in the comm unit
     } entries[] = {
         {"module TAG", "Module Data: Switch Amplifier Qel-1101", dialogs::IDC_MD_TAG, "\u0394P-101",
          Refusal("\u0394", "U+0394"), [&] { DoubleClickRow(amp); }},
@@ -87,8 +87,7 @@ TEST_F(CodePageFlow, TextsTheFilesCannotHoldAreRefusedWhereTheyAreTypedTheOthers
          [&] {
              Select(station->GetHead());
              Command(ui::ID_FILE_EDIT_COMM_UNIT);
-         },
-         false},
+         }},
         {"cable name", "Documentation", ui::IDC_DOC_EDIT_CABLE_NAME, "\u6F22-1", Refusal("\u6F22", "U+6F22"),
          [&] {
              // Print preview opens the documentation dialog first; "&Done" shows the preview.

@@ -138,11 +138,11 @@ TEST_F(UnsavedFlow, EveryChangeOfAStationOutsideTheViewsMarksItUnsaved) {
          "DIALOG-TAG"},
         {"OK of the comm unit's dialog with a changed TAG",
          [this](CModulList* station) {
+             ui.AnswerBox(kStoreQuestion, IDNO);
              EditCommUnit(station, [](plat::DialogDriver& d) {
                  d.SetText(commUnit::IDC_CU_TAG, "UNIT-TAG");
                  d.Click(IDOK);
              });
-             ui.AnswerBox(kStoreQuestion, IDNO);
          },
          "UNIT-TAG"},
         {"load of a module from the comm unit in its dialog, then Cancel",

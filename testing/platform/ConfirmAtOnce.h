@@ -28,6 +28,16 @@ inline const std::vector<ConfirmWay>& ConfirmWays() {
     return ways;
 }
 
+// The third way in a dialog with tabs or pages: the mouse on another caption of the tab control
+// (the second one, or the first when the second is shown; a dialog of one tab gets the click on
+// its own caption, which leaves the field just the same).
+inline ConfirmWay MouseOnAnotherTab(int tabs) {
+    return {"mouse on another tab", [tabs](plat::DialogDriver& d, int) {
+                d.PostSelect(tabs, d.Selection(tabs) == 1 ? 0 : 1);
+                plat::DispatchPending();
+            }};
+}
+
 // After the confirmation: the dialog is still open with the focus in the field.
 inline bool OpenOnField(const plat::DialogDriver& d, int field) {
     if (!d.IsOpen()) return false;
