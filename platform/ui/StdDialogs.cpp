@@ -232,9 +232,11 @@ public:
         m_name = m_now = m_box->text();
         QObject::connect(m_box, &QLineEdit::textEdited, this, [this](const QString& text) { Typed(text); });
         QObject::connect(m_box, &QLineEdit::textChanged, this, [this](const QString& text) {
-            m_now = text;
-            if (m_typing) {
-                m_typing = false;
+            // The dialog rewrites the box inside its own handling of a change: that change then
+            // comes here after the rewrite, no longer the box's text.
+            if (text == m_box->text()) m_now = text;
+            if (m_typing && text == m_typed) {
+                m_typing = false;  // the user's key, taken in Typed
             } else if (m_inListInput || !RewrittenForRows(text)) {
                 m_name = text;  // set by the program, or for a row the user chose
                 m_forgotten = m_forgotten && !m_inListInput;
@@ -243,7 +245,14 @@ public:
         m_list->installEventFilter(this);
         m_list->viewport()->installEventFilter(this);
         QObject::connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-            if (m_inListInput) m_chosenInList = true;
+            if (m_inListInput) {
+                m_chosenInList = true;
+                m_forgotten = false;
+            } else if (m_forgotten && m_list->selectionModel()->hasSelection()) {
+                // The list moved on to another file after a Delete: the user chose none.
+                m_list->selectionModel()->clearSelection();
+                m_box->clear();
+            }
         });
         for (QAction* action : deletes) {
             QObject::disconnect(action, &QAction::triggered, this, nullptr);
@@ -272,8 +281,8 @@ protected:
     }
 
 private:
-    // Whether the dialog wrote `text` into the box for rows its list selected on the way: the
-    // names of several rows (a name typed is one), or after a Delete the row the list moved to.
+    // Whether the dialog wrote `text` into the box for the rows its list selected on the way
+    // (without a key or click of the user's in the list): their names.
     bool RewrittenForRows(const QString& text) const {
         QStringList names;
         for (const QModelIndex& row : m_list->selectionModel()->selectedRows()) {
@@ -284,12 +293,13 @@ private:
         if (names.size() > 1) {
             for (QString& n : names) n = QLatin1Char('"') + n + QLatin1Char('"');
         }
-        return (names.size() > 1 || m_forgotten) && !names.isEmpty() && text == names.join(QLatin1Char(' '));
+        return !names.isEmpty() && text == names.join(QLatin1Char(' '));
     }
 
     // The user's key changed the box to `text` (textChanged follows).
     void Typed(const QString& text) {
         m_typing = true;
+        m_typed = text;
         const QString shown = m_now;  // the box before the key
         if (m_chosenInList || shown == m_name) {
             m_name = text;
@@ -318,8 +328,11 @@ private:
     // no name to answer.
     bool KeepTheTypedName() {
         if (fileMode() == QFileDialog::ExistingFiles || m_box == nullptr || m_list == nullptr || m_chosenInList) return true;
-        const QString name = m_name;
+        // Without a name of its own (none given, none typed) the box's text is the name.
+        const QString name = m_name.isEmpty() && !m_forgotten ? m_box->text() : m_name;
         if (name.trimmed().isEmpty()) return false;
+        // Without rows selected the box keeps the name (the dialog writes rows' names only).
+        m_list->selectionModel()->clearSelection();
         if (m_box->text() != name) m_box->setText(name);
         const QString path = QDir::cleanPath(directory().absoluteFilePath(name.trimmed()));
         const QModelIndexList rows = m_list->selectionModel()->selectedRows();
@@ -333,7 +346,8 @@ private:
     QAbstractItemView* m_list = nullptr;
     QString m_name;  // the name the box stands for: typed by the user or set by the program
     QString m_now;   // the box's text
-    bool m_typing = false;        // the change now is the user's key
+    QString m_typed;  // the box's text after the user's last key
+    bool m_typing = false;        // the user's key changes the box to m_typed
     bool m_chosenInList = false;  // the user chose rows in the list since he last typed
     bool m_inListInput = false;   // a key or click in the list is being handled
     bool m_forgotten = false;     // the files named were deleted, and nothing named since
