@@ -840,6 +840,53 @@ TEST_F(KeyboardAnswerTest, AfterADeleteEnterInTheFileDialogOpensNoOtherFile) {
     }
 }
 
+// A window whose Delete asks whether to delete.
+class AsksOnDelete : public QWidget {
+public:
+    int asked = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() != Qt::Key_Delete) return QWidget::keyPressEvent(e);
+        ++asked;
+        ::MessageBox(nullptr, "Are you sure you want to delete the module?", "Delete", MB_YESNO | MB_ICONQUESTION);
+    }
+};
+
+// Delete as the window system sends it into the widget, stamped now: a press, or the auto-repeat
+// of the key held down.
+void PressDelete(QWidget* w, bool repeat) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), repeat);
+    key.setTimestamp(ulong(plat::InputClockMs()));
+    QCoreApplication::sendEvent(w, &key);
+}
+
+// Delete held down on a window: its press asks; its auto-repeat neither reaches the question nor,
+// once a click on No has ended it, the window again (which would ask again).
+TEST_F(KeyboardAnswerTest, AHeldKeysRepeatsActInNoWindowAcrossTheBoxItsPressOpened) {
+    plat::EnsureUiHooks();
+    AsksOnDelete window;
+    window.show();
+    QCoreApplication::processEvents();
+    plat::g_clock.Get().Sleep(uint32_t(plat::kReactionMs) + 100);
+    plat::ScriptedUi ui(Fail());
+    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
+        box.LeaveToKeyboard();
+        QTimer::singleShot(0, qApp, [] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(question, nullptr);
+            plat::g_clock.Get().Sleep(uint32_t(plat::kReactionMs) + 100);
+            PressDelete(question, true);
+            question->button(QMessageBox::No)->click();
+        });
+    });
+    PressDelete(&window, false);
+    plat::g_clock.Get().Sleep(uint32_t(plat::kReactionMs) + 100);
+    PressDelete(&window, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.asked, 1);
+}
+
 // A window system whose clock runs apart from the program's (the X server's milliseconds): how
 // far its stamps run ahead is learnt from the keys, the one seen soonest after its press giving
 // the nearest; when the server's clock starts again (it wraps after 49.7 days) the keys are not
