@@ -73,7 +73,13 @@ public:
     // Runs the xdotool script with the window waits at hand; $main is the main window's title.
     qz::testing::CommandOutput Keys(const std::string& script) const {
         const fs::path file = root_ / "typed.sh";
-        std::ofstream(file) << qz::testing::kWindowWaits << "main='^MMI-Qel/Zun Remote I/O:'\nset -e\n" << script;
+        // `others`: the titles of the windows on screen but the main window; `title`: the main
+        // window's.
+        std::ofstream(file) << qz::testing::kWindowWaits << "main='^MMI-Qel/Zun Remote I/O:'\n"
+                            << "title() { xdotool getwindowname $(xdotool search --onlyvisible --name \"$main\" | head -1); }\n"
+                            << "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
+                               "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n"
+                            << "set -e\n" << script;
         return qz::testing::RunCommandLine("DISPLAY=" + server_.Display() + " /bin/sh " + InQuotes(file.string()) + " 2>&1");
     }
 
@@ -122,6 +128,37 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
         EXPECT_NE(FileText(file).find("[INFORMATION]"), std::string::npos);
         EXPECT_TRUE(program.Running());
     }
+}
+
+// The Open dialog in a folder of a1.rsx, b2.rsx and c3.rsx: b2.rsx typed into the name box, the
+// list given the keyboard (a click beside the box closes its completion list, Shift+Tab), Delete
+// from the list's context menu (the menu key, "d"); the question answered with `y` and Enter 300
+// ms later, once the list has moved on to c3.rsx: b2.rsx is deleted, the Enter opens no file
+// (c3.rsx was never chosen) and the Open dialog stays up.
+TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    TypedAheadProgram program;
+    const std::string started = program.Start();
+    ASSERT_EQ(started, "");
+    const fs::path folder = program.EmptyFolder("delete");
+    for (const char* name : {"a1.rsx", "b2.rsx", "c3.rsx"}) fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"), folder / name);
+    const qz::testing::CommandOutput typed = program.Keys(
+        "before=$(title)\n"
+        "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
+        // The module-data window, whose "&File" menu has the station commands.
+        "sleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n"
+        "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\n"
+        "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n"
+        "xdotool type --delay 5 " + InQuotes(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
+        "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nsleep 0.3\nxdotool key shift+Tab\nsleep 0.4\n"
+        "xdotool key Menu\nsleep 0.4\nxdotool key d\nready '^Delete$'\nsleep 0.8\n"
+        "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");
+    EXPECT_EQ(typed.exitCode, 0) << typed.text;
+    EXPECT_EQ(typed.text, "Open\nsame title\n");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"a1.rsx", "c3.rsx"}));
+    EXPECT_TRUE(program.Running());
 }
 
 }  // namespace
