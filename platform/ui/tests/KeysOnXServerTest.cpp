@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -309,21 +310,25 @@ protected:
     }
 };
 
-// Sees Ctrl+O reach the window: the command that opens the dialog.
+// Ctrl+O: runs the command, as a window's accelerator does, while the key is handled.
 class CommandKey : public QObject {
 public:
-    CommandKey() { qApp->installEventFilter(this); }
+    explicit CommandKey(std::function<void()> command) : command_(std::move(command)) { qApp->installEventFilter(this); }
     ~CommandKey() override { qApp->removeEventFilter(this); }
-    bool pressed = false;
+    bool ran = false;
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress) {
-            const auto* key = static_cast<QKeyEvent*>(e);
-            if (key->key() == Qt::Key_O && key->modifiers() == Qt::ControlModifier) pressed = true;
-        }
-        return false;
+        if (e->type() != QEvent::KeyPress || ran) return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_O || key->modifiers() != Qt::ControlModifier) return false;
+        ran = true;
+        command_();
+        return true;
     }
+
+private:
+    std::function<void()> command_;
 };
 
 // A user at a window presses Ctrl+O and types on at once, as a fast typist does: the command
@@ -357,22 +362,22 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
         // Once he has typed, the user looks: when the dialog is still up 0.8 s later, the Enter
         // he typed was withheld, and he types it again. The test says when the dialog has ended.
         const std::string delay = std::to_string(c.msPerKey);
-        CommandKey command;
+        TwoFieldsDlg dlg;
+        dlg.first = c.before;
+        INT_PTR answer = 0;
+        CommandKey command([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the command's work before its dialog
+            answer = dlg.DoModal();
+            std::ofstream(ended) << "ended";
+        });
         Typist typist(std::string(qz::testing::kWindowWaits) + "xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\n" +
                       "ready '^Main$'\nxdotool key ctrl+o" + (*c.keys ? std::string(" ") + c.keys : "") + "\nxdotool type --delay " + delay +
                       " \"$(printf '" + c.typed + "')\n\"\n" + "i=0; again=0\nwhile [ ! -e " + Quoted(ended.string()) +
                       " ]; do i=$((i+1)); [ $i -gt 1000 ] && vain the dialog ending\n"
                       "  if [ $again = 0 ] && [ $i -gt 40 ] && [ \"$(count '^Two Fields$')\" -gt 0 ]; then again=1; xdotool key Return; fi\n"
                       "  sleep 0.02\ndone\n");
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!command.pressed && std::chrono::steady_clock::now() < deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(command.pressed);
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the command's work before its dialog
-        TwoFieldsDlg dlg;
-        dlg.first = c.before;
-        const INT_PTR answer = dlg.DoModal();
-        std::ofstream(ended) << "ended";
         EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_TRUE(command.ran);
         EXPECT_EQ(typist.leftOpen, 0);
         EXPECT_EQ(answer, IDOK);
         EXPECT_EQ(dlg.first.Str(), c.first);
