@@ -457,6 +457,55 @@ TEST_F(KeyboardAnswerTest, AKeyActsInAWindowOnlyAReactionTimeAfterItCameOnScreen
     }
 }
 
+// ---- keys that move or edit ----
+
+enum : int { IDC_TAG = 1211, IDC_TITLE = 1212 };
+
+const plat::DialogTemplate kTagTemplate = {4737,
+                                           "Tag and Title",
+                                           {0, 0, 200, 70},
+                                           "MS Sans Serif",
+                                           8,
+                                           0,
+                                           {
+                                               {plat::Ctl::Edit, IDC_TAG, "", {10, 10, 180, 12}},
+                                               {plat::Ctl::Edit, IDC_TITLE, "", {10, 28, 180, 12}},
+                                               {plat::Ctl::DefPushButton, IDOK, "OK", {85, 50, 50, 14}},
+                                               {plat::Ctl::PushButton, IDCANCEL, "Cancel", {140, 50, 50, 14}},
+                                           }};
+const plat::DialogTemplateRegistration kRegisterTag(kTagTemplate);
+
+class TagDlg : public CDialog {
+public:
+    TagDlg() : CDialog(4737, nullptr) {}
+    CString tag = "Qel-810X";
+    CString title;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Text(pDX, IDC_TAG, tag);
+        DDX_Text(pDX, IDC_TITLE, title);
+    }
+};
+
+// Typed as soon as the dialog is on screen, sooner than a person could have seen it: Ctrl+A over
+// the tag's text, a tag, Tab, a title: Ctrl+A and Tab reach the fields as the letters do, and
+// each field holds what was typed into it.
+TEST_F(KeyboardAnswerTest, KeysThatMoveOrEditPassLikeLettersAsTheDialogComesUp) {
+    TagDlg dlg;
+    plat::ScriptedUi ui(Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.LeaveToKeyboard();
+        plat::TypeAhead({{'A', FCONTROL}, {'N'}, {'E'}, {'W'}, {VK_TAB}, {'T'}, {'5'}},
+                        [] { TypeToEndModal({VK_RETURN}); });
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    plat::FinishTyping();
+    EXPECT_EQ(dlg.tag.Str(), "new");
+    EXPECT_EQ(dlg.title.Str(), "t5");
+}
+
 // ---- Qt's own questions inside the file dialog ----
 
 struct QtBoxKeys {
