@@ -13,8 +13,10 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -137,11 +139,11 @@ CString FileNameOf(const CString& path) {
 
 // The file dialog's "&Delete" (its file list's context menu) in place of Qt's own: it keeps the
 // paths chosen before it asks, asks through the program's boxes (the first button pressed is the
-// answer, whatever is typed right after it), deletes those paths, and says when one could not be
-// deleted and why, instead of nothing.
-void DeleteChosenFiles(QFileDialog* dialog) {
-    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-    if (list == nullptr || list->selectionModel() == nullptr) return;
+// answer, whatever is typed right after it), deletes those files, and says when one could not be
+// deleted and why, instead of nothing. A folder is not deleted: a box says so. Whether a file
+// was deleted.
+bool DeleteChosenFiles(QFileDialog* dialog, QAbstractItemView* list) {
+    if (list->selectionModel() == nullptr) return false;
     struct Chosen {
         QString path;
         QString name;
@@ -159,7 +161,16 @@ void DeleteChosenFiles(QFileDialog* dialog) {
     const QPointer<QWidget> before = BoxesOver();
     BoxesOver() = dialog;
     const UINT question = MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2;
+    bool anyDeleted = false;
     for (const Chosen& c : chosen) {
+        const std::filesystem::path path(QFile::encodeName(c.path).toStdString());
+        std::error_code error;
+        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        if (!error && std::filesystem::is_directory(status)) {
+            ::MessageBox(nullptr, FromQ(QStringLiteral("'%1' is a folder. Only files are deleted here.").arg(c.name)),
+                         FromQ(dialog->windowTitle()), MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
         if (!c.folderWritable &&
             ::MessageBox(nullptr, FromQ(QStringLiteral("'%1' is write protected.\nDo you want to delete it anyway?").arg(c.name)),
                          "Delete", question) != IDYES) {
@@ -169,67 +180,177 @@ void DeleteChosenFiles(QFileDialog* dialog) {
             IDYES) {
             break;
         }
-        const std::filesystem::path path(QFile::encodeName(c.path).toStdString());
-        std::error_code error;
-        const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+        // A folder put in the file's place meanwhile is left alone (an empty one too).
+        const std::filesystem::file_status now = std::filesystem::symlink_status(path, error);
         bool deleted = false;
-        if (!error) {
-            deleted = std::filesystem::is_directory(status) ? std::filesystem::remove_all(path, error) > 0
-                                                            : std::filesystem::remove(path, error);
+        if (!error && std::filesystem::is_directory(now)) {
+            error = std::make_error_code(std::errc::is_a_directory);
+        } else if (!error) {
+            deleted = std::filesystem::remove(path, error);
         }
         if (!deleted && !error) error = std::make_error_code(std::errc::no_such_file_or_directory);
+        anyDeleted = anyDeleted || deleted;
         if (error) {
             ::MessageBox(nullptr, FromQ(QStringLiteral("'%1' could not be deleted:\n%2").arg(c.name, QString::fromStdString(error.message()))),
                          FromQ(dialog->windowTitle()), MB_OK | MB_ICONHAND);
         }
     }
     BoxesOver() = before;
+    return anyDeleted;
 }
 
-// Puts DeleteChosenFiles in the place of the dialog's own delete action.
-void TakeOverDelete(QFileDialog* dialog) {
-    for (QAction* action : dialog->findChildren<QAction*>(QStringLiteral("qt_delete_action"))) {
-        QObject::disconnect(action, &QAction::triggered, dialog, nullptr);
-        QObject::connect(action, &QAction::triggered, dialog, [dialog] { DeleteChosenFiles(dialog); });
-    }
-}
-
-// Qt's dialog answers the files selected in its list before the name in its name box. While a
-// name is typed the list follows the box: each time the name so far names a file, that row is
-// selected, and the row selected before is let go only while the box has the keyboard. When it
-// was without it for a moment (the completion list coming up), the earlier row stays selected
-// beside the newer one, the box is rewritten to both names, and Enter opened or wrote the first:
-// a file the name only began like. In a dialog for one file only the row selected last is the
-// user's; a single row that is not the file named in the box gives way to the name typed.
+// The file dialog's answer to Enter is the name the user typed into its name box, whatever rows
+// its list selected on the way. Qt's dialog answers the rows selected in its list before the
+// name in the box, and while a name is typed the list follows the box: each time the name so far
+// names a file that row is selected, and the row selected before is let go only while the box
+// has the keyboard. When it was without it for a moment (the completion list coming up), the
+// earlier rows stay selected beside the newer one and the dialog rewrites the box to all their
+// names ("stx1.rsx" "stx10.rsx"), to which the user's next keys are added. So the dialog keeps
+// the name apart from the box: the dialog's rewriting of the box to the rows it selected leaves
+// it as it was, and a key typed at the end of such a box goes on from it. Rows the user chose in
+// the list himself (a click, a key in the list that moved the selection) are the answer until he
+// types again; after a Delete the name is empty until he types or chooses one.
 class TypedNameFileDialog : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
 
+    // Finds the children it works with (and says in the trace which Qt's dialog no longer has)
+    // and puts DeleteChosenFiles in the place of the dialog's own delete action.
+    void Prepare() {
+        m_box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        m_list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        const QList<QAction*> deletes = findChildren<QAction*>(QStringLiteral("qt_delete_action"));
+        for (const auto& [missing, name] : {std::pair{m_box == nullptr, "fileNameEdit"}, std::pair{m_list == nullptr, "listView"},
+                                            std::pair{deletes.isEmpty(), "qt_delete_action"}}) {
+            if (missing) {
+                TraceMessage(1, nullptr, 0, "file dialog: Qt's dialog has no child '%s'; %s\r\n", name,
+                             std::strcmp(name, "qt_delete_action") == 0 ? "its own Delete is left in place"
+                                                                          : "Enter takes what Qt's dialog selected");
+            }
+        }
+        if (m_box == nullptr || m_list == nullptr || m_list->selectionModel() == nullptr) return;
+        m_name = m_now = m_box->text();
+        QObject::connect(m_box, &QLineEdit::textEdited, this, [this](const QString& text) { Typed(text); });
+        QObject::connect(m_box, &QLineEdit::textChanged, this, [this](const QString& text) {
+            // The dialog rewrites the box inside its own handling of a change: that change then
+            // comes here after the rewrite, no longer the box's text.
+            if (text == m_box->text()) m_now = text;
+            if (m_typing && text == m_typed) {
+                m_typing = false;  // the user's key, taken in Typed
+            } else if (m_inListInput || !RewrittenForRows(text)) {
+                m_name = text;  // set by the program, or for a row the user chose
+                m_forgotten = m_forgotten && !m_inListInput;
+            }
+        });
+        m_list->installEventFilter(this);
+        m_list->viewport()->installEventFilter(this);
+        QObject::connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+            if (m_inListInput) {
+                m_chosenInList = true;
+                m_forgotten = false;
+            } else if (m_forgotten && m_list->selectionModel()->hasSelection()) {
+                // The list moved on to another file after a Delete: the user chose none.
+                m_list->selectionModel()->clearSelection();
+                m_box->clear();
+            }
+        });
+        for (QAction* action : deletes) {
+            QObject::disconnect(action, &QAction::triggered, this, nullptr);
+            QObject::connect(action, &QAction::triggered, this, [this] {
+                if (DeleteChosenFiles(this, m_list)) ForgetTheName();
+            });
+        }
+    }
+
     void accept() override {
-        KeepTheTypedName();
+        if (!KeepTheTypedName()) return;
         QFileDialog::accept();
     }
 
-private:
-    void KeepTheTypedName() {
-        if (fileMode() == QFileDialog::ExistingFiles) return;
-        auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
-        if (box == nullptr || list == nullptr || list->selectionModel() == nullptr) return;
-        const QModelIndexList rows = list->selectionModel()->selectedRows();
-        if (rows.size() > 1) {
-            const QModelIndex last = rows.back();
-            list->selectionModel()->select(last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-            box->setText(last.data(QFileSystemModel::FilePathRole).toString());
-            return;
+protected:
+    // A key or a click in the list: a selection it makes (right away, while the event is
+    // handled) is the user's choice.
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const bool userInput = e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress ||
+                               e->type() == QEvent::MouseButtonDblClick;
+        if (userInput && m_list != nullptr && (o == m_list || o == m_list->viewport()) && !m_inListInput) {
+            m_inListInput = true;
+            QTimer::singleShot(0, this, [this] { m_inListInput = false; });
         }
-        const QString typed = box->text().trimmed();
-        if (rows.isEmpty() || typed.isEmpty()) return;
-        const QString path = QDir::cleanPath(directory().absoluteFilePath(typed));
-        if (QDir::cleanPath(rows.front().data(QFileSystemModel::FilePathRole).toString()) != path) {
-            list->selectionModel()->clearSelection();
-        }
+        return QFileDialog::eventFilter(o, e);
     }
+
+private:
+    // Whether the dialog wrote `text` into the box for the rows its list selected on the way
+    // (without a key or click of the user's in the list): their names.
+    bool RewrittenForRows(const QString& text) const {
+        QStringList names;
+        for (const QModelIndex& row : m_list->selectionModel()->selectedRows()) {
+            const QString path = row.data(QFileSystemModel::FilePathRole).toString();
+            if (QFileInfo(path).isDir()) continue;
+            names << row.data(Qt::DisplayRole).toString();
+        }
+        if (names.size() > 1) {
+            for (QString& n : names) n = QLatin1Char('"') + n + QLatin1Char('"');
+        }
+        return !names.isEmpty() && text == names.join(QLatin1Char(' '));
+    }
+
+    // The user's key changed the box to `text` (textChanged follows).
+    void Typed(const QString& text) {
+        m_typing = true;
+        m_typed = text;
+        const QString shown = m_now;  // the box before the key
+        if (m_chosenInList || shown == m_name) {
+            m_name = text;
+        } else if (text.startsWith(shown)) {
+            m_name += text.mid(shown.size());  // added at the end of what the dialog wrote
+        } else if (shown.startsWith(text) && shown.size() - text.size() <= m_name.size()) {
+            m_name.chop(shown.size() - text.size());  // taken from its end
+        } else {
+            m_name = text;  // an edit inside the text the user sees: that text is his
+        }
+        m_chosenInList = false;
+        m_forgotten = false;
+    }
+
+    // The files the list selected are gone: the name is empty until the user types or chooses.
+    void ForgetTheName() {
+        m_chosenInList = false;
+        m_inListInput = false;
+        m_list->selectionModel()->clearSelection();
+        m_box->clear();
+        m_name.clear();
+        m_forgotten = true;
+    }
+
+    // Puts the name in the box and lets go of every row it does not name; false when there is
+    // no name to answer.
+    bool KeepTheTypedName() {
+        if (fileMode() == QFileDialog::ExistingFiles || m_box == nullptr || m_list == nullptr || m_chosenInList) return true;
+        // Without a name of its own (none given, none typed) the box's text is the name.
+        const QString name = m_name.isEmpty() && !m_forgotten ? m_box->text() : m_name;
+        if (name.trimmed().isEmpty()) return false;
+        // Without rows selected the box keeps the name (the dialog writes rows' names only).
+        m_list->selectionModel()->clearSelection();
+        if (m_box->text() != name) m_box->setText(name);
+        const QString path = QDir::cleanPath(directory().absoluteFilePath(name.trimmed()));
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        if (rows.size() != 1 || QDir::cleanPath(rows.front().data(QFileSystemModel::FilePathRole).toString()) != path) {
+            m_list->selectionModel()->clearSelection();
+        }
+        return true;
+    }
+
+    QLineEdit* m_box = nullptr;
+    QAbstractItemView* m_list = nullptr;
+    QString m_name;  // the name the box stands for: typed by the user or set by the program
+    QString m_now;   // the box's text
+    QString m_typed;  // the box's text after the user's last key
+    bool m_typing = false;        // the user's key changes the box to m_typed
+    bool m_chosenInList = false;  // the user chose rows in the list since he last typed
+    bool m_inListInput = false;   // a key or click in the list is being handled
+    bool m_forgotten = false;     // the files named were deleted, and nothing named since
 };
 
 }  // namespace
@@ -423,7 +544,7 @@ INT_PTR CFileDialog::DoModal() {
         if (!request.fileName.IsEmpty() && request.fileName.FindOneOf("*?") < 0) dlg.selectFile(plat::ToQ(request.fileName));
         dlg.setWindowModality(Qt::ApplicationModal);
         for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>()) plat::PressAtOnceOnShortcut(b);
-        plat::TakeOverDelete(&dlg);
+        dlg.Prepare();
         // The answer is shared with the dialog's handler, never a local of this call: the first
         // one stands, with the file and filter chosen when it was given.
         struct Answer {

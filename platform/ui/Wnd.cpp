@@ -5,8 +5,12 @@
 
 #include "platform/ui/Wnd.h"
 
+#include <dlfcn.h>
+#include <xcb/xcb.h>
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractNativeEventFilter>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +27,7 @@
 #include <QThread>
 #include <QVariant>
 #include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
 
 #include <algorithm>
 #include <chrono>
@@ -229,7 +234,7 @@ QWidget* TextTarget(QWidget* w) {
 }
 
 // A key that writes or moves in text: no accelerator (Ctrl, Alt), none that ends or leaves
-// the window (Enter, Escape, Tab) or asks for a menu or a command (the function keys).
+// the window (Enter, Escape) or asks for a menu or a command (the function keys).
 bool IsTextKey(const QKeyEvent* key) {
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
     const int k = key->key();
@@ -247,6 +252,55 @@ bool IsTextKey(const QKeyEvent* key) {
     }
 }
 
+// An edit's own key with Ctrl: select all, copy, paste, cut, undo and redo, and the moves and
+// deletes by word.
+bool IsEditCtrlKey(const QKeyEvent* key) {
+    if ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) != Qt::ControlModifier) return false;
+    switch (key->key()) {
+        case Qt::Key_A:
+        case Qt::Key_C:
+        case Qt::Key_V:
+        case Qt::Key_X:
+        case Qt::Key_Z:
+        case Qt::Key_Y:
+        case Qt::Key_Insert:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// A key that moves or edits and acts in no window: it confirms, cancels or chooses nothing, and
+// reaches `w` whenever it was pressed, as a letter typed into an edit does. Tab and Shift+Tab
+// move the focus in any window; text keys and an edit's own Ctrl keys edit where `w` edits text.
+bool MovesOrEdits(QWidget* w, const QKeyEvent* key) {
+    switch (key->key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+            return true;  // a modifier alone does nothing
+        default:
+            break;
+    }
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        return true;
+    }
+    return TextTarget(w) != nullptr && (IsTextKey(key) || IsEditCtrlKey(key));
+}
+
 // A message box's answer: the letter of one of its buttons, alone or with Alt.
 bool IsAnswerLetter(QWidget* window, const QKeyEvent* key) {
     auto* box = qobject_cast<QMessageBox*>(window);
@@ -258,14 +312,35 @@ bool IsAnswerLetter(QWidget* window, const QKeyEvent* key) {
     return false;
 }
 
-// The key last pressed that acted, and the window it acted in: its auto-repeat acts there too.
+// Counts the windows shown and the modal windows ended: a held key's repeats act only as long
+// as no modal window has come up or ended since its press.
+uint64_t& WindowsShownOrEnded() {
+    static uint64_t count = 0;
+    return count;
+}
+
+// The key last pressed that reached a window, the window and when: its auto-repeat reaches
+// that window too.
 struct HeldKey {
     int key = 0;
     QPointer<QWidget> window;
+    uint64_t shownOrEnded = 0;
 };
 HeldKey& Held() {
     static HeldKey held;
     return held;
+}
+
+// The window a key was withheld in, and the time from which keys act there: the keys typed
+// after the withheld one before that time were aimed where it would have led, text too, and are
+// dropped with it.
+struct WithheldIn {
+    QPointer<QWidget> window;
+    int64_t until = 0;
+};
+WithheldIn& Withheld() {
+    static WithheldIn withheld;
+    return withheld;
 }
 
 // Whether the key is the auto-repeat of a key held down. The X server sends each repeat as a
@@ -288,24 +363,50 @@ bool IsRepeat(const QKeyEvent* key) {
 }
 
 // Whether a key a person typed (stamped by the window system) reaches `w`:
-// - text typed into an edit always does, whenever it was pressed;
+// - a key that moves or edits (text, Tab, an edit's own keys) does, whenever it was pressed;
 // - a box's answer letter does once the box is on screen;
 // - any other key acts in a window only when pressed a person's reaction time after the window
 //   came on screen or the modal window over it ended: sooner, it was meant for the window before
-//   (typed ahead of a box's answer, the Enter after the letter). Such a key is dropped, and so is
-//   its auto-repeat while it is held down.
+//   (typed ahead of a box's answer, the Enter after the letter). Such a key is withheld (dropped),
+//   and so is every key typed after it into that window before that time;
+// - a held key's auto-repeat reaches the window its press reached, until a window comes up or a
+//   modal window ends.
+bool JudgeTypedKey(QWidget* w, const QKeyEvent* key);
+
+// A key event that a widget leaves to its parent is judged once, where it first arrived.
 bool TypedKeyReaches(QWidget* w, const QKeyEvent* key) {
+    struct Verdict {
+        const QKeyEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        int key = 0;
+        quint64 stamp = 0;
+        bool reaches = true;
+    };
+    static Verdict last;
     if (key->timestamp() == 0) return true;  // made by the program, not typed
+    if (last.event == key && last.type == key->type() && last.key == key->key() && last.stamp == key->timestamp()) return last.reaches;
+    const bool reaches = JudgeTypedKey(w, key);
+    last = {key, key->type(), key->key(), key->timestamp(), reaches};
+    return reaches;
+}
+
+bool JudgeTypedKey(QWidget* w, const QKeyEvent* key) {
     const int64_t pressed = InputStampToClock(key->timestamp());  // every key teaches the offset
-    const bool repeat = IsRepeat(key);
-    if (TextTarget(w) != nullptr && IsTextKey(key)) return true;
+    const bool release = key->type() == QEvent::KeyRelease;
     QWidget* window = KeyWindow(w);
-    const QVariant from = window->property(kInputFromProperty);
-    if (!from.isValid()) return true;
     HeldKey& held = Held();
-    if (repeat) return held.key == key->key() && held.window == window;
-    const bool reaches = pressed >= from.toLongLong() + (IsAnswerLetter(window, key) ? 0 : kReactionMs);
-    if (key->type() != QEvent::KeyRelease) held = reaches ? HeldKey{key->key(), window} : HeldKey{};
+    if (IsRepeat(key)) return held.key == key->key() && held.window == window && held.shownOrEnded == WindowsShownOrEnded();
+    const QVariant from = window->property(kInputFromProperty);
+    WithheldIn& withheld = Withheld();
+    if (withheld.window == window && pressed < withheld.until) return false;
+    bool reaches = true;
+    if (!MovesOrEdits(w, key)) {
+        reaches = !from.isValid() || pressed >= from.toLongLong() + (IsAnswerLetter(window, key) ? 0 : kReactionMs);
+    }
+    if (!release) {
+        held = reaches ? HeldKey{key->key(), window, WindowsShownOrEnded()} : HeldKey{};
+        if (!reaches) withheld = {window, from.toLongLong() + kReactionMs};
+    }
     return reaches;
 }
 
@@ -330,6 +431,7 @@ public:
             case QEvent::Show:
             case QEvent::WindowUnblocked:
                 if (w->isWindow() && !IsPopup(w)) {
+                    ++WindowsShownOrEnded();
                     TakeKeysFromNow(w);
                     if (e->type() == QEvent::Show) {
                         w->setProperty(kAwaitsScreenProperty, true);
@@ -570,6 +672,93 @@ HWND CurrentFocus() {
     return reg.focus;
 }
 
+namespace {
+
+// Keys typed after the command that opens a modal window and before that window has the
+// keyboard: the window system sends them to the window beneath, which the modal window blocks,
+// and Qt drops them there. They are held back as they come, and once the modal window has the
+// keyboard sent to it again (through the X server, so Qt reads them as it reads typed keys),
+// in order and with their stamps: they reach the window they were typed for under the rules
+// of TypedKeyReaches, the keys that act keeping their reaction time. Keys that come meanwhile
+// follow the held ones. X11 only; the X library's calls are resolved at run time.
+class TypeAheadToModal : public QAbstractNativeEventFilter {
+public:
+    static void Install() {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+        auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+        void* library = ::dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (x11 == nullptr || x11->connection() == nullptr || library == nullptr) return;
+        auto send = reinterpret_cast<SendEvent>(::dlsym(library, "xcb_send_event"));
+        auto flush = reinterpret_cast<Flush>(::dlsym(library, "xcb_flush"));
+        if (send == nullptr || flush == nullptr) return;
+        static TypeAheadToModal* hold = new TypeAheadToModal(x11->connection(), send, flush);  // lives with the program
+        qApp->installNativeEventFilter(hold);
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow*) { hold->SendHeld(); });
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+        if (event->response_type & 0x80) {  // one sent again, back from the server
+            if (m_inFlight > 0) --m_inFlight;
+            return false;
+        }
+        // Qt gives a key to the window it last saw take the keyboard, else to the window the
+        // server sent it to: the modal window waits while either is another window (blocked).
+        QWindow* modal = QGuiApplication::modalWindow();
+        QWindow* focus = QGuiApplication::focusWindow();
+        const auto sentTo = reinterpret_cast<const xcb_key_press_event_t*>(event)->event;
+        const bool waiting = modal != nullptr && modal->isVisible() && QApplication::activePopupWidget() == nullptr &&
+                             (focus != nullptr ? focus != modal : sentTo != xcb_window_t(modal->winId()));
+        if (!waiting && m_held.empty() && m_inFlight == 0) return false;
+        if (waiting && m_target != modal) {
+            m_held.clear();
+            m_target = modal;
+        }
+        if (m_target == nullptr) return false;
+        m_held.push_back(*reinterpret_cast<const xcb_key_press_event_t*>(event));
+        if (!waiting) SendHeld();
+        return true;
+    }
+
+private:
+    using SendEvent = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
+    using Flush = int (*)(xcb_connection_t*);
+
+    TypeAheadToModal(xcb_connection_t* connection, SendEvent send, Flush flush)
+        : m_connection(connection), m_send(send), m_flush(flush) {}
+
+    void SendHeld() {
+        if (m_held.empty()) return;
+        if (m_target == nullptr || !m_target->isVisible()) {  // ended before it had the keyboard
+            m_held.clear();
+            return;
+        }
+        if (QGuiApplication::focusWindow() != nullptr && QGuiApplication::focusWindow() != m_target) return;
+        const auto to = xcb_window_t(m_target->winId());
+        for (xcb_key_press_event_t key : m_held) {
+            key.event = to;
+            key.child = XCB_NONE;
+            const uint32_t mask = (key.response_type & 0x7f) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
+            m_send(m_connection, 0, to, mask, reinterpret_cast<const char*>(&key));
+            ++m_inFlight;
+        }
+        m_held.clear();
+        m_flush(m_connection);
+    }
+
+    xcb_connection_t* m_connection;
+    SendEvent m_send;
+    Flush m_flush;
+    QPointer<QWindow> m_target;
+    std::vector<xcb_key_press_event_t> m_held;
+    int m_inFlight = 0;
+};
+
+}  // namespace
+
 void EnsureUiHooks() {
     static bool installed = false;
     if (installed || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
@@ -579,6 +768,7 @@ void EnsureUiHooks() {
         if (HWND h = HwndOf(now)) FocusMoved(h);
     });
     qApp->installEventFilter(new AnsweredInputDrop(qApp));
+    TypeAheadToModal::Install();
 }
 
 // ---- painting ----

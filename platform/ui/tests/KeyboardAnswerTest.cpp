@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -456,6 +457,55 @@ TEST_F(KeyboardAnswerTest, AKeyActsInAWindowOnlyAReactionTimeAfterItCameOnScreen
     }
 }
 
+// ---- keys that move or edit ----
+
+enum : int { IDC_TAG = 1211, IDC_TITLE = 1212 };
+
+const plat::DialogTemplate kTagTemplate = {4737,
+                                           "Tag and Title",
+                                           {0, 0, 200, 70},
+                                           "MS Sans Serif",
+                                           8,
+                                           0,
+                                           {
+                                               {plat::Ctl::Edit, IDC_TAG, "", {10, 10, 180, 12}},
+                                               {plat::Ctl::Edit, IDC_TITLE, "", {10, 28, 180, 12}},
+                                               {plat::Ctl::DefPushButton, IDOK, "OK", {85, 50, 50, 14}},
+                                               {plat::Ctl::PushButton, IDCANCEL, "Cancel", {140, 50, 50, 14}},
+                                           }};
+const plat::DialogTemplateRegistration kRegisterTag(kTagTemplate);
+
+class TagDlg : public CDialog {
+public:
+    TagDlg() : CDialog(4737, nullptr) {}
+    CString tag = "Qel-810X";
+    CString title;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Text(pDX, IDC_TAG, tag);
+        DDX_Text(pDX, IDC_TITLE, title);
+    }
+};
+
+// Typed as soon as the dialog is on screen, sooner than a person could have seen it: Ctrl+A over
+// the tag's text, a tag, Tab, a title: Ctrl+A and Tab reach the fields as the letters do, and
+// each field holds what was typed into it.
+TEST_F(KeyboardAnswerTest, KeysThatMoveOrEditPassLikeLettersAsTheDialogComesUp) {
+    TagDlg dlg;
+    plat::ScriptedUi ui(Fail());
+    ui.OnDialog([](plat::DialogDriver& d) {
+        d.LeaveToKeyboard();
+        plat::TypeAhead({{'A', FCONTROL}, {'N'}, {'E'}, {'W'}, {VK_TAB}, {'T'}, {'5'}},
+                        [] { TypeToEndModal({VK_RETURN}); });
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    plat::FinishTyping();
+    EXPECT_EQ(dlg.tag.Str(), "new");
+    EXPECT_EQ(dlg.title.Str(), "t5");
+}
+
 // ---- Qt's own questions inside the file dialog ----
 
 struct QtBoxKeys {
@@ -553,7 +603,8 @@ void DeclineQtsOwnQuestion() {
 // In the Open dialog up now: the file chosen in its list, then "&Delete" of the list's context
 // menu (the menu key, then Enter on the item); `whenAsked` runs once the question is up (the
 // program's box shows it the test driver first). Then the dialog is left.
-void DeleteInOpenDialog(const std::filesystem::path& file, std::function<void()> whenAsked = DeclineQtsOwnQuestion) {
+void DeleteInOpenDialog(const std::filesystem::path& file, std::function<void()> whenAsked = DeclineQtsOwnQuestion,
+                        std::function<void(QFileDialog*, QAbstractItemView*)> afterwards = {}) {
     QFileDialog* dialog = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
@@ -588,6 +639,7 @@ void DeleteInOpenDialog(const std::filesystem::path& file, std::function<void()>
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, at, view->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view->viewport(), &menuKey);
     EXPECT_TRUE(chosen) << "no \"&Delete\" in the list's context menu";
+    if (afterwards) afterwards(dialog, view);
     if (dialog->isVisible()) dialog->reject();
 }
 
@@ -644,28 +696,85 @@ TEST_F(KeyboardAnswerTest, TheFileDialogsQuestionsTakeTheLetterWithEnterRightBeh
     }
 }
 
-// A row of the list left selected while a name was typed (the completion list showed a file the
-// name began like, and the name box was without the keyboard for a moment): Enter opens or
-// writes the file named in the box, in Open and in Save As; a row the box names stays the answer.
+// Types the text into the widget key by key, as the keyboard does (the edit says it was edited).
+void TypeText(QWidget* w, const char* text) {
+    for (const char* p = text; *p != 0; ++p) {
+        const QChar ch = QLatin1Char(*p);
+        QKeyEvent press(QEvent::KeyPress, ch.toUpper().unicode(), Qt::NoModifier, QString(ch));
+        QCoreApplication::sendEvent(w, &press);
+    }
+}
+
+// Rows of the list left selected while a name was typed (the completion list showed files the
+// name began like, and the name box was without the keyboard for a moment; the dialog then
+// rewrites the box to the names of all those rows, and the keys typed next are added to that):
+// Enter opens or writes the file named as the user typed it, in Open and in Save As, with one,
+// two and three rows left selected; a row the name names stays the answer.
+struct TypedNameCase {
+    BOOL open;
+    std::vector<const char*> selected;
+    const char* typedBefore;  // typed key by key before the rows are selected ("": nothing)
+    const char* typed;        // then: typed key by key, or without typedBefore set as the box's text
+    const char* answer;
+};
+
+// The name typed into the dialog's box, the rows selected on the way, and Enter in the box.
+void TypeNameAndEnter(const TypedNameCase& c, QFileDialog* dialog, const std::string& folderName) {
+    auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* model = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
+    ASSERT_NE(model, nullptr);
+    ASSERT_NE(box, nullptr);
+    TypeText(box, c.typedBefore);
+    // The list has the keyboard while the rows are selected and the name arrives.
+    list->setFocus();
+    list->selectionModel()->clearSelection();
+    for (const char* selected : c.selected) {
+        const QModelIndex row = model->index(QString::fromStdString(folderName + "/" + selected));
+        ASSERT_TRUE(row.isValid());
+        list->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    if (*c.typedBefore != 0) {
+        if (c.selected.size() > 1) {
+            ASSERT_TRUE(box->text().startsWith(QLatin1Char('"'))) << "the dialog did not write the rows' names";
+        }
+        TypeText(box, c.typed);
+    } else {
+        box->setText(QString::fromLatin1(c.typed));
+    }
+    // A box of Qt's own (a file not found) is a failure, and is closed.
+    QTimer::singleShot(0, qApp, [] {
+        if (auto* qtBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            ADD_FAILURE() << "Qt's dialog said: " << qtBox->text().toStdString();
+            qtBox->reject();
+        }
+    });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(box, &enter);
+}
+
 TEST_F(KeyboardAnswerTest, EnterTakesTheNameTypedNotARowLeftSelectedInTheList) {
     plat::EnsureUiHooks();
-    const struct {
-        BOOL open;
-        const char* selected;
-        const char* typed;
-        const char* answer;
-    } cases[] = {
-        {TRUE, "stx1.rsx", "stx10k1.rsx", "stx10k1.rsx"},
-        {FALSE, "stx1.rsx", "stx10k1.rsx", "stx10k1.rsx"},
-        {FALSE, "stx1.rsx", "new.rsx", "new.rsx"},
-        {TRUE, "stx10k1.rsx", "stx10k1.rsx", "stx10k1.rsx"},
+    const TypedNameCase cases[] = {
+        {TRUE, {"stx1.rsx"}, "", "stx10k1.rsx", "stx10k1.rsx"},
+        {FALSE, {"stx1.rsx"}, "", "stx10k1.rsx", "stx10k1.rsx"},
+        {FALSE, {"stx1.rsx"}, "", "new.rsx", "new.rsx"},
+        {TRUE, {"stx10k1.rsx"}, "", "stx10k1.rsx", "stx10k1.rsx"},
+        {TRUE, {"stx1.rsx", "stx10.rsx"}, "", "stx10k1.rsx", "stx10k1.rsx"},
+        {FALSE, {"stx10k1.rsx", "stx1.rsx", "stx10.rsx"}, "", "new.rsx", "new.rsx"},
+        {TRUE, {"stx1.rsx", "stx10.rsx"}, "stx10", "k1.rsx", "stx10k1.rsx"},
+        {FALSE, {"stx1.rsx", "stx10.rsx"}, "stx10", "k1.rsx", "stx10k1.rsx"},
+        {TRUE, {"stx10k1.rsx", "stx1.rsx", "stx10.rsx"}, "stx10", "k1.rsx", "stx10k1.rsx"},
+        {FALSE, {"stx10k1.rsx", "stx1.rsx", "stx10.rsx"}, "stx1", "0k1.rsx", "stx10k1.rsx"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.open ? "Open" : "Save As") + ", " + c.selected + " selected, " + c.typed + " typed");
+        std::string rows;
+        for (const char* r : c.selected) rows += std::string(r) + " ";
+        SCOPED_TRACE(std::string(c.open ? "Open" : "Save As") + ", " + rows + "selected, " + c.typedBefore + "|" + c.typed + " typed");
         const std::filesystem::path folder = uitest::OutputDir() / "typed-name";
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        for (const char* file : {"stx1.rsx", "stx10k1.rsx"}) std::ofstream(folder / file) << "station";
+        for (const char* file : {"stx1.rsx", "stx10.rsx", "stx10k1.rsx"}) std::ofstream(folder / file) << "station";
         const std::string folderName = std::filesystem::canonical(folder).string();
         plat::ScriptedUi ui(Fail());
         ui.OnFileDialog([&](plat::FileDialogDriver& f) {
@@ -676,19 +785,7 @@ TEST_F(KeyboardAnswerTest, EnterTakesTheNameTypedNotARowLeftSelectedInTheList) {
                     if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
                 }
                 ASSERT_NE(dialog, nullptr);
-                auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"));
-                auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-                auto* model = list != nullptr ? qobject_cast<QFileSystemModel*>(list->model()) : nullptr;
-                ASSERT_NE(model, nullptr);
-                ASSERT_NE(box, nullptr);
-                const QModelIndex row = model->index(QString::fromStdString(folderName + "/" + c.selected));
-                ASSERT_TRUE(row.isValid());
-                // The list has the keyboard while the row is selected and the name arrives.
-                list->setFocus();
-                list->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-                box->setText(QString::fromLatin1(c.typed));
-                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                QCoreApplication::sendEvent(box, &enter);
+                TypeNameAndEnter(c, dialog, folderName);
                 if (dialog->isVisible()) dialog->reject();
             });
         });
@@ -704,27 +801,32 @@ TEST_F(KeyboardAnswerTest, EnterTakesTheNameTypedNotARowLeftSelectedInTheList) {
 TEST_F(KeyboardAnswerTest, DeleteInTheFileDialogAsksThenDeletesTheFileOrSaysWhyNot) {
     const std::string sure = "Delete: Are you sure you want to delete 'b2.rsx'?";
     const std::string gone = "Open: 'b2.rsx' could not be deleted:\n" + std::make_error_code(std::errc::no_such_file_or_directory).message();
-    const std::set<std::string> all = {"a1.rsx", "b2.rsx", "c3.rsx"};
+    const std::string folderRefused = "Open: 'plant' is a folder. Only files are deleted here.";
+    const std::set<std::string> all = {"a1.rsx", "b2.rsx", "c3.rsx", "plant"};
     const struct {
         const char* what;
+        const char* target;
         bool folderGoes;  // removed while the question is up
         std::vector<int> answers;
         std::vector<std::string> boxes;  // "caption: text"
         std::set<std::string> filesAfter;
     } cases[] = {
-        {"Yes", false, {IDYES}, {sure}, {"a1.rsx", "c3.rsx"}},
-        {"No", false, {IDNO}, {sure}, all},
-        {"Yes, the folder gone meanwhile", true, {IDYES, IDOK}, {sure, gone}, {}},
+        {"Yes", "b2.rsx", false, {IDYES}, {sure}, {"a1.rsx", "c3.rsx", "plant"}},
+        {"No", "b2.rsx", false, {IDNO}, {sure}, all},
+        {"Yes, the folder gone meanwhile", "b2.rsx", true, {IDYES, IDOK}, {sure, gone}, {}},
+        {"a folder", "plant", false, {IDOK}, {folderRefused}, all},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::filesystem::path folder = FolderOfThree("delete-in-file-dialog");
+        std::filesystem::create_directories(folder / "plant");
+        std::ofstream(folder / "plant" / "unit.rsx") << "station";
         const std::string folderName = folder.string();
         std::vector<std::string> boxes;
         plat::ScriptedUi ui(Fail());
-        ui.OnFileDialog([&folder](plat::FileDialogDriver& f) {
+        ui.OnFileDialog([&folder, &c](plat::FileDialogDriver& f) {
             f.Show();
-            QTimer::singleShot(0, qApp, [&folder] { DeleteInOpenDialog(folder / "b2.rsx"); });
+            QTimer::singleShot(0, qApp, [&folder, &c] { DeleteInOpenDialog(folder / c.target); });
         });
         for (size_t i = 0; i < c.answers.size(); ++i) {
             ui.OnMessageBox([&, i](plat::MessageBoxDriver& box) {
@@ -742,7 +844,96 @@ TEST_F(KeyboardAnswerTest, DeleteInTheFileDialogAsksThenDeletesTheFileOrSaysWhyN
         EXPECT_EQ(open.DoModal(), IDCANCEL);
         EXPECT_EQ(boxes, c.boxes);
         EXPECT_EQ(FilesIn(folder), c.filesAfter);
+        if (c.filesAfter.count("plant") != 0) {
+            EXPECT_EQ(FilesIn(folder / "plant"), std::set<std::string>{"unit.rsx"});
+        }
     }
+}
+
+// A file deleted in the Open dialog: once the list has let its row go (and moved on to the next
+// file), the name box holds no other file, and Enter in the list or in the box opens none.
+TEST_F(KeyboardAnswerTest, AfterADeleteEnterInTheFileDialogOpensNoOtherFile) {
+    for (const bool inList : {true, false}) {
+        SCOPED_TRACE(inList ? "Enter in the list" : "Enter in the name box");
+        const std::filesystem::path folder = FolderOfThree("enter-after-delete");
+        QString boxAfter = QStringLiteral("(not seen)");
+        bool stayedUp = false;
+        plat::ScriptedUi ui(Fail());
+        ui.OnFileDialog([&](plat::FileDialogDriver& f) {
+            f.Show();
+            QTimer::singleShot(0, qApp, [&] {
+                DeleteInOpenDialog(folder / "b2.rsx", DeclineQtsOwnQuestion, [&](QFileDialog* dialog, QAbstractItemView* view) {
+                    auto* model = qobject_cast<QFileSystemModel*>(view->model());
+                    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                    while (model->index(QString::fromStdString((folder / "b2.rsx").string())).isValid() &&
+                           std::chrono::steady_clock::now() < deadline) {
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    }
+                    QCoreApplication::processEvents();
+                    auto* box = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    boxAfter = box->text();
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(inList ? static_cast<QWidget*>(view) : box, &enter);
+                    stayedUp = dialog->isVisible();
+                });
+            });
+        });
+        ui.OnMessageBox([](plat::MessageBoxDriver& box) { box.Press(IDYES); });
+        CFileDialog open(TRUE, "rsx", nullptr, OFN_HIDEREADONLY, "Stations (*.rsx)|*.rsx||");
+        const std::string folderName = folder.string();
+        open.m_ofn.lpstrInitialDir = folderName.c_str();
+        EXPECT_EQ(open.DoModal(), IDCANCEL) << open.GetPathName().Str();
+        EXPECT_TRUE(stayedUp);
+        EXPECT_EQ(boxAfter.toStdString(), "");
+        EXPECT_EQ(FilesIn(folder), (std::set<std::string>{"a1.rsx", "c3.rsx"}));
+    }
+}
+
+// A window whose Delete asks whether to delete.
+class AsksOnDelete : public QWidget {
+public:
+    int asked = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() != Qt::Key_Delete) return QWidget::keyPressEvent(e);
+        ++asked;
+        ::MessageBox(nullptr, "Are you sure you want to delete the module?", "Delete", MB_YESNO | MB_ICONQUESTION);
+    }
+};
+
+// Delete as the window system sends it into the widget, stamped now: a press, or the auto-repeat
+// of the key held down.
+void PressDelete(QWidget* w, bool repeat) {
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier, QString(), repeat);
+    key.setTimestamp(ulong(plat::InputClockMs()));
+    QCoreApplication::sendEvent(w, &key);
+}
+
+// Delete held down on a window: its press asks; its auto-repeat neither reaches the question nor,
+// once a click on No has ended it, the window again (which would ask again).
+TEST_F(KeyboardAnswerTest, AHeldKeysRepeatsActInNoWindowAcrossTheBoxItsPressOpened) {
+    plat::EnsureUiHooks();
+    AsksOnDelete window;
+    window.show();
+    QCoreApplication::processEvents();
+    plat::g_clock.Get().Sleep(uint32_t(plat::kReactionMs) + 100);
+    plat::ScriptedUi ui(Fail());
+    ui.OnMessageBox([](plat::MessageBoxDriver& box) {
+        box.LeaveToKeyboard();
+        QTimer::singleShot(0, qApp, [] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(question, nullptr);
+            plat::g_clock.Get().Sleep(uint32_t(plat::kReactionMs) + 100);
+            PressDelete(question, true);
+            question->button(QMessageBox::No)->click();
+        });
+    });
+    PressDelete(&window, false);
+    plat::g_clock.Get().Sleep(uint32_t(plat::kReactionMs) + 100);
+    PressDelete(&window, true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.asked, 1);
 }
 
 // A window system whose clock runs apart from the program's (the X server's milliseconds): how

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -275,6 +276,114 @@ TEST_F(KeysOnXServer, TextTypedIntoADialogArrivesWhole) {
         EXPECT_EQ(answer, IDOK);
         EXPECT_EQ(dlg.name.Str(), "Plant 7 north");
     }
+}
+
+// ---- keys typed before a dialog is on screen ----
+
+enum : int { IDC_FIRST = 1302, IDC_SECOND = 1303 };
+
+const plat::DialogTemplate kTwoFieldsTemplate = {4792,
+                                                 "Two Fields",
+                                                 {0, 0, 200, 70},
+                                                 "MS Sans Serif",
+                                                 8,
+                                                 0,
+                                                 {
+                                                     {plat::Ctl::Edit, IDC_FIRST, "", {10, 10, 180, 12}},
+                                                     {plat::Ctl::Edit, IDC_SECOND, "", {10, 28, 180, 12}, ES_PASSWORD},
+                                                     {plat::Ctl::DefPushButton, IDOK, "OK", {85, 50, 50, 14}},
+                                                     {plat::Ctl::PushButton, IDCANCEL, "Cancel", {140, 50, 50, 14}},
+                                                 }};
+const plat::DialogTemplateRegistration kRegisterTwoFields(kTwoFieldsTemplate);
+
+class TwoFieldsDlg : public CDialog {
+public:
+    TwoFieldsDlg() : CDialog(4792, nullptr) {}
+    CString first;
+    CString second;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override {
+        CDialog::DoDataExchange(pDX);
+        DDX_Text(pDX, IDC_FIRST, first);
+        DDX_Text(pDX, IDC_SECOND, second);
+    }
+};
+
+// Ctrl+O: runs the command, as a window's accelerator does, while the key is handled.
+class CommandKey : public QObject {
+public:
+    explicit CommandKey(std::function<void()> command) : command_(std::move(command)) { qApp->installEventFilter(this); }
+    ~CommandKey() override { qApp->removeEventFilter(this); }
+    bool ran = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress || ran) return false;
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_O || key->modifiers() != Qt::ControlModifier) return false;
+        ran = true;
+        command_();
+        return true;
+    }
+
+private:
+    std::function<void()> command_;
+};
+
+// A user at a window presses Ctrl+O and types on at once, as a fast typist does: the command
+// takes 0.4 s before its dialog is on screen (two fields, the second a password). What he typed
+// before it was there reaches the dialog once it is, whole and in order, Tab moving to the second
+// field and Ctrl+A selecting the first field's text; an Enter typed before he could have seen
+// the dialog is withheld (the user types it again when he sees the dialog still up), and none
+// of his keys lands in another field.
+TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
+    const struct {
+        int msPerKey;
+        const char* before;    // in the first field when the dialog comes up
+        const char* keys;      // xdotool key names typed first (empty: none)
+        const char* typed;     // typed with xdotool type: a tab is Tab, a new line Enter
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {5, "", "", "admin\tpw123\n", "admin", "pw123"},
+        {10, "", "", "admin\tpw123\n", "admin", "pw123"},
+        {100, "", "", "admin\tpw123\n", "admin", "pw123"},
+        {5, "Qel-810X", "ctrl+a", "NEWTAG5a\ttitle 5\n", "NEWTAG5a", "title 5"},
+        {10, "Qel-810X", "ctrl+a", "NEWTAG5a\ttitle 5\n", "NEWTAG5a", "title 5"},
+        {100, "Qel-810X", "ctrl+a", "NEWTAG5a\ttitle 5\n", "NEWTAG5a", "title 5"},
+    };
+    CWnd main;
+    ASSERT_TRUE(main.CreateEx(0, nullptr, "Main", WS_POPUP | WS_CAPTION, CRect(0, 0, 400, 300), nullptr, 0));
+    main.ShowWindow(SW_SHOW);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " " + c.typed + " at " + std::to_string(c.msPerKey) + " ms per key");
+        const std::filesystem::path ended = Folder("typed-ahead") / "ended";
+        // Once he has typed, the user looks: when the dialog is still up 0.8 s later, the Enter
+        // he typed was withheld, and he types it again. The test says when the dialog has ended.
+        const std::string delay = std::to_string(c.msPerKey);
+        TwoFieldsDlg dlg;
+        dlg.first = c.before;
+        INT_PTR answer = 0;
+        CommandKey command([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the command's work before its dialog
+            answer = dlg.DoModal();
+            std::ofstream(ended) << "ended";
+        });
+        Typist typist(std::string(qz::testing::kWindowWaits) + "xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\n" +
+                      "ready '^Main$'\nxdotool key ctrl+o" + (*c.keys ? std::string(" ") + c.keys : "") + "\nxdotool type --delay " + delay +
+                      " \"$(printf '" + c.typed + "')\n\"\n" + "i=0; again=0\nwhile [ ! -e " + Quoted(ended.string()) +
+                      " ]; do i=$((i+1)); [ $i -gt 1000 ] && vain the dialog ending\n"
+                      "  if [ $again = 0 ] && [ $i -gt 40 ] && [ \"$(count '^Two Fields$')\" -gt 0 ]; then again=1; xdotool key Return; fi\n"
+                      "  sleep 0.02\ndone\n");
+        EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_TRUE(command.ran);
+        EXPECT_EQ(typist.leftOpen, 0);
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_EQ(dlg.first.Str(), c.first);
+        EXPECT_EQ(dlg.second.Str(), c.second);
+    }
+    main.DestroyWindow();
 }
 
 // ---- a box's letter, then Enter ----
