@@ -88,7 +88,7 @@ QWidget* CreateTab(const CREATESTRUCT& cs, QWidget* parent) {
     return w;
 }
 
-const ControlClassRegistration kClasses{
+const ControlClassRegistration kTabCtrlClasses{
     {.kind = WindowKind::Tab,
      .className = "SysTabControl32",
      .create = CreateTab,
