@@ -86,11 +86,10 @@ std::filesystem::path Folder(const std::string& name) {
 
 // ---- the person at the keyboard ----
 
-// A shell function for the scripts: `shown NAME [N]` waits until N windows (1) titled NAME (a
-// regular expression) are on screen; it gives up after 20 s or more (a loaded machine).
-constexpr const char* kPrelude =
-    "shown() { i=0; while [ \"$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l)\" -lt \"${2:-1}\" ]; "
-    "do i=$((i+1)); [ $i -gt 1000 ] && exit 3; sleep 0.02; done; }\n";
+// The scripts wait with the waits of kWindowWaits (`shown`, `ready`, `gone`, ...), each of which
+// says what it waited for when it gives up. A sleep after `ready` is the person's reaction time,
+// counted from when the window has the keyboard.
+constexpr const char* kPrelude = qz::testing::kWindowWaits;
 
 // Types a script of xdotool commands beside the test, whose modal calls run meanwhile. Once the
 // script has ended, a modal window still up is closed (counted in leftOpen) so that no call waits
@@ -219,7 +218,7 @@ TEST_F(KeysOnXServer, TheFileDialogGivesExactlyTheNameTyped) {
         if (c.open) std::ofstream(folder / c.name) << "station";
         const char* title = c.open ? "Open" : "Save As";
         // The whole path, as a user pastes it or types it from memory.
-        Typist typist(std::string("shown '^") + title + "$'\nsleep 0.7\nxdotool type --delay " + std::to_string(c.msPerKey) +
+        Typist typist(std::string("ready '^") + title + "$'\nsleep 0.7\nxdotool type --delay " + std::to_string(c.msPerKey) +
                       " " + Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n");
         CFileDialog dlg(c.open ? TRUE : FALSE, "rsx", nullptr, OFN_HIDEREADONLY, "Station files (*.rsx)|*.rsx||");
         const std::string folderName = folder.string();
@@ -332,7 +331,7 @@ TEST_F(KeysOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
     ForEachGap([&](int gap, Seen& seen) {
         Asker asker;
         ASSERT_TRUE(asker.CreateEx(0, nullptr, "Asker", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-        Typist typist("shown '^Unsaved Station$'\nsleep 0.4\n" + LetterThenEnter('n', gap, "'^Station Name$'"));
+        Typist typist("ready '^Unsaved Station$'\nsleep 0.4\n" + LetterThenEnter('n', gap, "'^Station Name$'"));
         ::SendMessage(asker.m_hWnd, WM_USER + 41, 0, 0);
         EXPECT_EQ(typist.Finish(), 0);
         EXPECT_EQ(typist.leftOpen, 0);
@@ -349,7 +348,7 @@ TEST_F(KeysOnXServer, AnEnterRightAfterNoToTheOverwriteQuestionDoesNotSaveAgain)
     ForEachGap([&](int gap, Seen& seen) {
         const std::filesystem::path folder = Folder("overwrite");
         std::ofstream(folder / "station.rsx") << "old";
-        Typist typist("shown '^Save As$'\nsleep 0.6\nxdotool key Return\nshown '^Save As$' 2\nsleep 0.4\n" +
+        Typist typist("ready '^Save As$'\nsleep 0.6\nxdotool key Return\nready '^Save As$' 2\nsleep 0.4\n" +
                       LetterThenEnter('n', gap, "'^Save As$'"));
         CFileDialog dlg(FALSE, "rsx", "station.rsx", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Station files (*.rsx)|*.rsx||");
         const std::string folderName = folder.string();
@@ -397,7 +396,7 @@ TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
             SCOPED_TRACE(std::string(view == &views.tree ? "tree, " : "list, ") + key);
             views.asked.clear();
             view->SetFocus();
-            Typist typist(std::string("shown '^Views$'\nsleep 0.4\nxdotool key ") + key + "\nsleep 0.4\n");
+            Typist typist(std::string("ready '^Views$'\nsleep 0.4\nxdotool key ") + key + "\nsleep 0.4\n");
             EXPECT_EQ(typist.Finish(), 0);
             ASSERT_EQ(views.asked.size(), 1u);
             EXPECT_EQ(views.asked[0].first, view->m_hWnd);
