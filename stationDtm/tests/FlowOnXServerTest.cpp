@@ -52,12 +52,12 @@ std::string ReadFile(const fs::path& path) {
 const std::string kPrelude =
     std::string(qz::testing::kWindowWaits) +
     "main() { i=0; while :; do m=$(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1); "
-    "[ -n \"$m\" ] && echo $m && return; i=$((i+1)); [ $i -gt 400 ] && vain the main window >&2; sleep 0.02; done; }\n"
+    "[ -n \"$m\" ] && echo $m && return; i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain the main window >&2; sleep 0.02; done; }\n"
     "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
     "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
     "title() { xdotool getwindowname $(main); }\n"
     "titled() { i=0; while ! title | grep -qF -- \"$1\"; do i=$((i+1)); "
-    "[ $i -gt 400 ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
+    "[ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
     "closed() { i=0; while xwininfo -id $1 2>/dev/null | grep -q IsViewable; do i=$((i+1)); [ $i -gt 100 ] && return 1; "
     "sleep 0.02; done; }\n"
     "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
@@ -377,14 +377,15 @@ TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
                            {"the import's save now?, No", 'n', &ImportQuestion, "Export / Import\n", {}}});
 }
 
-// Save As over a file, Return held down at Qt's question (whose default answer is No) for more than
-// a second: the press answers No, and its auto-repeat does not press Save in the dialog that
-// comes back (the question would come again and again). Escape ends the dialog.
+// Save As over a file, Return held down at Qt's question (whose default answer is No) for a second
+// past the server's repeat delay (3 s, XServer.h): the press answers No, and its auto-repeat does
+// not press Save in the dialog that comes back (the question would come again and again). Escape
+// ends the dialog.
 TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
     const fs::path folder = program_->Folder("held");
     std::ofstream(folder / "station.rsx") << "old";
     const std::string title = program_->Type("title\n").said;
-    const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 1.2\nxdotool keyup Return\n"));
+    const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 4\nxdotool keyup Return\n"));
     EXPECT_EQ(typed.exitCode, 0) << typed.said;
     EXPECT_EQ(typed.said, "Save As\n" + title);
     EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");

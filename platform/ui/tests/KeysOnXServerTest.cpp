@@ -31,6 +31,7 @@
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TreeListCtrls.h"
+#include "testing/platform/CommandOutput.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/ScopedEnv.h"
 #include "testing/platform/XServer.h"
@@ -404,6 +405,39 @@ TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
         }
     }
     views.DestroyWindow();
+}
+
+// A wait of the key scripts that gives up says what it waited for and what is on screen, and
+// ends the script with exit code 3 (here after a few looks, on a server with no window).
+TEST(XServerOfTheTests, AWaitThatGivesUpSaysWhatItWaitedFor) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    const qz::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const struct {
+        const char* wait;
+        const char* said;
+    } cases[] = {
+        {"shown '^Nothing here$'", "waited in vain: shown ^Nothing here$; on screen: \n"},
+        {"ready '^Nothing here$' 2", "waited in vain: shown ^Nothing here$ 2; on screen: \n"},
+        {"menu", "waited in vain: menu; on screen: \n"},
+        {"menu 2", "waited in vain: menu 2; on screen: \n"},
+    };
+    const std::filesystem::path script = Folder("waits") / "wait.sh";
+    const auto run = [&](const std::string& waits) {
+        std::ofstream(script) << qz::testing::kWindowWaits << "set -e\n" << waits << "echo past the waits\n";
+        return qz::testing::RunCommandLine("QZ_WAIT_TRIES=3 DISPLAY=" + server.Display() + " /bin/sh " + Quoted(script.string()) +
+                                           " 2>&1");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        const qz::testing::CommandOutput out = run(std::string(c.wait) + "\n");
+        EXPECT_EQ(out.exitCode, 3);
+        EXPECT_EQ(out.text, c.said);
+    }
+    // Waits for what is already so pass at once.
+    const qz::testing::CommandOutput out = run("gone '^Nothing here$'\nnomenu\n");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.text, "past the waits\n");
 }
 
 // An X server of the tests' own takes a client right after its last client has left, and keeps
