@@ -19,7 +19,7 @@ namespace {
 
 constexpr const char* kNumberRange = "Please enter a number between 0 and 4.";
 
-int FocusId() {
+int IsolatorFocusId() {
     const CWnd* focus = CWnd::GetFocus();
     return focus != nullptr ? focus->GetDlgCtrlID() : 0;
 }
@@ -95,7 +95,7 @@ TEST_F(OutputIsolatorDataDlgTest, AMinimumCurrentAboveFourKeepsTheTabUntilCorrec
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(FocusId(), IDC_OI_MIN_CURRENT);
+        EXPECT_EQ(IsolatorFocusId(), IDC_OI_MIN_CURRENT);
         EXPECT_EQ(d.Text(IDC_OI_MIN_CURRENT), "4.1");
         d.SetText(IDC_OI_MIN_CURRENT, "4.0");
         d.Select(IDC_CHANNEL_TABS, 1);
@@ -277,7 +277,7 @@ TEST_F(OutputIsolatorDataDlgTest, TheScaleLimitsAreCheckedOnLeaving) {
         d.Focus(IDC_OI_SCALE_END);
         d.SetText(IDC_OI_SCALE_END, "70000");
         d.Focus(IDC_MD_REMARK);
-        EXPECT_EQ(FocusId(), IDC_OI_SCALE_END);
+        EXPECT_EQ(IsolatorFocusId(), IDC_OI_SCALE_END);
         EXPECT_EQ(d.Text(IDC_OI_SCALE_END), "4096");
         d.Focus(IDC_OI_SCALE_BEGIN);
         d.SetText(IDC_OI_SCALE_BEGIN, "4096");

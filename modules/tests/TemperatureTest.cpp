@@ -26,7 +26,7 @@ class TemperatureTest : public temptest::TempFixture {};
 
 // ---- variants ------------------------------------------------------------------------------------
 
-struct VariantCase {
+struct TemperatureCase {
     const char* name;
     std::vector<int> codes;  // SetTyp calls on a new module, in order
     int builtFrom;           // the code the factory builds from
@@ -39,7 +39,7 @@ struct VariantCase {
 };
 
 TEST_F(TemperatureTest, VariantRowsSetEveryFlagWhateverCameBefore) {
-    const VariantCase cases[] = {
+    const TemperatureCase cases[] = {
         {"5201 on A", {5201}, 5101, 5101, TRUE, TRUE, "5201", "RTD - Converter, Ex, Field", "Zun-5201"},
         // Only the class's default designation follows the variant: an earlier variant's stays.
         {"5001 then 5201", {5001, 5201}, 5101, 5101, TRUE, TRUE, "5201", "RTD - Converter, Ex, Field", "Qel-5001"},
@@ -52,7 +52,7 @@ TEST_F(TemperatureTest, VariantRowsSetEveryFlagWhateverCameBefore) {
         {"factory 5006", {}, 5006, 5006, FALSE, FALSE, "5006", "Voltage-Converter", "Qel-5006"},
         {"5106 after 5206", {5206, 5106}, 5106, 5106, TRUE, FALSE, "5106", "Voltage-Converter, Ex", "Zun-5206"},
     };
-    for (const VariantCase& c : cases) {
+    for (const TemperatureCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto m = Make(c.builtFrom);
         ASSERT_NE(m, nullptr);

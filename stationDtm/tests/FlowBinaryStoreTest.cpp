@@ -32,7 +32,7 @@ public:
 };
 
 // A module of the demonstration plant moved to another slot.
-stationsim::ModuleSpec PlantModule(int plantSlot, int slot) {
+stationsim::ModuleSpec BinaryPlantModule(int plantSlot, int slot) {
     for (const stationsim::StationSpec& station : stationsim::Simulator::DemoPlant(1)) {
         for (stationsim::ModuleSpec m : station.modules) {
             if (m.slot != plantSlot) continue;
@@ -61,7 +61,7 @@ protected:
         stationsim::StationSpec layout;
         layout.address = kUnit;
         layout.firmware = 0x0410;
-        layout.modules = {PlantModule(4, 1), PlantModule(6, 3)};
+        layout.modules = {BinaryPlantModule(4, 1), BinaryPlantModule(6, 3)};
         ASSERT_EQ(layout.modules[0].typeCode, 1108);
         ASSERT_EQ(layout.modules[1].typeCode, 2101);
         ASSERT_TRUE(StartUnderFrameOnSimulator(device, layout));

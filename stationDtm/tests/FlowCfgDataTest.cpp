@@ -27,7 +27,7 @@ namespace {
 
 using namespace dialogs;
 
-constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
+constexpr const char* kCfgStoreQuestion = "The parameters of the module have been changed!";
 const std::string kSupplyCaption = "Module Data: Transmitter Power Supply / Input Isolator Qel-";
 const std::string kCounterCaption = "Module Data: Switch Amplifier Qel-1103";
 
@@ -104,7 +104,7 @@ protected:
                 d.Click(IDCANCEL);
             }
         });
-        ui.AnswerBox(kStoreQuestion, IDNO);
+        ui.AnswerBox(kCfgStoreQuestion, IDNO);
         open();
     }
     // Opened from the module-data list by a double click on the module's row.
@@ -318,7 +318,7 @@ TEST_F(CounterServiceBusFlow, ModesStoredAndLoadedBackAndTheConfigurationReadAft
                 d.Click(IDCANCEL);
             }
         });
-        ui.AnswerBox(kStoreQuestion, IDNO);
+        ui.AnswerBox(kCfgStoreQuestion, IDNO);
         DoubleClickRow(Counter());
         ASSERT_EQ(Counter()->GetMode(), step.mode);
 

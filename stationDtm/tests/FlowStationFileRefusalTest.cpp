@@ -29,7 +29,7 @@
 namespace flowtest {
 namespace {
 
-const std::string kErrorInFile = "Error detected in the file.\nLoading will be interrupted !\n";
+const std::string kRefusalErrorInFile = "Error detected in the file.\nLoading will be interrupted !\n";
 constexpr const char* kFlowStationFileRefusalNotSaved = "The actual Comm Unit configuration has changed";
 
 class StationFileRefusalFlow : public ProgramFlow {
@@ -144,7 +144,7 @@ TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotCutShortOrDamage
     for (const auto& r : refused) {
         SCOPED_TRACE(r.file);
         qz::testing::WriteBytes(Path(r.file), r.text);
-        const std::string message = kErrorInFile + Path(r.file) + ", " + r.place;
+        const std::string message = kRefusalErrorInFile + Path(r.file) + ", " + r.place;
         ui.boxes.clear();
         ui.AnswerBox(message, IDOK);
         Select(station->GetHead());
@@ -188,14 +188,14 @@ TEST_F(StationFileRefusalFlow, AProjectLeavesOutTheStationFilesItCannotTakeWhole
     qz::testing::WriteBytes(Path("PlantSlave2.rsx"), two.substr(0, two.size() - 3));
 
     ui.boxes.clear();
-    ui.AnswerBox(kErrorInFile, IDOK, true);
+    ui.AnswerBox(kRefusalErrorInFile, IDOK, true);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Plant.prj").c_str()); });
     Command(ui::ID_FILE_LOAD_PROJECT);
     std::vector<std::string> shown = Shown();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{
-                         kErrorInFile + Path("PlantSlave1.rsx") + ", slot 3 (section MODUL4)",
-                         kErrorInFile + Path("PlantSlave2.rsx") + ", cut short in section MODUL2",
+                         kRefusalErrorInFile + Path("PlantSlave1.rsx") + ", slot 3 (section MODUL4)",
+                         kRefusalErrorInFile + Path("PlantSlave2.rsx") + ", cut short in section MODUL2",
                      }));
     ASSERT_EQ(Project().GetCount(), 1);
     CModulList* left = static_cast<CStation*>(Project().GetHead())->GetModulList();
@@ -215,7 +215,7 @@ TEST_F(StationFileRefusalFlow, AProjectFileWithANulByteIsRefusedNamingTheLine) {
     ASSERT_NE(SavedStation(), nullptr);
     qz::testing::WriteBytes(Path("nul.prj"), "[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=go" +
                                                  std::string(1, '\0') + "od\r\n");
-    const std::string message = kErrorInFile + Path("nul.prj") + ", line 3 (section INFORMATION) holds a NUL byte";
+    const std::string message = kRefusalErrorInFile + Path("nul.prj") + ", line 3 (section INFORMATION) holds a NUL byte";
     ui.boxes.clear();
     ui.AnswerBox(message, IDOK);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("nul.prj").c_str()); });
@@ -252,11 +252,11 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
         std::string message;
     } refused[] = {
         {"slot99.txt", Replaced(text, "\n1102\t", "\n1102\t0\t5\t", "\n1102\t0\t99\t"),
-         kErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line)},
+         kRefusalErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line)},
         {"longtag.txt", longTag,
          "The module in slot 5 holds an invalid value in the field \"TagNo\".\nThe import will be interrupted !\n" +
              Path("longtag.txt") + ", line " + std::to_string(line)},
-        {"nultag.txt", nulTag, kErrorInFile + Path("nultag.txt") + ", line " + std::to_string(line) + " holds a NUL byte"},
+        {"nultag.txt", nulTag, kRefusalErrorInFile + Path("nultag.txt") + ", line " + std::to_string(line) + " holds a NUL byte"},
         {"empty.txt", "",
          "The file " + Path("empty.txt") + " is empty. Import of data is not possible. Operation is interrupted."},
     };
@@ -290,7 +290,7 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
     ASSERT_GT(whole.size(), 10u);
     qz::testing::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 3));
 
-    const std::string cutMessage = kErrorInFile + Path("cut.m11") + ", cut short";
+    const std::string cutMessage = kRefusalErrorInFile + Path("cut.m11") + ", cut short";
     ui.boxes.clear();
     ui.AnswerBox(cutMessage, IDOK);
     Select(modul);
@@ -301,7 +301,7 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
 
     const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
     qz::testing::WriteBytes(Path("twice.rsx"), Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"));
-    const std::string twiceMessage = kErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
+    const std::string twiceMessage = kRefusalErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
     ui.boxes.clear();
     ui.AnswerBox(twiceMessage, IDOK);
     Select(station->GetHead());
@@ -412,9 +412,9 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
         SCOPED_TRACE(copy.name);
         const std::string file = Path(copy.name + ".rsx");
         qz::testing::WriteBytes(file, copy.text);
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         Select(station->GetHead());
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_OPEN_STATION);
@@ -444,7 +444,7 @@ TEST_F(StationFileRefusalFlow, AScreenshotRunOfAStationFileCutAtALineEndTellsThe
     const std::string told = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(started);
     const std::string file = std::filesystem::path(Path("cut.rsx")).lexically_normal().string();
-    EXPECT_NE(told.find("StationDtm: cancelling the message box for the screenshot: " + kErrorInFile + file + ", " +
+    EXPECT_NE(told.find("StationDtm: cancelling the message box for the screenshot: " + kRefusalErrorInFile + file + ", " +
                         cut.place + "\n"),
               std::string::npos)
         << ::testing::PrintToString(told);
@@ -489,9 +489,9 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAProjectFileAreRefusedNamingThePla
         SCOPED_TRACE(copy.name);
         const std::string file = Path(copy.name + ".prj");
         qz::testing::WriteBytes(file, copy.text);
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         ui.AnswerBox("Your project data has changed", IDNO, true);
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_LOAD_PROJECT);
@@ -536,9 +536,9 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace
         modul->ClearModified();
         const std::string file = Path(copy.name + ".m11");
         qz::testing::WriteBytes(file, copy.text);
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         Select(modul);
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_OPEN_MODUL);
@@ -619,12 +619,12 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationTextAreReadWholeOrRefused)
         const std::string file = Path(std::string(copy.name) + ".txt");
         qz::testing::WriteBytes(file, copy.text);
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         Select(station->GetHead());
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_IMPORT_STATION);
         const std::vector<std::string> expected =
-            copy.place.empty() ? std::vector<std::string>{} : std::vector<std::string>{kErrorInFile + file + ", " + copy.place};
+            copy.place.empty() ? std::vector<std::string>{} : std::vector<std::string>{kRefusalErrorInFile + file + ", " + copy.place};
         EXPECT_EQ(Shown(), expected);
         ASSERT_EQ(StationAt(1), station);
         EXPECT_EQ(Layout(*station), layout);
@@ -657,9 +657,9 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
     for (const Hostile& copy : copies) {
         SCOPED_TRACE(copy.name);
         qz::testing::WriteBytes(file, copy.text);
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         ASSERT_TRUE(StartProgram());
         EXPECT_EQ(Shown(), std::vector<std::string>{message});
         prototypes = App().GetDocument()->GetPrototypeList();
@@ -672,7 +672,7 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
         List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
         Pump();
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         const std::string caption = "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str();
         ui.OnDialog(caption, [this](plat::DialogDriver& d) {
             ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {

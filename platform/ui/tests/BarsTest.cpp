@@ -30,8 +30,8 @@ constexpr UINT IDR_BARS = 310;
 constexpr UINT ID_PANE_DRAWN = 59300;
 constexpr UINT ID_PANE_OFF = 59301;
 
-const plat::ToolBarTemplate kToolBar = {IDR_BARS, {{32800, "Open"}, {}, {32801, "Save"}, {32802, "Info"}}};
-const plat::ToolBarTemplateRegistration kRegisterToolBar(kToolBar);
+const plat::ToolBarTemplate kBarsToolBar = {IDR_BARS, {{32800, "Open"}, {}, {32801, "Save"}, {32802, "Info"}}};
+const plat::ToolBarTemplateRegistration kRegisterBarsToolBar(kBarsToolBar);
 
 QImage BarsGrab(HWND hwnd, const char* name) {
     QCoreApplication::processEvents();
