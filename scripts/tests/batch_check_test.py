@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""scripts/batch-check on pairs of small sources, as one batch: what it must name and what it must
-leave alone (the test batch_check_cases)."""
+"""scripts/batch-check on pairs of small sources, as one batch, and on a small configured tree: what
+it must name and what it must leave alone (the test batch_check_cases)."""
+import json
 import os
 import subprocess
 import sys
@@ -96,6 +97,36 @@ class BatchCheck(unittest.TestCase):
                     if "both define" in finding:
                         self.assertIn("First.cpp", run.stdout)
                         self.assertIn("Second.cpp", run.stdout)
+
+    def test_tree(self):
+        """A configured tree: two batches of one target whose sources clash meet only in --whole,
+        and a source of another target meets neither."""
+        with tempfile.TemporaryDirectory() as folder:
+            sources = {"First.cpp": "constexpr int kUnit = 1;\n", "Second.cpp": "constexpr int kUnit = 2;\n",
+                       "Other.cpp": "constexpr int kUnit = 3;\n"}
+            for name, text in sources.items():
+                with open(os.path.join(folder, name), "w", encoding="utf-8") as out:
+                    out.write(text)
+            batches = {"lib/lib_batch_0.cpp": "First.cpp", "lib/lib_batch_1.cpp": "Second.cpp",
+                       "app/app_batch_0.cpp": "Other.cpp"}
+            commands = []
+            for batch, member in batches.items():
+                path = os.path.join(folder, "build", batch)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as out:
+                    out.write(f'#include "{os.path.join(folder, member)}"\n')
+                commands.append({"directory": folder, "file": path, "command": "c++ -c " + path})
+            build = os.path.join(folder, "build")
+            with open(os.path.join(build, "compile_commands.json"), "w", encoding="utf-8") as out:
+                json.dump(commands, out)
+            apart = subprocess.run([sys.executable, CHECK, build], capture_output=True, text=True)
+            self.assertEqual(apart.returncode, 0, apart.stdout + apart.stderr)
+            whole = subprocess.run([sys.executable, CHECK, "--whole", build], capture_output=True, text=True)
+            self.assertNotEqual(whole.returncode, 0, whole.stdout)
+            self.assertIn("lib/lib: ", whole.stdout)
+            self.assertIn("First.cpp:1 and ", whole.stdout)
+            self.assertIn("Second.cpp:1 both define kUnit", whole.stdout)
+            self.assertNotIn("Other.cpp", whole.stdout)
 
 
 if __name__ == "__main__":
