@@ -14,8 +14,6 @@
 
 namespace {
 
-using namespace model::ids;
-
 constexpr UINT kPrintCentred = 7;  // alignment argument of PrintTableCell: lines centred
 constexpr COLORREF kPrintLightGrey = RGB(224, 224, 224);
 constexpr int kTableLeft = 140;
@@ -79,6 +77,7 @@ std::optional<ModbusAddress> AddressOf(ModbusRow row, int in, int out, int i) {
 }
 
 CString ItemNameOf(ModbusRow row, int i) {
+    using namespace model::ids;
     const int n = i + 1;
     CString name;
     switch (row) {
@@ -232,6 +231,7 @@ void FrameModbusBlock(CDC* pDC, int y, int height, int penWidth, std::optional<C
 }  // namespace
 
 int CModul::PrintAnalogTableHeader(CDC* pDC, CRect& cursor) {
+    using namespace model::ids;
     PrintCells(*this, pDC, cursor,
                {
                    {70, kChannel},
@@ -249,6 +249,7 @@ int CModul::PrintAnalogTableHeader(CDC* pDC, CRect& cursor) {
 }
 
 int CModul::PrintAnalogTableRows(CDC* pDC, CRect& cursor, CAnalogChannel* pChannel) {
+    using namespace model::ids;
     if (pChannel == nullptr) return 1;
     const CAnalogChannel& ch = *pChannel;
     // A value with the status sent along: "12.50 / OK"; bit 1 of the status means not OK.
@@ -290,6 +291,7 @@ int CModul::PrintAnalogTableRows(CDC* pDC, CRect& cursor, CAnalogChannel* pChann
 }
 
 int CModul::PrintModbusTitle(CDC* pDC, int y) {
+    using namespace model::ids;
     const int saved = pDC->SaveDC();
     FrameModbusBlock(pDC, y, 100, 5, kPrintLightGrey);
     CFont font;
@@ -303,6 +305,7 @@ int CModul::PrintModbusTitle(CDC* pDC, int y) {
 }
 
 int CModul::PrintModbusTable(CDC* pDC, int kind, int y) {
+    using namespace model::ids;
     const int saved = pDC->SaveDC();
     FrameModbusBlock(pDC, y, 150, 5, std::nullopt);
     FrameModbusBlock(pDC, y, 150, 3, kPrintLightGrey);

@@ -9,8 +9,6 @@
 #include "ui/StationPrint.h"
 #include "ui/StationPrintDraw.h"
 
-using namespace ui::print;
-
 namespace {
 
 constexpr int kSlotsPerPage = 8;
@@ -46,6 +44,7 @@ int MeasurementMethod(CModul* modul, int channel) {
 bool HasSecondLine(const CString& line) { return !line.IsEmpty() && line != " "; }
 
 void TwoLineCell(CDC* pDC, const CRect& cell, const CString& line1, const CString& line2) {
+    using namespace ui::print;
     if (!HasSecondLine(line2)) {
         CentredText(pDC, cell, line1);
         return;
@@ -167,6 +166,7 @@ CString CStationPrint::SegmentText(const CModulList* list, int page) {
 }
 
 void CStationPrint::PrintColumnHead(CDC* pDC) {
+    using namespace ui::print;
     constexpr int top = kBodyTop, bottom = -340;
     {
         ScopedPen thick(pDC, 5);
@@ -228,6 +228,7 @@ void CStationPrint::PrintWiringPage(CDC* pDC, int rows, int page, CModulList* li
 }
 
 void CStationPrint::PrintModulWiring(CDC* pDC, int position, CModul* modul) {
+    using namespace ui::print;
     int width = modul != nullptr ? std::max(1, modul->GetWidth()) : 1;
     const int terminalsAll = modul != nullptr ? modul->GetTerminalCount() : 0;
     const int channelsAll = modul != nullptr ? modul->GetChannelCount() : 0;

@@ -10,8 +10,6 @@
 
 namespace {
 
-using namespace commUnit;
-
 class SmallDialogsTest : public ::testing::Test {
 protected:
     dlgtest::WindowScope scope;
@@ -24,6 +22,7 @@ std::string SmallDialogsShot(const char* name) { return (qz::testing::TestOutput
 
 // Which button opens checked for the intervals of each operation, and what the edits show.
 TEST_F(SmallDialogsTest, PollingPresetFoundFromTheIntervals) {
+    using namespace commUnit;
     struct Case {
         BOOL standalone;
         unsigned statusMs, valuesMs;
@@ -63,6 +62,7 @@ TEST_F(SmallDialogsTest, PollingPresetFoundFromTheIntervals) {
 }
 
 TEST_F(SmallDialogsTest, PollingSecondsAreWholeAndWrittenBackInMs) {
+    using namespace commUnit;
     unsigned values = 4000, status = 2500;
     CPollingTimeDlg dlg(nullptr, &values, &status);
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -76,6 +76,7 @@ TEST_F(SmallDialogsTest, PollingSecondsAreWholeAndWrittenBackInMs) {
 }
 
 TEST_F(SmallDialogsTest, PollingPresetButtonsAndTypedValues) {
+    using namespace commUnit;
     unsigned values = 3000, status = 2000;
     CPollingTimeDlg dlg(nullptr, &values, &status);
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -106,6 +107,7 @@ TEST_F(SmallDialogsTest, PollingPresetButtonsAndTypedValues) {
 }
 
 TEST_F(SmallDialogsTest, SlotChoiceReturnsTheFirstUntouched) {
+    using namespace commUnit;
     const std::vector<CString> freeSlots = {"3", "7", "12"};
     CSlotSelectDlg dlg(nullptr, &freeSlots, "", "Slot:");
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -135,6 +137,7 @@ TEST_F(SmallDialogsTest, SlotChoiceReturnsTheFirstUntouched) {
 }
 
 TEST_F(SmallDialogsTest, EmptySlotListOffersOnlyCancelInRed) {
+    using namespace commUnit;
     const std::vector<CString> none;
     CSlotSelectDlg dlg(nullptr, &none, "", "Slot:");
     ui.OnDialog([&](plat::DialogDriver& d) {
