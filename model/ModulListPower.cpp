@@ -299,7 +299,7 @@ void CModulList::RefuseNewModul(CModul* pNew, BOOL* pNewRemoved) {
 
 int CModulList::ShowMessage(HWND parent, UINT textId, UINT boxStyle, UINT style, UINT captionId, int argKinds,
                             int arg1, int arg2) {
-                                using namespace model::ids;
+    using namespace model::ids;
     auto argument = [](bool isText, int value) {
         if (isText) return LoadText(UINT(value));
         CString number;

@@ -89,7 +89,7 @@ int PrintAnalogParameterFrame(CModul& modul, CDC* pDC, int y, const CString& tit
 
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
                         const PrintFrameLayout& layout, const std::function<int(int left, int top, int bottom)>& printHeadings) {
-                            using namespace model::ids;
+    using namespace model::ids;
     const int bottom = y - kPrintParameterHeight;
     const int moduleRight = layout.moduleRight;
 

@@ -84,7 +84,7 @@ protected:
     // Load from the comm unit in the dialog that `open` opens, brings the device's back.
     void StoreChangeAndLoad(CModul* modul, const std::string& caption, uint8_t unit, const std::string& tag,
                             const std::function<void()>& open) {
-                                using namespace dialogs;
+        using namespace dialogs;
         ui.OnDialog(caption, [this, tag](plat::DialogDriver& d) {
             ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
                 EXPECT_EQ(dest.Checked(1091), BST_CHECKED);
@@ -132,7 +132,7 @@ protected:
     // The dialog has then opened at least `opened` times, and nothing unexpected came up.
     void OpenFromChannelRow(CModul* modul, const CChannel* channel, int tab, const std::string& caption,
                             long opened, const std::function<void(plat::DialogDriver&)>& check) {
-                                using namespace dialogs;
+        using namespace dialogs;
         Select(modul);
         ui.OnDialog(caption, [&](plat::DialogDriver& d) {
             EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), tab);
