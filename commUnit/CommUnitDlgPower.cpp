@@ -10,11 +10,9 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 
-using namespace commUnit;
-
 namespace {
 
-constexpr int kBoxIds[6] = {IDC_CU_P1, IDC_CU_P2, IDC_CU_P3, IDC_CU_P4, IDC_CU_P5, IDC_CU_P6};
+constexpr int kBoxIds[6] = {commUnit::IDC_CU_P1, commUnit::IDC_CU_P2, commUnit::IDC_CU_P3, commUnit::IDC_CU_P4, commUnit::IDC_CU_P5, commUnit::IDC_CU_P6};
 constexpr UINT kQelBackplanes[] = {63830, 63831, 63832, 63833, 63834, 63835};
 constexpr UINT kZunBackplanes[] = {63840, 63841};
 constexpr UINT kZunSupplies[] = {63809, 63810, 63811, 63812};
@@ -70,6 +68,7 @@ int CCommUnitDlg::SlotsPerUnit(int backplaneType) const {
 // ---- lists ---------------------------------------------------------------------------------------
 
 void CCommUnitDlg::FillBackplaneList() {
+    using namespace commUnit;
     m_cbBackplane.ResetContent();
     if (IsZunLine()) {
         for (UINT id : kZunBackplanes) m_cbBackplane.AddString(Text(id));
@@ -91,6 +90,7 @@ void CCommUnitDlg::FillExtensionList() {
 }
 
 void CCommUnitDlg::FillPowerSupplyList() {
+    using namespace commUnit;
     m_cbPowerSupply.ResetContent();
     if (IsZunLine()) {
         for (UINT id : kZunSupplies) m_cbPowerSupply.AddString(Text(id));
@@ -106,6 +106,7 @@ void CCommUnitDlg::FillPowerSupplyList() {
 }
 
 void CCommUnitDlg::SetPowerBoxCaptions() {
+    using namespace commUnit;
     for (int i = 0; i < 6; ++i) {
         if (IsZunLine()) {
             if (i < 4) SetDlgItemText(kBoxIds[i], Text(kZunBoxCaptions[i]));
@@ -115,11 +116,12 @@ void CCommUnitDlg::SetPowerBoxCaptions() {
     }
 }
 
-void CCommUnitDlg::ShowSupplyInfo() { ShowControl(IDC_CU_SUPPLY_INFO, !IsZunLine() && m_nBackplaneType <= 1); }
+void CCommUnitDlg::ShowSupplyInfo() { using namespace commUnit; ShowControl(IDC_CU_SUPPLY_INFO, !IsZunLine() && m_nBackplaneType <= 1); }
 
 // ---- the boxes P1..P6 -----------------------------------------------------------------------------
 
 void CCommUnitDlg::UpdatePowerSupplyBoxes() {
+    using namespace commUnit;
     std::array<int, 6> checked{};
     std::array<bool, 6> shown{};
     std::array<bool, 6> enabled{};
@@ -218,6 +220,7 @@ void CCommUnitDlg::UpdatePowerSupplyBoxes() {
 
 // The boxes a user may not uncheck are disabled, so that no group loses its required supplies.
 void CCommUnitDlg::ApplyBoxRules() {
+    using namespace commUnit;
     if (m_bRedundancy) return;
     for (size_t i = 0; i < 6; ++i) m_abPowerSupply[i] = IsDlgButtonChecked(kBoxIds[i]) == BST_CHECKED ? 1 : 0;
     if (IsZunLine()) {
@@ -248,6 +251,7 @@ void CCommUnitDlg::OnPowerBox() {
 // ---- backplane and extensions -------------------------------------------------------------------
 
 void CCommUnitDlg::OnSelchangeBackplane() {
+    using namespace commUnit;
     const BOOL zun = IsZunLine();
     const int old = m_nBackplaneType;
     if (!IsSecondUnit()) {
@@ -286,6 +290,7 @@ void CCommUnitDlg::OnSelchangeBackplane() {
 }
 
 void CCommUnitDlg::OnSelchangeExtensions() {
+    using namespace commUnit;
     if (IsSecondUnit()) return;
     const int count = m_cbExtensions.GetCurSel();
     if (count < 0) return;
@@ -343,6 +348,7 @@ void CCommUnitDlg::OnSelchangePowerSupply() {
 // to the segment the budget finds overloaded, until the station fits or a segment has all its
 // supplies.
 void CCommUnitDlg::SearchPowerSupplies(int oldSelection, int oldType) {
+    using namespace commUnit;
     CModul0& unit = *m_pCommUnit;
     const int savedCode = unit.GetPowerCode();
     const int savedType = unit.GetPowerSupplyType();
@@ -422,6 +428,7 @@ void CCommUnitDlg::SetTClassLimits(int tClass) {
 }
 
 void CCommUnitDlg::OnT4() {
+    using namespace commUnit;
     if (!IsZunLine() || m_pModulList == nullptr) return;
     m_nTClass = 0;
     SetTClassLimits(0);
@@ -432,6 +439,7 @@ void CCommUnitDlg::OnT4() {
 }
 
 void CCommUnitDlg::OnT6() {
+    using namespace commUnit;
     if (!IsZunLine() || m_pModulList == nullptr) return;
     SetTClassLimits(1);
     CModulList& station = *m_pModulList;

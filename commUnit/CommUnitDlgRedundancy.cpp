@@ -8,8 +8,6 @@
 #include "model/Modul0.h"
 #include "model/ModulList.h"
 
-using namespace commUnit;
-
 namespace {
 
 constexpr UINT kAcceptChanges = 62053;
@@ -17,9 +15,9 @@ constexpr UINT kAddressBelow128 = 62061;
 constexpr UINT kEraseSlots = 62052;
 constexpr UINT kWriteProtected = 64701;
 constexpr UINT kStoreRefusedDelete = 64780;
-constexpr UINT kMinRedundancyTimeout = 62063;
+constexpr UINT kCommUnitDlgRedundancyMinRedundancyTimeout = 62063;
 constexpr UINT kRedundancyOff = 62216;
-constexpr UINT kBusAddressText = 62188;
+constexpr UINT kCommUnitDlgRedundancyBusAddressText = 62188;
 
 void Recalculate(CModul* modul) {
     const CRect rect = modul->CalcSlotRect(modul->GetSlot(), 0);
@@ -38,12 +36,14 @@ CModul0* CCommUnitDlg::SecondUnit() const {
 }
 
 void CCommUnitDlg::SetServiceBusLabel() {
-    SetDlgItemText(IDC_CU_SERVICE_BUS_LABEL, Text(kBusAddressText) + " (1...119)");
+    using namespace commUnit;
+    SetDlgItemText(IDC_CU_SERVICE_BUS_LABEL, Text(kCommUnitDlgRedundancyBusAddressText) + " (1...119)");
     m_nMaxServiceBusAddress = 119;
 }
 
 // Inside a frame the redundancy type follows the fieldbus: PROFIBUS line, Modbus application.
 void CCommUnitDlg::RedundancyTypeFollowsBus() {
+    using namespace commUnit;
     if (!IsFrameOperation() || m_bInitializing) return;
     const BOOL profibus = (m_pCommUnit->GetBkParameter1()->GetBusMode() & 2) != 0;
     m_nBusMode = (m_nBusMode & ~1) | (profibus ? 1 : 0);
@@ -51,6 +51,7 @@ void CCommUnitDlg::RedundancyTypeFollowsBus() {
 }
 
 void CCommUnitDlg::ShowRedundancyControls(BOOL show) {
+    using namespace commUnit;
     for (int id : {IDC_CU_REDUNDANCY_TYPE, IDC_CU_RED_UNIT, IDC_CU_APP_REDUNDANCY, IDC_CU_LINE_REDUNDANCY}) ShowControl(id, show);
     BOOL timeout = show;
     if (show && m_pModulList != nullptr && m_pModulList->IsFw6Mode()) timeout = (m_nBusMode & 2) == 0;
@@ -69,6 +70,7 @@ void CCommUnitDlg::ShowRedundancyControls(BOOL show) {
 void CCommUnitDlg::OnRedundancy() { RedundancyChanged(false); }
 
 void CCommUnitDlg::RedundancyChanged(bool initializing) {
+    using namespace commUnit;
     if (!initializing) {
         const int before = m_bRedundancy;
         const int now = IsDlgButtonChecked(IDC_CU_REDUNDANCY) == BST_CHECKED ? 1 : 0;
@@ -116,7 +118,7 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
             }
         }
         if (m_nBusTimeRed < 500) {
-            ErrorBoxValue(kAttentionCaption, kMinRedundancyTimeout, 500, this);
+            ErrorBoxValue(kAttentionCaption, kCommUnitDlgRedundancyMinRedundancyTimeout, 500, this);
             m_nBusTimeRed = 1000;
             SetDlgItemText(IDC_CU_TIMEOUT_RED, "1000");
         }
@@ -145,6 +147,7 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
 // user agreed. FALSE: the user said no, a module is write protected, or the frame's store refused
 // to delete one (it stays, with its data written back; the ones removed before it are gone).
 BOOL CCommUnitDlg::RemoveSlotOneAndTwo() {
+    using namespace commUnit;
     if (IsZunLine() || m_pModulList == nullptr) return TRUE;
     auto atSlotOneOrTwo = [this](POSITION& pos) -> CModul* {
         if (m_pModulList->GetCount() < 2) return nullptr;
@@ -180,6 +183,7 @@ BOOL CCommUnitDlg::RemoveSlotOneAndTwo() {
 }
 
 void CCommUnitDlg::AddSecondUnit() {
+    using namespace commUnit;
     if (m_pModulList == nullptr) return;
     POSITION added = nullptr;
     if (m_pModulList->AddModulCopy(m_pCommUnit, added, IsZunLine()) == nullptr) return;
@@ -196,6 +200,7 @@ void CCommUnitDlg::AddSecondUnit() {
 }
 
 BOOL CCommUnitDlg::DeleteFromStore(CModul* modul) {
+    using namespace commUnit;
     model::IAppState& state = model::g_appState.Get();
     ShowWaitCursor(this, TRUE);
     _bstr_t id(state.GetInstanceID().GetString());
@@ -212,6 +217,7 @@ BOOL CCommUnitDlg::DeleteSecondUnitData() {
 }
 
 void CCommUnitDlg::RemoveSecondUnit() {
+    using namespace commUnit;
     CModul0* second = SecondUnit();
     if (second == nullptr) return;
     m_pModulList->RemoveAt(m_pModulList->Find(second));
@@ -231,6 +237,7 @@ void CCommUnitDlg::RemoveSecondUnit() {
 }
 
 void CCommUnitDlg::OnRedundancyType() {
+    using namespace commUnit;
     const BOOL line = IsDlgButtonChecked(IDC_CU_LINE_REDUNDANCY) == BST_CHECKED;
     m_nBusMode = (m_nBusMode & ~1) | (line ? 1 : 0);
     if (m_pCommUnit->GetRedundancy() == 0 || IsSecondUnit()) return;
@@ -240,6 +247,7 @@ void CCommUnitDlg::OnRedundancyType() {
 }
 
 void CCommUnitDlg::OnRedCommUnit() {
+    using namespace commUnit;
     if (!ApplyChanges()) return;
     CModul0* second = SecondUnit();
     if (second == nullptr) return;

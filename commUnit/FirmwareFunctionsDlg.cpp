@@ -4,8 +4,6 @@
 
 #include "commUnit/CommUnitText.h"
 
-using namespace commUnit;
-
 namespace {
 
 using plat::Ctl;
@@ -16,6 +14,7 @@ constexpr UINT kFirmwareHeading = 64758;
 constexpr int kTwipsPerPixel = 15;
 
 plat::DialogTemplate MakeTemplate() {
+    using namespace commUnit;
     plat::DialogTemplate t{IDD_FIRMWARE_FUNCTIONS,
                            "firmware depended device functions",
                            {0, 0, 330, 170},
@@ -42,12 +41,12 @@ const plat::DialogTemplateRegistration kRegisterFirmware(kFirmwareTemplate);
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFirmwareFunctionsDlg, CDialog)
-ON_CONTROL_RANGE(BN_CLICKED, IDC_FW_BOX0, IDC_FW_BOX0 + kFwBoxCount - 1, OnFunctionBox)
+ON_CONTROL_RANGE(BN_CLICKED, commUnit::IDC_FW_BOX0, commUnit::IDC_FW_BOX0 + commUnit::kFwBoxCount - 1, OnFunctionBox)
 END_MESSAGE_MAP()
 
 CFirmwareFunctionsDlg::CFirmwareFunctionsDlg(CWnd* pParent, int* pMinFwRevision, int* pFwSpecFunctions,
                                              const CString& fwFamily, BOOL readOnly)
-    : CDialog(IDD_FIRMWARE_FUNCTIONS, pParent),
+    : CDialog(commUnit::IDD_FIRMWARE_FUNCTIONS, pParent),
       m_pMinFwRevision(pMinFwRevision),
       m_pFwSpecFunctions(pFwSpecFunctions),
       m_bReadOnly(readOnly ? 1 : 0),
@@ -69,6 +68,7 @@ CString CFirmwareFunctionsDlg::FamilyText(int typ) {
 }
 
 void CFirmwareFunctionsDlg::DoDataExchange(CDataExchange* pDX) {
+    using namespace commUnit;
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_FW_GRID, m_grid);
     DDX_Text(pDX, IDC_FW_FAMILY, m_strFwFamily);
@@ -76,6 +76,7 @@ void CFirmwareFunctionsDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CFirmwareFunctionsDlg::OnInitDialog() {
+    using namespace commUnit;
     CDialog::OnInitDialog();
     CRect client;
     m_grid.GetClientRect(&client);
@@ -97,6 +98,7 @@ BOOL CFirmwareFunctionsDlg::OnInitDialog() {
 }
 
 void CFirmwareFunctionsDlg::FillRows() {
+    using namespace commUnit;
     for (long row = 1; row < m_grid.GetRows(); ++row) {
         for (long col = 1; col < m_grid.GetCols(); ++col) m_grid.SetTextMatrix(row, col, "");
     }
@@ -124,6 +126,7 @@ void CFirmwareFunctionsDlg::FillRows() {
 }
 
 void CFirmwareFunctionsDlg::OnFunctionBox(UINT id) {
+    using namespace commUnit;
     const size_t index = size_t(int(id) - IDC_FW_BOX0);
     if (index >= m_functions.size()) return;
     const unsigned level = unsigned(m_functions[index].minor);
@@ -148,6 +151,7 @@ void CFirmwareFunctionsDlg::OnFunctionBox(UINT id) {
 }
 
 void CFirmwareFunctionsDlg::OnOK() {
+    using namespace commUnit;
     int bits = kFunctionsValid;
     for (size_t i = 0; i < m_functions.size() && i < size_t(kFwBoxCount); ++i) {
         if (IsDlgButtonChecked(IDC_FW_BOX0 + int(i)) == BST_CHECKED) bits |= 1 << i;

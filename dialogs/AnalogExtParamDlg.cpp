@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dialogKit/DialogLogic.h"
+#include "dialogs/AnalogChannelFields.h"
 #include "dialogs/EditFilters.h"
 #include "model/AnalogChannel.h"
 #include "platform/ui/Controls.h"
@@ -16,7 +17,6 @@ namespace {
 
 using plat::Ctl;
 
-constexpr UINT IDS_INTEGER_RANGE = 61714;  // "Please enter an integer between %1 and %2."
 constexpr UINT kMaxRaw = 65535;
 
 // The four bit boxes of a group at x, from y down.
@@ -58,12 +58,12 @@ const plat::DialogTemplateRegistration kRegisterAnalogExt(kAnalogExtTemplate);
 
 // What each option bit does, in the order the bits are applied.
 enum class Effect { ReadOnly, Hide, Disable };
-struct OptionEffect {
+struct ExtParamOptionEffect {
     unsigned bit;
     Effect effect;
     std::initializer_list<int> ids;
 };
-const OptionEffect kOptionEffects[] = {
+const ExtParamOptionEffect kExtParamOptionEffects[] = {
     {kFilterReadOnly, Effect::ReadOnly, {IDC_AE_FILTER}},
     {kMinReadOnly, Effect::ReadOnly, {IDC_AE_MIN}},
     {kMaxReadOnly, Effect::ReadOnly, {IDC_AE_MAX}},
@@ -164,7 +164,7 @@ BOOL CAnalogExtParamDlg::OnInitDialog() {
     // The controls hold the caller's values: the groups show their bits as checked.
     ShowStatusBits(IDC_AE_SIM_BIT0, m_bSimulationWithStatus);
     ShowStatusBits(IDC_AE_SUBST_BIT0, m_bFailSafeWithStatus);
-    for (const OptionEffect& option : kOptionEffects) {
+    for (const ExtParamOptionEffect& option : kExtParamOptionEffects) {
         if ((unsigned(m_nOptions) & option.bit) == 0) continue;
         for (int id : option.ids) {
             CWnd* control = GetDlgItem(id);

@@ -7,18 +7,16 @@
 #include "model/ModulList.h"
 #include "platform/ui/Controls.h"
 
-using namespace dialogs;
-
 namespace {
 const char* const kScaleBegins[] = {"0", "10000"};
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CAnalogHartTabsDlg, CChannelTabsDlg)
-ON_BN_CLICKED(IDC_AH_HART_ON, OnCheckHartOn)
-ON_BN_CLICKED(IDC_AH_HART_SCAN, OnCheckHartScan)
-ON_BN_CLICKED(IDC_AH_EXTENDED, OnExtendedChannel)
-ON_BN_CLICKED(IDC_AH_HART_OPTIONS, OnHartOptions)
-ON_BN_CLICKED(IDC_MD_RESET, OnResetChannels)
+ON_BN_CLICKED(dialogs::IDC_AH_HART_ON, OnCheckHartOn)
+ON_BN_CLICKED(dialogs::IDC_AH_HART_SCAN, OnCheckHartScan)
+ON_BN_CLICKED(dialogs::IDC_AH_EXTENDED, OnExtendedChannel)
+ON_BN_CLICKED(dialogs::IDC_AH_HART_OPTIONS, OnHartOptions)
+ON_BN_CLICKED(dialogs::IDC_MD_RESET, OnResetChannels)
 END_MESSAGE_MAP()
 
 CAnalogHartTabsDlg::CAnalogHartTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList,
@@ -35,6 +33,7 @@ void CAnalogHartTabsDlg::TakeOwnValues() {
 }
 
 void CAnalogHartTabsDlg::ExchangeOwnFields(CDataExchange* pDX) {
+    using namespace dialogs;
     DDX_Check(pDX, IDC_AH_LFD, m_bLfdOn);
     DDX_Check(pDX, IDC_AH_HART_ON, m_bHartOn);
     DDX_Check(pDX, IDC_AH_HART_SCAN, m_bWithScan);
@@ -42,6 +41,7 @@ void CAnalogHartTabsDlg::ExchangeOwnFields(CDataExchange* pDX) {
 }
 
 BOOL CAnalogHartTabsDlg::OnInitDialog() {
+    using namespace dialogs;
     // The lists get their items before the frame fills the controls.
     FillComboItems(*this, IDC_AH_OPERATING_MODE, kOperatingModeItems);
     FillComboItems(*this, IDC_AH_ERROR_MODE, kErrorModeItems);
@@ -61,6 +61,7 @@ BOOL CAnalogHartTabsDlg::OnInitDialog() {
 }
 
 void CAnalogHartTabsDlg::UpdateChannelControls() {
+    using namespace dialogs;
     const bool filling = m_bFilling;
     m_bFilling = true;
     const CAnalogHartChannel& copy = ShownCopy();
@@ -91,6 +92,7 @@ void CAnalogHartTabsDlg::OnCheckHartOn() { HartOnRule(); }
 void CAnalogHartTabsDlg::OnCheckHartScan() {}
 
 void CAnalogHartTabsDlg::OnExtendedChannel() {
+    using namespace dialogs;
     CAnalogHartChannel& copy = ShownCopy();
     AnalogExtValues values = ExtValuesOf(copy);
     const ExtendedSetup setup = GetExtendedSetup();

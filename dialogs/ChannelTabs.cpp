@@ -108,8 +108,6 @@ void CChannelTabs::OnSelChange(CDialog& dialog, const std::function<BOOL()>& sto
 
 // ---- the tabbed channel dialogs -------------------------------------------------------------------
 
-using namespace dialogs;
-
 namespace {
 // The controls every tabbed channel dialog has at these ids.
 constexpr int IDC_TAB_CHANNEL_TAG = 1023;
@@ -120,12 +118,12 @@ constexpr int IDC_TAB_WITH_STATUS = 1758;
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CChannelTabsDlg, CModulDataDlg)
-ON_NOTIFY(TCN_SELCHANGE, IDC_CHANNEL_TABS, OnSelChangeTab)
+ON_NOTIFY(TCN_SELCHANGE, dialogs::IDC_CHANNEL_TABS, OnSelChangeTab)
 ON_EN_CHANGE(IDC_TAB_CHANNEL_TAG, OnChangeChannelTag)
-ON_CBN_EDITCHANGE(IDC_SCALE_BEGIN, OnChangeScaleBegin)
-ON_CBN_EDITCHANGE(IDC_SCALE_END, OnChangeScaleEnd)
-ON_CBN_KILLFOCUS(IDC_SCALE_BEGIN, OnKillFocusScaleBegin)
-ON_CBN_KILLFOCUS(IDC_SCALE_END, OnKillFocusScaleEnd)
+ON_CBN_EDITCHANGE(dialogs::IDC_SCALE_BEGIN, OnChangeScaleBegin)
+ON_CBN_EDITCHANGE(dialogs::IDC_SCALE_END, OnChangeScaleEnd)
+ON_CBN_KILLFOCUS(dialogs::IDC_SCALE_BEGIN, OnKillFocusScaleBegin)
+ON_CBN_KILLFOCUS(dialogs::IDC_SCALE_END, OnKillFocusScaleEnd)
 END_MESSAGE_MAP()
 
 CChannelTabsDlg::CChannelTabsDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul,
@@ -147,6 +145,7 @@ void CChannelTabsDlg::OnCopiesTaken() {
 }
 
 void CChannelTabsDlg::DoDataExchange(CDataExchange* pDX) {
+    using namespace dialogs;
     const bool filling = m_bFilling;
     if (!pDX->m_bSaveAndValidate) m_bFilling = true;
     CModulDataDlg::DoDataExchange(pDX);
@@ -166,6 +165,7 @@ void CChannelTabsDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CChannelTabsDlg::ExchangeChannel(int direction) {
+    using namespace dialogs;
     if (direction == 0) {
         TakeShownValues();
         const bool filling = m_bFilling;
@@ -209,6 +209,7 @@ void CChannelTabsDlg::NoteRefusal(int id, const CString& refused) {
 }
 
 void CChannelTabsDlg::DropRefusalOfHiddenField() {
+    using namespace dialogs;
     if (m_bCheckFailed && m_nRefusedField != 0 && !UserCanChange(*this, m_nRefusedField)) m_bCheckFailed = 0;
 }
 
@@ -247,14 +248,15 @@ BOOL CChannelTabsDlg::Accept() {
 }
 
 void CChannelTabsDlg::OnChangeChannelTag() {
+    using namespace dialogs;
     if (m_bFilling) return;
     LimitEdit(IDC_TAB_CHANNEL_TAG, kMaxTagLength);
     m_pModul->SetModified();
 }
 
-void CChannelTabsDlg::OnChangeScaleBegin() { FilterScaleField(*this, IDC_SCALE_BEGIN); }
+void CChannelTabsDlg::OnChangeScaleBegin() { using namespace dialogs; FilterScaleField(*this, IDC_SCALE_BEGIN); }
 
-void CChannelTabsDlg::OnChangeScaleEnd() { FilterScaleField(*this, IDC_SCALE_END); }
+void CChannelTabsDlg::OnChangeScaleEnd() { using namespace dialogs; FilterScaleField(*this, IDC_SCALE_END); }
 
 void CChannelTabsDlg::ScaleLeft(int id, BOOL (*leave)(CDialog&, CAnalogChannel&)) {
     if (IsFieldCheckSkipped()) return;
@@ -272,6 +274,6 @@ void CChannelTabsDlg::ScaleLeft(int id, BOOL (*leave)(CDialog&, CAnalogChannel&)
     }
 }
 
-void CChannelTabsDlg::OnKillFocusScaleBegin() { ScaleLeft(IDC_SCALE_BEGIN, &LeaveScaleBegin); }
+void CChannelTabsDlg::OnKillFocusScaleBegin() { using namespace dialogs; ScaleLeft(IDC_SCALE_BEGIN, &LeaveScaleBegin); }
 
-void CChannelTabsDlg::OnKillFocusScaleEnd() { ScaleLeft(IDC_SCALE_END, &LeaveScaleEnd); }
+void CChannelTabsDlg::OnKillFocusScaleEnd() { using namespace dialogs; ScaleLeft(IDC_SCALE_END, &LeaveScaleEnd); }

@@ -20,7 +20,7 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kHidden = plat::kHidden;
+constexpr DWORD kCounterHidden = plat::kHidden;
 
 // The scaling group and its labels.
 constexpr int IDC_CT_SCALING_GROUP = 1868;
@@ -37,8 +37,8 @@ const char* const kCounterModes[] = {"frequency",
                                      "28-Bit counter and rot. direction",
                                      "frequency + 32-Bit counter",
                                      "frequency + 32-Bit counter and rot. direction"};
-const char* const kScaleBegins[] = {"0", "10000"};
-const char* const kScaleEnds[] = {"4095", "50000", "60000"};
+const char* const kCounterDataDlgScaleBegins[] = {"0", "10000"};
+const char* const kCounterScaleEnds[] = {"4095", "50000", "60000"};
 constexpr int kModeCount = int(std::size(kCounterModes));
 
 const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
@@ -46,7 +46,7 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
     {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_CT_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_CT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kHidden},
+        {Ctl::CheckBox, IDC_CT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kCounterHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_CT_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
@@ -68,8 +68,8 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
         {Ctl::ComboBox, IDC_CT_MODE, "", {82, 106, 170, 120}, WS_VSCROLL},
         {Ctl::Static, IDC_CT_PRE_DIVIDER_LABEL, "- pre &divider:", {0, 124, 80, 8}},
         {Ctl::Edit, IDC_CT_PRE_DIVIDER, "", {82, 122, 50, 12}},
-        {Ctl::Static, 1337, "- counter &limit:", {170, 124, 60, 8}, kHidden},
-        {Ctl::Edit, IDC_CT_COUNTER_LIMIT, "", {232, 122, 60, 12}, kHidden},
+        {Ctl::Static, 1337, "- counter &limit:", {170, 124, 60, 8}, kCounterHidden},
+        {Ctl::Edit, IDC_CT_COUNTER_LIMIT, "", {232, 122, 60, 12}, kCounterHidden},
         {Ctl::Static, IDC_CT_BEGIN_LABEL, "- begin &of range:", {0, 140, 80, 8}},
         {Ctl::Edit, IDC_CT_BEGIN, "", {82, 138, 50, 12}},
         {Ctl::Static, IDC_CT_BEGIN_UNIT, "", {136, 140, 20, 8}},
@@ -226,8 +226,8 @@ BOOL CCounterDataDlg::OnInitDialog() {
     FillComboItems(*this, IDC_CT_OPERATING_MODE, kOperatingModeItems);
     FillComboItems(*this, IDC_CT_ERROR_MODE, kErrorModeItems);
     FillComboItems(*this, IDC_CT_MODE, kCounterModes);
-    FillComboItems(*this, IDC_CT_SCALE_BEGIN, kScaleBegins);
-    FillComboItems(*this, IDC_CT_SCALE_END, kScaleEnds);
+    FillComboItems(*this, IDC_CT_SCALE_BEGIN, kCounterDataDlgScaleBegins);
+    FillComboItems(*this, IDC_CT_SCALE_END, kCounterScaleEnds);
     CModulDataDlgOf::OnInitDialog();
     m_tabs.Fill(*this, m_pModul->GetNumOfAnaChannel());
     const int online = m_pModulList != nullptr ? m_pModulList->GetOnlineState() : CModulList::kOffline;

@@ -5,14 +5,12 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
 
-using namespace dialogs;
-
 namespace {
 
 using plat::Ctl;
 
 const plat::DialogTemplate kSourceTemplate = {
-    IDD_DATA_SOURCE,
+    dialogs::IDD_DATA_SOURCE,
     "Data Source",
     {0, 0, 150, 62},
     "MS Sans Serif",
@@ -20,8 +18,8 @@ const plat::DialogTemplate kSourceTemplate = {
     0,
     {
         {Ctl::Static, IDC_STATIC, "Data loaded from:", {7, 7, 80, 8}},
-        {Ctl::RadioButton, IDC_SOURCE_FILE, "File", {14, 20, 70, 10}, WS_GROUP},
-        {Ctl::RadioButton, IDC_SOURCE_COMM_UNIT, "Comm Unit", {14, 34, 70, 10}},
+        {Ctl::RadioButton, dialogs::IDC_SOURCE_FILE, "File", {14, 20, 70, 10}, WS_GROUP},
+        {Ctl::RadioButton, dialogs::IDC_SOURCE_COMM_UNIT, "Comm Unit", {14, 34, 70, 10}},
         {Ctl::DefPushButton, IDOK, "&OK", {93, 7, 50, 14}},
         {Ctl::PushButton, IDCANCEL, "Cancel", {93, 24, 50, 14}},
     }};
@@ -30,9 +28,10 @@ const plat::DialogTemplateRegistration kRegisterSource(kSourceTemplate);
 }  // namespace
 
 CDataSourceDlg::CDataSourceDlg(CWnd* pParent, CModulList* pStation)
-    : CDialog(IDD_DATA_SOURCE, pParent), m_pStation(pStation) {}
+    : CDialog(dialogs::IDD_DATA_SOURCE, pParent), m_pStation(pStation) {}
 
 BOOL CDataSourceDlg::OnInitDialog() {
+    using namespace dialogs;
     CDialog::OnInitDialog();
     CenterDialog(this);
     CModulList* station = app::StationOrMainWindows(m_pStation);
@@ -42,6 +41,7 @@ BOOL CDataSourceDlg::OnInitDialog() {
 }
 
 void CDataSourceDlg::OnOK() {
+    using namespace dialogs;
     const int checked = GetCheckedRadioButton(IDC_SOURCE_FILE, IDC_SOURCE_COMM_UNIT);
     m_nChoice = checked == 0 ? kFile : checked - IDC_SOURCE_FILE;
     SetCancelPending();

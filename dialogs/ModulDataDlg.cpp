@@ -30,8 +30,6 @@
 #include "users/PasswordInput.h"
 #include "platform/base/NumberText.h"
 
-using namespace dialogs;
-
 namespace {
 
 constexpr UINT kQelPrefix = 61084;
@@ -47,18 +45,18 @@ CString Text(UINT id) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CModulDataDlg, CDialog)
-ON_BN_CLICKED(IDC_MD_LOAD, OnLoad)
-ON_BN_CLICKED(IDC_MD_SAVE, OnSave)
-ON_BN_CLICKED(IDC_MD_RESET, OnReset)
-ON_BN_CLICKED(IDC_MD_REACTIVATE, OnReactivate)
-ON_BN_CLICKED(IDC_MD_MODBUS, OnModbusAddress)
-ON_BN_CLICKED(IDC_MD_HELP, OnHelp)
+ON_BN_CLICKED(dialogs::IDC_MD_LOAD, OnLoad)
+ON_BN_CLICKED(dialogs::IDC_MD_SAVE, OnSave)
+ON_BN_CLICKED(dialogs::IDC_MD_RESET, OnReset)
+ON_BN_CLICKED(dialogs::IDC_MD_REACTIVATE, OnReactivate)
+ON_BN_CLICKED(dialogs::IDC_MD_MODBUS, OnModbusAddress)
+ON_BN_CLICKED(dialogs::IDC_MD_HELP, OnHelp)
 ON_WM_PAINT()
-ON_EN_CHANGE(IDC_MD_TAG, OnChangeTagNo)
-ON_EN_CHANGE(IDC_MD_SLOT, OnChangeSlot)
-ON_CONTROL_RANGE(EN_CHANGE, IDC_MD_CHANNEL_TAG, IDC_MD_CHANNEL_TAG + kMaxRows - 1, OnChangeChannelTagNo)
-ON_EN_KILLFOCUS(IDC_MD_SLOT, OnKillFocusSlot)
-ON_CONTROL_RANGE(BN_CLICKED, IDC_MD_EXTENDED, IDC_MD_EXTENDED + kMaxRows - 1, OnExtendedButton)
+ON_EN_CHANGE(dialogs::IDC_MD_TAG, OnChangeTagNo)
+ON_EN_CHANGE(dialogs::IDC_MD_SLOT, OnChangeSlot)
+ON_CONTROL_RANGE(EN_CHANGE, dialogs::IDC_MD_CHANNEL_TAG, dialogs::IDC_MD_CHANNEL_TAG + dialogs::kMaxRows - 1, OnChangeChannelTagNo)
+ON_EN_KILLFOCUS(dialogs::IDC_MD_SLOT, OnKillFocusSlot)
+ON_CONTROL_RANGE(BN_CLICKED, dialogs::IDC_MD_EXTENDED, dialogs::IDC_MD_EXTENDED + dialogs::kMaxRows - 1, OnExtendedButton)
 END_MESSAGE_MAP()
 
 CModulDataDlg::CModulDataDlg(UINT idd, CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul,
@@ -95,6 +93,7 @@ void CModulDataDlg::RefreshFromModul() {
 // ---- helpers ------------------------------------------------------------------------------------
 
 CModulDataDlg::RowIds CModulDataDlg::GetRowIds(int row) const {
+    using namespace dialogs;
     return {IDC_MD_CHANNEL_TAG + row, IDC_MD_LFD + row, IDC_MD_EXTENDED + row};
 }
 
@@ -131,6 +130,7 @@ BOOL CModulDataDlg::IsFieldCheckSkipped(int otherField) const {
 }
 
 BOOL CModulDataDlg::RefuseField(int id, UINT textId, double low, double high, bool integers) {
+    using namespace dialogs;
     Beep();
     if (integers) {
         ErrorBoxTwoValues(IDS_CAPTION_ATTENTION, textId, UINT(low), UINT(high), this);
@@ -170,6 +170,7 @@ LRESULT CModulDataDlg::Transfer(UINT message, WPARAM wParam) {
 // ---- data exchange and controls -------------------------------------------------------------
 
 void CModulDataDlg::DoDataExchange(CDataExchange* pDX) {
+    using namespace dialogs;
     CDialog::DoDataExchange(pDX);
     DDX_Check(pDX, IDC_MD_ACTIVE, m_bActive);
     DDX_Text(pDX, IDC_MD_SLOT, m_nSlot);
@@ -199,6 +200,7 @@ void CModulDataDlg::DoDataExchange(CDataExchange* pDX) {
 }
 
 BOOL CModulDataDlg::OnInitDialog() {
+    using namespace dialogs;
     CDialog::OnInitDialog();
     CString caption;
     GetWindowText(caption);
@@ -233,6 +235,7 @@ BOOL CModulDataDlg::OnInitDialog() {
 }
 
 CSize CModulDataDlg::SizeOnScreen(int screenWidth, int screenHeight) const {
+    using namespace dialogs;
     CRect window;
     GetWindowRect(&window);
     CRect extent = window;
@@ -246,6 +249,7 @@ CSize CModulDataDlg::SizeOnScreen(int screenWidth, int screenHeight) const {
 }
 
 void CModulDataDlg::UpdateControls() {
+    using namespace dialogs;
     const model::IAppState& state = model::g_appState.Get();
     const HeaderState header = GetHeaderState(state.IsStandalone() != FALSE, app::g_userSession.Get().GetAccessLevel(),
                                               state.IsRunswapEnabled() != FALSE, m_pModulList, *m_pModul);
@@ -264,6 +268,7 @@ void CModulDataDlg::OnPaint() {
 }
 
 void CModulDataDlg::DrawTypeLabels() {
+    using namespace dialogs;
     DrawStatusText(this, IDC_MD_DESCRIPTION, GetDescriptionText(), FALSE, FALSE, 0);
     const CString device = m_pModul->GetDevice();
     DrawStatusText(this, IDC_MD_DEVICE, device.IsEmpty() ? CString(" ") : device, FALSE, FALSE, 0);
@@ -272,18 +277,21 @@ void CModulDataDlg::DrawTypeLabels() {
 // ---- edit limits and the slot check ---------------------------------------------------------
 
 void CModulDataDlg::OnChangeTagNo() {
+    using namespace dialogs;
     LimitEdit(IDC_MD_TAG, kMaxTagLength);
     if (m_bTypingMarksModul) m_pModul->SetModified();
 }
 
 void CModulDataDlg::OnChangeSlot() {
+    using namespace dialogs;
     LimitEdit(IDC_MD_SLOT, 3);
     if (m_bTypingMarksModul) m_pModul->SetModified();
 }
 
-void CModulDataDlg::OnChangeChannelTagNo(UINT id) { LimitEdit(int(id), kMaxTagLength); }
+void CModulDataDlg::OnChangeChannelTagNo(UINT id) { using namespace dialogs; LimitEdit(int(id), kMaxTagLength); }
 
 void CModulDataDlg::OnKillFocusSlot() {
+    using namespace dialogs;
     if (dialogs::SkipFieldCheck(*this, *this)) return;
     CString text;
     GetDlgItemText(IDC_MD_SLOT, text);
@@ -306,6 +314,7 @@ void CModulDataDlg::OnKillFocusSlot() {
 // ---- take-over ------------------------------------------------------------------------------------
 
 int CModulDataDlg::ApplyData() {
+    using namespace dialogs;
     if (!UpdateData(TRUE) || !StoreShownChannel()) return 0;
     TakeChannelControls();
     for (int i = 0; i < ChannelCount(); ++i) ChannelCopy(i).SetLfdOn(m_abLfdOn[size_t(i)]);
@@ -346,6 +355,7 @@ int CModulDataDlg::ApplyData() {
 }
 
 BOOL CModulDataDlg::WriteToStore() {
+    using namespace dialogs;
     const model::IAppState& state = model::g_appState.Get();
     _bstr_t id(state.GetInstanceID().GetString());
     ShowWaitCursor(this, TRUE);
@@ -374,6 +384,7 @@ BOOL CModulDataDlg::WriteToStore() {
 // ---- OK and Cancel ----------------------------------------------------------------------------------
 
 void CModulDataDlg::OnOK() {
+    using namespace dialogs;
     // A field being edited is checked as it loses the focus; a field its check refused keeps the
     // focus, and the dialog stays open for the user to correct it (the check has told him).
     if (!LeaveFieldFor(IDOK) || !ApplyData()) return;
@@ -402,6 +413,7 @@ void CModulDataDlg::OnCancel() {
 // ---- Reset, Reactivate, MODBUS addr., Help ----------------------------------------------------
 
 BOOL CModulDataDlg::ConfirmReset() {
+    using namespace dialogs;
     return MessageBox(Text(IDS_RESET_QUESTION), Text(IDS_CAPTION_ATTENTION), MB_YESNO | MB_ICONHAND) == IDYES;
 }
 
@@ -418,6 +430,7 @@ void CModulDataDlg::OnReset() {
 }
 
 void CModulDataDlg::OnReactivate() {
+    using namespace dialogs;
     ShowControl(IDC_MD_REACTIVATE, FALSE);
     m_pModul->SetRunswapDeleteBit(0, 0);
     if (IsFrameOperation()) {
@@ -451,6 +464,7 @@ void CModulDataDlg::OnExtendedButton(UINT id) {
 // ---- Save -------------------------------------------------------------------------------------------
 
 void CModulDataDlg::OnSave() {
+    using namespace dialogs;
     // As OK: the field being edited is left first, its check told once.
     if (!LeaveFieldFor(IDC_MD_SAVE) || !UpdateData(TRUE) || !StoreShownChannel()) return;
     if (m_nSlot != m_pModul->GetSlot() && m_pModulList != nullptr) m_pModulList->SetConfigChanged();
@@ -489,6 +503,7 @@ void CModulDataDlg::SaveToModulFile() {
 }
 
 void CModulDataDlg::SaveDefaultData() {
+    using namespace dialogs;
     const CString path = CMirexFile::GetWindowsDir() + Text(IDS_DEFAULT_DATA_FILE);
     CProfileFile& file = model::g_profileFile.Get();
     file.SetFile(path);
@@ -520,6 +535,7 @@ void CModulDataDlg::OnLoad() {
 }
 
 void CModulDataDlg::LoadFromCommUnit() {
+    using namespace dialogs;
     ShowWaitCursor(this, TRUE);
     Transfer(comm::WM_MAIN_LOAD_MODUL, 0);
     Transfer(comm::WM_MAIN_READ_DATA, kStatusSection);

@@ -23,33 +23,33 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kHidden = plat::kHidden;
+constexpr DWORD kTempHidden = plat::kHidden;
 
 constexpr UINT IDS_FOUR_WIRE = 64677;      // "4-wire"
 constexpr UINT IDS_CELSIUS = 64682;
 constexpr UINT IDS_FAHRENHEIT = 64683;
 constexpr UINT IDS_OHM = 64684;
 constexpr UINT IDS_MILLIVOLT = 64686;
-constexpr UINT kExtendedLabels[] = {63322};  // "break"
-constexpr int kExtendedVisibleBits = 3;
-constexpr int kBelowFw6Options =
+constexpr UINT kTempExtendedLabels[] = {63322};  // "break"
+constexpr int kTempExtendedVisibleBits = 3;
+constexpr int kTempBelowFw6Options =
     kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue | kHideSubstituteStatus;  // 0x37
 constexpr float kFahrenheitFactor = 1.8f;
 // The dialog's own rules within the members' domains: the reference value 0 to 50, the LFD delay
 // 1 to 250 cycles.
 constexpr float kReferenceHigh = 50.0f;
-constexpr double kMinLfdDelay = 1;
-constexpr double kMaxLfdDelay = 250;
+constexpr double kTempMinLfdDelay = 1;
+constexpr double kTempMaxLfdDelay = 250;
 // The store parameters of the fields' members, by the one- and the four-channel name.
-constexpr UINT kParamSimulation = 63589;  // "Simulation Ch%1"
-constexpr UINT kParamFailSafe = 63587;    // "Fail Safe Ch%1"
-constexpr CTempTransmitterDlg::ParamIds kParamLfdDelay{63246, 63642};     // "LFD Delay", "LFD Delay Ch%1"
-constexpr CTempTransmitterDlg::ParamIds kParamLowerRange{63224, 63648};   // "Lower Range", "Lower Range Ch%1"
-constexpr CTempTransmitterDlg::ParamIds kParamUpperRange{63225, 63649};   // "Upper Range", "Upper Range Ch%1"
+constexpr UINT kTempParamSimulation = 63589;  // "Simulation Ch%1"
+constexpr UINT kTempParamFailSafe = 63587;    // "Fail Safe Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kTempParamLfdDelay{63246, 63642};     // "LFD Delay", "LFD Delay Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kTempParamLowerRange{63224, 63648};   // "Lower Range", "Lower Range Ch%1"
+constexpr CTempTransmitterDlg::ParamIds kTempParamUpperRange{63225, 63649};   // "Upper Range", "Upper Range Ch%1"
 constexpr CTempTransmitterDlg::ParamIds kParamReference{63227, 63650};    // "Reference Value", "... Ch%1"
 
-const char* const kScaleBegins[] = {"0", "10000"};
-const char* const kScaleEnds[] = {"4095", "50000", "60000"};
+const char* const kTempScaleBegins[] = {"0", "10000"};
+const char* const kTempScaleEnds[] = {"4095", "50000", "60000"};
 const char* const kRtdSensors[] = {"Resistor", "PT-100", "PT-200", "PT-500", "PT-1000", "NI-100", "NI-500", "NI-1000"};
 const char* const kRtdWirings[] = {"2-wire", "3-wire", "4-wire"};
 const char* const kTcSensors[] = {"Millivolt", "U", "B", "E", "T", "K", "S", "R", "L", "J", "N", "Pallaplat"};
@@ -75,7 +75,7 @@ std::vector<plat::DialogControl> CommonControls(bool lfd) {
     std::vector<plat::DialogControl> c = {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_TT_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_TT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kHidden},
+        {Ctl::CheckBox, IDC_TT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kTempHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_TT_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
@@ -197,7 +197,7 @@ void CheckPair(CWnd& dialog, int first, int value) {
     for (int i = 0; i < 2; ++i) dialog.CheckDlgButton(first + i, value == i ? BST_CHECKED : BST_UNCHECKED);
 }
 
-CString Text(UINT id) {
+CString TempText(UINT id) {
     CString text;
     text.LoadString(id);
     return text;
@@ -272,8 +272,8 @@ void CTempTransmitterDlg::TakeOwnValues() {
 void CTempTransmitterDlg::FillLists() {
     FillComboItems(*this, IDC_TT_OPERATING_MODE, kOperatingModeItems);
     FillComboItems(*this, IDC_TT_ERROR_MODE, kErrorModeItems);
-    FillComboItems(*this, IDC_TT_SCALE_BEGIN, kScaleBegins);
-    FillComboItems(*this, IDC_TT_SCALE_END, kScaleEnds);
+    FillComboItems(*this, IDC_TT_SCALE_BEGIN, kTempScaleBegins);
+    FillComboItems(*this, IDC_TT_SCALE_END, kTempScaleEnds);
     if (m_variant == TempVariant::Rtd) {
         // A one-channel module measures a resistor or a PT-100 only.
         FillComboItems(*this, IDC_TT_RTD_SENSOR, kRtdSensors, IsFourChannel() ? std::size(kRtdSensors) : 2);
@@ -308,9 +308,9 @@ void CTempTransmitterDlg::ExchangeOwnFields(CDataExchange* pDX) {
         if (pDX->m_bSaveAndValidate) value = float(Member(member).Kept(value));
     };
     // The lower range below the upper one in every variant.
-    exchange(IDC_TT_LOWER_RANGE, m_fLowerRange, kParamLowerRange);
+    exchange(IDC_TT_LOWER_RANGE, m_fLowerRange, kTempParamLowerRange);
     DDV_MinMaxFloat(pDX, m_fLowerRange, m_fLow, m_fHigh - 0.001f);
-    exchange(IDC_TT_UPPER_RANGE, m_fUpperRange, kParamUpperRange);
+    exchange(IDC_TT_UPPER_RANGE, m_fUpperRange, kTempParamUpperRange);
     DDV_MinMaxFloat(pDX, m_fUpperRange, m_fLowerRange + 0.001f, m_fHigh);
     if (m_variant == TempVariant::Voltage) return;
     DDX_Check(pDX, IDC_TT_LFD, m_bLfdOn);
@@ -400,7 +400,7 @@ modules::MemberDomain CTempTransmitterDlg::Member(ParamIds ids) const {
 }
 
 FieldBounds CTempTransmitterDlg::LfdDelayBounds() const {
-    return BoundsWithin(Member(kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
+    return BoundsWithin(Member(kTempParamLfdDelay), kTempMinLfdDelay, kTempMaxLfdDelay);
 }
 
 void CTempTransmitterDlg::SetSensorLimits(int sensor) {
@@ -415,8 +415,8 @@ void CTempTransmitterDlg::SetSensorLimits(int sensor) {
         if (m_nUnit == 1 && sensor != 0) span = {ToFahrenheit(span.low), ToFahrenheit(span.high)};
     }
     // Within the range members' domains.
-    m_fLow = float(BoundsWithin(Member(kParamLowerRange), span.low, span.high).low);
-    m_fHigh = float(BoundsWithin(Member(kParamUpperRange), span.low, span.high).high);
+    m_fLow = float(BoundsWithin(Member(kTempParamLowerRange), span.low, span.high).low);
+    m_fHigh = float(BoundsWithin(Member(kTempParamUpperRange), span.low, span.high).high);
 }
 
 void CTempTransmitterDlg::OfferWirings(int sensor) {
@@ -426,7 +426,7 @@ void CTempTransmitterDlg::OfferWirings(int sensor) {
         if (wiring->GetCurSel() == 2) wiring->SetCurSel(0);
         while (wiring->GetCount() > 2) wiring->DeleteString(UINT(wiring->GetCount() - 1));
     } else if (wiring->GetCount() < 3) {
-        wiring->AddString(Text(IDS_FOUR_WIRE));
+        wiring->AddString(TempText(IDS_FOUR_WIRE));
     }
 }
 
@@ -507,9 +507,9 @@ void CTempTransmitterDlg::SetUnitLabel(int id, const CString& text) {
 
 void CTempTransmitterDlg::ShowUnitLabels() {
     if (m_variant == TempVariant::Voltage) return;
-    const CString degrees = Text(m_nUnit == 1 ? IDS_FAHRENHEIT : IDS_CELSIUS);
-    const CString ohm = Text(IDS_OHM);
-    const CString millivolt = Text(IDS_MILLIVOLT);
+    const CString degrees = TempText(m_nUnit == 1 ? IDS_FAHRENHEIT : IDS_CELSIUS);
+    const CString ohm = TempText(IDS_OHM);
+    const CString millivolt = TempText(IDS_MILLIVOLT);
     CString range;
     CString reference;
     if (m_variant == TempVariant::Rtd) {
@@ -539,7 +539,7 @@ float CTempTransmitterDlg::ReferenceHigh() const { return float(ReferenceBounds(
 
 // The range and reference fields are compared as their members keep the values.
 BOOL CTempTransmitterDlg::CheckLower() {
-    const modules::MemberDomain member = Member(kParamLowerRange);
+    const modules::MemberDomain member = Member(kTempParamLowerRange);
     const double x = member.Kept(FieldReal(IDC_TT_LOWER_RANGE));
     const double low = m_fLow;
     const double high = double(m_fHigh) - 0.001;
@@ -550,7 +550,7 @@ BOOL CTempTransmitterDlg::CheckLower() {
 }
 
 BOOL CTempTransmitterDlg::CheckUpper() {
-    const modules::MemberDomain member = Member(kParamUpperRange);
+    const modules::MemberDomain member = Member(kTempParamUpperRange);
     const double x = member.Kept(FieldReal(IDC_TT_UPPER_RANGE));
     const double low = double(m_fLow) + 0.001;
     const double high = m_fHigh;
@@ -621,9 +621,9 @@ void CTempTransmitterDlg::OnChangeScanRate() {
 void CTempTransmitterDlg::OnExtendedChannel() {
     CThermoChannel& copy = ShownCopy();
     AnalogExtValues values = ExtValuesOf(copy);
-    const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kBelowFw6Options;
-    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kParamSimulation), MemberDomainOf(*m_pModul, kParamFailSafe)};
-    if (EditAnalogExt(this, values, options, kExtendedVisibleBits, kExtendedLabels, domains)) ApplyExtValues(values, copy);
+    const int options = m_pModulList != nullptr && m_pModulList->IsFw6Mode() ? 0 : kTempBelowFw6Options;
+    const AnalogExtDomains domains{MemberDomainOf(*m_pModul, kTempParamSimulation), MemberDomainOf(*m_pModul, kTempParamFailSafe)};
+    if (EditAnalogExt(this, values, options, kTempExtendedVisibleBits, kTempExtendedLabels, domains)) ApplyExtValues(values, copy);
 }
 
 void CTempTransmitterDlg::OnResetChannels() {

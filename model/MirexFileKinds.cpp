@@ -30,7 +30,7 @@ constexpr OtherSection kRelayKindText{61600};
 constexpr OtherSection kTransmitterSupplyDialog{61300};
 constexpr OtherSection kOutputIsolatorDialog{61400};
 
-struct Kind {
+struct MirexKind {
     CodeRange codes[4];  // unused places stay {0, 0}
     const char* ext;
     UINT filterId;
@@ -39,7 +39,7 @@ struct Kind {
 };
 
 // One row per kind; a range {a, a} is a single code. Type code 0 has no kind.
-const Kind kKinds[] = {
+const MirexKind kKinds[] = {
     {{{1001, 1001}, {1101, 1101}, {1201, 1201}, {1301, 1301}}, "m11", 63100, 61101},
     {{{1002, 1002}, {1102, 1102}, {1202, 1202}, {1302, 1302}}, "m12", 63101, 61104},
     {{{1003, 1003}, {1103, 1103}, {1203, 1203}, {1303, 1303}}, "m13", 63102, 61107},
@@ -85,8 +85,8 @@ CString Load(UINT id) {
     return text;
 }
 
-const Kind* FindKind(int typeCode) {
-    for (const Kind& kind : kKinds) {
+const MirexKind* FindKind(int typeCode) {
+    for (const MirexKind& kind : kKinds) {
         for (const CodeRange& range : kind.codes) {
             if (range.first != 0 && typeCode >= range.first && typeCode <= range.last) return &kind;
         }
@@ -99,7 +99,7 @@ const Kind* FindKind(int typeCode) {
 namespace model {
 
 CModulFileInfo GetModulFileInfo(int typeCode) {
-    const Kind* kind = FindKind(typeCode);
+    const MirexKind* kind = FindKind(typeCode);
     if (kind == nullptr) return CModulFileInfo{};
     return CModulFileInfo{kind->ext, CString("*.") + kind->ext, Load(kind->filterId), Load(kind->sectionId)};
 }
@@ -124,7 +124,7 @@ CModulFileInfo GetBinOutDialogFileInfo(int typeCode) {
 }
 
 bool IsSameModulFileKind(int typeCode, int otherCode) {
-    const Kind* kind = FindKind(typeCode);
+    const MirexKind* kind = FindKind(typeCode);
     return kind != nullptr && kind == FindKind(otherCode);
 }
 
@@ -132,7 +132,7 @@ namespace {
 
 // The sections a module file of the kind of the type code may hold its parameters in.
 std::vector<CString> KindSections(int typeCode) {
-    const Kind* kind = FindKind(typeCode);
+    const MirexKind* kind = FindKind(typeCode);
     if (kind == nullptr) return {};
     std::vector<CString> sections{GetModulFileInfo(typeCode).m_strSection};
     if (kind->other.id != 0) sections.push_back(Load(kind->other.id));

@@ -31,7 +31,7 @@ constexpr int kRunswapApplication = 0x20000;
 // The data-locked bit of a set whose lock the store refused.
 constexpr int kDataLockRefused = 2;
 
-void PutWord(std::vector<BYTE>& bytes, size_t at, size_t value) {
+void DpSlavePutWord(std::vector<BYTE>& bytes, size_t at, size_t value) {
     bytes[at] = BYTE(value >> 8);
     bytes[at + 1] = BYTE(value);
 }
@@ -39,7 +39,7 @@ void PutWord(std::vector<BYTE>& bytes, size_t at, size_t value) {
 // A block of n data bytes with its length word.
 std::vector<BYTE> Block(const BYTE* data, size_t n) {
     std::vector<BYTE> block(n + 2, 0);
-    PutWord(block, 0, n + 2);
+    DpSlavePutWord(block, 0, n + 2);
     if (data != nullptr && n != 0) std::memcpy(block.data() + 2, data, n);
     return block;
 }
@@ -104,7 +104,7 @@ HRESULT CModul0::DTMWriteCfgDataInDatabase(BSTR instanceId, IFbInstanceData*, Io
 
     std::vector<BYTE> set;
     for (const std::vector<BYTE>& block : m_dpSlave) set.insert(set.end(), block.begin(), block.end());
-    PutWord(set, 0, set.size());
+    DpSlavePutWord(set, 0, set.size());
     header[0] = set[0];
     header[1] = set[1];
 
@@ -222,7 +222,7 @@ int CModul0::DTMSetSlaveBusPrm(SAFEARRAY* set) {
         if (blocks[i] == DpSlaveBlock::Param && block.size() < size_t(kMinParamLength)) {
             // A short Prm block is lengthened with zero bytes; the Cfg block then stays as read.
             block.resize(kMinParamLength, 0);
-            PutWord(block, 0, kMinParamLength);
+            DpSlavePutWord(block, 0, kMinParamLength);
             m_bKeepCfgData = TRUE;
         }
         m_dpSlave[size_t(blocks[i])] = std::move(block);

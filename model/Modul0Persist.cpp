@@ -117,7 +117,7 @@ const FileKey kFileKeys[] = {
 
 constexpr const char* kMissing = "\x01";  // the default of a read that tells a missing key
 constexpr long kDpModeDefault = 0xE0;
-constexpr int kModeLineRedundancy = 0x01;
+constexpr int kPersistModeLineRedundancy = 0x01;
 constexpr int kFwSpecValid = 0x8000;
 constexpr int kFwSpecExtDiag = 0x000C;
 
@@ -239,7 +239,7 @@ void CModul0::LoadCommonFromStationFile(CString section, int flag) {
                     number = m_bZun ? 1 : 2;
                 } else if (k.field == Field::Bus) {
                     // Only the redundancy kind comes from the file; PROFIBUS or Modbus follows the type.
-                    number = (number & kModeLineRedundancy) | (m_bkParameter1.GetBusMode() & 0x02);
+                    number = (number & kPersistModeLineRedundancy) | (m_bkParameter1.GetBusMode() & 0x02);
                 } else if (k.field == Field::DpMode && number == kDpModeDefault) {
                     number = file.GetFileInt(section, "ProfiBus-DP Mode", int(kDpModeDefault));
                 }

@@ -15,8 +15,6 @@ namespace {
 
 using model::ids::LoadText;
 
-using namespace model::ids;
-
 constexpr UINT kCentred = 7;
 constexpr int kLeft = 140;
 constexpr int kRight = 1840;
@@ -122,6 +120,7 @@ int CModul0::GetPrintHeight(int* height) const {
 // ---- titles ----------------------------------------------------------------------------------
 
 int CModul0::PrintParameters(CDC* pDC, int y, int flags) {
+    using namespace model::ids;
     const int r = m_nRedundancy;
     CPen thin(PS_SOLID, 1, kBlack), medium(PS_SOLID, 3, kBlack), thick(PS_SOLID, 5, kBlack);
     CBrush grey(kTitleGrey);

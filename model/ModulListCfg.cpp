@@ -23,8 +23,6 @@
 
 namespace {
 
-using namespace model::ids;
-
 constexpr int kCfgBufferSize = 256;
 constexpr int kMaxCfgLength = 96;
 constexpr int kMaxIoBytes = 240;
@@ -190,6 +188,7 @@ int CModulList::EvaluateDpLimits(int& ioBytes, int& cfgLength) {
 }
 
 BOOL CModulList::CheckDpLimits(HWND parent, CModul* pNew, BOOL* pNewRemoved) {
+    using namespace model::ids;
     if (pNewRemoved != nullptr) *pNewRemoved = FALSE;
     int ioBytes = 0;
     int cfgLength = 0;
@@ -223,6 +222,7 @@ BOOL CModulList::CheckDpLimits(HWND parent, CModul* pNew, BOOL* pNewRemoved) {
 }
 
 HRESULT CModulList::DTMWriteCfgData() {
+    using namespace model::ids;
     SortBySlot();
     int ioBytes = 0;
     int cfgLength = 0;

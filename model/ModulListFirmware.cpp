@@ -58,7 +58,7 @@ FwFamily ChooseFamily(bool runswap, bool fw5, bool fw6, bool modbus) {
 }
 
 // "MM.mm", both numbers hexadecimal.
-CString VersionText(UINT version) {
+CString FirmwareVersionText(UINT version) {
     CString text;
     text.Format("%.2X.%.2X", (version >> 8) & 0x0F, version & 0xFF);
     return text;
@@ -140,7 +140,7 @@ HRESULT CheckFwVersion(CModulList& station, const CheckKind& kind, int* pAccepte
     const HRESULT hr = provider->ReadFwVersion(station, &version);
     if (FAILED(hr)) return hr;
     version &= 0xFFF;  // major and minor number
-    const CString versionText = VersionText(version);
+    const CString versionText = FirmwareVersionText(version);
 
     int accepted = 0;
     if (runswap) {

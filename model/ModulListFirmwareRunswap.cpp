@@ -37,7 +37,7 @@ void NotifyChanged(CModul* modul) {
 }
 
 // The measurement method of channel 0 when it is an analog channel, else -1.
-int MeasurementOfChannel0(CModul& modul) {
+int RunswapMeasurementOfChannel0(CModul& modul) {
     const auto* analog = dynamic_cast<const CAnalogChannel*>(modul.GetChannel(0));
     return analog != nullptr ? analog->GetMeasurementMethode() : -1;
 }
@@ -99,7 +99,7 @@ HRESULT CModulList::CommitRunswapMarks() {
             changed = true;
         }
         const int lastMode = modul->GetLastMode();
-        const int measurement = MeasurementOfChannel0(*modul);
+        const int measurement = RunswapMeasurementOfChannel0(*modul);
         const bool modeChanged = lastMode != -1 && measurement != -1 && measurement != lastMode;
         if (modeChanged) {
             modul->SetLastMode(measurement);

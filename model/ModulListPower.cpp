@@ -16,8 +16,6 @@
 
 namespace {
 
-using namespace model::ids;
-
 bool IsRedundantCommUnit(const CModul* m) { return m->IsRedundant() && m->GetSlot() == 0; }
 
 }  // namespace
@@ -227,6 +225,7 @@ bool CModulList::PowerFits(int& failedSegment, int& failedRail) const {
 }
 
 int CModulList::CheckPowerBudget(HWND parent, CModul* pNew, int supplyType, BOOL* pNewRemoved) {
+    using namespace model::ids;
     if (pNewRemoved != nullptr) *pNewRemoved = FALSE;
     const CModul* head = GetHead();
     if (head == nullptr) return 0;
@@ -300,6 +299,7 @@ void CModulList::RefuseNewModul(CModul* pNew, BOOL* pNewRemoved) {
 
 int CModulList::ShowMessage(HWND parent, UINT textId, UINT boxStyle, UINT style, UINT captionId, int argKinds,
                             int arg1, int arg2) {
+    using namespace model::ids;
     auto argument = [](bool isText, int value) {
         if (isText) return LoadText(UINT(value));
         CString number;

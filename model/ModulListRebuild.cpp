@@ -15,10 +15,10 @@ using model::store::SafeArrayHolder;
 
 namespace {
 
-constexpr int kAppModeFw5 = 0x100;
+constexpr int kRebuildAppModeFw5 = 0x100;
 constexpr int kLanguageGerman = 7;
 
-bool IsMissing(HRESULT hr) { return hr == FDT_E_INVALID_NAME || hr == E_INVALIDARG; }
+bool RebuildIsMissing(HRESULT hr) { return hr == FDT_E_INVALID_NAME || hr == E_INVALIDARG; }
 
 CString SlotPrefix(int slot) {
     CString prefix;
@@ -50,7 +50,7 @@ HRESULT CModulList::DTMReadAllParameters(BSTR instanceId, int strict) {
         } catch (...) {
             return E_FAIL;
         }
-        if (IsMissing(hr)) continue;
+        if (RebuildIsMissing(hr)) continue;
         if (FAILED(hr)) return hr;
         if (device.vt != VT_I2 || device.iVal == 0) continue;
         const int code = device.iVal;
@@ -76,7 +76,7 @@ HRESULT CModulList::DTMReadAllParameters(BSTR instanceId, int strict) {
                 if (SUCCEEDED(hrModes)) {
                     const _variant_t modes(modul->GetParameterObject()->Getm_value());
                     if (modes.vt == VT_I4) {
-                        SetFw5Mode((modes.lVal & kAppModeFw5) != 0);
+                        SetFw5Mode((modes.lVal & kRebuildAppModeFw5) != 0);
                     } else {
                         SetFw5Mode(FALSE);
                         DTMWriteAppModes(0);
@@ -84,7 +84,7 @@ HRESULT CModulList::DTMReadAllParameters(BSTR instanceId, int strict) {
                                      "DTMRead(InstanceID, clsFdtX, IDS_INI_ENABLE_MODE) Falscher DatenTyp %X\r\n",
                                      unsigned(modes.vt));
                     }
-                } else if (IsMissing(hrModes)) {
+                } else if (RebuildIsMissing(hrModes)) {
                     if (!strict) DTMWriteAppModes(0);
                 } else if (strict) {
                     return hrModes;
@@ -136,7 +136,7 @@ HRESULT CModulList::DTMWriteLanguage(BSTR instanceId) {
         }
         return hr;
     }
-    if (IsMissing(hr)) {
+    if (RebuildIsMissing(hr)) {
         DTMWriteLanguageToCoupler(instanceId, language, 1);
         if (language != kLanguageGerman) DTMUpdateDateLanguageDependentData(instanceId);
     }

@@ -21,7 +21,7 @@ namespace ids = model::ids;
 using model::LoadFileText;
 
 // The first failure of a sequence of steps; the last result while none failed.
-class FirstFailure {
+class ListStoreFirstFailure {
 public:
     HRESULT Note(HRESULT hr) {
         if (SUCCEEDED(m_hr)) m_hr = hr;
@@ -103,7 +103,7 @@ HRESULT CModulList::DTMWriteDefaultParameter(BSTR instanceId) {
     CModul* unit = CreateModul(code, pos, qel ? FALSE : TRUE);
     if (unit == nullptr) return E_FAIL;
 
-    FirstFailure result;
+    ListStoreFirstFailure result;
     result.Note(unit->DTMWriteAppModes(appModes));
     LoadDefaultFile();
     result.Note(DTMWriteModifiedModules(instanceId, 0, 0));
@@ -120,7 +120,7 @@ HRESULT CModulList::DTMWriteDefaultParameter(BSTR instanceId) {
 // ---- modified modules and the station's tag ----------------------------------------------------
 
 HRESULT CModulList::DTMWriteModifiedModules(BSTR instanceId, int mode, int flag) {
-    FirstFailure result;
+    ListStoreFirstFailure result;
     if (mode == 0) result.Note(DTMWriteDateiName(instanceId));
     IFdtContext* context = model::g_appState.Get().GetFdtContext();
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
@@ -157,7 +157,7 @@ HRESULT CModulList::DTMWriteDateiName(BSTR instanceId) {
 // ---- empty slots --------------------------------------------------------------------------------
 
 HRESULT CModulList::DTMWriteEmptySlots(BSTR instanceId) {
-    FirstFailure result;
+    ListStoreFirstFailure result;
     int slot = 0;
     for (POSITION pos = GetHeadPosition(); pos != nullptr;) {
         const int used = GetNext(pos)->GetSlot();

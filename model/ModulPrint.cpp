@@ -14,14 +14,12 @@
 
 namespace {
 
-using namespace model::ids;
-
-constexpr UINT kCentred = 7;  // alignment argument of PrintTableCell: lines centred
-constexpr COLORREF kLightGrey = RGB(224, 224, 224);
+constexpr UINT kPrintCentred = 7;  // alignment argument of PrintTableCell: lines centred
+constexpr COLORREF kPrintLightGrey = RGB(224, 224, 224);
 constexpr int kTableLeft = 140;
 constexpr int kTableRight = 1840;
 
-CString Text(UINT id) {
+CString PrintText(UINT id) {
     CString s;
     s.LoadString(id);
     return s;
@@ -79,29 +77,30 @@ std::optional<ModbusAddress> AddressOf(ModbusRow row, int in, int out, int i) {
 }
 
 CString ItemNameOf(ModbusRow row, int i) {
+    using namespace model::ids;
     const int n = i + 1;
     CString name;
     switch (row) {
         case ModbusRow::BinaryIn:
-            if (i >= 0 && i < 3) name = Text(kInCh1 + UINT(i));
+            if (i >= 0 && i < 3) name = PrintText(kInCh1 + UINT(i));
             break;
         case ModbusRow::BinaryIn8:
-            name = Text(kInCh1);
+            name = PrintText(kInCh1);
             name = name.Left(name.GetLength() - 1);
             name.AppendFormat("%d", n);
             break;
         case ModbusRow::Valve:
         case ModbusRow::ValveNoAddr:
-            if (i == 0) name = Text(kOutValve);
-            else if (i == 1 || i == 2) name = Text(kInCh1 + UINT(i - 1));
+            if (i == 0) name = PrintText(kOutValve);
+            else if (i == 1 || i == 2) name = PrintText(kInCh1 + UINT(i - 1));
             break;
         case ModbusRow::Relay:
-            if (i == 0 || i == 1) name = Text(kOutRelay1 + UINT(i));
+            if (i == 0 || i == 1) name = PrintText(kOutRelay1 + UINT(i));
             break;
         case ModbusRow::BinaryOut: {
             CString number;
-            number.Format(Text(kChannelNumber).GetString(), unsigned(n));
-            name = Text(kOut) + number;
+            number.Format(PrintText(kChannelNumber).GetString(), unsigned(n));
+            name = PrintText(kOut) + number;
             break;
         }
         default: break;
@@ -114,7 +113,7 @@ CString ItemNameOf(ModbusRow row, int i) {
 void CModul::PrintTableCell(CDC* pDC, const CRect& cell, const CString& line1, const CString& line2,
                             const CString& line3, BOOL vertical, UINT align) {
     const UINT oldAlign = pDC->GetTextAlign();
-    if (align != kCentred) pDC->SetTextAlign((oldAlign & TA_BASELINE) | align);
+    if (align != kPrintCentred) pDC->SetTextAlign((oldAlign & TA_BASELINE) | align);
 
     pDC->MoveTo(cell.right, cell.top);
     pDC->LineTo(cell.right, cell.bottom);
@@ -132,7 +131,7 @@ void CModul::PrintTableCell(CDC* pDC, const CRect& cell, const CString& line1, c
     };
 
     if (!vertical) {
-        const int x = align == kCentred ? (cell.left + cell.right) / 2 : cell.left + 5;
+        const int x = align == kPrintCentred ? (cell.left + cell.right) / 2 : cell.left + 5;
         const int centre = (cell.top + cell.bottom) / 2;
         const int height = cell.bottom - cell.top;  // negative: the lines move downward
         if (n == 1) {
@@ -146,7 +145,7 @@ void CModul::PrintTableCell(CDC* pDC, const CRect& cell, const CString& line1, c
             draw(x, centre + 3 * height / 8, *lines[2]);
         }
     } else {
-        const int y = align == kCentred ? (cell.top + cell.bottom) / 2 : cell.bottom + 5;
+        const int y = align == kPrintCentred ? (cell.top + cell.bottom) / 2 : cell.bottom + 5;
         const int centre = (cell.left + cell.right) / 2;
         const int width = cell.right - cell.left;
         if (n == 1) {
@@ -178,7 +177,7 @@ void CModul::PrintTableCellFitted(CDC* pDC, const CRect& cell, const CString& te
             if (pDC->GetTextExtent(text).cx <= width) break;
         }
     }
-    PrintTableCell(pDC, cell, text, CString(), CString(), FALSE, kCentred);
+    PrintTableCell(pDC, cell, text, CString(), CString(), FALSE, kPrintCentred);
     pDC->RestoreDC(saved);
     pDC->SetTextAlign(oldAlign);
 }
@@ -196,8 +195,8 @@ void PrintCells(CModul& modul, CDC* pDC, CRect& cursor, std::initializer_list<Ce
     for (const Cell& c : cells) {
         cursor.left = cursor.right;
         cursor.right = cursor.left + c.width;
-        modul.PrintTableCell(pDC, cursor, c.line1 ? Text(c.line1) : CString(), c.line2 ? Text(c.line2) : CString(),
-                             c.line3 ? Text(c.line3) : CString(), vertical, kCentred);
+        modul.PrintTableCell(pDC, cursor, c.line1 ? PrintText(c.line1) : CString(), c.line2 ? PrintText(c.line2) : CString(),
+                             c.line3 ? PrintText(c.line3) : CString(), vertical, kPrintCentred);
     }
 }
 
@@ -205,7 +204,7 @@ void PrintTextCells(CModul& modul, CDC* pDC, CRect& cursor, std::initializer_lis
     for (const auto& [width, text] : cells) {
         cursor.left = cursor.right;
         cursor.right = cursor.left + width;
-        modul.PrintTableCell(pDC, cursor, text, CString(), CString(), FALSE, kCentred);
+        modul.PrintTableCell(pDC, cursor, text, CString(), CString(), FALSE, kPrintCentred);
     }
 }
 
@@ -232,6 +231,7 @@ void FrameModbusBlock(CDC* pDC, int y, int height, int penWidth, std::optional<C
 }  // namespace
 
 int CModul::PrintAnalogTableHeader(CDC* pDC, CRect& cursor) {
+    using namespace model::ids;
     PrintCells(*this, pDC, cursor,
                {
                    {70, kChannel},
@@ -249,6 +249,7 @@ int CModul::PrintAnalogTableHeader(CDC* pDC, CRect& cursor) {
 }
 
 int CModul::PrintAnalogTableRows(CDC* pDC, CRect& cursor, CAnalogChannel* pChannel) {
+    using namespace model::ids;
     if (pChannel == nullptr) return 1;
     const CAnalogChannel& ch = *pChannel;
     // A value with the status sent along: "12.50 / OK"; bit 1 of the status means not OK.
@@ -256,11 +257,11 @@ int CModul::PrintAnalogTableRows(CDC* pDC, CRect& cursor, CAnalogChannel* pChann
         CString s;
         s.Format("%5.2f", value);
         s += " / ";
-        if (withStatus) s += Text((status & 2) ? kStatusNotOk : kStatusOk);
+        if (withStatus) s += PrintText((status & 2) ? kStatusNotOk : kStatusOk);
         return s;
     };
     auto textOf = [](int value, std::initializer_list<UINT> ids) {
-        return value >= 0 && value < int(ids.size()) ? Text(ids.begin()[value]) : CString();
+        return value >= 0 && value < int(ids.size()) ? PrintText(ids.begin()[value]) : CString();
     };
     auto number = [](int v) {
         CString s;
@@ -290,26 +291,28 @@ int CModul::PrintAnalogTableRows(CDC* pDC, CRect& cursor, CAnalogChannel* pChann
 }
 
 int CModul::PrintModbusTitle(CDC* pDC, int y) {
+    using namespace model::ids;
     const int saved = pDC->SaveDC();
-    FrameModbusBlock(pDC, y, 100, 5, kLightGrey);
+    FrameModbusBlock(pDC, y, 100, 5, kPrintLightGrey);
     CFont font;
     CreatePrintFont(font, 30);
     pDC->SelectObject(&font);
     TEXTMETRIC tm{};
     pDC->GetTextMetrics(&tm);
-    pDC->TextOut((kTableLeft + kTableRight) / 2, (2 * y - 100 - tm.tmHeight) / 2, Text(kModbusAddresses));
+    pDC->TextOut((kTableLeft + kTableRight) / 2, (2 * y - 100 - tm.tmHeight) / 2, PrintText(kModbusAddresses));
     pDC->RestoreDC(saved);
     return 100;
 }
 
 int CModul::PrintModbusTable(CDC* pDC, int kind, int y) {
+    using namespace model::ids;
     const int saved = pDC->SaveDC();
     FrameModbusBlock(pDC, y, 150, 5, std::nullopt);
-    FrameModbusBlock(pDC, y, 150, 3, kLightGrey);
+    FrameModbusBlock(pDC, y, 150, 3, kPrintLightGrey);
 
     // First row: the register kind and its function codes.
     CString title;
-    if (kind >= 1 && kind <= 4) title = Text(kRegisterKind + UINT(kind - 1)) + Text(kFunctionCodes + UINT(kind - 1));
+    if (kind >= 1 && kind <= 4) title = PrintText(kRegisterKind + UINT(kind - 1)) + PrintText(kFunctionCodes + UINT(kind - 1));
     PrintTableCell(pDC, CRect(kTableLeft, y, kTableRight, y - 50), title, CString(), CString(), FALSE, TA_LEFT);
     pDC->MoveTo(kTableLeft, y - 50);
     pDC->LineTo(kTableRight, y - 50);
@@ -318,8 +321,8 @@ int CModul::PrintModbusTable(CDC* pDC, int kind, int y) {
     CRect cursor(kTableLeft, y - 50, kTableLeft, y - 150);
     PrintCells(*this, pDC, cursor, {{80, kSlot}, {340, kLoop, kTagNo}, {140, kDevice}, {140, kName}}, FALSE);
     const int block = cursor.right;
-    PrintTableCell(pDC, CRect(block, y - 50, block + 1000, y - 100), Text(kModbusAddresses), CString(), CString(),
-                   FALSE, kCentred);
+    PrintTableCell(pDC, CRect(block, y - 50, block + 1000, y - 100), PrintText(kModbusAddresses), CString(), CString(),
+                   FALSE, kPrintCentred);
     pDC->MoveTo(block, y - 100);
     pDC->LineTo(block + 1000, y - 100);
     cursor = CRect(block, y - 100, block, y - 150);

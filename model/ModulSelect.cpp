@@ -65,7 +65,7 @@ bool Offered(int cls, int code, const CModulSelect::StationKind& station) {
 }
 
 // The text of an id; false when the table holds none (or an empty one).
-bool Load(UINT id, CString& out) { return out.LoadString(id) && !out.IsEmpty(); }
+bool SelectLoad(UINT id, CString& out) { return out.LoadString(id) && !out.IsEmpty(); }
 
 // The text after the nth comma; the whole text when it has fewer commas.
 CString AfterComma(const CString& text, int nth) {
@@ -107,8 +107,8 @@ std::vector<CModulSelect::DeviceRow> ValveRows(bool zun, int n) {
     for (int q = 0; q < n; ++q) {
         CString code;
         CString description;
-        if (!Load(UINT(q == 0 ? 61215 : 61215 + q + 34), code) ||
-            !Load(UINT(q == 0 ? 61213 : 61213 + 2 * q + 1), description))
+        if (!SelectLoad(UINT(q == 0 ? 61215 : 61215 + q + 34), code) ||
+            !SelectLoad(UINT(q == 0 ? 61213 : 61213 + 2 * q + 1), description))
             continue;
         if (zun) {
             rows.push_back(MakeRow(WithSecondDigit(code, '2'), AfterComma(description, 1)));
@@ -118,7 +118,7 @@ std::vector<CModulSelect::DeviceRow> ValveRows(bool zun, int n) {
     }
     CString code;
     CString description;
-    if (!zun && Load(61250, code) && Load(61216, description)) {
+    if (!zun && SelectLoad(61250, code) && SelectLoad(61216, description)) {
         rows.push_back(MakeRow(WithSecondDigit(code, '0'), AfterComma(description, 3)));
     }
     return rows;
@@ -147,7 +147,7 @@ std::vector<CModulSelect::DeviceRow> CModulSelect::BuildDeviceRows(int classInde
         const RowIds ids = IdsOf(classIndex, zun, q, n);
         CString code;
         CString description;
-        if (!Load(ids.code, code) || !Load(ids.description, description)) continue;
+        if (!SelectLoad(ids.code, code) || !SelectLoad(ids.description, description)) continue;
         DeviceRow row = MakeRow(code, description);
         if (classIndex == kTransmitter || classIndex == kOutputIsolator) row.description = AfterComma(description, 1);
         if (Offered(classIndex, row.code, station)) rows.push_back(row);

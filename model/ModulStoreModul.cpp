@@ -38,7 +38,7 @@ constexpr std::array<UINT, 5> kCommonReadOrder = {ids::kKeyTagNo, ids::kKeySlot,
 constexpr std::array<UINT, 5> kCommonDeleteOrder = {ids::kKeyTagNo, ids::kKeyRemark, ids::kKeyActive,
                                                     ids::kKeyDevice, ids::kKeyRunswapParam};
 
-CString Text(UINT id) {
+CString StoreText(UINT id) {
     CString text;
     text.LoadString(id);
     return text;
@@ -71,7 +71,7 @@ void PutElement(SAFEARRAY* psa, LONG index, void* value) { plat::com::Check(Safe
 SAFEARRAY* NewNameArray(const CString& prefix, std::span<const UINT> idList) {
     SafeArrayHolder names(NewVector(VT_BSTR, ULONG(idList.size())));
     for (size_t i = 0; i < idList.size(); ++i) {
-        const _bstr_t name((prefix + Text(idList[i])).GetString());
+        const _bstr_t name((prefix + StoreText(idList[i])).GetString());
         PutElement(names.Get(), LONG(i), name.GetBSTR());
     }
     return names.Release();
@@ -135,7 +135,7 @@ HRESULT CModul::WriteCommonSingly(BSTR instanceId, IFdtContext* pContext, const 
         for (UINT id : kCommonWriteOrder) {
             if (id == ids::kKeyRunswapParam && !withRunswap) continue;
             if (id != ids::kKeyTagNo) m_pParameter->Putm_private(VARIANT_TRUE);
-            DescribeParameter(prefix + Text(id), CommonValue(*this, id));
+            DescribeParameter(prefix + StoreText(id), CommonValue(*this, id));
             hr = DTMWrite(instanceId, pContext, valueOnly);
             if (FAILED(hr)) {
                 if (!m_bWritingBack) return hr;
@@ -150,7 +150,7 @@ HRESULT CModul::DTMWriteRunswapParamInDatabase(BSTR instanceId, IFdtContext* pCo
     return Guarded([&]() -> HRESULT {
         m_pParameter->Putm_objectType(kModulObjectType);
         m_pParameter->Putm_private(VARIANT_TRUE);
-        DescribeParameter(GetParameterPrefix() + Text(ids::kKeyRunswapParam), _variant_t(LONG(GetRunswapStatus())));
+        DescribeParameter(GetParameterPrefix() + StoreText(ids::kKeyRunswapParam), _variant_t(LONG(GetRunswapStatus())));
         return DTMWrite(instanceId, pContext, mode != 1);
     });
 }
@@ -158,7 +158,7 @@ HRESULT CModul::DTMWriteRunswapParamInDatabase(BSTR instanceId, IFdtContext* pCo
 // ---- reading the common parameters ---------------------------------------------------------
 
 HRESULT CModul::DTMReadModulFromDatabase(BSTR instanceId, IFdtContext* pContext, CString prefix, int strict) {
-    const HRESULT hrSlot = ReadParameterRecord(instanceId, pContext, prefix + Text(ids::kKeySlot), 0);
+    const HRESULT hrSlot = ReadParameterRecord(instanceId, pContext, prefix + StoreText(ids::kKeySlot), 0);
     if (FAILED(hrSlot) && strict) return hrSlot;
 
     bool listRead = false;
@@ -218,7 +218,7 @@ void CModul::TakeCommonValues(SAFEARRAY* values) {
 
 HRESULT CModul::ReadCommonSingly(BSTR instanceId, IFdtContext* pContext, const CString& prefix, int strict) {
     for (UINT id : kCommonReadOrder) {
-        const HRESULT hr = ReadParameterRecord(instanceId, pContext, prefix + Text(id), 0);
+        const HRESULT hr = ReadParameterRecord(instanceId, pContext, prefix + StoreText(id), 0);
         if (FAILED(hr)) {
             if (id == ids::kKeyRunswapParam && (hr == E_INVALIDARG || hr == FDT_E_INVALID_NAME)) {
                 // Not in the store yet: created with the module's marks, bit 0 of both cleared,
@@ -288,12 +288,12 @@ HRESULT CModul::DTMDeleteModulFromDatabase(BSTR instanceId, IFdtContext* pContex
 
         m_pParameter->Putm_objectType(FDT_MODULE_CFG_DATA);
         m_pParameter->Putm_private(VARIANT_FALSE);
-        DescribeParameter(prefix + Text(ids::kFdtCfgData), cfgValue);
+        DescribeParameter(prefix + StoreText(ids::kFdtCfgData), cfgValue);
         const HRESULT hrCfg = DTMWrite(instanceId, pContext, 1);
         if (FAILED(hrCfg)) return hrCfg;
 
         m_pParameter->Putm_objectType(FDT_MODULE_TYPE_NAME);
-        DescribeParameter(prefix + Text(ids::kFdtModuleType), TextValue(Text(ids::kEmptySlot)));
+        DescribeParameter(prefix + StoreText(ids::kFdtModuleType), TextValue(StoreText(ids::kEmptySlot)));
         return DTMWrite(instanceId, pContext, 1);
     });
 }

@@ -13,8 +13,6 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageLoop.h"
 
-using namespace app::online;
-
 namespace {
 
 constexpr COLORREF kNoColour = 0xFFFFFFFFu;
@@ -247,6 +245,7 @@ void COnlinePollDlg::RefreshCommandUi() {
 }
 
 COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
+    using namespace app::online;
     if (!ReadRecord(app::online::kRecordType)) {
         PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
         if (m_bCollided) {
@@ -283,6 +282,7 @@ void COnlinePollDlg::DispatchWaiting() {
 }
 
 void COnlinePollDlg::RestartTick() {
+    using namespace app::online;
     // The coloured texts again: a repaint of the dialog since the last poll took them away.
     const auto texts = m_texts;
     for (const auto& [id, colour] : texts) PaintText(id, colour);
@@ -413,12 +413,14 @@ END_MESSAGE_MAP()
 
 CMessWertDlg::CMessWertDlg(CWnd* pParent, BYTE* transferBuffer, CModul* pModul, CChannel* pChannel)
     : COnlinePollDlg(app::IDD_MESSWERT, pParent, transferBuffer, pModul, kMessWertTrace) {
+        using namespace app::online;
     m_pChannel = dynamic_cast<CAnalogChannel*>(pChannel) != nullptr ? pChannel : pModul->GetChannel(0);
     if (pChannel == m_pChannel && pChannel != nullptr) m_nChannelIndex = std::max(0, pModul->GetChannelIndex(pChannel));
     m_scale = ScaleFor(*pModul, m_pChannel);
 }
 
 BOOL CMessWertDlg::OnInitDialog() {
+    using namespace app::online;
     COnlinePollDlg::OnInitDialog();
     for (int id : {app::IDC_MW_RESET_LABEL, app::IDC_MW_START_COUNTER, app::IDC_OD_UNFREEZE, app::IDC_OD_SET_VALUE,
                    app::IDC_MW_SIMULATION}) {
@@ -455,6 +457,7 @@ BOOL CMessWertDlg::OnInitDialog() {
 }
 
 void CMessWertDlg::ShowStatusLines() {
+    using namespace app::online;
     UINT lines[4] = {0, 0, 0, 0};
     switch (m_scale.kind) {
         case Kind::Resistance:
@@ -510,6 +513,7 @@ void CMessWertDlg::ShowStatusLines() {
 }
 
 void CMessWertDlg::Poll() {
+    using namespace app::online;
     TraceMessage(7, nullptr, 0, "--> CMessWertDlg::OnTimer: Start\r\n");
     int state = m_pModul->GetState();
     KillTimer(app::kPollTickTimer);
@@ -562,6 +566,7 @@ void CMessWertDlg::Poll() {
 }
 
 void CMessWertDlg::ReadStatus(int& state, unsigned& status) {
+    using namespace app::online;
     if (Host().IsOnlineFrameApplication()) {
         const int word1 = m_pModul->GetStatusWord1();
         m_pBuffer[5] = BYTE(word1 >> 8);
@@ -581,6 +586,7 @@ void CMessWertDlg::ReadStatus(int& state, unsigned& status) {
 }
 
 void CMessWertDlg::CounterHandling(unsigned status) {
+    using namespace app::online;
     const int mode = m_scale.counterMode;
     CString text;
     const auto readCounter = [&] {
@@ -602,6 +608,7 @@ void CMessWertDlg::CounterHandling(unsigned status) {
 }
 
 void CMessWertDlg::ReadValue(int& state) {
+    using namespace app::online;
     const ValueRecord where = ValueRecordFor(m_pModul->GetTyp(), m_pModul->GetNumOfAnaChannel(), m_nChannelIndex);
     if (!ReadRecord(where.record, where.indexOffset)) {
         if (!m_bCollided) state = kStateNoConnection;
@@ -613,6 +620,7 @@ void CMessWertDlg::ReadValue(int& state) {
 }
 
 void CMessWertDlg::ShowValue() {
+    using namespace app::online;
     SetDlgItemText(app::IDC_MW_VALUE, ValueText(m_scale, m_nRawValue, m_nCounterValue));
     PaintText(app::IDC_MW_VALUE, kGreen);
     m_bar = Bar(m_scale, m_nRawValue);
@@ -633,6 +641,7 @@ void CMessWertDlg::ShowValue() {
 }
 
 void CMessWertDlg::ShowStateText(int state, unsigned status) {
+    using namespace app::online;
     CString text;
     const unsigned device = status & 0x3F00;
     if (m_pStation != nullptr && m_pStation->GetOnlineState() < 0) {
@@ -689,8 +698,8 @@ END_MESSAGE_MAP()
 
 CMWStatusDlg2::CMWStatusDlg2(CWnd* pParent, BYTE* transferBuffer, CModul* pModul)
     : COnlinePollDlg(app::IDD_MWSTATUS, pParent, transferBuffer, pModul, kStatusTrace),
-      m_bDemo(pModul->GetState() == kStateDemo),
-      m_row(BinaryLedsFor(pModul->GetTyp())) {
+      m_bDemo(pModul->GetState() == app::online::kStateDemo),
+      m_row(app::online::BinaryLedsFor(pModul->GetTyp())) {
     for (int i = 0; i < 8; ++i) {
         CChannel* channel = pModul->GetChannel(i);
         m_apChannels[i] = dynamic_cast<CBinChannel*>(channel) != nullptr ? channel : nullptr;
@@ -698,6 +707,7 @@ CMWStatusDlg2::CMWStatusDlg2(CWnd* pParent, BYTE* transferBuffer, CModul* pModul
 }
 
 BOOL CMWStatusDlg2::OnInitDialog() {
+    using namespace app::online;
     COnlinePollDlg::OnInitDialog();
     SetDlgItemText(app::IDC_OD_DEVICE, ShortDescription(m_pModul->GetDeviceDescription()) + " / Typ: " + m_pModul->GetDevice());
     int channels = 0;
@@ -733,6 +743,7 @@ BOOL CMWStatusDlg2::OnInitDialog() {
 }
 
 void CMWStatusDlg2::Poll() {
+    using namespace app::online;
     int state = m_pModul->GetState();
     PaintLed(app::IDC_OD_ACTIVITY, kYellow);
     const auto finish = [&] {
@@ -769,6 +780,7 @@ void CMWStatusDlg2::Poll() {
 }
 
 void CMWStatusDlg2::ShowLeds() {
+    using namespace app::online;
     for (int i = 0; i < m_row.channels && i < 8; ++i) {
         CChannel* channel = m_apChannels[i];
         const BOOL lfdOn = channel != nullptr ? channel->GetLfdOn() : FALSE;

@@ -15,7 +15,7 @@ std::string Hex(long value) {
     return text;
 }
 
-std::string DescriptorText(IFdtDtmDescriptor* d) {
+std::string RegisterDescriptorText(IFdtDtmDescriptor* d) {
     return "device=" + d->Getm_device().Utf8() + " node=" + d->Getm_node().Utf8() +
            " category=" + std::to_string(d->Getm_category()) + " classification=" + Hex(d->Getm_classification()) +
            " application=" + Hex(d->Getm_application()) + " language=" + std::to_string(d->Getm_language());
@@ -98,7 +98,7 @@ HRESULT FakeRegisterComp::raw_RegisterDTM(IFdtDtmDescriptor* descriptor, IFdtDtm
         std::move(call),
         [&](RegisterCall& c, std::vector<std::string>&) -> HRESULT {
             if (!descriptor || !info || !classId) return E_POINTER;
-            c.descriptor = DescriptorText(descriptor);
+            c.descriptor = RegisterDescriptorText(descriptor);
             c.deviceName = info->Getm_deviceName().Utf8();
             c.info = "name=" + info->Getm_name().Utf8() + " description=" + info->Getm_description().Utf8() +
                      " vendor=" + info->Getm_vendor().Utf8() + " version=" + info->Getm_version().Utf8() +
@@ -130,7 +130,7 @@ HRESULT FakeRegisterComp::raw_UnregisterDTM(IFdtDtmDescriptor* descriptor, IFbDe
         std::move(call),
         [&](RegisterCall& c, std::vector<std::string>&) -> HRESULT {
             if (!descriptor) return E_POINTER;
-            c.descriptor = DescriptorText(descriptor);
+            c.descriptor = RegisterDescriptorText(descriptor);
             return S_OK;
         },
         [&](RegisterCall&) -> HRESULT {

@@ -29,8 +29,6 @@
 
 namespace {
 
-using namespace ui::ids;
-
 constexpr int kFdtConfiguration = 0x02;  // the FDT application includes the configuration
 constexpr UINT kCaptionAttention = 62193;
 constexpr int kMaxServiceBusAddress = 119;
@@ -718,6 +716,7 @@ bool PasteMayUseSlot(const CModulList& station, int slot, int width) {
 }  // namespace
 
 BOOL CLeftView::ChooseSlot(const CModulList& station, const CModul& source, BOOL paste, int& slot) {
+    using namespace ui::ids;
     std::vector<CString> choices;
     for (int free : station.GetFreeSlots(source.GetWidth())) {
         if (paste && !PasteMayUseSlot(station, free, source.GetWidth())) continue;
@@ -772,6 +771,7 @@ BOOL CLeftView::PasteModul(CModulList& station, const CModulList& copies) {
 }
 
 BOOL CLeftView::PasteStation(const CModulList& copies, BOOL switchWindow) {
+    using namespace ui::ids;
     CQelRemoteDTMDoc* doc = GetDocument();
     const CModul* first = copies.GetHead();
     if (doc == nullptr || first == nullptr) return FALSE;
@@ -882,6 +882,7 @@ void CLeftView::DeleteItemKeepView(HTREEITEM item) {
 }
 
 void CLeftView::OnModulDelete() {
+    using namespace ui::ids;
     if (Message(this, IDS_TREE_DELETE_QUESTION, MB_YESNO, MB_ICONQUESTION) != IDYES) return;
     CQelRemoteDTMDoc* doc = GetDocument();
     if (doc == nullptr) return;
@@ -999,6 +1000,7 @@ void CLeftView::OnModulSaveFile() {
 // ---- new project --------------------------------------------------------------------------
 
 void CLeftView::OnNewProject() {
+    using namespace ui::ids;
     CQelRemoteDTMDoc* doc = GetDocument();
     if (doc == nullptr) return;
     CStationList* stations = doc->GetStationList();

@@ -55,7 +55,7 @@ constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 CString Text(UINT id) { return model::LoadFileText(id); }
 
 // A message with %1, %2 ... filled in; task-modal and in the foreground.
-int Message(HWND owner, UINT textId, UINT type, UINT captionId, std::initializer_list<CString> args = {}) {
+int FilesMessage(HWND owner, UINT textId, UINT type, UINT captionId, std::initializer_list<CString> args = {}) {
     std::vector<LPCTSTR> texts;
     for (const CString& arg : args) texts.push_back(arg.GetString());
     CString text;
@@ -103,7 +103,7 @@ bool HoldsRunswapMarks(const CModulList& station) {
     return station.HasRunswapMarks() != FALSE;
 }
 
-bool Standalone() { return GetApp() != nullptr && GetApp()->IsStandalone(); }
+bool FilesStandalone() { return GetApp() != nullptr && GetApp()->IsStandalone(); }
 
 bool ObservationMode() { return GetApp() != nullptr && (GetApp()->GetApplicationMode() & kAppModeObservation) != 0; }
 
@@ -171,7 +171,7 @@ CStation* CQelRemoteDTMView::StationOf(const CModulList* list) const {
 
 int CQelRemoteDTMView::QuerySaveStation(CModulList* station) {
     if (station == nullptr || !station->IsModified()) return IDNO;
-    const int answer = Message(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+    const int answer = FilesMessage(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION);
     if (answer != IDYES) return IDNO;
     SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_STATION);
     return station->IsModified() ? 2 : IDYES;
@@ -180,7 +180,7 @@ int CQelRemoteDTMView::QuerySaveStation(CModulList* station) {
 int CQelRemoteDTMView::QuerySaveProject() {
     CQelRemoteDTMDoc* doc = GetDocument();
     if (doc == nullptr || !doc->GetStationList()->IsModified()) return IDNO;
-    const int answer = Message(nullptr, IDS_SAVE_PROJECT, MB_YESNOCANCEL | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+    const int answer = FilesMessage(nullptr, IDS_SAVE_PROJECT, MB_YESNOCANCEL | MB_ICONERROR, IDS_CAPTION_ATTENTION);
     if (answer == IDCANCEL) return 2;
     if (answer != IDYES) return IDNO;
     SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_PROJECT);
@@ -233,12 +233,12 @@ void CQelRemoteDTMView::OnUpdateFileOpenStation(CCmdUI* pCmdUI) {
     const bool modulOrChannel =
         object != nullptr && (object->IsKindOf(RUNTIME_CLASS(CModul)) || object->IsKindOf(RUNTIME_CLASS(CChannel)));
     CModulList* station = GetActiveModulList();
-    pCmdUI->Enable(Standalone() && !ObservationMode() && modulOrChannel &&
+    pCmdUI->Enable(FilesStandalone() && !ObservationMode() && modulOrChannel &&
                    (station == nullptr || station->GetOnlineState() == CModulList::kOffline));
 }
 
 void CQelRemoteDTMView::OnUpdateFileSaveStation(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(Standalone() && !ObservationMode() && GetActiveModulList() != nullptr);
+    pCmdUI->Enable(FilesStandalone() && !ObservationMode() && GetActiveModulList() != nullptr);
 }
 
 void CQelRemoteDTMView::OnFileOpenStation() {
@@ -284,7 +284,7 @@ CModulList* CQelRemoteDTMView::LoadStationIntoProject(const CString& path) {
 BOOL CQelRemoteDTMView::DateiLaden(const CString& path, BYTE unitAddress) {
     CModulList* station = GetActiveModulList();
     if (station == nullptr) {
-        Message(nullptr, IDS_NOT_LOADED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR);
+        FilesMessage(nullptr, IDS_NOT_LOADED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR);
         return FALSE;
     }
     // While the modules are replaced the tree selects the station itself; a failed load gives
@@ -316,11 +316,11 @@ BOOL CQelRemoteDTMView::DateiLaden(const CString& path, BYTE unitAddress) {
         }
         CQelRemoteDTMApp* app = GetApp();
         if (app != nullptr && HoldsRunswapMarks(*station) && !app->IsRunswapEnabled() &&
-            Message(nullptr, IDS_ACTIVATE_RUNSWAP, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
+            FilesMessage(nullptr, IDS_ACTIVATE_RUNSWAP, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
             app->SetRunswapEnabled(TRUE);
         }
         if (app != nullptr && station->HasBinMultiChannelModul() && !station->IsFw5Mode()) {
-            Message(nullptr, IDS_MULTI_CHANNEL, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+            FilesMessage(nullptr, IDS_MULTI_CHANNEL, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION);
             app->SetMultiChannelSupport(TRUE);
         }
     } else if (tree != nullptr && selected != nullptr) {
@@ -405,7 +405,7 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
         return refuse();
     }
     for (int i = 0; i < refused.GetSize(); ++i) {
-        Message(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
+        FilesMessage(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
     }
     // The station files that cannot be opened are named in one message, not one each, each
     // with the system's reason.
@@ -510,7 +510,7 @@ void CQelRemoteDTMView::OnFileEditModul() {
         station = GetActiveModulList();
         const model::ModulCfgState before = model::CfgStateOfModul(*modul);
         modul->EditModulData(this, this, station, modul, nullptr, IDOK);
-        if (station != nullptr && !Standalone() && model::CfgDataMustFollow(before, *modul)) {
+        if (station != nullptr && !FilesStandalone() && model::CfgDataMustFollow(before, *modul)) {
             CWaitCursor wait;
             station->DTMWriteCfgData();
         }
@@ -530,7 +530,7 @@ void CQelRemoteDTMView::OnUpdateFileDelete(CCmdUI* pCmdUI) {
         pCmdUI->Enable(FALSE);
         return;
     }
-    if (Standalone()) {
+    if (FilesStandalone()) {
         pCmdUI->Enable(ListShowsModules() || ListShowsCommUnits());
         return;
     }
@@ -544,7 +544,7 @@ void CQelRemoteDTMView::OnUpdateFileDelete(CCmdUI* pCmdUI) {
 }
 
 void CQelRemoteDTMView::OnFileDelete() {
-    if (Message(nullptr, IDS_DELETE_MODUL, MB_YESNO | MB_ICONQUESTION, IDS_CAPTION_ATTENTION) != IDYES) return;
+    if (FilesMessage(nullptr, IDS_DELETE_MODUL, MB_YESNO | MB_ICONQUESTION, IDS_CAPTION_ATTENTION) != IDYES) return;
     const std::vector<CObject*> objects = SelectedObjects();
     CQelRemoteDTMApp& app = App();
     CStationList* project = GetDocument()->GetStationList();
@@ -566,7 +566,7 @@ void CQelRemoteDTMView::OnFileDelete() {
                         // The store still holds the module: it stays in the station.
                         CString code;
                         code.Format("0x%08X", unsigned(hr));
-                        Message(nullptr, IDS_STORE_DELETE_FAILED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+                        FilesMessage(nullptr, IDS_STORE_DELETE_FAILED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
                                 {Number(modul->GetSlot()), code});
                         continue;
                     }
@@ -606,7 +606,7 @@ void CQelRemoteDTMView::OnFileDelete() {
 // ---- module files ----------------------------------------------------------------------------
 
 void CQelRemoteDTMView::OnUpdateFileModulFile(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(Standalone() && ListShowsModules() && FirstSelectedModul() != nullptr);
+    pCmdUI->Enable(FilesStandalone() && ListShowsModules() && FirstSelectedModul() != nullptr);
 }
 
 void CQelRemoteDTMView::OnFileOpenModul() {
@@ -645,7 +645,7 @@ void CQelRemoteDTMView::OnFileSaveModul() {
 // ---- engineering parameters ------------------------------------------------------------------
 
 void CQelRemoteDTMView::OnUpdateFileLoadEngineeringParameters(CCmdUI* pCmdUI) {
-    pCmdUI->Enable(Standalone() && !ObservationMode() && ListShowsModules());
+    pCmdUI->Enable(FilesStandalone() && !ObservationMode() && ListShowsModules());
 }
 
 void CQelRemoteDTMView::OnFileLoadEngineeringParameters() { LoadEngineeringParameters(GetActiveModulList()); }
@@ -729,11 +729,11 @@ void CQelRemoteDTMView::OnFileExportStation() {
         model::ExportStationText(*station, dialog.GetPathName(), char(separator), (m_bEnableDpFrame & 1) != 0 ? 2 : 0);
     } catch (const model::TextFieldException& e) {
         if (const char32_t refused = e.GetUnwritable(); refused != 0) {
-            Message(nullptr, IDS_TEXT_NOT_EXPORTABLE, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+            FilesMessage(nullptr, IDS_TEXT_NOT_EXPORTABLE, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
                     {model::CutForMessage(e.GetText()), Number(e.GetSlot()), Number(e.GetField()),
                      CString(plat::Utf8Of(refused)), CString(plat::CodePointName(refused))});
         } else {
-            Message(nullptr, IDS_TEXT_FIELD_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+            FilesMessage(nullptr, IDS_TEXT_FIELD_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
                     {e.GetText(), Number(e.GetSlot()), Number(e.GetField())});
         }
     } catch (const model::FileException& e) {
@@ -746,7 +746,7 @@ void CQelRemoteDTMView::OnFileImportStation() {
     auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
     if (station == nullptr || frame == nullptr) return;
     if (!station->IsEmpty() && station->IsModified() &&
-        Message(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
+        FilesMessage(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
         SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_STATION);
         if (station->IsModified()) return;
     }
@@ -822,7 +822,7 @@ void CQelRemoteDTMView::OnUpdateFileRecent(CCmdUI* pCmdUI) {
     if (standsFor != 0 && frame != nullptr) {
         pCmdUI->Enable(plat::QueryCommandState(frame, standsFor).enabled);
     } else {
-        pCmdUI->Enable(Standalone() && !ObservationMode());
+        pCmdUI->Enable(FilesStandalone() && !ObservationMode());
     }
 }
 

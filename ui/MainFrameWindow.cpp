@@ -32,7 +32,7 @@ constexpr UINT IDS_WITH_RUNSWAP = 61018;
 constexpr UINT IDS_WITHOUT_RUNSWAP = 61019;
 constexpr UINT IDS_APPLICATION_MODE = 32931;
 constexpr UINT IDS_USER_RIGHTS = 32933;
-constexpr UINT IDS_ATTENTION = 62193;
+constexpr UINT IDS_FRAME_ATTENTION = 62193;
 
 constexpr const char* kEntryStartDialog = "Start Dialog";
 constexpr const char* kEntryComRetry = "COM Retry";
@@ -537,7 +537,7 @@ int CMainFrame::ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId, U
         placeholder.Format("%%%d", i + 1);
         text.Replace(placeholder, number);
     }
-    const CString caption = Load(captionId != 0 ? captionId : IDS_ATTENTION);
+    const CString caption = Load(captionId != 0 ? captionId : IDS_FRAME_ATTENTION);
     return ::MessageBox(nullptr, text, caption, type | icon | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 

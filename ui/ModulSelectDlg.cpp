@@ -41,7 +41,7 @@ const plat::DialogTemplate kSelectTemplate = {
 
 const plat::DialogTemplateRegistration kRegisterSelect(kSelectTemplate);
 
-CListBox* ListBoxOf(CWnd& dialog, int id) { return static_cast<CListBox*>(dialog.GetDlgItem(id)); }
+CListBox* SelectListBoxOf(CWnd& dialog, int id) { return static_cast<CListBox*>(dialog.GetDlgItem(id)); }
 
 std::vector<CString> ItemsOf(const CListBox& list) {
     std::vector<CString> items(size_t(list.GetCount()));
@@ -130,14 +130,14 @@ void CModulSelectDlg::ShowMoreState() {
     const CModulSelect* select = m_ownLogic->Selection();
     if (select == nullptr) return;
 
-    CListBox* classes = ListBoxOf(*this, IDC_MODUL_CLASSES);
+    CListBox* classes = SelectListBoxOf(*this, IDC_MODUL_CLASSES);
     if (classes->GetCount() == 0) {
         classes->SetTabStops();
         for (const CString& name : CModulSelect::GetClassNames()) classes->AddString(name);
     }
     if (classes->GetCurSel() != select->GetClassSel()) classes->SetCurSel(select->GetClassSel());
 
-    CListBox* devices = ListBoxOf(*this, IDC_MODUL_DEVICES);
+    CListBox* devices = SelectListBoxOf(*this, IDC_MODUL_DEVICES);
     std::vector<CString> rows;
     for (const CModulSelect::DeviceRow& row : select->GetDeviceRows()) rows.push_back(row.ListText());
     if (ItemsOf(*devices) != rows) {

@@ -12,8 +12,6 @@
 #include "platform/base/Clock.h"
 #include "ui/StationPrintDraw.h"
 
-using namespace ui::print;
-
 namespace {
 
 constexpr const char* kPageKinds[] = {"Wiring Documentation", "Parameters", "Addresses for MODBUS"};
@@ -120,6 +118,7 @@ void CStationPrint::PrintPage(CDC* pDC, int page, CModulList* list) {
 // ---- header, frame, title block -------------------------------------------------------------
 
 void CStationPrint::PrintPageHeader(CDC* pDC, int page, CModul* commUnit) {
+    using namespace ui::print;
     const int saved = pDC->SaveDC();
     pDC->SetBkMode(TRANSPARENT);
     pDC->SetTextAlign(TA_LEFT | TA_TOP | TA_NOUPDATECP);
@@ -164,11 +163,13 @@ void CStationPrint::PrintPageHeader(CDC* pDC, int page, CModul* commUnit) {
 }
 
 void CStationPrint::PrintPageFrame(CDC* pDC) {
+    using namespace ui::print;
     ScopedPen thick(pDC, 5);
     Frame(pDC, kLeft, kBodyTop, kRight, kBodyBottom);
 }
 
 void CStationPrint::PrintTitleBlock(CDC* pDC, int page, int rows, CModulList* list) {
+    using namespace ui::print;
     constexpr int T = kBodyBottom;
     const int saved = pDC->SaveDC();
     pDC->SetBkMode(TRANSPARENT);

@@ -9,8 +9,6 @@
 #include "ui/StationPrint.h"
 #include "ui/StationPrintDraw.h"
 
-using namespace ui::print;
-
 namespace {
 
 // The kinds of the parameter pages, in their order; kind 0 stands for the comm units.
@@ -105,7 +103,7 @@ int PrintHeightOf(const CModul* modul) {
     return modul->GetPrintHeight(&extra);
 }
 
-constexpr int kPage = kBodyHeight;
+constexpr int kPage = ui::print::kBodyHeight;
 
 // Modbus pages: rows of 50 units, 42 to a page.
 constexpr int kModbusRows = 42;
@@ -238,6 +236,7 @@ BOOL CStationPrint::NextPrintGroup(CModulList* list) {
 }
 
 void CStationPrint::PrintParameterPage(CDC* pDC, int rows, int page, CModulList* list) {
+    using namespace ui::print;
     const int p = page - rows;  // 1-based parameter page
     if (list == nullptr || list->GetCount() - (m_nRedundancy & 0xFF ? 1 : 0) <= 1) return;
     if (p < 1 || p > int(m_pageStarts.size()) || m_pageStarts[size_t(p - 1)].position == nullptr) return;
@@ -375,6 +374,7 @@ int CStationPrint::CountModbusPages(CModulList* list) {
 }
 
 void CStationPrint::PrintModbusPage(CDC* pDC, int rows, int page, CModulList* list) {
+    using namespace ui::print;
     const int q = page - rows - m_nParameterPages;  // 1-based Modbus page
     if (list == nullptr || list->IsEmpty() || q < 1) return;
     const int saved = pDC->SaveDC();

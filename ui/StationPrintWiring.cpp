@@ -9,8 +9,6 @@
 #include "ui/StationPrint.h"
 #include "ui/StationPrintDraw.h"
 
-using namespace ui::print;
-
 namespace {
 
 constexpr int kSlotsPerPage = 8;
@@ -21,11 +19,11 @@ constexpr int kColChannel = 140, kColTag = 180, kColDevice = 480, kColSlot = 620
               kColCable1 = 1040, kColCable2 = 1250, kColCable3 = 1460, kColC = 1560;
 constexpr int kColumnEdges[] = {kColTag, kColDevice, kColSlot, kColA, kColB, kColCable1, kColCable2, kColCable3, kColC};
 
-bool InRange(int code, int from, int to) { return code >= from && code <= to; }
+bool WiringInRange(int code, int from, int to) { return code >= from && code <= to; }
 
 // Valve drivers and three-channel switch amplifiers list their cable texts by terminal index.
 bool CablesByIndex(int code) {
-    return InRange(code, 2001, 2013) || InRange(code, 2101, 2113) || InRange(code, 2201, 2213) || code == 1002 ||
+    return WiringInRange(code, 2001, 2013) || WiringInRange(code, 2101, 2113) || WiringInRange(code, 2201, 2213) || code == 1002 ||
            code == 1102 || code == 1202;
 }
 
@@ -46,6 +44,7 @@ int MeasurementMethod(CModul* modul, int channel) {
 bool HasSecondLine(const CString& line) { return !line.IsEmpty() && line != " "; }
 
 void TwoLineCell(CDC* pDC, const CRect& cell, const CString& line1, const CString& line2) {
+    using namespace ui::print;
     if (!HasSecondLine(line2)) {
         CentredText(pDC, cell, line1);
         return;
@@ -80,10 +79,10 @@ CString CStationPrint::TerminalDesignation(CModul* modul, int j) {
         return pick({"+ Input", "- Input", "- Input", "+ Input", "+ Input", "- Input"});
     }
     if (IsOfFamily(code, 1008, {0, 100, 200, 300})) return evenOdd("+ Input", "- Input", 16, "Information");
-    if (InRange(code, 2001, 2013) || InRange(code, 2101, 2113) || InRange(code, 2201, 2212)) {
+    if (WiringInRange(code, 2001, 2013) || WiringInRange(code, 2101, 2113) || WiringInRange(code, 2201, 2212)) {
         return pick({"+ Output", "- Input", "- Output", "+ Input", "+ Input", "- Input"});
     }
-    if (InRange(code, 3001, 3003) || InRange(code, 3101, 3103) || InRange(code, 3201, 3203) || code == 3302) {
+    if (WiringInRange(code, 3001, 3003) || WiringInRange(code, 3101, 3103) || WiringInRange(code, 3201, 3203) || code == 3302) {
         if (j == 3) return last >= 2 ? CString("Signal + HART") : blank;
         return pick({"+ Power Supply", "Signal", "(-) GND"});
     }
@@ -93,7 +92,7 @@ CString CStationPrint::TerminalDesignation(CModul* modul, int j) {
         if (j % 4 == 2) return last == 4 ? "Signal" : "Signal + HART";
         return "(-) GND";
     }
-    if (code / 1000 == 4 && (code / 100) % 10 <= 3 && InRange(code % 100, 1, 5)) {
+    if (code / 1000 == 4 && (code / 100) % 10 <= 3 && WiringInRange(code % 100, 1, 5)) {
         return evenOdd("+ Output", "- Output", 8, nullptr);
     }
     if (IsOfFamily(code, 5001, {0, 100, 200})) {
@@ -143,7 +142,7 @@ CString CStationPrint::TerminalDesignation(CModul* modul, int j) {
     if (IsOfFamily(code, 6006, {0, 100, 200, 300})) return evenOdd("n.o. R1", "COM R1", 16, nullptr);
     const int family = code % 100;
     if (code / 1000 == 6 && (code / 100) % 10 <= 3 &&
-        (family == 3 || family == 4 || family == 8 || InRange(family, 10, 15))) {
+        (family == 3 || family == 4 || family == 8 || WiringInRange(family, 10, 15))) {
         return evenOdd("+ Output", "- Output", 16, "Information");
     }
     return CString();
@@ -167,6 +166,7 @@ CString CStationPrint::SegmentText(const CModulList* list, int page) {
 }
 
 void CStationPrint::PrintColumnHead(CDC* pDC) {
+    using namespace ui::print;
     constexpr int top = kBodyTop, bottom = -340;
     {
         ScopedPen thick(pDC, 5);
@@ -228,6 +228,7 @@ void CStationPrint::PrintWiringPage(CDC* pDC, int rows, int page, CModulList* li
 }
 
 void CStationPrint::PrintModulWiring(CDC* pDC, int position, CModul* modul) {
+    using namespace ui::print;
     int width = modul != nullptr ? std::max(1, modul->GetWidth()) : 1;
     const int terminalsAll = modul != nullptr ? modul->GetTerminalCount() : 0;
     const int channelsAll = modul != nullptr ? modul->GetChannelCount() : 0;

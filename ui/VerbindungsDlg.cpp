@@ -23,12 +23,12 @@ using namespace ui::ids;
 
 namespace {
 
-constexpr int kFdtConfiguration = 0x02;
+constexpr int kConnFdtConfiguration = 0x02;
 constexpr int kTabStops[] = {15, 100, 200, 220};
 // A line shorter than this is an empty slot ("%2d:").
 constexpr int kEmptyLineLength = 5;
 
-const plat::DialogTemplate kTemplate = {
+const plat::DialogTemplate kConnTemplate = {
     IDD_SYSTEM_CONFIGURATION,
     "System Configuration",
     {0, 0, 372, 262},
@@ -60,11 +60,11 @@ const plat::DialogTemplate kTemplate = {
         {plat::Ctl::PushButton, IDC_VBIND_HELP, "&Help", {315, 241, 50, 14}},
     }};
 
-const plat::DialogTemplateRegistration kRegister(kTemplate);
+const plat::DialogTemplateRegistration kConnRegister(kConnTemplate);
 
-model::IAppState& AppState() { return model::g_appState.Get(); }
+model::IAppState& ConnAppState() { return model::g_appState.Get(); }
 
-CString LoadText(UINT id) {
+CString ConnLoadText(UINT id) {
     CString text;
     text.LoadString(id);
     return text;
@@ -83,7 +83,7 @@ ON_WM_VKEYTOITEM()
 END_MESSAGE_MAP()
 
 CVerbindungsDlg::CVerbindungsDlg(CWnd* pView, CQelRemoteDTMDoc* pDoc, CModulList* pModulList)
-    : CDialog(kTemplate, pView),
+    : CDialog(kConnTemplate, pView),
       m_pCatalog(pDoc != nullptr ? pDoc->GetPrototypeList() : nullptr),
       m_pModulList(pModulList),
       m_pDoc(pDoc),
@@ -101,8 +101,8 @@ CModul* CVerbindungsDlg::CopyModul(const CModul* pSource) {
     return copy;
 }
 
-BOOL CVerbindungsDlg::InFrame() const { return !AppState().IsStandalone(); }
-BOOL CVerbindungsDlg::HasConfigurationBit() const { return (AppState().GetFdtApplication() & kFdtConfiguration) != 0; }
+BOOL CVerbindungsDlg::InFrame() const { return !ConnAppState().IsStandalone(); }
+BOOL CVerbindungsDlg::HasConfigurationBit() const { return (ConnAppState().GetFdtApplication() & kConnFdtConfiguration) != 0; }
 
 CListBox* CVerbindungsDlg::List() { return static_cast<CListBox*>(GetDlgItem(IDC_VBIND_LIST)); }
 
@@ -136,7 +136,7 @@ void CVerbindungsDlg::ShowModulLines(const CModul& modul) {
     list->InsertString(line, text);
     for (int i = 1; i < modul.GetWidth() && line + i < list->GetCount(); ++i) {
         list->DeleteString(UINT(line + i));
-        list->InsertString(line + i, EmptyLine(line + i + 1) + "\t" + LoadText(IDS_VB_RESERVED));
+        list->InsertString(line + i, EmptyLine(line + i + 1) + "\t" + ConnLoadText(IDS_VB_RESERVED));
     }
     if (selected >= line && selected < line + modul.GetWidth()) list->SetCurSel(selected);
 }
@@ -232,7 +232,7 @@ void CVerbindungsDlg::SelectionChanged(BOOL byKeyboard) {
             m_pSelModul->SetSelected(TRUE);
             InvalidateModulRect(m_pSelModul);
             EnableButton(IDC_VBIND_NEW, FALSE);
-            const BOOL runswap = AppState().IsRunswapEnabled();
+            const BOOL runswap = ConnAppState().IsRunswapEnabled();
             const bool deleteMarks = (m_pSelModul->GetRunswapStatus() & 0xFF) != 0;
             const bool modulLocked = m_pSelModul->GetDataLocked() != 0;
             const bool stationLocked = m_pModulList->GetDataLocked() != 0;
@@ -275,14 +275,14 @@ BOOL CVerbindungsDlg::Paste(int line) {
     }
     m_pModulList->EditModbusAddresses(this, copy);
     RefreshCommandStates();
-    if (AppState().IsRunswapEnabled() && !m_pModulList->IsFw6Mode()) copy->SetRunswapInsertBit(1, 0);
+    if (ConnAppState().IsRunswapEnabled() && !m_pModulList->IsFw6Mode()) copy->SetRunswapInsertBit(1, 0);
     ShowModulLines(*copy);
     List()->SetCurSel(line);
     if (InFrame()) {
         TraceMessage(7, nullptr, 0, "CVerbindungsDlg::OnSelchangeVbindListe: Calling pModul->DTMWriteModulInDatabase\r\n");
         CWaitCursor wait;
-        const _bstr_t instanceId(AppState().GetInstanceID().GetString());
-        copy->DTMWriteModulInDatabase(m_pView, instanceId, AppState().GetFdtContext(), 0, 0);
+        const _bstr_t instanceId(ConnAppState().GetInstanceID().GetString());
+        copy->DTMWriteModulInDatabase(m_pView, instanceId, ConnAppState().GetFdtContext(), 0, 0);
     }
     m_pModulList->SetConfigChanged();
     return TRUE;
@@ -341,11 +341,11 @@ void CVerbindungsDlg::OnVbindNeuKonfig() {
     if (modul != nullptr) {
         m_pModulList->EditModbusAddresses(this, modul);
         RefreshCommandStates();
-        if (AppState().IsRunswapEnabled() && !m_pModulList->IsFw6Mode()) modul->SetRunswapInsertBit(1, 0);
+        if (ConnAppState().IsRunswapEnabled() && !m_pModulList->IsFw6Mode()) modul->SetRunswapInsertBit(1, 0);
         if (InFrame()) {
             SetBusy(TRUE);
-            const _bstr_t instanceId(AppState().GetInstanceID().GetString());
-            modul->DTMWriteModulInDatabase(m_pView, instanceId, AppState().GetFdtContext(), 0, 0);
+            const _bstr_t instanceId(ConnAppState().GetInstanceID().GetString());
+            modul->DTMWriteModulInDatabase(m_pView, instanceId, ConnAppState().GetFdtContext(), 0, 0);
             SetBusy(FALSE);
         }
         InvalidateModulRect(modul);
@@ -374,10 +374,10 @@ void CVerbindungsDlg::OnVbindLoeschen() {
     InvalidateModulRect(modul);
     EnableButton(IDC_VBIND_DELETE, FALSE);
     EnableButton(IDC_VBIND_COPY, FALSE);
-    const _bstr_t instanceId(AppState().GetInstanceID().GetString());
-    IFdtContext* context = AppState().GetFdtContext();
+    const _bstr_t instanceId(ConnAppState().GetInstanceID().GetString());
+    IFdtContext* context = ConnAppState().GetFdtContext();
     const bool insertMarks = (modul->GetRunswapStatus() & 0xFF00) != 0;
-    if (AppState().IsRunswapEnabled() && !insertMarks && !m_pModulList->IsFw6Mode()) {
+    if (ConnAppState().IsRunswapEnabled() && !insertMarks && !m_pModulList->IsFw6Mode()) {
         // Only marked: the module stays (with its store data) until the marks are made final.
         modul->SetRunswapDeleteBit(1, 0);
         EndCopyOf(modul);
@@ -502,7 +502,7 @@ void CVerbindungsDlg::UpdateStatusFields() {
         slot.Format("%2d", int(m_pSelModul->GetSlot()));
         tag = m_pSelModul->GetTagNo();
         status = m_pSelModul->GetStateText();
-        copyState = LoadText(m_bCopyMode ? IDS_VB_COPYING_ON : IDS_VB_COPYING_OFF);
+        copyState = ConnLoadText(m_bCopyMode ? IDS_VB_COPYING_ON : IDS_VB_COPYING_OFF);
     }
     SetDlgItemText(IDC_VBIND_MODUL, modul);
     SetDlgItemText(IDC_VBIND_SLOT, slot);

@@ -21,7 +21,6 @@
 
 namespace {
 
-using namespace app;
 using usertest::LevelBox;
 using usertest::Mode;
 using usertest::ReadBytes;
@@ -45,6 +44,7 @@ protected:
         return run;
     }
     StepRun RunStep(const char* user, BOOL passwordStdin, int input) {
+        using namespace app;
         char* text = nullptr;
         size_t size = 0;
         FILE* messages = ::open_memstream(&text, &size);
@@ -60,6 +60,7 @@ protected:
     // Logs in through the login's logic (No to "Try again ?" after a wrong password); the level
     // it gave.
     int LogInAs(const char* user, const char* password, bool wrong = false) {
+        using namespace app;
         if (wrong) boxes.Answer(IDNO);
         boxes.Answer(IDOK);
         CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
@@ -70,6 +71,7 @@ protected:
 };
 
 TEST_F(MasterLoginSetupTest, APasswordFromStandardInputIsWrittenMachineWideAndLogsIn) {
+    using namespace app;
     const StepRun run = RunWithStdin("Boss", "Bosspw7\n");
     EXPECT_EQ(run.code, kMasterLoginWritten) << run.said;
     EXPECT_EQ(run.said, "StationDtm: the master login \"Boss\" is set in " + MachineHklm() + ".\n");
@@ -93,6 +95,7 @@ TEST_F(MasterLoginSetupTest, APasswordFromStandardInputIsWrittenMachineWideAndLo
 }
 
 TEST_F(MasterLoginSetupTest, WhatIsGivenWrongIsRefusedAndNothingWritten) {
+    using namespace app;
     const struct {
         const char* user;
         std::string input;
@@ -128,6 +131,7 @@ TEST_F(MasterLoginSetupTest, WhatIsGivenWrongIsRefusedAndNothingWritten) {
 }
 
 TEST_F(MasterLoginSetupTest, AMachineWideLayerThatCannotBeWrittenIsSaidPlainly) {
+    using namespace app;
     // A folder below a file cannot be made, whoever runs the step.
     usertest::WriteBytes(root + "/plain-file", "x");
     setenv("QZ_REGISTRY_MACHINE_DIR", (root + "/plain-file/registry").c_str(), 1);
@@ -168,6 +172,7 @@ TEST_F(MasterLoginSetupTest, AMachineWideLayerThatCannotBeWrittenIsSaidPlainly) 
 // made readable for all, so that an ordinary user's program reads the login; one whose mode the
 // step may not change is refused with the reason and exit code 1, and nothing is written.
 TEST_F(MasterLoginSetupTest, AnExistingMachineWideFolderIsMadeReadableForAll) {
+    using namespace app;
     ::chmod(root.c_str(), 0755);
     const std::string folder = root + "/machine";
     std::filesystem::create_directory(folder);
@@ -231,6 +236,7 @@ protected:
     // Runs the step on the terminal and types the two entries when asked; `said` is all the
     // terminal showed.
     StepRun TypeTwice(const char* user, const std::string& first, const std::string& second) {
+        using namespace app;
         StepRun run;
         FILE* messages = ::fdopen(::dup(terminal), "w");
         std::thread step([&] { run.code = SetMasterLogin(user, FALSE, terminal, messages); });
@@ -256,6 +262,7 @@ protected:
 };
 
 TEST_F(TerminalTest, ThePasswordIsAskedTwiceWithoutEcho) {
+    using namespace app;
     const StepRun run = TypeTwice("Boss", "Tty-secret", "Tty-secret");
     EXPECT_EQ(run.code, kMasterLoginWritten) << run.said;
     EXPECT_EQ(run.said.find("Tty-secret"), std::string::npos) << "the terminal showed what was typed: " << run.said;
@@ -268,6 +275,7 @@ TEST_F(TerminalTest, ThePasswordIsAskedTwiceWithoutEcho) {
 }
 
 TEST_F(TerminalTest, TwoEntriesThatDifferWriteNothing) {
+    using namespace app;
     const StepRun run = TypeTwice("Boss", "Tty-secret", "Tty-secrex");
     EXPECT_EQ(run.code, kMasterLoginRefused);
     EXPECT_NE(run.said.find("the two entries differ: nothing was written."), std::string::npos) << run.said;

@@ -15,12 +15,12 @@ namespace {
 using commtest::Bytes;
 using stationsim::Fault;
 
-constexpr uint8_t kUnit = 5;
+constexpr uint8_t kSimulatorUnit = 5;
 
 class SimulatorTest : public qz::testing::FdtModelFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kUnit)));
+        ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kSimulatorUnit)));
         ASSERT_TRUE(front.Start());
         // The simulator answers within milliseconds of real time; while the line is polled the
         // virtual clock runs about twice as fast, so a silent attempt costs some 300 ms and a
@@ -31,8 +31,8 @@ protected:
         host = bus->host.get();
         frame = bus->frame.get();
         station = host->project.AddNewStation();
-        station->SetUnitAddress(kUnit);
-        station->SetServiceBusAddress(kUnit);
+        station->SetUnitAddress(kSimulatorUnit);
+        station->SetServiceBusAddress(kSimulatorUnit);
         station->SetFwMajor(6);
         // One open port for the whole test, as a run holds it.
         ASSERT_TRUE(users->CommPortOpen()) << comm->GetLastError().Str();
@@ -43,7 +43,7 @@ protected:
     }
 
     BOOL Read(int slot, int index, int length = 0) {
-        frame->SetModBusString(kUnit, slot, index, length);
+        frame->SetModBusString(kSimulatorUnit, slot, index, length);
         return frame->TransferDataCom(frame->GetTransferBuffer(0), frame->GetTransferLength(), TRUE);
     }
     Bytes Data() const {
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(SimulatorTest, RecordsAreReadAndWrittenAsTheDeviceHoldsThem) {
     ASSERT_TRUE(Read(1, 0)) << frame->GetLastError().ToText().Str();
-    EXPECT_EQ(Data(), *sim.GetRecord(kUnit, 1, 0));
+    EXPECT_EQ(Data(), *sim.GetRecord(kSimulatorUnit, 1, 0));
     EXPECT_EQ(Data()[34], 0x11);  // type code 1101 in section 0
     EXPECT_EQ(Data()[35], 0x01);
 
@@ -84,22 +84,22 @@ TEST_F(SimulatorTest, RecordsAreReadAndWrittenAsTheDeviceHoldsThem) {
     for (size_t i = 0; i < section.size(); ++i) section[i] = BYTE(255 - i);
     section[0] = 2;
     section[1] = 1;
-    ASSERT_GT(frame->SetModBusString(kUnit, 2, 1, 0, &section), 0);
+    ASSERT_GT(frame->SetModBusString(kSimulatorUnit, 2, 1, 0, &section), 0);
     ASSERT_TRUE(frame->TransferDataCom(frame->GetTransferBuffer(0), frame->GetTransferLength(), TRUE))
         << frame->GetLastError().ToText().Str();
-    EXPECT_EQ(*sim.GetRecord(kUnit, 2, 1), Bytes(section.begin(), section.end()));
+    EXPECT_EQ(*sim.GetRecord(kSimulatorUnit, 2, 1), Bytes(section.begin(), section.end()));
     ASSERT_TRUE(Read(2, 1));
     EXPECT_EQ(Data(), Bytes(section.begin(), section.end()));
 
     // The status words from slot 1: 24 words by default.
     ASSERT_TRUE(Read(102, 1));
     EXPECT_EQ(frame->GetTransferLength(), 48 + 7);
-    const Bytes status = *sim.GetRecord(kUnit, 102, 1);
+    const Bytes status = *sim.GetRecord(kSimulatorUnit, 102, 1);
     ASSERT_GE(status.size(), 48u);
     EXPECT_EQ(Data(), Bytes(status.begin(), status.begin() + 48));
 
     // A command word reaches the device as the word it is.
-    EXPECT_EQ(frame->OnMessage(comm::WM_MAIN_WRITE_COMMAND, 131 * 65536 + 1, kUnit * 65536 + 0x05 * 256), TRUE);
+    EXPECT_EQ(frame->OnMessage(comm::WM_MAIN_WRITE_COMMAND, 131 * 65536 + 1, kSimulatorUnit * 65536 + 0x05 * 256), TRUE);
     ASSERT_FALSE(sim.Commands().empty());
     EXPECT_EQ(sim.Commands().back().word, 0x0005);
     EXPECT_EQ(sim.Commands().back().slot, 131);
@@ -135,7 +135,7 @@ void SimulatorFaults::EveryFaultEndsInACleanRetryOrTheError() {
         {Fault::WrongUnit, 4, false, comm::TransferFault::kBadAnswer},
         {Fault::Busy, 4, false, comm::TransferFault::kException},
     };
-    const Bytes good = *sim.GetRecord(kUnit, 4, 1);
+    const Bytes good = *sim.GetRecord(kSimulatorUnit, 4, 1);
     for (const SimFaultCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "fault " << int(c.fault) << " x" << c.count);
         front.Release();
@@ -199,7 +199,7 @@ TEST_F(SimulatorTest, ATransferMakesTwiceComRetryAttempts) {
 TEST_F(SimulatorTest, AnExceptionReadsTheErrorRecordBeforeTheNextAttempt) {
     host->polled = station;
     frame->SetComRetry(1);
-    ASSERT_TRUE(sim.PutRecord(kUnit, 0, 48, {0x00, 0x00, 0x12, 0x34}));
+    ASSERT_TRUE(sim.PutRecord(kSimulatorUnit, 0, 48, {0x00, 0x00, 0x12, 0x34}));
     const size_t before = sim.Journal().size();
     // Slot 246 always answers with exception 4.
     EXPECT_FALSE(Read(stationsim::kFaultSlotBase + 6, 0, 0));
@@ -222,7 +222,7 @@ TEST_F(SimulatorTest, TheSearchAtUnitZeroIsAnsweredWithTheStationsOwnAddress) {
     frame->SetModBusString(0, 102, 0, 1);
     ASSERT_TRUE(frame->TransferDataCom(frame->GetTransferBuffer(0), frame->GetTransferLength(), TRUE))
         << frame->GetLastError().ToText().Str();
-    EXPECT_EQ(frame->GetTransferBuffer(0)[0], kUnit);
+    EXPECT_EQ(frame->GetTransferBuffer(0)[0], kSimulatorUnit);
 }
 
 }  // namespace

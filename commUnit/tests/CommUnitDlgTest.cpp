@@ -18,7 +18,6 @@
 
 namespace {
 
-using namespace commUnit;
 using cutest::Boxes;
 using cutest::BuildStation;
 using cutest::Sent;
@@ -39,6 +38,7 @@ protected:
 };
 
 TEST_F(CommUnitDlgTest, ShowsTheCommUnitsValuesOnSixPages) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE, {{3}});
     unit->SetTagNo("PUMP-7");
     unit->SetProjectName("Plant");
@@ -71,6 +71,7 @@ TEST_F(CommUnitDlgTest, ShowsTheCommUnitsValuesOnSixPages) {
 }
 
 TEST_F(CommUnitDlgTest, TheFieldbusPageFollowsTheBus) {
+    using namespace commUnit;
     const struct {
         int typ;
         const char* page;
@@ -111,6 +112,7 @@ TEST_F(CommUnitDlgTest, TheFieldbusPageFollowsTheBus) {
 }
 
 TEST_F(CommUnitDlgTest, FieldsDropLettersAndRefuseAFifthDigit) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     Run(unit, [&](plat::DialogDriver& d) {
         d.Select(IDC_CU_TAB, 4);
@@ -128,6 +130,7 @@ TEST_F(CommUnitDlgTest, FieldsDropLettersAndRefuseAFifthDigit) {
 }
 
 TEST_F(CommUnitDlgTest, KillFocusChecksNameTheirRanges) {
+    using namespace commUnit;
     const struct {
         int page;
         int field;
@@ -168,6 +171,7 @@ TEST_F(CommUnitDlgTest, KillFocusChecksNameTheirRanges) {
 }
 
 TEST_F(CommUnitDlgTest, OkChecksTheRangesAsLeavingTheFieldDoes) {
+    using namespace commUnit;
     const struct {
         int field;
         const char* value;
@@ -197,6 +201,7 @@ TEST_F(CommUnitDlgTest, OkChecksTheRangesAsLeavingTheFieldDoes) {
 // dialog stays open with the focus in the field (on its page), and nothing is taken: neither the
 // value nor the TAG changed before it.
 TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    using namespace commUnit;
     const struct {
         int page;
         int field;
@@ -256,6 +261,7 @@ TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) 
 // refused field corrected. (A click on the switch leaves the refused field once more: it is told
 // again.)
 TEST_F(CommUnitDlgTest, ARefusedFieldHiddenOrCorrectedLeavesTheTabsAndOkWorking) {
+    using namespace commUnit;
     const struct {
         const char* what;
         int page;
@@ -318,6 +324,7 @@ TEST_F(CommUnitDlgTest, ARefusedFieldHiddenOrCorrectedLeavesTheTabsAndOkWorking)
 }
 
 TEST_F(CommUnitDlgTest, SpinStepsFollowTheTenMillisecondGrid) {
+    using namespace commUnit;
     const struct {
         const char* value;
         int steps;  // positive: up
@@ -344,6 +351,7 @@ TEST_F(CommUnitDlgTest, SpinStepsFollowTheTenMillisecondGrid) {
 }
 
 TEST_F(CommUnitDlgTest, AModbusTcpUnitShowsItsIpAddressWithTheFirstOctetAtMost224) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8111, FALSE);
     Run(unit, [&](plat::DialogDriver& d) {
         d.Select(IDC_CU_TAB, 4);
@@ -375,6 +383,7 @@ TEST_F(CommUnitDlgTest, OkWithNothingChangedWritesNothingButChecksTheStation) {
 }
 
 TEST_F(CommUnitDlgTest, ATagChangeRefreshesTheViewsAndRenamesTheWindowOtherChangesDoNot) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     Run(unit, [](plat::DialogDriver& d) {
         d.SetText(IDC_CU_PROJECT, "Hall 2");
@@ -394,6 +403,7 @@ TEST_F(CommUnitDlgTest, ATagChangeRefreshesTheViewsAndRenamesTheWindowOtherChang
 }
 
 TEST_F(CommUnitDlgTest, OkWritesTheFieldsIntoTheCommUnitAndTheStation) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->SetBusTimeOut(2000);
     Run(unit, [](plat::DialogDriver& d) {
@@ -417,6 +427,7 @@ TEST_F(CommUnitDlgTest, OkWritesTheFieldsIntoTheCommUnitAndTheStation) {
 }
 
 TEST_F(CommUnitDlgTest, TheNewTypeCodeFollowsLineBusAndFirmwareMode) {
+    using namespace commUnit;
     const struct {
         int typ;
         BOOL zun;
@@ -448,6 +459,7 @@ TEST_F(CommUnitDlgTest, TheNewTypeCodeFollowsLineBusAndFirmwareMode) {
 }
 
 TEST_F(CommUnitDlgTest, ChangedDpModeBitsGetOrLoseTheirRunswapMarks) {
+    using namespace commUnit;
     const struct {
         const char* what;
         BYTE mode;   // DP mode byte before
@@ -483,6 +495,7 @@ TEST_F(CommUnitDlgTest, ChangedDpModeBitsGetOrLoseTheirRunswapMarks) {
 }
 
 TEST_F(CommUnitDlgTest, HelpAsksTheMainWindowForTheUnitsTopic) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     Run(unit, [](plat::DialogDriver& d) {
         d.Click(IDC_CU_HELP);
@@ -520,6 +533,7 @@ protected:
 };
 
 TEST_F(CommUnitOkTest, AnAddressAnotherStationUsesIsAskedAbout) {
+    using namespace commUnit;
     answers.push_back(IDNO);
     answers.push_back(IDYES);
     EXPECT_EQ(Run([](plat::DialogDriver& d) {
@@ -540,6 +554,7 @@ TEST_F(CommUnitOkTest, AnAddressAnotherStationUsesIsAskedAbout) {
 }
 
 TEST_F(CommUnitOkTest, TheStoreOfferNeedsEveryCondition) {
+    using namespace commUnit;
     const struct {
         const char* what;
         int level;
@@ -611,6 +626,7 @@ protected:
     }
     // Save with the destination chosen (its radio button), the dialog left by Cancel.
     void Save(CModul0* unit, int destination, std::function<void()> more = {}) {
+        using namespace commUnit;
         ui.OnDialog([&](plat::DialogDriver& d) {
             ui.OnDialog([&](plat::DialogDriver& dest) {
                 EXPECT_EQ(dest.Caption(), "Data Destination");
@@ -629,6 +645,7 @@ protected:
 };
 
 TEST_F(CommUnitSaveTest, DeviceDataWritesTheModuleFile) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->SetTagNo("FT-7");
     const std::filesystem::path file = dir / "unit.m8x";
@@ -646,6 +663,7 @@ TEST_F(CommUnitSaveTest, DeviceDataWritesTheModuleFile) {
 }
 
 TEST_F(CommUnitSaveTest, DefaultDataKeepsTheOtherSectionsOfTheDefinitionFile) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->SetTagNo("DEF-1");
     std::ofstream(dir / "qnet.def") << "[Other Kind]\r\nTAG-No.=kept\r\n";
@@ -660,6 +678,7 @@ TEST_F(CommUnitSaveTest, DefaultDataKeepsTheOtherSectionsOfTheDefinitionFile) {
 // A definition file that is there but cannot be read (here a folder of that name) is not written
 // over: the read error is the one message, and no write is tried.
 TEST_F(CommUnitSaveTest, ADefinitionFileThatCannotBeReadIsNotWrittenOver) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     std::filesystem::create_directories(dir / "qnet.def" / "kept");
     Save(unit, IDC_DEST_DEFAULT_DATA, [&] { ui.AnswerMessageBox(IDOK); });
@@ -672,6 +691,7 @@ TEST_F(CommUnitSaveTest, ADefinitionFileThatCannotBeReadIsNotWrittenOver) {
 // A definition file with a section twice is not written over: the message names the file and
 // the place, and no write is tried.
 TEST_F(CommUnitSaveTest, ADamagedDefinitionFileIsNamedAndNotWrittenOver) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     const std::string damaged = "[Other Kind]\r\nTAG-No.=kept\r\n[Other Kind]\r\nTAG-No.=second\r\n";
     std::ofstream(dir / "qnet.def", std::ios::binary) << damaged;
@@ -686,6 +706,7 @@ TEST_F(CommUnitSaveTest, ADamagedDefinitionFileIsNamedAndNotWrittenOver) {
 // A file that cannot be written (its folder is missing) is reported with its path and the
 // system's reason; nothing is written and the dialog stays open for another choice.
 TEST_F(CommUnitSaveTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     const std::filesystem::path file = dir / "missing" / "unit.m8x";
     Save(unit, IDC_DEST_DEVICE_DATA, [&] {
@@ -701,6 +722,7 @@ TEST_F(CommUnitSaveTest, AFileThatCannotBeWrittenIsReportedAndTheDialogStaysOpen
 
 // The comm unit is a choice only while the station is online.
 TEST_F(CommUnitSaveTest, CommUnitDownloadsIt) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     station.SetOnlineState(CModulList::kOnline);
     Save(unit, IDC_DEST_COMM_UNIT);
@@ -730,6 +752,7 @@ protected:
 };
 
 TEST_F(CommUnitFrameTest, OkWritesTheCommUnitIntoTheStoreAndTheAddressStaysTheFrames) {
+    using namespace commUnit;
     CModul0* unit = Build(8105);
     Run(unit, [](plat::DialogDriver& d) {
         d.Select(IDC_CU_TAB, 4);
@@ -747,6 +770,7 @@ TEST_F(CommUnitFrameTest, OkWritesTheCommUnitIntoTheStoreAndTheAddressStaysTheFr
 }
 
 TEST_F(CommUnitFrameTest, AFailedStoreWriteIsReportedAndTheUnitStaysModified) {
+    using namespace commUnit;
     CModul0* unit = Build(8105);
     Store().FailLists();
     Store().Answer("WriteParameterInfo", "", 0, E_FAIL);
@@ -761,6 +785,7 @@ TEST_F(CommUnitFrameTest, AFailedStoreWriteIsReportedAndTheUnitStaysModified) {
 }
 
 TEST_F(CommUnitFrameTest, AnOnlineApplicationDownloadsAndReportsAFailedDownload) {
+    using namespace commUnit;
     CModul0* unit = Build(8105);
     unit->SetFileVersion("S6.8");
     state.SetFdtApplication(0x04);
@@ -781,6 +806,7 @@ TEST_F(CommUnitFrameTest, AnOnlineApplicationDownloadsAndReportsAFailedDownload)
 // station's data runs (an online one or the value 1) or the comm unit's or the station's data are
 // locked; the configuration application may change them.
 TEST_F(CommUnitFrameTest, TheDeviceFunctionsAreReadOnlyUnderAnOnlineApplicationOrALock) {
+    using namespace commUnit;
     const struct {
         const char* what;
         int application;
@@ -820,6 +846,7 @@ TEST_F(CommUnitFrameTest, TheDeviceFunctionsAreReadOnlyUnderAnOnlineApplicationO
 // station not in firmware-6 mode among them), writes it into the store and only then downloads
 // it: every record reaches the device while the store already holds the new values.
 TEST_F(CommUnitFrameTest, OkWritesTheAppliedUnitIntoTheStoreBeforeItIsDownloaded) {
+    using namespace commUnit;
     CModul0* unit = Build(8105);
     unit->SetFileVersion("S6.8");
     state.SetFdtApplication(0x04);
@@ -880,6 +907,7 @@ std::vector<uint8_t> Section(uint8_t slot, uint8_t index, std::initializer_list<
 }
 
 TEST_F(CommUnitFrameTest, TheIdentificationReadShowsTheDevicesValuesAndKeepsTheUsersSettings) {
+    using namespace commUnit;
     CModul0* unit = Build(8105);
     unit->SetTagNo("USER-TAG");
     unit->SetProjectName("Mine");

@@ -6,11 +6,10 @@
 
 namespace {
 
-using namespace commUnit;
 using cutest::Boxes;
 using cutest::BuildStation;
 
-constexpr int kBoxIds[6] = {IDC_CU_P1, IDC_CU_P2, IDC_CU_P3, IDC_CU_P4, IDC_CU_P5, IDC_CU_P6};
+constexpr int kBoxIds[6] = {commUnit::IDC_CU_P1, commUnit::IDC_CU_P2, commUnit::IDC_CU_P3, commUnit::IDC_CU_P4, commUnit::IDC_CU_P5, commUnit::IDC_CU_P6};
 
 class CommUnitPowerTest : public cutest::StandaloneTest {
 protected:
@@ -64,6 +63,7 @@ TEST_F(CommUnitPowerTest, PowerCodeAndBoxesMapBothWays) {
 }
 
 TEST_F(CommUnitPowerTest, TheBoxesFollowLineBackplaneExtensionAndRedundancy) {
+    using namespace commUnit;
     const struct {
         const char* what;
         int typ;
@@ -157,6 +157,7 @@ TEST_F(CommUnitPowerTest, OkWithNothingChangedChangesNothing) {
 }
 
 TEST_F(CommUnitPowerTest, BackplaneChoicesThatLeaveModulesOutAreRefused) {
+    using namespace commUnit;
     const struct {
         const char* what;
         int backplane;
@@ -197,6 +198,7 @@ TEST_F(CommUnitPowerTest, BackplaneChoicesThatLeaveModulesOutAreRefused) {
 }
 
 TEST_F(CommUnitPowerTest, ANewBackplaneRecomputesTheExtensionsFromTheSlots) {
+    using namespace commUnit;
     CModul0* unit = Qel(0, 24, 0);  // 8 slotCount and 2 extensions
     Run(unit, [](plat::DialogDriver& d) {
         EXPECT_EQ(d.Selection(IDC_CU_EXTENSIONS), 2);
@@ -210,6 +212,7 @@ TEST_F(CommUnitPowerTest, ANewBackplaneRecomputesTheExtensionsFromTheSlots) {
 }
 
 TEST_F(CommUnitPowerTest, FewerExtensionsThanTheModulesNeedAreRefused) {
+    using namespace commUnit;
     CModul0* unit = Qel(2, 48, 0, {{30}});
     answers.push_back(IDOK);
     Run(unit, [](plat::DialogDriver& d) {
@@ -223,6 +226,7 @@ TEST_F(CommUnitPowerTest, FewerExtensionsThanTheModulesNeedAreRefused) {
 // The supply search of a new extension counts that extension: its first supply is required, so
 // P4 cannot be unchecked and OK stores it.
 TEST_F(CommUnitPowerTest, AChosenExtensionIsCountedBySupplySearch) {
+    using namespace commUnit;
     CModul0* unit = Qel(2, 24, 1, {{3, 0.1f, 10.0f}});
     Run(unit, [](plat::DialogDriver& d) {
         d.Select(IDC_CU_TAB, 1);
@@ -238,6 +242,7 @@ TEST_F(CommUnitPowerTest, AChosenExtensionIsCountedBySupplySearch) {
 }
 
 TEST_F(CommUnitPowerTest, TheGalvanicallyIsolatedSupplyGetsTheSuppliesTheLoadNeeds) {
+    using namespace commUnit;
     const struct {
         float load12V;
         const char* boxes;  // after the choice
@@ -276,6 +281,7 @@ TEST_F(CommUnitPowerTest, TheGalvanicallyIsolatedSupplyGetsTheSuppliesTheLoadNee
 }
 
 TEST_F(CommUnitPowerTest, T6IsRefusedWhileTheLoadExceedsItsLimits) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8205, TRUE, {{3, 0.5f, 26.0f}});
     unit->SetBackplaneType(1);
     unit->SetSlotCount(24);
@@ -298,6 +304,7 @@ TEST_F(CommUnitPowerTest, T6IsRefusedWhileTheLoadExceedsItsLimits) {
 }
 
 TEST_F(CommUnitPowerTest, T6WithinTheLimitsIsTakenAndQelStationsHaveNoTemperatureClass) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8205, TRUE, {{3, 0.5f, 10.0f}});
     unit->SetBackplaneType(1);
     unit->SetSlotCount(24);
@@ -323,6 +330,7 @@ TEST_F(CommUnitPowerTest, T6WithinTheLimitsIsTakenAndQelStationsHaveNoTemperatur
 }
 
 TEST_F(CommUnitPowerTest, CancelPutsBackTheZunSupplyTypeAndItsLimits) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8205, TRUE, {{3, 0.5f, 5.0f}});
     unit->SetBackplaneType(1);
     unit->SetSlotCount(24);

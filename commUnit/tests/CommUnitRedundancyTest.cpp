@@ -8,7 +8,6 @@
 
 namespace {
 
-using namespace commUnit;
 using cutest::Boxes;
 using cutest::BuildStation;
 using cutest::Sent;
@@ -32,6 +31,7 @@ CModul* ModulAt(const CModulList& station, int index) {
 
 // Clicks the Redundancy box on its page.
 void SwitchRedundancy(plat::DialogDriver& d) {
+    using namespace commUnit;
     d.Select(IDC_CU_TAB, 2);
     d.Click(IDC_CU_REDUNDANCY);
 }
@@ -51,6 +51,7 @@ protected:
 };
 
 TEST_F(RedundancyTest, QelErasesSlotTwoOnlyAndAddsTheSecondUnit) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE, {{2}, {5}});
     unit->SetBackplaneType(2);
     unit->SetSlotCount(24);
@@ -80,6 +81,7 @@ TEST_F(RedundancyTest, QelErasesSlotTwoOnlyAndAddsTheSecondUnit) {
 }
 
 TEST_F(RedundancyTest, NoToEitherQuestionLeavesTheStation) {
+    using namespace commUnit;
     for (const std::vector<int>& replies : {std::vector<int>{IDNO}, std::vector<int>{IDYES, IDNO}}) {
         CModulList stationOfCase;
         CModul0* unit = BuildStation(stationOfCase, 8105, FALSE, {{2}});
@@ -101,6 +103,7 @@ TEST_F(RedundancyTest, NoToEitherQuestionLeavesTheStation) {
 // The switch applies the changes so far, and with them the user's module data text: the type
 // code the switch brings does not put its variant's text back.
 TEST_F(RedundancyTest, TheSwitchKeepsTheUsersModuleDataText) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->SetBackplaneType(2);
     unit->SetSlotCount(24);
@@ -127,6 +130,7 @@ TEST_F(RedundancyTest, ZunAddsTheSecondUnitWithoutAskingForSlots) {
 }
 
 TEST_F(RedundancyTest, AnAddressFrom128IsLoweredThenTheRangeCheckRefusesIt) {
+    using namespace commUnit;
     CModul0* unit = BuildStation(station, 8205, TRUE);
     answers = {IDYES, IDOK, IDOK};
     Run(unit, [](plat::DialogDriver& d) {
@@ -166,6 +170,7 @@ protected:
 };
 
 TEST_F(RedundantPairTest, ApplicationRedundancyKeepsTheSecondAddressLineRedundancyTakesTheFirst) {
+    using namespace commUnit;
     Run(unit, [](plat::DialogDriver& d) {
         d.SetText(IDC_CU_PROJECT, "pair");
         d.Click(IDOK);
@@ -182,6 +187,7 @@ TEST_F(RedundantPairTest, ApplicationRedundancyKeepsTheSecondAddressLineRedundan
 }
 
 TEST_F(RedundantPairTest, CancelPutsTheTwinAddressBack) {
+    using namespace commUnit;
     Run(unit, [&](plat::DialogDriver& d) {
         d.Select(IDC_CU_TAB, 2);
         d.Click(IDC_CU_LINE_REDUNDANCY);
@@ -192,6 +198,7 @@ TEST_F(RedundantPairTest, CancelPutsTheTwinAddressBack) {
 }
 
 TEST_F(RedundantPairTest, TheSecondUnitsDialogCoversTheFirstAndMarksItChanged) {
+    using namespace commUnit;
     Run(unit, [&](plat::DialogDriver& d) {
         auto* outer = dynamic_cast<CCommUnitDlg*>(d.Window());
         ASSERT_NE(outer, nullptr);
@@ -234,6 +241,7 @@ TEST_F(RedundantPairTest, TheSecondUnitsDialogCoversTheFirstAndMarksItChanged) {
 // The second unit's dialog shows its address with bit 7 and keeps it so: OK without a change
 // changes nothing, and a change elsewhere leaves the address as it was.
 TEST_F(RedundantPairTest, TheSecondUnitsOwnDialogKeepsItsAddressWithBit7) {
+    using namespace commUnit;
     auto runSecond = [&](std::function<void(plat::DialogDriver&)> handler) {
         ui.OnDialog(Answering(std::move(handler)));
         CCommUnitDlg dlg(nullptr, &station, second, IDOK, TRUE);
@@ -264,6 +272,7 @@ TEST_F(RedundantPairTest, TheSecondUnitsOwnDialogKeepsItsAddressWithBit7) {
 }
 
 TEST_F(RedundantPairTest, SwitchingOffRemovesTheSecondUnit) {
+    using namespace commUnit;
     answers = {IDYES, IDOK};
     const LPARAM removed = reinterpret_cast<LPARAM>(second);
     Run(unit, [](plat::DialogDriver& d) {
@@ -302,6 +311,7 @@ protected:
     }
     // Clicks the Redundancy box, expects it to end in `state`, and cancels the dialog.
     void SwitchAndCancel(CModul0* unit, UINT state) {
+        using namespace commUnit;
         Run(unit, [state](plat::DialogDriver& d) {
             SwitchRedundancy(d);
             EXPECT_EQ(d.Checked(IDC_CU_REDUNDANCY), state);
@@ -312,6 +322,7 @@ protected:
 };
 
 TEST_F(RedundancyFrameTest, SwitchingOnWritesTheSecondUnitSwitchingOffDeletesIt) {
+    using namespace commUnit;
     CModul0* unit = Build({{5}});
     answers = {IDYES};
     Run(unit, [](plat::DialogDriver& d) {
@@ -347,6 +358,7 @@ TEST_F(RedundancyFrameTest, AWriteProtectedModuleInSlotTwoStaysAndIsReported) {
 // station, the views are told, the station's configuration is written once after the deletions
 // and the second unit goes into the store.
 TEST_F(RedundancyFrameTest, YesToErasingSlotsOneAndTwoDeletesTheirModulesFromTheStore) {
+    using namespace commUnit;
     CModul0* unit = Build({{1}, {2}, {5}});
     for (int index : {1, 2, 3}) ASSERT_EQ(ModulAt(station, index)->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
     Store().SetCreateOnValueWrite(true);

@@ -16,13 +16,13 @@
 
 namespace {
 
-using namespace commUnit;
 using qz::testing::CStandInModul;
 using Step = plat::DialogDriver::DragStep;
 
 std::string Shot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
 
 TEST(ModbusAddressLabels, DirectAndModiconByGridAndArea) {
+    using namespace commUnit;
     struct Case {
         int row;
         bool outputs, analog, modicon;
@@ -103,6 +103,7 @@ protected:
 };
 
 TEST_F(ModbusAddressDlgTest, BlocksFromOffsetsInBothAreas) {
+    using namespace commUnit;
     CDlgModbusAdress dlg(nullptr, &station, nullptr, &mode);
     ui.OnDialog([&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Caption(), "MODBUS addresses");
@@ -142,6 +143,7 @@ TEST_F(ModbusAddressDlgTest, BlocksFromOffsetsInBothAreas) {
 // Each script presses a block of the inputs grid at a row and hovers rows; a refused drop leaves
 // the grid and the offsets as they were.
 TEST_F(ModbusAddressDlgTest, DragScripts) {
+    using namespace commUnit;
     struct Case {
         const char* name;
         int press;
@@ -183,6 +185,7 @@ TEST_F(ModbusAddressDlgTest, DragScripts) {
 }
 
 TEST_F(ModbusAddressDlgTest, HoveringTheTopRowScrollsUpEveryTenthEvent) {
+    using namespace commUnit;
     c->SetMapOffsetIn(65 + 2 * 150);  // row 151
     CDlgModbusAdress dlg(nullptr, &station, c, &mode);
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -207,6 +210,7 @@ TEST_F(ModbusAddressDlgTest, HoveringTheTopRowScrollsUpEveryTenthEvent) {
 }
 
 TEST_F(ModbusAddressDlgTest, AreaSwitchesKeepOrDropMoves) {
+    using namespace commUnit;
     CDlgModbusAdress dlg(nullptr, &station, nullptr, &mode);
     ui.OnDialog([&](plat::DialogDriver& d) {
         d.DragRows(IDC_MB_GRID_IN, 3, {{IDC_MB_GRID_IN, 20}});
@@ -228,6 +232,7 @@ TEST_F(ModbusAddressDlgTest, AreaSwitchesKeepOrDropMoves) {
 // Blocks moved in both grids and kept over an area switch are the dialog's own until OK: Cancel
 // leaves every module's addresses as they were, and the dialog opened again shows them there.
 TEST_F(ModbusAddressDlgTest, CancelAfterBlockMovesKeepsEveryAddress) {
+    using namespace commUnit;
     {
         CDlgModbusAdress dlg(nullptr, &station, nullptr, &mode);
         ui.OnDialog([&](plat::DialogDriver& d) {
@@ -262,6 +267,7 @@ TEST_F(ModbusAddressDlgTest, CancelAfterBlockMovesKeepsEveryAddress) {
 }
 
 TEST_F(ModbusAddressDlgTest, AutoMarshallingGivesTheLowestFreeRanges) {
+    using namespace commUnit;
     a->SetMapOffsetIn(30);
     b->SetMapOffsetIn(12);
     c->SetMapOffsetIn(101);
@@ -282,6 +288,7 @@ TEST_F(ModbusAddressDlgTest, AutoMarshallingGivesTheLowestFreeRanges) {
 // Offsets from a file that put a block outside its grid or onto another block: the block is
 // left out, named in the warning line, and keeps its offsets.
 TEST_F(ModbusAddressDlgTest, BlocksOutsideOrOverlappingAreLeftOut) {
+    using namespace commUnit;
     a->SetMapOffsetIn(63);  // two rows from the last row on: past the end
     b->SetMapOffsetIn(3);
     c->SetMapOffsetIn(40);                       // analog below 65
@@ -304,6 +311,7 @@ TEST_F(ModbusAddressDlgTest, BlocksOutsideOrOverlappingAreLeftOut) {
 }
 
 TEST_F(ModbusAddressDlgTest, BothGridsReduceAMouseSelectionToOneRow) {
+    using namespace commUnit;
     CDlgModbusAdress dlg(nullptr, &station, nullptr, &mode);
     ui.OnDialog([&](plat::DialogDriver& d) {
         for (int id : {IDC_MB_GRID_IN, IDC_MB_GRID_OUT}) {
@@ -318,6 +326,7 @@ TEST_F(ModbusAddressDlgTest, BothGridsReduceAMouseSelectionToOneRow) {
 }
 
 TEST_F(ModbusAddressDlgTest, InsertedModuleOpensTheDialogThroughTheStation) {
+    using namespace commUnit;
     commUnit::InstallCommUnitDialogs();
     CStandInModul& added = Add(5, 1101, 2, 0, 1, 1);
     ui.OnDialog([&](plat::DialogDriver& d) {

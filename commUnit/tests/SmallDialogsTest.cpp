@@ -10,8 +10,6 @@
 
 namespace {
 
-using namespace commUnit;
-
 class SmallDialogsTest : public ::testing::Test {
 protected:
     dlgtest::WindowScope scope;
@@ -20,10 +18,11 @@ protected:
     plat::ScopedInstall<model::IAppState> appScope{model::g_appState, app};
 };
 
-std::string Shot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
+std::string SmallDialogsShot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
 
 // Which button opens checked for the intervals of each operation, and what the edits show.
 TEST_F(SmallDialogsTest, PollingPresetFoundFromTheIntervals) {
+    using namespace commUnit;
     struct Case {
         BOOL standalone;
         unsigned statusMs, valuesMs;
@@ -63,11 +62,12 @@ TEST_F(SmallDialogsTest, PollingPresetFoundFromTheIntervals) {
 }
 
 TEST_F(SmallDialogsTest, PollingSecondsAreWholeAndWrittenBackInMs) {
+    using namespace commUnit;
     unsigned values = 4000, status = 2500;
     CPollingTimeDlg dlg(nullptr, &values, &status);
     ui.OnDialog([&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Text(IDC_POLL_CHANNELS), "2") << "2500 ms";
-        d.Screenshot(Shot("PollingTimeDlg.png"));
+        d.Screenshot(SmallDialogsShot("PollingTimeDlg.png"));
         d.Click(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -76,6 +76,7 @@ TEST_F(SmallDialogsTest, PollingSecondsAreWholeAndWrittenBackInMs) {
 }
 
 TEST_F(SmallDialogsTest, PollingPresetButtonsAndTypedValues) {
+    using namespace commUnit;
     unsigned values = 3000, status = 2000;
     CPollingTimeDlg dlg(nullptr, &values, &status);
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -106,6 +107,7 @@ TEST_F(SmallDialogsTest, PollingPresetButtonsAndTypedValues) {
 }
 
 TEST_F(SmallDialogsTest, SlotChoiceReturnsTheFirstUntouched) {
+    using namespace commUnit;
     const std::vector<CString> freeSlots = {"3", "7", "12"};
     CSlotSelectDlg dlg(nullptr, &freeSlots, "", "Slot:");
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -114,7 +116,7 @@ TEST_F(SmallDialogsTest, SlotChoiceReturnsTheFirstUntouched) {
         EXPECT_EQ(d.Items(IDC_SELECT_COMBO), (std::vector<CString>{"3", "7", "12"}));
         EXPECT_EQ(d.Selection(IDC_SELECT_COMBO), 0);
         EXPECT_TRUE(d.IsEnabled(IDOK));
-        d.Screenshot(Shot("SlotSelectDlg.png"));
+        d.Screenshot(SmallDialogsShot("SlotSelectDlg.png"));
         d.Click(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -135,6 +137,7 @@ TEST_F(SmallDialogsTest, SlotChoiceReturnsTheFirstUntouched) {
 }
 
 TEST_F(SmallDialogsTest, EmptySlotListOffersOnlyCancelInRed) {
+    using namespace commUnit;
     const std::vector<CString> none;
     CSlotSelectDlg dlg(nullptr, &none, "", "Slot:");
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -142,12 +145,12 @@ TEST_F(SmallDialogsTest, EmptySlotListOffersOnlyCancelInRed) {
         EXPECT_FALSE(d.IsEnabled(IDOK));
         EXPECT_FALSE(d.IsEnabled(IDC_SELECT_COMBO));
         EXPECT_TRUE(d.IsEnabled(IDCANCEL));
-        ASSERT_TRUE(d.Screenshot(Shot("SlotSelectDlg-empty.png")));
+        ASSERT_TRUE(d.Screenshot(SmallDialogsShot("SlotSelectDlg-empty.png")));
         // The note's text red on the dialog's own background: no band of another colour.
         CRect note;
         d.Window()->GetDlgItem(IDC_SELECT_NOTE)->GetWindowRect(&note);
         d.Window()->ScreenToClient(&note);
-        const QImage shot(QString::fromStdString(Shot("SlotSelectDlg-empty.png")));
+        const QImage shot(QString::fromStdString(SmallDialogsShot("SlotSelectDlg-empty.png")));
         ASSERT_FALSE(shot.isNull());
         const QRgb face = shot.pixel(1, 1);
         int red = 0;

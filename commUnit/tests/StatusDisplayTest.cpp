@@ -18,11 +18,9 @@
 
 namespace {
 
-using namespace commUnit;
-
 constexpr int kAddress = 1;
 
-std::string Shot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
+std::string StatusDisplayShot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
 
 class StatusDisplayTest : public qz::testing::FdtModelFixture {
 protected:
@@ -86,6 +84,7 @@ protected:
 // The status words the simulator reports (the active unit adds bit 15 to both) give the error
 // text, and the caption shows the state once however often the registers are read.
 TEST_F(StatusDisplayTest, StatusWordsToErrorTextAndCaption) {
+    using namespace commUnit;
     CModul0* unit = AddStation(8105);
     struct Case {
         uint16_t global, commUnit;
@@ -119,13 +118,14 @@ TEST_F(StatusDisplayTest, StatusWordsToErrorTextAndCaption) {
             EXPECT_EQ(d.Text(IDC_BKS_ERROR), c.text);
             EXPECT_EQ(d.Caption(), "Comm Unit Status Display:   -ACTIVE-");
         }
-        d.Screenshot(Shot("DlgBkStatus.png"));
+        d.Screenshot(StatusDisplayShot("DlgBkStatus.png"));
         d.Click(IDOK);
     });
     EXPECT_EQ(dlg->DoModal(), IDOK);
 }
 
 TEST_F(StatusDisplayTest, ErrorTextTable) {
+    using namespace commUnit;
     bool synch = false;
     EXPECT_EQ(StatusErrorText(0x2C00, 0x2C00, &synch), "redundancy error (synch.)");
     EXPECT_TRUE(synch);
@@ -139,6 +139,7 @@ TEST_F(StatusDisplayTest, ErrorTextTable) {
 // not, so the display addresses the secondary, shows it passive or active as it reports, and
 // leaves the comm unit's address as it was.
 TEST_F(StatusDisplayTest, ActiveUnitFoundAndTheAddressKeptOnEveryWayOut) {
+    using namespace commUnit;
     for (const char* way : {"OK", "close box", "Esc"}) {
         SCOPED_TRACE(way);
         CModul0* unit = AddStation(8105, true);
@@ -176,6 +177,7 @@ TEST_F(StatusDisplayTest, ActiveUnitFoundAndTheAddressKeptOnEveryWayOut) {
 }
 
 TEST_F(StatusDisplayTest, FrameOperationReadsOverDpv1AndLocksTheUnitChoice) {
+    using namespace commUnit;
     app.SetStandalone(FALSE);
     transfer.SetDpv1Transfer(&dpv1);
     CModul0* unit = AddStation(8105);
@@ -194,6 +196,7 @@ TEST_F(StatusDisplayTest, FrameOperationReadsOverDpv1AndLocksTheUnitChoice) {
 // Variant 3 takes the slave configuration from data byte 1 (length in byte 0), a PROFIBUS unit
 // (variant 5 and up) from byte 3 (length in byte 2); one viewer per block, refreshed in place.
 TEST_F(StatusDisplayTest, BlocksInOneViewerEachRefreshedInPlace) {
+    using namespace commUnit;
     for (WORD typ : {8103, 8105}) {
         SCOPED_TRACE(typ);
         CModul0* unit = AddStation(typ);
@@ -229,7 +232,7 @@ TEST_F(StatusDisplayTest, BlocksInOneViewerEachRefreshedInPlace) {
             ASSERT_TRUE(sim.PutRecord(kAddress, 124, 0, changed));
             plat::DialogDriver(master).Click(IDC_SHOW_REFRESH);
             EXPECT_EQ(master->GetData(), (std::vector<BYTE>{0xAA}));
-            if (typ == 8105) plat::DialogDriver(master).Screenshot(Shot("ShowStringsDlg.png"));
+            if (typ == 8105) plat::DialogDriver(master).Screenshot(StatusDisplayShot("ShowStringsDlg.png"));
             plat::DialogDriver(master).Click(IDOK);
             EXPECT_EQ(dlg->GetViewer(1), nullptr) << "Return closes the viewer";
 
@@ -244,6 +247,7 @@ TEST_F(StatusDisplayTest, BlocksInOneViewerEachRefreshedInPlace) {
 }
 
 TEST_F(StatusDisplayTest, ModbusAndSingleUnitsDisableTheirBlocks) {
+    using namespace commUnit;
     CModul0* unit = AddStation(8107);
     auto dlg = Dialog(unit);
     ui.OnDialog([&](plat::DialogDriver& d) {
@@ -260,6 +264,7 @@ TEST_F(StatusDisplayTest, ModbusAndSingleUnitsDisableTheirBlocks) {
 }
 
 TEST_F(StatusDisplayTest, ReadErrorEmptiesTheRegisters) {
+    using namespace commUnit;
     CModul0* unit = AddStation(8105);
     unit->SetPcBusAddress(7);  // no station answers
     auto dlg = Dialog(unit);
@@ -274,6 +279,7 @@ TEST_F(StatusDisplayTest, ReadErrorEmptiesTheRegisters) {
 }
 
 TEST_F(StatusDisplayTest, ViewerRowsOf20And21Bytes) {
+    using namespace commUnit;
     std::vector<BYTE> bytes(21);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(0xA0 + i);
     EXPECT_EQ(FormatViewerRow(bytes.data() + 16, 4), "b0 b1\tb2 b3\t");
@@ -299,6 +305,7 @@ TEST_F(StatusDisplayTest, ViewerRowsOf20And21Bytes) {
 // A row of 16 bytes is wider than its box: the box shows the horizontal scroll bar and, above it,
 // the whole row, in every row of a full viewer and in the one row of a short one.
 TEST_F(StatusDisplayTest, EveryViewerRowShowsAboveItsScrollBar) {
+    using namespace commUnit;
     std::vector<BYTE> bytes(kShowStringsBytes);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = BYTE(i);
     for (int n : {kShowStringsBytes, 4}) {
@@ -310,7 +317,7 @@ TEST_F(StatusDisplayTest, EveryViewerRowShowsAboveItsScrollBar) {
                 EXPECT_TRUE(d.IsVisible(IDC_SHOW_LABEL + i)) << i;
                 EXPECT_TRUE(d.ItemShownWhole(IDC_SHOW_ROW + i, 0)) << i;
             }
-            d.Screenshot(Shot(n == 4 ? "ShowStringsOneRow.png" : "ShowStringsFull.png"));
+            d.Screenshot(StatusDisplayShot(n == 4 ? "ShowStringsOneRow.png" : "ShowStringsFull.png"));
             d.Click(IDOK);
         });
         EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -318,6 +325,7 @@ TEST_F(StatusDisplayTest, EveryViewerRowShowsAboveItsScrollBar) {
 }
 
 TEST_F(StatusDisplayTest, BlockExtractionLimitsTheLengthByte) {
+    using namespace commUnit;
     const std::vector<BYTE> data = {200, 1, 3, 7, 8, 9};
     EXPECT_EQ(ExtractBlockBytes(0, 3, data), (std::vector<BYTE>{1, 3, 7, 8, 9})) << "variant 3: from byte 1";
     EXPECT_EQ(ExtractBlockBytes(0, 8, data), (std::vector<BYTE>{7, 8, 9})) << "variant 8: 3 bytes from byte 3";
@@ -331,6 +339,7 @@ TEST_F(StatusDisplayTest, BlockExtractionLimitsTheLengthByte) {
 namespace {
 
 TEST_F(StatusDisplayTest, TheCommUnitOpensItsStatusDisplayOnceInstalled) {
+    using namespace commUnit;
     CModul0* unit = AddStation(8105);
     commUnit::InstallCommUnitDialogs();
     ui.OnDialog([&](plat::DialogDriver& d) {

@@ -9,7 +9,6 @@
 
 namespace {
 
-using namespace commUnit;
 using cutest::BuildStation;
 
 class DpParameterDlgTest : public cutest::StandaloneTest {
@@ -22,6 +21,7 @@ protected:
 };
 
 TEST_F(DpParameterDlgTest, NothingChangedKeepsTheModeByte) {
+    using namespace commUnit;
     CBkParameter record;
     record.SetDpMode(0xE0);
     record.SetExtDiag(1);
@@ -40,6 +40,7 @@ TEST_F(DpParameterDlgTest, NothingChangedKeepsTheModeByte) {
 }
 
 TEST_F(DpParameterDlgTest, BitsTwoAndFourAreClearedBitFiveSetAndInAFrameBitsZeroAndOne) {
+    using namespace commUnit;
     const struct {
         BOOL frame;
         BYTE mode;
@@ -67,6 +68,7 @@ TEST_F(DpParameterDlgTest, BitsTwoAndFourAreClearedBitFiveSetAndInAFrameBitsZero
 }
 
 TEST_F(DpParameterDlgTest, TheOffsetSpinStaysWithinZeroAndOne) {
+    using namespace commUnit;
     CBkParameter record;
     record.SetExtDiag(1);
     Run(record, [](plat::DialogDriver& d) {
@@ -88,6 +90,7 @@ TEST_F(DpParameterDlgTest, TheOffsetSpinStaysWithinZeroAndOne) {
 }
 
 TEST_F(DpParameterDlgTest, AdvancedBusControlIsTheInverseOfTheAdditionalBusCheck) {
+    using namespace commUnit;
     for (int check : {0, 1}) {
         CBkParameter record;
         record.SetAddBusCheck(check);
@@ -124,6 +127,7 @@ protected:
 };
 
 TEST_F(FirmwareFunctionsDlgTest, ShowsTheTableAndCheckingAFunctionChecksItsLevel) {
+    using namespace commUnit;
     EXPECT_EQ(Run([](plat::DialogDriver& d) {
                   EXPECT_EQ(d.Caption(), "firmware depended device functions");
                   EXPECT_EQ(d.Cell(IDC_FW_GRID, 0, 1), "Description of device function");
@@ -146,6 +150,7 @@ TEST_F(FirmwareFunctionsDlgTest, ShowsTheTableAndCheckingAFunctionChecksItsLevel
 }
 
 TEST_F(FirmwareFunctionsDlgTest, UncheckingAFunctionKeepsOnlyTheLevelsBelowIt) {
+    using namespace commUnit;
     minor = 22;
     bits = 0x803F;
     Run([](plat::DialogDriver& d) {
@@ -159,6 +164,7 @@ TEST_F(FirmwareFunctionsDlgTest, UncheckingAFunctionKeepsOnlyTheLevelsBelowIt) {
 }
 
 TEST_F(FirmwareFunctionsDlgTest, ReadOnlyBoxesAndCancelStoreNothing) {
+    using namespace commUnit;
     minor = 19;
     bits = 0x800F;
     EXPECT_EQ(Run(
@@ -177,6 +183,7 @@ TEST_F(FirmwareFunctionsDlgTest, ReadOnlyBoxesAndCancelStoreNothing) {
 // each function's box, 13 by 13 pixels, stands over the middle of its row's first cell, 2 pixels
 // above the cell's top.
 TEST_F(FirmwareFunctionsDlgTest, TheColumnsShareTheGridsWidthAndEachBoxSitsOnItsRow) {
+    using namespace commUnit;
     Run([](plat::DialogDriver& d) {
         auto& grid = *static_cast<CMSFlexGrid*>(d.Window()->GetDlgItem(IDC_FW_GRID));
         CRect client;
@@ -216,6 +223,7 @@ TEST(FirmwareFunctionsTable, MinorNumbersAndFamilies) {
 // ---- from the comm unit dialog -------------------------------------------------------------------
 
 TEST_F(FirmwareFunctionsDlgTest, TheCommUnitDialogOpensThemOnItsWorkingCopies) {
+    using namespace commUnit;
     CModulList station;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->GetBkParameter1()->SetExtDiag(0);
@@ -242,6 +250,7 @@ TEST_F(FirmwareFunctionsDlgTest, TheCommUnitDialogOpensThemOnItsWorkingCopies) {
 }
 
 TEST_F(FirmwareFunctionsDlgTest, AnOnlineStationShowsTheFunctionsReadOnly) {
+    using namespace commUnit;
     CModulList station;
     CModul0* unit = BuildStation(station, 8105, FALSE);
     station.SetOnlineState(CModulList::kOnline);

@@ -12,8 +12,6 @@
 #include "modules/binary/CModulBinOut.h"
 #include "modules/family/ModulDialogs.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -48,6 +46,7 @@ protected:
 
 // Rows, radios and LFD boxes by variant; what OK does to LFD flags the box does not show.
 TEST_F(BinOutDataDlgTest, TheVariantDecidesRowsRadiosAndLfdBoxes) {
+    using namespace dialogs;
     const struct {
         int typ;
         bool withoutInput;
@@ -102,6 +101,7 @@ TEST_F(BinOutDataDlgTest, TheVariantDecidesRowsRadiosAndLfdBoxes) {
 // them, and what a Load brings stays through OK. The limits differ from the variant's defaults
 // (1.8 / 70), so a Reset that set them back would show.
 TEST_F(BinOutDataDlgTest, TheGroupVariantsLimitsSurviveExtendedResetAndLoad) {
+    using namespace dialogs;
     CModul* group = Add(10, 6110);
     ASSERT_NE(group, nullptr);
     for (int i = 0; i < 4; ++i) {
@@ -159,6 +159,7 @@ TEST_F(BinOutDataDlgTest, TheGroupVariantsLimitsSurviveExtendedResetAndLoad) {
 
 // "Edit Module Data" of every binary output class opens the dialog over its channel class.
 TEST_F(BinOutDataDlgTest, TheLauncherOpensEveryBinaryOutput) {
+    using namespace dialogs;
     for (int typ : {6101, 6103, 6104, 6105, 6106, 6108, 6110, 6115}) {
         SCOPED_TRACE(typ);
         CModul* modul = Add(10, typ);

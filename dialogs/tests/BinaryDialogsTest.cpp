@@ -13,8 +13,6 @@
 #include "dialogs/ValveDriverDataDlg.h"
 #include "dialogs/tests/DialogsTestSupport.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -51,6 +49,7 @@ std::ostream& operator<<(std::ostream& out, const Offered& o) {
 }
 
 TEST_F(BinaryDialogsTest, ExtendedOffersTheControlsOfTheDialogTypeFirmwareAndRow) {
+    using namespace dialogs;
     constexpr Offered kEvery{true, true, true, true, false};
     constexpr Offered kInputBelow6{false, false, true, true, false};
     constexpr Offered kInputFw5{false, false, true, false, false};
@@ -109,6 +108,7 @@ TEST_F(BinaryDialogsTest, ExtendedOffersTheControlsOfTheDialogTypeFirmwareAndRow
 // groups under "Relay, 2 Ch"); the file holds the one section, and loading it into another module
 // of the kind brings the values but not the slot.
 TEST_F(BinaryDialogsTest, ModuleFilesOfEveryKind) {
+    using namespace dialogs;
     const struct {
         int typ;
         const char* ext;

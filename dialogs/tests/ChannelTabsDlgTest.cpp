@@ -15,8 +15,6 @@
 #include "modules/temperature/CModulTemp.h"
 #include "testing/platform/ConfirmAtOnce.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -35,6 +33,7 @@ protected:
 // A value refused on leaving its field, then the field hidden by the line-fault box: Reset gives
 // every copy its defaults, line-fault detection on; OK then takes them and closes.
 TEST_F(ChannelTabsDlgTest, ResetLeavesNoRefusalPending) {
+    using namespace dialogs;
     const struct {
         int typ;
         Run run;
@@ -90,6 +89,7 @@ TEST_F(ChannelTabsDlgTest, ResetLeavesNoRefusalPending) {
 // user has been told): Enter then does nothing more; corrected and confirmed with Enter, without
 // leaving the field, the value is taken.
 TEST_F(ChannelTabsDlgTest, ACorrectedFieldIsTakenWithEnter) {
+    using namespace dialogs;
     CModul* modul = Add(10, 5104);
     ASSERT_NE(modul, nullptr);
     RunOf<CRtdTransmitterDlg>()(*this, modul, [&](plat::DialogDriver& d) {
@@ -114,6 +114,7 @@ TEST_F(ChannelTabsDlgTest, ACorrectedFieldIsTakenWithEnter) {
 // further message, and the module keeps the limit from before. Every tabbed dialog with scale
 // limits, both limits.
 TEST_F(ChannelTabsDlgTest, ARefusedScaleLimitShownAgainLeavesOkAndTabsWorking) {
+    using namespace dialogs;
     using Driver = std::function<void(plat::DialogDriver&)>;
     auto scale = [](CModul* m, bool end) {
         return double(end ? First(m).GetUpperScaleLimit() : First(m).GetLowerScaleLimit());
@@ -200,6 +201,7 @@ TEST_F(ChannelTabsDlgTest, ARefusedScaleLimitShownAgainLeavesOkAndTabsWorking) {
 // Every field of the tabbed dialogs that a switch hides. (A click on a switch leaves the refused
 // field once more: it is told again; a list's choice comes without a focus change.)
 TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
+    using namespace dialogs;
     using Modul = std::function<void(CModul*)>;
     using Driver = std::function<void(plat::DialogDriver&)>;
     auto counter = [](CModul* m) -> CModulCounter& { return *dynamic_cast<CModulCounter*>(m); };
@@ -349,6 +351,7 @@ TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
 // stored: neither the refused value nor the TAG changed before it. A value the check shows again (a scale limit) as well as one that stays in the field.
 // Every field of the tabbed dialogs that its check refuses on leaving it.
 TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    using namespace dialogs;
     using Modul = std::function<void(CModul*)>;
     auto thermo = [](CModul* m) -> CThermoChannel& { return *dynamic_cast<CModulTempBase*>(m)->GetThermoChannel(0); };
     auto transmitter = [](CModul* m) -> CTransmitterChannel& { return dynamic_cast<CTransmitterChannel&>(First(m)); };
@@ -460,6 +463,7 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
 // transmitter supply's "Modul - ", the output isolator's and the temperature converters'
 // "Module - ", the counter the plain labels of every module data dialog.
 TEST(ChannelTabsHeaderTest, EachDialogLabelsItsHeaderItsOwnWay) {
+    using namespace dialogs;
     const struct {
         UINT idd;
         const char* active;

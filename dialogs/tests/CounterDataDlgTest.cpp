@@ -11,8 +11,6 @@
 #include "modules/family/ModulDialogs.h"
 #include "testing/platform/GermanNumbers.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -54,6 +52,7 @@ using CounterDataDlgFrameTest = CounterTestOf<FrameTest>;
 // "28-Bit counter" and its direction variant are refused and the combo shows the mode before;
 // a module stored in such a mode shows the message on opening and keeps its mode.
 TEST_F(CounterDataDlgTest, TheTwentyEightBitModesAreRefused) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 1);
     ASSERT_NE(counter, nullptr);
     Open(counter, [&](plat::DialogDriver& d) {
@@ -82,6 +81,7 @@ TEST_F(CounterDataDlgTest, TheTwentyEightBitModesAreRefused) {
 
 // A mode without an item (above 9) shows no selection and goes back unchanged.
 TEST_F(CounterDataDlgTest, AModeWithoutAnItemIsKept) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 12);
     Open(counter, [&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Selection(IDC_CT_MODE), -1);
@@ -95,6 +95,7 @@ TEST_F(CounterDataDlgTest, AModeWithoutAnItemIsKept) {
 
 // Under an online frame application or a data lock only the direction may change.
 TEST_F(CounterDataDlgFrameTest, TheFramesLocksAllowOnlyTheDirection) {
+    using namespace dialogs;
     const struct {
         int application;
         bool modulLocked;
@@ -151,6 +152,7 @@ TEST_F(CounterDataDlgFrameTest, TheFramesLocksAllowOnlyTheDirection) {
 // On a Modbus station the new mode's input registers must be free behind the module's offset;
 // a module that uses six input bytes already changes freely.
 TEST_F(CounterDataDlgTest, OnAModbusStationTheInputRegistersMustBeFree) {
+    using namespace dialogs;
     CModulList modbus;
     BuildStation(modbus, 8107, {});
     CModulCounter* small = AddCounterTo(modbus, 1, 0);
@@ -192,6 +194,7 @@ TEST_F(CounterDataDlgTest, OnAModbusStationTheInputRegistersMustBeFree) {
 // A mode beyond the station's PROFIBUS limits is refused with the station's message, and the
 // module keeps the mode it has, also when the copy's mode is another (after Reset).
 TEST_F(CounterDataDlgTest, APROFIBUSLimitRefusalLeavesTheModulesMode) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 2);
     // Counters of 6 and 2 input bytes up to the 240 bytes of the station.
     int bytes = 0;
@@ -223,6 +226,7 @@ TEST_F(CounterDataDlgTest, APROFIBUSLimitRefusalLeavesTheModulesMode) {
 
 // The controls each mode shows, and the unit beside the range fields.
 TEST_F(CounterDataDlgTest, EachModeShowsItsControls) {
+    using namespace dialogs;
     const struct {
         int mode;
         bool frequency;
@@ -281,6 +285,7 @@ TEST_F(CounterDataDlgTest, EachModeShowsItsControls) {
 // The checks of the fields on leaving them: a refused value keeps the focus with its bounds in
 // the message; an accepted one passes silently.
 TEST_F(CounterDataDlgTest, TheFieldsAreCheckedOnLeaving) {
+    using namespace dialogs;
     const struct {
         int field;
         const char* value;
@@ -325,6 +330,7 @@ TEST_F(CounterDataDlgTest, TheFieldsAreCheckedOnLeaving) {
 // An LFD delay from the device outside 1..250 behind LFD off (the field hidden) is taken as it
 // came: OK closes without a message and without pulling the focus to the hidden field.
 TEST_F(CounterDataDlgTest, AnLfdDelayOutsideTheRangeBehindLfdOffPassesThrough) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 2);
     counter->GetChannel1()->SetLfdOn(0);
     counter->GetChannel1()->SetLfdDelay(0);
@@ -342,6 +348,7 @@ TEST_F(CounterDataDlgTest, AnLfdDelayOutsideTheRangeBehindLfdOffPassesThrough) {
 // The range fields and OK: with full scale 15000 the highest begin is 14850; moving between the
 // two range fields checks neither; a refused field stops OK with nothing written.
 TEST_F(CounterDataDlgTest, TheRangeFieldsAndOk) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 0);
     Open(counter, [&](plat::DialogDriver& d) {
         ui.AnswerMessageBox(IDOK);
@@ -367,6 +374,7 @@ TEST_F(CounterDataDlgTest, TheRangeFieldsAndOk) {
 // On a German desktop "12,5" in "- begin of range" is 12.5, not 125: the field shows the point
 // and the module takes the value without a message.
 TEST_F(CounterDataDlgTest, UnderGermanNumbersADecimalCommaIsThePoint) {
+    using namespace dialogs;
     QZ_WITH_GERMAN_NUMBERS(german);
     CModulCounter* counter = AddCounter(10, 0);
     Open(counter, [&](plat::DialogDriver& d) {
@@ -388,6 +396,7 @@ TEST_F(CounterDataDlgTest, UnderGermanNumbersADecimalCommaIsThePoint) {
 // The pre-divider: 65536 refused, the module keeps the divider minus 1; the scaling end below
 // the begin is refused and the combo shows the stored limit again.
 TEST_F(CounterDataDlgTest, ThePreDividerAndTheScaling) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 2);
     counter->SetPreDivider(9);
     counter->GetChannel1()->SetLowerScaleLimit(100);
@@ -428,6 +437,7 @@ TEST_F(CounterDataDlgTest, ThePreDividerAndTheScaling) {
 // Typing into the fields and the channel TAG marks the module; the channel TAG alone is a
 // change OK writes.
 TEST_F(CounterDataDlgTest, TypingMarksTheModuleAndTheChannelTagIsAChange) {
+    using namespace dialogs;
     for (int id : {IDC_CT_LFD_DELAY, IDC_CT_PRE_DIVIDER, IDC_CT_BEGIN, IDC_CT_FULL_SCALE, IDC_CT_CHANNEL_TAG}) {
         SCOPED_TRACE(id);
         CModulCounter* counter = AddCounter(10, 0);
@@ -450,6 +460,7 @@ TEST_F(CounterDataDlgTest, TypingMarksTheModuleAndTheChannelTagIsAChange) {
 
 // Reset sets the defaults in the dialog; Cancel afterwards leaves the module as it was.
 TEST_F(CounterDataDlgTest, ResetShowsTheDefaultsAndCancelKeepsTheModule) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 2);
     counter->SetPreDivider(4);
     counter->SetTagNo("OLD");
@@ -489,6 +500,7 @@ TEST_F(CounterDataDlgTest, ResetShowsTheDefaultsAndCancelKeepsTheModule) {
 // OK after a mode change only: the module records the mode in force before; a direction change
 // is no change of the configuration, another pair is.
 TEST_F(CounterDataDlgTest, OkRecordsTheModeInForceBefore) {
+    using namespace dialogs;
     const struct {
         int from;
         int to;
@@ -514,6 +526,7 @@ TEST_F(CounterDataDlgTest, OkRecordsTheModeInForceBefore) {
 // substitute and simulation values (counts) and the first channel's status settings, and not
 // the first channel's values, limits or filter.
 TEST_F(CounterDataDlgTest, TheExtendedButtonsEditWhichChannelTakesWhat) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 8);
     ASSERT_TRUE(station.SetFwMajor(6));
     Open(counter, [&](plat::DialogDriver& d) {
@@ -582,6 +595,7 @@ TEST_F(CounterDataDlgTest, OpeningReadsTheStatusOrSetsTheDemoLineFaultState) {
 
 // One tab, "Channel 1"; the caption of every counter variant; "Edit Module Data" opens it.
 TEST_F(CounterDataDlgTest, TheLauncherOpensEveryCounter) {
+    using namespace dialogs;
     for (int typ : {1003, 1103, 1203, 1303}) {
         SCOPED_TRACE(typ);
         CModulCounter* counter = AddCounter(10, 0, typ);
@@ -605,6 +619,7 @@ TEST_F(CounterDataDlgTest, TheLauncherOpensEveryCounter) {
 
 // Save as device data writes the "m13" file of every counter; Load brings it back.
 TEST_F(CounterDataDlgTest, SaveAndLoadTheModuleFile) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 2, 1303);
     const std::string file = (dir / "counter.m13").string();
     Open(counter, [&](plat::DialogDriver& d) {
@@ -633,6 +648,7 @@ TEST_F(CounterDataDlgTest, SaveAndLoadTheModuleFile) {
 // Frame operation: OK writes the store, and under an online application downloads the module;
 // OK without a change writes nothing.
 TEST_F(CounterDataDlgFrameTest, OkWritesTheStoreAndDownloadsOnline) {
+    using namespace dialogs;
     CModulCounter* counter = AddCounter(10, 0);
     Open(counter, [](plat::DialogDriver& d) { d.Click(IDOK); });
     EXPECT_TRUE(Store().JournalLines("WriteList").empty());

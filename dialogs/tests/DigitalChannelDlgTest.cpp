@@ -6,8 +6,6 @@
 #include "dialogs/tests/DialogsTestSupport.h"
 #include "testing/platform/ConfirmAtOnce.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -33,6 +31,7 @@ protected:
 };
 
 TEST_F(DigitalChannelDlgTest, TheSpinButtonsStepTheDelayOnTheFiveMillisecondGrid) {
+    using namespace dialogs;
     struct Case {
         unsigned from;
         int steps;  // positive: the up arrow
@@ -60,6 +59,7 @@ TEST_F(DigitalChannelDlgTest, TheSpinButtonsStepTheDelayOnTheFiveMillisecondGrid
 // OFF delay for the button, once from OK itself), which then keeps the dialog open and writes
 // nothing back.
 TEST_F(DigitalChannelDlgTest, ADelayAboveTheRangeIsReportedOnLeavingAndNotTaken) {
+    using namespace dialogs;
     Values v;
     v.delayOn = 100;
     EXPECT_EQ(Run(v, 0,
@@ -81,6 +81,7 @@ TEST_F(DigitalChannelDlgTest, ADelayAboveTheRangeIsReportedOnLeavingAndNotTaken)
 // A delay above the range confirmed at once, the focus still in its field: Return and the mouse
 // on OK end alike, with one message, the dialog open on the field and nothing written back.
 TEST_F(DigitalChannelDlgTest, ADelayRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    using namespace dialogs;
     for (int field : {int(IDC_DC_DELAY_ON), int(IDC_DC_DELAY_OFF)}) {
         for (const auto& confirm : qz::testing::ConfirmWays()) {
             SCOPED_TRACE(std::to_string(field) + ", " + confirm.what);
@@ -113,6 +114,7 @@ TEST_F(DigitalChannelDlgTest, ADelayRefusedAsOkIsPressedKeepsTheDialogOpenOnItsF
 // Values and statuses come back as 0 or 1 and 0 or 2; out-of-range ones pick a radio of their
 // own group; with the options 15 the substitute radios are hidden and go back as they came.
 TEST_F(DigitalChannelDlgTest, ValuesAndStatusesComeBackOnTheirOwnRadios) {
+    using namespace dialogs;
     Values v;
     v.simulation = 1.0;
     v.failSafe = 5.0;
@@ -136,6 +138,7 @@ TEST_F(DigitalChannelDlgTest, ValuesAndStatusesComeBackOnTheirOwnRadios) {
 }
 
 TEST_F(DigitalChannelDlgTest, TheOptionBitsHideAndDisable) {
+    using namespace dialogs;
     struct Case {
         unsigned bit;
         int id;
@@ -175,6 +178,7 @@ TEST_F(DigitalChannelDlgTest, TheOptionBitsHideAndDisable) {
 }
 
 TEST_F(DigitalChannelDlgTest, TheLimitsAreShownAndWrittenBackUnchanged) {
+    using namespace dialogs;
     Values v;
     double lineBreak = 1.8;
     double shortCircuit = 70.0;
@@ -201,6 +205,7 @@ TEST_F(DigitalChannelDlgTest, TheLimitsAreShownAndWrittenBackUnchanged) {
 }
 
 TEST_F(DigitalChannelDlgTest, CancelTouchesNothing) {
+    using namespace dialogs;
     Values v;
     v.delayOn = 40;
     const Values before = v;

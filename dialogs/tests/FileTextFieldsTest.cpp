@@ -17,8 +17,6 @@
 #include "model/Channel.h"
 #include "modules/family/ModulDialogs.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -100,6 +98,7 @@ protected:
 };
 
 TEST_F(FileTextFieldsTest, EveryFieldRefusesWhatTheFileCannotHoldAndKeepsTheCodePagesCharacters) {
+    using namespace dialogs;
     const auto channelTag = [](CModul& m) { return m.GetChannel(0)->GetTagNo(); };
     const struct {
         int typ;

@@ -24,8 +24,6 @@
 #include "platform/base/NumberText.h"
 #include "testing/platform/GermanNumbers.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -153,6 +151,7 @@ protected:
 };
 
 std::vector<MemberDomainDlgTest::Row> MemberDomainDlgTest::Rows() {
+    using namespace dialogs;
     auto counterMode = [](int mode) {
         return [mode](CModul& m) {
             auto& counter = dynamic_cast<CModulCounter&>(m);
@@ -242,6 +241,7 @@ TEST_F(MemberDomainDlgTest, UnderGermanNumbersTheDialogsTakeTheSameBounds) {
 // takes them up to 2147483647; a value above, which the data section and the store could not
 // carry, is refused with the dialog's message.
 TEST_F(MemberDomainDlgTest, TheCounterValueTakesWhatItsMembersHold) {
+    using namespace dialogs;
     const char* const refusal = "Please enter a number between 0 and 2147483647.";
     const Run counter = RunOf<CCounterDataDlg>();
     auto mode = [](CModul& m) {

@@ -12,8 +12,6 @@
 #include "modules/family/ModulDialogs.h"
 #include "testing/StandInFamily.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -53,6 +51,7 @@ protected:
 };
 
 TEST_F(ModulDataDlgTest, OkWithoutAChangeWritesAndAsksNothing) {
+    using namespace dialogs;
     GoOnline();
     const std::string before = Bin(amp2, 0).GetTagNo().Str();
     EXPECT_EQ(Run([](plat::DialogDriver& d) {
@@ -72,6 +71,7 @@ TEST_F(ModulDataDlgTest, OkWithoutAChangeWritesAndAsksNothing) {
 // A changed TAG marks the module; the views hear of it once the handler has ended (posted);
 // the store question comes only online with the configuration unchanged.
 TEST_F(ModulDataDlgTest, ATagChangeIsTakenAndTheStoreQuestionFollowsTheStation) {
+    using namespace dialogs;
     struct Case {
         const char* name;
         bool online;
@@ -113,6 +113,7 @@ TEST_F(ModulDataDlgTest, ATagChangeIsTakenAndTheStoreQuestionFollowsTheStation) 
 }
 
 TEST_F(ModulDataDlgTest, TheThirtyThirdCharacterIsTakenOutWithOneBeep) {
+    using namespace dialogs;
     const std::string full(32, 'T');
     Run([&](plat::DialogDriver& d) {
         d.SetText(IDC_MD_TAG, full.c_str());
@@ -132,6 +133,7 @@ TEST_F(ModulDataDlgTest, TheThirtyThirdCharacterIsTakenOutWithOneBeep) {
 // Slot 1 and 2 of a redundant Qel station, a two-slot module at the end of a backplane (every
 // 8th slot on Qel, 12th on Zun), a module already there: the rules without windows.
 TEST_F(ModulDataDlgTest, TheSlotCheckTable) {
+    using namespace dialogs;
     struct Case {
         const char* name;
         int slot;
@@ -165,6 +167,7 @@ TEST_F(ModulDataDlgTest, TheSlotCheckTable) {
 
 // The change test of the take-over, without windows: each common field alone.
 TEST_F(ModulDataDlgTest, TheChangeTestNamesWhatDiffers) {
+    using namespace dialogs;
     amp2->SetTagNo("T");
     amp2->SetRemark("R");
     amp2->SetActive(TRUE);
@@ -197,6 +200,7 @@ TEST_F(ModulDataDlgTest, TheChangeTestNamesWhatDiffers) {
 // module shows nothing, a module in slot 1 of a redundant Qel station gets the message and the
 // field keeps the slot.
 TEST_F(ModulDataDlgTest, LeavingTheSlotFieldChecksTheModulesOwnSlot) {
+    using namespace dialogs;
     Run([&](plat::DialogDriver& d) {
         d.Focus(IDC_MD_SLOT);
         d.Focus(IDC_MD_TAG);
@@ -221,6 +225,7 @@ TEST_F(ModulDataDlgTest, LeavingTheSlotFieldChecksTheModulesOwnSlot) {
 }
 
 TEST_F(ModulDataDlgTest, ResetThenCancelLeavesTheModuleAsItWas) {
+    using namespace dialogs;
     amp2->SetTagNo("KEEP");
     amp2->SetRemark("remark");
     Bin(amp2, 1).SetInputLogic(1);
@@ -242,6 +247,7 @@ TEST_F(ModulDataDlgTest, ResetThenCancelLeavesTheModuleAsItWas) {
 }
 
 TEST_F(ModulDataDlgTest, ResetThenOkWritesTheDefaults) {
+    using namespace dialogs;
     amp2->SetTagNo("GONE");
     Bin(amp2, 0).SetDelayOn(500);
     Run([&](plat::DialogDriver& d) {
@@ -255,6 +261,7 @@ TEST_F(ModulDataDlgTest, ResetThenOkWritesTheDefaults) {
 }
 
 TEST_F(ModulDataDlgTest, ReactivateClearsTheDeleteMark) {
+    using namespace dialogs;
     state.SetRunswapEnabled(TRUE);
     amp2->SetRunswapDeleteBit(1, 0);
     Run([&](plat::DialogDriver& d) {
@@ -274,6 +281,7 @@ TEST_F(ModulDataDlgTest, ReactivateClearsTheDeleteMark) {
 }
 
 TEST_F(ModulDataDlgTest, HeaderButtonsFollowTheLevelAndTheCommUnit) {
+    using namespace dialogs;
     app::g_userSession.Get().SetAccessLevel(app::kLevelMonitor);
     Run([&](plat::DialogDriver& d) {
         EXPECT_TRUE(d.IsVisible(IDC_MD_SAVE));
@@ -291,6 +299,7 @@ TEST_F(ModulDataDlgTest, HeaderButtonsFollowTheLevelAndTheCommUnit) {
 }
 
 TEST_F(ModulDataDlgTest, TheLauncherOpensTheDialogAndSelectsTheModule) {
+    using namespace dialogs;
     modules::ScopedModulDialogs keep(RUNTIME_CLASS(CModulSwitchAmp2), {});
     InstallModulDataDialogs();
     amp2->SetSelected(FALSE);
@@ -307,6 +316,7 @@ TEST_F(ModulDataDlgTest, TheLauncherOpensTheDialogAndSelectsTheModule) {
 // ---- frame operation ----------------------------------------------------------------------------
 
 TEST_F(ModulDataFrameTest, HidesLoadAndSaveAndWritesTheStoreWithoutADownload) {
+    using namespace dialogs;
     Run([&](plat::DialogDriver& d) {
         EXPECT_FALSE(d.IsVisible(IDC_MD_LOAD));
         EXPECT_FALSE(d.IsVisible(IDC_MD_SAVE));
@@ -324,6 +334,7 @@ TEST_F(ModulDataFrameTest, OkWithoutAChangeLeavesTheStoreAlone) {
 }
 
 TEST_F(ModulDataFrameTest, AnOnlineApplicationDownloadsTheModule) {
+    using namespace dialogs;
     state.SetFdtApplication(0x04);
     Run([&](plat::DialogDriver& d) {
         d.SetText(IDC_MD_TAG, "DOWN");
@@ -336,6 +347,7 @@ TEST_F(ModulDataFrameTest, AnOnlineApplicationDownloadsTheModule) {
 // The store refuses the module: the user is told, the module stays modified, nothing is
 // downloaded.
 TEST_F(ModulDataFrameTest, ARefusedStoreWriteIsShownAndNotDownloaded) {
+    using namespace dialogs;
     state.SetFdtApplication(0x04);
     Store().FailLists(FDT_E_DATA_FAIL);
     Store().Answer("WriteParameterInfo", "", 0, FDT_E_DATA_FAIL);
@@ -354,6 +366,7 @@ TEST_F(ModulDataFrameTest, ARefusedStoreWriteIsShownAndNotDownloaded) {
 // Under a frame, Reactivate also rewrites the module's definitions and Runswap parameter and the
 // station's configuration data in the store.
 TEST_F(ModulDataFrameTest, ReactivateRewritesTheStore) {
+    using namespace dialogs;
     state.SetRunswapEnabled(TRUE);
     amp2->SetRunswapDeleteBit(1, 0);
     Run([&](plat::DialogDriver& d) {

@@ -12,14 +12,12 @@
 #include "modules/analog/OutputIsolator.h"
 #include "modules/family/ModulDialogs.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
 constexpr const char* kNumberRange = "Please enter a number between 0 and 4.";
 
-int FocusId() {
+int IsolatorFocusId() {
     const CWnd* focus = CWnd::GetFocus();
     return focus != nullptr ? focus->GetDlgCtrlID() : 0;
 }
@@ -49,6 +47,7 @@ using OutputIsolatorDataDlgFrameTest = IsolatorTestOf<FrameTest>;
 // One tab and the LFD box on the one-channel modules, four tabs and no LFD box on the
 // four-channel ones; the caption names the variant.
 TEST_F(OutputIsolatorDataDlgTest, OneTabWithTheLfdBoxOrFourWithout) {
+    using namespace dialogs;
     const struct {
         int typ;
         size_t tabs;
@@ -87,6 +86,7 @@ TEST_F(OutputIsolatorDataDlgTest, OneTabWithTheLfdBoxOrFourWithout) {
 // 4.1 mA refuses the tab change with the bounds 0 and 4, the tab and the field keep it until it
 // is corrected; 4.0 is then taken and the next tab shown. OK stores the shown channel too.
 TEST_F(OutputIsolatorDataDlgTest, AMinimumCurrentAboveFourKeepsTheTabUntilCorrected) {
+    using namespace dialogs;
     CModulOutputIsolatorBase* isolator = AddIsolator(4104);
     Channel(isolator, 1).SetMinCurrent(2.5f);
     Open(isolator, [&](plat::DialogDriver& d) {
@@ -95,7 +95,7 @@ TEST_F(OutputIsolatorDataDlgTest, AMinimumCurrentAboveFourKeepsTheTabUntilCorrec
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(FocusId(), IDC_OI_MIN_CURRENT);
+        EXPECT_EQ(IsolatorFocusId(), IDC_OI_MIN_CURRENT);
         EXPECT_EQ(d.Text(IDC_OI_MIN_CURRENT), "4.1");
         d.SetText(IDC_OI_MIN_CURRENT, "4.0");
         d.Select(IDC_CHANNEL_TABS, 1);
@@ -118,6 +118,7 @@ TEST_F(OutputIsolatorDataDlgTest, AMinimumCurrentAboveFourKeepsTheTabUntilCorrec
 // While typing the minimum current takes digits and a point, and three characters at most: the
 // fourth is taken back with a beep.
 TEST_F(OutputIsolatorDataDlgTest, TheMinimumCurrentFieldTakesThreeCharacters) {
+    using namespace dialogs;
     const struct {
         const char* typed;
         const char* shown;
@@ -140,6 +141,7 @@ TEST_F(OutputIsolatorDataDlgTest, TheMinimumCurrentFieldTakesThreeCharacters) {
 // A value from the device or a file that the field cannot hold is shown as it is; the store
 // refuses it until corrected (nothing is clamped), and opening marks nothing.
 TEST_F(OutputIsolatorDataDlgTest, AStoredValueOutsideTheRangeIsShownAndRefused) {
+    using namespace dialogs;
     CModulOutputIsolatorBase* isolator = AddIsolator(4101);
     Channel(isolator, 0).SetMinCurrent(-0.25f);
     Open(isolator, [&](plat::DialogDriver& d) {
@@ -159,6 +161,7 @@ TEST_F(OutputIsolatorDataDlgTest, AStoredValueOutsideTheRangeIsShownAndRefused) 
 // shows the channel's value), "Options..." usable, "with Scan" hidden and "with Status" greyed;
 // in firmware 6 "Options..." follows HART on.
 TEST_F(OutputIsolatorDataDlgTest, TheHartControlsByFirmwareAndVariant) {
+    using namespace dialogs;
     const struct {
         int typ;
         int fw;
@@ -213,6 +216,7 @@ TEST_F(OutputIsolatorDataDlgTest, TheHartControlsByFirmwareAndVariant) {
 // variants whose type code ends in 1, 3 or 4, the header emptied; Cancel keeps the module, OK
 // writes the defaults.
 TEST_F(OutputIsolatorDataDlgTest, ResetSetsTheDefaultsWithTheHartRuleByType) {
+    using namespace dialogs;
     const struct {
         int typ;
         int hartOn;
@@ -267,6 +271,7 @@ TEST_F(OutputIsolatorDataDlgTest, ResetSetsTheDefaultsWithTheHartRuleByType) {
 // with the begin of range and 65535, the stored limit shown again; a begin equal to the full
 // scale taken.
 TEST_F(OutputIsolatorDataDlgTest, TheScaleLimitsAreCheckedOnLeaving) {
+    using namespace dialogs;
     CModulOutputIsolatorBase* isolator = AddIsolator(4104);
     Channel(isolator, 1).SetLowerScaleLimit(100);
     Channel(isolator, 1).SetUpperScaleLimit(4096);
@@ -277,7 +282,7 @@ TEST_F(OutputIsolatorDataDlgTest, TheScaleLimitsAreCheckedOnLeaving) {
         d.Focus(IDC_OI_SCALE_END);
         d.SetText(IDC_OI_SCALE_END, "70000");
         d.Focus(IDC_MD_REMARK);
-        EXPECT_EQ(FocusId(), IDC_OI_SCALE_END);
+        EXPECT_EQ(IsolatorFocusId(), IDC_OI_SCALE_END);
         EXPECT_EQ(d.Text(IDC_OI_SCALE_END), "4096");
         d.Focus(IDC_OI_SCALE_BEGIN);
         d.SetText(IDC_OI_SCALE_BEGIN, "4096");
@@ -294,6 +299,7 @@ TEST_F(OutputIsolatorDataDlgTest, TheScaleLimitsAreCheckedOnLeaving) {
 // channel TAG typed marks the module modified; the hidden LFD flags of a four-channel module
 // stay as they were.
 TEST_F(OutputIsolatorDataDlgTest, EachTabStoresItsOwnChannel) {
+    using namespace dialogs;
     CModulOutputIsolatorBase* isolator = AddIsolator(4104);
     for (int i : {0, 2}) Channel(isolator, i).SetLfdOn(1);
     Open(isolator, [&](plat::DialogDriver& d) {
@@ -322,6 +328,7 @@ TEST_F(OutputIsolatorDataDlgTest, EachTabStoresItsOwnChannel) {
 // The row of a channel opens its tab: the second channel's values are shown first; an object
 // that is none of the module's channels opens the first tab.
 TEST_F(OutputIsolatorDataDlgTest, AChannelsRowOpensItsTab) {
+    using namespace dialogs;
     CModulOutputIsolatorBase* isolator = AddIsolator(4104);
     Channel(isolator, 1).SetTagNo("SECOND");
     Channel(isolator, 1).SetMinCurrent(1.5f);
@@ -349,6 +356,7 @@ TEST_F(OutputIsolatorDataDlgTest, AChannelsRowOpensItsTab) {
 // "Extended..." edits the shown copy with the options of the firmware; "Options..." its HART
 // preambles and retries.
 TEST_F(OutputIsolatorDataDlgTest, TheChannelDialogsEditTheShownCopy) {
+    using namespace dialogs;
     CModulOutputIsolatorBase* isolator = AddIsolator(4205);
     Channel(isolator, 2).GetHartParam()->SetHartOn(1);
     for (int fw : {5, 6}) {
@@ -387,6 +395,7 @@ TEST_F(OutputIsolatorDataDlgTest, TheChannelDialogsEditTheShownCopy) {
 // Save as device data writes the "m41" or "m45" file with the kind's section; a Load keeps
 // every value of the file, the shown channel's LFD flag of a four-channel module included.
 TEST_F(OutputIsolatorDataDlgTest, SaveAndLoadTheModuleFile) {
+    using namespace dialogs;
     const struct {
         int typ;
         const char* ext;
@@ -447,6 +456,7 @@ TEST_F(OutputIsolatorDataDlgTest, OpeningReadsTheStatusOfAnOnlineModule) {
 
 // "Edit Module Data" of both classes opens the dialog on the channel it is given.
 TEST_F(OutputIsolatorDataDlgTest, TheLauncherOpensBothClasses) {
+    using namespace dialogs;
     for (const auto& [typ, channel] : {std::pair{4102, 0}, std::pair{4105, 3}}) {
         SCOPED_TRACE(typ);
         CModulOutputIsolatorBase* isolator = AddIsolator(typ);
@@ -469,6 +479,7 @@ TEST_F(OutputIsolatorDataDlgTest, TheLauncherOpensBothClasses) {
 // Frame operation: OK without a change writes nothing into the store; a channel TAG alone or
 // a minimum current is written under the channel's names.
 TEST_F(OutputIsolatorDataDlgFrameTest, OkWritesTheStoreOnlyForAChange) {
+    using namespace dialogs;
     CModulOutputIsolatorBase* isolator = AddIsolator(4104);
     Open(isolator, [](plat::DialogDriver& d) {
         EXPECT_FALSE(d.IsVisible(IDC_MD_SAVE));

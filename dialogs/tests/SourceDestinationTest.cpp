@@ -5,9 +5,6 @@
 #include "dialogs/DataSourceDlg.h"
 #include "dialogs/tests/DialogsTestSupport.h"
 
-using namespace dialogs;
-using namespace commUnit;
-
 namespace dlgs {
 namespace {
 
@@ -16,6 +13,8 @@ using SourceDestinationTest = StandaloneTest;
 enum class StationState { None, Offline, Online, OnlineConfigChanged };
 
 TEST_F(SourceDestinationTest, TheCommUnitIsOfferedForAnOnlineStationOnly) {
+    using namespace dialogs;
+    using namespace commUnit;
     struct Case {
         const char* name;
         StationState station;
@@ -62,6 +61,8 @@ TEST_F(SourceDestinationTest, TheCommUnitIsOfferedForAnOnlineStationOnly) {
 // The choice is the button's id minus 1090: "default data", first on the screen, is 2; the
 // three buttons are one group although a text stands between them.
 TEST_F(SourceDestinationTest, TheChoicesAreTheIdsMinus1090) {
+    using namespace dialogs;
+    using namespace commUnit;
     GoOnline();
     for (int id : {IDC_DEST_DEFAULT_DATA, IDC_DEST_DEVICE_DATA, IDC_DEST_COMM_UNIT}) {
         ui.OnDialog([&](plat::DialogDriver& d) {

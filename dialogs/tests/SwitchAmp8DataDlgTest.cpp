@@ -5,8 +5,6 @@
 #include "dialogs/SwitchAmp8DataDlg.h"
 #include "dialogs/tests/DialogsTestSupport.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -30,6 +28,7 @@ using SwitchAmp8FrameTest = Amp8Of<FrameTest>;
 // without an item selects nothing and hides it; hiding leaves the flag, OK writes every mode
 // and flag back as it was, and a selection change applies the rule at once.
 TEST_F(SwitchAmp8DataDlgTest, TheContactModeDecidesWhetherTheLfdBoxIsShown) {
+    using namespace dialogs;
     const struct {
         int contactMode;
         int lfd;
@@ -67,6 +66,7 @@ TEST_F(SwitchAmp8DataDlgTest, TheContactModeDecidesWhetherTheLfdBoxIsShown) {
 
 // Reset sets every LFD flag, the hidden ones too, and every contact mode back to "Initiator".
 TEST_F(SwitchAmp8DataDlgTest, ResetSetsEveryLfdFlag) {
+    using namespace dialogs;
     Bin(amp8, 2).SetContactMode(1);
     Bin(amp8, 2).SetLfdOn(0);
     Run([&](plat::DialogDriver& d) {
@@ -82,6 +82,7 @@ TEST_F(SwitchAmp8DataDlgTest, ResetSetsEveryLfdFlag) {
 
 // An input logic other than 0 and 1 checks neither radio and is written back as it was.
 TEST_F(SwitchAmp8DataDlgTest, AnInputLogicWithoutARadioPassesThrough) {
+    using namespace dialogs;
     Bin(amp8, 5).SetInputLogic(2);
     Run([&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Checked(IDC_BR_LOGIC_1 + 10), BST_UNCHECKED);
@@ -94,6 +95,7 @@ TEST_F(SwitchAmp8DataDlgTest, AnInputLogicWithoutARadioPassesThrough) {
 
 // Below firmware 6 the eight error modes are greyed and each channel's F-Mode passes through.
 TEST_F(SwitchAmp8DataDlgTest, BelowFirmwareSixTheErrorModesPassThrough) {
+    using namespace dialogs;
     for (int i = 0; i < 8; ++i) Bin(amp8, i).SetFMode(i % 3);
     for (int firmware : {4, 6}) {
         SCOPED_TRACE(firmware);
@@ -113,6 +115,7 @@ TEST_F(SwitchAmp8DataDlgTest, BelowFirmwareSixTheErrorModesPassThrough) {
 // The module is two slots wide: in the last slot of a Qel backplane, or with a module in the
 // next slot, leaving the slot field says there is no room; in slot 6 it says nothing.
 TEST_F(SwitchAmp8DataDlgTest, TheSlotCheckKnowsTheModuleIsTwoSlotsWide) {
+    using namespace dialogs;
     const struct {
         int slot;
         int neighbour;  // a module in the next slot (0: none)
@@ -143,6 +146,7 @@ TEST_F(SwitchAmp8DataDlgTest, TheSlotCheckKnowsTheModuleIsTwoSlotsWide) {
 
 // A contact mode alone is a change that goes into the store; OK without a change writes nothing.
 TEST_F(SwitchAmp8FrameTest, AContactModeAloneWritesTheModule) {
+    using namespace dialogs;
     Run([&](plat::DialogDriver& d) { d.Click(IDOK); });
     EXPECT_TRUE(Store().JournalLines().empty());
     EXPECT_FALSE(amp8->IsModified());
@@ -161,6 +165,7 @@ TEST_F(SwitchAmp8FrameTest, AContactModeAloneWritesTheModule) {
 // eight rows in the group box "Input" below it, the LFD boxes under their column heading, every
 // control inside the dialog.
 TEST(SwitchAmp8TemplateTest, TheHeaderStandsInDeviceDataAboveTheInputRows) {
+    using namespace dialogs;
     const plat::DialogTemplate* t = plat::FindDialogTemplate(IDD_SWITCH_AMP8);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->rect.cx, 499);

@@ -11,8 +11,6 @@
 #include "dialogs/SwitchAmpDataDlg.h"
 #include "dialogs/tests/DialogsTestSupport.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -36,6 +34,7 @@ protected:
     // Save with the destination's radio button, then Cancel of the module dialog; `file`
     // answers the file dialog (empty: none opens).
     void Save(CModul* modul, int destination, const std::string& file = {}) {
+        using namespace dialogs;
         Run(modul, [&](plat::DialogDriver& d) {
             ui.OnDialog([&](plat::DialogDriver& dest) {
                 EXPECT_EQ(dest.Caption(), "Data Destination");
@@ -50,6 +49,7 @@ protected:
     }
     bool pendingBox = false;  // the load's message box is answered with OK
     void LoadFile(CModul* modul, const std::string& file) {
+        using namespace dialogs;
         Run(modul, [&](plat::DialogDriver& d) {
             ui.OnDialog([&](plat::DialogDriver& source) {
                 EXPECT_EQ(source.Caption(), "Data Source");
@@ -65,6 +65,7 @@ protected:
 };
 
 TEST_F(SwitchAmpDataDlgTest, TheRowsShowTheChannelsAndTakeThemOver) {
+    using namespace dialogs;
     Bin(amp3, 0).SetInputLogic(1);
     Bin(amp3, 1).SetAMode(1);
     Bin(amp3, 2).SetFMode(2);
@@ -106,6 +107,7 @@ TEST_F(SwitchAmpDataDlgTest, TheRowsShowTheChannelsAndTakeThemOver) {
 // A-Mode 2 (manual) and an unknown F-Mode have no item: no selection, and they go back as they
 // came.
 TEST_F(SwitchAmpDataDlgTest, AModeWithoutAnItemPassesThrough) {
+    using namespace dialogs;
     Bin(amp2, 0).SetAMode(2);
     Bin(amp2, 1).SetFMode(7);
     Run(amp2, [&](plat::DialogDriver& d) {
@@ -122,6 +124,7 @@ TEST_F(SwitchAmpDataDlgTest, AModeWithoutAnItemPassesThrough) {
 // Firmware 6: error modes changeable, the digital channel dialog with every control; firmware
 // 5: error modes fixed, delays read-only and no substitute value; older: delays changeable.
 TEST_F(SwitchAmpDataDlgTest, TheFirmwareDecidesWhatTheUserMayChange) {
+    using namespace dialogs;
     struct Case {
         const char* name;
         int firmware;
@@ -154,6 +157,7 @@ TEST_F(SwitchAmpDataDlgTest, TheFirmwareDecidesWhatTheUserMayChange) {
 // Extended with OK there, then Cancel or OK of the module dialog: only OK takes the channel's
 // new values over.
 TEST_F(SwitchAmpDataDlgTest, ExtendedChangesTheWorkingCopyOnly) {
+    using namespace dialogs;
     Bin(amp2, 1).SetDelayOn(10);
     for (int button : {IDCANCEL, IDOK}) {
         const bool taken = button == IDOK;
@@ -176,6 +180,7 @@ TEST_F(SwitchAmpDataDlgTest, ExtendedChangesTheWorkingCopyOnly) {
 // ---- Save and Load ------------------------------------------------------------------------------
 
 TEST_F(SwitchAmpDataDlgTest, SaveAsDeviceDataReplacesTheFileWithTheOneSection) {
+    using namespace dialogs;
     const std::string file = (dir / "amp.m11").string();
     std::ofstream(file, std::ios::binary) << "[Old]\r\nTagNo=old\r\n";
     amp2->SetTagNo("SAVED");
@@ -203,6 +208,7 @@ TEST_F(SwitchAmpDataDlgTest, SaveAsDeviceDataReplacesTheFileWithTheOneSection) {
 // A save into a folder that does not exist is shown as a message, and the module keeps what the
 // dialog took over before the save.
 TEST_F(SwitchAmpDataDlgTest, ASaveIntoAMissingFolderIsShownAndTheModuleKeepsWhatTheDialogTook) {
+    using namespace dialogs;
     const std::string file = (dir / "no-such-folder" / "amp.m11").string();
     Run(amp2, [&](plat::DialogDriver& d) {
         ui.OnDialog([&](plat::DialogDriver& dest) { dest.Click(IDOK); });
@@ -245,6 +251,7 @@ TEST_F(SwitchAmpDataDlgTest, SaveToTheCommUnitDownloadsAndReadsTheStatus) {
 }
 
 TEST_F(SwitchAmpDataDlgTest, LoadFromTheCommUnitUploadsAndShowsTheModule) {
+    using namespace dialogs;
     GoOnline();
     main.answer = [&](const Sent& s) {
         // The upload brings a new TAG into the module.

@@ -11,15 +11,13 @@
 #include "modules/temperature/CModulTemp.h"
 #include "testing/platform/GermanNumbers.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
 constexpr const char* kDegreeC = "\xC2\xB0" "C";
 constexpr const char* kDegreeF = "\xC2\xB0" "F";
 
-int FocusId() {
+int TempTransmitterDlgFocusId() {
     const CWnd* focus = CWnd::GetFocus();
     return focus != nullptr ? focus->GetDlgCtrlID() : 0;
 }
@@ -71,7 +69,7 @@ protected:
         Channel(modul, 0).SetMeasurementMethode(0);
     }
     // Types into a field that has the focus, then moves the focus on.
-    static void Enter(plat::DialogDriver& d, int id, const char* text, int next = IDC_MD_REMARK) {
+    static void Enter(plat::DialogDriver& d, int id, const char* text, int next = dialogs::IDC_MD_REMARK) {
         d.Focus(id);
         d.SetText(id, text);
         d.Focus(next);
@@ -83,6 +81,7 @@ using TempDlgFrameTest = TempTestOf<FrameTest>;
 // Every class opens its own dialog through its launcher: caption, one tab per channel, the
 // first one from the module's row and the channel's own from a channel's row; a picture of each.
 TEST_F(TempDlgTest, EveryClassOpensItsDialogOnTheTabOfTheRow) {
+    using namespace dialogs;
     const struct {
         int typ;
         const char* caption;
@@ -129,6 +128,7 @@ TEST_F(TempDlgTest, EveryClassOpensItsDialogOnTheTabOfTheRow) {
 // the tab change) and leaves the other tabs' copies alone; corrected, the tab changes and each
 // tab shows its own values.
 TEST_F(TempDlgTest, ARefusedRangeKeepsTheTab) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5104);
     Channel(modul, 1).SetUpperRange(300.0f);
     Channel(modul, 1).SetTagNo("SECOND");
@@ -139,7 +139,7 @@ TEST_F(TempDlgTest, ARefusedRangeKeepsTheTab) {
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(FocusId(), IDC_TT_UPPER_RANGE);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_UPPER_RANGE);
         EXPECT_EQ(d.Text(IDC_TT_CHANNEL_TAG), "FIRST");
         d.SetText(IDC_TT_UPPER_RANGE, "850");
         d.Select(IDC_CHANNEL_TABS, 1);
@@ -159,6 +159,7 @@ TEST_F(TempDlgTest, ARefusedRangeKeepsTheTab) {
 
 // The entry filters of the numeric fields, as typed character by character.
 TEST_F(TempDlgTest, TheEntryFiltersTakeOutWhatAFieldDoesNotAdmit) {
+    using namespace dialogs;
     const struct {
         int typ;
         int field;
@@ -199,6 +200,7 @@ TEST_F(TempDlgTest, TheEntryFiltersTakeOutWhatAFieldDoesNotAdmit) {
 // On a German desktop the range typed with decimal commas is taken as typed, not tenfold, and
 // without a message about either field.
 TEST_F(TempDlgTest, UnderGermanNumbersADecimalCommaIsThePoint) {
+    using namespace dialogs;
     QZ_WITH_GERMAN_NUMBERS(german);
     CModul* modul = AddTemp(5101);
     Open(modul, [&](plat::DialogDriver& d) {
@@ -216,6 +218,7 @@ TEST_F(TempDlgTest, UnderGermanNumbersADecimalCommaIsThePoint) {
 // degrees C to F and back converts the range texts; OK in F takes the converted range and
 // the unit.
 TEST_F(TempDlgTest, TheUnitSwitchConvertsTheRange) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5101);
     Channel(modul, 0).SetReferenceValue(20.0f);
     Open(modul, [&](plat::DialogDriver& d) {
@@ -242,17 +245,18 @@ TEST_F(TempDlgTest, TheUnitSwitchConvertsTheRange) {
 // stored value comes back; a begin above the full scale likewise; begin equal to full scale
 // passes and reaches the module.
 TEST_F(TempDlgTest, TheScaleLimitsAreCheckedOnLeaving) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5106);
     Open(modul, [&](plat::DialogDriver& d) {
         ui.AnswerMessageBox(IDOK);
         Enter(d, IDC_TT_SCALE_END, "70000");
         EXPECT_EQ(d.Text(IDC_TT_SCALE_END), "50000");
-        EXPECT_EQ(FocusId(), IDC_TT_SCALE_END);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_SCALE_END);
         ui.AnswerMessageBox(IDOK);
         Enter(d, IDC_TT_SCALE_BEGIN, "50001");
         EXPECT_EQ(d.Text(IDC_TT_SCALE_BEGIN), "10000");
         Enter(d, IDC_TT_SCALE_BEGIN, "50000");
-        EXPECT_EQ(FocusId(), IDC_MD_REMARK);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_MD_REMARK);
         d.Click(IDOK);
     });
     EXPECT_EQ(Boxes(ui), (std::vector<std::string>{"Please enter an integer between 10000 and 65535.",
@@ -265,6 +269,7 @@ TEST_F(TempDlgTest, TheScaleLimitsAreCheckedOnLeaving) {
 // thermocouple: U, internal CJC, scan rate 10; voltage: 0 to 10 V without line-fault
 // detection); the measuring cycle stays; Cancel leaves the module.
 TEST_F(TempDlgTest, ResetGivesTheDefaultsOfEachVariant) {
+    using namespace dialogs;
     const struct {
         int typ;
         const char* upper;
@@ -332,6 +337,7 @@ TEST_F(TempDlgTest, ResetGivesTheDefaultsOfEachVariant) {
 
 // Typing into the channel TAG or the scan rate marks the module.
 TEST_F(TempDlgTest, TypingTheChannelTagOrScanRateMarksTheModule) {
+    using namespace dialogs;
     for (int id : {IDC_TT_CHANNEL_TAG, IDC_TT_SCAN_RATE}) {
         CModul* modul = AddTemp(5102);
         Open(modul, [&](plat::DialogDriver& d) {
@@ -347,6 +353,7 @@ TEST_F(TempDlgTest, TypingTheChannelTagOrScanRateMarksTheModule) {
 // A value the dialog would not take (from a file, the store or the device) is shown as it is
 // and stops the store until corrected: a range beyond the sensor, a scan rate of 251.
 TEST_F(TempDlgTest, AValueOutsideTheLimitsIsShownAndMustBeCorrected) {
+    using namespace dialogs;
     CModul* rtd = AddTemp(5101);
     Channel(rtd, 0).SetUpperRange(900.0f);
     Open(rtd, [&](plat::DialogDriver& d) {
@@ -354,7 +361,7 @@ TEST_F(TempDlgTest, AValueOutsideTheLimitsIsShownAndMustBeCorrected) {
         ui.AnswerMessageBox(IDOK);
         d.Click(IDOK);
         EXPECT_TRUE(d.IsOpen());
-        EXPECT_EQ(FocusId(), IDC_TT_UPPER_RANGE);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_UPPER_RANGE);
         d.SetText(IDC_TT_UPPER_RANGE, "800");
         d.Click(IDOK);
     });
@@ -386,6 +393,7 @@ TEST_F(TempDlgTest, AValueOutsideTheLimitsIsShownAndMustBeCorrected) {
 // channels "Resistor" takes the 4-wire wiring away (2-wire selected), shows the line resistance
 // and disables the unit, and a thermometer brings "4-wire" back unselected.
 TEST_F(TempDlgTest, TheRtdSensorsAndWiringsFollowTheChannelCount) {
+    using namespace dialogs;
     CModul* one = AddTemp(5101);
     Open(one, [&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Items(IDC_TT_RTD_SENSOR), (std::vector<CString>{"Resistor", "PT-100"}));
@@ -416,6 +424,7 @@ TEST_F(TempDlgTest, TheRtdSensorsAndWiringsFollowTheChannelCount) {
 
 // The range limits by sensor, channel count and unit, and the unit labels.
 TEST_F(TempDlgTest, TheRtdRangeLimitsFollowSensorChannelsAndUnit) {
+    using namespace dialogs;
     const struct {
         int typ;
         int sensor;
@@ -445,7 +454,7 @@ TEST_F(TempDlgTest, TheRtdRangeLimitsFollowSensorChannelsAndUnit) {
             EXPECT_EQ(d.Text(IDC_TT_REFERENCE_UNIT), "Ohm");
             if (c.refusal != nullptr) ui.AnswerMessageBox(IDOK);
             Enter(d, IDC_TT_UPPER_RANGE, c.upper);
-            EXPECT_EQ(FocusId(), c.refusal != nullptr ? int(IDC_TT_UPPER_RANGE) : int(IDC_MD_REMARK));
+            EXPECT_EQ(TempTransmitterDlgFocusId(), c.refusal != nullptr ? int(IDC_TT_UPPER_RANGE) : int(IDC_MD_REMARK));
             d.Click(IDCANCEL);
         });
         const auto boxes = Boxes(ui);
@@ -460,6 +469,7 @@ TEST_F(TempDlgTest, TheRtdRangeLimitsFollowSensorChannelsAndUnit) {
 // "3-wire" hides the line resistance; its value stays and is stored unchanged; the line
 // resistance is checked last of the fields when the tab is stored.
 TEST_F(TempDlgTest, TheLineResistanceHidesWithThreeWires) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5104);
     for (int i = 0; i < 4; ++i) Channel(modul, i).SetMeasurementMethode(0);
     Channel(modul, 0).SetReferenceValue(12.5f);
@@ -485,6 +495,7 @@ TEST_F(TempDlgTest, TheLineResistanceHidesWithThreeWires) {
 
 // A sensor without an item (beyond the one-channel list) shows no selection and stays.
 TEST_F(TempDlgTest, ASensorWithoutAnItemIsKept) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5101);
     Channel(modul, 0).SetSensor(5);
     Channel(modul, 0).SetAMode(2);
@@ -504,6 +515,7 @@ TEST_F(TempDlgTest, ASensorWithoutAnItemIsKept) {
 // "Millivolt" selects and locks external compensation, zeroes and locks the reference value,
 // locks the unit and labels everything "mV"; "K" unlocks them with external CJC kept.
 TEST_F(TempDlgTest, MillivoltLocksTheCompensationAndUnits) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5102);
     Channel(modul, 0).SetSensor(5);
     Channel(modul, 0).SetMeasurementMethode(0);
@@ -536,6 +548,7 @@ TEST_F(TempDlgTest, MillivoltLocksTheCompensationAndUnits) {
 // text: nothing is drawn over them, on opening and after each sensor, wiring, compensation or
 // unit change. The module's type labels the same.
 TEST_F(TempDlgTest, TheUnitLabelsAreDrawnOnce) {
+    using namespace dialogs;
     using Move = std::function<void(plat::DialogDriver&)>;
     auto choose = [](int id, int index) { return [=](plat::DialogDriver& d) { d.Select(id, index); }; };
     auto click = [](int id) { return [=](plat::DialogDriver& d) { d.Click(id); }; };
@@ -580,6 +593,7 @@ TEST_F(TempDlgTest, TheUnitLabelsAreDrawnOnce) {
 
 // The millivolt span by channel count: -75 to 75 on one channel, -65 to 75 on four.
 TEST_F(TempDlgTest, TheMillivoltSpanFollowsTheChannelCount) {
+    using namespace dialogs;
     const struct {
         int typ;
         const char* lower;
@@ -611,6 +625,7 @@ TEST_F(TempDlgTest, TheMillivoltSpanFollowsTheChannelCount) {
 // Internal compensation: one channel shows the cable resistance (in ohms) and the scan rate,
 // four channels hide both rows and the mains filter; external compensation shows the CJC row.
 TEST_F(TempDlgTest, TheCompensationRowsByChannelCount) {
+    using namespace dialogs;
     const struct {
         int typ;
         int method;
@@ -648,6 +663,7 @@ TEST_F(TempDlgTest, TheCompensationRowsByChannelCount) {
 // The scan rate's check on leaving: 0 and 251 are told naming the value (the field keeps its
 // text, the store refuses it); 250 passes into the module.
 TEST_F(TempDlgTest, TheScanRateIsCheckedNamingTheValue) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5102);
     ShowTheScanRate(modul);
     Open(modul, [&](plat::DialogDriver& d) {
@@ -675,6 +691,7 @@ TEST_F(TempDlgTest, TheScanRateIsCheckedNamingTheValue) {
 // as they came: the four-channel thermocouple's hidden scan rate 251, an LFD delay of 0 behind
 // LFD off. OK, the tab change and Save are not held back; no message is shown.
 TEST_F(TempDlgTest, OutOfRangeValuesInHiddenFieldsPassThrough) {
+    using namespace dialogs;
     struct Case {
         int typ;
         bool scanRate;  // the scan rate 251, else the LFD delay 0 behind LFD off
@@ -715,6 +732,7 @@ TEST_F(TempDlgTest, OutOfRangeValuesInHiddenFieldsPassThrough) {
 // A lower range above the upper one is refused when the tab is stored, as in the other
 // variants.
 TEST_F(TempDlgTest, TheThermocoupleRefusesALowerRangeAboveTheUpperOne) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5102);
     Channel(modul, 0).SetSensor(5);
     Open(modul, [&](plat::DialogDriver& d) {
@@ -734,6 +752,7 @@ TEST_F(TempDlgTest, TheThermocoupleRefusesALowerRangeAboveTheUpperOne) {
 // With external compensation of a thermocouple (mode 3) the unit switch converts the ranges but
 // not the reference value: its number stays and so do its bounds, 0 to 50.
 TEST_F(TempDlgTest, TheColdJunctionValueKeepsItsNumberWhenTheUnitChanges) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5102);
     Channel(modul, 0).SetSensor(5);
     Channel(modul, 0).SetMeasurementMethode(1);
@@ -747,7 +766,7 @@ TEST_F(TempDlgTest, TheColdJunctionValueKeepsItsNumberWhenTheUnitChanges) {
         EXPECT_EQ(d.Text(IDC_TT_REFERENCE_UNIT), kDegreeF);
         ui.AnswerMessageBox(IDOK);
         Enter(d, IDC_TT_REFERENCE, "51");
-        EXPECT_EQ(FocusId(), IDC_TT_REFERENCE);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_REFERENCE);
         Enter(d, IDC_TT_REFERENCE, "50");
         d.Click(IDOK);
     });
@@ -761,6 +780,7 @@ TEST_F(TempDlgTest, TheColdJunctionValueKeepsItsNumberWhenTheUnitChanges) {
 // The fixed 0 to 10 V: 10.5 as upper range and 9.9995 as lower range are refused; the voltage
 // dialog has no sensor, unit, reference value or line-fault controls.
 TEST_F(TempDlgTest, TheVoltageRangeIsZeroToTen) {
+    using namespace dialogs;
     const struct {
         int field;
         const char* value;
@@ -796,6 +816,7 @@ TEST_F(TempDlgTest, TheVoltageRangeIsZeroToTen) {
 // Save as device data writes the module's own file kind and section; Load brings it back; a
 // file of another kind is refused and changes nothing.
 TEST_F(TempDlgTest, SaveAndLoadTheModuleFiles) {
+    using namespace dialogs;
     const struct {
         int typ;
         const char* ext;
@@ -846,6 +867,7 @@ TEST_F(TempDlgTest, SaveAndLoadTheModuleFiles) {
 
 // "Extended..." edits the shown tab's copy, which OK takes over.
 TEST_F(TempDlgTest, ExtendedEditsTheShownChannel) {
+    using namespace dialogs;
     CModul* modul = AddTemp(5105);
     Open(modul, [&](plat::DialogDriver& d) {
         d.Select(IDC_CHANNEL_TABS, 2);
@@ -878,6 +900,7 @@ TEST_F(TempDlgTest, OpeningReadsTheStatusOfAnOnlineModule) {
 // Frame operation: OK without a change writes nothing; a channel TAG alone is a change, and the
 // voltage dialog writes the store too.
 TEST_F(TempDlgFrameTest, OkWritesTheStoreOnAChange) {
+    using namespace dialogs;
     for (int typ : {5104, 5105, 5106}) {
         SCOPED_TRACE(typ);
         CModul* modul = AddTemp(typ);

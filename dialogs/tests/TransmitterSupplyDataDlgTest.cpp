@@ -13,15 +13,13 @@
 #include "modules/family/ModulDialogs.h"
 #include "platform/base/NumberText.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
 constexpr const char* kCaption = "Module Data: Transmitter Power Supply / Input Isolator ";
 constexpr const char* kUnreadable = "Please enter a number.";
 
-int FocusId() {
+int TransmitterSupplyDataDlgFocusId() {
     const CWnd* focus = CWnd::GetFocus();
     return focus != nullptr ? focus->GetDlgCtrlID() : 0;
 }
@@ -60,6 +58,7 @@ using TransmitterSupplyDataDlgFrameTest = TransmitterTestOf<FrameTest>;
 // One tab on the one-channel modules, four on the four-channel ones; the caption, the lists and
 // the hidden "channel active".
 TEST_F(TransmitterSupplyDataDlgTest, OneTabOrFour) {
+    using namespace dialogs;
     const struct {
         int typ;
         size_t tabs;
@@ -98,6 +97,7 @@ TEST_F(TransmitterSupplyDataDlgTest, OneTabOrFour) {
 // The row of a channel opens its tab: the third channel's values are shown first; an object
 // that is none of the module's channels, or none at all, opens the first tab.
 TEST_F(TransmitterSupplyDataDlgTest, AChannelsRowOpensItsTab) {
+    using namespace dialogs;
     CModulTransmitterBase* transmitter = AddTransmitter(3105);
     Channel(transmitter, 2).SetTagNo("THIRD");
     Channel(transmitter, 2).SetUpperAlarmLimit(20.5f);
@@ -127,6 +127,7 @@ TEST_F(TransmitterSupplyDataDlgTest, AChannelsRowOpensItsTab) {
 // up to 26 mA above the line fault, line fault from 0 below the shorts; a refusal names the
 // bounds and keeps the focus on its field.
 TEST_F(TransmitterSupplyDataDlgTest, TheAlarmPointsChecks) {
+    using namespace dialogs;
     const struct {
         const char* shorts;
         const char* lineFault;
@@ -158,7 +159,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheAlarmPointsChecks) {
             }
             if (c.refusal != nullptr) {
                 EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(FocusId(), c.refusedField);
+                EXPECT_EQ(TransmitterSupplyDataDlgFocusId(), c.refusedField);
                 d.Click(IDCANCEL);
             } else if (d.IsOpen()) {
                 d.Click(IDOK);
@@ -182,6 +183,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheAlarmPointsChecks) {
 // checks both. A refused store keeps the tab, and OK and Save wait, until the value is
 // corrected; then the tab changes and each channel keeps its own values.
 TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
+    using namespace dialogs;
     CModulTransmitterBase* transmitter = AddTransmitter(3105);
     const std::string refusal = "Please enter a number between 2 and 26.";
     Open(transmitter, [&](plat::DialogDriver& d) {
@@ -197,7 +199,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(FocusId(), IDC_TS_SHORTS);
+        EXPECT_EQ(TransmitterSupplyDataDlgFocusId(), IDC_TS_SHORTS);
         EXPECT_EQ(d.Text(IDC_TS_SHORTS), "30");
         EXPECT_EQ(Boxes(ui).size(), 1u);
         ui.AnswerMessageBox(IDOK);
@@ -226,6 +228,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
 // An entry the data exchange cannot read (the alarm checks take "." as 0) refuses the store
 // with the exchange's message: the tab, OK and Save wait until it is corrected.
 TEST_F(TransmitterSupplyDataDlgTest, AnUnreadableEntryRefusesTheStore) {
+    using namespace dialogs;
     CModulTransmitterBase* transmitter = AddTransmitter(3105);
     Open(transmitter, [&](plat::DialogDriver& d) {
         d.SetText(IDC_TS_LINE_FAULT, ".");
@@ -249,6 +252,7 @@ TEST_F(TransmitterSupplyDataDlgTest, AnUnreadableEntryRefusesTheStore) {
 // A value from the device below 0 mA is shown as it is and refused by the next store's
 // line-fault check; opening marks nothing.
 TEST_F(TransmitterSupplyDataDlgTest, AStoredAlarmPointOutsideTheRangeIsRefused) {
+    using namespace dialogs;
     CModulTransmitterBase* transmitter = AddTransmitter(3101);
     Channel(transmitter, 0).SetLowerAlarmLimit(-0.5f);
     Open(transmitter, [&](plat::DialogDriver& d) {
@@ -257,7 +261,7 @@ TEST_F(TransmitterSupplyDataDlgTest, AStoredAlarmPointOutsideTheRangeIsRefused) 
         ui.AnswerMessageBox(IDOK);
         d.Click(IDOK);
         EXPECT_TRUE(d.IsOpen());
-        EXPECT_EQ(FocusId(), IDC_TS_LINE_FAULT);
+        EXPECT_EQ(TransmitterSupplyDataDlgFocusId(), IDC_TS_LINE_FAULT);
         d.SetText(IDC_TS_LINE_FAULT, "0");
         d.Click(IDOK);
     });
@@ -268,6 +272,7 @@ TEST_F(TransmitterSupplyDataDlgTest, AStoredAlarmPointOutsideTheRangeIsRefused) 
 // While typing the alarm points take digits and points, six characters at most: the seventh is
 // taken back with a beep. The alarm texts and fields show while LFD is on.
 TEST_F(TransmitterSupplyDataDlgTest, TheAlarmFieldsFilterAndFollowTheLfdBox) {
+    using namespace dialogs;
     const struct {
         const char* typed;
         const char* shown;
@@ -307,6 +312,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheAlarmFieldsFilterAndFollowTheLfdBox) {
 // the Modbus RTU comm unit (the Modbus TCP one checks its registers) and not when the comm unit's function bits deny it. Elsewhere it shows the
 // channel's mode greyed.
 TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeListsEnabling) {
+    using namespace dialogs;
     struct Case {
         int typ = 3102;
         int fw = 6;
@@ -375,6 +381,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeListsEnabling) {
 // the list goes back and the module keeps its mode. One that fits reaches the channel with OK,
 // which hands the module the mode in force until now.
 TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeIsCheckedAgainstTheProfibusLimits) {
+    using namespace dialogs;
     ASSERT_TRUE(station.SetFwMajor(6));
     CModulTransmitterBase* transmitter = AddTransmitter(3102, 1);
     Open(transmitter, [&](plat::DialogDriver& d) {
@@ -416,6 +423,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheTransferModeIsCheckedAgainstTheProfibusL
 // offset: a mode that would overlap the next module's registers is refused with the message
 // naming the registers needed, and the module keeps its mode; with room behind it the mode is taken.
 TEST_F(TransmitterSupplyDataDlgTest, OnAModbusStationTheTransferModeNeedsFreeRegisters) {
+    using namespace dialogs;
     CModulList modbus;
     BuildStation(modbus, 8111, {});
     ASSERT_TRUE(modbus.SetFwMajor(6));
@@ -450,6 +458,7 @@ TEST_F(TransmitterSupplyDataDlgTest, OnAModbusStationTheTransferModeNeedsFreeReg
 // A transfer mode without an item (from a file, the store or the device) shows no selection and
 // is written back unchanged by a store of the channel.
 TEST_F(TransmitterSupplyDataDlgTest, ATransferModeWithoutAnItemIsKept) {
+    using namespace dialogs;
     ASSERT_TRUE(station.SetFwMajor(6));
     CModulTransmitterBase* transmitter = AddTransmitter(3102, 7);
     Open(transmitter, [](plat::DialogDriver& d) {
@@ -467,6 +476,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ATransferModeWithoutAnItemIsKept) {
 // firmware 6 "Options..." is hidden and "with scan" follows HART on once it is clicked, whatever
 // the bits gave it when the controls were filled.
 TEST_F(TransmitterSupplyDataDlgTest, TheHartControlsByFirmwareAndFunctionBits) {
+    using namespace dialogs;
     const struct {
         int typ;
         int fw;
@@ -541,6 +551,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheHartControlsByFirmwareAndFunctionBits) {
 // Reset: the channel defaults in every copy, HART off on the types ending in 1 or 4 (the HART
 // box shows it where there is one), the header emptied; Cancel keeps the module, OK writes.
 TEST_F(TransmitterSupplyDataDlgTest, ResetSetsTheDefaultsWithTheHartRuleByType) {
+    using namespace dialogs;
     const struct {
         int typ;
         int hartOn;
@@ -595,6 +606,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ResetSetsTheDefaultsWithTheHartRuleByType) 
 // online, or a locking application or a data lock in frame operation); otherwise the mode
 // takes its default.
 TEST_F(TransmitterSupplyDataDlgTest, ResetKeepsTheTransferModeWhileItCannotChange) {
+    using namespace dialogs;
     const struct {
         bool frame;
         bool online;
@@ -633,6 +645,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ResetKeepsTheTransferModeWhileItCannotChang
 // "Extended..." edits the shown copy with the firmware's options and the "break" label;
 // "Options..." its HART preambles and retries.
 TEST_F(TransmitterSupplyDataDlgTest, TheChannelDialogsEditTheShownCopy) {
+    using namespace dialogs;
     CModulTransmitterBase* transmitter = AddTransmitter(3105);
     for (int fw : {5, 6}) {
         SCOPED_TRACE(fw);
@@ -672,6 +685,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheChannelDialogsEditTheShownCopy) {
 // Save as device data writes the "m31" or "m35" file with the kind's section; a Load brings
 // every value of the file back into the controls.
 TEST_F(TransmitterSupplyDataDlgTest, SaveAndLoadTheModuleFile) {
+    using namespace dialogs;
     const struct {
         int typ;
         const char* ext;
@@ -727,6 +741,7 @@ TEST_F(TransmitterSupplyDataDlgTest, OpeningReadsTheStatusOfAnOnlineModule) {
 
 // "Edit Module Data" of both classes opens the dialog on the channel it is given.
 TEST_F(TransmitterSupplyDataDlgTest, TheLauncherOpensBothClasses) {
+    using namespace dialogs;
     for (const auto& [typ, channel] : {std::pair{3102, 0}, std::pair{3105, 2}}) {
         SCOPED_TRACE(typ);
         CModulTransmitterBase* transmitter = AddTransmitter(typ);
@@ -749,6 +764,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheLauncherOpensBothClasses) {
 // the channel's name, and under an online application the module is downloaded. The scaling is
 // greyed outside the application mode that edits it.
 TEST_F(TransmitterSupplyDataDlgFrameTest, OkWritesTheStoreOnlyForAChange) {
+    using namespace dialogs;
     CModulTransmitterBase* transmitter = AddTransmitter(3105);
     Open(transmitter, [](plat::DialogDriver& d) {
         EXPECT_FALSE(d.IsVisible(IDC_MD_SAVE));

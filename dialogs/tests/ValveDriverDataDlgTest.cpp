@@ -8,8 +8,6 @@
 #include "dialogs/ValveDriverDataDlg.h"
 #include "dialogs/tests/DialogsTestSupport.h"
 
-using namespace dialogs;
-
 namespace dlgs {
 namespace {
 
@@ -31,6 +29,7 @@ using ValveDriverFrameTest = ValveOf<FrameTest>;
 
 // Row 0 is the valve (GetChannel1), rows 1 and 2 the inputs, each at its own ids.
 TEST_F(ValveDriverDataDlgTest, TheRowsShowTheValveAndTheInputsAtTheirIds) {
+    using namespace dialogs;
     Bin(valve, 0).SetInputLogic(1);
     Bin(valve, 0).SetTagNo("VALVE");
     Bin(valve, 0).SetLfdOn(0);
@@ -76,6 +75,7 @@ TEST_F(ValveDriverDataDlgTest, TheRowsShowTheValveAndTheInputsAtTheirIds) {
 // Label 1187 shows what stands behind the first comma; a description without one is shown whole
 // (not without its first character).
 TEST_F(ValveDriverDataDlgTest, TheDescriptionLabelStartsBehindTheFirstComma) {
+    using namespace dialogs;
     const struct {
         const char* description;
         const char* shown;
@@ -96,6 +96,7 @@ TEST_F(ValveDriverDataDlgTest, TheDescriptionLabelStartsBehindTheFirstComma) {
 // Below firmware 6 the valve cannot be forced and the inputs' error modes are fixed; the
 // valve's error mode stays changeable.
 TEST_F(ValveDriverDataDlgTest, BelowFirmwareSixTheForceRadiosAndTheInputsErrorModesAreFixed) {
+    using namespace dialogs;
     for (int firmware : {6, 5, 4}) {
         SCOPED_TRACE(firmware);
         ASSERT_TRUE(station.SetFwMajor(firmware));
@@ -114,6 +115,7 @@ TEST_F(ValveDriverDataDlgTest, BelowFirmwareSixTheForceRadiosAndTheInputsErrorMo
 
 // "Extended..." 1544 edits the first feedback input, 1553 the valve.
 TEST_F(ValveDriverDataDlgTest, ExtendedOfInputOneEditsTheFirstInput) {
+    using namespace dialogs;
     ASSERT_TRUE(station.SetFwMajor(6));
     Bin(valve, 0).SetDelayOn(5);
     Bin(valve, 1).SetDelayOn(10);
@@ -141,6 +143,7 @@ TEST_F(ValveDriverDataDlgTest, ExtendedOfInputOneEditsTheFirstInput) {
 // Typing into the TAG edit does not mark the module; Cancel leaves it unmarked, OK takes the
 // TAG over.
 TEST_F(ValveDriverDataDlgTest, TypingDoesNotMarkTheModule) {
+    using namespace dialogs;
     for (int button : {IDCANCEL, IDOK}) {
         Run([&](plat::DialogDriver& d) {
             d.SetText(IDC_MD_TAG, "TYPED");
@@ -156,6 +159,7 @@ TEST_F(ValveDriverDataDlgTest, TypingDoesNotMarkTheModule) {
 // The hidden marks: with the Runswap mode off, OK clears the first delete and insert marks and
 // that is a change of the module; with it on they stay, and OK without a change changes nothing.
 TEST_F(ValveDriverDataDlgTest, OkWritesTheRunswapMarksItRead) {
+    using namespace dialogs;
     for (const bool runswap : {false, true}) {
         SCOPED_TRACE(runswap ? "Runswap on" : "Runswap off");
         state.SetRunswapEnabled(runswap ? TRUE : FALSE);
@@ -175,6 +179,7 @@ TEST_F(ValveDriverDataDlgTest, OkWritesTheRunswapMarksItRead) {
 // Reactivate clears the delete mark in the module and in the dialog: the OK that follows does
 // not set it again.
 TEST_F(ValveDriverDataDlgTest, ReactivateClearsTheDeleteMarkForGood) {
+    using namespace dialogs;
     state.SetRunswapEnabled(TRUE);
     valve->SetRunswapStatus(0x0101);
     Run([&](plat::DialogDriver& d) {
@@ -189,6 +194,7 @@ TEST_F(ValveDriverDataDlgTest, ReactivateClearsTheDeleteMarkForGood) {
 // Module files: the variant's section, and the older "Valve-Driver" section of the same kind;
 // another variant's file is refused.
 TEST_F(ValveDriverDataDlgTest, FilesOfTheOlderSectionLoadAndAnotherVariantsAreRefused) {
+    using namespace dialogs;
     const std::string old = (dir / "old.m21").string();
     std::ofstream(old, std::ios::binary) << "[Valve-Driver]\r\nDevice=2101\r\nSlot=9\r\nTagNo=OLD-FILE\r\n";
     const std::string other = (dir / "other.m22").string();

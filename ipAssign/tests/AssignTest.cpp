@@ -13,7 +13,6 @@
 
 namespace {
 
-using namespace ipassign;
 using ipassign::testing::BoxTest;
 using ipassign::testing::Ip;
 using ipassign::testing::ScriptedScanner;
@@ -31,6 +30,7 @@ std::vector<uint8_t> Section(uint8_t fill, uint8_t byte36 = 0) {
 class AssignTest : public BoxTest {
 protected:
     void SetUp() override {
+        using namespace ipassign;
         BoxTest::SetUp();
         AddDevice("192.168.1.10", Ip(192, 168, 1, 10), "4D", 1, 1, 8, Ip(192, 168, 1, 1));
         for (LONG r = 0; r < 4; ++r) scanner_->sections[r] = assign::Section(uint8_t(0x10 * (r + 1)));
@@ -40,6 +40,7 @@ protected:
         scanner_->calls.clear();
     }
     void Assign() {
+        using namespace ipassign;
         Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CMDASSIGN, BN_CLICKED), 0);
     }
     std::vector<uint8_t> Bytes36To43(LONG record) {
@@ -50,6 +51,7 @@ protected:
 };
 
 TEST_F(AssignTest, TheSectionsAreWrittenInOrderThenTheSetupRecordGoesToTheDevice) {
+    using namespace ipassign;
     const struct {
         const char* name;
         uint8_t redundant;
@@ -93,6 +95,7 @@ TEST_F(AssignTest, TheSectionsAreWrittenInOrderThenTheSetupRecordGoesToTheDevice
 // The new mask goes out as the number of host bits (byte 10 of the setup record); the device that
 // takes the record reports them, and the rescan shows the same mask again.
 TEST_F(AssignTest, TheMaskGoesOutAsHostBitsAndComesBackAsTheMask) {
+    using namespace ipassign;
     const struct {
         const char* mask[4];
         uint8_t hostBits;
@@ -125,6 +128,7 @@ TEST_F(AssignTest, TheMaskGoesOutAsHostBitsAndComesBackAsTheMask) {
 }
 
 TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
+    using namespace ipassign;
     const struct {
         const char* name;
         std::function<void(ScriptedScanner&)> fault;
@@ -186,6 +190,7 @@ TEST_F(AssignTest, AFailedStepEndsTheAssignmentBeforeTheSetupRecordAndIsShown) {
 }
 
 TEST_F(AssignTest, RefusedValuesSendNothing) {
+    using namespace ipassign;
     const struct {
         int box;
         const char* typed;
@@ -226,6 +231,7 @@ TEST_F(AssignTest, WithoutASelectionNothingIsSent) {
 // The window closes while the setup record's send waits for the replies: the handler ends
 // without the window once the send is over, and no rescan follows.
 TEST_F(AssignTest, ClosingWhileTheRecordSendWaitsEndsTheHandlerWithoutTheWindow) {
+    using namespace ipassign;
     EXPECT_TRUE(CloseWhileWaiting("CbxSendConfigDataArray", IDC_CMDASSIGN)) << "closed while the send waited";
     EXPECT_EQ(scanner_->sent.size(), 1u);
     plat::PumpMessages(0);
@@ -238,6 +244,7 @@ TEST_F(AssignTest, ClosingWhileTheRecordSendWaitsEndsTheHandlerWithoutTheWindow)
 // The host releases the control while the setup record's send waits, and closes the window
 // later: the handler ends once the send is over; no rescan, nothing reported.
 TEST_F(AssignTest, ReleasedWhileTheRecordSendWaitsTheHandlerEnds) {
+    using namespace ipassign;
     EXPECT_TRUE(ReleaseWhileWaiting("CbxSendConfigDataArray", IDC_CMDASSIGN)) << "released while the send waited";
     EXPECT_EQ(scanner_->sent.size(), 1u);
     plat::PumpMessages(0);
@@ -250,6 +257,7 @@ TEST_F(AssignTest, ReleasedWhileTheRecordSendWaitsTheHandlerEnds) {
 // holds NetScan for its answer wait at each request) the window goes on answering: its timer
 // runs and the language switches; the assignment then ends as before.
 TEST_F(AssignTest, TheWindowAnswersWhileTheModbusStageWaits) {
+    using namespace ipassign;
     for (const char* call : {"CbxTCPConnect", "CbxModbusTCPTransactionArray"}) {
         SCOPED_TRACE(call);
         host_->language = 1031;
@@ -277,6 +285,7 @@ TEST_F(AssignTest, TheWindowAnswersWhileTheModbusStageWaits) {
 // now hold the new address, still gets its setup record; the handler then ends without the
 // window and no rescan follows.
 TEST_F(AssignTest, ClosingWhileTheModbusStageWaitsEndsTheAssignmentWithoutTheWindow) {
+    using namespace ipassign;
     EXPECT_TRUE(CloseWhileWaiting("CbxModbusTCPTransactionArray", IDC_CMDASSIGN)) << "closed while the stage waited";
     EXPECT_EQ(scanner_->writes, (std::vector<std::string>{"49:36", "49:17", "0", "1", "2", "3", "49:18"}));
     ASSERT_EQ(scanner_->sent.size(), 1u);
@@ -310,6 +319,7 @@ private:
 // IP and by MAC, the by-MAC question) and closes the window later: the handler ends at the wait's
 // end without a rescan and without a report of the dropped collections.
 TEST_F(AssignTest, ReleasedDuringAnAssignmentsWaitTheHandlerEnds) {
+    using namespace ipassign;
     enum Wait { kAfterIp, kAfterMac, kQuestion };
     for (const Wait wait : {kAfterIp, kAfterMac, kQuestion}) {
         SCOPED_TRACE(wait == kAfterIp ? "2 s after by IP" : wait == kAfterMac ? "2 s after by MAC" : "by-MAC question");
@@ -364,6 +374,7 @@ TEST_F(AssignTest, ReleasedDuringAnAssignmentsWaitTheHandlerEnds) {
 // it; it comes back once the assignment has ended (after a No at once), and the rescan the
 // assignment posts is the only scan.
 TEST_F(AssignTest, ByMacStartScanIsOffUntilTheAssignmentHasEnded) {
+    using namespace ipassign;
     plat::DialogDriver driver(&Ctl());
     driver.Select(IDC_SSTAB, 1);
     Type(IDC_TXTMAC0 + 4, "34");
@@ -420,6 +431,7 @@ TEST_F(AssignTest, ByMacStartScanIsOffUntilTheAssignmentHasEnded) {
 }
 
 TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {
+    using namespace ipassign;
     plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
     plat::DialogDriver(&Ctl()).Select(IDC_SSTAB, 1);
     Type(IDC_TXTMAC0 + 4, "0a");
@@ -466,6 +478,7 @@ TEST_F(AssignTest, ByMacTheIpSetupRecordIsBroadcastOnlyAfterConfirmation) {
 // beside others in its subnet); by MAC the device keeps it and each of its addresses is a host.
 // By MAC to a device the scan did not list, the mask is not known and no host part is refused.
 TEST_F(AssignTest, OnlyTheSubnetAndBroadcastAddressesOfTheMaskAreRefused) {
+    using namespace ipassign;
     const char* const kBadAddress = "Die neue IP-Adresse ist keine gültige Geräteadresse!";
     const char* const kBadMask = "Die neue Subnetzmaske ist ungültig!";
     const struct {

@@ -13,12 +13,12 @@
 
 namespace {
 
-using namespace ipassign;
 using ipassign::testing::BoxTest;
 using ipassign::testing::Ip;
 using ipassign::testing::ScriptedScanner;
 
 TEST_F(BoxTest, NewValueBoxesKeepTheirRangeWithABeep) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     const struct {
         int id;
@@ -40,6 +40,7 @@ TEST_F(BoxTest, NewValueBoxesKeepTheirRangeWithABeep) {
 }
 
 TEST_F(BoxTest, LeavingAMaskBoxMakesItAMaskOctet) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     const struct {
         const char* typed;
@@ -59,6 +60,7 @@ TEST_F(BoxTest, LeavingAMaskBoxMakesItAMaskOctet) {
 }
 
 TEST_F(BoxTest, MacBoxesTakeHexDigitsAndSwitchAssignByMac) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     EXPECT_FALSE(Enabled(IDC_CMDASSIGNBYMAC));
     Type(IDC_TXTMAC0 + 4, "1g");
@@ -76,6 +78,7 @@ TEST_F(BoxTest, MacBoxesTakeHexDigitsAndSwitchAssignByMac) {
 }
 
 TEST_F(BoxTest, ASelectionFillsCurrentAndNewBoxesFromTheSetupRecord) {
+    using namespace ipassign;
     const struct {
         uint8_t hostBits;
         const char* mask;
@@ -101,6 +104,7 @@ TEST_F(BoxTest, ASelectionFillsCurrentAndNewBoxesFromTheSetupRecord) {
 }
 
 TEST_F(BoxTest, AClickOnARowSelectsItsDeviceAndOneWithoutSetupRecordClearsTheBoxes) {
+    using namespace ipassign;
     AddDevice("10.0.0.5", Ip(10, 0, 0, 5), "4D", 5, 1, 8, Ip(10, 0, 0, 1));
     AddDevice("10.0.0.6", Ip(10, 0, 0, 6), "4D", 6);
     scanner_->passes[0xF8].senders.pop_back();  // 10.0.0.6 sends no setup record
@@ -124,6 +128,7 @@ TEST_F(BoxTest, AClickOnARowSelectsItsDeviceAndOneWithoutSetupRecordClearsTheBox
 // replaces the text ("192" into "10" gives "192", not "101"). The boxes of the current values and
 // the first four MAC boxes are locked and drawn grey; the boxes one types into are white.
 TEST_F(BoxTest, AClickIntoABoxSelectsItsTextAndLockedBoxesAreGrey) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     plat::DialogDriver driver(&Ctl());
     const struct {

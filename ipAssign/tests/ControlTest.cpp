@@ -4,12 +4,11 @@
 
 namespace {
 
-using namespace ipassign;
-
 using ipassign::testing::BareDtm;
 using ipassign::testing::ControlTest;
 
 TEST_F(ControlTest, CreationLeavesTheButtonsOffAndTheGridNineRowsHigh) {
+    using namespace ipassign;
     EXPECT_FALSE(Enabled(IDC_CMDCANCEL));
     EXPECT_FALSE(Enabled(IDC_CMDASSIGN));
     EXPECT_FALSE(Enabled(IDC_CMDASSIGNBYMAC));
@@ -32,6 +31,7 @@ TEST_F(ControlTest, CreationLeavesTheButtonsOffAndTheGridNineRowsHigh) {
 }
 
 TEST_F(ControlTest, InitWithoutProviderAnswersFalseAndSetsNothingUp) {
+    using namespace ipassign;
     auto* bare = new BareDtm;
     IUnknownPtr keep(static_cast<IdleDtm*>(bare));
     EXPECT_FALSE(Init(bare));
@@ -47,6 +47,7 @@ TEST_F(ControlTest, InitWithoutProviderAnswersFalseAndSetsNothingUp) {
 }
 
 TEST_F(ControlTest, InitBindsRegistersTheSinkAndLabelsInTheHostsLanguage) {
+    using namespace ipassign;
     EXPECT_TRUE(InitWithHost());
     EXPECT_EQ(host_->calls, (std::vector<std::string>{"GetModul StandAlone", "GetContainer StandAlone",
                                                       "RegisterActiveX StandAlone sink"}));
@@ -75,6 +76,7 @@ TEST_F(ControlTest, InitBindsRegistersTheSinkAndLabelsInTheHostsLanguage) {
 }
 
 TEST_F(ControlTest, EnglishTextsForAnyOtherLanguageAndEvent39Relabels) {
+    using namespace ipassign;
     host_->language = 1033;
     ASSERT_TRUE(InitWithHost());
     EXPECT_EQ(Status(), "Initialization OK!");
@@ -94,6 +96,7 @@ TEST_F(ControlTest, EnglishTextsForAnyOtherLanguageAndEvent39Relabels) {
 }
 
 TEST_F(ControlTest, EventsByInvokeIdAndNumber) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     recorder_->records.clear();
     const struct {
@@ -142,6 +145,7 @@ TEST_F(ControlTest, EventsByInvokeIdAndNumber) {
 }
 
 TEST_F(ControlTest, LockThenUnlockPutsBackTheRememberedStates) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     // Before the lock: Scan and the new-address boxes on, Assign buttons and grid off.
     EXPECT_TRUE(Event(3, u"StandAlone"));
@@ -161,6 +165,7 @@ TEST_F(ControlTest, LockThenUnlockPutsBackTheRememberedStates) {
 }
 
 TEST_F(ControlTest, CloseThenPrepareToReleaseAsksTheHostOnceEach) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     host_->calls.clear();
     Ctl().SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CMDCANCEL, BN_CLICKED), 0);

@@ -11,7 +11,6 @@
 
 namespace {
 
-using namespace ipassign;
 using ipassign::testing::BoxTest;
 using ipassign::testing::Ip;
 
@@ -26,6 +25,7 @@ protected:
     }
     // A control bound to the same host, listing the device, after the last one was closed.
     void MakeControl() {
+        using namespace ipassign;
         ASSERT_EQ(CreateQelZunIPAdmin(&window_, 1, 2, &control_), S_OK);
         host_->sink = nullptr;
         ASSERT_TRUE(InitWithHost());
@@ -43,6 +43,7 @@ protected:
 };
 
 TEST_F(ScanPassTest, NoCommandStartsTrafficWhileAPassWaits) {
+    using namespace ipassign;
     enum Command { kByIp, kByMac, kScan, kLanguage, kClose };
     const struct {
         const char* name;

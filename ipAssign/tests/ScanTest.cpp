@@ -15,12 +15,12 @@
 
 namespace {
 
-using namespace ipassign;
 using ipassign::testing::Ip;
 using ipassign::testing::ScanTest;
 using ipassign::testing::ScriptedScanner;
 
 TEST_F(ScanTest, NoDeviceAnswersShowsNoDevicesForASecondThenReady) {
+    using namespace ipassign;
     host_->language = 1033;
     ASSERT_TRUE(InitWithHost());
     std::vector<std::string> shown;
@@ -41,6 +41,7 @@ TEST_F(ScanTest, NoDeviceAnswersShowsNoDevicesForASecondThenReady) {
 }
 
 TEST_F(ScanTest, DevicesAreListedInSignedOrderWithTypeAddressMacAndFirmware) {
+    using namespace ipassign;
     AddDevice("10.0.0.5", Ip(10, 0, 0, 5), "4D", 5);
     AddDevice("192.168.0.5", Ip(192, 168, 0, 5), "XA", 6, 1, 8, 0, {"Vendor", "8111", "2.0"});
     ASSERT_TRUE(InitWithHost());
@@ -60,6 +61,7 @@ TEST_F(ScanTest, DevicesAreListedInSignedOrderWithTypeAddressMacAndFirmware) {
 }
 
 TEST_F(ScanTest, ProgressAndStatusFollowThePasses) {
+    using namespace ipassign;
     AddDevice("10.0.0.5", Ip(10, 0, 0, 5));
     ASSERT_TRUE(InitWithHost());
     std::vector<std::string> seen;
@@ -140,6 +142,7 @@ TEST_F(ScanTest, IdentificationObjectsGiveTypeAndFirmware) {
 // txtCommunication holds each pass's records as hexadecimal text: 16 bytes a line, a blank line
 // after each record.
 TEST_F(ScanTest, TheHiddenTextBoxHoldsTheRecordsOfTheLastPass) {
+    using namespace ipassign;
     AddDevice("10.0.0.5", Ip(10, 0, 0, 5), "4D", 5, 1, 8, Ip(10, 0, 0, 1));
     AddDevice("10.0.0.6", Ip(10, 0, 0, 6), "AB", 6);
     ASSERT_TRUE(InitWithHost());
@@ -279,6 +282,7 @@ TEST_F(ScanTest, ANetScanFailureIsShownAsOne) {
 // fails as a failing NetScan call does: the failure text for a second, no device, Scan usable
 // again.
 TEST_F(ScanTest, ScanWithoutNetScanOrAfterARefusedInitShowsTheFailure) {
+    using namespace ipassign;
     for (const bool initRefused : {true, false}) {
         SCOPED_TRACE(initRefused ? "Init refused" : "NetScan missing");
         if (initRefused) {
@@ -311,6 +315,7 @@ TEST_F(ScanTest, ScanWithoutNetScanOrAfterARefusedInitShowsTheFailure) {
 // The window closes while Scan waits after "no devices": the handler holds the control, sees the
 // window gone and ends; the control goes with the handler's end.
 TEST_F(ScanTest, ClosingWhileTheScanWaitsEndsTheHandlerWithoutTheWindow) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     bool closed = false;
     clock_.SetCallback([&](uint64_t) {
@@ -370,6 +375,7 @@ TEST_F(ScanTest, TheWindowAnswersWhileNetScanWaits) {
 class CloseDuringScanTest : public ScanTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CloseDuringScanTest, TheHandlerEndsWithoutTheWindow) {
+    using namespace ipassign;
     const std::string call = GetParam();
     AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
     AddDevice("10.0.2.2", Ip(10, 0, 2, 2));
@@ -392,6 +398,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, CloseDuringScanTest, ::testing::Values("CbxScanD
 class ReleaseDuringScanTest : public ScanTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ReleaseDuringScanTest, TheHandlerEndsWithoutTheCollections) {
+    using namespace ipassign;
     const std::string call = GetParam();
     AddDevice("10.0.2.1", Ip(10, 0, 2, 1));
     AddDevice("10.0.2.2", Ip(10, 0, 2, 2));
@@ -409,6 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, ReleaseDuringScanTest,
                          ::testing::Values("CbxScanDevices F6", "CbxScanDevices F8", "CbxTCPConnect", "CbxReadMBDeviceIdent"));
 
 TEST_F(ScanTest, StatusIconsMarkUnsetAddressesAndFollowTheScroll) {
+    using namespace ipassign;
     // Ten devices, the odd ones without a fixed address (0.0.0.0 in their setup record).
     for (unsigned n = 1; n <= 10; ++n)
         AddDevice("10.0.2." + std::to_string(n), Ip(10, 0, 2, n), "4D", uint8_t(n), n % 2 ? 0 : 1);
@@ -430,6 +438,7 @@ TEST_F(ScanTest, StatusIconsMarkUnsetAddressesAndFollowTheScroll) {
 }
 
 TEST_F(ScanTest, ALockDuringTheScanHoldsScanAndGridOffUntilItEnds) {
+    using namespace ipassign;
     ASSERT_TRUE(InitWithHost());
     bool locked = false;
     clock_.SetCallback([&](uint64_t) {

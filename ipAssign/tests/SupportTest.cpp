@@ -9,10 +9,10 @@
 
 namespace {
 
-using namespace ipassign;
 using ipassign::testing::IpAssignTest;
 
 TEST(Conversions, IpValuesHexAndWords) {
+    using namespace ipassign;
     const struct {
         const char* text;
         LONG ip;
@@ -45,6 +45,7 @@ TEST(Conversions, IpValuesHexAndWords) {
 }
 
 TEST(Conversions, RefusedArgumentsAreErrorsNotWrappedValues) {
+    using namespace ipassign;
     const struct {
         const char* text;
         const char* error;
@@ -77,6 +78,7 @@ struct WaitLog {
 WaitLog* g_log = nullptr;
 
 void InnerWaitTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    using namespace ipassign;
     KillTimer(nullptr, id);
     g_log->Note("inner wait begins");
     LONG one = 1;
@@ -101,6 +103,7 @@ protected:
 };
 
 TEST_F(WaitTest, RunsTimersUntilItsSecondsHavePassed) {
+    using namespace ipassign;
     ::SetTimer(nullptr, 7, 400, &TickTimer);
     LONG seconds = 1;
     Wait(seconds);
@@ -111,6 +114,7 @@ TEST_F(WaitTest, RunsTimersUntilItsSecondsHavePassed) {
 }
 
 TEST_F(WaitTest, WaitInsideAWaitLeavesTheOuterOneRunning) {
+    using namespace ipassign;
     ::SetTimer(nullptr, 8, 1000, &InnerWaitTimer);
     LONG three = 3;
     Wait(three);
@@ -123,6 +127,7 @@ TEST_F(WaitTest, WaitInsideAWaitLeavesTheOuterOneRunning) {
 class TextsTest : public IpAssignTest {};
 
 TEST_F(TextsTest, TextsWithBothOffsets) {
+    using namespace ipassign;
     RegisterServer("QZ_SCANTEXTS");
     EXPECT_EQ(GetText(330), "Suche nach TCP Geräte Gruppe");
     EXPECT_EQ(GetText(330 + 1000), "Query TCP device group");
@@ -132,6 +137,7 @@ TEST_F(TextsTest, TextsWithBothOffsets) {
 }
 
 TEST_F(TextsTest, WithoutScanTextsEveryTextIsTheFallbackAndCreationIsTriedAgain) {
+    using namespace ipassign;
     EXPECT_EQ(GetText(330), "Error: No Data330");
     EXPECT_EQ(GetText(1444), "Error: No Data1444");
     RegisterServer("QZ_SCANTEXTS");
@@ -140,6 +146,7 @@ TEST_F(TextsTest, WithoutScanTextsEveryTextIsTheFallbackAndCreationIsTriedAgain)
 }
 
 TEST_F(TextsTest, AnIdWithoutTextIsReportedWithIdAndProcedure) {
+    using namespace ipassign;
     RegisterServer("QZ_SCANTEXTS");
     EXPECT_EQ(GetText(308), "");
     EXPECT_EQ(errors_.lines,
@@ -151,6 +158,7 @@ TEST_F(TextsTest, AnIdWithoutTextIsReportedWithIdAndProcedure) {
 class DumpTest : public IpAssignTest {};
 
 TEST_F(DumpTest, WithoutTheOutsideComponentRecordsAreDropped) {
+    using namespace ipassign;
     IMirexDumpPtr dump;
     ASSERT_EQ(CreateMirexInternalDump(&dump), S_OK);
     BSTR id = SysAllocString(u"QelZunIPAdmin.Init");
@@ -159,6 +167,7 @@ TEST_F(DumpTest, WithoutTheOutsideComponentRecordsAreDropped) {
 }
 
 TEST_F(DumpTest, RecordsGoUnchangedToTheOutsideComponent) {
+    using namespace ipassign;
     auto* recorder = new ipassign::testing::RecordingDump;
     IMirexDumpPtr keep(recorder);
     ipassign::testing::DumpRegistration registration(recorder);

@@ -56,7 +56,7 @@ struct Box {
     UINT buttons;  // MB_OK or MB_OKCANCEL
 };
 
-struct FwCase {
+struct FwCheckCase {
     const char* name;
     Transfer transfer;
     bool standAlone;
@@ -77,7 +77,7 @@ protected:
     FakeFwVersion device;
     RunswapHostRecorder host{app};
 
-    void Build(const FwCase& c) {
+    void Build(const FwCheckCase& c) {
         app.SetStandalone(c.standAlone);
         app.SetRunswapEnabled(c.runswap);
         AddCommUnit(c.commUnit);
@@ -96,7 +96,7 @@ TEST_F(FirmwareCheckTest, RulesTable) {
     constexpr auto U = Transfer::Upload;
     constexpr auto D = Transfer::Download;
     // clang-format off
-    const std::vector<FwCase> cases = {
+    const std::vector<FwCheckCase> cases = {
         // Upload: the Runswap rule, then the family.
         {"up, stand-alone, Runswap, fw5, 4.2F, OK", U, true, true, true, false, 8105, 0x42F, 0, {IDOK},
          {{"The Comm Units Firmware 04.2F doesn't support Runswap. \n(Runswap has to be switched off)", MB_OKCANCEL},
@@ -168,7 +168,7 @@ TEST_F(FirmwareCheckTest, RulesTable) {
          {{"(Firmwarestand 4.1x) and the detected device (Firmware 06.00)", MB_OK}}, 0, {}},
     };
     // clang-format on
-    for (const FwCase& c : cases) {
+    for (const FwCheckCase& c : cases) {
         SCOPED_TRACE(c.name);
         list.DeleteAll();
         boxes.ClearRequests();

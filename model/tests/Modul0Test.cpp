@@ -16,7 +16,7 @@ namespace {
 std::string Str(long long v) { return std::to_string(v); }
 std::string Str(const CString& s) { return s.Str(); }
 
-std::vector<BYTE> Bytes(SAFEARRAY* data) {
+std::vector<BYTE> ArrayBytes(SAFEARRAY* data) {
     std::vector<BYTE> out(plat::com::SafeArrayCount(data));
     void* p = nullptr;
     if (!out.empty() && SUCCEEDED(SafeArrayAccessData(data, &p))) {
@@ -512,7 +512,7 @@ TEST_F(Modul0Test, EncodedSectionsCarryTheirAddress) {
     for (const AddressCase& c : cases) {
         SAFEARRAY* data = m.EncodeDataSection(c.section);
         ASSERT_NE(data, nullptr);
-        const std::vector<BYTE> bytes = Bytes(data);
+        const std::vector<BYTE> bytes = ArrayBytes(data);
         ASSERT_EQ(bytes.size(), 64u);
         EXPECT_EQ(bytes[0], c.slot) << "section " << c.section;
         EXPECT_EQ(bytes[1], c.index) << "section " << c.section;
@@ -527,7 +527,7 @@ TEST_F(Modul0Test, EncodedSectionsCarryTheirAddress) {
 class CSectionModul0 : public CModul0 {
 public:
     HRESULT DecodeDataSection(int section, SAFEARRAY* data) override {
-        decoded.push_back({section, Bytes(data)});
+        decoded.push_back({section, ArrayBytes(data)});
         modifiedWhileDecoding = IsModified();
         return S_OK;
     }

@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Fonts need a GUI application; the tests run on the offscreen platform.
-const testing::Environment* const kGui =
+const testing::Environment* const kRenderGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
 fs::path OutputDir() { return qz::testing::TestOutputDir("model"); }

@@ -219,7 +219,7 @@ struct CommonCase {
 };
 
 // The module of the round trips: slot 3, type 1101, inactive, Runswap marks 0x01 / 0x02.
-void MakeSample(CStoreModul& m) {
+void MakeStoreSample(CStoreModul& m) {
     m.Place(3, "TAG-3", 1101, "1101");
     m.SetActive(FALSE);
     m.SetRemark("left \xC3\xA4");
@@ -237,7 +237,7 @@ const CommonCase kCommon[] = {
 
 TEST_F(ModulStoreTest, CommonParametersAsFullRecords) {
     CStoreModul m;
-    MakeSample(m);
+    MakeStoreSample(m);
     EXPECT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
     std::vector<std::string> expectedCalls;
     for (const CommonCase& c : kCommon) {
@@ -260,7 +260,7 @@ TEST_F(ModulStoreTest, CommonParametersAsFullRecords) {
 
 TEST_F(ModulStoreTest, CommonParametersAsOneList) {
     CStoreModul m;
-    MakeSample(m);
+    MakeStoreSample(m);
     ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
     m.SetTagNo("TAG-3b");
     Store().ClearJournal();
@@ -284,7 +284,7 @@ TEST_F(ModulStoreTest, CommonParametersAsOneList) {
 
 TEST_F(ModulStoreTest, RefusedListFallsBackToValueWrites) {
     CStoreModul m;
-    MakeSample(m);
+    MakeStoreSample(m);
     ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
     Store().ClearJournal();
     Store().FailLists();
@@ -324,7 +324,7 @@ TEST_F(ModulStoreTest, FirstRefusedWriteEndsTheSequence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);
         CStoreModul m;
-        MakeSample(m);
+        MakeStoreSample(m);
         Store().ClearAnswers();
         ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
         Store().ClearJournal();
@@ -348,7 +348,7 @@ TEST_F(ModulStoreTest, WrittenModuleReadsBackIntoAFreshOne) {
         SCOPED_TRACE(std::string(c.failLists ? "single reads" : "list read") + (c.strict ? ", strict" : ", lenient"));
         Store().ClearAnswers();
         CStoreModul written;
-        MakeSample(written);
+        MakeStoreSample(written);
         written.SetRunswapStatus(0x0101);  // an I/O module's marks: one bit of each
         ASSERT_EQ(written.DTMWriteModul(InstanceId(), Context()), S_OK);
         if (c.failLists) Store().FailLists();
@@ -367,7 +367,7 @@ TEST_F(ModulStoreTest, WrittenModuleReadsBackIntoAFreshOne) {
 
 TEST_F(ModulStoreTest, ProtectedListReadMarksTheModuleAndTakesTheValues) {
     CStoreModul written;
-    MakeSample(written);
+    MakeStoreSample(written);
     ASSERT_EQ(written.DTMWriteModul(InstanceId(), Context()), S_OK);
     Store().SetProtected(Id(), "M03Remark", true);
     CStoreModul read;
@@ -573,7 +573,7 @@ TEST_F(ModulStoreTest, RunswapValuesOfTheStore) {
 TEST_F(ModulStoreTest, EmptyingASlot) {
     Store().SetCreateOnValueWrite(true);
     CStoreModul m;
-    MakeSample(m);
+    MakeStoreSample(m);
     ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
     Store().ClearJournal();
 
@@ -645,7 +645,7 @@ TEST_F(ModulStoreTest, ARefusedDeletionWritesTheModuleBack) {
         Store().ClearAnswers();
         traces.lines.clear();
         CStoreModul m;
-        MakeSample(m);
+        MakeStoreSample(m);
         ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
         if (c.scripted) {
             Store().Answer("DeleteParameter", c.refused, 0, FDT_E_DATA_LOCKED);
@@ -681,7 +681,7 @@ TEST_F(ModulStoreTest, ARefusedDeletionWritesTheModuleBack) {
 // other parameters are written back.
 TEST_F(ModulStoreTest, AFailedWriteBackIsTracedAndTheDeletionAnswered) {
     CStoreModul m;
-    MakeSample(m);
+    MakeStoreSample(m);
     ASSERT_EQ(m.DTMWriteModul(InstanceId(), Context()), S_OK);
     Store().Answer("DeleteParameter", "M03Active", 0, FDT_E_DATA_PROTECTED);
     Store().Answer("WriteParameterInfo", "M03TagNo", 0, FDT_E_DATA_FAIL);

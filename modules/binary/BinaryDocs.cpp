@@ -12,8 +12,6 @@
 namespace modules::binary {
 namespace {
 
-using namespace model::ids;
-
 // ---- station-file keys ---------------------------------------------------------------------------
 
 constexpr UINT kKeyTag = 63595;           // "TagNo. K%1"
@@ -227,12 +225,13 @@ CString ModeText(int mode, std::initializer_list<UINT> ids) {
     return mode >= 0 && mode < int(ids.size()) ? LoadText(ids.begin()[mode]) : CString();
 }
 
-CString StatusText(int status) { return LoadText(status == 0 ? kStatusOk : kStatusNotOk); }
+CString StatusText(int status) { using namespace model::ids; return LoadText(status == 0 ? kStatusOk : kStatusNotOk); }
 
 template <class Ch>
 CString ChannelText(const Ch&, int row) { return Number(row); }
 template <class Ch>
 CString OperatingModeText(const Ch& c, int) {
+    using namespace model::ids;
     return ModeText(c.GetAMode(), {kModeNormal, kModeSimulation, kModeManual});
 }
 template <class Ch>
@@ -254,6 +253,7 @@ CString SimulationText(const Ch& c, int) {
 }
 template <class Ch>
 CString ErrorHandlingText(const Ch& c, int) {
+    using namespace model::ids;
     return ModeText(c.GetFMode(), {kErrorCurrent, kErrorSubstitute, kErrorLast});
 }
 template <class Ch>
@@ -281,6 +281,7 @@ CString LimitText(const Ch& c, int) {
 // The columns from x = 700 to the right, in order, with the kind's column of the input logic.
 template <class Ch>
 std::array<PrintColumn<Ch>, 9> StandardColumns(const PrintColumn<Ch>& inputLogic) {
+    using namespace model::ids;
     return {{
         {70, kChannel, nullptr, 0, &ChannelText<Ch>},
         {160, kOperatingMode, nullptr, 0, &OperatingModeText<Ch>},
@@ -367,6 +368,7 @@ FaceSpec<CBinChannel> BinaryFace() { return FaceSpec<CBinChannel>{4, kLeds}; }
 
 template <class Ch>
 std::span<const PrintColumn<Ch>> PrintColumns(bool withContactMode) {
+    using namespace model::ids;
     using Column = PrintColumn<Ch>;
     static const auto kColumns = StandardColumns<Ch>({70, kLogicClosed, nullptr, kLogicContact, &InputLogicText<Ch>});
     // The 8-channel module: a wider mode column with the contact mode, narrower value columns.

@@ -91,7 +91,7 @@ constexpr UINT kKindRelay24 = 61502;   // "Relay card 4-ch, 24 VDC"
 constexpr UINT kCfg20 = 61510;         // "0x20"
 constexpr UINT kCfg30 = 65399;         // "0x30"
 constexpr UINT kCfg31 = 61511;         // "0x31"
-constexpr UINT kTitle = 61955;         // "Digital Output"
+constexpr UINT kBinOutTitle = 61955;         // "Digital Output"
 constexpr UINT kLineBreakParam = 63349;
 constexpr UINT kShortCircuitParam = 63350;
 
@@ -150,7 +150,7 @@ CString UnusedModelLine(bool) { return CString(); }
 
 template <class Ch>
 const PrintSpec<Ch>* Print() {
-    static const PrintSpec<Ch> print{kTitle,   &UnusedModelLine, 1, 0, 0, nullptr, BinOutPrintColumns<Ch>(false),
+    static const PrintSpec<Ch> print{kBinOutTitle,   &UnusedModelLine, 1, 0, 0, nullptr, BinOutPrintColumns<Ch>(false),
                                      BinOutPrintColumns<Ch>(true), &ModelLine, false, true};
     return &print;
 }
@@ -354,33 +354,33 @@ KindDescriptor<Ch> MakeBinOutKind(const BinOutTable<Ch>& t) {
 #define QZ_ROW(CODE, STORED, ZUN, POWER, NUMBER, DESCRIPTION, TAG) \
     VariantRow { CODE, 0, 0, 0, STORED, true, ZUN, POWER, 0.0f, NUMBER, DESCRIPTION, TAG }
 
-constexpr VariantRow kRowsA[] = {
+constexpr VariantRow kBinOutRowsA[] = {
     QZ_ROW(6301, 6101, true, 0.65f, "6301", "Relay, Ex(e), Field, 2 Ch", "Zun-6301"),
     QZ_ROW(kAnyOtherCode, 6101, false, 0.65f, "6101", "Relay, 2 Ch", "Qel-6101"),
 };
 // Built for 6105 the module keeps 6105 as its device text, so its sections and files name it.
-constexpr VariantRow kRowsD[] = {
+constexpr VariantRow kBinOutRowsD[] = {
     QZ_ROW(6305, 6305, true, 1.2f, "6305", "Relay, Ex(e), Field, 4 Ch. 230 VAC", "Zun-6305"),
     QZ_ROW(6105, 6105, false, 1.2f, "6105", "Relay, 4 Ch. 230 VAC", "Qel-6005"),
     QZ_ROW(kAnyOtherCode, 6005, false, 1.2f, "6005", "Relay, 4 Ch. 230 VAC", "Qel-6005"),
 };
-constexpr VariantRow kRowsE[] = {
+constexpr VariantRow kBinOutRowsE[] = {
     QZ_ROW(6306, 6306, true, 1.62f, "6306", "Relay, Ex(e), Field, 8 Ch. 24 VDC", "Zun-6306"),
     QZ_ROW(6106, 6106, false, 1.62f, "6106", "Relay, 8 Ch. 24 VDC", "Qel-6006"),
     QZ_ROW(kAnyOtherCode, 6006, false, 1.62f, "6006", "Relay, 8 Ch. 24 VDC", "Qel-6006"),
 };
-constexpr VariantRow kRowsF[] = {
+constexpr VariantRow kBinOutRowsF[] = {
     QZ_ROW(6308, 6308, true, 2.16f, "6308", "Active Output, Ex(e), Field, 8 Ch", "Zun-6308"),
     QZ_ROW(6208, 6208, true, 2.16f, "6208", "Active Output, Ex(i), Field, 8 Ch", "Zun-6208"),
     QZ_ROW(6008, 6008, false, 2.16f, "6008", "Active Output, 8 Ch", "Qel-6008"),
     QZ_ROW(kAnyOtherCode, 6108, false, 2.16f, "6108", "Active Output, 8 Ch", "Qel-6108"),
 };
 // B and C have no description and no TAG of their own; their type code is their device text.
-constexpr VariantRow kRowsB[] = {
+constexpr VariantRow kBinOutRowsB[] = {
     QZ_ROW(6203, 6203, true, 0.72f, "6203", "", ""),
     QZ_ROW(kAnyOtherCode, 6103, false, 0.72f, "6103", "", ""),
 };
-constexpr VariantRow kRowsC[] = {
+constexpr VariantRow kBinOutRowsC[] = {
     QZ_ROW(6204, 6204, true, 2.0f, "6204", "", ""),
     QZ_ROW(kAnyOtherCode, 6104, false, 2.0f, "6104", "", ""),
 };
@@ -419,40 +419,40 @@ KindDescriptor<CAdvBinChannel> MakeActiveKind(const char* className, model::Modu
 
 const KindDescriptor<CBinChannel>& CModulBinOutA::Kind() {
     static const KindDescriptor<CBinChannel> kind = MakeBinOutKind<CBinChannel>(
-        {"CModulBinOutA", model::ModulClass::BinOutA, kKindRelay, kRowsA, 2, kTerminals6, 0x20, kCfg20, IoLength{0, 1},
+        {"CModulBinOutA", model::ModulClass::BinOutA, kKindRelay, kBinOutRowsA, 2, kTerminals6, 0x20, kCfg20, IoLength{0, 1},
          61503, kRelay2Bits, ChannelFields<CBinChannel>(false), BinOutFileKeys(BinOutKeys::Relay2),
          Relay2TextRuns(false), Relay2TextRuns(true), false, true});
     return kind;
 }
 const KindDescriptor<CBinChannel>& CModulBinOutD::Kind() {
     static const KindDescriptor<CBinChannel> kind = MakeBinOutKind<CBinChannel>(
-        {"CModulBinOutD", model::ModulClass::BinOutD, kKindRelay230, kRowsD, 4, kTerminals16, 0x30, kCfg30,
+        {"CModulBinOutD", model::ModulClass::BinOutD, kKindRelay230, kBinOutRowsD, 4, kTerminals16, 0x30, kCfg30,
          IoLength{1, 1}, 61504, kBits4, ChannelFields<CBinChannel>(false), BinOutFileKeys(BinOutKeys::Relay),
          SwitchAmp8TextRuns(false), SwitchAmp8TextRuns(true), false, false});
     return kind;
 }
 const KindDescriptor<CBinChannel>& CModulBinOutE::Kind() {
     static const KindDescriptor<CBinChannel> kind = MakeBinOutKind<CBinChannel>(
-        {"CModulBinOutE", model::ModulClass::BinOutE, kKindRelay, kRowsE, 8, kTerminals16, 0x31, kCfg31,
+        {"CModulBinOutE", model::ModulClass::BinOutE, kKindRelay, kBinOutRowsE, 8, kTerminals16, 0x31, kCfg31,
          IoLength{2, 2}, 61505, kBits8, ChannelFields<CBinChannel>(false), BinOutFileKeys(BinOutKeys::Relay),
          SwitchAmp8TextRuns(false), SwitchAmp8TextRuns(true), false, true});
     return kind;
 }
 const KindDescriptor<CBinChannel>& CModulBinOutF::Kind() {
     static const KindDescriptor<CBinChannel> kind = MakeBinOutKind<CBinChannel>(
-        {"CModulBinOutF", model::ModulClass::BinOutF, kKindRelay, kRowsF, 8, kTerminals16, 0x31, kCfg31,
+        {"CModulBinOutF", model::ModulClass::BinOutF, kKindRelay, kBinOutRowsF, 8, kTerminals16, 0x31, kCfg31,
          IoLength{2, 2}, 61506, kBits8, ActiveOutputFields(), BinOutFileKeys(BinOutKeys::ActiveOutput),
          SwitchAmp8TextRuns(false), SwitchAmp8TextRuns(true), true, true});
     return kind;
 }
 const KindDescriptor<CAdvBinChannel>& CModulBinOutB::Kind() {
     static const KindDescriptor<CAdvBinChannel> kind =
-        MakeActiveKind("CModulBinOutB", model::ModulClass::BinOutB, 0, kRowsB, 61507, false);
+        MakeActiveKind("CModulBinOutB", model::ModulClass::BinOutB, 0, kBinOutRowsB, 61507, false);
     return kind;
 }
 const KindDescriptor<CAdvBinChannel>& CModulBinOutC::Kind() {
     static const KindDescriptor<CAdvBinChannel> kind =
-        MakeActiveKind("CModulBinOutC", model::ModulClass::BinOutC, kKindRelay24, kRowsC, 61508, false);
+        MakeActiveKind("CModulBinOutC", model::ModulClass::BinOutC, kKindRelay24, kBinOutRowsC, 61508, false);
     return kind;
 }
 

@@ -20,17 +20,17 @@ constexpr VariantRow kVariants[] = {
 
 constexpr int kTerminals[] = {1, 2, 4, 5};
 
-int LabelNumber(int t) { return t + t / 2 + 1; }
+int SwitchAmpLabelNumber(int t) { return t + t / 2 + 1; }
 
-CString ModelLine(bool zun) { return zun ? JoinedModelLine(61132, 61148) : JoinedModelLine(61117, 61103); }
+CString SwitchAmpModelLine(bool zun) { return zun ? JoinedModelLine(61132, 61148) : JoinedModelLine(61117, 61103); }
 
 }  // namespace
 
 const modules::binary::Kind& CModulSwitchAmp2::Kind() {
     using namespace modules::binary;
-    static const PrintSpec<CBinChannel> print{61950, &ModelLine, 1101, 1101, 2, nullptr, PrintColumns(false)};
+    static const PrintSpec<CBinChannel> print{61950, &SwitchAmpModelLine, 1101, 1101, 2, nullptr, PrintColumns(false)};
     static const modules::binary::Kind kind = MakeSwitchAmpKind(
-        {"CModulSwitchAmp2", model::ModulClass::SwitchAmp2, 2, kVariants, kTerminals, 61170, 65373, 65430, &LabelNumber, SwitchAmpFileKeys(), SwitchAmpTextRuns(false), SwitchAmpTextRuns(true), &print});
+        {"CModulSwitchAmp2", model::ModulClass::SwitchAmp2, 2, kVariants, kTerminals, 61170, 65373, 65430, &SwitchAmpLabelNumber, SwitchAmpFileKeys(), SwitchAmpTextRuns(false), SwitchAmpTextRuns(true), &print});
     return kind;
 }
 

@@ -15,26 +15,26 @@ IMPLEMENT_DYNAMIC(CModulCounter, CModul)
 namespace {
 
 using namespace modules;
-using Ch = CAdvAnalogChannel;
-using Field = FieldSpec<Ch>;
-using Param = ParamSpec<Ch>;
-using M = CModulCounter;
+using CounterCh = CAdvAnalogChannel;
+using CounterField = FieldSpec<CounterCh>;
+using CounterParam = ParamSpec<CounterCh>;
+using CounterM = CModulCounter;
 
-const M& Of(const CModul& m) { return static_cast<const M&>(m); }
-M& Of(CModul& m) { return static_cast<M&>(m); }
+const CounterM& CounterOf(const CModul& m) { return static_cast<const CounterM&>(m); }
+CounterM& CounterOf(CModul& m) { return static_cast<CounterM&>(m); }
 
 // ---- variants --------------------------------------------------------------------------------
 
 // Every row sets every flag: 1003 is the one without Ex; the field-line variants keep the code
 // 1103 and are told apart by their number text.
-constexpr VariantRow kVariants[] = {
+constexpr VariantRow kCounterVariants[] = {
     {1003, 61124, 61122, 61123, 1003, false, false, 0.56f, 0.0f, nullptr, nullptr, nullptr},
     {1203, 61139, 61137, 61138, 1103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
     {1303, 61154, 61152, 61153, 1103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
     {kAnyOtherCode, 61109, 61107, 61108, 1103, true, false, 0.56f, 0.0f, nullptr, nullptr, nullptr},
 };
-constexpr int kTerminals[] = {1, 2, 4, 5};
-int LabelNumber(int t) { return kTerminals[t]; }
+constexpr int kCounterTerminals[] = {1, 2, 4, 5};
+int CounterLabelNumber(int t) { return kCounterTerminals[t]; }
 
 // ---- ranges ------------------------------------------------------------------------------------
 
@@ -69,98 +69,98 @@ constexpr int kNoLastMode = 0xFFFF;
 // ---- data sections -----------------------------------------------------------------------------
 
 ModulAccess<double> Channel2Simulation() {
-    return {[](const CModul& m, int) { return Of(m).Channel2().GetSimulationValue(); },
-            [](CModul& m, int, double v) { Of(m).GetChannel2()->SetSimulationValue(v); }};
+    return {[](const CModul& m, int) { return CounterOf(m).Channel2().GetSimulationValue(); },
+            [](CModul& m, int, double v) { CounterOf(m).GetChannel2()->SetSimulationValue(v); }};
 }
 ModulAccess<double> Channel2FailSafe() {
-    return {[](const CModul& m, int) { return Of(m).Channel2().GetFailSafeValue(); },
-            [](CModul& m, int, double v) { Of(m).GetChannel2()->SetFailSafeValue(v); }};
+    return {[](const CModul& m, int) { return CounterOf(m).Channel2().GetFailSafeValue(); },
+            [](CModul& m, int, double v) { CounterOf(m).GetChannel2()->SetFailSafeValue(v); }};
 }
 
 // Section 1: channel 1's modes and both value sets (channel 2's as whole counts).
-const Field kValueFields[] = {
-    {34, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetAMode(); },
-     [](Ch& c, int v) { c.SetAMode(v); }, "A-Mode", 0, {}, {}, nullptr, nullptr, &kAModeDomain},
-    {35, 1, 0xFF, false, 1, 0, 2, OutOfRange::Keep, [](const Ch& c) { return c.GetFMode(); },
-     [](Ch& c, int v) { c.SetFMode(v); }, "F-Mode", 0, {}, {}, nullptr, nullptr, &kFModeDomain},
+const CounterField kValueFields[] = {
+    {34, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const CounterCh& c) { return c.GetAMode(); },
+     [](CounterCh& c, int v) { c.SetAMode(v); }, "A-Mode", 0, {}, {}, nullptr, nullptr, &kAModeDomain},
+    {35, 1, 0xFF, false, 1, 0, 2, OutOfRange::Keep, [](const CounterCh& c) { return c.GetFMode(); },
+     [](CounterCh& c, int v) { c.SetFMode(v); }, "F-Mode", 0, {}, {}, nullptr, nullptr, &kFModeDomain},
     {.offset = 36, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second simulation value",
      .value = Channel2Simulation(), .domain = &kCountDomain},
     {.offset = 40, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kSignedWordHundredths.min,
      .max = kSignedWordHundredths.max, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "simulation value",
-     .value = {[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
-               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }},
+     .value = {[](const CModul& m, int) { return CounterOf(m).Channel1().GetSimulationValue(); },
+               [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SetSimulationValue(v); }},
      .domain = &kSignedWordHundredths},
-    {42, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationStatus(); },
-     [](Ch& c, int v) { c.SetSimulationStatus(v); }, "simulation status", 0, {}, {}, nullptr, nullptr, &kByteValue},
-    {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetSimulationWithStatus(); },
-     [](Ch& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
+    {42, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const CounterCh& c) { return c.GetSimulationStatus(); },
+     [](CounterCh& c, int v) { c.SetSimulationStatus(v); }, "simulation status", 0, {}, {}, nullptr, nullptr, &kByteValue},
+    {43, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const CounterCh& c) { return c.GetSimulationWithStatus(); },
+     [](CounterCh& c, int v) { c.SetSimulationWithStatus(v); }, "simulation with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
     {.offset = 44, .width = 4, .mask = 0, .isSigned = true, .scale = 1, .min = kCountMin, .max = kCountMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "second substitute value",
      .value = Channel2FailSafe(), .domain = &kCountDomain},
     {.offset = 48, .width = 2, .mask = 0xFFFF, .isSigned = true, .scale = 100, .min = kSignedWordHundredths.min,
      .max = kSignedWordHundredths.max, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "substitute value",
-     .value = {[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
-               [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }},
+     .value = {[](const CModul& m, int) { return CounterOf(m).Channel1().GetFailSafeValue(); },
+               [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SetFailSafeValue(v); }},
      .domain = &kSignedWordHundredths},
-    {50, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeStatus(v); }, "substitute status", 0, {}, {}, nullptr, nullptr, &kByteValue},
-    {51, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetFailSafeWithStatus(); },
-     [](Ch& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
+    {50, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const CounterCh& c) { return c.GetFailSafeStatus(); },
+     [](CounterCh& c, int v) { c.SetFailSafeStatus(v); }, "substitute status", 0, {}, {}, nullptr, nullptr, &kByteValue},
+    {51, 1, 0xFF, false, 1, 0, 1, OutOfRange::Keep, [](const CounterCh& c) { return c.GetFailSafeWithStatus(); },
+     [](CounterCh& c, int v) { c.SetFailSafeWithStatus(v); }, "substitute with status", 0, {}, {}, nullptr, nullptr, &kFlagValue},
 };
 
 // The last mode the section carries: in Runswap mode the module's, else the present mode. A
 // device without one reports 0xFFFF, which gives the mode just decoded; a value that is no mode
 // is not taken.
 double SectionLastMode(const CModul& m, int) {
-    return model::g_appState.Get().IsRunswapEnabled() ? Of(m).GetLastMode() : Of(m).GetMode();
+    return model::g_appState.Get().IsRunswapEnabled() ? CounterOf(m).GetLastMode() : CounterOf(m).GetMode();
 }
 void TakeSectionLastMode(CModul& m, int, double v) {
     const int mode = int(v);
     if (mode == kNoLastMode) {
-        Of(m).SetLastMode(Of(m).GetMode());
+        CounterOf(m).SetLastMode(CounterOf(m).GetMode());
     } else if (mode >= 0 && mode <= kMaxMode) {
-        Of(m).SetLastMode(mode);
+        CounterOf(m).SetLastMode(mode);
     } else {
         TraceMessage(5, nullptr, 0, "CModulCounter::DecodeDataSection: Slot = %u, last mode %d is no mode, kept %d\r\n",
-                     unsigned(m.GetSlot()), mode, Of(m).GetLastMode());
+                     unsigned(m.GetSlot()), mode, CounterOf(m).GetLastMode());
     }
 }
 
 ModulAccess<double> RangeAccess(bool upper) {
     if (upper)
-        return {[](const CModul& m, int) { return double(Of(m).Channel1().GetUpperRange()); },
-                [](CModul& m, int, double v) { Of(m).GetChannel1()->SetUpperRange(float(v)); }};
-    return {[](const CModul& m, int) { return double(Of(m).Channel1().GetLowerRange()); },
-            [](CModul& m, int, double v) { Of(m).GetChannel1()->SetLowerRange(float(v)); }};
+        return {[](const CModul& m, int) { return double(CounterOf(m).Channel1().GetUpperRange()); },
+                [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SetUpperRange(float(v)); }};
+    return {[](const CModul& m, int) { return double(CounterOf(m).Channel1().GetLowerRange()); },
+            [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SetLowerRange(float(v)); }};
 }
 
 // Section 2: the counter settings; the mode before the last mode, which may follow it.
-const Field kModeAndLfdFields[] = {
-    {2, 2, 0xFFFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const Ch& c) { return c.GetMeasurementMethode(); },
-     [](Ch& c, int v) { c.SetMeasurementMethode(v); }, "operating mode", 0, {}, {}, nullptr, nullptr, &kModeDomain},
-    {4, 2, 0x00FF, false, 1, 0, 1, OutOfRange::Keep, [](const Ch& c) { return c.GetLfdOn() & 1; },
-     [](Ch& c, int v) { c.SetLfdOn(v); }, "line-fault detection", 0, {}, {}, nullptr, nullptr, &kFlagValue},
+const CounterField kModeAndLfdFields[] = {
+    {2, 2, 0xFFFF, false, 1, 0, kMaxMode, OutOfRange::Keep, [](const CounterCh& c) { return c.GetMeasurementMethode(); },
+     [](CounterCh& c, int v) { c.SetMeasurementMethode(v); }, "operating mode", 0, {}, {}, nullptr, nullptr, &kModeDomain},
+    {4, 2, 0x00FF, false, 1, 0, 1, OutOfRange::Keep, [](const CounterCh& c) { return c.GetLfdOn() & 1; },
+     [](CounterCh& c, int v) { c.SetLfdOn(v); }, "line-fault detection", 0, {}, {}, nullptr, nullptr, &kFlagValue},
 };
-const Field kFilterAndRangeFields[] = {
-    {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const Ch& c) { return c.GetFilter(); },
-     [](Ch& c, int v) { c.SetFilter(v); }, "input filter", 0, {}, {}, nullptr, nullptr, &kWordValue},
+const CounterField kFilterAndRangeFields[] = {
+    {16, 2, 0xFFFF, false, 1, 0, kWord, OutOfRange::Keep, [](const CounterCh& c) { return c.GetFilter(); },
+     [](CounterCh& c, int v) { c.SetFilter(v); }, "input filter", 0, {}, {}, nullptr, nullptr, &kWordValue},
     {.offset = 18, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "lower range", .value = RangeAccess(false),
      .domain = &kRangeDomain},
     {.offset = 22, .width = 4, .mask = 0, .isSigned = true, .scale = 1000, .min = kHzMin, .max = kHzMax,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "upper range", .value = RangeAccess(true),
      .domain = &kRangeDomain},
-    {26, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch&) { return 1; }, nullptr, "constant 1"},
-    {27, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const Ch&) { return 3; }, nullptr, "constant 3"},
+    {26, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const CounterCh&) { return 1; }, nullptr, "constant 1"},
+    {27, 1, 0xFF, false, 1, 0, 255, OutOfRange::Keep, [](const CounterCh&) { return 3; }, nullptr, "constant 3"},
     {.offset = 28, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord,
-     .outOfRange = OutOfRange::Keep, .get = [](const Ch& c) { return c.GetLfdDelay(); },
-     .set = [](Ch& c, int v) { c.SetLfdDelay(v); }, .name = "LFD delay", .domain = &kLfdDelayDomain},
+     .outOfRange = OutOfRange::Keep, .get = [](const CounterCh& c) { return c.GetLfdDelay(); },
+     .set = [](CounterCh& c, int v) { c.SetLfdDelay(v); }, .name = "LFD delay", .domain = &kLfdDelayDomain},
     // The device counts the pre-divider from 1: a field of 0 is no pre-divider.
     {.offset = 30, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord - 1,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "pre-divider", .offsetOfScale = 1,
-     .value = {[](const CModul& m, int) { return double(Of(m).GetPreDivider()); },
-               [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }},
+     .value = {[](const CModul& m, int) { return double(CounterOf(m).GetPreDivider()); },
+               [](CModul& m, int, double v) { CounterOf(m).SetPreDivider(int(v)); }},
      .domain = &kPreDividerDomain},
     {.offset = 62, .width = 2, .mask = 0xFFFF, .isSigned = false, .scale = 1, .min = 0, .max = kWord,
      .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr, .name = "last mode",
@@ -168,15 +168,15 @@ const Field kFilterAndRangeFields[] = {
 };
 
 // Section 1, and section 2 with bytes 6 to 15 (scaling) as the analog channels have them.
-std::span<const SectionSpec<Ch>> Sections() {
-    static const std::vector<Field> counterFields = [] {
-        const auto scaling = ScaleAndValueLimitFields<Ch>();
-        std::vector<Field> fields(std::begin(kModeAndLfdFields), std::end(kModeAndLfdFields));
+std::span<const SectionSpec<CounterCh>> Sections() {
+    static const std::vector<CounterField> counterFields = [] {
+        const auto scaling = ScaleAndValueLimitFields<CounterCh>();
+        std::vector<CounterField> fields(std::begin(kModeAndLfdFields), std::end(kModeAndLfdFields));
         fields.insert(fields.end(), scaling.begin(), scaling.end());
         fields.insert(fields.end(), std::begin(kFilterAndRangeFields), std::end(kFilterAndRangeFields));
         return fields;
     }();
-    static const SectionSpec<Ch> sections[] = {
+    static const SectionSpec<CounterCh> sections[] = {
         {1, 1, true, kValueFields},
         {2, 1, false, counterFields},
     };
@@ -196,8 +196,8 @@ unsigned ModesWith(std::initializer_list<V> values) {
     return modes;
 }
 
-ProcessShape ShapeOf(const CModul& m) {
-    const int mode = Of(m).GetMode() & 0x0F;
+ProcessShape CounterShapeOf(const CModul& m) {
+    const int mode = CounterOf(m).GetMode() & 0x0F;
     const model::CounterMode& row = model::CounterModeOf(mode);
     BYTE cfg = model::CounterCfgByte(mode, model::g_appState.Get().GetDpCfgImpuls32());
     // A module marked for Runswap deletion declares no input data.
@@ -209,21 +209,21 @@ ProcessShape ShapeOf(const CModul& m) {
 // combined modes, and for the 32-bit count "0x51" only when the setting "Dp-Cfg Impuls32" is
 // 0x51 itself, else "0xD1"; modes 6 and 7 write their identifier byte.
 CString CfgTextOf(const CModul& m) {
-    const int mode = Of(m).GetMode() & 0x0F;
+    const int mode = CounterOf(m).GetMode() & 0x0F;
     const BYTE setting = model::g_appState.Get().GetDpCfgImpuls32();
     switch (model::CounterModeOf(mode).values) {
         case V::Count32: return setting == 0x51 ? "0x51" : "0xD1";
         case V::FrequencyAndCount: return "0x52";
         case V::Count28: {
             CString text;
-            text.Format("0x%02X", unsigned(ShapeOf(m).cfg.bytes[0]));
+            text.Format("0x%02X", unsigned(CounterShapeOf(m).cfg.bytes[0]));
             return text;
         }
         default: return "0x50";
     }
 }
 
-int WrittenModeOf(const CModul& m) { return Of(m).GetLastMode() & 0x0F; }
+int WrittenModeOf(const CModul& m) { return CounterOf(m).GetLastMode() & 0x0F; }
 // The store's structure follows the mode family: modes that differ in bit 0 (the direction
 // signal) alone share it; any other change rebuilds it, also where identifier and values agree
 // (8 and 10 do, but the second count's group belongs to 6 to 9 only).
@@ -236,7 +236,7 @@ constexpr UINT kReadIdv = 65482;   // "READIDV"
 constexpr UINT kReadI16 = 65483;   // "READ-I16"
 constexpr BYTE kTypeFrequency = 4;
 constexpr BYTE kTypeCount = 19;
-constexpr BYTE kTypeWord = 23;
+constexpr BYTE kCounterTypeWord = 23;
 constexpr BYTE kTypeBit = 11;
 
 // A refused item write ends the items with its line (the channel numbers have none).
@@ -249,68 +249,68 @@ constexpr const char* kCount1Failed =
 // In write order: the first value (_Count_0, by the mode's values), its channel number, its
 // invalid bit, the second value of the combined modes (_Count_1) and its channel number. Every
 // value's frame row says where its invalid bit lies.
-const ItemSpec kItems[] = {
+const ItemSpec kCounterItems[] = {
     {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeFrequency, 12, FDT_INPUT_SIGNAL, true, VT_UI2,
      ModesWith({V::Frequency, V::FrequencyAndCount}), kRowCount, kReadAdv, 12, 0, 9, false, kCount0Failed},
-    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeWord, 12, FDT_INPUT_SIGNAL, true, VT_UI2, ModesWith({V::Count12}),
+    {kCount, ItemScope::Channel, false, 0, 0, 0, kCounterTypeWord, 12, FDT_INPUT_SIGNAL, true, VT_UI2, ModesWith({V::Count12}),
      kRowCount, kReadIdv, 12, 0, 9, false, kCount0Failed},
     {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count32}),
      kRowCount, kReadI16, 32, 0, -1, false, kCount0Failed},
     {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count28}),
      kRowCount, kReadI16, 32, 0, 25, false, kCount0Failed},
-    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2, 0, 0, 0, 0},
+    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kCounterTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2, 0, 0, 0, 0},
     {ids::kChInv, ItemScope::Channel, false, 9, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
      ModesWith({V::Frequency, V::Count12, V::FrequencyAndCount}), 0, 0, 0, 0, -1, false, kInvalid0Failed},
     {ids::kChInv, ItemScope::Channel, false, 25, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
      ModesWith({V::Count28}), 0, 0, 0, 0, -1, false, kInvalid0Failed},
     {kCount, ItemScope::Channel, false, 16, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4,
      ModesWith({V::FrequencyAndCount}), kRowCount, kReadI16, 32, 1, -1, false, kCount1Failed},
-    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2,
+    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kCounterTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2,
      ModesWith({V::Count28, V::FrequencyAndCount}), 0, 0, 0, 1},
 };
-constexpr UINT kGroupMembers[] = {kCount, ids::kChInv, ids::kChNum};
+constexpr UINT kCounterGroupMembers[] = {kCount, ids::kChInv, ids::kChNum};
 constexpr int kFirstNumbers[] = {0, 0, 0};
 constexpr int kSecondNumbers[] = {1, 0, 1};
 // _Count_0_GR in every mode, listing the items its mode writes; _Count_1_GR in modes 6 to 9 with
 // all three members (modes 6 and 7 write no _Count_1, the group lists it all the same).
 constexpr unsigned kCount1GroupModes = 0x3C0;
-const GroupSpec kGroups[] = {
-    {kCount, kGroupMembers, 0, 0, kFirstNumbers},
-    {kCount, kGroupMembers, kCount1GroupModes, 1, kSecondNumbers, ItemScope::Channel, true},
+const GroupSpec kCounterGroups[] = {
+    {kCount, kCounterGroupMembers, 0, 0, kFirstNumbers},
+    {kCount, kCounterGroupMembers, kCount1GroupModes, 1, kSecondNumbers, ItemScope::Channel, true},
 };
 
 // The item write deletes every item a mode can have first.
-constexpr int kItemName = 1;
-constexpr int kGroupName = 2;
+constexpr int kCounterItemName = 1;
+constexpr int kCounterGroupName = 2;
 const TableName kItemDeletes[] = {
-    {ids::kChNum, kItemName, 0}, {ids::kChNum, kItemName, 1}, {kCount, kItemName, 0},
-    {kCount, kItemName, 1},      {ids::kChInv, kItemName, 0},
+    {ids::kChNum, kCounterItemName, 0}, {ids::kChNum, kCounterItemName, 1}, {kCount, kCounterItemName, 0},
+    {kCount, kCounterItemName, 1},      {ids::kChInv, kCounterItemName, 0},
 };
 bool HasCount1Group(int mode) { return mode >= 6 && mode <= 9; }
 bool HasInvalidBit(int mode) { return mode != 2 && mode != 3; }
 // A value-only write after a change of the mode family: the groups of the mode written and the
 // items the item write does not delete itself (_Count_1 only with its group).
 void RebuildNames(int mode, std::vector<TableName>& out) {
-    out.push_back({ids::kModule, kGroupName, 0});
-    out.push_back({kCount, kGroupName, 0});
+    out.push_back({ids::kModule, kCounterGroupName, 0});
+    out.push_back({kCount, kCounterGroupName, 0});
     if (HasCount1Group(mode)) {
-        out.push_back({kCount, kGroupName, 1});
-        out.push_back({kCount, kItemName, 1});
+        out.push_back({kCount, kCounterGroupName, 1});
+        out.push_back({kCount, kCounterItemName, 1});
     }
-    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kItemName, 0});
+    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kCounterItemName, 0});
 }
 // The deletion after the module group: the groups and items of the present mode (the second
 // count's items for the modes from 10 too, which write them without a group).
 void DeleteNames(int mode, std::vector<TableName>& out) {
-    out.push_back({kCount, kGroupName, 0});
-    if (HasCount1Group(mode)) out.push_back({kCount, kGroupName, 1});
+    out.push_back({kCount, kCounterGroupName, 0});
+    if (HasCount1Group(mode)) out.push_back({kCount, kCounterGroupName, 1});
     if (mode >= 6) {
-        out.push_back({kCount, kItemName, 1});
-        out.push_back({ids::kChNum, kItemName, 1});
+        out.push_back({kCount, kCounterItemName, 1});
+        out.push_back({ids::kChNum, kCounterItemName, 1});
     }
-    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kItemName, 0});
-    out.push_back({kCount, kItemName, 0});
-    out.push_back({ids::kChNum, kItemName, 0});
+    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kCounterItemName, 0});
+    out.push_back({kCount, kCounterItemName, 0});
+    out.push_back({ids::kChNum, kCounterItemName, 0});
 }
 
 // ---- store ----------------------------------------------------------------------------------
@@ -343,17 +343,17 @@ constexpr UINT kParamMaxCount = 63618;
 
 // A module parameter of channel 1 through int accessors.
 #define QZ_CH1_INT(ID, VT, DOMAIN, GET, SET)                                                                    \
-    Param {                                                                                                     \
+    CounterParam {                                                                                              \
         .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
         .privateInFullWrite = true, .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = OutOfRange::Keep,   \
         .get = nullptr, .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,     \
-        .value = {[](const CModul& m, int) { return double(Of(m).Channel1().GET()); },                          \
-                  [](CModul& m, int, double v) { Of(m).GetChannel1()->SET(int(v)); }},                          \
+        .value = {[](const CModul& m, int) { return double(CounterOf(m).Channel1().GET()); },                   \
+                  [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SET(int(v)); }},                   \
         .domain = &(DOMAIN)                                                                                     \
     }
 // A parameter of the module through double accessors, with the member's domain.
 #define QZ_MODUL_DOMAIN(ID, VT, DOMAIN, ACCESS, WIDENS)                                                         \
-    Param {                                                                                                     \
+    CounterParam {                                                                                              \
         .nameId = ID, .vt = VT, .number = NameNumber::Channel, .missing = WhenMissing::Fail,                    \
         .privateInFullWrite = true, .min = (DOMAIN).min, .max = (DOMAIN).max, .outOfRange = OutOfRange::Keep,   \
         .get = nullptr, .set = nullptr, .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module,     \
@@ -364,38 +364,38 @@ constexpr UINT kParamMaxCount = 63618;
 ModulAccess<double> StatusWordAccess(bool simulation) {
     if (simulation)
         return {[](const CModul& m, int) {
-                    const Ch& c = Of(m).Channel1();
+                    const CounterCh& c = CounterOf(m).Channel1();
                     return double(StatusWord(c.GetSimulationStatus(), c.GetSimulationWithStatus()));
                 },
                 [](CModul& m, int, double v) {
-                    Ch& c = *Of(m).GetChannel1();
+                    CounterCh& c = *CounterOf(m).GetChannel1();
                     c.SetSimulationStatus(StatusOfWord(int(v)));
                     c.SetSimulationWithStatus(WithStatusOfWord(int(v)) & 1);
                 }};
     return {[](const CModul& m, int) {
-                const Ch& c = Of(m).Channel1();
+                const CounterCh& c = CounterOf(m).Channel1();
                 return double(StatusWord(c.GetFailSafeStatus(), c.GetFailSafeWithStatus()));
             },
             [](CModul& m, int, double v) {
-                Ch& c = *Of(m).GetChannel1();
+                CounterCh& c = *CounterOf(m).GetChannel1();
                 c.SetFailSafeStatus(StatusOfWord(int(v)));
                 c.SetFailSafeWithStatus(WithStatusOfWord(int(v)) & 1);
             }};
 }
 
 // In the order of the value-only list (and of the list read).
-const Param kParams[] = {
+const CounterParam kParams[] = {
     QZ_CH1_INT(kParamAMode, VT_I2, kAModeDomain, GetAMode, SetAMode),
     QZ_CH1_INT(kParamFMode, VT_I2, kFModeDomain, GetFMode, SetFMode),
     QZ_MODUL_DOMAIN(kParamSimulationStatus, VT_I2, kStoreWord, StatusWordAccess(true), false),
     QZ_MODUL_DOMAIN(kParamFailSafeStatus, VT_I2, kStoreWord, StatusWordAccess(false), false),
     QZ_MODUL_DOMAIN(kParamSimulation, VT_R4, kSignedWordHundredths,
-                   (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetSimulationValue(); },
-                                        [](CModul& m, int, double v) { Of(m).GetChannel1()->SetSimulationValue(v); }}),
+                   (ModulAccess<double>{[](const CModul& m, int) { return CounterOf(m).Channel1().GetSimulationValue(); },
+                                        [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SetSimulationValue(v); }}),
                    false),
     QZ_MODUL_DOMAIN(kParamFailSafe, VT_R4, kSignedWordHundredths,
-                   (ModulAccess<double>{[](const CModul& m, int) { return Of(m).Channel1().GetFailSafeValue(); },
-                                        [](CModul& m, int, double v) { Of(m).GetChannel1()->SetFailSafeValue(v); }}),
+                   (ModulAccess<double>{[](const CModul& m, int) { return CounterOf(m).Channel1().GetFailSafeValue(); },
+                                        [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SetFailSafeValue(v); }}),
                    false),
     QZ_CH1_INT(kParamLowerScale, VT_I4, kWordValue, GetLowerScaleLimit, SetLowerScaleLimit),
     QZ_CH1_INT(kParamUpperScale, VT_I4, kWordValue, GetUpperScaleLimit, SetUpperScaleLimit),
@@ -406,23 +406,23 @@ const Param kParams[] = {
     QZ_CH1_INT(kParamFilter, VT_I4, kWordValue, GetFilter, SetFilter),
     // Beyond 16 bits stored as VT_I4.
     QZ_MODUL_DOMAIN(kParamLfdDelay, VT_I2, kLfdDelayDomain,
-                    (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).Channel1().GetLfdDelay()); },
-                                         [](CModul& m, int, double v) { Of(m).GetChannel1()->SetLfdDelay(int(v)); }}),
+                    (ModulAccess<double>{[](const CModul& m, int) { return double(CounterOf(m).Channel1().GetLfdDelay()); },
+                                         [](CModul& m, int, double v) { CounterOf(m).GetChannel1()->SetLfdDelay(int(v)); }}),
                     true),
     QZ_CH1_INT(kParamPulse, VT_I2, kModeDomain, GetMeasurementMethode, SetMeasurementMethode),
     QZ_MODUL_DOMAIN(kParamLowerRange, VT_R4, kRangeDomain, RangeAccess(false), false),
     QZ_MODUL_DOMAIN(kParamUpperRange, VT_R4, kRangeDomain, RangeAccess(true), false),
     // Beyond 16 bits stored as VT_I4.
     QZ_MODUL_DOMAIN(kParamPreDivider, VT_I2, kPreDividerDomain,
-                    (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetPreDivider()); },
-                                         [](CModul& m, int, double v) { Of(m).SetPreDivider(int(v)); }}),
+                    (ModulAccess<double>{[](const CModul& m, int) { return double(CounterOf(m).GetPreDivider()); },
+                                         [](CModul& m, int, double v) { CounterOf(m).SetPreDivider(int(v)); }}),
                     true),
     // The counter values are whole numbers that single precision may not hold.
     QZ_MODUL_DOMAIN(kParamSimulation2, VT_R4, kCountDomain, Channel2Simulation(), true),
     QZ_MODUL_DOMAIN(kParamFailSafe2, VT_R4, kCountDomain, Channel2FailSafe(), true),
     QZ_MODUL_DOMAIN(kParamLastMode, VT_I2, kModeDomain,
-                   (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetLastMode()); },
-                                        [](CModul& m, int, double v) { Of(m).SetLastMode(int(v)); }}),
+                   (ModulAccess<double>{[](const CModul& m, int) { return double(CounterOf(m).GetLastMode()); },
+                                        [](CModul& m, int, double v) { CounterOf(m).SetLastMode(int(v)); }}),
                    false),
 };
 constexpr int kLastModeParam = 20;
@@ -434,24 +434,24 @@ constexpr int kSingleWriteOrder[] = {0, 1, 2, 3, 4, 18, 5, 19, 11, 13, 8, 6, 7, 
 constexpr int kSingleReadOrder[] = {1, 0, 2, 3, 4, 18, 5, 19, 8, 6, 7, 9, 10, 11, 12, 13, 14, 20, 15, 16, 17};
 // The deletion: the values in the full write's order without the last mode, which goes after
 // them, so a removed module leaves nothing of its own in the store.
-constexpr int kDeleteOrder[] = {0, 1, 2, 3, 4, 18, 5, 19, 11, 13, 8, 6, 7, 9, 10, 12, 14, 15, 16, 17, 20};
+constexpr int kCounterDeleteOrder[] = {0, 1, 2, 3, 4, 18, 5, 19, 11, 13, 8, 6, 7, 9, 10, 12, 14, 15, 16, 17, 20};
 // The list read takes the cable texts after the input filter.
 constexpr int kReadTextsAt = 13;
 
 // What the station file and the text record keep beyond the store: channel 1's TAG and the
 // preset counter limit.
-const Param kFileOnlyParams[] = {
+const CounterParam kFileOnlyParams[] = {
     {.nameId = kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
      .privateInFullWrite = false, .min = 0, .max = 0, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
      .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = {},
-     .text = {[](const CModul& m, int) { return Of(m).Channel1().GetTagNo(); },
-              [](CModul& m, int, CString t) { Of(m).GetChannel1()->SetTagNo(t); }}},
+     .text = {[](const CModul& m, int) { return CounterOf(m).Channel1().GetTagNo(); },
+              [](CModul& m, int, CString t) { CounterOf(m).GetChannel1()->SetTagNo(t); }}},
     // The station file's status words hold the status byte and the "with status" bit alone.
     QZ_MODUL_DOMAIN(kFileFailSafeStatus, VT_I2, kStatusWordValue, StatusWordAccess(false), false),
     QZ_MODUL_DOMAIN(kFileSimulationStatus, VT_I2, kStatusWordValue, StatusWordAccess(true), false),
     QZ_MODUL_DOMAIN(kParamMaxCount, VT_I4, kMaxCountDomain,
-                   (ModulAccess<double>{[](const CModul& m, int) { return double(Of(m).GetMaxCount()); },
-                                        [](CModul& m, int, double v) { Of(m).SetMaxCount(int(v)); }}),
+                   (ModulAccess<double>{[](const CModul& m, int) { return double(CounterOf(m).GetMaxCount()); },
+                                        [](CModul& m, int, double v) { CounterOf(m).SetMaxCount(int(v)); }}),
                    false),
 };
 #undef QZ_CH1_INT
@@ -510,11 +510,11 @@ const TextRun kText2[] = {QZ_COUNTER_FIELDS, {0, 0, {F::LineEnd, F::Labels, F::L
 // ---- face and printout ---------------------------------------------------------------------------
 
 // A line fault of channel 1 (bit 1 of its status nibble) lights the red LED.
-const LedSpec<Ch> kLeds[] = {
-    {0, kLedRed, [](const Ch& c) { return (c.GetStatus() & 2) != 0; }},
+const LedSpec<CounterCh> kCounterLeds[] = {
+    {0, kLedRed, [](const CounterCh& c) { return (c.GetStatus() & 2) != 0; }},
 };
 
-constexpr UINT kTitle = 61950;  // "Binary Input"
+constexpr UINT kCounterTitle = 61950;  // "Binary Input"
 constexpr UINT kFrequencyCounter = 64612;
 constexpr UINT kPresetLimit = 64613;
 constexpr UINT kPresetLimitMax = 64614;
@@ -525,11 +525,11 @@ constexpr UINT kMs = 64617;
 constexpr UINT kOn = 64175;
 constexpr UINT kOff = 64176;
 
-CString ModelLine(bool zun) { return zun ? JoinedModelLine(61138, 61154) : JoinedModelLine(61123, 61109); }
+CString CounterModelLine(bool zun) { return zun ? JoinedModelLine(61138, 61154) : JoinedModelLine(61123, 61109); }
 
 // The frequency modes (k = mode & 7 of 0 or 1) print ranges, the counting modes the preset limit
 // and the pre-divider.
-bool IsFrequencyMode(const CModul& m) { return (Of(m).GetMode() & 7) <= 1; }
+bool IsFrequencyMode(const CModul& m) { return (CounterOf(m).GetMode() & 7) <= 1; }
 
 CString Number(long long value) {
     CString text;
@@ -545,31 +545,31 @@ CString FrequencyText(double hz, int digits) {
     return text + " Hz";
 }
 
-CString ModeText(const CModul& m, const Ch&, int) {
-    const UINT id = model::CounterModeOf(Of(m).GetMode()).shortTextId;
+CString ModeText(const CModul& m, const CounterCh&, int) {
+    const UINT id = model::CounterModeOf(CounterOf(m).GetMode()).shortTextId;
     return id != 0 ? LoadText(id) : CString();
 }
-CString LowerRangeText(const CModul& m, const Ch& c, int) {
+CString LowerRangeText(const CModul& m, const CounterCh& c, int) {
     return IsFrequencyMode(m) ? FrequencyText(c.GetLowerRange(), 8) : CString();
 }
-CString UpperRangeText(const CModul& m, const Ch& c, int) {
-    return IsFrequencyMode(m) ? FrequencyText(c.GetUpperRange(), (Of(m).GetMode() & 7) == 1 ? 9 : 8) : CString();
+CString UpperRangeText(const CModul& m, const CounterCh& c, int) {
+    return IsFrequencyMode(m) ? FrequencyText(c.GetUpperRange(), (CounterOf(m).GetMode() & 7) == 1 ? 9 : 8) : CString();
 }
-CString PresetLimitText(const CModul& m, const Ch&, int) {
-    return IsFrequencyMode(m) ? CString() : Number(Of(m).GetMaxCount());
+CString PresetLimitText(const CModul& m, const CounterCh&, int) {
+    return IsFrequencyMode(m) ? CString() : Number(CounterOf(m).GetMaxCount());
 }
-CString PreDividerText(const CModul& m, const Ch&, int) {
-    return IsFrequencyMode(m) ? CString() : Number(Of(m).GetPreDivider() + 1LL);
+CString PreDividerText(const CModul& m, const CounterCh&, int) {
+    return IsFrequencyMode(m) ? CString() : Number(CounterOf(m).GetPreDivider() + 1LL);
 }
-CString LfdText(const Ch& c, int) { return LoadText(c.GetLfdOn() != 0 ? kOn : kOff); }
-CString LfdDelayText(const Ch& c, int) { return c.GetLfdOn() != 0 ? Number(c.GetLfdDelay()) : CString(); }
-CString FilterText(const Ch& c, int) {
+CString LfdText(const CounterCh& c, int) { return LoadText(c.GetLfdOn() != 0 ? kOn : kOff); }
+CString LfdDelayText(const CounterCh& c, int) { return c.GetLfdOn() != 0 ? Number(c.GetLfdDelay()) : CString(); }
+CString FilterText(const CounterCh& c, int) {
     CString text;
     text.Format("%u", unsigned(c.GetFilter()));
     return text;
 }
 
-const PrintColumn<Ch> kColumns[] = {
+const PrintColumn<CounterCh> kColumns[] = {
     {100, model::ids::kOperatingMode, nullptr, kFrequencyCounter, nullptr, &ModeText},
     {160, kParamLowerRange, nullptr, 0, nullptr, &LowerRangeText},
     {160, kParamUpperRange, nullptr, 0, nullptr, &UpperRangeText},
@@ -580,7 +580,7 @@ const PrintColumn<Ch> kColumns[] = {
     {100, kInputFilter, nullptr, kMs, &FilterText},
 };
 // " (X)" after the number of the variants that keep the code 1103 (1103, 1203, 1303).
-const PrintSpec<Ch> kPrint{kTitle, &ModelLine, 1103, 1303, 1, nullptr, kColumns, {}, nullptr, true};
+const PrintSpec<CounterCh> kPrint{kCounterTitle, &CounterModelLine, 1103, 1303, 1, nullptr, kColumns, {}, nullptr, true};
 
 // The print option that selects the counter's own columns over the common analog table.
 constexpr int kCompactColumns = 0x20;
@@ -594,9 +594,9 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .className = "CModulCounter",
         .modulClass = model::ModulClass::Counter,
         .kindTextId = 61172,  // "Frequency/puls counter"
-        .variants = kVariants,
+        .variants = kCounterVariants,
         .channels = 1,
-        .terminalNumbers = kTerminals,
+        .terminalNumbers = kCounterTerminals,
         .width = 1,
         .delayChannels = 0,
         .channelFields = {},
@@ -610,7 +610,7 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .params = kParams,
         .singleReadOrder = kSingleReadOrder,
         .labels = CableLabels(),
-        .labelNumber = &LabelNumber,
+        .labelNumber = &CounterLabelNumber,
         .tagNumberBase = 1,
         .traceName = "CModulCounter",
         .testModeWriteBack = {},
@@ -621,7 +621,7 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .labelsAfter = 0,
         .textLayout0 = kText0,
         .textLayout2 = kText2,
-        .face = FaceSpec<Ch>{1, kLeds},
+        .face = FaceSpec<CounterCh>{1, kCounterLeds},
         .print = &kPrint,
         .sections = Sections(),
         .moduleFields = {},
@@ -629,16 +629,16 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .listWriteOrder = {},
         .singleWriteOrder = kSingleWriteOrder,
         .listReadOrder = {},
-        .shapeOf = &ShapeOf,
-        .items = kItems,
-        .groups = kGroups,
+        .shapeOf = &CounterShapeOf,
+        .items = kCounterItems,
+        .groups = kCounterGroups,
         .writtenModeOf = &WrittenModeOf,
         .sameStructure = &SameStructure,
         .cfgTextOf = &CfgTextOf,
         .fileOnlyParams = kFileOnlyParams,
         .runswapParams = kRunswapParams,
         .labelsFirstInSingleWrites = true,
-        .steps = {.deleteOrder = kDeleteOrder,
+        .steps = {.deleteOrder = kCounterDeleteOrder,
                   .deleteNamesOf = &DeleteNames,
                   .rebuildNamesOf = &RebuildNames,
                   .itemDeletes = kItemDeletes,
@@ -693,7 +693,7 @@ int CModulCounter::PrintParameters(CDC* pDC, int y, int flags) {
 }
 
 int CModulCounter::PrintValues(CDC* pDC, int y, int flags) {
-    const std::span<const Ch> channels(m_aChannels);
+    const std::span<const CounterCh> channels(m_aChannels);
     if ((flags & kCompactColumns) != 0 || pDC == nullptr) return PrintValueBlock(*this, channels, kPrint, pDC, y);
     return detail::PrintValueFrame(
         *this, pDC, y, 1, PrintedDevice(*this, kPrint), [&](int) { return GetTagNo(); },

@@ -6,8 +6,6 @@
 namespace modules {
 namespace {
 
-using namespace model::ids;
-
 constexpr UINT kCentred = 7;  // PrintTableCell: lines centred in the cell
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrey = RGB(224, 224, 224);
@@ -91,6 +89,7 @@ int PrintAnalogParameterFrame(CModul& modul, CDC* pDC, int y, const CString& tit
 
 int PrintParameterFrame(CModul& modul, CDC* pDC, int y, const CString& title, const CString& modelLine,
                         const PrintFrameLayout& layout, const std::function<int(int left, int top, int bottom)>& printHeadings) {
+    using namespace model::ids;
     const int bottom = y - kPrintParameterHeight;
     const int moduleRight = layout.moduleRight;
 

@@ -27,7 +27,7 @@
 
 namespace {
 
-const testing::Environment* const kGui =
+const testing::Environment* const kCounterGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
 class CounterDocsTest : public familytest::DocsFixture<CModulCounter> {

@@ -45,7 +45,7 @@ std::vector<std::string> DeletedValues() {
     return Values({1, 2, 3, 4, 5, 19, 6, 20, 12, 14, 9, 7, 8, 10, 11, 13, 15, 16, 17, 18, 21});
 }
 // The cable texts of terminals 1, 2, 4 and 5.
-std::vector<std::string> Cables() { return storesteps::CableNames("M03", {1, 2, 4, 5}); }
+std::vector<std::string> CounterCables() { return storesteps::CableNames("M03", {1, 2, 4, 5}); }
 
 class CounterStoreStepsTest : public storesteps::Journaled<switchamp::SwitchAmpFixture> {
 protected:
@@ -136,10 +136,10 @@ TEST_F(CounterStoreStepsTest, TraceLines) {
 // groups again without the process items, then the cable texts and the values one by one.
 TEST_F(CounterStoreStepsTest, FullWriteAndTheValueList) {
     auto m = Counter(0);
-    EXPECT_EQ(FullWriteAfterGroups(*m, "M03Module_GR"), Each("WriteParameterInfo", Joined({Cables(), SingleWriteValues()})));
+    EXPECT_EQ(FullWriteAfterGroups(*m, "M03Module_GR"), Each("WriteParameterInfo", Joined({CounterCables(), SingleWriteValues()})));
 
     for (const auto& [omit, names] :
-         {std::pair{0, Joined({AllValues(), Cables()})}, std::pair{1, AllValues()}}) {
+         {std::pair{0, Joined({AllValues(), CounterCables()})}, std::pair{1, AllValues()}}) {
         Store().ClearJournal();
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, omit), S_OK);
         EXPECT_EQ(Steps({"WriteList", "WriteParameterInfo", "DefineGroup"}, "M03A-Mode Ch1"),
@@ -151,9 +151,9 @@ TEST_F(CounterStoreStepsTest, FullWriteAndTheValueList) {
     EXPECT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     const auto steps = Steps({"WriteList", "DefineGroup"}, "M03A-Mode Ch1");
     ASSERT_GE(steps.size(), 1u);
-    EXPECT_EQ(steps.front(), ListStep("WriteList", Joined({AllValues(), Cables()}), true));
+    EXPECT_EQ(steps.front(), ListStep("WriteList", Joined({AllValues(), CounterCables()}), true));
     EXPECT_EQ(Steps({"WriteParameterInfo"}, "M03Module_GR"),
-              Each("WriteParameterInfo", Joined({Cables(), SingleWriteValues()})));
+              Each("WriteParameterInfo", Joined({CounterCables(), SingleWriteValues()})));
     for (const StoreCall& call : Store().Calls().Of("WriteParameterInfo")) EXPECT_NE(call.names[0], "M03_Count_0");
 }
 
@@ -205,7 +205,7 @@ TEST_F(CounterStoreStepsTest, ModeFamilyChange) {
             const auto at = [&](const std::string& s) { return std::find(all.begin(), all.end(), s) - all.begin(); };
             EXPECT_LT(at("DefineGroup M03Module_GR"), at("WriteParameterInfo M03C:1 Cable from"));
             const auto singles = std::vector<std::string>(all.begin() + at("WriteParameterInfo M03C:1 Cable from"), all.end());
-            EXPECT_EQ(singles, Each("WriteParameterInfo", Joined({Cables(), SingleWriteValues()})));
+            EXPECT_EQ(singles, Each("WriteParameterInfo", Joined({CounterCables(), SingleWriteValues()})));
         }
     }
 }
@@ -227,7 +227,7 @@ TEST_F(CounterStoreStepsTest, DeletionByMode) {
         if (mode != 2) expected.push_back("DeleteParameter M03Ch_0_INV");
         expected.push_back("DeleteParameter M03_Count_0");
         expected.push_back("DeleteParameter M03Ch_0_NUM");
-        expected = Joined({expected, Each("DeleteParameter", DeletedValues()), Each("DeleteParameter", Cables())});
+        expected = Joined({expected, Each("DeleteParameter", DeletedValues()), Each("DeleteParameter", CounterCables())});
         EXPECT_EQ(Unmarked(Steps({"DeleteParameter", "DeleteGroup"}, "M03Module_GR")), expected);
     }
 }
@@ -240,7 +240,7 @@ TEST_F(CounterStoreStepsTest, ReadOrder) {
     m->GetChannel1()->SetLowerRange(12.5f);
     ASSERT_EQ(m->DTMWriteModul(InstanceId(), Context()), S_OK);
     const auto values = AllValues();
-    const auto names = Joined({std::vector<std::string>(values.begin(), values.begin() + 13), Cables(),
+    const auto names = Joined({std::vector<std::string>(values.begin(), values.begin() + 13), CounterCables(),
                                std::vector<std::string>(values.begin() + 13, values.end())});
     Store().ClearJournal();
     auto back = Counter(0);
@@ -264,7 +264,7 @@ TEST_F(CounterStoreStepsTest, ReadOrder) {
     auto lenient = Counter(0);
     EXPECT_EQ(lenient->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 0), S_OK);
     EXPECT_EQ(Unmarked(Steps({"ReadParameterInfo"}, "M03F-Mode Ch1")),
-              Each("ReadParameterInfo", Joined({SingleReadValues(), Cables()})));
+              Each("ReadParameterInfo", Joined({SingleReadValues(), CounterCables()})));
     EXPECT_EQ(lenient->GetMode(), 8);
 }
 

@@ -29,9 +29,8 @@
 
 namespace {
 
-using isolatortest::Settings;
 
-const testing::Environment* const kGui =
+const testing::Environment* const kIsolatorGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
 class OutputIsolatorDocsTest : public familytest::DocsFixture<CModulOutputIsolatorBase> {
@@ -80,7 +79,7 @@ TEST_F(OutputIsolatorDocsTest, StationFileKeysComeBackUnchanged) {
             profile.SetFile((dir / "isolator.rsx").c_str());
             auto loaded = Isolator(c.code, 9);
             loaded->LoadCommonFromStationFile("MODUL3", 0);
-            EXPECT_EQ(Settings(*loaded), Settings(*m));
+            EXPECT_EQ(isolatortest::Settings(*loaded), isolatortest::Settings(*m));
             EXPECT_EQ(Labels(*loaded), Labels(*m));
             EXPECT_EQ(SavedSection(*loaded, "isolator.rsx"), bytes) << "round " << round;
         }
@@ -91,25 +90,25 @@ TEST_F(OutputIsolatorDocsTest, MissingAndBadKeysLoadTheirDefaults) {
     // Without keys: A with F-Mode 1 and line-fault detection on, B with both 0 on every channel;
     // texts one blank (only where the module keeps texts).
     auto a = Loaded(4102, "[MODUL3]\r\nX=1\r\n");
-    EXPECT_EQ(Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 pre15 "
+    EXPECT_EQ(isolatortest::Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 pre15 "
                             "ret3 mc1]");
     EXPECT_EQ(Labels(*a), " / / / ; / / / ;///;///;///;///;");
     auto b = Loaded(4105, "[MODUL3]\r\nX=1\r\n");
     const std::string channelB = "[  a0 f0 sv0 ss2 sw1 fv0 fs2 fw1 lfd0 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 "
                                  "pre15 ret3 mc1]";
-    EXPECT_EQ(Settings(*b), channelB + channelB + channelB + channelB);
+    EXPECT_EQ(isolatortest::Settings(*b), channelB + channelB + channelB + channelB);
     // A minimum current that is no number gives 1.0; values out of range load as the default,
     // traced with slot and key; HART on as the file gives it, on a variant without HART too.
     a = Loaded(4101, "[MODUL3]\r\nmin current=fast\r\nA-Mode Ch1=9\r\nHART On Ch1=1\r\nFail Safe Value=99999\r\n"
                      "HART Praeamble=256\r\n");
-    EXPECT_EQ(Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 pre15 "
+    EXPECT_EQ(isolatortest::Settings(*a), "[  a0 f1 sv0 ss2 sw1 fv0 fs2 fw1 lfd1 act1 sc0 ls10000 us50000 lv0 uv60000 fi0 h1 hs1 pre15 "
                             "ret3 mc1]");
     const auto traced = TraceAt(5);
     EXPECT_TRUE(std::any_of(traced.begin(), traced.end(), [](const std::string& line) {
         return line.find("Slot = 3") != std::string::npos && line.find("A-Mode Ch1=9") != std::string::npos;
     }));
     // The engineering parameters only: the cable texts and nothing else.
-    ExpectTextsOnlyLoad(4105, Fill, Settings);
+    ExpectTextsOnlyLoad(4105, Fill, isolatortest::Settings);
 }
 
 // The one-channel module's active flag and internal scan are not keys of its own: a station file
@@ -175,7 +174,7 @@ TEST_F(OutputIsolatorDocsTest, TextRecordsOfTheFourChannelModuleComeBack) {
             read->GetHartParam(i)->SetHartOn(m->GetHartParam(i)->GetHartOn());
             read->GetHartParam(i)->SetInternalScan(m->GetHartParam(i)->GetInternalScan());
         }
-        EXPECT_EQ(Settings(*read), Settings(*m));
+        EXPECT_EQ(isolatortest::Settings(*read), isolatortest::Settings(*m));
         EXPECT_EQ(Labels(*read), Labels(*m));
     }
     // A field that holds no number or one out of range refuses the record, naming slot and field.

@@ -47,7 +47,7 @@ std::vector<std::string> DeleteNames(const std::string& p, bool oneChannel, int 
             p + "TagNo. K" + n};
 }
 
-std::vector<std::string> CableNames(const std::string& p, bool oneChannel) {
+std::vector<std::string> IsolatorCableNames(const std::string& p, bool oneChannel) {
     return storesteps::CableNames(p, oneChannel ? std::vector<int>{2, 5} : std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8});
 }
 
@@ -69,7 +69,7 @@ TEST_F(OutputIsolatorStoreStepsTest, FullWriteOrder) {
         auto m = Isolator(code);
         const auto values = storesteps::ChannelByChannel(m->GetNumOfAnaChannel(),
                                                          [&](int c) { return SingleNames("M03", one, c); });
-        const auto cables = CableNames("M03", one);
+        const auto cables = IsolatorCableNames("M03", one);
         EXPECT_EQ(FullWriteAfterGroups(*m, "M03Module_GR"),
                   Each("WriteParameterInfo", one ? Joined({cables, values}) : Joined({values, cables})));
         // The process items channel by channel.
@@ -95,7 +95,7 @@ TEST_F(OutputIsolatorStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
         const std::string n = std::to_string(c);
         lists.push_back("WriteList M03A-Mode Ch" + n + "..M03TagNo. K" + n + " (20)");
     }
-    lists.push_back(ListStep("WriteList", CableNames("M03", false)));
+    lists.push_back(ListStep("WriteList", IsolatorCableNames("M03", false)));
     EXPECT_EQ(Steps({"WriteList", "WriteParameterInfo"}), lists);
 
     Store().Answer("WriteList", "M03A-Mode Ch2", 1, FDT_E_DATA_FAIL);
@@ -118,7 +118,7 @@ TEST_F(OutputIsolatorStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
     EXPECT_EQ(steps[1].substr(0, 22), "WriteList M03A-Mode Ch");
     EXPECT_NE(steps[1].find("M03C:5 Cable Name (28) !"), std::string::npos);
     EXPECT_EQ(Steps({"WriteParameterInfo"}, "M03Module_GR"),
-              Each("WriteParameterInfo", Joined({CableNames("M03", true), SingleNames("M03", true, 1)})));
+              Each("WriteParameterInfo", Joined({IsolatorCableNames("M03", true), SingleNames("M03", true, 1)})));
 }
 
 // The deletion: the module group, channel by channel its group, its items and (not under a
@@ -147,7 +147,7 @@ TEST_F(OutputIsolatorStoreStepsTest, DeletionOrder) {
                     expected.push_back(step);
         }
         if (!one || c.mark == 0)
-            for (const std::string& step : Each("DeleteParameter", CableNames("M03", one))) expected.push_back(step);
+            for (const std::string& step : Each("DeleteParameter", IsolatorCableNames("M03", one))) expected.push_back(step);
         EXPECT_EQ(Unmarked(Steps({"DeleteParameter", "DeleteGroup"}, "M03Module_GR")), expected);
     }
 }
@@ -176,7 +176,7 @@ TEST_F(OutputIsolatorStoreStepsTest, OneChannelListReadTakesTheCableTextsAfterTh
                                p + "Simulation Ch1", p + "Fail Safe Ch1", p + "Lower Scale Limit", p + "Upper Scale Limit",
                                p + "Scale Status", p + "Lower Value Limit", p + "Upper Value Limit", p + "LFD Channel 1",
                                p + "PT1-Filter"},
-                              CableNames(p, true),
+                              IsolatorCableNames(p, true),
                               {p + "HART On Ch1", p + "HART Internal Scan Ch1", p + "HART Praeamble", p + "HART Retry",
                                p + "min current", p + "Active Ch1", p + "TagNo. K1"}}));
     for (int t = 0; t < 2; ++t) {

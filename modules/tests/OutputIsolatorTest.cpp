@@ -9,8 +9,6 @@
 
 namespace {
 
-using isolatortest::Fill;
-using isolatortest::Settings;
 using qz::testing::HexBytes;
 using qz::testing::StoreCall;
 using switchamp::Decode;
@@ -177,7 +175,7 @@ TEST_F(OutputIsolatorTest, StatusWordsCarryTwoChannelsAndOnlyTheFirstSetsTheStat
 
 TEST_F(OutputIsolatorTest, CopiesAssignmentsAndModbus) {
     // Holding registers: "Map Offset Out" − 65, kind 2. A copy keeps line-fault detection too.
-    ExpectCopiesAssignmentsAndModbus(4105, 4104, "Qel-4104", Fill, Settings, 2,
+    ExpectCopiesAssignmentsAndModbus(4105, 4104, "Qel-4104", isolatortest::Fill, isolatortest::Settings, 2,
                                      [](CModul& m, int offset) { m.SetMapOffsetOut(offset); });
 }
 
@@ -218,12 +216,12 @@ TEST_F(OutputIsolatorTest, GoldenSections) {
     EXPECT_EQ(Bytes(s8, 19, 24), "02 0F 03 FF 06");
 
     // Into a fresh module and out again: the same bytes (the active bit counts: file version 6.8).
-    Fill(*b);
+    isolatortest::Fill(*b);
     b->SetUnitFileVersion(6.8);
     auto back = Isolator(4105, 8);
     back->SetUnitFileVersion(6.8);
     ExpectSectionsComeBack(*b, *back);
-    EXPECT_EQ(Settings(*back), Settings(*b));
+    EXPECT_EQ(isolatortest::Settings(*back), isolatortest::Settings(*b));
     EXPECT_FLOAT_EQ(back->GetOutputChannel(0)->GetMinCurrent(), 3.6f);
 }
 
@@ -261,8 +259,8 @@ TEST_F(OutputIsolatorTest, UploadedParameterSections) {
 
 TEST_F(OutputIsolatorTest, BadSectionsChangeNothing) {
     auto m = Isolator(4105, 4);
-    Fill(*m);
-    ExpectBadSectionsChangeNothing(*m, Settings);
+    isolatortest::Fill(*m);
+    ExpectBadSectionsChangeNothing(*m, isolatortest::Settings);
 }
 
 // ---- the frame's store -----------------------------------------------------------------------------
@@ -343,7 +341,7 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
     EXPECT_FALSE(Store().Has(Id(), "M05C:1 Cable from"));
 
     // A refused list: every value one by one, the minimum current private as every value.
-    ExpectRefusedListWritesEveryValue(4105, Fill, 80u, 32u,
+    ExpectRefusedListWritesEveryValue(4105, isolatortest::Fill, 80u, 32u,
                                       {{"M06Upper Scale Limit Ch 3", "VT_I4 50002"},
                                        {"M06Simulation Status Ch2", "VT_I2 321"},
                                        {"M06Active Ch1", "VT_I2 0"}});
@@ -353,7 +351,7 @@ TEST_F(OutputIsolatorTest, ValueListsAndTheUploadFlag) {
 TEST_F(OutputIsolatorTest, ReadBackKeepsEverySetting) {
     // Channel 1 inactive with the internal scan off: A's active flag and internal scan go through
     // the store as well.
-    ExpectReadBackKeepsEverySetting({4102, 4105}, Fill, Settings, [](CModulOutputIsolatorBase&) {});
+    ExpectReadBackKeepsEverySetting({4102, 4105}, isolatortest::Fill, isolatortest::Settings, [](CModulOutputIsolatorBase&) {});
 }
 
 // The read converts: a status word gives its low byte as the status and bit 8 as the flag, an
@@ -399,7 +397,7 @@ TEST_F(OutputIsolatorTest, ReadTakesValuesOfTheirTypeAndRangeOnly) {
         {"M03HART Praeamble", _variant_t(SHORT(300))},  // beyond a byte
         {"M03min current", _variant_t(float(60.0f))},   // beyond the section's word
     };
-    ExpectReadTakesValuesOfTheirTypeAndRangeOnly(4102, 4104, cases, Settings);
+    ExpectReadTakesValuesOfTheirTypeAndRangeOnly(4102, 4104, cases, isolatortest::Settings);
 }
 
 TEST_F(OutputIsolatorTest, StrictSingleReadsPassOverTheOptionalItems) {
@@ -436,7 +434,7 @@ TEST_F(OutputIsolatorTest, AOneChannelStoreWithoutScanAndActiveReads) {
         SCOPED_TRACE(lists ? "list read" : "single reads");
         Store().ClearAnswers();
         auto m = Isolator(4102, 3);
-        Fill(*m);
+        isolatortest::Fill(*m);
         ASSERT_EQ(m->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 0, 0), S_OK);
         ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63654, 1, 1), S_OK);  // "HART Internal Scan Ch1"
         ASSERT_EQ(m->DTMDelete(Context(), InstanceId(), 63640, 1, 1), S_OK);  // "Active Ch1"
@@ -447,7 +445,7 @@ TEST_F(OutputIsolatorTest, AOneChannelStoreWithoutScanAndActiveReads) {
         back->GetOutputChannel(0)->SetActive(m->GetOutputChannel(0)->IsActive());
         back->GetOutputChannel(0)->GetHartParam()->SetInternalScan(m->GetOutputChannel(0)->GetHartParam()->GetInternalScan());
         ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
-        EXPECT_EQ(Settings(*back), Settings(*m));
+        EXPECT_EQ(isolatortest::Settings(*back), isolatortest::Settings(*m));
     }
 }
 

@@ -19,7 +19,7 @@ class SwitchAmpTest : public switchamp::SwitchAmpFixture {};
 
 // ---- variants --------------------------------------------------------------------------------
 
-struct VariantCase {
+struct SwitchAmpCase {
     int code;
     const char* className;
     WORD stored;
@@ -32,7 +32,7 @@ struct VariantCase {
     float p5;
 };
 
-const VariantCase kVariants[] = {
+const SwitchAmpCase kSwitchAmpVariants[] = {
     {1001, "CModulSwitchAmp2", 1001, "1001", "Switch Amplifier, 2 Ch ", "Qel-1001", FALSE, FALSE, 0.181f, 0.143f},
     {1101, "CModulSwitchAmp2", 1101, "1101", "Switch Amplifier, Ex, 2 Ch ", "Qel-1101", TRUE, FALSE, 0.181f, 0.143f},
     {1201, "CModulSwitchAmp2", 1101, "1201", "Switch Amplifier, Ex(i), Field, 2 Ch", "Zun-1201", TRUE, TRUE, 0.181f, 0.143f},
@@ -48,7 +48,7 @@ const VariantCase kVariants[] = {
 };
 
 // The variant's settings; the TAG `tag` (the variant's own where none is given).
-void ExpectVariant(CModul& m, const VariantCase& c, const char* tag = nullptr) {
+void ExpectVariant(CModul& m, const SwitchAmpCase& c, const char* tag = nullptr) {
     EXPECT_STREQ(m.GetRuntimeClass()->m_lpszClassName, c.className);
     EXPECT_EQ(m.GetTyp(), c.stored);
     EXPECT_EQ(m.GetDevice(), c.number);
@@ -61,7 +61,7 @@ void ExpectVariant(CModul& m, const VariantCase& c, const char* tag = nullptr) {
 }
 
 TEST_F(SwitchAmpTest, VariantRowsSetEveryFlagWhateverCameBefore) {
-    for (const VariantCase& c : kVariants) {
+    for (const SwitchAmpCase& c : kSwitchAmpVariants) {
         SCOPED_TRACE(c.code);
         auto m = Build(c.code);
         ASSERT_TRUE(m);
@@ -71,7 +71,7 @@ TEST_F(SwitchAmpTest, VariantRowsSetEveryFlagWhateverCameBefore) {
         // Any earlier variant of the class leads to the same result, but for the TAG: only the
         // class's default designation (11xx) follows the variant, one an earlier variant gave
         // stays (1002 then 1102 keeps "Qel-1002").
-        for (const VariantCase& before : kVariants) {
+        for (const SwitchAmpCase& before : kSwitchAmpVariants) {
             if (std::strcmp(before.className, c.className) != 0) continue;
             auto other = Build(before.code);
             other->SetTyp(WORD(c.code));
@@ -84,7 +84,7 @@ TEST_F(SwitchAmpTest, VariantRowsSetEveryFlagWhateverCameBefore) {
 TEST_F(SwitchAmpTest, CodesOutsideTheTableGiveTheDefaultVariantAndUserTagsStay) {
     CModulSwitchAmp8 m;
     m.SetTyp(4711);
-    ExpectVariant(m, kVariants[9]);
+    ExpectVariant(m, kSwitchAmpVariants[9]);
     CModulSwitchAmp3 user;
     user.SetTagNo("PUMP-7");
     for (int code : {1002, 1202, 1302, 1102}) {
@@ -459,7 +459,7 @@ TEST_F(SwitchAmpTest, DialogsGoThroughTheLaunchersOfTheClass) {
 }
 
 TEST_F(SwitchAmpTest, FactoryBuildsCopiesAndAssignsTheClasses) {
-    for (const VariantCase& c : kVariants) {
+    for (const SwitchAmpCase& c : kSwitchAmpVariants) {
         SCOPED_TRACE(c.code);
         model::FactoryResult result = model::FactoryResult::UnknownCode;
         std::unique_ptr<CModul> built(model::BuildModul(c.code, &result));

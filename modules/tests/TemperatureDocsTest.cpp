@@ -20,10 +20,10 @@
 
 namespace {
 
-const testing::Environment* const kGui =
+const testing::Environment* const kTemperatureGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
-constexpr int kTop = -240;
+constexpr int kTemperatureTop = -240;
 constexpr int kOwnTable = 0x20;
 
 class TemperatureDocsTest : public ::testing::Test {
@@ -98,7 +98,7 @@ TEST_F(TemperatureDocsTest, HeadingBlockWithDesignationAndColumns) {
         SCOPED_TRACE(c.code);
         device.Clear();
         auto m = Build(c.code);
-        EXPECT_EQ(m->PrintParameters(&dc, kTop, c.flags), 300);
+        EXPECT_EQ(m->PrintParameters(&dc, kTemperatureTop, c.flags), 300);
         EXPECT_TRUE(HasText(c.kind));
         EXPECT_TRUE(HasText(c.designation));
         EXPECT_TRUE(HasText("(* = inactive)"));
@@ -109,17 +109,17 @@ TEST_F(TemperatureDocsTest, HeadingBlockWithDesignationAndColumns) {
     }
     // The voltage converter has no measuring mode, sensor or LFD columns.
     device.Clear();
-    Build(5106)->PrintParameters(&dc, kTop, kOwnTable);
+    Build(5106)->PrintParameters(&dc, kTemperatureTop, kOwnTable);
     for (const char* h : {"Measuring Mode", "Sensor", "CJC", "LFD", "Scan rate Pt100"}) EXPECT_FALSE(HasText(h)) << h;
 }
 
 TEST_F(TemperatureDocsTest, ChannelTableHeightsRowsAndSlot) {
     auto d = Build(5105, 7);
-    EXPECT_EQ(d->PrintValues(&dc, kTop, kOwnTable), 200);
+    EXPECT_EQ(d->PrintValues(&dc, kTemperatureTop, kOwnTable), 200);
     const std::vector<std::string> lines = Lines();
-    for (int y : {kTop - 50, kTop - 100, kTop - 150, kTop - 200})
+    for (int y : {kTemperatureTop - 50, kTemperatureTop - 100, kTemperatureTop - 150, kTemperatureTop - 200})
         EXPECT_NE(std::find(lines.begin(), lines.end(), "y" + std::to_string(y) + ":560..1840"), lines.end()) << y;
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "x560:" + std::to_string(kTop) + ".." + std::to_string(kTop - 200)),
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "x560:" + std::to_string(kTemperatureTop) + ".." + std::to_string(kTemperatureTop - 200)),
               lines.end());
     EXPECT_TRUE(HasText("7"));
 
@@ -127,7 +127,7 @@ TEST_F(TemperatureDocsTest, ChannelTableHeightsRowsAndSlot) {
     auto a = Build(5101, 7);
     a->SetActive(FALSE);
     a->SetTagNo("TT-MOD");
-    EXPECT_EQ(a->PrintValues(&dc, kTop, kOwnTable), 50);
+    EXPECT_EQ(a->PrintValues(&dc, kTemperatureTop, kOwnTable), 50);
     EXPECT_TRUE(HasText("*7"));
     EXPECT_TRUE(HasText("TT-MOD"));  // the channel has no TAG of its own
 }
@@ -190,8 +190,8 @@ TEST_F(TemperatureDocsTest, ParameterCellsWithUnitsAndTexts) {
         device.Clear();
         auto m = Build(c.code);
         c.setup(Ch(*m, 0));
-        m->PrintValues(&dc, kTop, kOwnTable);
-        std::vector<std::string> row = RowTexts(kTop);
+        m->PrintValues(&dc, kTemperatureTop, kOwnTable);
+        std::vector<std::string> row = RowTexts(kTemperatureTop);
         // Empty cells print nothing: compare the texts that were printed.
         std::vector<std::string> expected;
         for (const std::string& t : c.row)
@@ -202,9 +202,9 @@ TEST_F(TemperatureDocsTest, ParameterCellsWithUnitsAndTexts) {
     device.Clear();
     auto m = Build(5101);
     Ch(*m, 0).SetAMode(1);
-    m->PrintValues(&dc, kTop, 0);
+    m->PrintValues(&dc, kTemperatureTop, 0);
     EXPECT_FALSE(HasText("4-wire"));
-    EXPECT_FALSE(RowTexts(kTop).empty());
+    EXPECT_FALSE(RowTexts(kTemperatureTop).empty());
 }
 
 // ---- face -------------------------------------------------------------------------------------------

@@ -20,7 +20,7 @@ constexpr std::pair<int, int> kModules[] = {{1, 5101}, {2, 5202}, {3, 5004}, {5,
 CThermoChannel& Ch(CModul& m, int i) { return *dynamic_cast<CModulTempBase&>(m).GetThermoChannel(i); }
 
 // Settings no default has, and the module's TAG and Modbus offset.
-void Fill(CModul& m) {
+void FillTemperature(CModul& m) {
     m.SetTagNo(CString(("TEMP-" + std::to_string(m.GetSlot())).c_str()));
     m.SetMapOffsetIn(10 + m.GetSlot());
     temptest::FillSendable(m);
@@ -34,7 +34,7 @@ std::string Fields(CModul& m) {
 
 class TemperatureSimulatorTest : public simtest::SimulatorFixture {
 protected:
-    void Build(CModulList& list) { BuildStation(list, kModules, &Fill); }
+    void Build(CModulList& list) { BuildStation(list, kModules, &FillTemperature); }
 };
 
 TEST_F(TemperatureSimulatorTest, EachClassThroughTheFrameAndBack) {

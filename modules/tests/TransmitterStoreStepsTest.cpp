@@ -16,7 +16,7 @@ using storesteps::Unmarked;
 
 // The names of one channel's values in the order of the single writes: the one-channel module's
 // own names, or the four-channel module's with the channel number.
-std::vector<std::string> SingleNames(const std::string& p, bool oneChannel, int ch) {
+std::vector<std::string> TransmitterSingleNames(const std::string& p, bool oneChannel, int ch) {
     const std::string n = std::to_string(ch);
     if (oneChannel)
         return {p + "TagNo. K1", p + "A-Mode Ch1", p + "F-Mode Ch1", p + "Simulation Status Ch1",
@@ -35,7 +35,7 @@ std::vector<std::string> SingleNames(const std::string& p, bool oneChannel, int 
 }
 
 // The cable texts: the one-channel module's terminals 2, 5, 6 and 1, or terminals 1 to 16.
-std::vector<std::string> CableNames(const std::string& p, bool oneChannel) {
+std::vector<std::string> TransmitterCableNames(const std::string& p, bool oneChannel) {
     return storesteps::CableNames(
         p, oneChannel ? std::vector<int>{2, 5, 6, 1} : std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
 }
@@ -58,8 +58,8 @@ TEST_F(TransmitterStoreStepsTest, FullWriteOrder) {
         const bool one = code == 3102;
         auto m = Supply(code);
         const auto values = storesteps::ChannelByChannel(m->GetNumOfAnaChannel(),
-                                                         [&](int c) { return SingleNames("M03", one, c); });
-        const auto cables = CableNames("M03", one);
+                                                         [&](int c) { return TransmitterSingleNames("M03", one, c); });
+        const auto cables = TransmitterCableNames("M03", one);
         const auto expected = one ? Joined({cables, values}) : Joined({values, cables});
         EXPECT_EQ(FullWriteAfterGroups(*m, "M03Module_GR"), Each("WriteParameterInfo", expected));
         // The shared part comes first, with the process items.
@@ -74,8 +74,8 @@ TEST_F(TransmitterStoreStepsTest, FullWriteOrder) {
 // channel and then its cable texts. A refused list sends the values one by one after the
 // shared items and groups (without the process items); the other lists still go.
 TEST_F(TransmitterStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
-    const auto cablesA = CableNames("M03", true);
-    const auto valuesA = SingleNames("M03", true, 1);
+    const auto cablesA = TransmitterCableNames("M03", true);
+    const auto valuesA = TransmitterSingleNames("M03", true, 1);
     // A, written before with its HART variables as they are: only the two lists.
     auto a = Supply(3102);
     ASSERT_EQ(a->DTMWriteModul(InstanceId(), Context()), S_OK);
@@ -115,8 +115,8 @@ TEST_F(TransmitterStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
         EXPECT_EQ(steps[size_t(c)], "WriteList M03A-Mode Ch" + n + "..M03Measurement Methode Ch" + n + " (22)" +
                                         (c == 2 ? " !" : ""));
     }
-    EXPECT_EQ(steps[5], ListStep("WriteList", CableNames("M03", false)));
-    const auto values = storesteps::ChannelByChannel(4, [](int c) { return SingleNames("M03", false, c); });
+    EXPECT_EQ(steps[5], ListStep("WriteList", TransmitterCableNames("M03", false)));
+    const auto values = storesteps::ChannelByChannel(4, [](int c) { return TransmitterSingleNames("M03", false, c); });
     EXPECT_EQ(Steps({"WriteParameterInfo"}, "M03Module_GR"), Each("WriteParameterInfo", values));
     for (const StoreCall& call : Store().Calls().Of("WriteParameterInfo")) EXPECT_NE(call.names[0], "M03_AI_0");
 
@@ -127,8 +127,8 @@ TEST_F(TransmitterStoreStepsTest, ValueListsAndARefusedListInTheMiddle) {
     EXPECT_EQ(b->DTMWriteModulInDatabase(nullptr, InstanceId(), Context(), 1, 0), S_OK);
     EXPECT_EQ(Steps({"WriteParameterInfo", "WriteList", "DefineGroup"}, "M03A-Mode Ch4"),
               Joined({{"WriteList M03A-Mode Ch4..M03Measurement Methode Ch4 (22)",
-                       ListStep("WriteList", CableNames("M03", false), true)},
-                      Each("WriteParameterInfo", CableNames("M03", false))}));
+                       ListStep("WriteList", TransmitterCableNames("M03", false), true)},
+                      Each("WriteParameterInfo", TransmitterCableNames("M03", false))}));
 }
 
 // After a whole-station upload both write their values (what the upload brought must reach the
@@ -190,7 +190,7 @@ TEST_F(TransmitterStoreStepsTest, DeletionOrder) {
     ASSERT_EQ(a->DTMWriteModul(InstanceId(), Context()), S_OK);
     Store().ClearJournal();
     a->DTMDeleteModulFromDatabase(InstanceId(), Context(), 0);
-    std::vector<std::string> expected = Each("DeleteParameter", CableNames("M03", true));
+    std::vector<std::string> expected = Each("DeleteParameter", TransmitterCableNames("M03", true));
     for (const char* step : {"DeleteGroup M03Module_GR", "DeleteGroup M03_AI_0_GR", "DeleteParameter M03Ch_0_INV",
                              "DeleteParameter M03Ch_0_NUM", "DeleteParameter M03Ch_0_CAT_ID", "DeleteParameter M03_AI_0"})
         expected.push_back(step);
@@ -224,7 +224,7 @@ TEST_F(TransmitterStoreStepsTest, DeletionOrder) {
               "HART Praeamble Ch" + k, "HART Retry Ch" + k, "Active Ch" + k, "TagNo. K" + k, "Measurement Methode Ch" + k})
             expected.push_back("DeleteParameter M03" + name);
     }
-    for (const std::string& step : Each("DeleteParameter", CableNames("M03", false))) expected.push_back(step);
+    for (const std::string& step : Each("DeleteParameter", TransmitterCableNames("M03", false))) expected.push_back(step);
     EXPECT_EQ(Unmarked(Steps({"DeleteParameter", "DeleteGroup"}, "M03Module_GR")), expected);
 }
 
@@ -240,7 +240,7 @@ TEST_F(TransmitterStoreStepsTest, ReadOrder) {
     ASSERT_EQ(back->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), S_OK);
     auto lists = Steps({"ReadList"});
     ASSERT_EQ(lists.size(), 3u);
-    EXPECT_EQ(lists[1], ListStep("ReadList", CableNames("M03", true)));
+    EXPECT_EQ(lists[1], ListStep("ReadList", TransmitterCableNames("M03", true)));
     EXPECT_EQ(lists[2].substr(0, 23), "ReadList M03A-Mode Ch1.");
 
     Store().FailLists();
@@ -249,12 +249,12 @@ TEST_F(TransmitterStoreStepsTest, ReadOrder) {
     auto strict = Build(3102);
     EXPECT_EQ(strict->DTMReadModulFromDatabase(InstanceId(), Context(), "M03", 1), FDT_E_DATA_FAIL);
     EXPECT_EQ(strict->GetCableName()[3], "K1");
-    const auto names = SingleNames("M03", true, 1);
+    const auto names = TransmitterSingleNames("M03", true, 1);
     const std::vector<std::string> readOrder = {"M03TagNo. K1", "M03F-Mode Ch1", "M03A-Mode Ch1"};
     auto reads = Steps({"ReadParameterInfo"}, "M03C:2 Cable from");
     ASSERT_GE(reads.size(), 19u);
     reads.resize(19);
-    EXPECT_EQ(reads, Joined({Each("ReadParameterInfo", CableNames("M03", true)), Each("ReadParameterInfo", readOrder)}));
+    EXPECT_EQ(reads, Joined({Each("ReadParameterInfo", TransmitterCableNames("M03", true)), Each("ReadParameterInfo", readOrder)}));
     Store().ClearAnswers();
 
     auto b = Supply(3105);
@@ -264,7 +264,7 @@ TEST_F(TransmitterStoreStepsTest, ReadOrder) {
     lists = Steps({"ReadList"});
     ASSERT_EQ(lists.size(), 3u);
     EXPECT_EQ(lists[1], "ReadList M03A-Mode Ch1..M03Measurement Methode Ch4 (88)");
-    EXPECT_EQ(lists[2], ListStep("ReadList", CableNames("M03", false)));
+    EXPECT_EQ(lists[2], ListStep("ReadList", TransmitterCableNames("M03", false)));
 }
 
 // A strict single read passes over a TAG that is missing (E_INVALIDARG, FDT_E_INVALID_NAME) and

@@ -27,7 +27,7 @@
 namespace {
 
 // Fonts of the PDF need a GUI application; the tests run on the offscreen platform.
-const testing::Environment* const kGui =
+const testing::Environment* const kValveGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
 using switchamp::ChannelText;

@@ -31,7 +31,7 @@
 
 namespace {
 
-using modules::binary::CBinaryModul;
+using switchamp::CBinaryModul;
 using simtest::Bytes;
 using switchamp::Encoded;
 

@@ -8,10 +8,9 @@
 
 namespace {
 
-using namespace netscan::testing;
-
 // The child's work; what it reports, or "SKIP: why".
 std::string InNamespace() {
+    using namespace netscan::testing;
     qz::testing::FakeDeviceServer server(qz::testing::Ipv4(10, 77, 0, 255),
                                          {qz::testing::FakeDevice::Standard(qz::testing::Ipv4(10, 77, 0, 2), 1)});
     if (!server.ok()) return "ERROR: the device server cannot bind";

@@ -21,7 +21,6 @@
 
 namespace {
 
-using namespace app::online;
 using dlgtest::Fail;
 using onlinetest::AddScaled;
 using onlinetest::CProbeModul;
@@ -124,6 +123,7 @@ protected:
 };
 
 TEST_F(OnlineDlgTest, MeasuredValueDialogShowsAChangingValueOfTheSimulator) {
+    using namespace app::online;
     CProbeModul* modul = AddModul(3101, 3);
     auto* channel = AddScaled<CTransmitterChannel>(*modul);
     channel->SetUpperValueLimit(60000);
@@ -200,6 +200,7 @@ TEST_F(OnlineDlgTest, MeasuredValueDialogReadsTheSameOverTheFramesDpv1Channel) {
 }
 
 TEST_F(OnlineDlgTest, AnOnlineFrameApplicationTakesTypeAndStatusFromTheModule) {
+    using namespace app::online;
     SimDpv1 dpv1(sim);
     transfer.SetDpv1Transfer(&dpv1);
     standalone = FALSE;
@@ -260,6 +261,7 @@ TEST_F(OnlineDlgTest, CounterInMode2ShowsTheCounterAndStartsIt) {
 }
 
 TEST_F(OnlineDlgTest, StatusDialogShowsTheLedsOfTheSimulatorsStatusWord) {
+    using namespace app::online;
     CProbeModul* modul = AddModul(1101, 1);
     auto* first = modul->Add<CBinChannel>();
     first->SetLfdOn(1);
@@ -298,6 +300,7 @@ TEST_F(OnlineDlgTest, StatusDialogShowsTheLedsOfTheSimulatorsStatusWord) {
 }
 
 TEST_F(OnlineDlgTest, AWrongDeviceShowsItsStateWithoutAStatusRead) {
+    using namespace app::online;
     CProbeModul* modul = AddModul(1102, 1);  // the simulator has a 1101 in slot 1
     modul->Add<CBinChannel>()->SetLfdOn(1);
     modul->SetStatusWord1(0);
@@ -330,6 +333,7 @@ TEST_F(OnlineDlgTest, AWrongDeviceShowsItsStateWithoutAStatusRead) {
 }
 
 TEST_F(OnlineDlgTest, TheEighthFailedReadClosesTheDialogOnce) {
+    using namespace app::online;
     CProbeModul* modul = AddModul(1101, 1);
     modul->Add<CBinChannel>();
     CMWStatusDlg2 dlg(nullptr, transfer.GetTransferBuffer(0), modul);
@@ -367,6 +371,7 @@ TEST_F(OnlineDlgTest, TheEighthFailedReadClosesTheDialogOnce) {
 // is no failure: the dialog keeps its state and its unit, counts nothing, and reads at its next
 // tick once the channel is free. Both dialogs, many collisions in a row.
 TEST_F(OnlineDlgTest, ReadsThatMeetTheMainWindowsReadAreNoFailures) {
+    using namespace app::online;
     // The station's DPV1 channel as the station's read has it: busy at once while another read
     // of the station waits for the device.
     struct StationChannel : SimDpv1 {
@@ -428,6 +433,7 @@ TEST_F(OnlineDlgTest, ReadsThatMeetTheMainWindowsReadAreNoFailures) {
 }
 
 TEST_F(OnlineDlgTest, EscDuringAPollClosesAfterItAndRestoresTheUnitAddress) {
+    using namespace app::online;
     stationsim::StationSpec pair = stationsim::Simulator::DemoStation(kAddress);
     pair.redundant = true;
     ASSERT_TRUE(sim.AddStation(pair));
@@ -458,6 +464,7 @@ TEST_F(OnlineDlgTest, EscDuringAPollClosesAfterItAndRestoresTheUnitAddress) {
 }
 
 TEST_F(OnlineDlgTest, TheTickTakesOnlyTheDialogsOwnTimerMessages) {
+    using namespace app::online;
     CProbeModul* modul = AddModul(1101, 1);
     modul->Add<CBinChannel>();
     CMWStatusDlg2 dlg(nullptr, transfer.GetTransferBuffer(0), modul);
@@ -635,6 +642,7 @@ TEST_F(OnlineDlgTest, EveryDialogTraceLineHasItsTextAndLevel) {
 // The station stays in use for the whole poll, from its first read to its end: a frame's end of
 // the DTM that comes meanwhile waits for the poll instead of closing the dialog inside it.
 TEST_F(OnlineDlgTest, ThePollKeepsTheStationInUseBetweenItsReads) {
+    using namespace app::online;
     CProbeModul* binary = AddModul(1101, 1);
     binary->Add<CBinChannel>();
     CProbeModul* analog = AddModul(3101, 3);

@@ -10,13 +10,13 @@
 
 namespace {
 
-using namespace app::online;
 using onlinetest::AddScaled;
 using onlinetest::CProbeModul;
 
 class SignalStatusLogicTest : public qz::testing::FdtModelFixture {};
 
 TEST(SignalStatusLogic, TypeIdsAndKindsFollowTheTypeCode) {
+    using namespace app::online;
     const struct {
         WORD code;
         BYTE id;
@@ -44,6 +44,7 @@ TEST(SignalStatusLogic, TypeIdsAndKindsFollowTheTypeCode) {
 }
 
 TEST(SignalStatusLogic, NormalisationScalesToTenToFiftyThousandAndGuardsAnEmptyRange) {
+    using namespace app::online;
     const struct {
         unsigned raw;
         int bottom, top;
@@ -60,7 +61,8 @@ TEST(SignalStatusLogic, NormalisationScalesToTenToFiftyThousandAndGuardsAnEmptyR
     for (const auto& c : cases) EXPECT_EQ(Normalise(c.raw, c.bottom, c.top), c.expected) << c.raw << " in " << c.bottom << ".." << c.top;
 }
 
-ValueScale Scale(Kind kind, WORD code, float bottom, float top, int mode = 0) {
+app::online::ValueScale Scale(app::online::Kind kind, WORD code, float bottom, float top, int mode = 0) {
+    using namespace app::online;
     ValueScale s;
     s.kind = kind;
     s.typeCode = code;
@@ -71,6 +73,7 @@ ValueScale Scale(Kind kind, WORD code, float bottom, float top, int mode = 0) {
 }
 
 TEST(SignalStatusLogic, ValueTextsByKindRangeAndRawValue) {
+    using namespace app::online;
     const struct {
         const char* what;
         ValueScale scale;
@@ -96,6 +99,7 @@ TEST(SignalStatusLogic, ValueTextsByKindRangeAndRawValue) {
 }
 
 TEST(SignalStatusLogic, BarsAndTheirColoursByLevelAndRedLevel) {
+    using namespace app::online;
     ValueScale transmitter = Scale(Kind::Transmitter, 3101, 4, 20);
     transmitter.redLevel = (long long)(60000.0 / 16.0 * 40000.0);
     const ValueScale counts = Scale(Kind::Counter, 1103, 0, 4095, 2 | 0x4);
@@ -126,6 +130,7 @@ TEST(SignalStatusLogic, BarsAndTheirColoursByLevelAndRedLevel) {
 }
 
 TEST(SignalStatusLogic, StatusLedsAndChannelStatusOfTheMeasuredValueDialog) {
+    using namespace app::online;
     constexpr COLORREF o = kLedOff, r = kRed, y = kYellow;
     const struct {
         const char* what;
@@ -154,6 +159,7 @@ TEST(SignalStatusLogic, StatusLedsAndChannelStatusOfTheMeasuredValueDialog) {
 }
 
 TEST(SignalStatusLogic, StatusWordRecordsAndStatesOfAChannel) {
+    using namespace app::online;
     // Record 102 from offset 5: the module's word, then the words of the next slots.
     const BYTE buffer[] = {1, 20, 8, 0, 0, 0x81, 0x02, 0x00, 0x20, 0, 0};
     EXPECT_EQ(ChannelStatusWord(buffer, 0), 0x8102u);
@@ -186,6 +192,7 @@ TEST(SignalStatusLogic, StatusWordRecordsAndStatesOfAChannel) {
 }
 
 TEST_F(SignalStatusLogicTest, RangeUnitAndRawRangeByTypeCodeAndChannel) {
+    using namespace app::online;
     CProbeModul transmitter(3101, 3);
     auto* tc = AddScaled<CTransmitterChannel>(transmitter);
     tc->SetLowerScaleLimit(4000);
@@ -249,6 +256,7 @@ TEST_F(SignalStatusLogicTest, RangeUnitAndRawRangeByTypeCodeAndChannel) {
 }
 
 TEST(SignalStatusLogic, LedAndStatusTableOfBinaryModulesByTypeCode) {
+    using namespace app::online;
     using S = ChannelStatusSet;
     const struct {
         WORD code;
@@ -286,6 +294,7 @@ TEST(SignalStatusLogic, LedAndStatusTableOfBinaryModulesByTypeCode) {
 }
 
 TEST(SignalStatusLogic, BinaryChannelLedsAndStatusFromTheStatusWords) {
+    using namespace app::online;
     constexpr COLORREF o = kLedOff, r = kRed, y = kYellow;
     const struct {
         const char* what;
@@ -321,6 +330,7 @@ TEST(SignalStatusLogic, BinaryChannelLedsAndStatusFromTheStatusWords) {
 }
 
 TEST(SignalStatusLogic, LongDescriptionsAreCutBackToTheirLastComma) {
+    using namespace app::online;
     EXPECT_EQ(ShortDescription("Switch amplifier, 2 channels"), "Switch amplifier, 2 channels");
     EXPECT_EQ(ShortDescription("Transmitter power supply, HART, 4 channels, Ex ia"), "Transmitter power supply, HART...");
     EXPECT_EQ(ShortDescription("A description of more than forty characters"), "A description of more than forty charact...");

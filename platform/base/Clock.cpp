@@ -8,8 +8,6 @@
 namespace plat {
 namespace {
 
-using namespace std::chrono;
-
 IClock& TheRealClock() {
     static RealClock clock(RealClock::RateFromEnvironment());
     return clock;
@@ -19,6 +17,7 @@ IClock& TheRealClock() {
 
 bool IClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
                      const std::function<bool()>& ready) {
+    using namespace std::chrono;
     if (ms == kWaitForever) {
         cv.wait(lock, ready);
         return true;
@@ -43,18 +42,21 @@ uint64_t RealClock::TickMs() { return TickUs() / 1000; }
 void RealClock::Sleep(uint32_t ms) { SleepUs(uint64_t(ms) * 1000); }
 
 uint64_t RealClock::TickUs() {
+    using namespace std::chrono;
     return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count()) * m_rate;
 }
 
-void RealClock::SleepUs(uint64_t us) { std::this_thread::sleep_for(microseconds(us / m_rate)); }
+void RealClock::SleepUs(uint64_t us) { using namespace std::chrono; std::this_thread::sleep_for(microseconds(us / m_rate)); }
 
 bool RealClock::WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, uint32_t ms,
                         const std::function<bool()>& ready) {
+    using namespace std::chrono;
     if (ms == kWaitForever || m_rate == 1) return IClock::WaitFor(lock, cv, ms, ready);
     return cv.wait_for(lock, microseconds(uint64_t(ms) * 1000 / m_rate), ready);
 }
 
 SYSTEMTIME RealClock::LocalTime() {
+    using namespace std::chrono;
     const auto now = system_clock::now();
     const std::time_t secs = system_clock::to_time_t(now);
     std::tm tm{};

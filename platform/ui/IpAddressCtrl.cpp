@@ -180,7 +180,7 @@ bool SetIpText(WindowRec& rec, const QString& text) {
     return true;
 }
 
-const ControlClassRegistration kClasses{
+const ControlClassRegistration kIpAddressClasses{
     {.kind = WindowKind::IpAddress,
      .className = "SysIPAddress32",
      .create = CreateIp,

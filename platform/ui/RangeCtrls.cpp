@@ -218,7 +218,7 @@ QWidget* CreateProgress(const CREATESTRUCT& cs, QWidget* parent) {
     return w;
 }
 
-const ControlClassRegistration kClasses{
+const ControlClassRegistration kRangeClasses{
     {.kind = WindowKind::Spin,
      .className = "msctls_updown32",
      .create = CreateSpin,

@@ -57,7 +57,7 @@ QMessageBox::Icon IconOf(UINT type) {
 }
 
 // The texts of the buttons, each with its letter, the same on every desktop.
-QString ButtonText(int answer) {
+QString AnswerButtonText(int answer) {
     switch (answer) {
         case IDOK: return QStringLiteral("&OK");
         case IDCANCEL: return QStringLiteral("&Cancel");
@@ -375,7 +375,7 @@ int QtMessageBoxService::Show(const MessageBoxRequest& request) {
     std::map<QAbstractButton*, int> answerOf;
     for (int answer : answers) {
         QPushButton* b = box->addButton(StandardButtonOf(answer));
-        b->setText(ButtonText(answer));
+        b->setText(AnswerButtonText(answer));
         buttons[answer] = b;
         answerOf[b] = answer;
     }

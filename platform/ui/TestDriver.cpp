@@ -36,7 +36,7 @@ namespace plat {
 namespace {
 
 template <class W>
-W* WidgetOf(HWND h) {
+W* DriverWidgetOf(HWND h) {
     WindowRec* rec = FindWindowRec(h);
     return rec ? qobject_cast<W*>(rec->widget.data()) : nullptr;
 }
@@ -408,8 +408,8 @@ bool DialogDriver::DrawnOver(int id) const {
 
 bool DialogDriver::IsReadOnly(int id) const {
     const HWND h = Item(id);
-    QLineEdit* line = WidgetOf<QLineEdit>(h);
-    if (auto* combo = WidgetOf<QComboBox>(h)) line = combo->lineEdit();
+    QLineEdit* line = DriverWidgetOf<QLineEdit>(h);
+    if (auto* combo = DriverWidgetOf<QComboBox>(h)) line = combo->lineEdit();
     return line != nullptr && line->isReadOnly();
 }
 
@@ -425,8 +425,8 @@ void DialogDriver::SetText(int id, const char* text) {
         IpTypeAddress(h, text);
         return;
     }
-    QLineEdit* line = WidgetOf<QLineEdit>(h);
-    if (auto* combo = WidgetOf<QComboBox>(h)) line = combo->lineEdit();
+    QLineEdit* line = DriverWidgetOf<QLineEdit>(h);
+    if (auto* combo = DriverWidgetOf<QComboBox>(h)) line = combo->lineEdit();
     if (line != nullptr) {
         if (line->isReadOnly()) return;
         // A person's typing stops where the edit refuses more (its limit, ES_NUMBER).
@@ -443,7 +443,7 @@ void DialogDriver::SetText(int id, const char* text) {
         line->insert(typed);
         return;
     }
-    if (auto* multi = WidgetOf<QPlainTextEdit>(h); multi != nullptr && !multi->isReadOnly()) {
+    if (auto* multi = DriverWidgetOf<QPlainTextEdit>(h); multi != nullptr && !multi->isReadOnly()) {
         multi->selectAll();
         QString t = ToQ(text);
         t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -454,7 +454,7 @@ void DialogDriver::SetText(int id, const char* text) {
 void DialogDriver::Type(int id, const char* chars) {
     const HWND h = Item(id);
     if (chars == nullptr || !IsWindowEnabled(h)) return;
-    if (auto* line = WidgetOf<QLineEdit>(h); line != nullptr && line->isReadOnly()) return;
+    if (auto* line = DriverWidgetOf<QLineEdit>(h); line != nullptr && line->isReadOnly()) return;
     const QString text = ToQ(chars);
     for (QChar c : text) ::SendMessage(h, WM_CHAR, WPARAM(c.unicode()), 1);
 }
@@ -465,7 +465,7 @@ void DialogDriver::Focus(int id) {
 
 void DialogDriver::Click(int id) {
     const HWND h = Item(id);
-    auto* button = WidgetOf<QAbstractButton>(h);
+    auto* button = DriverWidgetOf<QAbstractButton>(h);
     if (button == nullptr || !IsWindowEnabled(h) || button->isHidden()) return;
     if (button->focusPolicy() != Qt::NoFocus) ::SetFocus(h);
     if (!IsWindow(h)) return;
@@ -484,13 +484,13 @@ void PostLeftClick(QWidget* widget, const QPointF& at) {
 }  // namespace
 
 void DialogDriver::PostClick(int id) {
-    auto* button = WidgetOf<QAbstractButton>(Item(id));
+    auto* button = DriverWidgetOf<QAbstractButton>(Item(id));
     if (button == nullptr) return;
     PostLeftClick(button, QPointF(button->width() / 2.0, button->height() / 2.0));
 }
 
 void DialogDriver::PostSelect(int id, int index) {
-    QWidget* control = WidgetOf<QWidget>(Item(id));
+    QWidget* control = DriverWidgetOf<QWidget>(Item(id));
     auto* bar = control != nullptr ? control->findChild<QTabBar*>() : nullptr;
     if (bar == nullptr || index < 0 || bar->count() == 0) return;
     index = std::min(index, bar->count() - 1);
@@ -502,11 +502,11 @@ int DialogDriver::Checked(int id) const { return int(::SendMessage(Item(id), BM_
 void DialogDriver::Select(int id, int index) {
     const HWND h = Item(id);
     if (!IsWindowEnabled(h)) return;
-    if (auto* combo = WidgetOf<QComboBox>(h)) {
+    if (auto* combo = DriverWidgetOf<QComboBox>(h)) {
         if (index < 0 || index >= combo->count()) return;
         combo->setCurrentIndex(index);
         emit combo->activated(index);
-    } else if (auto* list = WidgetOf<QListWidget>(h)) {
+    } else if (auto* list = DriverWidgetOf<QListWidget>(h)) {
         if (index < 0 || index >= list->count()) return;
         list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
     } else if (WindowRec* rec = FindWindowRec(h); rec != nullptr && rec->kind == WindowKind::Tab) {
@@ -517,7 +517,7 @@ void DialogDriver::Select(int id, int index) {
 void DialogDriver::Toggle(int id, int index) {
     const HWND h = Item(id);
     if (!IsWindowEnabled(h)) return;
-    if (auto* list = WidgetOf<QListWidget>(h)) {
+    if (auto* list = DriverWidgetOf<QListWidget>(h)) {
         if (index < 0 || index >= list->count()) return;
         list->setCurrentRow(index, QItemSelectionModel::Toggle);
     }
@@ -568,7 +568,7 @@ void DialogDriver::Wheel(int id, int notches) {
 
 void DialogDriver::DoubleClick(int id, int index) {
     const HWND h = Item(id);
-    auto* list = WidgetOf<QListWidget>(h);
+    auto* list = DriverWidgetOf<QListWidget>(h);
     if (list == nullptr || index < 0 || index >= list->count() || !IsWindowEnabled(h)) return;
     Select(id, index);
     if (QListWidgetItem* item = list->item(index)) emit list->itemDoubleClicked(item);
@@ -587,9 +587,9 @@ int DialogDriver::Selection(int id) const {
 std::vector<CString> DialogDriver::Items(int id) const {
     std::vector<CString> items;
     const HWND h = Item(id);
-    if (auto* combo = WidgetOf<QComboBox>(h)) {
+    if (auto* combo = DriverWidgetOf<QComboBox>(h)) {
         for (int i = 0; i < combo->count(); ++i) items.push_back(FromQ(combo->itemText(i)));
-    } else if (auto* list = WidgetOf<QListWidget>(h)) {
+    } else if (auto* list = DriverWidgetOf<QListWidget>(h)) {
         for (int i = 0; i < list->count(); ++i) items.push_back(FromQ(list->item(i)->text()));
     } else if (WindowRec* rec = FindWindowRec(h); rec != nullptr && rec->kind == WindowKind::Tab) {
         auto* tab = static_cast<CTabCtrl*>(CWnd::FromHandle(h));
@@ -599,7 +599,7 @@ std::vector<CString> DialogDriver::Items(int id) const {
 }
 
 bool DialogDriver::ItemShownWhole(int id, int index) const {
-    auto* list = WidgetOf<QListWidget>(Item(id));
+    auto* list = DriverWidgetOf<QListWidget>(Item(id));
     if (list == nullptr || !list->isVisible() || index < 0 || index >= list->count()) return false;
     list->doItemsLayout();  // the scroll bars as the next paint would have them
     const QRect item = list->visualItemRect(list->item(index));
@@ -655,12 +655,12 @@ MessageBoxDriver::MessageBoxDriver(HWND box, const MessageBoxRequest& request) :
 bool MessageBoxDriver::IsOpen() const { return IsWindowVisible(m_box); }
 
 CString MessageBoxDriver::Text() const {
-    auto* box = WidgetOf<QMessageBox>(m_box);
+    auto* box = DriverWidgetOf<QMessageBox>(m_box);
     return box ? FromQ(box->text()) : CString();
 }
 
 CString MessageBoxDriver::Caption() const {
-    auto* box = WidgetOf<QMessageBox>(m_box);
+    auto* box = DriverWidgetOf<QMessageBox>(m_box);
     return box ? FromQ(box->windowTitle()) : CString();
 }
 

@@ -30,7 +30,6 @@ namespace flowtest {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-using namespace dialogs;
 
 constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
 
@@ -67,6 +66,7 @@ const std::string kBinaryOutput = "Ger\xC3\xA4tedaten: Binary Output Type Qel-";
 
 // One row a family.
 const std::vector<FamilyEdit>& FamilyEdits() {
+    using namespace dialogs;
     static const std::vector<FamilyEdit> rows = {
         {"two-channel switch amplifier", 1, "Module Data: Switch Amplifier Qel-1101", Click(IDC_SA_LOGIC_CLOSED_0), InputLogic, "1"},
         {"three-channel switch amplifier", 2, "Module Data: Switch Amplifier Qel-1102", Click(IDC_SA_LOGIC_CLOSED_0), InputLogic, "1"},
@@ -151,6 +151,7 @@ protected:
     // Through "Edit Module Data": each family's module's dialog, its TAG and value changed, OK;
     // the offer to store the module in the comm unit answered with `store`.
     void EditEachFamily(CModulList& station, int store) {
+        using namespace dialogs;
         Select(station.GetHead());
         List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
         Pump();

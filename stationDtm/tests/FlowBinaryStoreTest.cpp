@@ -15,7 +15,7 @@ namespace flowtest {
 namespace {
 
 // Every trace line with its level.
-class TraceLines : public plat::ITraceSink {
+class FlowBinaryStoreTraceLines : public plat::ITraceSink {
 public:
     void Write(unsigned level, const CString& message) override {
         lines.push_back(std::to_string(level) + " " + message.Str());
@@ -32,7 +32,7 @@ public:
 };
 
 // A module of the demonstration plant moved to another slot.
-stationsim::ModuleSpec PlantModule(int plantSlot, int slot) {
+stationsim::ModuleSpec BinaryPlantModule(int plantSlot, int slot) {
     for (const stationsim::StationSpec& station : stationsim::Simulator::DemoPlant(1)) {
         for (stationsim::ModuleSpec m : station.modules) {
             if (m.slot != plantSlot) continue;
@@ -61,7 +61,7 @@ protected:
         stationsim::StationSpec layout;
         layout.address = kUnit;
         layout.firmware = 0x0410;
-        layout.modules = {PlantModule(4, 1), PlantModule(6, 3)};
+        layout.modules = {BinaryPlantModule(4, 1), BinaryPlantModule(6, 3)};
         ASSERT_EQ(layout.modules[0].typeCode, 1108);
         ASSERT_EQ(layout.modules[1].typeCode, 2101);
         ASSERT_TRUE(StartUnderFrameOnSimulator(device, layout));
@@ -82,7 +82,7 @@ TEST_F(BinaryStoreFlow, RefusedGroupsAndTheTestModeReadInTheTrace) {
     ASSERT_EQ(App().GetApplicationMode() & 0x02, 0x02) << "the test mode is on";
     frame->store->Answer("DefineGroup", "M01_DI_3_GR", 0, E_FAIL);
     frame->store->Answer("DefineGroup", "M01Module_GR", 0, E_FAIL);
-    TraceLines trace;
+    FlowBinaryStoreTraceLines trace;
     {
         const plat::ScopedInstall<plat::ITraceSink> record(plat::g_traceSink, &trace);
         SAFEARRAY* names = nullptr;

@@ -25,9 +25,7 @@
 namespace flowtest {
 namespace {
 
-using namespace dialogs;
-
-constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
+constexpr const char* kCfgStoreQuestion = "The parameters of the module have been changed!";
 const std::string kSupplyCaption = "Module Data: Transmitter Power Supply / Input Isolator Qel-";
 const std::string kCounterCaption = "Module Data: Switch Amplifier Qel-1103";
 
@@ -104,7 +102,7 @@ protected:
                 d.Click(IDCANCEL);
             }
         });
-        ui.AnswerBox(kStoreQuestion, IDNO);
+        ui.AnswerBox(kCfgStoreQuestion, IDNO);
         open();
     }
     // Opened from the module-data list by a double click on the module's row.
@@ -171,6 +169,7 @@ std::string OpenerName(Opener opener) {
 class CfgDataResetFlow : public CfgDataFrameFlow, public ::testing::WithParamInterface<Opener> {};
 
 TEST_P(CfgDataResetFlow, AResetSupplysItemsLieAtItsPlaceInTheStation) {
+    using namespace dialogs;
     const long first = ItemBit("M01_AI_0");
     ASSERT_GE(first, 0);
     ASSERT_EQ(ItemBit("M02_AI_0"), first + 16);
@@ -204,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(Openers, CfgDataResetFlow, ::testing::Values(Opener::Li
 // byte and lengths but items of its own. Each time its rebuilt items lie behind the 12 input
 // bytes of the two supplies.
 TEST_F(CfgDataFrameFlow, ACounterModeWithTheSameIdentifierStillPlacesItsItems) {
+    using namespace dialogs;
     const long first = ItemBit("M01_AI_0");
     ASSERT_GE(first, 0);
     CModul* counter = station->GetModulAtSlot(3);
@@ -299,6 +299,7 @@ protected:
 // program, reading the record again after the cold start, restarts the comm unit; and Load all
 // brings the mode back.
 TEST_F(CounterServiceBusFlow, ModesStoredAndLoadedBackAndTheConfigurationReadAfterTheColdStart) {
+    using namespace dialogs;
     struct Step {
         int mode;
         uint8_t identifier;
@@ -318,7 +319,7 @@ TEST_F(CounterServiceBusFlow, ModesStoredAndLoadedBackAndTheConfigurationReadAft
                 d.Click(IDCANCEL);
             }
         });
-        ui.AnswerBox(kStoreQuestion, IDNO);
+        ui.AnswerBox(kCfgStoreQuestion, IDNO);
         DoubleClickRow(Counter());
         ASSERT_EQ(Counter()->GetMode(), step.mode);
 

@@ -22,7 +22,7 @@
 namespace flowtest {
 namespace {
 
-constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
+constexpr const char* kCodePageStoreQuestion = "The parameters of the module have been changed!";
 constexpr const char* kRefusal = "The text holds the character \"";
 // Four characters of Windows-1252 beyond ASCII: a umlaut, micro, degree and euro (E4 B5 B0 80).
 constexpr const char* kKept = "\u00E4\u00B5\u00B0\u20AC";
@@ -110,7 +110,7 @@ TEST_F(CodePageFlow, TextsTheFilesCannotHoldAreRefusedWhereTheyAreTypedTheOthers
             d.SetText(entry.id, kKept);
             d.Click(IDOK);
         });
-        if (entry.moduleData) ui.AnswerBox(kStoreQuestion, IDNO);
+        if (entry.moduleData) ui.AnswerBox(kCodePageStoreQuestion, IDNO);
         entry.open();
         EXPECT_TRUE(stayed);
         ASSERT_GT(ui.boxes.size(), boxes) << ::testing::PrintToString(ui.events);

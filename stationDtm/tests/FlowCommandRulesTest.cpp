@@ -19,23 +19,23 @@ constexpr UINT kExport = ui::ID_FILE_EXPORT_STATION;
 constexpr UINT kDelete = ui::ID_FILE_DELETE;
 
 // A station of a PROFIBUS comm unit of firmware below 6 (8103), which the text file serves.
-constexpr uint8_t kProfibusAddress = 5;
-stationsim::StationSpec ProfibusStation() {
+constexpr uint8_t kRulesProfibusAddress = 5;
+stationsim::StationSpec RulesProfibusStation() {
     stationsim::StationSpec spec = StationAt1();
-    spec.address = kProfibusAddress;
+    spec.address = kRulesProfibusAddress;
     spec.variant = 3;
     spec.tag = "FLOW-8103";
     return spec;
 }
 
 enum class View { Tree, List };
-const char* NameOf(View view) { return view == View::Tree ? "tree" : "list"; }
+const char* ViewName(View view) { return view == View::Tree ? "tree" : "list"; }
 
 class CommandRulesFlow : public ProgramFlow {
 protected:
     void SetUp() override {
         ProgramFlow::SetUp();
-        ASSERT_TRUE(sim.AddStation(ProfibusStation()));
+        ASSERT_TRUE(sim.AddStation(RulesProfibusStation()));
     }
 
     // The user clicks into the view: it becomes the active view.
@@ -46,7 +46,7 @@ protected:
     // Sends the command through the menu with the view active, and to the view itself (the
     // tree's context menu, the tree handing it on); nothing may change.
     void ExpectDisabledEverywhere(UINT id, View view) {
-        SCOPED_TRACE(std::to_string(id) + " with the " + NameOf(view) + " active");
+        SCOPED_TRACE(std::to_string(id) + " with the " + ViewName(view) + " active");
         Activate(view);
         EXPECT_FALSE(Enabled(id));
         const std::string before = StationsAndWindows();
@@ -60,13 +60,13 @@ protected:
 // The case: an online station takes no text import, whichever view is active; offline
 // it does, and the file's modules come in. Export serves it online and offline.
 TEST_F(CommandRulesFlow, ImportWaitsForTheStationToGoOfflineWithEitherViewActive) {
-    CModulList* station = LinkAndLoad(kProfibusAddress);
+    CModulList* station = LinkAndLoad(kRulesProfibusAddress);
     ASSERT_NE(station, nullptr);
     ASSERT_NE(station->GetOnlineState(), CModulList::kOffline);
     const std::vector<std::string> layout = Layout(*station);
     for (View view : {View::Tree, View::List}) {
         ExpectDisabledEverywhere(kImport, view);
-        EXPECT_TRUE(Enabled(kExport)) << NameOf(view);
+        EXPECT_TRUE(Enabled(kExport)) << ViewName(view);
     }
     // Exported online.
     ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
@@ -78,14 +78,14 @@ TEST_F(CommandRulesFlow, ImportWaitsForTheStationToGoOfflineWithEitherViewActive
     ASSERT_EQ(station->GetOnlineState(), CModulList::kOffline);
     for (View view : {View::Tree, View::List}) {
         Activate(view);
-        EXPECT_TRUE(Enabled(kImport)) << NameOf(view);
-        EXPECT_TRUE(Enabled(kExport)) << NameOf(view);
+        EXPECT_TRUE(Enabled(kImport)) << ViewName(view);
+        EXPECT_TRUE(Enabled(kExport)) << ViewName(view);
     }
     ui.AnswerBox("The actual Comm Unit configuration has changed but has not been saved.", IDNO);
     ui.OnDialog("Export / Import", [](plat::DialogDriver& d) { d.Click(IDOK); });
     ui.OnFile([&](plat::FileDialogDriver& f) { f.Answer(Path("station.txt").c_str()); });
     Command(kImport);
-    station = StationAt(kProfibusAddress);
+    station = StationAt(kRulesProfibusAddress);
     ASSERT_NE(station, nullptr);
     EXPECT_EQ(Layout(*station), layout);
     EXPECT_EQ(station->GetOnlineState(), CModulList::kOffline);
@@ -111,7 +111,7 @@ TEST_F(CommandRulesFlow, TheTextFileServesNoCommUnitOfFirmware6) {
 // With the tree's root selected no station is active: the list shows every comm unit, and
 // Delete of a selected row, online or offline, is disabled and removes nothing.
 TEST_F(CommandRulesFlow, DeleteNeedsAnActiveStation) {
-    CModulList* station = LinkAndLoad(kProfibusAddress);
+    CModulList* station = LinkAndLoad(kRulesProfibusAddress);
     ASSERT_NE(station, nullptr);
     for (bool online : {true, false}) {
         SCOPED_TRACE(online ? "online" : "offline");
@@ -125,7 +125,7 @@ TEST_F(CommandRulesFlow, DeleteNeedsAnActiveStation) {
         ASSERT_EQ(List()->GetListMode(), CQelRemoteDTMView::kModeCommUnits);
         List()->GetListCtrl().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
         ExpectDisabledEverywhere(kDelete, View::List);
-        EXPECT_EQ(StationAt(kProfibusAddress), station);
+        EXPECT_EQ(StationAt(kRulesProfibusAddress), station);
     }
     // The station selected and offline: Delete of its module rows asks and deletes.
     Select(station->GetHead());

@@ -11,8 +11,8 @@ namespace {
 
 constexpr UINT ID_CONFIGURATION = 32857;
 constexpr UINT ID_MODBUS_MARSHALLING = 32848;
-constexpr const char* kMemoryViewer = "DP-RAM- / Flash-Viewer";
-constexpr const char* kPortGone =
+constexpr const char* kCommandsMemoryViewer = "DP-RAM- / Flash-Viewer";
+constexpr const char* kFlowCommandsPortGone =
     "The COM port is not supported. Please check your configuration in the Communication Setup in the main window.";
 
 // A user with full access (the machine-wide "App.-Modes" bit 0x08: no login).
@@ -67,12 +67,12 @@ TEST_F(CommandFlow, BothMenusViewersReadTheServiceBusAddressAndTheCommUnitsTests
         };
     };
     Seen specials;
-    ui.OnDialog(kMemoryViewer, look(specials));
+    ui.OnDialog(kCommandsMemoryViewer, look(specials));
     Command(ID_SPECIALS_MEMORY_VIEWER);
     EXPECT_EQ(specials.primary, BST_CHECKED);
     EXPECT_FALSE(specials.unitButtons);
     Seen main;
-    ui.OnDialog(kMemoryViewer, look(main));
+    ui.OnDialog(kCommandsMemoryViewer, look(main));
     Command(app::ID_MEMORY_VIEWER);
     EXPECT_EQ(main.primary, BST_CHECKED);
     EXPECT_FALSE(main.unitButtons);
@@ -86,7 +86,7 @@ TEST_F(CommandFlow, BothMenusViewersReadTheServiceBusAddressAndTheCommUnitsTests
         station->SetUnitAddress(5);
         sim.ClearJournal();
         std::string firstLine;
-        ui.OnDialog(kMemoryViewer, [&](plat::DialogDriver& d) {
+        ui.OnDialog(kCommandsMemoryViewer, [&](plat::DialogDriver& d) {
             d.Click(app::IDC_MEM_READ);
             firstLine = d.Text(app::IDC_MEM_LINE0).Str();
             d.Click(IDOK);
@@ -109,9 +109,9 @@ TEST_F(CommandFlow, BothMenusViewersReadTheServiceBusAddressAndTheCommUnitsTests
     // The port gone: the comm unit's menu says so and opens nothing.
     PortGoesAway();
     ui.events.clear();
-    ui.AnswerBox(kPortGone, IDOK);
+    ui.AnswerBox(kFlowCommandsPortGone, IDOK);
     Command(ID_SPECIALS_MEMORY_VIEWER);
-    EXPECT_EQ(ui.events, std::vector<std::string>{std::string("box ") + kPortGone});
+    EXPECT_EQ(ui.events, std::vector<std::string>{std::string("box ") + kFlowCommandsPortGone});
 }
 
 // Slot and sector both outside their ranges: leaving the slot shows one message and gives the
@@ -123,7 +123,7 @@ TEST_F(CommandFlow, TheMemoryViewersRangeChecksShowOneMessage) {
     ASSERT_NE(station, nullptr);
     Select(station->GetHead());
     bool focusOnSlot = false;
-    ui.OnDialog(kMemoryViewer, [&](plat::DialogDriver& d) {
+    ui.OnDialog(kCommandsMemoryViewer, [&](plat::DialogDriver& d) {
         d.Click(app::IDC_MEM_RAM);  // flash
         d.Focus(app::IDC_MEM_SLOT);
         d.SetText(app::IDC_MEM_SLOT, "0");

@@ -13,7 +13,7 @@
 namespace flowtest {
 namespace {
 
-constexpr const char* kSlotDialog = "Selection";
+constexpr const char* kCopyTextsSlotDialog = "Selection";
 
 class CopyTextsFlow : public ProgramFlow {
 protected:
@@ -47,7 +47,7 @@ protected:
         Command(ui::treecmd::kEditCopy);
         ASSERT_EQ(Tree()->GetClipboard().GetCount(), 1);
         Select(station.GetHead());
-        ui.OnDialog(kSlotDialog, [slot](plat::DialogDriver& d) {
+        ui.OnDialog(kCopyTextsSlotDialog, [slot](plat::DialogDriver& d) {
             EXPECT_TRUE(d.Select(commUnit::IDC_SELECT_COMBO, slot)) << slot;
             d.Click(IDOK);
         });

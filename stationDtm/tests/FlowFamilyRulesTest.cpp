@@ -26,8 +26,6 @@
 namespace flowtest {
 namespace {
 
-using namespace dialogs;
-
 class FamilyRulesFlow : public ProgramFlow {
 protected:
     std::string MachineSettings() const override { return ProgramFlow::MachineSettings() + kFullAccess; }
@@ -130,6 +128,7 @@ protected:
 // class's prototype switched to the variant): HART on in the dialog, in the channel's parameter
 // section (byte 19, bit 0) and in the station file.
 TEST_F(FamilyRulesFlow, AnInsertedHartOutputIsolatorHasHartOn) {
+    using namespace dialogs;
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(AddSimStation(1, false, {}));
     ASSERT_TRUE(AddSimStation(2, true, {}));
@@ -177,6 +176,7 @@ TEST_F(FamilyRulesFlow, AnInsertedHartOutputIsolatorHasHartOn) {
 // default TAG follows the variant, an earlier variant's TAG and the user's own stay, in the
 // program, in the module's dialog and in the station file.
 TEST_F(FamilyRulesFlow, OnlyTheDefaultTagFollowsTheVariantTheDeviceReports) {
+    using namespace dialogs;
     constexpr uint8_t kUnit = 3;
     ASSERT_TRUE(StartProgram());
     ASSERT_TRUE(AddSimStation(kUnit, false, {{1, 3103}, {2, 3103}, {3, 3103}}));
@@ -244,6 +244,7 @@ TEST_F(FamilyRulesFlow, ThePolledLineFaultLightsTheTemperatureConvertersRedLed) 
 // brings the file's channel TAG back; the File menu's module file of the selected module does the
 // same.
 TEST_F(FamilyRulesFlow, TheBinaryOutput6103ModuleFileCarriesTheEmptySectionName) {
+    using namespace dialogs;
     constexpr uint8_t kUnit = 5;
     constexpr int kSlot = 1;
     CModulList* station = LoadedStation(kUnit, {{kSlot, 6103}});

@@ -17,8 +17,8 @@ namespace flowtest {
 namespace {
 
 constexpr UINT kUserSettings = 32852;  // "&Settings" of the popup "&Password..."
-constexpr const char* kNoUserOrFile = "User not installed or can't find file Quillnet.PWD";
-constexpr const char* kNotStorable =
+constexpr const char* kUserKeyNoUserOrFile = "User not installed or can't find file Quillnet.PWD";
+constexpr const char* kUserKeyNotStorable =
     "The user name holds a character that the password file cannot store.\n"
     "Use letters, digits and the signs of Western European languages only, and do not begin the name with \"[\".";
 
@@ -45,8 +45,8 @@ protected:
 
 TEST_F(InstallUserKeyFlow, ANameBeginningWithABracketIsRefusedAtItsField) {
     ASSERT_TRUE(StartProgram());
-    ui.AnswerBox(kNoUserOrFile, IDOK);  // the administration makes the missing file
-    ui.AnswerBox(kNotStorable, IDOK, true);
+    ui.AnswerBox(kUserKeyNoUserOrFile, IDOK);  // the administration makes the missing file
+    ui.AnswerBox(kUserKeyNotStorable, IDOK, true);
     bool refusedStays = false;
     std::string bytesAfterRefusal = "(not read)";
     ui.OnDialog("Change Password / Install User", [&](plat::DialogDriver& admin) {
@@ -64,8 +64,8 @@ TEST_F(InstallUserKeyFlow, ANameBeginningWithABracketIsRefusedAtItsField) {
     EXPECT_TRUE(refusedStays);
     EXPECT_EQ(bytesAfterRefusal, "");  // the file the administration made, still empty
     ASSERT_GE(ui.boxes.size(), 2u);
-    EXPECT_EQ(ui.boxes[0], kNoUserOrFile);
-    for (size_t i = 1; i < ui.boxes.size(); ++i) EXPECT_EQ(ui.boxes[i], kNotStorable);
+    EXPECT_EQ(ui.boxes[0], kUserKeyNoUserOrFile);
+    for (size_t i = 1; i < ui.boxes.size(); ++i) EXPECT_EQ(ui.boxes[i], kUserKeyNotStorable);
     const std::string bytes = qz::testing::ReadBytes(PasswordFile());
     EXPECT_EQ(bytes.rfind("[PASSWORT]\r\nBo[b=", 0), 0u) << bytes;
     EXPECT_EQ(bytes.find("[Bob"), std::string::npos) << bytes;
@@ -79,7 +79,7 @@ TEST_F(InstallUserKeyFlow, APasswordFileThatCannotBeWrittenIsReportedAtOk) {
     ASSERT_TRUE(StartProgram());
     const std::string cannotWrite =
         "The file " + PasswordFile() + " could not be opened because of the following error:\nlarger than 64 MB";
-    ui.AnswerBox(kNoUserOrFile, IDOK);
+    ui.AnswerBox(kUserKeyNoUserOrFile, IDOK);
     ui.AnswerBox(cannotWrite, IDOK);
     bool stays = false;
     ui.OnDialog("Change Password / Install User", [&](plat::DialogDriver& admin) {
@@ -94,7 +94,7 @@ TEST_F(InstallUserKeyFlow, APasswordFileThatCannotBeWrittenIsReportedAtOk) {
     });
     Command(kUserSettings);
     EXPECT_TRUE(stays);
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{kNoUserOrFile, cannotWrite}));
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{kUserKeyNoUserOrFile, cannotWrite}));
     EXPECT_EQ(qz::testing::ReadBytes(PasswordFile()), "");
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }

@@ -11,8 +11,8 @@
 namespace flowtest {
 namespace {
 
-constexpr UINT kUserSettings = 32852;  // "&Settings" of the popup "&Password..."
-constexpr const char* kNoUserOrFile = "User not installed or can't find file Quillnet.PWD";
+constexpr UINT kUserNameSettings = 32852;  // "&Settings" of the popup "&Password..."
+constexpr const char* kUserNameNoUserOrFile = "User not installed or can't find file Quillnet.PWD";
 constexpr const char* kInvalidName = "No valid user name. The last character haves to be a letter.";
 
 // A user with full access (the machine-wide "App.-Modes" bit 0x08: no login).
@@ -23,7 +23,7 @@ protected:
 
 TEST_F(InstallUserNameFlow, AnEmptyNameIsRefusedOnlyWhenItIsLeft) {
     ASSERT_TRUE(StartProgram());
-    ui.AnswerBox(kNoUserOrFile, IDOK);  // the administration makes the missing file
+    ui.AnswerBox(kUserNameNoUserOrFile, IDOK);  // the administration makes the missing file
     ui.AnswerBox(kInvalidName, IDOK);
     int focusAfterRefusal = 0;
     ui.OnDialog("Change Password / Install User", [&](plat::DialogDriver& admin) {
@@ -44,8 +44,8 @@ TEST_F(InstallUserNameFlow, AnEmptyNameIsRefusedOnlyWhenItIsLeft) {
         admin.Click(app::IDC_ADMIN_INSTALL_USER);
         admin.Click(IDOK);
     });
-    Command(kUserSettings);
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{kNoUserOrFile, kInvalidName}));
+    Command(kUserNameSettings);
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{kUserNameNoUserOrFile, kInvalidName}));
     EXPECT_EQ(focusAfterRefusal, app::IDC_LOGIN_USER_NAME) << "back into the name";
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }

@@ -14,8 +14,8 @@
 namespace flowtest {
 namespace {
 
-constexpr const char* kDeleteQuestion = "Are you sure you want to delete the module?";
-constexpr const char* kNotSaved = "The actual Comm Unit configuration has changed but has not been saved.";
+constexpr const char* kKeyboardDeleteQuestion = "Are you sure you want to delete the module?";
+constexpr const char* kKeyboardNotSaved = "The actual Comm Unit configuration has changed but has not been saved.";
 constexpr const char* kSeparatorDialog = "Export / Import";
 
 struct Key {
@@ -76,13 +76,13 @@ TEST_F(KeyboardAnswerFlow, DeleteQuestionTakesTheLetterTyped) {
         CModulList* station = NewStation();
         ASSERT_NE(station, nullptr);
         Select(station->GetModulAtSlot(1));
-        TypeInto(kDeleteQuestion, t.keys);
+        TypeInto(kKeyboardDeleteQuestion, t.keys);
         const size_t boxes = ui.boxes.size();
         Frame()->SetActiveView(Tree());
         plat::PressKey(Tree()->m_hWnd, VK_DELETE);
         Pump();
         ASSERT_EQ(ui.boxes.size(), boxes + 1) << "no question";
-        EXPECT_EQ(ui.boxes.back(), kDeleteQuestion);
+        EXPECT_EQ(ui.boxes.back(), kKeyboardDeleteQuestion);
         EXPECT_EQ(station->GetModulAtSlot(1) == nullptr, t.yes);
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
@@ -102,7 +102,7 @@ TEST_F(KeyboardAnswerFlow, ImportQuestionTakesTheLetterTyped) {
         ASSERT_TRUE(station->IsModified());
         ASSERT_TRUE(Enabled(ui::ID_FILE_IMPORT_STATION));
         const std::string saved = Path(std::string("saved-") + (t.yes ? "yes" : "no") + std::to_string(&t - kTyped) + ".rsx");
-        TypeInto(kNotSaved, t.keys);
+        TypeInto(kKeyboardNotSaved, t.keys);
         // Yes saves the station under a name the user gives; the import itself is then not
         // taken further.
         if (t.yes) ui.OnFile([saved](plat::FileDialogDriver& f) { f.Answer(saved.c_str()); });
@@ -111,7 +111,7 @@ TEST_F(KeyboardAnswerFlow, ImportQuestionTakesTheLetterTyped) {
         Command(ui::ID_FILE_IMPORT_STATION);
         const std::vector<std::string> shown(ui.events.begin() + long(events), ui.events.end());
         ASSERT_FALSE(shown.empty()) << "no question";
-        EXPECT_EQ(shown.front().rfind(std::string("box ") + kNotSaved, 0), 0u) << shown.front();
+        EXPECT_EQ(shown.front().rfind(std::string("box ") + kKeyboardNotSaved, 0), 0u) << shown.front();
         EXPECT_EQ(std::filesystem::exists(saved), t.yes) << ::testing::PrintToString(shown);
         EXPECT_EQ(station->IsModified(), !t.yes);
         EXPECT_EQ(separatorShown, separatorBefore + 1) << ::testing::PrintToString(shown);
@@ -134,7 +134,7 @@ TEST_F(KeyboardAnswerFlow, AnEnterTypedAheadOfTheImportQuestionsEndDoesNotConfir
         CModulList* station = NewStation();
         ASSERT_NE(station, nullptr);
         Select(station->GetHead());
-        ui.OnBox(kNotSaved, [&t](plat::MessageBoxDriver& box) {
+        ui.OnBox(kKeyboardNotSaved, [&t](plat::MessageBoxDriver& box) {
             box.LeaveToKeyboard();
             plat::TypeAhead({{t.keys[0].vk, t.keys[0].modifiers}, {t.keys[1].vk, t.keys[1].modifiers, 30}});
         });
@@ -153,7 +153,7 @@ TEST_F(KeyboardAnswerFlow, AnEnterTypedAheadOfTheImportQuestionsEndDoesNotConfir
         Pump();
         const std::vector<std::string> shown(ui.events.begin() + long(events), ui.events.end());
         ASSERT_EQ(shown.size(), 2u) << ::testing::PrintToString(shown);  // no Open dialog
-        EXPECT_EQ(shown[0].rfind(std::string("box ") + kNotSaved, 0), 0u) << shown[0];
+        EXPECT_EQ(shown[0].rfind(std::string("box ") + kKeyboardNotSaved, 0), 0u) << shown[0];
         EXPECT_EQ(shown[1], std::string("dialog ") + kSeparatorDialog);
         EXPECT_TRUE(*cancelled) << "the dialog had ended before the user saw it";
         EXPECT_TRUE(station->IsModified());

@@ -31,9 +31,7 @@
 namespace flowtest {
 namespace {
 
-using namespace dialogs;
-
-constexpr uint8_t kUnit = 1;
+constexpr uint8_t kFlowModulDataUnit = 1;
 constexpr const char* kCaption = "Module Data: Switch Amplifier Qel-1101";
 constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
 
@@ -68,13 +66,13 @@ protected:
         return station != nullptr ? dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1)) : nullptr;
     }
     // The module's TAG as the device holds it (section 0, from byte 2).
-    std::string DeviceTag(int slot, uint8_t unit = kUnit) const {
+    std::string DeviceTag(int slot, uint8_t unit = kFlowModulDataUnit) const {
         const auto record = sim.GetRecord(unit, slot, 0);
         if (!record || record->size() < 34) return "<none>";
         std::string tag(record->begin() + 2, record->begin() + 34);
         return tag.substr(0, tag.find('\0'));
     }
-    void SetDeviceTag(int slot, const std::string& tag, uint8_t unit = kUnit) {
+    void SetDeviceTag(int slot, const std::string& tag, uint8_t unit = kFlowModulDataUnit) {
         auto record = sim.GetRecord(unit, slot, 0);
         ASSERT_TRUE(record && record->size() >= 64);
         std::fill(record->begin() + 2, record->begin() + 34, 0);
@@ -86,6 +84,7 @@ protected:
     // Load from the comm unit in the dialog that `open` opens, brings the device's back.
     void StoreChangeAndLoad(CModul* modul, const std::string& caption, uint8_t unit, const std::string& tag,
                             const std::function<void()>& open) {
+        using namespace dialogs;
         ui.OnDialog(caption, [this, tag](plat::DialogDriver& d) {
             ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
                 EXPECT_EQ(dest.Checked(1091), BST_CHECKED);
@@ -133,6 +132,7 @@ protected:
     // The dialog has then opened at least `opened` times, and nothing unexpected came up.
     void OpenFromChannelRow(CModul* modul, const CChannel* channel, int tab, const std::string& caption,
                             long opened, const std::function<void(plat::DialogDriver&)>& check) {
+        using namespace dialogs;
         Select(modul);
         ui.OnDialog(caption, [&](plat::DialogDriver& d) {
             EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), tab);
@@ -150,6 +150,7 @@ protected:
 };
 
 TEST_F(ModulDataFlow, TheSwitchAmplifiersDialogEditsStoresLoadsAndSaves) {
+    using namespace dialogs;
     ASSERT_TRUE(StartProgram());
     CModulList* station = OpenModulDataWindow();
     ASSERT_NE(station, nullptr);
@@ -213,6 +214,7 @@ TEST_F(ModulDataFlow, TheSwitchAmplifiersDialogEditsStoresLoadsAndSaves) {
 // A remark from the store with bare LF line ends is the same remark when the edit gives it back
 // with CR LF: OK on the untouched dialog changes nothing and offers no store.
 TEST_F(ModulDataFlow, AnUntouchedRemarkWithBareLineFeedsIsNoChange) {
+    using namespace dialogs;
     ASSERT_TRUE(StartProgram());
     CModulList* station = OpenModulDataWindow();
     ASSERT_NE(station, nullptr);
@@ -233,6 +235,7 @@ TEST_F(ModulDataFlow, AnUntouchedRemarkWithBareLineFeedsIsNoChange) {
 }
 
 TEST_F(ModulDataFlow, TheEightChannelDialogTakesAContactMode) {
+    using namespace dialogs;
     ASSERT_TRUE(StartProgram());
     CModulList* station = OpenModulDataWindow();
     ASSERT_NE(station, nullptr);
@@ -256,6 +259,7 @@ TEST_F(ModulDataFlow, TheEightChannelDialogTakesAContactMode) {
 // dialog; OK takes the valve's TAG, Save stores the module in the comm unit, and after a change
 // Load from the comm unit brings back what the device holds.
 TEST_F(ModulDataFlow, TheValveDriverDialogStoresAndLoadsTheCommUnit) {
+    using namespace dialogs;
     constexpr uint8_t kDemo = 3;
     ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
     ASSERT_TRUE(StartProgram());
@@ -290,6 +294,7 @@ TEST_F(ModulDataFlow, TheValveDriverDialogStoresAndLoadsTheCommUnit) {
 // and a group variant. A double click opens each one's dialog; the relay is stored in the comm
 // unit, changed, and loaded back from it.
 TEST_F(ModulDataFlow, TheBinaryOutputDialogsOpenAndMoveThroughTheSimulator) {
+    using namespace dialogs;
     constexpr uint8_t kDemo = 3;
     constexpr uint8_t kOutputs = 4;
     ASSERT_TRUE(sim.AddStation(stationsim::Simulator::DemoStation(kDemo)));
@@ -340,6 +345,7 @@ TEST_F(ModulDataFlow, TheBinaryOutputDialogsOpenAndMoveThroughTheSimulator) {
 // dialog, which takes a mode within its pair and a channel TAG; the module is stored in the comm
 // unit from the dialog and a TAG changed in the program is loaded back from there.
 TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulator) {
+    using namespace dialogs;
     CModulCounter* counter = OpenCounterStation({{1, 1103, 3, 1, 0x8000}, {2, 1101, 4, 1, 0x8000}});
     ASSERT_NE(counter, nullptr);
     const std::string caption = "Module Data: Switch Amplifier Qel-1103";
@@ -378,6 +384,7 @@ TEST_F(ModulDataFlow, TheCounterDialogOpensFromItsRowsAndMovesThroughTheSimulato
 // In the program's counter dialog a refused LFD delay, hidden then by the line-fault box, would
 // hold OK back for good; Reset gives the defaults and no refusal stays pending: OK takes them.
 TEST_F(ModulDataFlow, ResetEndsARefusalPendingInTheCounterDialog) {
+    using namespace dialogs;
     CModulCounter* counter = OpenCounterStation({{1, 1103, 3, 1, 0x8000}});
     ASSERT_NE(counter, nullptr);
     counter->GetChannel1()->SetLfdOn(1);
@@ -408,6 +415,7 @@ TEST_F(ModulDataFlow, ResetEndsARefusalPendingInTheCounterDialog) {
 // brings back what the device holds; saved as default data, the values reach the program's
 // prototype of the class. The channel's row opens the dialog too.
 TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
+    using namespace dialogs;
     constexpr uint8_t kDemo = 3;
     auto* isolator = dynamic_cast<CModulOutputIsolatorA*>(DemoModul(kDemo, 4, 4101));
     ASSERT_NE(isolator, nullptr);
@@ -458,6 +466,7 @@ TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
 // stores the module in the comm unit, and after a change in the program Load from the comm unit
 // brings back what the device holds. The channel's row opens the dialog on its tab.
 TEST_F(ModulDataFlow, TheTransmitterSupplyDialogStoresAndLoadsTheCommUnit) {
+    using namespace dialogs;
     constexpr uint8_t kDemo = 3;
     auto* supply = dynamic_cast<CModulTransmitterA*>(DemoModul(kDemo, 3, 3101));
     ASSERT_NE(supply, nullptr);
@@ -496,6 +505,7 @@ TEST_F(ModulDataFlow, TheTransmitterSupplyDialogStoresAndLoadsTheCommUnit) {
 // range and channel TAG Save puts into the comm unit; a range changed in the program comes back
 // from there through Load; the channel's row opens the same dialog on its tab.
 TEST_F(ModulDataFlow, TheTemperatureDialogStoresAndLoadsTheCommUnit) {
+    using namespace dialogs;
     constexpr uint8_t kDemo = 3;
     CModul* rtd = DemoModul(kDemo, 5, 5101);
     ASSERT_NE(rtd, nullptr);
@@ -546,6 +556,7 @@ TEST_F(ModulDataFlow, TheTemperatureDialogStoresAndLoadsTheCommUnit) {
 // switch amplifier through the tree, opens it with the tree's Edit module, and OK writes the new
 // TAG into the frame's store.
 TEST_F(ModulDataFlow, UnderTheFrameOkWritesTheStore) {
+    using namespace dialogs;
     ASSERT_TRUE(StartUnderFrame());
     frame->store->SetCreateOnValueWrite(true);
     ASSERT_EQ(dtm->raw_WriteDefaultParameter(frame->context, frame->instanceId), S_OK);

@@ -23,10 +23,10 @@ namespace {
 constexpr const char* kNotRegular = "not a regular file (a pipe, socket or device)";
 
 // A station of a PROFIBUS comm unit below x05: the station text export serves it.
-constexpr uint8_t kAddress = 5;
+constexpr uint8_t kNonRegularAddress = 5;
 stationsim::StationSpec Station() {
     stationsim::StationSpec spec = StationAt1();
-    spec.address = kAddress;
+    spec.address = kNonRegularAddress;
     spec.variant = 3;
     spec.tag = "FLOW-FILES";
     return spec;
@@ -55,7 +55,7 @@ class NonRegularFileFlow : public ProgramFlow {
 public:
     // The station's comm unit selected in the tree, the command sent, its file dialog answered.
     void SaveVia(UINT command, const std::string& path, const CObject* selected = nullptr) {
-        Select(selected != nullptr ? selected : StationAt(kAddress)->GetHead());
+        Select(selected != nullptr ? selected : StationAt(kNonRegularAddress)->GetHead());
         ui.OnFile([path](plat::FileDialogDriver& f) { f.Answer(path.c_str()); });
         Command(command);
     }
@@ -65,7 +65,7 @@ public:
     }
     // Print, to a PDF file.
     void PrintTo(const std::string& path) {
-        Select(StationAt(kAddress)->GetHead());
+        Select(StationAt(kNonRegularAddress)->GetHead());
         ui.OnDialog("Print", [path](plat::DialogDriver& d) {
             EXPECT_TRUE(d.Select(IDC_PRINT_PRINTER, plat::kPdfPrinter));
             d.SetText(IDC_PRINT_FILE, path.c_str());
@@ -74,7 +74,7 @@ public:
         Command(ID_FILE_PRINT);
     }
     // The module in slot 1 selected in the tree.
-    void SaveModule(const std::string& path) { SaveVia(ui::ID_FILE_SAVE_MODUL, path, StationAt(kAddress)->GetModulAtSlot(1)); }
+    void SaveModule(const std::string& path) { SaveVia(ui::ID_FILE_SAVE_MODUL, path, StationAt(kNonRegularAddress)->GetModulAtSlot(1)); }
 
 protected:
     void SetUp() override {
@@ -84,7 +84,7 @@ protected:
     }
     CModulList* Loaded() {
         if (!StartProgram()) return nullptr;
-        return LinkAndLoad(kAddress);
+        return LinkAndLoad(kNonRegularAddress);
     }
 };
 

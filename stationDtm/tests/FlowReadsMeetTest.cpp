@@ -19,7 +19,7 @@
 namespace flowtest {
 namespace {
 
-constexpr uint8_t kAddress = 4;
+constexpr uint8_t kReadsMeetAddress = 4;
 // Polls of the channel (300 ms each) before it hands out an answer: a read then lasts longer
 // than the dialog's tick (3 s) and the status timer's interval (5 s).
 constexpr int kHeldPolls = 18;
@@ -70,8 +70,8 @@ protected:
     void SetUp() override {
         ProgramFlow::SetUp();
         if (HasFatalFailure()) return;
-        demo = stationsim::Simulator::DemoPlant(kAddress).front();
-        id = StartUnderFrameOnDemoPlant(device, kAddress);
+        demo = stationsim::Simulator::DemoPlant(kReadsMeetAddress).front();
+        id = StartUnderFrameOnDemoPlant(device, kReadsMeetAddress);
         ASSERT_TRUE(id.length() > 0);
         // Observation on the comm unit opens its status display; the user closes it. The
         // station is online and polled from then on.
@@ -97,25 +97,25 @@ protected:
     }
 
     stationsim::StationSpec demo;
-    qz::testing::SimDpv1Device device{sim, kAddress};
+    qz::testing::SimDpv1Device device{sim, kReadsMeetAddress};
     _bstr_t id;
     CModulList* station = nullptr;
 };
 
 // The module whose display opens: a binary module's status display or an analog module's
 // measured-value display.
-struct Display {
+struct ReadsMeetDisplay {
     const char* name;
     int slot;
     const char* caption;
     bool binary;
-    friend void PrintTo(const Display& d, std::ostream* os) { *os << d.name; }
+    friend void PrintTo(const ReadsMeetDisplay& d, std::ostream* os) { *os << d.name; }
 };
 
-class ReadsMeet : public ReadsMeetFlow, public ::testing::WithParamInterface<Display> {};
+class ReadsMeet : public ReadsMeetFlow, public ::testing::WithParamInterface<ReadsMeetDisplay> {};
 
 TEST_P(ReadsMeet, TheDisplayAndThePollingShareTheChannelWithoutFailures) {
-    const Display& shown = GetParam();
+    const ReadsMeetDisplay& shown = GetParam();
     CModul* modul = station->GetModulAtSlot(shown.slot);
     ASSERT_NE(modul, nullptr);
     const stationsim::ModuleSpec* spec = nullptr;
@@ -170,7 +170,7 @@ TEST_P(ReadsMeet, TheDisplayAndThePollingShareTheChannelWithoutFailures) {
         if (shown.binary) {
             const bool on = (spec->status & 0x1) != 0;
             const uint16_t turned = uint16_t(spec->status ^ 0x1);
-            ASSERT_TRUE(sim.PutRecord(kAddress, 102, shown.slot, {uint8_t(turned >> 8), uint8_t(turned)}));
+            ASSERT_TRUE(sim.PutRecord(kReadsMeetAddress, 102, shown.slot, {uint8_t(turned >> 8), uint8_t(turned)}));
             Pump(2 * app::kPollTickFrameMs);
             EXPECT_EQ(dialog->GetLedColor(app::IDC_ST_STATE_LED), on ? app::online::kLedOff : app::online::kYellow)
                 << "the display shows the device's new state";
@@ -193,9 +193,9 @@ TEST_P(ReadsMeet, TheDisplayAndThePollingShareTheChannelWithoutFailures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, ReadsMeet,
-                         ::testing::Values(Display{"ModuleStatus", 2, "StatusLS-102", true},
-                                           Display{"MeasuredValues", 7, "Signal / Status of PT-107", false}),
-                         [](const ::testing::TestParamInfo<Display>& info) { return std::string(info.param.name); });
+                         ::testing::Values(ReadsMeetDisplay{"ModuleStatus", 2, "StatusLS-102", true},
+                                           ReadsMeetDisplay{"MeasuredValues", 7, "Signal / Status of PT-107", false}),
+                         [](const ::testing::TestParamInfo<ReadsMeetDisplay>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace flowtest

@@ -29,8 +29,8 @@
 namespace flowtest {
 namespace {
 
-const std::string kErrorInFile = "Error detected in the file.\nLoading will be interrupted !\n";
-constexpr const char* kNotSaved = "The actual Comm Unit configuration has changed";
+const std::string kRefusalErrorInFile = "Error detected in the file.\nLoading will be interrupted !\n";
+constexpr const char* kFlowStationFileRefusalNotSaved = "The actual Comm Unit configuration has changed";
 
 class StationFileRefusalFlow : public ProgramFlow {
 protected:
@@ -56,7 +56,7 @@ protected:
         ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.rsx").c_str()); });
         Command(ui::ID_FILE_SAVE_STATION);
         // Every later question whether to save the station first is answered No.
-        ui.AnswerBox(kNotSaved, IDNO, true);
+        ui.AnswerBox(kFlowStationFileRefusalNotSaved, IDNO, true);
         return station;
     }
     // The text of the file with `from` (after `after`) replaced by `to`.
@@ -71,7 +71,7 @@ protected:
     std::vector<std::string> Shown() const {
         std::vector<std::string> shown;
         for (const std::string& box : ui.boxes)
-            if (box.rfind(kNotSaved, 0) != 0) shown.push_back(box);
+            if (box.rfind(kFlowStationFileRefusalNotSaved, 0) != 0) shown.push_back(box);
         return shown;
     }
     // What the user sees of the station: its modules, the tree and the list.
@@ -146,7 +146,7 @@ TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotCutShortOrDamage
     for (const auto& r : refused) {
         SCOPED_TRACE(r.file);
         qz::testing::WriteBytes(Path(r.file), r.text);
-        const std::string message = kErrorInFile + Path(r.file) + ", " + r.place;
+        const std::string message = kRefusalErrorInFile + Path(r.file) + ", " + r.place;
         ui.boxes.clear();
         ui.AnswerBox(message, IDOK);
         Select(station->GetHead());
@@ -190,16 +190,16 @@ TEST_F(StationFileRefusalFlow, AProjectLeavesOutTheStationFilesItCannotTakeWhole
     qz::testing::WriteBytes(Path("PlantSlave2.rsx"), two.substr(0, two.size() - 3));
 
     ui.boxes.clear();
-    ui.AnswerBox(kErrorInFile, IDOK, true);
+    ui.AnswerBox(kRefusalErrorInFile, IDOK, true);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("Plant.prj").c_str()); });
     Command(ui::ID_FILE_LOAD_PROJECT);
     std::vector<std::string> shown = Shown();
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(shown, (std::vector<std::string>{
-                         kErrorInFile + Path("PlantSlave1.rsx") +
+                         kRefusalErrorInFile + Path("PlantSlave1.rsx") +
                              ", slot 3 (section MODUL4): module 1102 in slot 3 fills slot 3, which the module at "
                              "position 3 fills",
-                         kErrorInFile + Path("PlantSlave2.rsx") + ", cut short in section MODUL2",
+                         kRefusalErrorInFile + Path("PlantSlave2.rsx") + ", cut short in section MODUL2",
                      }));
     ASSERT_EQ(Project().GetCount(), 1);
     CModulList* left = static_cast<CStation*>(Project().GetHead())->GetModulList();
@@ -219,7 +219,7 @@ TEST_F(StationFileRefusalFlow, AProjectFileWithANulByteIsRefusedNamingTheLine) {
     ASSERT_NE(SavedStation(), nullptr);
     qz::testing::WriteBytes(Path("nul.prj"), "[INFORMATION]\r\nAnzahl Stationen=1\r\nStation0=go" +
                                                  std::string(1, '\0') + "od\r\n");
-    const std::string message = kErrorInFile + Path("nul.prj") + ", line 3 (section INFORMATION) holds a NUL byte";
+    const std::string message = kRefusalErrorInFile + Path("nul.prj") + ", line 3 (section INFORMATION) holds a NUL byte";
     ui.boxes.clear();
     ui.AnswerBox(message, IDOK);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("nul.prj").c_str()); });
@@ -256,11 +256,11 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
         std::string message;
     } refused[] = {
         {"slot99.txt", Replaced(text, "\n1102\t", "\n1102\t0\t5\t", "\n1102\t0\t99\t"),
-         kErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line)},
+         kRefusalErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line)},
         {"longtag.txt", longTag,
          "The module in slot 5 holds an invalid value in the field \"TagNo\".\nThe import will be interrupted !\n" +
              Path("longtag.txt") + ", line " + std::to_string(line)},
-        {"nultag.txt", nulTag, kErrorInFile + Path("nultag.txt") + ", line " + std::to_string(line) + " holds a NUL byte"},
+        {"nultag.txt", nulTag, kRefusalErrorInFile + Path("nultag.txt") + ", line " + std::to_string(line) + " holds a NUL byte"},
         {"empty.txt", "",
          "The file " + Path("empty.txt") + " is empty. Import of data is not possible. Operation is interrupted."},
     };
@@ -373,7 +373,7 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
     ASSERT_GT(whole.size(), 10u);
     qz::testing::WriteBytes(Path("cut.m11"), whole.substr(0, whole.size() - 3));
 
-    const std::string cutMessage = kErrorInFile + Path("cut.m11") + ", cut short inside line " +
+    const std::string cutMessage = kRefusalErrorInFile + Path("cut.m11") + ", cut short inside line " +
                                    std::to_string(LineOf(whole, whole.size() - 3)) +
                                    " (section Switch Amplifier, Ex, 2 Ch )";
     ui.boxes.clear();
@@ -386,7 +386,7 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
 
     const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
     qz::testing::WriteBytes(Path("twice.rsx"), Replaced(good, "[MODUL4]", "\r\nSlot=5\r\n", "\r\nSlot=1\r\n"));
-    const std::string twiceMessage = kErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
+    const std::string twiceMessage = kRefusalErrorInFile + Path("twice.rsx") + ", slot 1 (section MODUL4)";
     ui.boxes.clear();
     ui.AnswerBox(twiceMessage, IDOK);
     Select(station->GetHead());
@@ -481,9 +481,9 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
             ASSERT_NE(station, nullptr);
             continue;
         }
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         Select(station->GetHead());
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_OPEN_STATION);
@@ -518,7 +518,7 @@ TEST_F(StationFileRefusalFlow, AScreenshotRunOfAStationFileCutAtALineEndTellsThe
         ASSERT_TRUE(started);
         const std::string file = std::filesystem::path(Path("cut.rsx")).lexically_normal().string();
         EXPECT_NE(told.find("StationDtm: cancelling the message box for the screenshot: " +
-                            (cut.told ? kMaybeCut : kErrorInFile) + file + ", " + cut.place + "\n"),
+                            (cut.told ? kMaybeCut : kRefusalErrorInFile) + file + ", " + cut.place + "\n"),
                   std::string::npos)
             << ::testing::PrintToString(told);
         bool taken = false;
@@ -566,9 +566,9 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAProjectFileAreRefusedNamingThePla
         SCOPED_TRACE(copy.name);
         const std::string file = Path(copy.name + ".prj");
         qz::testing::WriteBytes(file, copy.text);
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         ui.AnswerBox("Your project data has changed", IDNO, true);
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_LOAD_PROJECT);
@@ -627,9 +627,9 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAModulFileAreRefusedNamingThePlace
             modul = station->GetAt(station->FindIndex(1));
             continue;
         }
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         Select(modul);
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_OPEN_MODUL);
@@ -710,12 +710,12 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationTextAreReadWholeOrRefused)
         const std::string file = Path(std::string(copy.name) + ".txt");
         qz::testing::WriteBytes(file, copy.text);
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         Select(station->GetHead());
         ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
         Command(ui::ID_FILE_IMPORT_STATION);
         const std::vector<std::string> expected =
-            copy.place.empty() ? std::vector<std::string>{} : std::vector<std::string>{kErrorInFile + file + ", " + copy.place};
+            copy.place.empty() ? std::vector<std::string>{} : std::vector<std::string>{kRefusalErrorInFile + file + ", " + copy.place};
         EXPECT_EQ(Shown(), expected);
         ASSERT_EQ(StationAt(1), station);
         EXPECT_EQ(Layout(*station), layout);
@@ -748,9 +748,9 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
     for (const Hostile& copy : copies) {
         SCOPED_TRACE(copy.name);
         qz::testing::WriteBytes(file, copy.text);
-        const std::string message = kErrorInFile + file + ", " + copy.place;
+        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         ASSERT_TRUE(StartProgram());
         EXPECT_EQ(Shown(), std::vector<std::string>{message});
         prototypes = App().GetDocument()->GetPrototypeList();
@@ -763,7 +763,7 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
         List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
         Pump();
         ui.boxes.clear();
-        ui.AnswerBox(kErrorInFile, IDOK);
+        ui.AnswerBox(kRefusalErrorInFile, IDOK);
         const std::string caption = "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str();
         ui.OnDialog(caption, [this](plat::DialogDriver& d) {
             ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
@@ -777,7 +777,7 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
         EXPECT_EQ(Shown(), std::vector<std::string>{message}) << ::testing::PrintToString(ui.events);
         EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
         EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
-        ui.AnswerBox(kNotSaved, IDNO, true);
+        ui.AnswerBox(kFlowStationFileRefusalNotSaved, IDNO, true);
         ui.AnswerBox("Your project data has changed", IDNO, true);
         EndProgram();
     }

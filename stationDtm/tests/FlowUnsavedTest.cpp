@@ -22,8 +22,8 @@
 namespace flowtest {
 namespace {
 
-constexpr const char* kNotSaved = "The actual Comm Unit configuration has changed but has not been saved.";
-constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
+constexpr const char* kUnsavedNotSaved = "The actual Comm Unit configuration has changed but has not been saved.";
+constexpr const char* kUnsavedStoreQuestion = "The parameters of the module have been changed!";
 constexpr const char* kAmpCaption = "Module Data: Switch Amplifier Qel-1101";
 constexpr const char* kStationFile = "station.rsx";
 
@@ -66,14 +66,14 @@ protected:
         if (List()->m_bModulDataWindow) Command(ui::ID_RETURN_TO_MAIN_MENU);
         // The file is answered only after the question: a question that does not come leaves
         // no answer behind for a later file dialog.
-        ui.OnBox(kNotSaved, [this](plat::MessageBoxDriver& box) {
+        ui.OnBox(kUnsavedNotSaved, [this](plat::MessageBoxDriver& box) {
             ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("plant.prj").c_str()); });
             box.Press(IDYES);
         });
         const size_t boxes = ui.boxes.size();
         Command(ID_APP_EXIT);
         ASSERT_EQ(ui.boxes.size(), boxes + 1) << "no question on exit";
-        EXPECT_EQ(ui.boxes.back().rfind(kNotSaved, 0), 0u) << ui.boxes.back();
+        EXPECT_EQ(ui.boxes.back().rfind(kUnsavedNotSaved, 0), 0u) << ui.boxes.back();
         EXPECT_TRUE(plat::QuitPending()) << "the save left the station unsaved";
     }
     // Terminate Program asks nothing and ends.
@@ -132,13 +132,13 @@ TEST_F(UnsavedFlow, EveryChangeOfAStationOutsideTheViewsMarksItUnsaved) {
                  d.SetText(dialogs::IDC_MD_TAG, "DIALOG-TAG");
                  d.Click(IDOK);
              });
-             ui.AnswerBox(kStoreQuestion, IDNO);
+             ui.AnswerBox(kUnsavedStoreQuestion, IDNO);
              DoubleClickRow(station->GetModulAtSlot(1));
          },
          "DIALOG-TAG"},
         {"OK of the comm unit's dialog with a changed TAG",
          [this](CModulList* station) {
-             ui.AnswerBox(kStoreQuestion, IDNO);
+             ui.AnswerBox(kUnsavedStoreQuestion, IDNO);
              EditCommUnit(station, [](plat::DialogDriver& d) {
                  d.SetText(commUnit::IDC_CU_TAG, "UNIT-TAG");
                  d.Click(IDOK);
@@ -275,7 +275,7 @@ TEST_F(UnsavedFlow, AStoreIntoTheCommUnitLeavesAChangedStationUnsaved) {
             d.SetText(dialogs::IDC_MD_TAG, "STORED-TAG");
             d.Click(IDOK);
         });
-        ui.AnswerBox(kStoreQuestion, IDYES);
+        ui.AnswerBox(kUnsavedStoreQuestion, IDYES);
         DoubleClickRow(amp);
         EXPECT_TRUE(Marked(station)) << "after the module's store";
         Command(ui::ID_RETURN_TO_MAIN_MENU);
@@ -320,7 +320,7 @@ TEST_F(UnsavedFlow, SavingOrOpeningTheStationFileRemovesTheMark) {
     EXPECT_NE(FileText(kStationFile).find("SAVED-TAG"), std::string::npos);
 
     editTag("DROPPED-TAG");
-    ui.AnswerBox(kNotSaved, IDNO);
+    ui.AnswerBox(kUnsavedNotSaved, IDNO);
     ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path(kStationFile).c_str()); });
     Command(ui::ID_FILE_OPEN_STATION);
     CModulList* opened = StationAt(1);

@@ -6,9 +6,8 @@
 namespace plat {
 namespace {
 
-using namespace std::chrono;
-
 int64_t WallMsFromSystemTime(const SYSTEMTIME& t) {
+    using namespace std::chrono;
     const sys_days date = year{t.wYear} / month{t.wMonth} / day{t.wDay};
     const auto ms = date.time_since_epoch() + hours{t.wHour} + minutes{t.wMinute} + seconds{t.wSecond} +
                     milliseconds{t.wMilliseconds};
@@ -16,6 +15,7 @@ int64_t WallMsFromSystemTime(const SYSTEMTIME& t) {
 }
 
 SYSTEMTIME SystemTimeFromWallMs(int64_t wallMs) {
+    using namespace std::chrono;
     const milliseconds total{wallMs};
     const sys_days date = floor<days>(sys_time<milliseconds>(total));
     const year_month_day ymd{date};

@@ -13,7 +13,6 @@
 
 namespace {
 
-using namespace ui;
 using qz::testing::CStandInModul;
 using qz::testing::PrintStation;
 
@@ -25,6 +24,7 @@ protected:
 };
 
 TEST_F(DocumentationDlgTest, ListsScrollTogetherAndDoneStoresTheColumn) {
+    using namespace ui;
     PrintStation station(8105, 16);
     CStandInModul& counter = station.Add(3, 1108);  // 16 terminals
     counter.SetTagNo("LS-300");
@@ -71,6 +71,7 @@ TEST_F(DocumentationDlgTest, ListsScrollTogetherAndDoneStoresTheColumn) {
 // list has the same top row and the same row chosen, the chosen row is shown whole after a key or
 // a click, and the scroll bar stands at the top row (within its range).
 TEST_F(DocumentationDlgTest, TheListsStayInStepHoweverTheUserMoves) {
+    using namespace ui;
     PrintStation station(8105, 8);
     CStandInModul& modul = station.Add(1, 1108);  // 16 terminals
     modul.SetTagNo("LS-104");
@@ -139,6 +140,7 @@ TEST_F(DocumentationDlgTest, TheListsStayInStepHoweverTheUserMoves) {
 // terminal row, another module, "&Update Actual Row"), and everything stays as it was; the code
 // page's own characters beyond ASCII are taken.
 TEST_F(DocumentationDlgTest, TextsTheStationFileCannotHoldAreRefusedWhereverTheyWouldBeTaken) {
+    using namespace ui;
     const std::string refusal =
         "The text holds the character \"\u0394\" (U+0394), which the file cannot store.\n"
         "Use letters, digits and the signs of Western European languages only.";
@@ -207,6 +209,7 @@ TEST_F(DocumentationDlgTest, TextsTheStationFileCannotHoldAreRefusedWhereverThey
 }
 
 TEST_F(DocumentationDlgTest, OnlyTheCommUnitEndsAtOnce) {
+    using namespace ui;
     PrintStation station(8105, 8);
     EXPECT_EQ(RunDocumentationDialog(nullptr, &station.list), IDCANCEL);
 }

@@ -14,7 +14,6 @@
 
 namespace {
 
-using namespace app;
 using dlgtest::OutputDir;
 
 // The users of the password file and a master login, with windows for the message boxes.
@@ -53,6 +52,7 @@ protected:
 
 // Name, on to the password field, password: as a person fills the dialog.
 void FillIn(plat::DialogDriver& d, const char* user, const char* password) {
+    using namespace app;
     d.Focus(IDC_LOGIN_USER_NAME);
     d.SetText(IDC_LOGIN_USER_NAME, user);
     d.Focus(IDC_LOGIN_PASSWORD);
@@ -67,6 +67,7 @@ struct LoginCase {
 };
 
 TEST_F(LoginDlgTest, FileUsersAndTheMasterLogInWithTheirLevels) {
+    using namespace app;
     const LoginCase cases[] = {
         {"Anna", "Annapw", 1, "MAINTENANCE"},
         {"Carl", "Carlpw", 3, "SUPERVISOR"},
@@ -96,6 +97,7 @@ TEST_F(LoginDlgTest, FileUsersAndTheMasterLogInWithTheirLevels) {
 // An unknown name is answered as a wrong password, and only after both fields: nothing tells
 // which names exist.
 TEST_F(LoginDlgTest, WrongPasswordOrUnknownNameAnsweredNoEndsWithMonitorAndNoUser) {
+    using namespace app;
     for (const auto& [user, password] : {std::pair{"Carl", "Carlpx"}, std::pair{"Eve", "Evepw"}}) {
         CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
         ui.OnDialog([&](plat::DialogDriver& d) {
@@ -113,6 +115,7 @@ TEST_F(LoginDlgTest, WrongPasswordOrUnknownNameAnsweredNoEndsWithMonitorAndNoUse
 }
 
 TEST_F(LoginDlgTest, WrongPasswordAnsweredYesKeepsTheDialogForAnotherTry) {
+    using namespace app;
     CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
     ui.OnDialog([&](plat::DialogDriver& d) {
         FillIn(d, "Bert", "bertpw");
@@ -131,6 +134,7 @@ TEST_F(LoginDlgTest, WrongPasswordAnsweredYesKeepsTheDialogForAnotherTry) {
 }
 
 TEST_F(LoginDlgTest, CancelChangesNothing) {
+    using namespace app;
     const std::string before = PwdBytes();
     CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
     ui.OnDialog([](plat::DialogDriver& d) {
@@ -144,6 +148,7 @@ TEST_F(LoginDlgTest, CancelChangesNothing) {
 }
 
 TEST_F(LoginDlgTest, FieldsDropReservedCharactersAndBeepAtTheSixteenth) {
+    using namespace app;
     CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
     ui.OnDialog([&](plat::DialogDriver& d) {
         d.Focus(IDC_LOGIN_USER_NAME);
@@ -164,6 +169,7 @@ TEST_F(LoginDlgTest, FieldsDropReservedCharactersAndBeepAtTheSixteenth) {
 }
 
 TEST_F(LoginDlgTest, ScreenshotOfTheLoginDialog) {
+    using namespace app;
     CLoginDlg dlg(nullptr, CLoginLogic::kLogInMode, 0, session);
     ui.OnDialog([](plat::DialogDriver& d) {
         d.Focus(IDC_LOGIN_USER_NAME);
@@ -177,6 +183,7 @@ TEST_F(LoginDlgTest, ScreenshotOfTheLoginDialog) {
 }
 
 TEST_F(LoginDlgTest, RunLoginDialogShowsTheDialogOverTheInstalledSessionUnlessReplaced) {
+    using namespace app;
     plat::ScopedInstall<IUserSession> installSession(g_userSession, session);
     ui.OnDialog([](plat::DialogDriver& d) {
         EXPECT_EQ(d.Caption(), "Login");
@@ -208,6 +215,7 @@ struct InstallCase {
 };
 
 TEST_F(LoginDlgTest, InstallUserOffersTheLevelsOfTheCreatorAndWritesTheUser) {
+    using namespace app;
     const InstallCase cases[] = {
         {2, false, false, 1},
         {2, false, true, 1},  // the disabled button cannot be clicked
@@ -254,6 +262,7 @@ TEST_F(LoginDlgTest, InstallUserOffersTheLevelsOfTheCreatorAndWritesTheUser) {
 }
 
 TEST_F(LoginDlgTest, InstallUserRefusesANameEndingInADigitAndAnExistingUser) {
+    using namespace app;
     CLoginDlg dlg(nullptr, CLoginLogic::kNewUserMode, 3, session);
     ui.OnDialog([&](plat::DialogDriver& d) {
         d.Focus(IDC_LOGIN_USER_NAME);
@@ -280,6 +289,7 @@ TEST_F(LoginDlgTest, InstallUserRefusesANameEndingInADigitAndAnExistingUser) {
 // An empty name refused when it is left for another control, but not at the opening nor when
 // the dialog is cancelled from it.
 TEST_F(LoginDlgTest, InstallUserRefusesAnEmptyNameOnlyWhenItIsLeft) {
+    using namespace app;
     const std::string before = PwdBytes();
     {
         CLoginDlg dlg(nullptr, CLoginLogic::kNewUserMode, 3, session);

@@ -5,7 +5,6 @@
 
 namespace {
 
-using namespace app;
 using usertest::Box;
 using usertest::BoxesOf;
 using usertest::CachedEntry;
@@ -30,7 +29,7 @@ protected:
     }
 };
 
-struct LoginCase {
+struct LoginLoginCase {
     const char* what;
     const char* user;
     const char* password;
@@ -44,7 +43,7 @@ const Box kWrong = usertest::kBoxWrongPassword;
 const Box kNo = kWrong.Answered(IDNO);
 const Box kYes = kWrong.Answered(IDYES);
 
-const LoginCase kLoginCases[] = {
+const LoginLoginCase kLoginCases[] = {
     {"file user of level 1", "Anna", "Annapw", 1, "Anna", IDOK, {LevelBox("MAINTENANCE")}},
     {"file user of level 2", "Bert", "Bertpw", 2, "Bert", IDOK, {LevelBox("SPECIALIST")}},
     {"file user of level 3", "Carl", "Carlpw", 3, "Carl", IDOK, {LevelBox("SUPERVISOR")}},
@@ -63,7 +62,8 @@ const LoginCase kLoginCases[] = {
 };
 
 TEST_F(LoginTest, Outcomes) {
-    for (const LoginCase& c : kLoginCases) {
+    using namespace app;
+    for (const LoginLoginCase& c : kLoginCases) {
         SCOPED_TRACE(c.what);
         session.SetAccessLevel(3);
         session.SetUserName("Prev");
@@ -86,6 +86,7 @@ TEST_F(LoginTest, Outcomes) {
 class LoginWithoutFileTest : public UserFixture {};
 
 TEST_F(LoginWithoutFileTest, SaysTheFileIsMissingAndOnlyTheMasterLogsIn) {
+    using namespace app;
     SetMachineMaster("Boss", "Bosspw");
     session.SetAccessLevel(3);
     session.SetUserName("Prev");
@@ -124,6 +125,7 @@ TEST_F(LoginWithoutFileTest, SaysTheFileIsMissingAndOnlyTheMasterLogsIn) {
 // field is entered and at OK, for every name but the master's: the user of the file is not told
 // "Wrong password", the dialog stays open and the session as it was.
 TEST_F(LoginTest, AnUnreadablePasswordFileIsNamedWithTheReason) {
+    using namespace app;
     ::chmod(root.c_str(), 0755);
     ::chmod(SettingsDir().c_str(), 0777);
     const std::string bytes = PwdBytes();
@@ -151,6 +153,7 @@ TEST_F(LoginTest, AnUnreadablePasswordFileIsNamedWithTheReason) {
 }
 
 TEST_F(LoginTest, TryAgainAfterAWrongPassword) {
+    using namespace app;
     const std::vector<Box> expected{kYes, LevelBox("SPECIALIST")};
     QueueAnswers(expected);
     CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
@@ -166,6 +169,7 @@ TEST_F(LoginTest, TryAgainAfterAWrongPassword) {
 }
 
 TEST_F(LoginTest, CancelChangesNothing) {
+    using namespace app;
     profile.SetFile("station.rsx");
     const std::string before = PwdBytes();
     CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
@@ -184,6 +188,7 @@ TEST_F(LoginTest, CancelChangesNothing) {
 }
 
 TEST_F(LoginTest, WithoutMasterTheMasterNameIsUnknown) {
+    using namespace app;
     AsMachineAdmin([] { CMachineProfile().WriteProfileString("Security", nullptr, nullptr); });
     ASSERT_FALSE(ReadMasterLogin().IsConfigured());
     const std::vector<Box> expected{kNo, LevelBox("MONITOR")};
@@ -196,6 +201,7 @@ TEST_F(LoginTest, WithoutMasterTheMasterNameIsUnknown) {
 }
 
 TEST_F(LoginTest, ControlsInLogInMode) {
+    using namespace app;
     CLoginLogic logic(CLoginLogic::kLogInMode, 0, session);
     logic.OnInitDialog();
     for (int id : {IDC_LOGIN_ACCESS_GROUP, IDC_LOGIN_MAINTENANCE, IDC_LOGIN_SPECIALIST}) {
@@ -226,6 +232,7 @@ TEST_F(LoginTest, ControlsInLogInMode) {
 // Each failed log-in answers later than the one before, up to 16 s; a successful one starts
 // the count again. The wait comes before the question, for unknown names as for known ones.
 TEST_F(LoginTest, FailedLogInsAnswerLaterEachTime) {
+    using namespace app;
     auto attempt = [&](const char* user, const char* password) {
         if (std::string(password) == "Annapw") {
             QueueAnswers({LevelBox("MAINTENANCE")});
@@ -247,6 +254,7 @@ TEST_F(LoginTest, FailedLogInsAnswerLaterEachTime) {
 }
 
 TEST_F(LoginTest, FieldRulesInBothFields) {
+    using namespace app;
     for (int mode : {CLoginLogic::kLogInMode, CLoginLogic::kNewUserMode}) {
         SCOPED_TRACE(mode);
         beeps = 0;
@@ -271,7 +279,7 @@ protected:
     void SetUp() override { AddStandardUsers(); }
 
     // Fills the fields as a user does and presses OK.
-    BOOL Install(CLoginLogic& logic, const std::string& name, const std::string& password, int radio = 0) {
+    BOOL Install(app::CLoginLogic& logic, const std::string& name, const std::string& password, int radio = 0) {
         Fill(logic, name, password);
         if (radio) {
             logic.OnRadio(radio);
@@ -281,6 +289,7 @@ protected:
 };
 
 TEST_F(InstallUserTest, ControlsAndEnabling) {
+    using namespace app;
     CLoginLogic logic(CLoginLogic::kNewUserMode, 2, session);
     logic.OnInitDialog();
     EXPECT_EQ(logic.GetText(CDialogLogic::kCaptionId), CString("Install user"));
@@ -316,6 +325,7 @@ struct LevelCase {
 };
 
 TEST_F(InstallUserTest, LevelsByCreator) {
+    using namespace app;
     const LevelCase cases[] = {
         {2, IDC_LOGIN_MAINTENANCE, FALSE, 1},
         {2, IDC_LOGIN_SPECIALIST, FALSE, 1},
@@ -342,6 +352,7 @@ TEST_F(InstallUserTest, LevelsByCreator) {
 }
 
 TEST_F(InstallUserTest, NameMustEndWithALetter) {
+    using namespace app;
     const std::string before = PwdBytes();
     QueueAnswers({usertest::kBoxInvalidName, usertest::kBoxInvalidName, usertest::kBoxInvalidName});
     CLoginLogic logic(CLoginLogic::kNewUserMode, 3, session);
@@ -371,6 +382,7 @@ TEST_F(InstallUserTest, NameMustEndWithALetter) {
 
 // Leaving the name field judges its last character; an empty name has none and is refused too.
 TEST_F(InstallUserTest, LeavingTheNameWithoutALastLetterIsRefused) {
+    using namespace app;
     const struct {
         const char* name;
         bool refused;
@@ -397,6 +409,7 @@ struct ExistingCase {
 };
 
 TEST_F(InstallUserTest, ExistingNameOnlyReplacedByAHigherLevel) {
+    using namespace app;
     const ExistingCase cases[] = {
         {2, "Anna", TRUE},   // level 1 below 2
         {2, "Bert", FALSE},  // the same level
@@ -446,6 +459,7 @@ const Box kBoxNotStorable{
 // characters that mean nothing to the file at a line's start (';', a blank) or inside ('[').
 // ('=' and '^' never stay in the field: FieldRules.ReservedCharactersAndTheSixteenthCharacter.)
 TEST_F(InstallUserTest, NamesThePasswordFileCannotHoldAreRefused) {
+    using namespace app;
     const Box& kNotStorable = kBoxNotStorable;
     const struct {
         const char* name;
@@ -506,6 +520,7 @@ TEST_F(InstallUserTest, NamesThePasswordFileCannotHoldAreRefused) {
 class InstallUserWithoutFileTest : public UserFixture {};
 
 TEST_F(InstallUserWithoutFileTest, ARefusedNameMakesNoFile) {
+    using namespace app;
     ASSERT_FALSE(CPasswordFile::Exists());
     QueueAnswers({kBoxNotStorable, kBoxNotStorable});
     CLoginLogic logic(CLoginLogic::kNewUserMode, 3, session);
@@ -522,6 +537,7 @@ TEST_F(InstallUserWithoutFileTest, ARefusedNameMakesNoFile) {
 }
 
 TEST_F(InstallUserTest, CancelWritesNothing) {
+    using namespace app;
     const std::string before = PwdBytes();
     CLoginLogic logic(CLoginLogic::kNewUserMode, 3, session);
     logic.OnInitDialog();

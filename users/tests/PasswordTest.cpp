@@ -10,7 +10,6 @@
 
 namespace {
 
-using namespace app;
 using usertest::CachedEntry;
 using usertest::Mode;
 using usertest::ReadBytes;
@@ -20,6 +19,7 @@ using usertest::WriteBytes;
 // ---- entries ----
 
 TEST(PasswordEntry, HashedEntryCarriesLevelAndVerifiesOnlyWithItsBinding) {
+    using namespace app;
     const CString entry = CachedEntry("Secret7x", 2, "Bert");
     ASSERT_GT(entry.GetLength(), 20);
     EXPECT_EQ(entry.Left(11), "2$argon2id$");
@@ -48,6 +48,7 @@ TEST(PasswordEntry, HashedEntryCarriesLevelAndVerifiesOnlyWithItsBinding) {
 // the log-in allocate gigabytes or run for hours: it counts as damaged and is never checked.
 // Within the limits an edited entry is still a hashed one (that merely fails to verify).
 TEST(PasswordEntry, CostsBeyondTheModerateLimitsMakeADamagedEntry) {
+    using namespace app;
     const CString entry = MakePasswordEntry("Secret7x", 2, "Bert");
     ASSERT_NE(entry.Find("$m=65536,t=2,p=1$"), -1) << entry.GetString();
     struct Case {
@@ -77,6 +78,7 @@ TEST(PasswordEntry, CostsBeyondTheModerateLimitsMakeADamagedEntry) {
 }
 
 TEST(PasswordEntry, SaltedAndLevelRange) {
+    using namespace app;
     // The same password, level and name give different entries (a fresh salt each time).
     const CString a = MakePasswordEntry("same", 1, "Anna");
     const CString b = MakePasswordEntry("same", 1, "Anna");
@@ -90,6 +92,7 @@ TEST(PasswordEntry, SaltedAndLevelRange) {
 // The tests' users carry the least costs; an entry with costs above the moderate limits is never
 // made, as it would never verify.
 TEST(PasswordEntry, CostsOfTheirOwnWithinTheModerateLimits) {
+    using namespace app;
     const CString least = CachedEntry("same", 1, "Anna");
     EXPECT_NE(least.Find("$m=8,t=1,p=1$"), -1) << least.GetString();
     EXPECT_EQ(CheckPasswordEntry("same", least, "Anna"), 1);
@@ -107,6 +110,7 @@ struct LegacyCase {
 
 // What an unknown name is checked against: a real hash that no password of any name matches.
 TEST(PasswordEntry, TheUnknownUsersEntryIsAHashNothingVerifies) {
+    using namespace app;
     const CString& entry = UnknownUserEntry();
     EXPECT_TRUE(IsHashedEntry(entry));
     EXPECT_EQ(&UnknownUserEntry(), &entry) << "built once";
@@ -114,6 +118,7 @@ TEST(PasswordEntry, TheUnknownUsersEntryIsAHashNothingVerifies) {
 }
 
 TEST(PasswordEntry, OldScrambledEntriesShowTheirLevelAndNeverVerify) {
+    using namespace app;
     // The old level character is ('0' + level) XOR the last letter of the name.
     const LegacyCase cases[] = {
         {"Olda", "Sk#9x", 2},                       // 'S' ^ 'a' = '2'
@@ -320,6 +325,7 @@ TEST_F(PasswordFileTest, NoPasswordInAnyRecoverableForm) {
 class AccessSettingsTest : public UserFixture {};
 
 TEST_F(AccessSettingsTest, MasterLoginIsAMachineWideHash) {
+    using namespace app;
     EXPECT_FALSE(ReadMasterLogin().IsConfigured());
     // Per-user values are never a master login.
     CMachineProfile().WriteProfileString("Security", "Master User", "Boss");
@@ -344,6 +350,7 @@ TEST_F(AccessSettingsTest, MasterLoginIsAMachineWideHash) {
 }
 
 TEST_F(AccessSettingsTest, WriteMasterLoginFollowsTheFieldRules) {
+    using namespace app;
     AsMachineAdmin([&] {
         EXPECT_FALSE(WriteMasterLogin("", "pw"));
         EXPECT_FALSE(WriteMasterLogin("Boss", ""));
@@ -355,6 +362,7 @@ TEST_F(AccessSettingsTest, WriteMasterLoginFollowsTheFieldRules) {
 }
 
 TEST_F(AccessSettingsTest, FullAccessWithoutLoginOnlyFromTheMachineWideLayer) {
+    using namespace app;
     CUserSession s;
     // Per-user "App.-Modes" with bit 0x08: ignored.
     CMachineProfile().WriteProfileInt("Application Mode", "App.-Modes", 0x88);
@@ -372,6 +380,7 @@ TEST_F(AccessSettingsTest, FullAccessWithoutLoginOnlyFromTheMachineWideLayer) {
 }
 
 TEST(AccessLevel, Names) {
+    using namespace app;
     const std::pair<int, const char*> cases[] = {
         {0, "MONITOR"},
         {1, "MAINTENANCE"},
@@ -409,6 +418,7 @@ struct FieldCase {
 };
 
 TEST(FieldRules, ReservedCharactersAndTheSixteenthCharacter) {
+    using namespace app;
     const FieldCase cases[] = {
         {"abc", -1, "abc", 3, 0},
         {"ab^c=d", -1, "abcd", 4, 0},

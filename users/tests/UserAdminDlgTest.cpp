@@ -15,8 +15,6 @@
 
 namespace {
 
-using namespace app;
-
 class UserAdminDlgTest : public usertest::UserFixture {
 protected:
     void SetUp() override { AddStandardUsers(); }
@@ -41,7 +39,7 @@ struct ButtonCase {
     bool remove;
 };
 
-struct LevelCase {
+struct UserAdminDlgLevelCase {
     const char* user;
     int level;
     bool install;
@@ -49,13 +47,14 @@ struct LevelCase {
 };
 
 TEST_F(UserAdminDlgTest, ButtonsFollowTheLevelsOfTheLoggedInAndTheSelectedUser) {
-    const LevelCase cases[] = {
+    using namespace app;
+    const UserAdminDlgLevelCase cases[] = {
         {"Anna", 1, false, {{"Anna", true, false, false}, {"Bert", false, false, false}, {"Carl", false, false, false}}},
         {"Bert", 2, true, {{"Anna", true, true, true}, {"Bert", true, false, false}, {"Carl", false, false, false}}},
         {"Carl", 3, true, {{"Anna", true, true, true}, {"Bert", true, true, true}, {"Carl", true, false, false}}},
         {"Boss", 4, true, {{"Anna", true, true, true}, {"Bert", true, true, true}, {"Carl", true, true, true}}},
     };
-    for (const LevelCase& c : cases) {
+    for (const UserAdminDlgLevelCase& c : cases) {
         CUserAdminDlg dlg(nullptr, c.user, c.level);
         ui.OnDialog([&](plat::DialogDriver& d) {
             EXPECT_EQ(d.Caption(), "Change Password / Install User");
@@ -90,6 +89,7 @@ TEST_F(UserAdminDlgTest, ReturnMakesThePreviousProfileFileCurrentAgain) {
 }
 
 TEST_F(UserAdminDlgTest, InstallUserRunsTheLoginDialogInNewUserModeAndListsTheNewUser) {
+    using namespace app;
     CUserAdminDlg dlg(nullptr, "Carl", 3);
     ui.OnDialog([](plat::DialogDriver& d) {
         d.Click(IDC_ADMIN_INSTALL_USER);
@@ -112,6 +112,7 @@ TEST_F(UserAdminDlgTest, InstallUserRunsTheLoginDialogInNewUserModeAndListsTheNe
 }
 
 TEST_F(UserAdminDlgTest, RemoveUserAsksAndKeepsEveryOtherLine) {
+    using namespace app;
     CUserAdminDlg dlg(nullptr, "Carl", 3);
     ui.OnDialog([](plat::DialogDriver& d) {
         d.Select(IDC_ADMIN_USER_LIST, 1);
@@ -137,6 +138,7 @@ TEST_F(UserAdminDlgTest, RemoveUserAsksAndKeepsEveryOtherLine) {
 }
 
 TEST_F(UserAdminDlgTest, ChangeOwnPasswordNeedsTheCurrentOne) {
+    using namespace app;
     CUserAdminDlg dlg(nullptr, "Bert", 2);
     ui.OnDialog([](plat::DialogDriver& d) {
         d.Select(IDC_ADMIN_USER_LIST, 1);
@@ -171,6 +173,7 @@ TEST_F(UserAdminDlgTest, ChangeOwnPasswordNeedsTheCurrentOne) {
 }
 
 TEST_F(UserAdminDlgTest, SetPasswordOfALowerUserWithoutTheOldOne) {
+    using namespace app;
     CUserAdminDlg dlg(nullptr, "Carl", 3);
     ui.OnDialog([](plat::DialogDriver& d) {
         d.Select(IDC_ADMIN_USER_LIST, 0);

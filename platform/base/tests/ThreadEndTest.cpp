@@ -10,8 +10,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 bool Running(const std::string& name) {
     const auto names = plat::OtherThreadNames();
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -24,9 +22,9 @@ public:
         : m_thread([this, name] {
               pthread_setname_np(pthread_self(), name);
               m_named = true;
-              while (!m_end) std::this_thread::sleep_for(1ms);
+              while (!m_end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }) {
-        while (!m_named) std::this_thread::sleep_for(1ms);
+        while (!m_named) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ~NamedThread() { End(); }
     void End() { m_end = true; }
@@ -43,6 +41,7 @@ private:
 // The program's end waits for the toolkit's threads that are still leaving, not for threads of
 // other names, and gives up after its cap on one that stays.
 TEST(ThreadEnd, WaitsForTheNamedThreadsOnlyAndGivesUpOnOneThatStays) {
+    using namespace std::chrono_literals;
     {
         // Detached, as the toolkit leaves its threads: it goes whenever it gets there.
         std::thread leaving([] {

@@ -12,11 +12,10 @@
 
 namespace {
 
-using namespace plat::net;
-
 constexpr uint32_t kLoopback = 0x7F000001;
 
 TEST(Guard, OnlyLoopbackWhileSet) {
+    using namespace plat::net;
     ASSERT_TRUE(LoopbackOnly()) << "the tests run with QZ_NET_LOOPBACK_ONLY=1";
     EXPECT_TRUE(AddressAllowed(kLoopback));
     EXPECT_TRUE(AddressAllowed(0x7FFFFFFF));
@@ -32,6 +31,7 @@ TEST(Guard, OnlyLoopbackWhileSet) {
 }
 
 TEST(Sockets, DatagramsAndWaits) {
+    using namespace plat::net;
     Socket a, b;
     ASSERT_EQ(a.OpenUdp(kLoopback), 0);
     ASSERT_EQ(b.OpenUdp(kLoopback), 0);
@@ -48,6 +48,7 @@ TEST(Sockets, DatagramsAndWaits) {
 }
 
 TEST(Sockets, StreamsReadWholeOrReportThePeer) {
+    using namespace plat::net;
     Socket listener, client, server;
     ASSERT_EQ(listener.Listen(kLoopback, 0), 0);
     ASSERT_EQ(client.Connect(kLoopback, listener.LocalPort(), DeadlineIn(1000)), 0);
@@ -83,6 +84,7 @@ void SetDword(const char* name, DWORD value, DWORD type = REG_DWORD) {
 }
 
 TEST(Settings, DefaultsValuesAndBadValues) {
+    using namespace plat::net;
     qz::testing::TempRegistry registry;
     NetScanSettings s = RegistryNetScanSettings::Read();
     EXPECT_EQ(s.udpPort, 30718);

@@ -2,19 +2,18 @@
 
 #include "platform/registry/RegistryText.h"
 
-using namespace plat::reg_detail;
-
 namespace {
 
 std::vector<uint8_t> Bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
-std::string Text(const RegValue* v) { return v ? std::string(v->data.begin(), v->data.end()) : "<missing>"; }
+std::string Text(const plat::reg_detail::RegValue* v) { return v ? std::string(v->data.begin(), v->data.end()) : "<missing>"; }
 
 }  // namespace
 
 // Every value form, every escape, the root section, a key without values and the
 // case-insensitive order survive reading and writing unchanged.
 TEST(RegistryText, CanonicalTextRoundTripsByteForByte) {
+    using namespace plat::reg_detail;
     const std::string text =
         "QZREG 1\n"
         "\n"
@@ -52,6 +51,7 @@ TEST(RegistryText, CanonicalTextRoundTripsByteForByte) {
 
 // Sections name whole paths: intermediate keys come into being and are written out.
 TEST(RegistryText, NestedSectionCreatesIntermediateKeys) {
+    using namespace plat::reg_detail;
     RegNode root;
     std::vector<ParseProblem> problems;
     ParseRegistryText("QZREG 1\n[\\A\\B\\C]\n\"v\"=dword:2a\n", root, problems);
@@ -60,6 +60,7 @@ TEST(RegistryText, NestedSectionCreatesIntermediateKeys) {
 }
 
 TEST(RegistryText, BlankLinesCommentsAndCrLfAreAccepted) {
+    using namespace plat::reg_detail;
     RegNode root;
     std::vector<ParseProblem> problems;
     ParseRegistryText("QZREG 1\r\n; a comment\r\n\r\n  [Key]  \r\n\"v\"=\"x\"\r\n", root, problems);
@@ -71,6 +72,7 @@ TEST(RegistryText, BlankLinesCommentsAndCrLfAreAccepted) {
 // Each bad line is skipped with its line number and a reason; the good lines around it
 // are kept, and values after a bad section line never land in the previous key.
 TEST(RegistryText, BadLinesAreReportedAndSkipped) {
+    using namespace plat::reg_detail;
     struct Case {
         const char* line;
         const char* reason;
@@ -107,6 +109,7 @@ TEST(RegistryText, BadLinesAreReportedAndSkipped) {
 }
 
 TEST(RegistryText, ValuesAfterABadSectionAreSkipped) {
+    using namespace plat::reg_detail;
     RegNode root;
     std::vector<ParseProblem> problems;
     ParseRegistryText(
@@ -126,6 +129,7 @@ TEST(RegistryText, ValuesAfterABadSectionAreSkipped) {
 }
 
 TEST(RegistryText, HeaderProblems) {
+    using namespace plat::reg_detail;
     struct Case {
         const char* text;
         const char* reason;
@@ -154,6 +158,7 @@ TEST(RegistryText, HeaderProblems) {
 
 // A REG_SZ text read from the file ends at an escaped NUL, as it does when set.
 TEST(RegistryText, StringEndsAtFirstNul) {
+    using namespace plat::reg_detail;
     RegNode root;
     std::vector<ParseProblem> problems;
     ParseRegistryText("QZREG 1\n[K]\n\"a\"=\"ab\\x00cd\"\n", root, problems);
@@ -165,6 +170,7 @@ TEST(RegistryText, StringEndsAtFirstNul) {
 }
 
 TEST(RegistryText, SplitKeyPath) {
+    using namespace plat::reg_detail;
     struct Case {
         const char* path;
         bool ok;
@@ -193,6 +199,7 @@ TEST(RegistryText, SplitKeyPath) {
 
 // Names match regardless of ASCII case; the first spelling stays.
 TEST(RegistryText, CaseInsensitiveNamesKeepFirstSpelling) {
+    using namespace plat::reg_detail;
     RegNode root;
     RegNode& k = root.ChildOrCreate("MixedCase");
     EXPECT_EQ(&root.ChildOrCreate("MIXEDCASE"), &k);
