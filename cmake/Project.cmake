@@ -179,20 +179,27 @@ function(qz_test_main)
     COMPILE_DEFINITIONS "QZ_BUILT_FROM=\"${CMAKE_SOURCE_DIR}\";QZ_BUILT_INTO=\"${CMAKE_BINARY_DIR}\"")
 endfunction()
 
-include(${CMAKE_CURRENT_LIST_DIR}/BatchApart.cmake)
+# Sources compiled on their own rather than in a batch. A static library's program takes a whole
+# batch where it needs one of its sources: these need what only some of the library's programs
+# link (the pymodbus peer: the checkout's path of the test programs, which the fuzz replays do not
+# link).
+set(QZ_BATCH_ALONE
+  testing/net/PymodbusPeer.cpp
+)
 
-# qz_batches(name size sources_var alone_var apart_var)
+# qz_batches(name size sources_var alone_var)
 # Compiles the sources of one target in batches of up to size: one compiler run reads the
 # headers and makes the templates they share once for the whole batch, which costs a fraction of
-# compiling each source alone. Each batch is a generated source that includes its sources by their
-# path from the checkout's root, so it is the same in every checkout and the compiler cache serves
-# it to a fresh clone. A source joins the first batch with room that holds none of the sources it
-# must be kept apart from (apart_var: pairs "a.cpp b.cpp" of paths from the checkout's root, two
-# sources that define something under the same name); a source named in alone_var, one outside
-# the folder (generated), and one with compile options or definitions of its own is compiled on
-# its own. Sets sources_var to what the target compiles (the generated batches and the sources
-# compiled alone) and QZ_BATCHED to the sources the batches include.
-function(qz_batches name size sources alone apart)
+# compiling each source alone. A batch is the next sources of the target in the order listed, so
+# a source added changes only the batch it joins and those after it. Each batch is a generated
+# source that includes its sources by their path from the checkout's root, so it is the same in
+# every checkout and the compiler cache serves it to a fresh clone. The sources are written so that
+# any of them may meet in a batch: their own names are their own (scripts/batch-check, the test
+# source_batches). A source named in alone_var, one outside the folder (generated), and one with
+# compile options or definitions of its own is compiled on its own. Sets sources_var to what the
+# target compiles (the generated batches and the sources compiled alone) and QZ_BATCHED to the
+# sources the batches include.
+function(qz_batches name size sources alone)
   set(compiled "")
   set(batched "")
   set(count 0)
@@ -206,37 +213,8 @@ function(qz_batches name size sources alone apart)
       list(APPEND compiled ${src})
       continue()
     endif()
-    set(partners "")
-    foreach(pair IN LISTS ${apart})
-      string(REPLACE " " ";" pair "${pair}")
-      list(GET pair 0 first)
-      list(GET pair 1 second)
-      if(first STREQUAL rel)
-        list(APPEND partners ${second})
-      elseif(second STREQUAL rel)
-        list(APPEND partners ${first})
-      endif()
-    endforeach()
-    set(chosen ${count})
-    if(count GREATER 0)
-      math(EXPR last "${count} - 1")
-      foreach(index RANGE ${last})
-        list(LENGTH members_${index} taken)
-        if(taken LESS size)
-          set(clash FALSE)
-          foreach(member IN LISTS members_${index})
-            if(member IN_LIST partners)
-              set(clash TRUE)
-              break()
-            endif()
-          endforeach()
-          if(NOT clash)
-            set(chosen ${index})
-            break()
-          endif()
-        endif()
-      endforeach()
-    endif()
+    list(LENGTH batched taken)
+    math(EXPR chosen "${taken} / ${size}")
     if(chosen EQUAL count)
       set(members_${count} "")
       math(EXPR count "${count} + 1")
@@ -269,7 +247,7 @@ endfunction()
 # every source and its properties are known.
 function(qz_library_batches name)
   get_target_property(library_sources ${name} SOURCES)
-  qz_batches(${name} ${QZ_LIBRARY_BATCH_SIZE} library_sources QZ_BATCH_ALONE QZ_BATCH_APART)
+  qz_batches(${name} ${QZ_LIBRARY_BATCH_SIZE} library_sources QZ_BATCH_ALONE)
   set_property(TARGET ${name} PROPERTY SOURCES ${library_sources})
   set_property(TARGET ${name} PROPERTY QZ_BATCHED ${QZ_BATCHED})
 endfunction()
@@ -291,7 +269,7 @@ function(qz_test name)
   endif()
   set(QZ_BATCHED "")
   if(QZ_TEST_BATCH GREATER 1)
-    qz_batches(${name} ${QZ_TEST_BATCH} A_SOURCES QZ_BATCH_ALONE QZ_BATCH_APART)
+    qz_batches(${name} ${QZ_TEST_BATCH} A_SOURCES QZ_BATCH_ALONE)
   endif()
   add_executable(${name} ${A_SOURCES})
   set_property(TARGET ${name} PROPERTY QZ_BATCHED ${QZ_BATCHED})

@@ -17,9 +17,9 @@ constexpr UINT kAddressBelow128 = 62061;
 constexpr UINT kEraseSlots = 62052;
 constexpr UINT kWriteProtected = 64701;
 constexpr UINT kStoreRefusedDelete = 64780;
-constexpr UINT kMinRedundancyTimeout = 62063;
+constexpr UINT kCommUnitDlgRedundancyMinRedundancyTimeout = 62063;
 constexpr UINT kRedundancyOff = 62216;
-constexpr UINT kBusAddressText = 62188;
+constexpr UINT kCommUnitDlgRedundancyBusAddressText = 62188;
 
 void Recalculate(CModul* modul) {
     const CRect rect = modul->CalcSlotRect(modul->GetSlot(), 0);
@@ -38,7 +38,7 @@ CModul0* CCommUnitDlg::SecondUnit() const {
 }
 
 void CCommUnitDlg::SetServiceBusLabel() {
-    SetDlgItemText(IDC_CU_SERVICE_BUS_LABEL, Text(kBusAddressText) + " (1...119)");
+    SetDlgItemText(IDC_CU_SERVICE_BUS_LABEL, Text(kCommUnitDlgRedundancyBusAddressText) + " (1...119)");
     m_nMaxServiceBusAddress = 119;
 }
 
@@ -116,7 +116,7 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
             }
         }
         if (m_nBusTimeRed < 500) {
-            ErrorBoxValue(kAttentionCaption, kMinRedundancyTimeout, 500, this);
+            ErrorBoxValue(kAttentionCaption, kCommUnitDlgRedundancyMinRedundancyTimeout, 500, this);
             m_nBusTimeRed = 1000;
             SetDlgItemText(IDC_CU_TIMEOUT_RED, "1000");
         }

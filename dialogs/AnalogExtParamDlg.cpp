@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dialogKit/DialogLogic.h"
+#include "dialogs/AnalogChannelFields.h"
 #include "dialogs/EditFilters.h"
 #include "model/AnalogChannel.h"
 #include "platform/ui/Controls.h"
@@ -16,7 +17,6 @@ namespace {
 
 using plat::Ctl;
 
-constexpr UINT IDS_INTEGER_RANGE = 61714;  // "Please enter an integer between %1 and %2."
 constexpr UINT kMaxRaw = 65535;
 
 // The four bit boxes of a group at x, from y down.

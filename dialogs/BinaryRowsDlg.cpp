@@ -12,23 +12,23 @@ const char* const kOperatingModes[] = {"Normal", "Simulation"};
 const char* const kErrorModes[] = {"current value", "substituted value", "last valid value"};
 const char* const kContactModes[] = {"Initiator", "24 Volt", "5 Volt"};
 
-CComboBox* Combo(CWnd& dialog, int id) { return id != 0 ? static_cast<CComboBox*>(dialog.GetDlgItem(id)) : nullptr; }
+CComboBox* BinaryRowsDlgCombo(CWnd& dialog, int id) { return id != 0 ? static_cast<CComboBox*>(dialog.GetDlgItem(id)) : nullptr; }
 
 template <size_t N>
 void Fill(CWnd& dialog, int id, const char* const (&items)[N]) {
-    if (CComboBox* combo = Combo(dialog, id)) {
+    if (CComboBox* combo = BinaryRowsDlgCombo(dialog, id)) {
         for (const char* item : items) combo->AddString(item);
     }
 }
 
 // The list's item of the value, none for a value without an item.
 void Select(CWnd& dialog, int id, int value, int items) {
-    if (CComboBox* combo = Combo(dialog, id)) combo->SetCurSel(value >= 0 && value < items ? value : -1);
+    if (CComboBox* combo = BinaryRowsDlgCombo(dialog, id)) combo->SetCurSel(value >= 0 && value < items ? value : -1);
 }
 
 // The selected item, or the value as it was when nothing is selected.
 int Selected(CWnd& dialog, int id, int value) {
-    const CComboBox* combo = Combo(dialog, id);
+    const CComboBox* combo = BinaryRowsDlgCombo(dialog, id);
     const int selection = combo != nullptr ? combo->GetCurSel() : -1;
     return selection >= 0 ? selection : value;
 }

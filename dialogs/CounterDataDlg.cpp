@@ -37,7 +37,7 @@ const char* const kCounterModes[] = {"frequency",
                                      "28-Bit counter and rot. direction",
                                      "frequency + 32-Bit counter",
                                      "frequency + 32-Bit counter and rot. direction"};
-const char* const kScaleBegins[] = {"0", "10000"};
+const char* const kCounterDataDlgScaleBegins[] = {"0", "10000"};
 const char* const kScaleEnds[] = {"4095", "50000", "60000"};
 constexpr int kModeCount = int(std::size(kCounterModes));
 
@@ -226,7 +226,7 @@ BOOL CCounterDataDlg::OnInitDialog() {
     FillComboItems(*this, IDC_CT_OPERATING_MODE, kOperatingModeItems);
     FillComboItems(*this, IDC_CT_ERROR_MODE, kErrorModeItems);
     FillComboItems(*this, IDC_CT_MODE, kCounterModes);
-    FillComboItems(*this, IDC_CT_SCALE_BEGIN, kScaleBegins);
+    FillComboItems(*this, IDC_CT_SCALE_BEGIN, kCounterDataDlgScaleBegins);
     FillComboItems(*this, IDC_CT_SCALE_END, kScaleEnds);
     CModulDataDlgOf::OnInitDialog();
     m_tabs.Fill(*this, m_pModul->GetNumOfAnaChannel());

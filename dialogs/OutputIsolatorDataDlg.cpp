@@ -14,7 +14,7 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kHidden = plat::kHidden;
+constexpr DWORD kOutputIsolatorDataDlgHidden = plat::kHidden;
 
 const char* const kScaleEnds[] = {"4096", "50000", "60000"};
 
@@ -23,7 +23,7 @@ const plat::DialogTemplate kIsolatorTemplate = ChannelTabsTemplate(
     {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_OI_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_OI_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kHidden},
+        {Ctl::CheckBox, IDC_OI_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kOutputIsolatorDataDlgHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_OI_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},

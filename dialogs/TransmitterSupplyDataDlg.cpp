@@ -14,9 +14,9 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kHidden = plat::kHidden;
+constexpr DWORD kTransmitterSupplyDataDlgHidden = plat::kHidden;
 
-const char* const kScaleEnds[] = {"4095", "50000", "60000"};
+const char* const kTransmitterSupplyDataDlgScaleEnds[] = {"4095", "50000", "60000"};
 // The index is the number of HART secondary variables after the standard value, 4 bytes each.
 const char* const kTransferModes[] = {
     "Standard  (2 Byte)",
@@ -32,7 +32,7 @@ const plat::DialogTemplate kTransmitterTemplate = ChannelTabsTemplate(
     {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_TS_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_TS_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kHidden},
+        {Ctl::CheckBox, IDC_TS_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kTransmitterSupplyDataDlgHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_TS_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
@@ -110,7 +110,7 @@ void CTransmitterSupplyDataDlg::AssignChannelsToModul() {
 }
 
 void CTransmitterSupplyDataDlg::FillOwnLists() {
-    FillComboItems(*this, IDC_TS_SCALE_END, kScaleEnds);
+    FillComboItems(*this, IDC_TS_SCALE_END, kTransmitterSupplyDataDlgScaleEnds);
     FillComboItems(*this, IDC_TS_TRANSFER_MODE, kTransferModes);
 }
 

@@ -89,3 +89,12 @@ bool RegisterErrorNames() {
 }
 
 }  // namespace fdt
+
+// The macros above are this file's own.
+#undef FDT_DISP_PROP
+#undef FDT_DISP_METHOD
+#undef FDT_DISP_RETVAL
+#undef FDT_INTERFACE_INFO
+#undef FDT_INTERFACE_REF
+#undef FDT_CLASS_INFO
+#undef FDT_TYPE_INFO

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "Connect";
+constexpr const char* kConnectLocation = "Connect";
 constexpr int kMaxSlot = 48;
 constexpr int kMaxChannel = 3;
 constexpr LONG kMaxNetworkAddress = 126;
@@ -68,7 +68,7 @@ HRESULT CConnect::Create(const CDataContainer& request, std::unique_ptr<CConnect
 HRESULT CConnect::Make(const CDataContainer& request, const StationData& station,
                        std::unique_ptr<CConnect>& connection) {
     connection.reset();
-    return hart::GuardedCall("CConnect::CConnect", kLocation, __LINE__, [&]() -> HRESULT {
+    return hart::GuardedCall("CConnect::CConnect", kConnectLocation, __LINE__, [&]() -> HRESULT {
         connection.reset(new CConnect(request, station));
         return S_OK;
     });
@@ -103,7 +103,7 @@ bool CConnect::ParseReferenceName(const std::u16string& name, uint16_t& slot, ui
 }
 
 HRESULT CConnect::ReadStation(const CDataContainer& request, StationData& data) {
-    return hart::GuardedCall("CConnect::CConnect", kLocation, __LINE__, [&]() -> HRESULT {
+    return hart::GuardedCall("CConnect::CConnect", kConnectLocation, __LINE__, [&]() -> HRESULT {
         data = StationData{};
         if (!ParseReferenceName(request.GetReferenceName(), data.slot, data.channel)) {
             DumpTrace(5, nullptr, 0, "CConnect::CConnect refused: reference name '%S' is no channel group\r\n",
@@ -147,11 +147,11 @@ BYTE CConnect::ReadPreambles(IFbInstanceData* store, IFdtContext* context, BSTR 
         name = Name("M%02uHART Praeamble", slot);
         hr = ReadInteger(store, context, station, name, count);
         if (FAILED(hr)) {
-            hart::TraceUnspecifiedError(kFunction, kLocation, __LINE__, hart::kDumpLevel);
+            hart::TraceUnspecifiedError(kFunction, kConnectLocation, __LINE__, hart::kDumpLevel);
             return kDefaultPreambles;
         }
     } else if (FAILED(hr)) {
-        hart::TraceComError(kFunction, hr, kLocation, __LINE__, hart::kDumpLevel);
+        hart::TraceComError(kFunction, hr, kConnectLocation, __LINE__, hart::kDumpLevel);
         return kDefaultPreambles;
     }
     if (count < 1 || count > 255) {
@@ -194,7 +194,7 @@ HRESULT CConnect::GetAdrAndConInfo(IFdtContext* context, int kind, BSTR station,
             // Read at every call: a station given another bus address is reached there.
             const HRESULT hr = ReadNetworkAddress(context, station, networkAddress);
             if (FAILED(hr)) {
-                hart::TraceComError(kFunction, hr, kLocation, __LINE__);
+                hart::TraceComError(kFunction, hr, kConnectLocation, __LINE__);
                 return hr;
             }
             addresses = {{FDT_NETWORKPARTICIPANTNUMBER, _variant_t(LONG(networkAddress))},
@@ -218,7 +218,7 @@ HRESULT CConnect::GetAdrAndConInfo(IFdtContext* context, int kind, BSTR station,
     HRESULT hr = hart::NewAddressList(addresses, address.Address());
     if (SUCCEEDED(hr) && !connect.empty()) hr = hart::NewConnectList(connect, connection.Address());
     if (FAILED(hr)) {
-        hart::TraceComError(kFunction, hr, kLocation, __LINE__);
+        hart::TraceComError(kFunction, hr, kConnectLocation, __LINE__);
         return hr;
     }
     *addressList = address.Detach();
@@ -232,14 +232,14 @@ bool CConnect::SetComRef(SAFEARRAY* addressList) {
     HRESULT hr = hart::ReadAddressList(addressList, items);
     bool found = false;
     if (FAILED(hr)) {
-        hart::TraceComError("CConnect::SetComRef", hr, kLocation, __LINE__);
+        hart::TraceComError("CConnect::SetComRef", hr, kConnectLocation, __LINE__);
     } else if (items) {
         for (const hart::FdtItem& item : *items) {
             if (item.type != FDT_COMMUNICATION_REFERENCE) continue;
             _variant_t number;
             hr = VariantChangeType(&number, &item.value, 0, VT_I4);
             if (FAILED(hr)) {
-                hart::TraceComError("CConnect::SetComRef", hr, kLocation, __LINE__);
+                hart::TraceComError("CConnect::SetComRef", hr, kConnectLocation, __LINE__);
                 break;
             }
             m_comRef = number.lVal;
@@ -256,7 +256,7 @@ HRESULT CConnect::SetHartLongAdrAndRioSlot(const CDataContainer& request) {
     std::vector<BYTE> answer;
     HRESULT hr = hart::ReadBytes(request.CommunicationData().Get(), answer);
     if (FAILED(hr)) {
-        hart::TraceComError("CConnect::SetHartLongAdrAndRioSlot", hr, kLocation, __LINE__);
+        hart::TraceComError("CConnect::SetHartLongAdrAndRioSlot", hr, kConnectLocation, __LINE__);
         return FDT_E_COMM_FAIL;
     }
     // The command-11 answer's data field: response code, device status, 254, manufacturer,

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "Convert";
+constexpr const char* kConvertLocation = "Convert";
 
 // A record of the mode around the data: bytes 0 and 1 (mode 1: 0 and the preamble count) or
 // 0 to 3 (mode 0: the header word and the record length), the data after the header, and in
@@ -83,7 +83,7 @@ HRESULT CConvert::ConvertFrame(WORD headerWord, const CHartLink& link, SAFEARRAY
     const std::vector<BYTE> bytes = StartRecord(headerWord, link, data);
     *record = hart::NewByteArray(bytes);
     if (!*record) {
-        DumpTrace(4, kLocation, __LINE__, "*** Error in function 'CConvert::ConvertFrame: SafeArrayCreateVector'\n");
+        DumpTrace(4, kConvertLocation, __LINE__, "*** Error in function 'CConvert::ConvertFrame: SafeArrayCreateVector'\n");
         return E_FAIL;
     }
     if (requestData && *requestData) {
@@ -121,7 +121,7 @@ HRESULT CConvert::CutHeader(const CHartLink& link, SAFEARRAY* answer) {
     std::vector<BYTE> bytes;
     HRESULT hr = hart::ReadBytes(answer, bytes);
     if (FAILED(hr)) {
-        hart::TraceComError("CConvert::CutHeader", hr, kLocation, __LINE__);
+        hart::TraceComError("CConvert::CutHeader", hr, kConvertLocation, __LINE__);
         return hr;
     }
     DumpTrace(5, nullptr, 0, "CConvert::CutHeader: 1.Byte = %X , Telegrammlänge = %u \r\n",
@@ -130,7 +130,7 @@ HRESULT CConvert::CutHeader(const CHartLink& link, SAFEARRAY* answer) {
     const char* reason = "";
     hr = CheckAnswer(link.hartMode, bytes, &reason);
     if (hr == E_FAIL) {
-        DumpTrace(4, kLocation, __LINE__, "*** Error: Function 'CConvert::CutHeader': No data in array!\n");
+        DumpTrace(4, kConvertLocation, __LINE__, "*** Error: Function 'CConvert::CutHeader': No data in array!\n");
         return hr;
     }
     if (FAILED(hr)) {
@@ -151,7 +151,7 @@ HRESULT CConvert::CutHeader(const CHartLink& link, SAFEARRAY* answer) {
     }
     if (SUCCEEDED(hr)) hr = SafeArrayRedim(answer, &bound);
     if (FAILED(hr)) {
-        hart::TraceComError("CConvert::CutHeader", hr, kLocation, __LINE__);
+        hart::TraceComError("CConvert::CutHeader", hr, kConvertLocation, __LINE__);
         return hr;
     }
     DumpTrace(1, nullptr, 0, "<-- End of function 'CConvert::CutHeader'\n");

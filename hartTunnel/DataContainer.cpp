@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "CDContainer";
+constexpr const char* kDataContainerLocation = "CDContainer";
 // 100-ns intervals from 1601-01-01 to 1970-01-01.
 constexpr uint64_t kFileTimeOf1970 = 116444736000000000ULL;
 
@@ -54,9 +54,9 @@ CDataContainer::CDataContainer(uint32_t lifetimeMs, FdtOperation method, Contain
     plat::com::Check(hart::ReadConnectList(connectInformation ? *connectInformation : nullptr, m_connectInformation));
     plat::com::Check(hart::ReadAddressList(addressInformation ? *addressInformation : nullptr, m_addressInformation));
 } catch (const _com_error& e) {
-    hart::TraceComError("CDataContainer::CDataContainer", e.Error(), kLocation, __LINE__);
+    hart::TraceComError("CDataContainer::CDataContainer", e.Error(), kDataContainerLocation, __LINE__);
 } catch (...) {
-    hart::TraceUnspecifiedError("CDataContainer::CDataContainer()", kLocation, __LINE__);
+    hart::TraceUnspecifiedError("CDataContainer::CDataContainer()", kDataContainerLocation, __LINE__);
 }
 
 CDataContainer::CDataContainer(const CDataContainer& source, CopyTag)
@@ -80,9 +80,9 @@ CDataContainer::CDataContainer(const CDataContainer& source, CopyTag)
 
 CDataContainer::CDataContainer(const CDataContainer& source) try : CDataContainer(source, CopyTag{}) {
 } catch (const _com_error& e) {
-    hart::TraceComError("CDataContainer::CDataContainer(...)", e.Error(), kLocation, __LINE__);
+    hart::TraceComError("CDataContainer::CDataContainer(...)", e.Error(), kDataContainerLocation, __LINE__);
 } catch (...) {
-    hart::TraceUnspecifiedError("CDataContainer::CDataContainer(const CDataContainer& rSourceContainer)", kLocation,
+    hart::TraceUnspecifiedError("CDataContainer::CDataContainer(const CDataContainer& rSourceContainer)", kDataContainerLocation,
                                 __LINE__);
 }
 
@@ -91,10 +91,10 @@ CDataContainer& CDataContainer::operator=(const CDataContainer& source) {
         CDataContainer copy(source, CopyTag{});
         swap(copy);
     } catch (const _com_error& e) {
-        hart::TraceComError("CDataContainer::Operator=", e.Error(), kLocation, __LINE__);
+        hart::TraceComError("CDataContainer::Operator=", e.Error(), kDataContainerLocation, __LINE__);
         throw;
     } catch (...) {
-        hart::TraceUnspecifiedError("CDataContainer::operator=(const CDataContainer& x)", kLocation, __LINE__);
+        hart::TraceUnspecifiedError("CDataContainer::operator=(const CDataContainer& x)", kDataContainerLocation, __LINE__);
         throw;
     }
     return *this;
@@ -157,14 +157,14 @@ HRESULT CDataContainer::GetHartCommand(BYTE* command) const {
                 return S_OK;
             }
         }
-        DumpTrace(4, kLocation, __LINE__,
+        DumpTrace(4, kDataContainerLocation, __LINE__,
                   "*** Error: Function 'CDataContainer::GetHartCommand': No FDT_COMMANDNUMBER in AddressInformation!\n");
         return E_INVALIDARG;
     } catch (const _com_error& e) {
-        hart::TraceComError("CDataContainer::GetHartCommand", e.Error(), kLocation, __LINE__);
+        hart::TraceComError("CDataContainer::GetHartCommand", e.Error(), kDataContainerLocation, __LINE__);
         return e.Error();
     } catch (...) {
-        hart::TraceUnspecifiedError("CDataContainer::GetHartCommand", kLocation, __LINE__);
+        hart::TraceUnspecifiedError("CDataContainer::GetHartCommand", kDataContainerLocation, __LINE__);
         return E_FAIL;
     }
 }

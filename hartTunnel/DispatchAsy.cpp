@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "DispatchAsy";
+constexpr const char* kDispatchAsyLocation = "DispatchAsy";
 constexpr int kChannelAttempts = 6;
 constexpr int kAttempts = 3;
 constexpr BYTE kInvokeId = 0;
@@ -83,7 +83,7 @@ void CDispatchAsy::Abandon(std::unique_ptr<CDispatchAsy> dispatcher, std::unique
         }
         const std::lock_guard<std::mutex> lock(self->m_orphanLock);
         if (!ended && !self->m_passEnded.IsSet()) {
-            DumpTrace(4, kLocation, __LINE__,
+            DumpTrace(4, kDispatchAsyLocation, __LINE__,
                       "*** Error 'CDispatchAsy': the pass did not stop within %u ms; it ends on its own\n",
                       unsigned(hart::timing::kThreadStopMs));
             self->m_orphan.reset(new Orphan{std::move(dispatcher), std::move(connection)});
@@ -103,7 +103,7 @@ bool CDispatchAsy::JoinPass() {
     try {
         m_thread.join();
     } catch (const std::system_error& e) {
-        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy': the pass could not be joined: %s\n", e.what());
+        DumpTrace(4, kDispatchAsyLocation, __LINE__, "*** Error 'CDispatchAsy': the pass could not be joined: %s\n", e.what());
         return false;
     }
     DumpTrace(1, nullptr, 0, "--> DispatchAsynchronThread finished!\n");
@@ -114,7 +114,7 @@ bool CDispatchAsy::StartThread() {
     const std::lock_guard<std::mutex> lock(m_threadLock);
     // The last pass may be in its last steps (its answer posted, running already clear).
     if (m_thread.joinable() && !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
-        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': the last pass has not ended!\n");
+        DumpTrace(4, kDispatchAsyLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': the last pass has not ended!\n");
         return false;
     }
     if (!JoinPass()) return false;
@@ -132,7 +132,7 @@ bool CDispatchAsy::StartThread() {
         m_thread = std::thread(&CDispatchAsy::DispatchAsynchronThread, this);
     } catch (...) {
         --s_livePasses;
-        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': Can\u00b4t create Thread!\n");
+        DumpTrace(4, kDispatchAsyLocation, __LINE__, "*** Error 'CDispatchAsy::StartThread': Can\u00b4t create Thread!\n");
         m_passEnded.Set();
         m_running = false;
         return false;
@@ -163,7 +163,7 @@ bool CDispatchAsy::StopLocked() {
     if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id() &&
         !m_passEnded.Wait(hart::timing::kThreadStopMs)) {
         m_stopFailed = true;
-        DumpTrace(4, kLocation, __LINE__, "*** Error 'CDispatchAsy::StopThread': the pass did not stop within %u ms!\n",
+        DumpTrace(4, kDispatchAsyLocation, __LINE__, "*** Error 'CDispatchAsy::StopThread': the pass did not stop within %u ms!\n",
                   unsigned(hart::timing::kThreadStopMs));
         return false;
     }
@@ -195,12 +195,12 @@ void CDispatchAsy::DispatchAsynchronThread() {
                       unsigned(hr));
             DumpTrace(1, nullptr, 0, "*** WARNING: DispatchAsynchronThread ending after FDT-Error!\n");
         } else {
-            hart::TraceComError("CDispatchAsy::DispatchAsynchronThread", hr, kLocation, __LINE__);
+            hart::TraceComError("CDispatchAsy::DispatchAsynchronThread", hr, kDispatchAsyLocation, __LINE__);
             DumpTrace(1, nullptr, 0, "*** Error: DispatchAsynchronThread ending after COM-Error!\n");
         }
     } catch (...) {
         hr = E_FAIL;
-        DumpTrace(4, kLocation, __LINE__,
+        DumpTrace(4, kDispatchAsyLocation, __LINE__,
                   "*** Error CDispatchAsy::DispatchAsynchronThread: Unspecified error while asynchron calling "
                   "FDT::IFBCommunication!\n");
         DumpTrace(1, nullptr, 0, "*** Error: DispatchAsynchronThread ending after unspecified error!\n");
@@ -512,7 +512,7 @@ void CDispatchAsy::CloseOpened(IFbCommunication* channel, CDataContainer& reques
 HRESULT CDispatchAsy::FillCommunicationDataHeaderWithHartSpecificHeader(SAFEARRAY* record, const CHartLink& link,
                                                                         const CDataContainer& request) {
     constexpr const char* kFunction = "CDispatchAsy::FillCommunicationDataHeaderWithHartSpecificHeader";
-    return hart::GuardedCall(kFunction, kLocation, __LINE__, [&]() -> HRESULT {
+    return hart::GuardedCall(kFunction, kDispatchAsyLocation, __LINE__, [&]() -> HRESULT {
         std::vector<BYTE> bytes;
         HRESULT hr = hart::ReadBytes(record, bytes);
         const size_t minimum = CConvert::HeaderLength(link.hartMode) + CConvert::ChecksumLength(link.hartMode);
@@ -541,7 +541,7 @@ HRESULT CDispatchAsy::GetHResult(SAFEARRAY* answer) {
     std::vector<BYTE> bytes;
     const HRESULT hr = hart::ReadBytes(answer, bytes);
     if (FAILED(hr)) {
-        hart::TraceComError("CDispatchAsy::GetHResult", hr, kLocation, __LINE__);
+        hart::TraceComError("CDispatchAsy::GetHResult", hr, kDispatchAsyLocation, __LINE__);
         return hr;
     }
     if (bytes.size() < 2) {

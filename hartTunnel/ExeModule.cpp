@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "HartTunnel";
+constexpr const char* kExeModuleLocation = "HartTunnel";
 
 void Replace(BSTR* text, BSTR value) {
     SysFreeString(*text);
@@ -133,7 +133,7 @@ void CShutdownMonitor::Run() {
 HRESULT CExeModule::GetRioInstanceID(IFdtContext* context, BSTR instanceId, BSTR* station, BSTR* referenceName) {
     constexpr const char* kFunction = "_Module.GetRioInstanceID";
     if (!context || !station || !referenceName) return E_POINTER;
-    return hart::GuardedCall(kFunction, kLocation, __LINE__, [&]() -> HRESULT {
+    return hart::GuardedCall(kFunction, kExeModuleLocation, __LINE__, [&]() -> HRESULT {
         IFbInstanceDataPtr store = context->Getm_instanceDataHandle();
         if (!store) plat::com::Check(E_POINTER);
         IFdtInstanceDataRefPtr reference;
@@ -157,7 +157,7 @@ HRESULT CExeModule::GetIFBCommunicationPtr(IFdtContext* context, BSTR instanceId
     if (!context || !station || !referenceName || !channel) return E_POINTER;
     *channel = nullptr;
     Replace(station, SysAllocString(u""));
-    return hart::GuardedCall(kFunction, kLocation, __LINE__, [&]() -> HRESULT {
+    return hart::GuardedCall(kFunction, kExeModuleLocation, __LINE__, [&]() -> HRESULT {
         plat::com::Check(GetRioInstanceID(context, instanceId, station, referenceName));
         IFbUIPtr ui = context->Getm_dcsHandle();
         if (!ui) plat::com::Check(E_POINTER);

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "HFBCommunication";
+constexpr const char* kHFBCommunicationLocation = "HFBCommunication";
 constexpr BYTE kSyncInvokeId = 48;
 
 extern const plat::com::TypeLibInfo kTypeLib;
@@ -136,7 +136,7 @@ HRESULT CHFBCommunication::Request(FdtOperation method, IFdtContext* context, BS
         return hr;
     }
     std::optional<CDataContainer> request;
-    hr = hart::GuardedCall("CHFBCommunication::AynchronRequestCall", kLocation, __LINE__, [&]() -> HRESULT {
+    hr = hart::GuardedCall("CHFBCommunication::AynchronRequestCall", kHFBCommunicationLocation, __LINE__, [&]() -> HRESULT {
         request.emplace(hart::timing::kRequestLifetimeMs, method, mdAsynchron, context, instanceId, nullptr, nullptr,
                         invokeId, nullptr, addressInformation, communicationData, nullptr);
         if (method != foDataExchangeRequest) return S_OK;
@@ -151,7 +151,7 @@ HRESULT CHFBCommunication::Request(FdtOperation method, IFdtContext* context, BS
 HRESULT CHFBCommunication::AynchronRequestCall(CDataContainer request, LONG* reference, uint64_t* sequence) {
     // Targets that leave the list go after the lock is released.
     std::vector<std::shared_ptr<CTarget>> leaving;
-    return hart::GuardedCall("CHFBCommunication::AynchronRequestCall", kLocation, __LINE__, [&]() -> HRESULT {
+    return hart::GuardedCall("CHFBCommunication::AynchronRequestCall", kHFBCommunicationLocation, __LINE__, [&]() -> HRESULT {
         BSTR station = nullptr;
         BSTR referenceName = nullptr;
         IFbCommunication* master = nullptr;
@@ -315,7 +315,7 @@ bool CHFBCommunication::SearchResponse(CDataContainer& key, CDataContainer& resu
     DumpTrace(1, nullptr, 0, "--> Starting function 'CHFBCommunication::SearchResponse'\n");
     bool found = false;
     std::shared_ptr<CTarget> target;
-    const HRESULT outcome = hart::GuardedCall("CHFBCommunication::SearchResponse", kLocation, __LINE__, [&]() -> HRESULT {
+    const HRESULT outcome = hart::GuardedCall("CHFBCommunication::SearchResponse", kHFBCommunicationLocation, __LINE__, [&]() -> HRESULT {
         BSTR station = nullptr;
         BSTR referenceName = nullptr;
         _bstr_t instanceId(key.GetInstanceID().c_str());
@@ -396,7 +396,7 @@ HRESULT CHFBCommunication::Response(FdtOperation method, IFdtContext* context, B
         return hr;
     }
     if (method == foDataExchangeRequest) Pause(hart::timing::kReadPollMs);
-    hr = hart::GuardedCall((std::string("CHFBCommunication::") + names.raw).c_str(), kLocation, __LINE__, [&]() -> HRESULT {
+    hr = hart::GuardedCall((std::string("CHFBCommunication::") + names.raw).c_str(), kHFBCommunicationLocation, __LINE__, [&]() -> HRESULT {
         CDataContainer key(0, method, mdAsynchron, context, instanceId, nullptr, nullptr, 0, nullptr, addressInformation,
                            nullptr, nullptr);
         CDataContainer result;
@@ -414,7 +414,7 @@ HRESULT CHFBCommunication::Response(FdtOperation method, IFdtContext* context, B
                 break;
             case foDisconnectRequest:
                 if (answer != S_OK)
-                    DumpTrace(4, kLocation, __LINE__,
+                    DumpTrace(4, kHFBCommunicationLocation, __LINE__,
                               "*** Error: 'CHFBCommunication::raw_DisconnectResponse'\n HRESULT=%lx\n, slave will be "
                               "disconnected!",
                               unsigned(answer));
@@ -476,7 +476,7 @@ HRESULT CHFBCommunication::raw_Connect(IFdtContext* Context, BSTR InstanceID, SA
     DumpTrace(5, nullptr, 0, "--> Start of function 'CHFBCommunication::raw_Connect'\r\n");
     HRESULT hr = raw_ConnectRequest(Context, InstanceID, ConnectInformation, AddressInformation);
     if (FAILED(hr)) {
-        DumpTrace(4, kLocation, __LINE__,
+        DumpTrace(4, kHFBCommunicationLocation, __LINE__,
                   "*** Error: 'CHFBCommunication::raw_Connect: NoRequest'\n HRESULT=%lx\n, slave will be disconnected!",
                   unsigned(hr));
         return hr;
@@ -489,7 +489,7 @@ HRESULT CHFBCommunication::raw_Connect(IFdtContext* Context, BSTR InstanceID, SA
         if (hr == FDT_E_COMM_BUSY && Tick() - start > hart::timing::kConnectLimitMs) hr = FDT_E_COMM_TIMEOUT;
     } while (hr == FDT_E_COMM_BUSY);
     if (FAILED(hr))
-        DumpTrace(4, kLocation, __LINE__,
+        DumpTrace(4, kHFBCommunicationLocation, __LINE__,
                   "*** Error: 'CHFBCommunication::raw_Connect: Response'\n HRESULT=%lx\n, slave will be disconnected!",
                   unsigned(hr));
     DumpTrace(1, nullptr, 0, "<-- End of function 'CHFBCommunication::raw_Connect'\n");
@@ -501,12 +501,12 @@ HRESULT CHFBCommunication::raw_Disconnect(IFdtContext* Context, BSTR InstanceID,
     DumpTrace(1, nullptr, 0, "--> Start of function 'CHFBCommunication::raw_Disconnect'\n");
     HRESULT hr = raw_DisconnectRequest(Context, InstanceID, AddressInformation);
     if (FAILED(hr)) {
-        DumpTrace(4, kLocation, __LINE__,
+        DumpTrace(4, kHFBCommunicationLocation, __LINE__,
                   "*** Error: 'CHFBCommunication::raw_Disconnect: NoRequest'\n HRESULT=%lx\n, slave will be disconnected!",
                   unsigned(hr));
         return hr;
     }
-    hr = hart::GuardedCall("CHFBCommunication::raw_Disconnect", kLocation, __LINE__, [&]() -> HRESULT {
+    hr = hart::GuardedCall("CHFBCommunication::raw_Disconnect", kHFBCommunicationLocation, __LINE__, [&]() -> HRESULT {
         HRESULT answer = S_OK;
         const uint64_t start = Tick();
         do {
@@ -547,7 +547,7 @@ HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR Insta
     uint64_t sequence = 0;
     HRESULT hr = ExchangeRequest(Context, InstanceID, kSyncInvokeId, AddressInformation, CommunicationData, &sequence);
     if (FAILED(hr)) {
-        DumpTrace(4, kLocation, __LINE__,
+        DumpTrace(4, kHFBCommunicationLocation, __LINE__,
                   "*** Error: 'CHFBCommunication::raw_DataExchangeSync: NoRequest'\n HRESULT=%lx\n, slave will be "
                   "disconnected!",
                   unsigned(hr));
@@ -570,10 +570,10 @@ HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR Insta
         SysFreeString(station);
         SysFreeString(referenceName);
         if (target && !target->GetDispatcher()->StopPass(sequence, FDT_E_COMM_TIMEOUT))
-            DumpTrace(4, kLocation, __LINE__, "*** Error: 'CHFBCommunication::raw_DataExchangeSync': the pass goes on\n");
+            DumpTrace(4, kHFBCommunicationLocation, __LINE__, "*** Error: 'CHFBCommunication::raw_DataExchangeSync': the pass goes on\n");
     }
     if (FAILED(hr))
-        DumpTrace(4, kLocation, __LINE__,
+        DumpTrace(4, kHFBCommunicationLocation, __LINE__,
                   "*** Error: 'CHFBCommunication::raw_DataExchangeSync: Response'\n HRESULT=%lx\n, slave will be "
                   "disconnected!",
                   unsigned(hr));
@@ -587,7 +587,7 @@ HRESULT CHFBCommunication::raw_DataExchangeSync(IFdtContext* Context, BSTR Insta
 bool CHFBCommunication::AssignHartDtmChannelNoToFdtAdressInfo(LONG reference, SAFEARRAY** addressList) {
     DumpTrace(1, nullptr, 0, "--> Starting function 'CHFBCommunication::AssignHartDtmChannelNoToFdtAdressInfo'\n");
     bool assigned = false;
-    hart::GuardedCall("CHFBCommunication::AssignToFdtAdressInfo", kLocation, __LINE__, [&]() -> HRESULT {
+    hart::GuardedCall("CHFBCommunication::AssignToFdtAdressInfo", kHFBCommunicationLocation, __LINE__, [&]() -> HRESULT {
         if (!addressList || !*addressList) return S_OK;
         std::vector<IFdtAddressPtr> objects;
         if (FAILED(hart::ReadAddressObjects(*addressList, objects))) plat::com::Check(E_INVALIDARG);

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kLocation = "HartRegister";
+constexpr const char* kHartRegisterLocation = "HartRegister";
 
 std::string AppIdText() { return plat::com::GuidToString(hart::APPID_HartTunnel); }
 
@@ -84,7 +84,7 @@ HRESULT CHFBCommunication::Register(bool unregister) {
     if (FAILED(hr)) return hr;
     DumpTrace(unregister ? 5 : 1, nullptr, 0, "--> Start of function '%s'\r\n", function);
     bool componentMissing = false;
-    hr = hart::GuardedCall(function, kLocation, __LINE__, [&]() -> HRESULT {
+    hr = hart::GuardedCall(function, kHartRegisterLocation, __LINE__, [&]() -> HRESULT {
         const CLSID component = fdt::RegisterCompClsid();
         IFbRegisterCompPtr registerComp;
         // A component that cannot be created answers at once, without a further trace line.

@@ -360,8 +360,8 @@ const UINT kSharedDeletes[] = {kPcBusAddress, kFbc1BusAddress, kPcBaud, kFbc1Bau
 
 constexpr int kModbusVariantRtu = 7;
 constexpr int kModbusVariantTcp = 11;
-constexpr BYTE kDpModeModuleStatus = 0x01;
-constexpr BYTE kDpModeGlobalStatus = 0x02;
+constexpr BYTE kModul0StoreDpModeModuleStatus = 0x01;
+constexpr BYTE kModul0StoreDpModeGlobalStatus = 0x02;
 
 }  // namespace
 
@@ -640,7 +640,7 @@ IoLength CModul0::GetIoLength() const {
     if (variant == kModbusVariantRtu || variant == kModbusVariantTcp) return {2, 2};
     IoLength io;
     const BYTE mode = m_bkParameter1.GetDpMode();
-    if (mode & kDpModeGlobalStatus) io = {2, 2};
-    if (mode & kDpModeModuleStatus) io.input += 6;
+    if (mode & kModul0StoreDpModeGlobalStatus) io = {2, 2};
+    if (mode & kModul0StoreDpModeModuleStatus) io.input += 6;
     return io;
 }

@@ -21,7 +21,7 @@ namespace {
 int Trunc(double v) { return int(std::trunc(v)); }
 
 constexpr int kZunLayout = 6;
-constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kModulFaceBlack = RGB(0, 0, 0);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kLightGrey = RGB(224, 224, 224);
@@ -122,13 +122,13 @@ ModulFaceColors CModul::GetFaceColors(BOOL printing, int flags) const {
     auto solid = [](COLORREF pen, COLORREF fill) { return ModulFaceColors{pen, -1, fill}; };
     auto stock = [](COLORREF pen, int brush) { return ModulFaceColors{pen, brush, kWhite}; };
 
-    if (printing) return solid(kBlack, m_bActive ? kLightGrey : kWhite);
+    if (printing) return solid(kModulFaceBlack, m_bActive ? kLightGrey : kWhite);
     if (m_bSelected) return stock(kRed, LTGRAY_BRUSH);
-    if (!m_bActive) return solid(kBlack, kWhite);
+    if (!m_bActive) return solid(kModulFaceBlack, kWhite);
     if (flags != 0) {
-        if ((m_nChannelStateBits & 0x2F00) == 0x2F00) return solid(kBlack, kDarkRed);
-        if (m_nChannelStateBits & 0x4000) return solid(kBlack, kBlue);
-        return stock(kBlack, GRAY_BRUSH);
+        if ((m_nChannelStateBits & 0x2F00) == 0x2F00) return solid(kModulFaceBlack, kDarkRed);
+        if (m_nChannelStateBits & 0x4000) return solid(kModulFaceBlack, kBlue);
+        return stock(kModulFaceBlack, GRAY_BRUSH);
     }
 
     // Runswap and simulation marks. In frame operation the mark rows need the configuration
@@ -141,15 +141,15 @@ ModulFaceColors CModul::GetFaceColors(BOOL printing, int flags) const {
     const bool deleteMarks = (m_nRunswapDelete & 0xFF) != 0;
     const bool insertMarks = (m_nRunswapInsert & 0xFF) != 0;
 
-    if (frame && configuring && m_nDataLocked != 0) return solid(kBlack, kLightYellow);
+    if (frame && configuring && m_nDataLocked != 0) return solid(kModulFaceBlack, kLightYellow);
     if (configuring && runswap && deleteMarks) {
-        return solid(kBlack, (m_wSlot == 0 && insertMarks) ? kLightOrange : kPink);
+        return solid(kModulFaceBlack, (m_wSlot == 0 && insertMarks) ? kLightOrange : kPink);
     }
-    if (configuring && runswap && insertMarks) return solid(kBlack, kLightGreen);
-    if (configuring && IsModeChanged()) return solid(kBlack, kLightOrange);
+    if (configuring && runswap && insertMarks) return solid(kModulFaceBlack, kLightGreen);
+    if (configuring && IsModeChanged()) return solid(kModulFaceBlack, kLightOrange);
     const bool online = !frame || (fdtApp & (FDT_PARAMETERIZE | FDT_DIAGNOSIS | FDT_OBSERVE | FDT_FORCE));
-    if (online && IsAnyChannelSimulated() == 1) return solid(kBlack, kBlue);
-    return stock(kBlack, GRAY_BRUSH);
+    if (online && IsAnyChannelSimulated() == 1) return solid(kModulFaceBlack, kBlue);
+    return stock(kModulFaceBlack, GRAY_BRUSH);
 }
 
 void CModul::Draw(CDC* pDC, CFont* pFont, CFont* pVertFont, int dx, int dy, int flags) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-CString Text(UINT id) {
+CString ModulTextText(UINT id) {
     CString s;
     s.LoadString(id);
     return s;
@@ -35,17 +35,17 @@ void CModul::SetModulStatus(int status, int keep) {
 CString CModul::GetStateText() const {
     using namespace model::ids;
     switch (m_nState) {
-        case -1: return Text(kStateOff);
-        case 1: return Text(kStateOk);
-        case 2: return Text(kStateFault);
-        case 3: return Text(kStateDemo);
-        case 4: return Text(kStateNoConnection) + Text(kStateNotConfigured);
-        case 5: return Text(kStateNoConnection) + Text(kStateWrongDevice);
-        case 6: return Text(kStateFrozen);
-        case 7: return Text(kStateLocal);
+        case -1: return ModulTextText(kStateOff);
+        case 1: return ModulTextText(kStateOk);
+        case 2: return ModulTextText(kStateFault);
+        case 3: return ModulTextText(kStateDemo);
+        case 4: return ModulTextText(kStateNoConnection) + ModulTextText(kStateNotConfigured);
+        case 5: return ModulTextText(kStateNoConnection) + ModulTextText(kStateWrongDevice);
+        case 6: return ModulTextText(kStateFrozen);
+        case 7: return ModulTextText(kStateLocal);
         default:
             TraceMessage(5, nullptr, 0, "CModul Status: %u \r\n", unsigned(m_nState));
-            return Text(kStateNoConnection);
+            return ModulTextText(kStateNoConnection);
     }
 }
 
@@ -53,11 +53,11 @@ CString CModul::GetChannelStatusText(int status) const {
     using namespace model::ids;
     switch (status) {
         case 0:
-        case 1: return Text(kChannelOkOn);
-        case 2: return Text(kChannelOpenCircuit);
-        case 3: return Text(kChannelShortCircuit);
-        case 4: return Text(kChannelLfdOff);
-        default: return Text(kChannelOther);
+        case 1: return ModulTextText(kChannelOkOn);
+        case 2: return ModulTextText(kChannelOpenCircuit);
+        case 3: return ModulTextText(kChannelShortCircuit);
+        case 4: return ModulTextText(kChannelLfdOff);
+        default: return ModulTextText(kChannelOther);
     }
 }
 

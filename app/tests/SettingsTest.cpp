@@ -13,7 +13,7 @@ namespace {
 
 constexpr const char* kKeyPrefix = "[software\\Mirex Configuration Tools\\StationDtm\\";
 
-std::string ReadBytes(const std::string& path) {
+std::string SettingsReadBytes(const std::string& path) {
     std::string bytes;
     return plat::ReadWholeFile(path, bytes) ? bytes : std::string();
 }
@@ -194,7 +194,7 @@ TEST_F(SettingsTest, WriteBackAtExitLeavesTheMachineWideFileAlone) {
                          "\"DPV1 Response Timeout\"=dword:00000005\n\"COM Protocol\"=dword:00000001\n"}});
     struct stat before {};
     ASSERT_EQ(stat(MachineFile().c_str(), &before), 0);
-    const std::string machineBytes = ReadBytes(MachineFile());
+    const std::string machineBytes = SettingsReadBytes(MachineFile());
 
     // An exit that changed nothing writes nothing: not even the DPV1 time-out, which still
     // reads as 20000 ms, nor the defaults of the missing values.
@@ -211,11 +211,11 @@ TEST_F(SettingsTest, WriteBackAtExitLeavesTheMachineWideFileAlone) {
 
     struct stat after {};
     ASSERT_EQ(stat(MachineFile().c_str(), &after), 0);
-    EXPECT_EQ(ReadBytes(MachineFile()), machineBytes);
+    EXPECT_EQ(SettingsReadBytes(MachineFile()), machineBytes);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
 
-    const std::string user = ReadBytes(UserFile());
+    const std::string user = SettingsReadBytes(UserFile());
     EXPECT_NE(user.find("\"Baud Rate\"=dword:00004b00"), std::string::npos) << user;
     EXPECT_NE(user.find("\"DPV1 Response Timeout\"=dword:0000002d"), std::string::npos) << user;
     EXPECT_NE(user.find("\"Timer Dtm ID (ms)\"=dword:000004d2"), std::string::npos) << user;

@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadBytes(const std::string& path) {
+std::string TraceWriterReadBytes(const std::string& path) {
     std::string bytes;
     return plat::ReadWholeFile(path, bytes) ? bytes : std::string();
 }
@@ -131,7 +131,7 @@ TEST_F(TraceWriterTest, LevelsGoToTheDebuggerOutputTheFileOrNowhere) {
         const std::string text = "level " + std::to_string(c.level) + "\r\n";
         const std::string where = "level " + std::to_string(c.level) + " dump " + std::to_string(c.enableDump) +
                                   " prio " + std::to_string(c.dumpPrio);
-        EXPECT_EQ(ReadBytes(file), c.where == File ? "Zeit: 12:34:56.5: " + text : "") << where;
+        EXPECT_EQ(TraceWriterReadBytes(file), c.where == File ? "Zeit: 12:34:56.5: " + text : "") << where;
         EXPECT_EQ(debugOutput.lines, c.where == Debugger ? std::vector<std::string>{text} : std::vector<std::string>{})
             << where;
     }
@@ -156,7 +156,7 @@ TEST_F(TraceWriterTest, LinesCarryTheClockTimeAndPlainMilliseconds) {
     TraceMessage(5, nullptr, 0, "==> Start %d\r\n", 1);
     clock.Advance(118);
     TraceMessage(5, nullptr, 0, "<== Start");
-    EXPECT_EQ(ReadBytes(file), "Zeit: 12:34:56.5: ==> Start 1\r\nZeit: 12:34:56.123: <== Start");
+    EXPECT_EQ(TraceWriterReadBytes(file), "Zeit: 12:34:56.5: ==> Start 1\r\nZeit: 12:34:56.123: <== Start");
 }
 
 TEST_F(TraceWriterTest, LocationFollowsOnlyWithFileAndLine) {
@@ -173,7 +173,7 @@ TEST_F(TraceWriterTest, LocationFollowsOnlyWithFileAndLine) {
     for (const Case& c : cases) {
         const std::string file = Start(1, 4);
         TraceMessage(5, c.file, c.line, "msg\r\n");
-        EXPECT_EQ(ReadBytes(file), c.expected) << (c.file ? c.file : "(null)") << " " << c.line;
+        EXPECT_EQ(TraceWriterReadBytes(file), c.expected) << (c.file ? c.file : "(null)") << " " << c.line;
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(TraceWriterTest, LongMessagesAreWrittenWhole) {
     const std::string file = Start(1, 4);
     const std::string longText(5000, 'a');
     TraceMessage(5, "Long.cpp", 7, "%s|%s\r\n", longText.c_str(), longText.c_str());
-    EXPECT_EQ(ReadBytes(file),
+    EXPECT_EQ(TraceWriterReadBytes(file),
               "Zeit: 12:34:56.5: " + longText + "|" + longText + "\r\n\r\nLocation 'Long.cpp', Line 7 \r\n\n");
 }
 
@@ -198,14 +198,14 @@ TEST_F(TraceWriterTest, DumpFilesOneKeepsEarlierLinesOtherValuesStartEmpty) {
         nextRun.SetEnableDump(1);
         TraceMessage(5, nullptr, 0, "run 2\r\n");
     }
-    EXPECT_EQ(ReadBytes(stateDir + "/kept.txt"), "Zeit: 12:34:56.5: run 1\r\nZeit: 12:34:56.5: run 2\r\n");
+    EXPECT_EQ(TraceWriterReadBytes(stateDir + "/kept.txt"), "Zeit: 12:34:56.5: run 1\r\nZeit: 12:34:56.5: run 2\r\n");
 
     // Any other value: one of ten numbered files, emptied at start.
     for (int dumpFiles : {10, 0, 2, -1}) {
         WriteBytes(stateDir + "/StationDtm6.txt", "old lines\r\n");
         ASSERT_TRUE(writer.CreateTraceFile(dumpFiles, "kept.txt", 6));
         EXPECT_EQ(writer.GetTraceFileName(), stateDir + "/StationDtm6.txt");
-        EXPECT_EQ(ReadBytes(stateDir + "/StationDtm6.txt"), "") << dumpFiles;
+        EXPECT_EQ(TraceWriterReadBytes(stateDir + "/StationDtm6.txt"), "") << dumpFiles;
     }
     ASSERT_TRUE(writer.CreateTraceFile(10, "", 19));
     EXPECT_EQ(writer.GetTraceFileName(), stateDir + "/StationDtm9.txt");
@@ -270,7 +270,7 @@ TEST_F(TraceWriterTest, APlantedLinkIsNeverFollowed) {
         EXPECT_FALSE(writer.CreateTraceFile(c.dumpFiles, c.setting.c_str(), 4)) << c.link;
         writer.SetEnableDump(1);
         TraceMessage(5, nullptr, 0, "secret\r\n");
-        EXPECT_EQ(ReadBytes(victim), "precious\n") << c.link;
+        EXPECT_EQ(TraceWriterReadBytes(victim), "precious\n") << c.link;
         EXPECT_TRUE(fs::is_symlink(c.link));
     }
 }

@@ -20,7 +20,7 @@ protected:
     plat::ScopedInstall<model::IAppState> appScope{model::g_appState, app};
 };
 
-std::string Shot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
+std::string SmallDialogsShot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
 
 // Which button opens checked for the intervals of each operation, and what the edits show.
 TEST_F(SmallDialogsTest, PollingPresetFoundFromTheIntervals) {
@@ -67,7 +67,7 @@ TEST_F(SmallDialogsTest, PollingSecondsAreWholeAndWrittenBackInMs) {
     CPollingTimeDlg dlg(nullptr, &values, &status);
     ui.OnDialog([&](plat::DialogDriver& d) {
         EXPECT_EQ(d.Text(IDC_POLL_CHANNELS), "2") << "2500 ms";
-        d.Screenshot(Shot("PollingTimeDlg.png"));
+        d.Screenshot(SmallDialogsShot("PollingTimeDlg.png"));
         d.Click(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -114,7 +114,7 @@ TEST_F(SmallDialogsTest, SlotChoiceReturnsTheFirstUntouched) {
         EXPECT_EQ(d.Items(IDC_SELECT_COMBO), (std::vector<CString>{"3", "7", "12"}));
         EXPECT_EQ(d.Selection(IDC_SELECT_COMBO), 0);
         EXPECT_TRUE(d.IsEnabled(IDOK));
-        d.Screenshot(Shot("SlotSelectDlg.png"));
+        d.Screenshot(SmallDialogsShot("SlotSelectDlg.png"));
         d.Click(IDOK);
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
@@ -142,12 +142,12 @@ TEST_F(SmallDialogsTest, EmptySlotListOffersOnlyCancelInRed) {
         EXPECT_FALSE(d.IsEnabled(IDOK));
         EXPECT_FALSE(d.IsEnabled(IDC_SELECT_COMBO));
         EXPECT_TRUE(d.IsEnabled(IDCANCEL));
-        ASSERT_TRUE(d.Screenshot(Shot("SlotSelectDlg-empty.png")));
+        ASSERT_TRUE(d.Screenshot(SmallDialogsShot("SlotSelectDlg-empty.png")));
         // The note's text red on the dialog's own background: no band of another colour.
         CRect note;
         d.Window()->GetDlgItem(IDC_SELECT_NOTE)->GetWindowRect(&note);
         d.Window()->ScreenToClient(&note);
-        const QImage shot(QString::fromStdString(Shot("SlotSelectDlg-empty.png")));
+        const QImage shot(QString::fromStdString(SmallDialogsShot("SlotSelectDlg-empty.png")));
         ASSERT_FALSE(shot.isNull());
         const QRgb face = shot.pixel(1, 1);
         int red = 0;

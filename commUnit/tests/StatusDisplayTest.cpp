@@ -22,7 +22,7 @@ using namespace commUnit;
 
 constexpr int kAddress = 1;
 
-std::string Shot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
+std::string StatusDisplayShot(const char* name) { return (qz::testing::TestOutputDir("commUnit") / name).string(); }
 
 class StatusDisplayTest : public qz::testing::FdtModelFixture {
 protected:
@@ -119,7 +119,7 @@ TEST_F(StatusDisplayTest, StatusWordsToErrorTextAndCaption) {
             EXPECT_EQ(d.Text(IDC_BKS_ERROR), c.text);
             EXPECT_EQ(d.Caption(), "Comm Unit Status Display:   -ACTIVE-");
         }
-        d.Screenshot(Shot("DlgBkStatus.png"));
+        d.Screenshot(StatusDisplayShot("DlgBkStatus.png"));
         d.Click(IDOK);
     });
     EXPECT_EQ(dlg->DoModal(), IDOK);
@@ -229,7 +229,7 @@ TEST_F(StatusDisplayTest, BlocksInOneViewerEachRefreshedInPlace) {
             ASSERT_TRUE(sim.PutRecord(kAddress, 124, 0, changed));
             plat::DialogDriver(master).Click(IDC_SHOW_REFRESH);
             EXPECT_EQ(master->GetData(), (std::vector<BYTE>{0xAA}));
-            if (typ == 8105) plat::DialogDriver(master).Screenshot(Shot("ShowStringsDlg.png"));
+            if (typ == 8105) plat::DialogDriver(master).Screenshot(StatusDisplayShot("ShowStringsDlg.png"));
             plat::DialogDriver(master).Click(IDOK);
             EXPECT_EQ(dlg->GetViewer(1), nullptr) << "Return closes the viewer";
 
@@ -310,7 +310,7 @@ TEST_F(StatusDisplayTest, EveryViewerRowShowsAboveItsScrollBar) {
                 EXPECT_TRUE(d.IsVisible(IDC_SHOW_LABEL + i)) << i;
                 EXPECT_TRUE(d.ItemShownWhole(IDC_SHOW_ROW + i, 0)) << i;
             }
-            d.Screenshot(Shot(n == 4 ? "ShowStringsOneRow.png" : "ShowStringsFull.png"));
+            d.Screenshot(StatusDisplayShot(n == 4 ? "ShowStringsOneRow.png" : "ShowStringsFull.png"));
             d.Click(IDOK);
         });
         EXPECT_EQ(dlg.DoModal(), IDOK);

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kDegreeC = "\xC2\xB0" "C";
 constexpr const char* kDegreeF = "\xC2\xB0" "F";
 
-int FocusId() {
+int TempTransmitterDlgFocusId() {
     const CWnd* focus = CWnd::GetFocus();
     return focus != nullptr ? focus->GetDlgCtrlID() : 0;
 }
@@ -139,7 +139,7 @@ TEST_F(TempDlgTest, ARefusedRangeKeepsTheTab) {
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(FocusId(), IDC_TT_UPPER_RANGE);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_UPPER_RANGE);
         EXPECT_EQ(d.Text(IDC_TT_CHANNEL_TAG), "FIRST");
         d.SetText(IDC_TT_UPPER_RANGE, "850");
         d.Select(IDC_CHANNEL_TABS, 1);
@@ -247,12 +247,12 @@ TEST_F(TempDlgTest, TheScaleLimitsAreCheckedOnLeaving) {
         ui.AnswerMessageBox(IDOK);
         Enter(d, IDC_TT_SCALE_END, "70000");
         EXPECT_EQ(d.Text(IDC_TT_SCALE_END), "50000");
-        EXPECT_EQ(FocusId(), IDC_TT_SCALE_END);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_SCALE_END);
         ui.AnswerMessageBox(IDOK);
         Enter(d, IDC_TT_SCALE_BEGIN, "50001");
         EXPECT_EQ(d.Text(IDC_TT_SCALE_BEGIN), "10000");
         Enter(d, IDC_TT_SCALE_BEGIN, "50000");
-        EXPECT_EQ(FocusId(), IDC_MD_REMARK);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_MD_REMARK);
         d.Click(IDOK);
     });
     EXPECT_EQ(Boxes(ui), (std::vector<std::string>{"Please enter an integer between 10000 and 65535.",
@@ -354,7 +354,7 @@ TEST_F(TempDlgTest, AValueOutsideTheLimitsIsShownAndMustBeCorrected) {
         ui.AnswerMessageBox(IDOK);
         d.Click(IDOK);
         EXPECT_TRUE(d.IsOpen());
-        EXPECT_EQ(FocusId(), IDC_TT_UPPER_RANGE);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_UPPER_RANGE);
         d.SetText(IDC_TT_UPPER_RANGE, "800");
         d.Click(IDOK);
     });
@@ -445,7 +445,7 @@ TEST_F(TempDlgTest, TheRtdRangeLimitsFollowSensorChannelsAndUnit) {
             EXPECT_EQ(d.Text(IDC_TT_REFERENCE_UNIT), "Ohm");
             if (c.refusal != nullptr) ui.AnswerMessageBox(IDOK);
             Enter(d, IDC_TT_UPPER_RANGE, c.upper);
-            EXPECT_EQ(FocusId(), c.refusal != nullptr ? int(IDC_TT_UPPER_RANGE) : int(IDC_MD_REMARK));
+            EXPECT_EQ(TempTransmitterDlgFocusId(), c.refusal != nullptr ? int(IDC_TT_UPPER_RANGE) : int(IDC_MD_REMARK));
             d.Click(IDCANCEL);
         });
         const auto boxes = Boxes(ui);
@@ -747,7 +747,7 @@ TEST_F(TempDlgTest, TheColdJunctionValueKeepsItsNumberWhenTheUnitChanges) {
         EXPECT_EQ(d.Text(IDC_TT_REFERENCE_UNIT), kDegreeF);
         ui.AnswerMessageBox(IDOK);
         Enter(d, IDC_TT_REFERENCE, "51");
-        EXPECT_EQ(FocusId(), IDC_TT_REFERENCE);
+        EXPECT_EQ(TempTransmitterDlgFocusId(), IDC_TT_REFERENCE);
         Enter(d, IDC_TT_REFERENCE, "50");
         d.Click(IDOK);
     });

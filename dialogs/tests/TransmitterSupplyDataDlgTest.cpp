@@ -21,7 +21,7 @@ namespace {
 constexpr const char* kCaption = "Module Data: Transmitter Power Supply / Input Isolator ";
 constexpr const char* kUnreadable = "Please enter a number.";
 
-int FocusId() {
+int TransmitterSupplyDataDlgFocusId() {
     const CWnd* focus = CWnd::GetFocus();
     return focus != nullptr ? focus->GetDlgCtrlID() : 0;
 }
@@ -158,7 +158,7 @@ TEST_F(TransmitterSupplyDataDlgTest, TheAlarmPointsChecks) {
             }
             if (c.refusal != nullptr) {
                 EXPECT_TRUE(d.IsOpen());
-                EXPECT_EQ(FocusId(), c.refusedField);
+                EXPECT_EQ(TransmitterSupplyDataDlgFocusId(), c.refusedField);
                 d.Click(IDCANCEL);
             } else if (d.IsOpen()) {
                 d.Click(IDOK);
@@ -197,7 +197,7 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
         ui.AnswerMessageBox(IDOK);
         d.Select(IDC_CHANNEL_TABS, 1);
         EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        EXPECT_EQ(FocusId(), IDC_TS_SHORTS);
+        EXPECT_EQ(TransmitterSupplyDataDlgFocusId(), IDC_TS_SHORTS);
         EXPECT_EQ(d.Text(IDC_TS_SHORTS), "30");
         EXPECT_EQ(Boxes(ui).size(), 1u);
         ui.AnswerMessageBox(IDOK);
@@ -257,7 +257,7 @@ TEST_F(TransmitterSupplyDataDlgTest, AStoredAlarmPointOutsideTheRangeIsRefused) 
         ui.AnswerMessageBox(IDOK);
         d.Click(IDOK);
         EXPECT_TRUE(d.IsOpen());
-        EXPECT_EQ(FocusId(), IDC_TS_LINE_FAULT);
+        EXPECT_EQ(TransmitterSupplyDataDlgFocusId(), IDC_TS_LINE_FAULT);
         d.SetText(IDC_TS_LINE_FAULT, "0");
         d.Click(IDOK);
     });

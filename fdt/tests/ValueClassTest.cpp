@@ -473,3 +473,10 @@ TEST_F(ValueObjects, GroupGrowsForManyValues) {
 }
 
 }  // namespace
+
+// The macros above are this file's own.
+#undef TEST_CLASSES
+#undef TEST_PROGID_OF
+#undef TEST_CHECK_PROP
+#undef TEST_CHECK_PROPERTIES
+#undef TEST_CLASS_CASE

@@ -13,12 +13,11 @@ namespace {
 
 using hart::testing::HartTunnelTest;
 using hart::testing::NewItemList;
-using qz::testing::Bytes;
 using qz::testing::NewByteArray;
 using qz::testing::SafeArrayPtr;
 
 // What a request is made of; every field can be changed before the container is built.
-struct Request {
+struct DataContainerRequest {
     uint32_t lifetimeMs = hart::timing::kRequestLifetimeMs;
     FdtOperation method = foDataExchangeRequest;
     IFdtContext* context = nullptr;
@@ -61,7 +60,7 @@ protected:
 };
 
 TEST_F(DataContainerTest, OutdatedOnlyWhenOlderThanItsLifetime) {
-    Request request;
+    DataContainerRequest request;
     const CDataContainer timed = request.Make();
     request.lifetimeMs = 0;
     const CDataContainer forever = request.Make();
@@ -87,23 +86,23 @@ TEST_F(DataContainerTest, OutdatedOnlyWhenOlderThanItsLifetime) {
 }
 
 TEST_F(DataContainerTest, SameRequestComparesMethodStationReferenceAndComRef) {
-    const Request base;
+    const DataContainerRequest base;
     struct Case {
         const char* name;
-        std::function<void(Request&)> change;
+        std::function<void(DataContainerRequest&)> change;
         std::function<void(CDataContainer&)> changeContainer;
         bool same;
     };
     const Case cases[] = {
         {"identical", nullptr, nullptr, true},
-        {"other InstanceID", [](Request& r) { r.instanceId = "HartDevice2"; }, nullptr, true},
-        {"other InvokeID", [](Request& r) { r.invokeId = 0; }, nullptr, true},
-        {"other data", [](Request& r) { r.data = {0x7F}; }, nullptr, true},
-        {"no data", [](Request& r) { r.withData = false; }, nullptr, true},
+        {"other InstanceID", [](DataContainerRequest& r) { r.instanceId = "HartDevice2"; }, nullptr, true},
+        {"other InvokeID", [](DataContainerRequest& r) { r.invokeId = 0; }, nullptr, true},
+        {"other data", [](DataContainerRequest& r) { r.data = {0x7F}; }, nullptr, true},
+        {"no data", [](DataContainerRequest& r) { r.withData = false; }, nullptr, true},
         {"created later", nullptr, nullptr, true},
-        {"other method", [](Request& r) { r.method = foDisconnectRequest; }, nullptr, false},
-        {"other station", [](Request& r) { r.rioInstanceId = "Station2"; }, nullptr, false},
-        {"reference name in lower case", [](Request& r) { r.referenceName = "m03_ai_1_gr"; }, nullptr, false},
+        {"other method", [](DataContainerRequest& r) { r.method = foDisconnectRequest; }, nullptr, false},
+        {"other station", [](DataContainerRequest& r) { r.rioInstanceId = "Station2"; }, nullptr, false},
+        {"reference name in lower case", [](DataContainerRequest& r) { r.referenceName = "m03_ai_1_gr"; }, nullptr, false},
         {"other communication reference", nullptr, [](CDataContainer& c) { c.SetComRef(8); }, false},
     };
     StartDump();
@@ -113,7 +112,7 @@ TEST_F(DataContainerTest, SameRequestComparesMethodStationReferenceAndComRef) {
         CDataContainer a = base.Make();
         a.SetComRef(7);
         clock.Advance(10);
-        Request other = base;
+        DataContainerRequest other = base;
         if (c.change) c.change(other);
         CDataContainer b = other.Make();
         b.SetComRef(7);
@@ -125,9 +124,9 @@ TEST_F(DataContainerTest, SameRequestComparesMethodStationReferenceAndComRef) {
 }
 
 TEST_F(DataContainerTest, CopiesAreDeepAndKeepNullArraysNull) {
-    Request full;
+    DataContainerRequest full;
     const CDataContainer withArrays = full.Make();
-    Request empty;
+    DataContainerRequest empty;
     empty.withAddresses = false;
     empty.withData = false;
     const CDataContainer withoutArrays = empty.Make();
@@ -142,7 +141,7 @@ TEST_F(DataContainerTest, CopiesAreDeepAndKeepNullArraysNull) {
     CDataContainer target = full.Make();
     const CDataContainer copy(withArrays);
     EXPECT_NE(copy.CommunicationData().Get(), withArrays.CommunicationData().Get());
-    EXPECT_EQ(Bytes(copy.CommunicationData().Get()), (std::vector<uint8_t>{0x01, 0x02}));
+    EXPECT_EQ(qz::testing::Bytes(copy.CommunicationData().Get()), (std::vector<uint8_t>{0x01, 0x02}));
     EXPECT_EQ(AddressTexts(copy), (std::vector<std::string>{"3=VT_I4 3", "11=VT_I4 7"}));
 
     // Assigning a container without arrays over one with them leaves none.
@@ -160,7 +159,7 @@ TEST_F(DataContainerTest, CopiesAreDeepAndKeepNullArraysNull) {
     CDataContainer self = full.Make();
     CDataContainer& alias = self;
     self = alias;
-    EXPECT_EQ(Bytes(self.CommunicationData().Get()), (std::vector<uint8_t>{0x01, 0x02}));
+    EXPECT_EQ(qz::testing::Bytes(self.CommunicationData().Get()), (std::vector<uint8_t>{0x01, 0x02}));
     EXPECT_EQ(AddressTexts(self), (std::vector<std::string>{"3=VT_I4 3", "11=VT_I4 7"}));
     EXPECT_EQ(Utf8(self.GetReferenceName()), "M03_AI_1_GR");
     EXPECT_EQ(self.Assign(alias), S_OK);
@@ -168,7 +167,7 @@ TEST_F(DataContainerTest, CopiesAreDeepAndKeepNullArraysNull) {
 }
 
 TEST_F(DataContainerTest, AssignmentCarriesTheCreationTime) {
-    Request request;
+    DataContainerRequest request;
     const CDataContainer older = request.Make();
     clock.Advance(5000);
     CDataContainer newer = request.Make();
@@ -183,7 +182,7 @@ TEST_F(DataContainerTest, AssignmentCarriesTheCreationTime) {
 }
 
 TEST_F(DataContainerTest, AddressListIsHeldAsItsValues) {
-    Request request;
+    DataContainerRequest request;
     IFdtAddressPtr address;
     ASSERT_EQ(address.CreateInstance(CLSID_FdtAddress), S_OK);
     address->put_m_type(FDT_COMMANDNUMBER);
@@ -209,7 +208,7 @@ TEST_F(DataContainerTest, ContextReferencesEndAtTheirStartCount) {
     };
     const ULONG start = count();
     {
-        Request request;
+        DataContainerRequest request;
         request.context = context;
         CDataContainer a = request.Make();
         EXPECT_EQ(count(), start + 1);
@@ -229,9 +228,9 @@ TEST_F(DataContainerTest, ContextReferencesEndAtTheirStartCount) {
 }
 
 TEST_F(DataContainerTest, FailedCopyLeavesTheTargetAsItWas) {
-    Request request;
+    DataContainerRequest request;
     const CDataContainer source = request.Make();
-    Request other;
+    DataContainerRequest other;
     other.data = {0xAA, 0xBB, 0xCC};
     other.instanceId = "Target";
     CDataContainer target = other.Make();
@@ -248,7 +247,7 @@ TEST_F(DataContainerTest, FailedCopyLeavesTheTargetAsItWas) {
 
     EXPECT_EQ(hr, E_OUTOFMEMORY);
     EXPECT_TRUE(copyThrew);
-    EXPECT_EQ(Bytes(target.CommunicationData().Get()), (std::vector<uint8_t>{0xAA, 0xBB, 0xCC}));
+    EXPECT_EQ(qz::testing::Bytes(target.CommunicationData().Get()), (std::vector<uint8_t>{0xAA, 0xBB, 0xCC}));
     EXPECT_EQ(Utf8(target.GetInstanceID()), "Target");
     const std::vector<std::pair<unsigned, std::string>> lines = output.Lines();
     ASSERT_EQ(lines.size(), 2u);
@@ -294,7 +293,7 @@ TEST_F(DataContainerTest, HartCommandComesFromTheFirstCommandNumber) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         output.Clear();
-        Request request;
+        DataContainerRequest request;
         request.addresses = c.addresses;
         const CDataContainer container = request.Make();
         BYTE command = 0;
@@ -302,7 +301,7 @@ TEST_F(DataContainerTest, HartCommandComesFromTheFirstCommandNumber) {
         EXPECT_EQ(command, c.command);
         EXPECT_EQ(output.Lines().size(), SUCCEEDED(c.hr) ? 0u : 1u);
     }
-    Request none;
+    DataContainerRequest none;
     none.withAddresses = false;
     BYTE command = 0;
     EXPECT_EQ(none.Make().GetHartCommand(&command), E_INVALIDARG);

@@ -1223,7 +1223,7 @@ TEST(IpAdminToolOnXServer, AnEnterRightAfterTheByMacQuestionsLetterActsInNoWindo
         std::ofstream(dir / "keys.sh") << qz::testing::kWindowWaits
                                        << "main() { xdotool search --onlyvisible --name '^Qel/Zun TCP administration$' | head -1; }\n"
                                           "windows() { for w in $(xdotool search --onlyvisible --name .); do xdotool getwindowname $w; done; }\n"
-                                          "at() { xdotool mousemove --window $(main) $1 $2 click 1; sleep 0.2; }\n"
+                                          "at() { xdotool mousemove --window $(main) $1 $2 click 1; }\n"
                                           "box() { at $1 $2; xdotool type --delay 20 $3; }\n"
                                           "set -e\n"
                                        << script;
@@ -1237,7 +1237,7 @@ TEST(IpAdminToolOnXServer, AnEnterRightAfterTheByMacQuestionsLetterActsInNoWindo
         for (const int gap : {5, 50, 150}) {
             SCOPED_TRACE(std::string(1, letter) + ", Enter " + std::to_string(gap) + " ms after it");
             const qz::testing::CommandOutput answered = type(
-                "box 300 339 0d\nbox 331 339 07\nbox 159 368 10\nbox 190 368 1\nbox 221 368 2\nbox 252 368 30\nsleep 0.3\n"
+                "box 300 339 0d\nbox 331 339 07\nbox 159 368 10\nbox 190 368 1\nbox 221 368 2\nbox 252 368 30\n"
                 "at 320 369\nready '^ipadmintool$'\nsleep 0.5\nwindows\n"
                 "xdotool key --delay " + std::to_string(gap) + " " + letter + " Return\n"
                 "gone '^ipadmintool$'\nsleep 0.6\nwindows\n");

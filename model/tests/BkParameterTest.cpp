@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<BYTE> Bytes(const CBkParameter& p) {
+std::vector<BYTE> BkParameterBytes(const CBkParameter& p) {
     int length = -1;
     const BYTE* data = p.GetBuffer(length);
     return std::vector<BYTE>(data, data + length);
@@ -42,7 +42,7 @@ TEST(BkParameter, NewRecordHasTheDefaults) {
     EXPECT_EQ(p.GetSpsOutputLength(), 0);
     EXPECT_EQ(p.GetSpsInputOffset(), 0);
     EXPECT_EQ(p.GetSpsOutputOffset(), 0);
-    EXPECT_EQ(Bytes(p), std::vector<BYTE>{0});
+    EXPECT_EQ(BkParameterBytes(p), std::vector<BYTE>{0});
 }
 
 struct FieldChange {
@@ -110,15 +110,15 @@ TEST(BkParameter, CopyAndAssignmentOwnTheirBytes) {
 
     const BYTE other[] = {0xAA};
     source.SetBufferData(other, 1);  // the source's bytes change after the copies were taken
-    EXPECT_EQ(Bytes(assigned), twelve);
-    EXPECT_EQ(Bytes(copied), twelve);
-    EXPECT_EQ(Bytes(source), std::vector<BYTE>{0xAA});
+    EXPECT_EQ(BkParameterBytes(assigned), twelve);
+    EXPECT_EQ(BkParameterBytes(copied), twelve);
+    EXPECT_EQ(BkParameterBytes(source), std::vector<BYTE>{0xAA});
 
     int length = 0;
     EXPECT_NE(assigned.GetBuffer(length), copied.GetBuffer(length));
 
     assigned = assigned;  // self-assignment keeps the bytes
-    EXPECT_EQ(Bytes(assigned), twelve);
+    EXPECT_EQ(BkParameterBytes(assigned), twelve);
 }
 
 TEST(BkParameter, SetBufferDataSizesTheBufferToTheBytes) {
@@ -126,14 +126,14 @@ TEST(BkParameter, SetBufferDataSizesTheBufferToTheBytes) {
     std::vector<BYTE> big(96);
     for (size_t i = 0; i < big.size(); ++i) big[i] = BYTE(i);
     p.SetBufferData(big.data(), int(big.size()));
-    EXPECT_EQ(Bytes(p), big);
+    EXPECT_EQ(BkParameterBytes(p), big);
 
     const BYTE small[] = {0x31, 0x15, 0x10};
     p.SetBufferData(small, 3);
-    EXPECT_EQ(Bytes(p), std::vector<BYTE>(small, small + 3));
+    EXPECT_EQ(BkParameterBytes(p), std::vector<BYTE>(small, small + 3));
 
     p.SetBufferData(big.data(), 20);
-    EXPECT_EQ(Bytes(p), std::vector<BYTE>(big.begin(), big.begin() + 20));
+    EXPECT_EQ(BkParameterBytes(p), std::vector<BYTE>(big.begin(), big.begin() + 20));
 }
 
 TEST(BkParameter, SetBufferSizeGivesZeroBytesOfTheLength) {
@@ -147,9 +147,9 @@ TEST(BkParameter, SetBufferSizeGivesZeroBytesOfTheLength) {
         p.SetBufferData(old, 3);
         BYTE* buffer = p.SetBufferSize(c.length);
         ASSERT_NE(buffer, nullptr);
-        EXPECT_EQ(Bytes(p), std::vector<BYTE>(c.size, 0)) << c.length;
+        EXPECT_EQ(BkParameterBytes(p), std::vector<BYTE>(c.size, 0)) << c.length;
         buffer[c.size - 1] = 0x7E;  // the answer is the record's buffer, writable to its end
-        EXPECT_EQ(Bytes(p).back(), 0x7E) << c.length;
+        EXPECT_EQ(BkParameterBytes(p).back(), 0x7E) << c.length;
     }
 }
 
@@ -163,7 +163,7 @@ TEST(BkParameter, NothingToCopyLeavesOneZeroByte) {
         CBkParameter p;
         p.SetBufferData(cfg, 2);
         p.SetBufferData(c.data, c.length);
-        EXPECT_EQ(Bytes(p), std::vector<BYTE>{0}) << c.length;
+        EXPECT_EQ(BkParameterBytes(p), std::vector<BYTE>{0}) << c.length;
     }
 }
 

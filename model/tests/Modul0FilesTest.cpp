@@ -133,14 +133,14 @@ TEST_F(Modul0FilesTest, TheModeWordTakesOnlyTheRedundancyKindFromTheFile) {
     EXPECT_EQ(unit.GetBkParameter1()->GetBusMode(), 1);
 }
 
-struct IdentCase {
+struct Modul0FilesIdentCase {
     WORD typ;
     const char* key;  // the whole "PB-DP ID" line or ""
     int ident;
 };
 
 TEST_F(Modul0FilesTest, IdentTextsAndTheirDefaults) {
-    const IdentCase cases[] = {
+    const Modul0FilesIdentCase cases[] = {
         {8105, "PB-DP ID=0x1710\r\n", 0x1710},
         {8105, "PB-DP ID=ZN8101\r\n", 0x8101},
         {8105, "PB-DP ID=abc\r\n", 0xABC},
@@ -148,7 +148,7 @@ TEST_F(Modul0FilesTest, IdentTextsAndTheirDefaults) {
         {8103, "", 0x710},
         {8105, "", 0x1710},
     };
-    for (const IdentCase& c : cases) {
+    for (const Modul0FilesIdentCase& c : cases) {
         SCOPED_TRACE(c.key);
         CModul0 unit;
         unit.SetTyp(c.typ);

@@ -915,3 +915,11 @@ TEST_F(ProjectFileTest, AFailedProjectSaveKeepsTheFlags) {
 
 }  // namespace
 }  // namespace stationfiletest
+
+// The macros above are this file's own.
+#undef QZ_INFO
+#undef QZ_WHOLE_INFO
+#undef QZ_UNIT
+#undef QZ_MODUL
+#undef QZ_LAST
+#undef QZ_LAST_UNIT

@@ -12,7 +12,7 @@ namespace stationfiletest {
 namespace {
 
 const char* const kHeaderText = "Exportiert von Qel/Zun Remote I/O Konfigurationssoftware Version:";
-const char* const kErrorInFile = "Error detected in the file.\nLoading will be interrupted !";
+const char* const kTextExportErrorInFile = "Error detected in the file.\nLoading will be interrupted !";
 
 // Prints the rows csv.reader finds (no quoting) as JSON; the separator comes as its code.
 const char* const kCsvScript = R"(import csv, json, sys
@@ -165,7 +165,7 @@ std::string Header() { return std::string(2, ';') + kHeaderText + ";S6.8;\r\n"; 
 std::string Records(const std::string& records) { return Header() + records; }
 // "Error detected in the file..." naming the file and the line (none for 0).
 std::string ErrorInLine(int line) {
-    return kErrorInFile + std::string("\n{file}") + (line > 0 ? ", line " + std::to_string(line) : "");
+    return kTextExportErrorInFile + std::string("\n{file}") + (line > 0 ? ", line " + std::to_string(line) : "");
 }
 // A module's refusal of the field, followed by the file and the line.
 std::string FieldRefused(const char* module, int slot, const char* field, int line) {
@@ -315,7 +315,7 @@ TEST_F(TextExportTest, AStationWithoutCommUnitTakesTheFilesCommUnit) {
     filetest::WriteBytes(Path("io.txt"), Header(';') + "1101;0;1;1;A;0;\r\n");
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("io.txt").c_str(), ';', 0), E_FAIL);
-    EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("io.txt") + ", line 2"));
+    EXPECT_EQ(boxes.Last().text, kTextExportErrorInFile + ("\n" + Path("io.txt") + ", line 2"));
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("unit.txt").c_str(), ';', 0), S_OK);
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A"}));

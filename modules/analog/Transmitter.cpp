@@ -15,9 +15,9 @@ namespace {
 
 using namespace modules;
 using namespace modules::analog;
-using Ch = CTransmitterChannel;
-using Field = FieldSpec<Ch>;
-using Param = ParamSpec<Ch>;
+using TransmitterCh = CTransmitterChannel;
+using TransmitterField = FieldSpec<TransmitterCh>;
+using TransmitterParam = ParamSpec<TransmitterCh>;
 using M = CModulTransmitterBase;
 
 const M& Of(const CModul& m) { return static_cast<const M&>(m); }
@@ -26,11 +26,11 @@ M& Of(CModul& m) { return static_cast<M&>(m); }
 // ---- variants --------------------------------------------------------------------------------
 
 // The variants with HART: every number but those ending in 1 or 4.
-constexpr HartDigits kHartDigits{"14", false};
+constexpr HartDigits kTransmitterHartDigits{"14", false};
 
 // Every row sets every flag and the power figure. The one-channel field-line variants keep the
 // cabinet-line code and are told apart by their number text.
-constexpr VariantRow kVariantsA[] = {
+constexpr VariantRow kTransmitterVariantsA[] = {
     HartVariant(3002, 61318, 3002, false, false, 1.16f),
     HartVariant(3003, 61306, 3103, true, false, 1.16f),
     HartVariant(3103, 61306, 3103, true, false, 1.16f),
@@ -41,7 +41,7 @@ constexpr VariantRow kVariantsA[] = {
     HartVariant(3302, 61351, 3102, true, true, 1.16f),
     HartVariant(kAnyOtherCode, 61300, 3101, true, false, 1.16f),
 };
-constexpr VariantRow kVariantsB[] = {
+constexpr VariantRow kTransmitterVariantsB[] = {
     HartVariant(3005, 61327, 3005, false, false, 3.0f),
     HartVariant(3105, 61312, 3105, true, false, 3.0f),
     HartVariant(3004, 61309, 3104, true, false, 3.0f),
@@ -54,28 +54,28 @@ constexpr VariantRow kVariantsB[] = {
 
 // A's strip: six positions, the first four (supply +, signal, ground, signal with HART) carry
 // texts. B: sixteen.
-constexpr int kLabelledA[] = {2, 5, 6, 1};
-constexpr int kStripA[] = {2, 5, 6, 1, 3, 4};
-constexpr int kHiddenA = 0x30;      // terminals 3 and 4
+constexpr int kTransmitterLabelledA[] = {2, 5, 6, 1};
+constexpr int kTransmitterStripA[] = {2, 5, 6, 1, 3, 4};
+constexpr int kTransmitterHiddenA = 0x30;      // terminals 3 and 4
 constexpr int kHiddenHartA = 0x08;  // terminal 1, on the variants without HART
-constexpr int kTerminalsB[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-int LabelNumberA(int t) { return kLabelledA[t]; }
+constexpr int kTransmitterTerminalsB[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+int TransmitterLabelNumberA(int t) { return kTransmitterLabelledA[t]; }
 
 // ---- data sections -----------------------------------------------------------------------------
 
 // Section 2c + 2: the measurement method (the HART variables, 0 to 4) before the common fields, the
 // alarm limits after them.
 constexpr MemberDomain kMethodDomain{0, kMaxHartVariables, 1, Rounding::Exact};
-const Field kMethodField[] = {
+const TransmitterField kMethodField[] = {
     {2, 2, 0xFFFF, false, 1, 0, kMaxHartVariables, OutOfRange::Keep,
-     [](const Ch& c) { return c.GetMeasurementMethode(); }, [](Ch& c, int v) { c.SetMeasurementMethode(v); },
+     [](const TransmitterCh& c) { return c.GetMeasurementMethode(); }, [](TransmitterCh& c, int v) { c.SetMeasurementMethode(v); },
      "measurement method", 0, {}, {}, nullptr, nullptr, &kMethodDomain},
 };
-const Field kAlarmFields[] = {
-    CurrentField<Ch>(22, "lower alarm limit", [](const Ch& c) { return double(c.GetLowerAlarmLimit()); },
-                     [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); }),
-    CurrentField<Ch>(24, "upper alarm limit", [](const Ch& c) { return double(c.GetUpperAlarmLimit()); },
-                     [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); }),
+const TransmitterField kAlarmFields[] = {
+    CurrentField<TransmitterCh>(22, "lower alarm limit", [](const TransmitterCh& c) { return double(c.GetLowerAlarmLimit()); },
+                     [](TransmitterCh& c, double v) { c.SetLowerAlarmLimit(float(v)); }),
+    CurrentField<TransmitterCh>(24, "upper alarm limit", [](const TransmitterCh& c) { return double(c.GetUpperAlarmLimit()); },
+                     [](TransmitterCh& c, double v) { c.SetUpperAlarmLimit(float(v)); }),
 };
 
 // ---- process data ------------------------------------------------------------------------------
@@ -91,7 +91,7 @@ int HartVariablesOfModul(CModul& m) { return Of(m).GetHartVariables(); }
 int WrittenHartVariables(const CModul& m) { return Of(m).GetWrittenHartVariables(); }
 
 constexpr UINT kAiItem = 65422;      // "_AI_%1"
-constexpr UINT kChCatId = 64539;     // "Ch_%1_CAT_ID"
+constexpr UINT kTransmitterChCatId = 64539;     // "Ch_%1_CAT_ID"
 constexpr UINT kHartItem = 65450;    // "_AI_%1_HART_NV%2"
 constexpr BYTE kTypeValue = 4;
 constexpr BYTE kTypeFlag = 11;
@@ -100,11 +100,11 @@ constexpr BYTE kTypeNumber = 23;
 // Per channel the value word (bits 16c to 16c + 11, its invalid bit at 16c + 9), the channel's
 // running number and its category; per HART variable v of channel 1 a float at bit 16 + 32(v - 1)
 // and its running number v.
-const ItemSpec kItems[] = {
+const ItemSpec kTransmitterItems[] = {
     {kAiItem, ItemScope::Channel, false, 0, 16, 0, kTypeValue, 12, FDT_INPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
     {ids::kChInv, ItemScope::Channel, false, 9, 16, 0, kTypeFlag, 1, FDT_INVALID_BIT, false, VT_I2, 0, 0, 0, 0},
     {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
-    {kChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
+    {kTransmitterChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
     {.nameId = kHartItem, .scope = ItemScope::HartVariable, .output = false, .bit = 16, .channelStride = 0,
      .hartStride = 32, .dataType = kTypeValue, .size = 32, .objectType = FDT_INPUT_SIGNAL, .mandatory = true,
      .placeholder = VT_R4, .modes = 0, .frameRowId = 0, .frameTypeId = 0, .frameLength = 0, .numberBase = 1,
@@ -113,10 +113,10 @@ const ItemSpec kItems[] = {
      .hartStride = 0, .dataType = kTypeNumber, .size = 16, .objectType = FDT_CHANNELNUMBER, .mandatory = true,
      .placeholder = VT_I2, .modes = 0, .frameRowId = 0, .frameTypeId = 0, .frameLength = 0, .numberBase = 1},
 };
-constexpr UINT kChannelMembers[] = {kAiItem, ids::kChInv, ids::kChNum, kChCatId};
+constexpr UINT kChannelMembers[] = {kAiItem, ids::kChInv, ids::kChNum, kTransmitterChCatId};
 constexpr int kChannelMemberNumbers[] = {0, 0, 0, 0};
 constexpr UINT kHartMembers[] = {kHartItem, ids::kChNum};
-const GroupSpec kGroups[] = {
+const GroupSpec kTransmitterGroups[] = {
     {kAiItem, kChannelMembers, 0, 0, kChannelMemberNumbers},
     {kHartItem, kHartMembers, 0, 1, {}, ItemScope::HartVariable},
 };
@@ -134,55 +134,55 @@ constexpr UINT kUpperLimitB = 61383;
 using W = WhenMissing;
 // The one-channel module's names of the common rows: the channel's names with 1, its own names for
 // the scaling, the filter and the HART counts.
-constexpr OneChannelIds kCommonIdsA = {63591, 63592, 63590, 63588, 63589, 63587, 63580, 63581, 63579,
+constexpr OneChannelIds kTransmitterCommonIdsA = {63591, 63592, 63590, 63588, 63589, 63587, 63580, 63581, 63579,
                                        63582, 63583, 63594, 63228, kParamHartOn, kParamHartScan, 63598, 63599};
-const ParamRow<Ch> kOwnRows[] = {
+const ParamRow<TransmitterCh> kTransmitterOwnRows[] = {
     {kLowerLimitA, kLowerLimitB, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
-     [](const Ch& c) { return double(c.GetLowerAlarmLimit()); }, [](Ch& c, double v) { c.SetLowerAlarmLimit(float(v)); },
+     [](const TransmitterCh& c) { return double(c.GetLowerAlarmLimit()); }, [](TransmitterCh& c, double v) { c.SetLowerAlarmLimit(float(v)); },
      &kCurrentDomain},
     {kUpperLimitA, kUpperLimitB, VT_R4, W::Fail, W::Fail, kCurrentMin, kCurrentMax,
-     [](const Ch& c) { return double(c.GetUpperAlarmLimit()); }, [](Ch& c, double v) { c.SetUpperAlarmLimit(float(v)); },
+     [](const TransmitterCh& c) { return double(c.GetUpperAlarmLimit()); }, [](TransmitterCh& c, double v) { c.SetUpperAlarmLimit(float(v)); },
      &kCurrentDomain},
-    ActiveRow<Ch>(),
+    ActiveRow<TransmitterCh>(),
 };
-const ParamRow<Ch> kMethodRow[] = {
+const ParamRow<TransmitterCh> kMethodRow[] = {
     {kParamMethod, kParamMethod, VT_I2, W::PassOver, W::PassOver, 0, kMaxHartVariables,
-     [](const Ch& c) { return double(c.GetMeasurementMethode()); },
-     [](Ch& c, double v) { c.SetMeasurementMethode(int(v)); }, &kMethodDomain},
+     [](const TransmitterCh& c) { return double(c.GetMeasurementMethode()); },
+     [](TransmitterCh& c, double v) { c.SetMeasurementMethode(int(v)); }, &kMethodDomain},
 };
 
 // Indexes of the own parameters after the common rows (in the value list's order).
-enum P : int { kLAlarm = kCommonRows, kUAlarm, kActive, kTag, kMethod };
-static_assert(kTag == int(kCommonRows + std::size(kOwnRows)));
+enum TransmitterP : int { kLAlarm = kCommonRows, kUAlarm, kTransmitterActive, kTransmitterTag, kMethod };
+static_assert(kTransmitterTag == int(kCommonRows + std::size(kTransmitterOwnRows)));
 // The single writes and reads take the TAG first, the own parameters last.
-constexpr auto kSingleWrite = ParamOrder({kTag}, kCommonWriteOrder, {kLAlarm, kUAlarm, kActive, kMethod});
-constexpr auto kSingleRead = ParamOrder({kTag}, kCommonReadOrder, {kLAlarm, kUAlarm, kActive, kMethod});
+constexpr auto kSingleWrite = ParamOrder({kTransmitterTag}, kCommonWriteOrder, {kLAlarm, kUAlarm, kTransmitterActive, kMethod});
+constexpr auto kTransmitterSingleRead = ParamOrder({kTransmitterTag}, kCommonReadOrder, {kLAlarm, kUAlarm, kTransmitterActive, kMethod});
 
 // The deletion's order of a channel's values: the one-channel module takes its TAG before the
 // active flag, the four-channel module after it.
 constexpr int kDeleteOrderA[] = {kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLfd, kScaleStatus, kLScale, kUScale,
                                  kLValue, kUValue, kFilter, kLAlarm, kUAlarm, kHartOn, kHartScan, kHartPre, kHartRetry,
-                                 kTag, kActive, kMethod};
+                                 kTransmitterTag, kTransmitterActive, kMethod};
 constexpr int kDeleteOrderB[] = {kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs, kLfd, kScaleStatus, kLScale, kUScale,
                                  kLValue, kUValue, kFilter, kLAlarm, kUAlarm, kHartOn, kHartScan, kHartPre, kHartRetry,
-                                 kActive, kTag, kMethod};
+                                 kTransmitterActive, kTransmitterTag, kMethod};
 
 constexpr int kGroupName = 2;
 constexpr int kItemName = 1;
 // A channel's group, then its items.
-void ChannelStructure(int c, std::vector<TableName>& out) {
+void TransmitterChannelStructure(int c, std::vector<TableName>& out) {
     out.push_back({kAiItem, kGroupName, c});
-    for (UINT id : {ids::kChInv, ids::kChNum, kChCatId, kAiItem}) out.push_back({id, kItemName, c});
+    for (UINT id : {ids::kChInv, ids::kChNum, kTransmitterChCatId, kAiItem}) out.push_back({id, kItemName, c});
 }
 // B: the channel, then its HART variables' items.
 void StructureB(int c, std::vector<TableName>& out) {
-    ChannelStructure(c, out);
+    TransmitterChannelStructure(c, out);
     for (int v = 1; v <= kMaxHartVariables; ++v) out.push_back({kHartItem, kItemName, c, v});
 }
 // A: the channel, then for every HART variable its group (none must outlive its items), its item
 // and its channel number.
 void StructureA(int c, std::vector<TableName>& out) {
-    ChannelStructure(c, out);
+    TransmitterChannelStructure(c, out);
     for (int v = 1; v <= kMaxHartVariables; ++v) {
         out.push_back({kHartItem, kGroupName, c, v});
         out.push_back({kHartItem, kItemName, c, v});
@@ -228,7 +228,7 @@ constexpr StoreTraces WithWriteTraces(StoreTraces t, bool oneChannel) {
 
 // A: the cable texts as one list and the values as a second, texts first everywhere; B: a list
 // per channel, then the cable texts as a list of their own.
-constexpr StoreSteps StepsOf(bool oneChannel) {
+constexpr StoreSteps TransmitterStepsOf(bool oneChannel) {
     StoreSteps steps;
     steps.lists = oneChannel ? ListShape::TextsThenValues : ListShape::ChannelsThenTexts;
     steps.singlesByChannel = true;
@@ -249,7 +249,7 @@ constexpr StoreSteps StepsOf(bool oneChannel) {
 #define QZ_KEY_FIXED(KEY, VALUE, PARAM, DEF) FileKeySpec{KEY, VALUE, PARAM, kOneKey, 0, 0, DEF, 0, 0, 0, kFloatRoundTrip}
 // The one-channel module's keys after its cable texts: its own names, with 1 where a name has a
 // number; no active key.
-const FileKeySpec kFileKeysA[] = {
+const FileKeySpec kTransmitterFileKeysA[] = {
     QZ_KEY(kParamTag, FileValue::Text, kParamTag, 0),
     QZ_KEY(63594, FileValue::Int, 63594, 1),
     QZ_KEY(63591, FileValue::Int, 63591, 0),
@@ -273,7 +273,7 @@ const FileKeySpec kFileKeysA[] = {
     QZ_KEY(kParamMethod, FileValue::Int, kParamMethod, kDefaultIsCurrent),
 };
 // The four-channel module's keys, channel by channel (%1 from 1), before its cable texts.
-const FileKeySpec kFileKeysB[] = {
+const FileKeySpec kTransmitterFileKeysB[] = {
     QZ_KEY(kParamTag, FileValue::Text, kParamTag, 0),
     QZ_KEY(63594, FileValue::Int, 63594, 1),
     QZ_KEY(kParamActive, FileValue::Int, kParamActive, 1),
@@ -305,10 +305,10 @@ const FileKeySpec kFileKeysB[] = {
 using F = TextField;
 // A: line-fault detection, a 0, both alarm limits and the cable texts of the first three
 // terminals (2, 5, 6); layout 2 ends the line before the cable texts.
-const TextRun kTextA0[] = {
+const TextRun kTransmitterTextA0[] = {
     {0, 0, {F::Lfd, F::Zero, F::Param, F::Param, F::Labels, F::LineEnd}, 6, {0, 0, kLowerLimitA, kUpperLimitA, 3, 0}},
 };
-const TextRun kTextA2[] = {
+const TextRun kTransmitterTextA2[] = {
     {0, 0, {F::Lfd, F::Zero, F::Param, F::Param, F::LineEnd, F::Labels}, 6, {0, 0, kLowerLimitA, kUpperLimitA, 0, 3}},
     {0, 0, {F::LineEnd}, 1},
 };
@@ -320,7 +320,7 @@ const TextRun kTextA2[] = {
         C, C, {F::Param, F::Param}, 2, { kLowerLimitB, kUpperLimitB }                                         \
     }
 // Layout 2: the channels on one line, then the four TAGs and the cable texts.
-const TextRun kTextB2[] = {
+const TextRun kTransmitterTextB2[] = {
     QZ_B_FIELDS(0), QZ_B_FIELDS(1), QZ_B_FIELDS(2), QZ_B_FIELDS(3),
     {0, 0, {F::LineEnd}, 1},
     {0, -1, {F::Tag}, 1},
@@ -328,7 +328,7 @@ const TextRun kTextB2[] = {
 };
 // Layout 0: a line per channel, its TAG first, then the cable texts.
 #define QZ_B_LINE0(C) TextRun{C, C, {F::Tag}, 1}, QZ_B_FIELDS(C), TextRun{C, C, {F::LineEnd}, 1}
-const TextRun kTextB0[] = {
+const TextRun kTransmitterTextB0[] = {
     {0, 0, {F::LineEnd}, 1},
     QZ_B_LINE0(0), QZ_B_LINE0(1), QZ_B_LINE0(2), QZ_B_LINE0(3),
     {0, 0, {F::Labels, F::LineEnd}, 2},
@@ -341,12 +341,12 @@ const TextRun kTextB0[] = {
 // Under the green LED: red while a channel reports a line fault (status bit 1); A adds a yellow
 // one for its channel's status bit 0.
 bool FirstChannelBit0(const CModul& m) { return (Of(m).Channels()[0].GetStatus() & 1) != 0; }
-const ModulLedSpec kLedsA[] = {{1, 0, kLedRed, &AnyLineFault<Ch>}, {1, 1, kLedYellow, &FirstChannelBit0}};
-const ModulLedSpec kLedsB[] = {{1, 0, kLedRed, &AnyLineFault<Ch>}};
+const ModulLedSpec kLedsA[] = {{1, 0, kLedRed, &AnyLineFault<TransmitterCh>}, {1, 1, kLedYellow, &FirstChannelBit0}};
+const ModulLedSpec kLedsB[] = {{1, 0, kLedRed, &AnyLineFault<TransmitterCh>}};
 
 // ---- printout ----------------------------------------------------------------------------------
 
-constexpr UINT kTitle = 61952;  // "Transmitter Power Supply"
+constexpr UINT kTransmitterTitle = 61952;  // "Transmitter Power Supply"
 constexpr UINT kChannelHead = 64653;
 constexpr UINT kTripPoint = 61384;
 constexpr UINT kOpenCircuit = 61385;
@@ -354,7 +354,7 @@ constexpr UINT kShortCircuit = 61386;
 constexpr UINT kMa = 62115;
 
 // A trip point with line-fault detection on ("3.6 mA"); empty with it off.
-CString TripPoint(const Ch& c, float mA) {
+CString TripPoint(const TransmitterCh& c, float mA) {
     CString text;
     if (c.GetLfdOn() != 0) text.Format("%3.1f %s", double(mA), LoadText(kMa).GetString());
     return text;
@@ -362,12 +362,12 @@ CString TripPoint(const Ch& c, float mA) {
 
 // ---- the kinds -----------------------------------------------------------------------------------
 
-KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::span<const VariantRow> variants,
+KindDescriptor<TransmitterCh> TransmitterMakeKind(const char* className, model::ModulClass cls, std::span<const VariantRow> variants,
                             int channels, std::span<const int> labelled, int (*labelNumber)(int), int width,
-                            std::span<const Param> params, std::span<const FileKeySpec> fileKeys,
+                            std::span<const TransmitterParam> params, std::span<const FileKeySpec> fileKeys,
                             std::span<const TextRun> text0, std::span<const TextRun> text2) {
     const bool oneChannel = channels == 1;
-    KindDescriptor<Ch> kind = HartKind<Ch>({
+    KindDescriptor<TransmitterCh> kind = HartKind<TransmitterCh>({
         .className = className,
         .modulClass = cls,
         .kindTextId = 61370,  // " Transmitter Power Supplies"
@@ -380,22 +380,22 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
         .cfg = CfgData(oneChannel ? 0x50 : 0x53),
         .io = IoLength{oneChannel ? 2 : 8, 0},
         .params = params,
-        .singleRead = kSingleRead,
+        .singleRead = kTransmitterSingleRead,
         .singleWrite = kSingleWrite,
         .fileKeys = fileKeys,
         .text0 = text0,
         .text2 = text2,
-        .sections = HartSections<Ch>(kMethodField, kAlarmFields),
+        .sections = HartSections<TransmitterCh>(kMethodField, kAlarmFields),
         .shapeOf = oneChannel ? &ShapeA : &ShapeB,
-        .items = kItems,
-        .groups = kGroups,
+        .items = kTransmitterItems,
+        .groups = kTransmitterGroups,
     });
-    kind.face = FaceSpec<Ch>{0, {}, oneChannel ? std::span<const ModulLedSpec>(kLedsA) : std::span<const ModulLedSpec>(kLedsB)};
+    kind.face = FaceSpec<TransmitterCh>{0, {}, oneChannel ? std::span<const ModulLedSpec>(kLedsA) : std::span<const ModulLedSpec>(kLedsB)};
     kind.writtenModeOf = oneChannel ? &WrittenHartVariables : nullptr;
     kind.hartVariablesOf = &HartVariablesOfModul;
     // Under a Runswap mark the one-channel modules keep their cable texts with their values.
     kind.markDeletesLabels = !oneChannel;
-    kind.steps = StepsOf(oneChannel);
+    kind.steps = TransmitterStepsOf(oneChannel);
     return kind;
 }
 
@@ -403,14 +403,14 @@ KindDescriptor<Ch> MakeKind(const char* className, model::ModulClass cls, std::s
 // ---- CModulTransmitterBase ---------------------------------------------------------------------------
 
 // SetTyp switches HART off on the variants without HART (numbers ending in 1 or 4).
-bool SetTypSwitchesHartOff(const CString& device) {
-    return !kHartDigits.HaveHart(device.IsEmpty() ? '\0' : device[device.GetLength() - 1]);
+bool TransmitterSetTypSwitchesHartOff(const CString& device) {
+    return !kTransmitterHartDigits.HaveHart(device.IsEmpty() ? '\0' : device[device.GetLength() - 1]);
 }
 
 }  // namespace
 
 CModulTransmitterBase::CModulTransmitterBase(const Kind& kind)
-    : CAnalogHartModul(kind, kHartDigits, &SetTypSwitchesHartOff) {}
+    : CAnalogHartModul(kind, kTransmitterHartDigits, &TransmitterSetTypSwitchesHartOff) {}
 
 int CModulTransmitterBase::GetHartVariables() const {
     if (m_aChannels.size() != 1) return 0;
@@ -468,14 +468,14 @@ std::vector<detail::HeadingCell> TransmitterHeadings() {
 }  // namespace
 
 int CModulTransmitterBase::PrintParameters(CDC* pDC, int y, int flags) {
-    return analog::PrintAnalogHeadings(*this, pDC, y, flags, LoadText(kTitle), GetLinePrefix() + "3XXX",
+    return analog::PrintAnalogHeadings(*this, pDC, y, flags, LoadText(kTransmitterTitle), GetLinePrefix() + "3XXX",
                                        TransmitterHeadings());
 }
 
 int CModulTransmitterBase::PrintValues(CDC* pDC, int y, int flags) {
-    const CString device = GetDevice() + HartDeviceMark(GetTyp(), 3, kHartDigits);
+    const CString device = GetDevice() + HartDeviceMark(GetTyp(), 3, kTransmitterHartDigits);
     return analog::PrintAnalogRows(*this, pDC, y, flags, device, TransmitterHeadings(), [&](int r) {
-        const Ch& c = m_aChannels[size_t(r)];
+        const TransmitterCh& c = m_aChannels[size_t(r)];
         CString channel;
         channel.Format("%d", r);
         return HartCells(c, IsHartCapable() != FALSE, c.GetHartParam()->GetHartOn() == 1, {channel},
@@ -486,22 +486,22 @@ int CModulTransmitterBase::PrintValues(CDC* pDC, int y, int flags) {
 // ---- CModulTransmitterA ---------------------------------------------------------------------------
 
 const CModulTransmitterA::Kind& CModulTransmitterA::TheKind() {
-    static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, false, kMethodRow);
-    static const Kind kind = MakeKind("CModulTransmitterA", model::ModulClass::TransmitterA, kVariantsA, 1, kLabelledA,
-                                      &LabelNumberA, 1, params, kFileKeysA, kTextA0, kTextA2);
+    static const std::vector<TransmitterParam> params = MakeParams<TransmitterCh>(kTransmitterCommonIdsA, kTransmitterOwnRows, false, kMethodRow);
+    static const Kind kind = TransmitterMakeKind("CModulTransmitterA", model::ModulClass::TransmitterA, kTransmitterVariantsA, 1, kTransmitterLabelledA,
+                                      &TransmitterLabelNumberA, 1, params, kTransmitterFileKeysA, kTransmitterTextA0, kTransmitterTextA2);
     return kind;
 }
 
-CModulTransmitterA::CModulTransmitterA() : CModulTransmitterBase(TheKind()) { UseStrip(kStripA); }
+CModulTransmitterA::CModulTransmitterA() : CModulTransmitterBase(TheKind()) { UseStrip(kTransmitterStripA); }
 
-int CModulTransmitterA::GetHiddenTerminalMask() const { return kHiddenA | (GetTyp() % 10 < 2 ? kHiddenHartA : 0); }
+int CModulTransmitterA::GetHiddenTerminalMask() const { return kTransmitterHiddenA | (GetTyp() % 10 < 2 ? kHiddenHartA : 0); }
 
 // ---- CModulTransmitterB ---------------------------------------------------------------------------
 
 const CModulTransmitterB::Kind& CModulTransmitterB::TheKind() {
-    static const std::vector<Param> params = MakeParams<Ch>(kCommonIdsA, kOwnRows, true, kMethodRow);
-    static const Kind kind = MakeKind("CModulTransmitterB", model::ModulClass::TransmitterB, kVariantsB, 4, kTerminalsB,
-                                      &LabelNumberFromOne, 2, params, kFileKeysB, kTextB0, kTextB2);
+    static const std::vector<TransmitterParam> params = MakeParams<TransmitterCh>(kTransmitterCommonIdsA, kTransmitterOwnRows, true, kMethodRow);
+    static const Kind kind = TransmitterMakeKind("CModulTransmitterB", model::ModulClass::TransmitterB, kTransmitterVariantsB, 4, kTransmitterTerminalsB,
+                                      &LabelNumberFromOne, 2, params, kTransmitterFileKeysB, kTransmitterTextB0, kTransmitterTextB2);
     return kind;
 }
 

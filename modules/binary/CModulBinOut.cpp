@@ -91,7 +91,7 @@ constexpr UINT kKindRelay24 = 61502;   // "Relay card 4-ch, 24 VDC"
 constexpr UINT kCfg20 = 61510;         // "0x20"
 constexpr UINT kCfg30 = 65399;         // "0x30"
 constexpr UINT kCfg31 = 61511;         // "0x31"
-constexpr UINT kTitle = 61955;         // "Digital Output"
+constexpr UINT kBinOutTitle = 61955;         // "Digital Output"
 constexpr UINT kLineBreakParam = 63349;
 constexpr UINT kShortCircuitParam = 63350;
 
@@ -150,7 +150,7 @@ CString UnusedModelLine(bool) { return CString(); }
 
 template <class Ch>
 const PrintSpec<Ch>* Print() {
-    static const PrintSpec<Ch> print{kTitle,   &UnusedModelLine, 1, 0, 0, nullptr, BinOutPrintColumns<Ch>(false),
+    static const PrintSpec<Ch> print{kBinOutTitle,   &UnusedModelLine, 1, 0, 0, nullptr, BinOutPrintColumns<Ch>(false),
                                      BinOutPrintColumns<Ch>(true), &ModelLine, false, true};
     return &print;
 }

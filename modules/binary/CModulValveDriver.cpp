@@ -14,11 +14,11 @@ namespace {
 using namespace modules;
 using namespace modules::binary;
 
-constexpr int kTerminals[] = {1, 4, 2, 5, 3, 6};
+constexpr int kValveDriverTerminals[] = {1, 4, 2, 5, 3, 6};
 // Data channel d is object channel kDataOrder[d]: the inputs first, the valve output last.
 constexpr int kDataOrder[] = {1, 2, 0};
 
-int LabelNumber(int t) { return t + 1; }
+int ValveDriverLabelNumber(int t) { return t + 1; }
 
 // Object order: the valve output (value at output bit 0, its line fault at input bit 1), then
 // each input with its value at input bit 2k and its line fault one higher.
@@ -40,7 +40,7 @@ CString WithSecondDigit(CString text, char digit) {
 }
 
 // "Qel-2XXX"; "Zun-2201 - 2213".
-CString ModelLine(bool zun) {
+CString ValveDriverModelLine(bool zun) {
     if (zun) return "Zun-" + WithSecondDigit(LoadText(kQelDesignation), '2') + " - " + WithSecondDigit(LoadText(kLastNumber), '2');
     CString line = LoadText(kQelDesignation);
     for (int i = line.GetLength() - 3; i < line.GetLength(); ++i)
@@ -49,7 +49,7 @@ CString ModelLine(bool zun) {
 }
 
 const PrintSpec<CBinChannel>& ValvePrint() {
-    static const PrintSpec<CBinChannel> print{61951, &ModelLine, 2101, 2113, 3, "(V)", PrintColumns(false)};
+    static const PrintSpec<CBinChannel> print{61951, &ValveDriverModelLine, 2101, 2113, 3, "(V)", PrintColumns(false)};
     return print;
 }
 
@@ -60,7 +60,7 @@ Kind MakeValveKind(model::ModulClass modulClass, std::span<const VariantRow> var
         61262,  // "Valve-Driver"
         variants,
         3,
-        kTerminals,
+        kValveDriverTerminals,
         1,
         3,
         ValveChannelFields(),
@@ -74,7 +74,7 @@ Kind MakeValveKind(model::ModulClass modulClass, std::span<const VariantRow> var
         ChannelParams(true),
         SingleReadOrder(),
         TerminalLabels(),
-        &LabelNumber,
+        &ValveDriverLabelNumber,
         2,  // "TagNo. K2" to "TagNo. K4"
         nullptr,
         TestModeWriteBack(),

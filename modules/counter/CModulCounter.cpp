@@ -27,14 +27,14 @@ M& Of(CModul& m) { return static_cast<M&>(m); }
 
 // Every row sets every flag: 1003 is the one without Ex; the field-line variants keep the code
 // 1103 and are told apart by their number text.
-constexpr VariantRow kVariants[] = {
+constexpr VariantRow kCounterVariants[] = {
     {1003, 61124, 61122, 61123, 1003, false, false, 0.56f, 0.0f, nullptr, nullptr, nullptr},
     {1203, 61139, 61137, 61138, 1103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
     {1303, 61154, 61152, 61153, 1103, true, true, 0.56f, 0.0f, nullptr, nullptr, nullptr},
     {kAnyOtherCode, 61109, 61107, 61108, 1103, true, false, 0.56f, 0.0f, nullptr, nullptr, nullptr},
 };
-constexpr int kTerminals[] = {1, 2, 4, 5};
-int LabelNumber(int t) { return kTerminals[t]; }
+constexpr int kCounterTerminals[] = {1, 2, 4, 5};
+int CounterLabelNumber(int t) { return kCounterTerminals[t]; }
 
 // ---- ranges ------------------------------------------------------------------------------------
 
@@ -525,7 +525,7 @@ constexpr UINT kMs = 64617;
 constexpr UINT kOn = 64175;
 constexpr UINT kOff = 64176;
 
-CString ModelLine(bool zun) { return zun ? JoinedModelLine(61138, 61154) : JoinedModelLine(61123, 61109); }
+CString CounterModelLine(bool zun) { return zun ? JoinedModelLine(61138, 61154) : JoinedModelLine(61123, 61109); }
 
 // The frequency modes (k = mode & 7 of 0 or 1) print ranges, the counting modes the preset limit
 // and the pre-divider.
@@ -580,7 +580,7 @@ const PrintColumn<Ch> kColumns[] = {
     {100, kInputFilter, nullptr, kMs, &FilterText},
 };
 // " (X)" after the number of the variants that keep the code 1103 (1103, 1203, 1303).
-const PrintSpec<Ch> kPrint{kTitle, &ModelLine, 1103, 1303, 1, nullptr, kColumns, {}, nullptr, true};
+const PrintSpec<Ch> kPrint{kTitle, &CounterModelLine, 1103, 1303, 1, nullptr, kColumns, {}, nullptr, true};
 
 // The print option that selects the counter's own columns over the common analog table.
 constexpr int kCompactColumns = 0x20;
@@ -594,9 +594,9 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .className = "CModulCounter",
         .modulClass = model::ModulClass::Counter,
         .kindTextId = 61172,  // "Frequency/puls counter"
-        .variants = kVariants,
+        .variants = kCounterVariants,
         .channels = 1,
-        .terminalNumbers = kTerminals,
+        .terminalNumbers = kCounterTerminals,
         .width = 1,
         .delayChannels = 0,
         .channelFields = {},
@@ -610,7 +610,7 @@ const CModulCounter::Kind& CModulCounter::TheKind() {
         .params = kParams,
         .singleReadOrder = kSingleReadOrder,
         .labels = CableLabels(),
-        .labelNumber = &LabelNumber,
+        .labelNumber = &CounterLabelNumber,
         .tagNumberBase = 1,
         .traceName = "CModulCounter",
         .testModeWriteBack = {},

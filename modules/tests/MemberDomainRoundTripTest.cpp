@@ -713,3 +713,6 @@ TEST_F(MemberDomainRoundTripTest, StatusKeysBeyondTheStatusWordLoadTheirDefaults
     }
     EXPECT_GT(keysSeen, 0);
 }
+
+// The macros above are this file's own.
+#undef QZ_CHANNEL_CLASSES

@@ -11,7 +11,7 @@
 
 namespace {
 
-using modules::binary::CBinaryModul;
+using switchamp::CBinaryModul;
 using switchamp::Encoded;
 
 constexpr int kAddress = 3;

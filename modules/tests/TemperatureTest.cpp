@@ -72,7 +72,7 @@ TEST_F(TemperatureTest, VariantRowsSetEveryFlagWhateverCameBefore) {
     EXPECT_TRUE(m->IsZun());
 }
 
-struct ClassCase {
+struct TemperatureClassCase {
     int code;
     const char* className;
     const char* channelClass;
@@ -92,7 +92,7 @@ struct ClassCase {
 };
 
 TEST_F(TemperatureTest, ClassesHaveTheirChannelsTerminalsAndDefaults) {
-    const ClassCase cases[] = {
+    const TemperatureClassCase cases[] = {
         {5101, "CModulTempA", "CThermoChannel", 1, 1, 3, 0.45f, "5X01 Pt100-Transmitter", "Pt100", "Qel-5101", 125, 2,
          1, 100.0f, 1, 10},
         {5102, "CModulTempB", "CThermoSpgChannel", 1, 1, 3, 0.45f, "5X02 Thermocouple Transmitter", "Thermocouplet",
@@ -104,7 +104,7 @@ TEST_F(TemperatureTest, ClassesHaveTheirChannelsTerminalsAndDefaults) {
         {5106, "CModulTempE", "CThermoChannel", 1, 1, 3, 0.45f, "5X06 Voltage Transmitter", "Voltage", "", 125, 0, 0,
          10.0f, 0, 1},
     };
-    for (const ClassCase& c : cases) {
+    for (const TemperatureClassCase& c : cases) {
         SCOPED_TRACE(c.className);
         auto m = Make(c.code);
         ASSERT_NE(m, nullptr);
@@ -308,18 +308,18 @@ TEST_F(TemperatureTest, FrameDescriptionRowsAgreeWithTheProcessItems) {
 
 // ---- data sections ---------------------------------------------------------------------------------
 
-std::string Bytes(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
+std::string TemperatureBytes(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
     return HexBytes(std::vector<uint8_t>(bytes.begin() + long(from), bytes.begin() + long(from + count)));
 }
 
 TEST_F(TemperatureTest, ModuleSectionCarriesTypeCountsAndTag) {
     auto a = Make(5101, 3);
     auto c = Make(5104, 5);
-    EXPECT_EQ(Bytes(Encoded(*a, 0), 34, 4), "51 01 01 03");
-    EXPECT_EQ(Bytes(Encoded(*c, 0), 34, 4), "51 04 04 09");
+    EXPECT_EQ(TemperatureBytes(Encoded(*a, 0), 34, 4), "51 01 01 03");
+    EXPECT_EQ(TemperatureBytes(Encoded(*c, 0), 34, 4), "51 04 04 09");
     EXPECT_EQ(Encoded(*c, 0)[51], 2);
     auto zun = Make(5201);
-    EXPECT_EQ(Bytes(Encoded(*zun, 0), 34, 2), "52 01");
+    EXPECT_EQ(TemperatureBytes(Encoded(*zun, 0), 34, 2), "52 01");
 
     const std::string tag32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";
     a->SetTagNo(CString(tag32.c_str()));
@@ -344,9 +344,9 @@ TEST_F(TemperatureTest, ChannelRecordValuesInHundredths) {
     c.SetSimulationWithStatus(1);
     c.SetFailSafeValue(0.07);
     const std::vector<uint8_t> s = Encoded(*m, 5);
-    EXPECT_EQ(Bytes(s, 0, 2), "04 05");
+    EXPECT_EQ(TemperatureBytes(s, 0, 2), "04 05");
     EXPECT_EQ(std::string(s.begin() + 2, s.begin() + 6), "TI-3");
-    EXPECT_EQ(Bytes(s, 34, 10), "01 02 FC 18 42 01 00 07 02 01");
+    EXPECT_EQ(TemperatureBytes(s, 34, 10), "01 02 FC 18 42 01 00 07 02 01");
     auto back = Make(5104, 4);
     ASSERT_EQ(Decode(*back, 5, s), S_OK);
     EXPECT_EQ(Ch(*back, 2).GetSimulationValue(), -10.0);
@@ -389,12 +389,12 @@ TEST_F(TemperatureTest, MeasurementRecordsOfEveryDigit) {
         c.SetUpperScaleLimit(50000);
         if (auto* tc = dynamic_cast<CThermoSpgChannel*>(&c)) tc->SetScanRate(9);
         const std::vector<uint8_t> s = Encoded(*m, 2);
-        EXPECT_EQ(Bytes(s, 0, 2), "06 02");
-        EXPECT_EQ(Bytes(s, 2, 4), k.bytes2to5);
-        EXPECT_EQ(Bytes(s, 6, 12), "27 10 C3 50 00 01 00 00 EA 60 00 03");
-        EXPECT_EQ(Bytes(s, 18, 8), "FF FC F2 C0 00 04 95 D4");
-        EXPECT_EQ(Bytes(s, 26, 10), k.bytes26to35);
-        EXPECT_EQ(Bytes(s, 36, 28), Bytes(std::vector<uint8_t>(28, 0), 0, 28));
+        EXPECT_EQ(TemperatureBytes(s, 0, 2), "06 02");
+        EXPECT_EQ(TemperatureBytes(s, 2, 4), k.bytes2to5);
+        EXPECT_EQ(TemperatureBytes(s, 6, 12), "27 10 C3 50 00 01 00 00 EA 60 00 03");
+        EXPECT_EQ(TemperatureBytes(s, 18, 8), "FF FC F2 C0 00 04 95 D4");
+        EXPECT_EQ(TemperatureBytes(s, 26, 10), k.bytes26to35);
+        EXPECT_EQ(TemperatureBytes(s, 36, 28), TemperatureBytes(std::vector<uint8_t>(28, 0), 0, 28));
 
         auto back = Make(k.code, 6);
         ASSERT_EQ(Decode(*back, 2, s), S_OK);
@@ -432,7 +432,7 @@ TEST_F(TemperatureTest, NegativeReferenceValueComesBackNegative) {
     auto m = Make(5102, 2);
     Ch(*m, 0).SetReferenceValue(-1.0f);
     const std::vector<uint8_t> s = Encoded(*m, 2);
-    EXPECT_EQ(Bytes(s, 26, 2), "FF 9C");
+    EXPECT_EQ(TemperatureBytes(s, 26, 2), "FF 9C");
     auto back = Make(5102, 2);
     ASSERT_EQ(Decode(*back, 2, s), S_OK);
     EXPECT_EQ(Ch(*back, 0).GetReferenceValue(), -1.0f);
@@ -444,7 +444,7 @@ TEST_F(TemperatureTest, RangeCodeOfTheFourChannelRtdByUpperRange) {
     auto m = Make(5104, 2);
     for (const auto& [upper, code] : cases) {
         Ch(*m, 1).SetUpperRange(upper);
-        EXPECT_EQ(Bytes(Encoded(*m, 4), 32, 2), code) << upper;
+        EXPECT_EQ(TemperatureBytes(Encoded(*m, 4), 32, 2), code) << upper;
     }
 }
 

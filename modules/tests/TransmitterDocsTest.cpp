@@ -31,7 +31,7 @@ namespace {
 
 using transmittertest::Settings;
 
-const testing::Environment* const kGui =
+const testing::Environment* const kTransmitterDocsGui =
     testing::AddGlobalTestEnvironment(new qz::testing::QtTestEnvironment<QGuiApplication>());
 
 class TransmitterDocsTest : public familytest::DocsFixture<CModulTransmitterBase> {

@@ -24,7 +24,7 @@ struct Tables {
 
 // Constructed on first use, so that tables registered by static initialisers of any
 // translation unit find it, and never destroyed, so that static destructors may still load texts.
-Tables& Registry() {
+Tables& StringTableRegistry() {
     static Tables* tables = new Tables;
     return *tables;
 }
@@ -159,7 +159,7 @@ void ParseStringTable(const std::string& origin, std::string_view text, std::map
 
 bool RegisterStringTable(const char* origin, const char* text) {
     const std::string name = origin != nullptr ? origin : "(unnamed)";
-    Tables& tables = Registry();
+    Tables& tables = StringTableRegistry();
     std::lock_guard<std::mutex> lock(tables.mutex);
     const size_t problemsBefore = tables.problems.size();
     WalkTable(name, text != nullptr ? text : "", tables.problems,
@@ -174,7 +174,7 @@ bool RegisterStringTable(const char* origin, const char* text) {
 }
 
 bool LoadResourceString(UINT id, CString& out) {
-    Tables& tables = Registry();
+    Tables& tables = StringTableRegistry();
     std::lock_guard<std::mutex> lock(tables.mutex);
     auto it = tables.entries.find(id);
     if (it == tables.entries.end()) {
@@ -186,7 +186,7 @@ bool LoadResourceString(UINT id, CString& out) {
 }
 
 std::vector<std::string> StringTableProblems() {
-    Tables& tables = Registry();
+    Tables& tables = StringTableRegistry();
     std::lock_guard<std::mutex> lock(tables.mutex);
     return tables.problems;
 }

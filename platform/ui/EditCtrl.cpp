@@ -228,7 +228,7 @@ LRESULT EditProc(WindowRec& rec, UINT message, WPARAM wParam, LPARAM lParam, boo
     }
 }
 
-const ControlClassRegistration kClasses{
+const ControlClassRegistration kEditCtrlClasses{
     {.kind = WindowKind::Edit,
      .className = "EDIT",
      .create = CreateEdit,

@@ -377,7 +377,7 @@ GridWidget* GridOf(HWND h) { return WidgetAs<GridWidget>(h); }
 
 QWidget* CreateGrid(const CREATESTRUCT& cs, QWidget* parent) { return new GridWidget(DWORD(cs.style), parent); }
 
-const ControlClassRegistration kClasses{
+const ControlClassRegistration kGridCtrlClasses{
     {.kind = WindowKind::Grid,
      .className = "MSFlexGrid",
      .create = CreateGrid,

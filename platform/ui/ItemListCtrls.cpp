@@ -432,7 +432,7 @@ QWidget* CreateListBox(const CREATESTRUCT& cs, QWidget* parent) {
     return l;
 }
 
-const ControlClassRegistration kClasses{
+const ControlClassRegistration kItemListCtrlsClasses{
     {.kind = WindowKind::ComboBox,
      .className = "COMBOBOX",
      .create = CreateComboBox,

@@ -40,7 +40,7 @@ bool HaveGuiThread() {
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-bool InRange(UINT message, UINT first, UINT last) {
+bool MessageLoopInRange(UINT message, UINT first, UINT last) {
     return (first == 0 && last == 0) || (message >= first && message <= last);
 }
 
@@ -101,7 +101,7 @@ bool PeekQueue(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
             const bool windowMatches = hwnd == nullptr || it->hwnd == hwnd ||
                                        (hwnd == reinterpret_cast<HWND>(-1) && it->hwnd == nullptr);
-            if (!windowMatches || !InRange(it->message, first, last)) continue;
+            if (!windowMatches || !MessageLoopInRange(it->message, first, last)) continue;
             *msg = *it;
             if (remove & PM_REMOVE) q.posted.erase(it);
             return true;
@@ -114,7 +114,7 @@ bool PeekQueue(LPMSG msg, HWND hwnd, UINT first, UINT last, UINT remove) {
             return true;
         }
     }
-    if (!InRange(WM_TIMER, first, last)) return false;
+    if (!MessageLoopInRange(WM_TIMER, first, last)) return false;
     const uint64_t now = g_clock.Get().TickMs();
     Timer* t = DueTimer(hwnd == reinterpret_cast<HWND>(-1) ? nullptr : hwnd, now);
     if (t == nullptr) return false;

@@ -103,7 +103,7 @@ QWidget* CreateTab(const CREATESTRUCT& cs, QWidget* parent) {
     return w;
 }
 
-const ControlClassRegistration kClasses{
+const ControlClassRegistration kTabCtrlClasses{
     {.kind = WindowKind::Tab,
      .className = "SysTabControl32",
      .create = CreateTab,

@@ -25,7 +25,7 @@ using dtmtest::DtmFixture;
 using qz::testing::CStandInModul;
 using qz::testing::Notification;
 
-constexpr uint8_t kUnit = 1;
+constexpr uint8_t kDtmEndToEndUnit = 1;
 constexpr int kSections = 4;
 
 std::vector<uint8_t> Encoded(CModul& modul, int section) {
@@ -43,7 +43,7 @@ protected:
         if (HasFatalFailure()) return;
         families.KeepSections(kSections);
         stationsim::StationSpec station;
-        station.address = kUnit;
+        station.address = kDtmEndToEndUnit;
         station.firmware = 0x0410;
         ASSERT_TRUE(sim.AddStation(station));
         frame->channel->SetDevice(&device);
@@ -64,7 +64,7 @@ protected:
     }
 
     stationsim::Simulator sim;
-    qz::testing::SimDpv1Device device{sim, kUnit};
+    qz::testing::SimDpv1Device device{sim, kDtmEndToEndUnit};
 };
 
 TEST_F(DtmEndToEndTest, CreateConfigureStoreDownloadUploadExit) {
@@ -120,10 +120,10 @@ TEST_F(DtmEndToEndTest, CreateConfigureStoreDownloadUploadExit) {
         CModul* modul = stored.GetNext(p);
         if (modul->GetSlot() == 0) continue;
         for (int j = 0; j < modul->GetSectionCount(); ++j) {
-            EXPECT_EQ(sim.GetRecord(kUnit, modul->GetSlot(), j), Encoded(*modul, j)) << modul->GetSlot() << "/" << j;
+            EXPECT_EQ(sim.GetRecord(kDtmEndToEndUnit, modul->GetSlot(), j), Encoded(*modul, j)) << modul->GetSlot() << "/" << j;
         }
     }
-    EXPECT_EQ(sim.GetRecord(kUnit, 2, 0).value_or(std::vector<uint8_t>()).at(0), 2) << "a free slot holds the empty record";
+    EXPECT_EQ(sim.GetRecord(kDtmEndToEndUnit, 2, 0).value_or(std::vector<uint8_t>()).at(0), 2) << "a free slot holds the empty record";
     EXPECT_EQ(Store().LockCount(id.Utf8()), 0);
 
     // Upload into a second instance: the store receives the station of the device image.

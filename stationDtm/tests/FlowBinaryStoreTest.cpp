@@ -15,7 +15,7 @@ namespace flowtest {
 namespace {
 
 // Every trace line with its level.
-class TraceLines : public plat::ITraceSink {
+class FlowBinaryStoreTraceLines : public plat::ITraceSink {
 public:
     void Write(unsigned level, const CString& message) override {
         lines.push_back(std::to_string(level) + " " + message.Str());
@@ -82,7 +82,7 @@ TEST_F(BinaryStoreFlow, RefusedGroupsAndTheTestModeReadInTheTrace) {
     ASSERT_EQ(App().GetApplicationMode() & 0x02, 0x02) << "the test mode is on";
     frame->store->Answer("DefineGroup", "M01_DI_3_GR", 0, E_FAIL);
     frame->store->Answer("DefineGroup", "M01Module_GR", 0, E_FAIL);
-    TraceLines trace;
+    FlowBinaryStoreTraceLines trace;
     {
         const plat::ScopedInstall<plat::ITraceSink> record(plat::g_traceSink, &trace);
         SAFEARRAY* names = nullptr;

@@ -12,7 +12,7 @@ namespace {
 constexpr UINT ID_CONFIGURATION = 32857;
 constexpr UINT ID_MODBUS_MARSHALLING = 32848;
 constexpr const char* kMemoryViewer = "DP-RAM- / Flash-Viewer";
-constexpr const char* kPortGone =
+constexpr const char* kFlowCommandsPortGone =
     "The COM port is not supported. Please check your configuration in the Communication Setup in the main window.";
 
 // A user with full access (the machine-wide "App.-Modes" bit 0x08: no login).
@@ -109,9 +109,9 @@ TEST_F(CommandFlow, BothMenusViewersReadTheServiceBusAddressAndTheCommUnitsTests
     // The port gone: the comm unit's menu says so and opens nothing.
     PortGoesAway();
     ui.events.clear();
-    ui.AnswerBox(kPortGone, IDOK);
+    ui.AnswerBox(kFlowCommandsPortGone, IDOK);
     Command(ID_SPECIALS_MEMORY_VIEWER);
-    EXPECT_EQ(ui.events, std::vector<std::string>{std::string("box ") + kPortGone});
+    EXPECT_EQ(ui.events, std::vector<std::string>{std::string("box ") + kFlowCommandsPortGone});
 }
 
 // Slot and sector both outside their ranges: leaving the slot shows one message and gives the

@@ -20,7 +20,7 @@ namespace {
 
 using qz::testing::Ipv4;
 
-constexpr uint32_t kUnitAddress = Ipv4(127, 0, 0, 7);
+constexpr uint32_t kFlowIpAdminScanPassUnitAddress = Ipv4(127, 0, 0, 7);
 
 // What a timer of the tool's thread does while a scan runs (the person at the window).
 std::function<void()> g_whileScanning;
@@ -41,7 +41,7 @@ protected:
 
     // The comm unit, which takes the setup records it is sent; its mask as host bits.
     void StartUnit(uint8_t hostBits) {
-        qz::testing::FakeDevice device = qz::testing::FakeDevice::Standard(kUnitAddress, 7);
+        qz::testing::FakeDevice device = qz::testing::FakeDevice::Standard(kFlowIpAdminScanPassUnitAddress, 7);
         device.setupRecord[10] = hostBits;
         device.adoptsSetup = true;
         udp_ = std::make_unique<qz::testing::FakeDeviceServer>(Ipv4(127, 255, 255, 255),

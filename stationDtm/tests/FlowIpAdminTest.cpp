@@ -280,7 +280,7 @@ TEST_F(IpAdminFlow, TheMenuCommandStartsTheRegisteredProgramAsAProcess) {
         << "the tool did not make its control";
     EXPECT_EQ(kill(child, 0), 0) << "the tool ended by itself";
     kill(child, SIGTERM);  // the spawner's own thread reaps it
-    EXPECT_TRUE(WaitFor([&] { return ChildrenRunning(tool_).empty(); }));
+    EXPECT_TRUE(WaitFor([&] { return ChildrenRunning(tool_).empty(); })) << "the tool did not end on SIGTERM";
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 

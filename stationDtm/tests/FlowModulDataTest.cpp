@@ -33,7 +33,7 @@ namespace {
 
 using namespace dialogs;
 
-constexpr uint8_t kUnit = 1;
+constexpr uint8_t kFlowModulDataUnit = 1;
 constexpr const char* kCaption = "Module Data: Switch Amplifier Qel-1101";
 constexpr const char* kStoreQuestion = "The parameters of the module have been changed!";
 
@@ -68,13 +68,13 @@ protected:
         return station != nullptr ? dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1)) : nullptr;
     }
     // The module's TAG as the device holds it (section 0, from byte 2).
-    std::string DeviceTag(int slot, uint8_t unit = kUnit) const {
+    std::string DeviceTag(int slot, uint8_t unit = kFlowModulDataUnit) const {
         const auto record = sim.GetRecord(unit, slot, 0);
         if (!record || record->size() < 34) return "<none>";
         std::string tag(record->begin() + 2, record->begin() + 34);
         return tag.substr(0, tag.find('\0'));
     }
-    void SetDeviceTag(int slot, const std::string& tag, uint8_t unit = kUnit) {
+    void SetDeviceTag(int slot, const std::string& tag, uint8_t unit = kFlowModulDataUnit) {
         auto record = sim.GetRecord(unit, slot, 0);
         ASSERT_TRUE(record && record->size() >= 64);
         std::fill(record->begin() + 2, record->begin() + 34, 0);

@@ -37,17 +37,29 @@ std::string ReadFile(const fs::path& path) {
 // `active`, `count`):
 // - `others`: the titles of the windows on screen but the main window, one a line, the topmost
 //   last (`ids`: their window ids);
-// - `title`: the main window's title;
+// - `title`: the main window's title; `titled TEXT`: waits until it holds TEXT;
+// - `main`: the main window's id, once it is on screen (its title changes while a station loads);
 // - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
-//   the modal window over it ends (without one the keys go to the window under the pointer);
+//   the modal window over it ends (without one the keys go to the window under the pointer), and
+//   types on after a person's reaction time from then;
+// - `closed ID`: waits up to 2 s for the window to leave the screen, and says whether it has;
 // - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
 //   has ended, as they would with a window manager.
+// The scripts wait for what they need (a window shown and given the keyboard, a menu open, a box
+// gone, a title); a `sleep` left in them is a person's: the reaction time counted from a window
+// taking the keyboard, a pause between typing and Enter, or the time in which a window that must
+// not come would have come.
 const std::string kPrelude =
     std::string(qz::testing::kWindowWaits) +
-    "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
+    "main() { i=0; while :; do m=$(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1); "
+    "[ -n \"$m\" ] && echo $m && return; i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain the main window >&2; sleep 0.02; done; }\n"
     "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
     "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
     "title() { xdotool getwindowname $(main); }\n"
+    "titled() { i=0; while ! title | grep -qF -- \"$1\"; do i=$((i+1)); "
+    "[ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
+    "closed() { i=0; while xwininfo -id $1 2>/dev/null | grep -q IsViewable; do i=$((i+1)); [ $i -gt 100 ] && return 1; "
+    "sleep 0.02; done; }\n"
     "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
     "point() { xdotool mousemove --window $(xdotool search --onlyvisible --name \"$1\" | tail -1) 30 30; }\n";
 
@@ -135,7 +147,7 @@ public:
     std::string Tidy() const {
         const Typed left = Type(
             "for i in 1 2 3 4 5 6; do w=$(ids | tail -1); [ -z \"$w\" ] && break; xdotool getwindowname $w; focus $w; "
-            "xdotool key Escape; sleep 0.4; done\n"
+            "xdotool key Escape; closed $w || true; done\n"
             "[ -z \"$(others)\" ]\nfocus\n");
         return left.exitCode == 0 ? left.said : left.said + "(still open)";
     }
@@ -176,7 +188,7 @@ protected:
         startError_ = new std::string(program_->Start(station));
         if (startError_->empty()) {
             // The module-data window, whose "&File" menu has the station commands.
-            const Typed switched = program_->Type("focus\nsleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n");
+            const Typed switched = program_->Type("focus\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n");
             if (switched.exitCode != 0) *startError_ = "the module-data window: " + switched.said;
         }
     }
@@ -239,11 +251,11 @@ void TypeNames(Program& program, bool open) {
             station.replace(station.find(old), old.size(), "TagNo=" + tag);
             std::ofstream(folder / c.name) << station;
         }
-        const std::string command = open ? "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\n"
+        const std::string command = open ? "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
                                          : "xdotool key ctrl+s\nready '^Save As$'\n";
         const Typed typed = program.Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
                                          Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" + "gone " +
-                                         (open ? "'^Open$'" : "'^Save As$'") + "\nsleep 0.5\nothers\ntitle\n");
+                                         (open ? "'^Open$'\ntitled ' " + tag + " '" : "'^Save As$'\nsleep 0.5") + "\nothers\ntitle\n");
         EXPECT_EQ(typed.exitCode, 0) << typed.said;
         std::set<std::string> after = before;
         after.insert(c.name);
@@ -289,10 +301,10 @@ struct AnswerCase {
 // click beside the name box first closes its completion list, which would otherwise keep the
 // keyboard in the name box at Shift+Tab while it is opening.
 std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
-    return "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\npoint '^Open$'\nsleep 0.5\n"
+    return "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\npoint '^Open$'\nsleep 0.5\n"
            "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nsleep 0.3\nxdotool key shift+Tab\nsleep 0.4\n"
-           "xdotool key Menu\nsleep 0.4\nxdotool key d\n"
+           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nnomenu\nxdotool key shift+Tab\n"
+           "xdotool key Menu\nmenu\nxdotool key d\n"
            "ready '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
@@ -306,7 +318,7 @@ std::string SaveAsOverAFile(const fs::path& folder, const std::string& answer) {
 
 // "&Import station..." of a station never saved: "save now?", then the separator dialog.
 std::string ImportQuestion(const fs::path&, const std::string& answer) {
-    return "xdotool key alt+f\nsleep 0.3\nxdotool key i\nready '^! Attention !$'\nsleep 0.8\n" + answer +
+    return "xdotool key alt+f\nmenu\nxdotool key i\nready '^! Attention !$'\nsleep 0.8\n" + answer +
            "shown '^Export / Import$'\nsleep 0.6\nothers\ntitle\n";
 }
 
@@ -315,12 +327,13 @@ std::string ImportQuestion(const fs::path&, const std::string& answer) {
 // with Escape once he sees it.
 void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
     int row = 0;
+    const std::string titleBefore = program.Type("title\n").said;
     for (const AnswerCase& c : cases) {
         if (c.keys == &ImportQuestion) {
             // A new station of comm unit 8103 (whose stations import texts), never saved.
             const Typed created = program.Type(
-                "xdotool key alt+f\nsleep 0.3\nxdotool key n\nready '^Create Comm Unit$'\nsleep 0.5\nxdotool key shift+Tab\nsleep 0.3\n"
-                "xdotool key Up\nsleep 0.3\n"
+                "xdotool key alt+f\nmenu\nxdotool key n\nready '^Create Comm Unit$'\nsleep 0.5\nxdotool key shift+Tab\n"
+                "xdotool key Up\n"
                 "xdotool key Return\nready '^Comm Unit Qel-8103'\nsleep 0.5\nxdotool key Return\ngone '^Comm Unit'\nfocus\n");
             ASSERT_EQ(created.exitCode, 0) << created.said;
         }
@@ -343,7 +356,9 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
         }
         if (c.keys == &ImportQuestion) {
             // The first station again, which the other rows use (a click on its row in the tree).
-            EXPECT_EQ(program.Type("xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\n").exitCode, 0);
+            const Typed back = program.Type("xdotool mousemove --window $(main) 100 80 click 1\ntitled " +
+                                            Quoted(titleBefore.substr(0, titleBefore.find('\n'))) + "\n");
+            EXPECT_EQ(back.exitCode, 0) << back.said;
         }
     }
 }
@@ -362,14 +377,15 @@ TEST_F(StationDtmOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
                            {"the import's save now?, No", 'n', &ImportQuestion, "Export / Import\n", {}}});
 }
 
-// Save As over a file, Return held down at Qt's question (whose default answer is No) for more than
-// a second: the press answers No, and its auto-repeat does not press Save in the dialog that
-// comes back (the question would come again and again). Escape ends the dialog.
+// Save As over a file, Return held down at Qt's question (whose default answer is No) for a second
+// past the server's repeat delay (3 s, XServer.h): the press answers No, and its auto-repeat does
+// not press Save in the dialog that comes back (the question would come again and again). Escape
+// ends the dialog.
 TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
     const fs::path folder = program_->Folder("held");
     std::ofstream(folder / "station.rsx") << "old";
     const std::string title = program_->Type("title\n").said;
-    const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 1.2\nxdotool keyup Return\n"));
+    const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 4\nxdotool keyup Return\n"));
     EXPECT_EQ(typed.exitCode, 0) << typed.said;
     EXPECT_EQ(typed.said, "Save As\n" + title);
     EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
@@ -389,12 +405,12 @@ TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsF
     // The first station (a click on its row in the tree) takes the file; the list's row of slot 2
     // (a double click) opens the module's dialog.
     const Typed opened = program_->Type(
-        "xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\n"
+        "xdotool mousemove --window $(main) 100 80 click 1\nxdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
         "sleep 0.5\nxdotool type --delay 5 " + Quoted((folder / "tt.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
-        "gone '^Open$'\nsleep 0.5\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nready '^" + dialog + "$'\n"
+        "gone '^Open$'\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nready '^" + dialog + "$'\n"
         "sleep 0.5\nd=$(xdotool search --onlyvisible --name '^Module Data:' | tail -1)\n"
-        "xdotool mousemove --window $d 351 204 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
-        "xdotool mousemove --window $d 162 229 click 1\nsleep 0.3\nxdotool key ctrl+a\nxdotool type --delay 10 70000\nxdotool key Return\n"
+        "xdotool mousemove --window $d 351 204 click 1\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
+        "xdotool mousemove --window $d 162 229 click 1\nxdotool key ctrl+a\nxdotool type --delay 10 70000\nxdotool key Return\n"
         "ready '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");
     EXPECT_EQ(opened.exitCode, 0) << opened.said;
     EXPECT_EQ(opened.said, dialog + "\n! Attention !\n" + dialog + "\n") << "one box, and the dialog stays";
@@ -419,8 +435,8 @@ TEST_F(StationDtmOnXServer, ShiftF10AndTheMenuKeyOpenTheTreesContextMenu) {
     for (const char* key : {"shift+F10", "Menu"}) {
         SCOPED_TRACE(key);
         // A click on the first station's row gives the tree the keyboard.
-        const Typed typed = program_->Type(std::string("xdotool mousemove --window $(main) 100 80 click 1\nsleep 0.4\nxdotool key ") +
-                                           key + "\nsleep 0.4\nxdotool key f\nsleep 0.3\nxdotool key o\nshown '^Open$'\nothers\n");
+        const Typed typed = program_->Type(std::string("xdotool mousemove --window $(main) 100 80 click 1\nxdotool key ") + key +
+                                           "\nmenu\nxdotool key f\nmenu 2\nxdotool key o\nshown '^Open$'\nothers\n");
         EXPECT_EQ(typed.exitCode, 0) << typed.said;
         EXPECT_EQ(typed.said, "Open\n");
         EXPECT_EQ(program_->Tidy(), "Open\n");

@@ -30,7 +30,7 @@ namespace flowtest {
 namespace {
 
 const std::string kErrorInFile = "Error detected in the file.\nLoading will be interrupted !\n";
-constexpr const char* kNotSaved = "The actual Comm Unit configuration has changed";
+constexpr const char* kFlowStationFileRefusalNotSaved = "The actual Comm Unit configuration has changed";
 
 class StationFileRefusalFlow : public ProgramFlow {
 protected:
@@ -56,7 +56,7 @@ protected:
         ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.rsx").c_str()); });
         Command(ui::ID_FILE_SAVE_STATION);
         // Every later question whether to save the station first is answered No.
-        ui.AnswerBox(kNotSaved, IDNO, true);
+        ui.AnswerBox(kFlowStationFileRefusalNotSaved, IDNO, true);
         return station;
     }
     // The text of the file with `from` (after `after`) replaced by `to`.
@@ -71,7 +71,7 @@ protected:
     std::vector<std::string> Shown() const {
         std::vector<std::string> shown;
         for (const std::string& box : ui.boxes)
-            if (box.rfind(kNotSaved, 0) != 0) shown.push_back(box);
+            if (box.rfind(kFlowStationFileRefusalNotSaved, 0) != 0) shown.push_back(box);
         return shown;
     }
     // What the user sees of the station: its modules, the tree and the list.
@@ -777,7 +777,7 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
         EXPECT_EQ(Shown(), std::vector<std::string>{message}) << ::testing::PrintToString(ui.events);
         EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
         EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
-        ui.AnswerBox(kNotSaved, IDNO, true);
+        ui.AnswerBox(kFlowStationFileRefusalNotSaved, IDNO, true);
         ui.AnswerBox("Your project data has changed", IDNO, true);
         EndProgram();
     }

@@ -18,7 +18,7 @@
 namespace flowtest {
 namespace {
 
-constexpr const char* kDeleteQuestion = "Are you sure you want to delete the module?";
+constexpr const char* kFlowViewsDeleteQuestion = "Are you sure you want to delete the module?";
 constexpr const char* kNotSaved = "The actual Comm Unit configuration has changed but has not been saved.";
 constexpr const char* kSlotDialog = "Selection";
 constexpr const char* kAddressDialog = "Select a SB Address";
@@ -127,7 +127,7 @@ TEST_F(ViewsFlow, EveryChangeOfAStationThroughTheViewsMarksItUnsaved) {
         {"Delete key in the tree",
          [this] {
              Select(first->GetModulAtSlot(3));
-             ui.AnswerBox(kDeleteQuestion, IDYES);
+             ui.AnswerBox(kFlowViewsDeleteQuestion, IDYES);
              Key(Tree(), VK_DELETE);
              EXPECT_EQ(first->GetModulAtSlot(3), nullptr);
          },
@@ -136,7 +136,7 @@ TEST_F(ViewsFlow, EveryChangeOfAStationThroughTheViewsMarksItUnsaved) {
          [this] {
              Select(first->GetHead());
              SelectRow(first->GetModulAtSlot(3));
-             ui.AnswerBox(kDeleteQuestion, IDYES);
+             ui.AnswerBox(kFlowViewsDeleteQuestion, IDYES);
              Key(List(), VK_DELETE);
              EXPECT_EQ(first->GetModulAtSlot(3), nullptr);
          },

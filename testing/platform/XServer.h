@@ -2,9 +2,9 @@
 // Test support: an X server of the test's own and a person's keyboard on it. Xvfb starts on a
 // display it chooses itself (-displayfd, so parallel tests never meet), without a window manager;
 // xdotool types through the X server (XTest), each key stamped by the server when it is pressed,
-// with the real gaps between keys that a person or a paste tool leaves. Where Xvfb or xdotool is
-// missing the checks are skipped, except under ./test (QZ_REQUIRE_OUTSIDE_TOOLS=1), where the
-// test that wanted them fails (OutsideTools.h).
+// with the real gaps between keys that a person or a paste tool leaves. Where Xvfb, xdotool or
+// xwininfo is missing the checks are skipped, except under ./test (QZ_REQUIRE_OUTSIDE_TOOLS=1),
+// where the test that wanted them fails (OutsideTools.h).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -28,7 +28,8 @@ namespace qz::testing {
 inline bool HaveXServerTools() {
     const bool server = HaveOutsideTool("/usr/bin/Xvfb");
     const bool keys = HaveOutsideTool("/usr/bin/xdotool");
-    return server && keys;
+    const bool windows = HaveOutsideTool("/usr/bin/xwininfo");  // the menu waits
+    return server && keys && windows;
 }
 
 // A child process started with posix_spawn (no fork of a process that runs threads).
@@ -90,9 +91,11 @@ public:
         // The server writes its display number to descriptor 3 once it takes clients. It keeps
         // running as it is when its last client leaves (-noreset): otherwise it starts afresh then,
         // and a client that connects meanwhile (the program right after its own display check
-        // left) finds no display.
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                              nullptr};
+        // left) finds no display. A key repeats once held for 3 s (-ardelay; 660 ms by default): a
+        // server kept from running that long between a typed key's press and its release (a busy
+        // machine) would otherwise repeat the key, and the text typed would not be the text sent.
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-noreset", "-ardelay", "3000", "-screen", "0", "1280x1024x24",
+                              "-nolisten", "tcp", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
@@ -149,18 +152,26 @@ private:
 //   on screen before the program gives it the keyboard);
 // - `ready TITLE [N]`: both, for a window the script then types into. The server shows a window
 //   before a busy program has taken it: the program gives it the keyboard once it has, and
-//   counts a person's reaction time from then.
-// Each gives up after 20 s or more (a loaded machine): the script says which wait gave up and the
-// titles of the windows on screen then, and ends with exit code 3.
+//   counts a person's reaction time from then;
+// - `menu [N]`: waits until N (1) menus are open (a menu, a submenu, a context menu: windows on
+//   screen that bypass the window manager, which the program's keys reach once it has opened
+//   them); `nomenu`: until none is (`popups`: their window ids).
+// Each gives up after 20 s or more (a loaded machine; 400 looks, QZ_WAIT_TRIES sets another
+// number): the script says which wait gave up and the titles of the windows on screen then, and
+// ends with exit code 3.
 inline constexpr const char* kWindowWaits =
     "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
     "vain() { echo \"waited in vain: $*; on screen: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
     "printf '[%s] ' \"$(xdotool getwindowname $w)\"; done)\"; exit 3; }\n"
-    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt 400 ] && vain shown \"$@\"; sleep 0.02; done; }\n"
-    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt 400 ] && vain gone \"$1\"; sleep 0.02; done; }\n"
+    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain shown \"$@\"; sleep 0.02; done; }\n"
+    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain gone \"$1\"; sleep 0.02; done; }\n"
     "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
-    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt 400 ] && vain active \"$1\"; sleep 0.02; done; }\n"
-    "ready() { shown \"$@\"; active \"$1\"; }\n";
+    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain active \"$1\"; sleep 0.02; done; }\n"
+    "ready() { shown \"$@\"; active \"$1\"; }\n"
+    "popups() { for w in $(xdotool search --onlyvisible --class . 2>/dev/null); do "
+    "xwininfo -id $w 2>/dev/null | grep -q 'Override Redirect State: yes' && echo $w; done; true; }\n"
+    "menu() { i=0; while [ \"$(popups | wc -l)\" -lt \"${1:-1}\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain menu \"$@\"; sleep 0.02; done; }\n"
+    "nomenu() { i=0; while [ -n \"$(popups)\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain nomenu; sleep 0.02; done; }\n";
 
 // The file names a person types into a file dialog's name box (Save As or Open): the whole path,
 // at 5, 10 and 20 ms per key, into a folder that holds stx1.rsx and stx2.rsx (the name box's

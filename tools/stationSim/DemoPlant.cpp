@@ -11,7 +11,7 @@
 namespace stationsim {
 namespace {
 
-constexpr size_t kSectionBytes = 64;
+constexpr size_t kDemoPlantSectionBytes = 64;
 
 // Writes "offset:hex offset:hex ..." into a section.
 void Patch(Bytes& section, const char* runs) {
@@ -112,7 +112,7 @@ constexpr DemoModule kPair[] = {
 
 ModuleSpec Module(const DemoModule& row) {
     ModuleSpec m{row.slot, row.code, row.sections, row.width, row.status, row.valueStep};
-    m.data.assign(size_t(row.sections), Bytes(kSectionBytes, 0));
+    m.data.assign(size_t(row.sections), Bytes(kDemoPlantSectionBytes, 0));
     Bytes& first = m.data[0];
     std::memcpy(first.data() + 2, row.tag, std::strlen(row.tag));
     first[36] = uint8_t(row.channels);

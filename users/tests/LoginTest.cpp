@@ -30,7 +30,7 @@ protected:
     }
 };
 
-struct LoginCase {
+struct LoginLoginCase {
     const char* what;
     const char* user;
     const char* password;
@@ -44,7 +44,7 @@ const Box kWrong = usertest::kBoxWrongPassword;
 const Box kNo = kWrong.Answered(IDNO);
 const Box kYes = kWrong.Answered(IDYES);
 
-const LoginCase kLoginCases[] = {
+const LoginLoginCase kLoginCases[] = {
     {"file user of level 1", "Anna", "Annapw", 1, "Anna", IDOK, {LevelBox("MAINTENANCE")}},
     {"file user of level 2", "Bert", "Bertpw", 2, "Bert", IDOK, {LevelBox("SPECIALIST")}},
     {"file user of level 3", "Carl", "Carlpw", 3, "Carl", IDOK, {LevelBox("SUPERVISOR")}},
@@ -63,7 +63,7 @@ const LoginCase kLoginCases[] = {
 };
 
 TEST_F(LoginTest, Outcomes) {
-    for (const LoginCase& c : kLoginCases) {
+    for (const LoginLoginCase& c : kLoginCases) {
         SCOPED_TRACE(c.what);
         session.SetAccessLevel(3);
         session.SetUserName("Prev");

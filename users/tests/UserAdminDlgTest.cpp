@@ -41,7 +41,7 @@ struct ButtonCase {
     bool remove;
 };
 
-struct LevelCase {
+struct UserAdminDlgLevelCase {
     const char* user;
     int level;
     bool install;
@@ -49,13 +49,13 @@ struct LevelCase {
 };
 
 TEST_F(UserAdminDlgTest, ButtonsFollowTheLevelsOfTheLoggedInAndTheSelectedUser) {
-    const LevelCase cases[] = {
+    const UserAdminDlgLevelCase cases[] = {
         {"Anna", 1, false, {{"Anna", true, false, false}, {"Bert", false, false, false}, {"Carl", false, false, false}}},
         {"Bert", 2, true, {{"Anna", true, true, true}, {"Bert", true, false, false}, {"Carl", false, false, false}}},
         {"Carl", 3, true, {{"Anna", true, true, true}, {"Bert", true, true, true}, {"Carl", true, false, false}}},
         {"Boss", 4, true, {{"Anna", true, true, true}, {"Bert", true, true, true}, {"Carl", true, true, true}}},
     };
-    for (const LevelCase& c : cases) {
+    for (const UserAdminDlgLevelCase& c : cases) {
         CUserAdminDlg dlg(nullptr, c.user, c.level);
         ui.OnDialog([&](plat::DialogDriver& d) {
             EXPECT_EQ(d.Caption(), "Change Password / Install User");

@@ -109,7 +109,7 @@ TEST_F(UserAdminTest, ListFromTheFile) {
     EXPECT_EQ(boxes.Count(), 0u);
 }
 
-struct ButtonCase {
+struct UserAdminButtonCase {
     const char* current;
     int level;
     const char* selected;
@@ -117,7 +117,7 @@ struct ButtonCase {
 };
 
 TEST_F(UserAdminTest, ButtonsByLevels) {
-    const ButtonCase cases[] = {
+    const UserAdminButtonCase cases[] = {
         {"Bert", 2, "Anna", TRUE, TRUE, TRUE},     // a lower level
         {"Bert", 2, "Bert", TRUE, FALSE, FALSE},   // himself
         {"Bert", 2, "Dave", FALSE, FALSE, FALSE},  // another user of his level

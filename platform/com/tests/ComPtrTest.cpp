@@ -11,7 +11,7 @@
 
 namespace {
 
-struct Counted final : IUnknown {
+struct ComPtrCounted final : IUnknown {
     ULONG refs = 1;
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (riid == IUnknown::iid) {
@@ -27,7 +27,7 @@ struct Counted final : IUnknown {
 };
 
 TEST(ComPtr, CountsReferences) {
-    Counted obj;
+    ComPtrCounted obj;
     {
         IUnknownPtr a(&obj);
         EXPECT_EQ(obj.refs, 2u);

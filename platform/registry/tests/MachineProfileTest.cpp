@@ -19,7 +19,7 @@ std::string ReadBytes(const std::string& path) {
     return plat::ReadWholeFile(path, bytes) ? bytes : std::string();
 }
 
-bool Exists(const std::string& path) {
+bool MachineProfileExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
 }
@@ -45,7 +45,7 @@ TEST_F(MachineProfileTest, MissingValuesGiveTheirDefaults) {
     EXPECT_EQ(profile.GetProfileString(kSection, "Name", nullptr), "");
     EXPECT_EQ(profile.GetMachineProfileInt(kSection, "Baud Rate", -3), -3);
     // Reading creates nothing.
-    EXPECT_FALSE(Exists(UserFile()));
+    EXPECT_FALSE(MachineProfileExists(UserFile()));
 }
 
 TEST_F(MachineProfileTest, WritesAreReadBackAndGoToThePerUserLayer) {
@@ -64,8 +64,8 @@ TEST_F(MachineProfileTest, WritesAreReadBackAndGoToThePerUserLayer) {
     EXPECT_EQ(baud, 19200u);
     std::string name;
     EXPECT_EQ(key.QueryString("Name", name), ERROR_SUCCESS);
-    EXPECT_TRUE(Exists(UserFile()));
-    EXPECT_FALSE(Exists(MachineFile()));
+    EXPECT_TRUE(MachineProfileExists(UserFile()));
+    EXPECT_FALSE(MachineProfileExists(MachineFile()));
 }
 
 TEST_F(MachineProfileTest, NullTextDeletesTheValueAndNullEntryTheSection) {
@@ -139,13 +139,13 @@ TEST_F(MachineProfileTest, WritingWhatIsAlreadyReadChangesNoFile) {
 
     EXPECT_TRUE(profile.WriteProfileInt(kSection, "Baud Rate", 9600));
     EXPECT_TRUE(profile.WriteProfileString(kSection, "Name", "COM1"));
-    EXPECT_FALSE(Exists(UserFile()));
+    EXPECT_FALSE(MachineProfileExists(UserFile()));
 
     // A changed value lands in the per-user layer; the machine-wide file keeps its bytes.
     EXPECT_TRUE(profile.WriteProfileInt(kSection, "Baud Rate", 19200));
     EXPECT_EQ(profile.GetProfileInt(kSection, "Baud Rate", 0), 19200);
     EXPECT_EQ(profile.GetMachineProfileInt(kSection, "Baud Rate", 0), 9600);
-    EXPECT_TRUE(Exists(UserFile()));
+    EXPECT_TRUE(MachineProfileExists(UserFile()));
     EXPECT_EQ(ReadBytes(MachineFile()), machineBefore);
 
     // What the machine-wide layer holds cannot be deleted: it stays visible.

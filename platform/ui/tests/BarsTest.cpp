@@ -33,7 +33,7 @@ constexpr UINT ID_PANE_OFF = 59301;
 const plat::ToolBarTemplate kToolBar = {IDR_BARS, {{32800, "Open"}, {}, {32801, "Save"}, {32802, "Info"}}};
 const plat::ToolBarTemplateRegistration kRegisterToolBar(kToolBar);
 
-QImage Grab(HWND hwnd, const char* name) {
+QImage BarsGrab(HWND hwnd, const char* name) {
     QCoreApplication::processEvents();
     const std::string path = (uitest::OutputDir() / name).string();
     EXPECT_TRUE(plat::SaveWindowImage(hwnd, path));
@@ -118,7 +118,7 @@ protected:
 };
 
 TEST_F(BarsTest, OwnerDrawnPanesAreDrawnByTheStatusBarWhileEnabled) {
-    const QImage image = Grab(frame_->m_hWnd, "owner-drawn-pane.png");
+    const QImage image = BarsGrab(frame_->m_hWnd, "owner-drawn-pane.png");
     ASSERT_FALSE(frame_->m_statusBar.drawn.empty());
     for (UINT pane : frame_->m_statusBar.drawn) EXPECT_EQ(pane, 1u) << "the disabled pane is not drawn";
     EXPECT_TRUE(frame_->m_statusBar.IsPaneEnabled(1));
@@ -135,7 +135,7 @@ TEST_F(BarsTest, OwnerDrawnPanesAreDrawnByTheStatusBarWhileEnabled) {
     frame_->offEnabled = TRUE;
     frame_->m_statusBar.OnUpdateCmdUI(frame_, FALSE);
     frame_->m_statusBar.drawn.clear();
-    Grab(frame_->m_hWnd, "owner-drawn-panes.png");
+    BarsGrab(frame_->m_hWnd, "owner-drawn-panes.png");
     EXPECT_NE(std::find(frame_->m_statusBar.drawn.begin(), frame_->m_statusBar.drawn.end(), 2u),
               frame_->m_statusBar.drawn.end());
 }
@@ -158,7 +158,7 @@ TEST_F(BarsTest, ToolBarRoomsLieSideBySideAndHoldTheirChildren) {
     QWidget* boxWidget = plat::FindWindowRec(frame_->m_box.m_hWnd)->widget;
     QWidget* barWidget = plat::FindWindowRec(frame_->m_toolBar.m_hWnd)->widget;
     ASSERT_TRUE(barWidget->isAncestorOf(boxWidget));
-    const QImage image = Grab(frame_->m_hWnd, "toolbar-room.png");
+    const QImage image = BarsGrab(frame_->m_hWnd, "toolbar-room.png");
     CRect window;
     frame_->GetWindowRect(&window);
     EXPECT_EQ(image.pixelColor(box.CenterPoint().x - window.left, box.CenterPoint().y - window.top), QColor(0, 0, 255));

@@ -32,6 +32,7 @@
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TreeListCtrls.h"
+#include "testing/platform/CommandOutput.h"
 #include "testing/platform/QtTestEnvironment.h"
 #include "testing/platform/ScopedEnv.h"
 #include "testing/platform/XServer.h"
@@ -87,11 +88,10 @@ std::filesystem::path Folder(const std::string& name) {
 
 // ---- the person at the keyboard ----
 
-// A shell function for the scripts: `shown NAME [N]` waits until N windows (1) titled NAME (a
-// regular expression) are on screen; it gives up after 20 s or more (a loaded machine).
-constexpr const char* kPrelude =
-    "shown() { i=0; while [ \"$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l)\" -lt \"${2:-1}\" ]; "
-    "do i=$((i+1)); [ $i -gt 1000 ] && exit 3; sleep 0.02; done; }\n";
+// The scripts wait with the waits of kWindowWaits (`shown`, `ready`, `gone`, ...), each of which
+// says what it waited for when it gives up. A sleep after `ready` is the person's reaction time,
+// counted from when the window has the keyboard.
+constexpr const char* kPrelude = qz::testing::kWindowWaits;
 
 // Types a script of xdotool commands beside the test, whose modal calls run meanwhile. Once the
 // script has ended, a modal window still up is closed (counted in leftOpen) so that no call waits
@@ -220,7 +220,7 @@ TEST_F(KeysOnXServer, TheFileDialogGivesExactlyTheNameTyped) {
         if (c.open) std::ofstream(folder / c.name) << "station";
         const char* title = c.open ? "Open" : "Save As";
         // The whole path, as a user pastes it or types it from memory.
-        Typist typist(std::string("shown '^") + title + "$'\nsleep 0.7\nxdotool type --delay " + std::to_string(c.msPerKey) +
+        Typist typist(std::string("ready '^") + title + "$'\nsleep 0.7\nxdotool type --delay " + std::to_string(c.msPerKey) +
                       " " + Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n");
         CFileDialog dlg(c.open ? TRUE : FALSE, "rsx", nullptr, OFN_HIDEREADONLY, "Station files (*.rsx)|*.rsx||");
         const std::string folderName = folder.string();
@@ -441,7 +441,7 @@ TEST_F(KeysOnXServer, AnEnterRightAfterABoxsLetterActsInNoWindowAfterIt) {
     ForEachGap([&](int gap, Seen& seen) {
         Asker asker;
         ASSERT_TRUE(asker.CreateEx(0, nullptr, "Asker", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
-        Typist typist("shown '^Unsaved Station$'\nsleep 0.4\n" + LetterThenEnter('n', gap, "'^Station Name$'"));
+        Typist typist("ready '^Unsaved Station$'\nsleep 0.4\n" + LetterThenEnter('n', gap, "'^Station Name$'"));
         ::SendMessage(asker.m_hWnd, WM_USER + 41, 0, 0);
         EXPECT_EQ(typist.Finish(), 0);
         EXPECT_EQ(typist.leftOpen, 0);
@@ -458,7 +458,7 @@ TEST_F(KeysOnXServer, AnEnterRightAfterNoToTheOverwriteQuestionDoesNotSaveAgain)
     ForEachGap([&](int gap, Seen& seen) {
         const std::filesystem::path folder = Folder("overwrite");
         std::ofstream(folder / "station.rsx") << "old";
-        Typist typist("shown '^Save As$'\nsleep 0.6\nxdotool key Return\nshown '^Save As$' 2\nsleep 0.4\n" +
+        Typist typist("ready '^Save As$'\nsleep 0.6\nxdotool key Return\nready '^Save As$' 2\nsleep 0.4\n" +
                       LetterThenEnter('n', gap, "'^Save As$'"));
         CFileDialog dlg(FALSE, "rsx", "station.rsx", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Station files (*.rsx)|*.rsx||");
         const std::string folderName = folder.string();
@@ -506,7 +506,7 @@ TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
             SCOPED_TRACE(std::string(view == &views.tree ? "tree, " : "list, ") + key);
             views.asked.clear();
             view->SetFocus();
-            Typist typist(std::string("shown '^Views$'\nsleep 0.4\nxdotool key ") + key + "\nsleep 0.4\n");
+            Typist typist(std::string("ready '^Views$'\nsleep 0.4\nxdotool key ") + key + "\nsleep 0.4\n");
             EXPECT_EQ(typist.Finish(), 0);
             ASSERT_EQ(views.asked.size(), 1u);
             EXPECT_EQ(views.asked[0].first, view->m_hWnd);
@@ -514,6 +514,39 @@ TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
         }
     }
     views.DestroyWindow();
+}
+
+// A wait of the key scripts that gives up says what it waited for and what is on screen, and
+// ends the script with exit code 3 (here after a few looks, on a server with no window).
+TEST(XServerOfTheTests, AWaitThatGivesUpSaysWhatItWaitedFor) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    const qz::testing::XServer server;
+    ASSERT_FALSE(server.Display().empty()) << "Xvfb did not start";
+    const struct {
+        const char* wait;
+        const char* said;
+    } cases[] = {
+        {"shown '^Nothing here$'", "waited in vain: shown ^Nothing here$; on screen: \n"},
+        {"ready '^Nothing here$' 2", "waited in vain: shown ^Nothing here$ 2; on screen: \n"},
+        {"menu", "waited in vain: menu; on screen: \n"},
+        {"menu 2", "waited in vain: menu 2; on screen: \n"},
+    };
+    const std::filesystem::path script = Folder("waits") / "wait.sh";
+    const auto run = [&](const std::string& waits) {
+        std::ofstream(script) << qz::testing::kWindowWaits << "set -e\n" << waits << "echo past the waits\n";
+        return qz::testing::RunCommandLine("QZ_WAIT_TRIES=3 DISPLAY=" + server.Display() + " /bin/sh " + Quoted(script.string()) +
+                                           " 2>&1");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.wait);
+        const qz::testing::CommandOutput out = run(std::string(c.wait) + "\n");
+        EXPECT_EQ(out.exitCode, 3);
+        EXPECT_EQ(out.text, c.said);
+    }
+    // Waits for what is already so pass at once.
+    const qz::testing::CommandOutput out = run("gone '^Nothing here$'\nnomenu\n");
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.text, "past the waits\n");
 }
 
 // An X server of the tests' own takes a client right after its last client has left, and keeps
