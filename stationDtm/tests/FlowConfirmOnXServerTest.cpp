@@ -47,6 +47,10 @@ std::string At(double dluX, double dluY) {
 //   replaced by TEXT;
 // - `seen TITLE`: `ready`, then a person's reaction time (the program lets a key or a click act
 //   in a window only that long after the window came up or got the keyboard back).
+// The scripts wait for what they need (a window shown and given the keyboard, a menu open, a box
+// gone); a `sleep` left in them is a person's: the reaction time counted from a window taking the
+// keyboard, a pause between typing and Enter, or the time in which a box that must not come
+// would have come.
 const std::string kFunctions =
     std::string(qz::testing::kWindowWaits) +
     "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
@@ -138,9 +142,9 @@ protected:
         startError_ = new std::string(at == std::string::npos ? "the station file has no \"App.-Modes=0\"" : program_->Start(station));
         if (startError_->empty()) {
             // The station (a click on its row in the tree), then the module-data window, whose list
-            // has a row for each module.
-            const std::string switched = program_->Run(
-                "focus\nclick $(main) 100 80\nsleep 0.4\nxdotool key alt+m\nsleep 0.3\nxdotool key e\nsleep 0.5\n");
+            // has a row for each module. The pause is a person's reaction time from `focus`.
+            const std::string switched =
+                program_->Run("focus\nsleep 0.4\nclick $(main) 100 80\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n");
             if (!switched.empty()) *startError_ = "the module-data window: " + switched;
         }
     }

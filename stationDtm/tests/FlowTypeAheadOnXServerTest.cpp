@@ -146,12 +146,12 @@ TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
         "before=$(title)\n"
         "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
         // The module-data window, whose "&File" menu has the station commands.
-        "sleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n"
-        "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\n"
+        "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
+        "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
         "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n"
         "xdotool type --delay 5 " + InQuotes(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-        "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nsleep 0.3\nxdotool key shift+Tab\nsleep 0.4\n"
-        "xdotool key Menu\nsleep 0.4\nxdotool key d\nready '^Delete$'\nsleep 0.8\n"
+        "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nnomenu\nxdotool key shift+Tab\n"
+        "xdotool key Menu\nmenu\nxdotool key d\nready '^Delete$'\nsleep 0.8\n"
         "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");
     EXPECT_EQ(typed.exitCode, 0) << typed.text;
     EXPECT_EQ(typed.text, "Open\nsame title\n");
