@@ -18,20 +18,15 @@
 #include <utility>
 #include <vector>
 
-#include "testing/platform/CommandOutput.h"
+#include "stationDtm/tests/FlowOnXServerSupport.h"
 #include "testing/platform/SourceDir.h"
-#include "testing/platform/XServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Q(const std::string& text) { return "'" + text + "'"; }
-
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string Q(const std::string& text) { return qz::testing::ShellQuoted(text); }
+using qz::testing::WholeFile;
 
 // A point of a dialog in pixels from its dialog units (the program's font makes a unit 1.5
 // pixels both ways); without a window manager the window has no frame.
@@ -47,6 +42,10 @@ std::string At(double dluX, double dluY) {
 //   replaced by TEXT;
 // - `seen TITLE`: `ready`, then a person's reaction time (the program lets a key or a click act
 //   in a window only that long after the window came up or got the keyboard back).
+// The scripts wait for what they need (a window shown and given the keyboard, a menu open, a box
+// gone); a `sleep` left in them is a person's: the reaction time counted from a window taking the
+// keyboard, a pause between typing and Enter, or the time in which a box that must not come
+// would have come.
 const std::string kFunctions =
     std::string(qz::testing::kWindowWaits) +
     "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
@@ -58,68 +57,17 @@ const std::string kFunctions =
     "retype() { xdotool key ctrl+a; xdotool type --delay 10 \"$1\"; }\n"
     "seen() { ready \"$@\"; sleep 0.4; }\n";
 
-// The program on a server of the suite's own, with its folder.
-class ConfirmProgram {
+// The program on a server of the suite's own, with its folder (`files` for the station files);
+// Run says what the script wrote, and "exit N" when it failed.
+class ConfirmProgram : public qz::testing::StationDtmOnX {
 public:
-    ConfirmProgram() {
-        char tmpl[] = "/tmp/qz-x11-confirm-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return;
-        dir_ = tmpl;
-        for (const char* sub : {"user", "machine", "state", "settings", "home", "files"}) fs::create_directories(dir_ / sub);
-        // Full access without a login, no start-up dialog.
-        std::ofstream(dir_ / "machine" / "HKLM.reg") << "QZREG 1\n"
-                                                       "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n"
-                                                       "\"App.-Modes\"=dword:00000088\n"
-                                                       "\"Start Dialog\"=dword:00000000\n";
+    ConfirmProgram() : StationDtmOnX("/tmp/qz-x11-confirm-XXXXXX", kFunctions) {
+        if (!Dir().empty()) fs::create_directories(Dir() / "files");
     }
-    ~ConfirmProgram() {
-        program_.Stop();
-        if (dir_.empty()) return;
-        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) {
-            fs::remove_all(dir_);
-        } else {
-            std::fprintf(stderr, "the program's folder is kept: %s\n", dir_.c_str());
-        }
-    }
-
-    // Starts the program on the station file; empty when its main window is up, else why not.
-    std::string Start(const fs::path& station) {
-        if (dir_.empty() || server_.Display().empty()) return "no folder or no X server";
-        const char* program = std::getenv("QZ_STATIONDTM");
-        const char* regsvr = std::getenv("QZ_REGSVR");
-        const char* model = std::getenv("QZ_FDTMODEL");
-        if (program == nullptr || regsvr == nullptr || model == nullptr) return "QZ_STATIONDTM, QZ_REGSVR or QZ_FDTMODEL not set";
-        const std::string env =
-            "QZ_REGISTRY_DIR=" + Q((dir_ / "user").string()) + " QZ_REGISTRY_MACHINE_DIR=" + Q((dir_ / "machine").string()) +
-            " XDG_STATE_HOME=" + Q((dir_ / "state").string()) + " QZ_SETTINGS_DIR=" + Q((dir_ / "settings").string()) +
-            " HOME=" + Q((dir_ / "home").string()) + " XDG_RUNTIME_DIR=" + Q((dir_ / "state").string()) +
-            " DISPLAY=" + server_.Display() + " QT_QPA_PLATFORM=xcb";
-        const qz::testing::CommandOutput reg = qz::testing::RunCommandLine("env " + env + " " + Q(regsvr) + " " + Q(model) + " 2>&1");
-        if (reg.exitCode != 0) return "regsvr: " + reg.text;
-        if (!program_.StartShell("exec env " + env + " " + Q(program) + " " + Q(station.string()), (dir_ / "program.log").string())) {
-            return "the program did not start";
-        }
-        const std::string up = Run("ready '^MMI-Qel/Zun Remote I/O:'\necho up\n");
-        return up == "up\n" ? std::string() : "no main window: " + up + FileText(dir_ / "program.log");
-    }
-
-    // Runs the key script; what it wrote (with xdotool's errors), and "exit N" when it failed.
     std::string Run(const std::string& script) const {
-        const fs::path file = dir_ / "keys.sh";
-        std::ofstream(file) << kFunctions << "set -e\n" << script;
-        const qz::testing::CommandOutput out =
-            qz::testing::RunCommandLine("DISPLAY=" + server_.Display() + " /bin/sh " + Q(file.string()) + " 2>&1");
+        const qz::testing::CommandOutput out = StationDtmOnX::Run(script);
         return out.exitCode == 0 ? out.text : out.text + "exit " + std::to_string(out.exitCode) + "\n";
     }
-
-    bool Running() { return program_.Running(); }
-    std::string Log() const { return FileText(dir_ / "program.log"); }
-    const fs::path& Dir() const { return dir_; }
-
-private:
-    qz::testing::XServer server_;
-    fs::path dir_;
-    qz::testing::ChildProcess program_;
 };
 
 class ConfirmOnXServer : public ::testing::Test {
@@ -130,7 +78,7 @@ protected:
         // A station whose slot 2 holds a thermocouple converter (5102), in firmware-6 mode (the
         // "App.-Modes" bit 0x200), where the extended parameters' limits may be changed.
         const fs::path station = program_->Dir() / "files" / "tt.rsx";
-        std::string text = FileText(qz::testing::SourcePath("fuzz/seeds/station_file/family-5002.rsx"));
+        std::string text = WholeFile(qz::testing::SourcePath("fuzz/seeds/station_file/family-5002.rsx"));
         const std::string modes = "App.-Modes=0\r\n";
         const size_t at = text.find(modes);
         if (at != std::string::npos) text.replace(at, modes.size(), "App.-Modes=512\r\n");
@@ -138,9 +86,9 @@ protected:
         startError_ = new std::string(at == std::string::npos ? "the station file has no \"App.-Modes=0\"" : program_->Start(station));
         if (startError_->empty()) {
             // The station (a click on its row in the tree), then the module-data window, whose list
-            // has a row for each module.
-            const std::string switched = program_->Run(
-                "focus\nclick $(main) 100 80\nsleep 0.4\nxdotool key alt+m\nsleep 0.3\nxdotool key e\nsleep 0.5\n");
+            // has a row for each module. The pause is a person's reaction time from `focus`.
+            const std::string switched =
+                program_->Run("focus\nsleep 0.4\nclick $(main) 100 80\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n");
             if (!switched.empty()) *startError_ = "the module-data window: " + switched;
         }
     }
@@ -169,7 +117,7 @@ protected:
         // The program writes the file once the dialog has ended.
         for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         EXPECT_TRUE(fs::exists(file)) << "waited in vain for " << file;
-        return FileText(file);
+        return WholeFile(file);
     }
     // The value of the key in the module's section of the station file's text.
     static std::string Value(const std::string& text, const std::string& section, const std::string& key) {

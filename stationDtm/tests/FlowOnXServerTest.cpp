@@ -18,9 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "testing/platform/CommandOutput.h"
+#include "stationDtm/tests/FlowOnXServerSupport.h"
 #include "testing/platform/SourceDir.h"
-#include "testing/platform/XServer.h"
 
 namespace {
 
@@ -77,69 +76,13 @@ struct Typed {
 
 // StationDtm on the server, for the whole suite: a folder of its own with the registry layers, the
 // settings and the files the rows write.
-class Program {
+class Program : public qz::testing::StationDtmOnX {
 public:
-    Program() {
-        char tmpl[] = "/tmp/qz-x11-flow-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return;
-        dir_ = tmpl;
-        for (const char* sub : {"user", "machine", "state", "settings", "home"}) fs::create_directories(dir_ / sub);
-        // Full access without a login, Runswap kept (the stations of the files use it), no
-        // start-up dialog.
-        std::ofstream(dir_ / "machine" / "HKLM.reg") << "QZREG 1\n"
-                                                       "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n"
-                                                       "\"App.-Modes\"=dword:00000088\n"
-                                                       "\"Start Dialog\"=dword:00000000\n";
-    }
-    ~Program() {
-        program_.Stop();
-        if (dir_.empty()) return;
-        // After a failed row the folder stays for a look (the trace, the files, the settings).
-        if (::testing::UnitTest::GetInstance()->failed_test_count() == 0) {
-            fs::remove_all(dir_);
-        } else {
-            std::fprintf(stderr, "the program's folder is kept: %s\n", dir_.c_str());
-        }
-    }
-
-    // The environment the program and its registration run in.
-    std::string Environment() const {
-        return "QZ_REGISTRY_DIR=" + Quoted((dir_ / "user").string()) + " QZ_REGISTRY_MACHINE_DIR=" + Quoted((dir_ / "machine").string()) +
-               " XDG_STATE_HOME=" + Quoted((dir_ / "state").string()) + " QZ_SETTINGS_DIR=" + Quoted((dir_ / "settings").string()) +
-               " HOME=" + Quoted((dir_ / "home").string()) + " XDG_RUNTIME_DIR=" + Quoted((dir_ / "state").string()) +
-               " DISPLAY=" + server_.Display() + " QT_QPA_PLATFORM=xcb";
-    }
-
-    // Registers FdtModel for the program's user and starts the program with the station file;
-    // empty when it is up with its main window on screen, else what went wrong.
-    std::string Start(const fs::path& station) {
-        if (dir_.empty()) return "no folder";
-        if (server_.Display().empty()) return "Xvfb did not start";
-        const char* program = std::getenv("QZ_STATIONDTM");
-        const char* regsvr = std::getenv("QZ_REGSVR");
-        const char* model = std::getenv("QZ_FDTMODEL");
-        if (program == nullptr || regsvr == nullptr || model == nullptr) return "QZ_STATIONDTM, QZ_REGSVR or QZ_FDTMODEL not set";
-        const qz::testing::CommandOutput reg =
-            qz::testing::RunCommandLine("env " + Environment() + " " + Quoted(regsvr) + " " + Quoted(model) + " 2>&1");
-        if (reg.exitCode != 0) return "regsvr: " + reg.text;
-        if (!program_.StartShell("exec env " + Environment() + " " + Quoted(program) + " " + Quoted(station.string()),
-                                 (dir_ / "program.log").string())) {
-            return "the program did not start";
-        }
-        const Typed up = Type("ready '^MMI-Qel/Zun Remote I/O:'\n");
-        if (up.exitCode != 0) {
-            return "no main window: " + up.said + ReadFile(dir_ / "program.log") + "Xvfb " +
-                   (server_.Running() ? "runs" : "has ended") + ", it said: " + server_.Log();
-        }
-        return {};
-    }
+    Program() : StationDtmOnX("/tmp/qz-x11-flow-XXXXXX", kPrelude) {}
 
     // Runs a script of xdotool commands, the prelude's functions at hand.
     Typed Type(const std::string& script) const {
-        const fs::path file = dir_ / "keys.sh";
-        std::ofstream(file) << kPrelude << "set -e\n" << script;
-        const qz::testing::CommandOutput out =
-            qz::testing::RunCommandLine("DISPLAY=" + server_.Display() + " /bin/sh " + Quoted(file.string()) + " 2>&1");
+        const qz::testing::CommandOutput out = Run(script);
         return {out.exitCode, out.text};
     }
 
@@ -154,27 +97,19 @@ public:
 
     // An empty folder of that name for a row's files.
     fs::path Folder(const std::string& name) const {
-        const fs::path dir = dir_ / name;
+        const fs::path dir = Dir() / name;
         fs::remove_all(dir);
         fs::create_directories(dir);
         return dir;
     }
 
-    bool Running() { return program_.Running(); }
-    std::string Log() const { return ReadFile(dir_ / "program.log"); }
     // The program's trace file (the files it loaded, what it told), for a failed row to show.
     std::string Trace() const {
         std::string text;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(dir_ / "state" / "qelzun", error)) text += ReadFile(entry.path());
+        for (const auto& entry : fs::directory_iterator(Dir() / "state" / "qelzun", error)) text += ReadFile(entry.path());
         return text;
     }
-    const fs::path& Dir() const { return dir_; }
-
-private:
-    qz::testing::XServer server_;
-    fs::path dir_;
-    qz::testing::ChildProcess program_;
 };
 
 class StationDtmOnXServer : public ::testing::Test {

@@ -12,88 +12,44 @@
 #include <set>
 #include <string>
 
-#include "testing/platform/CommandOutput.h"
+#include "stationDtm/tests/FlowOnXServerSupport.h"
 #include "testing/platform/SourceDir.h"
-#include "testing/platform/XServer.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string InQuotes(const std::string& text) { return "'" + text + "'"; }
+std::string InQuotes(const std::string& text) { return qz::testing::ShellQuoted(text); }
+using qz::testing::WholeFile;
 
-std::string FileText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+// The scripts' functions besides the waits of kWindowWaits: `others`, the titles of the windows
+// on screen but the main window; `title`, the main window's; $main is its title's pattern.
+const std::string kTypedAheadFunctions =
+    std::string(qz::testing::kWindowWaits) + "main='^MMI-Qel/Zun Remote I/O:'\n" +
+    "title() { xdotool getwindowname $(xdotool search --onlyvisible --name \"$main\" | head -1); }\n"
+    "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
+    "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n";
 
 // The program with the station file, its own settings and registry, on a server of its own.
-class TypedAheadProgram {
+class TypedAheadProgram : public qz::testing::StationDtmOnX {
 public:
-    TypedAheadProgram() {
-        char tmpl[] = "/tmp/qz-x11-typeahead-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return;
-        root_ = tmpl;
-        for (const char* sub : {"user", "machine", "state", "settings", "home"}) fs::create_directories(root_ / sub);
-        // Full access without a login, no start-up dialog.
-        std::ofstream(root_ / "machine" / "HKLM.reg") << "QZREG 1\n"
-                                                        "[software\\Mirex Configuration Tools\\StationDtm\\Application Mode]\n"
-                                                        "\"App.-Modes\"=dword:00000088\n"
-                                                        "\"Start Dialog\"=dword:00000000\n";
-    }
-    ~TypedAheadProgram() {
-        process_.Stop();
-        if (!root_.empty() && ::testing::UnitTest::GetInstance()->failed_test_count() == 0) fs::remove_all(root_);
-    }
+    TypedAheadProgram() : StationDtmOnX("/tmp/qz-x11-typeahead-XXXXXX", kTypedAheadFunctions) {}
 
     // Empty once the main window is up, else what went wrong.
     std::string Start() {
-        const char* program = std::getenv("QZ_STATIONDTM");
-        const char* regsvr = std::getenv("QZ_REGSVR");
-        const char* model = std::getenv("QZ_FDTMODEL");
-        if (root_.empty() || server_.Display().empty()) return "no folder or no Xvfb";
-        if (program == nullptr || regsvr == nullptr || model == nullptr) return "QZ_STATIONDTM, QZ_REGSVR or QZ_FDTMODEL not set";
-        const std::string env = "env QZ_REGISTRY_DIR=" + InQuotes((root_ / "user").string()) +
-                                " QZ_REGISTRY_MACHINE_DIR=" + InQuotes((root_ / "machine").string()) +
-                                " XDG_STATE_HOME=" + InQuotes((root_ / "state").string()) +
-                                " XDG_RUNTIME_DIR=" + InQuotes((root_ / "state").string()) +
-                                " QZ_SETTINGS_DIR=" + InQuotes((root_ / "settings").string()) + " HOME=" + InQuotes((root_ / "home").string()) +
-                                " DISPLAY=" + server_.Display() + " QT_QPA_PLATFORM=xcb ";
-        const qz::testing::CommandOutput reg = qz::testing::RunCommandLine(env + InQuotes(regsvr) + " " + InQuotes(model) + " 2>&1");
-        if (reg.exitCode != 0) return "regsvr: " + reg.text;
-        const fs::path station = root_ / "plant.rsx";
+        if (Dir().empty()) return "no folder";
+        const fs::path station = Dir() / "plant.rsx";
         fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"), station);
-        if (!process_.StartShell("exec " + env + InQuotes(program) + " " + InQuotes(station.string()), (root_ / "program.log").string())) {
-            return "the program did not start";
-        }
-        const qz::testing::CommandOutput up = Keys("ready \"$main\"\n");
-        return up.exitCode == 0 ? std::string() : "no main window: " + up.text + FileText(root_ / "program.log");
+        return StationDtmOnX::Start(station);
     }
-
-    // Runs the xdotool script with the window waits at hand; $main is the main window's title.
-    qz::testing::CommandOutput Keys(const std::string& script) const {
-        const fs::path file = root_ / "typed.sh";
-        // `others`: the titles of the windows on screen but the main window; `title`: the main
-        // window's.
-        std::ofstream(file) << qz::testing::kWindowWaits << "main='^MMI-Qel/Zun Remote I/O:'\n"
-                            << "title() { xdotool getwindowname $(xdotool search --onlyvisible --name \"$main\" | head -1); }\n"
-                            << "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
-                               "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n"
-                            << "set -e\n" << script;
-        return qz::testing::RunCommandLine("DISPLAY=" + server_.Display() + " /bin/sh " + InQuotes(file.string()) + " 2>&1");
-    }
+    // Runs the xdotool script with the window waits at hand.
+    qz::testing::CommandOutput Keys(const std::string& script) const { return Run(script); }
 
     fs::path EmptyFolder(const std::string& name) const {
-        fs::remove_all(root_ / name);
-        fs::create_directories(root_ / name);
-        return root_ / name;
+        fs::remove_all(Dir() / name);
+        fs::create_directories(Dir() / name);
+        return Dir() / name;
     }
-    bool Running() { return process_.Running(); }
-
-private:
-    qz::testing::XServer server_;
-    fs::path root_;
-    qz::testing::ChildProcess process_;
 };
 
 // Ctrl+S ("Save station in file") and at once the file's whole path and Enter, at 5, 10 and 100
@@ -125,7 +81,7 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
         EXPECT_EQ(names, std::set<std::string>{file.filename().string()});
-        EXPECT_NE(FileText(file).find("[INFORMATION]"), std::string::npos);
+        EXPECT_NE(WholeFile(file).find("[INFORMATION]"), std::string::npos);
         EXPECT_TRUE(program.Running());
     }
 }
@@ -146,12 +102,12 @@ TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
         "before=$(title)\n"
         "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
         // The module-data window, whose "&File" menu has the station commands.
-        "sleep 0.4\nxdotool key alt+m\nsleep 0.4\nxdotool key e\nsleep 0.6\n"
-        "xdotool key alt+f\nsleep 0.3\nxdotool key o\nready '^Open$'\n"
+        "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
+        "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
         "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n"
         "xdotool type --delay 5 " + InQuotes(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-        "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nsleep 0.3\nxdotool key shift+Tab\nsleep 0.4\n"
-        "xdotool key Menu\nsleep 0.4\nxdotool key d\nready '^Delete$'\nsleep 0.8\n"
+        "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nnomenu\nxdotool key shift+Tab\n"
+        "xdotool key Menu\nmenu\nxdotool key d\nready '^Delete$'\nsleep 0.8\n"
         "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");
     EXPECT_EQ(typed.exitCode, 0) << typed.text;
     EXPECT_EQ(typed.text, "Open\nsame title\n");
