@@ -137,6 +137,36 @@ protected:
         return found;
     }
 
+    // What OK over the failing line showed, and whether OK again with the line back closed the dialog.
+    struct StoreTries {
+        bool openAfterFailure = false;
+        std::vector<std::string> told;
+        std::vector<uint16_t> words;
+        bool openAfterRetry = true;
+    };
+    // Types the new TAG into the dialog's field and answers the store question Yes: once over the
+    // failing line, then, where the dialog stayed, once more with the line back (a Cancel closes a
+    // dialog still open). `readDevice` runs between the two, while the device holds what the
+    // failed store left.
+    StoreTries StoreTwice(plat::DialogDriver& d, int tagField, const std::function<void()>& readDevice) {
+        StoreTries tries;
+        d.SetText(tagField, kNewTag);
+        ui.AnswerBox(kStoreQuestion, IDYES);
+        d.Click(IDOK);
+        tries.openAfterFailure = d.IsOpen();
+        tries.told = Told();
+        tries.words = Words();
+        readDevice();
+        if (!tries.openAfterFailure) return tries;
+        LineBack();
+        sim.ClearJournal();
+        ui.AnswerBox(kStoreQuestion, IDYES);
+        d.Click(IDOK);
+        tries.openAfterRetry = d.IsOpen();
+        if (tries.openAfterRetry) d.Click(IDCANCEL);
+        return tries;
+    }
+
     // The user cancels the progress dialog of that text; those before it run.
     void CancelProgress(const std::string& text) {
         ui.OnDialog("", [this, text](plat::DialogDriver& d) {
@@ -178,37 +208,21 @@ TEST_P(ModulDialogStore, TellsKeepsTheDialogAndRestartsNothing) {
     ASSERT_NE(oldTag, kNewTag);
     FailAt(GetParam().fault);
 
-    bool openAfterFailure = false;
-    bool openAfterRetry = true;
-    std::vector<std::string> told;
-    std::vector<uint16_t> words;
+    StoreTries tries;
     std::string tagAfterFailure;
+    // Once the line comes back, OK offers the store again, and it goes through.
     ui.OnDialog("Module Data: Binary Input 8-channelQel-1108", [&](plat::DialogDriver& d) {
-        d.SetText(dialogs::IDC_MD_TAG, kNewTag);
-        ui.AnswerBox(kStoreQuestion, IDYES);
-        d.Click(IDOK);
-        openAfterFailure = d.IsOpen();
-        told = Told();
-        words = Words();
-        tagAfterFailure = DeviceTag(1, kSlot);
-        if (!openAfterFailure) return;
-        // The line comes back: OK offers the store again, and it goes through.
-        LineBack();
-        sim.ClearJournal();
-        ui.AnswerBox(kStoreQuestion, IDYES);
-        d.Click(IDOK);
-        openAfterRetry = d.IsOpen();
-        if (openAfterRetry) d.Click(IDCANCEL);
+        tries = StoreTwice(d, dialogs::IDC_MD_TAG, [&] { tagAfterFailure = DeviceTag(1, kSlot); });
     });
     DoubleClickRow(modul);
 
-    EXPECT_EQ(told, GetParam().told);
-    EXPECT_TRUE(openAfterFailure) << "the dialog closed as after a store";
-    EXPECT_TRUE(std::find(words.begin(), words.end(), kColdStart) == words.end()) << ::testing::PrintToString(words);
+    EXPECT_EQ(tries.told, GetParam().told);
+    EXPECT_TRUE(tries.openAfterFailure) << "the dialog closed as after a store";
+    EXPECT_TRUE(std::find(tries.words.begin(), tries.words.end(), kColdStart) == tries.words.end()) << ::testing::PrintToString(tries.words);
     EXPECT_EQ(tagAfterFailure, GetParam().tagInDevice ? kNewTag : oldTag);
     EXPECT_EQ(modul->GetTagNo(), kNewTag) << "the change stays in the program";
     EXPECT_TRUE(station->IsModified());
-    EXPECT_FALSE(openAfterRetry);
+    EXPECT_FALSE(tries.openAfterRetry);
     EXPECT_EQ(DeviceTag(1, kSlot), kNewTag);
     EXPECT_TRUE(Took(kColdStart)) << ::testing::PrintToString(Words());
 }
@@ -255,38 +269,22 @@ TEST_P(CommUnitDialogStore, TellsOnceAndSendsNoEndOfDownload) {
     ASSERT_TRUE(SectionsHolding(unit, 0, kNewTag).empty());
     FailAt(c.fault);
 
-    bool openAfterFailure = false;
-    bool openAfterRetry = true;
-    std::vector<std::string> told;
-    std::vector<uint16_t> words;
+    StoreTries tries;
     std::vector<int> tagAfterFailure;
     ui.OnDialog("Comm Unit Qel-" + std::string(station->GetHead()->GetDevice().Str()), [&](plat::DialogDriver& d) {
-        d.SetText(commUnit::IDC_CU_TAG, kNewTag);
-        ui.AnswerBox(kStoreQuestion, IDYES);
-        d.Click(IDOK);
-        openAfterFailure = d.IsOpen();
-        told = Told();
-        words = Words();
-        tagAfterFailure = SectionsHolding(unit, 0, kNewTag);
-        if (!openAfterFailure) return;
-        LineBack();
-        sim.ClearJournal();
-        ui.AnswerBox(kStoreQuestion, IDYES);
-        d.Click(IDOK);
-        openAfterRetry = d.IsOpen();
-        if (openAfterRetry) d.Click(IDCANCEL);
+        tries = StoreTwice(d, commUnit::IDC_CU_TAG, [&] { tagAfterFailure = SectionsHolding(unit, 0, kNewTag); });
     });
     // The comm unit's row in the project's list of units: its dialog opens with the focus on OK,
     // where OK offers the store.
     Select(nullptr);
     DoubleClickRow(station->GetHead());
 
-    EXPECT_EQ(told, c.told) << ::testing::PrintToString(ui.events);
-    EXPECT_TRUE(openAfterFailure) << "the dialog closed as after a store";
-    EXPECT_TRUE(std::find(words.begin(), words.end(), kEndOfDownload) == words.end()) << ::testing::PrintToString(words);
-    EXPECT_EQ(std::find(words.begin(), words.end(), kColdStart) != words.end(), c.coldStarted)
-        << ::testing::PrintToString(words);
-    EXPECT_FALSE(openAfterRetry);
+    EXPECT_EQ(tries.told, c.told) << ::testing::PrintToString(ui.events);
+    EXPECT_TRUE(tries.openAfterFailure) << "the dialog closed as after a store";
+    EXPECT_TRUE(std::find(tries.words.begin(), tries.words.end(), kEndOfDownload) == tries.words.end()) << ::testing::PrintToString(tries.words);
+    EXPECT_EQ(std::find(tries.words.begin(), tries.words.end(), kColdStart) != tries.words.end(), c.coldStarted)
+        << ::testing::PrintToString(tries.words);
+    EXPECT_FALSE(tries.openAfterRetry);
     EXPECT_TRUE(Took(kEndOfDownload)) << ::testing::PrintToString(Words());
     // The TAG stands in sections 2 and 3 (a pair's section 3 carries its redundant unit's); those
     // written before the failure hold it.
