@@ -31,6 +31,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/Seam.h"
+#include "platform/ui/TypedKeys.h"
 #include "platform/ui/UiTypes.h"
 
 class CFont;
@@ -152,14 +153,9 @@ HWND OwnHwnd(const QWidget* w);
 // (typed ahead, queued while the answer was handled) is dropped, so the first answer stands.
 void MarkAnswered(HWND window);
 
-// ---- the time of input (Wnd.cpp) ----
-// Keys carry the time they were pressed, stamped by the window system on a clock of its own (the
-// X server's milliseconds). A key that acts (Enter, Escape, Space, a button's letter, an
-// accelerator) acts in a window only when pressed kReactionMs after the window came on screen
-// and after the modal window over it ended; text typed into an edit is always taken, and a
-// box's answer letter once the box is on screen. A popup belongs to the window it opened from.
-// The layer keeps those times on InputClockMs.
-constexpr int64_t kReactionMs = 250;  // a person's time to see a window and act on it
+// ---- the time of input (TypedKeys.cpp) ----
+// The rules for typed keys are in TypedKeys.h. The layer keeps the times of input on
+// InputClockMs.
 uint64_t InputClockMs();
 // The time on InputClockMs from which a key that acts reaches the window of `w`; 0 for a window
 // not yet shown.
@@ -233,8 +229,10 @@ private:
 void FocusMoved(HWND newFocus);
 HWND CurrentFocus();
 
-// Makes sure QApplication-wide hooks (focus tracking) are in place.
+// Makes sure QApplication-wide hooks (focus tracking, the typed-key rules) are in place.
 void EnsureUiHooks();
+// Installs the typed-key rules' filters (TypedKeys.cpp).
+void InstallTypedKeys();
 
 // ---- painting (Wnd.cpp) ----
 
