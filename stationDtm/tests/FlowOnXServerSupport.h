@@ -26,12 +26,25 @@ inline std::string WholeFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The Open dialog (its window up and given the keyboard) sent to `folder` (holding a1.rsx,
+// b2.rsx, c3.rsx), b2.rsx typed into the name box and asked to be deleted from the list's context
+// menu (the menu key, then "&Delete"), up to the question given the keyboard. The script waits
+// for the name box's completion list to offer b2.rsx (the dialog has read the folder by then);
+// a click beside the box closes the list, which would otherwise keep the keyboard in the box at
+// Shift+Tab while it is opening.
+inline std::string OpenDialogDeleteKeys(const std::filesystem::path& folder) {
+    return "xdotool type --delay 5 " + ShellQuoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\n"
+           "xdotool type --delay 5 b2.rsx\nmenu\nxdotool click 1\nnomenu\nxdotool key shift+Tab\n"
+           "xdotool key Menu\nmenu\nxdotool key d\nready '^Delete$'\n";
+}
+
 // StationDtm on a server of its own, with a folder (from the mkdtemp template `folder`) for the
 // registry layers, the settings and the files the tests write; `prelude` goes before each key
 // script (the shell functions it uses).
 class StationDtmOnX {
 public:
-    StationDtmOnX(std::string folder, std::string prelude) : prelude_(std::move(prelude)) {
+    StationDtmOnX(std::string folder, std::string prelude, KeyRepeat repeat = kSlowKeyRepeat)
+        : server_(repeat), prelude_(std::move(prelude)) {
         if (mkdtemp(folder.data()) == nullptr) return;
         dir_ = folder;
         for (const char* sub : {"user", "machine", "state", "settings", "home"}) std::filesystem::create_directories(dir_ / sub);
@@ -76,7 +89,9 @@ public:
         if (program == nullptr || regsvr == nullptr || model == nullptr) return "QZ_STATIONDTM, QZ_REGSVR or QZ_FDTMODEL not set";
         const CommandOutput reg = RunCommandLine("env " + Environment() + " " + ShellQuoted(regsvr) + " " + ShellQuoted(model) + " 2>&1");
         if (reg.exitCode != 0) return "regsvr: " + reg.text;
-        if (!program_.StartShell("exec env " + Environment() + " " + ShellQuoted(program) + " " + ShellQuoted(station.string()),
+        // The program works in its folder: a file name typed without a folder is saved there.
+        if (!program_.StartShell("cd " + ShellQuoted(dir_.string()) + " && exec env " + Environment() + " " + ShellQuoted(program) + " " +
+                                     ShellQuoted(station.string()),
                                  (dir_ / "program.log").string())) {
             return "the program did not start";
         }

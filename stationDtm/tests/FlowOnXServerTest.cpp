@@ -231,16 +231,10 @@ struct AnswerCase {
     std::set<std::string> filesAfter;  // in the row's folder
 };
 
-// The Open dialog in the row's folder (holding a1.rsx, b2.rsx, c3.rsx), b2.rsx chosen in the name
-// box and asked to be deleted from the list's context menu (the menu key, then "&Delete"). A
-// click beside the name box first closes its completion list, which would otherwise keep the
-// keyboard in the name box at Shift+Tab while it is opening.
+// The Open dialog in the row's folder, b2.rsx asked to be deleted (OpenDialogDeleteKeys).
 std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) {
     return "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\npoint '^Open$'\nsleep 0.5\n"
-           "xdotool type --delay 5 " + Quoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-           "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nnomenu\nxdotool key shift+Tab\n"
-           "xdotool key Menu\nmenu\nxdotool key d\n"
-           "ready '^Delete$'\nsleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
+           + qz::testing::OpenDialogDeleteKeys(folder) + "sleep 0.8\n" + answer + "gone '^Delete$'\nsleep 0.6\nothers\ntitle\n";
 }
 
 // Save station in file over station.rsx of the row's folder (its path typed at an easy pace): Qt's

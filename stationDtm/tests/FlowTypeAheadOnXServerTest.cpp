@@ -30,10 +30,12 @@ const std::string kTypedAheadFunctions =
     "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
     "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n";
 
-// The program with the station file, its own settings and registry, on a server of its own.
+// The program with the station file, its own settings and registry, on a server of its own
+// that repeats a held key as `repeat` says.
 class TypedAheadProgram : public qz::testing::StationDtmOnX {
 public:
-    TypedAheadProgram() : StationDtmOnX("/tmp/qz-x11-typeahead-XXXXXX", kTypedAheadFunctions) {}
+    explicit TypedAheadProgram(qz::testing::KeyRepeat repeat = qz::testing::kSlowKeyRepeat)
+        : StationDtmOnX("/tmp/qz-x11-typeahead-XXXXXX", kTypedAheadFunctions, repeat) {}
 
     // Empty once the main window is up, else what went wrong.
     std::string Start() {
@@ -52,38 +54,134 @@ public:
     }
 };
 
-// Ctrl+S ("Save station in file") and at once the file's whole path and Enter, at 5, 10 and 100
-// ms per key, while "Save As" takes its time to come up: every letter reaches the dialog's name
-// box once it is on screen, and the station is written under exactly the name typed. An Enter
-// typed before the user could have seen the dialog is withheld: he types it again when he sees the
-// dialog still up.
+// The station files in a folder, by name.
+std::set<std::string> StationFiles(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".rsx") names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+// Gives the main window the keyboard and waits until it has it.
+const char* const kMainFocused =
+    "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n";
+
+// Ctrl+S ("Save station in file") let go, and the file's name typed 0, 1, 5 or 10 ms later at 5
+// ms per key, a bare name (saved in the program's folder) or a whole path, while "Save As" takes
+// its time to come up: every letter reaches the dialog's name box once it has the keyboard. The
+// user presses Enter once he sees the dialog, and the station is written under exactly the name
+// typed.
 TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
     if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
     TypedAheadProgram program;
     const std::string started = program.Start();
     ASSERT_EQ(started, "");
-    for (const int msPerKey : {5, 10, 100}) {
-        SCOPED_TRACE(std::to_string(msPerKey) + " ms per key");
-        const fs::path folder = program.EmptyFolder("saved" + std::to_string(msPerKey));
-        const fs::path file = folder / ("newplant" + std::to_string(msPerKey) + ".rsx");
-        // Once he has typed, the user looks until the dialog has ended: when it is still up 0.8 s
-        // after his Enter, he types Enter again.
-        const qz::testing::CommandOutput typed = program.Keys(
-            "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
-            "xdotool key ctrl+s\nxdotool type --delay " + std::to_string(msPerKey) + " \"$(printf '%s\\n' " +
-            InQuotes(file.string()) + ")\n\"\n"
-            "i=0; again=0\n"
-            "while [ ! -e " + InQuotes(file.string()) + " ] || [ \"$(count '^Save As$')\" -gt 0 ]; do i=$((i+1)); "
-            "[ $i -gt 1000 ] && vain the station written\n"
-            "  if [ $again = 0 ] && [ $i -gt 40 ] && [ \"$(count '^Save As$')\" -gt 0 ]; then again=1; xdotool key Return; fi\n"
-            "  sleep 0.02\ndone\n");
-        EXPECT_EQ(typed.exitCode, 0) << typed.text;
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-        EXPECT_EQ(names, std::set<std::string>{file.filename().string()});
-        EXPECT_NE(WholeFile(file).find("[INFORMATION]"), std::string::npos);
-        EXPECT_TRUE(program.Running());
+    for (const bool wholePath : {false, true}) {
+        for (const int gapMs : {0, 1, 5, 10}) {
+            const std::string name = "tt" + std::to_string(gapMs) + (wholePath ? "p" : "") + ".rsx";
+            SCOPED_TRACE(name + " typed " + std::to_string(gapMs) + " ms after Ctrl+S");
+            const fs::path folder = wholePath ? program.EmptyFolder("saved" + std::to_string(gapMs)) : program.Dir();
+            const std::set<std::string> before = StationFiles(folder);
+            const std::string typed = wholePath ? (folder / name).string() : name;
+            const std::string gap = gapMs > 0 ? " sleep 0.00" + std::to_string(gapMs) : "";
+            const qz::testing::CommandOutput keys = program.Keys(
+                std::string(kMainFocused) + "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " +
+                InQuotes(typed) + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nothers\n");
+            EXPECT_EQ(keys.exitCode, 0) << keys.text;
+            EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
+            std::set<std::string> after = before;
+            after.insert(name);
+            EXPECT_EQ(StationFiles(folder), after);
+            EXPECT_NE(WholeFile(folder / name).find("[INFORMATION]"), std::string::npos);
+            EXPECT_TRUE(program.Running());
+        }
     }
+}
+
+// A module's row in the list, selected with a click: the list has the keyboard.
+const char* const kModuleRowChosen =
+    "xdotool mousemove --window $(xdotool search --onlyvisible --name \"$main\" | head -1) 300 95 click 1\nsleep 0.3\n";
+
+// A click on the box's No: the right one of its two buttons.
+const char* const kClickNo =
+    "b=$(xdotool search --onlyvisible --name '^! Attention !$' | tail -1)\neval \"$(xdotool getwindowgeometry --shell $b)\"\n"
+    "xdotool mousemove --window $b $((WIDTH-50)) $((HEIGHT-24)) click 1\n";
+
+// The line of the modules' count in a station file, empty when it has none.
+std::string ModulesLine(const std::string& station) {
+    const size_t at = station.find("Number of Modules=");
+    return at == std::string::npos ? std::string() : station.substr(at, station.find('\r', at) - at);
+}
+
+// The station as the program holds it now, saved with Save As: the modules' count, for a test
+// to compare with the file loaded at the start.
+std::string ModulesNow(const TypedAheadProgram& program) {
+    const fs::path saved = program.Dir() / "kept.rsx";
+    fs::remove(saved);
+    const qz::testing::CommandOutput save = program.Keys(std::string(kMainFocused) + "xdotool key ctrl+s\nready '^Save As$'\nsleep 0.3\n"
+                                                         "xdotool type --delay 5 " + InQuotes(saved.string()) +
+                                                         "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\n");
+    EXPECT_EQ(save.exitCode, 0) << save.text;
+    EXPECT_TRUE(fs::exists(saved)) << "saved as: " << ::testing::PrintToString(StationFiles(program.Dir()));
+    return ModulesLine(WholeFile(saved));
+}
+
+// Delete held down on a module's row: its press asks "Are you sure you want to delete the
+// module?" (Yes the default); the user answers No, by a click at once, by a click once the key has
+// been repeating a while, or with the box's letter, and lets go of Delete 1.5 s later. The
+// question comes once: none of the key's repeats, before or after the box has ended, acts in the
+// box or in the main window again. On the server's own key repeat (660 ms, 25 a second) and a
+// quicker one (250 ms, 50 a second); the scripts type no text there, which a busy machine could
+// hold down past the repeat's delay.
+TEST(StationDtmTypedAhead, AHeldDeleteAsksOnceWhateverTheKeyRepeat) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    struct Answer {
+        const char* what;
+        const char* keys;
+    };
+    const Answer answers[] = {
+        {"No clicked at once", "sleep 0.3\n"},
+        {"No clicked while the key repeats", "sleep 1.2\n"},
+        {"the letter n", "sleep 0.3\nxdotool key n\n"},
+    };
+    for (const qz::testing::KeyRepeat repeat : {qz::testing::kServersKeyRepeat, qz::testing::kQuickKeyRepeat}) {
+        SCOPED_TRACE("key repeat after " + std::to_string(repeat.delayMs) + " ms");
+        TypedAheadProgram program(repeat);
+        const std::string started = program.Start();
+        ASSERT_EQ(started, "");
+        for (const Answer& answer : answers) {
+            SCOPED_TRACE(answer.what);
+            const bool byLetter = std::string(answer.what) == "the letter n";
+            const qz::testing::CommandOutput keys = program.Keys(
+                std::string(kMainFocused) + kModuleRowChosen + "xdotool keydown Delete\nready '^! Attention !$'\n" + answer.keys +
+                (byLetter ? "" : kClickNo) + "gone '^! Attention !$'\nsleep 1.5\nxdotool keyup Delete\nsleep 0.8\nothers\n");
+            EXPECT_EQ(keys.exitCode, 0) << keys.text;
+            EXPECT_EQ(keys.text, "") << "the question came again";
+            EXPECT_TRUE(program.Running());
+        }
+    }
+}
+
+// Keys typed at once after the command that opens a box, before it is on screen: the box
+// withholds them (Return, its answer letter y: the user could not have seen it yet). He then
+// ends the box with a click on No: neither key acts later in any window, the question does not
+// come again and the module is kept.
+TEST(StationDtmTypedAhead, KeysABoxWithheldActInNoWindowAfterIt) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    TypedAheadProgram program;
+    const std::string started = program.Start();
+    ASSERT_EQ(started, "");
+    for (const char* ahead : {"Return", "y", "y Return"}) {
+        SCOPED_TRACE(std::string("Delete, then at once ") + ahead);
+        const qz::testing::CommandOutput keys = program.Keys(
+            std::string(kMainFocused) + kModuleRowChosen + "xdotool key --delay 5 Delete " + ahead +
+            "\nready '^! Attention !$'\nsleep 0.8\nothers\n" +
+            kClickNo + "gone '^! Attention !$'\nsleep 0.8\nothers\n");
+        EXPECT_EQ(keys.exitCode, 0) << keys.text;
+        EXPECT_EQ(keys.text, "! Attention !\n") << "the box stayed up for the user's own answer, and nothing came after it";
+    }
+    EXPECT_EQ(ModulesNow(program), ModulesLine(WholeFile(program.Dir() / "plant.rsx"))) << "every module is kept";
 }
 
 // The Open dialog in a folder of a1.rsx, b2.rsx and c3.rsx: b2.rsx typed into the name box, the
@@ -104,10 +202,8 @@ TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
         // The module-data window, whose "&File" menu has the station commands.
         "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
         "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
-        "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n"
-        "xdotool type --delay 5 " + InQuotes(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
-        "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nnomenu\nxdotool key shift+Tab\n"
-        "xdotool key Menu\nmenu\nxdotool key d\nready '^Delete$'\nsleep 0.8\n"
+        "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n" +
+        qz::testing::OpenDialogDeleteKeys(folder) + "sleep 0.8\n"
         "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");
     EXPECT_EQ(typed.exitCode, 0) << typed.text;
     EXPECT_EQ(typed.text, "Open\nsame title\n");

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "testing/FileBytes.h"
 #include "testing/platform/OutsideTools.h"
@@ -82,20 +83,35 @@ private:
     int m_exit = -1;
 };
 
+// How the server repeats a held key: after `delayMs`, `perSecond` times a second; 0 for the
+// server's own (660 ms, 25 a second).
+struct KeyRepeat {
+    int delayMs = 0;
+    int perSecond = 0;
+};
+// A key repeats once held for 3 s: a server kept from running that long between a typed key's
+// press and its release (a busy machine) would otherwise repeat the key, and the text typed
+// would not be the text sent.
+inline constexpr KeyRepeat kSlowKeyRepeat{3000, 0};
+inline constexpr KeyRepeat kServersKeyRepeat{};
+inline constexpr KeyRepeat kQuickKeyRepeat{250, 50};
+
 // Xvfb on a free display for as long as the object lives.
 class XServer {
 public:
-    XServer() {
+    explicit XServer(KeyRepeat repeat = kSlowKeyRepeat) {
         int fds[2];
         if (pipe2(fds, O_CLOEXEC) != 0) return;
         // The server writes its display number to descriptor 3 once it takes clients. It keeps
         // running as it is when its last client leaves (-noreset): otherwise it starts afresh then,
         // and a client that connects meanwhile (the program right after its own display check
-        // left) finds no display. A key repeats once held for 3 s (-ardelay; 660 ms by default): a
-        // server kept from running that long between a typed key's press and its release (a busy
-        // machine) would otherwise repeat the key, and the text typed would not be the text sent.
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-noreset", "-ardelay", "3000", "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", nullptr};
+        // left) finds no display.
+        std::vector<std::string> args = {"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"};
+        if (repeat.delayMs > 0) args.insert(args.end(), {"-ardelay", std::to_string(repeat.delayMs)});
+        if (repeat.perSecond > 0) args.insert(args.end(), {"-arinterval", std::to_string(1000 / repeat.perSecond)});
+        std::vector<const char*> argv;
+        for (const std::string& a : args) argv.push_back(a.c_str());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
@@ -109,7 +125,7 @@ public:
         }
         posix_spawn_file_actions_addopen(&actions, 1, m_log.empty() ? "/dev/null" : m_log.c_str(), O_WRONLY | O_APPEND, 0);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        const bool started = m_server.Spawn("/usr/bin/Xvfb", argv, actions);
+        const bool started = m_server.Spawn("/usr/bin/Xvfb", argv.data(), actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         std::string number;
