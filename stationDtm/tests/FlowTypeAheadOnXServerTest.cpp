@@ -28,7 +28,10 @@ const std::string kTypedAheadFunctions =
     std::string(qz::testing::kWindowWaits) + "main='^MMI-Qel/Zun Remote I/O:'\n" +
     "title() { xdotool getwindowname $(xdotool search --onlyvisible --name \"$main\" | head -1); }\n"
     "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
-    "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n";
+    "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n"
+    // `written FILE`: waits until the program has written the file (it does so after its dialog
+    // has left the screen).
+    "written() { i=0; while [ ! -s \"$1\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain written \"$1\"; sleep 0.02; done; }\n";
 
 // The program with the station file, its own settings and registry, on a server of its own
 // that repeats a held key as `repeat` says.
@@ -87,7 +90,8 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
             const std::string gap = gapMs > 0 ? " sleep 0.00" + std::to_string(gapMs) : "";
             const qz::testing::CommandOutput keys = program.Keys(
                 std::string(kMainFocused) + "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " +
-                InQuotes(typed) + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nothers\n");
+                InQuotes(typed) + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
+                InQuotes((folder / name).string()) + "\nothers\n");
             EXPECT_EQ(keys.exitCode, 0) << keys.text;
             EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
             std::set<std::string> after = before;
@@ -121,7 +125,8 @@ std::string ModulesNow(const TypedAheadProgram& program) {
     fs::remove(saved);
     const qz::testing::CommandOutput save = program.Keys(std::string(kMainFocused) + "xdotool key ctrl+s\nready '^Save As$'\nsleep 0.3\n"
                                                          "xdotool type --delay 5 " + InQuotes(saved.string()) +
-                                                         "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\n");
+                                                         "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nwritten " +
+                                                         InQuotes(saved.string()) + "\n");
     EXPECT_EQ(save.exitCode, 0) << save.text;
     EXPECT_TRUE(fs::exists(saved)) << "saved as: " << ::testing::PrintToString(StationFiles(program.Dir()));
     return ModulesLine(WholeFile(saved));
