@@ -276,6 +276,19 @@ TEST_F(Dpv1StationTest, AFailedModulDownloadStopsTheWalkButClosesTheConnection) 
     EXPECT_FALSE(Channel().IsConnected());
 }
 
+// The announcement lost: nothing more is written, neither the prepare command nor a section,
+// and the download fails.
+TEST_F(Dpv1StationTest, ALostAnnouncementFailsTheDownloadBeforeThePrepareCommand) {
+    Serve(Described(0x0610, {}));
+    app.SetRunswapEnabled(FALSE);
+    Build(6, {{2, 1101}});
+    Channel().Answer("WriteSync", 1, FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 0, 49);
+    EXPECT_TRUE(FAILED(list.DTMDownloadStation(nullptr, nullptr)));
+    EXPECT_EQ(Methods("WriteSync"), (std::vector<std::string>{"WriteSync 0/49"}));
+    EXPECT_TRUE(sim.Commands().empty());
+    EXPECT_FALSE(Channel().IsConnected());
+}
+
 TEST_F(Dpv1StationTest, AStationOverItsLimitsIsNotDownloaded) {
     Serve(Described(0x0610, {}));
     app.SetRunswapEnabled(FALSE);
