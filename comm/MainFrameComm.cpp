@@ -322,7 +322,8 @@ BOOL CMainFrameComm::WriteKommandoF1(CModulList* station) {
 BOOL CMainFrameComm::WriteSystemCommand(int unit, int command) {
     command %= 0x8000;
     if (command == kCmdPrepareDownloadRunswap || command == kCmdPrepareDownload) {
-        WriteSystemCommand(unit, kCmdAnnounceDownload);
+        // A prepare the comm unit was not told of is not sent: the download fails here.
+        if (!WriteSystemCommand(unit, kCmdAnnounceDownload)) return FALSE;
         plat::g_clock.Get().Sleep(kAnnouncePauseMs);
     }
     return OnWriteKommando(WPARAM(kIndexDownloadCommand),

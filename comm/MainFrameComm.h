@@ -121,7 +121,8 @@ public:
     // Sends the end of a module download and clears the store-all flag; FALSE when the device
     // did not take it.
     BOOL WriteKommandoF1(CModulList* station);
-    // Writes a command to record (0, 49); 33 and 17 are announced by 36 and a pause.
+    // Writes a command to record (0, 49); 33 and 17 are announced by 36 and a pause, and not
+    // sent when the announcement did not arrive (FALSE).
     BOOL WriteSystemCommand(int unit, int command);
     // A default-length read; answers the offset of the data (5).
     int BuildReadRequest(int unit, int slot, int index);

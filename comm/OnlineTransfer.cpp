@@ -323,7 +323,9 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
         m_comm.CloseCommPort();
         return LRESULT(FALSE);
     };
-    // Every FALSE below has told the user why: the firmware check its refusal, the rest here.
+    // Every FALSE below has told the user why, once: the firmware check its refusal, the rest
+    // here. The writes themselves are quiet: a section or an empty slot that did not arrive is
+    // told by the store ("Error during data storage"), not a second time by the line.
     if (!m_comm.IsStoreAll()) {
         int accepted = 0;
         const HRESULT checked = station->CheckFwVersionDownload(&accepted);
@@ -359,7 +361,7 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
             }
             if (data.empty()) return fail("CMainFrame::OnModSysSpeichern Abbruch Slot=%u, Index=%u", modul->GetSlot(), j);
             const int slot = commUnit ? 0 : modul->GetSlot();
-            if (WriteRecord(station->GetUnitAddress(), slot, j, data, commUnit)) continue;
+            if (WriteRecord(station->GetUnitAddress(), slot, j, data, TRUE)) continue;
             TraceMessage(5, nullptr, 0, "Kommunikationsfehler Modul = %u, Typ = %u,Redundant = %u", unsigned(modul->GetSlot()),
                          unsigned(modul->GetTyp()), unsigned(modul->IsRedundant()));
             // A comm-unit section that one unit of a pair refuses goes to the other unit; it is
@@ -372,7 +374,7 @@ LRESULT COnlineComm::OnDownloadModul(WPARAM wParam, LPARAM lParam) {
         }
     } else {
         const int slot = m_nEmptySlot >= 1 ? m_nEmptySlot : int(wParam);
-        if (slot < 1 || slot > kLastSlot || !WriteRecord(station->GetUnitAddress(), slot, 0, EmptySection(slot), FALSE)) {
+        if (slot < 1 || slot > kLastSlot || !WriteRecord(station->GetUnitAddress(), slot, 0, EmptySection(slot), TRUE)) {
             return fail("CMainFrame::OnModSysSpeichern Abbruch Adr: %u", station->GetUnitAddress());
         }
     }

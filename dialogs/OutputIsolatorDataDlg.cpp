@@ -7,7 +7,6 @@
 #include "dialogs/EditFilters.h"
 #include "modules/analog/OutputIsolator.h"
 #include "platform/ui/Controls.h"
-#include "platform/base/NumberText.h"
 
 using namespace dialogs;
 
@@ -56,6 +55,7 @@ constexpr int kMinCurrentLength = 3;
 BEGIN_MESSAGE_MAP(COutputIsolatorDataDlg, CAnalogHartTabsDlg)
 ON_BN_CLICKED(IDC_OI_LFD, OnCheckLfd)
 ON_EN_CHANGE(IDC_OI_MIN_CURRENT, OnChangeMinCurrent)
+ON_EN_KILLFOCUS(IDC_OI_MIN_CURRENT, OnKillFocusMinCurrent)
 END_MESSAGE_MAP()
 
 COutputIsolatorDataDlg::COutputIsolatorDataDlg(CWnd* pParent, CWnd* pOpener, CModulList* pModulList, CModul* pModul,
@@ -86,8 +86,8 @@ bool COutputIsolatorDataDlg::ResetsHartOff(int typ) const {
 void COutputIsolatorDataDlg::TakeFamilyValues() { m_fMinCurrent = Shown().GetMinCurrent(); }
 
 void COutputIsolatorDataDlg::ExchangeFamilyFields(CDataExchange* pDX) {
+    // Its range is the field check's (CheckMinCurrent): one message, whichever way it is reached.
     DDX_Text(pDX, IDC_OI_MIN_CURRENT, m_fMinCurrent);
-    DDV_MinMaxFloat(pDX, m_fMinCurrent, 0.0f, kMaxMinCurrent);
 }
 
 void COutputIsolatorDataDlg::UpdateOwnControls() {
@@ -105,10 +105,18 @@ void COutputIsolatorDataDlg::UpdateOwnControls() {
 
 BOOL COutputIsolatorDataDlg::CheckShownChannel() {
     if (IsCancelPending(this)) return TRUE;
-    CString text;
-    GetDlgItemText(IDC_OI_MIN_CURRENT, text);
-    if (plat::ParseDouble(text.GetString()) <= double(kMaxMinCurrent)) return TRUE;
-    return RefuseField(IDC_OI_MIN_CURRENT, IDS_NUMBER_RANGE, 0.0, double(kMaxMinCurrent), false);
+    return CheckMinCurrent();
+}
+
+// Typing takes no sign, but a value from the device or a file may have one.
+BOOL COutputIsolatorDataDlg::CheckMinCurrent() {
+    const double mA = FieldReal(IDC_OI_MIN_CURRENT);
+    if (0.0 <= mA && mA <= double(kMaxMinCurrent)) return Accept();
+    return Refuse(IDC_OI_MIN_CURRENT, IDS_NUMBER_RANGE, 0.0, double(kMaxMinCurrent), false);
+}
+
+void COutputIsolatorDataDlg::OnKillFocusMinCurrent() {
+    if (UserCanChange(*this, IDC_OI_MIN_CURRENT) && !IsFieldCheckSkipped()) CheckMinCurrent();
 }
 
 BOOL COutputIsolatorDataDlg::StoreFamilyValues(CAnalogHartChannel& copy) {

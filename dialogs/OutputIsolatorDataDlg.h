@@ -4,11 +4,12 @@
 // analog HART dialog (AnalogHartTabsDlg.h) with line-fault detection on one-channel modules
 // only and the minimum current (0 to 4 mA).
 //
-// A minimum current above 4 mA refuses the store of the shown channel (the tab stays) until it
-// is corrected. Outside firmware-6 mode "with Status" and HART on are greyed and "with Scan" is
-// hidden, while "Options..." stays usable. Reset turns HART off on the variants whose type code
-// ends in 1, 3 or 4. Every channel keeps its own LFD flag, also the shown one of a four-channel
-// module after a Load.
+// A minimum current outside 0 to 4 mA is refused as the field loses the focus and at every
+// store: the refusal keeps the store of the shown channel back (tab, OK, Save; the tab stays)
+// until it is corrected. Outside firmware-6 mode "with Status" and HART on are greyed and "with
+// Scan" is hidden, while "Options..." stays usable. Reset turns HART off on the variants whose
+// type code ends in 1, 3 or 4. Every channel keeps its own LFD flag, also the shown one of a
+// four-channel module after a Load.
 
 #include "dialogs/AnalogHartTabsDlg.h"
 
@@ -53,8 +54,11 @@ protected:
 
     afx_msg void OnCheckLfd();
     afx_msg void OnChangeMinCurrent();
+    afx_msg void OnKillFocusMinCurrent();
     DECLARE_MESSAGE_MAP()
 
 private:
+    BOOL CheckMinCurrent();
+
     float m_fMinCurrent = 1.0f;
 };

@@ -565,7 +565,7 @@ private:
     // Tells the frame (FDT_COMM_ERROR, "Communication Error.\nCheck connections.").
     void NotifyCommError();
     // A command to record (0, 49) through the main window; 17 and 33 are announced by 36 and a
-    // pause of 3 s. TRUE when written.
+    // pause of 3 s (a prepare whose announcement was not written is not sent). TRUE when written.
     BOOL WriteSystemCommand(int command);
     // A status record (141 or 142) of at least 16 bytes.
     HRESULT ReadStatusRecord(int slot, std::vector<BYTE>& record);

@@ -100,8 +100,9 @@ HRESULT CModulList::DTMDownloadModul(CModul* pModul, int showMessage) {
     model::IDpv1Host& host = model::g_dpv1Host.Get();
     const bool online = IsOnlineApplication();
     if (online && m_bFw6Mode) {
-        host.WriteCommand(*this, 0, model::dpv1::kIndexDownloadCommand, WORD(model::dpv1::kCmdAnnounceDownload));
-        if (!host.WriteCommand(*this, 0, model::dpv1::kIndexDownloadCommand, WORD(GetPrepareDownloadCmd())))
+        // A lost announcement fails the download as a lost prepare command does.
+        if (!host.WriteCommand(*this, 0, model::dpv1::kIndexDownloadCommand, WORD(model::dpv1::kCmdAnnounceDownload)) ||
+            !host.WriteCommand(*this, 0, model::dpv1::kIndexDownloadCommand, WORD(GetPrepareDownloadCmd())))
             return E_FAIL;
     }
 
@@ -161,7 +162,8 @@ BOOL CModulList::WriteSystemCommand(int command) {
     command %= 0x8000;
     model::IDpv1Host& host = model::g_dpv1Host.Get();
     if (command == 33 || command == 17) {
-        WriteSystemCommand(model::dpv1::kCmdAnnounceDownload);
+        // A prepare the comm unit was not told of is not sent: the download fails here.
+        if (!WriteSystemCommand(model::dpv1::kCmdAnnounceDownload)) return FALSE;
         Sleep(model::dpv1::kAnnouncePauseMs);
     }
     return host.WriteCommand(*this, 0, model::dpv1::kIndexDownloadCommand, WORD(command));

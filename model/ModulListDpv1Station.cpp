@@ -195,16 +195,18 @@ HRESULT CModulList::DTMDownloadStation(SAFEARRAY**, SAFEARRAY** values) {
     for (; next <= CModul::kMaxSlot && SUCCEEDED(hr); ++next) hr = DTMDownLoadEmptyDataSection(next);
 
     if (SUCCEEDED(hr)) {
-        if (GetFwMajor() >= 6) {
-            WriteSystemCommand(GetColdStartCmd());
-        } else {
-            model::g_dpv1Host.Get().WriteCommand(*this, m_bFw6Mode ? model::dpv1::kSlotCommandFw6 : model::dpv1::kSlotCommand,
-                                                 1, model::dpv1::kCmdEndOfModulDownload);
-        }
+        // A cold start (or end of the download) that was not written fails the download.
+        const BOOL restarted =
+            GetFwMajor() >= 6 ? WriteSystemCommand(GetColdStartCmd())
+                              : model::g_dpv1Host.Get().WriteCommand(
+                                    *this, m_bFw6Mode ? model::dpv1::kSlotCommandFw6 : model::dpv1::kSlotCommand, 1,
+                                    model::dpv1::kCmdEndOfModulDownload);
         CModul* head = GetHead();
         CBkParameter* coupler = head->GetBkParameter1();
-        if (app.IsRunswapEnabled() && head->GetRedundancy() != 0 && coupler != nullptr &&
-            (coupler->GetBusMode() & 0x03) == 0x03) {
+        if (!restarted) {
+            hr = E_FAIL;
+        } else if (app.IsRunswapEnabled() && head->GetRedundancy() != 0 && coupler != nullptr &&
+                   (coupler->GetBusMode() & 0x03) == 0x03) {
             hr = ReconcileParameters();
         }
     }

@@ -215,7 +215,7 @@ LRESULT CTransferProgressDlg::OnNextModul(WPARAM, LPARAM) {
         SetTimer(app::kProgressTimer, app::kProgressTimerMs);
         return 0;
     }
-    if (m_logic.IsCancelled()) {
+    if (m_logic.IsCancelled() && !m_bFailureTold) {
         CWnd::MessageBox(kCancelledText, kAttentionCaption, MB_OK | MB_ICONINFORMATION);
     }
     PostMessage(WM_COMMAND, IDOK);
@@ -223,6 +223,11 @@ LRESULT CTransferProgressDlg::OnNextModul(WPARAM, LPARAM) {
 }
 
 void CTransferProgressDlg::OnCancelButton() { OnCancel(); }
+
+void CTransferProgressDlg::CancelForToldFailure() {
+    m_bFailureTold = TRUE;
+    OnCancel();
+}
 
 void CTransferProgressDlg::OnCancel() {
     // The button's messages wait a moment, as they always have.

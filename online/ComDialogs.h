@@ -89,6 +89,9 @@ public:
     void SetPercent(int percent);
     int GetPercent() const { return m_logic.GetPercent(); }
     BOOL IsCancelled() const { return m_logic.IsCancelled(); }
+    // Ends the run for a failure its routine has told the user of already: as Cancel, without
+    // the message that the transfer has been cancelled.
+    void CancelForToldFailure();
     // The rectangle of the bar's unfilled part as last painted.
     CRect GetUnfilledRect() const { return m_rectUnfilled; }
 
@@ -111,5 +114,6 @@ private:
     CString m_strText;
     comm::CTransferProgressLogic m_logic;
     BOOL m_bInitialized = FALSE;
+    BOOL m_bFailureTold = FALSE;
     CRect m_rectUnfilled;
 };

@@ -449,11 +449,13 @@ void CMainFrame::CloseProgress() {
 }
 
 LRESULT CMainFrame::OnCancelRun(WPARAM wParam, LPARAM) {
-    // Only while a progress dialog is held: its live window's Cancel is pressed, or, while it has
+    // Only while a progress dialog is held: its live window's run is cancelled, or, while it has
     // no window, the code waits as its pending cancel. Without a progress dialog nothing happens.
+    // The routines that cancel have told the user of their failure: the dialog does not add that
+    // the transfer has been cancelled.
     if (m_pTransferDlg == nullptr) return 0;
     if (m_pTransferDlg->m_hWnd != nullptr) {
-        m_pTransferDlg->SendMessage(WM_COMMAND, IDCANCEL);
+        m_pTransferDlg->CancelForToldFailure();
     } else {
         m_bCancelFlag = wParam != 0;
     }

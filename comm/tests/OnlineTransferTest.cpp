@@ -275,12 +275,12 @@ TEST_F(StoreAllTest, WritesEverySectionAndTheEmptySlotsThenTheColdStart) {
 
 TEST_F(StoreAllTest, FaultInTheMiddleStopsTheRunWithTheWarning) {
     sim.InjectFault(FaultSpec{Fault::Silence, 1000, kAddress, 3, 1});
-    boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK);
+    boxes.Answer(IDOK).Answer(IDOK);
     online->OnCommand(comm::ID_STORE_ALL);
 
-    ASSERT_EQ(boxes.Count(), 3u);
-    EXPECT_EQ(boxes.Requests()[1].text, comm::texts::kNoAnswer);
-    EXPECT_EQ(boxes.Requests()[2].text, comm::texts::kDataStorageError);
+    // The failure told once, by the store.
+    ASSERT_EQ(boxes.Count(), 2u);
+    EXPECT_EQ(boxes.Requests()[1].text, comm::texts::kDataStorageError);
     // Slot 1 is whole, slot 3 stopped after its first section, nothing after it was written and
     // no cold start was sent; the station keeps every module.
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Record(kAddress, 1, i), Section(1, i, 1101, uint8_t(0x40 + 4 + i)));

@@ -346,9 +346,12 @@ TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
 }
 
 // A value refused as the user confirms it at once, the focus still in its field: Return, the
-// mouse on OK and the mouse on another channel's tab end alike. The field's check tells the user
-// once, the dialog stays open with the focus in the field (on its channel's tab), and nothing is
-// stored: neither the refused value nor the TAG changed before it. A value the check shows again (a scale limit) as well as one that stays in the field.
+// mouse on OK, the mouse on another channel's tab (on a module of one channel its own caption),
+// the mouse on Save and the focus moved to another field (as a letter, Alt+O with the LFD's
+// "&on", does) end alike. The field's check tells the user once, in the same box ("! Attention !",
+// the error icon) whatever the way, the dialog stays open with the focus in the field (on its
+// channel's tab), and nothing is stored: neither the refused value nor the TAG changed before it.
+// A value the check shows again (a scale limit) as well as one that stays in the field.
 // Every field of the tabbed dialogs that its check refuses on leaving it.
 TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
     using namespace dialogs;
@@ -356,6 +359,7 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
     auto thermo = [](CModul* m) -> CThermoChannel& { return *dynamic_cast<CModulTempBase*>(m)->GetThermoChannel(0); };
     auto transmitter = [](CModul* m) -> CTransmitterChannel& { return dynamic_cast<CTransmitterChannel&>(First(m)); };
     auto counter = [](CModul* m) -> CModulCounter& { return *dynamic_cast<CModulCounter*>(m); };
+    auto output = [](CModul* m) -> CCurrentOutputChannel& { return dynamic_cast<CCurrentOutputChannel&>(First(m)); };
     auto lfdDelay = [](CModul* m) { return double(dynamic_cast<CAdvAnalogChannel&>(First(m)).GetLfdDelay()); };
     auto upperScale = [](CModul* m) { return double(First(m).GetUpperScaleLimit()); };
     auto lowerScale = [](CModul* m) { return double(First(m).GetLowerScaleLimit()); };
@@ -407,6 +411,12 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
          22},
         {"output isolator: full scale", 4102, RunOf<COutputIsolatorDataDlg>(), none, IDC_SCALE_END, "70000", kEnd,
          upperScale, 50000},
+        {"output isolator: min. current", 4101, RunOf<COutputIsolatorDataDlg>(), [=](CModul* m) { output(m).SetMinCurrent(2.0f); },
+         IDC_OI_MIN_CURRENT, "30", "Please enter a number between 0 and 4.",
+         [=](CModul* m) { return double(output(m).GetMinCurrent()); }, 2},
+        {"output isolator, four channels: min. current", 4104, RunOf<COutputIsolatorDataDlg>(),
+         [=](CModul* m) { output(m).SetMinCurrent(2.0f); }, IDC_OI_MIN_CURRENT, "30",
+         "Please enter a number between 0 and 4.", [=](CModul* m) { return double(output(m).GetMinCurrent()); }, 2},
         {"counter: LFD delay", 1103, RunOf<CCounterDataDlg>(), none, IDC_CT_LFD_DELAY, "0", kDelayRange, lfdDelay, 7},
         {"counter: full scale in bits", 1103, RunOf<CCounterDataDlg>(), none, IDC_CT_SCALE_END, "70000", kEnd,
          upperScale, 50000},
@@ -422,6 +432,8 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
     };
     std::vector<qz::testing::ConfirmWay> ways = qz::testing::ConfirmWays();
     ways.push_back(qz::testing::MouseOnAnotherTab(IDC_CHANNEL_TABS));
+    ways.push_back(qz::testing::MouseOn("mouse on Save", IDC_MD_SAVE));
+    ways.push_back(qz::testing::FocusTo(IDC_MD_REMARK));
     for (const auto& c : cases) {
         for (const auto& confirm : ways) {
             SCOPED_TRACE(std::string(c.what) + ", " + confirm.what);
@@ -436,12 +448,18 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
             const size_t before = Boxes(ui).size();
             bool open = false;
             bool onField = false;
+            std::string caption;
+            UINT icon = 0;
             c.run(*this, modul, [&](plat::DialogDriver& d) {
                 d.Focus(IDC_MD_TAG);
                 d.SetText(IDC_MD_TAG, "CHANGED");
                 d.Focus(c.field);
                 d.SetText(c.field, c.refused);
-                ui.AnswerMessageBox(IDOK);
+                ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
+                    caption = box.Caption().GetString();
+                    icon = box.Request().type & MB_ICONMASK;
+                    box.Press(IDOK);
+                });
                 confirm.confirm(d, c.field);
                 onField = qz::testing::OpenOnField(d, c.field) && d.Selection(IDC_CHANNEL_TABS) == 0;
                 open = d.IsOpen();
@@ -452,6 +470,8 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
             const auto boxes = Boxes(ui);
             ASSERT_EQ(boxes.size(), before + 1);
             EXPECT_EQ(boxes.back(), c.message);
+            EXPECT_EQ(caption, "! Attention !");
+            EXPECT_EQ(icon, UINT(MB_ICONERROR));
             EXPECT_EQ(c.value(modul), c.kept);
             EXPECT_EQ(modul->GetTagNo(), "BEFORE");
             station.DeleteAt(station.Find(modul));

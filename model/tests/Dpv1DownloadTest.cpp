@@ -108,6 +108,15 @@ TEST_F(Dpv1DownloadTest, OnlineApplicationCommands) {
     Channel().ClearJournal();
     EXPECT_EQ(list.DTMDownloadModul(&modul, 1), E_FAIL);
     EXPECT_TRUE(Writes().empty());
+
+    // So does a lost announcement, before the prepare command.
+    host.refuseCommands = false;
+    host.commands.clear();
+    Channel().ClearJournal();
+    Channel().Answer("WriteSync", 1, FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 0, 49);
+    EXPECT_EQ(list.DTMDownloadModul(&modul, 1), E_FAIL);
+    EXPECT_EQ(host.commands, (std::vector<std::string>{"0/49 36"}));
+    EXPECT_EQ(Writes(), (std::vector<std::string>{"0/49"}));
 }
 
 TEST_F(Dpv1DownloadTest, TheModulDialogsShowAFailure) {

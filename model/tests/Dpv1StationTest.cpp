@@ -276,6 +276,37 @@ TEST_F(Dpv1StationTest, AFailedModulDownloadStopsTheWalkButClosesTheConnection) 
     EXPECT_FALSE(Channel().IsConnected());
 }
 
+// A command of record 0/49 lost fails the download: the announcement before anything more is
+// written (neither the prepare command nor a section), the cold start at the end.
+TEST_F(Dpv1StationTest, ALostCommandFailsTheDownload) {
+    const struct {
+        const char* what;
+        int nth;  // the write of record 0/49 that is lost
+        size_t writes;
+        std::vector<int> words;  // the commands the device took
+    } cases[] = {
+        {"announcement", 1, 1, {}},
+        {"cold start", 3, 1 + 1 + 6 + 1 + 4 + 46 + 1, {36, 17}},
+    };
+    Serve(Described(0x0610, {}));
+    app.SetRunswapEnabled(FALSE);
+    Build(6, {{2, 1101}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Channel().ClearJournal();
+        sim.ClearJournal();
+        Channel().Answer("WriteSync", c.nth, FDT_E_COMM_SERVICE_NOT_EXECUTABLE, 0, 49);
+        EXPECT_TRUE(FAILED(list.DTMDownloadStation(nullptr, nullptr)));
+        const std::vector<std::string> writes = Methods("WriteSync");
+        EXPECT_EQ(writes.size(), c.writes);
+        EXPECT_EQ(writes.front(), "WriteSync 0/49");
+        std::vector<int> words;
+        for (const stationsim::Command& command : sim.Commands()) words.push_back(command.word);
+        EXPECT_EQ(words, c.words);
+        EXPECT_FALSE(Channel().IsConnected());
+    }
+}
+
 TEST_F(Dpv1StationTest, AStationOverItsLimitsIsNotDownloaded) {
     Serve(Described(0x0610, {}));
     app.SetRunswapEnabled(FALSE);

@@ -1,8 +1,8 @@
-// Stores and commands over a line that fails at one step: the firmware check, the prepare
-// command, a data section, the end of the download, or the user's Cancel. Whatever did not reach
-// the device is told, never shown as done: the dialog stays open for another try, the
-// configuration stays marked changed, and a comm unit is never restarted over a download that
-// did not arrive whole.
+// Stores and commands over a line that fails at one step: the firmware check, the announcement
+// or the prepare command, a data section, the end of the download, or the user's Cancel. Whatever
+// did not reach the device is told, once, never shown as done: the dialog stays open for another
+// try, the configuration stays marked changed, and a comm unit is never restarted over a download
+// that did not arrive whole.
 
 #include <algorithm>
 #include <atomic>
@@ -32,18 +32,23 @@ constexpr uint16_t kSwitchOver = 0x00F5;
 constexpr uint16_t kRestart = 0x00F9;
 
 // Where the line fails: the requests for record (slot, index) of the unit (-1: any) go
-// unanswered from the one after the first `after` on. slot -1: the line holds.
+// unanswered from the one after the first `after` on, `requests` of them (0: all). slot -1: the
+// line holds.
 struct LineFault {
     int slot = -1;
     int index = 0;
     int after = 0;
     int unit = -1;
+    int requests = 0;
 };
 
 constexpr LineFault kLineHolds{};
 constexpr LineFault kFirmwareCheck{141, 0};
 // The prepare command, and the cold start after the announcement and the prepare command.
 constexpr LineFault kPrepare{0, 49};
+// The announcement alone, the first command of record (0, 49): every attempt of its write, twice
+// the machine's "COM Retry" of 2; the prepare command after it would be answered.
+constexpr LineFault kAnnounce{0, 49, 0, -1, 2 * 2};
 constexpr LineFault kColdStartCommand{0, 49, 2};
 // The busy wait after a comm unit's sections (its error record).
 constexpr LineFault kBusyWait{0, 48};
@@ -76,7 +81,8 @@ protected:
 
     void FailAt(const LineFault& fault) {
         if (fault.slot < 0) return;
-        const stationsim::FaultSpec silence{stationsim::Fault::Silence, 1000000, fault.unit, fault.slot, fault.index};
+        const stationsim::FaultSpec silence{stationsim::Fault::Silence, fault.requests > 0 ? fault.requests : 1000000,
+                                            fault.unit, fault.slot, fault.index};
         if (fault.after == 0) {
             sim.InjectFault(silence);
             return;
@@ -231,12 +237,13 @@ std::vector<StoreCase> ModulDialogCases() {
     using comm::texts::kDataStorageError;
     using comm::texts::kNoAnswer;
     std::vector<StoreCase> cases{{"FirmwareCheck", kFirmwareCheck, {kNoAnswer}, false},
+                                 {"Announcement", kAnnounce, {kNoAnswer}, false},
                                  {"PrepareCommand", kPrepare, {kNoAnswer}, false}};
     static const char* const kSections[] = {"Section0", "Section1", "Section2", "Section3", "Section4",
                                             "Section5", "Section6", "Section7", "Section8"};
     for (int j = 0; j < 9; ++j) {
-        // An I/O module's write says so itself before the store gives up.
-        cases.push_back({kSections[j], LineFault{3, j}, {kNoAnswer, kDataStorageError}, j > 0});
+        // The section's write is quiet: the store alone says it failed, once.
+        cases.push_back({kSections[j], LineFault{3, j}, {kDataStorageError}, j > 0});
     }
     cases.push_back({"BusyWait", kBusyWait, {kDataStorageError}, true});
     cases.push_back({"ColdStart", kColdStartCommand, {kNoAnswer}, true});
@@ -306,6 +313,7 @@ std::vector<CommUnitCase> CommUnitCases() {
             cases.push_back({address, pair ? paired : single, fault, std::move(told), written, cold});
         };
         add("FirmwareCheck", "PairFirmwareCheck", kFirmwareCheck, {kNoAnswer}, 0, false);
+        add("Announcement", "PairAnnouncement", kAnnounce, {kNoAnswer}, 0, false);
         add("PrepareCommand", "PairPrepareCommand", kPrepare, {kNoAnswer}, 0, false);
         // The comm unit's writes are quiet: the store alone says it failed, once. A pair's
         // section that one unit refuses goes to the other: here both are silent.
@@ -437,10 +445,12 @@ std::vector<StoreAllCase> StoreAllCases() {
     using comm::texts::kNoAnswer;
     return {
         {{"FirmwareCheck", kFirmwareCheck, {kNoAnswer}, false}, UserCancels::No},
+        {{"Announcement", kAnnounce, {kNoAnswer}, false}, UserCancels::No},
         {{"PrepareCommand", kPrepare, {kNoAnswer}, false}, UserCancels::No},
-        {{"CommUnitSection", LineFault{0, 1}, {kDataStorageError, kCancelled}, false}, UserCancels::No},
-        {{"ModuleSection", LineFault{1, 1}, {kNoAnswer, kDataStorageError, kCancelled}, true}, UserCancels::No},
-        {{"EmptySlot", LineFault{5, 0}, {kNoAnswer, kDataStorageError}, true}, UserCancels::No},
+        // The failure is told once; the progress dialog the failure ends adds no "cancelled".
+        {{"CommUnitSection", LineFault{0, 1}, {kDataStorageError}, false}, UserCancels::No},
+        {{"ModuleSection", LineFault{1, 1}, {kDataStorageError}, true}, UserCancels::No},
+        {{"EmptySlot", LineFault{5, 0}, {kDataStorageError}, true}, UserCancels::No},
         {{"ColdStart", kColdStartCommand, {kNoAnswer}, true}, UserCancels::No},
         {{"CancelOfTheStore", kLineHolds, {kCancelled}, false}, UserCancels::Store},
         {{"CancelOfTheClearing", kLineHolds, {}, true}, UserCancels::Clearing},

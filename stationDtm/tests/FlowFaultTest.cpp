@@ -95,8 +95,7 @@ TEST_F(FaultFlow, StoreAllSilentAtASlotSaysSoAndKeepsTheStation) {
     AnswerEveryBox();
     sim.ClearJournal();
     Command(comm::ID_STORE_ALL);
-    EXPECT_EQ(ui.boxes, (std::vector<std::string>{comm::texts::kRestartAfterDownload, comm::texts::kNoAnswer,
-                                                   comm::texts::kDataStorageError, "Data transfer has been cancled."}));
+    EXPECT_EQ(ui.boxes, (std::vector<std::string>{comm::texts::kRestartAfterDownload, comm::texts::kDataStorageError}));
     EXPECT_EQ(Layout(*station), kLoaded);
     EXPECT_EQ(Whole(), before);
 }

@@ -4,17 +4,20 @@
 // alarm point for shorts. A refused value the dialog shows again, or the comm unit's hidden
 // time-out, leaves OK working too.
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "commUnit/CommUnitDlg.h"
 #include "dialogs/CounterDataDlg.h"
+#include "dialogs/OutputIsolatorDataDlg.h"
 #include "dialogs/TempTransmitterDlg.h"
 #include "dialogs/TransmitterSupplyDataDlg.h"
 #include "model/AnalogChannel.h"
 #include "modules/counter/CModulCounter.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/FileBytes.h"
+#include "testing/platform/ConfirmAtOnce.h"
 #include "ui/ListView.h"
 #include "ui/MainMenus.h"
 
@@ -181,74 +184,117 @@ TEST_F(HiddenRefusalFlow, ARefusedScaleLimitOrAHiddenRefusedTimeOutLeavesOkWorki
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
-// The running program's module data window on a thermocouple converter: the LFD delay changed,
-// then a value the check refuses typed and confirmed at once, with Return or the mouse on OK.
-// Either way the one box says why, the dialog stays open with the focus in the field, and the
-// module keeps every value it had: the full scale shown again, an LFD delay 0 left in its field.
+// The running program's module data window on a thermocouple converter and on the one- and
+// four-channel output isolators: a value changed, then a value the check refuses typed and
+// confirmed at once: Return, the mouse on OK, and on the isolators also the mouse on the
+// channel's tab (on one channel its own caption), the mouse on Save and the focus moved to another
+// control (as Alt+O does beside the LFD's "&on"). Every way the one box says why, in the same
+// caption and icon, the dialog stays open with the focus in the field, and the module keeps every
+// value it had: the full scale shown again, an LFD delay 0 or a minimum current of 30 mA left in
+// its field.
 TEST_F(HiddenRefusalFlow, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
+    using qz::testing::ConfirmWay;
     ASSERT_TRUE(StartProgram());
-    CModulList* station = AddStationWithOneModul(5102);
-    ASSERT_NE(station, nullptr);
-    CModul* modul = station->GetModulAtSlot(1);
-    ASSERT_NE(modul, nullptr);
-    auto& channel = dynamic_cast<CAdvAnalogChannel&>(*modul->GetChannel(0));
-    channel.SetLfdOn(1);
-    channel.SetLfdDelay(10);
-    channel.SetLowerScaleLimit(10000);
-    channel.SetUpperScaleLimit(50000);
-    const std::string caption = "Module Data: Thermocouple Transmitter Qel-5102";
-    // "Edit Module Data" on the comm unit lists the station's modules; a module's row opens its
-    // dialog.
-    Select(station->GetHead());
-    List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
-    Pump();
-    using Confirm = std::function<void(plat::DialogDriver&, int)>;
-    const struct {
-        const char* what;
+    auto advanced = [](CModul* m) -> CAdvAnalogChannel& { return dynamic_cast<CAdvAnalogChannel&>(*m->GetChannel(0)); };
+    auto output = [](CModul* m) -> CCurrentOutputChannel& { return dynamic_cast<CCurrentOutputChannel&>(*m->GetChannel(0)); };
+    // A module kind: its values before, a change typed before the refusal, and whether the module
+    // still holds every value it had.
+    struct Kind {
+        int typ;
+        std::string caption;
+        std::function<void(CModul*)> prepare;
+        std::function<void(plat::DialogDriver&)> change;
+        std::function<bool(CModul*)> kept;
+    };
+    const Kind thermocouple{5102, "Module Data: Thermocouple Transmitter Qel-5102",
+                            [=](CModul* m) {
+                                advanced(m).SetLfdOn(1);
+                                advanced(m).SetLfdDelay(10);
+                                advanced(m).SetLowerScaleLimit(10000);
+                                advanced(m).SetUpperScaleLimit(50000);
+                            },
+                            [](plat::DialogDriver& d) {
+                                d.Focus(dialogs::IDC_TT_LFD_DELAY);
+                                d.SetText(dialogs::IDC_TT_LFD_DELAY, "12");
+                            },
+                            [=](CModul* m) { return advanced(m).GetLfdDelay() == 10 && advanced(m).GetUpperScaleLimit() == 50000; }};
+    auto isolator = [=](int typ) {
+        return Kind{typ, "Module Data: Output IsolatorQel-" + std::to_string(typ),
+                    [=](CModul* m) {
+                        output(m).SetMinCurrent(2.0f);
+                        m->SetTagNo("BEFORE");
+                    },
+                    [](plat::DialogDriver& d) {
+                        d.Focus(dialogs::IDC_MD_TAG);
+                        d.SetText(dialogs::IDC_MD_TAG, "CHANGED");
+                    },
+                    [=](CModul* m) { return output(m).GetMinCurrent() == 2.0f && std::string(m->GetTagNo()) == "BEFORE"; }};
+    };
+    const std::vector<ConfirmWay>& atOnce = qz::testing::ConfirmWays();
+    const ConfirmWay returnKey = atOnce.at(0);
+    const ConfirmWay mouseOnOk = atOnce.at(1);
+    const char* const kEnd = "Please enter an integer between 10000 and 65535.";
+    const struct Case {
+        Kind kind;
         int field;
         const char* refused;
         std::string message;
-        Confirm confirm;
-    } cases[] = {
-        {"full scale, Return", dialogs::IDC_SCALE_END, "70000", "Please enter an integer between 10000 and 65535.",
-         [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
-        {"full scale, mouse on OK", dialogs::IDC_SCALE_END, "70000",
-         "Please enter an integer between 10000 and 65535.",
-         [](plat::DialogDriver& d, int) {
-             d.PostClick(IDOK);
-             plat::DispatchPending();
-         }},
-        {"LFD delay 0, Return", dialogs::IDC_TT_LFD_DELAY, "0", "Please enter a number between 1 and 250.",
-         [](plat::DialogDriver& d, int field) { d.Key(field, VK_RETURN); }},
+        ConfirmWay confirm;
+    } fixed[] = {
+        {thermocouple, dialogs::IDC_SCALE_END, "70000", kEnd, returnKey},
+        {thermocouple, dialogs::IDC_SCALE_END, "70000", kEnd, mouseOnOk},
+        {thermocouple, dialogs::IDC_TT_LFD_DELAY, "0", "Please enter a number between 1 and 250.", returnKey},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+    std::vector<Case> cases(std::begin(fixed), std::end(fixed));
+    for (const int typ : {4101, 4104}) {
+        for (const ConfirmWay& way : {returnKey, mouseOnOk, qz::testing::MouseOnAnotherTab(dialogs::IDC_CHANNEL_TABS),
+                                      qz::testing::MouseOn("mouse on Save", dialogs::IDC_MD_SAVE),
+                                      qz::testing::FocusTo(dialogs::IDC_MD_REMARK)}) {
+            cases.push_back({isolator(typ), dialogs::IDC_OI_MIN_CURRENT, "30", "Please enter a number between 0 and 4.", way});
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind.caption + ", " + c.refused + ", " + c.confirm.what);
+        CModulList* station = AddStationWithOneModul(c.kind.typ);
+        ASSERT_NE(station, nullptr);
+        CModul* modul = station->GetModulAtSlot(1);
+        ASSERT_NE(modul, nullptr);
+        c.kind.prepare(modul);
+        // "Edit Module Data" on the comm unit lists the station's modules; a module's row opens
+        // its dialog.
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);
+        Pump();
         ui.boxes.clear();
-        ui.AnswerBox(c.message, IDOK);
+        std::string caption;
+        UINT icon = 0;
+        ui.OnBox(c.message, [&](plat::MessageBoxDriver& box) {
+            caption = box.Caption().GetString();
+            icon = box.Request().type & MB_ICONMASK;
+            box.Press(IDOK);
+        });
         bool open = false;
         bool onField = false;
-        ui.OnDialog(caption, [&](plat::DialogDriver& d) {
-            if (c.field != dialogs::IDC_TT_LFD_DELAY) {
-                d.Focus(dialogs::IDC_TT_LFD_DELAY);
-                d.SetText(dialogs::IDC_TT_LFD_DELAY, "12");
-            }
+        ui.OnDialog(c.kind.caption, [&](plat::DialogDriver& d) {
+            if (c.field != dialogs::IDC_TT_LFD_DELAY) c.kind.change(d);
             d.Focus(c.field);
             d.SetText(c.field, c.refused);
-            c.confirm(d, c.field);
+            c.confirm.confirm(d, c.field);
             open = d.IsOpen();
             if (!open) return;
-            const CWnd* focus = CWnd::GetFocus();
-            onField = focus != nullptr && focus->GetDlgCtrlID() == c.field;
+            onField = qz::testing::OpenOnField(d, c.field);
             d.Click(IDCANCEL);
         });
         DoubleClickRow(modul);
         EXPECT_TRUE(open);
         EXPECT_TRUE(onField);
         EXPECT_EQ(ui.boxes, std::vector<std::string>{c.message});
-        EXPECT_EQ(channel.GetLfdDelay(), 10);
-        EXPECT_EQ(channel.GetUpperScaleLimit(), 50000);
+        EXPECT_EQ(caption, "! Attention !");
+        EXPECT_EQ(icon, UINT(MB_ICONERROR));
+        EXPECT_TRUE(c.kind.kept(modul));
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+        ui.unexpected.clear();
     }
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
 }  // namespace

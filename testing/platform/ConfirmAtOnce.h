@@ -38,6 +38,20 @@ inline ConfirmWay MouseOnAnotherTab(int tabs) {
             }};
 }
 
+// A button beside OK that leaves the field before it acts (Save), as the mouse on OK.
+inline ConfirmWay MouseOn(const char* what, int button) {
+    return {what, [button](plat::DialogDriver& d, int) {
+                d.PostClick(button);
+                plat::DispatchPending();
+            }};
+}
+
+// The focus moved to another control, as Tab or a letter does that OK shares with another
+// control (Alt+O beside an "&on" box moves the focus there and presses nothing): the field is left.
+inline ConfirmWay FocusTo(int id) {
+    return {"the focus to another control", [id](plat::DialogDriver& d, int) { d.Focus(id); }};
+}
+
 // After the confirmation: the dialog is still open with the focus in the field.
 inline bool OpenOnField(const plat::DialogDriver& d, int field) {
     if (!d.IsOpen()) return false;
