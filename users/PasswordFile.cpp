@@ -108,8 +108,9 @@ PasswordText ParsePasswordText(std::string_view text) {
             // An empty line is passed over.
         } else if (scanned.end == plat::IniLineEnd::None) {
             damage = place + " has no line end: the file ends inside it";
-        } else if (line.front() == '[' && line == header) {
-            if (const int first = repeats.Section(line.substr(1, line.size() - 2), lineNumber); first != 0) {
+        } else if (plat::IniHeaderName(line) == CPasswordFile::kSection) {
+            // Blanks behind the "]" are trimmed, as every reader of the file trims them.
+            if (const int first = repeats.Section(CPasswordFile::kSection, lineNumber); first != 0) {
                 damage.Format("section %s comes twice, in line %d and line %d", CPasswordFile::kSection, first,
                               lineNumber);
             }
