@@ -166,20 +166,6 @@ CString StationFilePlace(int section, int slot) {
     return place;
 }
 
-CString StationFileCutPlace(CProfileFile& file, int count) {
-    int present = count;
-    while (present > 0 && !file.HasSection(ModulSectionName(present))) --present;
-    const bool cutInLine = file.GetMirexFile().EndsInsideALine();
-    if (present == count && !cutInLine) return CString();
-    CString place("cut short");
-    if (cutInLine && present > 0) place += " in section " + ModulSectionName(present);
-    if (present + 1 == count) place += ": section " + ModulSectionName(count) + " is missing";
-    if (present + 1 < count) {
-        place += ": sections " + ModulSectionName(present + 1) + " to " + ModulSectionName(count) + " are missing";
-    }
-    return place;
-}
-
 namespace {
 
 int LineAt(std::string_view text, size_t offset) {
@@ -212,6 +198,40 @@ int ModulSectionNumber(std::string_view name) {
 }
 
 }  // namespace
+
+TextEnd LastTextLine(std::string_view text) {
+    TextEnd end;
+    std::optional<std::string_view> section;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        const auto name = plat::IniHeaderName(line.text);
+        if (name) section = name;
+        if (line.text.find_first_not_of(" \t") != std::string_view::npos) end = {line.text, section, name.has_value()};
+        return true;
+    });
+    return end;
+}
+
+CString StationFileCutPlace(CProfileFile& file, int count) {
+    int present = count;
+    while (present > 0 && !file.HasSection(ModulSectionName(present))) --present;
+    const bool cutInLine = file.GetMirexFile().EndsInsideALine();
+    if (present == count && !cutInLine) return CString();
+    // A cut ends the text inside the station's own sections; a text that goes on behind the gap
+    // (a section whose name the reader does not take, as "[modul4]") was not cut there.
+    const CString text = file.GetMirexFile().GetText();
+    const std::optional<std::string_view> end = LastTextLine(text.View()).section;
+    const int endNumber = end ? ModulSectionNumber(*end) : 0;
+    const bool cut =
+        cutInLine || (end && (*end == LoadFileText(ids::kSectionInformation).View() || (endNumber >= 1 && endNumber <= present)));
+    CString place(cut ? "cut short" : "");
+    if (cutInLine && present > 0 && end) place += " in section " + CString(*end);
+    if (present < count) place += cut ? ": " : "";
+    if (present + 1 == count) place += "section " + ModulSectionName(count) + " is missing";
+    if (present + 1 < count) {
+        place += "sections " + ModulSectionName(present + 1) + " to " + ModulSectionName(count) + " are missing";
+    }
+    return place;
+}
 
 namespace {
 
@@ -319,8 +339,14 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
     }
     // Each kind's section is written whole: a last one holding only the first keys its module
     // writes may be cut at a line end (the kinds behind it are then missing, as kinds whose
-    // defaults were never saved are).
+    // defaults were never saved are). One that ends right after its header lost "Device", which
+    // every kind writes first: nothing tells whose defaults it held.
     const CString text = file.GetMirexFile().GetText();
+    const TextEnd end = LastTextLine(text.View());
+    if (end.header) {
+        ShowErrorInFile(parent, file.GetFileName(), MissingKeysPlace(file, CString(*end.section), {LoadFileText(ids::kKeyDevice)}));
+        return FALSE;
+    }
     std::optional<std::string_view> last;
     for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
         if (const auto name = HeaderAt(text.View(), line)) last = name;
@@ -361,14 +387,18 @@ CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::
         if (file.GetFileString(section, key, absent) == absent) missing.push_back(key);
     }
     if (missing.empty()) return CString();
+    // Cut at a line end: the text ends in the section right before the first key missing.
+    const size_t first = size_t(std::find(keys.begin(), keys.end(), missing[0]) - keys.begin());
+    const CString text = file.GetMirexFile().GetText();
+    const TextEnd end = LastTextLine(text.View());
+    const bool cut = end.section && *end.section == section.View() &&
+                     (first == 0 ? end.header : plat::IniKeyName(end.line) == keys[first - 1].View());
     CString place;
-    if (missing.size() == 1) {
-        place.Format("cut short in section %s: key \"%s\" is missing", section.GetString(), missing[0].GetString());
-    } else {
-        place.Format("cut short in section %s: key \"%s\" and %d more are missing", section.GetString(),
-                     missing[0].GetString(), int(missing.size()) - 1);
-    }
-    return place;
+    place.Format("%ssection %s: key \"%s\"", cut ? "cut short in " : "", section.GetString(), missing[0].GetString());
+    if (missing.size() == 1) return place + " is missing";
+    CString more;
+    more.Format(" and %d more are missing", int(missing.size()) - 1);
+    return place + more;
 }
 
 namespace {
@@ -437,10 +467,34 @@ CString InformationCutPlace(CProfileFile& file) {
     return MissingKeysPlace(file, info, keys);
 }
 
+namespace {
+
+// The number of the module section of the count (MODUL1 to MODUL<count>) that stands last in the
+// text, or 0 for none.
+int LastModulSectionInText(std::string_view text, int count) {
+    int last = 0;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (const auto name = plat::IniHeaderName(line.text)) {
+            if (const int number = ModulSectionNumber(*name); number >= 1 && number <= count) last = number;
+        }
+        return true;
+    });
+    return last;
+}
+
+}  // namespace
+
 CString LastModulSectionFault(CProfileFile& file, int count) {
-    const CString section = ModulSectionName(count);
-    if (count < 1 || !file.HasSection(section)) return CString();
-    return MissingKeysPlace(file, section, {LoadFileText(ids::kKeyDevice)});
+    if (count < 1) return CString();
+    const CString text = file.GetMirexFile().GetText();
+    for (const int number : {count, LastModulSectionInText(text.View(), count)}) {
+        const CString section = ModulSectionName(number);
+        if (number < 1 || !file.HasSection(section)) continue;
+        if (CString place = MissingKeysPlace(file, section, {LoadFileText(ids::kKeyDevice)}); !place.IsEmpty()) {
+            return place;
+        }
+    }
+    return CString();
 }
 
 CString TypeCodeFault(CProfileFile& file, int count) {
@@ -459,8 +513,9 @@ CString TypeCodeFault(CProfileFile& file, int count) {
 }
 
 CString StationFileDefaultedKeys(CProfileFile& file, int count) {
-    if (count < 1) return CString();
-    return DefaultedKeysPlace(file, ModulSectionName(count), ZunStationFile(file));
+    const int last = LastModulSectionInText(file.GetMirexFile().GetText().View(), count);
+    if (last < 1) return CString();
+    return DefaultedKeysPlace(file, ModulSectionName(last), ZunStationFile(file));
 }
 
 CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section) {
@@ -468,12 +523,51 @@ CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section) {
 }
 
 void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place) {
-    TraceMessage(5, nullptr, 0, "'%s': %s take their defaults\r\n", path.GetString(), place.GetString());
-    MessageBox(parent,
-               "The file may have been cut short at a line end. What it holds is loaded; these keys take their "
-               "defaults:\n" +
-                   FilePlace(path, place),
-               LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONWARNING);
+    ShowLoadedWithGaps(parent, path, CString(), place);
+}
+
+CString LeftOutSectionsPlace(CProfileFile& file, const std::vector<int>& numbers) {
+    constexpr size_t kNamed = 3;
+    const CString deviceKey = LoadFileText(ids::kKeyDevice);
+    CString place;
+    for (size_t i = 0; i < std::min(numbers.size(), kNamed); ++i) {
+        const CString section = ModulSectionName(numbers[i]);
+        const CString code = file.GetFileString(section, deviceKey, "\n");
+        if (i > 0) place += "; ";
+        if (!file.HasSection(section)) {
+            place += "section " + section + " is missing";
+        } else if (code == "\n") {
+            place += "section " + section + ": key \"" + deviceKey + "\" is missing";
+        } else {
+            place += "section " + section + ": key \"" + deviceKey + "\" holds \"" + CutForMessage(code) + "\"";
+        }
+    }
+    if (numbers.size() > kNamed) {
+        CString more;
+        more.Format("; and %d more", int(numbers.size() - kNamed));
+        place += more;
+    }
+    return place;
+}
+
+void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut, const CString& defaulted) {
+    CString text;
+    if (!leftOut.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "'%s': %s, left out\r\n", path.GetString(), leftOut.GetString());
+        text =
+            "Not every module section of the file holds a module. What it holds is loaded; these sections are left "
+            "out:\n" +
+            FilePlace(path, leftOut);
+    }
+    if (!defaulted.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "'%s': %s take their defaults\r\n", path.GetString(), defaulted.GetString());
+        if (!text.IsEmpty()) text += "\n";
+        text +=
+            "The file may have been cut short at a line end. What it holds is loaded; these keys take their "
+            "defaults:\n" +
+            FilePlace(path, defaulted);
+    }
+    if (!text.IsEmpty()) MessageBox(parent, text, LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONWARNING);
 }
 
 CString StationFileFault(CProfileFile& file, int count) {
@@ -500,7 +594,8 @@ CString StationFileFault(CProfileFile& file, int count) {
         const auto name = HeaderAt(text.View(), line);
         if (!name) continue;
         const int number = ModulSectionNumber(*name);
-        if (behindLast && number >= 1 && number < count && !StationFileDefaultedKeys(file, count).IsEmpty()) {
+        if (behindLast && number >= 1 && number < count &&
+            !DefaultedKeysPlace(file, last, ZunStationFile(file)).IsEmpty()) {
             return "cut short in section " + last + ": section " + CString(*name) + " stands behind it";
         }
         behindLast = behindLast || CString(*name) == last;
@@ -530,8 +625,6 @@ void ShowErrorInFile(HWND parent, const CString& path, const CString& place) {
     MessageBox(parent, LoadFileText(ids::kErrorInFile) + "\n" + FilePlace(path, place),
                LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
 }
-
-void ShowErrorInFile(HWND parent, const CString& path, int line) { ShowErrorInFile(parent, path, LinePlace(line)); }
 
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting) {
     if (path.IsEmpty()) return S_OK;

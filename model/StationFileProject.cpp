@@ -3,6 +3,7 @@
 #include "model/ModulList.h"
 #include "model/Station.h"
 #include "model/StationFile.h"
+#include "platform/base/IniText.h"
 #include "platform/base/Trace.h"
 
 #include <string>
@@ -115,7 +116,11 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     if (!file.HasSection(info) || (!counted && (path.ReverseFind('.') < 0 || extension.CompareNoCase("prj") != 0))) {
         return refuse("no project: section " + info + " with key \"" + countKey + "\" is missing");
     }
-    if (!counted) return refuse("cut short: key \"" + countKey + "\" is missing");
+    // Missing keys are a cut at a line end when the text ends right before them (a text going on
+    // behind them, with a name in lower case, was not cut there).
+    const model::TextEnd end = model::LastTextLine(text.View());
+    const auto cutBehind = [&](bool cut) { return CString(cut ? "cut short: " : ""); };
+    if (!counted) return refuse(cutBehind(end.header) + "key \"" + countKey + "\" is missing");
     const CString countText = file.GetFileString(info, countKey, "0");
     int count = 0;
     if (!model::ParseFieldInt(countText, count) || count < 0 || count > model::kMaxProjectStations) {
@@ -136,8 +141,10 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
         }
     }
     if (missing >= 0 && missing > lastPresent) {
-        return refuse(missing + 1 == count ? "cut short: key \"" + StationKey(missing) + "\" is missing"
-                                           : "cut short: keys \"" + StationKey(missing) + "\" to \"" +
+        const CString before = lastPresent >= 0 ? StationKey(lastPresent) : countKey;
+        const CString cut = cutBehind(!end.header && plat::IniKeyName(end.line) == before.View());
+        return refuse(missing + 1 == count ? cut + "key \"" + StationKey(missing) + "\" is missing"
+                                           : cut + "keys \"" + StationKey(missing) + "\" to \"" +
                                                  StationKey(count - 1) + "\" are missing");
     }
     if (missing >= 0) return refuse("key \"" + StationKey(missing) + "\" is missing");
