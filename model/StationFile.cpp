@@ -168,23 +168,6 @@ CString StationFilePlace(int section, int slot) {
 
 namespace {
 
-int LineAt(std::string_view text, size_t offset) {
-    return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n')) + 1;
-}
-
-// The section the header line at `line` names, or nullopt for no header.
-std::optional<std::string_view> HeaderAt(std::string_view text, size_t line) {
-    if (line >= text.size()) return std::nullopt;
-    size_t end = text.find_first_of("\r\n", line);
-    if (end == std::string_view::npos) end = text.size();
-    return plat::IniHeaderName(text.substr(line, end - line));
-}
-
-size_t NextLine(std::string_view text, size_t line) {
-    const size_t lf = text.find('\n', line);
-    return lf == std::string_view::npos ? text.size() : lf + 1;
-}
-
 // The number of a module section's name ("MODUL12" gives 12), or 0 for any other name.
 int ModulSectionNumber(std::string_view name) {
     const CString prefix = LoadFileText(ids::kSectionModul);
@@ -235,20 +218,26 @@ CString StationFileCutPlace(CProfileFile& file, int count) {
 
 namespace {
 
-// The section the line starting at `lineStart` belongs to, as " (section NAME)", or " (a
-// section's header)" for a header line; empty above the first header.
-CString SectionOfLine(std::string_view text, size_t lineStart) {
-    if (lineStart < text.size() && text[lineStart] == '[') return " (a section's header)";
+// The place of the byte at `offset`: "line 12", and with `sections` (lines end at a CR too)
+// " (section NAME)" behind it, or " (a section's header)" for a header line; no section above
+// the first header.
+CString LineAndSection(std::string_view text, size_t offset, bool sections) {
+    CString place;
     std::optional<std::string_view> section;
-    for (size_t line = 0; line < lineStart; line = NextLine(text, line)) {
-        if (const auto name = HeaderAt(text, line)) section = name;
-    }
-    return section ? " (section " + CString(*section) + ")" : CString();
-}
-
-size_t LineStartOf(std::string_view text, size_t offset) {
-    const size_t lf = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
-    return lf == std::string_view::npos ? 0 : lf + 1;
+    plat::ForEachIniLine(text, sections, [&](const plat::IniLine& line) {
+        if (offset > line.begin + line.text.size()) {
+            if (const auto name = plat::IniHeaderName(line.text)) section = name;
+            return true;
+        }
+        place.Format("line %d", line.number);
+        if (sections && line.text.starts_with('[')) {
+            place += " (a section's header)";
+        } else if (sections && section) {
+            place += " (section " + CString(*section) + ")";
+        }
+        return false;
+    });
+    return place;
 }
 
 // The first CR not followed by LF.
@@ -266,10 +255,7 @@ size_t LoneCr(std::string_view text) {
 CString NulBytePlace(std::string_view text, bool sections) {
     const size_t nul = text.find('\0');
     if (nul == std::string_view::npos) return CString();
-    CString place;
-    place.Format("line %d", LineAt(text, nul));
-    if (sections) place += SectionOfLine(text, LineStartOf(text, nul));
-    return place + " holds a NUL byte";
+    return LineAndSection(text, nul, sections) + " holds a NUL byte";
 }
 
 CString TextFormFault(std::string_view text, bool sections) {
@@ -278,9 +264,7 @@ CString TextFormFault(std::string_view text, bool sections) {
     const size_t nul = text.find('\0');
     const size_t cr = sections ? LoneCr(text) : std::string_view::npos;
     if (cr == std::string_view::npos || nul < cr) return NulBytePlace(text, sections);
-    CString place;
-    place.Format("line %d", LineAt(text, cr));
-    return place + SectionOfLine(text, LineStartOf(text, cr)) + " ends with a CR byte alone, not with CR LF";
+    return LineAndSection(text, cr, true) + " ends with a CR byte alone, not with CR LF";
 }
 
 CString RepeatPlace(std::string_view text) {
@@ -317,10 +301,7 @@ CString IniFileFault(CProfileFile& file) {
     if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
     // Cut inside its last line: the value there lost its end, and the keys after it are missing.
     if (file.GetMirexFile().EndsInsideALine()) {
-        const size_t lastLine = LineStartOf(text.View(), text.View().size());
-        CString place;
-        place.Format("cut short inside line %d", LineAt(text.View(), lastLine));
-        return place + SectionOfLine(text.View(), lastLine);
+        return "cut short inside " + LineAndSection(text.View(), text.View().size() - 1, true);
     }
     return RepeatPlace(text.View());
 }
@@ -347,12 +328,8 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
         ShowErrorInFile(parent, file.GetFileName(), MissingKeysPlace(file, CString(*end.section), {LoadFileText(ids::kKeyDevice)}));
         return FALSE;
     }
-    std::optional<std::string_view> last;
-    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
-        if (const auto name = HeaderAt(text.View(), line)) last = name;
-    }
-    if (last) {
-        if (const CString defaulted = ModulFileDefaultedKeys(file, CString(*last)); !defaulted.IsEmpty()) {
+    if (end.section) {
+        if (const CString defaulted = ModulFileDefaultedKeys(file, CString(*end.section)); !defaulted.IsEmpty()) {
             ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
         }
     }
@@ -451,11 +428,7 @@ BOOL ZunStationFile(CProfileFile& file) {
 
 CString InformationCutPlace(CProfileFile& file) {
     const CString text = file.GetMirexFile().GetText();
-    const std::string_view view = text.View();
-    std::optional<std::string_view> last;
-    for (size_t line = 0; line < view.size(); line = NextLine(view, line)) {
-        if (const auto name = HeaderAt(view, line)) last = name;
-    }
+    const std::optional<std::string_view> last = LastTextLine(text.View()).section;
     const CString info = LoadFileText(ids::kSectionInformation);
     if (!last || CString(*last) != info) return CString();
     std::vector<CString> keys;
@@ -575,30 +548,33 @@ CString StationFileFault(CProfileFile& file, int count) {
     if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
     if (CString cut = StationFileCutPlace(file, count); !cut.IsEmpty()) return cut;
     if (CString twice = RepeatPlace(text.View()); !twice.IsEmpty()) return twice;
-    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
-        const auto name = HeaderAt(text.View(), line);
-        if (name && ModulSectionNumber(*name) > count) {
-            CString place;
-            place.Format("section %s, beyond the %d modules of \"%s\"", CString(*name).GetString(), count,
-                         LoadFileText(ids::kKeyNumberOfModules).GetString());
-            return place;
-        }
+    // One walk over the headers: the first module section behind the count, and the first module
+    // section of the count that stands behind the last one (MODUL<count>).
+    const CString last = ModulSectionName(count);
+    std::optional<std::string_view> beyond;
+    std::optional<std::string_view> behind;
+    bool behindLast = false;
+    plat::ForEachIniLine(text.View(), true, [&](const plat::IniLine& line) {
+        const auto name = plat::IniHeaderName(line.text);
+        if (!name) return true;
+        const int number = ModulSectionNumber(*name);
+        if (number > count && !beyond) beyond = name;
+        if (behindLast && number >= 1 && number < count && !behind) behind = name;
+        behindLast = behindLast || *name == last.View();
+        return !beyond || !behind;
+    });
+    if (beyond) {
+        CString place;
+        place.Format("section %s, beyond the %d modules of \"%s\"", CString(*beyond).GetString(), count,
+                     LoadFileText(ids::kKeyNumberOfModules).GetString());
+        return place;
     }
     if (CString code = TypeCodeFault(file, count); !code.IsEmpty()) return code;
     if (CString device = LastModulSectionFault(file, count); !device.IsEmpty()) return device;
     // A last module section that ends where its writer goes on, with a module section of the
     // count behind it: no writer puts one there, so the text behind the cut came from elsewhere.
-    const CString last = ModulSectionName(count);
-    bool behindLast = false;
-    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
-        const auto name = HeaderAt(text.View(), line);
-        if (!name) continue;
-        const int number = ModulSectionNumber(*name);
-        if (behindLast && number >= 1 && number < count &&
-            !DefaultedKeysPlace(file, last, ZunStationFile(file)).IsEmpty()) {
-            return "cut short in section " + last + ": section " + CString(*name) + " stands behind it";
-        }
-        behindLast = behindLast || CString(*name) == last;
+    if (behind && !DefaultedKeysPlace(file, last, ZunStationFile(file)).IsEmpty()) {
+        return "cut short in section " + last + ": section " + CString(*behind) + " stands behind it";
     }
     return CString();
 }
