@@ -30,19 +30,20 @@ struct StrayStationKey {
 };
 StrayStationKey FindStrayStationKey(std::string_view text, int count) {
     const CString prefix = StationKey(0).Left(StationKey(0).GetLength() - 1);
-    for (size_t line = 0; line < text.size();) {
-        const size_t lf = text.find('\n', line);
-        const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
-        const std::string_view content = text.substr(line, next - line);
-        line = next;
-        const size_t eq = content.find('=');
-        if (eq == std::string_view::npos || !content.starts_with(prefix.View())) continue;
-        const std::string_view digits = content.substr(size_t(prefix.GetLength()), eq - size_t(prefix.GetLength()));
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
-        if (digits.size() > 1 && digits[0] == '0') return {CString(content.substr(0, eq)), false};
-        if (digits.size() > 4 || std::stoi(std::string(digits)) >= count) return {CString(content.substr(0, eq)), true};
-    }
-    return {};
+    StrayStationKey stray;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        const auto key = plat::IniKeyName(line.text);
+        if (!key || !key->starts_with(prefix.View())) return true;
+        const std::string_view digits = key->substr(size_t(prefix.GetLength()));
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return true;
+        if (digits.size() > 1 && digits[0] == '0') {
+            stray = {CString(*key), false};
+        } else if (digits.size() > 4 || std::stoi(std::string(digits)) >= count) {
+            stray = {CString(*key), true};
+        }
+        return stray.key.IsEmpty() != FALSE;
+    });
+    return stray;
 }
 
 }  // namespace
