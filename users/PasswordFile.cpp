@@ -76,14 +76,12 @@ CString PlaceOf(int line, bool inSection, std::string_view key = {}) {
 
 CString Quoted(std::string_view text) { return "\"" + model::CutForMessage(CString(text), 40) + "\""; }
 
-// The UTF-8 form of the bytes EF BB BF read as Windows-1252 ("ï»¿").
-constexpr std::string_view kByteOrderMark = "\xC3\xAF\xC2\xBB\xC2\xBF";
-
 PasswordText ParsePasswordText(std::string_view text) {
     PasswordText out;
     const std::string header = std::string("[") + CPasswordFile::kSection + "]";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        out.damage = "line 1 begins with a byte-order mark (the bytes EF BB BF), which the file does not have";
+    // The text as read from Windows-1252: each byte of a mark a character of its own.
+    if (const char* mark = plat::IniByteOrderMarkBytes(text, true)) {
+        out.damage = CString("line 1 begins with a byte-order mark (the bytes ") + mark + "), which the file does not have";
         return out;
     }
     int sectionLine = 0;
