@@ -111,21 +111,6 @@ Entry FindKey(std::string_view text, const Span& span, std::string_view key) {
     return Entry{};
 }
 
-// The section a line beginning with "[" names (plat::IniHeaderName of the line's first part, up
-// to its first CR or LF). False when that part is no header.
-bool HeaderName(std::string_view text, size_t line, std::string_view& name) {
-    size_t end = text.find_first_of("\r\n", line);
-    if (end == npos) {
-        end = text.size();
-    }
-    const std::optional<std::string_view> header = plat::IniHeaderName(text.substr(line, end - line));
-    if (!header) {
-        return false;
-    }
-    name = *header;
-    return true;
-}
-
 struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -221,22 +206,22 @@ struct CMirexFile::Index {
     void AddBlock(size_t begin, size_t end) { blocks.push_back({begin, end, TextMap<size_t>(&memory)}); }
 
     explicit Index(std::string_view text) {
-        for (size_t line = 0; line < text.size();) {
-            const size_t next = NextLineStart(text, line);
-            std::string_view name;
-            if (text[line] == '[') {
+        // Lines end at LF: a CR alone stays inside its line, and a header's name ends at its
+        // first CR.
+        plat::ForEachIniLine(text, false, [&](const plat::IniLine& line) {
+            if (line.text.starts_with('[')) {
                 if (!blocks.empty()) {
-                    blocks.back().end = line;
+                    blocks.back().end = line.begin;
                 }
-                AddBlock(line, text.size());
-                if (HeaderName(text, line, name)) {
-                    sections.emplace(name, blocks.size() - 1);
+                AddBlock(line.begin, text.size());
+                if (const auto name = plat::IniHeaderName(line.text.substr(0, line.text.find('\r')))) {
+                    sections.emplace(*name, blocks.size() - 1);
                 }
             } else if (!blocks.empty()) {
-                AddKey(blocks.back(), text, line, next);
+                AddKey(blocks.back(), text, line.begin, line.begin + line.text.size());
             }
-            line = next;
-        }
+            return true;
+        });
     }
 
     static bool Searchable(std::string_view key) { return !HoldsAny(key, '=', '\n'); }

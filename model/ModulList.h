@@ -418,8 +418,9 @@ public:
     // comm unit's, goes to the station's comm unit; every other record builds a new module. 1
     // when the station was rebuilt (sorted, checked, and in frame operation written to the
     // frame's store, whose result goes to *pStoreResult). 0 when the text was refused (message
-    // 62187, or the module's own refusal of a value, each followed by the file and the line of
-    // the record that broke the rule): a record cut short, a type code no module is built for,
+    // 62187 followed by the file, the line of the record that broke the rule and the rule
+    // ("line 4: the record has no line end"), or the module's own refusal of a value followed
+    // by the file and the line): a record cut short, a type code no module is built for,
     // more than 2 + 48 modules, a value out of its field's domain (a TAG longer than 32
     // characters), no comm unit at the head, a comm unit or I/O module outside its slots, a slot
     // filled twice; the station is then unchanged.

@@ -12,6 +12,7 @@
 #include "platform/base/Trace.h"
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -134,11 +135,16 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
 
     CModulList staged;
     std::map<const CModul*, int> sections;  // the section each module was read from
+    std::vector<int> leftOut;               // the sections of the count that hold no module
     const CString deviceKey = LoadFileText(ids::kKeyDevice);
     for (int i = 1; i <= count; ++i) {
         const CString section = ModulSectionName(i);
         const int code = file.GetFileInt(section, deviceKey, 0);
-        if (code == 0) continue;  // a section without a module
+        if (code == 0) {
+            // A section without a module (missing, or without a type code): passed over, and told.
+            leftOut.push_back(i);
+            continue;
+        }
         POSITION pos = nullptr;
         CModul* modul = staged.CreateModul(code, pos, zun);
         if (modul == nullptr) {
@@ -195,7 +201,8 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     SetServiceBusAddress(unit->GetPcBusAddress());
     SortBySlot();
     ClearUnsaved();
-    if (!defaulted.IsEmpty()) model::ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
+    model::ShowLoadedWithGaps(parent, file.GetFileName(),
+                              leftOut.empty() ? CString() : model::LeftOutSectionsPlace(file, leftOut), defaulted);
     return TRUE;
 }
 

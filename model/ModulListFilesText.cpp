@@ -135,10 +135,12 @@ struct TextImportStop {
 
     bool Stopped() const { return !problem.IsEmpty(); }
     // Stops at the record of `at` (0: at no line of its own).
-    void At(int at, const char* format, int value) {
+    void At(int at, const char* format, int value = 0) {
         line = at;
         problem.Format(format, value);
     }
+    // The place for the message and the trace: the line and what stopped the import there.
+    CString Place() const { return line > 0 ? model::LinePlace(line) + ": " + problem : problem; }
 };
 
 // Rebuilds the list from the records of a station text (the header line first). The list holds
@@ -157,7 +159,7 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
     const int lastEnd = whole.ReverseFind('\n');
     if (!whole.Mid(lastEnd + 1).Trim().IsEmpty()) {
         const int line = lines.LineAt(size_t(lastEnd + 1));
-        stop.At(line, "the record in line %d has no line end", line);
+        stop.At(line, "the record has no line end");
         return stop;
     }
     if (live) list.DeleteIoModules();
@@ -176,7 +178,8 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
         const CString codeText = file.ReadString(line);
         int code = 0;
         if (!CString(codeText).Trim().IsEmpty() && !model::ParseFieldInt(codeText, code)) {
-            stop.At(recordLine, "the record in line %d has a type code that is no number", recordLine);
+            stop.line = recordLine;
+            stop.problem = "the type code \"" + model::CutForMessage(CString(codeText).Trim()) + "\" is no number";
             return stop;
         }
         if (code == 0) {
@@ -230,13 +233,13 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
             return stop;
         }
         if (file.RanOut()) {
-            stop.At(recordLine, "the text ends inside the record of line %d", recordLine);
+            stop.At(recordLine, "the text ends inside the record");
             return stop;
         }
         int other = 0;
         if (const int slot = CModulList::IsCommUnit(modul) ? -1 : filled.Take(*modul, recordLine, other); slot >= 0) {
             stop.line = recordLine;
-            stop.problem.Format("the record of line %d is for slot %d, which line %d fills", recordLine, slot, other);
+            stop.problem.Format("the record is for slot %d, which the record in line %d fills", slot, other);
             return stop;
         }
         if (CModulList::IsCommUnit(modul) && modul->IsRedundant() && layout == 2) {
@@ -329,13 +332,13 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
         }
     }
     if (stop.Stopped()) {
-        TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: %s, import refused\r\n", stop.problem.GetString());
+        TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: %s, import refused\r\n", stop.Place().GetString());
         if (!stop.message.IsEmpty()) {
             // The module names the slot and the field it refused; the file and the line follow.
             MessageBox(parent, stop.message + "\n" + model::FilePlace(file->GetFilePath(), model::LinePlace(stop.line)),
                        ids::LoadText(ids::kCaptionAttention), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
         } else {
-            model::ShowErrorInFile(parent, file->GetFilePath(), stop.line);
+            model::ShowErrorInFile(parent, file->GetFilePath(), stop.Place());
         }
         return 0;
     }
@@ -343,7 +346,7 @@ int CModulList::ImportFromTextFile(HWND parent, CModFile* file, CString& buffer,
     stop = RebuildFromText(*this, *file, buffer, layout, true);
     if (stop.Stopped()) {
         TraceMessage(5, nullptr, 0, "CModulList::ImportFromTextFile: the station's import stopped: %s\r\n",
-                     stop.problem.GetString());
+                     stop.Place().GetString());
     }
     // The station follows its comm unit (a comm unit built for the file sets line and address
     // of the list it is built in).

@@ -166,38 +166,7 @@ CString StationFilePlace(int section, int slot) {
     return place;
 }
 
-CString StationFileCutPlace(CProfileFile& file, int count) {
-    int present = count;
-    while (present > 0 && !file.HasSection(ModulSectionName(present))) --present;
-    const bool cutInLine = file.GetMirexFile().EndsInsideALine();
-    if (present == count && !cutInLine) return CString();
-    CString place("cut short");
-    if (cutInLine && present > 0) place += " in section " + ModulSectionName(present);
-    if (present + 1 == count) place += ": section " + ModulSectionName(count) + " is missing";
-    if (present + 1 < count) {
-        place += ": sections " + ModulSectionName(present + 1) + " to " + ModulSectionName(count) + " are missing";
-    }
-    return place;
-}
-
 namespace {
-
-int LineAt(std::string_view text, size_t offset) {
-    return int(std::count(text.begin(), text.begin() + std::ptrdiff_t(offset), '\n')) + 1;
-}
-
-// The section the header line at `line` names, or nullopt for no header.
-std::optional<std::string_view> HeaderAt(std::string_view text, size_t line) {
-    if (line >= text.size()) return std::nullopt;
-    size_t end = text.find_first_of("\r\n", line);
-    if (end == std::string_view::npos) end = text.size();
-    return plat::IniHeaderName(text.substr(line, end - line));
-}
-
-size_t NextLine(std::string_view text, size_t line) {
-    const size_t lf = text.find('\n', line);
-    return lf == std::string_view::npos ? text.size() : lf + 1;
-}
 
 // The number of a module section's name ("MODUL12" gives 12), or 0 for any other name.
 int ModulSectionNumber(std::string_view name) {
@@ -213,22 +182,62 @@ int ModulSectionNumber(std::string_view name) {
 
 }  // namespace
 
-namespace {
-
-// The section the line starting at `lineStart` belongs to, as " (section NAME)", or " (a
-// section's header)" for a header line; empty above the first header.
-CString SectionOfLine(std::string_view text, size_t lineStart) {
-    if (lineStart < text.size() && text[lineStart] == '[') return " (a section's header)";
+TextEnd LastTextLine(std::string_view text) {
+    TextEnd end;
     std::optional<std::string_view> section;
-    for (size_t line = 0; line < lineStart; line = NextLine(text, line)) {
-        if (const auto name = HeaderAt(text, line)) section = name;
-    }
-    return section ? " (section " + CString(*section) + ")" : CString();
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        const auto name = plat::IniHeaderName(line.text);
+        if (name) section = name;
+        if (line.text.find_first_not_of(" \t") != std::string_view::npos) end = {line.text, section, name.has_value()};
+        return true;
+    });
+    return end;
 }
 
-size_t LineStartOf(std::string_view text, size_t offset) {
-    const size_t lf = offset == 0 ? std::string_view::npos : text.rfind('\n', offset - 1);
-    return lf == std::string_view::npos ? 0 : lf + 1;
+CString StationFileCutPlace(CProfileFile& file, int count) {
+    int present = count;
+    while (present > 0 && !file.HasSection(ModulSectionName(present))) --present;
+    const bool cutInLine = file.GetMirexFile().EndsInsideALine();
+    if (present == count && !cutInLine) return CString();
+    // A cut ends the text inside the station's own sections; a text that goes on behind the gap
+    // (a section whose name the reader does not take, as "[modul4]") was not cut there.
+    const CString text = file.GetMirexFile().GetText();
+    const std::optional<std::string_view> end = LastTextLine(text.View()).section;
+    const int endNumber = end ? ModulSectionNumber(*end) : 0;
+    const bool cut =
+        cutInLine || (end && (*end == LoadFileText(ids::kSectionInformation).View() || (endNumber >= 1 && endNumber <= present)));
+    CString place(cut ? "cut short" : "");
+    if (cutInLine && present > 0 && end) place += " in section " + CString(*end);
+    if (present < count) place += cut ? ": " : "";
+    if (present + 1 == count) place += "section " + ModulSectionName(count) + " is missing";
+    if (present + 1 < count) {
+        place += "sections " + ModulSectionName(present + 1) + " to " + ModulSectionName(count) + " are missing";
+    }
+    return place;
+}
+
+namespace {
+
+// The place of the byte at `offset`: "line 12", and with `sections` (lines end at a CR too)
+// " (section NAME)" behind it, or " (a section's header)" for a header line; no section above
+// the first header.
+CString LineAndSection(std::string_view text, size_t offset, bool sections) {
+    CString place;
+    std::optional<std::string_view> section;
+    plat::ForEachIniLine(text, sections, [&](const plat::IniLine& line) {
+        if (offset > line.begin + line.text.size()) {
+            if (const auto name = plat::IniHeaderName(line.text)) section = name;
+            return true;
+        }
+        place.Format("line %d", line.number);
+        if (sections && line.text.starts_with('[')) {
+            place += " (a section's header)";
+        } else if (sections && section) {
+            place += " (section " + CString(*section) + ")";
+        }
+        return false;
+    });
+    return place;
 }
 
 // The first CR not followed by LF.
@@ -246,10 +255,7 @@ size_t LoneCr(std::string_view text) {
 CString NulBytePlace(std::string_view text, bool sections) {
     const size_t nul = text.find('\0');
     if (nul == std::string_view::npos) return CString();
-    CString place;
-    place.Format("line %d", LineAt(text, nul));
-    if (sections) place += SectionOfLine(text, LineStartOf(text, nul));
-    return place + " holds a NUL byte";
+    return LineAndSection(text, nul, sections) + " holds a NUL byte";
 }
 
 CString TextFormFault(std::string_view text, bool sections) {
@@ -258,9 +264,7 @@ CString TextFormFault(std::string_view text, bool sections) {
     const size_t nul = text.find('\0');
     const size_t cr = sections ? LoneCr(text) : std::string_view::npos;
     if (cr == std::string_view::npos || nul < cr) return NulBytePlace(text, sections);
-    CString place;
-    place.Format("line %d", LineAt(text, cr));
-    return place + SectionOfLine(text, LineStartOf(text, cr)) + " ends with a CR byte alone, not with CR LF";
+    return LineAndSection(text, cr, true) + " ends with a CR byte alone, not with CR LF";
 }
 
 CString RepeatPlace(std::string_view text) {
@@ -297,10 +301,7 @@ CString IniFileFault(CProfileFile& file) {
     if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
     // Cut inside its last line: the value there lost its end, and the keys after it are missing.
     if (file.GetMirexFile().EndsInsideALine()) {
-        const size_t lastLine = LineStartOf(text.View(), text.View().size());
-        CString place;
-        place.Format("cut short inside line %d", LineAt(text.View(), lastLine));
-        return place + SectionOfLine(text.View(), lastLine);
+        return "cut short inside " + LineAndSection(text.View(), text.View().size() - 1, true);
     }
     return RepeatPlace(text.View());
 }
@@ -319,14 +320,16 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
     }
     // Each kind's section is written whole: a last one holding only the first keys its module
     // writes may be cut at a line end (the kinds behind it are then missing, as kinds whose
-    // defaults were never saved are).
+    // defaults were never saved are). One that ends right after its header lost "Device", which
+    // every kind writes first: nothing tells whose defaults it held.
     const CString text = file.GetMirexFile().GetText();
-    std::optional<std::string_view> last;
-    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
-        if (const auto name = HeaderAt(text.View(), line)) last = name;
+    const TextEnd end = LastTextLine(text.View());
+    if (end.header) {
+        ShowErrorInFile(parent, file.GetFileName(), MissingKeysPlace(file, CString(*end.section), {LoadFileText(ids::kKeyDevice)}));
+        return FALSE;
     }
-    if (last) {
-        if (const CString defaulted = ModulFileDefaultedKeys(file, CString(*last)); !defaulted.IsEmpty()) {
+    if (end.section) {
+        if (const CString defaulted = ModulFileDefaultedKeys(file, CString(*end.section)); !defaulted.IsEmpty()) {
             ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
         }
     }
@@ -361,14 +364,18 @@ CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::
         if (file.GetFileString(section, key, absent) == absent) missing.push_back(key);
     }
     if (missing.empty()) return CString();
+    // Cut at a line end: the text ends in the section right before the first key missing.
+    const size_t first = size_t(std::find(keys.begin(), keys.end(), missing[0]) - keys.begin());
+    const CString text = file.GetMirexFile().GetText();
+    const TextEnd end = LastTextLine(text.View());
+    const bool cut = end.section && *end.section == section.View() &&
+                     (first == 0 ? end.header : plat::IniKeyName(end.line) == keys[first - 1].View());
     CString place;
-    if (missing.size() == 1) {
-        place.Format("cut short in section %s: key \"%s\" is missing", section.GetString(), missing[0].GetString());
-    } else {
-        place.Format("cut short in section %s: key \"%s\" and %d more are missing", section.GetString(),
-                     missing[0].GetString(), int(missing.size()) - 1);
-    }
-    return place;
+    place.Format("%ssection %s: key \"%s\"", cut ? "cut short in " : "", section.GetString(), missing[0].GetString());
+    if (missing.size() == 1) return place + " is missing";
+    CString more;
+    more.Format(" and %d more are missing", int(missing.size()) - 1);
+    return place + more;
 }
 
 namespace {
@@ -421,11 +428,7 @@ BOOL ZunStationFile(CProfileFile& file) {
 
 CString InformationCutPlace(CProfileFile& file) {
     const CString text = file.GetMirexFile().GetText();
-    const std::string_view view = text.View();
-    std::optional<std::string_view> last;
-    for (size_t line = 0; line < view.size(); line = NextLine(view, line)) {
-        if (const auto name = HeaderAt(view, line)) last = name;
-    }
+    const std::optional<std::string_view> last = LastTextLine(text.View()).section;
     const CString info = LoadFileText(ids::kSectionInformation);
     if (!last || CString(*last) != info) return CString();
     std::vector<CString> keys;
@@ -437,10 +440,34 @@ CString InformationCutPlace(CProfileFile& file) {
     return MissingKeysPlace(file, info, keys);
 }
 
+namespace {
+
+// The number of the module section of the count (MODUL1 to MODUL<count>) that stands last in the
+// text, or 0 for none.
+int LastModulSectionInText(std::string_view text, int count) {
+    int last = 0;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        if (const auto name = plat::IniHeaderName(line.text)) {
+            if (const int number = ModulSectionNumber(*name); number >= 1 && number <= count) last = number;
+        }
+        return true;
+    });
+    return last;
+}
+
+}  // namespace
+
 CString LastModulSectionFault(CProfileFile& file, int count) {
-    const CString section = ModulSectionName(count);
-    if (count < 1 || !file.HasSection(section)) return CString();
-    return MissingKeysPlace(file, section, {LoadFileText(ids::kKeyDevice)});
+    if (count < 1) return CString();
+    const CString text = file.GetMirexFile().GetText();
+    for (const int number : {count, LastModulSectionInText(text.View(), count)}) {
+        const CString section = ModulSectionName(number);
+        if (number < 1 || !file.HasSection(section)) continue;
+        if (CString place = MissingKeysPlace(file, section, {LoadFileText(ids::kKeyDevice)}); !place.IsEmpty()) {
+            return place;
+        }
+    }
+    return CString();
 }
 
 CString TypeCodeFault(CProfileFile& file, int count) {
@@ -459,8 +486,9 @@ CString TypeCodeFault(CProfileFile& file, int count) {
 }
 
 CString StationFileDefaultedKeys(CProfileFile& file, int count) {
-    if (count < 1) return CString();
-    return DefaultedKeysPlace(file, ModulSectionName(count), ZunStationFile(file));
+    const int last = LastModulSectionInText(file.GetMirexFile().GetText().View(), count);
+    if (last < 1) return CString();
+    return DefaultedKeysPlace(file, ModulSectionName(last), ZunStationFile(file));
 }
 
 CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section) {
@@ -468,12 +496,51 @@ CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section) {
 }
 
 void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place) {
-    TraceMessage(5, nullptr, 0, "'%s': %s take their defaults\r\n", path.GetString(), place.GetString());
-    MessageBox(parent,
-               "The file may have been cut short at a line end. What it holds is loaded; these keys take their "
-               "defaults:\n" +
-                   FilePlace(path, place),
-               LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONWARNING);
+    ShowLoadedWithGaps(parent, path, CString(), place);
+}
+
+CString LeftOutSectionsPlace(CProfileFile& file, const std::vector<int>& numbers) {
+    constexpr size_t kNamed = 3;
+    const CString deviceKey = LoadFileText(ids::kKeyDevice);
+    CString place;
+    for (size_t i = 0; i < std::min(numbers.size(), kNamed); ++i) {
+        const CString section = ModulSectionName(numbers[i]);
+        const CString code = file.GetFileString(section, deviceKey, "\n");
+        if (i > 0) place += "; ";
+        if (!file.HasSection(section)) {
+            place += "section " + section + " is missing";
+        } else if (code == "\n") {
+            place += "section " + section + ": key \"" + deviceKey + "\" is missing";
+        } else {
+            place += "section " + section + ": key \"" + deviceKey + "\" holds \"" + CutForMessage(code) + "\"";
+        }
+    }
+    if (numbers.size() > kNamed) {
+        CString more;
+        more.Format("; and %d more", int(numbers.size() - kNamed));
+        place += more;
+    }
+    return place;
+}
+
+void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut, const CString& defaulted) {
+    CString text;
+    if (!leftOut.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "'%s': %s, left out\r\n", path.GetString(), leftOut.GetString());
+        text =
+            "Not every module section of the file holds a module. What it holds is loaded; these sections are left "
+            "out:\n" +
+            FilePlace(path, leftOut);
+    }
+    if (!defaulted.IsEmpty()) {
+        TraceMessage(5, nullptr, 0, "'%s': %s take their defaults\r\n", path.GetString(), defaulted.GetString());
+        if (!text.IsEmpty()) text += "\n";
+        text +=
+            "The file may have been cut short at a line end. What it holds is loaded; these keys take their "
+            "defaults:\n" +
+            FilePlace(path, defaulted);
+    }
+    if (!text.IsEmpty()) MessageBox(parent, text, LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONWARNING);
 }
 
 CString StationFileFault(CProfileFile& file, int count) {
@@ -481,29 +548,33 @@ CString StationFileFault(CProfileFile& file, int count) {
     if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
     if (CString cut = StationFileCutPlace(file, count); !cut.IsEmpty()) return cut;
     if (CString twice = RepeatPlace(text.View()); !twice.IsEmpty()) return twice;
-    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
-        const auto name = HeaderAt(text.View(), line);
-        if (name && ModulSectionNumber(*name) > count) {
-            CString place;
-            place.Format("section %s, beyond the %d modules of \"%s\"", CString(*name).GetString(), count,
-                         LoadFileText(ids::kKeyNumberOfModules).GetString());
-            return place;
-        }
+    // One walk over the headers: the first module section behind the count, and the first module
+    // section of the count that stands behind the last one (MODUL<count>).
+    const CString last = ModulSectionName(count);
+    std::optional<std::string_view> beyond;
+    std::optional<std::string_view> behind;
+    bool behindLast = false;
+    plat::ForEachIniLine(text.View(), true, [&](const plat::IniLine& line) {
+        const auto name = plat::IniHeaderName(line.text);
+        if (!name) return true;
+        const int number = ModulSectionNumber(*name);
+        if (number > count && !beyond) beyond = name;
+        if (behindLast && number >= 1 && number < count && !behind) behind = name;
+        behindLast = behindLast || *name == last.View();
+        return !beyond || !behind;
+    });
+    if (beyond) {
+        CString place;
+        place.Format("section %s, beyond the %d modules of \"%s\"", CString(*beyond).GetString(), count,
+                     LoadFileText(ids::kKeyNumberOfModules).GetString());
+        return place;
     }
     if (CString code = TypeCodeFault(file, count); !code.IsEmpty()) return code;
     if (CString device = LastModulSectionFault(file, count); !device.IsEmpty()) return device;
     // A last module section that ends where its writer goes on, with a module section of the
     // count behind it: no writer puts one there, so the text behind the cut came from elsewhere.
-    const CString last = ModulSectionName(count);
-    bool behindLast = false;
-    for (size_t line = 0; line < text.View().size(); line = NextLine(text.View(), line)) {
-        const auto name = HeaderAt(text.View(), line);
-        if (!name) continue;
-        const int number = ModulSectionNumber(*name);
-        if (behindLast && number >= 1 && number < count && !StationFileDefaultedKeys(file, count).IsEmpty()) {
-            return "cut short in section " + last + ": section " + CString(*name) + " stands behind it";
-        }
-        behindLast = behindLast || CString(*name) == last;
+    if (behind && !DefaultedKeysPlace(file, last, ZunStationFile(file)).IsEmpty()) {
+        return "cut short in section " + last + ": section " + CString(*behind) + " stands behind it";
     }
     return CString();
 }
@@ -530,8 +601,6 @@ void ShowErrorInFile(HWND parent, const CString& path, const CString& place) {
     MessageBox(parent, LoadFileText(ids::kErrorInFile) + "\n" + FilePlace(path, place),
                LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
 }
-
-void ShowErrorInFile(HWND parent, const CString& path, int line) { ShowErrorInFile(parent, path, LinePlace(line)); }
 
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting) {
     if (path.IsEmpty()) return S_OK;

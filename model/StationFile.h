@@ -18,6 +18,7 @@
 // in list order, comm unit first.
 
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -139,26 +140,37 @@ CString ModulSectionName(int number);
 // The place of a module section in the messages: "section MODUL4", or with the slot that two
 // modules fill "slot 3 (section MODUL4)".
 CString StationFilePlace(int section, int slot = -1);
+// The last line of an INI-style text that holds more than blanks, with the section it stands in
+// (the one it names, for a header line); a cut at a line end leaves the text ending there.
+struct TextEnd {
+    std::string_view line;
+    std::optional<std::string_view> section;  // nullopt above the first header
+    bool header = false;
+};
+TextEnd LastTextLine(std::string_view text);
 // Where the loaded station file of `count` modules was cut short: the module sections the
 // count promises that are missing at its end, and a last line without its line end ("cut short
-// in section MODUL3: sections MODUL4 to MODUL5 are missing"). Empty when the file is whole
-// (a section missing before others, or one without "Device", is no cut: it holds no module).
+// in section MODUL3: sections MODUL4 to MODUL5 are missing"). A text that goes on behind the
+// missing sections with a section the reader does not take ("[modul4]") was not cut there:
+// "sections MODUL4 to MODUL5 are missing". Empty when the file is whole (a section missing
+// before others, or one without "Device", is no cut: it holds no module).
 CString StationFileCutPlace(CProfileFile& file, int count);
 // The loaded station file's station section is its text's last and lacks keys the program
 // always writes there ("cut short in section INFORMATION: key \"Number of Modules\" and 7 more
 // are missing"); empty otherwise.
 CString InformationCutPlace(CProfileFile& file);
 // A cut at a line end that no honest file can show in the station's last module section
-// (MODUL<count>, wherever it stands in the text): the section is there without a "Device" key
-// ("cut short in section MODUL5: key \"Device\" is missing"; every writer writes it first).
-// Empty otherwise.
+// (MODUL<count>, wherever it stands in the text, and the module section of the count that stands
+// last in the text): the section is there without a "Device" key ("cut short in section MODUL5:
+// key \"Device\" is missing"; every writer writes it first). Empty otherwise.
 CString LastModulSectionFault(CProfileFile& file, int count);
 // A type code that is no number in a module section of the count ("section MODUL3: key
 // \"Device\" holds \"abc\", no type code"): the module would be left out without a word. An
 // empty value is a section without a module, as one without the key. Empty when every code is a
 // number.
 CString TypeCodeFault(CProfileFile& file, int count);
-// The keys a cut at a line end may have taken from the station's last module section: its keys
+// The keys a cut at a line end may have taken from the station's module section that stands
+// last in the text (of MODUL1 to MODUL<count>, in any order): its keys
 // are exactly the first keys its module writes, in the writer's order, and the others are
 // missing. A file of another writer (one that wrote fewer keys) may end so too, so the file is
 // loaded and the user told which keys take their defaults. A section whose
@@ -172,6 +184,17 @@ CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section);
 // been cut short at a line end. What it holds is loaded; these keys take their defaults:" with
 // the file and the place on a line of their own (a warning, caption "! Attention !").
 void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place);
+// The module sections `numbers` of the count that hold no module the load can read (the reader
+// passes them over), as the place for the message: "section MODUL3 is missing; section MODUL7:
+// key \"Device\" is missing; section MODUL9: key \"Device\" holds \"0\"" (three named, then
+// "; and 2 more").
+CString LeftOutSectionsPlace(CProfileFile& file, const std::vector<int>& numbers);
+// Tells the user in one warning (caption "! Attention !") that the station file was loaded
+// without the modules of the sections `leftOut` names ("Not every module section of the file
+// holds a module. What it holds is loaded; these sections are left out:") and with the keys
+// `defaulted` names taking their defaults (as ShowDefaultedKeys), each followed by the file and
+// the place on a line of their own; nothing when both are empty.
+void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut, const CString& defaulted);
 // What makes the loaded station file of `count` modules unfit to load whole, as the place for
 // the message; empty when it is fit:
 //   - cut short (StationFileCutPlace);
@@ -222,10 +245,11 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent);
 // The keys a module writes into its section of a station or module file, in their order (its
 // own writer, run into a scratch text: the keys may depend on what it holds).
 std::vector<CString> WrittenKeys(CModul& modul);
-// The keys of `keys` that the loaded file's section lacks, as the place for the messages: "cut
-// short in section MODUL5: key \"Active\" is missing" or "... key \"Active\" and 7 more are
-// missing" (the section is the file's last: a file cut at a line end inside it loses them).
-// Empty when none is missing.
+// The keys of `keys` (in their writer's order) that the loaded file's section lacks, as the
+// place for the messages: "cut short in section MODUL5: key \"Active\" is missing" or "... key
+// \"Active\" and 7 more are missing" when the text ends in the section right before the first
+// of them (at its header, or at the key before it in `keys`: a cut at a line end), else
+// "section MODUL5: key ..." (the section goes on behind the gap). Empty when none is missing.
 CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::vector<CString>& keys);
 // The keys of the section `section` of an INI-style text, in their order (a line without "=" is
 // no key).
@@ -243,14 +267,13 @@ void ExportStationText(CModulList& station, const CString& path, char separator,
 // not the separator (message 62186 with the file's path on a line of its own; caption 62190
 // for all three) answers E_FAIL, as does one holding a NUL byte (62187 naming the file and the
 // line: a field would end there) and an import the station refused (its message names the
-// file and the line); the station is then unchanged. In frame operation a failed
+// file, the line and why); the station is then unchanged. In frame operation a failed
 // write of the imported station into the frame's store answers the store's code.
 HRESULT ImportStationText(CModulList& station, HWND parent, const CString& path, char separator, int setting);
 
 // "Error detected in the file.\nLoading will be interrupted !" (62187, caption 62193) with the
-// file's path on a line of its own, followed by ", line N" when a line is given (above 0), or
-// by ", " and the place in the file when one is given ("slot 3 (section MODUL4)").
-void ShowErrorInFile(HWND parent, const CString& path, int line = 0);
+// file's path on a line of its own, followed by ", " and the place in the file when one is
+// given ("slot 3 (section MODUL4)", "line 4: the record has no line end").
 void ShowErrorInFile(HWND parent, const CString& path, const CString& place);
 // The file's path followed by ", " and the place when one is given, as the messages name them.
 CString FilePlace(const CString& path, const CString& place);

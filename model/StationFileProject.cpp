@@ -3,6 +3,7 @@
 #include "model/ModulList.h"
 #include "model/Station.h"
 #include "model/StationFile.h"
+#include "platform/base/IniText.h"
 #include "platform/base/Trace.h"
 
 #include <string>
@@ -29,19 +30,20 @@ struct StrayStationKey {
 };
 StrayStationKey FindStrayStationKey(std::string_view text, int count) {
     const CString prefix = StationKey(0).Left(StationKey(0).GetLength() - 1);
-    for (size_t line = 0; line < text.size();) {
-        const size_t lf = text.find('\n', line);
-        const size_t next = lf == std::string_view::npos ? text.size() : lf + 1;
-        const std::string_view content = text.substr(line, next - line);
-        line = next;
-        const size_t eq = content.find('=');
-        if (eq == std::string_view::npos || !content.starts_with(prefix.View())) continue;
-        const std::string_view digits = content.substr(size_t(prefix.GetLength()), eq - size_t(prefix.GetLength()));
-        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) continue;
-        if (digits.size() > 1 && digits[0] == '0') return {CString(content.substr(0, eq)), false};
-        if (digits.size() > 4 || std::stoi(std::string(digits)) >= count) return {CString(content.substr(0, eq)), true};
-    }
-    return {};
+    StrayStationKey stray;
+    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+        const auto key = plat::IniKeyName(line.text);
+        if (!key || !key->starts_with(prefix.View())) return true;
+        const std::string_view digits = key->substr(size_t(prefix.GetLength()));
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return true;
+        if (digits.size() > 1 && digits[0] == '0') {
+            stray = {CString(*key), false};
+        } else if (digits.size() > 4 || std::stoi(std::string(digits)) >= count) {
+            stray = {CString(*key), true};
+        }
+        return stray.key.IsEmpty() != FALSE;
+    });
+    return stray;
 }
 
 }  // namespace
@@ -115,7 +117,11 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     if (!file.HasSection(info) || (!counted && (path.ReverseFind('.') < 0 || extension.CompareNoCase("prj") != 0))) {
         return refuse("no project: section " + info + " with key \"" + countKey + "\" is missing");
     }
-    if (!counted) return refuse("cut short: key \"" + countKey + "\" is missing");
+    // Missing keys are a cut at a line end when the text ends right before them (a text going on
+    // behind them, with a name in lower case, was not cut there).
+    const model::TextEnd end = model::LastTextLine(text.View());
+    const auto cutBehind = [&](bool cut) { return CString(cut ? "cut short: " : ""); };
+    if (!counted) return refuse(cutBehind(end.header) + "key \"" + countKey + "\" is missing");
     const CString countText = file.GetFileString(info, countKey, "0");
     int count = 0;
     if (!model::ParseFieldInt(countText, count) || count < 0 || count > model::kMaxProjectStations) {
@@ -136,8 +142,10 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
         }
     }
     if (missing >= 0 && missing > lastPresent) {
-        return refuse(missing + 1 == count ? "cut short: key \"" + StationKey(missing) + "\" is missing"
-                                           : "cut short: keys \"" + StationKey(missing) + "\" to \"" +
+        const CString before = lastPresent >= 0 ? StationKey(lastPresent) : countKey;
+        const CString cut = cutBehind(!end.header && plat::IniKeyName(end.line) == before.View());
+        return refuse(missing + 1 == count ? cut + "key \"" + StationKey(missing) + "\" is missing"
+                                           : cut + "keys \"" + StationKey(missing) + "\" to \"" +
                                                  StationKey(count - 1) + "\" are missing");
     }
     if (missing >= 0) return refuse("key \"" + StationKey(missing) + "\" is missing");

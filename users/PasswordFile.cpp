@@ -76,14 +76,12 @@ CString PlaceOf(int line, bool inSection, std::string_view key = {}) {
 
 CString Quoted(std::string_view text) { return "\"" + model::CutForMessage(CString(text), 40) + "\""; }
 
-// The UTF-8 form of the bytes EF BB BF read as Windows-1252 ("ï»¿").
-constexpr std::string_view kByteOrderMark = "\xC3\xAF\xC2\xBB\xC2\xBF";
-
 PasswordText ParsePasswordText(std::string_view text) {
     PasswordText out;
     const std::string header = std::string("[") + CPasswordFile::kSection + "]";
-    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        out.damage = "line 1 begins with a byte-order mark (the bytes EF BB BF), which the file does not have";
+    // The text as read from Windows-1252: each byte of a mark a character of its own.
+    if (const char* mark = plat::IniByteOrderMarkBytes(text, true)) {
+        out.damage = CString("line 1 begins with a byte-order mark (the bytes ") + mark + "), which the file does not have";
         return out;
     }
     int sectionLine = 0;
@@ -108,8 +106,9 @@ PasswordText ParsePasswordText(std::string_view text) {
             // An empty line is passed over.
         } else if (scanned.end == plat::IniLineEnd::None) {
             damage = place + " has no line end: the file ends inside it";
-        } else if (line.front() == '[' && line == header) {
-            if (const int first = repeats.Section(line.substr(1, line.size() - 2), lineNumber); first != 0) {
+        } else if (plat::IniHeaderName(line) == CPasswordFile::kSection) {
+            // Blanks behind the "]" are trimmed, as every reader of the file trims them.
+            if (const int first = repeats.Section(CPasswordFile::kSection, lineNumber); first != 0) {
                 damage.Format("section %s comes twice, in line %d and line %d", CPasswordFile::kSection, first,
                               lineNumber);
             }

@@ -313,6 +313,17 @@ INSTANTIATE_TEST_SUITE_P(
                               "cut short in section MODUL2: key \"Device\" is missing"},
                       BadFile{"CutRightAfterTheInformationHeader", "[INFORMATION]\r\n",
                               "cut short in section INFORMATION: key \"Number of Modules\" and 7 more are missing"},
+                      // The module sections in another order, the comm unit's last in the text.
+                      BadFile{"CutRightAfterTheHeaderLastInTheText", QZ_WHOLE_INFO("2") QZ_LAST(2, 1101, 1) "[MODUL1]\r\n",
+                              "cut short in section MODUL1: key \"Device\" is missing"},
+                      BadFile{"CutInsideTheLineLastInTheText", QZ_WHOLE_INFO("2") QZ_LAST(2, 1101, 1) "[MODUL1]\r\nDevice=8105\r\nSl",
+                              "cut short in section MODUL1"},
+                      // Names the reader does not take (lower case) with the text going on behind:
+                      // not cut there, but the count's last module is not in it.
+                      BadFile{"LastSectionInLowerCase", QZ_INFO("3") QZ_UNIT(1) QZ_MODUL(2, 1101, 1) "[modul3]\r\nDevice=1102\r\nSlot=2\r\n",
+                              "section MODUL3 is missing"},
+                      BadFile{"LastSectionsKeysInLowerCase", QZ_INFO("2") QZ_UNIT(1) "[MODUL2]\r\ndevice=1101\r\nslot=1\r\n",
+                              "section MODUL2: key \"Device\" is missing"},
                       // What hides sections or keys, or takes the first of two.
                       BadFile{"CrLineEnds", "[INFORMATION]\rNumber of Modules=2\r[MODUL1]\rDevice=8105\r",
                               "line 1 (a section's header) ends with a CR byte alone, not with CR LF"},
@@ -331,6 +342,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 const char* const kMaybeCut =
     "The file may have been cut short at a line end. What it holds is loaded; these keys take their defaults:\n";
+const std::string kLeftOut =
+    "Not every module section of the file holds a module. What it holds is loaded; these sections are left out:\n";
 
 // The text without the lines of `keys` in the section `section`.
 std::string WithoutKeys(const std::string& text, const std::string& section, const std::vector<std::string>& keys) {
@@ -346,6 +359,13 @@ std::string WithoutKeys(const std::string& text, const std::string& section, con
         line = next;
     }
     return out;
+}
+
+// The text with the section `section` moved behind all others.
+std::string SectionMovedToTheEnd(const std::string& text, const std::string& section) {
+    const size_t begin = text.find("[" + section + "]");
+    const size_t end = std::min(text.find("\n[", begin), text.size() - 1) + 1;
+    return text.substr(0, begin) + text.substr(end) + text.substr(begin, end - begin);
 }
 
 // Files as other writers write them: the original program (no Runswap time-outs in the comm
@@ -403,6 +423,8 @@ TEST_F(HonestStationFileTest, OlderLaterAndEditedFilesLoad) {
     // the same gaps load in every section; the last one's may be a cut and is told.
     const std::string common = WithoutKeys(WithoutKeys(saved, "MODUL2", {"Family Value"}), "MODUL5", {"Family Value"});
     EXPECT_EQ(Load(common, "section MODUL5: \"Family Value\""), modules);
+    // The module sections in another order (a cut of it: EveryCutAtALineEndIsRefusedOrTold).
+    EXPECT_EQ(Load(SectionMovedToTheEnd(saved, "MODUL1")), modules);
     // A blank behind a header's "]" is trimmed, as every reader of these files trims it.
     std::string blank = saved;
     blank.replace(blank.find("[MODUL3]\r\n"), 10, "[MODUL3] \r\n");
@@ -418,44 +440,52 @@ TEST_F(HonestStationFileTest, TheGoldenFileLoads) {
 }
 
 // Every cut of a saved station at a line end, alone or with a section behind it that a reader
-// passes over: refused naming the place, or loaded and told; never loaded without a word.
+// passes over, also of a station whose sections stand in another order: refused naming the
+// place, or loaded and told; never loaded without a word.
 TEST_F(StationFileTest, EveryCutAtALineEndIsRefusedOrTold) {
     BuildStation();
-    const std::string saved = Saved(list, "station.rsx");
+    const std::string whole = Saved(list, "station.rsx");
     CModulList small;
     BuildStationInto(small);
     const auto before = Describe(small);
     int refused = 0;
     int told = 0;
-    for (size_t end = saved.find('\n'); end + 1 < saved.size(); end = saved.find('\n', end + 1)) {
-        for (const char* behind : {"", "[Notes]\r\nText=x\r\n", "[MODUL0]\r\nDevice=0\r\n"}) {
-            const std::string cut = saved.substr(0, end + 1) + behind;
-            SCOPED_TRACE(cut);
-            filetest::WriteBytes(Path("cut.rsx"), cut);
-            boxes.Answer(IDOK);
-            const size_t shown = boxes.Count();
-            CModulList loaded;
-            BuildStationInto(loaded);
-            if (loaded.LoadStationFile(Path("cut.rsx").c_str(), nullptr)) {
-                ++told;
-                ASSERT_EQ(boxes.Count(), shown + 1);
-                EXPECT_TRUE(boxes.Last().text.View().starts_with(kMaybeCut)) << boxes.Last().text;
-            } else {
-                ++refused;
-                ASSERT_EQ(boxes.Count(), shown + 1);
-                EXPECT_TRUE(boxes.Last().text.View().starts_with(kErrorInFile + ("\n" + Path("cut.rsx") + ", ")))
-                    << boxes.Last().text;
-                EXPECT_EQ(Describe(loaded), before);
+    // As saved, and with a module's section moved behind the others (an order that loads): a
+    // cut before it leaves its module out, and that is told.
+    for (const std::string& saved : {whole, SectionMovedToTheEnd(whole, "MODUL2")})
+        for (size_t end = saved.find('\n'); end + 1 < saved.size(); end = saved.find('\n', end + 1)) {
+            for (const char* behind : {"", "[Notes]\r\nText=x\r\n", "[MODUL0]\r\nDevice=0\r\n"}) {
+                const std::string cut = saved.substr(0, end + 1) + behind;
+                SCOPED_TRACE(cut);
+                filetest::WriteBytes(Path("cut.rsx"), cut);
+                boxes.Answer(IDOK);
+                const size_t shown = boxes.Count();
+                CModulList loaded;
+                BuildStationInto(loaded);
+                if (loaded.LoadStationFile(Path("cut.rsx").c_str(), nullptr)) {
+                    ++told;
+                    // A cut that took the moved section whole tells that too, in the same box.
+                    ASSERT_EQ(boxes.Count(), shown + 1);
+                    EXPECT_TRUE(boxes.Last().text.View().starts_with(kMaybeCut) ||
+                                boxes.Last().text.View().starts_with(kLeftOut + Path("cut.rsx") + ", section MODUL2 is missing"))
+                        << boxes.Last().text;
+                } else {
+                    ++refused;
+                    ASSERT_EQ(boxes.Count(), shown + 1);
+                    EXPECT_TRUE(boxes.Last().text.View().starts_with(kErrorInFile + ("\n" + Path("cut.rsx") + ", ")))
+                        << boxes.Last().text;
+                    EXPECT_EQ(Describe(loaded), before);
+                }
             }
         }
-    }
     EXPECT_GT(told, 0);
     EXPECT_GT(refused, 0);
 }
 
 // A module file and the definition file cut at every line end inside their section: the module
 // file is refused or told, the definition file told (its kinds behind a cut would be missing
-// as kinds never saved are, so its last section is what shows a cut).
+// as kinds never saved are, so its last section is what shows a cut), or refused right after
+// the section's header.
 TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
     const std::string whole = kWholeM11;
     for (size_t end = whole.find('\n'); end + 1 < whole.size(); end = whole.find('\n', end + 1)) {
@@ -471,11 +501,17 @@ TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
 
         filetest::WriteBytes(WinDir() + "/qnet.def", "[Other Kind]\r\nDevice=1102\r\nTagNo=X\r\n" + cut);
         model::ScopedProfileFile definitions((WinDir() + "/qnet.def").c_str());
+        boxes.Answer(IDOK);
         if (end + 1 > whole.find('\n') + 1) {
-            boxes.Answer(IDOK);
             EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr));
             ASSERT_EQ(boxes.Count(), shown + 2);
             EXPECT_EQ(boxes.Last().text.View().substr(0, strlen(kMaybeCut)), kMaybeCut);
+        } else {
+            // Right after the header: without "Device", which every kind writes first.
+            EXPECT_FALSE(model::LoadDefinitionFile(definitions.File(), nullptr));
+            ASSERT_EQ(boxes.Count(), shown + 2);
+            EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + WinDir() + "/qnet.def, cut short in section Switch "
+                                                                           "Amplifier, Ex, 2 Ch : key \"Device\" is missing"));
         }
     }
     // Whole, both load without a word.
@@ -507,16 +543,38 @@ TEST_F(StationFileTest, ATwoSlotModuleMustFitBothSlots) {
 }
 
 // A section without "Device", or one missing before others, holds no module; the file is not
-// cut short (nor by blanks behind its last line end).
+// cut short (nor by blanks behind its last line end). It loads without those modules, and the
+// one warning names the sections left out and why, as the reader reads them (a section or key
+// in lower case, blanks around "=", are not the names the reader takes).
 TEST_F(StationFileTest, SectionsWithoutADeviceAreLeftOut) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::string> modules;
+        std::string place;
+    } cases[] = {
+        {"NoDevice", QZ_INFO("3") QZ_UNIT(1) "[MODUL2]\r\nSlot=4\r\n" QZ_LAST(3, 1102, 2), {"8105/0/Qel-810X", "1102/2/"}, "section MODUL2: key \"Device\" is missing"},
+        {"SectionMissing", QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(3, 1102, 2) QZ_LAST(4, 1101, 3) "  ", {"8105/0/Qel-810X", "1102/2/", "1101/3/"}, "section MODUL2 is missing"},
+        {"LowerCaseSection", QZ_INFO("4") QZ_UNIT(1) "[modul2]\r\nDevice=1103\r\nSlot=4\r\n" QZ_MODUL(3, 1102, 2) QZ_LAST(4, 1101, 3), {"8105/0/Qel-810X", "1102/2/", "1101/3/"}, "section MODUL2 is missing"},
+        {"LowerCaseKeysAndBlanks",
+         QZ_INFO("4") QZ_UNIT(1) "[MODUL2]\r\ndevice=1103\r\nslot=4\r\n[MODUL3]\r\nDevice = 1102\r\nSlot = 2\r\n" QZ_LAST(4, 1101, 3),
+         {"8105/0/Qel-810X", "1101/3/"},
+         "section MODUL2: key \"Device\" is missing; section MODUL3: key \"Device\" is missing"},
+        {"DeviceZero", QZ_INFO("3") QZ_UNIT(1) "[MODUL2]\r\nDevice=0\r\nSlot=4\r\n" QZ_LAST(3, 1102, 2), {"8105/0/Qel-810X", "1102/2/"}, "section MODUL2: key \"Device\" holds \"0\""},
+        {"FourLeftOut", QZ_INFO("6") QZ_UNIT(1) QZ_LAST(6, 1102, 2), {"8105/0/Qel-810X", "1102/2/"}, "section MODUL2 is missing; section MODUL3 is missing; section MODUL4 is missing; and 1 more"},
+    };
     BuildSmallStation();
-    filetest::WriteBytes(Path("gap.rsx"), QZ_INFO("3") QZ_UNIT(1) "[MODUL2]\r\nSlot=4\r\n" QZ_LAST(3, 1102, 2));
-    ASSERT_TRUE(list.LoadStationFile(Path("gap.rsx").c_str(), nullptr));
-    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "1102/2/"}));
-    filetest::WriteBytes(Path("hole.rsx"), QZ_INFO("4") QZ_UNIT(1) QZ_MODUL(3, 1102, 2) QZ_LAST(4, 1101, 3) "  ");
-    ASSERT_TRUE(list.LoadStationFile(Path("hole.rsx").c_str(), nullptr));
-    EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/Qel-810X", "1102/2/", "1101/3/"}));
-    EXPECT_EQ(boxes.Count(), 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        filetest::WriteBytes(Path("gap.rsx"), c.text);
+        boxes.Answer(IDOK);
+        const size_t shown = boxes.Count();
+        ASSERT_TRUE(list.LoadStationFile(Path("gap.rsx").c_str(), nullptr));
+        EXPECT_EQ(Describe(list), c.modules);
+        ASSERT_EQ(boxes.Count(), shown + 1);
+        EXPECT_EQ(boxes.Last().text, kLeftOut + Path("gap.rsx") + ", " + c.place);
+        EXPECT_EQ(boxes.Last().type & MB_ICONMASK, UINT(MB_ICONWARNING));
+    }
 }
 
 TEST_F(StationFileTest, TheOlderFieldBusKeyBuildsAZunStation) {
@@ -819,13 +877,23 @@ TEST_F(ProjectFileTest, RefusesABadOrMissingStationCount) {
                                   "\", no station count from 0 to 120");
     }
     EXPECT_FALSE(project.ReadProjectFile(Path("none.prj").c_str(), files));
-    // Without a count (which is always written) the project is cut short after its header.
-    filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nStation0=a\r\n");
-    files.Add("left over");
+    // Without a count (which is always written first) the project is cut short after its header;
+    // a text that goes on behind it (a count in lower case, or none) lacks the count.
     CString place;
-    EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files, nullptr, &place));
-    EXPECT_EQ(place, "cut short: key \"Anzahl Stationen\" is missing");
-    EXPECT_EQ(files.GetSize(), 0);
+    for (const auto& [text, missing] :
+         {std::pair{"[INFORMATION]\r\n", "cut short: key \"Anzahl Stationen\" is missing"},
+          {"[INFORMATION]\r\nStation0=a\r\n", "key \"Anzahl Stationen\" is missing"},
+          {"[INFORMATION]\r\nanzahl stationen=1\r\nStation0=a\r\n", "key \"Anzahl Stationen\" is missing"},
+          // So are station keys missing behind the count: cut short only where the text ends.
+          {"[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=a\r\n", "cut short: key \"Station1\" is missing"},
+          {"[INFORMATION]\r\nAnzahl Stationen=2\r\nStation0=a\r\nstation1=b\r\n", "key \"Station1\" is missing"},
+          {"[INFORMATION]\r\nAnzahl Stationen=3\r\nStation0=a\r\nStation 1=b\r\n", "keys \"Station1\" to \"Station2\" are missing"}}) {
+        filetest::WriteBytes(Path("p.prj"), text);
+        files.Add("left over");
+        EXPECT_FALSE(project.ReadProjectFile(Path("p.prj").c_str(), files, nullptr, &place)) << text;
+        EXPECT_EQ(place, missing) << text;
+        EXPECT_EQ(files.GetSize(), 0);
+    }
     filetest::WriteBytes(Path("p.prj"), "[INFORMATION]\r\nAnzahl Stationen=0\r\n");
     EXPECT_TRUE(project.ReadProjectFile(Path("p.prj").c_str(), files));
     // A file that does not look like a project is refused: without the section, empty, or

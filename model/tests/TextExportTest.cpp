@@ -152,7 +152,7 @@ TEST_F(TextExportTest, TheOldModulesAreDroppedByTheMainWindow) {
 }
 
 // Texts the import refuses: the station stays as it was and nothing is dropped. The one message
-// names the file, and the line of the record that broke a rule.
+// names the file, the line of the record that broke a rule and the rule.
 struct BadText {
     const char* what;
     std::string text;     // the whole file
@@ -163,9 +163,9 @@ struct BadText {
 std::string Header() { return std::string(2, ';') + kHeaderText + ";S6.8;\r\n"; }
 // The records behind the header line.
 std::string Records(const std::string& records) { return Header() + records; }
-// "Error detected in the file..." naming the file and the line (none for 0).
-std::string ErrorInLine(int line) {
-    return kTextExportErrorInFile + std::string("\n{file}") + (line > 0 ? ", line " + std::to_string(line) : "");
+// "Error detected in the file..." naming the file, the line and what broke there.
+std::string ErrorInLine(int line, const std::string& reason) {
+    return kTextExportErrorInFile + std::string("\n{file}, line ") + std::to_string(line) + ": " + reason;
 }
 // A module's refusal of the field, followed by the file and the line.
 std::string FieldRefused(const char* module, int slot, const char* field, int line) {
@@ -209,23 +209,25 @@ INSTANTIATE_TEST_SUITE_P(
     BadTexts, TextImportRefusalTest,
     ::testing::Values(
         BadText{"UnknownCodeInTheMiddle",
-                Records(kUnit + "1101;0;1;1;A;0;0;\r\n9999;0;2;1;X;0;\r\n1102;0;3;1;B;0;0;\r\n"), ErrorInLine(4)},
-        BadText{"ModulInSlotZero", Records(kUnit + "1101;0;0;1;A;0;0;\r\n"), ErrorInLine(3)},
-        BadText{"ModulBehindTheLastSlot", Records(kUnit + "1101;0;60;1;A;0;0;\r\n"), ErrorInLine(3)},
-        BadText{"SlotNinetyNine", Records(kUnit + "1101;0;2;1;A;0;0;\r\n1101;0;99;1;B;0;0;\r\n"), ErrorInLine(4)},
-        BadText{"NegativeSlot", Records(kUnit + "1101;0;-1;1;A;0;0;\r\n"), ErrorInLine(3)},
-        BadText{"CommUnitInASlot", Records("8105;0;4;1;CU;0;\r\n"), ErrorInLine(2)},
+                Records(kUnit + "1101;0;1;1;A;0;0;\r\n9999;0;2;1;X;0;\r\n1102;0;3;1;B;0;0;\r\n"),
+                ErrorInLine(4, "no module for type code 9999")},
+        BadText{"ModulInSlotZero", Records(kUnit + "1101;0;0;1;A;0;0;\r\n"),
+                ErrorInLine(3, "module 1101 in slot 0, outside the slots 1 to 48")},
+        BadText{"ModulBehindTheLastSlot", Records(kUnit + "1101;0;60;1;A;0;0;\r\n"), ErrorInLine(3, "module 1101 in slot 0, outside the slots 1 to 48")},
+        BadText{"SlotNinetyNine", Records(kUnit + "1101;0;2;1;A;0;0;\r\n1101;0;99;1;B;0;0;\r\n"), ErrorInLine(4, "module 1101 in slot 0, outside the slots 1 to 48")},
+        BadText{"NegativeSlot", Records(kUnit + "1101;0;-1;1;A;0;0;\r\n"), ErrorInLine(3, "module 1101 in slot 0, outside the slots 1 to 48")},
+        BadText{"CommUnitInASlot", Records("8105;0;4;1;CU;0;\r\n"), ErrorInLine(2, "comm unit in slot 4")},
         // A type code that is no number would leave its module out without a word.
         BadText{"TypeCodeThatIsNoNumber",
-                Records(kUnit + "1101;0;1;1;A;0;0;\r\nx101;0;2;1;X;0;0;\r\n1102;0;3;1;B;0;0;\r\n"), ErrorInLine(4)},
-        BadText{"ThreeCommUnits", Records(kUnit + "8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"), ErrorInLine(4)},
-        BadText{"TooManyRecords", Records(ManyRecords(50)), ErrorInLine(52)},
+                Records(kUnit + "1101;0;1;1;A;0;0;\r\nx101;0;2;1;X;0;0;\r\n1102;0;3;1;B;0;0;\r\n"), ErrorInLine(4, "the type code \"x101\" is no number")},
+        BadText{"ThreeCommUnits", Records(kUnit + "8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"), ErrorInLine(4, "comm unit 8105 behind the modules (position 3)")},
+        BadText{"TooManyRecords", Records(ManyRecords(50)), ErrorInLine(52, "more than 50 modules")},
         // Cut in the middle of the last record: the modules behind the cut are missing.
-        BadText{"CutInsideARecord", Records(kUnit + "1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0"), ErrorInLine(4)},
+        BadText{"CutInsideARecord", Records(kUnit + "1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0"), ErrorInLine(4, "the record has no line end")},
         // A record of two lines (the comm unit's in layout 2) that ends after its first line.
-        BadText{"CutAtTheLineEndInsideARecord", Records(kUnit), ErrorInLine(2), 1},
+        BadText{"CutAtTheLineEndInsideARecord", Records(kUnit), ErrorInLine(2, "the text ends inside the record"), 1},
         BadText{"TwoRecordsForOneSlot", Records(kUnit + "1101;0;1;1;A;0;0;\r\n1102;0;1;1;B;0;0;\r\n"),
-                ErrorInLine(4)},
+                ErrorInLine(4, "the record is for slot 1, which the record in line 3 fills")},
         // A TAG longer than its field, of a module, of the comm unit: the module names the field.
         BadText{"ModulTagLongerThanItsField", Records(kUnit + "1101;0;1;1;" + kLongTag + ";0;0;\r\n"),
                 FieldRefused("module", 1, "TagNo", 3)},
@@ -315,7 +317,7 @@ TEST_F(TextExportTest, AStationWithoutCommUnitTakesTheFilesCommUnit) {
     filetest::WriteBytes(Path("io.txt"), Header(';') + "1101;0;1;1;A;0;\r\n");
     boxes.Answer(IDOK);
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("io.txt").c_str(), ';', 0), E_FAIL);
-    EXPECT_EQ(boxes.Last().text, kTextExportErrorInFile + ("\n" + Path("io.txt") + ", line 2"));
+    EXPECT_EQ(boxes.Last().text, kTextExportErrorInFile + ("\n" + Path("io.txt") + ", line 2: the first module is no comm unit"));
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_EQ(model::ImportStationText(list, nullptr, Path("unit.txt").c_str(), ';', 0), S_OK);
     EXPECT_EQ(Describe(list), (std::vector<std::string>{"8105/0/CU", "1101/1/A"}));

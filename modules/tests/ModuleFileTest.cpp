@@ -62,7 +62,8 @@ TEST(ModuleFile, EveryTypeCodeLoadsTheFileItSaved) {
 // keys. Cut right after the header (no "Device", which every writer writes first) it is refused
 // naming the key and the module keeps its TAG; cut after a key it may be a file of a writer that
 // wrote fewer keys: it is taken, and the user is told the section and the first key the cut
-// took. The whole file loads without a word.
+// took. With "Device" in lower case it is refused as missing the key, not as cut short. The whole
+// file loads without a word.
 TEST(ModuleFile, EveryKindsFileCutAtALineEndIsRefusedOrTold) {
     modules::ScopedModulFamilies families;
     plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
@@ -110,6 +111,21 @@ TEST(ModuleFile, EveryKindsFileCutAtALineEndIsRefusedOrTold) {
                 EXPECT_NE(boxes.Last().text.Str().find(place), std::string::npos) << boxes.Last().text.Str();
             }
             ++cuts;
+        }
+        {
+            // "Device" in lower case, the keys behind it there: refused, and not said to be cut.
+            std::string lower = whole;
+            lower.replace(lower.find("\r\nDevice=") + 2, 6, "device");
+            qz::testing::WriteBytes(path.string(), lower);
+            std::unique_ptr<CModul> loaded(model::BuildModul(code));
+            model::ScopedProfileFile scoped(CString(path.string().c_str()));
+            boxes.Answer(IDOK);
+            CString section;
+            ASSERT_FALSE(model::CheckModulFile(scoped.File(), loaded->GetTyp(), nullptr, &section));
+            EXPECT_NE(boxes.Last().text.Str().find(path.string() + ", section " + info.m_strSection.Str() +
+                                                   ": key \"Device\" is missing"),
+                      std::string::npos)
+                << boxes.Last().text.Str();
         }
         qz::testing::WriteBytes(path.string(), whole);
         std::unique_ptr<CModul> loaded(model::BuildModul(code));

@@ -23,22 +23,33 @@ namespace {
 struct IniTextMark {
     const char* bytes;
     const char* name;
+    const char* hex;  // the bytes as the messages write them
 };
 constexpr IniTextMark kIniTextMarks[] = {
-    {"\xEF\xBB\xBF", "a UTF-8 byte-order mark (bytes EF BB BF)"},
-    {"\xFF\xFE", "a UTF-16 byte-order mark (bytes FF FE)"},
-    {"\xFE\xFF", "a UTF-16 byte-order mark (bytes FE FF)"},
+    {"\xEF\xBB\xBF", "a UTF-8 byte-order mark (bytes EF BB BF)", "EF BB BF"},
+    {"\xFF\xFE", "a UTF-16 byte-order mark (bytes FF FE)", "FF FE"},
+    {"\xFE\xFF", "a UTF-16 byte-order mark (bytes FE FF)", "FE FF"},
 };
+
+const IniTextMark* MarkOf(std::string_view text, bool utf8) {
+    for (const IniTextMark& mark : kIniTextMarks) {
+        if (text.starts_with(utf8 ? std::string_view(Utf8FromCp1252(mark.bytes)) : std::string_view(mark.bytes))) {
+            return &mark;
+        }
+    }
+    return nullptr;
+}
 
 }  // namespace
 
 const char* IniByteOrderMark(std::string_view text, bool utf8) {
-    for (const IniTextMark& mark : kIniTextMarks) {
-        if (text.starts_with(utf8 ? std::string_view(Utf8FromCp1252(mark.bytes)) : std::string_view(mark.bytes))) {
-            return mark.name;
-        }
-    }
-    return nullptr;
+    const IniTextMark* mark = MarkOf(text, utf8);
+    return mark != nullptr ? mark->name : nullptr;
+}
+
+const char* IniByteOrderMarkBytes(std::string_view text, bool utf8) {
+    const IniTextMark* mark = MarkOf(text, utf8);
+    return mark != nullptr ? mark->hex : nullptr;
 }
 
 int IniRepeats::Section(std::string_view name, int line) {

@@ -64,6 +64,8 @@ std::optional<std::string_view> IniKeyName(std::string_view line);
 // (bytes EF BB BF)"); nullptr for none. `utf8` when the text was read into UTF-8 from
 // Windows-1252 (each byte of the mark a character of its own).
 const char* IniByteOrderMark(std::string_view text, bool utf8);
+// The same mark's bytes as the messages write them ("EF BB BF"); nullptr for none.
+const char* IniByteOrderMarkBytes(std::string_view text, bool utf8);
 
 // The names met so far, to find the first section, or key of a section, that comes twice: each
 // call answers the line where the name came first, or 0 when it is new. A section starts a new

@@ -298,6 +298,12 @@ void ParseRegistryLine(const IniLine& scanned, RegNode& root, std::vector<ParseP
         if (line.find('[') != std::string_view::npos) current = nullptr;
         return;
     }
+    // The program ends every line it writes: a last line without its end was cut inside, and
+    // what it holds (a number that lost its last digits) is not taken.
+    if (scanned.end == IniLineEnd::None && !line.empty()) {
+        report("no line end: the file ends inside it");
+        return;
+    }
     if (lineNo == 1) {
         const bool versionLine = line.substr(0, 6) == "QZREG ";
         report(versionLine ? "unsupported format version" : "missing header line");

@@ -158,7 +158,8 @@ TEST_F(LoginFlow, WithoutAPasswordFileTheLoginSaysSo) {
 // The start-up login on hostile copies of a password file the program saved for Carl (level 3):
 // a damaged file is named with its line when the password field is entered (never "Wrong
 // password !"); OK stays disabled, the dialog open, Cancel leaves "MONITOR" and the file keeps
-// its bytes. A file with an empty line between its users is read whole: Carl logs in.
+// its bytes. A file with an empty line between its users, or a blank behind its header's "]", is
+// read whole: Carl logs in.
 struct PasswordFileCase {
     const char* what;
     std::string (*make)(const std::string& anna, const std::string& carl);
@@ -174,6 +175,8 @@ const PasswordFileCase kPasswordFileCases[] = {
      [](const std::string& a, const std::string& c) { return "[PASSWORT]\r\n" + a + c.substr(0, 6) + '\0' + c.substr(6); },
      "line 3 (section PASSWORT, key Carl) holds a NUL byte"},
     {"AnEmptyLineInTheMiddle", [](const std::string& a, const std::string& c) { return "[PASSWORT]\r\n" + a + "\r\n" + c; },
+     nullptr},
+    {"BlanksBehindTheHeader", [](const std::string& a, const std::string& c) { return "[PASSWORT] \r\n" + a + c; },
      nullptr},
 };
 

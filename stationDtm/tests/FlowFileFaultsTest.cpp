@@ -62,7 +62,7 @@ protected:
     static constexpr const char* kSaveQuestion = "The actual Comm Unit configuration has changed";
 };
 
-// A cut text and two records for one slot are refused, naming the file and the line, and the
+// A cut text and two records for one slot are refused, naming the file, the line and why, and the
 // station keeps every module; old Macintosh line ends read as any other; a file of random bytes
 // is named with its wrong separator.
 TEST_F(FileFaultsFlow, TheTextImportRefusesABrokenFileAndKeepsTheStation) {
@@ -96,9 +96,13 @@ TEST_F(FileFaultsFlow, TheTextImportRefusesABrokenFileAndKeepsTheStation) {
         const char* file;
         std::string message;
     } refused[] = {
-        {"cut.txt", kErrorInFile + Path("cut.txt") + ", line " + std::to_string(lastRecordLine)},
-        {"twice.txt", kErrorInFile + Path("twice.txt") + ", line " + std::to_string(LineCount(text) + 1)},
-        {"letter.txt", kErrorInFile + Path("letter.txt") + ", line " + std::to_string(lastRecordLine)},
+        {"cut.txt", kErrorInFile + Path("cut.txt") + ", line " + std::to_string(lastRecordLine) +
+                        ": the record has no line end"},
+        {"twice.txt", kErrorInFile + Path("twice.txt") + ", line " + std::to_string(LineCount(text) + 1) +
+                          ": the record is for slot " + layout.back().substr(0, layout.back().find(':')) +
+                          ", which the record in line " + std::to_string(lastRecordLine) + " fills"},
+        {"letter.txt", kErrorInFile + Path("letter.txt") + ", line " + std::to_string(lastRecordLine) +
+                           ": the type code \"x" + lastCode.substr(1) + "\" is no number"},
         {"random.bin",
          "Wrong separator v detected. Import of data is not possible. Operation is interrupted.\n" + Path("random.bin")},
     };

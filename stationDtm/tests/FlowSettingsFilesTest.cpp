@@ -52,8 +52,8 @@ TEST_F(SettingsFilesFlow, ADamagedSettingsFileIsToldOnceWithWhereItsCopyWasKept)
     EXPECT_EQ(qz::testing::ReadBytes(file + ".corrupt"), bytes);
 }
 
-// A NUL byte, a key's section or a value a second time in the per-user file: the start tells it
-// once, naming the file, the line and what stands there, and keeps the damaged bytes beside it.
+// A NUL byte, a key's section or a value a second time, a last line cut inside in the per-user
+// file: the start tells it once, naming the file, the line and what stands there, and keeps the damaged bytes beside it.
 TEST_F(SettingsFilesFlow, ANulOrASectionOrValueTwiceInASettingsFileIsTold) {
     using namespace std::string_literals;
     const std::string file = fdt.Registry().UserDir() + "/HKCU.reg";
@@ -73,6 +73,7 @@ TEST_F(SettingsFilesFlow, ANulOrASectionOrValueTwiceInASettingsFileIsTold) {
          "line " + third + ": the key [good] comes twice, in line " + first + " and line " + third},
         {"value twice", good + "\"A\"=\"2\"\n",
          "line " + third + ": the value \"A\" comes twice in key [Good], in line " + second + " and line " + third},
+        {"cut inside its last line", good + "\"Baud\"=dword:00002", "line " + third + ": no line end: the file ends inside it"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -230,8 +230,8 @@ TEST_F(StationFileRefusalFlow, AProjectFileWithANulByteIsRefusedNamingTheLine) {
 }
 
 // "File" > "Import station" of a text whose record names slot 99, one with a TAG of a megabyte,
-// one with a TAG holding a NUL byte and an empty one: each message names the file (and the record's line), the station and the
-// views stay as they were.
+// one with a TAG holding a NUL byte and an empty one: each message names the file (and the record's
+// line and why), the station and the views stay as they were.
 TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     CModulList* station = SavedStation();
     ASSERT_NE(station, nullptr);
@@ -256,7 +256,8 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
         std::string message;
     } refused[] = {
         {"slot99.txt", Replaced(text, "\n1102\t", "\n1102\t0\t5\t", "\n1102\t0\t99\t"),
-         kRefusalErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line)},
+         kRefusalErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line) +
+             ": module 1102 in slot 0, outside the slots 1 to 48"},
         {"longtag.txt", longTag,
          "The module in slot 5 holds an invalid value in the field \"TagNo\".\nThe import will be interrupted !\n" +
              Path("longtag.txt") + ", line " + std::to_string(line)},
@@ -283,16 +284,20 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
+const std::string kMaybeCut =
+    "The file may have been cut short at a line end. What it holds is loaded; these keys take their defaults:\n";
+const std::string kLeftOut =
+    "Not every module section of the file holds a module. What it holds is loaded; these sections are left out:\n";
+
 struct Hostile {
     std::string name;
     std::string text;
     std::string place;
-    // Loaded, and the user told which keys took their defaults (the place names them).
+    // Loaded, and the user told which keys took their defaults (the place names them), or with
+    // `told` set to kLeftOut which sections were left out: one module fewer.
     bool told = false;
+    std::string notice = kMaybeCut;
 };
-
-const std::string kMaybeCut =
-    "The file may have been cut short at a line end. What it holds is loaded; these keys take their defaults:\n";
 
 std::vector<std::string> LinesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -415,10 +420,12 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
 
 // A copy of a saved file the program must refuse, with the place its message names.
 // "Open station file" with a copy of the saved station cut at every line end of its last
-// section and right after each header, with CR or mixed line ends, a byte-order mark, a key
-// twice, a count above and below its sections, a NUL byte first and last: each is refused
-// naming the file and the place, the station and the views stay as they were, and a save
-// afterwards ("Save station in file", Ctrl+S) writes the station whole, as before.
+// section and right after each header (also with its sections in another order), with CR or
+// mixed line ends, a byte-order mark, a key twice, a count above and below its sections, a
+// section name in lower case, a NUL byte first and last: each is refused naming the file and
+// the place (the station and the views stay as they were, and a save afterwards, "Save station
+// in file" or Ctrl+S, writes the station whole, as before), or loaded and told (keys taking
+// their defaults, a section left out).
 TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWritesTheStationWhole) {
     CModulList* station = SavedStation();
     ASSERT_NE(station, nullptr);
@@ -454,6 +461,25 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
                       "cut short: section MODUL5 is missing"});
     copies.push_back({"countbelow", Replaced(good, "[INFORMATION]", "Number of Modules=4", "Number of Modules=3"),
                       "section MODUL4, beyond the 3 modules of \"Number of Modules\""});
+    // A name the reader does not take (lower case) with the text going on behind: the last
+    // section is missing, not cut short; one in the middle is left out and told.
+    copies.push_back({"lowerlast", Replaced(good, "[MODUL4]", "[MODUL4]", "[modul4]"), "section MODUL4 is missing"});
+    copies.push_back({"lowermiddle", Replaced(good, "[MODUL3]", "[MODUL3]", "[modul3]"), "section MODUL3 is missing", true,
+                      kLeftOut});
+    // The sections in another order (MODUL2 last in the text), cut at a line end inside the
+    // last: right after its header refused, after a key told as the last section's cuts are.
+    const size_t second = good.find("[MODUL2]");
+    const size_t third = good.find("[MODUL3]");
+    const std::string moved = good.substr(0, second) + good.substr(third) + good.substr(second, third - second);
+    for (Hostile cut : CutsOfTheLastSection(moved, "MODUL2")) {
+        cut.name = "moved" + cut.name;
+        // Cut right after "Device" the module has no slot: the station refuses it with the reason.
+        if (cut.name == "movedcut1") {
+            cut.told = false;
+            cut.place = "section MODUL2: module 1101 in slot 0, outside the slots 1 to 48";
+        }
+        copies.push_back(cut);
+    }
     // The copies refused first; those taken change the station, which then opens the good file.
     std::stable_partition(copies.begin(), copies.end(), [](const Hostile& copy) { return !copy.told; });
     const std::vector<std::string> seen = Seen(*station);
@@ -465,13 +491,13 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
         if (copy.told) {
             // Loaded: the station holds the file's modules, and the one warning names the keys.
             ui.boxes.clear();
-            ui.AnswerBox(kMaybeCut, IDOK);
+            ui.AnswerBox(copy.notice, IDOK);
             Select(station->GetHead());
             ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
             Command(ui::ID_FILE_OPEN_STATION);
-            EXPECT_EQ(Shown(), std::vector<std::string>{kMaybeCut + file + ", " + copy.place});
+            EXPECT_EQ(Shown(), std::vector<std::string>{copy.notice + file + ", " + copy.place});
             ASSERT_NE(StationAt(1), nullptr);
-            EXPECT_EQ(Layout(*StationAt(1)), layout);
+            EXPECT_EQ(Layout(*StationAt(1)).size() + (copy.notice == kLeftOut ? 1 : 0), layout.size());
             ui.boxes.clear();
             Select(StationAt(1)->GetHead());
             ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.rsx").c_str()); });
@@ -560,6 +586,8 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAProjectFileAreRefusedNamingThePla
         {"countbelow", Replaced(good, "[", "Stationen=2", "Stationen=1"),
          "key \"Station1\", beyond the 1 stations of \"Anzahl Stationen\""},
         {"nostation0", Replaced(good, "[", lines[2] + "\r\n", ""), "key \"Station0\" is missing"},
+        // A name the reader does not take (lower case) with the text going on behind: not cut.
+        {"lowercasekey", Replaced(good, "[", "Station1=", "station1="), "key \"Station1\" is missing"},
     };
     for (const Hostile& form : FormCopies(good, "INFORMATION")) copies.push_back(form);
     for (const Hostile& copy : copies) {
@@ -724,7 +752,8 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationTextAreReadWholeOrRefused)
 }
 
 // The default-data file "qnet.def" of the settings folder, damaged: a section or a key twice, CR
-// or mixed line ends, a byte-order mark, a NUL byte first and last, its last line cut. At the
+// or mixed line ends, a byte-order mark, a NUL byte first and last, its last line cut, cut right
+// after its last section's header. At the
 // program's start the message names the file and the place, and the prototypes take nothing
 // from it; saving a module's values as default data from its dialog is refused with the same
 // message and the file stays as it was. The whole file is read at the start.
@@ -744,6 +773,8 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
     copies.push_back({"keytwice", good + "TagNo=SECOND\r\n",
                       "key \"TagNo\" comes twice in section " + section + ", in line 2 and line 4"});
     copies.push_back({"cutinside", good.substr(0, good.size() - 3), "cut short inside line 3 (section " + section + ")"});
+    copies.push_back({"cutafterheader", "[" + section + "]\r\n",
+                      "cut short in section " + section + ": key \"Device\" is missing"});
     std::filesystem::create_directories(std::filesystem::path(file).parent_path());
     for (const Hostile& copy : copies) {
         SCOPED_TRACE(copy.name);

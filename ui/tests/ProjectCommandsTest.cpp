@@ -65,8 +65,8 @@ TEST_F(ProjectCommandsTest, NoStationsOrTooManyLeaveTheProjectEmpty) {
 
     AddStation(1, "BEFORE");
     qz::testing::WriteBytes(Path("uncounted.prj"), "[INFORMATION]\r\nStation0=good\r\n");
-    LoadProjectFile(Path("uncounted.prj"), {{"cut short: key \"Anzahl Stationen\" is missing", IDOK}});
-    EXPECT_EQ(Project().GetCount(), 0) << "without a station count the project is cut short, refused";
+    LoadProjectFile(Path("uncounted.prj"), {{"uncounted.prj, key \"Anzahl Stationen\" is missing", IDOK}});
+    EXPECT_EQ(Project().GetCount(), 0) << "without a station count (not cut: the text goes on) the project is refused";
 
     AddStation(1, "BEFORE");
     qz::testing::WriteBytes(Path("many.prj"), "[INFORMATION]\r\nAnzahl Stationen=121\r\n");

@@ -90,6 +90,8 @@ const HostileCase kCases[] = {
     {"LF line ends", [](const Saved& s) { return "[PASSWORT]\n" + s.a + "\n" + s.b + "\n" + s.c + "\n"; }, nullptr},
     {"CR LF and LF mixed",
      [](const Saved& s) { return "[PASSWORT]\r\n" + s.a + "\n" + s.b + "\r\n" + s.c + "\n"; }, nullptr},
+    {"blanks behind the header's \"]\"",
+     [](const Saved& s) { return "[PASSWORT] \t\r\n" + s.a + "\r\n" + s.b + "\r\n" + s.c + "\r\n"; }, nullptr},
 };
 
 class DamagedPasswordFileTest : public UserFixture {

@@ -646,7 +646,8 @@ TEST_F(RegistryTest, EachDamagedFileGivesOneNoticeNamingWhereItsCopyWasKept) {
     EXPECT_TRUE(plat::TakeRegistryNotices().empty()) << "once";
 }
 
-// A NUL byte, a CR inside a line, a key's section or a value a second time in a per-user file:
+// A NUL byte, a CR inside a line, a key's section or a value a second time, a last line cut
+// inside (no line end) in a per-user file:
 // the notice names the file, the line and what stands there; the damaged line is not used (a
 // repeated section with its values), so nothing is read twice and the first stands; the damaged
 // original is kept beside the file.
@@ -672,6 +673,8 @@ TEST_F(RegistryTest, ANulOrASectionOrValueTwiceIsToldAndNotReadTwice) {
          "line 4: the value \"A\" comes twice in key [Good], in line 3 and line 4", "1", "3"},
         {"default value twice", good + "@=\"x\"\n@=\"y\"\n",
          "line 5: the value @ comes twice in key [Good], in line 4 and line 5", "1", "<error 2>"},
+        {"cut inside its last line", good + "\"b\"=dword:00002", "line 4: no line end: the file ends inside it", "1",
+         "<error 2>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
