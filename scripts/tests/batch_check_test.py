@@ -3,6 +3,8 @@
 it must name and what it must leave alone (the test batch_check_cases)."""
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -114,6 +116,37 @@ class BatchCheck(unittest.TestCase):
                     if "both define" in finding:
                         self.assertIn("First.cpp", run.stdout)
                         self.assertIn("Second.cpp", run.stdout)
+
+    def test_using_list_only_shrinks(self):
+        """The list of using-directives left holds as many lines as the check says are left: a
+        directive added with its line fails, and so does a line taken out without the number."""
+        with open(CHECK, encoding="utf-8") as script:
+            left = int(re.search(r"^USING_LEFT = (\d+)$", script.read(), re.M).group(1))
+        for lines, finding in ((left, None), (left + 1, "the list only shrinks"),
+                               (left - 1, f"lower USING_LEFT in scripts/batch-check to {left - 1}")):
+            if lines < 0:
+                continue
+            with self.subTest(lines=lines), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "scripts"))
+                shutil.copy(CHECK, os.path.join(root, "scripts", "batch-check"))
+                paths, listed = [], []
+                for i in range(lines):
+                    paths.append(os.path.join(root, f"S{i}.cpp"))
+                    with open(paths[-1], "w", encoding="utf-8") as out:
+                        out.write("using namespace std;\n")
+                    listed.append(f"S{i}.cpp: using namespace std\n")
+                with open(os.path.join(root, "scripts", "batch-using.txt"), "w", encoding="utf-8") as out:
+                    out.writelines(listed)
+                if not paths:
+                    paths.append(os.path.join(root, "Empty.cpp"))
+                    open(paths[-1], "w", encoding="utf-8").close()
+                run = subprocess.run([sys.executable, os.path.join(root, "scripts", "batch-check")] + paths,
+                                     capture_output=True, text=True)
+                if finding is None:
+                    self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                else:
+                    self.assertNotEqual(run.returncode, 0, run.stdout)
+                    self.assertIn(finding, run.stdout)
 
     def test_tree(self):
         """A configured tree: two batches of one target whose sources clash meet only in --whole,
