@@ -19,7 +19,6 @@ using model::store::SafeArrayHolder;
 
 namespace {
 
-constexpr UINT kBusMasterConfigurationPart = 64508;  // "FDT_BUS_MASTER_CONFIGURATION_PART"
 constexpr DWORD kConnectPollMs = 100;
 constexpr DWORD kReadPollMs = 300;
 constexpr DWORD kRequestFailurePauseMs = 200;
@@ -439,7 +438,7 @@ HRESULT CModulList::ExitDTM(BOOL connected) {
             TraceMessage(5, nullptr, 0, "--> CModulList::ExitDTM: Parameter Unlock\r\n");
             const model::IAppState& app = model::g_appState.Get();
             const HRESULT hrUnlock = GetHead()->DTMLockParameter(_bstr_t(app.GetInstanceID().GetString()),
-                                                                 app.GetFdtContext(), kBusMasterConfigurationPart, 0);
+                                                                 app.GetFdtContext(), model::ids::kFdtBusMasterConfigurationPart, 0);
             if (SUCCEEDED(hr)) hr = hrUnlock;
             TraceMessage(5, nullptr, 0, "<-- CModulList::ExitDTM: Parameter unlocked\r\n");
         }

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string InQuotes(const std::string& text) { return qz::testing::ShellQuoted(text); }
+using qz::testing::ShellQuoted;
 using qz::testing::WholeFile;
 
 // The scripts' functions besides the waits of kWindowWaits: `others`, the titles of the windows
@@ -71,9 +71,9 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
         const qz::testing::CommandOutput typed = program.Keys(
             "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
             "xdotool key ctrl+s\nxdotool type --delay " + std::to_string(msPerKey) + " \"$(printf '%s\\n' " +
-            InQuotes(file.string()) + ")\n\"\n"
+            ShellQuoted(file.string()) + ")\n\"\n"
             "i=0; again=0\n"
-            "while [ ! -e " + InQuotes(file.string()) + " ] || [ \"$(count '^Save As$')\" -gt 0 ]; do i=$((i+1)); "
+            "while [ ! -e " + ShellQuoted(file.string()) + " ] || [ \"$(count '^Save As$')\" -gt 0 ]; do i=$((i+1)); "
             "[ $i -gt 1000 ] && vain the station written\n"
             "  if [ $again = 0 ] && [ $i -gt 40 ] && [ \"$(count '^Save As$')\" -gt 0 ]; then again=1; xdotool key Return; fi\n"
             "  sleep 0.02\ndone\n");
@@ -105,7 +105,7 @@ TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
         "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
         "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
         "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n"
-        "xdotool type --delay 5 " + InQuotes(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
+        "xdotool type --delay 5 " + ShellQuoted(folder.string() + "/") + "\nsleep 0.3\nxdotool key Return\nsleep 0.6\n"
         "xdotool type --delay 5 b2.rsx\nsleep 0.4\nxdotool click 1\nnomenu\nxdotool key shift+Tab\n"
         "xdotool key Menu\nmenu\nxdotool key d\nready '^Delete$'\nsleep 0.8\n"
         "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");
