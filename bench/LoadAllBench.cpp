@@ -287,7 +287,7 @@ public:
     comm::PollSettings GetPollSettings() override { return {}; }
     BOOL IsRunswap() override { return FALSE; }
     void SetRunswap(BOOL) override {}
-    void SetConnected(BOOL) override {}
+    void GiveUpConnection() override {}
 
     // The firmware checks read the version from the comm unit's status block, as the main
     // window does stand-alone.

@@ -308,7 +308,7 @@ void COnlineComm::OnLinkInstrumentEnd() {
         TimerLoadStatus();
         TimerLoadID();
     } else {
-        m_host.SetConnected(FALSE);
+        m_host.GiveUpConnection();
         CStationList* project = m_commHost.GetStationList();
         if (project == nullptr || project->IsEmpty()) {
             MessageBox(owner, texts::kNoConnection, texts::LoadText(texts::kAttention), MB_OK | MB_ICONERROR);

@@ -128,8 +128,8 @@ public:
     // The application's Runswap option.
     virtual BOOL IsRunswap() = 0;
     virtual void SetRunswap(BOOL on) = 0;
-    // The DTM's connected flag.
-    virtual void SetConnected(BOOL connected) = 0;
+    // The DTM's DPV1 connection is given up: not connected (model::Dpv1Connection::GaveUp).
+    virtual void GiveUpConnection() = 0;
 };
 
 // What the enabling rules of the online commands look at.

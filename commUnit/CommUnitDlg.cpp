@@ -44,7 +44,6 @@ const std::vector<int> kPageControls[kPageCount] = {
 constexpr UINT kPageCaptions[kPageCount] = {63860, 63861, 63862, 63863, 63864, 63865};
 constexpr UINT kModbusPageCaption = 63867;
 constexpr UINT kAdvancedText = 62214;
-constexpr UINT kBusAddressText = 62188;
 constexpr UINT kQelPrefix = 61084;
 constexpr UINT kZunPrefix = 61085;
 constexpr UINT kFrameTitlePrefix = 63502;
@@ -54,8 +53,6 @@ constexpr UINT kAddressUsed = 62311;
 constexpr UINT kStoreOffer = 62179;
 constexpr UINT kDownloadFailed = 62613;
 constexpr UINT kStoreWriteFailed = 62985;
-constexpr UINT kIntegerRange = 61714;
-constexpr UINT kNumberRange = 61715;
 
 constexpr int kOfflineState = CModulList::kOffline;
 // FDT application bits of the online applications (parameterisation, diagnosis, observation,
@@ -317,9 +314,9 @@ BOOL CCommUnitDlg::SkipFieldCheck() const {
 void CCommUnitDlg::RefuseField(int id, UINT textId, int low, int high, bool asNumber) {
     Beep();
     if (asNumber) {
-        ErrorBoxTwoFloats(kAttentionCaption, textId, low, high, this);
+        ErrorBoxTwoFloats(app::IDS_CAPTION_ATTENTION, textId, low, high, this);
     } else {
-        ErrorBoxTwoValues(kAttentionCaption, textId, UINT(low), UINT(high), this);
+        ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, textId, UINT(low), UINT(high), this);
     }
     GotoDlgCtrl(GetDlgItem(id));
     m_bValidationFailed = 1;
@@ -565,7 +562,7 @@ void CCommUnitDlg::OnKillfocusServiceBus() {
     if (SkipFieldCheck()) return;
     const int value = FieldValue(IDC_CU_SERVICE_BUS);
     if (value < ServiceBusLow() || value > ServiceBusHigh()) {
-        RefuseField(IDC_CU_SERVICE_BUS, kNumberRange, ServiceBusLow(), ServiceBusHigh(), true);
+        RefuseField(IDC_CU_SERVICE_BUS, AFX_IDP_PARSE_REAL_RANGE, ServiceBusLow(), ServiceBusHigh(), true);
         return;
     }
     AcceptField();
@@ -575,7 +572,7 @@ void CCommUnitDlg::OnKillfocusBusAddress() {
     if (SkipFieldCheck()) return;
     const int value = FieldValue(IDC_CU_BUS_ADDRESS);
     if (value < 1 || value > m_nMaxBusAddress) {
-        RefuseField(IDC_CU_BUS_ADDRESS, kNumberRange, 1, m_nMaxBusAddress, true);
+        RefuseField(IDC_CU_BUS_ADDRESS, AFX_IDP_PARSE_REAL_RANGE, 1, m_nMaxBusAddress, true);
         return;
     }
     AcceptField();
@@ -586,7 +583,7 @@ void CCommUnitDlg::OnKillfocusTimeoutOut() {
     // The field the box hides (it loses the focus as it goes) is not checked.
     if (SkipFieldCheck() || !m_bOutputTimeout) return;
     if (FieldValue(IDC_CU_TIMEOUT_OUT) > kMaxTimeout) {
-        RefuseField(IDC_CU_TIMEOUT_OUT, kIntegerRange, 0, kMaxTimeout, false);
+        RefuseField(IDC_CU_TIMEOUT_OUT, AFX_IDP_PARSE_INT_RANGE, 0, kMaxTimeout, false);
         return;
     }
     AcceptField();
@@ -596,7 +593,7 @@ void CCommUnitDlg::OnKillfocusTimeoutRed() {
     if (SkipFieldCheck()) return;
     const int value = FieldValue(IDC_CU_TIMEOUT_RED);
     if (value < kMinRedundancyTimeout || value > kMaxTimeout) {
-        RefuseField(IDC_CU_TIMEOUT_RED, kIntegerRange, kMinRedundancyTimeout, kMaxTimeout, false);
+        RefuseField(IDC_CU_TIMEOUT_RED, AFX_IDP_PARSE_INT_RANGE, kMinRedundancyTimeout, kMaxTimeout, false);
         return;
     }
     AcceptField();
@@ -698,7 +695,7 @@ void CCommUnitDlg::WriteToStore(CModul* modul, int listMode) {
         hex.Format("0x%08X", unsigned(hr));
         CString text;
         text.FormatMessage(kStoreWriteFailed, hex.GetString());
-        ::MessageBox(GetSafeHwnd(), text, Text(kErrorCaption), MB_OK | MB_ICONHAND | MB_TASKMODAL | MB_SETFOREGROUND);
+        ::MessageBox(GetSafeHwnd(), text, Text(app::IDS_CAPTION_ERROR), MB_OK | MB_ICONHAND | MB_TASKMODAL | MB_SETFOREGROUND);
         return;
     }
     modul->ClearModified();
@@ -813,7 +810,7 @@ BOOL CCommUnitDlg::ApplyChanges() {
                 ShowWaitCursor(this, TRUE);
                 const HRESULT hr = m_pModulList->DTMDownloadModul(&unit, 1);
                 ShowWaitCursor(this, FALSE);
-                if (FAILED(hr)) MessageBoxIds(this, kErrorCaption, kDownloadFailed, MB_OK, MB_ICONHAND);
+                if (FAILED(hr)) MessageBoxIds(this, app::IDS_CAPTION_ERROR, kDownloadFailed, MB_OK, MB_ICONHAND);
             }
         }
     }
@@ -862,7 +859,7 @@ void CCommUnitDlg::OnOK() {
         CStationList* stations = nullptr;
         if (ICommUnitHost* host = g_commUnitHost.Installed()) stations = host->GetStationList();
         if (stations != nullptr && m_pModulList != nullptr && stations->IsServiceBusAddressUsed(m_pModulList) &&
-            MessageBoxIds(this, kAttentionCaption, kAddressUsed, MB_YESNO, MB_ICONHAND) == IDNO) {
+            MessageBoxIds(this, app::IDS_CAPTION_ATTENTION, kAddressUsed, MB_YESNO, MB_ICONHAND) == IDNO) {
             return;
         }
     }
@@ -870,7 +867,7 @@ void CCommUnitDlg::OnOK() {
                        m_pModulList != nullptr && m_pModulList->GetOnlineState() != kOfflineState &&
                        (IsChanged() || m_bStoreOwed) && !IsFrameOperation() && !m_pModulList->IsConfigChanged() &&
                        m_nFocusId == IDOK;
-    if (offer && MessageBoxIds(this, kInformationCaption, kStoreOffer, MB_YESNO, MB_ICONINFORMATION) == IDYES) {
+    if (offer && MessageBoxIds(this, app::IDS_CAPTION_INFORMATION, kStoreOffer, MB_YESNO, MB_ICONINFORMATION) == IDYES) {
         ShowWaitCursor(this, TRUE);
         // The end of the download only follows sections that all arrived: a half-written comm
         // unit is not restarted.

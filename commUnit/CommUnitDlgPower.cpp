@@ -265,12 +265,12 @@ void CCommUnitDlg::OnSelchangeBackplane() {
                 type = old;
             };
             if (m_bRedundancy && !CModulList::FirstSlotsReserved(zun, type)) {
-                refuse(kInformationCaption, kSingleBackplaneRefused, MB_ICONINFORMATION);
+                refuse(app::IDS_CAPTION_INFORMATION, kSingleBackplaneRefused, MB_ICONINFORMATION);
             } else if (CModulList::GetBaseSlotCount(zun, type) * CModulList::GetExtensionChoiceCount(zun, type) <
                        m_pModulList->GetLastUsedSlot()) {
-                refuse(kAttentionCaption, kSlotsBeyond, MB_ICONHAND);
+                refuse(app::IDS_CAPTION_ATTENTION, kSlotsBeyond, MB_ICONHAND);
             } else if (!m_pModulList->FitsBackplane(type)) {
-                refuse(kAttentionCaption, kSlotsNotPossible, MB_ICONHAND);
+                refuse(app::IDS_CAPTION_ATTENTION, kSlotsNotPossible, MB_ICONHAND);
             }
         }
         if (!zun && type <= 1) m_nPowerSupplyType = 0;
@@ -296,7 +296,7 @@ void CCommUnitDlg::OnSelchangeExtensions() {
     if (count < 0) return;
     if (m_pModulList != nullptr && (count + 1) * SlotsPerUnit(m_nBackplaneType) < m_pModulList->GetLastUsedSlot()) {
         m_cbExtensions.SetCurSel(m_nExtensions);
-        MessageBoxIds(this, kAttentionCaption, kSlotsBeyond, MB_OK, MB_ICONHAND);
+        MessageBoxIds(this, app::IDS_CAPTION_ATTENTION, kSlotsBeyond, MB_OK, MB_ICONHAND);
         return;
     }
     // The supply search below counts the extensions chosen now.
@@ -448,7 +448,7 @@ void CCommUnitDlg::OnT6() {
     const bool tooMuch = station.GetLoad12V(0) > nominal12 || station.GetLoad12V(1) > nominal12 ||
                          station.GetLoad5V4(0) > nominal5 || station.GetLoad5V4(1) > nominal5;
     if (tooMuch) {
-        ErrorBoxTwoFloats(kAttentionCaption, kTooMuchForT6, nominal12, nominal5, this);
+        ErrorBoxTwoFloats(app::IDS_CAPTION_ATTENTION, kTooMuchForT6, nominal12, nominal5, this);
         CheckRadioButton(IDC_CU_T4, IDC_CU_T6, IDC_CU_T4);
         OnT4();
         return;

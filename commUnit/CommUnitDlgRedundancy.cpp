@@ -17,7 +17,6 @@ constexpr UINT kWriteProtected = 64701;
 constexpr UINT kStoreRefusedDelete = 64780;
 constexpr UINT kCommUnitDlgRedundancyMinRedundancyTimeout = 62063;
 constexpr UINT kRedundancyOff = 62216;
-constexpr UINT kCommUnitDlgRedundancyBusAddressText = 62188;
 
 void Recalculate(CModul* modul) {
     const CRect rect = modul->CalcSlotRect(modul->GetSlot(), 0);
@@ -37,7 +36,7 @@ CModul0* CCommUnitDlg::SecondUnit() const {
 
 void CCommUnitDlg::SetServiceBusLabel() {
     using namespace commUnit;
-    SetDlgItemText(IDC_CU_SERVICE_BUS_LABEL, Text(kCommUnitDlgRedundancyBusAddressText) + " (1...119)");
+    SetDlgItemText(IDC_CU_SERVICE_BUS_LABEL, Text(commUnit::kBusAddressText) + " (1...119)");
     m_nMaxServiceBusAddress = 119;
 }
 
@@ -78,13 +77,13 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
             m_bRedundancy = before;
             CheckDlgButton(IDC_CU_REDUNDANCY, before ? BST_CHECKED : BST_UNCHECKED);
         };
-        if (MessageBoxIds(this, kAttentionCaption, kAcceptChanges, MB_YESNO, MB_ICONHAND) != IDYES) return keep();
+        if (MessageBoxIds(this, app::IDS_CAPTION_ATTENTION, kAcceptChanges, MB_YESNO, MB_ICONHAND) != IDYES) return keep();
         SetChanged();
         m_bRedundancy = now;
         if (m_bRedundancy) {
             const int address = FieldValue(IDC_CU_SERVICE_BUS);
             if (address >= 128) {
-                MessageBoxIds(this, kAttentionCaption, kAddressBelow128, MB_OK, MB_ICONHAND);
+                MessageBoxIds(this, app::IDS_CAPTION_ATTENTION, kAddressBelow128, MB_OK, MB_ICONHAND);
                 CString text;
                 text.Format("%d", address == 128 ? 127 : (address & 0x7F));
                 SetDlgItemText(IDC_CU_SERVICE_BUS, text);
@@ -118,7 +117,7 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
             }
         }
         if (m_nBusTimeRed < 500) {
-            ErrorBoxValue(kAttentionCaption, kCommUnitDlgRedundancyMinRedundancyTimeout, 500, this);
+            ErrorBoxValue(app::IDS_CAPTION_ATTENTION, kCommUnitDlgRedundancyMinRedundancyTimeout, 500, this);
             m_nBusTimeRed = 1000;
             SetDlgItemText(IDC_CU_TIMEOUT_RED, "1000");
         }
@@ -127,7 +126,7 @@ void CCommUnitDlg::RedundancyChanged(bool initializing) {
         ShowRedundancyControls(FALSE);
         if (!initializing) {
             RedundancyTypeFollowsBus();
-            MessageBoxIds(this, kInformationCaption, kRedundancyOff, MB_OK, MB_ICONINFORMATION);
+            MessageBoxIds(this, app::IDS_CAPTION_INFORMATION, kRedundancyOff, MB_OK, MB_ICONINFORMATION);
         }
         SetServiceBusLabel();
     }
@@ -159,12 +158,12 @@ BOOL CCommUnitDlg::RemoveSlotOneAndTwo() {
     };
     POSITION pos = nullptr;
     if (atSlotOneOrTwo(pos) == nullptr) return TRUE;
-    if (MessageBoxIds(this, kAttentionCaption, kEraseSlots, MB_YESNO, MB_ICONHAND) != IDYES) return FALSE;
+    if (MessageBoxIds(this, app::IDS_CAPTION_ATTENTION, kEraseSlots, MB_YESNO, MB_ICONHAND) != IDYES) return FALSE;
     bool removed = false;
     while (CModul* modul = atSlotOneOrTwo(pos)) {
         if (IsFrameOperation()) {
             const bool locked = modul->GetDataLocked() != 0 || m_pModulList->GetDataLocked() != 0;
-            if (locked) MessageBoxIds(this, kAttentionCaption, kWriteProtected, MB_OK, MB_ICONHAND);
+            if (locked) MessageBoxIds(this, app::IDS_CAPTION_ATTENTION, kWriteProtected, MB_OK, MB_ICONHAND);
             if (locked || !DeleteFromStore(modul)) {
                 // The store's configuration follows the modules that went before this one.
                 if (removed) m_pModulList->DTMWriteCfgData();
@@ -206,7 +205,7 @@ BOOL CCommUnitDlg::DeleteFromStore(CModul* modul) {
     _bstr_t id(state.GetInstanceID().GetString());
     const HRESULT hr = modul->DTMDeleteModulOrWriteBack(id, state.GetFdtContext());
     ShowWaitCursor(this, FALSE);
-    if (FAILED(hr)) MessageBoxIds(this, kAttentionCaption, kStoreRefusedDelete, MB_OK, MB_ICONHAND);
+    if (FAILED(hr)) MessageBoxIds(this, app::IDS_CAPTION_ATTENTION, kStoreRefusedDelete, MB_OK, MB_ICONHAND);
     return SUCCEEDED(hr);
 }
 

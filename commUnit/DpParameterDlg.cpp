@@ -6,36 +6,34 @@
 #include "model/BkParameter.h"
 #include "platform/ui/Controls.h"
 
-using namespace commUnit;
-
 namespace {
 
 using plat::Ctl;
 
 const plat::DialogTemplate kDpParameterTemplate = {
-    IDD_DP_PARAMETER,
+    commUnit::IDD_DP_PARAMETER,
     "DP-Parameter",
     {0, 0, 262, 170},
     "MS Sans Serif",
     8,
     0,
     {
-        {Ctl::Static, IDC_DP_IDENT_LABEL, "Profibus-DP ID = ", {7, 7, 150, 8}},
-        {Ctl::CheckBox, IDC_DP_MODE_BIT0, "module status area", {7, 22, 180, 10}},
-        {Ctl::CheckBox, IDC_DP_MODE_BIT0 + 1, "status/command", {7, 34, 180, 10}},
-        {Ctl::CheckBox, IDC_DP_MODE_BIT0 + 2, "use local control", {7, 46, 160, 10}},
-        {Ctl::PushButton, IDC_DP_LOCAL_CONTROL_BUTTON, "...", {170, 45, 14, 12}},
-        {Ctl::CheckBox, IDC_DP_MODE_BIT0 + 3, "Suppress \"Clear\"", {7, 58, 180, 10}},
-        {Ctl::CheckBox, IDC_DP_MODE_BIT0 + 4, "packed data from XChange", {7, 70, 180, 10}},
-        {Ctl::CheckBox, IDC_DP_MODE_BIT0 + 5, "by module", {7, 82, 180, 10}},
-        {Ctl::CheckBox, IDC_DP_MODE_BIT0 + 6, "Data Format (Motorola-HI-LO/Intel-LO-HI)", {7, 94, 180, 10}, plat::kHidden},
-        {Ctl::CheckBox, IDC_DP_ADVANCED_BUS_CONTROL, "Advanced Bus Control", {7, 106, 180, 10}},
-        {Ctl::CheckBox, IDC_DP_DIAG_ON_ERROR, "extended Diagnosis on error only", {7, 94, 180, 10}, plat::kHidden},
-        {Ctl::GroupBox, IDC_DP_ADV_DIAG_GROUP, "Adv. diagnosis parameters (>= FW 6.19)", {7, 120, 190, 44}},
-        {Ctl::CheckBox, IDC_DP_ADD_MODUL_DIAG, "use additional module related diag.", {14, 132, 170, 10}},
-        {Ctl::Edit, IDC_DP_DIAG_OFFSET, "", {14, 146, 24, 12}},
-        {Ctl::Spin, IDC_DP_DIAG_OFFSET_SPIN, "", {38, 146, 10, 12}},
-        {Ctl::Static, IDC_DP_DIAG_OFFSET_LABEL, "diagnosis module offset", {54, 148, 130, 8}},
+        {Ctl::Static, commUnit::IDC_DP_IDENT_LABEL, "Profibus-DP ID = ", {7, 7, 150, 8}},
+        {Ctl::CheckBox, commUnit::IDC_DP_MODE_BIT0, "module status area", {7, 22, 180, 10}},
+        {Ctl::CheckBox, commUnit::IDC_DP_MODE_BIT0 + 1, "status/command", {7, 34, 180, 10}},
+        {Ctl::CheckBox, commUnit::IDC_DP_MODE_BIT0 + 2, "use local control", {7, 46, 160, 10}},
+        {Ctl::PushButton, commUnit::IDC_DP_LOCAL_CONTROL_BUTTON, "...", {170, 45, 14, 12}},
+        {Ctl::CheckBox, commUnit::IDC_DP_MODE_BIT0 + 3, "Suppress \"Clear\"", {7, 58, 180, 10}},
+        {Ctl::CheckBox, commUnit::IDC_DP_MODE_BIT0 + 4, "packed data from XChange", {7, 70, 180, 10}},
+        {Ctl::CheckBox, commUnit::IDC_DP_MODE_BIT0 + 5, "by module", {7, 82, 180, 10}},
+        {Ctl::CheckBox, commUnit::IDC_DP_MODE_BIT0 + 6, "Data Format (Motorola-HI-LO/Intel-LO-HI)", {7, 94, 180, 10}, plat::kHidden},
+        {Ctl::CheckBox, commUnit::IDC_DP_ADVANCED_BUS_CONTROL, "Advanced Bus Control", {7, 106, 180, 10}},
+        {Ctl::CheckBox, commUnit::IDC_DP_DIAG_ON_ERROR, "extended Diagnosis on error only", {7, 94, 180, 10}, plat::kHidden},
+        {Ctl::GroupBox, commUnit::IDC_DP_ADV_DIAG_GROUP, "Adv. diagnosis parameters (>= FW 6.19)", {7, 120, 190, 44}},
+        {Ctl::CheckBox, commUnit::IDC_DP_ADD_MODUL_DIAG, "use additional module related diag.", {14, 132, 170, 10}},
+        {Ctl::Edit, commUnit::IDC_DP_DIAG_OFFSET, "", {14, 146, 24, 12}},
+        {Ctl::Spin, commUnit::IDC_DP_DIAG_OFFSET_SPIN, "", {38, 146, 10, 12}},
+        {Ctl::Static, commUnit::IDC_DP_DIAG_OFFSET_LABEL, "diagnosis module offset", {54, 148, 130, 8}},
         {Ctl::DefPushButton, IDOK, "OK", {205, 7, 50, 14}},
         {Ctl::PushButton, IDCANCEL, "Cancel", {205, 24, 50, 14}},
     }};
@@ -46,11 +44,11 @@ BOOL IsFrameOperation() { return !model::g_appState.Get().IsStandalone(); }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CDpParameterDlg, CDialog)
-ON_NOTIFY(UDN_DELTAPOS, IDC_DP_DIAG_OFFSET_SPIN, OnDeltaposOffset)
+ON_NOTIFY(UDN_DELTAPOS, commUnit::IDC_DP_DIAG_OFFSET_SPIN, OnDeltaposOffset)
 END_MESSAGE_MAP()
 
 CDpParameterDlg::CDpParameterDlg(CWnd* pParent, CBkParameter* pBkParameter)
-    : CDialog(IDD_DP_PARAMETER, pParent), m_pBkParameter(pBkParameter) {
+    : CDialog(commUnit::IDD_DP_PARAMETER, pParent), m_pBkParameter(pBkParameter) {
     const CBkParameter& record = *pBkParameter;
     m_anAreaOffsets = {record.GetSpsInputOffset(), record.GetSpsOutputOffset(), 0, 0};
     m_anAreaLengths = {record.GetSpsInputLength(), record.GetSpsOutputLength(), 0, 0};
@@ -67,30 +65,30 @@ CDpParameterDlg::CDpParameterDlg(CWnd* pParent, CBkParameter* pBkParameter)
 
 void CDpParameterDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
-    for (size_t bit = 0; bit < m_abDpMode.size(); ++bit) DDX_Check(pDX, IDC_DP_MODE_BIT0 + int(bit), m_abDpMode[bit]);
-    DDX_Check(pDX, IDC_DP_ADVANCED_BUS_CONTROL, m_bAdvancedBusControl);
-    DDX_Check(pDX, IDC_DP_DIAG_ON_ERROR, m_bDiagOnErrorOnly);
-    DDX_Check(pDX, IDC_DP_ADD_MODUL_DIAG, m_bAddModulDiag);
-    DDX_Text(pDX, IDC_DP_DIAG_OFFSET, m_nDiagModulOffset);
+    for (size_t bit = 0; bit < m_abDpMode.size(); ++bit) DDX_Check(pDX, commUnit::IDC_DP_MODE_BIT0 + int(bit), m_abDpMode[bit]);
+    DDX_Check(pDX, commUnit::IDC_DP_ADVANCED_BUS_CONTROL, m_bAdvancedBusControl);
+    DDX_Check(pDX, commUnit::IDC_DP_DIAG_ON_ERROR, m_bDiagOnErrorOnly);
+    DDX_Check(pDX, commUnit::IDC_DP_ADD_MODUL_DIAG, m_bAddModulDiag);
+    DDX_Text(pDX, commUnit::IDC_DP_DIAG_OFFSET, m_nDiagModulOffset);
     DDV_MinMaxInt(pDX, m_nDiagModulOffset, 0, 1);
 }
 
 BOOL CDpParameterDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     CenterDialog(this);
-    GetDlgItem(IDC_DP_LOCAL_CONTROL_BUTTON)->ShowWindow(SW_HIDE);
+    GetDlgItem(commUnit::IDC_DP_LOCAL_CONTROL_BUTTON)->ShowWindow(SW_HIDE);
     CString label;
-    GetDlgItemText(IDC_DP_IDENT_LABEL, label);
+    GetDlgItemText(commUnit::IDC_DP_IDENT_LABEL, label);
     CString ident;
     ident.Format("%x", unsigned(m_pBkParameter->GetDpIdent()) & 0xFFFFu);
-    SetDlgItemText(IDC_DP_IDENT_LABEL, label + ident);
+    SetDlgItemText(commUnit::IDC_DP_IDENT_LABEL, label + ident);
     if (IsFrameOperation()) {
-        GetDlgItem(IDC_DP_MODE_BIT0)->EnableWindow(FALSE);
-        GetDlgItem(IDC_DP_MODE_BIT0 + 1)->EnableWindow(FALSE);
+        GetDlgItem(commUnit::IDC_DP_MODE_BIT0)->EnableWindow(FALSE);
+        GetDlgItem(commUnit::IDC_DP_MODE_BIT0 + 1)->EnableWindow(FALSE);
     }
-    for (int bit : {5, 4, 2}) GetDlgItem(IDC_DP_MODE_BIT0 + bit)->EnableWindow(FALSE);
+    for (int bit : {5, 4, 2}) GetDlgItem(commUnit::IDC_DP_MODE_BIT0 + bit)->EnableWindow(FALSE);
     if (m_pBkParameter->GetExtDiag() == 0) {
-        for (int id : {IDC_DP_ADV_DIAG_GROUP, IDC_DP_ADD_MODUL_DIAG, IDC_DP_DIAG_OFFSET_LABEL}) GetDlgItem(id)->EnableWindow(FALSE);
+        for (int id : {commUnit::IDC_DP_ADV_DIAG_GROUP, commUnit::IDC_DP_ADD_MODUL_DIAG, commUnit::IDC_DP_DIAG_OFFSET_LABEL}) GetDlgItem(id)->EnableWindow(FALSE);
     }
     return TRUE;
 }
@@ -99,7 +97,7 @@ BOOL CDpParameterDlg::OnInitDialog() {
 void CDpParameterDlg::OnDeltaposOffset(NMHDR* header, LRESULT* result) {
     const int delta = reinterpret_cast<NMUPDOWN*>(header)->iDelta;
     CString text;
-    GetDlgItemText(IDC_DP_DIAG_OFFSET, text);
+    GetDlgItemText(commUnit::IDC_DP_DIAG_OFFSET, text);
     const int value = std::atoi(text.GetString());
     int next = 0;
     if ((value >= 0 && value <= 1) || delta < 0) {
@@ -109,13 +107,13 @@ void CDpParameterDlg::OnDeltaposOffset(NMHDR* header, LRESULT* result) {
     }
     m_nDiagModulOffset = next;
     text.Format("%d", next);
-    SetDlgItemText(IDC_DP_DIAG_OFFSET, text);
+    SetDlgItemText(commUnit::IDC_DP_DIAG_OFFSET, text);
     *result = 0;
 }
 
 void CDpParameterDlg::OnOK() {
     if (!UpdateData(TRUE)) return;
-    if (IsFrameOperation()) GetDlgItem(IDC_DP_MODE_BIT0 + 5)->EnableWindow(FALSE);
+    if (IsFrameOperation()) GetDlgItem(commUnit::IDC_DP_MODE_BIT0 + 5)->EnableWindow(FALSE);
     m_abDpMode[2] = 0;
     m_abDpMode[4] = 0;
     CBkParameter& record = *m_pBkParameter;

@@ -8,6 +8,7 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
+#include "dialogKit/DialogLogic.h"
 
 namespace {
 
@@ -15,7 +16,6 @@ using model::ids::LoadText;
 
 using namespace commUnit;
 
-constexpr UINT IDS_INFORMATION = 62194;
 constexpr UINT IDS_NO_ERROR = 62700;
 constexpr UINT IDS_UNKNOWN_ERROR = 62711;
 constexpr UINT IDS_FIELDBUS_ERROR = 62712;
@@ -344,7 +344,7 @@ BOOL CDlgBkStatus::OnInitDialog() {
         GetDlgItem(IDC_BKS_BLOCK + 4)->EnableWindow(FALSE);
         GetDlgItem(IDC_BKS_BLOCK + 6)->EnableWindow(FALSE);
     } else if (!standalone) {
-        MessageBoxIds(this, IDS_INFORMATION, IDS_REDUNDANCY_NOTE, MB_OK, MB_ICONINFORMATION);
+        MessageBoxIds(this, app::IDS_CAPTION_INFORMATION, IDS_REDUNDANCY_NOTE, MB_OK, MB_ICONINFORMATION);
     } else if (m_pUnit->IsZun()) {
         m_pUnit->SetPcBusAddress(m_pUnit->GetPcBusAddress() ^ kSecondaryBit);
     }

@@ -28,7 +28,7 @@ unsigned long FieldNumber(const CWnd& dialog, int id) {
 // A refused limit: the bounds named, the focus back and the copy's limit shown again.
 BOOL RefuseScale(CDialog& dialog, int id, unsigned long low, unsigned long high, int kept) {
     app::PlayErrorBeep();
-    CDlgGuard::ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, UINT(low), UINT(high), &dialog);
+    CDlgGuard::ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, UINT(low), UINT(high), &dialog);
     dialog.GotoDlgCtrl(dialog.GetDlgItem(id));
     dialog.SetDlgItemText(id, UnsignedText(kept));
     return FALSE;

@@ -18,9 +18,6 @@ class CWnd;
 
 namespace dialogs {
 
-constexpr UINT IDS_NUMBER_RANGE = 61715;   // "Please enter a number between %1 and %2."
-constexpr UINT IDS_INTEGER_RANGE = 61714;  // "Please enter an integer between %1 and %2."
-
 constexpr int IDC_SCALE_BEGIN = 1751;
 constexpr int IDC_SCALE_END = 1752;
 

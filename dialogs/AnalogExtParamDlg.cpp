@@ -227,7 +227,7 @@ UINT CAnalogExtParamDlg::FieldNumber(int id) const {
 BOOL CAnalogExtParamDlg::CheckMax(UINT value) {
     if (value >= m_nMinValue && value <= kMaxRaw) return TRUE;
     app::PlayErrorBeep();
-    ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, m_nMinValue, kMaxRaw, this);
+    ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, m_nMinValue, kMaxRaw, this);
     GotoDlgCtrl(GetDlgItem(IDC_AE_MAX));
     return FALSE;
 }
@@ -242,7 +242,7 @@ BOOL CAnalogExtParamDlg::CheckMin(UINT value) {
     const UINT maximum = std::min(m_nMaxValue, kMaxRaw);
     if (value <= maximum) return TRUE;
     app::PlayErrorBeep();
-    ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, IDS_INTEGER_RANGE, 0, maximum, this);
+    ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, 0, maximum, this);
     GotoDlgCtrl(GetDlgItem(IDC_AE_MIN));
     return FALSE;
 }

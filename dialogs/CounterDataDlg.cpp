@@ -20,7 +20,6 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kCounterHidden = plat::kHidden;
 
 // The scaling group and its labels.
 constexpr int IDC_CT_SCALING_GROUP = 1868;
@@ -46,7 +45,7 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
     {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_CT_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_CT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kCounterHidden},
+        {Ctl::CheckBox, IDC_CT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, plat::kHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_CT_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
@@ -68,8 +67,8 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
         {Ctl::ComboBox, IDC_CT_MODE, "", {82, 106, 170, 120}, WS_VSCROLL},
         {Ctl::Static, IDC_CT_PRE_DIVIDER_LABEL, "- pre &divider:", {0, 124, 80, 8}},
         {Ctl::Edit, IDC_CT_PRE_DIVIDER, "", {82, 122, 50, 12}},
-        {Ctl::Static, 1337, "- counter &limit:", {170, 124, 60, 8}, kCounterHidden},
-        {Ctl::Edit, IDC_CT_COUNTER_LIMIT, "", {232, 122, 60, 12}, kCounterHidden},
+        {Ctl::Static, 1337, "- counter &limit:", {170, 124, 60, 8}, plat::kHidden},
+        {Ctl::Edit, IDC_CT_COUNTER_LIMIT, "", {232, 122, 60, 12}, plat::kHidden},
         {Ctl::Static, IDC_CT_BEGIN_LABEL, "- begin &of range:", {0, 140, 80, 8}},
         {Ctl::Edit, IDC_CT_BEGIN, "", {82, 138, 50, 12}},
         {Ctl::Static, IDC_CT_BEGIN_UNIT, "", {136, 140, 20, 8}},
@@ -81,10 +80,8 @@ const plat::DialogTemplate kCounterTemplate = ChannelTabsTemplate(
 const plat::DialogTemplateRegistration kRegisterCounter(kCounterTemplate);
 
 constexpr UINT IDS_HZ = 62122;
-// The dialog's own rules within the members' domains: the LFD delay 1 to 250 cycles, the range up
-// to 15000 Hz with a full scale of at least 0.001 Hz and a begin of at most 0.99 of it.
-constexpr double kMinLfdDelay = 1;
-constexpr double kMaxLfdDelay = 250;
+// The dialog's own rules within the members' domains: the LFD delay (kMinLfdDelay, kMaxLfdDelay),
+// the range up to 15000 Hz with a full scale of at least 0.001 Hz and a begin of at most 0.99 of it.
 constexpr double kMinFullScale = 0.001;
 constexpr double kMaxFrequency = 15000.0;
 constexpr double kRangeShare = 0.99;
@@ -366,7 +363,7 @@ BOOL CCounterDataDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_CT_LFD_DELAY)) return TRUE;
     const FieldBounds bounds = BoundsWithin(MemberDomainOf(*m_pModul, kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
     double delay = double(FieldNumber(IDC_CT_LFD_DELAY));
-    if (!bounds.Take(delay)) return Refuse(IDC_CT_LFD_DELAY, IDS_NUMBER_RANGE, bounds.low, bounds.high, true);
+    if (!bounds.Take(delay)) return Refuse(IDC_CT_LFD_DELAY, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, true);
     return Accept();
 }
 
@@ -374,7 +371,7 @@ BOOL CCounterDataDlg::CheckPreDivider() {
     if (!UserCanChange(*this, IDC_CT_PRE_DIVIDER)) return TRUE;
     // 0 is refused by the data exchange.
     if (FieldNumber(IDC_CT_PRE_DIVIDER) > HighestDivider())
-        return Refuse(IDC_CT_PRE_DIVIDER, IDS_NUMBER_RANGE, LowestDivider(), HighestDivider(), true);
+        return Refuse(IDC_CT_PRE_DIVIDER, AFX_IDP_PARSE_REAL_RANGE, LowestDivider(), HighestDivider(), true);
     return Accept();
 }
 
@@ -387,7 +384,7 @@ BOOL CCounterDataDlg::CheckFullScale() {
     const double least = BeginBounds().domain.Kept(FieldReal(IDC_CT_BEGIN)) / kRangeShare;
     const double highest = bounds.domain.Kept(bounds.high);
     if (full < bounds.domain.Kept(bounds.low) || full > highest || (least > full && least < highest)) {
-        return Refuse(IDC_CT_FULL_SCALE, IDS_NUMBER_RANGE, std::max(std::min(least, bounds.high), bounds.low),
+        return Refuse(IDC_CT_FULL_SCALE, AFX_IDP_PARSE_REAL_RANGE, std::max(std::min(least, bounds.high), bounds.low),
                       bounds.high, false);
     }
     return Accept();
@@ -400,7 +397,7 @@ BOOL CCounterDataDlg::CheckBegin() {
     const double full = FullScaleBounds().domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
     const double begin = bounds.domain.Kept(FieldReal(IDC_CT_BEGIN));
     if (begin < bounds.domain.Kept(bounds.low) || begin > kRangeShare * std::min(full, highestFull)) {
-        return Refuse(IDC_CT_BEGIN, IDS_NUMBER_RANGE, bounds.low,
+        return Refuse(IDC_CT_BEGIN, AFX_IDP_PARSE_REAL_RANGE, bounds.low,
                       std::clamp(kRangeShare * full, bounds.low, kRangeShare * highestFull), false);
     }
     return Accept();

@@ -33,6 +33,10 @@ struct FieldBounds {
 };
 FieldBounds BoundsWithin(const modules::MemberDomain& domain, double low, double high);
 
+// The LFD delay the dialogs accept within the member's domain, in cycles.
+constexpr double kMinLfdDelay = 1;
+constexpr double kMaxLfdDelay = 250;
+
 // The data exchange's range check of a real field against the bounds: a value they hold becomes
 // the kept value; any other fails the exchange with the class library's range message.
 void DDV_Member(CDataExchange* pDX, double& value, const FieldBounds& bounds);

@@ -18,6 +18,7 @@
 
 #include <vector>
 
+#include "dialogKit/DialogLogic.h"
 #include "dialogKit/DlgGuard.h"
 #include "model/MirexFileKinds.h"
 #include "model/Modul.h"
@@ -55,9 +56,10 @@ constexpr UINT IDS_STORE_QUESTION = 62179;
 constexpr UINT IDS_DOWNLOAD_FAILED = 62613;
 constexpr UINT IDS_MODUL_NOT_STORED = 64960;  // the frame refused the module's parameters
 constexpr UINT IDS_DEFAULT_DATA_FILE = 62003;
-constexpr UINT IDS_CAPTION_ERROR = 62190;
-constexpr UINT IDS_CAPTION_ATTENTION = 62193;
-constexpr UINT IDS_CAPTION_INFORMATION = 62194;
+// The message boxes' captions are the dialogs' own.
+using app::IDS_CAPTION_ATTENTION;
+using app::IDS_CAPTION_ERROR;
+using app::IDS_CAPTION_INFORMATION;
 // The status section the dialogs ask for after a transfer.
 constexpr WPARAM kStatusSection = 102;
 

@@ -93,7 +93,7 @@ unsigned StepDelay(unsigned value, int delta) {
     } else {
         v -= 5L * delta;
     }
-    return unsigned(std::clamp(v, 0L, long(kMaxDelay)));
+    return unsigned(std::clamp(v, 0L, long(modules::kMaxDelayMs)));
 }
 
 unsigned DigitalOptionsFor(const CModulList* station, ExtendedRule rule, bool output) {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "modules/family/KindDescriptor.h"
 #include "platform/base/CString.h"
 #include "platform/base/Types.h"
 
@@ -74,11 +75,9 @@ bool SourceOffersCommUnit(const CModulList* station);
 
 // ---- digital channel dialog ----------------------------------------------------------------
 
-constexpr unsigned kMaxDelay = 60000;  // ms
-
 // One click on a delay's spin button: delta is the notification's position change (-1 for the
 // up arrow). The delay moves in steps of 5 ms; a value off that grid snaps to it in the
-// arrow's direction; at most kMaxDelay.
+// arrow's direction; at most modules::kMaxDelayMs.
 unsigned StepDelay(unsigned value, int delta);
 
 // Option bits of the digital channel dialog.

@@ -13,7 +13,6 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kOutputIsolatorDataDlgHidden = plat::kHidden;
 
 const char* const kScaleEnds[] = {"4096", "50000", "60000"};
 
@@ -22,7 +21,7 @@ const plat::DialogTemplate kIsolatorTemplate = ChannelTabsTemplate(
     {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_OI_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_OI_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kOutputIsolatorDataDlgHidden},
+        {Ctl::CheckBox, IDC_OI_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, plat::kHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_OI_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
@@ -112,7 +111,7 @@ BOOL COutputIsolatorDataDlg::CheckShownChannel() {
 BOOL COutputIsolatorDataDlg::CheckMinCurrent() {
     const double mA = FieldReal(IDC_OI_MIN_CURRENT);
     if (0.0 <= mA && mA <= double(kMaxMinCurrent)) return Accept();
-    return Refuse(IDC_OI_MIN_CURRENT, IDS_NUMBER_RANGE, 0.0, double(kMaxMinCurrent), false);
+    return Refuse(IDC_OI_MIN_CURRENT, AFX_IDP_PARSE_REAL_RANGE, 0.0, double(kMaxMinCurrent), false);
 }
 
 void COutputIsolatorDataDlg::OnKillFocusMinCurrent() {

@@ -23,7 +23,6 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kTempHidden = plat::kHidden;
 
 constexpr UINT IDS_FOUR_WIRE = 64677;      // "4-wire"
 constexpr UINT IDS_CELSIUS = 64682;
@@ -36,10 +35,8 @@ constexpr int kTempBelowFw6Options =
     kFilterReadOnly | kMinReadOnly | kMaxReadOnly | kHideSubstituteValue | kHideSubstituteStatus;  // 0x37
 constexpr float kFahrenheitFactor = 1.8f;
 // The dialog's own rules within the members' domains: the reference value 0 to 50, the LFD delay
-// 1 to 250 cycles.
+// (kMinLfdDelay, kMaxLfdDelay).
 constexpr float kReferenceHigh = 50.0f;
-constexpr double kTempMinLfdDelay = 1;
-constexpr double kTempMaxLfdDelay = 250;
 // The store parameters of the fields' members, by the one- and the four-channel name.
 constexpr UINT kTempParamSimulation = 63589;  // "Simulation Ch%1"
 constexpr UINT kTempParamFailSafe = 63587;    // "Fail Safe Ch%1"
@@ -75,7 +72,7 @@ std::vector<plat::DialogControl> CommonControls(bool lfd) {
     std::vector<plat::DialogControl> c = {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_TT_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_TT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kTempHidden},
+        {Ctl::CheckBox, IDC_TT_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, plat::kHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_TT_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
@@ -400,7 +397,7 @@ modules::MemberDomain CTempTransmitterDlg::Member(ParamIds ids) const {
 }
 
 FieldBounds CTempTransmitterDlg::LfdDelayBounds() const {
-    return BoundsWithin(Member(kTempParamLfdDelay), kTempMinLfdDelay, kTempMaxLfdDelay);
+    return BoundsWithin(Member(kTempParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
 }
 
 void CTempTransmitterDlg::SetSensorLimits(int sensor) {
@@ -544,7 +541,7 @@ BOOL CTempTransmitterDlg::CheckLower() {
     const double low = m_fLow;
     const double high = double(m_fHigh) - 0.001;
     if (x < member.Kept(low) - 0.00001 || x > member.Kept(high)) {
-        return Refuse(IDC_TT_LOWER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+        return Refuse(IDC_TT_LOWER_RANGE, AFX_IDP_PARSE_REAL_RANGE, low, high, false);
     }
     return Accept();
 }
@@ -555,7 +552,7 @@ BOOL CTempTransmitterDlg::CheckUpper() {
     const double low = double(m_fLow) + 0.001;
     const double high = m_fHigh;
     if (x < member.Kept(low) || x > member.Kept(high) + 0.00001) {
-        return Refuse(IDC_TT_UPPER_RANGE, IDS_NUMBER_RANGE, low, high, false);
+        return Refuse(IDC_TT_UPPER_RANGE, AFX_IDP_PARSE_REAL_RANGE, low, high, false);
     }
     return Accept();
 }
@@ -564,7 +561,7 @@ BOOL CTempTransmitterDlg::CheckReference() {
     if (!UserCanChange(*this, IDC_TT_REFERENCE)) return Accept();
     const FieldBounds bounds = ReferenceBounds();
     double x = FieldReal(IDC_TT_REFERENCE);
-    if (!bounds.Take(x)) return Refuse(IDC_TT_REFERENCE, IDS_NUMBER_RANGE, bounds.low, bounds.high, false);
+    if (!bounds.Take(x)) return Refuse(IDC_TT_REFERENCE, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
 
@@ -572,7 +569,7 @@ BOOL CTempTransmitterDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_TT_LFD_DELAY)) return Accept();
     const FieldBounds bounds = LfdDelayBounds();
     double delay = double(FieldNumber(IDC_TT_LFD_DELAY));
-    if (!bounds.Take(delay)) return Refuse(IDC_TT_LFD_DELAY, IDS_NUMBER_RANGE, bounds.low, bounds.high, false);
+    if (!bounds.Take(delay)) return Refuse(IDC_TT_LFD_DELAY, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
 

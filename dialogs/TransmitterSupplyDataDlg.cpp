@@ -14,7 +14,6 @@ using namespace dialogs;
 namespace {
 
 using plat::Ctl;
-constexpr DWORD kTransmitterSupplyDataDlgHidden = plat::kHidden;
 
 const char* const kTransmitterSupplyDataDlgScaleEnds[] = {"4095", "50000", "60000"};
 // The index is the number of HART secondary variables after the standard value, 4 bytes each.
@@ -32,7 +31,7 @@ const plat::DialogTemplate kTransmitterTemplate = ChannelTabsTemplate(
     {
         {Ctl::Static, IDC_STATIC, "TAG-&No.:", {0, 2, 35, 8}},
         {Ctl::Edit, IDC_TS_CHANNEL_TAG, "", {38, 0, 130, 12}, ES_AUTOHSCROLL},
-        {Ctl::CheckBox, IDC_TS_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, kTransmitterSupplyDataDlgHidden},
+        {Ctl::CheckBox, IDC_TS_CHANNEL_ACTIVE, "channel active", {180, 1, 70, 10}, plat::kHidden},
         {Ctl::Static, IDC_STATIC, "operating mode:", {0, 20, 58, 8}},
         {Ctl::ComboBox, IDC_TS_OPERATING_MODE, "", {60, 18, 80, 60}, WS_VSCROLL},
         {Ctl::Static, IDC_STATIC, "error mode:", {150, 20, 45, 8}},
@@ -268,14 +267,14 @@ BOOL CTransmitterSupplyDataDlg::CheckShorts() {
     const double shorts = FieldReal(IDC_TS_SHORTS);
     const double lineFault = FieldReal(IDC_TS_LINE_FAULT);
     if (lineFault < shorts && shorts <= kMaxShorts) return Accept();
-    return Refuse(IDC_TS_SHORTS, IDS_NUMBER_RANGE, lineFault, kMaxShorts, false);
+    return Refuse(IDC_TS_SHORTS, AFX_IDP_PARSE_REAL_RANGE, lineFault, kMaxShorts, false);
 }
 
 BOOL CTransmitterSupplyDataDlg::CheckLineFault() {
     const double shorts = FieldReal(IDC_TS_SHORTS);
     const double lineFault = FieldReal(IDC_TS_LINE_FAULT);
     if (0.0 <= lineFault && lineFault < shorts) return Accept();
-    return Refuse(IDC_TS_LINE_FAULT, IDS_NUMBER_RANGE, 0.0, shorts, false);
+    return Refuse(IDC_TS_LINE_FAULT, AFX_IDP_PARSE_REAL_RANGE, 0.0, shorts, false);
 }
 
 // A field hidden with line-fault detection off (the focus leaves it as it hides) counts no more.

@@ -60,13 +60,13 @@ HRESULT CQelRemoteDTMApp::ExitDTM(CModulList* station) {
         // Every reference the DPV1 channel opened closes, whichever station or transfer opened
         // it and whether or not a station is left; one whose disconnect failed is tried again.
         // A failure is told once, after the other steps of the end.
-        HRESULT hrFailed = IsConnectionOpen() ? CModulList::CloseOpenConnections() : S_OK;
+        HRESULT hrFailed = Dpv1Link().AnyOpen() ? CModulList::CloseOpenConnections() : S_OK;
         if (station != nullptr && !station->IsEmpty()) {
             const HRESULT hrStation = station->ExitDTM(FALSE);
             TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: Modules OK! hr = %X\r\n", unsigned(hrStation));
             if (SUCCEEDED(hrFailed)) hrFailed = hrStation;
         }
-        SetConnected(FALSE);
+        Dpv1Link().GaveUp();
         if (!m_strInstanceID.IsEmpty()) {
             TraceMessage(5, nullptr, 0, "CQelRemoteDTMApp::ExitDTM: InstanceData unlock \r\n");
             // The empty context of the COM start has no store: nothing to unlock there.

@@ -312,8 +312,8 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
         IFbInstanceDataPtr store = dtm::StoreOf(kept);
         // The application's connections end with it, whichever station opened them; one whose
         // disconnect fails stays open for the end of the DTM to try again.
-        if (app->IsConnectionOpen()) CModulList::CloseOpenConnections();
-        app->SetConnected(FALSE);
+        if (app->Dpv1Link().AnyOpen()) CModulList::CloseOpenConnections();
+        app->Dpv1Link().GaveUp();
         if (station != nullptr) dtm::UnlockBusMasterSet(*station, instanceId, copy);
         store->UnlockInstance(kept, instanceId);
         if (app::IDtmWindow* window = DtmWindow(); window != nullptr && window->IsModulDataMenu()) {

@@ -1,13 +1,13 @@
 #include "model/AppState.h"
+#include "model/StationFile.h"
 
 #include <cstdlib>
 
 namespace model {
 
 int IAppState::GetProgramLanguage() const {
-    constexpr UINT kProgramLanguage = 62019;
     CString text;
-    text.LoadString(kProgramLanguage);
+    text.LoadString(ids::kProgramLanguage);
     return int(std::strtol(text.GetString(), nullptr, 16));
 }
 

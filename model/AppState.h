@@ -21,8 +21,6 @@ public:
     virtual BOOL IsStandalone() const = 0;
     // FdtApplicationID bits of the running FDT application (0 when none runs).
     virtual int GetFdtApplication() const = 0;
-    // Communication reference of the DPV1 connection (0 when not connected).
-    int GetComRef() const { return Dpv1Link().Current(); }
     // The kept copy of the frame's context (nullptr when none is kept) and the InstanceID of
     // the running FDT application.
     virtual IFdtContext* GetFdtContext() const = 0;
@@ -30,17 +28,13 @@ public:
     // The setting "Runswap Group Value": the group id of the comm unit's Runswap group.
     virtual int GetRunswapGroupValue() const { return 0; }
 
-    // The DPV1 connection: every reference the station's channel opened, the current one and
-    // the connected flag, written by the station's DPV1 channel (CModulList::DTMSyncConnect,
-    // DTMSyncDisconnect and the transfers). A transfer that gives up clears the connected flag
-    // (the menus follow it); only a successful disconnect closes a reference.
+    // The DPV1 connection, the one way to it: every reference the station's channel opened, the
+    // current one and whether it is connected, changed by its transitions (the station's DPV1
+    // channel: CModulList::DTMSyncConnect, DTMSyncDisconnect and the transfers). A transfer that
+    // gives up leaves it not connected (the menus follow it); only a successful disconnect
+    // closes a reference.
     virtual Dpv1Connection& Dpv1Link() = 0;
     virtual const Dpv1Connection& Dpv1Link() const = 0;
-    BOOL IsConnected() const { return Dpv1Link().IsConnected() ? TRUE : FALSE; }
-    void SetConnected(BOOL connected) { Dpv1Link().SetConnected(connected != FALSE); }
-    void SetComRef(int ref) { Dpv1Link().SetCurrent(ref); }
-    // Whether the frame may still hold a reference the channel opened.
-    BOOL IsConnectionOpen() const { return Dpv1Link().AnyOpen() ? TRUE : FALSE; }
     // "DPV1 Retry": attempts of one DPV1 transfer; the DPV1 response time-out in milliseconds
     // (at least 20000).
     virtual int GetDpv1Retry() const = 0;

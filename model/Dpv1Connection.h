@@ -1,8 +1,11 @@
 #pragma once
-// The DPV1 connection through the frame as one state: every communication reference the
-// station's channel opened (whichever station or transfer opened it), the one record accesses
-// use now, and the connected flag the menus follow. A reference leaves the state only when its
-// disconnect succeeded, so the end of the DTM finds every one the frame still holds open.
+// The DPV1 connection through the frame as one state, changed only by its transitions: a
+// connect that got a reference and awaits its response (Connecting), that succeeded (Opened) or
+// failed (Failed), a transfer that gave up (GaveUp) or succeeded (Answered), and a disconnect
+// that succeeded (Closed) or failed (ClosingFailed). The reference record accesses use and the
+// connected flag the menus follow are derived from it. Every reference the station's channel
+// opened (whichever station or transfer opened it) is kept until its disconnect succeeded, so
+// the end of the DTM finds every one the frame still holds open.
 
 #include <algorithm>
 #include <vector>
@@ -19,36 +22,58 @@ public:
         State state = State::Open;
     };
 
-    // A connect succeeded: the reference is open and the current one.
+    // A connect request was answered with a reference; its response is awaited. The reference is
+    // the current one, not connected yet.
+    void Connecting(int comRef) {
+        m_phase = Phase::Connecting;
+        m_current = comRef;
+    }
+    // A connect succeeded: the reference is open, the current one and connected.
     void Opened(int busAddress, int comRef) {
         Forget(comRef);
         m_references.push_back({busAddress, comRef, State::Open});
+        m_phase = Phase::Open;
         m_current = comRef;
-        m_connected = true;
     }
-    // Its disconnect succeeded: the frame holds it no longer.
+    // A connect failed: no reference is current (one the frame gave for it was never opened);
+    // a reference opened before stays held for its disconnect.
+    void Failed() { Clear(); }
+    // A transfer gave up: not connected; the current reference stays open and current until its
+    // disconnect succeeds.
+    void GaveUp() {
+        if (m_phase == Phase::Open) m_phase = Phase::GivenUp;
+    }
+    // A transfer over the current reference succeeded: connected again after a give-up.
+    void Answered() {
+        if (m_phase == Phase::GivenUp) m_phase = Phase::Open;
+    }
+    // Its disconnect succeeded: the frame holds it no longer; when it was the current one,
+    // nothing is current.
     void Closed(int comRef) {
         Forget(comRef);
-        if (comRef == m_current) m_connected = false;
+        if (comRef == m_current) Clear();
     }
     // Its disconnect failed or never answered: the frame may still hold it.
     void ClosingFailed(int comRef) {
         for (Reference& r : m_references)
             if (r.comRef == comRef) r.state = State::ClosingFailed;
     }
+
     // Every reference not closed yet, the oldest first.
     const std::vector<Reference>& StillOpen() const { return m_references; }
     bool AnyOpen() const { return !m_references.empty(); }
-
-    // The reference record accesses and the next disconnect use (0: none yet).
+    // The reference record accesses and the next disconnect use (0: none).
     int Current() const { return m_current; }
-    void SetCurrent(int comRef) { m_current = comRef; }
-    // The flag the menus and the online state follow: a transfer that gives up clears it, the
-    // reference stays open until its disconnect succeeds.
-    bool IsConnected() const { return m_connected; }
-    void SetConnected(bool connected) { m_connected = connected; }
+    // The flag the menus and the online state follow: an open reference no transfer gave up on.
+    bool IsConnected() const { return m_phase == Phase::Open; }
 
 private:
+    enum class Phase { None, Connecting, Open, GivenUp };
+
+    void Clear() {
+        m_phase = Phase::None;
+        m_current = 0;
+    }
     void Forget(int comRef) {
         m_references.erase(std::remove_if(m_references.begin(), m_references.end(),
                                           [comRef](const Reference& r) { return r.comRef == comRef; }),
@@ -56,8 +81,8 @@ private:
     }
 
     std::vector<Reference> m_references;
+    Phase m_phase = Phase::None;
     int m_current = 0;
-    bool m_connected = false;
 };
 
 }  // namespace model

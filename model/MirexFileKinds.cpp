@@ -154,7 +154,6 @@ bool IsModulFileOfKind(CProfileFile& file, int typeCode) { return FindModulFileS
 
 bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* section) {
     constexpr UINT kWrongModulFile = 64905;
-    constexpr UINT kErrorCaption = 62190;
     if (!file.LoadFile()) {
         // A pipe, a device, a folder or a file the user may not read: the file itself failed,
         // and the message gives the system's reason.
@@ -191,7 +190,7 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
     const LPCTSTR args[] = {name.GetString(), code.GetString()};
     CString message;
     AfxFormatStrings(message, Load(kWrongModulFile), args, 2);
-    MessageBox(owner, message, Load(kErrorCaption), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
+    MessageBox(owner, message, Load(model::ids::kCaptionError), MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
     return false;
 }
 

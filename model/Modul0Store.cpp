@@ -12,6 +12,7 @@
 #include "model/ModulStoreAccess.h"
 #include "model/ModulStringIds.h"
 #include "platform/base/Trace.h"
+#include "model/StationFile.h"
 
 using model::commUnit::Field;
 using model::commUnit::GetNumber;
@@ -39,15 +40,12 @@ constexpr UINT kFbc1BusAddress = 63291;
 constexpr UINT kBusTimeOut = 63295;
 constexpr UINT kPbDpMode = 63297;
 constexpr UINT kPbDpId = 63300;
-constexpr UINT kIsRedundant = 63310;
 constexpr UINT kBusTimeRed = 63317;
 constexpr UINT kBus = 63352;
 constexpr UINT kPbMode = 63353;
 constexpr UINT kIndicationCount = 63377;
 constexpr UINT kIndicationSize = 63378;
 constexpr UINT kScreen = 63415;
-constexpr UINT kZunRemote = 63417;
-constexpr UINT kRedundancy = 63418;
 constexpr UINT kMinTsdr = 63460;  // + baud index 0..9
 constexpr UINT kMaxSap = 63497;
 constexpr UINT kBackplaneType = 63540;
@@ -84,8 +82,8 @@ const StoreParam kParams[] = {
     {kPcParity, Field::PcParity, VT_I2, 5, 4, true},
     {kFbc1Parity, Field::Fbc1Parity, VT_I2, 6, 5, true},
     {kPbDpId, Field::DpIdent, VT_I2, 7, 6, false},
-    {kZunRemote, Field::ZunLine, VT_I2, 8, 11, false},
-    {kIsRedundant, Field::IsRedundant, VT_I2, 9, 12, false},
+    {ids::kKeyZunRemote, Field::ZunLine, VT_I2, 8, 11, false},
+    {ids::kKeyIsRedundant, Field::IsRedundant, VT_I2, 9, 12, false},
     {ids::kKeyPowerSupply, Field::PowerSupplyType, VT_I2, 10, 13, false},
     {kScreen, Field::ScreenRows, VT_I4, 11, 14, false},
     {ids::kKeyTClass, Field::TClass, VT_I2, 12, 15, false},
@@ -97,7 +95,7 @@ const StoreParam kParams[] = {
     {kPbMode, Field::PbMode, VT_I2, 18, 21, false},
     {kPbDpMode, Field::DpModeWord, VT_I2, 19, 22, false},
     {kComDataFormat, Field::ComDataFormat, VT_I4, 20, 23, false},
-    {kRedundancy, Field::Redundancy, VT_I2, 21, 35, false},
+    {ids::kKeyRedundancy, Field::Redundancy, VT_I2, 21, 35, false},
     {kIndicationCount, Field::IndicationCount, VT_UI1, 22, 8, false},
     {kIndicationSize, Field::IndicationSize, VT_UI1, 23, 9, false},
     {kMaxSap, Field::MaxSap, VT_UI1, 24, 10, false},
@@ -219,8 +217,8 @@ const SingleRead kSingleReads[] = {
     {kIndicationCount, Strictness::PassOver, false},
     {kIndicationSize, Strictness::PassOver, false},
     {kMaxSap, Strictness::PassOver, false},
-    {kIsRedundant, Strictness::EndOnWrongType, false},
-    {kRedundancy, Strictness::EndOnWrongType, false},
+    {ids::kKeyIsRedundant, Strictness::EndOnWrongType, false},
+    {ids::kKeyRedundancy, Strictness::EndOnWrongType, false},
     {ids::kKeyPowerSupply, Strictness::EndOnWrongType, false},
     {kPowerCode, Strictness::EndOnWrongType, false},
     {kBackplaneType, Strictness::EndOnWrongType, false},
@@ -285,9 +283,9 @@ const SingleWrite kSingleWrites[] = {
     {kIndicationCount, kObj, false, true},
     {kIndicationSize, kObj, false, true},
     {kMaxSap, kObj, false, true},
-    {kZunRemote, kObj, true, true},
-    {kRedundancy, kObj, true, true},
-    {kIsRedundant, kObj, true, true},
+    {ids::kKeyZunRemote, kObj, true, true},
+    {ids::kKeyRedundancy, kObj, true, true},
+    {ids::kKeyIsRedundant, kObj, true, true},
     {ids::kKeyPowerSupply, kObj, true, true},
     {kPowerCode, kObj, true, true},
     {kBackplaneType, kObj, true, true},
@@ -322,9 +320,9 @@ const UINT kPrimaryDeletes[] = {
     kProjectName,
     ids::kKeyCable,
     kDeviceDescription,
-    kZunRemote,
-    kRedundancy,
-    kIsRedundant,
+    ids::kKeyZunRemote,
+    ids::kKeyRedundancy,
+    ids::kKeyIsRedundant,
     ids::kKeyPowerSupply,
     ids::kKeyAppModes,
     ids::kKeyTClass,

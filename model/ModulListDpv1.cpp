@@ -19,7 +19,6 @@ using model::store::SafeArrayHolder;
 
 namespace {
 
-constexpr UINT kBusMasterConfigurationPart = 64508;  // "FDT_BUS_MASTER_CONFIGURATION_PART"
 constexpr DWORD kConnectPollMs = 100;
 constexpr DWORD kReadPollMs = 300;
 constexpr DWORD kRequestFailurePauseMs = 200;
@@ -41,7 +40,7 @@ Frame TheFrame() {
     return Frame{context, model::store::ChannelOf(context), _bstr_t(app.GetInstanceID().GetString())};
 }
 
-unsigned ComRef() { return unsigned(model::g_appState.Get().GetComRef()); }
+unsigned ComRef() { return unsigned(model::g_appState.Get().Dpv1Link().Current()); }
 
 // The list of a connect or disconnect: participant number, API 0, communication reference.
 SAFEARRAY* NewConnectionAddress(int busAddress, int comRef) {
@@ -141,10 +140,10 @@ HRESULT CModulList::DTMSyncConnect(int busAddress) {
                 Sleep(kRequestFailurePauseMs);
                 if (model::dpv1::IsRpcFacility(hr)) break;
                 // Any other refusal ends the connect at once; the online state stays.
-                app.SetConnected(FALSE);
+                app.Dpv1Link().Failed();
                 return hr;
             }
-            app.SetComRef(TakeComRef(addresses.Get()));
+            app.Dpv1Link().Connecting(TakeComRef(addresses.Get()));
             const DWORD start = GetTickCount();
             for (int poll = 0;; ++poll) {
                 Sleep(kConnectPollMs);
@@ -160,19 +159,19 @@ HRESULT CModulList::DTMSyncConnect(int busAddress) {
         if (FAILED(hr)) {
             SetOnlineState(kConnectFailed);
             TraceMessage(5, nullptr, 0, "CModulList::DTMSyncConnect: hr = %X\r\n", unsigned(hr));
-            app.SetConnected(FALSE);
+            app.Dpv1Link().Failed();
             return hr;
         }
         SetOnlineState(kOnline);
-        app.Dpv1Link().Opened(busAddress, app.GetComRef());
+        app.Dpv1Link().Opened(busAddress, app.Dpv1Link().Current());
         model::g_dpv1Host.Get().UpdateCommandUi();
         TraceMessage(5, nullptr, 0, "CModulList::DTMSyncConnect SUCCEEDED: ComRef %u\r\n", ComRef());
         return hr;
     } catch (const _com_error& e) {
-        app.SetConnected(FALSE);
+        app.Dpv1Link().Failed();
         return e.Error();
     } catch (...) {
-        app.SetConnected(FALSE);
+        app.Dpv1Link().Failed();
         return E_ABORT;
     }
 }
@@ -220,7 +219,7 @@ HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
     TraceMessage(5, nullptr, 0, "--> CModulList::DTMSyncDisconnect\r\n");
     const model::StationsInUse inUse;
     HRESULT hr = S_OK;
-    const int comRef = app.GetComRef();
+    const int comRef = app.Dpv1Link().Current();
     try {
         const Frame frame = TheFrame();
         if (!noWait) {
@@ -266,7 +265,7 @@ HRESULT CModulList::CloseOpenConnections() {
     } catch (...) {
         first = E_FAIL;
     }
-    app.SetConnected(FALSE);
+    app.Dpv1Link().GaveUp();
     return first;
 }
 
@@ -356,7 +355,7 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
             if (failures < app.GetDpv1Retry() && connected) continue;
             // Giving up.
             SetOnlineState(kConnectFailed);
-            app.SetConnected(FALSE);
+            app.Dpv1Link().GaveUp();
             host.UpdateCommandUi();
             NotifyCommError();
             TraceMessage(5, nullptr, 0, "CModulList::DTMUpLoadDataSection: Abbruch hr = %X ComRef = %u\r\n", unsigned(hr),
@@ -374,7 +373,7 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
     }
     if (SUCCEEDED(hr)) {
         SetOnlineState(kOnline);
-        app.SetConnected(TRUE);
+        app.Dpv1Link().Answered();
         host.UpdateCommandUi();
     }
     TraceMessage(7, nullptr, 0, "<-- CModulList::DTMUpLoadDataSection: Slot = %d, Index = %d ComRef = %u\r\n", slot,
@@ -439,7 +438,7 @@ HRESULT CModulList::ExitDTM(BOOL connected) {
             TraceMessage(5, nullptr, 0, "--> CModulList::ExitDTM: Parameter Unlock\r\n");
             const model::IAppState& app = model::g_appState.Get();
             const HRESULT hrUnlock = GetHead()->DTMLockParameter(_bstr_t(app.GetInstanceID().GetString()),
-                                                                 app.GetFdtContext(), kBusMasterConfigurationPart, 0);
+                                                                 app.GetFdtContext(), model::ids::kFdtBusMasterConfigurationPart, 0);
             if (SUCCEEDED(hr)) hr = hrUnlock;
             TraceMessage(5, nullptr, 0, "<-- CModulList::ExitDTM: Parameter unlocked\r\n");
         }

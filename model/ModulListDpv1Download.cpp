@@ -39,7 +39,7 @@ HRESULT CModulList::WriteWithRetry(Attempt&& attempt, BOOL setOnlineState) {
             if ((m_abyStatus[2] & 0x40) != (m_nDownloadMark & 0x40)) return E_FAIL;
         }
         if (failures < app.GetDpv1Retry()) continue;
-        app.SetConnected(FALSE);
+        app.Dpv1Link().GaveUp();
         if (setOnlineState) SetOnlineState(kConnectFailed);
         NotifyCommError();
         model::g_dpv1Host.Get().UpdateCommandUi();

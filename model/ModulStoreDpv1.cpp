@@ -47,7 +47,7 @@ SAFEARRAY* NewAddressList(const AddressItem (&items)[3]) {
 SAFEARRAY* NewRecordAddress(int slot, int index) {
     return NewAddressList({{FDT_SLOT, LONG(slot)},
                            {FDT_INDEX, LONG(index)},
-                           {FDT_COMMUNICATION_REFERENCE, LONG(model::g_appState.Get().GetComRef())}});
+                           {FDT_COMMUNICATION_REFERENCE, LONG(model::g_appState.Get().Dpv1Link().Current())}});
 }
 
 bool BytesOf(SAFEARRAY* data, std::vector<BYTE>& bytes) {

@@ -12,11 +12,11 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageLoop.h"
+#include "dialogKit/DialogLogic.h"
 
 namespace {
 
 constexpr COLORREF kNoColour = 0xFFFFFFFFu;
-constexpr UINT IDS_ERROR_CAPTION = 62190;
 constexpr UINT IDS_COMM_ERROR_CLOSES = 62156;
 constexpr UINT IDS_START_COUNTER = 62202;
 constexpr UINT IDS_BREAK = 63322;
@@ -254,7 +254,7 @@ COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
         }
         ++m_nFailures;
         if (m_nFailures > kMaxFailedReads) {
-            MessageBoxIds(this, IDS_ERROR_CAPTION, IDS_COMM_ERROR_CLOSES, MB_OK, MB_ICONERROR);
+            MessageBoxIds(this, app::IDS_CAPTION_ERROR, IDS_COMM_ERROR_CLOSES, MB_OK, MB_ICONERROR);
             // The poll ends at its next check and closes the dialog once.
             SetCancelPending();
         }

@@ -1,10 +1,10 @@
 #include "ui/ConfigModeDlg.h"
 
 #include "app/App.h"
+#include "ui/TreeStringIds.h"
 
 namespace {
 
-constexpr UINT IDS_ATTENTION = 62193;
 constexpr UINT IDS_RUNSWAP_OFF_COMMITS = 62282;
 
 const plat::DialogTemplate kConfigModeTemplate = {
@@ -74,7 +74,7 @@ void CConfigModeDlg::OnOK() {
     if (!UpdateData(TRUE)) return;
     // Switching Runswap off makes the marks final: the user confirms it first.
     if (m_bRunswap == 0 && m_bMarksPresent &&
-        MessageBoxIds(this, IDS_ATTENTION, IDS_RUNSWAP_OFF_COMMITS, MB_OKCANCEL, MB_ICONERROR) == IDCANCEL) {
+        MessageBoxIds(this, ui::ids::IDS_CAPTION_ATTENTION, IDS_RUNSWAP_OFF_COMMITS, MB_OKCANCEL, MB_ICONERROR) == IDCANCEL) {
         return;
     }
     if (CQelRemoteDTMApp* app = GetApp()) app->SetShowAnalogValues(m_bShowAnalogValues);

@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kFdtConfiguration = 0x02;  // the FDT application includes the configuration
-constexpr UINT kCaptionAttention = 62193;
 constexpr int kMaxServiceBusAddress = 119;
 
 CObject* ObjectOf(DWORD_PTR data) { return reinterpret_cast<CObject*>(data); }
@@ -91,7 +90,7 @@ CString LoadText(UINT id) {
     return text;
 }
 
-int Message(CWnd* owner, UINT textId, UINT buttons, UINT icon, UINT captionId = kCaptionAttention) {
+int Message(CWnd* owner, UINT textId, UINT buttons, UINT icon, UINT captionId = ui::ids::IDS_CAPTION_ATTENTION) {
     return CDlgGuard::MessageBoxIds(owner, captionId, textId, buttons, icon);
 }
 

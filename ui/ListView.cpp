@@ -21,12 +21,11 @@
 #include "ui/LeftView.h"
 #include "ui/MainFrame.h"
 #include "ui/Pictures.h"
+#include "ui/TreeStringIds.h"
 
 namespace {
 
-constexpr UINT IDS_NOT_SAVED = 62132;
 constexpr UINT IDS_SAVE_FAILED = 62146;
-constexpr UINT IDS_ATTENTION_LIST_VIEW = 62193;
 constexpr UINT ID_SAVE_PROJECT = 32919;
 constexpr int kOnlineOfflineTcp = int(0x80160000);
 constexpr int kOnlineConnected = int(0x80150001);
@@ -347,12 +346,12 @@ BOOL CQelRemoteDTMView::QueryClose() {
     if (m_bModulDataWindow || app == nullptr || project == nullptr || project->IsEmpty()) return m_bModulDataWindow;
     if (app->IsStandalone()) {
         if (project->IsModified()) {
-            const int answer = CMainFrame::ShowMessage(IDS_NOT_SAVED, MB_YESNOCANCEL, MB_ICONERROR, IDS_ATTENTION_LIST_VIEW);
+            const int answer = CMainFrame::ShowMessage(ui::ids::IDS_SAVE_STATION_QUESTION, MB_YESNOCANCEL, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION);
             if (answer == IDCANCEL) return TRUE;
             if (answer == IDYES) {
                 SendMessage(WM_COMMAND, ID_SAVE_PROJECT, 0);
                 if (project->IsModified() &&
-                    CMainFrame::ShowMessage(IDS_SAVE_FAILED, MB_YESNO, MB_ICONERROR, IDS_ATTENTION_LIST_VIEW) == IDNO) {
+                    CMainFrame::ShowMessage(IDS_SAVE_FAILED, MB_YESNO, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION) == IDNO) {
                     return TRUE;
                 }
             }

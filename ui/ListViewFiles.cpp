@@ -28,6 +28,7 @@
 #include "ui/MainFrame.h"
 #include "ui/SeparatorDlg.h"
 #include "ui/VerbindungsDlg.h"
+#include "ui/TreeStringIds.h"
 
 namespace {
 
@@ -36,19 +37,14 @@ namespace ids = model::ids;
 // Texts of the file commands.
 constexpr UINT IDS_NO_DEVICE_AT_SLOT = 62050;
 constexpr UINT IDS_DEVICES_DISAGREE = 62051;
-constexpr UINT IDS_SAVE_STATION = 62132;
-constexpr UINT IDS_DELETE_MODUL = 62184;
 constexpr UINT IDS_MODUL_COUNT_DIFFERS = 62198;
 constexpr UINT IDS_ACTIVATE_RUNSWAP = 62284;
 constexpr UINT IDS_MULTI_CHANNEL = 62285;
-constexpr UINT IDS_SAVE_PROJECT = 62610;
 constexpr UINT IDS_NOT_LOADED = 62614;
 constexpr UINT IDS_STATION_NAME_REFUSED = 64900;
 constexpr UINT IDS_STORE_DELETE_FAILED = 64902;
 constexpr UINT IDS_TEXT_FIELD_REFUSED = 64903;
 constexpr UINT IDS_TEXT_NOT_EXPORTABLE = 64923;
-constexpr UINT IDS_CAPTION_ATTENTION = 62193;
-constexpr UINT IDS_CAPTION_ERROR = 62190;
 
 constexpr DWORD kFileDialogFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
 
@@ -171,7 +167,7 @@ CStation* CQelRemoteDTMView::StationOf(const CModulList* list) const {
 
 int CQelRemoteDTMView::QuerySaveStation(CModulList* station) {
     if (station == nullptr || !station->IsModified()) return IDNO;
-    const int answer = FilesMessage(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+    const int answer = FilesMessage(nullptr, ui::ids::IDS_SAVE_STATION_QUESTION, MB_YESNO | MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION);
     if (answer != IDYES) return IDNO;
     SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_STATION);
     return station->IsModified() ? 2 : IDYES;
@@ -180,7 +176,7 @@ int CQelRemoteDTMView::QuerySaveStation(CModulList* station) {
 int CQelRemoteDTMView::QuerySaveProject() {
     CQelRemoteDTMDoc* doc = GetDocument();
     if (doc == nullptr || !doc->GetStationList()->IsModified()) return IDNO;
-    const int answer = FilesMessage(nullptr, IDS_SAVE_PROJECT, MB_YESNOCANCEL | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+    const int answer = FilesMessage(nullptr, ui::ids::IDS_TREE_SAVE_PROJECT_QUESTION, MB_YESNOCANCEL | MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION);
     if (answer == IDCANCEL) return 2;
     if (answer != IDYES) return IDNO;
     SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_PROJECT);
@@ -284,7 +280,7 @@ CModulList* CQelRemoteDTMView::LoadStationIntoProject(const CString& path) {
 BOOL CQelRemoteDTMView::DateiLaden(const CString& path, BYTE unitAddress) {
     CModulList* station = GetActiveModulList();
     if (station == nullptr) {
-        FilesMessage(nullptr, IDS_NOT_LOADED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR);
+        FilesMessage(nullptr, IDS_NOT_LOADED, MB_OK | MB_ICONERROR, ui::ids::IDS_CAPTION_ERROR);
         return FALSE;
     }
     // While the modules are replaced the tree selects the station itself; a failed load gives
@@ -316,11 +312,11 @@ BOOL CQelRemoteDTMView::DateiLaden(const CString& path, BYTE unitAddress) {
         }
         CQelRemoteDTMApp* app = GetApp();
         if (app != nullptr && HoldsRunswapMarks(*station) && !app->IsRunswapEnabled() &&
-            FilesMessage(nullptr, IDS_ACTIVATE_RUNSWAP, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
+            FilesMessage(nullptr, IDS_ACTIVATE_RUNSWAP, MB_YESNO | MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION) == IDYES) {
             app->SetRunswapEnabled(TRUE);
         }
         if (app != nullptr && station->HasBinMultiChannelModul() && !station->IsFw5Mode()) {
-            FilesMessage(nullptr, IDS_MULTI_CHANNEL, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION);
+            FilesMessage(nullptr, IDS_MULTI_CHANNEL, MB_OK | MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION);
             app->SetMultiChannelSupport(TRUE);
         }
     } else if (tree != nullptr && selected != nullptr) {
@@ -405,7 +401,7 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
         return refuse();
     }
     for (int i = 0; i < refused.GetSize(); ++i) {
-        FilesMessage(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ATTENTION, {refused[i]});
+        FilesMessage(nullptr, IDS_STATION_NAME_REFUSED, MB_OK | MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION, {refused[i]});
     }
     // The station files that cannot be opened are named in one message, not one each, each
     // with the system's reason.
@@ -431,7 +427,7 @@ BOOL CQelRemoteDTMView::LoadProject(const CString& path) {
 void CQelRemoteDTMView::ShowNotOpened(const CString& path) {
     CString message;
     message.Format(Text(ids::kFileNotOpened).GetString(), path.GetString());
-    ::MessageBox(m_hWnd, message, Text(IDS_CAPTION_ERROR), MB_OK | MB_ICONERROR);
+    ::MessageBox(m_hWnd, message, Text(ui::ids::IDS_CAPTION_ERROR), MB_OK | MB_ICONERROR);
 }
 
 void CQelRemoteDTMView::OnFileSaveProject() {
@@ -544,7 +540,7 @@ void CQelRemoteDTMView::OnUpdateFileDelete(CCmdUI* pCmdUI) {
 }
 
 void CQelRemoteDTMView::OnFileDelete() {
-    if (FilesMessage(nullptr, IDS_DELETE_MODUL, MB_YESNO | MB_ICONQUESTION, IDS_CAPTION_ATTENTION) != IDYES) return;
+    if (FilesMessage(nullptr, ui::ids::IDS_TREE_DELETE_QUESTION, MB_YESNO | MB_ICONQUESTION, ui::ids::IDS_CAPTION_ATTENTION) != IDYES) return;
     const std::vector<CObject*> objects = SelectedObjects();
     CQelRemoteDTMApp& app = App();
     CStationList* project = GetDocument()->GetStationList();
@@ -566,7 +562,7 @@ void CQelRemoteDTMView::OnFileDelete() {
                         // The store still holds the module: it stays in the station.
                         CString code;
                         code.Format("0x%08X", unsigned(hr));
-                        FilesMessage(nullptr, IDS_STORE_DELETE_FAILED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+                        FilesMessage(nullptr, IDS_STORE_DELETE_FAILED, MB_OK | MB_ICONERROR, ui::ids::IDS_CAPTION_ERROR,
                                 {Number(modul->GetSlot()), code});
                         continue;
                     }
@@ -663,7 +659,7 @@ void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
         model::ScopedProfileFile scoped(dialog.GetPathName());
         count = scoped.File().GetFileInt(info, Text(ids::kKeyNumberOfModules), 0);
         if (count <= 0 || count > model::kMaxStationModules) {
-            CModulList::ShowMessage(nullptr, ids::kErrorInFile, MB_OK, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0, 0, 0);
+            CModulList::ShowMessage(nullptr, ids::kErrorInFile, MB_OK, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION, 0, 0, 0);
             continue;
         }
         if (const CString fault = EngineeringFileFault(scoped.File(), count); !fault.IsEmpty()) {
@@ -671,7 +667,7 @@ void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
             continue;
         }
         if (count == int(station->GetCount()) ||
-            CModulList::ShowMessage(nullptr, IDS_MODUL_COUNT_DIFFERS, MB_YESNO, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0,
+            CModulList::ShowMessage(nullptr, IDS_MODUL_COUNT_DIFFERS, MB_YESNO, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION, 0,
                                     0, 0) == IDYES) {
             path = dialog.GetPathName();
             title = dialog.GetFileTitle();
@@ -694,12 +690,12 @@ void CQelRemoteDTMView::LoadEngineeringParameters(CModulList* station) {
             if (candidate->GetSlot() == slot) modul = candidate;
         }
         if (modul == nullptr) {
-            CModulList::ShowMessage(nullptr, IDS_NO_DEVICE_AT_SLOT, MB_OK, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0, slot,
+            CModulList::ShowMessage(nullptr, IDS_NO_DEVICE_AT_SLOT, MB_OK, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION, 0, slot,
                                     0);
         } else if (model::ModulCodeFromDevice(*modul) == device) {
             modul->LoadCommonFromStationFile(section, 1);
         } else {
-            CModulList::ShowMessage(nullptr, IDS_DEVICES_DISAGREE, MB_OK, MB_ICONERROR, IDS_CAPTION_ATTENTION, 0, slot,
+            CModulList::ShowMessage(nullptr, IDS_DEVICES_DISAGREE, MB_OK, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION, 0, slot,
                                     device);
         }
     }
@@ -729,11 +725,11 @@ void CQelRemoteDTMView::OnFileExportStation() {
         model::ExportStationText(*station, dialog.GetPathName(), char(separator), (m_bEnableDpFrame & 1) != 0 ? 2 : 0);
     } catch (const model::TextFieldException& e) {
         if (const char32_t refused = e.GetUnwritable(); refused != 0) {
-            FilesMessage(nullptr, IDS_TEXT_NOT_EXPORTABLE, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+            FilesMessage(nullptr, IDS_TEXT_NOT_EXPORTABLE, MB_OK | MB_ICONERROR, ui::ids::IDS_CAPTION_ERROR,
                     {model::CutForMessage(e.GetText()), Number(e.GetSlot()), Number(e.GetField()),
                      CString(plat::Utf8Of(refused)), CString(plat::CodePointName(refused))});
         } else {
-            FilesMessage(nullptr, IDS_TEXT_FIELD_REFUSED, MB_OK | MB_ICONERROR, IDS_CAPTION_ERROR,
+            FilesMessage(nullptr, IDS_TEXT_FIELD_REFUSED, MB_OK | MB_ICONERROR, ui::ids::IDS_CAPTION_ERROR,
                     {e.GetText(), Number(e.GetSlot()), Number(e.GetField())});
         }
     } catch (const model::FileException& e) {
@@ -746,7 +742,7 @@ void CQelRemoteDTMView::OnFileImportStation() {
     auto* frame = dynamic_cast<CMainFrame*>(GetParentFrame());
     if (station == nullptr || frame == nullptr) return;
     if (!station->IsEmpty() && station->IsModified() &&
-        FilesMessage(nullptr, IDS_SAVE_STATION, MB_YESNO | MB_ICONERROR, IDS_CAPTION_ATTENTION) == IDYES) {
+        FilesMessage(nullptr, ui::ids::IDS_SAVE_STATION_QUESTION, MB_YESNO | MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION) == IDYES) {
         SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_STATION);
         if (station->IsModified()) return;
     }

@@ -528,8 +528,8 @@ void CMainFrame::SetRunswap(BOOL on) {
     UpdateModeDisplay();
 }
 
-void CMainFrame::SetConnected(BOOL connected) {
-    if (CQelRemoteDTMApp* app = GetApp()) app->SetConnected(connected);
+void CMainFrame::GiveUpConnection() {
+    if (CQelRemoteDTMApp* app = GetApp()) app->Dpv1Link().GaveUp();
 }
 
 HRESULT CMainFrame::ReadFwVersion(CModulList& station, UINT* version) {
@@ -555,7 +555,7 @@ void CMainFrame::OnUpdateOnlineCommand(CCmdUI* pCmdUI) {
     }
     comm::CommandState state =
         m_pOnline->GetCommandState(DWORD(app->GetFdtApplication()), app->GetAccessLevel(),
-                                   (app->GetApplicationMode() & kAppModeObservation) != 0, app->IsConnected());
+                                   (app->GetApplicationMode() & kAppModeObservation) != 0, app->Dpv1Link().IsConnected());
     state.portFree = !const_cast<CQelRemoteDTMApp*>(app)->GetComm().IsPortOpen();
     if (pCmdUI->m_nID == comm::ID_STATION_ONLINE) {
         const bool offline = state.station == nullptr || state.station->GetOnlineState() == CModulList::kOffline;

@@ -236,7 +236,7 @@ public:
     comm::PollSettings GetPollSettings() override;
     BOOL IsRunswap() override;
     void SetRunswap(BOOL on) override;
-    void SetConnected(BOOL connected) override;
+    void GiveUpConnection() override;
     // CModulList::IFwVersionProvider: the version the comm unit's status block reports.
     HRESULT ReadFwVersion(CModulList& station, UINT* version) override;
 

@@ -32,6 +32,7 @@
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
+#include "ui/TreeStringIds.h"
 
 namespace ui {
 namespace {
@@ -42,7 +43,6 @@ constexpr char kEntryManualDirectories[] = "Manual Directories";
 constexpr char kSectionHima[] = "HIMA";
 constexpr char kEntryHimaConverter[] = "Converter";
 
-constexpr UINT IDS_ERROR = 62190;
 constexpr UINT IDS_MESSAGE = 62196;
 constexpr UINT IDS_HIMA_SAVE_FIRST = 62224;
 constexpr UINT IDS_HIMA_CONTINUE = 62225;
@@ -490,7 +490,7 @@ void CMainFrame::ChangeAllChannels(UINT command) {
         _bstr_t id(app->GetInstanceID().GetString());
         if (FAILED(modul->DTMWriteModulInDatabase(nullptr, id, app->GetFdtContext(), 0, 0))) continue;
         if ((app->GetFdtApplication() & model::dpv1::kOnlineApplications) != 0 && FAILED(station->DTMDownloadModul(modul, 1))) {
-            ShowMessage(ui::IDS_STORE_FAILED, MB_OK, MB_ICONEXCLAMATION, ui::IDS_ERROR);
+            ShowMessage(ui::IDS_STORE_FAILED, MB_OK, MB_ICONEXCLAMATION, ui::ids::IDS_CAPTION_ERROR);
         }
     }
     UpdateViews(0);

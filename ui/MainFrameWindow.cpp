@@ -23,6 +23,7 @@
 #include "ui/MainFrame.h"
 #include "ui/MainFrameCommands.h"
 #include "ui/Pictures.h"
+#include "ui/TreeStringIds.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ constexpr UINT IDS_WITH_RUNSWAP = 61018;
 constexpr UINT IDS_WITHOUT_RUNSWAP = 61019;
 constexpr UINT IDS_APPLICATION_MODE = 32931;
 constexpr UINT IDS_USER_RIGHTS = 32933;
-constexpr UINT IDS_FRAME_ATTENTION = 62193;
 
 constexpr const char* kEntryStartDialog = "Start Dialog";
 constexpr const char* kEntryComRetry = "COM Retry";
@@ -537,7 +537,7 @@ int CMainFrame::ShowMessage(UINT textId, UINT type, UINT icon, UINT captionId, U
         placeholder.Format("%%%d", i + 1);
         text.Replace(placeholder, number);
     }
-    const CString caption = Load(captionId != 0 ? captionId : IDS_FRAME_ATTENTION);
+    const CString caption = Load(captionId != 0 ? captionId : ui::ids::IDS_CAPTION_ATTENTION);
     return ::MessageBox(nullptr, text, caption, type | icon | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 

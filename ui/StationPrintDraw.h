@@ -16,6 +16,9 @@ constexpr int kBodyBottom = -2340;
 constexpr int kBodyHeight = 2100;
 constexpr COLORREF kLabelGrey = RGB(224, 224, 224);
 
+// Whether a type code lies in from..to, both included.
+constexpr bool CodeInRange(int code, int from, int to) { return code >= from && code <= to; }
+
 // Arial (Swiss family, ANSI) of that character height, weight and baseline angle.
 void CreateArial(CFont& font, int height, int weight = FW_NORMAL, int escapement = 0);
 

@@ -50,34 +50,32 @@ constexpr std::array<Group, kGroupCount> MakeGroups() {
 }
 constexpr std::array<Group, kGroupCount> kGroups = MakeGroups();
 
-bool InRange(int code, int from, int to) { return code >= from && code <= to; }
-
 // The kind a type code is printed with, -1 for none.
 int KindOfCode(int code) {
-    if (code == 1 || code == 2 || InRange(code, 8101, 8105) || code == 8107 || code == 8111 ||
-        InRange(code, 8201, 8205) || code == 8207 || code == 8211) {
+    if (code == 1 || code == 2 || ui::print::CodeInRange(code, 8101, 8105) || code == 8107 || code == 8111 ||
+        ui::print::CodeInRange(code, 8201, 8205) || code == 8207 || code == 8211) {
         return 0;
     }
     const int line = (code / 100) % 10;  // the hundreds digit: product line variant
     const int low = code % 100;
     switch (code / 1000) {
         case 1:
-            if (line <= 3 && (InRange(low, 1, 3) || low == 8)) return 1100 + low;
+            if (line <= 3 && (ui::print::CodeInRange(low, 1, 3) || low == 8)) return 1100 + low;
             break;
         case 2:
-            if (line <= 2 && InRange(low, 1, 13)) return 2101;
+            if (line <= 2 && ui::print::CodeInRange(low, 1, 13)) return 2101;
             break;
         case 3:
         case 4:
-            if (line <= 3 && InRange(low, 1, 3)) return code / 1000 * 1000 + 101;
-            if (line <= 3 && InRange(low, 4, 5)) return code / 1000 * 1000 + 104;
+            if (line <= 3 && ui::print::CodeInRange(low, 1, 3)) return code / 1000 * 1000 + 101;
+            if (line <= 3 && ui::print::CodeInRange(low, 4, 5)) return code / 1000 * 1000 + 104;
             break;
         case 5:
-            if (line <= 2 && (InRange(low, 1, 2) || InRange(low, 4, 6))) return 5100 + low;
+            if (line <= 2 && (ui::print::CodeInRange(low, 1, 2) || ui::print::CodeInRange(low, 4, 6))) return 5100 + low;
             break;
         case 6:
-            if (line <= 3 && (InRange(low, 1, 6) || low == 8)) return 6100 + low;
-            if (line <= 3 && InRange(low, 10, 15)) return 6110;
+            if (line <= 3 && (ui::print::CodeInRange(low, 1, 6) || low == 8)) return 6100 + low;
+            if (line <= 3 && ui::print::CodeInRange(low, 10, 15)) return 6110;
             break;
         default: break;
     }

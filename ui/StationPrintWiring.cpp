@@ -19,11 +19,9 @@ constexpr int kColChannel = 140, kColTag = 180, kColDevice = 480, kColSlot = 620
               kColCable1 = 1040, kColCable2 = 1250, kColCable3 = 1460, kColC = 1560;
 constexpr int kColumnEdges[] = {kColTag, kColDevice, kColSlot, kColA, kColB, kColCable1, kColCable2, kColCable3, kColC};
 
-bool WiringInRange(int code, int from, int to) { return code >= from && code <= to; }
-
 // Valve drivers and three-channel switch amplifiers list their cable texts by terminal index.
 bool CablesByIndex(int code) {
-    return WiringInRange(code, 2001, 2013) || WiringInRange(code, 2101, 2113) || WiringInRange(code, 2201, 2213) || code == 1002 ||
+    return ui::print::CodeInRange(code, 2001, 2013) || ui::print::CodeInRange(code, 2101, 2113) || ui::print::CodeInRange(code, 2201, 2213) || code == 1002 ||
            code == 1102 || code == 1202;
 }
 
@@ -79,10 +77,10 @@ CString CStationPrint::TerminalDesignation(CModul* modul, int j) {
         return pick({"+ Input", "- Input", "- Input", "+ Input", "+ Input", "- Input"});
     }
     if (IsOfFamily(code, 1008, {0, 100, 200, 300})) return evenOdd("+ Input", "- Input", 16, "Information");
-    if (WiringInRange(code, 2001, 2013) || WiringInRange(code, 2101, 2113) || WiringInRange(code, 2201, 2212)) {
+    if (ui::print::CodeInRange(code, 2001, 2013) || ui::print::CodeInRange(code, 2101, 2113) || ui::print::CodeInRange(code, 2201, 2212)) {
         return pick({"+ Output", "- Input", "- Output", "+ Input", "+ Input", "- Input"});
     }
-    if (WiringInRange(code, 3001, 3003) || WiringInRange(code, 3101, 3103) || WiringInRange(code, 3201, 3203) || code == 3302) {
+    if (ui::print::CodeInRange(code, 3001, 3003) || ui::print::CodeInRange(code, 3101, 3103) || ui::print::CodeInRange(code, 3201, 3203) || code == 3302) {
         if (j == 3) return last >= 2 ? CString("Signal + HART") : blank;
         return pick({"+ Power Supply", "Signal", "(-) GND"});
     }
@@ -92,7 +90,7 @@ CString CStationPrint::TerminalDesignation(CModul* modul, int j) {
         if (j % 4 == 2) return last == 4 ? "Signal" : "Signal + HART";
         return "(-) GND";
     }
-    if (code / 1000 == 4 && (code / 100) % 10 <= 3 && WiringInRange(code % 100, 1, 5)) {
+    if (code / 1000 == 4 && (code / 100) % 10 <= 3 && ui::print::CodeInRange(code % 100, 1, 5)) {
         return evenOdd("+ Output", "- Output", 8, nullptr);
     }
     if (IsOfFamily(code, 5001, {0, 100, 200})) {
@@ -142,7 +140,7 @@ CString CStationPrint::TerminalDesignation(CModul* modul, int j) {
     if (IsOfFamily(code, 6006, {0, 100, 200, 300})) return evenOdd("n.o. R1", "COM R1", 16, nullptr);
     const int family = code % 100;
     if (code / 1000 == 6 && (code / 100) % 10 <= 3 &&
-        (family == 3 || family == 4 || family == 8 || WiringInRange(family, 10, 15))) {
+        (family == 3 || family == 4 || family == 8 || ui::print::CodeInRange(family, 10, 15))) {
         return evenOdd("+ Output", "- Output", 16, "Information");
     }
     return CString();

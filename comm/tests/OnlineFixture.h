@@ -147,7 +147,7 @@ public:
     comm::PollSettings GetPollSettings() override { return poll; }
     BOOL IsRunswap() override { return runswap; }
     void SetRunswap(BOOL on) override { runswap = on; }
-    void SetConnected(BOOL on) override { connected = on; }
+    void GiveUpConnection() override { connected = FALSE; }
 
     // Fires the earliest timer: the clock goes to its time, it is re-armed after its interval.
     bool FireNextTimer() {

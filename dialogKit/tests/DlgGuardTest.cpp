@@ -15,13 +15,10 @@
 #include "platform/ui/WaitCursor.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
+#include "dialogKit/DialogLogic.h"
 
 namespace {
 
-constexpr UINT IDS_ATTENTION = 62193;   // "! Attention !"
-constexpr UINT IDS_INT_RANGE = 61714;   // "Please enter an integer between %1 and %2."
-constexpr UINT IDS_REAL_RANGE = 61715;  // "Please enter a number between %1 and %2."
-constexpr UINT IDS_MAX_CHARS = 61716;   // "Please enter no more than %1 characters."
 constexpr UINT IDS_SYNCHRONIZING = 62580;
 
 TEST(DlgGuardFlags, ChangedStartsSetAndCancelPendingAnswersFromTheFlagAlone) {
@@ -73,7 +70,7 @@ protected:
         BOOL ok = FALSE;
         const UINT slot = GetDlgItemInt(IDC_SLOT, &ok, FALSE);
         if (!ok || slot < 1 || slot > 48) {
-            ErrorBoxTwoValues(IDS_ATTENTION, IDS_INT_RANGE, 1, 48, this);
+            ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, 1, 48, this);
         }
         events.push_back("checked");
     }
@@ -238,10 +235,10 @@ TEST(DlgGuardBoxes, NumbersFilledIntoTheTextsUnderTheCaption) {
     plat::ScriptedMessageBoxes boxes([](const std::string& m) { ADD_FAILURE() << m; });
     boxes.Answer(IDOK).Answer(IDOK).Answer(IDOK).Answer(IDNO);
 
-    EXPECT_EQ(CDlgGuard::ErrorBoxValue(IDS_ATTENTION, IDS_MAX_CHARS, 8, nullptr), IDOK);
-    EXPECT_EQ(CDlgGuard::ErrorBoxTwoValues(IDS_ATTENTION, IDS_INT_RANGE, 0, 4294967295u, nullptr), IDOK);
-    EXPECT_EQ(CDlgGuard::ErrorBoxTwoFloats(IDS_ATTENTION, IDS_REAL_RANGE, -0.5, 1234567.0, nullptr), IDOK);
-    EXPECT_EQ(CDlgGuard::MessageBoxIds(nullptr, IDS_ATTENTION, IDS_SYNCHRONIZING, MB_YESNO, MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(CDlgGuard::ErrorBoxValue(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_STRING_SIZE, 8, nullptr), IDOK);
+    EXPECT_EQ(CDlgGuard::ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, 0, 4294967295u, nullptr), IDOK);
+    EXPECT_EQ(CDlgGuard::ErrorBoxTwoFloats(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_REAL_RANGE, -0.5, 1234567.0, nullptr), IDOK);
+    EXPECT_EQ(CDlgGuard::MessageBoxIds(nullptr, app::IDS_CAPTION_ATTENTION, IDS_SYNCHRONIZING, MB_YESNO, MB_ICONQUESTION), IDNO);
 
     const auto& r = boxes.Requests();
     ASSERT_EQ(r.size(), 4u);

@@ -43,9 +43,8 @@
 #include "testing/platform/VirtualClock.h"
 #include "testing/platform/XServer.h"
 
+namespace ipadmintool {
 namespace {
-
-using namespace ipadmintool;
 
 const ::testing::Environment* const kQt = ::testing::AddGlobalTestEnvironment(
     new qz::testing::QtTestEnvironment<QApplication>([] { plat::FlushDestroyedWindows(); }));
@@ -1252,6 +1251,7 @@ TEST(IpAdminToolOnXServer, AnEnterRightAfterTheByMacQuestionsLetterActsInNoWindo
 }
 
 }  // namespace
+}  // namespace ipadmintool
 
 namespace {
 plat::com::ComModule g_testModule(nullptr, 0, nullptr);

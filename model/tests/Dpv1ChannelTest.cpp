@@ -48,14 +48,14 @@ TEST_F(Dpv1ChannelTest, ConnectHandsTheFrameTheAddressAndTakesItsReference) {
               "ConnectRequest " + Id() +
                   " [NETWORKPARTICIPANTNUMBER=7, API=0, COMMUNICATION_REFERENCE=1] connect=[MASTER=VT_I2 0] -> 0x00000000 (S_OK)");
     EXPECT_EQ(calls[1].method, "ConnectResponse");
-    EXPECT_EQ(app.GetComRef(), 1);
-    EXPECT_TRUE(app.IsConnected());
+    EXPECT_EQ(app.Dpv1Link().Current(), 1);
+    EXPECT_TRUE(app.Dpv1Link().IsConnected());
     EXPECT_EQ(list.GetOnlineState(), CModulList::kOnline);
     EXPECT_EQ(host.uiUpdates, 1);
     EXPECT_EQ(TraceAt(5).back(), "CModulList::DTMSyncConnect SUCCEEDED: ComRef 1\r\n");
 
     EXPECT_EQ(list.DTMSyncDisconnect(7, FALSE), S_OK);
-    EXPECT_FALSE(app.IsConnected());
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
     EXPECT_FALSE(Channel().IsConnected());
     EXPECT_EQ(Channel().Calls().All().back().Address(FDT_COMMUNICATION_REFERENCE), 1);
 }
@@ -63,7 +63,7 @@ TEST_F(Dpv1ChannelTest, ConnectHandsTheFrameTheAddressAndTakesItsReference) {
 // Each of the three tries ends after a fifth of the time-out; no try goes on for ever.
 TEST_F(Dpv1ChannelTest, ConnectIsBoundedByAFifthOfTheTimeOutAndThreeTries) {
     Channel().SetBusy("ConnectResponse", qz::testing::FakeDpv1Channel::kBusyForever);
-    app.SetConnected(TRUE);
+    app.Dpv1Link().Opened(7, 9);  // connected before
     const uint64_t start = Now();
     EXPECT_EQ(list.DTMSyncConnect(7), FDT_E_COMM_TIMEOUT);
     EXPECT_EQ(Count("ConnectRequest"), 3u);
@@ -72,7 +72,7 @@ TEST_F(Dpv1ChannelTest, ConnectIsBoundedByAFifthOfTheTimeOutAndThreeTries) {
     EXPECT_GE(Now() - start, 3u * 4000u);
     EXPECT_LE(Now() - start, 3u * 4200u);
     EXPECT_EQ(list.GetOnlineState(), CModulList::kConnectFailed);
-    EXPECT_FALSE(app.IsConnected());
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
     EXPECT_EQ(TraceAt(5).back(), "CModulList::DTMSyncConnect: hr = 80045003\r\n");
 }
 
@@ -87,12 +87,30 @@ TEST_F(Dpv1ChannelTest, ConnectRequestRefusals) {
     Channel().ClearAnswers();
     Channel().ClearJournal();
     list.SetOnlineState(CModulList::kOffline);
-    app.SetConnected(TRUE);
+    app.Dpv1Link().Opened(7, 9);  // connected before
     Channel().Answer("ConnectRequest", 0, FDT_E_COMM_FAIL);
     EXPECT_EQ(list.DTMSyncConnect(7), FDT_E_COMM_FAIL);
     EXPECT_EQ(Count("ConnectRequest"), 1u);
     EXPECT_EQ(list.GetOnlineState(), CModulList::kOffline);
-    EXPECT_FALSE(app.IsConnected());
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
+}
+
+// The reference a failed connect was handed is never current, and one closed stays current no
+// longer: the next record access or disconnect names no reference the frame does not hold.
+TEST_F(Dpv1ChannelTest, NoReferenceIsCurrentAfterAFailedConnectOrAClose) {
+    Channel().Answer("ConnectResponse", 0, FDT_E_COMM_FAIL);
+    EXPECT_TRUE(FAILED(list.DTMSyncConnect(7)));
+    EXPECT_NE(Channel().CommunicationReference(), 0) << "the frame handed out a reference";
+    EXPECT_EQ(app.Dpv1Link().Current(), 0);
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
+    EXPECT_FALSE(app.Dpv1Link().AnyOpen());
+
+    Channel().ClearAnswers();
+    ASSERT_EQ(list.DTMSyncConnect(7), S_OK);
+    EXPECT_EQ(app.Dpv1Link().Current(), Channel().CommunicationReference());
+    EXPECT_EQ(list.DTMSyncDisconnect(7, FALSE), S_OK);
+    EXPECT_EQ(app.Dpv1Link().Current(), 0);
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
 }
 
 TEST_F(Dpv1ChannelTest, ReadPollsWhileTheFrameIsBusy) {
@@ -163,7 +181,7 @@ TEST_F(Dpv1ChannelTest, ReadGivesUpAfterTheRetriesWithOneNotification) {
     EXPECT_EQ(CommErrors(), 1u);
     EXPECT_EQ(Ui().Notifications().back().text, "Communication Error.\nCheck connections.");
     EXPECT_EQ(list.GetOnlineState(), CModulList::kConnectFailed);
-    EXPECT_FALSE(app.IsConnected());
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
     EXPECT_FALSE(list.IsUploadBusy());
     EXPECT_GE(Now() - start, 2u * 20000u);
     EXPECT_EQ(Traced(5, "CModulList::DTMUpLoadDataSection: Abbruch hr = 80045003"), 1u);
@@ -284,16 +302,16 @@ TEST_F(Dpv1ChannelTest, TheEndClosesEveryReferenceTheChannelOpened) {
     Channel().Answer("DisconnectRequest", 1, FDT_E_COMM_TIMEOUT);
     EXPECT_EQ(Read(), S_OK);
     EXPECT_EQ(Channel().OpenReferences(), (std::vector<LONG>{1, 2}));
-    EXPECT_EQ(app.GetComRef(), 2);
-    EXPECT_TRUE(app.IsConnectionOpen());
+    EXPECT_EQ(app.Dpv1Link().Current(), 2);
+    EXPECT_TRUE(app.Dpv1Link().AnyOpen());
 
     Channel().SetBusy("DisconnectResponse", qz::testing::FakeDpv1Channel::kBusyForever);
     const uint64_t start = Now();
     EXPECT_EQ(list.ExitDTM(TRUE), FDT_E_COMM_TIMEOUT);
     EXPECT_LE(Now() - start, 2u * (20000u + 300u)) << "each disconnect waited for the time-out at most";
     EXPECT_EQ(Channel().OpenReferences(), (std::vector<LONG>{1, 2}));
-    EXPECT_TRUE(app.IsConnectionOpen());
-    EXPECT_FALSE(app.IsConnected());
+    EXPECT_TRUE(app.Dpv1Link().AnyOpen());
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
 
     Channel().SetBusy("DisconnectResponse", 0);
     Channel().ClearJournal();
@@ -304,7 +322,7 @@ TEST_F(Dpv1ChannelTest, TheEndClosesEveryReferenceTheChannelOpened) {
         if (c.method == "DisconnectRequest") closed.push_back(c.Address(FDT_COMMUNICATION_REFERENCE));
     EXPECT_EQ(closed, (std::vector<long>{1, 2}));
     EXPECT_EQ(Channel().OpenReferences(), std::vector<LONG>{});
-    EXPECT_FALSE(app.IsConnectionOpen());
+    EXPECT_FALSE(app.Dpv1Link().AnyOpen());
 }
 
 }  // namespace

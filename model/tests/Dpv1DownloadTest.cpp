@@ -52,7 +52,7 @@ TEST_F(Dpv1DownloadTest, AWriteGivesUpAfterTheRetries) {
     EXPECT_EQ(list.DTMDownLoadEmptyDataSection(7), FDT_E_COMM_TIMEOUT);
     EXPECT_EQ(Methods(), (std::vector<std::string>{"WriteSync 7/0", "WriteSync 7/0"}));
     EXPECT_EQ(CommErrors(), 1u);
-    EXPECT_FALSE(app.IsConnected());
+    EXPECT_FALSE(app.Dpv1Link().IsConnected());
     EXPECT_EQ(list.GetOnlineState(), CModulList::kConnectFailed);
 
     // A module download leaves the online state alone.

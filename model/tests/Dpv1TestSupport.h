@@ -83,7 +83,7 @@ protected:
     void SetUp() override {
         StoreFixture::SetUp();
         if (HasFatalFailure()) return;
-        app.SetComRef(0);
+        app.Dpv1Link() = model::Dpv1Connection{};
         Channel().SetCheckConnection(true);
         families.KeepSections(kSections);
     }

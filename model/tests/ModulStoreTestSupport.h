@@ -82,7 +82,7 @@ protected:
         app.SetStandalone(FALSE);
         app.SetFdtContext(Context());
         app.SetInstanceID(CString(Id()));
-        app.SetComRef(kComRef);
+        app.Dpv1Link().Opened(0, kComRef);
     }
     void TearDown() override {
         app.SetFdtContext(nullptr);

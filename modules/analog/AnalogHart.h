@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "modules/analog/AnalogHartModul.h"
+#include "modules/family/FamilyStringIds.h"
 
 namespace modules::analog {
 
@@ -175,7 +176,7 @@ struct ParamRow {
     const MemberDomain* domain = nullptr;  // the member's declared domain, when it has one
 };
 
-constexpr UINT kParamTag = 63595;  // "TagNo. K%1"
+using modules::ids::kParamTag;  // "TagNo. K%1"
 constexpr UINT kParamActive = 63640;
 constexpr UINT kParamHartOn = 63653;
 

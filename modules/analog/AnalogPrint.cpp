@@ -2,6 +2,7 @@
 #include "modules/analog/AnalogPrint.h"
 
 #include "model/AnalogChannel.h"
+#include "modules/family/FamilyStringIds.h"
 
 namespace modules::analog {
 
@@ -44,12 +45,7 @@ int PrintAnalogRows(CModul& modul, CDC* pDC, int y, int flags, const CString& de
 
 namespace {
 
-constexpr UINT kLfdHead = 64150;
-constexpr UINT kInputFilter = 64616;
-constexpr UINT kMs = 64617;
 constexpr UINT kHartOnHead = 61467;
-constexpr UINT kOn = 64175;
-constexpr UINT kOff = 64176;
 constexpr UINT kYes = 61468;
 constexpr UINT kNo = 61469;
 
@@ -67,9 +63,9 @@ const char* HartDeviceMark(int code, int line, HartDigits hart) {
 std::vector<detail::HeadingCell> HartHeadings(std::initializer_list<detail::HeadingCell> before,
                                               std::initializer_list<detail::HeadingCell> between) {
     std::vector<detail::HeadingCell> cells(before);
-    cells.push_back({70, LoadText(kLfdHead), CString(), CString()});
+    cells.push_back({70, LoadText(modules::ids::kPrintLfd), CString(), CString()});
     cells.insert(cells.end(), between);
-    cells.push_back({100, LoadText(kInputFilter), LoadText(kMs), CString()});
+    cells.push_back({100, LoadText(modules::ids::kPrintInputFilter), LoadText(modules::ids::kPrintMs), CString()});
     cells.push_back({100, LoadText(kHartOnHead), CString(), CString()});
     return cells;
 }
@@ -77,7 +73,7 @@ std::vector<detail::HeadingCell> HartHeadings(std::initializer_list<detail::Head
 std::vector<CString> HartCells(const CAnalogHartChannel& c, bool hartVariant, bool hartOn,
                                std::initializer_list<CString> before, std::initializer_list<CString> between) {
     std::vector<CString> cells(before);
-    cells.push_back(LoadText(c.GetLfdOn() != 0 ? kOn : kOff));
+    cells.push_back(LoadText(c.GetLfdOn() != 0 ? modules::ids::kPrintOn : modules::ids::kPrintOff));
     cells.insert(cells.end(), between);
     CString filter;
     filter.Format("%u", unsigned(c.GetFilter()));

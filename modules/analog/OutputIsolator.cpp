@@ -77,7 +77,6 @@ ProcessShape ShapeOf(const CModul& m) {
 }
 
 constexpr UINT kAoItem = 65424;   // "_AO_%1"
-constexpr UINT kChCatId = 64539;  // "Ch_%1_CAT_ID"
 constexpr BYTE kTypeOutput = 4;
 constexpr BYTE kTypeWord = 23;
 
@@ -86,9 +85,9 @@ constexpr BYTE kTypeWord = 23;
 const ItemSpec kItems[] = {
     {kAoItem, ItemScope::Channel, true, 0, 16, 0, kTypeOutput, 12, FDT_OUTPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
     {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
-    {kChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
+    {modules::ids::kChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
 };
-constexpr UINT kGroupMembers[] = {kAoItem, ids::kChNum, kChCatId};
+constexpr UINT kGroupMembers[] = {kAoItem, ids::kChNum, modules::ids::kChCatId};
 const GroupSpec kGroups[] = {{kAoItem, kGroupMembers, 0}};
 
 // ---- store -------------------------------------------------------------------------------------
@@ -123,7 +122,7 @@ constexpr int kDeleteOrder[] = {kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs
 // A channel's group, then its items.
 void ChannelStructure(int c, std::vector<TableName>& out) {
     out.push_back({kAoItem, 2, c});
-    for (UINT id : {kAoItem, ids::kChNum, kChCatId}) out.push_back({id, 1, c});
+    for (UINT id : {kAoItem, ids::kChNum, modules::ids::kChCatId}) out.push_back({id, 1, c});
 }
 // A: one list of its values and cable texts, the cable texts first one by one; B: a list per
 // channel and a list of the cable texts, one by one channel by channel. Both delete their cable

@@ -91,7 +91,6 @@ int HartVariablesOfModul(CModul& m) { return Of(m).GetHartVariables(); }
 int WrittenHartVariables(const CModul& m) { return Of(m).GetWrittenHartVariables(); }
 
 constexpr UINT kAiItem = 65422;      // "_AI_%1"
-constexpr UINT kTransmitterChCatId = 64539;     // "Ch_%1_CAT_ID"
 constexpr UINT kHartItem = 65450;    // "_AI_%1_HART_NV%2"
 constexpr BYTE kTypeValue = 4;
 constexpr BYTE kTypeFlag = 11;
@@ -104,7 +103,7 @@ const ItemSpec kTransmitterItems[] = {
     {kAiItem, ItemScope::Channel, false, 0, 16, 0, kTypeValue, 12, FDT_INPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
     {ids::kChInv, ItemScope::Channel, false, 9, 16, 0, kTypeFlag, 1, FDT_INVALID_BIT, false, VT_I2, 0, 0, 0, 0},
     {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
-    {kTransmitterChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
+    {modules::ids::kChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
     {.nameId = kHartItem, .scope = ItemScope::HartVariable, .output = false, .bit = 16, .channelStride = 0,
      .hartStride = 32, .dataType = kTypeValue, .size = 32, .objectType = FDT_INPUT_SIGNAL, .mandatory = true,
      .placeholder = VT_R4, .modes = 0, .frameRowId = 0, .frameTypeId = 0, .frameLength = 0, .numberBase = 1,
@@ -113,7 +112,7 @@ const ItemSpec kTransmitterItems[] = {
      .hartStride = 0, .dataType = kTypeNumber, .size = 16, .objectType = FDT_CHANNELNUMBER, .mandatory = true,
      .placeholder = VT_I2, .modes = 0, .frameRowId = 0, .frameTypeId = 0, .frameLength = 0, .numberBase = 1},
 };
-constexpr UINT kChannelMembers[] = {kAiItem, ids::kChInv, ids::kChNum, kTransmitterChCatId};
+constexpr UINT kChannelMembers[] = {kAiItem, ids::kChInv, ids::kChNum, modules::ids::kChCatId};
 constexpr int kChannelMemberNumbers[] = {0, 0, 0, 0};
 constexpr UINT kHartMembers[] = {kHartItem, ids::kChNum};
 const GroupSpec kTransmitterGroups[] = {
@@ -172,7 +171,7 @@ constexpr int kItemName = 1;
 // A channel's group, then its items.
 void TransmitterChannelStructure(int c, std::vector<TableName>& out) {
     out.push_back({kAiItem, kGroupName, c});
-    for (UINT id : {ids::kChInv, ids::kChNum, kTransmitterChCatId, kAiItem}) out.push_back({id, kItemName, c});
+    for (UINT id : {ids::kChInv, ids::kChNum, modules::ids::kChCatId, kAiItem}) out.push_back({id, kItemName, c});
 }
 // B: the channel, then its HART variables' items.
 void StructureB(int c, std::vector<TableName>& out) {

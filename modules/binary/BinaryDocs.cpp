@@ -8,21 +8,16 @@
 #include "model/ModulStringIds.h"
 #include "modules/binary/BinaryTables.h"
 #include "modules/family/LedFace.h"
+#include "modules/family/FamilyStringIds.h"
 
 namespace modules::binary {
 namespace {
 
 // ---- station-file keys ---------------------------------------------------------------------------
 
-constexpr UINT kKeyTag = 63595;           // "TagNo. K%1"
 constexpr UINT kKeyInputLogic = 63318;    // "Input Logic"
 constexpr UINT kKeyInputLogicCh = 63314;  // "Input Logic Ch1", also the packed value of old files
 constexpr UINT kKeyLfdValve = 63215;      // "LFD Valve"
-constexpr UINT kParamTag = 63595;
-constexpr UINT kParamInputLogic = 63596;
-constexpr UINT kParamLfd = 63594;
-constexpr UINT kKeyLineBreak = 63349;     // "Current Break Ch%1", also the store parameter
-constexpr UINT kKeyShortCircuit = 63350;  // "Current Short Ch%1"
 
 // key, value, parameter, number base, channels, default, fallback key, when, else, flag
 #define QZ_BIN_INT_KEYS                                                                                   \
@@ -36,31 +31,31 @@ constexpr UINT kKeyShortCircuit = 63350;  // "Current Short Ch%1"
         FileKeySpec { 63567, FileValue::Int, 63590, 1, 0, -1, 2, 0, 0, 0, 0 }      /* Simulation Status */
 
 // The packed "Input Logic" (bit 2k: object channel k); without it "Input Logic Ch1" holds it.
-constexpr FileKeySpec kPackedInputLogic{kKeyInputLogic, FileValue::PackedBits, kParamInputLogic, kOneKey, 0, 0, -1,
+constexpr FileKeySpec kPackedInputLogic{kKeyInputLogic, FileValue::PackedBits, modules::ids::kParamInputLogic, kOneKey, 0, 0, -1,
                                         kKeyInputLogicCh, -1, 0, 0};
 
 // The TAGs, the labels, then "LFD Channel 1" and the other families, then the packed input logic.
 const FileKeySpec kSwitchAmpKeys[] = {
-    {kKeyTag, FileValue::Text, kParamTag, 1, 0, -1, 0, 0, 0, 0, 0},
-    {63212, FileValue::Int, kParamLfd, 1, 0, -1, 1, 0, 0, 0, 0},
+    {modules::ids::kParamTag, FileValue::Text, modules::ids::kParamTag, 1, 0, -1, 0, 0, 0, 0, 0},
+    {63212, FileValue::Int, modules::ids::kParamLfd, 1, 0, -1, 1, 0, 0, 0, 0},
     QZ_BIN_INT_KEYS,
     kPackedInputLogic,
 };
 // The 8-channel module keeps its input logic channel by channel, then its contact modes.
 const FileKeySpec kSwitchAmp8Keys[] = {
-    {kKeyTag, FileValue::Text, kParamTag, 1, 0, -1, 0, 0, 0, 0, 0},
-    {63212, FileValue::Int, kParamLfd, 1, 0, -1, 1, 0, 0, 0, 0},
+    {modules::ids::kParamTag, FileValue::Text, modules::ids::kParamTag, 1, 0, -1, 0, 0, 0, 0, 0},
+    {63212, FileValue::Int, modules::ids::kParamLfd, 1, 0, -1, 1, 0, 0, 0, 0},
     QZ_BIN_INT_KEYS,
-    {kKeyInputLogicCh, FileValue::Int, kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
+    {kKeyInputLogicCh, FileValue::Int, modules::ids::kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
     {63593, FileValue::Int, 63593, 1, 0, -1, 0, 0, 0, 0, 0},
 };
 // The valve driver in data order (inputs 1 and 2, valve output): the TAGs K2 to K4, the labels,
 // "LFD Valve" (when it holds 1 or is missing, "LFD Valv" decides), "LFD Channel 2" and 3 of the
 // inputs, the other families 1 to 3, the packed input logic.
 const FileKeySpec kValveKeys[] = {
-    {kKeyTag, FileValue::Text, kParamTag, 2, 0, -1, 0, 0, 0, 0, 0},
-    {kKeyLfdValve, FileValue::Int, kParamLfd, kOneKey, 2, 2, 1, kFallbackCut, 1, 1, 0},
-    {63212, FileValue::Int, kParamLfd, 2, 0, 1, 1, 0, 0, 0, 0},
+    {modules::ids::kParamTag, FileValue::Text, modules::ids::kParamTag, 2, 0, -1, 0, 0, 0, 0, 0},
+    {kKeyLfdValve, FileValue::Int, modules::ids::kParamLfd, kOneKey, 2, 2, 1, kFallbackCut, 1, 1, 0},
+    {63212, FileValue::Int, modules::ids::kParamLfd, 2, 0, 1, 1, 0, 0, 0, 0},
     QZ_BIN_INT_KEYS,
     kPackedInputLogic,
 };
@@ -69,26 +64,26 @@ const FileKeySpec kValveKeys[] = {
 // families, then the input logic (the relay with two channels packed into one key, bit 2k) and,
 // with line-fault limits, the two limits in hundredths of a mA.
 #define QZ_BINOUT_KEYS(LFD_DEFAULT)                                            \
-    FileKeySpec{kKeyTag, FileValue::Text, kParamTag, 1, 0, -1, 0, 0, 0, 0, 0}, \
-        FileKeySpec{63212, FileValue::Int, kParamLfd, 1, 0, -1, LFD_DEFAULT, 0, 0, 0, 0}, QZ_BIN_INT_KEYS
+    FileKeySpec{modules::ids::kParamTag, FileValue::Text, modules::ids::kParamTag, 1, 0, -1, 0, 0, 0, 0, 0}, \
+        FileKeySpec{63212, FileValue::Int, modules::ids::kParamLfd, 1, 0, -1, LFD_DEFAULT, 0, 0, 0, 0}, QZ_BIN_INT_KEYS
 #define QZ_BINOUT_LIMIT_KEYS(BREAK_DEFAULT, SHORT_DEFAULT)                                                     \
-    FileKeySpec{kKeyInputLogicCh, FileValue::Int, kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},                  \
-        FileKeySpec{kKeyLineBreak, FileValue::Hundredths, kKeyLineBreak, 1, 0, -1, BREAK_DEFAULT, 0, 0, 0, 0}, \
+    FileKeySpec{kKeyInputLogicCh, FileValue::Int, modules::ids::kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},                  \
+        FileKeySpec{modules::ids::kParamLineBreak, FileValue::Hundredths, modules::ids::kParamLineBreak, 1, 0, -1, BREAK_DEFAULT, 0, 0, 0, 0}, \
         FileKeySpec {                                                                                          \
-        kKeyShortCircuit, FileValue::Hundredths, kKeyShortCircuit, 1, 0, -1, SHORT_DEFAULT, 0, 0, 0, 0         \
+        modules::ids::kParamShortCircuit, FileValue::Hundredths, modules::ids::kParamShortCircuit, 1, 0, -1, SHORT_DEFAULT, 0, 0, 0, 0         \
     }
 
 const FileKeySpec kRelay2Keys[] = {
     QZ_BINOUT_KEYS(0),
-    {kKeyInputLogic, FileValue::PackedBits, kParamInputLogic, kOneKey, 0, 0, 0, 0, 0, 0, 0},
+    {kKeyInputLogic, FileValue::PackedBits, modules::ids::kParamInputLogic, kOneKey, 0, 0, 0, 0, 0, 0, 0},
 };
 const FileKeySpec kRelayKeys[] = {
     QZ_BINOUT_KEYS(0),
-    {kKeyInputLogicCh, FileValue::Int, kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
+    {kKeyInputLogicCh, FileValue::Int, modules::ids::kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
 };
 const FileKeySpec kActiveOutputKeys[] = {
     QZ_BINOUT_KEYS(1),
-    {kKeyInputLogicCh, FileValue::Int, kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
+    {kKeyInputLogicCh, FileValue::Int, modules::ids::kParamInputLogic, 1, 0, -1, 0, 0, 0, 0, 0},
 };
 // Without keys the modules built with line-fault detection off get 1.8 and 70.0 mA; the group
 // variants keep the limits of their variant and detection on.
@@ -199,12 +194,9 @@ const LedSpec<CBinChannel> kLeds[] = {
 
 constexpr UINT kLogicClosed = 65200;
 constexpr UINT kLogicContact = 65201;
-constexpr UINT kLfd = 64150;
 constexpr UINT kDelayOn = 64262;
 constexpr UINT kDelayInMs = 64263;
 constexpr UINT kDelayOff = 64264;
-constexpr UINT kOn = 64175;
-constexpr UINT kOff = 64176;
 constexpr UINT kContactModes = 64283;  // + mode: "Initiator", "24 V", "5 V"
 constexpr UINT kContactMode = 64286;
 
@@ -242,7 +234,7 @@ CString OperatingAndContactModeText(const Ch& c, int row) {
 template <class Ch>
 CString InputLogicText(const Ch& c, int) { return c.GetInputLogic() != 0 ? "1" : "0"; }
 template <class Ch>
-CString LfdText(const Ch& c, int) { return LoadText(c.GetLfdOn() != 0 ? kOn : kOff); }
+CString LfdText(const Ch& c, int) { return LoadText(c.GetLfdOn() != 0 ? modules::ids::kPrintOn : modules::ids::kPrintOff); }
 template <class Ch>
 CString DelayOnText(const Ch& c, int) { return Number(c.GetDelayOn()); }
 template <class Ch>
@@ -286,7 +278,7 @@ std::array<PrintColumn<Ch>, 9> StandardColumns(const PrintColumn<Ch>& inputLogic
         {70, kChannel, nullptr, 0, &ChannelText<Ch>},
         {160, kOperatingMode, nullptr, 0, &OperatingModeText<Ch>},
         inputLogic,
-        {70, kLfd, nullptr, 0, &LfdText<Ch>},
+        {70, modules::ids::kPrintLfd, nullptr, 0, &LfdText<Ch>},
         {130, kDelayOn, nullptr, kDelayInMs, &DelayOnText<Ch>},
         {130, kDelayOff, nullptr, kDelayInMs, &DelayOffText<Ch>},
         {160, kSimulationValue, nullptr, kDataStatus, &SimulationText<Ch>},
@@ -376,7 +368,7 @@ std::span<const PrintColumn<Ch>> PrintColumns(bool withContactMode) {
         {70, kChannel, nullptr, 0, &ChannelText<Ch>},
         {240, kOperatingMode, " /", kContactMode, &OperatingAndContactModeText<Ch>},
         {70, kLogicClosed, nullptr, kLogicContact, &InputLogicText<Ch>},
-        {70, kLfd, nullptr, 0, &LfdText<Ch>},
+        {70, modules::ids::kPrintLfd, nullptr, 0, &LfdText<Ch>},
         {130, kDelayOn, nullptr, kDelayInMs, &DelayOnText<Ch>},
         {130, kDelayOff, nullptr, kDelayInMs, &DelayOffText<Ch>},
         {130, kSimulationValue, nullptr, kDataStatus, &SimulationText<Ch>},

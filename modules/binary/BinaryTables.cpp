@@ -16,12 +16,12 @@ int TruncatedBit0(double value) {
 // The members' domains. The fail-safe and simulation values: one bit of the section, so off (0)
 // or on (1); any other value is refused on every path. Their status: the section carries bit 1
 // alone ("not OK"), so 0 or 2, as the dialog sets it. The modes and the contact mode 0 to 2, the
-// flags one bit, the delays 0 to kMaxDelay ms (the section's word, clamped into it).
+// flags one bit, the delays 0 to kMaxDelayMs ms (the section's word, clamped into it).
 constexpr MemberDomain kBitValue{0, 1, 1, Rounding::Exact};
 constexpr MemberDomain kStatusBit{0, 2, 0.5, Rounding::Exact};
 constexpr MemberDomain kMode{0, 2, 1, Rounding::Exact};
 constexpr MemberDomain kFlag{0, 1, 1, Rounding::Exact};
-constexpr MemberDomain kDelay{0, kMaxDelay, 1, Rounding::Exact};
+constexpr MemberDomain kDelay{0, kMaxDelayMs, 1, Rounding::Exact};
 
 // A section field of a channel member: offset, width, mask, scale, out-of-range rule, domain,
 // accessors, name.
@@ -143,7 +143,7 @@ std::span<const LabelSpec> TerminalLabels() { return CableLabels(); }
 
 int DelayFromImport(int ms) {
     const unsigned v = unsigned(ms);
-    if (v > unsigned(kMaxDelay)) return kMaxDelay;
+    if (v > unsigned(kMaxDelayMs)) return kMaxDelayMs;
     if ((model::g_appState.Get().GetApplicationMode() & 0x02) != 0 && v == 200) return 1000;
     return int(v);
 }

@@ -62,9 +62,7 @@ std::span<const PrintColumn<Ch>> BinOutPrintColumns(bool compact);
 template <class Ch = CBinChannel>
 std::span<const PrintColumn<Ch>> PrintColumns(bool withContactMode);
 
-// The longest delay a channel keeps, in ms.
-constexpr int kMaxDelay = 60000;
-// Stores a delay from the text import: above kMaxDelay it becomes kMaxDelay; with the test bit of
+// Stores a delay from the text import: above kMaxDelayMs it becomes kMaxDelayMs; with the test bit of
 // the application mode 200 becomes 1000.
 int DelayFromImport(int ms);
 

@@ -92,8 +92,6 @@ constexpr UINT kCfg20 = 61510;         // "0x20"
 constexpr UINT kCfg30 = 65399;         // "0x30"
 constexpr UINT kCfg31 = 61511;         // "0x31"
 constexpr UINT kBinOutTitle = 61955;         // "Digital Output"
-constexpr UINT kLineBreakParam = 63349;
-constexpr UINT kShortCircuitParam = 63350;
 
 constexpr int kTerminals6[] = {1, 2, 3, 4, 5, 6};
 constexpr int kTerminals8[] = {1, 2, 3, 4, 5, 6, 7, 8};
@@ -234,12 +232,12 @@ std::span<const ParamSpec<CAdvBinChannel>> LimitParams() {
     using Param = ParamSpec<CAdvBinChannel>;
     static const std::vector<Param> params = [] {
         std::vector<Param> all(ChannelParams<CAdvBinChannel>(true).begin(), ChannelParams<CAdvBinChannel>(true).end());
-        all.push_back(Param{kLineBreakParam, VT_R4, NameNumber::Channel, WhenMissing::Fail, true,
+        all.push_back(Param{modules::ids::kParamLineBreak, VT_R4, NameNumber::Channel, WhenMissing::Fail, true,
                             kLineBreakDomain.min, kLineBreakDomain.max, OutOfRange::Keep,
                             [](const CAdvBinChannel& c) { return c.GetLineBreakLimit(); },
                             [](CAdvBinChannel& c, double v) { c.SetLineBreakLimit(v); }, nullptr, nullptr,
                             ParamScope::Channel, {}, {}, false, false, &kLineBreakDomain});
-        all.push_back(Param{kShortCircuitParam, VT_R4, NameNumber::Channel, WhenMissing::Fail, true,
+        all.push_back(Param{modules::ids::kParamShortCircuit, VT_R4, NameNumber::Channel, WhenMissing::Fail, true,
                             kShortCircuitDomain.min, kShortCircuitDomain.max, OutOfRange::Keep,
                             [](const CAdvBinChannel& c) { return c.GetShortCircuitLimit(); },
                             [](CAdvBinChannel& c, double v) { c.SetShortCircuitLimit(v); }, nullptr, nullptr,

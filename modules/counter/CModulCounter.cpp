@@ -315,7 +315,6 @@ void DeleteNames(int mode, std::vector<TableName>& out) {
 
 // ---- store ----------------------------------------------------------------------------------
 
-constexpr UINT kParamTag = 63595;  // "TagNo. K%1": channel 1's TAG (station file)
 constexpr UINT kParamLfd = 63212;  // "LFD Channel 1"
 constexpr UINT kParamAMode = 63570;
 constexpr UINT kParamFMode = 63573;
@@ -441,7 +440,7 @@ constexpr int kReadTextsAt = 13;
 // What the station file and the text record keep beyond the store: channel 1's TAG and the
 // preset counter limit.
 const CounterParam kFileOnlyParams[] = {
-    {.nameId = kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
+    {.nameId = modules::ids::kParamTag, .vt = VT_BSTR, .number = NameNumber::Channel, .missing = WhenMissing::Fail,
      .privateInFullWrite = false, .min = 0, .max = 0, .outOfRange = OutOfRange::Keep, .get = nullptr, .set = nullptr,
      .getText = nullptr, .setText = nullptr, .scope = ParamScope::Module, .value = {},
      .text = {[](const CModul& m, int) { return CounterOf(m).Channel1().GetTagNo(); },
@@ -462,7 +461,7 @@ const CounterParam kFileOnlyParams[] = {
 // key, value, parameter, one key, first, last, default, no fallback, flag/digits, default from
 #define QZ_KEY(KEY, VALUE, PARAM, DEF) FileKeySpec{KEY, VALUE, PARAM, kOneKey, 0, 0, DEF, 0, 0, 0, 0}
 const FileKeySpec kFileKeys[] = {
-    {kParamTag, FileValue::Text, kParamTag, 1, 0, 0, 0, 0, 0, 0, 0},
+    {modules::ids::kParamTag, FileValue::Text, modules::ids::kParamTag, 1, 0, 0, 0, 0, 0, 0, 0},
     QZ_KEY(kParamLfd, FileValue::Int, kParamLfd, 1),
     QZ_KEY(kParamAMode, FileValue::Int, kParamAMode, 0),
     QZ_KEY(kParamFMode, FileValue::Int, kParamFMode, 0),
@@ -518,12 +517,7 @@ constexpr UINT kCounterTitle = 61950;  // "Binary Input"
 constexpr UINT kFrequencyCounter = 64612;
 constexpr UINT kPresetLimit = 64613;
 constexpr UINT kPresetLimitMax = 64614;
-constexpr UINT kLfd = 64150;
 constexpr UINT kInSeconds = 64615;
-constexpr UINT kInputFilter = 64616;
-constexpr UINT kMs = 64617;
-constexpr UINT kOn = 64175;
-constexpr UINT kOff = 64176;
 
 CString CounterModelLine(bool zun) { return zun ? JoinedModelLine(61138, 61154) : JoinedModelLine(61123, 61109); }
 
@@ -561,7 +555,7 @@ CString PresetLimitText(const CModul& m, const CounterCh&, int) {
 CString PreDividerText(const CModul& m, const CounterCh&, int) {
     return IsFrequencyMode(m) ? CString() : Number(CounterOf(m).GetPreDivider() + 1LL);
 }
-CString LfdText(const CounterCh& c, int) { return LoadText(c.GetLfdOn() != 0 ? kOn : kOff); }
+CString LfdText(const CounterCh& c, int) { return LoadText(c.GetLfdOn() != 0 ? modules::ids::kPrintOn : modules::ids::kPrintOff); }
 CString LfdDelayText(const CounterCh& c, int) { return c.GetLfdOn() != 0 ? Number(c.GetLfdDelay()) : CString(); }
 CString FilterText(const CounterCh& c, int) {
     CString text;
@@ -575,9 +569,9 @@ const PrintColumn<CounterCh> kColumns[] = {
     {160, kParamUpperRange, nullptr, 0, nullptr, &UpperRangeText},
     {180, kPresetLimit, nullptr, kPresetLimitMax, nullptr, &PresetLimitText},
     {100, kParamPreDivider, nullptr, 0, nullptr, &PreDividerText},
-    {70, kLfd, nullptr, 0, &LfdText},
+    {70, modules::ids::kPrintLfd, nullptr, 0, &LfdText},
     {100, kParamLfdDelay, nullptr, kInSeconds, &LfdDelayText},
-    {100, kInputFilter, nullptr, kMs, &FilterText},
+    {100, modules::ids::kPrintInputFilter, nullptr, modules::ids::kPrintMs, &FilterText},
 };
 // " (X)" after the number of the variants that keep the code 1103 (1103, 1203, 1303).
 const PrintSpec<CounterCh> kPrint{kCounterTitle, &CounterModelLine, 1103, 1303, 1, nullptr, kColumns, {}, nullptr, true};

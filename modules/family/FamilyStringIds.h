@@ -18,6 +18,21 @@ constexpr UINT kDiLf = 65421;        // "_DI_LF%1"
 constexpr UINT kDo = 65423;          // "_DO_%1"
 constexpr UINT kDiLfOut = 65426;     // "_DI_LFOUT_%1"
 
+// Channel parameters, by their store and station-file names.
+constexpr UINT kParamTag = 63595;           // "TagNo. K%1"
+constexpr UINT kParamLfd = 63594;           // "LFD Channel %1"
+constexpr UINT kParamInputLogic = 63596;
+constexpr UINT kParamLineBreak = 63349;     // "Current Break Ch%1"
+constexpr UINT kParamShortCircuit = 63350;  // "Current Short Ch%1"
+constexpr UINT kChCatId = 64539;            // "Ch_%1_CAT_ID"
+
+// Printed column heads and values.
+constexpr UINT kPrintLfd = 64150;
+constexpr UINT kPrintOn = 64175;
+constexpr UINT kPrintOff = 64176;
+constexpr UINT kPrintInputFilter = 64616;
+constexpr UINT kPrintMs = 64617;
+
 // Frame description.
 constexpr UINT kRowDi = 65323;         // quoted "DI_%1_%2"
 constexpr UINT kRowDiLf = 65324;       // quoted "DI_%1_LF%2"

@@ -25,6 +25,9 @@ namespace modules {
 // The code of the row that serves every code the other rows do not name.
 constexpr int kAnyOtherCode = -1;
 
+// The longest delay a channel keeps, in ms.
+constexpr int kMaxDelayMs = 60000;
+
 // One type variant: the texts loaded by string id and every flag SetTyp sets, so that the
 // outcome depends on the code alone.
 struct VariantRow {

@@ -8,27 +8,24 @@
 #include <cstdlib>
 
 #include "modules/family/StationFileKeys.h"
+#include "modules/family/FamilyStringIds.h"
 
 namespace modules {
 namespace {
 
 constexpr UINT kFirmwareName = 62994;  // "Firmware Major"
-constexpr UINT kLfdName = 63594;       // "LFD Channel %1"
-constexpr UINT kInputLogicName = 63596;
 constexpr UINT kDelayOnName = 63585;
 constexpr UINT kDelayOffName = 63586;
 constexpr UINT kFailSafeName = 63587;
 // The firmware major a module carries: 0 while its station has none, else a four-bit number.
 constexpr int kMaxFirmwareMajor = 15;
-// The longest delay a channel keeps, in ms.
-constexpr int kMaxDelayMs = 60000;
 
 }  // namespace
 
 TextFieldLimits LimitsOfTextField(TextField field, int d) {
     switch (field) {
-        case TextField::Lfd: return {0, 1, FormatText(kLfdName, d + 1), kLfdName};
-        case TextField::InputLogic: return {0, 1, FormatText(kInputLogicName, d + 1), kInputLogicName};
+        case TextField::Lfd: return {0, 1, FormatText(modules::ids::kParamLfd, d + 1), modules::ids::kParamLfd};
+        case TextField::InputLogic: return {0, 1, FormatText(modules::ids::kParamInputLogic, d + 1), modules::ids::kParamInputLogic};
         case TextField::DelayOn: return {0, kMaxDelayMs, FormatText(kDelayOnName, d + 1), kDelayOnName};
         case TextField::DelayOff: return {0, kMaxDelayMs, FormatText(kDelayOffName, d + 1), kDelayOffName};
         case TextField::FailSafe: return {0, 1, FormatText(kFailSafeName, d + 1), kFailSafeName};

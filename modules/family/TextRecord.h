@@ -16,6 +16,7 @@
 #include "model/ModFile.h"
 #include "modules/family/KindDescriptor.h"
 #include "platform/base/Trace.h"
+#include "modules/family/FamilyStringIds.h"
 
 namespace modules {
 
@@ -31,8 +32,6 @@ struct TextFieldLimits {
 TextFieldLimits LimitsOfTextField(TextField field, int d);
 // The refusal of a record: "The module in slot %1 holds an invalid value in the field "%2" ...".
 CString TextFieldProblem(const CModul& modul, const CString& field);
-// The name of a channel's TAG: "TagNo. K%1".
-constexpr UINT kChannelTagName = 63595;
 // A value cut toward zero to an int (no number: 0, beyond the int range: its bound).
 int CutToInt(double value);
 
@@ -139,7 +138,7 @@ CString ImportTextRecord(CModul& modul, DataOrder<Ch> channels, const KindDescri
             return true;
         };
         if (field == TextField::Tag) {
-            if (!refuseLongTag(kChannelTagName)) c.SetTagNo(text);
+            if (!refuseLongTag(modules::ids::kParamTag)) c.SetTagNo(text);
             return;
         }
         if (field == TextField::Zero || field == TextField::Version) return;

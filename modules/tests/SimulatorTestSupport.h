@@ -26,7 +26,7 @@ protected:
     void SetUp() override {
         SwitchAmpFixture::SetUp();
         if (HasFatalFailure()) return;
-        app.SetComRef(0);
+        app.Dpv1Link() = model::Dpv1Connection{};
         app.SetRunswapEnabled(FALSE);
         Channel().SetCheckConnection(true);
         stationsim::StationSpec described;

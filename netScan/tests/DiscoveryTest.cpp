@@ -9,9 +9,9 @@
 #include "platform/com/Object.h"
 #include "testing/net/FakeDeviceServer.h"
 
+namespace netscan::testing {
 namespace {
 
-using namespace netscan::testing;
 using qz::testing::FakeDevice;
 using qz::testing::FakeDeviceServer;
 using Fault = FakeDevice::Fault;
@@ -467,6 +467,7 @@ TEST_F(Discovery, TheGuardKeepsSendsOnLoopback) {
 }
 
 }  // namespace
+}  // namespace netscan::testing
 
 namespace {
 plat::com::ComModule g_testModule(nullptr, 0, nullptr);

@@ -11,9 +11,9 @@
 #include "testing/net/FakeModbusTcpServer.h"
 #include "testing/net/PrivateNetwork.h"
 
+namespace netscan::testing {
 namespace {
 
-using namespace netscan::testing;
 using qz::testing::FakeModbusTcpServer;
 using qz::testing::ModbusReply;
 
@@ -377,3 +377,4 @@ TEST_F(ModbusTcp, ConnectIsBoundedByTheAnswerWait) {
 }
 
 }  // namespace
+}  // namespace netscan::testing

@@ -3,9 +3,8 @@
 #include "netScan/tests/ScanFixture.h"
 #include "testing/net/PymodbusPeer.h"
 
+namespace netscan::testing {
 namespace {
-
-using namespace netscan::testing;
 
 class PymodbusPeer : public ScanFixture {
 protected:
@@ -78,3 +77,4 @@ TEST_F(PymodbusPeer, FileRecordsAndIdentification) {
 }
 
 }  // namespace
+}  // namespace netscan::testing

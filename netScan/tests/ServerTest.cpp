@@ -8,9 +8,8 @@
 #include "platform/com/Registration.h"
 #include "testing/platform/TempRegistry.h"
 
+namespace netscan::testing {
 namespace {
-
-using namespace netscan::testing;
 
 std::string ServerPath() {
     const char* p = std::getenv("QZ_NETSCAN");
@@ -165,3 +164,4 @@ TEST_F(Server, CallsByNameWriteTheStringBack) {
 }
 
 }  // namespace
+}  // namespace netscan::testing

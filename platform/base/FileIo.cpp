@@ -1,5 +1,7 @@
 #include "platform/base/FileIo.h"
 
+#include "platform/base/UserFiles.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,18 +20,6 @@ void CloseQuietly(int fd) {
     const int saved = errno;
     ::close(fd);
     errno = saved;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
 }
 
 // The file a path names once symbolic links in its last part are followed, also a link to

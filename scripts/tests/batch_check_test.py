@@ -3,6 +3,8 @@
 it must name and what it must leave alone (the test batch_check_cases)."""
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -72,6 +74,23 @@ CASES = [
      "namespace {\nconstexpr auto kSingleRead = Order({kTag}, kCommonReadOrder, {kMin});\n}\n",
      "namespace {\nconstexpr auto kSingleRead = Order({kTag}, kCommonReadOrder, {kMin, kActive});\n}\n",
      "both define kSingleRead"),
+    ("a file-local function and the external one of its namespace, which the compiler finds ambiguous",
+     "namespace plat {\nnamespace {\nbool WriteAll(int fd, std::string_view b) { return fd > 0; }\n}\n}\n",
+     "namespace plat {\nbool WriteAll(int fd, std::string_view b) { return fd >= 0; }\n}\n",
+     "both define plat::WriteAll"),
+    ("an external function and a static one of other parameters, which takes its calls",
+     "namespace ui {\nint Pick(int v) { return v * 2; }\n}\n",
+     "namespace ui {\nstatic int Pick(long v) { return int(v); }\nint Use() { return Pick(21L); }\n}\n",
+     "both define ui::Pick"),
+    ("a file-local constant and an external variable",
+     "int g_level = 2;\n",
+     "namespace {\nconst int g_level = 1;\n}\n",
+     "both define g_level"),
+    ("external overloads, members and a file-local name of another namespace",
+     "namespace plat {\nbool Write(int fd) { return fd > 0; }\n}\nint X::Size() const { return 1; }\n",
+     "namespace plat {\nbool Write(long fd) { return fd > 1; }\n}\nnamespace {\nint Size() { return 2; }\n"
+     "bool Write(int fd) { return fd > 2; }\n}\n",
+     None),
     ("one alias of one type in both",
      "namespace {\nnamespace fs = std::filesystem;\nusing Ch = CChannel;\nusing testing::Values;\n}\n",
      "namespace {\nnamespace fs = std::filesystem;\nusing Ch = CChannel;\nusing testing::Values;\n}\n",
@@ -97,6 +116,37 @@ class BatchCheck(unittest.TestCase):
                     if "both define" in finding:
                         self.assertIn("First.cpp", run.stdout)
                         self.assertIn("Second.cpp", run.stdout)
+
+    def test_using_list_only_shrinks(self):
+        """The list of using-directives left holds as many lines as the check says are left: a
+        directive added with its line fails, and so does a line taken out without the number."""
+        with open(CHECK, encoding="utf-8") as script:
+            left = int(re.search(r"^USING_LEFT = (\d+)$", script.read(), re.M).group(1))
+        for lines, finding in ((left, None), (left + 1, "the list only shrinks"),
+                               (left - 1, f"lower USING_LEFT in scripts/batch-check to {left - 1}")):
+            if lines < 0:
+                continue
+            with self.subTest(lines=lines), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "scripts"))
+                shutil.copy(CHECK, os.path.join(root, "scripts", "batch-check"))
+                paths, listed = [], []
+                for i in range(lines):
+                    paths.append(os.path.join(root, f"S{i}.cpp"))
+                    with open(paths[-1], "w", encoding="utf-8") as out:
+                        out.write("using namespace std;\n")
+                    listed.append(f"S{i}.cpp: using namespace std\n")
+                with open(os.path.join(root, "scripts", "batch-using.txt"), "w", encoding="utf-8") as out:
+                    out.writelines(listed)
+                if not paths:
+                    paths.append(os.path.join(root, "Empty.cpp"))
+                    open(paths[-1], "w", encoding="utf-8").close()
+                run = subprocess.run([sys.executable, os.path.join(root, "scripts", "batch-check")] + paths,
+                                     capture_output=True, text=True)
+                if finding is None:
+                    self.assertEqual(run.returncode, 0, run.stdout + run.stderr)
+                else:
+                    self.assertNotEqual(run.returncode, 0, run.stdout)
+                    self.assertIn(finding, run.stdout)
 
     def test_tree(self):
         """A configured tree: two batches of one target whose sources clash meet only in --whole,

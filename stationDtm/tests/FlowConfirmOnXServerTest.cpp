@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Q(const std::string& text) { return qz::testing::ShellQuoted(text); }
+using qz::testing::ShellQuoted;
 using qz::testing::WholeFile;
 
 // A point of a dialog in pixels from its dialog units (the program's font makes a unit 1.5
@@ -112,7 +112,7 @@ protected:
         fs::create_directories(folder);
         const fs::path file = folder / "station.rsx";
         const std::string said = program_->Run("focus\nxdotool key ctrl+s\nseen '^Save As$'\nxdotool type --delay 5 " +
-                                               Q(file.string()) + "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\n");
+                                               ShellQuoted(file.string()) + "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\n");
         EXPECT_EQ(said, "") << "saving " << name;
         // The program writes the file once the dialog has ended.
         for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));

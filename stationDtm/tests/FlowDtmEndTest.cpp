@@ -1102,7 +1102,7 @@ void DtmInAFrameProcess::FailureMeetsTheEnd(const FrameRow& row) {
         Frame()->SendMessage(WM_TIMER, comm::kTimerStatus, 0);
         EXPECT_GE(Told(FDT_COMM_ERROR), 1u) << "the read gave up";
         if (row.when == When::Afterwards) {
-            EXPECT_FALSE(App().IsConnected());
+            EXPECT_FALSE(App().Dpv1Link().IsConnected());
             EXPECT_TRUE(frame->channel->IsConnected()) << "the given-up read left the connection open";
             end();
         }
@@ -1125,7 +1125,7 @@ void DtmInAFrameProcess::FailureMeetsTheEnd(const FrameRow& row) {
     EXPECT_TRUE(std::any_of(device.accesses.begin(), device.accesses.end(), section)) << "the download wrote";
     if (row.when == When::Afterwards) {
         EXPECT_GE(Told(FDT_COMM_ERROR), 1u) << "the write gave up";
-        EXPECT_FALSE(App().IsConnected());
+        EXPECT_FALSE(App().Dpv1Link().IsConnected());
         EXPECT_TRUE(frame->channel->IsConnected()) << "the given-up write left the connection open";
         EXPECT_GE(std::count_if(ui.boxes.begin(), ui.boxes.end(), [](const std::string& b) { return b.rfind(kCommError, 0) == 0; }), 1);
         end();

@@ -25,12 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qz::testing::ShellQuoted;
+using qz::testing::WholeFile;
 
 // Shell functions for the key scripts, besides the waits of kWindowWaits (`shown`, `gone`,
 // `active`, `count`):
@@ -107,7 +103,7 @@ public:
     std::string Trace() const {
         std::string text;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(Dir() / "state" / "qelzun", error)) text += ReadFile(entry.path());
+        for (const auto& entry : fs::directory_iterator(Dir() / "state" / "qelzun", error)) text += WholeFile(entry.path());
         return text;
     }
 };
@@ -181,7 +177,7 @@ void TypeNames(Program& program, bool open) {
         // once it is loaded and selected.
         const std::string tag = "Opened-" + std::to_string(row);
         if (open) {
-            std::string station = ReadFile(program.Dir() / "plant.rsx");
+            std::string station = WholeFile(program.Dir() / "plant.rsx");
             const std::string old = "TagNo=Qel-810X";
             station.replace(station.find(old), old.size(), "TagNo=" + tag);
             std::ofstream(folder / c.name) << station;
@@ -189,7 +185,7 @@ void TypeNames(Program& program, bool open) {
         const std::string command = open ? "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
                                          : "xdotool key ctrl+s\nready '^Save As$'\n";
         const Typed typed = program.Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
-                                         Quoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" + "gone " +
+                                         ShellQuoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" + "gone " +
                                          (open ? "'^Open$'\ntitled ' " + tag + " '" : "'^Save As$'\nsleep 0.5") + "\nothers\ntitle\n");
         EXPECT_EQ(typed.exitCode, 0) << typed.said;
         std::set<std::string> after = before;
@@ -200,7 +196,7 @@ void TypeNames(Program& program, bool open) {
                 << "the program's trace:\n" << program.Trace();
         } else {
             EXPECT_EQ(typed.said.find('\n'), typed.said.size() - 1) << "a window came up: " << typed.said;
-            EXPECT_NE(ReadFile(folder / c.name).find("[INFORMATION]"), std::string::npos);
+            EXPECT_NE(WholeFile(folder / c.name).find("[INFORMATION]"), std::string::npos);
         }
         EXPECT_EQ(program.Tidy(), "");
     }
@@ -241,7 +237,7 @@ std::string OpenDialogDelete(const fs::path& folder, const std::string& answer) 
 // question whether to replace it.
 std::string SaveAsOverAFile(const fs::path& folder, const std::string& answer) {
     return "xdotool key ctrl+s\nready '^Save As$'\npoint '^Save As$'\nsleep 0.5\n"
-           "xdotool type --delay 50 " + Quoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
+           "xdotool type --delay 50 " + ShellQuoted((folder / "station.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
            "ready '^Save As$' 2\nsleep 0.8\n" + answer + "sleep 0.6\nothers\ntitle\n";
 }
 
@@ -271,7 +267,7 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
             SCOPED_TRACE(std::string(c.what) + ", Enter " + std::to_string(gap) + " ms after the letter");
             const fs::path folder = program.Folder("answer-" + std::string(1, c.letter) + std::to_string(++row));
             if (c.keys == &OpenDialogDelete) {
-                for (const char* name : {"a1.rsx", "b2.rsx", "c3.rsx"}) std::ofstream(folder / name) << ReadFile(program.Dir() / "plant.rsx");
+                for (const char* name : {"a1.rsx", "b2.rsx", "c3.rsx"}) std::ofstream(folder / name) << WholeFile(program.Dir() / "plant.rsx");
             }
             if (c.keys == &SaveAsOverAFile) std::ofstream(folder / "station.rsx") << "old";
             const Typed typed = program.Type(c.keys(folder, LetterThenEnter(c.letter, gap)));
@@ -279,14 +275,14 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
             EXPECT_EQ(typed.said, c.windowsAfter + titleNow);
             EXPECT_EQ(Files(folder), c.filesAfter);
             if (c.keys == &SaveAsOverAFile) {
-                EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
+                EXPECT_EQ(WholeFile(folder / "station.rsx"), "old");
             }
             EXPECT_EQ(program.Tidy(), c.windowsAfter);
         }
         if (c.keys == &ImportQuestion) {
             // The first station again, which the other rows use (a click on its row in the tree).
             const Typed back = program.Type("xdotool mousemove --window $(main) 100 80 click 1\ntitled " +
-                                            Quoted(titleBefore.substr(0, titleBefore.find('\n'))) + "\n");
+                                            ShellQuoted(titleBefore.substr(0, titleBefore.find('\n'))) + "\n");
             EXPECT_EQ(back.exitCode, 0) << back.said;
         }
     }
@@ -317,7 +313,7 @@ TEST_F(StationDtmOnXServer, AKeyHeldDownAcrossABoxsEndActsInNoWindowAfterIt) {
     const Typed typed = program_->Type(SaveAsOverAFile(folder, "xdotool keydown Return\nsleep 4\nxdotool keyup Return\n"));
     EXPECT_EQ(typed.exitCode, 0) << typed.said;
     EXPECT_EQ(typed.said, "Save As\n" + title);
-    EXPECT_EQ(ReadFile(folder / "station.rsx"), "old");
+    EXPECT_EQ(WholeFile(folder / "station.rsx"), "old");
     EXPECT_EQ(program_->Tidy(), "Save As\n");
 }
 
@@ -335,7 +331,7 @@ TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsF
     // (a double click) opens the module's dialog.
     const Typed opened = program_->Type(
         "xdotool mousemove --window $(main) 100 80 click 1\nxdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
-        "sleep 0.5\nxdotool type --delay 5 " + Quoted((folder / "tt.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
+        "sleep 0.5\nxdotool type --delay 5 " + ShellQuoted((folder / "tt.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
         "gone '^Open$'\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nready '^" + dialog + "$'\n"
         "sleep 0.5\nd=$(xdotool search --onlyvisible --name '^Module Data:' | tail -1)\n"
         "xdotool mousemove --window $d 351 204 click 1\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
@@ -345,11 +341,11 @@ TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsF
     EXPECT_EQ(opened.said, dialog + "\n! Attention !\n" + dialog + "\n") << "one box, and the dialog stays";
     const Typed corrected = program_->Type("xdotool key ctrl+a\nxdotool type --delay 10 60000\nsleep 0.3\nxdotool key Return\n"
                                            "gone '^Module Data:'\nsleep 0.4\nothers\nfocus\nxdotool key ctrl+s\nready '^Save As$'\nsleep 0.5\n"
-                                           "xdotool type --delay 5 " + Quoted((folder / "saved.rsx").string()) +
+                                           "xdotool type --delay 5 " + ShellQuoted((folder / "saved.rsx").string()) +
                                            "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nsleep 0.3\nothers\n");
     EXPECT_EQ(corrected.exitCode, 0) << corrected.said;
     EXPECT_EQ(corrected.said, "");
-    const std::string saved = ReadFile(folder / "saved.rsx");
+    const std::string saved = WholeFile(folder / "saved.rsx");
     const size_t slot2 = saved.find("[MODUL3]");
     ASSERT_NE(slot2, std::string::npos) << saved;
     EXPECT_NE(saved.find("Upper Scale Limit=60000", slot2), std::string::npos);

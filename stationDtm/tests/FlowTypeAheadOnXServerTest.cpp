@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string InQuotes(const std::string& text) { return qz::testing::ShellQuoted(text); }
+using qz::testing::ShellQuoted;
 using qz::testing::WholeFile;
 
 // The scripts' functions besides the waits of kWindowWaits: `others`, the titles of the windows
@@ -90,8 +90,8 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
             const std::string gap = gapMs > 0 ? " sleep 0.00" + std::to_string(gapMs) : "";
             const qz::testing::CommandOutput keys = program.Keys(
                 std::string(kMainFocused) + "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " +
-                InQuotes(typed) + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
-                InQuotes((folder / name).string()) + "\nothers\n");
+                ShellQuoted(typed) + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
+                ShellQuoted((folder / name).string()) + "\nothers\n");
             EXPECT_EQ(keys.exitCode, 0) << keys.text;
             EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
             std::set<std::string> after = before;
@@ -124,9 +124,9 @@ std::string ModulesNow(const TypedAheadProgram& program) {
     const fs::path saved = program.Dir() / "kept.rsx";
     fs::remove(saved);
     const qz::testing::CommandOutput save = program.Keys(std::string(kMainFocused) + "xdotool key ctrl+s\nready '^Save As$'\nsleep 0.3\n"
-                                                         "xdotool type --delay 5 " + InQuotes(saved.string()) +
+                                                         "xdotool type --delay 5 " + ShellQuoted(saved.string()) +
                                                          "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nwritten " +
-                                                         InQuotes(saved.string()) + "\n");
+                                                         ShellQuoted(saved.string()) + "\n");
     EXPECT_EQ(save.exitCode, 0) << save.text;
     EXPECT_TRUE(fs::exists(saved)) << "saved as: " << ::testing::PrintToString(StationFiles(program.Dir()));
     return ModulesLine(WholeFile(saved));

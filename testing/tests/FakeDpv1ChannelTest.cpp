@@ -5,9 +5,8 @@
 #include "testing/ComValues.h"
 #include "testing/FrameFixture.h"
 
+namespace qz::testing {
 namespace {
-
-using namespace qz::testing;
 
 using Item = std::pair<BYTE, _variant_t>;
 
@@ -299,3 +298,4 @@ TEST_F(ChannelTest, AnotherDeviceCanServeTheRecords) {
 }
 
 }  // namespace
+}  // namespace qz::testing

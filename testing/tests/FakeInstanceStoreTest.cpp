@@ -5,9 +5,8 @@
 #include "testing/ComValues.h"
 #include "testing/FrameFixture.h"
 
+namespace qz::testing {
 namespace {
-
-using namespace qz::testing;
 
 class StoreTest : public FrameFixture {
 protected:
@@ -467,3 +466,4 @@ TEST_F(StoreTest, SnapshotsCopyCompareAndRestoreAnInstance) {
 }
 
 }  // namespace
+}  // namespace qz::testing

@@ -8,9 +8,8 @@
 #include "testing/FdtModelFixture.h"
 #include "testing/FrameFixture.h"
 
+namespace qz::testing {
 namespace {
-
-using namespace qz::testing;
 
 // Two IUnknown pointers of the same object.
 bool SameObject(IUnknown* a, IUnknown* b) {
@@ -161,3 +160,4 @@ TEST(ComValuesTest, TextsShowTypeAndValue) {
 }
 
 }  // namespace
+}  // namespace qz::testing

@@ -33,7 +33,7 @@ TEST_F(AppTest, TheApplicationIsTheModelsStateTheSessionAndTheProfileFileWhileIt
         EXPECT_TRUE(theApp.IsRunswapEnabled());
         EXPECT_FALSE(theApp.IsInitialized());
         EXPECT_FALSE(theApp.IsExiting());
-        EXPECT_FALSE(theApp.IsConnected());
+        EXPECT_FALSE(theApp.Dpv1Link().IsConnected());
         EXPECT_EQ(theApp.GetAccessLevel(), app::kLevelMonitor);
         EXPECT_EQ(theApp.GetUserName(), "");
         EXPECT_EQ(theApp.GetApplicationMode(), 0);

@@ -9,9 +9,8 @@
 #include "ui/FileCommandIds.h"
 #include "ui/tests/CommandsTestSupport.h"
 
+namespace cmdtest {
 namespace {
-
-using namespace cmdtest;  // NOLINT(google-build-using-namespace)
 
 constexpr UINT kImport = ui::ID_FILE_IMPORT_STATION;
 constexpr UINT kExport = ui::ID_FILE_EXPORT_STATION;
@@ -167,3 +166,4 @@ INSTANTIATE_TEST_SUITE_P(Table, CommandRulesByView, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 }  // namespace
+}  // namespace cmdtest

@@ -6,11 +6,11 @@
 #include "ui/DocumentationDlgLogic.h"
 #include "ui/tests/PrintTestSupport.h"
 
+namespace ui {
 namespace {
 
 using qz::testing::CStandInModul;
 using qz::testing::PrintStation;
-using namespace ui;
 using Logic = CDocumentationDlgLogic;
 
 std::array<CString, 5> Captions() {
@@ -248,3 +248,4 @@ TEST(DocumentationDlg, CancelKeepsWhatAModuleSwitchStored) {
 }
 
 }  // namespace
+}  // namespace ui

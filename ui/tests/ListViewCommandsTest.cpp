@@ -11,9 +11,8 @@
 #include "ui/MainMenus.h"
 #include "ui/tests/CommandsTestSupport.h"
 
+namespace cmdtest {
 namespace {
-
-using namespace cmdtest;  // NOLINT(google-build-using-namespace)
 
 // ---- the update rules as a table -------------------------------------------------------------
 
@@ -557,3 +556,4 @@ TEST_F(ListViewCommandsTest, ScreenshotsOfBothMenus) {
 }
 
 }  // namespace
+}  // namespace cmdtest

@@ -4,9 +4,8 @@
 
 #include "ui/tests/CommandsTestSupport.h"
 
+namespace cmdtest {
 namespace {
-
-using namespace cmdtest;  // NOLINT(google-build-using-namespace)
 
 // ---- the update rules as a table -------------------------------------------------------------
 
@@ -684,3 +683,4 @@ TEST_F(FrameCommandsTest, PrintPreviewOnlyAfterTheDocumentationDialogIsConfirmed
 }
 
 }  // namespace
+}  // namespace cmdtest
