@@ -258,8 +258,8 @@ endfunction()
 # name_1 .. name_n, each running its share of the cases (GoogleTest's sharding: the cases in
 # turn, every case in exactly one share), so a long program runs on several cores. Its sources
 # are compiled in batches of QZ_TEST_BATCH (qz_batches).
-# IDLE_SECONDS s: about what one of its CTest tests takes on an idle machine, four tests at a
-# time (measured, README). CTest starts the costliest tests first (COST), and each test's limit
+# IDLE_SECONDS s: about what the longest of its CTest tests takes on an idle machine, four tests
+# at a time (measured, README). CTest starts the costliest tests first (COST), and each test's limit
 # is QZ_TEST_SLOWDOWN times that, at least QZ_TEST_TIMEOUT: a machine that many times slower
 # still passes. A program without it is short: QZ_TEST_TIMEOUT is more than that many times its
 # time.
