@@ -252,20 +252,39 @@ function(qz_library_batches name)
   set_property(TARGET ${name} PROPERTY QZ_BATCHED ${QZ_BATCHED})
 endfunction()
 
-# qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n] [XSERVER] [XSERVER_CASES filter])
+# qz_test(name SOURCES ... DEPS ... [ENV ...] [SHARDS n] [IDLE_SECONDS s] [XSERVER] [XSERVER_CASES filter])
 # One GoogleTest executable, registered with CTest as one test; declared only in a
 # <folder>/tests/CMakeLists.txt (see qz_tests). With SHARDS n it is registered as n tests
-# name_1 .. name_n, each running its share of the cases (GoogleTest's sharding), so a long
-# program runs on several cores. Its sources are compiled in batches of QZ_TEST_BATCH (qz_batches).
+# name_1 .. name_n, each running its share of the cases (GoogleTest's sharding: the cases in
+# turn, every case in exactly one share), so a long program runs on several cores. Its sources
+# are compiled in batches of QZ_TEST_BATCH (qz_batches).
+# IDLE_SECONDS s: about what the longest of its CTest tests takes on an idle machine, four tests
+# at a time (measured, README). CTest starts the costliest tests first (COST), and each test's limit
+# is QZ_TEST_SLOWDOWN times that, at least QZ_TEST_TIMEOUT: a machine that many times slower
+# still passes. A program without it is short: QZ_TEST_TIMEOUT is more than that many times its
+# time.
 # XSERVER: the program types through an X server of its own with real timing. Such programs run
 # one at a time and first, so that no two of them play a person's pace at once.
 # XSERVER_CASES filter: only the cases the GoogleTest filter names do (the program is registered
-# as name, without them, and name_x11, only them).
+# as name, or name_1 .. name_n with SHARDS, without them, and name_x11, only them; IDLE_SECONDS is
+# then the longest of these).
 function(qz_test name)
-  cmake_parse_arguments(A "XSERVER" "SHARDS;XSERVER_CASES" "SOURCES;DEPS;ENV" ${ARGN})
-  set(xserver "")
-  if(A_XSERVER OR A_XSERVER_CASES)
-    set(xserver RESOURCE_LOCK qz_xserver COST 1000)
+  cmake_parse_arguments(A "XSERVER" "SHARDS;IDLE_SECONDS;XSERVER_CASES" "SOURCES;DEPS;ENV" ${ARGN})
+  set(cost 0)
+  set(timeout ${QZ_TEST_TIMEOUT})
+  if(A_IDLE_SECONDS)
+    set(cost ${A_IDLE_SECONDS})
+    math(EXPR fits "${A_IDLE_SECONDS} * ${QZ_TEST_SLOWDOWN}")
+    if(fits GREATER timeout)
+      set(timeout ${fits})
+    endif()
+  endif()
+  set(plain TIMEOUT ${timeout} COST ${cost})
+  math(EXPR typing_cost "1000 + ${cost}")
+  set(typing TIMEOUT ${timeout} COST ${typing_cost} RESOURCE_LOCK qz_xserver)
+  set(props ${plain})
+  if(A_XSERVER)
+    set(props ${typing})
   endif()
   set(QZ_BATCHED "")
   if(QZ_TEST_BATCH GREATER 1)
@@ -281,28 +300,24 @@ function(qz_test name)
   target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
   target_compile_options(${name} PRIVATE ${QZ_TEST_SAN_FLAGS})
   set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+  set(filter "")
   if(A_XSERVER_CASES)
-    if(A_SHARDS)
-      message(FATAL_ERROR "qz_test(${name}): XSERVER_CASES and SHARDS together are not supported")
-    endif()
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no --gtest_filter=-${A_XSERVER_CASES})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
     add_test(NAME ${name}_x11 COMMAND ${name} --gtest_color=no --gtest_filter=${A_XSERVER_CASES})
-    set_tests_properties(${name}_x11 PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 ${xserver})
-    return()
+    set_tests_properties(${name}_x11 PROPERTIES ENVIRONMENT "${env}" ${typing})
+    set(filter --gtest_filter=-${A_XSERVER_CASES})
   endif()
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600 ${xserver})
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${filter})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" ${props})
     return()
   endif()
   math(EXPR last "${A_SHARDS} - 1")
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
-    add_test(NAME ${name}_${number} COMMAND ${name} --gtest_color=no)
+    add_test(NAME ${name}_${number} COMMAND ${name} --gtest_color=no ${filter})
     set_tests_properties(${name}_${number} PROPERTIES
       ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}"
-      TIMEOUT 600 ${xserver})
+      ${props})
   endforeach()
 endfunction()
 
