@@ -212,8 +212,12 @@ void COnlinePollDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 BOOL COnlinePollDlg::PollCancelled() {
-    // Once the end is asked the poll reads no more: the dialog closes as if asked to.
-    if (plat::WorkEndAsked()) SetCancelPending();
+    // Once the end is asked the poll reads no more, and no tick starts another; the end closes
+    // the dialog.
+    if (plat::WorkEndAsked() && !IsCancelPending()) {
+        m_bPollRunning = FALSE;
+        return TRUE;
+    }
     if (!IsCancelPending()) return FALSE;
     m_bPollRunning = FALSE;
     PostMessage(WM_COMMAND, IDOK);
@@ -299,7 +303,7 @@ void COnlinePollDlg::RestartTick() {
     for (const auto& [id, colour] : texts) PaintText(id, colour);
     PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
     m_bPollPosted = FALSE;
-    if (!IsCancelPending()) {
+    if (!IsCancelPending() && !plat::WorkEndAsked()) {
         m_nTimerId = SetTimer(app::kPollTickTimer, Host().IsStandalone() ? app::kPollTickMs : app::kPollTickFrameMs);
     }
 }

@@ -137,9 +137,10 @@ protected:
     // A timer of the dialog other than the tick and the poll.
     virtual void OnOtherTimer(UINT_PTR) {}
 
-    // Poll steps both dialogs take. Cancelled: when the close was asked for, or the end of the
-    // program's work (the DTM's end waits for the poll), ends the poll (clears the running flag,
-    // posts IDOK) and answers TRUE.
+    // Poll steps both dialogs take. Cancelled: when the close was asked for, ends the poll
+    // (clears the running flag, posts IDOK) and answers TRUE; when the end of the program's work
+    // was asked (the DTM's end waits for the poll), ends the poll and answers TRUE, and the end
+    // closes the dialog.
     BOOL PollCancelled();
     // Redundant pairs: addresses the other unit when the addressed one is not active. FALSE
     // when its read gave up in frame operation (the frame was told): the poll turn has failed
@@ -161,7 +162,7 @@ protected:
     // The window messages waiting now, bounded by the DPV1 time-out / 100 ms.
     void DispatchWaiting();
     // The end of every poll: activity LED grey, poll-posted flag clear, the tick again unless
-    // the close was asked for.
+    // the close or the end of the program's work was asked for.
     void RestartTick();
     void RefreshCommandUi();
 
