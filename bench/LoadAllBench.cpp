@@ -277,6 +277,8 @@ public:
     void ShowTimedMessage(UINT, UINT, UINT ms) override { plat::g_clock.Get().Sleep(ms); }
     void OpenWaitMessage(UINT, UINT) override {}
     void CloseWaitMessage() override {}
+    void BeginWaitCapture() override {}
+    void EndWaitCapture() override {}
     BOOL AskSearchRange(int&, int&) override { return FALSE; }
     BOOL ChooseStations(CStationList&, std::vector<int>&) override { return FALSE; }
     void SaveProject() override {}

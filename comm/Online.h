@@ -107,6 +107,11 @@ public:
     // nothing without one).
     virtual void OpenWaitMessage(UINT textId, UINT captionId) = 0;
     virtual void CloseWaitMessage() = 0;
+    // The wait cursor, and the mouse captured by the main window so that no click reaches the
+    // program while the device is restarted; EndWaitCapture shows the cursor as before and
+    // releases the capture.
+    virtual void BeginWaitCapture() = 0;
+    virtual void EndWaitCapture() = 0;
 
     // "Searching for Comm Units": FALSE when cancelled.
     virtual BOOL AskSearchRange(int& lower, int& upper) = 0;

@@ -270,6 +270,15 @@ BOOL COnlineComm::Buskopplerneustarten(int position) {
                  unsigned(one.active), unsigned(one.dataExchange), unsigned(position));
     TraceMessage(7, nullptr, 0, "CMainFrame::Buskopplerneustarten: Aktiv2 = %u, DataExchange2 = %u", unsigned(two.active),
                  unsigned(two.dataExchange));
+    // From the restart's write until the unit is back: the wait cursor, and no click reaches the
+    // program; both end on every way out.
+    struct WaitCapture {
+        IOnlineHost& host;
+        explicit WaitCapture(IOnlineHost& h) : host(h) { host.BeginWaitCapture(); }
+        ~WaitCapture() { host.EndWaitCapture(); }
+        WaitCapture(const WaitCapture&) = delete;
+        WaitCapture& operator=(const WaitCapture&) = delete;
+    } waitCapture(m_host);
     if (!m_comm.CommandReached(WriteCommandWord(station, unit, kCmdRestart))) return FALSE;
     if (one.dataExchange && two.dataExchange) {
         StatusBits again;

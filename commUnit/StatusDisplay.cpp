@@ -9,6 +9,7 @@
 #include "platform/ui/App.h"
 #include "platform/ui/Controls.h"
 #include "dialogKit/DialogLogic.h"
+#include "platform/ui/OpenWindows.h"
 
 namespace {
 
@@ -304,6 +305,8 @@ int CDlgBkStatus::Variant() const { return m_pUnit->GetTyp() % 100; }
 
 bool CDlgBkStatus::Read(int section, int index, std::vector<BYTE>& data) {
     data.clear();
+    // Once the end is asked the display reads no more: its next read is not started.
+    if (plat::WorkEndAsked()) return false;
     CWnd* main = m_pMainWnd != nullptr ? m_pMainWnd : AfxGetMainWnd();
     if (main == nullptr || m_pBuffer == nullptr) return false;
     const WPARAM code = kOwnAddress | (WPARAM(index) << 16) | WPARAM(section);

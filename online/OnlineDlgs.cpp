@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageLoop.h"
 #include "dialogKit/DialogLogic.h"
+#include "platform/ui/OpenWindows.h"
 
 namespace {
 
@@ -211,22 +212,31 @@ void COnlinePollDlg::OnTimer(UINT_PTR nIDEvent) {
 }
 
 BOOL COnlinePollDlg::PollCancelled() {
+    // Once the end is asked the poll reads no more, and no tick starts another; the end closes
+    // the dialog.
+    if (plat::WorkEndAsked() && !IsCancelPending()) {
+        m_bPollRunning = FALSE;
+        return TRUE;
+    }
     if (!IsCancelPending()) return FALSE;
     m_bPollRunning = FALSE;
     PostMessage(WM_COMMAND, IDOK);
     return TRUE;
 }
 
-void COnlinePollDlg::AddressActiveUnit() {
-    if (m_pStation == nullptr) return;
+BOOL COnlinePollDlg::AddressActiveUnit() {
+    if (m_pStation == nullptr) return TRUE;
     int active = 0;
     const HRESULT hr = Host().IsCommUnitActive(m_pStation, &active);
     // A read that met another one tells nothing about the unit: it stays addressed.
-    if (hr == FDT_E_COMM_BUSY) return;
+    if (hr == FDT_E_COMM_BUSY) return TRUE;
     if (FAILED(hr) || active == 0) {
         m_pStation->SetUnitAddress(m_pStation->GetUnitAddress() ^ 0x80);
         m_pStation->SetUnitPresence(m_pStation->GetUnitPresence() | 0x3);
     }
+    // In frame operation every read goes over the same channel: one that gave up is the line's
+    // failure, told to the frame once, and the next read would only fail and tell it again.
+    return SUCCEEDED(hr) || Host().IsStandalone();
 }
 
 BOOL COnlinePollDlg::ReadRecord(int record, int indexOffset) {
@@ -252,15 +262,7 @@ COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
             if (m_trace.readCollided != nullptr) TraceMessage(7, nullptr, 0, m_trace.readCollided);
             return TypeCheck::Collided;
         }
-        ++m_nFailures;
-        if (m_nFailures > kMaxFailedReads) {
-            MessageBoxIds(this, app::IDS_CAPTION_ERROR, IDS_COMM_ERROR_CLOSES, MB_OK, MB_ICONERROR);
-            // The poll ends at its next check and closes the dialog once.
-            SetCancelPending();
-        }
-        state = kStateNoConnection;
-        if (m_nFailures == 1) RefreshCommandUi();
-        return TypeCheck::Failed;
+        return ReadFailed(state);
     }
     if (m_trace.readType != nullptr) TraceMessage(7, nullptr, 0, m_trace.readType);
     if (m_nFailures > 0) RefreshCommandUi();
@@ -273,6 +275,19 @@ COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
     }
     state = kStateOk;
     return TypeCheck::Ok;
+}
+
+COnlinePollDlg::TypeCheck COnlinePollDlg::ReadFailed(int& state) {
+    using namespace app::online;
+    ++m_nFailures;
+    if (m_nFailures > kMaxFailedReads) {
+        MessageBoxIds(this, app::IDS_CAPTION_ERROR, IDS_COMM_ERROR_CLOSES, MB_OK, MB_ICONERROR);
+        // The poll ends at its next check and closes the dialog once.
+        SetCancelPending();
+    }
+    state = kStateNoConnection;
+    if (m_nFailures == 1) RefreshCommandUi();
+    return TypeCheck::Failed;
 }
 
 void COnlinePollDlg::DispatchWaiting() {
@@ -288,7 +303,7 @@ void COnlinePollDlg::RestartTick() {
     for (const auto& [id, colour] : texts) PaintText(id, colour);
     PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
     m_bPollPosted = FALSE;
-    if (!IsCancelPending()) {
+    if (!IsCancelPending() && !plat::WorkEndAsked()) {
         m_nTimerId = SetTimer(app::kPollTickTimer, Host().IsStandalone() ? app::kPollTickMs : app::kPollTickFrameMs);
     }
 }
@@ -532,8 +547,9 @@ void CMessWertDlg::Poll() {
         state = m_pBuffer[6] == ExpectedTypeId(m_pModul->GetTyp()) ? kStateOk : kStateWrongDevice;
         type = state == kStateOk ? TypeCheck::Ok : TypeCheck::WrongDevice;
     } else {
-        AddressActiveUnit();
-        type = ReadType(state);
+        const bool unitRead = AddressActiveUnit();
+        if (PollCancelled()) return finish();
+        type = unitRead ? ReadType(state) : ReadFailed(state);
     }
     if (PollCancelled()) return finish();
     if (type == TypeCheck::WrongDevice || type == TypeCheck::Collided) return finish();
@@ -756,8 +772,9 @@ void CMWStatusDlg2::Poll() {
         TraceMessage(7, nullptr, 0, "<-- CMWStatusDlg2::OnTimer: Ende\r\n");
     };
     if (PollCancelled()) return finish();
-    AddressActiveUnit();
-    const TypeCheck type = ReadType(state);
+    const bool unitRead = AddressActiveUnit();
+    if (PollCancelled()) return finish();
+    const TypeCheck type = unitRead ? ReadType(state) : ReadFailed(state);
     if (PollCancelled() || type == TypeCheck::WrongDevice || type == TypeCheck::Collided) return finish();
     if (type == TypeCheck::Ok) {
         DispatchWaiting();

@@ -138,10 +138,14 @@ protected:
     virtual void OnOtherTimer(UINT_PTR) {}
 
     // Poll steps both dialogs take. Cancelled: when the close was asked for, ends the poll
-    // (clears the running flag, posts IDOK) and answers TRUE.
+    // (clears the running flag, posts IDOK) and answers TRUE; when the end of the program's work
+    // was asked (the DTM's end waits for the poll), ends the poll and answers TRUE, and the end
+    // closes the dialog.
     BOOL PollCancelled();
-    // Redundant pairs: addresses the other unit when the addressed one is not active.
-    void AddressActiveUnit();
+    // Redundant pairs: addresses the other unit when the addressed one is not active. FALSE
+    // when its read gave up in frame operation (the frame was told): the poll turn has failed
+    // and reads no more.
+    BOOL AddressActiveUnit();
     // Record read for the module; TRUE on success (the data at offset 5 of the buffer). A read
     // that met another read of the station (the main window's poll) also answers FALSE and sets
     // m_bCollided: it is no failure, and the poll keeps the state it showed.
@@ -152,10 +156,13 @@ protected:
                            Collided };
     // The type read with its failure counting, error box and command-UI refresh.
     TypeCheck ReadType(int& state);
+    // A poll turn whose read failed: counted, the error box after too many, the command UI
+    // refreshed at the first; the state: no connection.
+    TypeCheck ReadFailed(int& state);
     // The window messages waiting now, bounded by the DPV1 time-out / 100 ms.
     void DispatchWaiting();
     // The end of every poll: activity LED grey, poll-posted flag clear, the tick again unless
-    // the close was asked for.
+    // the close or the end of the program's work was asked for.
     void RestartTick();
     void RefreshCommandUi();
 

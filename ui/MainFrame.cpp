@@ -444,6 +444,16 @@ void CMainFrame::CloseWaitMessage() {
     EndWaitCursor();
 }
 
+void CMainFrame::BeginWaitCapture() {
+    ::SetCapture(m_hWnd);
+    BeginWaitCursor();
+}
+
+void CMainFrame::EndWaitCapture() {
+    EndWaitCursor();
+    ::ReleaseCapture();
+}
+
 void CMainFrame::CloseProgress() {
     if (m_pTransferDlg != nullptr && m_pTransferDlg->m_hWnd != nullptr) m_pTransferDlg->PostMessage(WM_COMMAND, IDOK);
 }

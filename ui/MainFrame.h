@@ -223,6 +223,8 @@ public:
     void ShowTimedMessage(UINT textId, UINT captionId, UINT ms) override;
     void OpenWaitMessage(UINT textId, UINT captionId) override;
     void CloseWaitMessage() override;
+    void BeginWaitCapture() override;
+    void EndWaitCapture() override;
     BOOL AskSearchRange(int& lower, int& upper) override;
     BOOL ChooseStations(CStationList& found, std::vector<int>& chosen) override;
     // The list view's file commands: Save project, Save station (FALSE when the write failed),

@@ -111,6 +111,10 @@ public:
         waitOpen = TRUE;
     }
     void CloseWaitMessage() override { waitOpen = FALSE; }
+    // "begin" and "end" of the wait cursor with the mouse captured, each with what
+    // waitCaptureMoment tells of the moment.
+    void BeginWaitCapture() override { waitCapture.push_back("begin" + (waitCaptureMoment ? waitCaptureMoment() : "")); }
+    void EndWaitCapture() override { waitCapture.push_back("end" + (waitCaptureMoment ? waitCaptureMoment() : "")); }
     static std::string Load(UINT id) {
         CString text;
         text.LoadString(id);
@@ -207,6 +211,8 @@ public:
     std::vector<std::string> timedMessages;
     std::vector<std::string> waitMessages;
     BOOL waitOpen = FALSE;
+    std::vector<std::string> waitCapture;
+    std::function<std::string()> waitCaptureMoment;
     BOOL saveProjectWrites = TRUE;  // FALSE: the save fails and leaves the flags
     int engineeringLoads = 0;
     std::vector<std::pair<CModul*, int>> signalStatus;

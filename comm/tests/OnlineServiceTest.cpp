@@ -124,6 +124,18 @@ protected:
         b[7] = dataExchange ? 0x08 : 0;
         ASSERT_TRUE(sim.PutRecord(uint8_t(unit), 141, 0, b));
     }
+    // A redundant pair at 9, the active station, whose restarted unit is back in data exchange
+    // only after 50 reads.
+    void AddSlowPair() {
+        StationSpec slow;
+        slow.address = 9;
+        slow.redundant = true;
+        slow.restartReads = 50;
+        ASSERT_TRUE(sim.AddStation(slow));
+        CModulList* other = AddProjectStation(9);
+        other->GetCommUnit()->SetRedundant(1);
+        AddModul(other, 1, 1101);
+    }
     CModulList* station = nullptr;
     CRecordModul* rtd = nullptr;
     CRecordModul* thermo = nullptr;
@@ -187,14 +199,7 @@ TEST_F(ServiceTest, RestartOfTheSecondaryWaitsUntilItIsBackInDataExchange) {
 }
 
 TEST_F(ServiceTest, RestartWarnsWhenTheUnitDoesNotComeBackWithinFiveSeconds) {
-    StationSpec slow;
-    slow.address = 9;
-    slow.redundant = true;
-    slow.restartReads = 50;
-    ASSERT_TRUE(sim.AddStation(slow));
-    CModulList* other = AddProjectStation(9);
-    other->GetCommUnit()->SetRedundant(1);
-    AddModul(other, 1, 1101);
+    AddSlowPair();
     boxes.Answer(IDOK);
     const uint64_t start = clock.TickMs();
     EXPECT_TRUE(online->Buskopplerneustarten(2));
@@ -279,6 +284,74 @@ TEST_F(ServiceTest, RestartOfThePrimaryGoesToItsAddressAndAsksInSingleMode) {
     EXPECT_TRUE(online->Buskopplerneustarten(1));
     EXPECT_EQ(CommandWords(), (std::vector<std::pair<int, int>>{{0x07, 0x00F9}}));
     EXPECT_GE(clock.TickMs() - start, 3000u);
+}
+
+// The restart of one unit shows the wait cursor with the mouse captured from before its command
+// until it is over, and gives both back on every way out: back in data exchange, not back
+// within five seconds, in single mode, and an unanswered restart command. A restart that ends
+// before its command (a status that cannot be read, Cancel in single mode) takes neither.
+TEST_F(ServiceTest, TheRestartOfAUnitWaitsWithTheMouseCapturedAndGivesBothBack) {
+    window->waitCaptureMoment = [this] { return " after " + std::to_string(CommandWords().size()) + " commands"; };
+    const std::vector<std::string> whole = {"begin after 0 commands", "end after 1 commands"};
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        BOOL result;
+        std::vector<std::string> waitCapture;
+        const char* box;  // the box shown, if any
+    } cases[] = {
+        {"back in data exchange", [] {}, TRUE, whole, nullptr},
+        {"not back within five seconds",
+         [this] {
+             AddSlowPair();
+             boxes.Answer(IDOK);
+         },
+         TRUE, whole, comm::texts::kNotBackInDataExchange},
+        {"single mode",
+         [this] {
+             ASSERT_TRUE(sim.PutRecord(7, 142, 0, Bytes(16, 0)));
+             boxes.Answer(IDOK);
+         },
+         TRUE, whole, comm::texts::kSingleModeRestart},
+        {"the restart command unanswered",
+         [this] {
+             for (int slot : {131, 151}) sim.InjectFault({stationsim::Fault::Silence, 1000, -1, slot});
+             boxes.Answer(IDOK);
+         },
+         FALSE, {"begin after 0 commands", "end after 0 commands"},
+         "Communication Error!\n COM-Port doesn't answer! Check the physical connection!"},
+        {"the status unreadable", [this] { sim.InjectFault({stationsim::Fault::Silence, 1000, -1, 141}); }, FALSE, {},
+         nullptr},
+        {"cancelled in single mode",
+         [this] {
+             ASSERT_TRUE(sim.PutRecord(7, 142, 0, Bytes(16, 0)));
+             boxes.Answer(IDCANCEL);
+         },
+         FALSE, {}, comm::texts::kSingleModeRestart},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim.ClearFaults();
+        Bytes inExchange(16, 0);
+        inExchange[0] = 0x80;
+        inExchange[4] = 1;
+        inExchange[7] = 0x08;
+        ASSERT_TRUE(sim.PutRecord(7, 141, 0, inExchange));
+        ASSERT_TRUE(sim.PutRecord(7, 142, 0, inExchange));
+        sim.ClearJournal();
+        boxes.ClearRequests();
+        window->waitCapture.clear();
+        window->active = station;
+        c.prepare();
+        EXPECT_EQ(online->Buskopplerneustarten(1), c.result);
+        EXPECT_EQ(window->waitCapture, c.waitCapture);
+        if (c.box != nullptr) {
+            ASSERT_EQ(boxes.Count(), 1u);
+            EXPECT_EQ(boxes.Last().text, c.box);
+        } else {
+            EXPECT_EQ(boxes.Count(), 0u);
+        }
+    }
 }
 
 TEST_F(ServiceTest, CalibrationStepsFollowTheModuleKind) {

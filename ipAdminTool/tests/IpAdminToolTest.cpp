@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "ipAssign/Res.h"
 #include "ipAssign/tests/ScriptedScanner.h"
 #include "ipAssign/tests/Typing.h"
+#include "platform/ui/Display.h"
 #include "platform/ui/EditCtrl.h"
 #include "platform/base/Spawn.h"
 #include "platform/base/Trace.h"
@@ -1070,6 +1072,12 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
     const std::string notThere = "no display: DISPLAY=" + display + " names a display that does not answer.\n";
     const std::string fdtModel = "The FDT value classes (FdtModel) are not registered";
     const std::string unseenArgument = "no display: -platform offscreen shows no window.\n";
+    const std::string noneNamedX = "no display: DISPLAY is not set (or empty).\n";
+    const std::vector<std::string> platforms = plat::PlatformPlugins();
+    const bool wayland = std::binary_search(platforms.begin(), platforms.end(), "wayland");
+    const auto noPlugin = [](const std::string& named) {
+        return "no display: " + named + " names no platform that Qt has a plugin for (it has: ";
+    };
     const struct {
         bool ipadmintool;  // else StationDtm
         std::string environment;
@@ -1084,14 +1092,29 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
         {true, "-u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xcb;offscreen' DISPLAY=" + display, "no display: QT_QPA_PLATFORM=xcb;offscreen shows no window.\n"},
         {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb DISPLAY=" + display, unseenArgument, "-platform offscreen"},
         {true, "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, "no display: -platform minimal shows no window.\n", "-platform minimal"},
-        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB", noneNamed},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB", noneNamedX},
         {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB DISPLAY=" + display, notThere},
-        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", noneNamed, "-platform xcb"},
-        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB", noneNamed},
-        {false, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=wayland;XCB'", noneNamed},
-        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", noneNamed, "-platform xcb"},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", noneNamedX, "-platform xcb"},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=XCB", noneNamedX},
+        // Wayland is looked for where Qt has its plugin.
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=wayland;XCB'", wayland ? noneNamed : noneNamedX},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", noneNamedX, "-platform xcb"},
         {false, "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, "", "-platform offscreen"},
         {false, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xcb;Offscreen'", ""},
+        // A name Qt has no plugin for (Qt would abort): told with the names it has, with any
+        // display; in a list the next one is tried. Options after ':' are not part of the name,
+        // an empty part before them neither; a space is.
+        {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xbc DISPLAY=" + display, noPlugin("QT_QPA_PLATFORM=xbc")},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=garbage", noPlugin("QT_QPA_PLATFORM=garbage")},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM= offscreen'", noPlugin("QT_QPA_PLATFORM= offscreen")},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xbc;garbage'", noPlugin("QT_QPA_PLATFORM=xbc;garbage")},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xbc;offscreen'", "no display: QT_QPA_PLATFORM=xbc;offscreen shows no window.\n"},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=:offscreen'", "no display: QT_QPA_PLATFORM=:offscreen shows no window.\n"},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xbc;XCB'", noneNamedX},
+        {true, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen DISPLAY=" + display, noPlugin("-platform garbage"), "-platform garbage"},
+        {false, "-u WAYLAND_DISPLAY QT_QPA_PLATFORM=xbc DISPLAY=" + display, noPlugin("QT_QPA_PLATFORM=xbc")},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM= offscreen'", noPlugin("QT_QPA_PLATFORM= offscreen")},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", noPlugin("-platform garbage"), "-platform garbage"},
         {true, "-u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY", noneNamed},
         {true, "-u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=", noneNamed},
         {true, "-u QT_QPA_PLATFORM -u DISPLAY WAYLAND_DISPLAY=", noneNamed},

@@ -5,8 +5,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLibraryInfo>
+#include <QPluginLoader>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -106,9 +114,54 @@ bool AnyDisplayAnswers(bool x, bool wayland, DisplayProbe& probe, bool* xAnswere
     return false;
 }
 
+// The keys of the platform plugins in one folder, added to `names`.
+void AddPlatformKeys(const QString& folder, std::vector<std::string>& names) {
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists()) return;
+    for (const QString& file : dir.entryList(QDir::Files)) {
+        // The plugin's meta data are read from the file; the library is not loaded.
+        const QJsonObject meta = QPluginLoader(dir.absoluteFilePath(file)).metaData();
+        if (!meta.value("IID").toString().startsWith("org.qt-project.Qt.QPA.QPlatformIntegrationFactoryInterface")) continue;
+        for (const QJsonValue key : meta.value("MetaData").toObject().value("Keys").toArray()) {
+            names.push_back(LowerAscii(key.toString().toStdString()));
+        }
+    }
+}
+
+// An entry of the platform list: its name, as Qt reads it (the first of its parts between
+// ':', empty parts skipped, in lower case); empty when it has none.
+std::string EntryName(std::string_view entry) {
+    for (;;) {
+        const size_t colon = entry.find(':');
+        if (colon != 0) return LowerAscii(entry.substr(0, colon));
+        entry.remove_prefix(1);
+    }
+}
+
 }  // namespace
 
-DisplayProbe ProbeDisplay(const std::vector<std::string>& args) {
+std::vector<std::string> PlatformPlugins(const std::vector<std::string>& args) {
+    std::vector<std::string> names;
+    for (size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == "-platformpluginpath" || args[i] == "--platformpluginpath") AddPlatformKeys(QString::fromStdString(args[i + 1]), names);
+    }
+    AddPlatformKeys(QString::fromStdString(Variable("QT_QPA_PLATFORM_PLUGIN_PATH")), names);
+    std::vector<QString> folders;
+    for (const QString& folder : QString::fromStdString(Variable("QT_PLUGIN_PATH")).split(QDir::listSeparator(), Qt::SkipEmptyParts))
+        folders.push_back(folder);
+    folders.push_back(QLibraryInfo::path(QLibraryInfo::PluginsPath));
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) folders.push_back(QString::fromStdString(program.parent_path().string()));
+    for (const QString& folder : folders) AddPlatformKeys(folder + "/platforms", names);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+DisplayProbe ProbeDisplay(const std::vector<std::string>& args) { return ProbeDisplay(args, PlatformPlugins(args)); }
+
+DisplayProbe ProbeDisplay(const std::vector<std::string>& args, const std::vector<std::string>& platforms) {
     std::string named;
     const std::string chosen = ChosenPlatform(args, named);
     DisplayProbe probe;
@@ -129,23 +182,27 @@ DisplayProbe ProbeDisplay(const std::vector<std::string>& args) {
     }
     // Qt reads the platform's name in any case, and a list separated by ';' from the first to
     // the first that starts. A name's options follow a ':' ("offscreen:fontengine=freetype").
+    // A name Qt has no plugin for does not start.
+    probe.needsX = probe.needsWayland = false;
     std::string_view rest = chosen;
     for (;;) {
         const size_t end = rest.find(';');
-        const std::string entry = LowerAscii(rest.substr(0, end));
-        const std::string name = entry.substr(0, entry.find(':'));
-        if (name == "offscreen" || name == "minimal") {
+        const std::string name = EntryName(rest.substr(0, end));
+        if (name.empty() || !std::binary_search(platforms.begin(), platforms.end(), name)) {
+            // Nothing Qt can load.
+        } else if (name == "offscreen" || name == "minimal") {
             probe.kind = DisplayProbe::kUnseen;
             probe.named = named;
             return probe;
-        }
-        if (name == "xcb" || name.starts_with("wayland")) {
+        } else if (name == "xcb" || name.starts_with("wayland")) {
+            probe.needsX = probe.needsX || name == "xcb";
+            probe.needsWayland = probe.needsWayland || name != "xcb";
             if (AnyDisplayAnswers(name == "xcb", name != "xcb", probe)) {
                 probe.kind = DisplayProbe::kThere;
                 probe.named.clear();
                 return probe;
             }
-        } else if (!name.empty()) {
+        } else {
             // A platform of its own (a frame buffer, a remote one): taken as it is.
             probe.kind = DisplayProbe::kThere;
             probe.named.clear();
@@ -154,7 +211,13 @@ DisplayProbe ProbeDisplay(const std::vector<std::string>& args) {
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
     }
-    probe.kind = probe.named.empty() ? DisplayProbe::kNoneNamed : DisplayProbe::kNotThere;
+    if (probe.needsX || probe.needsWayland) {
+        probe.kind = probe.named.empty() ? DisplayProbe::kNoneNamed : DisplayProbe::kNotThere;
+        return probe;
+    }
+    probe.kind = DisplayProbe::kNoPlatform;
+    probe.named = named;
+    probe.platforms = platforms;
     return probe;
 }
 
@@ -177,6 +240,13 @@ void RunOffscreen(int& argc, char** argv) {
 std::string NoDisplayReason(const DisplayProbe& probe) {
     if (probe.kind == DisplayProbe::kNotThere) return probe.named + " names a display that does not answer.";
     if (probe.kind == DisplayProbe::kUnseen) return probe.named + " shows no window.";
+    if (probe.kind == DisplayProbe::kNoPlatform) {
+        std::string installed;
+        for (const std::string& name : probe.platforms) installed += (installed.empty() ? "" : ", ") + name;
+        return probe.named + " names no platform that Qt has a plugin for (it has: " + (installed.empty() ? "none" : installed) + ").";
+    }
+    if (!probe.needsWayland) return "DISPLAY is not set (or empty).";
+    if (!probe.needsX) return "WAYLAND_DISPLAY is not set (or empty).";
     return "DISPLAY and WAYLAND_DISPLAY are not set (or empty).";
 }
 

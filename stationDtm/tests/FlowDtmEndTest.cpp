@@ -1228,6 +1228,13 @@ enum class Before {
     // The end asked inside the first write of the line-fault command, on a line whose every
     // write fails after the master's 20 s time-out.
     EndInTheLineFaultCommandOnASlowLine,
+    // The end asked inside the first read of a display's poll (the module status display, the
+    // measured-value display) on a line that hangs: no read is ever answered, each one is given
+    // up after the master's time-outs.
+    EndInTheModuleStatusOnAHungLine,
+    EndInTheMeasuredValuesOnAHungLine,
+    // The same in the first read of the comm unit's status display, which reads as it opens.
+    EndInTheCommUnitStatusOnAHungLine,
 };
 
 struct LetGoRow {
@@ -1239,7 +1246,8 @@ struct LetGoRow {
 
 std::string NameOf(const LetGoRow& row) {
     const char* const befores[] = {"Observing", "UploadWhoseDisconnectHung", "EndInAnUploadNoDisconnectAnswers",
-                                   "EndInTheLineFaultCommandOnASlowLine"};
+                                   "EndInTheLineFaultCommandOnASlowLine", "EndInTheModuleStatusOnAHungLine",
+                                   "EndInTheMeasuredValuesOnAHungLine", "EndInTheCommUnitStatusOnAHungLine"};
     return std::string(befores[int(row.before)]) + NameOf(row.way) + (row.contextNamesTheDtm ? "ContextNamesTheDtm" : "");
 }
 
@@ -1287,7 +1295,8 @@ protected:
 std::vector<LetGoRow> LetGoRows() {
     std::vector<LetGoRow> rows;
     for (Before before : {Before::Observing, Before::UploadWhoseDisconnectHung, Before::EndInAnUploadNoDisconnectAnswers,
-                          Before::EndInTheLineFaultCommandOnASlowLine}) {
+                          Before::EndInTheLineFaultCommandOnASlowLine, Before::EndInTheModuleStatusOnAHungLine,
+                          Before::EndInTheMeasuredValuesOnAHungLine, Before::EndInTheCommUnitStatusOnAHungLine}) {
         for (Way way : {Way::ExitDtm, Way::Release, Way::ExitThenRelease}) {
             for (bool names : {false, true}) rows.push_back({before, way, names});
         }
@@ -1342,6 +1351,54 @@ TEST_P(DtmLetGo, TheEndClosesWhatWasOpenedAndComesInTime) {
             device.Arm(section, [this] { End(); });
             Select(Station()->GetHead());
             Command(kCmdLineFaultOn);
+            break;
+        }
+        case Before::EndInTheModuleStatusOnAHungLine:
+        case Before::EndInTheMeasuredValuesOnAHungLine: {
+            ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"M01Device"}), S_OK);
+            ui.unexpected.clear();
+            const bool status = row.before == Before::EndInTheModuleStatusOnAHungLine;
+            CModul* modul = Station()->GetModulAtSlot(status ? 2 : 7);
+            ASSERT_NE(modul, nullptr);
+            // The display's reads: the comm unit's status record, the module's records.
+            const int slot = modul->GetSlot();
+            const auto displays = [slot](const EndDevice::Access& a) { return a.kind == 'R' && (a.slot == 141 || a.index == slot); };
+            bool opened = false;
+            ui.OnDialog(status ? "Status" + std::string(modul->GetTagNo().Str()) : "Signal / Status of " + std::string(modul->GetTagNo().Str()),
+                        [&](plat::DialogDriver&) {
+                            opened = true;
+                            frame->ui->ClearJournal();
+                            device.refuse = [displays](const EndDevice::Access& a) { return displays(a) ? FDT_E_COMM_BUSY : S_OK; };
+                            device.Arm(displays, [this] { End(); });
+                            for (DWORD waited = 0; endAt == 0 && waited < 4 * app::kPollTickFrameMs; waited += 100) Pump(100);
+                            // The user leaves it open.
+                        });
+            Select(Station()->GetHead());
+            DoubleClickRow(modul, NM_RDBLCLK);
+            ASSERT_TRUE(opened);
+            // One poll turn failed: the frame heard it once.
+            EXPECT_EQ(Told(FDT_COMM_ERROR), 1u) << ::testing::PrintToString(NotifiedIds());
+            break;
+        }
+        case Before::EndInTheCommUnitStatusOnAHungLine: {
+            // Observation of the comm unit opens its status display; the user closes it and opens
+            // it again.
+            ui.OnDialog(kCommUnitStatusDisplay, [](plat::DialogDriver& d) { d.Close(); });
+            ASSERT_EQ(StartApplicationOn(id, FDT_OBSERVE, {"B01Device"}), S_OK);
+            ui.unexpected.clear();
+            // Its reads: the redundancy status record, then the status words.
+            const auto displays = [](const EndDevice::Access& a) { return a.kind == 'R' && (a.slot == 141 || a.slot == 102); };
+            bool opened = false;
+            ui.OnDialog("Comm Unit Status Display", [&](plat::DialogDriver&) { opened = true; });
+            frame->ui->ClearJournal();
+            device.refuse = [displays](const EndDevice::Access& a) { return displays(a) ? FDT_E_COMM_BUSY : S_OK; };
+            device.Arm(displays, [this] { End(); });
+            Select(Station()->GetHead());
+            ASSERT_TRUE(Enabled(comm::ID_SIGNAL_STATUS));
+            Command(comm::ID_SIGNAL_STATUS);
+            ASSERT_TRUE(opened) << ::testing::PrintToString(ui.events);
+            // The first read gave up: the frame heard it once, and no other read began.
+            EXPECT_EQ(Told(FDT_COMM_ERROR), 1u) << ::testing::PrintToString(NotifiedIds());
             break;
         }
     }

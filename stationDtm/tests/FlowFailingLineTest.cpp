@@ -15,6 +15,8 @@
 #include "commUnit/CommUnitDlg.h"
 #include "dialogs/ModulDataDlg.h"
 #include "online/ComDialogs.h"
+#include "platform/ui/WaitCursor.h"
+#include "platform/ui/Wnd.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/MainMenus.h"
 
@@ -469,6 +471,8 @@ struct CommandCase {
     LineFault fault;
     std::vector<std::string> told;
     std::vector<uint16_t> words;  // what the device took
+    // The command waits with the wait cursor and the mouse captured by the main window.
+    bool waits = false;
 };
 
 void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
@@ -484,11 +488,26 @@ TEST_P(CommandOverAFailingLine, TellsWhatDidNotArrive) {
     ui.AnswerBox(comm::texts::kSingleModeRestart, IDOK, true);
     Select(station->GetHead());
     ASSERT_TRUE(Enabled(c.command));
+    // What the wait cursor and the capture are while a command that did not arrive is told.
+    const int cursorBefore = plat::WaitCursorCount();
+    std::vector<std::pair<int, bool>> whileTold;
+    ui.OnBox(
+        comm::texts::kNoAnswer,
+        [&](plat::MessageBoxDriver& box) {
+            whileTold.emplace_back(plat::WaitCursorCount() - cursorBefore, ::GetCapture() == Frame()->m_hWnd);
+            box.Press(IDOK);
+        });
     FailAt(c.fault);
     Command(c.command);
     ASSERT_TRUE(SimulatorIdle(5000));
     EXPECT_EQ(Told(), c.told);
     EXPECT_EQ(Words(), c.words);
+    if (!c.told.empty()) {
+        EXPECT_EQ(whileTold, (std::vector<std::pair<int, bool>>{{c.waits ? 1 : 0, c.waits}}));
+    }
+    // Both are given back.
+    EXPECT_EQ(plat::WaitCursorCount(), cursorBefore);
+    EXPECT_EQ(::GetCapture(), nullptr);
 }
 
 std::vector<CommandCase> CommandCases() {
@@ -503,8 +522,8 @@ std::vector<CommandCase> CommandCases() {
         {"ResetAlarmPairPrimaryUnanswered", comm::ID_RESET_ALARM, 2, primary, {kNoAnswer}, {kResetAlarm}},
         {"SwitchOver", comm::ID_SWITCH_OVER, 2, kLineHolds, {}, {kSwitchOver}},
         {"SwitchOverUnanswered", comm::ID_SWITCH_OVER, 2, kCommandRecord, {kNoAnswer}, {}},
-        {"RestartPrimary", comm::ID_RESTART_PRIMARY, 2, kLineHolds, {}, {kRestart}},
-        {"RestartPrimaryUnanswered", comm::ID_RESTART_PRIMARY, 2, kCommandRecord, {kNoAnswer}, {}},
+        {"RestartPrimary", comm::ID_RESTART_PRIMARY, 2, kLineHolds, {}, {kRestart}, true},
+        {"RestartPrimaryUnanswered", comm::ID_RESTART_PRIMARY, 2, kCommandRecord, {kNoAnswer}, {}, true},
     };
 }
 
