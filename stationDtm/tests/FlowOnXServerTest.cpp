@@ -47,12 +47,12 @@ using qz::testing::WholeFile;
 const std::string kPrelude =
     std::string(qz::testing::kWindowWaits) +
     "main() { i=0; while :; do m=$(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1); "
-    "[ -n \"$m\" ] && echo $m && return; i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain the main window >&2; sleep 0.02; done; }\n"
+    "[ -n \"$m\" ] && echo $m && return; i=$((i+1)); [ $i -gt $tries ] && vain the main window >&2; sleep 0.02; done; }\n"
     "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
     "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
     "title() { xdotool getwindowname $(main); }\n"
     "titled() { i=0; while ! title | grep -qF -- \"$1\"; do i=$((i+1)); "
-    "[ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
+    "[ $i -gt $tries ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
     "closed() { i=0; while xwininfo -id $1 2>/dev/null | grep -q IsViewable; do i=$((i+1)); [ $i -gt 100 ] && return 1; "
     "sleep 0.02; done; }\n"
     "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"

@@ -31,7 +31,7 @@ const std::string kTypedAheadFunctions =
     "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n"
     // `written FILE`: waits until the program has written the file (it does so after its dialog
     // has left the screen).
-    "written() { i=0; while [ ! -s \"$1\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain written \"$1\"; sleep 0.02; done; }\n";
+    "written() { i=0; while [ ! -s \"$1\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain written \"$1\"; sleep 0.02; done; }\n";
 
 // The program with the station file, its own settings and registry, on a server of its own
 // that repeats a held key as `repeat` says.

@@ -172,22 +172,23 @@ private:
 // - `menu [N]`: waits until N (1) menus are open (a menu, a submenu, a context menu: windows on
 //   screen that bypass the window manager, which the program's keys reach once it has opened
 //   them); `nomenu`: until none is (`popups`: their window ids).
-// Each gives up after 20 s or more (a loaded machine; 400 looks, QZ_WAIT_TRIES sets another
-// number): the script says which wait gave up and the titles of the windows on screen then, and
+// Each gives up after 60 s or more (a machine ten times slower than an idle one; 1500 looks,
+// QZ_WAIT_TRIES sets another number): the script says which wait gave up and the titles of the windows on screen then, and
 // ends with exit code 3.
 inline constexpr const char* kWindowWaits =
+    "tries=${QZ_WAIT_TRIES:-1500}\n"
     "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
     "vain() { echo \"waited in vain: $*; on screen: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
     "printf '[%s] ' \"$(xdotool getwindowname $w)\"; done)\"; exit 3; }\n"
-    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain shown \"$@\"; sleep 0.02; done; }\n"
-    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain gone \"$1\"; sleep 0.02; done; }\n"
+    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain shown \"$@\"; sleep 0.02; done; }\n"
+    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt $tries ] && vain gone \"$1\"; sleep 0.02; done; }\n"
     "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
-    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain active \"$1\"; sleep 0.02; done; }\n"
+    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain active \"$1\"; sleep 0.02; done; }\n"
     "ready() { shown \"$@\"; active \"$1\"; }\n"
     "popups() { for w in $(xdotool search --onlyvisible --class . 2>/dev/null); do "
     "xwininfo -id $w 2>/dev/null | grep -q 'Override Redirect State: yes' && echo $w; done; true; }\n"
-    "menu() { i=0; while [ \"$(popups | wc -l)\" -lt \"${1:-1}\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain menu \"$@\"; sleep 0.02; done; }\n"
-    "nomenu() { i=0; while [ -n \"$(popups)\" ]; do i=$((i+1)); [ $i -gt ${QZ_WAIT_TRIES:-400} ] && vain nomenu; sleep 0.02; done; }\n";
+    "menu() { i=0; while [ \"$(popups | wc -l)\" -lt \"${1:-1}\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain menu \"$@\"; sleep 0.02; done; }\n"
+    "nomenu() { i=0; while [ -n \"$(popups)\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain nomenu; sleep 0.02; done; }\n";
 
 // The file names a person types into a file dialog's name box (Save As or Open): the whole path,
 // at 5, 10 and 20 ms per key, into a folder that holds stx1.rsx and stx2.rsx (the name box's

@@ -359,8 +359,9 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.keys) + " " + c.typed + " at " + std::to_string(c.msPerKey) + " ms per key");
         const std::filesystem::path ended = Folder("typed-ahead") / "ended";
-        // Once he has typed, the user looks: when the dialog is still up 0.8 s later, the Enter
-        // he typed was withheld, and he types it again. The test says when the dialog has ended.
+        // Once he has typed, the user looks: when the dialog is still up a while after it took
+        // the keyboard (20 looks, 0.4 s or more), the Enter he typed was withheld, and he types it
+        // again. The test says when the dialog has ended.
         const std::string delay = std::to_string(c.msPerKey);
         TwoFieldsDlg dlg;
         dlg.first = c.before;
@@ -372,9 +373,11 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
         });
         Typist typist(std::string(qz::testing::kWindowWaits) + "xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\n" +
                       "ready '^Main$'\nxdotool key ctrl+o" + (*c.keys ? std::string(" ") + c.keys : "") + "\nxdotool type --delay " + delay +
-                      " \"$(printf '" + c.typed + "')\n\"\n" + "i=0; again=0\nwhile [ ! -e " + Quoted(ended.string()) +
-                      " ]; do i=$((i+1)); [ $i -gt 1000 ] && vain the dialog ending\n"
-                      "  if [ $again = 0 ] && [ $i -gt 40 ] && [ \"$(count '^Two Fields$')\" -gt 0 ]; then again=1; xdotool key Return; fi\n"
+                      " \"$(printf '" + c.typed + "')\n\"\n" + "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(ended.string()) +
+                      " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the dialog ending\n"
+                      "  w=$(xdotool search --onlyvisible --name '^Two Fields$' 2>/dev/null | tail -1)\n"
+                      "  [ -n \"$w\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && seen=$((seen+1))\n"
+                      "  if [ $again = 0 ] && [ $seen -gt 20 ]; then again=1; xdotool key Return; fi\n"
                       "  sleep 0.02\ndone\n");
         EXPECT_EQ(typist.Finish(), 0);
         EXPECT_TRUE(command.ran);
