@@ -127,7 +127,12 @@ struct TypedKeysState {
     bool heldForModal = false;
     std::vector<xcb_key_press_event_t> held;
     int inFlight = 0;
+    uint64_t sentAt = 0;  // InputClockMs of the last sending
 };
+
+// Keys sent again come back from the server at once; one that does not within this time (its
+// window went away meanwhile) is not waited for.
+constexpr uint64_t kSentBackWithinMs = 1000;
 
 TypedKeysState& State() {
     static TypedKeysState state;
@@ -349,21 +354,24 @@ QWindow* CommandRunning(xcb_window_t sentTo) {
 void SendHeld() {
     TypedKeysState& state = State();
     if (state.held.empty() || state.send == nullptr) return;
-    if (ModalWaiting(XCB_NONE) != nullptr || CommandRunning(XCB_NONE) != nullptr) return;
+    const xcb_window_t sentTo = state.held.front().event;
+    if (ModalWaiting(sentTo) != nullptr || CommandRunning(sentTo) != nullptr) return;
     QWindow* to = QGuiApplication::focusWindow();
     if (state.heldForModal && (state.heldFor == nullptr || !state.heldFor->isVisible() || (to != nullptr && to != state.heldFor))) {
         state.held.clear();
         return;
     }
-    if (to == nullptr) return;  // no window has the keyboard yet
-    const auto window = xcb_window_t(to->winId());
+    // With no window of the program's given the keyboard (no window manager gives it back when a
+    // modal window ends), each key goes where the server sent it.
     for (xcb_key_press_event_t key : state.held) {
+        const auto window = to != nullptr ? xcb_window_t(to->winId()) : key.event;
+        if (to != nullptr) key.child = XCB_NONE;
         key.event = window;
-        key.child = XCB_NONE;
         const uint32_t mask = (key.response_type & 0x7f) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
         state.send(state.connection, 0, window, mask, reinterpret_cast<const char*>(&key));
         ++state.inFlight;
     }
+    state.sentAt = InputClockMs();
     state.held.clear();
     state.flush(state.connection);
 }
@@ -404,6 +412,7 @@ public:
         }
         // Nothing waits: what is held goes now (or is dropped), and the key follows it.
         SendHeld();
+        if (state.inFlight > 0 && InputClockMs() - state.sentAt > kSentBackWithinMs) state.inFlight = 0;
         if (state.held.empty() && state.inFlight == 0) return false;
         state.held.push_back(key);
         SendHeld();

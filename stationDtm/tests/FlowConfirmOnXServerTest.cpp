@@ -36,7 +36,8 @@ std::string At(double dluX, double dluY) {
 
 // The script's functions besides the waits of kWindowWaits:
 // - `main`: the main window's id; `others`: the titles of the other windows on screen, one a
-//   line; `focus [ID]`: gives the window (the main window) the keyboard;
+//   line; `focus [ID]`: gives the window (the main window) the keyboard and waits a person's
+//   reaction time from then;
 // - `dialog TITLE`: the id of the window shown last with that title;
 // - `click ID X Y`: a click into the window at that point; `retype TEXT`: the field's text
 //   replaced by TEXT;
@@ -51,7 +52,7 @@ const std::string kFunctions =
     "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
     "others() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || "
     "xdotool getwindowname $w; done; }\n"
-    "focus() { xdotool windowfocus --sync ${1:-$(main)}; }\n"
+    "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
     "dialog() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | tail -1; }\n"
     "click() { xdotool mousemove --window $1 $2 $3 click 1; }\n"
     "retype() { xdotool key ctrl+a; xdotool type --delay 10 \"$1\"; }\n"
