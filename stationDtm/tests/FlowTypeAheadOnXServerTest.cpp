@@ -66,9 +66,10 @@ std::set<std::string> StationFiles(const fs::path& folder) {
     return names;
 }
 
-// Gives the main window the keyboard and waits until it has it.
+// Gives the main window the keyboard, waits until it has it and a person's reaction time more
+// (a key that acts, Ctrl+S, acts only that long after the window came up or got the keyboard back).
 const char* const kMainFocused =
-    "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n";
+    "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\nsleep 0.4\n";
 
 // Ctrl+S ("Save station in file") let go, and the file's name typed 0, 1, 5 or 10 ms later at 5
 // ms per key, a bare name (saved in the program's folder) or a whole path, while "Save As" takes
