@@ -351,10 +351,11 @@ QWindow* CommandRunning(xcb_window_t sentTo) {
 // for, or after a command the window it left with the keyboard. Keys that waited for a modal
 // window that ended, or that another window took the keyboard from, are dropped: they never act
 // in a window they were not typed for.
-void SendHeld() {
+// `sentTo`: where the server sent the key that came last, which tells whether a window still
+// waits for the keyboard while the program has none given it.
+void SendHeld(xcb_window_t sentTo) {
     TypedKeysState& state = State();
     if (state.held.empty() || state.send == nullptr) return;
-    const xcb_window_t sentTo = state.held.front().event;
     if (ModalWaiting(sentTo) != nullptr || CommandRunning(sentTo) != nullptr) return;
     QWindow* to = QGuiApplication::focusWindow();
     if (state.heldForModal && (state.heldFor == nullptr || !state.heldFor->isVisible() || (to != nullptr && to != state.heldFor))) {
@@ -374,6 +375,13 @@ void SendHeld() {
     state.sentAt = InputClockMs();
     state.held.clear();
     state.flush(state.connection);
+}
+
+// Sends what is held once the keyboard or the command has moved on (SendHeld for the key held
+// last).
+void SendHeldNow() {
+    const TypedKeysState& state = State();
+    if (!state.held.empty()) SendHeld(state.held.back().event);
 }
 
 // Holds back the keys typed while a command runs in the window they were typed into, or after
@@ -411,11 +419,11 @@ public:
             return true;
         }
         // Nothing waits: what is held goes now (or is dropped), and the key follows it.
-        SendHeld();
+        SendHeld(sentTo);
         if (state.inFlight > 0 && InputClockMs() - state.sentAt > kSentBackWithinMs) state.inFlight = 0;
         if (state.held.empty() && state.inFlight == 0) return false;
         state.held.push_back(key);
-        SendHeld();
+        SendHeld(sentTo);
         return true;
     }
 };
@@ -434,7 +442,7 @@ void InstallTypeAhead() {
     state.flush = flush;
     static TypeAhead* filter = new TypeAhead;  // lives with the program
     qApp->installNativeEventFilter(filter);
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow*) { SendHeld(); });
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow*) { SendHeldNow(); });
 }
 
 // Sees the input of every widget and window: what reaches a modal window that has answered is
@@ -505,7 +513,7 @@ private:
         state.handling.emplace_back(window);
         static_cast<QObject*>(window)->event(e);
         state.handling.pop_back();
-        if (state.handling.empty()) SendHeld();
+        if (state.handling.empty()) SendHeldNow();
         return true;
     }
 };
