@@ -42,8 +42,9 @@ bool TypedKeyRules::IsRepeat(const TypedKeyEvent& key) {
         m_lastRelease = {key.key, key.stamp};
         return false;
     }
-    const bool repeat = m_lastRelease.key == key.key && key.stamp >= m_lastRelease.stamp &&
-                        key.stamp - m_lastRelease.stamp <= kRepeatPairMs;
+    const bool repeat = m_lastRelease.key == key.key && key.stamp == m_lastRelease.stamp;
+    // Another key pressed between (Shift before a capital of the same letter) parts the two.
+    if (!repeat) m_lastRelease = {};
     return repeat;
 }
 

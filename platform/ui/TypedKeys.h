@@ -28,7 +28,7 @@ struct TypedKeyEvent {
     int64_t pressed = 0;  // that stamp on InputClockMs
     // The window system (or a test) marked it as an auto-repeat. Where it marks every repeat
     // (`marksEveryRepeat`, the tests' virtual clock) that is the whole answer; the X server's
-    // repeat is also told by its release and press coming at once.
+    // repeat is also told by its release and press stamped alike, with no other key between.
     bool markedRepeat = false;
     bool marksEveryRepeat = false;
     uint64_t window = 0;  // the window it was typed for: a number the window keeps for its life
@@ -43,10 +43,6 @@ public:
     bool Reaches(const TypedKeyEvent& key);
     // A window came up or a modal window ended: the keys held down until now repeat nowhere.
     void Covered() { ++m_coverings; }
-
-    // The X server repeats a held key as a release and a press stamped at once: its clock may
-    // tick between the two.
-    static constexpr uint64_t kRepeatPairMs = 1;
 
 private:
     bool IsRepeat(const TypedKeyEvent& key);

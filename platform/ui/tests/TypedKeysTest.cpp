@@ -18,6 +18,8 @@ using plat::TypedKeyRules;
 constexpr int kDelete = 0x01000007;
 constexpr int kReturn = 0x01000004;
 constexpr int kLetterT = 0x54;
+constexpr int kLetterG = 0x47;
+constexpr int kShift = 0x01000020;
 constexpr uint64_t kMain = 1;
 constexpr uint64_t kBox = 2;
 
@@ -71,19 +73,22 @@ TEST(TypedKeyRulesTest, AHeldKeysRepeatsActOnlyWhereItsPressActedAndUntilAWindow
     const RulesCase cases[] = {
         {"Delete held in the main window: its repeats act there",
          {Press(kDelete, 2000, kMain, true), Release(kDelete, 2660, kMain), Press(kDelete, 2660, kMain, true),
-          Release(kDelete, 2700, kMain), Press(kDelete, 2701, kMain, true)}},
+          Release(kDelete, 2700, kMain), Press(kDelete, 2700, kMain, true)}},
         {"the box its press opened: the repeats reach neither the box nor, once it has ended, the main window",
          {Press(kDelete, 2000, kMain, true), Cover(), Release(kDelete, 5300, kBox), Press(kDelete, 5300, kBox, false), Cover(),
           Release(kDelete, 6040, kMain), Press(kDelete, 6040, kMain, false), Release(kDelete, 7040, kMain),
-          Press(kDelete, 7041, kMain, false)}},
+          Press(kDelete, 7040, kMain, false)}},
         {"the box ended before the first repeat: the first repeat a second later acts nowhere",
          {Press(kDelete, 2000, kMain, true), Cover(), Cover(), Release(kDelete, 3660, kMain), Press(kDelete, 3660, kMain, false)}},
         {"let go and pressed again, the key acts again",
          {Press(kDelete, 2000, kMain, true), Cover(), Cover(), Release(kDelete, 3000, kMain), Press(kDelete, 3300, kMain, true)}},
         {"a repeat the window system marked, whatever its stamps",
          {Press(kDelete, 2000, kMain, true), Cover(), Cover(), {Step::Press, kDelete, 4000, kMain, false, false, true}}},
-        {"a letter typed twice within a millisecond into an edit reaches it both times",
+        {"a letter typed twice at once into an edit reaches it both times",
          {Press(kLetterT, 2000, kMain, true, true), Release(kLetterT, 2001, kMain), Press(kLetterT, 2002, kMain, true, true)}},
+        {"g, then Shift and G stamped as g's release: no repeat of g, G reaches the edit",
+         {Press(kLetterG, 2000, kMain, true, true), Release(kLetterG, 2003, kMain), Press(kShift, 2003, kMain, true, true),
+          Press(kLetterG, 2003, kMain, true, true)}},
     };
     for (const RulesCase& c : cases) RunSteps(c);
 }
