@@ -233,6 +233,9 @@ HWND CurrentFocus();
 void EnsureUiHooks();
 // Installs the typed-key rules' filters (TypedKeys.cpp).
 void InstallTypedKeys();
+// What the typed-key filters did with the last keys and windows, a line each (the oldest first):
+// what a test on a real X server shows when a key went astray.
+std::string TypedKeysTrace();
 
 // ---- painting (Wnd.cpp) ----
 

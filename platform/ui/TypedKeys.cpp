@@ -25,6 +25,8 @@
 #include <QtGui/qguiapplication_platform.h>
 
 #include <chrono>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "platform/base/Clock.h"
@@ -129,6 +131,8 @@ struct TypedKeysState {
     std::vector<xcb_key_press_event_t> held;
     int inFlight = 0;
     uint64_t sentAt = 0;  // InputClockMs of the last sending
+
+    std::deque<std::string> trace;  // the last lines of TypedKeysTrace
 };
 
 // Keys sent again come back from the server at once; one that does not within this time (its
@@ -138,6 +142,19 @@ constexpr uint64_t kSentBackWithinMs = 1000;
 TypedKeysState& State() {
     static TypedKeysState state;
     return state;
+}
+
+// One line of TypedKeysTrace, stamped with InputClockMs.
+void Trace(const std::string& line) {
+    constexpr size_t kTraceLines = 400;
+    std::deque<std::string>& trace = State().trace;
+    if (trace.size() == kTraceLines) trace.pop_front();
+    trace.push_back(std::to_string(InputClockMs()) + " " + line);
+}
+
+std::string WindowName(const QWindow* window) {
+    if (window == nullptr) return "none";
+    return std::to_string(window->winId()) + "'" + window->title().toStdString() + "'";
 }
 
 const char* const kInputFromProperty = "qzInputFrom";
@@ -185,6 +202,26 @@ QWidget* WidgetOf(const QWindow* window) {
         if (w->windowHandle() == window) return w;
     }
     return nullptr;
+}
+
+// The top-level widget of the window system's window `id`, nullptr when none is. Only windows
+// already created are asked for their id (asking creates one).
+QWidget* WidgetOf(xcb_window_t id) {
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() != nullptr && xcb_window_t(window->winId()) == id) return WidgetOf(window);
+    }
+    return nullptr;
+}
+
+// The window came on screen: keys that act reach it a reaction time from now. Its first Expose
+// or, on X11, its map tells it, whichever the program sees first: Qt hands the Expose on after the
+// events read with it, which a busy program may take long over while the window is long on screen
+// and has the keyboard.
+void OnScreen(QWidget* w, const char* how) {
+    if (w == nullptr || !w->property(kAwaitsScreenProperty).toBool()) return;
+    w->setProperty(kAwaitsScreenProperty, QVariant());
+    TakeKeysFromNow(w);
+    Trace(std::string("on screen #") + std::to_string(WindowNumber(w)) + " '" + w->windowTitle().toStdString() + "' (" + how + ")");
 }
 
 // The widget whose text a key that reaches `w` edits, nullptr when it edits none: an edit, a
@@ -313,6 +350,10 @@ bool TypedKeyReaches(QWidget* w, const QKeyEvent* key) {
     const QVariant from = window->property(kInputFromProperty);
     typed.windowFrom = from.isValid() ? from.toLongLong() : -1;
     const bool reaches = state.rules.Reaches(typed);
+    Trace(std::string(release ? "release " : "press ") + std::to_string(typed.key) + " stamp " + std::to_string(typed.stamp) +
+          (typed.markedRepeat ? " marked repeat" : "") + " pressed " + std::to_string(typed.pressed) + " in #" +
+          std::to_string(typed.window) + " from " + std::to_string(typed.windowFrom) + (typed.movesOrEdits ? " edits" : "") +
+          (typed.answerLetter ? " answer" : "") + (reaches ? ": reaches" : ": withheld"));
     last = {release, key->key(), key->timestamp(), key->nativeScanCode(), key->isAutoRepeat(), reaches};
     return reaches;
 }
@@ -360,9 +401,11 @@ void SendHeld(xcb_window_t sentTo) {
     if (ModalWaiting(sentTo) != nullptr || CommandRunning(sentTo) != nullptr) return;
     QWindow* to = QGuiApplication::focusWindow();
     if (state.heldForModal && (state.heldFor == nullptr || !state.heldFor->isVisible() || (to != nullptr && to != state.heldFor))) {
+        Trace("dropped " + std::to_string(state.held.size()) + " held for " + WindowName(state.heldFor));
         state.held.clear();
         return;
     }
+    Trace("sent " + std::to_string(state.held.size()) + " again to " + (to != nullptr ? WindowName(to) : "where the server sent them"));
     // With no window of the program's given the keyboard (no window manager gives it back when a
     // modal window ends), each key goes where the server sent it.
     for (xcb_key_press_event_t key : state.held) {
@@ -396,13 +439,23 @@ public:
         if (type != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const uint8_t kind = event->response_type & 0x7f;
-        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
-        TypedKeysState& state = State();
-        if (event->response_type & 0x80) {  // one sent again, back from the server
-            if (state.inFlight > 0) --state.inFlight;
+        if (kind == XCB_MAP_NOTIFY || kind == XCB_EXPOSE) {
+            const xcb_window_t mapped = kind == XCB_MAP_NOTIFY ? reinterpret_cast<const xcb_map_notify_event_t*>(event)->window
+                                                               : reinterpret_cast<const xcb_expose_event_t*>(event)->window;
+            OnScreen(WidgetOf(mapped), kind == XCB_MAP_NOTIFY ? "mapped" : "x expose");
             return false;
         }
-        const auto sentTo = reinterpret_cast<const xcb_key_press_event_t*>(event)->event;
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
+        TypedKeysState& state = State();
+        const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
+        const std::string what = std::string(kind == XCB_KEY_PRESS ? "x press " : "x release ") + std::to_string(key.detail) +
+                                 " stamp " + std::to_string(key.time) + " to " + std::to_string(key.event);
+        if (event->response_type & 0x80) {  // one sent again, back from the server
+            if (state.inFlight > 0) --state.inFlight;
+            Trace(what + " back");
+            return false;
+        }
+        const auto sentTo = key.event;
         QWindow* modal = ModalWaiting(sentTo);
         QWindow* command = modal == nullptr ? CommandRunning(sentTo) : nullptr;
         if (modal != nullptr && (state.heldFor != modal || !state.heldForModal)) {
@@ -414,15 +467,20 @@ public:
             state.heldFor = command;
             state.heldForModal = false;
         }
-        const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
         if (modal != nullptr || command != nullptr) {
             state.held.push_back(key);
+            Trace(what + ": held for " + (modal != nullptr ? "modal " + WindowName(modal) : "command in " + WindowName(command)) +
+                  ", keyboard " + WindowName(QGuiApplication::focusWindow()));
             return true;
         }
         // Nothing waits: what is held goes now (or is dropped), and the key follows it.
         SendHeld(sentTo);
         if (state.inFlight > 0 && InputClockMs() - state.sentAt > kSentBackWithinMs) state.inFlight = 0;
-        if (state.held.empty() && state.inFlight == 0) return false;
+        if (state.held.empty() && state.inFlight == 0) {
+            Trace(what + ": passed");
+            return false;
+        }
+        Trace(what + ": after " + std::to_string(state.held.size()) + " held, " + std::to_string(state.inFlight) + " on their way");
         state.held.push_back(key);
         SendHeld(sentTo);
         return true;
@@ -443,7 +501,10 @@ void InstallTypeAhead() {
     state.flush = flush;
     static TypeAhead* filter = new TypeAhead;  // lives with the program
     qApp->installNativeEventFilter(filter);
-    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow*) { SendHeldNow(); });
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* window) {
+        Trace("keyboard to " + WindowName(window));
+        SendHeldNow();
+    });
 }
 
 // Sees the input of every widget and window: what reaches a modal window that has answered is
@@ -463,6 +524,8 @@ public:
                 if (w->isWindow() && !IsPopup(w)) {
                     State().rules.Covered();
                     TakeKeysFromNow(w);
+                    Trace(std::string(e->type() == QEvent::Show ? "shown #" : "unblocked #") + std::to_string(WindowNumber(w)) + " '" +
+                          w->windowTitle().toStdString() + "'");
                     if (e->type() == QEvent::Show) {
                         w->setProperty(kAwaitsScreenProperty, true);
                         AnswerLettersAtOnce(w);
@@ -490,11 +553,7 @@ private:
     static bool WindowEvent(QWindow* window, QEvent* e) {
         if (e->type() == QEvent::Expose) {
             // On screen at last: the time of the window's Show was only when it was asked for.
-            QWidget* w = window->isExposed() ? WidgetOf(window) : nullptr;
-            if (w != nullptr && w->property(kAwaitsScreenProperty).toBool()) {
-                w->setProperty(kAwaitsScreenProperty, QVariant());
-                TakeKeysFromNow(w);
-            }
+            if (window->isExposed()) OnScreen(WidgetOf(window), "expose");
             return false;
         }
         if (!IsKeyEvent(e)) return false;
@@ -530,6 +589,12 @@ int64_t InputStampToClock(uint64_t stamp) {
 int64_t ActingKeysFrom(QWidget* w) {
     const QVariant from = KeyWindow(w)->property(kInputFromProperty);
     return from.isValid() ? from.toLongLong() + kReactionMs : 0;
+}
+
+std::string TypedKeysTrace() {
+    std::string text;
+    for (const std::string& line : State().trace) text += line + "\n";
+    return text;
 }
 
 void InstallTypedKeys() {

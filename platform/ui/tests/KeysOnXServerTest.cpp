@@ -11,11 +11,13 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -193,6 +195,8 @@ protected:
         plat::ResetMessageQueue();
     }
     void TearDown() override {
+        // What the key filters did, for a key that went astray.
+        if (HasFailure()) std::cerr << "what the program did with the keys:\n" << plat::TypedKeysTrace();
         plat::ResetMessageQueue();
         plat::FlushDestroyedWindows();
     }
@@ -276,6 +280,45 @@ TEST_F(KeysOnXServer, TextTypedIntoADialogArrivesWhole) {
         EXPECT_EQ(answer, IDOK);
         EXPECT_EQ(dlg.name.Str(), "Plant 7 north");
     }
+}
+
+// Keeps the program busy for a while once the window system hands it the first Expose of the
+// window titled `title` (a dialog slow to fill, a program on a loaded machine): the window is on
+// screen and has the keyboard meanwhile.
+class BusyOnScreen : public QObject {
+public:
+    BusyOnScreen(QString title, int ms) : title_(std::move(title)), ms_(ms) {
+        plat::EnsureUiHooks();
+        qApp->installEventFilter(this);  // after the layer's: it is seen first
+    }
+    ~BusyOnScreen() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* window = qobject_cast<QWindow*>(o);
+        if (!done_ && e->type() == QEvent::Expose && window != nullptr && window->isExposed() && window->title() == title_) {
+            done_ = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
+        }
+        return false;
+    }
+
+private:
+    QString title_;
+    int ms_;
+    bool done_ = false;
+};
+
+// Enter pressed a reaction time after the dialog came on screen with the keyboard ends it, also
+// while the program is still busy and gets to the dialog's Expose only after the key.
+TEST_F(KeysOnXServer, AnEnterPressedWhileTheProgramIsStillBusyWithItsNewDialogReachesIt) {
+    BusyOnScreen busy("Station Name", 1500);
+    Typist typist("ready '^Station Name$'\nsleep 0.6\nxdotool key Return\n");
+    NameDlg dlg;
+    const INT_PTR answer = dlg.DoModal();
+    EXPECT_EQ(typist.Finish(), 0);
+    EXPECT_EQ(typist.leftOpen, 0);
+    EXPECT_EQ(answer, IDOK) << "the Enter was taken for one typed before the dialog was on screen";
 }
 
 // ---- keys typed before a dialog is on screen ----
