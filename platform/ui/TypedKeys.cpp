@@ -121,16 +121,15 @@ struct TypedKeysState {
     // Key presses being handled (their commands running), and the window each came to.
     std::vector<QPointer<QWindow>> handling;
 
-    // X11: keys held back, the window they wait for, and how many were sent again and are on
-    // their way back from the server.
+    // X11: keys held back, the window they wait for, and when each key sent again and still on
+    // its way back from the server was sent (the oldest first).
     xcb_connection_t* connection = nullptr;
     SendEvent send = nullptr;
     Flush flush = nullptr;
     QPointer<QWindow> heldFor;
     bool heldForModal = false;
     std::vector<xcb_key_press_event_t> held;
-    int inFlight = 0;
-    uint64_t sentAt = 0;  // InputClockMs of the last sending
+    std::deque<uint64_t> inFlight;
 
     std::deque<std::string> trace;  // the last lines of TypedKeysTrace
 };
@@ -204,13 +203,18 @@ QWidget* WidgetOf(const QWindow* window) {
     return nullptr;
 }
 
-// The top-level widget of the window system's window `id`, nullptr when none is. Only windows
-// already created are asked for their id (asking creates one).
-QWidget* WidgetOf(xcb_window_t id) {
+// The program's window of the window system's window `id`, nullptr when none is (any more), and
+// its top-level widget. Only windows already created are asked for their id (asking creates one).
+QWindow* OwnWindow(xcb_window_t id) {
     for (QWindow* window : QGuiApplication::allWindows()) {
-        if (window->handle() != nullptr && xcb_window_t(window->winId()) == id) return WidgetOf(window);
+        if (window->handle() != nullptr && xcb_window_t(window->winId()) == id) return window;
     }
     return nullptr;
+}
+
+QWidget* WidgetOf(xcb_window_t id) {
+    QWindow* window = OwnWindow(id);
+    return window != nullptr ? WidgetOf(window) : nullptr;
 }
 
 // The window came on screen: keys that act reach it a reaction time from now. Its first Expose
@@ -405,18 +409,25 @@ void SendHeld(xcb_window_t sentTo) {
         state.held.clear();
         return;
     }
-    Trace("sent " + std::to_string(state.held.size()) + " again to " + (to != nullptr ? WindowName(to) : "where the server sent them"));
     // With no window of the program's given the keyboard (no window manager gives it back when a
-    // modal window ends), each key goes where the server sent it.
+    // modal window ends), keys held for a modal window go to it, the others where the server sent
+    // them or, where that window has gone, where it sends keys now; a key sent to a window gone
+    // would never come back.
+    if (to == nullptr && state.heldForModal) to = state.heldFor;
+    Trace("sent " + std::to_string(state.held.size()) + " again to " + (to != nullptr ? WindowName(to) : "where the server sent them"));
+    const uint64_t now = InputClockMs();
     for (xcb_key_press_event_t key : state.held) {
-        const auto window = to != nullptr ? xcb_window_t(to->winId()) : key.event;
-        if (to != nullptr) key.child = XCB_NONE;
-        key.event = window;
+        QWindow* window = to != nullptr ? to : OwnWindow(key.event) != nullptr ? OwnWindow(key.event) : OwnWindow(sentTo);
+        if (window == nullptr) {
+            Trace("no window for key " + std::to_string(key.detail) + " stamp " + std::to_string(key.time));
+            continue;
+        }
+        if (xcb_window_t(window->winId()) != key.event) key.child = XCB_NONE;
+        key.event = xcb_window_t(window->winId());
         const uint32_t mask = (key.response_type & 0x7f) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-        state.send(state.connection, 0, window, mask, reinterpret_cast<const char*>(&key));
-        ++state.inFlight;
+        state.send(state.connection, 0, key.event, mask, reinterpret_cast<const char*>(&key));
+        state.inFlight.push_back(now);
     }
-    state.sentAt = InputClockMs();
     state.held.clear();
     state.flush(state.connection);
 }
@@ -451,7 +462,7 @@ public:
         const std::string what = std::string(kind == XCB_KEY_PRESS ? "x press " : "x release ") + std::to_string(key.detail) +
                                  " stamp " + std::to_string(key.time) + " to " + std::to_string(key.event);
         if (event->response_type & 0x80) {  // one sent again, back from the server
-            if (state.inFlight > 0) --state.inFlight;
+            if (!state.inFlight.empty()) state.inFlight.pop_front();
             Trace(what + " back");
             return false;
         }
@@ -475,12 +486,18 @@ public:
         }
         // Nothing waits: what is held goes now (or is dropped), and the key follows it.
         SendHeld(sentTo);
-        if (state.inFlight > 0 && InputClockMs() - state.sentAt > kSentBackWithinMs) state.inFlight = 0;
-        if (state.held.empty() && state.inFlight == 0) {
+        const uint64_t now = InputClockMs();
+        while (!state.inFlight.empty() && now - state.inFlight.front() > kSentBackWithinMs) state.inFlight.pop_front();
+        if (state.held.empty() && state.inFlight.empty()) {
             Trace(what + ": passed");
             return false;
         }
-        Trace(what + ": after " + std::to_string(state.held.size()) + " held, " + std::to_string(state.inFlight) + " on their way");
+        Trace(what + ": after " + std::to_string(state.held.size()) + " held, " + std::to_string(state.inFlight.size()) + " on their way");
+        // Behind keys on their way, waiting for no window.
+        if (state.held.empty()) {
+            state.heldFor = nullptr;
+            state.heldForModal = false;
+        }
         state.held.push_back(key);
         SendHeld(sentTo);
         return true;

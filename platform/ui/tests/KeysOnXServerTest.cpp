@@ -282,21 +282,28 @@ TEST_F(KeysOnXServer, TextTypedIntoADialogArrivesWhole) {
     }
 }
 
-// Keeps the program busy for a while once the window system hands it the first Expose of the
-// window titled `title` (a dialog slow to fill, a program on a loaded machine): the window is on
-// screen and has the keyboard meanwhile.
-class BusyOnScreen : public QObject {
+// Keeps the program busy for a while the first time a window `which` picks, or a widget in it,
+// gets `type` (a dialog slow to fill once the window system hands it its first Expose, a box slow
+// to take its answer, a program on a loaded machine): meanwhile the window stays on screen with
+// the keyboard, and the keys typed wait for the program.
+class BusyOn : public QObject {
 public:
-    BusyOnScreen(QString title, int ms) : title_(std::move(title)), ms_(ms) {
+    BusyOn(QEvent::Type type, std::function<bool(QWidget*)> which, int ms) : type_(type), which_(std::move(which)), ms_(ms) {
         plat::EnsureUiHooks();
         qApp->installEventFilter(this);  // after the layer's: it is seen first
     }
-    ~BusyOnScreen() override { qApp->removeEventFilter(this); }
+    ~BusyOn() override { qApp->removeEventFilter(this); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override {
-        auto* window = qobject_cast<QWindow*>(o);
-        if (!done_ && e->type() == QEvent::Expose && window != nullptr && window->isExposed() && window->title() == title_) {
+        if (done_ || e->type() != type_) return false;
+        QWidget* w = qobject_cast<QWidget*>(o);
+        if (auto* window = qobject_cast<QWindow*>(o); window != nullptr && window->isExposed()) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->windowHandle() == window) w = top;
+            }
+        }
+        if (w != nullptr && which_(w->window())) {
             done_ = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
         }
@@ -304,7 +311,8 @@ protected:
     }
 
 private:
-    QString title_;
+    QEvent::Type type_;
+    std::function<bool(QWidget*)> which_;
     int ms_;
     bool done_ = false;
 };
@@ -312,7 +320,7 @@ private:
 // Enter pressed a reaction time after the dialog came on screen with the keyboard ends it, also
 // while the program is still busy and gets to the dialog's Expose only after the key.
 TEST_F(KeysOnXServer, AnEnterPressedWhileTheProgramIsStillBusyWithItsNewDialogReachesIt) {
-    BusyOnScreen busy("Station Name", 1500);
+    BusyOn busy(QEvent::Expose, [](QWidget* w) { return w->windowTitle() == "Station Name"; }, 1500);
     Typist typist("ready '^Station Name$'\nsleep 0.6\nxdotool key Return\n");
     NameDlg dlg;
     const INT_PTR answer = dlg.DoModal();
@@ -516,6 +524,31 @@ TEST_F(KeysOnXServer, AnEnterRightAfterNoToTheOverwriteQuestionDoesNotSaveAgain)
         std::ifstream in(folder / "station.rsx");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
     });
+}
+
+// The box's letter let go while the program is still busy taking the answer: the release comes
+// for the box once it has gone. It neither holds back nor drops the keys typed into the dialog that
+// comes up next.
+TEST_F(KeysOnXServer, AKeyLetGoAfterItsBoxHasGoneLosesNoKeyOfTheNextDialog) {
+    const std::filesystem::path folder = Folder("released-late");
+    std::ofstream(folder / "station.rsx") << "old";
+    BusyOn busy(QEvent::KeyPress, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }, 300);
+    Seen seen;
+    Typist typist("ready '^Save As$'\nsleep 0.6\nxdotool key Return\nready '^Save As$' 2\nsleep 0.4\nxdotool key n\n"
+                  "until [ \"$(count '^Save As$')\" = 1 ]; do sleep 0.02; done\nsleep 0.6\nxdotool key Escape\nready '^Station Name$'\nxdotool type --delay 5 'Plant 7 north'\n"
+                  "sleep 0.5\nxdotool key Return\n");
+    CFileDialog save(FALSE, "rsx", "station.rsx", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Station files (*.rsx)|*.rsx||");
+    const std::string folderName = folder.string();
+    save.m_ofn.lpstrInitialDir = folderName.c_str();
+    EXPECT_EQ(save.DoModal(), IDCANCEL);
+    NameDlg next;
+    EXPECT_EQ(next.DoModal(), IDOK);
+    EXPECT_EQ(typist.Finish(), 0);
+    EXPECT_EQ(typist.leftOpen, 0);
+    EXPECT_EQ(next.name.Str(), "Plant 7 north");
+    EXPECT_EQ(seen.boxes.size(), 1u);
+    std::ifstream in(folder / "station.rsx");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old");
 }
 
 // ---- the context menu from the keyboard ----
