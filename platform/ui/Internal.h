@@ -38,6 +38,7 @@ class CFont;
 class CMenu;
 class CWnd;
 class QAbstractButton;
+class QWindow;
 
 namespace plat {
 
@@ -233,6 +234,8 @@ HWND CurrentFocus();
 void EnsureUiHooks();
 // Installs the typed-key rules' filters (TypedKeys.cpp).
 void InstallTypedKeys();
+// The top-level widget of a window of the window system, nullptr when none is.
+QWidget* WidgetOf(const QWindow* window);
 // What the typed-key filters did with the last keys and windows, a line each (the oldest first):
 // what a test on a real X server shows when a key went astray.
 std::string TypedKeysTrace();

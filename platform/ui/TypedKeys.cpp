@@ -95,6 +95,14 @@ int64_t InputStampOffset::Learn(uint64_t stamp, uint64_t now) {
     return m_offset;
 }
 
+QWidget* WidgetOf(const QWindow* window) {
+    if (window == nullptr) return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowHandle() == window) return w;
+    }
+    return nullptr;
+}
+
 namespace {
 
 using SendEvent = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
@@ -195,26 +203,13 @@ void TakeKeysFromNow(QWidget* window) {
     window->setProperty(kInputFromProperty, QVariant::fromValue<qlonglong>(qlonglong(InputClockMs())));
 }
 
-// The top-level widget of a window of the window system, nullptr when none is.
-QWidget* WidgetOf(const QWindow* window) {
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->windowHandle() == window) return w;
-    }
-    return nullptr;
-}
-
-// The program's window of the window system's window `id`, nullptr when none is (any more), and
-// its top-level widget. Only windows already created are asked for their id (asking creates one).
+// The program's window of the window system's window `id`, nullptr when none is (any more). Only
+// windows already created are asked for their id (asking creates one).
 QWindow* OwnWindow(xcb_window_t id) {
     for (QWindow* window : QGuiApplication::allWindows()) {
         if (window->handle() != nullptr && xcb_window_t(window->winId()) == id) return window;
     }
     return nullptr;
-}
-
-QWidget* WidgetOf(xcb_window_t id) {
-    QWindow* window = OwnWindow(id);
-    return window != nullptr ? WidgetOf(window) : nullptr;
 }
 
 // The window came on screen: keys that act reach it a reaction time from now. Its first Expose
@@ -417,7 +412,8 @@ void SendHeld(xcb_window_t sentTo) {
     Trace("sent " + std::to_string(state.held.size()) + " again to " + (to != nullptr ? WindowName(to) : "where the server sent them"));
     const uint64_t now = InputClockMs();
     for (xcb_key_press_event_t key : state.held) {
-        QWindow* window = to != nullptr ? to : OwnWindow(key.event) != nullptr ? OwnWindow(key.event) : OwnWindow(sentTo);
+        QWindow* window = to != nullptr ? to : OwnWindow(key.event);
+        if (window == nullptr) window = OwnWindow(sentTo);
         if (window == nullptr) {
             Trace("no window for key " + std::to_string(key.detail) + " stamp " + std::to_string(key.time));
             continue;
@@ -453,7 +449,7 @@ public:
         if (kind == XCB_MAP_NOTIFY || kind == XCB_EXPOSE) {
             const xcb_window_t mapped = kind == XCB_MAP_NOTIFY ? reinterpret_cast<const xcb_map_notify_event_t*>(event)->window
                                                                : reinterpret_cast<const xcb_expose_event_t*>(event)->window;
-            OnScreen(WidgetOf(mapped), kind == XCB_MAP_NOTIFY ? "mapped" : "x expose");
+            if (QWindow* window = OwnWindow(mapped)) OnScreen(WidgetOf(window), kind == XCB_MAP_NOTIFY ? "mapped" : "x expose");
             return false;
         }
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;

@@ -298,11 +298,7 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override {
         if (done_ || e->type() != type_) return false;
         QWidget* w = qobject_cast<QWidget*>(o);
-        if (auto* window = qobject_cast<QWindow*>(o); window != nullptr && window->isExposed()) {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                if (top->windowHandle() == window) w = top;
-            }
-        }
+        if (auto* window = qobject_cast<QWindow*>(o); window != nullptr && window->isExposed()) w = plat::WidgetOf(window);
         if (w != nullptr && which_(w->window())) {
             done_ = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
