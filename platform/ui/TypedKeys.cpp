@@ -6,6 +6,7 @@
 #include "platform/ui/TypedKeys.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <xcb/xcb.h>
 
 #include <QAbstractButton>
@@ -16,15 +17,20 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QTextEdit>
 #include <QVariant>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
 #include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <vector>
@@ -51,17 +57,131 @@ bool TypedKeyRules::IsRepeat(const TypedKeyEvent& key) {
 }
 
 bool TypedKeyRules::Reaches(const TypedKeyEvent& key) {
+    if (key.hidden) return false;
     if (IsRepeat(key)) return m_held.key == key.key && m_held.window == key.window && m_held.coverings == m_coverings;
     if (m_withheld.window == key.window && key.pressed < m_withheld.until) return false;
     bool reaches = true;
     if (!key.movesOrEdits) {
-        reaches = key.windowFrom < 0 || key.pressed >= key.windowFrom + (key.answerLetter ? 0 : kReactionMs);
+        reaches = key.windowFrom < 0 || key.pressed >= key.windowFrom + kReactionMs;
     }
     if (!key.release) {
         m_held = reaches ? HeldKey{key.key, key.window, m_coverings} : HeldKey{};
         if (!reaches) m_withheld = {key.window, key.windowFrom + kReactionMs};
     }
     return reaches;
+}
+
+// ---- the order of keys ----
+
+namespace {
+bool IsShown(const KeyboardNow& now, uint64_t window) {
+    for (uint64_t w : now.shown) {
+        if (w == window) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool StartsNoCommand(const QueuedKey& key, const KeyboardNow& now) {
+    if (key.release) return !key.actsOnRelease;
+    return key.modifier || (key.text && now.edits);
+}
+
+KeyDecision TypedKeyQueue::Fresh(const QueuedKey& key, const KeyboardNow& now) {
+    KeyDecision d;
+    m_lastSentTo = key.window;
+    if (!m_inHands && m_onTheWay == 0 && m_held.empty() && now.modalWaiting == 0 && now.commandIn == 0) {
+        m_inHands = !StartsNoCommand(key, now);
+        d.pass = true;
+        return d;
+    }
+    // A modal window that replaced the one the held keys waited for: they were never its keys.
+    if (now.modalWaiting != 0 && m_heldFor != 0 && m_heldFor != now.modalWaiting) DropHeld(d, "their modal window was replaced");
+    m_held.push_back(key);
+    d.why = m_inHands ? "behind the key the toolkit has" : m_onTheWay ? "behind the key on its way" : now.modalWaiting != 0 ? "for the modal window" : now.commandIn != 0 ? "while the command runs" : "behind the held keys";
+    Next(now, d);
+    return d;
+}
+
+KeyDecision TypedKeyQueue::Back(const QueuedKey& key, const KeyboardNow& now) {
+    KeyDecision d;
+    if (m_onTheWay > 0) --m_onTheWay;
+    m_inHands = !StartsNoCommand(key, now);
+    d.pass = true;
+    Next(now, d);
+    return d;
+}
+
+KeyDecision TypedKeyQueue::Settled(const KeyboardNow& now) {
+    KeyDecision d;
+    m_inHands = false;
+    Next(now, d);
+    return d;
+}
+
+KeyDecision TypedKeyQueue::Moved(const KeyboardNow& now) {
+    KeyDecision d;
+    Next(now, d);
+    return d;
+}
+
+KeyDecision TypedKeyQueue::Lost(const KeyboardNow& now) {
+    KeyDecision d;
+    m_onTheWay = 0;
+    Next(now, d);
+    return d;
+}
+
+void TypedKeyQueue::DropHeld(KeyDecision& d, const std::string& why) {
+    d.dropped.insert(d.dropped.end(), m_held.begin(), m_held.end());
+    m_held.clear();
+    m_heldFor = 0;
+    d.why = why;
+}
+
+void TypedKeyQueue::Next(const KeyboardNow& now, KeyDecision& d) {
+    if (m_inHands || m_onTheWay > 0 || m_held.empty()) return;
+    if (now.modalWaiting != 0) {
+        // Keys held for the command that opened it are the modal window's too.
+        if (m_heldFor != 0 && m_heldFor != now.modalWaiting) DropHeld(d, "their modal window was replaced");
+        if (!m_held.empty()) m_heldFor = now.modalWaiting;
+        return;
+    }
+    if (now.commandIn != 0) return;
+    uint64_t to = now.keyboard;
+    if (m_heldFor != 0) {
+        if (!IsShown(now, m_heldFor)) return DropHeld(d, "their modal window has ended");
+        if (to != 0 && to != m_heldFor) return DropHeld(d, "another window has the keyboard");
+        to = m_heldFor;  // with the keyboard, or no window has it
+    }
+    // With no window of the program's given the keyboard: where the server sent the key, or where
+    // it sends keys now; a key sent to a window that has gone would never come back.
+    while (to == 0 && !m_held.empty()) {
+        if (IsShown(now, m_held.front().window)) {
+            to = m_held.front().window;
+        } else if (IsShown(now, m_lastSentTo)) {
+            to = m_lastSentTo;
+        } else {
+            d.dropped.push_back(m_held.front());
+            m_held.pop_front();
+            d.why = "no window for it";
+        }
+    }
+    if (m_held.empty()) {
+        m_heldFor = 0;
+        return;
+    }
+    // In order, up to and with the next key that may start a command: the keys behind it wait
+    // until the toolkit is done with it.
+    d.sendTo = to;
+    while (!m_held.empty()) {
+        const QueuedKey key = m_held.front();
+        m_held.pop_front();
+        d.sent.push_back(key);
+        ++m_onTheWay;
+        if (!StartsNoCommand(key, now)) break;
+    }
+    if (m_held.empty()) m_heldFor = 0;
 }
 
 // ---- the time of input ----
@@ -107,9 +227,12 @@ namespace {
 
 using SendEvent = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
 using Flush = int (*)(xcb_connection_t*);
+struct KeySymbols;  // the X library's table of the keyboard's symbols
+using KeySymbolsAlloc = KeySymbols* (*)(xcb_connection_t*);
+using KeySymbolOf = uint32_t (*)(KeySymbols*, uint8_t, int);
 
 // What the layer remembers of the keys typed: the rules' state, the verdict of the key being
-// delivered, the window system's clock, and on X11 the keys held back for a window.
+// delivered, the window system's clock, and on X11 the order of keys (TypedKeyQueue).
 struct TypedKeysState {
     TypedKeyRules rules;
     InputStampOffset stampOffset;
@@ -129,34 +252,46 @@ struct TypedKeysState {
     // Key presses being handled (their commands running), and the window each came to.
     std::vector<QPointer<QWindow>> handling;
 
-    // X11: keys held back, the window they wait for, and when each key sent again and still on
-    // its way back from the server was sent (the oldest first).
+    // X11: the order of keys, and how keys are sent again.
+    TypedKeyQueue queue;
     xcb_connection_t* connection = nullptr;
     SendEvent send = nullptr;
     Flush flush = nullptr;
-    QPointer<QWindow> heldFor;
-    bool heldForModal = false;
-    std::vector<xcb_key_press_event_t> held;
-    std::deque<uint64_t> inFlight;
+    KeySymbols* symbols = nullptr;
+    KeySymbolOf symbolOf = nullptr;
+    uint64_t lastSentTo = 0;  // the window the server sent the last key to
+    QueuedKey inHands;        // the key Qt was given last
+    uint64_t sentTo = 0;      // the window keys were sent again to last
+    uint64_t given = 0;  // counts the keys given to Qt in its hands: a settling timer's own key
+    uint64_t sends = 0;  // counts the sends of held keys: a lost-keys timer's own send
 
-    std::deque<std::string> trace;  // the last lines of TypedKeysTrace
+    // The trace (TypedKeysTrace), kept when the switch is set: its last lines, and the file each
+    // line also goes to.
+    bool tracing = false;
+    std::deque<std::string> trace;
+    FILE* traceFile = nullptr;
 };
 
-// Keys sent again come back from the server at once; one that does not within this time (its
-// window went away meanwhile) is not waited for.
-constexpr uint64_t kSentBackWithinMs = 1000;
+// Keys sent again come back from the server at once; where they have not within this time, their
+// window is looked for: once it has gone, they are not waited for.
+constexpr int kSentBackWithinMs = 1000;
 
 TypedKeysState& State() {
     static TypedKeysState state;
     return state;
 }
 
-// One line of TypedKeysTrace, stamped with InputClockMs.
+// One line of TypedKeysTrace, stamped with InputClockMs, when the trace is on.
 void Trace(const std::string& line) {
-    constexpr size_t kTraceLines = 400;
-    std::deque<std::string>& trace = State().trace;
-    if (trace.size() == kTraceLines) trace.pop_front();
-    trace.push_back(std::to_string(InputClockMs()) + " " + line);
+    TypedKeysState& state = State();
+    if (!state.tracing) return;
+    constexpr size_t kTraceLines = 2000;
+    if (state.trace.size() == kTraceLines) state.trace.pop_front();
+    state.trace.push_back(std::to_string(InputClockMs()) + " " + line);
+    if (state.traceFile != nullptr) {
+        std::fputs((state.trace.back() + "\n").c_str(), state.traceFile);
+        std::fflush(state.traceFile);
+    }
 }
 
 std::string WindowName(const QWindow* window) {
@@ -165,7 +300,6 @@ std::string WindowName(const QWindow* window) {
 }
 
 const char* const kInputFromProperty = "qzInputFrom";
-const char* const kAwaitsScreenProperty = "qzAwaitsScreen";
 const char* const kWindowNumberProperty = "qzKeyWindow";
 
 // A window of its own that takes keys; a popup (a completion list, a combo box's list, a menu)
@@ -201,26 +335,6 @@ uint64_t WindowNumber(QWidget* window) {
 // ended.
 void TakeKeysFromNow(QWidget* window) {
     window->setProperty(kInputFromProperty, QVariant::fromValue<qlonglong>(qlonglong(InputClockMs())));
-}
-
-// The program's window of the window system's window `id`, nullptr when none is (any more). Only
-// windows already created are asked for their id (asking creates one).
-QWindow* OwnWindow(xcb_window_t id) {
-    for (QWindow* window : QGuiApplication::allWindows()) {
-        if (window->handle() != nullptr && xcb_window_t(window->winId()) == id) return window;
-    }
-    return nullptr;
-}
-
-// The window came on screen: keys that act reach it a reaction time from now. Its first Expose
-// or, on X11, its map tells it, whichever the program sees first: Qt hands the Expose on after the
-// events read with it, which a busy program may take long over while the window is long on screen
-// and has the keyboard.
-void OnScreen(QWidget* w, const char* how) {
-    if (w == nullptr || !w->property(kAwaitsScreenProperty).toBool()) return;
-    w->setProperty(kAwaitsScreenProperty, QVariant());
-    TakeKeysFromNow(w);
-    Trace(std::string("on screen #") + std::to_string(WindowNumber(w)) + " '" + w->windowTitle().toStdString() + "' (" + how + ")");
 }
 
 // The widget whose text a key that reaches `w` edits, nullptr when it edits none: an edit, a
@@ -311,16 +425,7 @@ bool MovesOrEdits(QWidget* w, const QKeyEvent* key) {
     return TextTarget(w) != nullptr && (IsTextKey(key) || IsEditCtrlKey(key));
 }
 
-// A message box's answer: the letter of one of its buttons, alone or with Alt.
-bool IsAnswerLetter(QWidget* window, const QKeyEvent* key) {
-    auto* box = qobject_cast<QMessageBox*>(window);
-    if (box == nullptr || (key->modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier | Qt::KeypadModifier))) return false;
-    for (QAbstractButton* b : box->buttons()) {
-        const QKeySequence letter = b->shortcut();
-        if (!letter.isEmpty() && letter[0].key() == key->key()) return true;
-    }
-    return false;
-}
+void SettledAt(const QKeyEvent* key);
 
 // Whether a key a person typed (stamped by the window system) reaches `w`. Made by the program
 // (no stamp), it does.
@@ -345,15 +450,19 @@ bool TypedKeyReaches(QWidget* w, const QKeyEvent* key) {
     QWidget* window = KeyWindow(w);
     typed.window = WindowNumber(window);
     typed.movesOrEdits = MovesOrEdits(w, key);
-    typed.answerLetter = IsAnswerLetter(window, key);
+    // A window off screen takes no key: a menu that has closed, a dialog that has ended. A name
+    // box's completion list hands the keys on to its box, also while it is closing.
+    typed.hidden = !w->window()->isVisible() && (!IsPopup(w->window()) || qobject_cast<QMenu*>(w->window()) != nullptr);
     const QVariant from = window->property(kInputFromProperty);
     typed.windowFrom = from.isValid() ? from.toLongLong() : -1;
     const bool reaches = state.rules.Reaches(typed);
     Trace(std::string(release ? "release " : "press ") + std::to_string(typed.key) + " stamp " + std::to_string(typed.stamp) +
           (typed.markedRepeat ? " marked repeat" : "") + " pressed " + std::to_string(typed.pressed) + " in #" +
-          std::to_string(typed.window) + " from " + std::to_string(typed.windowFrom) + (typed.movesOrEdits ? " edits" : "") +
-          (typed.answerLetter ? " answer" : "") + (reaches ? ": reaches" : ": withheld"));
+          std::to_string(typed.window) + " from " + std::to_string(typed.windowFrom) + (typed.movesOrEdits ? " edits" : "") + (typed.hidden ? " hidden" : "") +
+          (reaches ? ": reaches" : ": withheld"));
     last = {release, key->key(), key->timestamp(), key->nativeScanCode(), key->isAutoRepeat(), reaches};
+    // A key withheld, or one that moves or edits, starts no command: Qt is done with it here.
+    if (!reaches || typed.movesOrEdits) SettledAt(key);
     return reaches;
 }
 
@@ -361,142 +470,196 @@ bool IsKeyEvent(const QEvent* e) {
     return e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride;
 }
 
-// ---- keys typed ahead (X11) ----
+// ---- the order of keys (X11) ----
+
+// The program's window of the window system's window `id`, nullptr when none is (any more). Only
+// windows already created are asked for their id (asking creates one).
+QWindow* OwnWindow(xcb_window_t id) {
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->handle() != nullptr && xcb_window_t(window->winId()) == id) return window;
+    }
+    return nullptr;
+}
+
+uint64_t XWindowOf(const QWindow* window) { return window != nullptr && window->handle() != nullptr ? uint64_t(window->winId()) : 0; }
 
 // The modal window on screen that does not have the keyboard yet, nullptr when none waits. Qt
 // gives a key to the window it last saw take the keyboard, else to the window the server sent it
 // to: the modal window waits while either is another window (blocked).
-QWindow* ModalWaiting(xcb_window_t sentTo) {
+QWindow* ModalWaiting(uint64_t sentTo) {
     QWindow* modal = QGuiApplication::modalWindow();
     QWindow* focus = QGuiApplication::focusWindow();
     if (modal == nullptr || !modal->isVisible() || QApplication::activePopupWidget() != nullptr) return nullptr;
-    const bool waiting = focus != nullptr ? focus != modal : sentTo != xcb_window_t(modal->winId());
+    const bool waiting = focus != nullptr ? focus != modal : sentTo != XWindowOf(modal);
     return waiting ? modal : nullptr;
 }
 
 // The window whose key is being handled while its command runs and nothing else has the
 // keyboard, nullptr when none is: keys typed meanwhile wait for the command's end or the window
 // it opens.
-QWindow* CommandRunning(xcb_window_t sentTo) {
+QWindow* CommandRunning(uint64_t sentTo) {
     const TypedKeysState& state = State();
     if (state.handling.empty() || QApplication::activePopupWidget() != nullptr) return nullptr;
     QWindow* window = state.handling.back();
     if (window == nullptr) return nullptr;
     QWindow* focus = QGuiApplication::focusWindow();
-    const bool keyboardThere = focus != nullptr ? focus == window : sentTo == xcb_window_t(window->winId());
+    const bool keyboardThere = focus != nullptr ? focus == window : sentTo == XWindowOf(window);
     return keyboardThere ? window : nullptr;
 }
 
-// Sends the held keys again, through the X server so that Qt reads them as typed keys, in order
-// and with their stamps, to the window that has the keyboard now: the modal window they waited
-// for, or after a command the window it left with the keyboard. Keys that waited for a modal
-// window that ended, or that another window took the keyboard from, are dropped: they never act
-// in a window they were not typed for.
-// `sentTo`: where the server sent the key that came last, which tells whether a window still
-// waits for the keyboard while the program has none given it.
-void SendHeld(xcb_window_t sentTo) {
+// The program's windows as the order of keys sees them; `sentTo`: where the server sent the last
+// key, which tells whether a window waits for the keyboard while the program has none given it.
+KeyboardNow KeyboardAsItIs(uint64_t sentTo) {
+    KeyboardNow now;
+    // A popup with the keyboard (a name box's completion list) belongs to the window it opened from.
+    QWindow* keyboard = QGuiApplication::focusWindow();
+    if (QWidget* w = WidgetOf(keyboard); w != nullptr && IsPopup(w)) keyboard = KeyWindow(w)->windowHandle();
+    now.keyboard = XWindowOf(keyboard);
+    now.modalWaiting = XWindowOf(ModalWaiting(sentTo));
+    now.commandIn = XWindowOf(CommandRunning(sentTo));
+    for (QWindow* window : QGuiApplication::allWindows()) {
+        if (window->isVisible() && window->handle() != nullptr) now.shown.push_back(uint64_t(window->winId()));
+    }
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* focus = popup != nullptr ? popup : QApplication::focusWidget();
+    now.edits = focus != nullptr && qobject_cast<QMenu*>(popup) == nullptr && TextTarget(focus) != nullptr;
+    return now;
+}
+
+// The key as the order of keys needs it: what it is, from the keyboard's symbols.
+QueuedKey Queued(const xcb_key_press_event_t& key) {
+    const TypedKeysState& state = State();
+    QueuedKey queued;
+    queued.release = (key.response_type & 0x7f) == XCB_KEY_RELEASE;
+    queued.stamp = key.time;
+    queued.window = key.event;
+    std::memcpy(queued.raw.data(), &key, sizeof(key));
+    const uint32_t symbol = state.symbols != nullptr ? state.symbolOf(state.symbols, key.detail, 0) : 0;
+    constexpr uint32_t kSpace = 0x20, kShiftL = 0xffe1, kHyperR = 0xffee, kAltL = 0xffe9, kAltR = 0xffea, kMetaL = 0xffe7,
+                       kMetaR = 0xffe8, kIsoShifts = 0xfe01, kIsoLast = 0xfe13, kKeypadSpace = 0xff80, kKeypadLast = 0xffbd;
+    constexpr uint16_t kControlMod1Mod4 = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
+    // Characters: Latin-1 and the other charsets' symbols, Unicode's, and the keypad's digits.
+    const bool character = (symbol >= kSpace && symbol < 0xff00) || symbol >= 0x1000000 ||
+                           (symbol >= kKeypadSpace && symbol <= kKeypadLast);
+    queued.text = character && (key.state & kControlMod1Mod4) == 0;
+    queued.modifier = (symbol >= kShiftL && symbol <= kHyperR) || (symbol >= kIsoShifts && symbol <= kIsoLast);
+    queued.actsOnRelease = symbol == kSpace || symbol == kAltL || symbol == kAltR || symbol == kMetaL || symbol == kMetaR;
+    return queued;
+}
+
+std::string KeyName(const QueuedKey& key) {
+    const auto* event = reinterpret_cast<const xcb_key_press_event_t*>(key.raw.data());
+    return std::string(key.release ? "release " : "press ") + std::to_string(event->detail) + " stamp " + std::to_string(key.stamp);
+}
+
+std::string XWindowName(uint64_t id) {
+    QWindow* window = OwnWindow(xcb_window_t(id));
+    return window != nullptr ? WindowName(window) : std::to_string(id);
+}
+
+void Apply(const KeyDecision& d, const char* after);
+
+// The toolkit is done with the key it was given once the events read with it have been handed
+// on (Qt does so before it reads again) and the key's own handling has run or has opened a
+// window: a call queued when the key was given runs then.
+void SettleLater(uint64_t given) {
+    QTimer::singleShot(0, qApp, [given] {
+        TypedKeysState& state = State();
+        if (state.given != given || !state.queue.InHands()) return;
+        Apply(state.queue.Settled(KeyboardAsItIs(state.lastSentTo)), "settled");
+    });
+}
+
+// A key sent again that is not back in time is not waited for.
+void LoseLater(uint64_t sends) {
+    QTimer::singleShot(kSentBackWithinMs, qApp, [sends] {
+        TypedKeysState& state = State();
+        if (state.sends != sends || !state.queue.OnTheWay()) return;
+        // Keys sent to a window that still exists come back, however busy the program is.
+        if (OwnWindow(xcb_window_t(state.sentTo)) != nullptr) return LoseLater(sends);
+        Trace("not back: their window has gone");
+        Apply(state.queue.Lost(KeyboardAsItIs(state.lastSentTo)), "lost");
+    });
+}
+
+// Carries out what the order of keys decided about the held keys.
+void Apply(const KeyDecision& d, const char* after) {
     TypedKeysState& state = State();
-    if (state.held.empty() || state.send == nullptr) return;
-    if (ModalWaiting(sentTo) != nullptr || CommandRunning(sentTo) != nullptr) return;
-    QWindow* to = QGuiApplication::focusWindow();
-    if (state.heldForModal && (state.heldFor == nullptr || !state.heldFor->isVisible() || (to != nullptr && to != state.heldFor))) {
-        Trace("dropped " + std::to_string(state.held.size()) + " held for " + WindowName(state.heldFor));
-        state.held.clear();
+    for (const QueuedKey& key : d.dropped) Trace(std::string("dropped ") + KeyName(key) + " (" + d.why + ")");
+    if (d.sent.empty() || state.send == nullptr) return;
+    for (const QueuedKey& key : d.sent) {
+        xcb_key_press_event_t event;
+        static_assert(sizeof(event) == sizeof(QueuedKey::raw));
+        std::memcpy(&event, key.raw.data(), sizeof(event));
+        if (uint64_t(event.event) != d.sendTo) event.child = XCB_NONE;
+        event.event = xcb_window_t(d.sendTo);
+        const uint32_t mask = key.release ? XCB_EVENT_MASK_KEY_RELEASE : XCB_EVENT_MASK_KEY_PRESS;
+        state.send(state.connection, 0, event.event, mask, reinterpret_cast<const char*>(&event));
+        Trace(std::string("sent again ") + KeyName(key) + " to " + XWindowName(d.sendTo) + " (" + after + ")");
+    }
+    state.flush(state.connection);
+    state.sentTo = d.sendTo;
+    LoseLater(++state.sends);
+}
+
+// Qt is done with the key it was given, `key` (one that starts no command), at once.
+void SettledAt(const QKeyEvent* key) {
+    TypedKeysState& state = State();
+    if (!state.queue.InHands() || state.inHands.stamp != uint32_t(key->timestamp()) ||
+        state.inHands.release != (key->type() == QEvent::KeyRelease)) {
         return;
     }
-    // With no window of the program's given the keyboard (no window manager gives it back when a
-    // modal window ends), keys held for a modal window go to it, the others where the server sent
-    // them or, where that window has gone, where it sends keys now; a key sent to a window gone
-    // would never come back.
-    if (to == nullptr && state.heldForModal) to = state.heldFor;
-    Trace("sent " + std::to_string(state.held.size()) + " again to " + (to != nullptr ? WindowName(to) : "where the server sent them"));
-    const uint64_t now = InputClockMs();
-    for (xcb_key_press_event_t key : state.held) {
-        QWindow* window = to != nullptr ? to : OwnWindow(key.event);
-        if (window == nullptr) window = OwnWindow(sentTo);
-        if (window == nullptr) {
-            Trace("no window for key " + std::to_string(key.detail) + " stamp " + std::to_string(key.time));
-            continue;
-        }
-        if (xcb_window_t(window->winId()) != key.event) key.child = XCB_NONE;
-        key.event = xcb_window_t(window->winId());
-        const uint32_t mask = (key.response_type & 0x7f) == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE;
-        state.send(state.connection, 0, key.event, mask, reinterpret_cast<const char*>(&key));
-        state.inFlight.push_back(now);
-    }
-    state.held.clear();
-    state.flush(state.connection);
+    ++state.given;  // its queued settling has nothing left to do
+    Apply(state.queue.Settled(KeyboardAsItIs(state.lastSentTo)), "starts no command");
 }
 
-// Sends what is held once the keyboard or the command has moved on (SendHeld for the key held
-// last).
-void SendHeldNow() {
-    const TypedKeysState& state = State();
-    if (!state.held.empty()) SendHeld(state.held.back().event);
+// Held keys may go now: the keyboard moved or a command ended.
+void SendHeldNow(const char* why) {
+    TypedKeysState& state = State();
+    if (!state.queue.Holds()) return;
+    Apply(state.queue.Moved(KeyboardAsItIs(state.lastSentTo)), why);
 }
 
-// Holds back the keys typed while a command runs in the window they were typed into, or after
-// the command that opens a modal window and before that window has the keyboard: the window
-// system sends them to the window beneath, which the modal window blocks, and Qt drops them
-// there. Keys that come while some are held follow them. X11 only; the X library's calls are
-// resolved at run time.
+// Gives Qt the keys of the X server one at a time, in the order they were pressed, and holds
+// back the keys that come meanwhile (TypedKeyQueue): all keys of a burst come in one read, before
+// Qt has handled the first, and the window the first one's command opens would otherwise never
+// see the others. X11 only; the X library's calls are resolved at run time.
 class TypeAhead : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const uint8_t kind = event->response_type & 0x7f;
-        if (kind == XCB_MAP_NOTIFY || kind == XCB_EXPOSE) {
-            const xcb_window_t mapped = kind == XCB_MAP_NOTIFY ? reinterpret_cast<const xcb_map_notify_event_t*>(event)->window
-                                                               : reinterpret_cast<const xcb_expose_event_t*>(event)->window;
-            if (QWindow* window = OwnWindow(mapped)) OnScreen(WidgetOf(window), kind == XCB_MAP_NOTIFY ? "mapped" : "x expose");
+        if (kind == XCB_MAP_NOTIFY) {
+            const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+            if (QWindow* window = OwnWindow(mapped)) Trace("mapped " + WindowName(window));
             return false;
         }
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
         TypedKeysState& state = State();
         const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
-        const std::string what = std::string(kind == XCB_KEY_PRESS ? "x press " : "x release ") + std::to_string(key.detail) +
-                                 " stamp " + std::to_string(key.time) + " to " + std::to_string(key.event);
+        const QueuedKey queued = Queued(key);
         if (event->response_type & 0x80) {  // one sent again, back from the server
-            if (!state.inFlight.empty()) state.inFlight.pop_front();
-            Trace(what + " back");
+            const KeyDecision d = state.queue.Back(queued, KeyboardAsItIs(key.event));
+            Trace("x " + KeyName(queued) + " back to " + XWindowName(key.event) + (state.queue.InHands() ? "" : ", starts no command"));
+            if (state.queue.InHands()) {
+                state.inHands = queued;
+                SettleLater(++state.given);
+            }
+            Apply(d, "back");
             return false;
         }
-        const auto sentTo = key.event;
-        QWindow* modal = ModalWaiting(sentTo);
-        QWindow* command = modal == nullptr ? CommandRunning(sentTo) : nullptr;
-        if (modal != nullptr && (state.heldFor != modal || !state.heldForModal)) {
-            // Keys held for the command that opened it are the modal window's too.
-            if (state.heldForModal) state.held.clear();
-            state.heldFor = modal;
-            state.heldForModal = true;
-        } else if (command != nullptr && state.held.empty()) {
-            state.heldFor = command;
-            state.heldForModal = false;
+        state.lastSentTo = key.event;
+        const KeyDecision d = state.queue.Fresh(queued, KeyboardAsItIs(key.event));
+        Trace("x " + KeyName(queued) + " to " + XWindowName(key.event) +
+              (d.pass ? (state.queue.InHands() ? ": passed" : ": passed, starts no command") : ": held " + d.why) + ", keyboard " +
+              WindowName(QGuiApplication::focusWindow()));
+        if (d.pass && state.queue.InHands()) {
+            state.inHands = queued;
+            SettleLater(++state.given);
         }
-        if (modal != nullptr || command != nullptr) {
-            state.held.push_back(key);
-            Trace(what + ": held for " + (modal != nullptr ? "modal " + WindowName(modal) : "command in " + WindowName(command)) +
-                  ", keyboard " + WindowName(QGuiApplication::focusWindow()));
-            return true;
-        }
-        // Nothing waits: what is held goes now (or is dropped), and the key follows it.
-        SendHeld(sentTo);
-        const uint64_t now = InputClockMs();
-        while (!state.inFlight.empty() && now - state.inFlight.front() > kSentBackWithinMs) state.inFlight.pop_front();
-        if (state.held.empty() && state.inFlight.empty()) {
-            Trace(what + ": passed");
-            return false;
-        }
-        Trace(what + ": after " + std::to_string(state.held.size()) + " held, " + std::to_string(state.inFlight.size()) + " on their way");
-        // Behind keys on their way, waiting for no window.
-        if (state.held.empty()) {
-            state.heldFor = nullptr;
-            state.heldForModal = false;
-        }
-        state.held.push_back(key);
-        SendHeld(sentTo);
-        return true;
+        Apply(d, "fresh");
+        return !d.pass;
     }
 };
 
@@ -512,11 +675,17 @@ void InstallTypeAhead() {
     state.connection = x11->connection();
     state.send = send;
     state.flush = flush;
+    // The keyboard's symbols tell keys that cannot start a command; without them every key may.
+    if (void* symbols = ::dlopen("libxcb-keysyms.so.1", RTLD_NOW | RTLD_LOCAL)) {
+        auto alloc = reinterpret_cast<KeySymbolsAlloc>(::dlsym(symbols, "xcb_key_symbols_alloc"));
+        state.symbolOf = reinterpret_cast<KeySymbolOf>(::dlsym(symbols, "xcb_key_symbols_get_keysym"));
+        if (alloc != nullptr && state.symbolOf != nullptr) state.symbols = alloc(state.connection);
+    }
     static TypeAhead* filter = new TypeAhead;  // lives with the program
     qApp->installNativeEventFilter(filter);
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, qApp, [](QWindow* window) {
         Trace("keyboard to " + WindowName(window));
-        SendHeldNow();
+        SendHeldNow("keyboard moved");
     });
 }
 
@@ -539,10 +708,7 @@ public:
                     TakeKeysFromNow(w);
                     Trace(std::string(e->type() == QEvent::Show ? "shown #" : "unblocked #") + std::to_string(WindowNumber(w)) + " '" +
                           w->windowTitle().toStdString() + "'");
-                    if (e->type() == QEvent::Show) {
-                        w->setProperty(kAwaitsScreenProperty, true);
-                        AnswerLettersAtOnce(w);
-                    }
+                    if (e->type() == QEvent::Show) AnswerLettersAtOnce(w);
                 }
                 return false;
             case QEvent::KeyPress:
@@ -564,11 +730,6 @@ public:
 
 private:
     static bool WindowEvent(QWindow* window, QEvent* e) {
-        if (e->type() == QEvent::Expose) {
-            // On screen at last: the time of the window's Show was only when it was asked for.
-            if (window->isExposed()) OnScreen(WidgetOf(window), "expose");
-            return false;
-        }
         if (!IsKeyEvent(e)) return false;
         // The window system's key comes to the window first (to the window alone where no widget
         // has the focus): judged there for the widget it goes on to.
@@ -586,7 +747,7 @@ private:
         state.handling.emplace_back(window);
         static_cast<QObject*>(window)->event(e);
         state.handling.pop_back();
-        if (state.handling.empty()) SendHeldNow();
+        if (state.handling.empty()) SendHeldNow("command ended");
         return true;
     }
 };
@@ -611,6 +772,17 @@ std::string TypedKeysTrace() {
 }
 
 void InstallTypedKeys() {
+    // The trace is kept when QZ_KEY_TRACE is set: "1" keeps its last lines for TypedKeysTrace, a
+    // file's name also appends every line to that file (as the tests of the programs read it).
+    TypedKeysState& state = State();
+    const char* trace = std::getenv("QZ_KEY_TRACE");
+    if (trace != nullptr && *trace != '\0' && !state.tracing) {
+        state.tracing = true;
+        if (std::string(trace) != "1") {
+            const int fd = ::open(trace, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0) state.traceFile = ::fdopen(fd, "a");
+        }
+    }
     qApp->installEventFilter(new KeyGate(qApp));
     InstallTypeAhead();
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/TypedKeys.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/platform/KeyboardInput.h"
 #include "ui/FileCommandIds.h"
@@ -136,7 +137,8 @@ TEST_F(KeyboardAnswerFlow, AnEnterTypedAheadOfTheImportQuestionsEndDoesNotConfir
         Select(station->GetHead());
         ui.OnBox(kKeyboardNotSaved, [&t](plat::MessageBoxDriver& box) {
             box.LeaveToKeyboard();
-            plat::TypeAhead({{t.keys[0].vk, t.keys[0].modifiers}, {t.keys[1].vk, t.keys[1].modifiers, 30}});
+            // The letter once he has read the question, the Enter at once after it.
+            plat::TypeAhead({{t.keys[0].vk, t.keys[0].modifiers, uint32_t(plat::kReactionMs)}, {t.keys[1].vk, t.keys[1].modifiers, 30}});
         });
         const auto cancelled = std::make_shared<bool>(false);
         ui.OnDialog(kSeparatorDialog, [cancelled](plat::DialogDriver& d) {

@@ -74,8 +74,10 @@ public:
                " QZ_REGISTRY_MACHINE_DIR=" + ShellQuoted((dir_ / "machine").string()) +
                " XDG_STATE_HOME=" + ShellQuoted((dir_ / "state").string()) + " QZ_SETTINGS_DIR=" + ShellQuoted((dir_ / "settings").string()) +
                " HOME=" + ShellQuoted((dir_ / "home").string()) + " XDG_RUNTIME_DIR=" + ShellQuoted((dir_ / "state").string()) +
-               " DISPLAY=" + server_.Display() + " QT_QPA_PLATFORM=xcb";
+               " DISPLAY=" + server_.Display() + " QT_QPA_PLATFORM=xcb QZ_KEY_TRACE=" + ShellQuoted(KeyTrace());
     }
+    // What the program did with each key (QZ_KEY_TRACE), kept in its folder.
+    std::string KeyTrace() const { return (dir_ / "keys.trace").string(); }
 
     // Registers FdtModel for the program's user and starts the program with the station file;
     // empty when it is up with its main window on screen and given the keyboard, else what went

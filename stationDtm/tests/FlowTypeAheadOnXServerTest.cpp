@@ -82,17 +82,23 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
     const std::string started = program.Start();
     ASSERT_EQ(started, "");
     for (const bool wholePath : {false, true}) {
-        for (const int gapMs : {0, 1, 5, 10}) {
-            const std::string name = "tt" + std::to_string(gapMs) + (wholePath ? "p" : "") + ".rsx";
-            SCOPED_TRACE(name + " typed " + std::to_string(gapMs) + " ms after Ctrl+S");
+        // -1: the name in one burst with Ctrl+S, as auto-type sends it.
+        for (const int gapMs : {-1, 0, 1, 5, 10}) {
+            const std::string name = "tt" + (gapMs < 0 ? std::string("b") : std::to_string(gapMs)) + (wholePath ? "p" : "") + ".rsx";
+            SCOPED_TRACE(name + (gapMs < 0 ? std::string(" typed in one burst with Ctrl+S") : " typed " + std::to_string(gapMs) + " ms after Ctrl+S"));
             const fs::path folder = wholePath ? program.EmptyFolder("saved" + std::to_string(gapMs)) : program.Dir();
             const std::set<std::string> before = StationFiles(folder);
             const std::string typed = wholePath ? (folder / name).string() : name;
             const std::string gap = gapMs > 0 ? " sleep 0.00" + std::to_string(gapMs) : "";
+            const std::string ctrlS = gapMs < 0 ? "burst ctrl+s " + ShellQuoted("type:" + typed)
+                                                : "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " + ShellQuoted(typed);
+            const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
             const qz::testing::CommandOutput keys = program.Keys(
-                std::string(kMainFocused) + "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " +
-                ShellQuoted(typed) + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
+                std::string(kMainFocused) + ctrlS + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
                 ShellQuoted((folder / name).string()) + "\nothers\n");
+            if (gapMs < 0) {
+                EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 4 + 2 * typed.size()), "");
+            }
             EXPECT_EQ(keys.exitCode, 0) << keys.text;
             EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
             std::set<std::string> after = before;
@@ -178,16 +184,54 @@ TEST(StationDtmTypedAhead, KeysABoxWithheldActInNoWindowAfterIt) {
     TypedAheadProgram program;
     const std::string started = program.Start();
     ASSERT_EQ(started, "");
-    for (const char* ahead : {"Return", "y", "y Return"}) {
-        SCOPED_TRACE(std::string("Delete, then at once ") + ahead);
-        const qz::testing::CommandOutput keys = program.Keys(
-            std::string(kMainFocused) + kModuleRowChosen + "xdotool key --delay 5 Delete " + ahead +
-            "\nready '^! Attention !$'\nsleep 0.8\nothers\n" +
-            kClickNo + "gone '^! Attention !$'\nsleep 0.8\nothers\n");
-        EXPECT_EQ(keys.exitCode, 0) << keys.text;
-        EXPECT_EQ(keys.text, "! Attention !\n") << "the box stayed up for the user's own answer, and nothing came after it";
+    for (const bool burst : {false, true}) {
+        for (const std::string ahead : {"Return", "y", "y Return"}) {
+            SCOPED_TRACE("Delete, then " + std::string(burst ? "in one burst " : "5 ms later ") + ahead);
+            const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+            const qz::testing::CommandOutput keys = program.Keys(
+                std::string(kMainFocused) + kModuleRowChosen + (burst ? "burst Delete " : "xdotool key --delay 5 Delete ") + ahead +
+                "\nready '^! Attention !$'\nsleep 0.8\nothers\n" + kClickNo + "gone '^! Attention !$'\nsleep 0.8\nothers\n");
+            if (burst) {
+                const size_t keysAhead = ahead == "y Return" ? 2 : 1;
+                EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 2 + 2 * keysAhead), "");
+            }
+            EXPECT_EQ(keys.exitCode, 0) << keys.text;
+            EXPECT_EQ(keys.text, "! Attention !\n") << "the box stayed up for the user's own answer, and nothing came after it";
+        }
     }
     EXPECT_EQ(ModulesNow(program), ModulesLine(WholeFile(program.Dir() / "plant.rsx"))) << "every module is kept";
+}
+
+// In the module-data window, Alt+F, the File menu's `o` and a station file's whole path, all in
+// one burst as auto-type sends them: the path's letters act as none of the menu's letters (no Save
+// As, no other Open, no System Configuration), they reach the Open dialog's name box whole, and the
+// user's Enter once he sees the dialog opens exactly that file.
+TEST(StationDtmTypedAhead, AMenusLetterAndAPathTypedInOneBurstReachTheOpenDialog) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    TypedAheadProgram program;
+    const std::string started = program.Start();
+    ASSERT_EQ(started, "");
+    const fs::path folder = program.EmptyFolder("opened");
+    // The station of the file opened shows its own tag in the title.
+    const fs::path station = folder / "burst8.rsx";
+    std::string text = WholeFile(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"));
+    const size_t tag = text.find("TagNo=Qel-810X");
+    ASSERT_NE(tag, std::string::npos);
+    text.replace(tag, 14, "TagNo=Qel-B8");
+    std::ofstream(station, std::ios::binary) << text;
+    const qz::testing::CommandOutput moduleData = program.Keys(
+        "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
+        "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\nsleep 0.4\n");
+    ASSERT_EQ(moduleData.exitCode, 0) << moduleData.text;
+    const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+    const qz::testing::CommandOutput typed = program.Keys(
+        "burst alt+f o " + ShellQuoted("type:" + station.string()) + "\nready '^Open$'\nsleep 0.8\nothers\n"
+        "xdotool key Return\ngone '^Open$'\nsleep 0.8\nothers\ntitle\n");
+    EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 6 + 2 * station.string().size()), "");
+    EXPECT_EQ(typed.exitCode, 0) << typed.text;
+    EXPECT_EQ(typed.text.substr(0, typed.text.find("MMI-")), "Open\n") << typed.text;
+    EXPECT_NE(typed.text.find("Qel-B8"), std::string::npos) << "the file typed is open: " << typed.text;
+    EXPECT_TRUE(program.Running());
 }
 
 // The Open dialog in a folder of a1.rsx, b2.rsx and c3.rsx: b2.rsx typed into the name box, the

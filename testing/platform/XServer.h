@@ -172,6 +172,9 @@ private:
 // - `menu [N]`: waits until N (1) menus are open (a menu, a submenu, a context menu: windows on
 //   screen that bypass the window manager, which the program's keys reach once it has opened
 //   them); `nomenu`: until none is (`popups`: their window ids).
+// - `burst KEY...`: types the keys in one burst, every press and release in one write to the server
+//   with no gap, as auto-type tools and bar-code scanners send them (xburst.py: "ctrl+s", "Delete",
+//   "type:TEXT").
 // Each gives up after 60 s or more (a machine ten times slower than an idle one; 1500 looks,
 // QZ_WAIT_TRIES sets another number): the script says which wait gave up and the titles of the windows on screen then, and
 // ends with exit code 3.
@@ -188,7 +191,47 @@ inline constexpr const char* kWindowWaits =
     "popups() { for w in $(xdotool search --onlyvisible --class . 2>/dev/null); do "
     "xwininfo -id $w 2>/dev/null | grep -q 'Override Redirect State: yes' && echo $w; done; true; }\n"
     "menu() { i=0; while [ \"$(popups | wc -l)\" -lt \"${1:-1}\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain menu \"$@\"; sleep 0.02; done; }\n"
-    "nomenu() { i=0; while [ -n \"$(popups)\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain nomenu; sleep 0.02; done; }\n";
+    "nomenu() { i=0; while [ -n \"$(popups)\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain nomenu; sleep 0.02; done; }\n"
+    "burst() { /usr/bin/python3 \"${QZ_SOURCE_DIR:?}/testing/platform/xburst.py\" \"$@\"; }\n";
+
+// The key trace a program writes where QZ_KEY_TRACE names a file: what it did with each key.
+// `KeyTraceFrom` notes where a row's lines start; `BurstCameAsOne` checks a row's premise from the
+// stamps the server gave the keys the program got from it: empty when the first `events` presses
+// and releases came each within kBurstMs of the one before (xdotool leaves 12 ms), else what came
+// instead. Xvfb stamps the first key of a burst up to kFirstKeyMs before the others, which it
+// stamps alike.
+inline constexpr unsigned long kBurstMs = 2;
+inline constexpr unsigned long kFirstKeyMs = 20;
+inline size_t KeyTraceFrom(const std::string& file) { return ReadBytes(file).size(); }
+inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t events) {
+    const std::string trace = ReadBytes(file);
+    std::vector<unsigned long> stamps;
+    size_t at = from;
+    while (at < trace.size()) {
+        const size_t end = trace.find('\n', at);
+        const std::string line = trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? trace.size() : end + 1;
+        // The keys fresh from the server, not those the program sent itself again.
+        if ((line.find(" x press ") == std::string::npos && line.find(" x release ") == std::string::npos) ||
+            line.find(" back to ") != std::string::npos) {
+            continue;
+        }
+        const size_t stamp = line.find(" stamp ");
+        if (stamp != std::string::npos) stamps.push_back(std::stoul(line.substr(stamp + 7)));
+        if (stamps.size() == events) break;
+    }
+    if (stamps.size() < events) {
+        return "the keys did not come as planned: " + std::to_string(stamps.size()) + " of " + std::to_string(events) +
+               " key events came from the server";
+    }
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        if (stamps[i] - stamps[i - 1] > (i == 1 ? kFirstKeyMs : kBurstMs)) {
+            return "the keys did not come as one burst: the server stamped key event " + std::to_string(i + 1) + " " +
+                   std::to_string(stamps[i] - stamps[i - 1]) + " ms after the one before";
+        }
+    }
+    return {};
+}
 
 // The file names a person types into a file dialog's name box (Save As or Open): the whole path,
 // at 5, 10 and 20 ms per key, into a folder that holds stx1.rsx and stx2.rsx (the name box's

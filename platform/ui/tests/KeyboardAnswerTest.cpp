@@ -350,11 +350,13 @@ struct AheadKeys {
     int laterAnswer;
 };
 
+// The box's letter a reaction time after the box came up (sooner it answers nothing).
+constexpr uint32_t kBoxSeen = uint32_t(plat::kReactionMs);
 const AheadKeys kAheadKeys[] = {
-    {"n, Enter", MB_YESNO | MB_ICONQUESTION, {{'N'}, {VK_RETURN, 0, 30}}, IDNO, {VK_ESCAPE}, IDCANCEL},
-    {"Alt+N, Enter", MB_YESNO | MB_ICONQUESTION, {{'N', FALT}, {VK_RETURN, 0, 30}}, IDNO, {VK_ESCAPE}, IDCANCEL},
-    {"y, Escape", MB_YESNO | MB_DEFBUTTON2, {{'Y'}, {VK_ESCAPE, 0, 30}}, IDYES, {'S', FALT}, IDOK},
-    {"o, Enter", MB_OKCANCEL, {{'O'}, {VK_RETURN, 0, 30}}, IDOK, {VK_ESCAPE}, IDCANCEL},
+    {"n, Enter", MB_YESNO | MB_ICONQUESTION, {{'N', 0, kBoxSeen}, {VK_RETURN, 0, 30}}, IDNO, {VK_ESCAPE}, IDCANCEL},
+    {"Alt+N, Enter", MB_YESNO | MB_ICONQUESTION, {{'N', FALT, kBoxSeen}, {VK_RETURN, 0, 30}}, IDNO, {VK_ESCAPE}, IDCANCEL},
+    {"y, Escape", MB_YESNO | MB_DEFBUTTON2, {{'Y', 0, kBoxSeen}, {VK_ESCAPE, 0, 30}}, IDYES, {'S', FALT}, IDOK},
+    {"o, Enter", MB_OKCANCEL, {{'O', 0, kBoxSeen}, {VK_RETURN, 0, 30}}, IDOK, {VK_ESCAPE}, IDCANCEL},
 };
 
 // The box ends with the letter; the key typed 30 ms after it, pressed before the program got
@@ -409,7 +411,7 @@ TEST_F(KeyboardAnswerTest, AnEnterPressedSoonAfterABoxsEndReachesNoWindowAfterIt
             });
             ui.OnMessageBox([gap](plat::MessageBoxDriver& box) {
                 box.LeaveToKeyboard();
-                plat::TypeAhead({{'N'}}, [gap] {
+                plat::TypeAhead({{'N', 0, kBoxSeen}}, [gap] {
                     plat::TypeAhead({{VK_RETURN, 0, gap}}, [] { TypeToEndModal({VK_ESCAPE}); });
                 });
             });
@@ -515,10 +517,10 @@ struct QtBoxKeys {
 };
 
 const QtBoxKeys kQtBoxKeys[] = {
-    {"y, Enter", {{'Y'}, {VK_RETURN, 0, 30}}, true},
-    {"Alt+Y, Enter", {{'Y', FALT}, {VK_RETURN, 0, 30}}, true},
-    {"n, Enter", {{'N'}, {VK_RETURN, 0, 30}}, false},
-    {"n, Escape", {{'N'}, {VK_ESCAPE, 0, 30}}, false},
+    {"y, Enter", {{'Y', 0, kBoxSeen}, {VK_RETURN, 0, 30}}, true},
+    {"Alt+Y, Enter", {{'Y', FALT, kBoxSeen}, {VK_RETURN, 0, 30}}, true},
+    {"n, Enter", {{'N', 0, kBoxSeen}, {VK_RETURN, 0, 30}}, false},
+    {"n, Escape", {{'N', 0, kBoxSeen}, {VK_ESCAPE, 0, 30}}, false},
 };
 
 // The user reads Qt's question up now and types the keys; at last he leaves what is still open.

@@ -30,7 +30,9 @@
 #include "platform/ui/Display.h"
 #include "platform/ui/EditCtrl.h"
 #include "platform/ui/Internal.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Frame.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/TestDriver.h"
 #include "platform/ui/TreeListCtrls.h"
@@ -45,11 +47,16 @@ namespace {
 
 qz::testing::XServer* g_server = nullptr;
 
+// The key trace the program writes (QZ_KEY_TRACE).
+std::string KeyTrace() { return (qz::testing::TestOutputDir("platform/ui") / "x-server-keys.trace").string(); }
+
 // Starts the server before the application, which then runs on it (the tests' environment says
 // offscreen: this program alone overrides that).
 class XServerEnvironment : public testing::Environment {
 public:
     void SetUp() override {
+        // What the key filters do with each key, for a row to check its premise and a failure to show.
+        setenv("QZ_KEY_TRACE", KeyTrace().c_str(), 1);
         if (qz::testing::HaveXServerTools()) {
             g_server = new qz::testing::XServer;
             if (!g_server->Display().empty()) {
@@ -399,12 +406,15 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
         {5, "Qel-810X", "ctrl+a", "NEWTAG5a\ttitle 5\n", "NEWTAG5a", "title 5"},
         {10, "Qel-810X", "ctrl+a", "NEWTAG5a\ttitle 5\n", "NEWTAG5a", "title 5"},
         {100, "Qel-810X", "ctrl+a", "NEWTAG5a\ttitle 5\n", "NEWTAG5a", "title 5"},
+        // In one burst with Ctrl+O, as auto-type sends them.
+        {0, "", "", "admin\tpw123\n", "admin", "pw123"},
+        {0, "Qel-810X", "ctrl+a", "NEWTAG5a\ttitle 5\n", "NEWTAG5a", "title 5"},
     };
     CWnd main;
     ASSERT_TRUE(main.CreateEx(0, nullptr, "Main", WS_POPUP | WS_CAPTION, CRect(0, 0, 400, 300), nullptr, 0));
     main.ShowWindow(SW_SHOW);
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.keys) + " " + c.typed + " at " + std::to_string(c.msPerKey) + " ms per key");
+        SCOPED_TRACE(std::string(c.keys) + " " + c.typed + (c.msPerKey > 0 ? " at " + std::to_string(c.msPerKey) + " ms per key" : " in one burst"));
         const std::filesystem::path ended = Folder("typed-ahead") / "ended";
         // Once he has typed, the user looks: when the dialog is still up a while after it took
         // the keyboard (20 looks, 0.4 s or more), the Enter he typed was withheld, and he types it
@@ -418,9 +428,12 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
             answer = dlg.DoModal();
             std::ofstream(ended) << "ended";
         });
+        const std::string keys = c.msPerKey > 0 ? "xdotool key ctrl+o" + (*c.keys ? std::string(" ") + c.keys : "") + "\nxdotool type --delay " +
+                                                      delay + " \"$(printf '" + c.typed + "')\n\"\n"
+                                                : "burst ctrl+o " + std::string(c.keys) + " \"type:$(printf '" + c.typed + "')\n\"\n";
+        const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
         Typist typist(std::string(qz::testing::kWindowWaits) + "xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\n" +
-                      "ready '^Main$'\nxdotool key ctrl+o" + (*c.keys ? std::string(" ") + c.keys : "") + "\nxdotool type --delay " + delay +
-                      " \"$(printf '" + c.typed + "')\n\"\n" + "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(ended.string()) +
+                      "ready '^Main$'\nsleep 0.4\n" + keys + "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(ended.string()) +
                       " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the dialog ending\n"
                       "  w=$(xdotool search --onlyvisible --name '^Two Fields$' 2>/dev/null | tail -1)\n"
                       "  [ -n \"$w\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && seen=$((seen+1))\n"
@@ -432,8 +445,70 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
         EXPECT_EQ(answer, IDOK);
         EXPECT_EQ(dlg.first.Str(), c.first);
         EXPECT_EQ(dlg.second.Str(), c.second);
+        if (c.msPerKey == 0) {
+            EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 4 + (*c.keys ? 4 : 0) + 2 * std::string(c.typed).size()), "");
+        }
     }
     main.DestroyWindow();
+}
+
+// ---- a menu's letter and what follows it in one burst ----
+
+enum : UINT { ID_CHANGE_USER = 4794, IDR_USER_MENU = 4795 };
+
+const plat::MenuTemplate kUserMenu = {IDR_USER_MENU,
+                                      {{"&Options", 0, 0, {{"&Password", 0, 0, {{"&Change User...", ID_CHANGE_USER}}}}}}};
+const plat::MenuTemplateRegistration kRegisterUserMenu(kUserMenu);
+
+// A frame whose "Change User" takes a moment before its login dialog.
+class UserFrame : public CFrameWnd {
+public:
+    TwoFieldsDlg login;
+    INT_PTR answer = 0;
+    int asked = 0;
+    std::filesystem::path ended;
+
+protected:
+    afx_msg void OnChangeUser() {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answer = login.DoModal();
+        std::ofstream(ended) << "ended";
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(UserFrame, CFrameWnd)
+ON_COMMAND(ID_CHANGE_USER, OnChangeUser)
+END_MESSAGE_MAP()
+
+// Options > Password > Change User from the keyboard (Alt+O, p, c), and the login's name, Tab,
+// password and Enter, all in one burst as auto-type sends them: the name and the password reach
+// the login's fields whole (the first letters neither act as the menus' letters nor go to the
+// frame), the Enter, pressed before the user could have seen the login, is withheld, and the
+// Enter he types once he sees it logs in.
+TEST_F(KeysOnXServer, AMenusLetterAndTheLoginTypedInOneBurstReachTheLogin) {
+    auto* frame = new UserFrame;  // deletes itself with its window
+    frame->ended = Folder("change-user") / "ended";
+    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300), nullptr, MAKEINTRESOURCE(IDR_USER_MENU)));
+    frame->ShowWindow(SW_SHOW);
+    const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
+    Typist typist("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\nready '^Main$'\nsleep 0.4\n"
+                  "burst alt+o p c \"type:$(printf 'admin\tpw123\n')\n\"\n"
+                  "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(frame->ended.string()) +
+                  " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the login ending\n"
+                  "  w=$(xdotool search --onlyvisible --name '^Two Fields$' 2>/dev/null | tail -1)\n"
+                  "  [ -n \"$w\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && seen=$((seen+1))\n"
+                  "  if [ $again = 0 ] && [ $seen -gt 20 ]; then again=1; xdotool key Return; fi\n"
+                  "  sleep 0.02\ndone\n");
+    EXPECT_EQ(typist.Finish(), 0);
+    EXPECT_EQ(typist.leftOpen, 0);
+    EXPECT_EQ(frame->asked, 1) << "the menu's command ran once";
+    EXPECT_EQ(frame->answer, IDOK);
+    EXPECT_EQ(frame->login.first.Str(), "admin");
+    EXPECT_EQ(frame->login.second.Str(), "pw123");
+    EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 4 + 2 + 2 + 2 * std::string("admin\tpw123\n").size()), "");
+    frame->DestroyWindow();
 }
 
 // ---- a box's letter, then Enter ----

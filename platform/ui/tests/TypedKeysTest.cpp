@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <deque>
+
 #include <string>
 #include <vector>
 
@@ -109,3 +112,203 @@ TEST(TypedKeyRulesTest, AKeyThatActsWaitsAReactionTimeAndWhatFollowsItThereIsWit
 }
 
 }  // namespace
+
+// ---- the order of keys ----
+
+// The names of this part are its own (the tests are compiled in batches).
+namespace typed_key_queue {
+
+using plat::KeyboardNow;
+using plat::KeyDecision;
+using plat::QueuedKey;
+using plat::TypedKeyQueue;
+
+// The windows of the sequences, by their window system's numbers.
+constexpr uint64_t kMainWindow = 1;
+constexpr uint64_t kDialog = 2;  // Save As, Open, the Login
+constexpr uint64_t kQuestion = 3;  // a box
+constexpr uint64_t kMenu = 4;  // a menu's popup
+
+// The program's windows at a step: the window with the keyboard, a modal window waiting for it, a
+// command running, the windows on screen, whether the keyboard's widget takes text.
+const KeyboardNow kIdle{kMainWindow, 0, 0, {kMainWindow}};
+const KeyboardNow kIdleInAnEdit{kMainWindow, 0, 0, {kMainWindow}, true};
+const KeyboardNow kCommandRuns{kMainWindow, 0, kMainWindow, {kMainWindow}};
+const KeyboardNow kMenuOpen{kMainWindow, 0, 0, {kMainWindow, kMenu}};
+const KeyboardNow kDialogUp{kMainWindow, kDialog, 0, {kMainWindow, kDialog}};
+const KeyboardNow kDialogHasIt{kDialog, 0, 0, {kMainWindow, kDialog}, true};
+const KeyboardNow kDialogNoKeyboard{0, 0, 0, {kMainWindow, kDialog}, true};
+const KeyboardNow kQuestionUp{kMainWindow, kQuestion, 0, {kMainWindow, kQuestion}};
+const KeyboardNow kQuestionHasIt{kQuestion, 0, 0, {kMainWindow, kQuestion}};
+const KeyboardNow kQuestionOverDialog{kQuestion, 0, 0, {kMainWindow, kDialog, kQuestion}};
+const KeyboardNow kNoKeyboard{0, 0, 0, {kMainWindow}};
+const KeyboardNow kNothingShown{0, 0, 0, {}};
+
+// One step of a sequence: a key from the server ("+s" its press, "-s" its release, sent to
+// `window`; "ctrl", "alt", "shift" alone, "^s" a letter with Ctrl or Alt held, "Return", "Delete",
+// "F5" and "space" as named, any other a character), a key sent again back (the oldest on its
+// way), the toolkit done with its key, the keyboard moved, keys sent again lost; and what the
+// queue must decide, in words: "pass", "hold", "send +s -s to 2", "drop +y -y", joined by ", ".
+struct QueueStep {
+    enum Kind { Fresh, Back, Settled, Moved, Lost } kind;
+    const char* key;
+    KeyboardNow now;
+    const char* expect;
+    uint64_t window = kMainWindow;
+};
+
+QueueStep Key(const char* key, const KeyboardNow& now, const char* expect, uint64_t window = kMainWindow) {
+    return {QueueStep::Fresh, key, now, expect, window};
+}
+QueueStep Back(const KeyboardNow& now, const char* expect = "pass") { return {QueueStep::Back, "", now, expect}; }
+QueueStep Settled(const KeyboardNow& now, const char* expect) { return {QueueStep::Settled, "", now, expect}; }
+QueueStep Moved(const KeyboardNow& now, const char* expect) { return {QueueStep::Moved, "", now, expect}; }
+QueueStep Lost(const KeyboardNow& now, const char* expect) { return {QueueStep::Lost, "", now, expect}; }
+
+struct QueueCase {
+    const char* what;
+    std::vector<QueueStep> steps;
+};
+
+std::string NameOf(const QueuedKey& key) { return std::string(reinterpret_cast<const char*>(key.raw.data())); }
+
+std::string Said(const KeyDecision& d, bool fresh) {
+    std::vector<std::string> parts;
+    if (d.pass) parts.push_back("pass");
+    if (fresh && !d.pass) parts.push_back("hold");
+    if (!d.dropped.empty()) {
+        std::string drop = "drop";
+        for (const QueuedKey& k : d.dropped) drop += " " + NameOf(k);
+        parts.push_back(drop);
+    }
+    if (!d.sent.empty()) {
+        std::string send = "send";
+        for (const QueuedKey& k : d.sent) send += " " + NameOf(k);
+        parts.push_back(send + " to " + std::to_string(d.sendTo));
+    }
+    std::string text;
+    for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
+    return text;
+}
+
+QueuedKey QueueKey(const std::string& name, uint32_t stamp, uint64_t window) {
+    QueuedKey key;
+    key.release = name[0] == '-';
+    key.stamp = stamp;
+    key.window = window;
+    const std::string what = name.substr(1);
+    key.modifier = what == "ctrl" || what == "alt" || what == "shift";
+    key.actsOnRelease = what == "alt" || what == "space";
+    key.text = !key.modifier && what[0] != '^' && what != "Return" && what != "Delete" && what != "F5";
+    std::snprintf(reinterpret_cast<char*>(key.raw.data()), key.raw.size(), "%s", name.c_str());
+    return key;
+}
+
+void RunQueue(const QueueCase& c) {
+    SCOPED_TRACE(c.what);
+    TypedKeyQueue queue;
+    uint32_t stamp = 1000;
+    std::deque<QueuedKey> onTheWay;
+    int n = 0;
+    for (const QueueStep& s : c.steps) {
+        ++n;
+        KeyDecision d;
+        switch (s.kind) {
+            case QueueStep::Fresh:
+                d = queue.Fresh(QueueKey(s.key, stamp++, s.window), s.now);
+                break;
+            case QueueStep::Back:
+                if (onTheWay.empty()) {
+                    ADD_FAILURE() << "step " << n << ": nothing on its way";
+                    return;
+                }
+                d = queue.Back(onTheWay.front(), s.now);
+                onTheWay.pop_front();
+                break;
+            case QueueStep::Settled:
+                d = queue.Settled(s.now);
+                break;
+            case QueueStep::Moved:
+                d = queue.Moved(s.now);
+                break;
+            case QueueStep::Lost:
+                d = queue.Lost(s.now);
+                onTheWay.clear();
+                break;
+        }
+        onTheWay.insert(onTheWay.end(), d.sent.begin(), d.sent.end());
+        EXPECT_EQ(Said(d, s.kind == QueueStep::Fresh), s.expect) << "step " << n << " " << s.key;
+    }
+}
+
+// A burst: every key in one read, before the toolkit has handled the first.
+TEST(TypedKeyQueueTest, KeysOfABurstReachTheWindowTheFirstKeysCommandOpens) {
+    const QueueCase cases[] = {
+        {"Ctrl+S and a name: the name waits for Save As and reaches it whole, in order",
+         {Key("+ctrl", kIdle, "pass"), Key("+^s", kIdle, "pass"), Key("-^s", kIdle, "hold"), Key("-ctrl", kIdle, "hold"),
+          Key("+b", kIdle, "hold"), Key("-b", kIdle, "hold"), Key("+Return", kIdle, "hold"), Key("-Return", kIdle, "hold"),
+          Settled(kDialogUp, ""), Moved(kDialogHasIt, "send -^s -ctrl +b -b +Return to 2"), Back(kDialogHasIt), Back(kDialogHasIt),
+          Back(kDialogHasIt), Key("+g", kDialogHasIt, "hold", kDialog), Back(kDialogHasIt), Back(kDialogHasIt),
+          Settled(kDialogHasIt, "send -Return +g to 2")}},
+        {"a key typed while the command's dialog comes up waits for it with the keys before it",
+         {Key("+ctrl", kIdle, "pass"), Key("+^s", kIdle, "pass"), Key("+b", kIdle, "hold"), Settled(kDialogUp, ""),
+          Key("+g", kDialogUp, "hold"), Moved(kDialogHasIt, "send +b +g to 2")}},
+        {"Alt+F, o and a path: o waits for the menu, the path for Open, not for the closed menu",
+         {Key("+alt", kIdle, "pass"), Key("+^f", kIdle, "pass"), Key("-^f", kIdle, "hold"), Key("-alt", kIdle, "hold", kMenu),
+          Key("+o", kIdle, "hold", kMenu), Key("+slash", kIdle, "hold", kMenu), Settled(kMenuOpen, "send -^f -alt to 1"),
+          Back(kMenuOpen), Back(kMenuOpen), Settled(kMenuOpen, "send +o to 1"), Back(kMenuOpen), Settled(kDialogUp, ""),
+          Moved(kDialogHasIt, "send +slash to 2")}},
+        {"a menu's letter whose command opens nothing: the next key goes to the window with the keyboard",
+         {Key("+o", kMenuOpen, "pass", kMenu), Key("+x", kMenuOpen, "hold", kMenu), Settled(kIdle, "send +x to 1")}},
+        {"Delete and y: y waits for the box and goes to it (the rules then withhold it)",
+         {Key("+Delete", kIdle, "pass"), Key("+y", kIdle, "hold"), Key("-y", kIdle, "hold"), Settled(kQuestionUp, ""),
+          Moved(kQuestionHasIt, "send +y to 3"), Back(kQuestionHasIt), Settled(kQuestionHasIt, "send -y to 3")}},
+        {"Delete and y, the box ended by a click before it had the keyboard: y acts nowhere",
+         {Key("+Delete", kIdle, "pass"), Key("+y", kIdle, "hold"), Key("+Return", kIdle, "hold"), Settled(kQuestionUp, ""),
+          Moved(kIdle, "drop +y +Return")}},
+        {"keys typed while a command runs wait for its end and go on where the keyboard is",
+         {Key("+F5", kIdle, "pass"), Settled(kCommandRuns, ""), Key("+a", kCommandRuns, "hold"), Moved(kCommandRuns, ""),
+          Moved(kIdle, "send +a to 1")}},
+        {"keys held for a dialog that another window takes the keyboard from are dropped",
+         {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Settled(kDialogUp, ""), Moved(kQuestionOverDialog, "drop +a")}},
+        {"keys held for a dialog with no window given the keyboard go to the dialog",
+         {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Settled(kDialogUp, ""), Moved(kDialogNoKeyboard, "send +a to 2")}},
+        {"a dialog replaced by another before it had the keyboard: its keys are not the other's",
+         {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Settled(kDialogUp, ""), Key("+b", kQuestionUp, "hold, drop +a"),
+          Moved(kQuestionHasIt, "send +b to 3")}},
+    };
+    for (const QueueCase& c : cases) RunQueue(c);
+}
+
+TEST(TypedKeyQueueTest, TextTypedIntoAnEditGoesStraightOn) {
+    const QueueCase cases[] = {
+        {"characters, Shift and releases start no command: none waits for another",
+         {Key("+a", kIdleInAnEdit, "pass"), Key("-a", kIdleInAnEdit, "pass"), Key("+shift", kIdleInAnEdit, "pass"),
+          Key("+B", kIdleInAnEdit, "pass"), Key("-B", kIdleInAnEdit, "pass"), Key("-shift", kIdleInAnEdit, "pass")}},
+        {"a character where nothing takes text may act (a list's letter): the next key waits for it",
+         {Key("+a", kIdle, "pass"), Key("-a", kIdle, "hold"), Settled(kIdle, "send -a to 1"), Back(kIdle), Key("+b", kIdle, "pass")}},
+        {"Return in an edit may act: the keys behind it wait",
+         {Key("+x", kIdleInAnEdit, "pass"), Key("+Return", kIdleInAnEdit, "pass"), Key("-Return", kIdleInAnEdit, "hold"),
+          Key("+y", kIdleInAnEdit, "hold"), Settled(kIdleInAnEdit, "send -Return +y to 1")}},
+        {"Space let go may click a button; Alt let go may open the menu bar",
+         {Key("+space", kIdle, "pass"), Settled(kIdle, ""), Key("-space", kIdle, "pass"), Key("+a", kIdle, "hold"),
+          Settled(kIdle, "send +a to 1"), Back(kIdle), Settled(kIdle, ""), Key("-alt", kIdle, "pass"), Key("+b", kIdle, "hold")}},
+    };
+    for (const QueueCase& c : cases) RunQueue(c);
+}
+
+TEST(TypedKeyQueueTest, KeysWithNoWindowToGoToAreNotWaitedFor) {
+    const QueueCase cases[] = {
+        {"no window with the keyboard: where the server sent the key",
+         {Key("+Delete", kNoKeyboard, "pass"), Key("+b", kNoKeyboard, "hold"), Settled(kNoKeyboard, "send +b to 1")}},
+        {"its window gone: dropped, and the keys behind it too",
+         {Key("+Delete", kNoKeyboard, "pass", kMenu), Key("+b", kNoKeyboard, "hold", kMenu), Key("+c", kNoKeyboard, "hold", kMenu),
+          Settled(kNothingShown, "drop +b +c")}},
+        {"keys sent again that never come back: the next ones go",
+         {Key("+Delete", kIdle, "pass"), Key("+Return", kIdle, "hold"), Key("+F5", kIdle, "hold"), Settled(kIdle, "send +Return to 1"),
+          Lost(kIdle, "send +F5 to 1"), Back(kIdle), Settled(kIdle, "")}},
+    };
+    for (const QueueCase& c : cases) RunQueue(c);
+}
+
+}  // namespace typed_key_queue
