@@ -29,6 +29,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/ui/MessageLoop.h"
 #include "platform/ui/TestDriver.h"
+#include "platform/ui/TypedKeys.h"
 #include "testing/net/FakeDeviceServer.h"
 #include "testing/net/FakeModbusTcpServer.h"
 #include "testing/net/NetSeams.h"
@@ -710,9 +711,10 @@ TEST_F(LoopbackCommUnit, TheByMacQuestionIsShownToTheUserAndHisAnswerHolds) {
         struct Reply {
             const char* what;
             int answer;
-            std::vector<plat::TypedKey> typed;  // `n` and Enter 30 ms later, before the program got to the `n`
+            // `n` once the user has read the question, Enter 30 ms later, before the program got to the `n`
+            std::vector<plat::TypedKey> typed;
         };
-        for (const Reply& reply : {Reply{"No", IDNO, {}}, Reply{"n, Enter", IDNO, {{'N'}, {VK_RETURN, 0, 30}}},
+        for (const Reply& reply : {Reply{"No", IDNO, {}}, Reply{"n, Enter", IDNO, {{'N', 0, uint32_t(plat::kReactionMs)}, {VK_RETURN, 0, 30}}},
                                    Reply{"Yes", IDYES, {}}}) {
             SCOPED_TRACE(reply.what);
             const int answer = reply.answer;

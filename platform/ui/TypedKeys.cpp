@@ -74,12 +74,8 @@ bool TypedKeyRules::Reaches(const TypedKeyEvent& key) {
 // ---- the order of keys ----
 
 namespace {
-bool IsShown(const KeyboardNow& now, uint64_t window) {
-    for (uint64_t w : now.shown) {
-        if (w == window) return true;
-    }
-    return false;
-}
+bool IsIn(const std::vector<uint64_t>& windows, uint64_t window);
+bool IsShown(const KeyboardNow& now, uint64_t window) { return IsIn(now.shown, window); }
 }  // namespace
 
 bool StartsNoCommand(const QueuedKey& key, const KeyboardNow& now) {
@@ -87,10 +83,20 @@ bool StartsNoCommand(const QueuedKey& key, const KeyboardNow& now) {
     return key.modifier || (key.text && now.edits);
 }
 
+namespace {
+bool IsIn(const std::vector<uint64_t>& windows, uint64_t window) {
+    for (uint64_t w : windows) {
+        if (w == window) return true;
+    }
+    return false;
+}
+}  // namespace
+
 KeyDecision TypedKeyQueue::Fresh(const QueuedKey& key, const KeyboardNow& now) {
     KeyDecision d;
     m_lastSentTo = key.window;
-    if (!m_inHands && m_onTheWay == 0 && m_held.empty() && now.modalWaiting == 0 && now.commandIn == 0) {
+    const bool astray = IsIn(now.blocked, key.window);
+    if (!m_inHands && m_onTheWay == 0 && m_held.empty() && now.modalWaiting == 0 && now.commandIn == 0 && !astray) {
         m_inHands = !StartsNoCommand(key, now);
         d.pass = true;
         return d;
@@ -98,7 +104,12 @@ KeyDecision TypedKeyQueue::Fresh(const QueuedKey& key, const KeyboardNow& now) {
     // A modal window that replaced the one the held keys waited for: they were never its keys.
     if (now.modalWaiting != 0 && m_heldFor != 0 && m_heldFor != now.modalWaiting) DropHeld(d, "their modal window was replaced");
     m_held.push_back(key);
-    d.why = m_inHands ? "behind the key the toolkit has" : m_onTheWay ? "behind the key on its way" : now.modalWaiting != 0 ? "for the modal window" : now.commandIn != 0 ? "while the command runs" : "behind the held keys";
+    d.why = m_inHands                 ? "behind the key the toolkit has"
+            : m_onTheWay > 0          ? "behind the keys on their way"
+            : now.modalWaiting != 0   ? "for the modal window"
+            : now.commandIn != 0      ? "while the command runs"
+            : astray                  ? "for the modal window over its window"
+                                      : "behind the held keys";
     Next(now, d);
     return d;
 }
@@ -154,10 +165,13 @@ void TypedKeyQueue::Next(const KeyboardNow& now, KeyDecision& d) {
         if (to != 0 && to != m_heldFor) return DropHeld(d, "another window has the keyboard");
         to = m_heldFor;  // with the keyboard, or no window has it
     }
-    // With no window of the program's given the keyboard: where the server sent the key, or where
-    // it sends keys now; a key sent to a window that has gone would never come back.
+    // With no window of the program's given the keyboard: where the server sent the key (the
+    // modal window over it), or where it sends keys now; a key sent to a window that has gone
+    // would never come back.
     while (to == 0 && !m_held.empty()) {
-        if (IsShown(now, m_held.front().window)) {
+        if (now.modal != 0 && IsIn(now.blocked, m_held.front().window)) {
+            to = now.modal;
+        } else if (IsShown(now, m_held.front().window)) {
             to = m_held.front().window;
         } else if (IsShown(now, m_lastSentTo)) {
             to = m_lastSentTo;
@@ -301,6 +315,7 @@ std::string WindowName(const QWindow* window) {
 
 const char* const kInputFromProperty = "qzInputFrom";
 const char* const kWindowNumberProperty = "qzKeyWindow";
+const char* const kBlockedProperty = "qzBlocked";  // a modal window blocks the window
 
 // A window of its own that takes keys; a popup (a completion list, a combo box's list, a menu)
 // or a tool tip belongs to the window it opened from.
@@ -520,6 +535,14 @@ KeyboardNow KeyboardAsItIs(uint64_t sentTo) {
     for (QWindow* window : QGuiApplication::allWindows()) {
         if (window->isVisible() && window->handle() != nullptr) now.shown.push_back(uint64_t(window->winId()));
     }
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (modal != nullptr && modal->isVisible()) {
+        now.modal = XWindowOf(modal);
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            QWidget* w = WidgetOf(window);
+            if (w != nullptr && w->property(kBlockedProperty).toBool()) now.blocked.push_back(XWindowOf(window));
+        }
+    }
     QWidget* popup = QApplication::activePopupWidget();
     QWidget* focus = popup != nullptr ? popup : QApplication::focusWidget();
     now.edits = focus != nullptr && qobject_cast<QMenu*>(popup) == nullptr && TextTarget(focus) != nullptr;
@@ -701,8 +724,12 @@ public:
         if (!o->isWidgetType()) return false;
         auto* w = static_cast<QWidget*>(o);
         switch (e->type()) {
+            case QEvent::WindowBlocked:
+                if (w->isWindow()) w->setProperty(kBlockedProperty, true);
+                return false;
             case QEvent::Show:
             case QEvent::WindowUnblocked:
+                if (e->type() == QEvent::WindowUnblocked) w->setProperty(kBlockedProperty, QVariant());
                 if (w->isWindow() && !IsPopup(w)) {
                     State().rules.Covered();
                     TakeKeysFromNow(w);

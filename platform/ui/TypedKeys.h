@@ -94,6 +94,8 @@ struct KeyboardNow {
     uint64_t commandIn = 0;     // the window whose key's command still runs with the keyboard there
     std::vector<uint64_t> shown;  // the program's windows on screen: a key sent to one comes back
     bool edits = false;  // the keyboard's widget takes text (an edit, not a menu or a button)
+    uint64_t modal = 0;  // the modal window on screen, 0: none
+    std::vector<uint64_t> blocked;  // the windows it blocks: the toolkit drops the keys sent to them
 };
 
 // A key that cannot start a command where the keyboard is: a release (but of Space or Alt), a
@@ -117,7 +119,9 @@ struct KeyDecision {
 // again (through the window system, so that the toolkit reads them as typed keys, with their
 // stamps) once nothing waits, in order, up to and with the next that may start a command: to the
 // window with the keyboard; keys held for a modal window go to it, with the keyboard or while no
-// window has it, and are dropped once it has ended or another window has the keyboard.
+// window has it, and are dropped once it has ended or another window has the keyboard. A key the
+// window system sent to a window a modal window blocks (typed before the modal window had the
+// keyboard) goes to the modal window the same way: the toolkit would drop it.
 class TypedKeyQueue {
 public:
     // A key from the window system.

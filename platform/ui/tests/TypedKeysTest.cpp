@@ -141,6 +141,8 @@ const KeyboardNow kDialogNoKeyboard{0, 0, 0, {kMainWindow, kDialog}, true};
 const KeyboardNow kQuestionUp{kMainWindow, kQuestion, 0, {kMainWindow, kQuestion}};
 const KeyboardNow kQuestionHasIt{kQuestion, 0, 0, {kMainWindow, kQuestion}};
 const KeyboardNow kQuestionOverDialog{kQuestion, 0, 0, {kMainWindow, kDialog, kQuestion}};
+const KeyboardNow kDialogOverMain{kDialog, 0, 0, {kMainWindow, kDialog}, true, kDialog, {kMainWindow}};
+const KeyboardNow kDialogOverMainNoKeyboard{0, 0, 0, {kMainWindow, kDialog}, true, kDialog, {kMainWindow}};
 const KeyboardNow kNoKeyboard{0, 0, 0, {kMainWindow}};
 const KeyboardNow kNothingShown{0, 0, 0, {}};
 
@@ -273,6 +275,11 @@ TEST(TypedKeyQueueTest, KeysOfABurstReachTheWindowTheFirstKeysCommandOpens) {
          {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Settled(kDialogUp, ""), Moved(kQuestionOverDialog, "drop +a")}},
         {"keys held for a dialog with no window given the keyboard go to the dialog",
          {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Settled(kDialogUp, ""), Moved(kDialogNoKeyboard, "send +a to 2")}},
+        {"keys the server sent to the main window before the login had the keyboard, read once it has: to the login",
+         {Key("+a", kDialogOverMain, "hold, send +a to 2"), Key("-a", kDialogOverMain, "hold"), Back(kDialogOverMain, "pass, send -a to 2"),
+          Key("+b", kDialogOverMain, "hold", kDialog), Back(kDialogOverMain, "pass, send +b to 2"), Back(kDialogOverMain)}},
+        {"the same with no window given the keyboard",
+         {Key("+a", kDialogOverMainNoKeyboard, "hold, send +a to 2"), Key("+b", kDialogOverMainNoKeyboard, "hold")}},
         {"a dialog replaced by another before it had the keyboard: its keys are not the other's",
          {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Settled(kDialogUp, ""), Key("+b", kQuestionUp, "hold, drop +a"),
           Moved(kQuestionHasIt, "send +b to 3")}},
