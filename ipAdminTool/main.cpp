@@ -21,10 +21,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (ipadmintool::MyStartUpModul::IsRegistration(args)) return ipadmintool::MyStartUpModul::Main(args);
-    // Without a display (none named, an empty name, one named that does not answer or a
-    // platform Qt has no plugin for, where Qt would abort, or a Qt platform chosen that shows no
-    // window) nobody could see or work the
-    // window: the program says so and ends. A screenshot needs no display and runs offscreen.
+    // Without a display (none named, an empty name, one named that does not answer, one that
+    // answers without Qt's plugin for it, a platform Qt has no plugin for or one that cannot
+    // start here, where Qt would abort, or a Qt platform chosen that shows no window) nobody
+    // could see or work the window: the program says so and ends. A screenshot needs no display
+    // and runs offscreen.
     if (const plat::DisplayProbe display = plat::ProbeDisplay(args); display.kind != plat::DisplayProbe::kThere) {
         std::vector<std::string> rest = args;
         if (!ipadmintool::MyStartUpModul::TakeScreenshotOption(rest)) {

@@ -20,6 +20,10 @@ void SayNoDisplay(const plat::DisplayProbe& display) {
                    ? "Start it where that display runs, or offscreen (QT_QPA_PLATFORM=offscreen).\n"
                : display.kind == plat::DisplayProbe::kNoPlatform
                    ? "Name one of those, or none for the desktop's own, or start it offscreen (QT_QPA_PLATFORM=offscreen).\n"
+               : display.kind == plat::DisplayProbe::kCannotStart
+                   ? "Name another, or none for the desktop's own, or start it offscreen (QT_QPA_PLATFORM=offscreen).\n"
+               : display.kind == plat::DisplayProbe::kUnserved
+                   ? "Start it on a display that Qt has a plugin for, or offscreen (QT_QPA_PLATFORM=offscreen).\n"
                    : "Start it on a desktop or through ssh -X, or with ./run, which runs it offscreen "
                      "(QT_QPA_PLATFORM=offscreen) when there is no display.\n",
                stderr);
@@ -50,8 +54,9 @@ int main(int argc, char** argv) {
         plat::RunOffscreen(argc, argv);
     } else if (const plat::DisplayProbe display = plat::ProbeDisplay(std::vector<std::string>(argv + 1, argv + argc));
                display.kind != plat::DisplayProbe::kThere && display.kind != plat::DisplayProbe::kUnseen) {
-        // None named, one named that does not answer, or a platform Qt has no plugin for (Qt
-        // would abort there). A platform chosen that shows no window (./run's offscreen without a
+        // None named, one named that does not answer, one that answers without Qt's plugin for
+        // it, a platform Qt has no plugin for or one that cannot start here (Qt would abort
+        // there). A platform chosen that shows no window (./run's offscreen without a
         // display, a frame's tests) runs as chosen.
         if (arguments.m_bScreenshot) {
             // No window a person needs: the screenshot runs offscreen.

@@ -35,6 +35,7 @@
 #include "testing/net/NetSeams.h"
 #include "testing/net/PymodbusPeer.h"
 #include "testing/platform/CommandOutput.h"
+#include "testing/platform/FakeWaylandDisplay.h"
 #include "testing/platform/FreeDisplay.h"
 #include "testing/platform/HostileFiles.h"
 #include "testing/platform/KeyboardInput.h"
@@ -1060,7 +1061,9 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
 // says so too where there is no display, but runs on a platform chosen that shows no window
 // (./run's own start without a display): it gets as far as its check of FdtModel, which is not
 // registered here, as its screenshot does. Both read the platform as Qt reads it (any case, a
-// ';' list, "-platform NAME" before QT_QPA_PLATFORM); a platform that cannot start is told.
+// ';' list, "-platform NAME" before QT_QPA_PLATFORM); a platform that cannot start is told:
+// one Qt has no plugin for, one whose plugin is there but fails here (a frame buffer that is
+// not there, EGL without a driver), and a Wayland desktop without Qt's Wayland plugin.
 TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRuns) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
     const std::string stationDtm = qz::testing::EnvPath("QZ_STATIONDTM");
@@ -1080,12 +1083,24 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
     const auto noPlugin = [](const std::string& named) {
         return "no display: " + named + " names no platform that Qt has a plugin for (it has: ";
     };
-    const struct {
+    const auto cannotStart = [](const std::string& named) { return "no display: " + named + " names a platform that cannot start here.\n"; };
+    // No EGL driver to be found, so that EGL fails on any machine (also one with a GPU).
+    const std::string noEgl = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl-vendor.json ";
+    const std::string noFrameBuffer = "linuxfb:fb=/nonexistent/fb0";
+    // A Wayland desktop's socket, taking connections.
+    const qz::testing::FakeWaylandDisplay fakeWayland;
+    ASSERT_TRUE(fakeWayland.Listening());
+    const std::string waylandDesktop =
+        "XDG_RUNTIME_DIR=" + fakeWayland.RuntimeDir() + " WAYLAND_DISPLAY=" + fakeWayland.kName + " ";
+    const std::string noWaylandPlugin = "WAYLAND_DISPLAY=" + std::string(fakeWayland.kName) +
+                                        " names a Wayland display, and Qt has no plugin for Wayland (it has: ";
+    struct Case {
         bool ipadmintool;  // else StationDtm
         std::string environment;
         std::string told;  // the start of what it says, after "program: "; empty where it runs
         std::string arguments = {};  // Qt's own, before the program's
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         // The platform as Qt reads it: any case, a list tried from the first on, the command
         // line's choice before the variable's. One that cannot start is told, never aborted in.
         {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=OFFSCREEN", "no display: QT_QPA_PLATFORM=OFFSCREEN shows no window.\n"},
@@ -1130,7 +1145,26 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
         {false, "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=" + display, notThere},
         {false, runsOffscreen, ""},
         {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen", ""},
+        // A platform whose plugin is there but cannot start here (Qt would abort in it), in a
+        // list behind one that cannot load, chosen on the command line.
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noFrameBuffer, cannotStart("QT_QPA_PLATFORM=" + noFrameBuffer)},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + noFrameBuffer, cannotStart("QT_QPA_PLATFORM=" + noFrameBuffer)},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY " + noEgl + "QT_QPA_PLATFORM=eglfs", cannotStart("QT_QPA_PLATFORM=eglfs")},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY " + noEgl + "QT_QPA_PLATFORM=minimalegl", cannotStart("QT_QPA_PLATFORM=minimalegl")},
+        {false, "-u DISPLAY -u WAYLAND_DISPLAY " + noEgl + "QT_QPA_PLATFORM=minimalegl", cannotStart("QT_QPA_PLATFORM=minimalegl")},
+        {true, "-u DISPLAY -u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=xbc;" + noFrameBuffer + ";offscreen'",
+         cannotStart("QT_QPA_PLATFORM=xbc;" + noFrameBuffer + ";offscreen")},
+        {false, "-u WAYLAND_DISPLAY " + noEgl + "QT_QPA_PLATFORM=offscreen DISPLAY=" + display, cannotStart("-platform eglfs"), "-platform eglfs"},
     };
+    if (!wayland) {
+        // A Wayland desktop without Xwayland, and Qt without its Wayland plugin: told, also where
+        // X is named but not there (where the probe chose Wayland).
+        for (const bool ipadmintool : {true, false}) {
+            cases.push_back({ipadmintool, "-u QT_QPA_PLATFORM -u DISPLAY " + waylandDesktop, "no display: " + noWaylandPlugin});
+            cases.push_back({ipadmintool, "-u QT_QPA_PLATFORM " + waylandDesktop + "DISPLAY=" + display,
+                             notThere.substr(0, notThere.size() - 2) + "; " + noWaylandPlugin});
+        }
+    }
     for (const auto& c : cases) {
         const std::string name = c.ipadmintool ? "ipadmintool" : "StationDtm";
         SCOPED_TRACE(name + " " + c.environment + " " + c.arguments);
@@ -1142,9 +1176,11 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
             EXPECT_EQ(run.text.find("no display"), std::string::npos) << run.text;
             EXPECT_NE(run.text.find(fdtModel), std::string::npos) << run.text;
         } else {
+            // The reason in one line, then how to get a display; nothing of Qt's.
             EXPECT_EQ(run.text.rfind(name + ": " + c.told, 0), 0u) << run.text;
             EXPECT_NE(run.text.find(c.ipadmintool ? "--screenshot FILE" : "QT_QPA_PLATFORM=offscreen"), std::string::npos)
                 << run.text;
+            EXPECT_EQ(std::count(run.text.begin(), run.text.end(), '\n'), c.ipadmintool ? 3 : 2) << run.text;
         }
         const std::string png = (dir / (name + "-no-display.png")).string();
         std::filesystem::remove(png);
@@ -1154,6 +1190,7 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
             EXPECT_EQ(run.exitCode, 0) << run.text;
             EXPECT_TRUE(std::filesystem::exists(png));
         } else {
+            EXPECT_EQ(run.exitCode, 1) << run.text;
             EXPECT_NE(run.text.find(fdtModel), std::string::npos) << run.text;
         }
     }

@@ -1,17 +1,22 @@
 #include "platform/ui/Display.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLibraryInfo>
 #include <QPluginLoader>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -94,24 +99,35 @@ std::string ChosenPlatform(const std::vector<std::string>& args, std::string& na
     return chosen;
 }
 
-// The X display or the Wayland one, as QT_QPA_PLATFORM's or the command line's choice asks
-// (x, wayland) or either when none is chosen; a display named that does not answer is written
-// into probe.named.
-bool AnyDisplayAnswers(bool x, bool wayland, DisplayProbe& probe, bool* xAnswered = nullptr,
-                       bool* waylandAnswered = nullptr) {
+// Whether the displays named answer: DISPLAY when x, WAYLAND_DISPLAY when wayland (as
+// QT_QPA_PLATFORM's or the command line's choice asks, or both when none is chosen).
+struct Answers {
+    bool x = false;
+    bool wayland = false;
+};
+
+// Asks the displays; one named that does not answer is added to probe.named.
+Answers AskDisplays(bool x, bool wayland, DisplayProbe& probe) {
     const std::string xName = x ? Variable("DISPLAY") : std::string();
     const std::string waylandName = wayland ? Variable("WAYLAND_DISPLAY") : std::string();
-    const bool xAnswers = !xName.empty() && XDisplayAnswers(xName);
-    const bool waylandAnswers = !waylandName.empty() && WaylandDisplayAnswers(waylandName);
-    if (xAnswered != nullptr) *xAnswered = xAnswers;
-    if (waylandAnswered != nullptr) *waylandAnswered = waylandAnswers;
-    if (xAnswers || waylandAnswers) return true;
+    Answers answers;
+    answers.x = !xName.empty() && XDisplayAnswers(xName);
+    answers.wayland = !waylandName.empty() && WaylandDisplayAnswers(waylandName);
     const auto add = [&probe](const std::string& text) {
-        if (probe.named.find(text) == std::string::npos) probe.named += (probe.named.empty() ? "" : " and ") + text;
+        if (probe.named.find(text) != std::string::npos) return;
+        probe.named += (probe.named.empty() ? "" : " and ") + text;
+        ++probe.namedCount;
     };
-    if (!xName.empty()) add("DISPLAY=" + xName);
-    if (!waylandName.empty()) add("WAYLAND_DISPLAY=" + waylandName);
-    return false;
+    if (!xName.empty() && !answers.x) add("DISPLAY=" + xName);
+    if (!waylandName.empty() && !answers.wayland) add("WAYLAND_DISPLAY=" + waylandName);
+    return answers;
+}
+
+DisplayProbe& There(DisplayProbe& probe) {
+    probe.kind = DisplayProbe::kThere;
+    probe.named.clear();
+    probe.namedCount = 0;
+    return probe;
 }
 
 // The keys of the platform plugins in one folder, added to `names`.
@@ -138,6 +154,61 @@ std::string EntryName(std::string_view entry) {
     }
 }
 
+// Starts Qt on the platform chosen (the environment's, the command line's) in a child process, as
+// the program would start it, and ends it there: true when it came up with a screen. Where the
+// child cannot be made, or a Qt application object exists already, the platform is taken as it
+// is (true).
+bool PlatformStartsInChild(const std::vector<std::string>& args) {
+    // The child makes Qt's application object: with one here, it would be a second one.
+    if (QCoreApplication::instance() != nullptr) return true;
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return true;
+    std::fflush(nullptr);  // what is buffered is written once, by this process
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return true;
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        // Qt's words of a platform that fails (and its abort) are not the user's: the program
+        // tells the failure in one line.
+        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        std::vector<std::string> arguments = {"platform-probe"};
+        arguments.insert(arguments.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        int argc = int(arguments.size());
+        {
+            QGuiApplication qt(argc, argv.data());
+            const char started = QGuiApplication::primaryScreen() != nullptr ? 1 : 0;
+            // The answer goes out before the platform is shut down (a frame buffer gives its
+            // terminal back then), which must not change it.
+            [[maybe_unused]] const ssize_t written = ::write(ends[1], &started, 1);
+        }
+        // Nothing of the program's (its exit handlers, the leak check) runs in the child.
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    char started = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(ends[0], &started, 1);
+    } while (got < 0 && errno == EINTR);
+    ::close(ends[0]);
+    // The program starts the platform once the child has let it go (a frame buffer, a GPU).
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return got == 1 && started == 1;
+}
+
 }  // namespace
 
 std::vector<std::string> PlatformPlugins(const std::vector<std::string>& args) {
@@ -159,22 +230,38 @@ std::vector<std::string> PlatformPlugins(const std::vector<std::string>& args) {
     return names;
 }
 
-DisplayProbe ProbeDisplay(const std::vector<std::string>& args) { return ProbeDisplay(args, PlatformPlugins(args)); }
+DisplayProbe ProbeDisplay(const std::vector<std::string>& args) {
+    DisplayProbe probe = ProbeDisplay(args, PlatformPlugins(args));
+    if (probe.untried && !PlatformStartsInChild(args)) {
+        probe.kind = DisplayProbe::kCannotStart;
+        probe.untried = false;
+    }
+    return probe;
+}
 
 DisplayProbe ProbeDisplay(const std::vector<std::string>& args, const std::vector<std::string>& platforms) {
     std::string named;
     const std::string chosen = ChosenPlatform(args, named);
+    const auto has = [&platforms](const std::string& name) { return std::binary_search(platforms.begin(), platforms.end(), name); };
     DisplayProbe probe;
     if (chosen.empty()) {
-        // Qt tries X and Wayland: either may answer.
-        bool xAnswers = false;
-        bool waylandAnswers = false;
-        if (AnyDisplayAnswers(true, true, probe, &xAnswers, &waylandAnswers)) {
-            probe.kind = DisplayProbe::kThere;
-            probe.named.clear();
-            // One of the two named does not answer: Qt must not try it.
-            if (!Variable("DISPLAY").empty() && !Variable("WAYLAND_DISPLAY").empty() && xAnswers != waylandAnswers)
-                ::setenv("QT_QPA_PLATFORM", xAnswers ? "xcb" : "wayland", 1);
+        // Qt tries X and Wayland; each can start where Qt has its plugin.
+        const Answers answers = AskDisplays(true, true, probe);
+        const bool x = answers.x && has("xcb");
+        const bool wayland = answers.wayland && has("wayland");
+        if (x || wayland) {
+            // Qt tries Wayland before X where WAYLAND_DISPLAY is set, and X alone on some
+            // desktops: one that cannot start would end the program, so Qt is told the one that can.
+            if (x != wayland && (wayland || !Variable("WAYLAND_DISPLAY").empty()))
+                ::setenv("QT_QPA_PLATFORM", x ? "xcb" : "wayland", 1);
+            return There(probe);
+        }
+        if (answers.x || answers.wayland) {
+            // A Wayland desktop without Xwayland, and Qt without its Wayland plugin.
+            probe.kind = DisplayProbe::kUnserved;
+            probe.unserved = answers.wayland ? "WAYLAND_DISPLAY=" + Variable("WAYLAND_DISPLAY") : "DISPLAY=" + Variable("DISPLAY");
+            probe.unservedKind = answers.wayland ? "Wayland" : "X";
+            probe.platforms = platforms;
             return probe;
         }
         probe.kind = probe.named.empty() ? DisplayProbe::kNoneNamed : DisplayProbe::kNotThere;
@@ -188,7 +275,7 @@ DisplayProbe ProbeDisplay(const std::vector<std::string>& args, const std::vecto
     for (;;) {
         const size_t end = rest.find(';');
         const std::string name = EntryName(rest.substr(0, end));
-        if (name.empty() || !std::binary_search(platforms.begin(), platforms.end(), name)) {
+        if (name.empty() || !has(name)) {
             // Nothing Qt can load.
         } else if (name == "offscreen" || name == "minimal") {
             probe.kind = DisplayProbe::kUnseen;
@@ -197,15 +284,13 @@ DisplayProbe ProbeDisplay(const std::vector<std::string>& args, const std::vecto
         } else if (name == "xcb" || name.starts_with("wayland")) {
             probe.needsX = probe.needsX || name == "xcb";
             probe.needsWayland = probe.needsWayland || name != "xcb";
-            if (AnyDisplayAnswers(name == "xcb", name != "xcb", probe)) {
-                probe.kind = DisplayProbe::kThere;
-                probe.named.clear();
-                return probe;
-            }
+            const Answers answers = AskDisplays(name == "xcb", name != "xcb", probe);
+            if (answers.x || answers.wayland) return There(probe);
         } else {
-            // A platform of its own (a frame buffer, a remote one): taken as it is.
-            probe.kind = DisplayProbe::kThere;
-            probe.named.clear();
+            // A platform of its own (a frame buffer, EGL, a remote one): only starting it tells.
+            There(probe);
+            probe.named = named;
+            probe.untried = true;
             return probe;
         }
         if (end == std::string_view::npos) break;
@@ -238,12 +323,23 @@ void RunOffscreen(int& argc, char** argv) {
 }
 
 std::string NoDisplayReason(const DisplayProbe& probe) {
-    if (probe.kind == DisplayProbe::kNotThere) return probe.named + " names a display that does not answer.";
-    if (probe.kind == DisplayProbe::kUnseen) return probe.named + " shows no window.";
-    if (probe.kind == DisplayProbe::kNoPlatform) {
+    const auto listed = [](const std::vector<std::string>& platforms) {
         std::string installed;
-        for (const std::string& name : probe.platforms) installed += (installed.empty() ? "" : ", ") + name;
-        return probe.named + " names no platform that Qt has a plugin for (it has: " + (installed.empty() ? "none" : installed) + ").";
+        for (const std::string& name : platforms) installed += (installed.empty() ? "" : ", ") + name;
+        return "(it has: " + (installed.empty() ? std::string("none") : installed) + ")";
+    };
+    const auto notAnswering = [&probe] {
+        return probe.named + (probe.namedCount > 1 ? " name displays that do not answer" : " names a display that does not answer");
+    };
+    if (probe.kind == DisplayProbe::kNotThere) return notAnswering() + ".";
+    if (probe.kind == DisplayProbe::kUnseen) return probe.named + " shows no window.";
+    if (probe.kind == DisplayProbe::kCannotStart) return probe.named + " names a platform that cannot start here.";
+    if (probe.kind == DisplayProbe::kNoPlatform)
+        return probe.named + " names no platform that Qt has a plugin for " + listed(probe.platforms) + ".";
+    if (probe.kind == DisplayProbe::kUnserved) {
+        const std::string article = probe.unservedKind == "X" ? "an " : "a ";
+        return (probe.named.empty() ? "" : notAnswering() + "; ") + probe.unserved + " names " + article + probe.unservedKind +
+               " display, and Qt has no plugin for " + probe.unservedKind + " " + listed(probe.platforms) + ".";
     }
     if (!probe.needsWayland) return "DISPLAY is not set (or empty).";
     if (!probe.needsX) return "WAYLAND_DISPLAY is not set (or empty).";

@@ -2,10 +2,12 @@
 // platforms Qt has plugins for given, so that a plugin this machine lacks (wayland) is tried too.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Display.h"
+#include "testing/platform/FakeWaylandDisplay.h"
 #include "testing/platform/FreeDisplay.h"
 #include "testing/platform/ScopedEnv.h"
 
@@ -15,41 +17,82 @@ using qz::testing::ScopedEnv;
 
 // The reason told follows the platforms chosen and those Qt has: a display that the chosen
 // platform does not look for is not named, and a name without a plugin is told with those Qt has.
+// With no platform chosen, a display counts where Qt has its plugin, and Qt is told the one that
+// can start where it would try the other. A platform of its own (a frame buffer, EGL) is left
+// to starting it.
 TEST(DisplayProbe, TheReasonNamesWhatTheChosenPlatformLooksFor) {
+    const qz::testing::FakeWaylandDisplay fake;
+    ASSERT_TRUE(fake.Listening());
     const std::string display = qz::testing::FreeDisplayName();
     const std::vector<std::string> withWayland = {"minimal", "offscreen", "wayland", "wayland-egl", "xcb"};
-    const std::vector<std::string> withoutWayland = {"minimal", "offscreen", "xcb"};
+    const std::vector<std::string> withoutWayland = {"eglfs", "linuxfb", "minimal", "offscreen", "xcb"};
+    const std::string noWaylandPlugin =
+        "WAYLAND_DISPLAY=" + std::string(fake.kName) +
+        " names a Wayland display, and Qt has no plugin for Wayland (it has: eglfs, linuxfb, minimal, offscreen, xcb).";
+    enum Wayland { kUnset, kSilent, kAnswers };  // WAYLAND_DISPLAY: not set, no socket, the fake one
     const struct {
         const char* platform;  // QT_QPA_PLATFORM; nullptr: not set
         bool displaySet;       // DISPLAY names a display where no server runs, else unset
         std::vector<std::string> platforms;
         plat::DisplayProbe::Kind kind;
         std::string reason;
+        Wayland wayland = kUnset;
+        const char* chosen = nullptr;  // QT_QPA_PLATFORM after the probe where none was chosen
+        bool untried = false;
     } cases[] = {
         {"wayland", true, withWayland, plat::DisplayProbe::kNoneNamed, "WAYLAND_DISPLAY is not set (or empty)."},
         {"wayland-egl", true, withWayland, plat::DisplayProbe::kNoneNamed, "WAYLAND_DISPLAY is not set (or empty)."},
         {"Wayland:option", false, withWayland, plat::DisplayProbe::kNoneNamed, "WAYLAND_DISPLAY is not set (or empty)."},
         {"wayland", true, withoutWayland, plat::DisplayProbe::kNoPlatform,
-         "QT_QPA_PLATFORM=wayland names no platform that Qt has a plugin for (it has: minimal, offscreen, xcb)."},
+         "QT_QPA_PLATFORM=wayland names no platform that Qt has a plugin for (it has: eglfs, linuxfb, minimal, offscreen, xcb)."},
         {"xcb", false, withWayland, plat::DisplayProbe::kNoneNamed, "DISPLAY is not set (or empty)."},
         {"wayland;xcb", false, withWayland, plat::DisplayProbe::kNoneNamed, "DISPLAY and WAYLAND_DISPLAY are not set (or empty)."},
         {"wayland;xcb", false, withoutWayland, plat::DisplayProbe::kNoneNamed, "DISPLAY is not set (or empty)."},
         {"wayland;xcb", true, withWayland, plat::DisplayProbe::kNotThere, "DISPLAY=" + display + " names a display that does not answer."},
+        {"wayland;xcb", true, withWayland, plat::DisplayProbe::kNotThere,
+         "WAYLAND_DISPLAY=qz-none and DISPLAY=" + display + " name displays that do not answer.", kSilent},
         {nullptr, false, withWayland, plat::DisplayProbe::kNoneNamed, "DISPLAY and WAYLAND_DISPLAY are not set (or empty)."},
+        {nullptr, true, withWayland, plat::DisplayProbe::kNotThere,
+         "DISPLAY=" + display + " and WAYLAND_DISPLAY=qz-none name displays that do not answer.", kSilent},
+        {nullptr, false, withWayland, plat::DisplayProbe::kNotThere, "WAYLAND_DISPLAY=qz-none names a display that does not answer.", kSilent},
         {"xbc", true, {}, plat::DisplayProbe::kNoPlatform,
          "QT_QPA_PLATFORM=xbc names no platform that Qt has a plugin for (it has: none)."},
         {";", false, withWayland, plat::DisplayProbe::kNoPlatform,
          "QT_QPA_PLATFORM=; names no platform that Qt has a plugin for (it has: minimal, offscreen, wayland, wayland-egl, xcb)."},
         {"xbc;:Offscreen", true, withWayland, plat::DisplayProbe::kUnseen, "QT_QPA_PLATFORM=xbc;:Offscreen shows no window."},
+        // A Wayland display that answers counts where Qt has the plugin (then the probe chooses
+        // it: Qt would try X, not there, before it, or alone); without the plugin it is told.
+        {nullptr, false, withWayland, plat::DisplayProbe::kThere, "", kAnswers, "wayland"},
+        {nullptr, true, withWayland, plat::DisplayProbe::kThere, "", kAnswers, "wayland"},
+        {nullptr, false, withoutWayland, plat::DisplayProbe::kUnserved, noWaylandPlugin, kAnswers},
+        {nullptr, true, withoutWayland, plat::DisplayProbe::kUnserved,
+         "DISPLAY=" + display + " names a display that does not answer; " + noWaylandPlugin, kAnswers},
+        {"wayland;xcb", false, withoutWayland, plat::DisplayProbe::kNoneNamed, "DISPLAY is not set (or empty).", kAnswers},
+        {"wayland", false, withWayland, plat::DisplayProbe::kThere, "", kAnswers},
+        // A platform of its own only tells by starting, also behind entries that cannot start.
+        {"eglfs", false, withoutWayland, plat::DisplayProbe::kThere, "", kUnset, nullptr, true},
+        {"xbc;xcb;LinuxFB:fb=/dev/fb7", true, withoutWayland, plat::DisplayProbe::kThere, "", kUnset, nullptr, true},
+        {"eglfs", false, withWayland, plat::DisplayProbe::kNoPlatform,
+         "QT_QPA_PLATFORM=eglfs names no platform that Qt has a plugin for (it has: minimal, offscreen, wayland, wayland-egl, xcb)."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.platform != nullptr ? c.platform : "(not set)") + (c.displaySet ? " with DISPLAY" : ""));
+        SCOPED_TRACE(std::string(c.platform != nullptr ? c.platform : "(not set)") + (c.displaySet ? " with DISPLAY" : "") +
+                     (c.wayland == kSilent ? " with WAYLAND_DISPLAY" : c.wayland == kAnswers ? " with a Wayland display" : "") + " of " +
+                     std::to_string(c.platforms.size()) + " plugins");
         const ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
         const ScopedEnv x("DISPLAY", c.displaySet ? display.c_str() : nullptr);
-        const ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
+        const ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland == kUnset ? nullptr : c.wayland == kSilent ? "qz-none" : fake.kName);
+        const ScopedEnv runtime("XDG_RUNTIME_DIR", fake.RuntimeDir());
         const plat::DisplayProbe probe = plat::ProbeDisplay({}, c.platforms);
         EXPECT_EQ(probe.kind, c.kind);
-        EXPECT_EQ(plat::NoDisplayReason(probe), c.reason);
+        EXPECT_EQ(probe.untried, c.untried);
+        if (c.kind != plat::DisplayProbe::kThere) {
+            EXPECT_EQ(plat::NoDisplayReason(probe), c.reason);
+        }
+        if (c.platform == nullptr) {
+            const char* chosen = std::getenv("QT_QPA_PLATFORM");
+            EXPECT_EQ(std::string(chosen != nullptr ? chosen : "(not set)"), c.chosen != nullptr ? c.chosen : "(not set)");
+        }
     }
 }
 
