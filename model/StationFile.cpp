@@ -433,6 +433,27 @@ std::vector<CString> InformationKeys() {
     return keys;
 }
 
+// The station section as a cut at a line end leaves it, standing last of the station's sections
+// (it and MODUL1 to MODUL<count>) in the text (see StationFileFault); empty otherwise.
+CString InformationCutFault(const TextShape& shape, int count) {
+    const CString info = LoadFileText(ids::kSectionInformation);
+    std::string_view last;
+    for (const TextShape::Section& section : shape.Sections()) {
+        const int number = ModulSectionNumber(section.name);
+        if (section.name == info.View() || (number >= 1 && number <= count)) last = section.name;
+    }
+    if (last != info.View()) return CString();
+    const std::vector<CString> written = InformationKeys();
+    const std::vector<CString> held = shape.Keys(info.View());
+    if (held.size() >= written.size()) return CString();
+    const CString zunRemote = LoadFileText(ids::kKeyZunRemote);
+    const CString fieldBus = LoadFileText(ids::kKeyFieldBus);
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (held[i] != written[i] && !(written[i] == zunRemote && held[i] == fieldBus)) return CString();
+    }
+    return KeysMissingPlace(true, info, written[held.size()], written.size() - held.size());
+}
+
 // The number of the module section of the count (MODUL1 to MODUL<count>) that stands last in the
 // text, or 0 for none.
 int LastModulSectionInText(const TextShape& shape, int count) {
@@ -545,6 +566,7 @@ void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut
 CString StationFileFault(CProfileFile& file, const TextShape& shape, int count) {
     if (CString form = TextFormFault(shape); !form.IsEmpty()) return form;
     if (CString cut = StationFileCutPlace(file, shape, count); !cut.IsEmpty()) return cut;
+    if (CString cut = InformationCutFault(shape, count); !cut.IsEmpty()) return cut;
     if (!shape.Repeat().IsEmpty()) return shape.Repeat();
     // The first module section behind the count, and the first module section of the count that
     // stands behind the last one (MODUL<count>).

@@ -239,6 +239,13 @@ void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut
 // What makes the loaded station file of `count` modules unfit to load whole, as the place for
 // the message; empty when it is fit:
 //   - cut short (StationFileCutPlace);
+//   - the station section standing last of the station's sections in the text (a section the
+//     reader does not take may follow) and holding exactly the first keys the program writes
+//     there, in their order ("FieldBus" standing for "Zun Remote I/O"), and not all of them:
+//     what a cut at a line end leaves ("cut short in section INFORMATION: key \"Redundancy\"
+//     and 4 more are missing"). No writer ends it so, and the station's modes, redundancy and
+//     power supply would take 0 (a section whose keys stray from that order was edited, not
+//     cut, and loads);
 //   - a byte-order mark, a NUL byte or a CR alone (TextFormFault), e.g. "line 12 (section
 //     MODUL3) holds a NUL byte": a value would end there and a header holding one names no
 //     section, so data would go without a word;
