@@ -322,7 +322,7 @@ CString IniFileFault(CProfileFile& file, const TextShape& shape) {
     return shape.Repeat();
 }
 
-BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
+BOOL LoadDefinitionFile(CProfileFile& file, HWND parent, DefinitionUse use) {
     if (!file.LoadFile()) {
         std::error_code error;
         if (!std::filesystem::exists(file.GetFileName().Str(), error)) return TRUE;
@@ -345,12 +345,23 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
                         MissingKeysPlace(file, shape, CString(*end.section), {LoadFileText(ids::kKeyDevice)}));
         return FALSE;
     }
-    if (end.section) {
-        if (const CString defaulted = ModulFileDefaultedKeys(file, shape, CString(*end.section)); !defaulted.IsEmpty()) {
-            ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
-        }
+    if (!end.section) return TRUE;
+    const CString defaulted = ModulFileDefaultedKeys(file, shape, CString(*end.section));
+    if (defaulted.IsEmpty()) return TRUE;
+    if (use == DefinitionUse::Read) {
+        ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
+        return TRUE;
     }
-    return TRUE;
+    // A section saved behind the cut would leave it in the middle of the file, where no later
+    // load sees it: the keys it lost would be gone for good.
+    TraceMessage(5, nullptr, 0, "'%s': %s missing, default data not saved\r\n", file.GetFileName().GetString(),
+                 defaulted.GetString());
+    MessageBox(parent,
+               "The file may have been cut short at a line end; these keys are missing. The default data were not "
+               "saved into it:\n" +
+                   FilePlace(file.GetFileName(), defaulted),
+               LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
+    return FALSE;
 }
 
 std::vector<CString> WrittenKeys(CModul& modul) {

@@ -282,13 +282,17 @@ CString TextFormFault(const TextShape& shape);
 // key twice (TextShape::Repeat).
 // Empty when none does.
 CString IniFileFault(CProfileFile& file, const TextShape& shape);
+// What the definition file is loaded for: its defaults read, or a kind's defaults saved into it.
+enum class DefinitionUse { Read, Save };
 // Loads the definition file (the defaults of every kind, "qnet.def" in the settings folder) that
 // `file` names. TRUE when it is read whole, or when it is not there (no defaults saved yet).
 // FALSE after a message when it is there but cannot be read (62611 with the system's reason) or
 // is damaged (62187 with the place IniFileFault names): nothing is taken from it, and it is not
 // to be written over. A last section that may be cut at a line end (ModulFileDefaultedKeys) is
-// read and told (ShowDefaultedKeys).
-BOOL LoadDefinitionFile(CProfileFile& file, HWND parent);
+// read and told (ShowDefaultedKeys); for a save it is refused ("The file may have been cut short
+// at a line end; these keys are missing. The default data were not saved into it:" with the file
+// and the place), since a section written behind it would hide the cut from every later load.
+BOOL LoadDefinitionFile(CProfileFile& file, HWND parent, DefinitionUse use = DefinitionUse::Read);
 // The keys a module writes into its section of a station or module file, in their order (its
 // own writer, run into a scratch text: the keys may depend on what it holds).
 std::vector<CString> WrittenKeys(CModul& modul);

@@ -576,8 +576,8 @@ TEST_F(StationFileTest, AStationSectionLastInTheTextCutAtALineEndIsRefused) {
 
 // A module file and the definition file cut at every line end inside their section: the module
 // file is refused or told, the definition file told (its kinds behind a cut would be missing
-// as kinds never saved are, so its last section is what shows a cut), or refused right after
-// the section's header.
+// as kinds never saved are, so its last section is what shows a cut) and not written into, or
+// refused right after the section's header.
 TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
     const std::string whole = kWholeM11;
     for (size_t end = whole.find('\n'); end + 1 < whole.size(); end = whole.find('\n', end + 1)) {
@@ -598,6 +598,14 @@ TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
             EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr));
             ASSERT_EQ(boxes.Count(), shown + 2);
             EXPECT_EQ(boxes.Last().text.View().substr(0, strlen(kMaybeCut)), kMaybeCut);
+            // Not for a save: a section written behind the cut would hide it from every later load.
+            const std::string told(boxes.Last().text.View().substr(strlen(kMaybeCut)));
+            boxes.Answer(IDOK);
+            EXPECT_FALSE(model::LoadDefinitionFile(definitions.File(), nullptr, model::DefinitionUse::Save));
+            ASSERT_EQ(boxes.Count(), shown + 3);
+            EXPECT_EQ(boxes.Last().text, "The file may have been cut short at a line end; these keys are missing. The "
+                                         "default data were not saved into it:\n" + told);
+            EXPECT_EQ(boxes.Last().type & MB_ICONMASK, UINT(MB_ICONERROR));
         } else {
             // Right after the header: without "Device", which every kind writes first.
             EXPECT_FALSE(model::LoadDefinitionFile(definitions.File(), nullptr));
@@ -606,11 +614,12 @@ TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
                                                                            "Amplifier, Ex, 2 Ch : key \"Device\" is missing"));
         }
     }
-    // Whole, both load without a word.
+    // Whole, both load without a word, also for a save.
     filetest::WriteBytes(WinDir() + "/qnet.def", whole);
     model::ScopedProfileFile definitions((WinDir() + "/qnet.def").c_str());
     const size_t shown = boxes.Count();
     EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr));
+    EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr, model::DefinitionUse::Save));
     EXPECT_EQ(boxes.Count(), shown);
 }
 

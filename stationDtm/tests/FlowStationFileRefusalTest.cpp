@@ -78,6 +78,29 @@ protected:
         ASSERT_EQ(StationAt(1), station);
         EXPECT_EQ(Seen(*station), seen);
     }
+    // A new station with a module of `typ` in slot 1, selected, its module data window open; the
+    // module, or nullptr.
+    CModul* NewStationsModul(int typ) {
+        CModulList* station = AddStationWithOneModul(typ);
+        if (station == nullptr) return nullptr;
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
+        Pump();
+        return station->GetAt(station->FindIndex(1));
+    }
+    // "Save" as default data in the data dialog of `modul` (caption `caption`), opened by a
+    // double click on its row, then Cancel.
+    void SaveAsDefaultData(const CModul* modul, const std::string& caption) {
+        ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+            ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+                dest.Click(commUnit::IDC_DEST_DEFAULT_DATA);
+                dest.Click(IDOK);
+            });
+            d.Click(dialogs::IDC_MD_SAVE);
+            d.Click(IDCANCEL);
+        });
+        DoubleClickRow(modul);
+    }
     // The text of the file with `from` (after `after`) replaced by `to`.
     static std::string Replaced(std::string text, const std::string& after, const std::string& from,
                                 const std::string& to) {
@@ -886,24 +909,11 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
         prototypes = App().GetDocument()->GetPrototypeList();
         EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), builtIn);
 
-        CModulList* station = AddStationWithOneModul(1101);
-        ASSERT_NE(station, nullptr);
-        CModul* amp = station->GetAt(station->FindIndex(1));
-        Select(station->GetHead());
-        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
-        Pump();
+        CModul* amp = NewStationsModul(1101);
+        ASSERT_NE(amp, nullptr);
         ui.boxes.clear();
         ui.AnswerBox(kRefusalErrorInFile, IDOK);
-        const std::string caption = "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str();
-        ui.OnDialog(caption, [this](plat::DialogDriver& d) {
-            ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
-                dest.Click(commUnit::IDC_DEST_DEFAULT_DATA);
-                dest.Click(IDOK);
-            });
-            d.Click(dialogs::IDC_MD_SAVE);
-            d.Click(IDCANCEL);
-        });
-        DoubleClickRow(amp);
+        SaveAsDefaultData(amp, "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str());
         EXPECT_EQ(Shown(), std::vector<std::string>{message}) << ::testing::PrintToString(ui.events);
         EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
         EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
@@ -952,6 +962,61 @@ TEST_F(StationFileRefusalFlow, ADefaultDataFileCutAtALineEndIsReadAndTold) {
     prototypes = App().GetDocument()->GetPrototypeList();
     EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), "DEFAULT-TAG");
     EXPECT_EQ(qz::testing::ReadBytes(file), cut);
+}
+
+// A default-data file cut at a line end inside its last kind's section ("Valve-Driver"), told at
+// the program's start: "Save as default data" of a binary output module (6115) from its dialog
+// is refused, saying so with the keys the cut took, and the file stays as it was. Written into,
+// the module's section would stand behind the cut, and no later start would see the cut: the
+// keys it took would be lost for good. The next start tells the cut again.
+TEST_F(StationFileRefusalFlow, DefaultDataAreNotSavedIntoADefaultDataFileCutAtALineEnd) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* prototypes = App().GetDocument()->GetPrototypeList();
+    CModul* valves = nullptr;
+    for (POSITION pos = prototypes->GetHeadPosition(); pos != nullptr;) {
+        CModul* prototype = prototypes->GetNext(pos);
+        if (prototype->GetDefaultDataSection() == "Valve-Driver") valves = prototype;
+    }
+    ASSERT_NE(valves, nullptr);
+    std::string whole;
+    {
+        model::ScopedProfileFile scratch{CString()};
+        valves->SaveCommonToStationFile("Valve-Driver");
+        whole = scratch.File().GetMirexFile().GetText().Str();
+    }
+    const std::string file = CMirexFile::GetWindowsDir().Str() + "qnet.def";
+    EndProgram();
+    // Cut behind its fourth key.
+    size_t end = 0;
+    for (int line = 0; line < 5; ++line) end = whole.find("\r\n", end) + 2;
+    const std::string cut = whole.substr(0, end);
+    const std::string place = CutsOfTheLastSection(whole, "Valve-Driver").at(4).place;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    qz::testing::WriteBytes(file, cut);
+    ui.boxes.clear();
+    ui.AnswerBox(kMaybeCut, IDOK);
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(Shown(), std::vector<std::string>{kMaybeCut + file + ", " + place});
+
+    CModul* output = NewStationsModul(6115);
+    ASSERT_NE(output, nullptr);
+    const std::string notSaved =
+        "The file may have been cut short at a line end; these keys are missing. The default data were not saved "
+        "into it:\n";
+    ui.boxes.clear();
+    ui.AnswerBox(notSaved, IDOK);
+    SaveAsDefaultData(output, "Ger\xC3\xA4tedaten: Binary Output Type Qel-6115");
+    EXPECT_EQ(Shown(), std::vector<std::string>{notSaved + file + ", " + place}) << ::testing::PrintToString(ui.events);
+    EXPECT_EQ(qz::testing::ReadBytes(file), cut);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    ui.AnswerBox(kFlowStationFileRefusalNotSaved, IDNO, true);
+    ui.AnswerBox("Your project data has changed", IDNO, true);
+    EndProgram();
+
+    ui.boxes.clear();
+    ui.AnswerBox(kMaybeCut, IDOK);
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(Shown(), std::vector<std::string>{kMaybeCut + file + ", " + place});
 }
 
 // A folder on a file system of its own that is full: a small tmpfs mounted in a mount namespace
