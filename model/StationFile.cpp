@@ -87,6 +87,16 @@ int SlotFill::Take(int first, int width, int place, int& filledBy) {
     return -1;
 }
 
+CString SlotFault(const CModul& modul, int slot, int slotCount) {
+    CString what;
+    if (CModulList::IsCommUnit(&modul)) {
+        if (slot != 0) what.Format("comm unit in slot %d", slot);
+    } else if (slot < 1 || slot + modul.GetWidth() - 1 > slotCount) {
+        what.Format("module %s in slot %d, outside the slots 1 to %d", modul.GetDevice().GetString(), slot, slotCount);
+    }
+    return what;
+}
+
 StagedProblem CheckStagedStation(const CModulList& staged) {
     StagedProblem problem;
     if (staged.IsEmpty()) {
@@ -116,8 +126,8 @@ StagedProblem CheckStagedStation(const CModulList& staged) {
                 problem.modul = modul;
                 return problem;
             }
-            if (slot != 0) {
-                problem.what.Format("comm unit in slot %d", slot);
+            if (CString what = SlotFault(*modul, slot, slotCount); !what.IsEmpty()) {
+                problem.what = what;
                 problem.modul = modul;
                 return problem;
             }
@@ -129,10 +139,8 @@ StagedProblem CheckStagedStation(const CModulList& staged) {
             }
             continue;
         }
-        const int last = slot + modul->GetWidth() - 1;
-        if (slot < 1 || last > slotCount) {
-            problem.what.Format("module %s in slot %d, outside the slots 1 to %d", modul->GetDevice().GetString(), slot,
-                                slotCount);
+        if (CString what = SlotFault(*modul, slot, slotCount); !what.IsEmpty()) {
+            problem.what = what;
             problem.modul = modul;
             return problem;
         }

@@ -119,6 +119,10 @@ private:
     std::map<int, int> m_places;
 };
 
+// The slot `slot` breaks the station's rule for the module: "comm unit in slot 3" (comm units
+// stand in slot 0), "module 1101 in slot 0, outside the slots 1 to 48" (an I/O module fills
+// slots 1 to `slotCount`, both of a two-slot module); empty when it keeps it.
+CString SlotFault(const CModul& modul, int slot, int slotCount);
 // What broke a rule of a station read from a file: the text for the trace (empty when every
 // rule holds), the module that broke it (nullptr when the station as a whole did) and, when two
 // modules fill one slot, that slot (else -1).

@@ -289,7 +289,7 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     } refused[] = {
         {"slot99.txt", Replaced(text, "\n1102\t", "\n1102\t0\t5\t", "\n1102\t0\t99\t"),
          kRefusalErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line) +
-             ": module 1102 in slot 0, outside the slots 1 to 48"},
+             ": module 1102 in slot 99, outside the slots 1 to 48"},
         {"longtag.txt", longTag,
          "The module in slot 5 holds an invalid value in the field \"TagNo\".\nThe import will be interrupted !\n" +
              Path("longtag.txt") + ", line " + std::to_string(line)},
