@@ -887,8 +887,8 @@ BOOL CCommUnitDlg::SaveToFile(const CString& path, const CString& section, BOOL 
     CProfileFile& file = model::g_profileFile.Get();
     file.SetFile(path);
     // The definition file holds the defaults of every kind: its other sections stay, so one that
-    // is there but cannot be read whole is not written over.
-    if (readFirst && !model::LoadDefinitionFile(file, GetSafeHwnd())) {
+    // is there but cannot be read whole, or may have been cut, is not written over.
+    if (readFirst && !model::LoadDefinitionFile(file, GetSafeHwnd(), model::DefinitionUse::Save)) {
         TraceMessage(5, nullptr, 0, "CCommUnitDlg::SaveToFile: '%s' cannot be read whole, not written\r\n",
                      path.GetString());
         return FALSE;

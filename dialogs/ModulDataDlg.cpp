@@ -508,8 +508,8 @@ void CModulDataDlg::SaveDefaultData() {
     CProfileFile& file = model::g_profileFile.Get();
     file.SetFile(path);
     // The file holds the defaults of every kind: its other sections stay, so a file that is
-    // there but cannot be read whole is not written over.
-    if (!model::LoadDefinitionFile(file, GetSafeHwnd())) {
+    // there but cannot be read whole, or may have been cut, is not written over.
+    if (!model::LoadDefinitionFile(file, GetSafeHwnd(), model::DefinitionUse::Save)) {
         TraceMessage(5, nullptr, 0, "CModulDataDlg::SaveDefaultData: '%s' cannot be read whole, not written\r\n",
                      path.GetString());
         return;

@@ -31,7 +31,6 @@ namespace {
 constexpr UINT IDS_FILE_OPEN_ERROR = 62611;
 constexpr UINT IDS_TEXT_NOT_STORABLE = 64922;
 constexpr UINT IDS_FILE_NOT_WRITTEN = 64904;
-constexpr UINT IDS_CAPTION_ERROR = 62190;
 constexpr size_t kMaxSystemText = 1024;
 constexpr size_t npos = std::string::npos;
 
@@ -521,7 +520,7 @@ void CMirexFile::ShowWriteError(const CString& name, int error) {
     text.FormatMessage(IDS_FILE_NOT_WRITTEN, name.GetString(), system.c_str());
     TraceMessage(5, __FILE__, __LINE__, "%s", (LPCTSTR)text);
     CString caption;
-    caption.LoadString(IDS_CAPTION_ERROR);
+    caption.LoadString(model::ids::kCaptionError);
     MessageBox(nullptr, text, caption, MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 

@@ -163,14 +163,15 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
     // A byte-order mark or a CR alone would hide the section, a NUL byte or a cut inside the last
     // line end a value there (and it would be saved so), and the second copy of a section or key
     // would never be read.
-    if (const CString fault = IniFileFault(file); !fault.IsEmpty()) {
+    const TextShape shape(file);
+    if (const CString fault = IniFileFault(file, shape); !fault.IsEmpty()) {
         ShowErrorInFile(owner, file.GetFileName(), fault);
         return false;
     }
     if (const std::optional<CString> found = FindModulFileSection(file, typeCode)) {
         // Maybe cut at a line end (the section holds only the first keys its module writes), or
         // written by another writer: loaded, and the user told which keys take their defaults.
-        if (const CString defaulted = ModulFileDefaultedKeys(file, *found); !defaulted.IsEmpty()) {
+        if (const CString defaulted = ModulFileDefaultedKeys(file, shape, *found); !defaulted.IsEmpty()) {
             ShowDefaultedKeys(owner, file.GetFileName(), defaulted);
         }
         if (section != nullptr) *section = *found;
@@ -179,7 +180,7 @@ bool CheckModulFile(CProfileFile& file, int typeCode, HWND owner, CString* secti
     // The kind's section without "Device": cut right after its header.
     for (const CString& kindSection : KindSections(typeCode)) {
         if (!file.HasSection(kindSection)) continue;
-        if (const CString cut = MissingKeysPlace(file, kindSection, {Load(ids::kKeyDevice)}); !cut.IsEmpty()) {
+        if (const CString cut = MissingKeysPlace(file, shape, kindSection, {Load(ids::kKeyDevice)}); !cut.IsEmpty()) {
             ShowErrorInFile(owner, file.GetFileName(), cut);
             return false;
         }

@@ -83,8 +83,10 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     CProfileFile& file = model::g_profileFile.Get();
     const CString info = LoadFileText(ids::kSectionInformation);
 
+    // Every check reads the text's shape, taken once.
+    const model::TextShape shape(file);
     // A byte-order mark or a CR alone would hide the count: they are named first.
-    if (const CString form = model::TextFormFault(file.GetMirexFile().GetText().View(), true); !form.IsEmpty()) {
+    if (const CString form = model::TextFormFault(shape); !form.IsEmpty()) {
         RefuseFile(parent, form, form);
         return FALSE;
     }
@@ -95,7 +97,7 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
         CString place;
         if (countText == "\n") {
             // Cut right after the header of the section, when it is the file's last.
-            place = model::InformationCutPlace(file);
+            place = model::InformationCutPlace(file, shape);
             if (place.IsEmpty()) place = "key \"" + countKey + "\" is missing";
         } else {
             place.Format("key \"%s\" holds \"%s\", no module count from 1 to %d", countKey.GetString(),
@@ -108,13 +110,13 @@ BOOL CModulList::LoadFromStationFile(HWND parent) {
     // there, and the one the cut went through is not all there. So is one whose data would go
     // without a word: a byte-order mark, a NUL byte, a CR alone as a line end, a section or key
     // twice, a module section behind the count, a type code that is no number.
-    if (const CString fault = model::StationFileFault(file, count); !fault.IsEmpty()) {
+    if (const CString fault = model::StationFileFault(file, shape, count); !fault.IsEmpty()) {
         RefuseFile(parent, fault, fault);
         return FALSE;
     }
     // A last module section that ends where its module's writer goes on may be cut at a line end,
     // or be an honest file of another writer: it loads, and the user is told after the load.
-    const CString defaulted = model::StationFileDefaultedKeys(file, count);
+    const CString defaulted = model::StationFileDefaultedKeys(file, shape, count);
 
     // The file's firmware mode: bit 9 firmware 6, bit 8 or 9 firmware 5. A file of a lower mode
     // than the station's is loaded only when the user agrees.

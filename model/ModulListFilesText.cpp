@@ -148,8 +148,9 @@ struct TextImportStop {
 // first (the main window drops them). On the live station (live) a redundant comm unit that
 // makes way for the file's is dropped by the main window too. Every stop names the record's
 // line: a record cut short by the end of the text, a type code no module is built for, a
-// record beyond the most modules a station has, a value a module refused, a record for a slot
-// an earlier record fills.
+// record beyond the most modules a station has, a value a module refused, a slot no module can
+// take (named as the record has it: the module keeps its own), a record for a slot an earlier
+// record fills.
 TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer, int layout, bool live) {
     const bool standalone = model::g_appState.Get().IsStandalone() != FALSE;
     TextImportStop stop;
@@ -222,6 +223,10 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
             return stop;
         }
 
+        // The record's slot as it stands, for a slot the module cannot take (it keeps its own).
+        CString slotProbe = record;
+        file.ReadString(slotProbe);
+        const CString slotText = file.ReadString(slotProbe);
         modul->ImportFromTextFile(&file, record, layout, nullptr);
         window.Close();
         // A comm unit's record after the first is the redundant unit's, whatever its own
@@ -234,6 +239,12 @@ TextImportStop RebuildFromText(CModulList& list, CModFile& file, CString& buffer
         }
         if (file.RanOut()) {
             stop.At(recordLine, "the text ends inside the record");
+            return stop;
+        }
+        if (int slot = 0; model::ParseFieldInt(slotText, slot) && !CModul::IsValidSlot(slot)) {
+            const CModul0* unit = list.GetCommUnit();
+            stop.line = recordLine;
+            stop.problem = model::SlotFault(*modul, slot, unit != nullptr ? unit->GetSlotCount() : CModul::kMaxSlot);
             return stop;
         }
         int other = 0;

@@ -91,12 +91,12 @@ constexpr UINT kKeyRunswapParam = 63705;
 // Names of the FDT structure in the store.
 constexpr UINT kFdtStationType = 64500;
 constexpr UINT kFdtStationParameter = 64501;
-constexpr UINT kFdtModuleId = 64502;
-constexpr UINT kFdtCfgData = 64503;
-constexpr UINT kFdtModuleType = 64504;
-constexpr UINT kFdtSlot = 64505;
-constexpr UINT kFdtModuleRef = 64506;
-constexpr UINT kFdtModule = 64507;
+constexpr UINT kFdtModuleId = 64502;  // "ModuleID"
+constexpr UINT kFdtCfgData = 64503;  // "CfgData"
+constexpr UINT kFdtModuleType = 64504;  // "ModuleType"
+constexpr UINT kFdtSlot = 64505;  // "Slot"
+constexpr UINT kFdtModuleRef = 64506;  // "ModuleRef"
+constexpr UINT kFdtModule = 64507;  // "Module"
 constexpr UINT kFdtBusMasterConfigurationPart = 64508;
 constexpr UINT kFdtNetworkParticipantNumber = 64509;
 constexpr UINT kFdtTag = 64510;
@@ -111,20 +111,20 @@ constexpr UINT kFdtChN = 64523;
 constexpr UINT kFdtChLf = 64525;  // "Ch_0_LF" .. "Ch_%1_LF"
 constexpr UINT kFdtChNLf = 64528;
 constexpr UINT kFdtChInv = 64530;  // "Ch_0_INV" .. "Ch_%1_INV"
-constexpr UINT kFdtChNInv = 64533;
+constexpr UINT kFdtChNInv = 64533;  // "Ch_%1_INV"
 constexpr UINT kFdtChNum = 64535;  // "Ch_0_NUM" .. "Ch_%1_NUM"
-constexpr UINT kFdtChNNum = 64538;
-constexpr UINT kFdtChNCatId = 64539;
+constexpr UINT kFdtChNNum = 64538;  // "Ch_%1_NUM"
+constexpr UINT kFdtChNCatId = 64539;  // "Ch_%1_CAT_ID"
 constexpr UINT kEmptySlot = 65393;  // "Empty Slot / Dummy"
 
-// Group texts (the group name is prefix + text + "_GR").
-constexpr UINT kGroupDi = 65420;
-constexpr UINT kGroupDiLf = 65421;
-constexpr UINT kGroupAi = 65422;
-constexpr UINT kGroupDo = 65423;
-constexpr UINT kGroupAo = 65424;
-constexpr UINT kGroupCount = 65425;
-constexpr UINT kGroupDiLfOut = 65426;
-constexpr UINT kGroupAiHartNv = 65450;
+// Group texts, also the names of the channels' items (the group name is prefix + text + "_GR").
+constexpr UINT kGroupDi = 65420;  // "_DI_%1"
+constexpr UINT kGroupDiLf = 65421;  // "_DI_LF%1"
+constexpr UINT kGroupAi = 65422;  // "_AI_%1"
+constexpr UINT kGroupDo = 65423;  // "_DO_%1"
+constexpr UINT kGroupAo = 65424;  // "_AO_%1"
+constexpr UINT kGroupCount = 65425;  // "_Count_%1"
+constexpr UINT kGroupDiLfOut = 65426;  // "_DI_LFOUT_%1"
+constexpr UINT kGroupAiHartNv = 65450;  // "_AI_%1_HART_NV%2"
 
 }  // namespace model::ids

@@ -87,6 +87,16 @@ int SlotFill::Take(int first, int width, int place, int& filledBy) {
     return -1;
 }
 
+CString SlotFault(const CModul& modul, int slot, int slotCount) {
+    CString what;
+    if (CModulList::IsCommUnit(&modul)) {
+        if (slot != 0) what.Format("comm unit in slot %d", slot);
+    } else if (slot < 1 || slot + modul.GetWidth() - 1 > slotCount) {
+        what.Format("module %s in slot %d, outside the slots 1 to %d", modul.GetDevice().GetString(), slot, slotCount);
+    }
+    return what;
+}
+
 StagedProblem CheckStagedStation(const CModulList& staged) {
     StagedProblem problem;
     if (staged.IsEmpty()) {
@@ -116,8 +126,8 @@ StagedProblem CheckStagedStation(const CModulList& staged) {
                 problem.modul = modul;
                 return problem;
             }
-            if (slot != 0) {
-                problem.what.Format("comm unit in slot %d", slot);
+            if (CString what = SlotFault(*modul, slot, slotCount); !what.IsEmpty()) {
+                problem.what = what;
                 problem.modul = modul;
                 return problem;
             }
@@ -129,10 +139,8 @@ StagedProblem CheckStagedStation(const CModulList& staged) {
             }
             continue;
         }
-        const int last = slot + modul->GetWidth() - 1;
-        if (slot < 1 || last > slotCount) {
-            problem.what.Format("module %s in slot %d, outside the slots 1 to %d", modul->GetDevice().GetString(), slot,
-                                slotCount);
+        if (CString what = SlotFault(*modul, slot, slotCount); !what.IsEmpty()) {
+            problem.what = what;
             problem.modul = modul;
             return problem;
         }
@@ -182,27 +190,63 @@ int ModulSectionNumber(std::string_view name) {
 
 }  // namespace
 
-TextEnd LastTextLine(std::string_view text) {
-    TextEnd end;
-    std::optional<std::string_view> section;
-    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
+// ---- the shape of a text ------------------------------------------------------------------------
+
+TextShape::TextShape(CProfileFile& file) : m_owned(file.GetMirexFile().GetText()), m_text(m_owned.View()) { Walk(); }
+
+TextShape::TextShape(std::string_view text) : m_text(text) { Walk(); }
+
+void TextShape::Walk() {
+    plat::IniRepeats repeats;
+    plat::ForEachIniLine(m_text, true, [&](const plat::IniLine& line) {
+        if (line.end == plat::IniLineEnd::CrAlone && m_loneCr == std::string_view::npos) {
+            m_loneCr = line.begin + line.text.size();
+        }
         const auto name = plat::IniHeaderName(line.text);
-        if (name) section = name;
-        if (line.text.find_first_not_of(" \t") != std::string_view::npos) end = {line.text, section, name.has_value()};
+        if (name) m_sections.push_back({*name, {}});
+        if (line.text.find_first_not_of(" \t") != std::string_view::npos) {
+            m_end = {line.text, m_sections.empty() ? std::nullopt : std::optional(m_sections.back().name),
+                     name.has_value()};
+        }
+        if (name) {
+            if (const int first = m_repeat.IsEmpty() ? repeats.Section(*name, line.number) : 0; first != 0) {
+                m_repeat.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first,
+                                line.number);
+            }
+            return true;
+        }
+        const auto key = plat::IniKeyName(line.text);
+        if (m_sections.empty() || !key) return true;
+        Section& section = m_sections.back();
+        section.keys.push_back(*key);
+        // The reads take no key from a line that begins with "[".
+        if (m_repeat.IsEmpty() && !line.text.starts_with('[')) {
+            if (const int first = repeats.Key(*key, line.number); first != 0) {
+                m_repeat.Format("key \"%s\" comes twice in section %s, in line %d and line %d", CString(*key).GetString(),
+                                CString(section.name).GetString(), first, line.number);
+            }
+        }
         return true;
     });
-    return end;
 }
 
-CString StationFileCutPlace(CProfileFile& file, int count) {
+std::vector<CString> TextShape::Keys(std::string_view section) const {
+    std::vector<CString> keys;
+    for (const Section& each : m_sections) {
+        if (each.name != section) continue;
+        for (const std::string_view key : each.keys) keys.emplace_back(key);
+    }
+    return keys;
+}
+
+CString StationFileCutPlace(CProfileFile& file, const TextShape& shape, int count) {
     int present = count;
     while (present > 0 && !file.HasSection(ModulSectionName(present))) --present;
     const bool cutInLine = file.GetMirexFile().EndsInsideALine();
     if (present == count && !cutInLine) return CString();
     // A cut ends the text inside the station's own sections; a text that goes on behind the gap
     // (a section whose name the reader does not take, as "[modul4]") was not cut there.
-    const CString text = file.GetMirexFile().GetText();
-    const std::optional<std::string_view> end = LastTextLine(text.View()).section;
+    const std::optional<std::string_view> end = shape.End().section;
     const int endNumber = end ? ModulSectionNumber(*end) : 0;
     const bool cut =
         cutInLine || (end && (*end == LoadFileText(ids::kSectionInformation).View() || (endNumber >= 1 && endNumber <= present)));
@@ -240,14 +284,25 @@ CString LineAndSection(std::string_view text, size_t offset, bool sections) {
     return place;
 }
 
-// The first CR not followed by LF.
-size_t LoneCr(std::string_view text) {
-    size_t cr = std::string_view::npos;
-    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
-        if (line.end == plat::IniLineEnd::CrAlone) cr = line.begin + line.text.size();
-        return cr == std::string_view::npos;
-    });
-    return cr;
+// TextFormFault with the first CR alone at `cr` (npos for none).
+CString FormFault(std::string_view text, bool sections, size_t cr) {
+    // As the file classes read them: each byte a Windows-1252 character.
+    if (const char* mark = plat::IniByteOrderMark(text, true)) return CString("line 1 begins with ") + mark;
+    const size_t nul = text.find('\0');
+    if (cr == std::string_view::npos || nul < cr) return NulBytePlace(text, sections);
+    return LineAndSection(text, cr, true) + " ends with a CR byte alone, not with CR LF";
+}
+
+// The place of keys missing from a section: "section S: key \"K\" is missing", or "... key
+// \"K\" and 3 more are missing" for `count` keys from `first` on, behind "cut short in " when
+// the text was cut there.
+CString KeysMissingPlace(bool cut, const CString& section, const CString& first, size_t count) {
+    CString place;
+    place.Format("%ssection %s: key \"%s\"", cut ? "cut short in " : "", section.GetString(), first.GetString());
+    if (count == 1) return place + " is missing";
+    CString more;
+    more.Format(" and %d more are missing", int(count) - 1);
+    return place + more;
 }
 
 }  // namespace
@@ -259,61 +314,31 @@ CString NulBytePlace(std::string_view text, bool sections) {
 }
 
 CString TextFormFault(std::string_view text, bool sections) {
-    // As the file classes read them: each byte a Windows-1252 character.
-    if (const char* mark = plat::IniByteOrderMark(text, true)) return CString("line 1 begins with ") + mark;
-    const size_t nul = text.find('\0');
-    const size_t cr = sections ? LoneCr(text) : std::string_view::npos;
-    if (cr == std::string_view::npos || nul < cr) return NulBytePlace(text, sections);
-    return LineAndSection(text, cr, true) + " ends with a CR byte alone, not with CR LF";
+    if (!sections) return FormFault(text, false, std::string_view::npos);
+    const TextShape shape(text);
+    return TextFormFault(shape);
 }
 
-CString RepeatPlace(std::string_view text) {
-    plat::IniRepeats repeats;
-    bool inSection = false;
-    std::string_view section;
-    CString place;
-    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
-        if (const auto name = plat::IniHeaderName(line.text)) {
-            if (const int first = repeats.Section(*name, line.number); first != 0) {
-                place.Format("section %s comes twice, in line %d and line %d", CString(*name).GetString(), first,
-                             line.number);
-                return false;
-            }
-            section = *name;
-            inSection = true;
-            return true;
-        }
-        if (line.text.starts_with('[') || !inSection) return true;  // no key: the reads never see it
-        const auto key = plat::IniKeyName(line.text);
-        if (!key) return true;
-        if (const int first = repeats.Key(*key, line.number); first != 0) {
-            place.Format("key \"%s\" comes twice in section %s, in line %d and line %d", CString(*key).GetString(),
-                         CString(section).GetString(), first, line.number);
-            return false;
-        }
-        return true;
-    });
-    return place;
-}
+CString TextFormFault(const TextShape& shape) { return FormFault(shape.Text(), true, shape.LoneCr()); }
 
-CString IniFileFault(CProfileFile& file) {
-    const CString text = file.GetMirexFile().GetText();
-    if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
+CString IniFileFault(CProfileFile& file, const TextShape& shape) {
+    if (CString form = TextFormFault(shape); !form.IsEmpty()) return form;
     // Cut inside its last line: the value there lost its end, and the keys after it are missing.
     if (file.GetMirexFile().EndsInsideALine()) {
-        return "cut short inside " + LineAndSection(text.View(), text.View().size() - 1, true);
+        return "cut short inside " + LineAndSection(shape.Text(), shape.Text().size() - 1, true);
     }
-    return RepeatPlace(text.View());
+    return shape.Repeat();
 }
 
-BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
+BOOL LoadDefinitionFile(CProfileFile& file, HWND parent, DefinitionUse use) {
     if (!file.LoadFile()) {
         std::error_code error;
         if (!std::filesystem::exists(file.GetFileName().Str(), error)) return TRUE;
         CMirexFile::ShowOpenFailure(file.GetFileName());
         return FALSE;
     }
-    const CString fault = IniFileFault(file);
+    const TextShape shape(file);
+    const CString fault = IniFileFault(file, shape);
     if (!fault.IsEmpty()) {
         ShowErrorInFile(parent, file.GetFileName(), fault);
         return FALSE;
@@ -322,41 +347,39 @@ BOOL LoadDefinitionFile(CProfileFile& file, HWND parent) {
     // writes may be cut at a line end (the kinds behind it are then missing, as kinds whose
     // defaults were never saved are). One that ends right after its header lost "Device", which
     // every kind writes first: nothing tells whose defaults it held.
-    const CString text = file.GetMirexFile().GetText();
-    const TextEnd end = LastTextLine(text.View());
+    const TextEnd& end = shape.End();
     if (end.header) {
-        ShowErrorInFile(parent, file.GetFileName(), MissingKeysPlace(file, CString(*end.section), {LoadFileText(ids::kKeyDevice)}));
+        ShowErrorInFile(parent, file.GetFileName(),
+                        MissingKeysPlace(file, shape, CString(*end.section), {LoadFileText(ids::kKeyDevice)}));
         return FALSE;
     }
-    if (end.section) {
-        if (const CString defaulted = ModulFileDefaultedKeys(file, CString(*end.section)); !defaulted.IsEmpty()) {
-            ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
-        }
+    if (!end.section) return TRUE;
+    const CString defaulted = ModulFileDefaultedKeys(file, shape, CString(*end.section));
+    if (defaulted.IsEmpty()) return TRUE;
+    if (use == DefinitionUse::Read) {
+        ShowDefaultedKeys(parent, file.GetFileName(), defaulted);
+        return TRUE;
     }
-    return TRUE;
+    // A section saved behind the cut would leave it in the middle of the file, where no later
+    // load sees it: the keys it lost would be gone for good.
+    TraceMessage(5, nullptr, 0, "'%s': %s missing, default data not saved\r\n", file.GetFileName().GetString(),
+                 defaulted.GetString());
+    MessageBox(parent,
+               "The file may have been cut short at a line end; these keys are missing. The default data were not "
+               "saved into it:\n" +
+                   FilePlace(file.GetFileName(), defaulted),
+               LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONERROR);
+    return FALSE;
 }
 
 std::vector<CString> WrittenKeys(CModul& modul) {
     ScopedProfileFile scratch{CString()};
     modul.SaveCommonToStationFile("K");
-    return SectionKeys(scratch.File().GetMirexFile().GetText().View(), "K");
+    return TextShape(scratch.File()).Keys("K");
 }
 
-std::vector<CString> SectionKeys(std::string_view text, std::string_view section) {
-    std::vector<CString> keys;
-    bool inside = false;
-    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
-        if (const auto name = plat::IniHeaderName(line.text)) {
-            inside = *name == section;
-        } else if (const auto key = plat::IniKeyName(line.text); inside && key) {
-            keys.emplace_back(*key);
-        }
-        return true;
-    });
-    return keys;
-}
-
-CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::vector<CString>& keys) {
+CString MissingKeysPlace(CProfileFile& file, const TextShape& shape, const CString& section,
+                         const std::vector<CString>& keys) {
     // A value no file holds tells a missing key from an empty one.
     const char* const absent = "\n";
     std::vector<CString> missing;
@@ -366,16 +389,10 @@ CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::
     if (missing.empty()) return CString();
     // Cut at a line end: the text ends in the section right before the first key missing.
     const size_t first = size_t(std::find(keys.begin(), keys.end(), missing[0]) - keys.begin());
-    const CString text = file.GetMirexFile().GetText();
-    const TextEnd end = LastTextLine(text.View());
+    const TextEnd& end = shape.End();
     const bool cut = end.section && *end.section == section.View() &&
                      (first == 0 ? end.header : plat::IniKeyName(end.line) == keys[first - 1].View());
-    CString place;
-    place.Format("%ssection %s: key \"%s\"", cut ? "cut short in " : "", section.GetString(), missing[0].GetString());
-    if (missing.size() == 1) return place + " is missing";
-    CString more;
-    more.Format(" and %d more are missing", int(missing.size()) - 1);
-    return place + more;
+    return KeysMissingPlace(cut, section, missing[0], missing.size());
 }
 
 namespace {
@@ -396,12 +413,12 @@ std::unique_ptr<CModulList> ModulOfSection(CProfileFile& file, const CString& se
 // The keys after the first ones its module writes that the section lacks, when its keys are
 // exactly those first keys in the writer's order (what a cut at a line end leaves), as the place
 // "section MODUL5: \"A\", \"B\", \"C\" and 4 more"; else empty.
-CString DefaultedKeysPlace(CProfileFile& file, const CString& section, BOOL zun) {
+CString DefaultedKeysPlace(CProfileFile& file, const TextShape& shape, const CString& section, BOOL zun) {
     CModul* modul = nullptr;
     const auto scratch = ModulOfSection(file, section, zun, modul);
     if (modul == nullptr) return CString();
     const std::vector<CString> written = WrittenKeys(*modul);
-    const std::vector<CString> held = SectionKeys(file.GetMirexFile().GetText().View(), section.View());
+    const std::vector<CString> held = shape.Keys(section.View());
     if (held.size() >= written.size() || !std::equal(held.begin(), held.end(), written.begin())) return CString();
     constexpr size_t kNamed = 3;
     CString place = "section " + section + ": ";
@@ -424,46 +441,63 @@ BOOL ZunStationFile(CProfileFile& file) {
            file.GetFileInt(info, LoadFileText(ids::kKeyFieldBus), 0) != 0;
 }
 
-}  // namespace
-
-CString InformationCutPlace(CProfileFile& file) {
-    const CString text = file.GetMirexFile().GetText();
-    const std::optional<std::string_view> last = LastTextLine(text.View()).section;
-    const CString info = LoadFileText(ids::kSectionInformation);
-    if (!last || CString(*last) != info) return CString();
+// The keys the program writes into the station section, in their order.
+std::vector<CString> InformationKeys() {
     std::vector<CString> keys;
     for (const UINT id : {ids::kKeyNumberOfModules, ids::kKeyAppModes, ids::kKeyZunRemote, ids::kKeyRedundancy,
                           ids::kKeyZunPowerSupply, ids::kKeyFileVersion, ids::kKeyFirmwareVersion,
                           ids::kKeyPicVersion}) {
         keys.push_back(LoadFileText(id));
     }
-    return MissingKeysPlace(file, info, keys);
+    return keys;
 }
 
-namespace {
+// The station section as a cut at a line end leaves it, standing last of the station's sections
+// (it and MODUL1 to MODUL<count>) in the text (see StationFileFault); empty otherwise.
+CString InformationCutFault(const TextShape& shape, int count) {
+    const CString info = LoadFileText(ids::kSectionInformation);
+    std::string_view last;
+    for (const TextShape::Section& section : shape.Sections()) {
+        const int number = ModulSectionNumber(section.name);
+        if (section.name == info.View() || (number >= 1 && number <= count)) last = section.name;
+    }
+    if (last != info.View()) return CString();
+    const std::vector<CString> written = InformationKeys();
+    const std::vector<CString> held = shape.Keys(info.View());
+    if (held.size() >= written.size()) return CString();
+    const CString zunRemote = LoadFileText(ids::kKeyZunRemote);
+    const CString fieldBus = LoadFileText(ids::kKeyFieldBus);
+    for (size_t i = 0; i < held.size(); ++i) {
+        if (held[i] != written[i] && !(written[i] == zunRemote && held[i] == fieldBus)) return CString();
+    }
+    return KeysMissingPlace(true, info, written[held.size()], written.size() - held.size());
+}
 
 // The number of the module section of the count (MODUL1 to MODUL<count>) that stands last in the
 // text, or 0 for none.
-int LastModulSectionInText(std::string_view text, int count) {
+int LastModulSectionInText(const TextShape& shape, int count) {
     int last = 0;
-    plat::ForEachIniLine(text, true, [&](const plat::IniLine& line) {
-        if (const auto name = plat::IniHeaderName(line.text)) {
-            if (const int number = ModulSectionNumber(*name); number >= 1 && number <= count) last = number;
-        }
-        return true;
-    });
+    for (const TextShape::Section& section : shape.Sections()) {
+        if (const int number = ModulSectionNumber(section.name); number >= 1 && number <= count) last = number;
+    }
     return last;
 }
 
 }  // namespace
 
-CString LastModulSectionFault(CProfileFile& file, int count) {
+CString InformationCutPlace(CProfileFile& file, const TextShape& shape) {
+    const std::optional<std::string_view> last = shape.End().section;
+    const CString info = LoadFileText(ids::kSectionInformation);
+    if (!last || CString(*last) != info) return CString();
+    return MissingKeysPlace(file, shape, info, InformationKeys());
+}
+
+CString LastModulSectionFault(CProfileFile& file, const TextShape& shape, int count) {
     if (count < 1) return CString();
-    const CString text = file.GetMirexFile().GetText();
-    for (const int number : {count, LastModulSectionInText(text.View(), count)}) {
+    for (const int number : {count, LastModulSectionInText(shape, count)}) {
         const CString section = ModulSectionName(number);
         if (number < 1 || !file.HasSection(section)) continue;
-        if (CString place = MissingKeysPlace(file, section, {LoadFileText(ids::kKeyDevice)}); !place.IsEmpty()) {
+        if (CString place = MissingKeysPlace(file, shape, section, {LoadFileText(ids::kKeyDevice)}); !place.IsEmpty()) {
             return place;
         }
     }
@@ -485,14 +519,19 @@ CString TypeCodeFault(CProfileFile& file, int count) {
     return CString();
 }
 
-CString StationFileDefaultedKeys(CProfileFile& file, int count) {
-    const int last = LastModulSectionInText(file.GetMirexFile().GetText().View(), count);
+CString StationFileDefaultedKeys(CProfileFile& file, const TextShape& shape, int count) {
+    const int last = LastModulSectionInText(shape, count);
     if (last < 1) return CString();
-    return DefaultedKeysPlace(file, ModulSectionName(last), ZunStationFile(file));
+    return DefaultedKeysPlace(file, shape, ModulSectionName(last), ZunStationFile(file));
 }
 
-CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section) {
-    return DefaultedKeysPlace(file, section, FALSE);
+CString StationFileDefaultedKeys(CProfileFile& file, int count) {
+    const TextShape shape(file);
+    return StationFileDefaultedKeys(file, shape, count);
+}
+
+CString ModulFileDefaultedKeys(CProfileFile& file, const TextShape& shape, const CString& section) {
+    return DefaultedKeysPlace(file, shape, section, FALSE);
 }
 
 void ShowDefaultedKeys(HWND parent, const CString& path, const CString& place) {
@@ -543,26 +582,24 @@ void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut
     if (!text.IsEmpty()) MessageBox(parent, text, LoadFileText(ids::kCaptionAttention), MB_OK | MB_ICONWARNING);
 }
 
-CString StationFileFault(CProfileFile& file, int count) {
-    const CString text = file.GetMirexFile().GetText();
-    if (CString form = TextFormFault(text.View(), true); !form.IsEmpty()) return form;
-    if (CString cut = StationFileCutPlace(file, count); !cut.IsEmpty()) return cut;
-    if (CString twice = RepeatPlace(text.View()); !twice.IsEmpty()) return twice;
-    // One walk over the headers: the first module section behind the count, and the first module
-    // section of the count that stands behind the last one (MODUL<count>).
+CString StationFileFault(CProfileFile& file, const TextShape& shape, int count) {
+    if (CString form = TextFormFault(shape); !form.IsEmpty()) return form;
+    if (CString cut = StationFileCutPlace(file, shape, count); !cut.IsEmpty()) return cut;
+    if (CString cut = InformationCutFault(shape, count); !cut.IsEmpty()) return cut;
+    if (!shape.Repeat().IsEmpty()) return shape.Repeat();
+    // The first module section behind the count, and the first module section of the count that
+    // stands behind the last one (MODUL<count>).
     const CString last = ModulSectionName(count);
     std::optional<std::string_view> beyond;
     std::optional<std::string_view> behind;
     bool behindLast = false;
-    plat::ForEachIniLine(text.View(), true, [&](const plat::IniLine& line) {
-        const auto name = plat::IniHeaderName(line.text);
-        if (!name) return true;
-        const int number = ModulSectionNumber(*name);
-        if (number > count && !beyond) beyond = name;
-        if (behindLast && number >= 1 && number < count && !behind) behind = name;
-        behindLast = behindLast || *name == last.View();
-        return !beyond || !behind;
-    });
+    for (const TextShape::Section& section : shape.Sections()) {
+        const int number = ModulSectionNumber(section.name);
+        if (number > count && !beyond) beyond = section.name;
+        if (behindLast && number >= 1 && number < count && !behind) behind = section.name;
+        behindLast = behindLast || section.name == last.View();
+        if (beyond && behind) break;
+    }
     if (beyond) {
         CString place;
         place.Format("section %s, beyond the %d modules of \"%s\"", CString(*beyond).GetString(), count,
@@ -570,13 +607,18 @@ CString StationFileFault(CProfileFile& file, int count) {
         return place;
     }
     if (CString code = TypeCodeFault(file, count); !code.IsEmpty()) return code;
-    if (CString device = LastModulSectionFault(file, count); !device.IsEmpty()) return device;
+    if (CString device = LastModulSectionFault(file, shape, count); !device.IsEmpty()) return device;
     // A last module section that ends where its writer goes on, with a module section of the
     // count behind it: no writer puts one there, so the text behind the cut came from elsewhere.
-    if (behind && !DefaultedKeysPlace(file, last, ZunStationFile(file)).IsEmpty()) {
+    if (behind && !DefaultedKeysPlace(file, shape, last, ZunStationFile(file)).IsEmpty()) {
         return "cut short in section " + last + ": section " + CString(*behind) + " stands behind it";
     }
     return CString();
+}
+
+CString StationFileFault(CProfileFile& file, int count) {
+    const TextShape shape(file);
+    return StationFileFault(file, shape, count);
 }
 
 // ---- the station text file ----------------------------------------------------------------------

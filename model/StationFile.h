@@ -119,6 +119,10 @@ private:
     std::map<int, int> m_places;
 };
 
+// The slot `slot` breaks the station's rule for the module: "comm unit in slot 3" (comm units
+// stand in slot 0), "module 1101 in slot 0, outside the slots 1 to 48" (an I/O module fills
+// slots 1 to `slotCount`, both of a two-slot module); empty when it keeps it.
+CString SlotFault(const CModul& modul, int slot, int slotCount);
 // What broke a rule of a station read from a file: the text for the trace (empty when every
 // rule holds), the module that broke it (nullptr when the station as a whole did) and, when two
 // modules fill one slot, that slot (else -1).
@@ -147,23 +151,63 @@ struct TextEnd {
     std::optional<std::string_view> section;  // nullopt above the first header
     bool header = false;
 };
-TextEnd LastTextLine(std::string_view text);
+// The shape of an INI-style text (lines end at CR LF, LF or a CR alone), taken in one walk over
+// it: every check of a file read asks the shape instead of reading the text again.
+class TextShape {
+public:
+    // The loaded file's text (the shape keeps a copy).
+    explicit TextShape(CProfileFile& file);
+    // A text that outlives the shape.
+    explicit TextShape(std::string_view text);
+    TextShape(const TextShape&) = delete;
+    TextShape& operator=(const TextShape&) = delete;
+
+    // A section of the text: its name and its keys (the lines with a "=" below its header) in
+    // their order.
+    struct Section {
+        std::string_view name;
+        std::vector<std::string_view> keys;
+    };
+    std::string_view Text() const { return m_text; }
+    // The sections in text order (one that comes twice is there twice).
+    const std::vector<Section>& Sections() const { return m_sections; }
+    // The keys of the section `section` (of each copy of it) in their order.
+    std::vector<CString> Keys(std::string_view section) const;
+    const TextEnd& End() const { return m_end; }
+    // The offset of the first CR that ends a line alone (not followed by LF); npos for none.
+    size_t LoneCr() const { return m_loneCr; }
+    // The first section, or key of a section, that comes twice, as the place for the messages
+    // ("section MODUL3 comes twice, in line 9 and line 30", "key \"TagNo\" comes twice in
+    // section MODUL3, in line 12 and line 14"): only the first would be read. Empty when none
+    // does.
+    const CString& Repeat() const { return m_repeat; }
+
+private:
+    void Walk();
+
+    const CString m_owned;
+    std::string_view m_text;
+    std::vector<Section> m_sections;
+    TextEnd m_end;
+    size_t m_loneCr = std::string_view::npos;
+    CString m_repeat;
+};
 // Where the loaded station file of `count` modules was cut short: the module sections the
 // count promises that are missing at its end, and a last line without its line end ("cut short
 // in section MODUL3: sections MODUL4 to MODUL5 are missing"). A text that goes on behind the
 // missing sections with a section the reader does not take ("[modul4]") was not cut there:
 // "sections MODUL4 to MODUL5 are missing". Empty when the file is whole (a section missing
 // before others, or one without "Device", is no cut: it holds no module).
-CString StationFileCutPlace(CProfileFile& file, int count);
+CString StationFileCutPlace(CProfileFile& file, const TextShape& shape, int count);
 // The loaded station file's station section is its text's last and lacks keys the program
 // always writes there ("cut short in section INFORMATION: key \"Number of Modules\" and 7 more
 // are missing"); empty otherwise.
-CString InformationCutPlace(CProfileFile& file);
+CString InformationCutPlace(CProfileFile& file, const TextShape& shape);
 // A cut at a line end that no honest file can show in the station's last module section
 // (MODUL<count>, wherever it stands in the text, and the module section of the count that stands
 // last in the text): the section is there without a "Device" key ("cut short in section MODUL5:
 // key \"Device\" is missing"; every writer writes it first). Empty otherwise.
-CString LastModulSectionFault(CProfileFile& file, int count);
+CString LastModulSectionFault(CProfileFile& file, const TextShape& shape, int count);
 // A type code that is no number in a module section of the count ("section MODUL3: key
 // \"Device\" holds \"abc\", no type code"): the module would be left out without a word. An
 // empty value is a section without a module, as one without the key. Empty when every code is a
@@ -177,9 +221,10 @@ CString TypeCodeFault(CProfileFile& file, int count);
 // keys stray from that order (a key left out in the middle, keys of a later writer behind)
 // could not end so by a cut and is not named. The place for the message ("section MODUL5:
 // \"TagNo. K1\", \"TagNo. K2\", \"TagNo. K3\" and 42 more"); empty when nothing is named.
+CString StationFileDefaultedKeys(CProfileFile& file, const TextShape& shape, int count);
 CString StationFileDefaultedKeys(CProfileFile& file, int count);
 // The same for the module file's section `section` (its module built without the Zun flag).
-CString ModulFileDefaultedKeys(CProfileFile& file, const CString& section);
+CString ModulFileDefaultedKeys(CProfileFile& file, const TextShape& shape, const CString& section);
 // Tells the user that the file, loaded, may have been cut at a line end: "The file may have
 // been cut short at a line end. What it holds is loaded; these keys take their defaults:" with
 // the file and the place on a line of their own (a warning, caption "! Attention !").
@@ -198,12 +243,19 @@ void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut
 // What makes the loaded station file of `count` modules unfit to load whole, as the place for
 // the message; empty when it is fit:
 //   - cut short (StationFileCutPlace);
+//   - the station section standing last of the station's sections in the text (a section the
+//     reader does not take may follow) and holding exactly the first keys the program writes
+//     there, in their order ("FieldBus" standing for "Zun Remote I/O"), and not all of them:
+//     what a cut at a line end leaves ("cut short in section INFORMATION: key \"Redundancy\"
+//     and 4 more are missing"). No writer ends it so, and the station's modes, redundancy and
+//     power supply would take 0 (a section whose keys stray from that order was edited, not
+//     cut, and loads);
 //   - a byte-order mark, a NUL byte or a CR alone (TextFormFault), e.g. "line 12 (section
 //     MODUL3) holds a NUL byte": a value would end there and a header holding one names no
 //     section, so data would go without a word;
 //   - a section name that comes twice ("section MODUL3 comes twice, in line 9 and line 30"):
 //     the second copy would never be read;
-//   - a key twice in a section (RepeatPlace);
+//   - a key twice in a section (TextShape::Repeat);
 //   - a module section behind the count ("section MODUL5, beyond the 4 modules of \"Number of
 //     Modules\""): its module would never be read;
 //   - a type code that is no number (TypeCodeFault);
@@ -211,6 +263,7 @@ void ShowLoadedWithGaps(HWND parent, const CString& path, const CString& leftOut
 //   - the last module section holding the first keys its module writes and no more (a cut at a
 //     line end, StationFileDefaultedKeys) with a module section of the count behind it, which
 //     no writer puts there ("cut short in section MODUL5: section MODUL2 stands behind it").
+CString StationFileFault(CProfileFile& file, const TextShape& shape, int count);
 CString StationFileFault(CProfileFile& file, int count);
 // The first NUL byte of an INI-style or text file's text, as the place for the messages: "line
 // 12 holds a NUL byte", with " (section MODUL3)" behind the line when `sections` is set and a
@@ -221,27 +274,29 @@ CString NulBytePlace(std::string_view text, bool sections);
 //   - a byte-order mark at its start ("line 1 begins with a UTF-8 byte-order mark (bytes EF BB
 //     BF)"): the first header or field would not be found;
 //   - a NUL byte (NulBytePlace): a value or a field would end there;
-//   - with `sections` (the INI-style files), a CR alone as a line end ("line 4 (section MODUL2)
-//     ends with a CR byte alone, not with CR LF"): the lines behind it would run into one.
+//   - with `sections` (the INI-style files, whose shape is given), a CR alone as a line end
+//     ("line 4 (section MODUL2) ends with a CR byte alone, not with CR LF"): the lines behind it
+//     would run into one.
 // The first of them in the text is named.
 CString TextFormFault(std::string_view text, bool sections);
-// A section or a key of a section that comes twice in an INI-style text, as the place for the
-// messages ("section MODUL3 comes twice, in line 9 and line 30", "key \"TagNo\" comes twice in
-// section MODUL3, in line 12 and line 14"): only the first would be read. Empty when none does.
-CString RepeatPlace(std::string_view text);
+CString TextFormFault(const TextShape& shape);
 // What keeps the loaded INI-style file (a module file, a project file, the definition file) from
 // being read whole, as the place for the messages: a byte-order mark, a NUL byte or a CR alone
 // (TextFormFault), a last line cut inside ("cut short inside line 7 (section X)"), a section or a
-// key twice (RepeatPlace).
+// key twice (TextShape::Repeat).
 // Empty when none does.
-CString IniFileFault(CProfileFile& file);
+CString IniFileFault(CProfileFile& file, const TextShape& shape);
+// What the definition file is loaded for: its defaults read, or a kind's defaults saved into it.
+enum class DefinitionUse { Read, Save };
 // Loads the definition file (the defaults of every kind, "qnet.def" in the settings folder) that
 // `file` names. TRUE when it is read whole, or when it is not there (no defaults saved yet).
 // FALSE after a message when it is there but cannot be read (62611 with the system's reason) or
 // is damaged (62187 with the place IniFileFault names): nothing is taken from it, and it is not
 // to be written over. A last section that may be cut at a line end (ModulFileDefaultedKeys) is
-// read and told (ShowDefaultedKeys).
-BOOL LoadDefinitionFile(CProfileFile& file, HWND parent);
+// read and told (ShowDefaultedKeys); for a save it is refused ("The file may have been cut short
+// at a line end; these keys are missing. The default data were not saved into it:" with the file
+// and the place), since a section written behind it would hide the cut from every later load.
+BOOL LoadDefinitionFile(CProfileFile& file, HWND parent, DefinitionUse use = DefinitionUse::Read);
 // The keys a module writes into its section of a station or module file, in their order (its
 // own writer, run into a scratch text: the keys may depend on what it holds).
 std::vector<CString> WrittenKeys(CModul& modul);
@@ -250,10 +305,8 @@ std::vector<CString> WrittenKeys(CModul& modul);
 // \"Active\" and 7 more are missing" when the text ends in the section right before the first
 // of them (at its header, or at the key before it in `keys`: a cut at a line end), else
 // "section MODUL5: key ..." (the section goes on behind the gap). Empty when none is missing.
-CString MissingKeysPlace(CProfileFile& file, const CString& section, const std::vector<CString>& keys);
-// The keys of the section `section` of an INI-style text, in their order (a line without "=" is
-// no key).
-std::vector<CString> SectionKeys(std::string_view text, std::string_view section);
+CString MissingKeysPlace(CProfileFile& file, const TextShape& shape, const CString& section,
+                         const std::vector<CString>& keys);
 
 // Writes the station text file: the header line and every module's record (layout 0, or 2 with
 // the "Enable DP Frame" bit). The old file stays when writing fails (model::FileException) and

@@ -103,8 +103,8 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     // A byte-order mark or a CR alone would hide the section and its keys, a NUL byte would end
     // the name of a station file there, a cut inside the last line may have lost digits of the
     // count or of a name, and a second section or key would never be read.
-    if (const CString fault = model::IniFileFault(file); !fault.IsEmpty()) return refuse(fault);
-    const CString text = file.GetMirexFile().GetText();
+    const model::TextShape shape(file);
+    if (const CString fault = model::IniFileFault(file, shape); !fault.IsEmpty()) return refuse(fault);
     const CString info = LoadFileText(ids::kSectionInformation);
     // A project file holds its section with the station count. Without the count only a file
     // named as a project (*.prj) with the section is a project, cut short after its header
@@ -119,7 +119,7 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
     }
     // Missing keys are a cut at a line end when the text ends right before them (a text going on
     // behind them, with a name in lower case, was not cut there).
-    const model::TextEnd end = model::LastTextLine(text.View());
+    const model::TextEnd& end = shape.End();
     const auto cutBehind = [&](bool cut) { return CString(cut ? "cut short: " : ""); };
     if (!counted) return refuse(cutBehind(end.header) + "key \"" + countKey + "\" is missing");
     const CString countText = file.GetFileString(info, countKey, "0");
@@ -149,7 +149,7 @@ BOOL CStationList::ReadProjectFile(const CString& path, CStringArray& stationFil
                                                  StationKey(count - 1) + "\" are missing");
     }
     if (missing >= 0) return refuse("key \"" + StationKey(missing) + "\" is missing");
-    if (const StrayStationKey stray = FindStrayStationKey(text.View(), count); !stray.key.IsEmpty()) {
+    if (const StrayStationKey stray = FindStrayStationKey(shape.Text(), count); !stray.key.IsEmpty()) {
         CString place;
         if (stray.beyond) {
             place.Format("key \"%s\", beyond the %d stations of \"%s\"", stray.key.GetString(), count,

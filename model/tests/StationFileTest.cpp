@@ -452,7 +452,9 @@ TEST_F(StationFileTest, EveryCutAtALineEndIsRefusedOrTold) {
     int told = 0;
     // As saved, and with a module's section moved behind the others (an order that loads): a
     // cut before it leaves its module out, and that is told.
-    for (const std::string& saved : {whole, SectionMovedToTheEnd(whole, "MODUL2")})
+    // The station section moved there too: a cut inside it is refused, one before it lost it.
+    for (const std::string& saved :
+         {whole, SectionMovedToTheEnd(whole, "MODUL2"), SectionMovedToTheEnd(whole, "INFORMATION")})
         for (size_t end = saved.find('\n'); end + 1 < saved.size(); end = saved.find('\n', end + 1)) {
             for (const char* behind : {"", "[Notes]\r\nText=x\r\n", "[MODUL0]\r\nDevice=0\r\n"}) {
                 const std::string cut = saved.substr(0, end + 1) + behind;
@@ -482,10 +484,100 @@ TEST_F(StationFileTest, EveryCutAtALineEndIsRefusedOrTold) {
     EXPECT_GT(refused, 0);
 }
 
+// The station section moved behind the module sections (an order that loads whole), cut at the
+// line end behind each of its keys but the last, as saved, with LF line ends, with blank lines
+// and with a section the reader does not take behind the cut: refused naming the first key the cut took, for a Qel station in both firmware
+// modes, a Zun station whose comm unit has power supply 1, a redundant pair and a Zun file of
+// the older writer ("FieldBus"). Loaded, the station's modes, redundancy and power supply would
+// have become 0, the comm unit's own power supply with them. Whole, each loads them.
+TEST_F(StationFileTest, AStationSectionLastInTheTextCutAtALineEndIsRefused) {
+    BuildStation();
+    CModulList zun;
+    CModulList pair;
+    {
+        POSITION pos = nullptr;
+        static_cast<CModul0*>(zun.CreateModul(8205, pos, TRUE))->SetPowerSupplyType(1);
+        zun.CreateModul(1101, pos, TRUE)->SetSlot(2);
+        pos = nullptr;
+        auto* first = static_cast<CModul0*>(pair.CreateModul(8103, pos, FALSE));
+        first->SetRedundant(1);
+        pair.AddModulCopy(first, pos, FALSE)->SetIsRedundant(TRUE);
+        pair.CreateModul(1101, pos, FALSE)->SetSlot(3);
+    }
+    const std::string zunText = SectionMovedToTheEnd(Saved(zun, "zun.rsx"), "INFORMATION");
+    std::string older = zunText;
+    older.replace(older.find("Zun Remote I/O="), 14, "FieldBus");
+    const struct {
+        const char* name;
+        std::string text;
+        const CModulList& station;
+    } files[] = {
+        {"Qel", SectionMovedToTheEnd(Saved(list, "qel.rsx"), "INFORMATION"), list},
+        {"Zun", zunText, zun},
+        {"Redundant", SectionMovedToTheEnd(Saved(pair, "pair.rsx"), "INFORMATION"), pair},
+        {"OlderZun", older, zun},
+    };
+    const std::vector<std::string> keys = {"Number of Modules", "App.-Modes", "Zun Remote I/O", "Redundancy",
+                                           "Zun-PowerSupply", "File version", "Firmware version", "PIC version"};
+    CModulList target;
+    BuildStationInto(target);
+    const auto before = Describe(target);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const size_t info = file.text.find("[INFORMATION]\r\n");
+        ASSERT_NE(info, std::string::npos);
+        ASSERT_GT(info, 0u);
+        // Whole, the station's values come back.
+        filetest::WriteBytes(Path("whole.rsx"), file.text);
+        const size_t shown = boxes.Count();
+        CModulList loaded;
+        loaded.SetFw5Mode(file.station.IsFw5Mode());
+        loaded.SetAppModeBit9(file.station.IsFw6Mode());
+        ASSERT_TRUE(loaded.LoadStationFile(Path("whole.rsx").c_str(), nullptr));
+        EXPECT_EQ(boxes.Count(), shown);
+        EXPECT_EQ(Describe(loaded), Describe(file.station));
+        EXPECT_EQ(loaded.IsFw5Mode(), file.station.IsFw5Mode());
+        EXPECT_EQ(loaded.IsFw6Mode(), file.station.IsFw6Mode());
+        EXPECT_EQ(loaded.GetHead()->GetRedundancy(), file.station.GetHead()->GetRedundancy());
+        EXPECT_EQ(loaded.GetHead()->GetPowerSupplyType(), file.station.GetHead()->GetPowerSupplyType());
+        EXPECT_EQ(loaded.IsZun(), file.station.IsZun());
+
+        size_t end = file.text.find("\r\n", info) + 2;  // behind the header
+        for (size_t k = 1; k < keys.size(); ++k) {
+            end = file.text.find("\r\n", end) + 2;
+            const std::string cut = file.text.substr(0, end);
+            std::string lf = cut;
+            for (size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+            const size_t more = keys.size() - k - 1;
+            const std::string place = "cut short in section INFORMATION: key \"" + keys[k] + "\"" +
+                                      (more == 0 ? " is missing" : " and " + std::to_string(more) + " more are missing");
+            for (const std::string& text : {cut, lf, cut + "\r\n  \r\n", cut + "[Notes]\r\nText=x\r\n"}) {
+                SCOPED_TRACE(text.substr(text.rfind("[INFORMATION]")));
+                filetest::WriteBytes(Path("cut.rsx"), text);
+                boxes.Answer(IDOK);
+                const size_t count = boxes.Count();
+                EXPECT_FALSE(target.LoadStationFile(Path("cut.rsx").c_str(), nullptr));
+                ASSERT_EQ(boxes.Count(), count + 1);
+                EXPECT_EQ(boxes.Last().text, kErrorInFile + ("\n" + Path("cut.rsx") + ", " + place));
+                EXPECT_EQ(Describe(target), before);
+            }
+        }
+    }
+    // A station section that ends early but strays from the writer's order was edited, not cut:
+    // it loads.
+    const std::string edited = files[0].text.substr(0, files[0].text.find("Zun Remote I/O=")) + "Redundancy=0\r\n";
+    filetest::WriteBytes(Path("edited.rsx"), edited);
+    const size_t shown = boxes.Count();
+    CModulList loaded;
+    EXPECT_TRUE(loaded.LoadStationFile(Path("edited.rsx").c_str(), nullptr));
+    EXPECT_EQ(boxes.Count(), shown);
+    EXPECT_EQ(Describe(loaded), Describe(list));
+}
+
 // A module file and the definition file cut at every line end inside their section: the module
 // file is refused or told, the definition file told (its kinds behind a cut would be missing
-// as kinds never saved are, so its last section is what shows a cut), or refused right after
-// the section's header.
+// as kinds never saved are, so its last section is what shows a cut) and not written into, or
+// refused right after the section's header.
 TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
     const std::string whole = kWholeM11;
     for (size_t end = whole.find('\n'); end + 1 < whole.size(); end = whole.find('\n', end + 1)) {
@@ -506,6 +598,14 @@ TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
             EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr));
             ASSERT_EQ(boxes.Count(), shown + 2);
             EXPECT_EQ(boxes.Last().text.View().substr(0, strlen(kMaybeCut)), kMaybeCut);
+            // Not for a save: a section written behind the cut would hide it from every later load.
+            const std::string told(boxes.Last().text.View().substr(strlen(kMaybeCut)));
+            boxes.Answer(IDOK);
+            EXPECT_FALSE(model::LoadDefinitionFile(definitions.File(), nullptr, model::DefinitionUse::Save));
+            ASSERT_EQ(boxes.Count(), shown + 3);
+            EXPECT_EQ(boxes.Last().text, "The file may have been cut short at a line end; these keys are missing. The "
+                                         "default data were not saved into it:\n" + told);
+            EXPECT_EQ(boxes.Last().type & MB_ICONMASK, UINT(MB_ICONERROR));
         } else {
             // Right after the header: without "Device", which every kind writes first.
             EXPECT_FALSE(model::LoadDefinitionFile(definitions.File(), nullptr));
@@ -514,11 +614,12 @@ TEST_F(StationFileTest, ModulAndDefinitionFilesCutAtALineEndAreRefusedOrTold) {
                                                                            "Amplifier, Ex, 2 Ch : key \"Device\" is missing"));
         }
     }
-    // Whole, both load without a word.
+    // Whole, both load without a word, also for a save.
     filetest::WriteBytes(WinDir() + "/qnet.def", whole);
     model::ScopedProfileFile definitions((WinDir() + "/qnet.def").c_str());
     const size_t shown = boxes.Count();
     EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr));
+    EXPECT_TRUE(model::LoadDefinitionFile(definitions.File(), nullptr, model::DefinitionUse::Save));
     EXPECT_EQ(boxes.Count(), shown);
 }
 

@@ -195,9 +195,10 @@ TEST_P(TextImportRefusalTest, LeavesTheStationUnchanged) {
     EXPECT_FALSE(list.IsModified());
 }
 
+// A redundant pair and `count` modules 1101, in the slots from 1 on (from 1 again behind 48).
 std::string ManyRecords(int count) {
-    std::string text = "8105;0;0;1;CU;0;\r\n";
-    for (int i = 1; i <= count; ++i) text += "1101;0;" + std::to_string(i) + ";1;T;0;0;\r\n";
+    std::string text = "8105;0;0;1;CU;0;\r\n8105;0;0;1;CU2;0;\r\n";
+    for (int i = 0; i < count; ++i) text += "1101;0;" + std::to_string(i % 48 + 1) + ";1;T;0;0;\r\n";
     return text;
 }
 
@@ -213,15 +214,18 @@ INSTANTIATE_TEST_SUITE_P(
                 ErrorInLine(4, "no module for type code 9999")},
         BadText{"ModulInSlotZero", Records(kUnit + "1101;0;0;1;A;0;0;\r\n"),
                 ErrorInLine(3, "module 1101 in slot 0, outside the slots 1 to 48")},
-        BadText{"ModulBehindTheLastSlot", Records(kUnit + "1101;0;60;1;A;0;0;\r\n"), ErrorInLine(3, "module 1101 in slot 0, outside the slots 1 to 48")},
-        BadText{"SlotNinetyNine", Records(kUnit + "1101;0;2;1;A;0;0;\r\n1101;0;99;1;B;0;0;\r\n"), ErrorInLine(4, "module 1101 in slot 0, outside the slots 1 to 48")},
-        BadText{"NegativeSlot", Records(kUnit + "1101;0;-1;1;A;0;0;\r\n"), ErrorInLine(3, "module 1101 in slot 0, outside the slots 1 to 48")},
+        // A slot no module can take is named as the record has it (the module keeps its own).
+        BadText{"ModulBehindTheLastSlot", Records(kUnit + "1101;0;49;1;A;0;0;\r\n"), ErrorInLine(3, "module 1101 in slot 49, outside the slots 1 to 48")},
+        BadText{"ModulFarBehindTheLastSlot", Records(kUnit + "1101;0;60;1;A;0;0;\r\n"), ErrorInLine(3, "module 1101 in slot 60, outside the slots 1 to 48")},
+        BadText{"SlotNinetyNine", Records(kUnit + "1101;0;2;1;A;0;0;\r\n1101;0;99;1;B;0;0;\r\n"), ErrorInLine(4, "module 1101 in slot 99, outside the slots 1 to 48")},
+        BadText{"NegativeSlot", Records(kUnit + "1101;0;-1;1;A;0;0;\r\n"), ErrorInLine(3, "module 1101 in slot -1, outside the slots 1 to 48")},
         BadText{"CommUnitInASlot", Records("8105;0;4;1;CU;0;\r\n"), ErrorInLine(2, "comm unit in slot 4")},
+        BadText{"CommUnitInSlotNinetyNine", Records("8105;0;99;1;CU;0;\r\n"), ErrorInLine(2, "comm unit in slot 99")},
         // A type code that is no number would leave its module out without a word.
         BadText{"TypeCodeThatIsNoNumber",
                 Records(kUnit + "1101;0;1;1;A;0;0;\r\nx101;0;2;1;X;0;0;\r\n1102;0;3;1;B;0;0;\r\n"), ErrorInLine(4, "the type code \"x101\" is no number")},
         BadText{"ThreeCommUnits", Records(kUnit + "8105;0;0;1;CU2;0;\r\n8105;0;0;1;CU3;0;\r\n"), ErrorInLine(4, "comm unit 8105 behind the modules (position 3)")},
-        BadText{"TooManyRecords", Records(ManyRecords(50)), ErrorInLine(52, "more than 50 modules")},
+        BadText{"TooManyRecords", Records(ManyRecords(49)), ErrorInLine(52, "more than 50 modules")},
         // Cut in the middle of the last record: the modules behind the cut are missing.
         BadText{"CutInsideARecord", Records(kUnit + "1101;0;1;1;A;0;0;\r\n1102;0;2;1;B;0"), ErrorInLine(4, "the record has no line end")},
         // A record of two lines (the comm unit's in layout 2) that ends after its first line.

@@ -76,19 +76,18 @@ ProcessShape ShapeOf(const CModul& m) {
     return ProcessShape{cfg, IoLength{row.input, row.output}, 0};
 }
 
-constexpr UINT kAoItem = 65424;   // "_AO_%1"
 constexpr BYTE kTypeOutput = 4;
 constexpr BYTE kTypeWord = 23;
 
 // Per channel: its output word at 16 x channel bits from the module's first output byte, its
 // channel number and its category (HART or none).
 const ItemSpec kItems[] = {
-    {kAoItem, ItemScope::Channel, true, 0, 16, 0, kTypeOutput, 12, FDT_OUTPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
-    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
-    {modules::ids::kChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
+    {model::ids::kGroupAo, ItemScope::Channel, true, 0, 16, 0, kTypeOutput, 12, FDT_OUTPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
+    {model::ids::kFdtChNNum, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
+    {model::ids::kFdtChNCatId, ItemScope::Channel, false, -1, 0, 0, kTypeWord, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
 };
-constexpr UINT kGroupMembers[] = {kAoItem, ids::kChNum, modules::ids::kChCatId};
-const GroupSpec kGroups[] = {{kAoItem, kGroupMembers, 0}};
+constexpr UINT kGroupMembers[] = {model::ids::kGroupAo, model::ids::kFdtChNNum, model::ids::kFdtChNCatId};
+const GroupSpec kGroups[] = {{model::ids::kGroupAo, kGroupMembers, 0}};
 
 // ---- store -------------------------------------------------------------------------------------
 
@@ -121,8 +120,8 @@ constexpr int kDeleteOrder[] = {kAMode, kFMode, kSimStatus, kFsStatus, kSim, kFs
                                 kTag};
 // A channel's group, then its items.
 void ChannelStructure(int c, std::vector<TableName>& out) {
-    out.push_back({kAoItem, 2, c});
-    for (UINT id : {kAoItem, ids::kChNum, modules::ids::kChCatId}) out.push_back({id, 1, c});
+    out.push_back({model::ids::kGroupAo, 2, c});
+    for (UINT id : {model::ids::kGroupAo, model::ids::kFdtChNNum, model::ids::kFdtChNCatId}) out.push_back({id, 1, c});
 }
 // A: one list of its values and cable texts, the cable texts first one by one; B: a list per
 // channel and a list of the cable texts, one by one channel by channel. Both delete their cable

@@ -2,6 +2,7 @@
 // and the operations the kind tables do not cover (see Transmitter.h).
 #include "modules/analog/Transmitter.h"
 
+#include "model/ModulStringIds.h"
 #include "modules/analog/AnalogHart.h"
 #include "modules/analog/AnalogPrint.h"
 #include "modules/family/FamilyStringIds.h"
@@ -90,8 +91,6 @@ ProcessShape ShapeB(const CModul&) { return ProcessShape{CfgData(0x53), IoLength
 int HartVariablesOfModul(CModul& m) { return Of(m).GetHartVariables(); }
 int WrittenHartVariables(const CModul& m) { return Of(m).GetWrittenHartVariables(); }
 
-constexpr UINT kAiItem = 65422;      // "_AI_%1"
-constexpr UINT kHartItem = 65450;    // "_AI_%1_HART_NV%2"
 constexpr BYTE kTypeValue = 4;
 constexpr BYTE kTypeFlag = 11;
 constexpr BYTE kTypeNumber = 23;
@@ -100,24 +99,24 @@ constexpr BYTE kTypeNumber = 23;
 // running number and its category; per HART variable v of channel 1 a float at bit 16 + 32(v - 1)
 // and its running number v.
 const ItemSpec kTransmitterItems[] = {
-    {kAiItem, ItemScope::Channel, false, 0, 16, 0, kTypeValue, 12, FDT_INPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
-    {ids::kChInv, ItemScope::Channel, false, 9, 16, 0, kTypeFlag, 1, FDT_INVALID_BIT, false, VT_I2, 0, 0, 0, 0},
-    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
-    {modules::ids::kChCatId, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
-    {.nameId = kHartItem, .scope = ItemScope::HartVariable, .output = false, .bit = 16, .channelStride = 0,
+    {model::ids::kGroupAi, ItemScope::Channel, false, 0, 16, 0, kTypeValue, 12, FDT_INPUT_SIGNAL, true, VT_UI2, 0, 0, 0, 0},
+    {model::ids::kFdtChNInv, ItemScope::Channel, false, 9, 16, 0, kTypeFlag, 1, FDT_INVALID_BIT, false, VT_I2, 0, 0, 0, 0},
+    {model::ids::kFdtChNNum, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
+    {model::ids::kFdtChNCatId, ItemScope::Channel, false, -1, 0, 0, kTypeNumber, 16, FDT_CATEGORY_ID, false, VT_I2, 0, 0, 0, 0},
+    {.nameId = model::ids::kGroupAiHartNv, .scope = ItemScope::HartVariable, .output = false, .bit = 16, .channelStride = 0,
      .hartStride = 32, .dataType = kTypeValue, .size = 32, .objectType = FDT_INPUT_SIGNAL, .mandatory = true,
      .placeholder = VT_R4, .modes = 0, .frameRowId = 0, .frameTypeId = 0, .frameLength = 0, .numberBase = 1,
      .channelAndNumber = true},
-    {.nameId = ids::kChNum, .scope = ItemScope::HartVariable, .output = false, .bit = -1, .channelStride = 0,
+    {.nameId = model::ids::kFdtChNNum, .scope = ItemScope::HartVariable, .output = false, .bit = -1, .channelStride = 0,
      .hartStride = 0, .dataType = kTypeNumber, .size = 16, .objectType = FDT_CHANNELNUMBER, .mandatory = true,
      .placeholder = VT_I2, .modes = 0, .frameRowId = 0, .frameTypeId = 0, .frameLength = 0, .numberBase = 1},
 };
-constexpr UINT kChannelMembers[] = {kAiItem, ids::kChInv, ids::kChNum, modules::ids::kChCatId};
+constexpr UINT kChannelMembers[] = {model::ids::kGroupAi, model::ids::kFdtChNInv, model::ids::kFdtChNNum, model::ids::kFdtChNCatId};
 constexpr int kChannelMemberNumbers[] = {0, 0, 0, 0};
-constexpr UINT kHartMembers[] = {kHartItem, ids::kChNum};
+constexpr UINT kHartMembers[] = {model::ids::kGroupAiHartNv, model::ids::kFdtChNNum};
 const GroupSpec kTransmitterGroups[] = {
-    {kAiItem, kChannelMembers, 0, 0, kChannelMemberNumbers},
-    {kHartItem, kHartMembers, 0, 1, {}, ItemScope::HartVariable},
+    {model::ids::kGroupAi, kChannelMembers, 0, 0, kChannelMemberNumbers},
+    {model::ids::kGroupAiHartNv, kHartMembers, 0, 1, {}, ItemScope::HartVariable},
 };
 
 // ---- store -------------------------------------------------------------------------------------
@@ -170,33 +169,33 @@ constexpr int kGroupName = 2;
 constexpr int kItemName = 1;
 // A channel's group, then its items.
 void TransmitterChannelStructure(int c, std::vector<TableName>& out) {
-    out.push_back({kAiItem, kGroupName, c});
-    for (UINT id : {ids::kChInv, ids::kChNum, modules::ids::kChCatId, kAiItem}) out.push_back({id, kItemName, c});
+    out.push_back({model::ids::kGroupAi, kGroupName, c});
+    for (UINT id : {model::ids::kFdtChNInv, model::ids::kFdtChNNum, model::ids::kFdtChNCatId, model::ids::kGroupAi}) out.push_back({id, kItemName, c});
 }
 // B: the channel, then its HART variables' items.
 void StructureB(int c, std::vector<TableName>& out) {
     TransmitterChannelStructure(c, out);
-    for (int v = 1; v <= kMaxHartVariables; ++v) out.push_back({kHartItem, kItemName, c, v});
+    for (int v = 1; v <= kMaxHartVariables; ++v) out.push_back({model::ids::kGroupAiHartNv, kItemName, c, v});
 }
 // A: the channel, then for every HART variable its group (none must outlive its items), its item
 // and its channel number.
 void StructureA(int c, std::vector<TableName>& out) {
     TransmitterChannelStructure(c, out);
     for (int v = 1; v <= kMaxHartVariables; ++v) {
-        out.push_back({kHartItem, kGroupName, c, v});
-        out.push_back({kHartItem, kItemName, c, v});
-        out.push_back({ids::kChNum, kItemName, v});
+        out.push_back({model::ids::kGroupAiHartNv, kGroupName, c, v});
+        out.push_back({model::ids::kGroupAiHartNv, kItemName, c, v});
+        out.push_back({model::ids::kFdtChNNum, kItemName, v});
     }
 }
 // What a value-only write of A deletes before it writes its structure for other HART variables.
 constexpr TableName kRebuildDeletesA[] = {
-    {ids::kModule, kGroupName, CModul::kNoNumber},
-    {kAiItem, kGroupName, 0},
-    {ids::kChNum, kItemName, 0},
-    {kHartItem, kGroupName, 0, 1}, {kHartItem, kItemName, 0, 1}, {ids::kChNum, kItemName, 1},
-    {kHartItem, kGroupName, 0, 2}, {kHartItem, kItemName, 0, 2}, {ids::kChNum, kItemName, 2},
-    {kHartItem, kGroupName, 0, 3}, {kHartItem, kItemName, 0, 3}, {ids::kChNum, kItemName, 3},
-    {kHartItem, kGroupName, 0, 4}, {kHartItem, kItemName, 0, 4}, {ids::kChNum, kItemName, 4},
+    {model::ids::kFdtModule, kGroupName, CModul::kNoNumber},
+    {model::ids::kGroupAi, kGroupName, 0},
+    {model::ids::kFdtChNNum, kItemName, 0},
+    {model::ids::kGroupAiHartNv, kGroupName, 0, 1}, {model::ids::kGroupAiHartNv, kItemName, 0, 1}, {model::ids::kFdtChNNum, kItemName, 1},
+    {model::ids::kGroupAiHartNv, kGroupName, 0, 2}, {model::ids::kGroupAiHartNv, kItemName, 0, 2}, {model::ids::kFdtChNNum, kItemName, 2},
+    {model::ids::kGroupAiHartNv, kGroupName, 0, 3}, {model::ids::kGroupAiHartNv, kItemName, 0, 3}, {model::ids::kFdtChNNum, kItemName, 3},
+    {model::ids::kGroupAiHartNv, kGroupName, 0, 4}, {model::ids::kGroupAiHartNv, kItemName, 0, 4}, {model::ids::kFdtChNNum, kItemName, 4},
 };
 
 // The trace lines of the store operations.

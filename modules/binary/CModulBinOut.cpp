@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "model/AppState.h"
+#include "model/ModulStringIds.h"
 #include "modules/family/FamilyStringIds.h"
 #include "modules/family/PrintBlocks.h"
 #include "modules/family/Scaling.h"
@@ -104,8 +105,8 @@ int LabelNumber(int t) { return t + 1; }
 // The two-channel relay: its outputs at bits 0 and 1 of its one output byte, their invalid bits at
 // 4 and 5 of the same byte, no input data.
 constexpr ChannelBits kRelay2Bits[] = {
-    {0, -1, true, ids::kDo, ids::kDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT", 4},
-    {1, -1, true, ids::kDo, ids::kDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT", 5},
+    {0, -1, true, model::ids::kGroupDo, model::ids::kGroupDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT", 4},
+    {1, -1, true, model::ids::kGroupDo, model::ids::kGroupDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT", 5},
 };
 
 // Channel i of n: its output at bit 8·((n − 1 − i) div 4) + 2·(i mod 4) of the output bytes (with
@@ -113,7 +114,7 @@ constexpr ChannelBits kRelay2Bits[] = {
 // input bytes, where it is the channel's invalid bit too.
 constexpr ChannelBits OutputBits(int i, int n) {
     const int bit = 8 * ((n - 1 - i) / 4) + 2 * (i % 4);
-    return ChannelBits{bit, bit + 1, true, ids::kDo, ids::kDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT"};
+    return ChannelBits{bit, bit + 1, true, model::ids::kGroupDo, model::ids::kGroupDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT"};
 }
 template <int N>
 constexpr std::array<ChannelBits, N> OutputBitsOf() {

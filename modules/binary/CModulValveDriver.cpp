@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "model/ModulStringIds.h"
 #include "modules/family/FamilyStringIds.h"
 #include "modules/family/PrintBlocks.h"
 
@@ -23,9 +24,9 @@ int ValveDriverLabelNumber(int t) { return t + 1; }
 // Object order: the valve output (value at output bit 0, its line fault at input bit 1), then
 // each input with its value at input bit 2k and its line fault one higher.
 constexpr ChannelBits kBits[] = {
-    {0, 1, true, ids::kDo, ids::kDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT"},
-    {2, 3, false, ids::kDi, ids::kDiLf, ids::kRowDi, ids::kRowDiLf, ""},
-    {4, 5, false, ids::kDi, ids::kDiLf, ids::kRowDi, ids::kRowDiLf, ""},
+    {0, 1, true, model::ids::kGroupDo, model::ids::kGroupDiLfOut, ids::kRowDo, ids::kRowDiLf, "OUT"},
+    {2, 3, false, model::ids::kGroupDi, model::ids::kGroupDiLf, ids::kRowDi, ids::kRowDiLf, ""},
+    {4, 5, false, model::ids::kGroupDi, model::ids::kGroupDiLf, ids::kRowDi, ids::kRowDiLf, ""},
 };
 
 constexpr UINT kQelDesignation = 61214;  // "Qel-2101"

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "model/ModulStringIds.h"
 #include "modules/family/FamilyStringIds.h"
 
 namespace modules::binary {
@@ -16,7 +17,7 @@ constexpr int kTestModeChannels = 3;
 // channels the first four lie in the second byte), its line fault one bit higher.
 constexpr ChannelBits Bits(int k, int n) {
     const int value = 8 * ((n - 1 - k) / 4) + 2 * (k % 4);
-    return ChannelBits{value, value + 1, false, ids::kDi, ids::kDiLf, ids::kRowDi, ids::kRowDiLf, ""};
+    return ChannelBits{value, value + 1, false, model::ids::kGroupDi, model::ids::kGroupDiLf, ids::kRowDi, ids::kRowDiLf, ""};
 }
 
 template <int N>

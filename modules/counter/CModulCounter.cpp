@@ -229,7 +229,6 @@ int WrittenModeOf(const CModul& m) { return CounterOf(m).GetLastMode() & 0x0F; }
 // (8 and 10 do, but the second count's group belongs to 6 to 9 only).
 bool SameStructure(int a, int b) { return (a & ~1) == (b & ~1); }
 
-constexpr UINT kCount = 65425;     // "_Count_%1"
 constexpr UINT kRowCount = 65484;  // """Count_%1_%2"""
 constexpr UINT kReadAdv = 65481;   // "READADV"
 constexpr UINT kReadIdv = 65482;   // "READIDV"
@@ -250,67 +249,67 @@ constexpr const char* kCount1Failed =
 // invalid bit, the second value of the combined modes (_Count_1) and its channel number. Every
 // value's frame row says where its invalid bit lies.
 const ItemSpec kCounterItems[] = {
-    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeFrequency, 12, FDT_INPUT_SIGNAL, true, VT_UI2,
+    {model::ids::kGroupCount, ItemScope::Channel, false, 0, 0, 0, kTypeFrequency, 12, FDT_INPUT_SIGNAL, true, VT_UI2,
      ModesWith({V::Frequency, V::FrequencyAndCount}), kRowCount, kReadAdv, 12, 0, 9, false, kCount0Failed},
-    {kCount, ItemScope::Channel, false, 0, 0, 0, kCounterTypeWord, 12, FDT_INPUT_SIGNAL, true, VT_UI2, ModesWith({V::Count12}),
+    {model::ids::kGroupCount, ItemScope::Channel, false, 0, 0, 0, kCounterTypeWord, 12, FDT_INPUT_SIGNAL, true, VT_UI2, ModesWith({V::Count12}),
      kRowCount, kReadIdv, 12, 0, 9, false, kCount0Failed},
-    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count32}),
+    {model::ids::kGroupCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count32}),
      kRowCount, kReadI16, 32, 0, -1, false, kCount0Failed},
-    {kCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count28}),
+    {model::ids::kGroupCount, ItemScope::Channel, false, 0, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4, ModesWith({V::Count28}),
      kRowCount, kReadI16, 32, 0, 25, false, kCount0Failed},
-    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kCounterTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2, 0, 0, 0, 0},
-    {ids::kChInv, ItemScope::Channel, false, 9, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
+    {model::ids::kFdtChNNum, ItemScope::Channel, false, -1, 0, 0, kCounterTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2, 0, 0, 0, 0},
+    {model::ids::kFdtChNInv, ItemScope::Channel, false, 9, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
      ModesWith({V::Frequency, V::Count12, V::FrequencyAndCount}), 0, 0, 0, 0, -1, false, kInvalid0Failed},
-    {ids::kChInv, ItemScope::Channel, false, 25, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
+    {model::ids::kFdtChNInv, ItemScope::Channel, false, 25, 0, 0, kTypeBit, 1, FDT_INVALID_BIT, false, VT_I2,
      ModesWith({V::Count28}), 0, 0, 0, 0, -1, false, kInvalid0Failed},
-    {kCount, ItemScope::Channel, false, 16, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4,
+    {model::ids::kGroupCount, ItemScope::Channel, false, 16, 0, 0, kTypeCount, 32, FDT_INPUT_SIGNAL, true, VT_UI4,
      ModesWith({V::FrequencyAndCount}), kRowCount, kReadI16, 32, 1, -1, false, kCount1Failed},
-    {ids::kChNum, ItemScope::Channel, false, -1, 0, 0, kCounterTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2,
+    {model::ids::kFdtChNNum, ItemScope::Channel, false, -1, 0, 0, kCounterTypeWord, 16, FDT_CHANNELNUMBER, true, VT_UI2,
      ModesWith({V::Count28, V::FrequencyAndCount}), 0, 0, 0, 1},
 };
-constexpr UINT kCounterGroupMembers[] = {kCount, ids::kChInv, ids::kChNum};
+constexpr UINT kCounterGroupMembers[] = {model::ids::kGroupCount, model::ids::kFdtChNInv, model::ids::kFdtChNNum};
 constexpr int kFirstNumbers[] = {0, 0, 0};
 constexpr int kSecondNumbers[] = {1, 0, 1};
 // _Count_0_GR in every mode, listing the items its mode writes; _Count_1_GR in modes 6 to 9 with
 // all three members (modes 6 and 7 write no _Count_1, the group lists it all the same).
 constexpr unsigned kCount1GroupModes = 0x3C0;
 const GroupSpec kCounterGroups[] = {
-    {kCount, kCounterGroupMembers, 0, 0, kFirstNumbers},
-    {kCount, kCounterGroupMembers, kCount1GroupModes, 1, kSecondNumbers, ItemScope::Channel, true},
+    {model::ids::kGroupCount, kCounterGroupMembers, 0, 0, kFirstNumbers},
+    {model::ids::kGroupCount, kCounterGroupMembers, kCount1GroupModes, 1, kSecondNumbers, ItemScope::Channel, true},
 };
 
 // The item write deletes every item a mode can have first.
 constexpr int kCounterItemName = 1;
 constexpr int kCounterGroupName = 2;
 const TableName kItemDeletes[] = {
-    {ids::kChNum, kCounterItemName, 0}, {ids::kChNum, kCounterItemName, 1}, {kCount, kCounterItemName, 0},
-    {kCount, kCounterItemName, 1},      {ids::kChInv, kCounterItemName, 0},
+    {model::ids::kFdtChNNum, kCounterItemName, 0}, {model::ids::kFdtChNNum, kCounterItemName, 1}, {model::ids::kGroupCount, kCounterItemName, 0},
+    {model::ids::kGroupCount, kCounterItemName, 1},      {model::ids::kFdtChNInv, kCounterItemName, 0},
 };
 bool HasCount1Group(int mode) { return mode >= 6 && mode <= 9; }
 bool HasInvalidBit(int mode) { return mode != 2 && mode != 3; }
 // A value-only write after a change of the mode family: the groups of the mode written and the
 // items the item write does not delete itself (_Count_1 only with its group).
 void RebuildNames(int mode, std::vector<TableName>& out) {
-    out.push_back({ids::kModule, kCounterGroupName, 0});
-    out.push_back({kCount, kCounterGroupName, 0});
+    out.push_back({model::ids::kFdtModule, kCounterGroupName, 0});
+    out.push_back({model::ids::kGroupCount, kCounterGroupName, 0});
     if (HasCount1Group(mode)) {
-        out.push_back({kCount, kCounterGroupName, 1});
-        out.push_back({kCount, kCounterItemName, 1});
+        out.push_back({model::ids::kGroupCount, kCounterGroupName, 1});
+        out.push_back({model::ids::kGroupCount, kCounterItemName, 1});
     }
-    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kCounterItemName, 0});
+    if (HasInvalidBit(mode)) out.push_back({model::ids::kFdtChNInv, kCounterItemName, 0});
 }
 // The deletion after the module group: the groups and items of the present mode (the second
 // count's items for the modes from 10 too, which write them without a group).
 void DeleteNames(int mode, std::vector<TableName>& out) {
-    out.push_back({kCount, kCounterGroupName, 0});
-    if (HasCount1Group(mode)) out.push_back({kCount, kCounterGroupName, 1});
+    out.push_back({model::ids::kGroupCount, kCounterGroupName, 0});
+    if (HasCount1Group(mode)) out.push_back({model::ids::kGroupCount, kCounterGroupName, 1});
     if (mode >= 6) {
-        out.push_back({kCount, kCounterItemName, 1});
-        out.push_back({ids::kChNum, kCounterItemName, 1});
+        out.push_back({model::ids::kGroupCount, kCounterItemName, 1});
+        out.push_back({model::ids::kFdtChNNum, kCounterItemName, 1});
     }
-    if (HasInvalidBit(mode)) out.push_back({ids::kChInv, kCounterItemName, 0});
-    out.push_back({kCount, kCounterItemName, 0});
-    out.push_back({ids::kChNum, kCounterItemName, 0});
+    if (HasInvalidBit(mode)) out.push_back({model::ids::kFdtChNInv, kCounterItemName, 0});
+    out.push_back({model::ids::kGroupCount, kCounterItemName, 0});
+    out.push_back({model::ids::kFdtChNNum, kCounterItemName, 0});
 }
 
 // ---- store ----------------------------------------------------------------------------------

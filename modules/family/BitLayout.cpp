@@ -9,6 +9,7 @@
 #include "model/AppState.h"
 #include "model/ModFile.h"
 #include "model/ModulListModbus.h"
+#include "model/ModulStringIds.h"
 #include "modules/family/FamilyStringIds.h"
 #include "platform/base/Trace.h"
 
@@ -121,9 +122,9 @@ HRESULT WriteProcessItems(CModul& modul, std::span<const ChannelBits> bits, IoLe
         if (ok) p->Putm_objectType(FDT_INVALID_BIT);
         for (size_t k = 0; ok && k < bits.size(); ++k) {
             if (bits[k].faultBit >= 0) {
-                ok = write(FormatText(ids::kChInv, int(k)), in + bits[k].faultBit, nullptr);
+                ok = write(FormatText(model::ids::kFdtChNInv, int(k)), in + bits[k].faultBit, nullptr);
             } else if (bits[k].outputInvBit >= 0) {
-                ok = write(FormatText(ids::kChInv, int(k)), out + bits[k].outputInvBit, nullptr);
+                ok = write(FormatText(model::ids::kFdtChNInv, int(k)), out + bits[k].outputInvBit, nullptr);
             }
         }
         if (ok) {
@@ -141,7 +142,7 @@ HRESULT WriteProcessItems(CModul& modul, std::span<const ChannelBits> bits, IoLe
         }
         for (size_t k = 0; ok && k < bits.size(); ++k) {
             const _variant_t number = _variant_t(SHORT(k));
-            ok = write(FormatText(ids::kChNum, int(k)), 0, &number);
+            ok = write(FormatText(model::ids::kFdtChNNum, int(k)), 0, &number);
         }
         return ok;
     });

@@ -1,22 +1,9 @@
 #pragma once
 // String ids the family framework loads (texts in modules/*/..Strings.txt and model/ModulStrings.txt).
+// The names of the store's items, groups and structure are model's (model/ModulStringIds.h).
 #include "platform/base/Types.h"
 
 namespace modules::ids {
-
-// Store items and groups.
-constexpr UINT kModuleId = 64502;    // "ModuleID"
-constexpr UINT kCfgData = 64503;     // "CfgData"
-constexpr UINT kModuleType = 64504;  // "ModuleType"
-constexpr UINT kSlot = 64505;        // "Slot"
-constexpr UINT kModuleRef = 64506;   // "ModuleRef"
-constexpr UINT kModule = 64507;      // "Module"
-constexpr UINT kChInv = 64533;       // "Ch_%1_INV"
-constexpr UINT kChNum = 64538;       // "Ch_%1_NUM"
-constexpr UINT kDi = 65420;          // "_DI_%1"
-constexpr UINT kDiLf = 65421;        // "_DI_LF%1"
-constexpr UINT kDo = 65423;          // "_DO_%1"
-constexpr UINT kDiLfOut = 65426;     // "_DI_LFOUT_%1"
 
 // Channel parameters, by their store and station-file names.
 constexpr UINT kParamTag = 63595;           // "TagNo. K%1"
@@ -24,7 +11,6 @@ constexpr UINT kParamLfd = 63594;           // "LFD Channel %1"
 constexpr UINT kParamInputLogic = 63596;
 constexpr UINT kParamLineBreak = 63349;     // "Current Break Ch%1"
 constexpr UINT kParamShortCircuit = 63350;  // "Current Short Ch%1"
-constexpr UINT kChCatId = 64539;            // "Ch_%1_CAT_ID"
 
 // Printed column heads and values.
 constexpr UINT kPrintLfd = 64150;

@@ -34,6 +34,7 @@
 
 #include "model/AppState.h"
 #include "model/ModulStoreAccess.h"
+#include "model/ModulStringIds.h"
 #include "modules/family/BitLayout.h"
 #include "modules/family/FamilyStringIds.h"
 #include "platform/base/Trace.h"
@@ -768,7 +769,7 @@ std::vector<TableName> ModeNames(CModul& modul, const KindDescriptor<Ch>& kind, 
 // Deletes the module group and the groups and items of the mode.
 template <class Ch>
 void DeleteStructure(CModul& modul, const KindDescriptor<Ch>& kind, BSTR instanceId, IFdtContext* context, int mode) {
-    modul.DTMDelete(context, instanceId, ids::kModule, 2);
+    modul.DTMDelete(context, instanceId, model::ids::kFdtModule, 2);
     for (const TableName& name : ModeNames(modul, kind, mode))
         modul.DTMDelete(context, instanceId, name.id, name.flags, name.number, name.second);
 }
@@ -805,7 +806,7 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
         // and items of the present mode, then channel by channel its groups and items and its
         // values.
         if (steps.textsDeletedFirst) deleteLabels();
-        note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
+        note(modul.DTMDelete(context, instanceId, model::ids::kFdtModule, kGroup));
         std::vector<TableName> names;
         if (steps.deleteNamesOf != nullptr) steps.deleteNamesOf(kind.ShapeOf(modul).mode, names);
         for (const auto& [id, flags, number, second] : names)
@@ -824,7 +825,7 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
         deleteApart();
         return result.Result();
     }
-    note(modul.DTMDelete(context, instanceId, ids::kModule, kGroup));
+    note(modul.DTMDelete(context, instanceId, model::ids::kFdtModule, kGroup));
     // The kind's item table: every row of every mode, so a mode change leaves nothing behind.
     for (const auto& [id, flags, number, second] : TableNames(kind))
         note(modul.DTMDelete(context, instanceId, id, flags, number, second));
@@ -836,8 +837,8 @@ HRESULT DeleteModulParams(CModul& modul, const KindDescriptor<Ch>& kind, BSTR in
             note(modul.DTMDelete(context, instanceId, b.valueItemId, flags, i));
             note(modul.DTMDelete(context, instanceId, b.faultItemId, flags, i));
         }
-        note(modul.DTMDelete(context, instanceId, ids::kChInv, kItem, i));
-        note(modul.DTMDelete(context, instanceId, ids::kChNum, kItem, i));
+        note(modul.DTMDelete(context, instanceId, model::ids::kFdtChNInv, kItem, i));
+        note(modul.DTMDelete(context, instanceId, model::ids::kFdtChNNum, kItem, i));
         if (!underMark) deleteParams(ParamScope::Channel, i);
     }
     if (!underMark) {
@@ -876,7 +877,7 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
             modul.DTMDelete(context, instanceId, id, 1);
             result.Note(modul.DTMWrite(instanceId, context, 0));
         };
-        item(ids::kModuleId, FDT_MODULE_ID, _variant_t(slotText.GetString()));
+        item(model::ids::kFdtModuleId, FDT_MODULE_ID, _variant_t(slotText.GetString()));
         {
             // The identifier the module's settings give: one to three bytes.
             const CfgData bytes = kind.ShapeOf(modul).cfg;
@@ -888,14 +889,14 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
                 BYTE byte = bytes.bytes[element];
                 plat::com::Check(SafeArrayPutElement(cfg.parray, &element, &byte));
             }
-            item(ids::kCfgData, FDT_MODULE_CFG_DATA, cfg);
+            item(model::ids::kFdtCfgData, FDT_MODULE_CFG_DATA, cfg);
         }
-        item(ids::kModuleType, FDT_MODULE_TYPE_NAME, _variant_t(modul.GetModuleTypeText().GetString()));
+        item(model::ids::kFdtModuleType, FDT_MODULE_TYPE_NAME, _variant_t(modul.GetModuleTypeText().GetString()));
         p->Putm_protected(modul.GetDataLocked() != 0 ? VARIANT_TRUE : VARIANT_FALSE);
         // "Slot" has one VARIANT type wherever it is written: VT_I4.
-        item(ids::kSlot, FDT_MODULE_SLOT, _variant_t(LONG(modul.GetSlot())));
+        item(model::ids::kFdtSlot, FDT_MODULE_SLOT, _variant_t(LONG(modul.GetSlot())));
         p->Putm_protected(VARIANT_FALSE);
-        item(ids::kModuleRef, FDT_MODULE_REF, _variant_t(SHORT(0)));
+        item(model::ids::kFdtModuleRef, FDT_MODULE_REF, _variant_t(SHORT(0)));
         return S_OK;
     });
     if (FAILED(hrItems)) return hrItems;
@@ -910,7 +911,7 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
     }
 
     std::vector<CString> moduleMembers;
-    for (UINT id : {ids::kModuleId, ids::kCfgData, ids::kModuleType, ids::kSlot, ids::kModuleRef})
+    for (UINT id : {model::ids::kFdtModuleId, model::ids::kFdtCfgData, model::ids::kFdtModuleType, model::ids::kFdtSlot, model::ids::kFdtModuleRef})
         moduleMembers.push_back(prefix + LoadText(id));
     auto define = [&](const CString& name, BYTE groupId, const std::vector<CString>& members) {
         bool raised = false;
@@ -991,8 +992,8 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
                          kind.traceName, unsigned(i));
         const CString value = prefix + FormatText(kind.bits[k].valueItemId, i);
         const CString fault = prefix + FormatText(kind.bits[k].faultItemId, i);
-        const CString number = prefix + FormatText(ids::kChNum, i);
-        define(value + "_GR", FDT_GROUP_CHANNEL, {value, prefix + FormatText(ids::kChInv, i), number});
+        const CString number = prefix + FormatText(model::ids::kFdtChNNum, i);
+        define(value + "_GR", FDT_GROUP_CHANNEL, {value, prefix + FormatText(model::ids::kFdtChNInv, i), number});
         moduleMembers.push_back(value + "_GR");
         // A channel without a line-fault bit has no fault group.
         if (kind.bits[k].faultBit < 0) continue;
@@ -1000,10 +1001,10 @@ HRESULT WriteSharedAndGroups(CModul& modul, const KindDescriptor<Ch>& kind, BSTR
         moduleMembers.push_back(fault + "_GR");
     }
     model::store::Guarded([&] {
-        modul.GetParameterObject()->Putm_name(_bstr_t((prefix + LoadText(ids::kModule) + "_GR").GetString()));
+        modul.GetParameterObject()->Putm_name(_bstr_t((prefix + LoadText(model::ids::kFdtModule) + "_GR").GetString()));
         return S_OK;
     });
-    const CString moduleGroup = prefix + LoadText(ids::kModule) + "_GR";
+    const CString moduleGroup = prefix + LoadText(model::ids::kFdtModule) + "_GR";
     if (const HRESULT hr = define(moduleGroup, FDT_GROUP_MODULE, moduleMembers); FAILED(hr))
         StepTrace(5, traces.moduleGroupFailed, moduleGroup.GetString(), unsigned(hr));
     return result.Result();

@@ -9,6 +9,7 @@
 
 #include "model/ModulList.h"
 #include "model/Modul0.h"
+#include "model/ModulStringIds.h"
 #include "modules/family/FamilyStringIds.h"
 
 CRuntimeClass CModulTempBase::classCModulTempBase = {"CModulTempBase", int(sizeof(CModulTempBase)),
@@ -520,12 +521,12 @@ int FourLabelNumber(int t) { return t + 1; }
 // Per channel a word in the module's input data: the measured value in its first 12 bits, the
 // invalid bit at bit 9 (the word's second byte, bit 1), and the channel number.
 const ItemSpec kItems[] = {
-    {65422, ItemScope::Channel, false, 0, 16, 0, 4, 12, FDT_INPUT_SIGNAL, true, VT_UI2, 0, kRowAi, kReadAnalog, 12, 0, 9},
-    {64533, ItemScope::Channel, false, 9, 16, 0, 11, 1, FDT_INVALID_BIT, false, VT_I2, 0, 0, 0, 0},
-    {64538, ItemScope::Channel, false, -1, 0, 0, 23, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
+    {model::ids::kGroupAi, ItemScope::Channel, false, 0, 16, 0, 4, 12, FDT_INPUT_SIGNAL, true, VT_UI2, 0, kRowAi, kReadAnalog, 12, 0, 9},
+    {model::ids::kFdtChNInv, ItemScope::Channel, false, 9, 16, 0, 11, 1, FDT_INVALID_BIT, false, VT_I2, 0, 0, 0, 0},
+    {model::ids::kFdtChNNum, ItemScope::Channel, false, -1, 0, 0, 23, 16, FDT_CHANNELNUMBER, true, VT_I2, 0, 0, 0, 0},
 };
-constexpr UINT kAiGroup[] = {65422, 64533, 64538};
-const GroupSpec kGroups[] = {{65422, kAiGroup, 0}};
+constexpr UINT kAiGroup[] = {model::ids::kGroupAi, model::ids::kFdtChNInv, model::ids::kFdtChNNum};
+const GroupSpec kGroups[] = {{model::ids::kGroupAi, kAiGroup, 0}};
 
 // The store's steps. The deletion: per channel its group and items, then its values; the
 // terminal texts after all channels.
@@ -533,8 +534,10 @@ constexpr int kDeleteOrder[] = {sAMode, sFMode, sSimStatus, sFsStatus, sSim, sFs
                                 sLValue, sUValue, sFilter, sActive, sTag, sLfdDelay, sOptions, sMethode, sSensor,
                                 sLRange, sURange, sRef, sCycle, sScan};
 void ChannelStructure(int c, std::vector<TableName>& out) {
-    out.push_back({65422, 2, c});
-    for (UINT id : {64533u, 64538u, 64539u, 65422u}) out.push_back({id, 1, c});
+    out.push_back({model::ids::kGroupAi, 2, c});
+    for (UINT id : {model::ids::kFdtChNInv, model::ids::kFdtChNNum, model::ids::kFdtChNCatId, model::ids::kGroupAi}) {
+        out.push_back({id, 1, c});
+    }
 }
 // The one-channel classes: the terminal list, then the channel list (a refusal of either writes
 // everything one by one, the terminal texts first); accepted, the values go once more one by

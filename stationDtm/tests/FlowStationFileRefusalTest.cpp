@@ -19,6 +19,7 @@
 #include "commUnit/DataDestinationDlg.h"
 #include "dialogs/ModulDataDlg.h"
 #include "model/MirexFile.h"
+#include "model/Modul0.h"
 #include "model/StationFile.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/FileBytes.h"
@@ -58,6 +59,47 @@ protected:
         // Every later question whether to save the station first is answered No.
         ui.AnswerBox(kFlowStationFileRefusalNotSaved, IDNO, true);
         return station;
+    }
+    // "Open station file" of `path` with the station selected.
+    void OpenStationFile(CModulList& station, const std::string& path) {
+        Select(station.GetHead());
+        ui.OnFile([path](plat::FileDialogDriver& f) { f.Answer(path.c_str()); });
+        Command(ui::ID_FILE_OPEN_STATION);
+    }
+    // "Open station file" of `path` into `station`, refused: the one message names the file and
+    // `place`, and the station and the views (`seen`) stay as they were.
+    void ExpectOpenRefused(CModulList* station, const std::string& path, const std::string& place,
+                           const std::vector<std::string>& seen) {
+        const std::string message = kRefusalErrorInFile + path + ", " + place;
+        ui.boxes.clear();
+        ui.AnswerBox(message, IDOK);
+        OpenStationFile(*station, path);
+        EXPECT_EQ(Shown(), std::vector<std::string>{message});
+        ASSERT_EQ(StationAt(1), station);
+        EXPECT_EQ(Seen(*station), seen);
+    }
+    // A new station with a module of `typ` in slot 1, selected, its module data window open; the
+    // module, or nullptr.
+    CModul* NewStationsModul(int typ) {
+        CModulList* station = AddStationWithOneModul(typ);
+        if (station == nullptr) return nullptr;
+        Select(station->GetHead());
+        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
+        Pump();
+        return station->GetAt(station->FindIndex(1));
+    }
+    // "Save" as default data in the data dialog of `modul` (caption `caption`), opened by a
+    // double click on its row, then Cancel.
+    void SaveAsDefaultData(const CModul* modul, const std::string& caption) {
+        ui.OnDialog(caption, [this](plat::DialogDriver& d) {
+            ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
+                dest.Click(commUnit::IDC_DEST_DEFAULT_DATA);
+                dest.Click(IDOK);
+            });
+            d.Click(dialogs::IDC_MD_SAVE);
+            d.Click(IDCANCEL);
+        });
+        DoubleClickRow(modul);
     }
     // The text of the file with `from` (after `after`) replaced by `to`.
     static std::string Replaced(std::string text, const std::string& after, const std::string& from,
@@ -146,21 +188,11 @@ TEST_F(StationFileRefusalFlow, AStationFileWithTwoModulesInASlotCutShortOrDamage
     for (const auto& r : refused) {
         SCOPED_TRACE(r.file);
         qz::testing::WriteBytes(Path(r.file), r.text);
-        const std::string message = kRefusalErrorInFile + Path(r.file) + ", " + r.place;
-        ui.boxes.clear();
-        ui.AnswerBox(message, IDOK);
-        Select(station->GetHead());
-        ui.OnFile([this, &r](plat::FileDialogDriver& f) { f.Answer(Path(r.file).c_str()); });
-        Command(ui::ID_FILE_OPEN_STATION);
-        EXPECT_EQ(Shown(), std::vector<std::string>{message});
-        ASSERT_EQ(StationAt(1), station);
-        EXPECT_EQ(Seen(*station), seen);
+        ExpectOpenRefused(station, Path(r.file), r.place, seen);
     }
 
     ui.boxes.clear();
-    Select(station->GetHead());
-    ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.rsx").c_str()); });
-    Command(ui::ID_FILE_OPEN_STATION);
+    OpenStationFile(*station, Path("good.rsx"));
     EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(ui.boxes);
     ASSERT_NE(StationAt(1), nullptr);
     EXPECT_EQ(Layout(*StationAt(1)), (std::vector<std::string>{"0:8107", "1:1101", "3:5104", "5:1102"}));
@@ -257,7 +289,7 @@ TEST_F(StationFileRefusalFlow, TheTextImportNamesTheLineOrTheEmptyFile) {
     } refused[] = {
         {"slot99.txt", Replaced(text, "\n1102\t", "\n1102\t0\t5\t", "\n1102\t0\t99\t"),
          kRefusalErrorInFile + Path("slot99.txt") + ", line " + std::to_string(line) +
-             ": module 1102 in slot 0, outside the slots 1 to 48"},
+             ": module 1102 in slot 99, outside the slots 1 to 48"},
         {"longtag.txt", longTag,
          "The module in slot 5 holds an invalid value in the field \"TagNo\".\nThe import will be interrupted !\n" +
              Path("longtag.txt") + ", line " + std::to_string(line)},
@@ -492,35 +524,125 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
             // Loaded: the station holds the file's modules, and the one warning names the keys.
             ui.boxes.clear();
             ui.AnswerBox(copy.notice, IDOK);
-            Select(station->GetHead());
-            ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
-            Command(ui::ID_FILE_OPEN_STATION);
+            OpenStationFile(*station, file);
             EXPECT_EQ(Shown(), std::vector<std::string>{copy.notice + file + ", " + copy.place});
             ASSERT_NE(StationAt(1), nullptr);
             EXPECT_EQ(Layout(*StationAt(1)).size() + (copy.notice == kLeftOut ? 1 : 0), layout.size());
             ui.boxes.clear();
-            Select(StationAt(1)->GetHead());
-            ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("good.rsx").c_str()); });
-            Command(ui::ID_FILE_OPEN_STATION);
+            OpenStationFile(*StationAt(1), Path("good.rsx"));
             EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(ui.boxes);
             station = StationAt(1);
             ASSERT_NE(station, nullptr);
             continue;
         }
-        const std::string message = kRefusalErrorInFile + file + ", " + copy.place;
-        ui.boxes.clear();
-        ui.AnswerBox(kRefusalErrorInFile, IDOK);
-        Select(station->GetHead());
-        ui.OnFile([&file](plat::FileDialogDriver& f) { f.Answer(file.c_str()); });
-        Command(ui::ID_FILE_OPEN_STATION);
-        EXPECT_EQ(Shown(), std::vector<std::string>{message});
-        ASSERT_EQ(StationAt(1), station);
-        EXPECT_EQ(Seen(*station), seen);
+        ExpectOpenRefused(station, file, copy.place, seen);
         // The file stays as it was; a save writes what the station holds, all of it.
         EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
         ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("after.rsx").c_str()); });
         Command(ui::ID_FILE_SAVE_STATION);
         EXPECT_EQ(qz::testing::ReadBytes(Path("after.rsx")), good);
+    }
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+}
+
+// "Open station file" with a station file whose station section stands behind its module
+// sections (an order that loads), cut at the line end behind each key of that section but the
+// last, as saved and with LF line ends: refused naming the file and the first key the cut took,
+// for the saved Qel station, a Zun station in firmware-5 mode whose comm unit has power supply 2
+// and a redundant pair in both firmware modes; the station and the views stay as they were.
+// Taken, the station's modes, redundancy and power supply (the comm unit's own with it) would
+// have become 0 and been saved so. Whole, each file loads them, and "Save station in file" writes
+// them back.
+TEST_F(StationFileRefusalFlow, AStationSectionLastInTheTextCutAtALineEndIsRefused) {
+    CModulList* station = SavedStation();
+    ASSERT_NE(station, nullptr);
+    CModulList* zun = Project().AddNewStation();
+    CModulList* pair = Project().AddNewStation();
+    POSITION pos = nullptr;
+    auto* zunUnit = dynamic_cast<CModul0*>(zun->CreateModul(8205, pos, TRUE));
+    CModul* zunModul = zun->CreateModul(1101, pos, TRUE);
+    pos = nullptr;
+    auto* first = dynamic_cast<CModul0*>(pair->CreateModul(8103, pos, FALSE));
+    CModul* second = first != nullptr ? pair->AddModulCopy(first, pos, FALSE) : nullptr;
+    CModul* pairModul = pair->CreateModul(1101, pos, FALSE);
+    ASSERT_TRUE(zunUnit != nullptr && zunModul != nullptr && second != nullptr && pairModul != nullptr);
+    zunUnit->SetPowerSupplyType(2);
+    zunModul->SetSlot(1);
+    zun->SetZun(TRUE);
+    zun->SetFw5Mode(TRUE);
+    zun->SetServiceBusAddress(2);
+    first->SetRedundant(1);
+    second->SetIsRedundant(TRUE);
+    pair->SetFw5Mode(TRUE);
+    pair->SetAppModeBit9(TRUE);
+    pairModul->SetSlot(3);
+    pair->SetServiceBusAddress(3);
+    Frame()->UpdateViews(kUpdateViewsSelectFirstStation);
+    for (const auto& [saved, name] : {std::pair{zun, "zun.rsx"}, {pair, "pair.rsx"}}) {
+        Select(saved->GetHead());
+        ui.OnFile([this, name](plat::FileDialogDriver& f) { f.Answer(Path(name).c_str()); });
+        Command(ui::ID_FILE_SAVE_STATION);
+    }
+    // The station section moved behind the others.
+    const auto moved = [this](const std::string& name) {
+        const std::string text = qz::testing::ReadBytes(Path(name));
+        const size_t info = text.find("[INFORMATION]\r\n");
+        const size_t end = text.find("\r\n[", info) + 2;
+        EXPECT_TRUE(info == 0 && end > 2) << text;
+        return text.substr(end) + text.substr(0, end);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        const char* saved;  // what "Save station in file" writes of the whole file's station section
+    } files[] = {
+        {"qel", moved("good.rsx"), "App.-Modes=0\r\nZun Remote I/O=0\r\nRedundancy=0\r\nZun-PowerSupply=1\r\n"},
+        {"zun", moved("zun.rsx"), "App.-Modes=256\r\nZun Remote I/O=1\r\nRedundancy=0\r\nZun-PowerSupply=2\r\n"},
+        {"pair", moved("pair.rsx"), "App.-Modes=768\r\nZun Remote I/O=0\r\nRedundancy=1\r\nZun-PowerSupply=1\r\n"},
+    };
+    const std::vector<std::string> keys = {"Number of Modules", "App.-Modes", "Zun Remote I/O", "Redundancy",
+                                           "Zun-PowerSupply", "File version", "Firmware version", "PIC version"};
+    Select(station->GetHead());
+    const std::vector<std::string> seen = Seen(*station);
+    for (const auto& file : files) {
+        const size_t info = file.text.find("[INFORMATION]\r\n");
+        ASSERT_NE(info, std::string::npos);
+        size_t end = info + 15;
+        for (size_t k = 1; k < keys.size(); ++k) {
+            end = file.text.find("\r\n", end) + 2;
+            const size_t more = keys.size() - k - 1;
+            const std::string place = "cut short in section INFORMATION: key \"" + keys[k] + "\"" +
+                                      (more == 0 ? " is missing" : " and " + std::to_string(more) + " more are missing");
+            std::string lf = file.text.substr(0, end);
+            for (size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+            for (const auto& [form, text] : {std::pair{"", file.text.substr(0, end)}, {"lf", lf}}) {
+                const std::string path = Path(file.name + std::to_string(k) + form + ".rsx");
+                SCOPED_TRACE(path);
+                qz::testing::WriteBytes(path, text);
+                ExpectOpenRefused(station, path, place, seen);
+                EXPECT_EQ(qz::testing::ReadBytes(path), text);
+            }
+        }
+    }
+    // Whole, each file gives its station section's values, and a save writes them.
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = Path(std::string(file.name) + "whole.rsx");
+        qz::testing::WriteBytes(path, file.text);
+        ui.boxes.clear();
+        OpenStationFile(*station, path);
+        EXPECT_TRUE(Shown().empty()) << ::testing::PrintToString(ui.boxes);
+        station = nullptr;
+        for (POSITION at = Project().GetHeadPosition(); at != nullptr;) {
+            CModulList* each = Project().GetNextModulList(at);
+            if (each->GetFileName() == CString((std::string(file.name) + "whole").c_str())) station = each;
+        }
+        ASSERT_NE(station, nullptr);
+        Select(station->GetHead());
+        ui.OnFile([this](plat::FileDialogDriver& f) { f.Answer(Path("again.rsx").c_str()); });
+        Command(ui::ID_FILE_SAVE_STATION);
+        const std::string again = qz::testing::ReadBytes(Path("again.rsx"));
+        EXPECT_NE(again.find(file.saved), std::string::npos) << again;
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
@@ -787,24 +909,11 @@ TEST_F(StationFileRefusalFlow, ADamagedDefaultDataFileIsToldAndNeitherReadNorWri
         prototypes = App().GetDocument()->GetPrototypeList();
         EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), builtIn);
 
-        CModulList* station = AddStationWithOneModul(1101);
-        ASSERT_NE(station, nullptr);
-        CModul* amp = station->GetAt(station->FindIndex(1));
-        Select(station->GetHead());
-        List()->SendMessage(WM_COMMAND, ui::ID_EDIT_MODUL_DATA, 0);  // the module data window
-        Pump();
+        CModul* amp = NewStationsModul(1101);
+        ASSERT_NE(amp, nullptr);
         ui.boxes.clear();
         ui.AnswerBox(kRefusalErrorInFile, IDOK);
-        const std::string caption = "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str();
-        ui.OnDialog(caption, [this](plat::DialogDriver& d) {
-            ui.OnDialog("Data Destination", [](plat::DialogDriver& dest) {
-                dest.Click(commUnit::IDC_DEST_DEFAULT_DATA);
-                dest.Click(IDOK);
-            });
-            d.Click(dialogs::IDC_MD_SAVE);
-            d.Click(IDCANCEL);
-        });
-        DoubleClickRow(amp);
+        SaveAsDefaultData(amp, "Module Data: Switch Amplifier " + amp->GetLinePrefix().Str() + amp->GetDevice().Str());
         EXPECT_EQ(Shown(), std::vector<std::string>{message}) << ::testing::PrintToString(ui.events);
         EXPECT_EQ(qz::testing::ReadBytes(file), copy.text);
         EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
@@ -853,6 +962,61 @@ TEST_F(StationFileRefusalFlow, ADefaultDataFileCutAtALineEndIsReadAndTold) {
     prototypes = App().GetDocument()->GetPrototypeList();
     EXPECT_EQ(prototypes->GetAt(prototypes->FindIndex(1))->GetTagNo(), "DEFAULT-TAG");
     EXPECT_EQ(qz::testing::ReadBytes(file), cut);
+}
+
+// A default-data file cut at a line end inside its last kind's section ("Valve-Driver"), told at
+// the program's start: "Save as default data" of a binary output module (6115) from its dialog
+// is refused, saying so with the keys the cut took, and the file stays as it was. Written into,
+// the module's section would stand behind the cut, and no later start would see the cut: the
+// keys it took would be lost for good. The next start tells the cut again.
+TEST_F(StationFileRefusalFlow, DefaultDataAreNotSavedIntoADefaultDataFileCutAtALineEnd) {
+    ASSERT_TRUE(StartProgram());
+    CModulList* prototypes = App().GetDocument()->GetPrototypeList();
+    CModul* valves = nullptr;
+    for (POSITION pos = prototypes->GetHeadPosition(); pos != nullptr;) {
+        CModul* prototype = prototypes->GetNext(pos);
+        if (prototype->GetDefaultDataSection() == "Valve-Driver") valves = prototype;
+    }
+    ASSERT_NE(valves, nullptr);
+    std::string whole;
+    {
+        model::ScopedProfileFile scratch{CString()};
+        valves->SaveCommonToStationFile("Valve-Driver");
+        whole = scratch.File().GetMirexFile().GetText().Str();
+    }
+    const std::string file = CMirexFile::GetWindowsDir().Str() + "qnet.def";
+    EndProgram();
+    // Cut behind its fourth key.
+    size_t end = 0;
+    for (int line = 0; line < 5; ++line) end = whole.find("\r\n", end) + 2;
+    const std::string cut = whole.substr(0, end);
+    const std::string place = CutsOfTheLastSection(whole, "Valve-Driver").at(4).place;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    qz::testing::WriteBytes(file, cut);
+    ui.boxes.clear();
+    ui.AnswerBox(kMaybeCut, IDOK);
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(Shown(), std::vector<std::string>{kMaybeCut + file + ", " + place});
+
+    CModul* output = NewStationsModul(6115);
+    ASSERT_NE(output, nullptr);
+    const std::string notSaved =
+        "The file may have been cut short at a line end; these keys are missing. The default data were not saved "
+        "into it:\n";
+    ui.boxes.clear();
+    ui.AnswerBox(notSaved, IDOK);
+    SaveAsDefaultData(output, "Ger\xC3\xA4tedaten: Binary Output Type Qel-6115");
+    EXPECT_EQ(Shown(), std::vector<std::string>{notSaved + file + ", " + place}) << ::testing::PrintToString(ui.events);
+    EXPECT_EQ(qz::testing::ReadBytes(file), cut);
+    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    ui.AnswerBox(kFlowStationFileRefusalNotSaved, IDNO, true);
+    ui.AnswerBox("Your project data has changed", IDNO, true);
+    EndProgram();
+
+    ui.boxes.clear();
+    ui.AnswerBox(kMaybeCut, IDOK);
+    ASSERT_TRUE(StartProgram());
+    EXPECT_EQ(Shown(), std::vector<std::string>{kMaybeCut + file + ", " + place});
 }
 
 // A folder on a file system of its own that is full: a small tmpfs mounted in a mount namespace
