@@ -288,7 +288,7 @@ TEST_F(ModulDataFlow, TheValveDriverDialogStoresAndLoadsTheCommUnit) {
     // opened from the tree: the valve driver selected, its Edit module.
     StoreChangeAndLoad(valve, caption, kDemo, "STORED-VD", [&] {
         Select(valve);
-        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+        Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_MODUL, 0);
         Pump();
     });
     EXPECT_EQ(valve->GetTagNo(), "STORED-VD");
@@ -691,7 +691,7 @@ TEST_F(ModulDataFlow, UnderTheFrameOkWritesTheStore) {
         d.Click(IDOK);
     });
     ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_INSERT_MODUL, 0);
     Pump();
     CModul* amp = nullptr;
     for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
@@ -706,7 +706,7 @@ TEST_F(ModulDataFlow, UnderTheFrameOkWritesTheStore) {
         d.SetText(IDC_MD_TAG, "IN-THE-STORE");
         d.Click(IDOK);
     });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+    Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_MODUL, 0);
     Pump();
     EXPECT_EQ(amp->GetTagNo(), "IN-THE-STORE");
     char name[16];
