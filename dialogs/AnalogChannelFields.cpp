@@ -57,7 +57,7 @@ void ShowScaleLimits(CWnd& dialog, const CAnalogChannel& copy) {
 }
 
 BOOL LeaveScaleBegin(CDialog& dialog, CAnalogChannel& copy) {
-    const double value = FieldValue(dialog, IDC_SCALE_BEGIN);
+    const double value = app::NumberInField(dialog, IDC_SCALE_BEGIN);
     const unsigned long highest = std::min<unsigned long>(unsigned(copy.GetUpperScaleLimit()), kMaxScale);
     if (!(value >= 0 && value <= double(highest))) {
         return RefuseScale(dialog, IDC_SCALE_BEGIN, 0, highest, copy.GetLowerScaleLimit());
@@ -67,7 +67,7 @@ BOOL LeaveScaleBegin(CDialog& dialog, CAnalogChannel& copy) {
 }
 
 BOOL LeaveScaleEnd(CDialog& dialog, CAnalogChannel& copy) {
-    const double value = FieldValue(dialog, IDC_SCALE_END);
+    const double value = app::NumberInField(dialog, IDC_SCALE_END);
     const unsigned long lowest = unsigned(copy.GetLowerScaleLimit());
     if (!(value >= double(lowest) && value <= double(kMaxScale))) {
         return RefuseScale(dialog, IDC_SCALE_END, lowest, kMaxScale, copy.GetUpperScaleLimit());

@@ -226,7 +226,7 @@ BOOL CAnalogExtParamDlg::CheckMax(double value) {
 
 void CAnalogExtParamDlg::OnKillFocusMax() {
     if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MAX)) return;
-    const double value = FieldValue(*this, IDC_AE_MAX);
+    const double value = app::NumberInField(*this, IDC_AE_MAX);
     if (CheckMax(value)) m_nMaxValue = UINT(value);
 }
 
@@ -241,7 +241,7 @@ BOOL CAnalogExtParamDlg::CheckMin(double value) {
 
 void CAnalogExtParamDlg::OnKillFocusMin() {
     if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MIN)) return;
-    const double value = FieldValue(*this, IDC_AE_MIN);
+    const double value = app::NumberInField(*this, IDC_AE_MIN);
     if (CheckMin(value)) m_nMinValue = UINT(value);
 }
 

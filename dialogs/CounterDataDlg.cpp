@@ -362,14 +362,14 @@ FieldBounds CCounterDataDlg::BeginBounds() const {
 BOOL CCounterDataDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_CT_LFD_DELAY)) return TRUE;
     const FieldBounds bounds = BoundsWithin(MemberDomainOf(*m_pModul, kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
-    double delay = FieldValue(*this, IDC_CT_LFD_DELAY);
+    double delay = app::NumberInField(*this, IDC_CT_LFD_DELAY);
     if (!bounds.Take(delay)) return Refuse(IDC_CT_LFD_DELAY, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, true);
     return Accept();
 }
 
 BOOL CCounterDataDlg::CheckPreDivider() {
     if (!UserCanChange(*this, IDC_CT_PRE_DIVIDER)) return TRUE;
-    const double divider = FieldValue(*this, IDC_CT_PRE_DIVIDER);
+    const double divider = app::NumberInField(*this, IDC_CT_PRE_DIVIDER);
     if (!(divider >= LowestDivider() && divider <= HighestDivider()))
         return Refuse(IDC_CT_PRE_DIVIDER, AFX_IDP_PARSE_REAL_RANGE, LowestDivider(), HighestDivider(), true);
     return Accept();
@@ -381,8 +381,8 @@ BOOL CCounterDataDlg::CheckPreDivider() {
 BOOL CCounterDataDlg::CheckFullScale() {
     if (!UserCanChange(*this, IDC_CT_FULL_SCALE)) return TRUE;
     const FieldBounds bounds = FullScaleBounds();
-    const double full = bounds.domain.Kept(FieldValue(*this, IDC_CT_FULL_SCALE));
-    const double begin = FieldValue(*this, IDC_CT_BEGIN);
+    const double full = bounds.domain.Kept(app::NumberInField(*this, IDC_CT_FULL_SCALE));
+    const double begin = app::NumberInField(*this, IDC_CT_BEGIN);
     const double least = std::isnan(begin) ? 0.0 : BeginBounds().domain.Kept(begin) / kRangeShare;
     const double highest = bounds.domain.Kept(bounds.high);
     if (!(full >= bounds.domain.Kept(bounds.low) && full <= highest) || (least > full && least < highest)) {
@@ -396,9 +396,9 @@ BOOL CCounterDataDlg::CheckBegin() {
     if (!UserCanChange(*this, IDC_CT_BEGIN)) return TRUE;
     const FieldBounds bounds = BeginBounds();
     const double highestFull = FullScaleBounds().high;
-    const double typedFull = FieldValue(*this, IDC_CT_FULL_SCALE);
+    const double typedFull = app::NumberInField(*this, IDC_CT_FULL_SCALE);
     const double full = std::isnan(typedFull) ? highestFull : FullScaleBounds().domain.Kept(typedFull);
-    const double begin = bounds.domain.Kept(FieldValue(*this, IDC_CT_BEGIN));
+    const double begin = bounds.domain.Kept(app::NumberInField(*this, IDC_CT_BEGIN));
     if (!(begin >= bounds.domain.Kept(bounds.low) && begin <= kRangeShare * std::min(full, highestFull))) {
         return Refuse(IDC_CT_BEGIN, AFX_IDP_PARSE_REAL_RANGE, bounds.low,
                       std::clamp(kRangeShare * full, bounds.low, kRangeShare * highestFull), false);

@@ -1,7 +1,6 @@
 #include "dialogs/EditFilters.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "dialogKit/DialogLogic.h"
 #include "dialogKit/DlgGuard.h"
@@ -78,14 +77,6 @@ void FilterComboEdit(CWnd& dialog, int id, EditChars chars, int maxLength) {
     if (kept != text) combo->SetWindowText(kept);
     if (tooLong) app::PlayErrorBeep();
     g_filtering = false;
-}
-
-double FieldValue(const CWnd& dialog, int id) {
-    CString text;
-    dialog.GetDlgItemText(id, text);
-    double value = std::numeric_limits<double>::quiet_NaN();
-    plat::ParseReal(text, value);
-    return value;
 }
 
 bool SkipFieldCheck(const CWnd& dialog, const CDlgGuard& guard) {

@@ -30,11 +30,6 @@ void FilterEdit(CWnd& dialog, int id, EditChars chars, int maxLength);
 // The same for the edit part of a combo box: a text beyond the limit is cut there.
 void FilterComboEdit(CWnd& dialog, int id, EditChars chars, int maxLength);
 
-// The number the field shows, read as the data exchange reads it; NaN when it shows none ("", "."
-// or blanks). The field checks compare so that NaN fails them: a field without a number is refused
-// by its own check, in its own box, as a value out of range is.
-double FieldValue(const CWnd& dialog, int id);
-
 // The field that lost the focus is not checked: the focus went to another window for a while (a
 // message box), to the dialog's Cancel button, or the dialog is being closed.
 bool SkipFieldCheck(const CWnd& dialog, const CDlgGuard& guard);

@@ -108,7 +108,7 @@ BOOL COutputIsolatorDataDlg::CheckShownChannel() {
 // Typing takes no sign, but a value from the device or a file may have one. A field without a
 // number is refused as one out of range.
 BOOL COutputIsolatorDataDlg::CheckMinCurrent() {
-    const double mA = FieldValue(*this, IDC_OI_MIN_CURRENT);
+    const double mA = app::NumberInField(*this, IDC_OI_MIN_CURRENT);
     if (0.0 <= mA && mA <= double(kMaxMinCurrent)) return Accept();
     return Refuse(IDC_OI_MIN_CURRENT, AFX_IDP_PARSE_REAL_RANGE, 0.0, double(kMaxMinCurrent), false);
 }

@@ -490,7 +490,7 @@ void CTempTransmitterDlg::SetUnit(int unit) {
     // whatever the unit (the module takes it as it is).
     for (int id : {IDC_TT_LOWER_RANGE, IDC_TT_UPPER_RANGE}) {
         // A field without a number keeps its text, for its check to refuse.
-        const double typed = FieldValue(*this, id);
+        const double typed = app::NumberInField(*this, id);
         if (std::isnan(typed)) continue;
         const float value = float(typed);
         SetDlgItemText(id, ConvertedText(unit == 1 ? ToFahrenheit(value) : ToCelsius(value)));
@@ -539,7 +539,7 @@ float CTempTransmitterDlg::ReferenceHigh() const { return float(ReferenceBounds(
 // The range and reference fields are compared as their members keep the values.
 BOOL CTempTransmitterDlg::CheckLower() {
     const modules::MemberDomain member = Member(kTempParamLowerRange);
-    const double x = member.Kept(FieldValue(*this, IDC_TT_LOWER_RANGE));
+    const double x = member.Kept(app::NumberInField(*this, IDC_TT_LOWER_RANGE));
     const double low = m_fLow;
     const double high = double(m_fHigh) - 0.001;
     if (!(x >= member.Kept(low) - 0.00001 && x <= member.Kept(high))) {
@@ -550,7 +550,7 @@ BOOL CTempTransmitterDlg::CheckLower() {
 
 BOOL CTempTransmitterDlg::CheckUpper() {
     const modules::MemberDomain member = Member(kTempParamUpperRange);
-    const double x = member.Kept(FieldValue(*this, IDC_TT_UPPER_RANGE));
+    const double x = member.Kept(app::NumberInField(*this, IDC_TT_UPPER_RANGE));
     const double low = double(m_fLow) + 0.001;
     const double high = m_fHigh;
     if (!(x >= member.Kept(low) && x <= member.Kept(high) + 0.00001)) {
@@ -562,7 +562,7 @@ BOOL CTempTransmitterDlg::CheckUpper() {
 BOOL CTempTransmitterDlg::CheckReference() {
     if (!UserCanChange(*this, IDC_TT_REFERENCE)) return Accept();
     const FieldBounds bounds = ReferenceBounds();
-    double x = FieldValue(*this, IDC_TT_REFERENCE);
+    double x = app::NumberInField(*this, IDC_TT_REFERENCE);
     if (!bounds.Take(x)) return Refuse(IDC_TT_REFERENCE, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
@@ -570,7 +570,7 @@ BOOL CTempTransmitterDlg::CheckReference() {
 BOOL CTempTransmitterDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_TT_LFD_DELAY)) return Accept();
     const FieldBounds bounds = LfdDelayBounds();
-    double delay = FieldValue(*this, IDC_TT_LFD_DELAY);
+    double delay = app::NumberInField(*this, IDC_TT_LFD_DELAY);
     if (!bounds.Take(delay)) return Refuse(IDC_TT_LFD_DELAY, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
@@ -594,7 +594,7 @@ void CTempTransmitterDlg::OnKillFocusLfdDelay() {
 void CTempTransmitterDlg::OnKillFocusScanRate() {
     if (IsFieldCheckSkipped()) return;
     // Told, not held: the data exchange refuses the value when the tab is stored.
-    const double rate = FieldValue(*this, IDC_TT_SCAN_RATE);
+    const double rate = app::NumberInField(*this, IDC_TT_SCAN_RATE);
     if (rate >= 1 && rate <= 250) {
         m_nScanRate = UINT(rate);
     } else {

@@ -268,16 +268,16 @@ void CTransmitterSupplyDataDlg::AfterResetCopies() {
 // Each alarm point bounds the other as its field stands; a field without a number (its own check
 // refuses it) bounds nothing.
 BOOL CTransmitterSupplyDataDlg::CheckShorts() {
-    const double shorts = FieldValue(*this, IDC_TS_SHORTS);
-    const double lineFault = FieldValue(*this, IDC_TS_LINE_FAULT);
+    const double shorts = app::NumberInField(*this, IDC_TS_SHORTS);
+    const double lineFault = app::NumberInField(*this, IDC_TS_LINE_FAULT);
     const double lowest = std::isnan(lineFault) ? 0.0 : lineFault;
     if (lowest < shorts && shorts <= kMaxShorts) return Accept();
     return Refuse(IDC_TS_SHORTS, AFX_IDP_PARSE_REAL_RANGE, lowest, kMaxShorts, false);
 }
 
 BOOL CTransmitterSupplyDataDlg::CheckLineFault() {
-    const double shorts = FieldValue(*this, IDC_TS_SHORTS);
-    const double lineFault = FieldValue(*this, IDC_TS_LINE_FAULT);
+    const double shorts = app::NumberInField(*this, IDC_TS_SHORTS);
+    const double lineFault = app::NumberInField(*this, IDC_TS_LINE_FAULT);
     const double highest = std::isnan(shorts) ? kMaxShorts : shorts;
     if (0.0 <= lineFault && lineFault < highest) return Accept();
     return Refuse(IDC_TS_LINE_FAULT, AFX_IDP_PARSE_REAL_RANGE, 0.0, highest, false);
