@@ -582,7 +582,9 @@ void CCommUnitDlg::OnKillfocusBusAddress() {
 void CCommUnitDlg::OnKillfocusTimeoutOut() {
     // The field the box hides (it loses the focus as it goes) is not checked.
     if (SkipFieldCheck() || !m_bOutputTimeout) return;
-    if (FieldValue(IDC_CU_TIMEOUT_OUT) > kMaxTimeout) {
+    // An empty field is no 0: it is refused as a value out of range.
+    const double value = app::NumberInField(*this, IDC_CU_TIMEOUT_OUT);
+    if (!(value >= 0 && value <= kMaxTimeout)) {
         RefuseField(IDC_CU_TIMEOUT_OUT, AFX_IDP_PARSE_INT_RANGE, 0, kMaxTimeout, false);
         return;
     }
@@ -591,8 +593,8 @@ void CCommUnitDlg::OnKillfocusTimeoutOut() {
 
 void CCommUnitDlg::OnKillfocusTimeoutRed() {
     if (SkipFieldCheck()) return;
-    const int value = FieldValue(IDC_CU_TIMEOUT_RED);
-    if (value < kMinRedundancyTimeout || value > kMaxTimeout) {
+    const double value = app::NumberInField(*this, IDC_CU_TIMEOUT_RED);
+    if (!(value >= kMinRedundancyTimeout && value <= kMaxTimeout)) {
         RefuseField(IDC_CU_TIMEOUT_RED, AFX_IDP_PARSE_INT_RANGE, kMinRedundancyTimeout, kMaxTimeout, false);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "platform/base/MessageBox.h"
 #include "platform/gdi/Dc.h"
@@ -44,6 +45,14 @@ void PaintStatusText(CDC& dc, const CRect& client, CFont* pFont, LPCTSTR text, B
         dc.SelectObject(oldFont);
     }
     dc.SetTextColor(oldColor);
+}
+
+double NumberInField(const CWnd& dialog, int id) {
+    CString text;
+    dialog.GetDlgItemText(id, text);
+    double value = std::numeric_limits<double>::quiet_NaN();
+    plat::ParseReal(text, value);
+    return value;
 }
 
 CString FormatSignificant(double value, int digits) {

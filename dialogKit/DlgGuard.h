@@ -92,6 +92,11 @@ COLORREF DefaultStatusBackground(int numColors);
 void PaintStatusText(CDC& dc, const CRect& client, CFont* pFont, LPCTSTR text, BOOL bNoBackground, BOOL bDisabled,
                      COLORREF background);
 
+// The number a dialog's field shows, read as the data exchange reads it; NaN when it shows none
+// ("", "." or blanks). The field checks compare so that NaN fails them: a field without a number
+// is refused by its own check, in its own box, as a value out of range is.
+double NumberInField(const CWnd& dialog, int id);
+
 // A number with `digits` significant digits in the shortest of fixed or exponent form, without
 // trailing zeros ("0.25", "1500", "1.23457e+06").
 CString FormatSignificant(double value, int digits = 6);

@@ -1,7 +1,6 @@
 #include "dialogs/AnalogChannelFields.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "dialogKit/DialogLogic.h"
 #include "dialogKit/DlgGuard.h"
@@ -18,12 +17,6 @@ namespace {
 constexpr unsigned long kMaxScale = 65535;
 
 CComboBox* Combo(const CWnd& dialog, int id) { return static_cast<CComboBox*>(dialog.GetDlgItem(id)); }
-
-unsigned long FieldNumber(const CWnd& dialog, int id) {
-    CString text;
-    dialog.GetDlgItemText(id, text);
-    return std::strtoul(text.GetString(), nullptr, 10);
-}
 
 // A refused limit: the bounds named, the focus back and the copy's limit shown again.
 BOOL RefuseScale(CDialog& dialog, int id, unsigned long low, unsigned long high, int kept) {
@@ -64,17 +57,19 @@ void ShowScaleLimits(CWnd& dialog, const CAnalogChannel& copy) {
 }
 
 BOOL LeaveScaleBegin(CDialog& dialog, CAnalogChannel& copy) {
-    const unsigned long value = FieldNumber(dialog, IDC_SCALE_BEGIN);
+    const double value = app::NumberInField(dialog, IDC_SCALE_BEGIN);
     const unsigned long highest = std::min<unsigned long>(unsigned(copy.GetUpperScaleLimit()), kMaxScale);
-    if (value > highest) return RefuseScale(dialog, IDC_SCALE_BEGIN, 0, highest, copy.GetLowerScaleLimit());
+    if (!(value >= 0 && value <= double(highest))) {
+        return RefuseScale(dialog, IDC_SCALE_BEGIN, 0, highest, copy.GetLowerScaleLimit());
+    }
     copy.SetLowerScaleLimit(int(value));
     return TRUE;
 }
 
 BOOL LeaveScaleEnd(CDialog& dialog, CAnalogChannel& copy) {
-    const unsigned long value = FieldNumber(dialog, IDC_SCALE_END);
+    const double value = app::NumberInField(dialog, IDC_SCALE_END);
     const unsigned long lowest = unsigned(copy.GetLowerScaleLimit());
-    if (value < lowest || value > kMaxScale) {
+    if (!(value >= double(lowest) && value <= double(kMaxScale))) {
         return RefuseScale(dialog, IDC_SCALE_END, lowest, kMaxScale, copy.GetUpperScaleLimit());
     }
     copy.SetUpperScaleLimit(int(value));

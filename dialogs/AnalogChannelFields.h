@@ -41,7 +41,7 @@ CString UnsignedText(int value);
 void ShowScaleLimits(CWnd& dialog, const CAnalogChannel& copy);
 // The checks on leaving the fields (the caller skips them while the dialog is being cancelled):
 // the begin of range 0 to the copy's full scale (at most 65535), the full scale the copy's begin
-// of range to 65535. FALSE when refused.
+// of range to 65535. FALSE when refused, an empty field too.
 BOOL LeaveScaleBegin(CDialog& dialog, CAnalogChannel& copy);
 BOOL LeaveScaleEnd(CDialog& dialog, CAnalogChannel& copy);
 // While typing: digits only, at most six of them.

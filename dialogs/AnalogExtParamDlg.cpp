@@ -1,7 +1,6 @@
 #include "dialogs/AnalogExtParamDlg.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <tuple>
 #include <utility>
 
@@ -217,14 +216,7 @@ void CAnalogExtParamDlg::OnChangeMax() { FilterEdit(*this, IDC_AE_MAX, EditChars
 
 BOOL CAnalogExtParamDlg::SkipFieldCheck() const { return dialogs::SkipFieldCheck(*this, *this); }
 
-UINT CAnalogExtParamDlg::FieldNumber(int id) const {
-    CString text;
-    GetDlgItemText(id, text);
-    const unsigned long value = std::strtoul(text.GetString(), nullptr, 10);
-    return UINT(std::min<unsigned long>(value, 0xFFFFFFFFul));
-}
-
-BOOL CAnalogExtParamDlg::CheckMax(UINT value) {
+BOOL CAnalogExtParamDlg::CheckMax(double value) {
     if (value >= m_nMinValue && value <= kMaxRaw) return TRUE;
     app::PlayErrorBeep();
     ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, m_nMinValue, kMaxRaw, this);
@@ -234,13 +226,13 @@ BOOL CAnalogExtParamDlg::CheckMax(UINT value) {
 
 void CAnalogExtParamDlg::OnKillFocusMax() {
     if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MAX)) return;
-    const UINT value = FieldNumber(IDC_AE_MAX);
-    if (CheckMax(value)) m_nMaxValue = value;
+    const double value = app::NumberInField(*this, IDC_AE_MAX);
+    if (CheckMax(value)) m_nMaxValue = UINT(value);
 }
 
-BOOL CAnalogExtParamDlg::CheckMin(UINT value) {
+BOOL CAnalogExtParamDlg::CheckMin(double value) {
     const UINT maximum = std::min(m_nMaxValue, kMaxRaw);
-    if (value <= maximum) return TRUE;
+    if (value >= 0 && value <= maximum) return TRUE;
     app::PlayErrorBeep();
     ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, 0, maximum, this);
     GotoDlgCtrl(GetDlgItem(IDC_AE_MIN));
@@ -249,8 +241,8 @@ BOOL CAnalogExtParamDlg::CheckMin(UINT value) {
 
 void CAnalogExtParamDlg::OnKillFocusMin() {
     if (SkipFieldCheck() || !UserCanChange(*this, IDC_AE_MIN)) return;
-    const UINT value = FieldNumber(IDC_AE_MIN);
-    if (CheckMin(value)) m_nMinValue = value;
+    const double value = app::NumberInField(*this, IDC_AE_MIN);
+    if (CheckMin(value)) m_nMinValue = UINT(value);
 }
 
 BOOL CAnalogExtParamDlg::CheckPair() {

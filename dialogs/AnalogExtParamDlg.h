@@ -103,11 +103,10 @@ private:
     void OnWithStatus(int firstBitId, const int& withStatus);
     void FilterValue(int id);
     BOOL SkipFieldCheck() const;
-    UINT FieldNumber(int id) const;
     // The minimum/maximum checks of the fields: FALSE after the box that says why, the focus back
-    // on the field.
-    BOOL CheckMax(UINT value);
-    BOOL CheckMin(UINT value);
+    // on the field. NaN (a field without a number) is refused as a value out of range.
+    BOOL CheckMax(double value);
+    BOOL CheckMin(double value);
     // The pair as the fields hold it after the data exchange, told by the same checks.
     BOOL CheckPair();
 

@@ -1,7 +1,7 @@
 #include "dialogs/CounterDataDlg.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cmath>
 
 #include "comm/MainFrameComm.h"
 #include "dialogKit/DialogLogic.h"
@@ -362,28 +362,30 @@ FieldBounds CCounterDataDlg::BeginBounds() const {
 BOOL CCounterDataDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_CT_LFD_DELAY)) return TRUE;
     const FieldBounds bounds = BoundsWithin(MemberDomainOf(*m_pModul, kParamLfdDelay), kMinLfdDelay, kMaxLfdDelay);
-    double delay = double(FieldNumber(IDC_CT_LFD_DELAY));
+    double delay = app::NumberInField(*this, IDC_CT_LFD_DELAY);
     if (!bounds.Take(delay)) return Refuse(IDC_CT_LFD_DELAY, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, true);
     return Accept();
 }
 
 BOOL CCounterDataDlg::CheckPreDivider() {
     if (!UserCanChange(*this, IDC_CT_PRE_DIVIDER)) return TRUE;
-    // 0 is refused by the data exchange.
-    if (FieldNumber(IDC_CT_PRE_DIVIDER) > HighestDivider())
+    const double divider = app::NumberInField(*this, IDC_CT_PRE_DIVIDER);
+    if (!(divider >= LowestDivider() && divider <= HighestDivider()))
         return Refuse(IDC_CT_PRE_DIVIDER, AFX_IDP_PARSE_REAL_RANGE, LowestDivider(), HighestDivider(), true);
     return Accept();
 }
 
 // The range fields hold their values as the members keep them (thousandths, single precision).
-// The modes without the frequency hide both: then neither is checked.
+// The modes without the frequency hide both: then neither is checked. Each bounds the other as
+// its field stands; a field without a number (its own check refuses it) bounds nothing.
 BOOL CCounterDataDlg::CheckFullScale() {
     if (!UserCanChange(*this, IDC_CT_FULL_SCALE)) return TRUE;
     const FieldBounds bounds = FullScaleBounds();
-    const double full = bounds.domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
-    const double least = BeginBounds().domain.Kept(FieldReal(IDC_CT_BEGIN)) / kRangeShare;
+    const double full = bounds.domain.Kept(app::NumberInField(*this, IDC_CT_FULL_SCALE));
+    const double begin = app::NumberInField(*this, IDC_CT_BEGIN);
+    const double least = std::isnan(begin) ? 0.0 : BeginBounds().domain.Kept(begin) / kRangeShare;
     const double highest = bounds.domain.Kept(bounds.high);
-    if (full < bounds.domain.Kept(bounds.low) || full > highest || (least > full && least < highest)) {
+    if (!(full >= bounds.domain.Kept(bounds.low) && full <= highest) || (least > full && least < highest)) {
         return Refuse(IDC_CT_FULL_SCALE, AFX_IDP_PARSE_REAL_RANGE, std::max(std::min(least, bounds.high), bounds.low),
                       bounds.high, false);
     }
@@ -394,9 +396,10 @@ BOOL CCounterDataDlg::CheckBegin() {
     if (!UserCanChange(*this, IDC_CT_BEGIN)) return TRUE;
     const FieldBounds bounds = BeginBounds();
     const double highestFull = FullScaleBounds().high;
-    const double full = FullScaleBounds().domain.Kept(FieldReal(IDC_CT_FULL_SCALE));
-    const double begin = bounds.domain.Kept(FieldReal(IDC_CT_BEGIN));
-    if (begin < bounds.domain.Kept(bounds.low) || begin > kRangeShare * std::min(full, highestFull)) {
+    const double typedFull = app::NumberInField(*this, IDC_CT_FULL_SCALE);
+    const double full = std::isnan(typedFull) ? highestFull : FullScaleBounds().domain.Kept(typedFull);
+    const double begin = bounds.domain.Kept(app::NumberInField(*this, IDC_CT_BEGIN));
+    if (!(begin >= bounds.domain.Kept(bounds.low) && begin <= kRangeShare * std::min(full, highestFull))) {
         return Refuse(IDC_CT_BEGIN, AFX_IDP_PARSE_REAL_RANGE, bounds.low,
                       std::clamp(kRangeShare * full, bounds.low, kRangeShare * highestFull), false);
     }

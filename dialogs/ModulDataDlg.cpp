@@ -3,8 +3,6 @@
 
 #include "dialogs/ModulDataDlg.h"
 
-#include <cstdlib>
-
 #include "app/MainWindow.h"
 #include "comm/MainFrameComm.h"
 #include "comm/Online.h"
@@ -28,7 +26,6 @@
 #include "platform/ui/StdDialogs.h"
 #include "users/AccessLevel.h"
 #include "users/PasswordInput.h"
-#include "platform/base/NumberText.h"
 
 namespace {
 
@@ -109,18 +106,6 @@ void CModulDataDlg::ShowControl(int id, BOOL show) {
 
 void CModulDataDlg::EnableControl(int id, BOOL enable) {
     if (CWnd* control = GetDlgItem(id)) control->EnableWindow(enable);
-}
-
-double CModulDataDlg::FieldReal(int id) const {
-    CString text;
-    GetDlgItemText(id, text);
-    return plat::ParseDouble(text.GetString());
-}
-
-unsigned long CModulDataDlg::FieldNumber(int id) const {
-    CString text;
-    GetDlgItemText(id, text);
-    return std::strtoul(text.GetString(), nullptr, 10);
 }
 
 BOOL CModulDataDlg::IsFieldCheckSkipped(int otherField) const {
@@ -315,7 +300,9 @@ void CModulDataDlg::OnKillFocusSlot() {
 
 int CModulDataDlg::ApplyData() {
     using namespace dialogs;
-    if (!UpdateData(TRUE) || !StoreShownChannel()) return 0;
+    // The shown channel's field checks first: a field they refuse is told in its check's box, never
+    // in the data exchange's.
+    if (!StoreShownChannel() || !UpdateData(TRUE)) return 0;
     TakeChannelControls();
     for (int i = 0; i < ChannelCount(); ++i) ChannelCopy(i).SetLfdOn(m_abLfdOn[size_t(i)]);
 
@@ -466,7 +453,7 @@ void CModulDataDlg::OnExtendedButton(UINT id) {
 void CModulDataDlg::OnSave() {
     using namespace dialogs;
     // As OK: the field being edited is left first, its check told once.
-    if (!LeaveFieldFor(IDC_MD_SAVE) || !UpdateData(TRUE) || !StoreShownChannel()) return;
+    if (!LeaveFieldFor(IDC_MD_SAVE) || !StoreShownChannel() || !UpdateData(TRUE)) return;
     if (m_nSlot != m_pModul->GetSlot() && m_pModulList != nullptr) m_pModulList->SetConfigChanged();
     // The module's own station decides whether the comm unit is a choice.
     CDataDestinationDlg destination(this, m_pModulList);

@@ -120,7 +120,8 @@ protected:
     virtual RowIds GetRowIds(int row) const;
     virtual void UpdateChannelControls() {}
     // The dialogs that show one channel at a time (on tabs) store the shown channel into its
-    // copy here, first of all in OK and Save; FALSE when a check refused it (nothing written).
+    // copy here, first of all in OK and Save (its field checks before any data exchange); FALSE
+    // when a check refused it (nothing written).
     virtual BOOL StoreShownChannel() { return TRUE; }
     virtual void TakeChannelControls() {}
     virtual void OnExtended(int /*channel*/) {}
@@ -162,9 +163,6 @@ protected:
     LRESULT Transfer(UINT message, WPARAM wParam);
     void ShowControl(int id, BOOL show);
     void EnableControl(int id, BOOL enable);
-    // The text of a field as a decimal number, or as an unsigned integer.
-    double FieldReal(int id) const;
-    unsigned long FieldNumber(int id) const;
     // The field that lost the focus is not checked: the focus went to otherField (its partner),
     // or as dialogs::SkipFieldCheck says.
     BOOL IsFieldCheckSkipped(int otherField = 0) const;

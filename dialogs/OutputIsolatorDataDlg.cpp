@@ -1,7 +1,5 @@
 #include "dialogs/OutputIsolatorDataDlg.h"
 
-#include <cstdlib>
-
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/EditFilters.h"
@@ -107,9 +105,10 @@ BOOL COutputIsolatorDataDlg::CheckShownChannel() {
     return CheckMinCurrent();
 }
 
-// Typing takes no sign, but a value from the device or a file may have one.
+// Typing takes no sign, but a value from the device or a file may have one. A field without a
+// number is refused as one out of range.
 BOOL COutputIsolatorDataDlg::CheckMinCurrent() {
-    const double mA = FieldReal(IDC_OI_MIN_CURRENT);
+    const double mA = app::NumberInField(*this, IDC_OI_MIN_CURRENT);
     if (0.0 <= mA && mA <= double(kMaxMinCurrent)) return Accept();
     return Refuse(IDC_OI_MIN_CURRENT, AFX_IDP_PARSE_REAL_RANGE, 0.0, double(kMaxMinCurrent), false);
 }

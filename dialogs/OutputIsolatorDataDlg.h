@@ -4,8 +4,8 @@
 // analog HART dialog (AnalogHartTabsDlg.h) with line-fault detection on one-channel modules
 // only and the minimum current (0 to 4 mA).
 //
-// A minimum current outside 0 to 4 mA is refused as the field loses the focus and at every
-// store: the refusal keeps the store of the shown channel back (tab, OK, Save; the tab stays)
+// A minimum current outside 0 to 4 mA, or a field without a number, is refused as the field
+// loses the focus and at every store, in one box: the refusal keeps the store of the shown channel back (tab, OK, Save; the tab stays)
 // until it is corrected. Outside firmware-6 mode "with Status" and HART on are greyed and "with
 // Scan" is hidden, while "Options..." stays usable. Reset turns HART off on the variants whose
 // type code ends in 1, 3 or 4. Every channel keeps its own LFD flag, also the shown one of a

@@ -1,7 +1,6 @@
 #include "dialogs/TempTransmitterDlg.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <iterator>
 #include <span>
 #include <string>
@@ -490,7 +489,10 @@ void CTempTransmitterDlg::SetUnit(int unit) {
     // The ranges follow the unit; the reference value keeps its number and its bounds 0 to 50
     // whatever the unit (the module takes it as it is).
     for (int id : {IDC_TT_LOWER_RANGE, IDC_TT_UPPER_RANGE}) {
-        const float value = float(FieldReal(id));
+        // A field without a number keeps its text, for its check to refuse.
+        const double typed = app::NumberInField(*this, id);
+        if (std::isnan(typed)) continue;
+        const float value = float(typed);
         SetDlgItemText(id, ConvertedText(unit == 1 ? ToFahrenheit(value) : ToCelsius(value)));
     }
     ShowUnitLabels();
@@ -537,10 +539,10 @@ float CTempTransmitterDlg::ReferenceHigh() const { return float(ReferenceBounds(
 // The range and reference fields are compared as their members keep the values.
 BOOL CTempTransmitterDlg::CheckLower() {
     const modules::MemberDomain member = Member(kTempParamLowerRange);
-    const double x = member.Kept(FieldReal(IDC_TT_LOWER_RANGE));
+    const double x = member.Kept(app::NumberInField(*this, IDC_TT_LOWER_RANGE));
     const double low = m_fLow;
     const double high = double(m_fHigh) - 0.001;
-    if (x < member.Kept(low) - 0.00001 || x > member.Kept(high)) {
+    if (!(x >= member.Kept(low) - 0.00001 && x <= member.Kept(high))) {
         return Refuse(IDC_TT_LOWER_RANGE, AFX_IDP_PARSE_REAL_RANGE, low, high, false);
     }
     return Accept();
@@ -548,10 +550,10 @@ BOOL CTempTransmitterDlg::CheckLower() {
 
 BOOL CTempTransmitterDlg::CheckUpper() {
     const modules::MemberDomain member = Member(kTempParamUpperRange);
-    const double x = member.Kept(FieldReal(IDC_TT_UPPER_RANGE));
+    const double x = member.Kept(app::NumberInField(*this, IDC_TT_UPPER_RANGE));
     const double low = double(m_fLow) + 0.001;
     const double high = m_fHigh;
-    if (x < member.Kept(low) || x > member.Kept(high) + 0.00001) {
+    if (!(x >= member.Kept(low) && x <= member.Kept(high) + 0.00001)) {
         return Refuse(IDC_TT_UPPER_RANGE, AFX_IDP_PARSE_REAL_RANGE, low, high, false);
     }
     return Accept();
@@ -560,7 +562,7 @@ BOOL CTempTransmitterDlg::CheckUpper() {
 BOOL CTempTransmitterDlg::CheckReference() {
     if (!UserCanChange(*this, IDC_TT_REFERENCE)) return Accept();
     const FieldBounds bounds = ReferenceBounds();
-    double x = FieldReal(IDC_TT_REFERENCE);
+    double x = app::NumberInField(*this, IDC_TT_REFERENCE);
     if (!bounds.Take(x)) return Refuse(IDC_TT_REFERENCE, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
@@ -568,7 +570,7 @@ BOOL CTempTransmitterDlg::CheckReference() {
 BOOL CTempTransmitterDlg::CheckLfdDelay() {
     if (!UserCanChange(*this, IDC_TT_LFD_DELAY)) return Accept();
     const FieldBounds bounds = LfdDelayBounds();
-    double delay = double(FieldNumber(IDC_TT_LFD_DELAY));
+    double delay = app::NumberInField(*this, IDC_TT_LFD_DELAY);
     if (!bounds.Take(delay)) return Refuse(IDC_TT_LFD_DELAY, AFX_IDP_PARSE_REAL_RANGE, bounds.low, bounds.high, false);
     return Accept();
 }
@@ -592,11 +594,12 @@ void CTempTransmitterDlg::OnKillFocusLfdDelay() {
 void CTempTransmitterDlg::OnKillFocusScanRate() {
     if (IsFieldCheckSkipped()) return;
     // Told, not held: the data exchange refuses the value when the tab is stored.
-    const unsigned long rate = FieldNumber(IDC_TT_SCAN_RATE);
+    const double rate = app::NumberInField(*this, IDC_TT_SCAN_RATE);
     if (rate >= 1 && rate <= 250) {
         m_nScanRate = UINT(rate);
     } else {
-        ErrorBoxValue(IDS_CAPTION_ATTENTION, IDS_SCAN_RATE_RANGE, UINT(rate), this);
+        // An empty field is told as the rate 0.
+        ErrorBoxValue(IDS_CAPTION_ATTENTION, IDS_SCAN_RATE_RANGE, std::isnan(rate) ? 0u : UINT(rate), this);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "dialogs/TransmitterSupplyDataDlg.h"
 
+#include <cmath>
+
 #include "dialogKit/DialogLogic.h"
 #include "dialogs/AnalogExtParamDlg.h"
 #include "dialogs/EditFilters.h"
@@ -263,18 +265,22 @@ void CTransmitterSupplyDataDlg::AfterResetCopies() {
 
 // ---- the alarm points ---------------------------------------------------------------------------
 
+// Each alarm point bounds the other as its field stands; a field without a number (its own check
+// refuses it) bounds nothing.
 BOOL CTransmitterSupplyDataDlg::CheckShorts() {
-    const double shorts = FieldReal(IDC_TS_SHORTS);
-    const double lineFault = FieldReal(IDC_TS_LINE_FAULT);
-    if (lineFault < shorts && shorts <= kMaxShorts) return Accept();
-    return Refuse(IDC_TS_SHORTS, AFX_IDP_PARSE_REAL_RANGE, lineFault, kMaxShorts, false);
+    const double shorts = app::NumberInField(*this, IDC_TS_SHORTS);
+    const double lineFault = app::NumberInField(*this, IDC_TS_LINE_FAULT);
+    const double lowest = std::isnan(lineFault) ? 0.0 : lineFault;
+    if (lowest < shorts && shorts <= kMaxShorts) return Accept();
+    return Refuse(IDC_TS_SHORTS, AFX_IDP_PARSE_REAL_RANGE, lowest, kMaxShorts, false);
 }
 
 BOOL CTransmitterSupplyDataDlg::CheckLineFault() {
-    const double shorts = FieldReal(IDC_TS_SHORTS);
-    const double lineFault = FieldReal(IDC_TS_LINE_FAULT);
-    if (0.0 <= lineFault && lineFault < shorts) return Accept();
-    return Refuse(IDC_TS_LINE_FAULT, AFX_IDP_PARSE_REAL_RANGE, 0.0, shorts, false);
+    const double shorts = app::NumberInField(*this, IDC_TS_SHORTS);
+    const double lineFault = app::NumberInField(*this, IDC_TS_LINE_FAULT);
+    const double highest = std::isnan(shorts) ? kMaxShorts : shorts;
+    if (0.0 <= lineFault && lineFault < highest) return Accept();
+    return Refuse(IDC_TS_LINE_FAULT, AFX_IDP_PARSE_REAL_RANGE, 0.0, highest, false);
 }
 
 // A field hidden with line-fault detection off (the focus leaves it as it hides) counts no more.

@@ -2,15 +2,17 @@
 // parameters, duplication, deletion, the FDT applications and the end of the DTM.
 
 #include "app/App.h"
+#include "app/MainWindow.h"
+#include "comm/Online.h"
 #include "dtm/DtmObject.h"
 #include "dtm/DtmObjectInternal.h"
 #include "dtm/DtmWindow.h"
-#include "app/MainWindow.h"
 #include "model/Modul.h"
 #include "model/Modul0.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/Wnd.h"
 
 namespace {
@@ -42,9 +44,9 @@ void PostToList(UINT message, WPARAM wParam) {
 void OpenModulData(CModulList& station, int slot) {
     if (slot >= 49) return;
     station.SelectSlot(slot);
-    SendToList(WM_COMMAND, app::kCmdEditModulData);
+    SendToList(WM_COMMAND, app::ID_EDIT_MODUL_DATA);
     // The comm unit is no row of the module list: it opens as its tree item opens it.
-    PostToList(WM_COMMAND, slot == 0 ? app::kCmdEditCommUnit : app::kCmdEditModul);
+    PostToList(WM_COMMAND, slot == 0 ? app::ID_FILE_EDIT_COMM_UNIT : app::ID_FILE_EDIT_MODUL);
 }
 
 // Connects to the station's comm unit at the PROFIBUS address of its first coupler record.
@@ -82,12 +84,12 @@ HRESULT RunFdtApplication(CQelRemoteDTMApp& app, CModulList& station, LONG appli
         if (window != nullptr && online != nullptr) window->StartObservation(online);
         if (slot < 49) {
             station.SelectSlot(slot);
-            PostToList(WM_COMMAND, app::kCmdSignalStatus);
+            PostToList(WM_COMMAND, comm::ID_SIGNAL_STATUS);
         }
         return hr;
     }
     if ((applicationId & FDT_DOCUMENTATION) != 0) {
-        PostToList(WM_COMMAND, app::kCmdPrintPreview);
+        PostToList(WM_COMMAND, ID_FILE_PRINT_PREVIEW);
         return S_OK;
     }
     return E_FAIL;
@@ -317,7 +319,7 @@ HRESULT CFbDTMQelZunRemote::raw_ExitApplication(IFdtContext* context, BSTR insta
         if (station != nullptr) dtm::UnlockBusMasterSet(*station, instanceId, copy);
         store->UnlockInstance(kept, instanceId);
         if (app::IDtmWindow* window = DtmWindow(); window != nullptr && window->IsModulDataMenu()) {
-            dtm::MainWindow()->SendMessage(WM_COMMAND, app::kCmdReturnToMainMenu, 0);
+            dtm::MainWindow()->SendMessage(WM_COMMAND, app::ID_RETURN_TO_MAIN_MENU, 0);
         }
         dtm::DeleteAllStations();
         m_installDpv1Host.reset();

@@ -14,13 +14,14 @@ class CWnd;
 
 namespace app {
 
-// Commands the DTM object sends or posts to the list view.
-inline constexpr UINT kCmdEditModulData = 32854;  // "&Edit Module Data": the module data window
-inline constexpr UINT kCmdEditModul = 32812;      // "E&dit module ": edit the selected module
-inline constexpr UINT kCmdEditCommUnit = 32809;   // the comm unit's own dialog, as its tree item opens it
-inline constexpr UINT kCmdSignalStatus = 32773;   // "&Signal / Status"
-inline constexpr UINT kCmdPrintPreview = 57609;   // "Print Pre&view"
-inline constexpr UINT kCmdReturnToMainMenu = 32790;
+// Commands of the main window's menus that the DTM object sends or posts to the list view, defined
+// here for it and for the window (ui/MainMenus.h and ui/FileCommandIds.h name them in namespace
+// ui). It also sends "&Signal / Status" (comm::ID_SIGNAL_STATUS) and "Print Pre&view"
+// (ID_FILE_PRINT_PREVIEW).
+inline constexpr UINT ID_EDIT_MODUL_DATA = 32854;      // "&Edit Module Data": the module data window
+inline constexpr UINT ID_RETURN_TO_MAIN_MENU = 32790;  // "Return to &Main Menu"
+inline constexpr UINT ID_FILE_EDIT_COMM_UNIT = 32809;  // the comm unit's own dialog, as its tree item opens it
+inline constexpr UINT ID_FILE_EDIT_MODUL = 32812;      // "E&dit module ": edit the selected module
 
 class IDtmWindow {
 public:

@@ -45,7 +45,7 @@ const plat::DialogTemplate kConnectionTemplate = {
         {plat::Ctl::PushButton, app::IDC_CONNECTION_CHANGE, "Change List &Data", {243, 75, 50, 14}},
         {plat::Ctl::DefPushButton, IDOK, "&OK", {243, 7, 50, 14}},
         {plat::Ctl::PushButton, IDCANCEL, "C&ancel", {243, 24, 50, 14}},
-        {plat::Ctl::PushButton, app::ID_CONNECTION_HELP, "&Help", {243, 41, 50, 14}},
+        {plat::Ctl::PushButton, ID_HELP, "&Help", {243, 41, 50, 14}},
     }};
 const plat::DialogTemplateRegistration kRegisterConnection(kConnectionTemplate);
 
@@ -110,7 +110,7 @@ void CSearchCommUnitDlg::OnChangeUpper() { FilterEdit(app::IDC_SEARCH_UPPER); }
 
 BEGIN_MESSAGE_MAP(CVerbindDlgBlock, CDialog)
 ON_LBN_SELCHANGE(app::IDC_CONNECTION_LIST, OnSelChangeVbindListe)
-ON_BN_CLICKED(app::ID_CONNECTION_HELP, OnHelpButton)
+ON_BN_CLICKED(ID_HELP, OnHelpButton)
 END_MESSAGE_MAP()
 
 CVerbindDlgBlock::CVerbindDlgBlock(CWnd* pParent, CStationList* pDetectedList)

@@ -22,7 +22,6 @@ constexpr int IDC_CONNECTION_LIST2 = 1003;
 constexpr int IDC_CONNECTION_LIST3 = 1004;
 constexpr int IDC_CONNECTION_SCROLL = 803;
 constexpr int IDC_CONNECTION_CHANGE = 1018;
-constexpr UINT ID_CONNECTION_HELP = 57670;
 // The help request the connection dialog sends the main window, and its topic.
 constexpr UINT WM_COMMANDHELP_MSG = 0x0365;
 constexpr WPARAM kConnectionHelpTopic = 32772;

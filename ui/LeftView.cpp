@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "app/App.h"
-#include "dialogKit/DlgGuard.h"
 #include "app/Document.h"
-#include "ui/ModulSelectDlg.h"
+#include "comm/Online.h"
+#include "dialogKit/DlgGuard.h"
 #include "model/AppState.h"
 #include "model/BkParameter.h"
 #include "model/Channel.h"
@@ -17,13 +17,16 @@
 #include "model/ModulTypes.h"
 #include "model/ProfileFile.h"
 #include "model/Station.h"
+#include "online/MemoryViewDlg.h"
 #include "platform/com/ComPtr.h"
+#include "platform/ui/Print.h"
 #include "platform/ui/StdDialogs.h"
 #include "platform/ui/WaitCursor.h"
 #include "ui/ChoiceDialog.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
 #include "ui/MainMenus.h"
+#include "ui/ModulSelectDlg.h"
 #include "ui/Pictures.h"
 #include "ui/TreeStringIds.h"
 
@@ -95,16 +98,49 @@ int Message(CWnd* owner, UINT textId, UINT buttons, UINT icon, UINT captionId = 
 }
 
 // Commands the tree passes on as they arrive at its window (its context menu): to the main window.
-constexpr UINT kToMainWindow[] = {32773, 32788, 32789, 32796, 32797, 32818, 32845, 32872,
-                                  32874, 32876, 32878, 32879, 32910, 32911, 32922};
+constexpr UINT kToMainWindow[] = {comm::ID_SIGNAL_STATUS, comm::ID_LOAD_MODUL, comm::ID_STORE_MODUL,
+                                  comm::ID_LOAD_ALL, comm::ID_STORE_ALL, ID_SPECIALS_MEMORY_VIEWER,
+                                  comm::ID_RESET_ALARM, comm::ID_SWITCH_OVER, comm::ID_UNFREEZE_SELECTED,
+                                  comm::ID_SWITCH_OVER_ALL, comm::ID_RESET_ALARM_ALL, comm::ID_RESTART_COMM_UNIT,
+                                  comm::ID_RESTART_SECONDARY, comm::ID_RESTART_PRIMARY, comm::ID_STATION_ONLINE};
 // ... and to the list view.
-constexpr UINT kToListViewDirect[] = {57606, 57607, 57609};
+constexpr UINT kToListViewDirect[] = {ID_FILE_PRINT_SETUP, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW};
 // Commands the tree carries out only by handing them to the list view (two are posted).
-// The recent-file entries (57616 to 57619) follow the list view's rule and handler too.
-constexpr UINT kToListView[] = {57607, 57609, 32790, 32800, 32801, 32802, 32805, 32808, 32846, 32847, 32856,
-                                32857, 32859, 32860, 32861, 32865, 32866, 32883, 32884, 32888, 32889, 32909,
-                                32912, 32913, 32914, 32919, 32921, 32928, 32929, 57616, 57617, 57618, 57619};
-constexpr UINT kPostedToListView[] = {32809, 32854};
+// The recent-file entries follow the list view's rule and handler too.
+constexpr UINT kToListView[] = {ID_FILE_PRINT,
+                                ID_FILE_PRINT_PREVIEW,
+                                ui::ID_RETURN_TO_MAIN_MENU,
+                                ui::ID_FILE_NEW_STATION,
+                                ui::ID_FILE_OPEN_STATION,
+                                ui::ID_FILE_SAVE_STATION,
+                                32805,
+                                ui::ID_FILE_EDIT_STATION,
+                                ui::ID_FILE_IMPORT_STATION,
+                                ui::ID_FILE_EXPORT_STATION,
+                                32856,
+                                32857,
+                                32859,
+                                32860,
+                                ui::ID_FILE_LOAD_ENGINEERING,
+                                CQelRemoteDTMView::ID_TEMP_CLASS_T4,
+                                CQelRemoteDTMView::ID_TEMP_CLASS_T6,
+                                CQelRemoteDTMView::ID_PROFIBUS_IDENT_8101,
+                                CQelRemoteDTMView::ID_PROFIBUS_IDENT_0710,
+                                app::ID_MEMORY_VIEWER,
+                                comm::ID_SIGNAL_STATUS_STATION,
+                                32909,
+                                32912,
+                                32913,
+                                32914,
+                                ui::ID_FILE_SAVE_PROJECT,
+                                ui::ID_FILE_LOAD_PROJECT,
+                                ID_OPTIONS_COM_SETUP,
+                                32929,
+                                ui::ID_FILE_MRU_FIRST,
+                                ui::ID_FILE_MRU_FIRST + 1,
+                                ui::ID_FILE_MRU_FIRST + 2,
+                                ui::ID_FILE_MRU_LAST};
+constexpr UINT kPostedToListView[] = {ui::ID_FILE_EDIT_COMM_UNIT, ui::ID_EDIT_MODUL_DATA};
 
 template <size_t N>
 bool Contains(const UINT (&ids)[N], UINT id) {
@@ -123,25 +159,25 @@ ON_NOTIFY_REFLECT(TVN_SELCHANGING, OnSelChanging)
 ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
 ON_NOTIFY_REFLECT(NM_RCLICK, OnRClick)
 ON_NOTIFY_REFLECT(TVN_BEGINDRAG, OnBeginDrag)
-ON_COMMAND(ui::treecmd::kEditCopy, OnEditCopy)
-ON_UPDATE_COMMAND_UI(ui::treecmd::kEditCopy, OnUpdateEditCopy)
-ON_COMMAND(ui::treecmd::kEditPaste, OnEditPaste)
-ON_UPDATE_COMMAND_UI(ui::treecmd::kEditPaste, OnUpdateEditPaste)
-ON_COMMAND(ui::treecmd::kModulInsert, OnModulInsert)
-ON_COMMAND(ui::treecmd::kModulDelete, OnModulDelete)
-ON_UPDATE_COMMAND_UI(ui::treecmd::kModulDelete, OnUpdateModulDelete)
-ON_COMMAND(ui::treecmd::kModulEdit, OnModulEdit)
-ON_UPDATE_COMMAND_UI(ui::treecmd::kModulEdit, OnUpdateModulEdit)
-ON_COMMAND(ui::treecmd::kModulOpenFile, OnModulOpenFile)
-ON_UPDATE_COMMAND_UI(ui::treecmd::kModulOpenFile, OnUpdateModulFile)
-ON_COMMAND(ui::treecmd::kModulSaveFile, OnModulSaveFile)
-ON_UPDATE_COMMAND_UI(ui::treecmd::kModulSaveFile, OnUpdateModulFile)
-ON_COMMAND(ui::treecmd::kNewProject, OnNewProject)
-ON_UPDATE_COMMAND_UI(32801, OnUpdateOpenStation)
-ON_UPDATE_COMMAND_UI(32802, OnUpdateSaveStation)
-ON_UPDATE_COMMAND_UI(32809, OnUpdateEditCommUnit)
+ON_COMMAND(ui::ID_EDIT_COPY, OnEditCopy)
+ON_UPDATE_COMMAND_UI(ui::ID_EDIT_COPY, OnUpdateEditCopy)
+ON_COMMAND(ui::ID_EDIT_PASTE, OnEditPaste)
+ON_UPDATE_COMMAND_UI(ui::ID_EDIT_PASTE, OnUpdateEditPaste)
+ON_COMMAND(ui::ID_FILE_INSERT_MODUL, OnModulInsert)
+ON_COMMAND(ui::ID_FILE_DELETE, OnModulDelete)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_DELETE, OnUpdateModulDelete)
+ON_COMMAND(ui::ID_FILE_EDIT_MODUL, OnModulEdit)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_EDIT_MODUL, OnUpdateModulEdit)
+ON_COMMAND(ui::ID_FILE_OPEN_MODUL, OnModulOpenFile)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_OPEN_MODUL, OnUpdateModulFile)
+ON_COMMAND(ui::ID_FILE_SAVE_MODUL, OnModulSaveFile)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_SAVE_MODUL, OnUpdateModulFile)
+ON_COMMAND(ui::ID_FILE_NEW_PROJECT, OnNewProject)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_OPEN_STATION, OnUpdateOpenStation)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_SAVE_STATION, OnUpdateSaveStation)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_EDIT_COMM_UNIT, OnUpdateEditCommUnit)
 ON_UPDATE_COMMAND_UI(32859, OnUpdateDpConfigString)
-ON_UPDATE_COMMAND_UI(32861, OnUpdateEngineeringParameters)
+ON_UPDATE_COMMAND_UI(ui::ID_FILE_LOAD_ENGINEERING, OnUpdateEngineeringParameters)
 ON_UPDATE_COMMAND_UI(32914, OnUpdateRecalculate)
 END_MESSAGE_MAP()
 
@@ -501,8 +537,6 @@ CMenu* PopupWith(CMenu& menu, UINT id, int* position) {
     return nullptr;
 }
 
-constexpr UINT kStationOnline = 32922;  // the first of the device commands
-
 }  // namespace
 
 void CLeftView::OnContextMenu(CWnd*, CPoint point) {
@@ -533,7 +567,8 @@ void CLeftView::OnContextMenu(CWnd*, CPoint point) {
     if (CMenu* first = menu->GetSubMenu(0)) popups.emplace_back(first, 0);
     int position = 0;
     if (Standalone()) {
-        if (CMenu* device = PopupWith(*menu, kStationOnline, &position)) popups.emplace_back(device, position);
+        // The device commands' popup: "Station online" is its first entry.
+        if (CMenu* device = PopupWith(*menu, comm::ID_STATION_ONLINE, &position)) popups.emplace_back(device, position);
     }
     while (m_pContextMenu->GetMenuItemCount() > 0) m_pContextMenu->RemoveMenu(0, MF_BYPOSITION);
     for (const auto& [popup, at] : popups) {
@@ -1007,7 +1042,7 @@ void CLeftView::OnNewProject() {
         const int answer = Message(this, IDS_TREE_SAVE_PROJECT_QUESTION, MB_YESNOCANCEL, MB_ICONERROR);
         if (answer == IDCANCEL) return;
         if (answer == IDYES) {
-            if (CQelRemoteDTMView* list = GetListView()) list->SendMessage(WM_COMMAND, ui::treecmd::kSaveProject, 0);
+            if (CQelRemoteDTMView* list = GetListView()) list->SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_PROJECT, 0);
             if (stations->IsModified()) return;
         }
     }

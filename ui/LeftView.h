@@ -27,6 +27,7 @@
 #include "platform/ui/ImageList.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
+#include "ui/FileCommandIds.h"
 #include "ui/ListView.h"
 
 class CChannel;
@@ -35,21 +36,6 @@ class CModulList;
 class CQelRemoteDTMDoc;
 class CQelRemoteDTMView;
 class CStation;
-
-namespace ui::treecmd {
-
-// Commands of the tree.
-constexpr UINT kEditCopy = 57634;
-constexpr UINT kEditPaste = 57637;
-constexpr UINT kModulOpenFile = 32810;
-constexpr UINT kModulSaveFile = 32811;
-constexpr UINT kModulEdit = 32812;
-constexpr UINT kModulDelete = 32814;
-constexpr UINT kModulInsert = 32915;
-constexpr UINT kNewProject = 32916;
-constexpr UINT kSaveProject = 32919;
-
-}  // namespace ui::treecmd
 
 class CLeftView : public CTreeView, public ITreeDropTarget {
     DECLARE_DYNCREATE(CLeftView)

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr UINT IDS_SAVE_FAILED = 62146;
-constexpr UINT ID_SAVE_PROJECT = 32919;
 constexpr int kOnlineOfflineTcp = int(0x80160000);
 constexpr int kOnlineConnected = int(0x80150001);
 constexpr int kOnlineConnectedTcp = int(0x80160001);
@@ -126,8 +125,8 @@ ON_COMMAND(32909, OnCompleteRunswap)
 ON_COMMAND(32912, OnAdditionalSettings)
 ON_COMMAND(32913, OnRemoveMultiChannel)
 ON_COMMAND(32914, OnRecalculateChannelData)
-ON_COMMAND(32915, OnInsertModul)
-ON_COMMAND(32916, OnNewProject)
+ON_COMMAND(ui::ID_FILE_INSERT_MODUL, OnInsertModul)
+ON_COMMAND(ui::ID_FILE_NEW_PROJECT, OnNewProject)
 ON_COMMAND(32929, OnPollingIntervals)
 ON_COMMAND(32841, OnDocumentationData)
 ON_COMMAND(32859, OnDpConfigString)
@@ -349,7 +348,7 @@ BOOL CQelRemoteDTMView::QueryClose() {
             const int answer = CMainFrame::ShowMessage(ui::ids::IDS_SAVE_STATION_QUESTION, MB_YESNOCANCEL, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION);
             if (answer == IDCANCEL) return TRUE;
             if (answer == IDYES) {
-                SendMessage(WM_COMMAND, ID_SAVE_PROJECT, 0);
+                SendMessage(WM_COMMAND, ui::ID_FILE_SAVE_PROJECT, 0);
                 if (project->IsModified() &&
                     CMainFrame::ShowMessage(IDS_SAVE_FAILED, MB_YESNO, MB_ICONERROR, ui::ids::IDS_CAPTION_ATTENTION) == IDNO) {
                     return TRUE;

@@ -140,7 +140,6 @@ protected:
 
     // ---- commands on the active station (ListViewCommands.cpp) ------------------------------
 public:
-    static constexpr UINT ID_FILE_NEW_STATION = 32800;
     static constexpr UINT ID_TEMP_CLASS_T4 = 32865;
     static constexpr UINT ID_TEMP_CLASS_T6 = 32866;
     static constexpr UINT ID_PROFIBUS_IDENT_8101 = 32883;

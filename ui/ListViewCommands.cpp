@@ -41,7 +41,7 @@ void CQelRemoteDTMView::OnEditModulData() {
     CModulList* station = GetActiveModulList();
     const CStationList* project = GetDocument() != nullptr ? GetDocument()->GetStationList() : nullptr;
     if (project == nullptr || project->IsEmpty() || station == nullptr || station->IsEmpty()) {
-        SendMessage(WM_COMMAND, ID_FILE_NEW_STATION);
+        SendMessage(WM_COMMAND, ui::ID_FILE_NEW_STATION);
     } else if (CWnd* frame = GetParentFrame()) {
         frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU);
     }
@@ -177,7 +177,7 @@ void CQelRemoteDTMView::OnAdditionalSettings() {
 void CQelRemoteDTMView::OnInsertModul() { SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_STATION); }
 
 void CQelRemoteDTMView::OnNewProject() {
-    if (CLeftView* tree = GetLeftView()) tree->SendMessage(WM_COMMAND, ui::treecmd::kNewProject);
+    if (CLeftView* tree = GetLeftView()) tree->SendMessage(WM_COMMAND, ui::ID_FILE_NEW_PROJECT);
 }
 
 void CQelRemoteDTMView::OnPollingIntervals() {

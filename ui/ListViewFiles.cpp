@@ -26,9 +26,10 @@
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
 #include "ui/MainFrame.h"
+#include "ui/MainMenus.h"
 #include "ui/SeparatorDlg.h"
-#include "ui/VerbindungsDlg.h"
 #include "ui/TreeStringIds.h"
+#include "ui/VerbindungsDlg.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ void CQelRemoteDTMView::OnFileNewStation() {
         station->SetAppModeBit9(choice->fw6);
     }
     station->ClearUnsaved();
-    if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, ui::ID_MODUL_DATA_WINDOW);
+    if (CWnd* frame = GetParentFrame()) frame->SendMessage(WM_COMMAND, ui::ID_SHOW_MODUL_DATA_MENU);
 
     station->LoadDefaultFile();
     station->CheckStation(m_hWnd, nullptr);

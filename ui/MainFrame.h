@@ -67,6 +67,11 @@ constexpr UINT ID_OPTIONS_SETTINGS = 32852;  // the user administration
 constexpr UINT ID_OPTIONS_CHANGE_USER = 32853;
 constexpr UINT ID_OPTIONS_COM_SETUP = 32928;  // "&Setup": the COM-port dialog
 constexpr UINT ID_SPECIALS_MEMORY_VIEWER = 32818;  // the memory viewer of the comm unit's menu
+// "Activate LFD for all modules", "Deactivate LFD ...", "Switch all channels to operation mode
+// NORMAL": on every channel of the active station.
+constexpr UINT ID_LFD_ON = 32938;
+constexpr UINT ID_LFD_OFF = 32939;
+constexpr UINT ID_ALL_NORMAL = 32940;
 // Sent by the transfers before they report a failure: the running transfer run ends.
 constexpr UINT WM_MAIN_CANCEL_RUN = WM_USER + 3;
 // Indicators of the status bar: the power panes and the file name pane.

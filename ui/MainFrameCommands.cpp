@@ -57,9 +57,6 @@ constexpr UINT IDS_ALL_NORMAL = 62321;
 constexpr UINT IDS_STORE_FAILED = 62613;
 constexpr UINT IDS_IPADMIN_LANGUAGE = 62019;
 
-constexpr UINT ID_LFD_ON = 32938;
-constexpr UINT ID_LFD_OFF = 32939;
-constexpr UINT ID_ALL_NORMAL = 32940;
 constexpr int kHelpContextModbus = 8107;
 
 // The topics of the manual, contexts 32769 to 32785 without 32773 and 32780.
@@ -433,16 +430,16 @@ void CMainFrame::ConvertFirmware(int major) {
 
 // ---- all channels of the station -------------------------------------------------------------
 
-void CMainFrame::OnServicesLfdOn() { ChangeAllChannels(ui::ID_LFD_ON); }
-void CMainFrame::OnServicesLfdOff() { ChangeAllChannels(ui::ID_LFD_OFF); }
-void CMainFrame::OnServicesAllChannelsNormal() { ChangeAllChannels(ui::ID_ALL_NORMAL); }
+void CMainFrame::OnServicesLfdOn() { ChangeAllChannels(ID_LFD_ON); }
+void CMainFrame::OnServicesLfdOff() { ChangeAllChannels(ID_LFD_OFF); }
+void CMainFrame::OnServicesAllChannelsNormal() { ChangeAllChannels(ID_ALL_NORMAL); }
 
 void CMainFrame::ChangeAllChannels(UINT command) {
     CModulList* station = GetActiveModulList();
     if (station == nullptr) return;
-    const UINT question = command == ui::ID_LFD_ON    ? ui::IDS_LFD_ON
-                          : command == ui::ID_LFD_OFF ? ui::IDS_LFD_OFF
-                                                      : ui::IDS_ALL_NORMAL;
+    const UINT question = command == ID_LFD_ON    ? ui::IDS_LFD_ON
+                          : command == ID_LFD_OFF ? ui::IDS_LFD_OFF
+                                                  : ui::IDS_ALL_NORMAL;
     if (ShowMessage(question, MB_YESNO, MB_ICONQUESTION, ui::IDS_MESSAGE) != IDYES) return;
     CQelRemoteDTMApp* app = GetApp();
     const bool frame = app != nullptr && !app->IsStandalone();
@@ -454,13 +451,13 @@ void CMainFrame::ChangeAllChannels(UINT command) {
         for (int i = 0; i < modul.GetChannelCount(); ++i) {
             CChannel* channel = modul.GetChannel(i);
             if (channel == nullptr) continue;
-            if (command == ui::ID_LFD_ON && channel->GetLfdOn() == 0) {
+            if (command == ID_LFD_ON && channel->GetLfdOn() == 0) {
                 if (apply) channel->SetLfdOn(1);
                 changed = true;
-            } else if (command == ui::ID_LFD_OFF && channel->GetLfdOn() == 1) {
+            } else if (command == ID_LFD_OFF && channel->GetLfdOn() == 1) {
                 if (apply) channel->SetLfdOn(0);
                 changed = true;
-            } else if (command == ui::ID_ALL_NORMAL && channel->GetAMode() != 0) {
+            } else if (command == ID_ALL_NORMAL && channel->GetAMode() != 0) {
                 if (apply) channel->SetAMode(0);
                 changed = true;
             }

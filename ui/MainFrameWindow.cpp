@@ -248,11 +248,11 @@ int CMainFrame::OnCreate(LPCREATESTRUCT lpCreateStruct) {
     m_wndStatusBar.SetPaneText(m_wndStatusBar.CommandToIndex(ID_INDICATOR_FILE_NAME), "");
     // The keys of the menus' commands: Delete, Copy and Paste (in both common forms), Save
     // station in file and the help (F1).
-    LoadAccelTable({{FVIRTKEY, WORD(VK_DELETE), WORD(ui::treecmd::kModulDelete)},
-                    {FVIRTKEY | FCONTROL, WORD('C'), WORD(ui::treecmd::kEditCopy)},
-                    {FVIRTKEY | FCONTROL, WORD(VK_INSERT), WORD(ui::treecmd::kEditCopy)},
-                    {FVIRTKEY | FCONTROL, WORD('V'), WORD(ui::treecmd::kEditPaste)},
-                    {FVIRTKEY | FSHIFT, WORD(VK_INSERT), WORD(ui::treecmd::kEditPaste)},
+    LoadAccelTable({{FVIRTKEY, WORD(VK_DELETE), WORD(ui::ID_FILE_DELETE)},
+                    {FVIRTKEY | FCONTROL, WORD('C'), WORD(ui::ID_EDIT_COPY)},
+                    {FVIRTKEY | FCONTROL, WORD(VK_INSERT), WORD(ui::ID_EDIT_COPY)},
+                    {FVIRTKEY | FCONTROL, WORD('V'), WORD(ui::ID_EDIT_PASTE)},
+                    {FVIRTKEY | FSHIFT, WORD(VK_INSERT), WORD(ui::ID_EDIT_PASTE)},
                     {FVIRTKEY | FCONTROL, WORD('S'), WORD(ui::ID_FILE_SAVE_STATION)},
                     {FVIRTKEY, WORD(VK_F1), WORD(ID_HELP)}});
 

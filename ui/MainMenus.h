@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "dtm/DtmWindow.h"
 #include "platform/base/Types.h"
 
 class CMenu;
@@ -20,10 +21,11 @@ namespace ui {
 constexpr UINT IDR_MODUL_DATA_MENU = 127;
 constexpr UINT IDR_MAIN_MENU = 128;
 
-// Commands of the menus that the frame and the view switch between.
+// Commands of the menus that the frame and the view switch between (the two the DTM object sends
+// too are defined beside its window interface).
 constexpr UINT ID_SHOW_MODUL_DATA_MENU = 32891;
-constexpr UINT ID_RETURN_TO_MAIN_MENU = 32790;
-constexpr UINT ID_EDIT_MODUL_DATA = 32854;
+using app::ID_EDIT_MODUL_DATA;
+using app::ID_RETURN_TO_MAIN_MENU;
 constexpr UINT ID_MODUL1 = 32772;
 
 // FDT application id bits of the three groups.

@@ -57,7 +57,7 @@ const plat::DialogTemplate kConnTemplate = {
         {plat::Ctl::PushButton, IDC_VBIND_DELETE, "D&elete", {222, 204, 50, 14}},
         {plat::Ctl::PushButton, IDOK, "&OK", {205, 241, 50, 14}},
         {plat::Ctl::DefPushButton, IDCANCEL, "Cancel", {260, 241, 50, 14}},
-        {plat::Ctl::PushButton, IDC_VBIND_HELP, "&Help", {315, 241, 50, 14}},
+        {plat::Ctl::PushButton, ID_HELP, "&Help", {315, 241, 50, 14}},
     }};
 
 const plat::DialogTemplateRegistration kConnRegister(kConnTemplate);
@@ -78,7 +78,7 @@ ON_LBN_DBLCLK(IDC_VBIND_LIST, OnDblclkVbindListe)
 ON_BN_CLICKED(IDC_VBIND_NEW, OnVbindNeuKonfig)
 ON_BN_CLICKED(IDC_VBIND_COPY, OnVbindKopieren)
 ON_BN_CLICKED(IDC_VBIND_DELETE, OnVbindLoeschen)
-ON_BN_CLICKED(IDC_VBIND_HELP, OnVbindHilfe)
+ON_BN_CLICKED(ID_HELP, OnVbindHilfe)
 ON_WM_VKEYTOITEM()
 END_MESSAGE_MAP()
 

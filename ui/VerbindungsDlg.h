@@ -30,7 +30,6 @@ constexpr int IDC_VBIND_LIST = 1002;
 constexpr int IDC_VBIND_NEW = 1010;
 constexpr int IDC_VBIND_DELETE = 1011;
 constexpr int IDC_VBIND_COPY = 1017;
-constexpr int IDC_VBIND_HELP = 57670;
 constexpr int IDC_VBIND_MODUL = 1201;
 constexpr int IDC_VBIND_SLOT = 1202;
 constexpr int IDC_VBIND_TAG = 1203;

@@ -211,6 +211,10 @@ TEST_F(CommUnitDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) 
         {3, IDC_CU_SERVICE_BUS, "120", "Please enter a number between 1 and 119."},
         {4, IDC_CU_TIMEOUT_OUT, "60001", "Please enter an integer between 0 and 60000."},
         {2, IDC_CU_TIMEOUT_RED, "300", "Please enter an integer between 500 and 60000."},
+        // A field left empty is refused by the same check, in the same box.
+        {3, IDC_CU_SERVICE_BUS, "", "Please enter a number between 1 and 119."},
+        {4, IDC_CU_TIMEOUT_OUT, "", "Please enter an integer between 0 and 60000."},
+        {2, IDC_CU_TIMEOUT_RED, "", "Please enter an integer between 500 and 60000."},
     };
     CModul0* unit = BuildStation(station, 8105, FALSE);
     unit->SetTagNo("BEFORE");

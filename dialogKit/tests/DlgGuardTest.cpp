@@ -2,24 +2,25 @@
 // meets it (a range check that stays silent when Cancel is pressed), the wait cursor, centring,
 // the status colours and the message boxes built from string ids.
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "dialogKit/DialogLogic.h"
 #include "dialogKit/DlgGuard.h"
-#include "testing/platform/DlgTestSupport.h"
+#include "dialogKit/TimedMsgDlg.h"
 #include "platform/base/MessageBox.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/RecordingBackend.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WaitCursor.h"
+#include "testing/platform/DlgTestSupport.h"
+#include "testing/platform/GermanNumbers.h"
 #include "testing/platform/ScriptedMessageBoxes.h"
 #include "testing/platform/ScriptedUi.h"
-#include "dialogKit/DialogLogic.h"
 
 namespace {
-
-constexpr UINT IDS_SYNCHRONIZING = 62580;
 
 TEST(DlgGuardFlags, ChangedStartsSetAndCancelPendingAnswersFromTheFlagAlone) {
     CDlgGuard guard;
@@ -140,6 +141,48 @@ TEST_F(DlgGuardWindowTest, CancelButtonWithTheFocusCountsOnlyWhenTheDialogIsGive
     dlg.DoModal();
 }
 
+// A field's number as the field checks read it: the whole text as the data exchange takes it, or
+// none (NaN) for a text without a number, which every range check refuses. The point is the
+// decimal separator also on a German desktop (the entry filters make a typed comma a point).
+TEST_F(DlgGuardWindowTest, TheNumberInAFieldIsTheDataExchangesOrNone) {
+    const struct {
+        const char* text;
+        double number;  // NaN: none
+    } cases[] = {
+        {"4", 4},
+        {" 2.5 ", 2.5},
+        {"+3", 3},
+        {"-0.25", -0.25},
+        {"1e3", 1000},
+        {"", std::nan("")},
+        {".", std::nan("")},
+        {" ", std::nan("")},
+        {"-", std::nan("")},
+        {"1.5x", std::nan("")},
+        {"1,5", std::nan("")},
+    };
+    SlotDlg dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(kSlotTemplate));
+    auto check = [&] {
+        for (const auto& c : cases) {
+            dlg.SetDlgItemText(IDC_SLOT, c.text);
+            const double number = app::NumberInField(dlg, IDC_SLOT);
+            if (std::isnan(c.number)) {
+                EXPECT_TRUE(std::isnan(number)) << '"' << c.text << "\" gives " << number;
+            } else {
+                EXPECT_EQ(number, c.number) << '"' << c.text << '"';
+            }
+        }
+    };
+    check();
+    {
+        SCOPED_TRACE("German numbers");
+        qz::testing::GermanNumbers german;
+        if (german.Active()) check();
+    }
+    dlg.DestroyWindow();
+}
+
 TEST_F(DlgGuardWindowTest, WaitCursorCapturesTheTargetUntilAnyOtherValueEndsIt) {
     SlotDlg dlg;
     ASSERT_TRUE(dlg.CreateIndirect(kSlotTemplate));
@@ -238,7 +281,7 @@ TEST(DlgGuardBoxes, NumbersFilledIntoTheTextsUnderTheCaption) {
     EXPECT_EQ(CDlgGuard::ErrorBoxValue(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_STRING_SIZE, 8, nullptr), IDOK);
     EXPECT_EQ(CDlgGuard::ErrorBoxTwoValues(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_INT_RANGE, 0, 4294967295u, nullptr), IDOK);
     EXPECT_EQ(CDlgGuard::ErrorBoxTwoFloats(app::IDS_CAPTION_ATTENTION, AFX_IDP_PARSE_REAL_RANGE, -0.5, 1234567.0, nullptr), IDOK);
-    EXPECT_EQ(CDlgGuard::MessageBoxIds(nullptr, app::IDS_CAPTION_ATTENTION, IDS_SYNCHRONIZING, MB_YESNO, MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(CDlgGuard::MessageBoxIds(nullptr, app::IDS_CAPTION_ATTENTION, app::IDS_COMM_UNITS_SYNCHRONIZING, MB_YESNO, MB_ICONQUESTION), IDNO);
 
     const auto& r = boxes.Requests();
     ASSERT_EQ(r.size(), 4u);

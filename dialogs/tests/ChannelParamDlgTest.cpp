@@ -104,7 +104,8 @@ TEST_F(ChannelParamDlgTest, MaximumAndMinimumAreCheckedAgainstEachOtherOnLeaving
 
 // Return in the field and the mouse on OK run the check of the field being left, once: a pair
 // whose maximum lies below its minimum is refused with one box, the dialog stays open on the field
-// to correct, and nothing is written. A pair in order closes the dialog and is written.
+// to correct, and nothing is written. A field left empty is refused by the same check, in the same
+// box. A pair in order closes the dialog and is written.
 TEST_F(ChannelParamDlgTest, EveryWayOfConfirmingChecksTheMinimumAndMaximum) {
     const struct {
         const char* what;
@@ -116,6 +117,8 @@ TEST_F(ChannelParamDlgTest, EveryWayOfConfirmingChecksTheMinimumAndMaximum) {
         {"max below min", "200", "100", IDC_AE_MAX, "Please enter an integer between 200 and 65535."},
         {"max below min, near the top", "65000", "60000", IDC_AE_MAX, "Please enter an integer between 65000 and 65535."},
         {"min above max", "200", "100", IDC_AE_MIN, "Please enter an integer between 0 and 100."},
+        {"max empty", "200", "", IDC_AE_MAX, "Please enter an integer between 200 and 65535."},
+        {"min empty", "", "100", IDC_AE_MIN, "Please enter an integer between 0 and 100."},
         {"in order", "100", "200", IDC_AE_MAX, nullptr},
         {"equal", "300", "300", IDC_AE_MIN, nullptr},
     };

@@ -28,6 +28,58 @@ protected:
         };
     }
     static CAnalogChannel& First(CModul* modul) { return *dynamic_cast<CAnalogChannel*>(modul->GetChannel(0)); }
+    static CModulCounter& Counter(CModul* m) { return *dynamic_cast<CModulCounter*>(m); }
+    static CThermoChannel& Thermo(CModul* m) { return *dynamic_cast<CModulTempBase*>(m)->GetThermoChannel(0); }
+    static CTransmitterChannel& Transmitter(CModul* m) { return dynamic_cast<CTransmitterChannel&>(First(m)); }
+    static void CounterMode(CModul* m, int mode) {
+        Counter(m).GetChannel1()->SetMeasurementMethode(mode);
+        Counter(m).GetChannel2()->SetMeasurementMethode(mode);
+        Counter(m).SetLastMode(mode);
+    }
+
+    // What the user saw of an entry refused as he confirmed it: the boxes (each answered), the
+    // caption and icon of the last, and whether the dialog stayed open with the focus in the field
+    // on the first tab. The TAG is changed first; with a partner the focus goes there before the
+    // way of confirming acts.
+    struct Confirmed {
+        bool open = false;
+        bool onField = false;
+        std::vector<std::string> boxes;
+        std::string caption;
+        UINT icon = 0;
+    };
+    Confirmed TypeAndConfirm(const Run& run, CModul* modul, int field, const char* typed, int partner,
+                             const qz::testing::ConfirmWay& confirm) {
+        Confirmed seen;
+        const size_t before = Boxes(ui).size();
+        run(*this, modul, [&](plat::DialogDriver& d) {
+            d.Focus(IDC_MD_TAG);
+            d.SetText(IDC_MD_TAG, "CHANGED");
+            d.Focus(field);
+            d.SetText(field, typed);
+            if (partner != 0) d.Focus(partner);
+            ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
+                seen.caption = box.Caption().GetString();
+                seen.icon = box.Request().type & MB_ICONMASK;
+                box.Press(IDOK);
+            });
+            confirm.confirm(d, partner != 0 ? partner : field);
+            seen.onField = qz::testing::OpenOnField(d, field) && d.Selection(dialogs::IDC_CHANNEL_TABS) == 0;
+            seen.open = d.IsOpen();
+            if (seen.open) d.Click(IDCANCEL);
+        });
+        const auto boxes = Boxes(ui);
+        seen.boxes.assign(boxes.begin() + long(before), boxes.end());
+        return seen;
+    }
+    // Told once, by the field's check: its box, the dialog open on the field.
+    static void ExpectToldOnce(const Confirmed& seen, const char* message) {
+        EXPECT_TRUE(seen.open);
+        EXPECT_TRUE(seen.onField);
+        EXPECT_EQ(seen.boxes, std::vector<std::string>{message});
+        EXPECT_EQ(seen.caption, "! Attention !");
+        EXPECT_EQ(seen.icon, UINT(MB_ICONERROR));
+    }
 };
 
 // A value refused on leaving its field, then the field hidden by the line-fault box: Reset gives
@@ -204,18 +256,8 @@ TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
     using namespace dialogs;
     using Modul = std::function<void(CModul*)>;
     using Driver = std::function<void(plat::DialogDriver&)>;
-    auto counter = [](CModul* m) -> CModulCounter& { return *dynamic_cast<CModulCounter*>(m); };
-    auto thermo = [](CModul* m) -> CThermoChannel& { return *dynamic_cast<CModulTempBase*>(m)->GetThermoChannel(0); };
-    auto transmitter = [](CModul* m) -> CTransmitterChannel& { return dynamic_cast<CTransmitterChannel&>(First(m)); };
     auto lfdDelay = [](CModul* m) { return double(dynamic_cast<CAdvAnalogChannel&>(First(m)).GetLfdDelay()); };
     auto delay7 = [](CModul* m) { dynamic_cast<CAdvAnalogChannel&>(First(m)).SetLfdDelay(7); };
-    auto counterMode = [counter](int mode) {
-        return [counter, mode](CModul* m) {
-            counter(m).GetChannel1()->SetMeasurementMethode(mode);
-            counter(m).GetChannel2()->SetMeasurementMethode(mode);
-            counter(m).SetLastMode(mode);
-        };
-    };
     auto click = [this](int id) {
         return [this, id](plat::DialogDriver& d) {
             ui.AnswerMessageBox(IDOK);
@@ -240,72 +282,72 @@ TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
          click(IDC_CT_LFD), lfdDelay, 7},
         {"counter: pre-divider, frequency mode", 1103, RunOf<CCounterDataDlg>(),
          [=](CModul* m) {
-             counterMode(2)(m);
-             counter(m).SetPreDivider(4);
+             CounterMode(m, 2);
+             Counter(m).SetPreDivider(4);
          },
          IDC_CT_PRE_DIVIDER, "65536", "Please enter a number between 1 and 65535.", choose(IDC_CT_MODE, 0),
-         [=](CModul* m) { return double(counter(m).GetPreDivider()); }, 4},
+         [=](CModul* m) { return double(Counter(m).GetPreDivider()); }, 4},
         {"counter: full scale, counter mode", 1103, RunOf<CCounterDataDlg>(),
          [=](CModul* m) {
-             counterMode(0)(m);
-             counter(m).GetChannel1()->SetUpperRange(150.0f);
+             CounterMode(m, 0);
+             Counter(m).GetChannel1()->SetUpperRange(150.0f);
          },
          IDC_CT_FULL_SCALE, "0", "Please enter a number between 0.001 and 15000.", choose(IDC_CT_MODE, 2),
-         [=](CModul* m) { return double(counter(m).Channel1().GetUpperRange()); }, 150},
+         [=](CModul* m) { return double(Counter(m).Channel1().GetUpperRange()); }, 150},
         {"counter: begin of range, counter mode", 1103, RunOf<CCounterDataDlg>(),
          [=](CModul* m) {
-             counterMode(0)(m);
-             counter(m).GetChannel1()->SetUpperRange(100.0f);
-             counter(m).GetChannel1()->SetLowerRange(5.0f);
+             CounterMode(m, 0);
+             Counter(m).GetChannel1()->SetUpperRange(100.0f);
+             Counter(m).GetChannel1()->SetLowerRange(5.0f);
          },
          IDC_CT_BEGIN, "100", "Please enter a number between 0 and 99.", choose(IDC_CT_MODE, 2),
-         [=](CModul* m) { return double(counter(m).Channel1().GetLowerRange()); }, 5},
+         [=](CModul* m) { return double(Counter(m).Channel1().GetLowerRange()); }, 5},
         // A refused scale limit shows the copy's again at once: nothing to lapse, the same end.
         {"counter: full scale in bits, counter mode", 1103, RunOf<CCounterDataDlg>(),
          [=](CModul* m) {
-             counterMode(0)(m);
-             counter(m).GetChannel1()->SetLowerScaleLimit(100);
-             counter(m).GetChannel1()->SetUpperScaleLimit(4095);
+             CounterMode(m, 0);
+             Counter(m).GetChannel1()->SetLowerScaleLimit(100);
+             Counter(m).GetChannel1()->SetUpperScaleLimit(4095);
          },
          IDC_CT_SCALE_END, "50", "Please enter an integer between 100 and 65535.", choose(IDC_CT_MODE, 2),
-         [=](CModul* m) { return double(counter(m).Channel1().GetUpperScaleLimit()); }, 4095},
+         [=](CModul* m) { return double(Counter(m).Channel1().GetUpperScaleLimit()); }, 4095},
         {"RTD: LFD delay, LFD off", 5101, RunOf<CRtdTransmitterDlg>(), delay7, IDC_TT_LFD_DELAY, "0", kDelayRange,
          click(IDC_TT_LFD), lfdDelay, 7},
         {"RTD, four channels: line resistance, 3-wire", 5104, RunOf<CRtdTransmitterDlg>(),
          [=](CModul* m) {
-             thermo(m).SetMeasurementMethode(0);
-             thermo(m).SetReferenceValue(12.5f);
+             Thermo(m).SetMeasurementMethode(0);
+             Thermo(m).SetReferenceValue(12.5f);
          },
          IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.", choose(IDC_TT_RTD_METHOD, 1),
-         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 12.5},
+         [=](CModul* m) { return double(Thermo(m).GetReferenceValue()); }, 12.5},
         {"thermocouple: LFD delay, LFD off", 5102, RunOf<CThermoTransmitterDlg>(), delay7, IDC_TT_LFD_DELAY, "251",
          kDelayRange, click(IDC_TT_LFD), lfdDelay, 7},
         {"thermocouple, four channels: CJC, internal compensation", 5105, RunOf<CThermoTransmitterDlg>(),
          [=](CModul* m) {
-             thermo(m).SetSensor(5);
-             thermo(m).SetMeasurementMethode(1);
-             thermo(m).SetReferenceValue(20.0f);
+             Thermo(m).SetSensor(5);
+             Thermo(m).SetMeasurementMethode(1);
+             Thermo(m).SetReferenceValue(20.0f);
          },
          IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.", choose(IDC_TT_TC_METHOD, 0),
-         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 20},
+         [=](CModul* m) { return double(Thermo(m).GetReferenceValue()); }, 20},
         // Told, not held: the store would refuse it while it shows.
         {"thermocouple: scan rate, external compensation", 5102, RunOf<CThermoTransmitterDlg>(),
          [=](CModul* m) {
-             thermo(m).SetSensor(5);
-             thermo(m).SetMeasurementMethode(0);
-             dynamic_cast<CThermoSpgChannel&>(thermo(m)).SetScanRate(100);
+             Thermo(m).SetSensor(5);
+             Thermo(m).SetMeasurementMethode(0);
+             dynamic_cast<CThermoSpgChannel&>(Thermo(m)).SetScanRate(100);
          },
          IDC_TT_SCAN_RATE, "0", "The scan rate 0 is not allowed.\nPlease enter a scan rate between 1 and 250.",
          choose(IDC_TT_TC_METHOD, 1),
-         [=](CModul* m) { return double(dynamic_cast<CThermoSpgChannel&>(thermo(m)).GetScanRate()); }, 100},
+         [=](CModul* m) { return double(dynamic_cast<CThermoSpgChannel&>(Thermo(m)).GetScanRate()); }, 100},
         {"transmitter supply: shorts, LFD off", 3102, RunOf<CTransmitterSupplyDataDlg>(),
-         [=](CModul* m) { transmitter(m).SetUpperAlarmLimit(22.0f); }, IDC_TS_SHORTS, "30",
+         [=](CModul* m) { Transmitter(m).SetUpperAlarmLimit(22.0f); }, IDC_TS_SHORTS, "30",
          "Please enter a number between 1 and 26.", click(IDC_TS_LFD),
-         [=](CModul* m) { return double(transmitter(m).GetUpperAlarmLimit()); }, 22},
+         [=](CModul* m) { return double(Transmitter(m).GetUpperAlarmLimit()); }, 22},
         {"transmitter supply, four channels: line fault, LFD off", 3105, RunOf<CTransmitterSupplyDataDlg>(),
-         [=](CModul* m) { transmitter(m).SetLowerAlarmLimit(2.0f); }, IDC_TS_LINE_FAULT, "25",
+         [=](CModul* m) { Transmitter(m).SetLowerAlarmLimit(2.0f); }, IDC_TS_LINE_FAULT, "25",
          "Please enter a number between 0 and 21.", click(IDC_TS_LFD),
-         [=](CModul* m) { return double(transmitter(m).GetLowerAlarmLimit()); }, 2},
+         [=](CModul* m) { return double(Transmitter(m).GetLowerAlarmLimit()); }, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -351,14 +393,13 @@ TEST_F(ChannelTabsDlgTest, ARefusedFieldThatASwitchHidesKeepsItsValue) {
 // "&on", does) end alike. The field's check tells the user once, in the same box ("! Attention !",
 // the error icon) whatever the way, the dialog stays open with the focus in the field (on its
 // channel's tab), and nothing is stored: neither the refused value nor the TAG changed before it.
-// A value the check shows again (a scale limit) as well as one that stays in the field.
+// A value the check shows again (a scale limit) as well as one that stays in the field. A field
+// without a number ("" or ".", which the filters leave empty where no point is taken) is refused
+// as a value out of range: the same check, the same box, never the data exchange's own.
 // Every field of the tabbed dialogs that its check refuses on leaving it.
 TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsField) {
     using namespace dialogs;
     using Modul = std::function<void(CModul*)>;
-    auto thermo = [](CModul* m) -> CThermoChannel& { return *dynamic_cast<CModulTempBase*>(m)->GetThermoChannel(0); };
-    auto transmitter = [](CModul* m) -> CTransmitterChannel& { return dynamic_cast<CTransmitterChannel&>(First(m)); };
-    auto counter = [](CModul* m) -> CModulCounter& { return *dynamic_cast<CModulCounter*>(m); };
     auto output = [](CModul* m) -> CCurrentOutputChannel& { return dynamic_cast<CCurrentOutputChannel&>(First(m)); };
     auto lfdDelay = [](CModul* m) { return double(dynamic_cast<CAdvAnalogChannel&>(First(m)).GetLfdDelay()); };
     auto upperScale = [](CModul* m) { return double(First(m).GetUpperScaleLimit()); };
@@ -383,31 +424,31 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
          lfdDelay, 7},
         {"thermocouple, four channels: CJC", 5105, RunOf<CThermoTransmitterDlg>(),
          [=](CModul* m) {
-             thermo(m).SetSensor(5);
-             thermo(m).SetMeasurementMethode(1);
-             thermo(m).SetReferenceValue(20.0f);
+             Thermo(m).SetSensor(5);
+             Thermo(m).SetMeasurementMethode(1);
+             Thermo(m).SetReferenceValue(20.0f);
          },
          IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.",
-         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 20},
+         [=](CModul* m) { return double(Thermo(m).GetReferenceValue()); }, 20},
         {"RTD, four channels: upper range", 5104, RunOf<CRtdTransmitterDlg>(),
-         [=](CModul* m) { thermo(m).SetSensor(1); }, IDC_TT_UPPER_RANGE, "900",
-         "Please enter a number between -199.999 and 850.", [=](CModul* m) { return double(thermo(m).GetUpperRange()); },
+         [=](CModul* m) { Thermo(m).SetSensor(1); }, IDC_TT_UPPER_RANGE, "900",
+         "Please enter a number between -199.999 and 850.", [=](CModul* m) { return double(Thermo(m).GetUpperRange()); },
          100},
         {"RTD: line resistance", 5101, RunOf<CRtdTransmitterDlg>(),
          [=](CModul* m) {
-             thermo(m).SetMeasurementMethode(0);
-             thermo(m).SetReferenceValue(12.5f);
+             Thermo(m).SetMeasurementMethode(0);
+             Thermo(m).SetReferenceValue(12.5f);
          },
          IDC_TT_REFERENCE, "51", "Please enter a number between 0 and 50.",
-         [=](CModul* m) { return double(thermo(m).GetReferenceValue()); }, 12.5},
+         [=](CModul* m) { return double(Thermo(m).GetReferenceValue()); }, 12.5},
         {"RTD: LFD delay", 5101, RunOf<CRtdTransmitterDlg>(), none, IDC_TT_LFD_DELAY, "251", kDelayRange, lfdDelay, 7},
         {"voltage: begin of range", 5106, RunOf<CVoltageTransmitterDlg>(), none, IDC_SCALE_BEGIN, "60000",
          "Please enter an integer between 0 and 50000.", lowerScale, 10000},
         {"transmitter supply: full scale", 3102, RunOf<CTransmitterSupplyDataDlg>(), none, IDC_SCALE_END, "70000",
          kEnd, upperScale, 50000},
         {"transmitter supply: shorts", 3102, RunOf<CTransmitterSupplyDataDlg>(),
-         [=](CModul* m) { transmitter(m).SetUpperAlarmLimit(22.0f); }, IDC_TS_SHORTS, "30",
-         "Please enter a number between 1 and 26.", [=](CModul* m) { return double(transmitter(m).GetUpperAlarmLimit()); },
+         [=](CModul* m) { Transmitter(m).SetUpperAlarmLimit(22.0f); }, IDC_TS_SHORTS, "30",
+         "Please enter a number between 1 and 26.", [=](CModul* m) { return double(Transmitter(m).GetUpperAlarmLimit()); },
          22},
         {"output isolator: full scale", 4102, RunOf<COutputIsolatorDataDlg>(), none, IDC_SCALE_END, "70000", kEnd,
          upperScale, 50000},
@@ -422,13 +463,37 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
          upperScale, 50000},
         {"counter: full scale, counter mode", 1103, RunOf<CCounterDataDlg>(),
          [=](CModul* m) {
-             counter(m).GetChannel1()->SetMeasurementMethode(0);
-             counter(m).GetChannel2()->SetMeasurementMethode(0);
-             counter(m).SetLastMode(0);
-             counter(m).GetChannel1()->SetUpperRange(150.0f);
+             CounterMode(m, 0);
+             Counter(m).GetChannel1()->SetUpperRange(150.0f);
          },
          IDC_CT_FULL_SCALE, "0", "Please enter a number between 0.001 and 15000.",
-         [=](CModul* m) { return double(counter(m).Channel1().GetUpperRange()); }, 150},
+         [=](CModul* m) { return double(Counter(m).Channel1().GetUpperRange()); }, 150},
+        {"counter: begin of range, counter mode", 1103, RunOf<CCounterDataDlg>(),
+         [=](CModul* m) {
+             CounterMode(m, 0);
+             Counter(m).GetChannel1()->SetUpperRange(100.0f);
+             Counter(m).GetChannel1()->SetLowerRange(5.0f);
+         },
+         IDC_CT_BEGIN, "100", "Please enter a number between 0 and 99.",
+         [=](CModul* m) { return double(Counter(m).Channel1().GetLowerRange()); }, 5},
+        {"counter: pre-divider, frequency mode", 1103, RunOf<CCounterDataDlg>(),
+         [=](CModul* m) {
+             CounterMode(m, 2);
+             Counter(m).SetPreDivider(4);
+         },
+         IDC_CT_PRE_DIVIDER, "65536", "Please enter a number between 1 and 65535.",
+         [=](CModul* m) { return double(Counter(m).GetPreDivider()); }, 4},
+        {"RTD: lower range", 5101, RunOf<CRtdTransmitterDlg>(),
+         [=](CModul* m) {
+             Thermo(m).SetSensor(1);
+             Thermo(m).SetLowerRange(10.0f);
+         },
+         IDC_TT_LOWER_RANGE, "900", "Please enter a number between -200 and 849.999.",
+         [=](CModul* m) { return double(Thermo(m).GetLowerRange()); }, 10},
+        {"transmitter supply: line fault", 3102, RunOf<CTransmitterSupplyDataDlg>(),
+         [=](CModul* m) { Transmitter(m).SetLowerAlarmLimit(2.0f); }, IDC_TS_LINE_FAULT, "25",
+         "Please enter a number between 0 and 21.", [=](CModul* m) { return double(Transmitter(m).GetLowerAlarmLimit()); },
+         2},
     };
     std::vector<qz::testing::ConfirmWay> ways = qz::testing::ConfirmWays();
     ways.push_back(qz::testing::MouseOnAnotherTab(IDC_CHANNEL_TABS));
@@ -436,45 +501,88 @@ TEST_F(ChannelTabsDlgTest, AValueRefusedAsOkIsPressedKeepsTheDialogOpenOnItsFiel
     ways.push_back(qz::testing::FocusTo(IDC_MD_REMARK));
     for (const auto& c : cases) {
         for (const auto& confirm : ways) {
-            SCOPED_TRACE(std::string(c.what) + ", " + confirm.what);
-            CModul* modul = Add(10, c.typ);
-            ASSERT_NE(modul, nullptr);
-            First(modul).SetLfdOn(1);
-            if (auto* advanced = dynamic_cast<CAdvAnalogChannel*>(&First(modul))) advanced->SetLfdDelay(7);
-            First(modul).SetLowerScaleLimit(10000);
-            First(modul).SetUpperScaleLimit(50000);
-            modul->SetTagNo("BEFORE");
-            c.setup(modul);
-            const size_t before = Boxes(ui).size();
-            bool open = false;
-            bool onField = false;
-            std::string caption;
-            UINT icon = 0;
-            c.run(*this, modul, [&](plat::DialogDriver& d) {
-                d.Focus(IDC_MD_TAG);
-                d.SetText(IDC_MD_TAG, "CHANGED");
-                d.Focus(c.field);
-                d.SetText(c.field, c.refused);
-                ui.OnMessageBox([&](plat::MessageBoxDriver& box) {
-                    caption = box.Caption().GetString();
-                    icon = box.Request().type & MB_ICONMASK;
-                    box.Press(IDOK);
-                });
-                confirm.confirm(d, c.field);
-                onField = qz::testing::OpenOnField(d, c.field) && d.Selection(IDC_CHANNEL_TABS) == 0;
-                open = d.IsOpen();
-                if (open) d.Click(IDCANCEL);
-            });
-            EXPECT_TRUE(open);
-            EXPECT_TRUE(onField);
-            const auto boxes = Boxes(ui);
-            ASSERT_EQ(boxes.size(), before + 1);
-            EXPECT_EQ(boxes.back(), c.message);
-            EXPECT_EQ(caption, "! Attention !");
-            EXPECT_EQ(icon, UINT(MB_ICONERROR));
-            EXPECT_EQ(c.value(modul), c.kept);
-            EXPECT_EQ(modul->GetTagNo(), "BEFORE");
-            station.DeleteAt(station.Find(modul));
+            for (const char* typed : {c.refused, "", "."}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + confirm.what + ", \"" + typed + "\"");
+                CModul* modul = Add(10, c.typ);
+                ASSERT_NE(modul, nullptr);
+                First(modul).SetLfdOn(1);
+                if (auto* advanced = dynamic_cast<CAdvAnalogChannel*>(&First(modul))) advanced->SetLfdDelay(7);
+                First(modul).SetLowerScaleLimit(10000);
+                First(modul).SetUpperScaleLimit(50000);
+                modul->SetTagNo("BEFORE");
+                c.setup(modul);
+                ExpectToldOnce(TypeAndConfirm(c.run, modul, c.field, typed, 0, confirm), c.message);
+                EXPECT_EQ(c.value(modul), c.kept);
+                EXPECT_EQ(modul->GetTagNo(), "BEFORE");
+                station.DeleteAt(station.Find(modul));
+            }
+        }
+    }
+}
+
+// Two fields that bound each other skip each other's check as the focus goes from one to the
+// other; the field left so is checked as the store begins, by its own check, before the data
+// exchange reads any field: a value out of range or no number is told once, in the check's box,
+// whichever way the user then confirms, and nothing is stored.
+TEST_F(ChannelTabsDlgTest, AFieldLeftForItsPartnerIsCheckedByItsOwnCheckOnConfirming) {
+    using namespace dialogs;
+    using Modul = std::function<void(CModul*)>;
+    const Modul rtd = [](CModul* m) {
+        Thermo(m).SetSensor(1);
+        Thermo(m).SetLowerRange(10.0f);
+        Thermo(m).SetUpperRange(100.0f);
+    };
+    const Modul frequency = [](CModul* m) {
+        CounterMode(m, 0);
+        Counter(m).GetChannel1()->SetUpperRange(100.0f);
+        Counter(m).GetChannel1()->SetLowerRange(5.0f);
+    };
+    const Modul alarms = [](CModul* m) {
+        Transmitter(m).SetLowerAlarmLimit(2.0f);
+        Transmitter(m).SetUpperAlarmLimit(20.0f);
+    };
+    const struct {
+        const char* what;
+        int typ;
+        Run run;
+        Modul setup;
+        int field;
+        int partner;
+        const char* refused;  // a value out of range (nullptr: none can be typed)
+        const char* message;
+    } cases[] = {
+        {"RTD, four channels: lower range", 5104, RunOf<CRtdTransmitterDlg>(), rtd, IDC_TT_LOWER_RANGE, IDC_TT_UPPER_RANGE, "900",
+         "Please enter a number between -200 and 849.999."},
+        {"RTD, four channels: upper range", 5104, RunOf<CRtdTransmitterDlg>(), rtd, IDC_TT_UPPER_RANGE, IDC_TT_LOWER_RANGE, "900",
+         "Please enter a number between -199.999 and 850."},
+        {"counter: full scale", 1103, RunOf<CCounterDataDlg>(), frequency, IDC_CT_FULL_SCALE, IDC_CT_BEGIN, "20000",
+         "Please enter a number between 5.05051 and 15000."},
+        {"counter: begin of range", 1103, RunOf<CCounterDataDlg>(), frequency, IDC_CT_BEGIN, IDC_CT_FULL_SCALE, "20000",
+         "Please enter a number between 0 and 99."},
+        {"transmitter supply, four channels: shorts", 3105, RunOf<CTransmitterSupplyDataDlg>(), alarms, IDC_TS_SHORTS,
+         IDC_TS_LINE_FAULT, "30", "Please enter a number between 2 and 26."},
+        // No sign can be typed, and a line fault above the shorts is the shorts' refusal.
+        {"transmitter supply, four channels: line fault", 3105, RunOf<CTransmitterSupplyDataDlg>(), alarms,
+         IDC_TS_LINE_FAULT, IDC_TS_SHORTS, nullptr, "Please enter a number between 0 and 20."},
+    };
+    std::vector<qz::testing::ConfirmWay> ways = qz::testing::ConfirmWays();
+    ways.push_back(qz::testing::MouseOnAnotherTab(IDC_CHANNEL_TABS));
+    ways.push_back(qz::testing::MouseOn("mouse on Save", IDC_MD_SAVE));
+    for (const auto& c : cases) {
+        for (const auto& confirm : ways) {
+            for (const char* typed : {c.refused, ""}) {
+                // The counter shows one channel: a click on its tab stores nothing.
+                if (typed == nullptr || (c.typ == 1103 && confirm.what == std::string("mouse on another tab"))) continue;
+                SCOPED_TRACE(std::string(c.what) + ", " + confirm.what + ", \"" + typed + "\"");
+                CModul* modul = Add(10, c.typ);
+                ASSERT_NE(modul, nullptr);
+                First(modul).SetLfdOn(1);
+                c.setup(modul);
+                modul->SetTagNo("BEFORE");
+                ExpectToldOnce(TypeAndConfirm(c.run, modul, c.field, typed, c.partner, confirm), c.message);
+                EXPECT_EQ(modul->GetTagNo(), "BEFORE");
+                station.DeleteAt(station.Find(modul));
+            }
         }
     }
 }

@@ -177,9 +177,10 @@ std::vector<MemberDomainDlgTest::Row> MemberDomainDlgTest::Rows() {
     const Run counter = RunOf<CCounterDataDlg>();
     const Run rtd = RunOf<CRtdTransmitterDlg>();
     return {
-        // The pre-divider code 0 to 65534 is the divider 1 to 65535 the field shows.
+        // The pre-divider code 0 to 65534 is the divider 1 to 65535 the field shows; the field's
+        // check refuses a divider below as above.
         {"counter pre-divider", 1103, MemberOf<CAdvAnalogChannel>(63616), counter, counterMode(2), 0,
-         IDC_CT_PRE_DIVIDER, -kNone, kNone, 1, 1, 1, "Please enter an integer between 1 and 65535.",
+         IDC_CT_PRE_DIVIDER, -kNone, kNone, 1, 1, 1, "Please enter a number between 1 and 65535.",
          "Please enter a number between 1 and 65535."},
         {"counter LFD delay", 1103, MemberOf<CAdvAnalogChannel>(63612), counter, counterMode(2), 0, IDC_CT_LFD_DELAY,
          1, 250, 0, 1, 1, "Please enter a number between 1 and 250.", "Please enter a number between 1 and 250."},

@@ -241,6 +241,26 @@ TEST_F(TempDlgTest, TheUnitSwitchConvertsTheRange) {
     EXPECT_EQ(Channel(modul, 0).GetReferenceValue(), 20.0f);
 }
 
+// A range field without a number is no temperature to convert: the unit switch leaves it empty
+// (never 32 degrees F), and OK refuses it as a value out of range; nothing is stored.
+TEST_F(TempDlgTest, AnEmptyRangeStaysEmptyThroughTheUnitSwitchAndIsRefused) {
+    using namespace dialogs;
+    CModul* modul = AddTemp(5101);
+    Open(modul, [&](plat::DialogDriver& d) {
+        d.SetText(IDC_TT_LOWER_RANGE, "");
+        d.Click(IDC_TT_FAHRENHEIT);
+        EXPECT_EQ(d.Text(IDC_TT_LOWER_RANGE), "");
+        EXPECT_EQ(d.Text(IDC_TT_UPPER_RANGE), "212.0");
+        ui.AnswerMessageBox(IDOK);
+        d.Click(IDOK);
+        EXPECT_TRUE(d.IsOpen());
+        d.Click(IDCANCEL);
+    });
+    EXPECT_EQ(Boxes(ui), std::vector<std::string>{"Please enter a number between -328 and 1562."});
+    EXPECT_EQ(Channel(modul, 0).IsFahrenheit(), 0);
+    EXPECT_EQ(Channel(modul, 0).GetLowerRange(), 0.0f);
+}
+
 // The scaling in bits: full scale above 65535 is refused with the lower limit and 65535 and the
 // stored value comes back; a begin above the full scale likewise; begin equal to full scale
 // passes and reaches the module.
@@ -382,8 +402,9 @@ TEST_F(TempDlgTest, AValueOutsideTheLimitsIsShownAndMustBeCorrected) {
     EXPECT_EQ(Spg(tc, 0).GetScanRate(), 250);
     const auto boxes = Boxes(ui);
     ASSERT_EQ(boxes.size(), 2u);
-    // The data exchange's messages: OK reads the controls first.
-    EXPECT_EQ(boxes[0], "Please enter a number between 0.001 and 850.");
+    // The range is refused by its field's check, as when typed; the scan rate, whose check on
+    // leaving only tells, by the data exchange.
+    EXPECT_EQ(boxes[0], "Please enter a number between -199.999 and 850.");
     EXPECT_EQ(boxes[1], "Please enter an integer between 1 and 250.");
 }
 

@@ -17,7 +17,6 @@ namespace dlgs {
 namespace {
 
 constexpr const char* kCaption = "Module Data: Transmitter Power Supply / Input Isolator ";
-constexpr const char* kUnreadable = "Please enter a number.";
 
 int TransmitterSupplyDataDlgFocusId() {
     const CWnd* focus = CWnd::GetFocus();
@@ -225,28 +224,50 @@ TEST_F(TransmitterSupplyDataDlgTest, ARefusedStoreKeepsTabOkAndSave) {
     EXPECT_EQ(Channel(transmitter, 2).GetLowerAlarmLimit(), 1.0f);
 }
 
-// An entry the data exchange cannot read (the alarm checks take "." as 0) refuses the store
-// with the exchange's message: the tab, OK and Save wait until it is corrected.
-TEST_F(TransmitterSupplyDataDlgTest, AnUnreadableEntryRefusesTheStore) {
+// An alarm point without a number ("." or nothing) is refused by its field's check as a value out
+// of range, in that check's box, never in the data exchange's: the tab, OK and Save wait until it
+// is corrected. The other point, without a number, bounds nothing.
+TEST_F(TransmitterSupplyDataDlgTest, AnAlarmPointWithoutANumberIsRefusedAsOneOutOfRange) {
     using namespace dialogs;
-    CModulTransmitterBase* transmitter = AddTransmitter(3105);
-    Open(transmitter, [&](plat::DialogDriver& d) {
-        d.SetText(IDC_TS_LINE_FAULT, ".");
-        ui.AnswerMessageBox(IDOK);
-        d.Select(IDC_CHANNEL_TABS, 2);
-        EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
-        ui.AnswerMessageBox(IDOK);
-        d.Click(IDC_MD_SAVE);
-        ui.AnswerMessageBox(IDOK);
-        d.Click(IDOK);
-        EXPECT_TRUE(d.IsOpen());
-        d.SetText(IDC_TS_LINE_FAULT, "0.5");
-        d.Select(IDC_CHANNEL_TABS, 2);
-        EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 2);
-        d.Click(IDOK);
-    });
-    EXPECT_EQ(Boxes(ui), (std::vector<std::string>{kUnreadable, kUnreadable, kUnreadable}));
-    EXPECT_EQ(Channel(transmitter, 0).GetLowerAlarmLimit(), 0.5f);
+    const struct {
+        int field;
+        const char* typed;
+        const char* corrected;
+        const char* message;
+    } cases[] = {
+        {IDC_TS_LINE_FAULT, ".", "0.5", "Please enter a number between 0 and 21."},
+        {IDC_TS_LINE_FAULT, "", "0.5", "Please enter a number between 0 and 21."},
+        {IDC_TS_SHORTS, ".", "20", "Please enter a number between 1 and 26."},
+        {IDC_TS_SHORTS, "", "20", "Please enter a number between 1 and 26."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.field) + " \"" + c.typed + "\"");
+        CModulTransmitterBase* transmitter = AddTransmitter(3105);
+        const float shorts = Channel(transmitter, 0).GetUpperAlarmLimit();
+        const float lineFault = Channel(transmitter, 0).GetLowerAlarmLimit();
+        const size_t before = Boxes(ui).size();
+        Open(transmitter, [&](plat::DialogDriver& d) {
+            d.SetText(c.field, c.typed);
+            ui.AnswerMessageBox(IDOK);
+            d.Select(IDC_CHANNEL_TABS, 2);
+            EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 0);
+            ui.AnswerMessageBox(IDOK);
+            d.Click(IDC_MD_SAVE);
+            ui.AnswerMessageBox(IDOK);
+            d.Click(IDOK);
+            EXPECT_TRUE(d.IsOpen());
+            d.SetText(c.field, c.corrected);
+            d.Select(IDC_CHANNEL_TABS, 2);
+            EXPECT_EQ(d.Selection(IDC_CHANNEL_TABS), 2);
+            d.Click(IDOK);
+        });
+        const auto boxes = Boxes(ui);
+        EXPECT_EQ(std::vector<std::string>(boxes.begin() + long(before), boxes.end()),
+                  std::vector<std::string>(3, c.message));
+        EXPECT_EQ(Channel(transmitter, 0).GetLowerAlarmLimit(), c.field == IDC_TS_LINE_FAULT ? 0.5f : lineFault);
+        EXPECT_EQ(Channel(transmitter, 0).GetUpperAlarmLimit(), c.field == IDC_TS_SHORTS ? 20.0f : shorts);
+        Remove(transmitter);
+    }
 }
 
 // A value from the device below 0 mA is shown as it is and refused by the next store's

@@ -153,17 +153,6 @@ bool ParseInteger(const CString& text, long long lo, long long hi, long long& ou
     return true;
 }
 
-bool ParseReal(const CString& text, double& out) {
-    const char* first = text.GetString();
-    const char* last = first + text.GetLength();
-    if (first != last && *first == '+') ++first;
-    double v = 0;
-    const auto [end, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || end != last || first == last) return false;
-    out = v;
-    return true;
-}
-
 CString FormatReal(double value, int digits) {
     char buffer[64];
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer) - 1, value, std::chars_format::general, digits);
@@ -212,6 +201,19 @@ void CheckRange(CDataExchange* pDX, T value, T minVal, T maxVal, UINT prompt) {
 }
 
 }  // namespace
+
+bool ParseReal(const CString& text, double& value) {
+    CString trimmed = text;
+    trimmed.Trim();
+    const char* first = trimmed.GetString();
+    const char* last = first + trimmed.GetLength();
+    if (first != last && *first == '+') ++first;
+    double v = 0;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || first == last) return false;
+    value = v;
+    return true;
+}
 
 void RegisterDialogTemplate(const DialogTemplate& tmpl) { Templates().Add(tmpl.id, tmpl); }
 

@@ -217,6 +217,9 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars);
 void DDV_FileText(CDataExchange* pDX, const CString& value);
 
 namespace plat {
+// The number a text holds as DDX_Text reads a real field: the whole text, blanks at its ends left
+// out and a '+' before it allowed. false, value unchanged, for any other text ("", ".", "1.5x").
+bool ParseReal(const CString& text, double& value);
 // The message that refuses a text for a Windows-1252 file, naming the first character the code
 // page has no byte for (AFX_IDP_FILE_TEXT); empty when the file can hold the text.
 CString FileTextRefusal(const CString& text);

@@ -101,7 +101,7 @@ TEST_F(AnalogHartFamiliesFlow, TheFamilySectionLoadsByEveryWay) {
                 Pump();
             } else {
                 Select(modul);
-                Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulOpenFile, 0);
+                Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_OPEN_MODUL, 0);
                 Pump();
             }
             EXPECT_EQ(modul->GetTagNo().Str(), "FROM-FILE");

@@ -115,7 +115,7 @@ protected:
     // Opened by the tree's Edit module on the module's item.
     void FromTheTree(CModul* modul) {
         Select(modul);
-        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+        Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_MODUL, 0);
         Pump();
     }
     // Opened by the File menu's Edit module on the module's row, selected in the module-data list.

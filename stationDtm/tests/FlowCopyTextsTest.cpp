@@ -44,14 +44,14 @@ protected:
     // The user copies the module and pastes it onto the station, into the slot offered.
     void CopyAndPaste(CModulList& station, CModul& source, const char* slot) {
         Select(&source);
-        Command(ui::treecmd::kEditCopy);
+        Command(ui::ID_EDIT_COPY);
         ASSERT_EQ(Tree()->GetClipboard().GetCount(), 1);
         Select(station.GetHead());
         ui.OnDialog(kCopyTextsSlotDialog, [slot](plat::DialogDriver& d) {
             EXPECT_TRUE(d.Select(commUnit::IDC_SELECT_COMBO, slot)) << slot;
             d.Click(IDOK);
         });
-        Command(ui::treecmd::kEditPaste);
+        Command(ui::ID_EDIT_PASTE);
     }
 };
 

@@ -640,7 +640,7 @@ TEST_P(DtmEndAnywhere, TheDtmEndsOnceAndLeavesNothingHalfDone) {
             // The user leaves the question open; the end answers it.
             ui.OnBox(kDeleteQuestion, [this](plat::MessageBoxDriver&) { End(); });
             Select(modul);
-            Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulDelete, 0);
+            Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_DELETE, 0);
             Pump();
             EXPECT_TRUE(frame->store->Value(id.Utf8(), "M07Device").has_value()) << "the module stays in the store";
             ASSERT_NE(Station(), nullptr);
@@ -856,8 +856,6 @@ constexpr const char* kCommError = "Communication Error.";
 constexpr const char* kStoreFailed = "The data couldn't be stored in the Comm Unit.";
 constexpr const char* kLineFaultQuestion = "Do you really want to ACTIVATE all LFD's";
 constexpr const char* kPlantCommUnitDialog = "Comm Unit Qel-8105";
-// "Services > LFD on": every channel's line-fault detection on, each changed module downloaded.
-constexpr UINT kCmdLineFaultOn = 32938;
 
 // Every trace line.
 class TraceText : public plat::ITraceSink {
@@ -1086,7 +1084,7 @@ void DtmInAFrameProcess::RunDownload(Download download) {
             ui.unexpected.clear();
             ui.AnswerBox(kLineFaultQuestion, IDYES);
             Select(Station()->GetHead());
-            Command(kCmdLineFaultOn);
+            Command(ID_LFD_ON);  // every channel's LFD on, each changed module downloaded
             break;
         case Download::None: break;
     }
@@ -1350,7 +1348,7 @@ TEST_P(DtmLetGo, TheEndClosesWhatWasOpenedAndComesInTime) {
             };
             device.Arm(section, [this] { End(); });
             Select(Station()->GetHead());
-            Command(kCmdLineFaultOn);
+            Command(ID_LFD_ON);
             break;
         }
         case Before::EndInTheModuleStatusOnAHungLine:

@@ -25,7 +25,6 @@
 namespace flowtest {
 namespace {
 
-constexpr UINT ID_USER_SETTINGS = 32852;
 constexpr UINT ID_DP_CONFIGURATION_STRING = 32859;
 constexpr const char* kNoUserOrFile = "User not installed or can't find file Quillnet.PWD";
 constexpr const char* kNotStorable = "The user name holds a character that the password file cannot store.";
@@ -121,7 +120,7 @@ TEST_F(EntryFlow, InstallUserRefusesANameThePasswordFileCannotHold) {
         admin.Click(app::IDC_ADMIN_INSTALL_USER);
         admin.Click(IDOK);
     });
-    Command(ID_USER_SETTINGS);
+    Command(ID_OPTIONS_SETTINGS);
     EXPECT_TRUE(refused);
     EXPECT_EQ(std::count(ui.boxes.begin(), ui.boxes.end(),
                          std::string(kNotStorable) +

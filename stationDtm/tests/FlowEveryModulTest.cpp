@@ -210,7 +210,7 @@ TEST_F(EveryModulFlow, EveryClassOpensItsOwnDialogAndCancelKeepsTheModule) {
         DoubleClickRow(modul);
         ui.OnDialog(caption, [](plat::DialogDriver& d) { d.Click(IDCANCEL); });
         Select(modul);
-        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+        Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_MODUL, 0);
         Pump();
 
         const std::vector<std::string> events(ui.events.begin() + std::ptrdiff_t(opened), ui.events.end());

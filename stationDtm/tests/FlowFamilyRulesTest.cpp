@@ -82,7 +82,7 @@ protected:
             d.Click(offered ? IDOK : IDCANCEL);
         });
         ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+        Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_INSERT_MODUL, 0);
         Pump();
         EXPECT_TRUE(offered) << text << ::testing::PrintToString(seen) << ::testing::PrintToString(ui.events);
         CModul* found = nullptr;

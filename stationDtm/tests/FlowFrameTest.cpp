@@ -88,7 +88,7 @@ protected:
             d.Click(IDOK);
         });
         ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+        Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_INSERT_MODUL, 0);
         Pump();
         return StoredModules(id);
     }
@@ -216,7 +216,7 @@ TEST_F(FrameFlow, TheStationTextImportReadsTheFileTheFrameNames) {
     ASSERT_TRUE(std::filesystem::exists(Path("frame.txt")));
     ui.AnswerBox("Are you sure you want to delete the module?", IDYES);
     Select(station->GetTail());
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulDelete, 0);
+    Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_DELETE, 0);
     Pump();
     ASSERT_EQ(Layout(*station).size(), 1u) << ::testing::PrintToString(ui.events);
     ASSERT_EQ(dtm->raw_ExitApplication(Context(), id), S_OK);

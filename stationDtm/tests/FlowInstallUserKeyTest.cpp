@@ -16,7 +16,6 @@
 namespace flowtest {
 namespace {
 
-constexpr UINT kUserSettings = 32852;  // "&Settings" of the popup "&Password..."
 constexpr const char* kUserKeyNoUserOrFile = "User not installed or can't find file Quillnet.PWD";
 constexpr const char* kUserKeyNotStorable =
     "The user name holds a character that the password file cannot store.\n"
@@ -60,7 +59,7 @@ TEST_F(InstallUserKeyFlow, ANameBeginningWithABracketIsRefusedAtItsField) {
         admin.Click(app::IDC_ADMIN_INSTALL_USER);
         admin.Click(IDOK);
     });
-    Command(kUserSettings);
+    Command(ID_OPTIONS_SETTINGS);
     EXPECT_TRUE(refusedStays);
     EXPECT_EQ(bytesAfterRefusal, "");  // the file the administration made, still empty
     ASSERT_GE(ui.boxes.size(), 2u);
@@ -92,7 +91,7 @@ TEST_F(InstallUserKeyFlow, APasswordFileThatCannotBeWrittenIsReportedAtOk) {
         admin.Click(app::IDC_ADMIN_INSTALL_USER);
         admin.Click(IDOK);
     });
-    Command(kUserSettings);
+    Command(ID_OPTIONS_SETTINGS);
     EXPECT_TRUE(stays);
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{kUserKeyNoUserOrFile, cannotWrite}));
     EXPECT_EQ(qz::testing::ReadBytes(PasswordFile()), "");

@@ -11,7 +11,6 @@
 namespace flowtest {
 namespace {
 
-constexpr UINT kUserNameSettings = 32852;  // "&Settings" of the popup "&Password..."
 constexpr const char* kUserNameNoUserOrFile = "User not installed or can't find file Quillnet.PWD";
 constexpr const char* kInvalidName = "No valid user name. The last character haves to be a letter.";
 
@@ -44,7 +43,7 @@ TEST_F(InstallUserNameFlow, AnEmptyNameIsRefusedOnlyWhenItIsLeft) {
         admin.Click(app::IDC_ADMIN_INSTALL_USER);
         admin.Click(IDOK);
     });
-    Command(kUserNameSettings);
+    Command(ID_OPTIONS_SETTINGS);
     EXPECT_EQ(ui.boxes, (std::vector<std::string>{kUserNameNoUserOrFile, kInvalidName}));
     EXPECT_EQ(focusAfterRefusal, app::IDC_LOGIN_USER_NAME) << "back into the name";
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);

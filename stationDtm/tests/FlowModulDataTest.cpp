@@ -6,7 +6,6 @@
 #include <functional>
 #include <tuple>
 
-#include "ui/ModulSelectDlg.h"
 #include "commUnit/DataDestinationDlg.h"
 #include "dialogs/BinOutDataDlg.h"
 #include "dialogs/CounterDataDlg.h"
@@ -24,9 +23,11 @@
 #include "modules/temperature/CModulTemp.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "testing/ComValues.h"
+#include "testing/platform/KeyboardInput.h"
 #include "ui/FileCommandIds.h"
 #include "ui/LeftView.h"
 #include "ui/MainMenus.h"
+#include "ui/ModulSelectDlg.h"
 
 namespace flowtest {
 namespace {
@@ -53,16 +54,20 @@ protected:
         Pump();
         return station;
     }
-    // A station of the modules at address kCounters, its counter in slot 1, with the program
-    // started and the "Edit Module Data" window on it; null when any step fails.
+    // A station of the modules at the address, with the program started and the "Edit Module
+    // Data" window on it; null when any step fails.
+    CModulList* OpenStationOf(uint8_t address, const char* tag, std::vector<stationsim::ModuleSpec> modules) {
+        stationsim::StationSpec station;
+        station.address = address;
+        station.tag = tag;
+        station.modules = std::move(modules);
+        if (!sim.AddStation(station) || !StartProgram()) return nullptr;
+        return OpenModulDataWindow(address);
+    }
+    // Such a station at address kCounters, its counter in slot 1.
     static constexpr uint8_t kCounters = 5;
     CModulCounter* OpenCounterStation(std::vector<stationsim::ModuleSpec> modules) {
-        stationsim::StationSpec counters;
-        counters.address = kCounters;
-        counters.tag = "FLOW-CNT";
-        counters.modules = std::move(modules);
-        if (!sim.AddStation(counters) || !StartProgram()) return nullptr;
-        CModulList* station = OpenModulDataWindow(kCounters);
+        CModulList* station = OpenStationOf(kCounters, "FLOW-CNT", std::move(modules));
         return station != nullptr ? dynamic_cast<CModulCounter*>(station->GetModulAtSlot(1)) : nullptr;
     }
     // The module's TAG as the device holds it (section 0, from byte 2).
@@ -283,7 +288,7 @@ TEST_F(ModulDataFlow, TheValveDriverDialogStoresAndLoadsTheCommUnit) {
     // opened from the tree: the valve driver selected, its Edit module.
     StoreChangeAndLoad(valve, caption, kDemo, "STORED-VD", [&] {
         Select(valve);
-        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+        Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_MODUL, 0);
         Pump();
     });
     EXPECT_EQ(valve->GetTagNo(), "STORED-VD");
@@ -461,6 +466,118 @@ TEST_F(ModulDataFlow, TheOutputIsolatorDialogStoresAndLoadsTheCommUnit) {
                        [](plat::DialogDriver& d) { EXPECT_EQ(d.Text(IDC_OI_MIN_CURRENT), "2.4"); });
 }
 
+// The output isolators' minimum current by every way of confirming their dialog, for a field that
+// holds no number ("", "." and a blank, which the entry filter takes out), a value out of range,
+// and good values (typed with a decimal comma too, which the filter makes a point). A field that
+// holds no number is refused as one out of range: by the field's own check, in its one box, once,
+// whichever way the user confirms; the dialog stays open and nothing is stored. A good value is
+// taken without a box.
+TEST_F(ModulDataFlow, TheMinimumCurrentIsRefusedOnceByEveryWayOfConfirming) {
+    using namespace dialogs;
+    using Way = std::function<void(plat::DialogDriver&)>;
+    CModulList* station = OpenStationOf(6, "FLOW-OI", {{4, 4101, 3, 1, 0x8000}, {6, 4104, 9, 2, 0x8000}});
+    ASSERT_NE(station, nullptr);
+    auto* one = dynamic_cast<CModulOutputIsolatorBase*>(station->GetModulAtSlot(4));
+    auto* four = dynamic_cast<CModulOutputIsolatorBase*>(station->GetModulAtSlot(6));
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(four, nullptr);
+    ASSERT_EQ(four->GetTyp(), 4104);
+
+    auto keys = [](UINT vk, BYTE modifiers) {
+        return [vk, modifiers](plat::DialogDriver& d) {
+            EXPECT_TRUE(plat::TypeOnKeyboard(d.Window()->GetSafeHwnd(), vk, modifiers));
+        };
+    };
+    // What a good value does.
+    enum class Then {
+        Closes,  // the dialog closes
+        Saves,   // the choice of the destination opens
+        Stays,   // the dialog stays open
+    };
+    using enum Then;
+    const struct {
+        const char* what;
+        CModulOutputIsolatorBase* isolator;
+        Way confirm;
+        Then then;
+    } ways[] = {
+        {"Return in the field", one, [](plat::DialogDriver& d) { d.Key(IDC_OI_MIN_CURRENT, VK_RETURN); }, Closes},
+        {"OK", one, [](plat::DialogDriver& d) { d.Click(IDOK); }, Closes},
+        {"Save", one, [](plat::DialogDriver& d) { d.Click(IDC_MD_SAVE); }, Saves},
+        // OK and LFD's "&on" share the letter, and so do Save and Reset: the key moves the focus.
+        {"Alt+O", one, keys('O', FALT), Stays},
+        {"Alt+S", one, keys('S', FALT), Stays},
+        {"a click on the tab", one, [](plat::DialogDriver& d) { d.Select(IDC_CHANNEL_TABS, 0); }, Stays},
+        {"leaving the field", one, [](plat::DialogDriver& d) { d.Focus(IDC_MD_REMARK); }, Stays},
+        {"four channels: Return in the field", four,
+         [](plat::DialogDriver& d) { d.Key(IDC_OI_MIN_CURRENT, VK_RETURN); }, Closes},
+        // Without the LFD box the letter is OK's alone.
+        {"four channels: Alt+O", four, keys('O', FALT), Closes},
+        {"four channels: Save", four, [](plat::DialogDriver& d) { d.Click(IDC_MD_SAVE); }, Saves},
+        {"four channels: a click on the next page", four,
+         [](plat::DialogDriver& d) { d.Select(IDC_CHANNEL_TABS, 1); }, Stays},
+    };
+    constexpr float kBefore = 2.0f;
+    const struct {
+        const char* typed;
+        float taken;  // 0: refused
+    } inputs[] = {{"", 0}, {".", 0}, {" ", 0}, {"4.1", 0}, {"2.4", 2.4f}, {"1,5", 1.5f}};
+
+    // Every box of the field's check, with its caption and icon.
+    std::vector<std::string> refusals;
+    const FlowUi::BoxHandler record = [&](plat::MessageBoxDriver& box) {
+        const bool error = (box.Request().type & MB_ICONMASK) == MB_ICONERROR;
+        refusals.push_back(std::string(box.Caption().Str()) + " | " + box.Text().Str() +
+                           (error ? " | error icon" : " | other icon"));
+        box.Press(IDOK);
+    };
+    ui.OnBox("Please enter", record, true);
+    for (const auto& way : ways) {
+        for (const auto& input : inputs) {
+            SCOPED_TRACE(std::string(way.what) + ", \"" + input.typed + "\"");
+            const bool good = input.taken != 0;
+            CCurrentOutputChannel& channel = *way.isolator->GetOutputChannel(0);
+            channel.SetMinCurrent(kBefore);
+            way.isolator->ClearModified();
+            refusals.clear();
+            const std::string caption = "Module Data: Output IsolatorQel-" + std::to_string(way.isolator->GetTyp());
+            bool open = false;
+            int page = -1;
+            int destinations = 0;
+            ui.OnDialog(caption, [&](plat::DialogDriver& d) {
+                d.Focus(IDC_OI_MIN_CURRENT);
+                d.SetText(IDC_OI_MIN_CURRENT, input.typed);
+                if (way.then == Saves && good) ui.CancelDialog("Data Destination", &destinations);
+                way.confirm(d);
+                open = d.IsOpen();
+                if (!open) return;
+                page = d.Selection(IDC_CHANNEL_TABS);
+                d.Click(good ? IDOK : IDCANCEL);
+            });
+            if (good) ui.AnswerBox(kStoreQuestion, IDNO);
+            DoubleClickRow(way.isolator);
+            if (good) {
+                EXPECT_EQ(refusals, std::vector<std::string>{});
+                EXPECT_EQ(open, way.then != Closes);
+                EXPECT_EQ(destinations, way.then == Saves ? 1 : 0);
+                EXPECT_EQ(channel.GetMinCurrent(), input.taken);
+                if (way.then == Stays) {
+                    EXPECT_EQ(page, way.isolator == four ? 1 : 0);
+                }
+            } else {
+                EXPECT_EQ(refusals, std::vector<std::string>{
+                                        "! Attention ! | Please enter a number between 0 and 4. | error icon"});
+                EXPECT_TRUE(open);
+                EXPECT_EQ(page, 0);
+                EXPECT_EQ(channel.GetMinCurrent(), kBefore);
+                EXPECT_FALSE(way.isolator->IsModified());
+            }
+            EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+            ui.unexpected.clear();
+        }
+    }
+}
+
 // The demo station's transmitter supply: a double click on its row opens its dialog, which takes
 // a channel TAG and two alarm points (ones the device's steps of 1/625 mA hold exactly); Save
 // stores the module in the comm unit, and after a change in the program Load from the comm unit
@@ -574,7 +691,7 @@ TEST_F(ModulDataFlow, UnderTheFrameOkWritesTheStore) {
         d.Click(IDOK);
     });
     ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_INSERT_MODUL, 0);
     Pump();
     CModul* amp = nullptr;
     for (POSITION pos = station->GetHeadPosition(); pos != nullptr;) {
@@ -589,7 +706,7 @@ TEST_F(ModulDataFlow, UnderTheFrameOkWritesTheStore) {
         d.SetText(IDC_MD_TAG, "IN-THE-STORE");
         d.Click(IDOK);
     });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulEdit, 0);
+    Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_EDIT_MODUL, 0);
     Pump();
     EXPECT_EQ(amp->GetTagNo(), "IN-THE-STORE");
     char name[16];

@@ -126,7 +126,7 @@ TEST_F(ScreenFlow, ARightClickInTheTreeShowsItsMenuOnce) {
     ASSERT_TRUE(tree.GetItemRect(Tree()->FindItemOfObject(modul), &rect, TRUE));
 
     const std::string file = Path("clicked.prj");
-    ui.OnPopup([](plat::PopupMenuDriver& menu) { menu.Choose(ui::treecmd::kSaveProject); });
+    ui.OnPopup([](plat::PopupMenuDriver& menu) { menu.Choose(ui::ID_FILE_SAVE_PROJECT); });
     ui.OnFile([&file](plat::FileDialogDriver& dialog) { dialog.Answer(file.c_str()); });
     ui.events.clear();
     ASSERT_TRUE(plat::ClickWithPointer(Tree()->m_hWnd, rect.CenterPoint(), plat::PointerButton::Right));

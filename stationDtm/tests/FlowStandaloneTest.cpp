@@ -84,7 +84,7 @@ protected:
             d.Click(IDOK);
         });
         ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-        Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+        Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_INSERT_MODUL, 0);
         Pump();
     }
     // The first module of the class T in the station.
@@ -271,7 +271,7 @@ TEST_F(StandaloneFlow, InsertAnOutputIsolatorSaveAndReopen) {
         d.Click(IDOK);
     });
     ui.OnDialog("Selection", [](plat::DialogDriver& d) { d.Click(IDOK); });
-    Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+    Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_INSERT_MODUL, 0);
     Pump();
     ASSERT_EQ(one->GetCount(), before + 1) << ::testing::PrintToString(ui.events);
     auto findIsolator = [](CModulList& station) -> CModulOutputIsolatorA* {

@@ -451,7 +451,7 @@ protected:
                 // The user deleted the module in slot 2 with Runswap on: it stays, marked.
                 Choose(station->GetModulAtSlot(2));
                 ui.AnswerBox(DeleteQuestion(), IDYES);
-                Command(ui::treecmd::kModulDelete);
+                Command(ui::ID_FILE_DELETE);
                 if (!station->HasRunswapMarks()) return Failed("Runswap mark");
             }
         }
@@ -486,7 +486,7 @@ protected:
     // The user copied the module in slot 1 before: Paste has something to paste.
     void CopyForPaste(CModulList& station) {
         Choose(station.GetModulAtSlot(1));
-        Command(ui::treecmd::kEditCopy);
+        Command(ui::ID_EDIT_COPY);
     }
     static std::string DeleteQuestion() {
         CString text;

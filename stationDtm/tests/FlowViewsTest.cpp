@@ -10,10 +10,11 @@
 #include "commUnit/SmallDialogs.h"
 #include "model/BkParameter.h"
 #include "model/Modul0.h"
-#include "ui/ModulSelectDlg.h"
+#include "platform/ui/Print.h"
 #include "stationDtm/tests/FlowTestSupport.h"
 #include "ui/FileCommandIds.h"
 #include "ui/MainMenus.h"
+#include "ui/ModulSelectDlg.h"
 
 namespace flowtest {
 namespace {
@@ -22,10 +23,6 @@ constexpr const char* kFlowViewsDeleteQuestion = "Are you sure you want to delet
 constexpr const char* kNotSaved = "The actual Comm Unit configuration has changed but has not been saved.";
 constexpr const char* kSlotDialog = "Selection";
 constexpr const char* kAddressDialog = "Select a SB Address";
-constexpr UINT kEditCommUnit = 32809;
-constexpr UINT kPrinterSetup = 57606;
-constexpr UINT kPrint = 57607;
-constexpr UINT kPrintPreview = 57609;
 constexpr const char* kModulDataCaption = "Module Data: Switch Amplifier Qel-1101";
 constexpr const char* kSignalStatusCaption = "Status";
 
@@ -160,7 +157,7 @@ TEST_F(ViewsFlow, EveryChangeOfAStationThroughTheViewsMarksItUnsaved) {
                  d.Click(IDOK);
              });
              AnswerSlot("6");
-             Tree()->SendMessage(WM_COMMAND, ui::treecmd::kModulInsert, 0);
+             Tree()->SendMessage(WM_COMMAND, ui::ID_FILE_INSERT_MODUL, 0);
              Pump();
              EXPECT_NE(second->GetModulAtSlot(6), nullptr);
          },
@@ -323,9 +320,9 @@ TEST_F(ViewsFlow, TheMenuKeyAndShiftF10OpenTheTreesMenuAtTheSelectedItem) {
                 if (std::find(popups.begin(), popups.end(), popup) == popups.end()) popups.push_back(popup);
             }
             EXPECT_TRUE(menu.IsEnabled(32922)) << "Station online";
-            EXPECT_TRUE(menu.IsEnabled(ui::treecmd::kEditCopy));
+            EXPECT_TRUE(menu.IsEnabled(ui::ID_EDIT_COPY));
             EXPECT_EQ(Tree()->GetSelectedObject(), modul) << "the selection stays while the menu is open";
-            menu.Choose(ui::treecmd::kEditCopy);
+            menu.Choose(ui::ID_EDIT_COPY);
         });
         Frame()->SetActiveView(Tree());
         press();
@@ -364,14 +361,14 @@ TEST_F(ViewsFlow, PasteOffersTheSlotsOfItsOwnRule) {
             second->DeleteAt(second->Find(one));
         }
         Select(first->GetModulAtSlot(3));
-        Command(ui::treecmd::kEditCopy);
+        Command(ui::ID_EDIT_COPY);
         Select(second->GetHead());
         std::vector<std::string> offered;
         ui.OnDialog(kSlotDialog, [&](plat::DialogDriver& d) {
             for (const CString& item : d.Items(commUnit::IDC_SELECT_COMBO)) offered.push_back(item.Str());
             d.Click(IDCANCEL);
         });
-        Command(ui::treecmd::kEditPaste);
+        Command(ui::ID_EDIT_PASTE);
         EXPECT_EQ(offered, c.offered);
     }
 }
@@ -415,15 +412,15 @@ TEST_F(ViewsFlow, WithTheTreeActiveTheTreesRulesDecide) {
     TwoSavedStations();
     Frame()->SetActiveView(Tree());
     Select(nullptr);
-    EXPECT_FALSE(Enabled(kEditCommUnit)) << "nothing but the root selected";
+    EXPECT_FALSE(Enabled(ui::ID_FILE_EDIT_COMM_UNIT)) << "nothing but the root selected";
     Select(first->GetModulAtSlot(1));
-    EXPECT_TRUE(Enabled(kEditCommUnit));
-    EXPECT_TRUE(Enabled(kPrint));
-    EXPECT_TRUE(Enabled(kPrintPreview));
-    EXPECT_TRUE(Enabled(kPrinterSetup));
+    EXPECT_TRUE(Enabled(ui::ID_FILE_EDIT_COMM_UNIT));
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT));
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT_PREVIEW));
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT_SETUP));
     Select(nullptr);
-    EXPECT_FALSE(Enabled(kPrint));
-    EXPECT_TRUE(Enabled(kPrinterSetup)) << "the application's Printer Setup answers with the tree active";
+    EXPECT_FALSE(Enabled(ID_FILE_PRINT));
+    EXPECT_TRUE(Enabled(ID_FILE_PRINT_SETUP)) << "the application's Printer Setup answers with the tree active";
 }
 
 // "Change Profibus-ID": both items give the comm unit's first record their ident number with

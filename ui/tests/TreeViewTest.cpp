@@ -237,15 +237,15 @@ TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
     ScriptedChoice choice;
     CModul* source = first->GetModulAtSlot(1);
     Select(source);
-    ASSERT_TRUE(Enabled(ui::treecmd::kEditCopy));
-    Command(ui::treecmd::kEditCopy);
+    ASSERT_TRUE(Enabled(ui::ID_EDIT_COPY));
+    Command(ui::ID_EDIT_COPY);
     ASSERT_EQ(tree->GetClipboard().GetCount(), 1);
-    EXPECT_FALSE(Enabled(ui::treecmd::kEditPaste)) << "a module is pasted onto a comm unit";
+    EXPECT_FALSE(Enabled(ui::ID_EDIT_PASTE)) << "a module is pasted onto a comm unit";
 
     Select(second->GetHead());
-    ASSERT_TRUE(Enabled(ui::treecmd::kEditPaste));
+    ASSERT_TRUE(Enabled(ui::ID_EDIT_PASTE));
     choice.answers = {"4"};
-    Command(ui::treecmd::kEditPaste);
+    Command(ui::ID_EDIT_PASTE);
     ASSERT_EQ(choice.offered.size(), 1u);
     // Paste keeps the first two slots of a Qel station free on any backplane but type 0.
     std::vector<int> expected;
@@ -263,14 +263,14 @@ TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
     // A copy that overloads its own segment is refused by the station check itself.
     Select(source);
     dynamic_cast<CStandInModul*>(source)->SetPower(40.0f, 0.0f);
-    Command(ui::treecmd::kEditCopy);
+    Command(ui::ID_EDIT_COPY);
     dynamic_cast<CStandInModul*>(source)->SetPower(0.0f, 0.0f);
     Select(second->GetHead());
     plat::ScriptedUi ui(dlgtest::Fail());
     ui.AnswerMessageBox(IDOK);
     choice.answers = {"5"};
     const int before = second->GetCount();
-    Command(ui::treecmd::kEditPaste);
+    Command(ui::ID_EDIT_PASTE);
     EXPECT_EQ(second->GetCount(), before);
     EXPECT_EQ(second->GetModulAtSlot(5), nullptr);
     EXPECT_FALSE(ui.Events().empty()) << "the check told why";
@@ -283,14 +283,14 @@ TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
     unit->SetSlotCount(16);
     dynamic_cast<CStandInModul*>(pasted)->SetPower(40.0f, 0.0f);
     Select(source);
-    Command(ui::treecmd::kEditCopy);
+    Command(ui::ID_EDIT_COPY);
     Select(second->GetHead());
     const size_t shown = ui.Events().size();
     ui.AnswerMessageBox(IDOK);
     ui.AnswerMessageBox(IDOK);
     choice.answers = {"12"};
     second->ClearUnsavedFlags();
-    Command(ui::treecmd::kEditPaste);
+    Command(ui::ID_EDIT_PASTE);
     EXPECT_EQ(second->GetCount(), before + 1);
     EXPECT_NE(second->GetModulAtSlot(12), nullptr);
     EXPECT_TRUE(second->IsUnsaved());
@@ -298,7 +298,7 @@ TEST_F(TreeViewTest, CopyAndPasteAModulIntoAnotherStation) {
 
     // Cancel in the slot dialog leaves the station as it was.
     choice.answers = {""};
-    Command(ui::treecmd::kEditPaste);
+    Command(ui::ID_EDIT_PASTE);
     EXPECT_EQ(second->GetCount(), before + 1);
 }
 
@@ -307,14 +307,14 @@ TEST_F(TreeViewTest, PasteOfACommUnitMakesANewStationAtAFreeAddress) {
     {
         ScriptedChoice choice;
         Select(first->GetHead());
-        Command(ui::treecmd::kEditCopy);
+        Command(ui::ID_EDIT_COPY);
         ASSERT_EQ(tree->GetClipboard().GetCount(), 1);
         Select(first->GetHead());
-        EXPECT_FALSE(Enabled(ui::treecmd::kEditPaste)) << "a comm unit goes only onto the root";
+        EXPECT_FALSE(Enabled(ui::ID_EDIT_PASTE)) << "a comm unit goes only onto the root";
         Select(nullptr);
-        ASSERT_TRUE(Enabled(ui::treecmd::kEditPaste));
+        ASSERT_TRUE(Enabled(ui::ID_EDIT_PASTE));
         choice.answers = {"7"};
-        Command(ui::treecmd::kEditPaste);
+        Command(ui::ID_EDIT_PASTE);
         ASSERT_EQ(choice.offered.size(), 1u);
         EXPECT_EQ(choice.offered[0].size(), 116u) << "1..119 without 3, 5 and 12";
         EXPECT_EQ(choice.captions[0], "Select a SB Address|SB-Addr.");
@@ -340,7 +340,7 @@ TEST_F(TreeViewTest, PasteOfACommUnitMakesANewStationAtAFreeAddress) {
         EXPECT_FALSE(d.IsEnabled(IDOK));
         d.Click(IDCANCEL);
     });
-    Command(ui::treecmd::kEditPaste);
+    Command(ui::ID_EDIT_PASTE);
     EXPECT_EQ(Stations().GetCount(), stations);
     EXPECT_EQ(ui.PendingHandlers(), 0u);
 }
@@ -352,7 +352,7 @@ TEST_F(TreeViewTest, InsertOffersTheSlotsOfTheSlotRuleAndRemovesARefusedModul) {
     plat::ScriptedUi ui(dlgtest::Fail());
     ui.OnDialog(PickFirstDevice);
     choice.answers = {"16"};
-    Command(ui::treecmd::kModulInsert);
+    Command(ui::ID_FILE_INSERT_MODUL);
     ASSERT_EQ(choice.offered.size(), 1u);
     EXPECT_EQ(ScriptedChoice::Numbers(choice.offered[0]).front(), 2);
     ASSERT_NE(second->GetModulAtSlot(16), nullptr);
@@ -362,7 +362,7 @@ TEST_F(TreeViewTest, InsertOffersTheSlotsOfTheSlotRuleAndRemovesARefusedModul) {
     // Cancel in the module selection: nothing happens.
     ui.OnDialog([](plat::DialogDriver& d) { d.Click(IDCANCEL); });
     const int count = second->GetCount();
-    Command(ui::treecmd::kModulInsert);
+    Command(ui::ID_FILE_INSERT_MODUL);
     EXPECT_EQ(second->GetCount(), count);
     EXPECT_EQ(choice.offered.size(), 1u);
 }
@@ -373,13 +373,13 @@ TEST_F(TreeViewTest, DeleteRemovesAModulOrOnlyMarksItUnderRunswap) {
     // Runswap on, no insert marks: only marked, item kept with the delete picture.
     CModul* marked = first->GetModulAtSlot(1);
     Select(marked);
-    ASSERT_TRUE(Enabled(ui::treecmd::kModulDelete));
+    ASSERT_TRUE(Enabled(ui::ID_FILE_DELETE));
     ui.OnMessageBox([](plat::MessageBoxDriver& box) {
         EXPECT_EQ(box.Text(), "Are you sure you want to delete the module?");
         EXPECT_EQ(box.Caption(), "! Attention !");
         box.Press(IDYES);
     });
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(first->GetModulAtSlot(1), marked);
     ASSERT_NE(ItemOf(marked), nullptr);
     EXPECT_EQ(StateOf(ItemOf(marked)), 6);
@@ -389,7 +389,7 @@ TEST_F(TreeViewTest, DeleteRemovesAModulOrOnlyMarksItUnderRunswap) {
     inserted->SetRunswapInsertBit(1, 0);
     Select(inserted);
     ui.AnswerMessageBox(IDYES);
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(first->GetModulAtSlot(2), nullptr);
     EXPECT_EQ(ItemOf(inserted), nullptr);
 
@@ -398,18 +398,18 @@ TEST_F(TreeViewTest, DeleteRemovesAModulOrOnlyMarksItUnderRunswap) {
     CModul* kept = first->GetModulAtSlot(10);
     Select(kept);
     ui.AnswerMessageBox(IDNO);
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(first->GetModulAtSlot(10), kept);
     ui.AnswerMessageBox(IDYES);
     Select(kept);
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(first->GetModulAtSlot(10), nullptr);
 
     // A comm unit takes its station along.
     Select(second->GetHead());
     ui.AnswerMessageBox(IDYES);
     const int stations = Stations().GetCount();
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(Stations().GetCount(), stations - 1);
     EXPECT_TRUE(Stations().IsModified());
     EXPECT_EQ(Items().size(), 4u) << "root, Zun station, Plant 1 and its marked module";
@@ -477,13 +477,13 @@ TEST_F(TreeViewTest, NewProjectAsksToSaveAndEmptiesTheTree) {
     Stations().SetModified();
     plat::ScriptedUi ui(dlgtest::Fail());
     ui.AnswerMessageBox(IDCANCEL);
-    Command(ui::treecmd::kNewProject);
+    Command(ui::ID_FILE_NEW_PROJECT);
     EXPECT_EQ(Stations().GetCount(), 3);
     ui.OnMessageBox([](plat::MessageBoxDriver& box) {
         EXPECT_EQ(box.Text(), "Your project data has changed and has not been saved before.\nDo you want to save now?");
         box.Press(IDNO);
     });
-    Command(ui::treecmd::kNewProject);
+    Command(ui::ID_FILE_NEW_PROJECT);
     EXPECT_EQ(Stations().GetCount(), 0);
     EXPECT_EQ(Items(), std::vector<std::string>{"COM1 [16/10]"});
     EXPECT_EQ(tree->GetSelKind(), ui::kSelNone);
@@ -503,7 +503,7 @@ TEST_F(TreeViewTest, ModulFilesAreSavedAndOnlyTheirOwnKindIsOpened) {
         d.Answer(path.c_str());
     });
     modul->SetModified();
-    Command(ui::treecmd::kModulSaveFile);
+    Command(ui::ID_FILE_SAVE_MODUL);
     EXPECT_FALSE(modul->IsModified());
     const std::string text = ReadBytes(path);
     EXPECT_NE(text.find("TT-10"), std::string::npos) << text;
@@ -516,7 +516,7 @@ TEST_F(TreeViewTest, ModulFilesAreSavedAndOnlyTheirOwnKindIsOpened) {
     ASSERT_NE(modul->GetMapOffsetIn(), 81);
     Select(other);
     ui.AnswerFileDialog(path.c_str());
-    Command(ui::treecmd::kModulOpenFile);
+    Command(ui::ID_FILE_OPEN_MODUL);
     EXPECT_EQ(other->GetTagNo(), "TT-10");
     EXPECT_EQ(other->GetMapOffsetIn(), 81);
     EXPECT_EQ(other->GetModbusAdressOut(), 83);
@@ -536,7 +536,7 @@ TEST_F(TreeViewTest, ModulFilesAreSavedAndOnlyTheirOwnKindIsOpened) {
                                         " does not hold module parameters of this module kind (1101). Nothing was loaded.");
         box.Press(IDOK);
     });
-    Command(ui::treecmd::kModulOpenFile);
+    Command(ui::ID_FILE_OPEN_MODUL);
     EXPECT_EQ(other->GetTagNo(), "Before");
 }
 
@@ -563,11 +563,11 @@ TEST_F(TreeViewTest, ContextMenuOfTheItemUnderTheMouseAndAPicture) {
         }
         EXPECT_EQ(popups, (std::vector<std::string>{"&File", "De&vice"})) << "the module-data menu's first two popups";
         EXPECT_NE(std::find(items.begin(), items.end(), CString("&File/Copy")), items.end());
-        EXPECT_TRUE(menu.IsEnabled(ui::treecmd::kEditCopy));
-        EXPECT_FALSE(menu.IsEnabled(ui::treecmd::kEditPaste)) << "nothing copied yet";
+        EXPECT_TRUE(menu.IsEnabled(ui::ID_EDIT_COPY));
+        EXPECT_FALSE(menu.IsEnabled(ui::ID_EDIT_PASTE)) << "nothing copied yet";
         menu.OpenPopup(1);
         EXPECT_TRUE(menu.Screenshot(picture, frame->m_hWnd));
-        menu.Choose(ui::treecmd::kEditCopy);
+        menu.Choose(ui::ID_EDIT_COPY);
     });
     first->SetOnlineState(CModulList::kOffline);
     CPoint point = PointOf(ItemOf(modul));
@@ -597,7 +597,7 @@ TEST_F(TreeViewTest, ARightClickShowsTheContextMenuOnce) {
     ui.OnPopupMenu([&](plat::PopupMenuDriver& menu) {
         ++menus;
         EXPECT_EQ(tree->GetSelectedObject(), clicked) << "the item under the pointer is selected first";
-        menu.Choose(ui::treecmd::kEditCopy);
+        menu.Choose(ui::ID_EDIT_COPY);
     });
     ASSERT_TRUE(plat::ClickWithPointer(tree->m_hWnd, PointOf(ItemOf(clicked)), plat::PointerButton::Right));
     EXPECT_EQ(menus, 1);
@@ -737,7 +737,7 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
     const size_t partBefore = BusMasterPartSize();
     ASSERT_GT(partBefore, 0u);
     Select(station->GetModulAtSlot(4));
-    ASSERT_TRUE(Enabled(ui::treecmd::kModulDelete));
+    ASSERT_TRUE(Enabled(ui::ID_FILE_DELETE));
 
     // A store that refuses the deletion keeps the module in the station and in the tree; the
     // module is written back (nothing of it was deleted here).
@@ -747,7 +747,7 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
         EXPECT_EQ(box.Text(), "The module cannot be deleted: the frame refused to delete its data.");
         box.Press(IDOK);
     });
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     ASSERT_NE(station->GetModulAtSlot(4), nullptr);
     EXPECT_NE(ItemOf(station->GetModulAtSlot(4)), nullptr);
     std::vector<std::string> refused{"DeleteParameter M04TagNo"};
@@ -757,7 +757,7 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
     Store().ClearAnswers();
 
     ui.AnswerMessageBox(IDYES);
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(station->GetModulAtSlot(4), nullptr);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"DeleteParameter M04TagNo", "DeleteParameter M04Remark",
                                                  "DeleteParameter M04Active", "DeleteParameter M04Device",
@@ -772,7 +772,7 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
     CModul* marked = station->GetModulAtSlot(1);
     Select(marked);
     ui.AnswerMessageBox(IDYES);
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
     EXPECT_EQ(station->GetModulAtSlot(1), marked);
     EXPECT_EQ(Calls(), (std::vector<std::string>{"WriteParameter M01CfgData", "WriteParameter M01ModuleType",
                                                  "WriteParameter M01Runswap Param",
@@ -788,8 +788,8 @@ TEST_F(InFrameTreeViewTest, DeleteEmptiesTheSlotInTheStoreOrOnlyMarksIt) {
         if (locked) marked->AddDataLocked(1);
         Select(nullptr);
         Select(marked);
-        EXPECT_FALSE(Enabled(ui::treecmd::kModulDelete)) << locked;
-        Command(ui::treecmd::kModulDelete);
+        EXPECT_FALSE(Enabled(ui::ID_FILE_DELETE)) << locked;
+        Command(ui::ID_FILE_DELETE);
     }
     EXPECT_TRUE(Calls().empty());
 }
@@ -804,7 +804,7 @@ TEST_F(InFrameTreeViewTest, ARefusedDeleteLeavesTheModuleAndAllItsData) {
     Select(modul);
     ui.AnswerMessageBox(IDYES);
     ui.AnswerMessageBox(IDOK);
-    Command(ui::treecmd::kModulDelete);
+    Command(ui::ID_FILE_DELETE);
 
     EXPECT_EQ(station->GetModulAtSlot(4), modul);
     EXPECT_NE(ItemOf(modul), nullptr);
@@ -821,12 +821,12 @@ TEST_F(InFrameTreeViewTest, PasteAndDropWriteTheCopyAndTheConfiguration) {
     ScriptedChoice choice;
     CModul* source = station->GetModulAtSlot(1);
     Select(source);
-    ASSERT_TRUE(Enabled(ui::treecmd::kEditCopy));
-    Command(ui::treecmd::kEditCopy);
+    ASSERT_TRUE(Enabled(ui::ID_EDIT_COPY));
+    Command(ui::ID_EDIT_COPY);
     Select(station->GetHead());
-    ASSERT_TRUE(Enabled(ui::treecmd::kEditPaste));
+    ASSERT_TRUE(Enabled(ui::ID_EDIT_PASTE));
     choice.answers = {"6"};
-    Command(ui::treecmd::kEditPaste);
+    Command(ui::ID_EDIT_PASTE);
     ASSERT_NE(station->GetModulAtSlot(6), nullptr);
     EXPECT_EQ(Calls(), ModulWritten(6));
     EXPECT_EQ(Text("M06TagNo"), "TT-01");
@@ -849,13 +849,13 @@ TEST_F(InFrameTreeViewTest, PasteAndDropWriteTheCopyAndTheConfiguration) {
     // The station check refuses the copy: the store is not touched.
     dynamic_cast<CStandInModul*>(source)->SetPower(40.0f, 0.0f);
     Select(source);
-    Command(ui::treecmd::kEditCopy);
+    Command(ui::ID_EDIT_COPY);
     dynamic_cast<CStandInModul*>(source)->SetPower(0.0f, 0.0f);
     Select(station->GetHead());
     plat::ScriptedUi ui(dlgtest::Fail());
     ui.AnswerMessageBox(IDOK);
     choice.answers = {"9"};
-    Command(ui::treecmd::kEditPaste);
+    Command(ui::ID_EDIT_PASTE);
     EXPECT_EQ(station->GetModulAtSlot(9), nullptr);
     EXPECT_TRUE(Calls().empty());
 }
@@ -867,7 +867,7 @@ TEST_F(InFrameTreeViewTest, InsertWritesTheNewModulAndTheConfiguration) {
     Select(station->GetHead());
     ui.OnDialog(PickFirstDevice);
     choice.answers = {"8"};
-    Command(ui::treecmd::kModulInsert);
+    Command(ui::ID_FILE_INSERT_MODUL);
     ASSERT_NE(station->GetModulAtSlot(8), nullptr);
     EXPECT_EQ(Calls(), ModulWritten(8));
     EXPECT_EQ(Text("M08Slot"), "8");
@@ -876,7 +876,7 @@ TEST_F(InFrameTreeViewTest, InsertWritesTheNewModulAndTheConfiguration) {
     // Cancel in the slot dialog: nothing is written.
     ui.OnDialog(PickFirstDevice);
     choice.answers = {""};
-    Command(ui::treecmd::kModulInsert);
+    Command(ui::ID_FILE_INSERT_MODUL);
     EXPECT_TRUE(Calls().empty());
 }
 
