@@ -236,8 +236,8 @@ void EnsureUiHooks();
 void InstallTypedKeys();
 // The top-level widget of a window of the window system, nullptr when none is.
 QWidget* WidgetOf(const QWindow* window);
-// What the typed-key filters did with the last keys and windows, a line each (the oldest first):
-// what a test on a real X server shows when a key went astray.
+// What the typed-key filters did with the last keys and windows, a line each (the oldest first),
+// kept when QZ_KEY_TRACE is set: what a test on a real X server shows when a key went astray.
 std::string TypedKeysTrace();
 
 // ---- painting (Wnd.cpp) ----

@@ -202,6 +202,12 @@ TEST(StationDtmTypedAhead, KeysABoxWithheldActInNoWindowAfterIt) {
     EXPECT_EQ(ModulesNow(program), ModulesLine(WholeFile(program.Dir() / "plant.rsx"))) << "every module is kept";
 }
 
+// The main window given the keyboard, and from there the module-data window, whose "&File" menu
+// has the station commands.
+const char* const kModuleDataWindow =
+    "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
+    "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n";
+
 // In the module-data window, Alt+F, the File menu's `o` and a station file's whole path, all in
 // one burst as auto-type sends them: the path's letters act as none of the menu's letters (no Save
 // As, no other Open, no System Configuration), they reach the Open dialog's name box whole, and the
@@ -219,9 +225,7 @@ TEST(StationDtmTypedAhead, AMenusLetterAndAPathTypedInOneBurstReachTheOpenDialog
     ASSERT_NE(tag, std::string::npos);
     text.replace(tag, 14, "TagNo=Qel-B8");
     std::ofstream(station, std::ios::binary) << text;
-    const qz::testing::CommandOutput moduleData = program.Keys(
-        "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
-        "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\nsleep 0.4\n");
+    const qz::testing::CommandOutput moduleData = program.Keys(std::string(kModuleDataWindow) + "sleep 0.4\n");
     ASSERT_EQ(moduleData.exitCode, 0) << moduleData.text;
     const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
     const qz::testing::CommandOutput typed = program.Keys(
@@ -247,10 +251,7 @@ TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
     const fs::path folder = program.EmptyFolder("delete");
     for (const char* name : {"a1.rsx", "b2.rsx", "c3.rsx"}) fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"), folder / name);
     const qz::testing::CommandOutput typed = program.Keys(
-        "before=$(title)\n"
-        "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
-        // The module-data window, whose "&File" menu has the station commands.
-        "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
+        std::string("before=$(title)\n") + kModuleDataWindow +
         "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
         "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n" +
         qz::testing::OpenDialogDeleteKeys(folder) + "sleep 0.8\n"
