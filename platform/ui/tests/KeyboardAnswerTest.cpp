@@ -121,6 +121,29 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxKeys{MB_ABORTRETRYIGNORE, {{'I'}, {VK_RETURN}}, IDIGNORE},
                     BoxKeys{MB_OK, {{'O'}, {VK_RETURN}}, IDOK}));
 
+// A box's letter pressed as the box comes up, or within a person's reaction time of it, answers
+// nothing (the Delete question's Yes the default, `y` typed with Delete): the user's own answer,
+// once he has read the box, does.
+TEST_F(KeyboardAnswerTest, ABoxsLetterPressedBeforeTheUserCouldReadItAnswersNothing) {
+    for (const uint32_t afterMs : {1u, 100u, uint32_t(plat::kReactionMs - 1)}) {
+        SCOPED_TRACE("y " + std::to_string(afterMs) + " ms after the box came up");
+        Asker asker;
+        ASSERT_TRUE(asker.CreateEx(0, nullptr, nullptr, WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        asker.type = MB_YESNO | MB_ICONQUESTION;
+        plat::ScriptedUi ui(Fail());
+        ui.OnMessageBox([afterMs](plat::MessageBoxDriver& box) {
+            box.LeaveToKeyboard();
+            plat::TypeAhead({{'Y', 0, afterMs}}, [] {
+                if (QWidget* w = QApplication::activeModalWidget()) plat::TypeOnKeyboard(w, 'N');
+            });
+        });
+        ::SendMessage(asker.m_hWnd, WM_USER + 31, 0, 0);
+        plat::FinishTyping();
+        EXPECT_EQ(asker.answer, IDNO) << "the letter typed before the box could be read answered it";
+        asker.DestroyWindow();
+    }
+}
+
 // ---- dialogs ----
 
 enum : int {
