@@ -81,7 +81,12 @@ public:
         switch (type) {
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:
-                if (!Captured(static_cast<const QWindow*>(watched), made)) return false;
+                if (!Captured(static_cast<const QWindow*>(watched), made)) {
+                    // A press that acts starts its button afresh (a dropped press whose release
+                    // went to no window leaves nothing behind).
+                    state.dropped &= ~Qt::MouseButtons(mouse->button());
+                    return false;
+                }
                 state.dropped |= mouse->button();
                 return true;
             case QEvent::MouseButtonRelease:
