@@ -166,7 +166,8 @@ CModulList* CMainFrameComm::FindStationOfModul(const CModul* modul) const {
 
 BOOL CMainFrameComm::TakeRecordData(const std::vector<BYTE>& data) {
     if (data.size() > size_t(kTransferBufferSize - kDataOffset) || data.size() > 253) return FALSE;
-    std::memcpy(m_byModBusBuffer + kDataOffset, data.data(), data.size());
+    // An empty record (a frame may answer one) copies nothing.
+    if (!data.empty()) std::memcpy(m_byModBusBuffer + kDataOffset, data.data(), data.size());
     m_byModBusBuffer[2] = BYTE(data.size() + 2);
     m_nModBusLength = int(data.size()) + kDataOffset;
     return TRUE;
@@ -176,14 +177,17 @@ CMainFrameComm::Dpv1Read CMainFrameComm::ReadRecordDpv1(CModulList* station, int
     if (station != nullptr && station->IsUploadBusy()) {
         TraceMessage(7, nullptr, 0, "CMainFrame::ReadRecordDpv1: Slot = %d, Index = %d waits for the read under way\r\n",
                      slot, index);
+        m_hrLastDpv1Read = FDT_E_COMM_BUSY;
         return Dpv1Read::kCollided;
     }
     std::vector<BYTE> data;
-    return SUCCEEDED(m_pDpv1->UpLoadDataSection(station, slot, index, data)) && TakeRecordData(data) ? Dpv1Read::kRead
-                                                                                                     : Dpv1Read::kFailed;
+    m_hrLastDpv1Read = m_pDpv1->UpLoadDataSection(station, slot, index, data);
+    if (SUCCEEDED(m_hrLastDpv1Read) && !TakeRecordData(data)) m_hrLastDpv1Read = FDT_E_COMM_INVALID_LENGTH;
+    return SUCCEEDED(m_hrLastDpv1Read) ? Dpv1Read::kRead : Dpv1Read::kFailed;
 }
 
 LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
+    m_hrLastDpv1Read = E_FAIL;
     auto* modul = reinterpret_cast<CModul*>(lParam);
     if (modul == nullptr) return 0;
     const int s = int(wParam & 0xFFFF);

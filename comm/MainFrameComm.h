@@ -98,6 +98,11 @@ public:
     // them. kCollided, without a request, while another read of the station holds the channel.
     enum class Dpv1Read { kRead, kFailed, kCollided };
     Dpv1Read ReadRecordDpv1(CModulList* station, int slot, int index);
+    // What became of the last record read (WM_MAIN_READ_DATA or ReadRecordDpv1) on the DPV1
+    // channel: S_OK, FDT_E_COMM_BUSY when it met another read, else why it failed
+    // (FDT_E_COMM_TIMEOUT: it gave up on a line that answered nothing); E_FAIL when the last read
+    // message did not go to the channel (stand-alone, a module of no station).
+    HRESULT GetLastDpv1ReadResult() const { return m_hrLastDpv1Read; }
     // The byte at that offset of the transfer buffer; nullptr outside it.
     BYTE* GetTransferBuffer(int offset = 0);
     int GetTransferLength() const { return m_nModBusLength; }
@@ -157,6 +162,7 @@ private:
     BYTE m_byModBusBuffer[kTransferBufferSize] = {};
     int m_nModBusLength = 0;
     int m_nComRetry = kDefaultComRetry;
+    HRESULT m_hrLastDpv1Read = S_OK;
     BOOL m_bStoreAll = FALSE;
     TransferError m_lastError;
 };

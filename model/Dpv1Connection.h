@@ -35,9 +35,10 @@ public:
         m_phase = Phase::Open;
         m_current = comRef;
     }
-    // A connect failed: no reference is current (one the frame gave for it was never opened);
-    // a reference opened before stays held for its disconnect.
-    void Failed() { Clear(); }
+    // A connect failed: not connected. The reference the frame gave for it (or, when it gave
+    // none, the one before) stays current, so that the next disconnect closes it: the frame may
+    // hold it half open. A reference opened before stays held for its disconnect.
+    void Failed() { m_phase = Phase::None; }
     // A transfer gave up: not connected; the current reference stays open and current until its
     // disconnect succeeds.
     void GaveUp() {

@@ -9,6 +9,7 @@
 #include "model/Dpv1Host.h"
 #include "model/Modul.h"
 #include "model/ModulList.h"
+#include "model/ModulListDpv1.h"
 #include "platform/base/Trace.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/MessageLoop.h"
@@ -26,8 +27,6 @@ constexpr UINT IDS_LINE_BREAK = 63337;
 constexpr UINT IDS_SIMULATION_VALUE = 64265;
 constexpr UINT IDS_IN = 65090;
 constexpr UINT IDS_OUT = 65091;
-// The comm unit's status block.
-constexpr int kRecordCommUnitStatus = 141;
 // Pixels between a status line's LED and its text.
 constexpr int kStatusLedOffset = 50;
 
@@ -115,7 +114,7 @@ public:
     HRESULT IsCommUnitActive(CModulList* station, int* active) override {
         auto* frame = dynamic_cast<app::IMainWindow*>(AfxGetMainWnd());
         if (frame == nullptr || frame->GetComm() == nullptr) return E_FAIL;
-        return app::ReadCommUnitActive(AfxGetMainWnd(), frame->GetComm()->GetTransferBuffer(0), station, active);
+        return app::ReadCommUnitActive(AfxGetMainWnd(), *frame->GetComm(), station, active);
     }
 };
 
@@ -128,16 +127,14 @@ IOnlineDlgHost& OnlineDlgHost() {
     return host;
 }
 
-HRESULT ReadCommUnitActive(CWnd* mainWindow, const BYTE* transferBuffer, CModulList* station, int* active) {
-    if (mainWindow == nullptr || transferBuffer == nullptr || station == nullptr || active == nullptr || station->IsEmpty()) {
-        return E_FAIL;
-    }
+HRESULT ReadCommUnitActive(CWnd* mainWindow, comm::CMainFrameComm& transfer, CModulList* station, int* active) {
+    if (mainWindow == nullptr || station == nullptr || active == nullptr || station->IsEmpty()) return E_FAIL;
     CModul* unit = station->GetHead();
     const LRESULT read =
-        mainWindow->SendMessage(comm::WM_MAIN_READ_DATA, kRecordCommUnitStatus, reinterpret_cast<LPARAM>(static_cast<CObject*>(unit)));
+        mainWindow->SendMessage(comm::WM_MAIN_READ_DATA, model::dpv1::kSlotStatus, reinterpret_cast<LPARAM>(static_cast<CObject*>(unit)));
     if (read == comm::kReadCollided) return FDT_E_COMM_BUSY;
-    if (read <= 0) return E_FAIL;
-    *active = (transferBuffer[5] & 0x80) != 0 ? 1 : 0;
+    if (read <= 0) return FAILED(transfer.GetLastDpv1ReadResult()) ? transfer.GetLastDpv1ReadResult() : E_FAIL;
+    *active = (transfer.GetTransferBuffer(0)[5] & 0x80) != 0 ? 1 : 0;
     return S_OK;
 }
 
@@ -234,9 +231,11 @@ BOOL COnlinePollDlg::AddressActiveUnit() {
         m_pStation->SetUnitAddress(m_pStation->GetUnitAddress() ^ 0x80);
         m_pStation->SetUnitPresence(m_pStation->GetUnitPresence() | 0x3);
     }
-    // In frame operation every read goes over the same channel: one that gave up is the line's
-    // failure, told to the frame once, and the next read would only fail and tell it again.
-    return SUCCEEDED(hr) || Host().IsStandalone();
+    // In frame operation every read goes over the same channel: one that gave up on a line that
+    // answered nothing was told to the frame, and the module's reads would only hang as long and
+    // tell it again. A unit read refused or failed otherwise says nothing of the module: its
+    // records are read.
+    return hr != FDT_E_COMM_TIMEOUT || Host().IsStandalone();
 }
 
 BOOL COnlinePollDlg::ReadRecord(int record, int indexOffset) {

@@ -25,6 +25,9 @@
 class CChannel;
 class CModul;
 class CModulList;
+namespace comm {
+class CMainFrameComm;
+}
 
 namespace app {
 
@@ -91,9 +94,10 @@ public:
 IOnlineDlgHost& OnlineDlgHost();
 
 // Reads the comm unit's status block (record 141) through the main window's read message; the
-// answer lands in its transfer buffer. FDT_E_COMM_BUSY when the read met another read of the
-// station (under a frame): nothing was read, and nothing is known about the unit.
-HRESULT ReadCommUnitActive(CWnd* mainWindow, const BYTE* transferBuffer, CModulList* station, int* active);
+// answer lands in the transfer buffer of its communication half. FDT_E_COMM_BUSY when the read
+// met another read of the station (under a frame): nothing was read, and nothing is known about
+// the unit. A failed read answers why, as the DPV1 channel told it (E_FAIL stand-alone).
+HRESULT ReadCommUnitActive(CWnd* mainWindow, comm::CMainFrameComm& transfer, CModulList* station, int* active);
 
 }  // namespace app
 
@@ -143,8 +147,9 @@ protected:
     // closes the dialog.
     BOOL PollCancelled();
     // Redundant pairs: addresses the other unit when the addressed one is not active. FALSE
-    // when its read gave up in frame operation (the frame was told): the poll turn has failed
-    // and reads no more.
+    // when its read gave up in frame operation on a line that answered nothing (the frame was
+    // told): the poll turn has failed and reads no more. After any other failed read the module
+    // is read.
     BOOL AddressActiveUnit();
     // Record read for the module; TRUE on success (the data at offset 5 of the buffer). A read
     // that met another read of the station (the main window's poll) also answers FALSE and sets

@@ -18,6 +18,7 @@
 #include "platform/base/Trace.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/MessageLoop.h"
+#include "platform/ui/PointerCapture.h"
 #include "ui/LeftView.h"
 #include "ui/ListView.h"
 
@@ -445,13 +446,13 @@ void CMainFrame::CloseWaitMessage() {
 }
 
 void CMainFrame::BeginWaitCapture() {
-    ::SetCapture(m_hWnd);
+    plat::BeginPointerCapture(m_hWnd);
     BeginWaitCursor();
 }
 
 void CMainFrame::EndWaitCapture() {
     EndWaitCursor();
-    ::ReleaseCapture();
+    plat::EndPointerCapture();
 }
 
 void CMainFrame::CloseProgress() {

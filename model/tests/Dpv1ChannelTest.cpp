@@ -2,6 +2,8 @@
 // record reads with busy answers, the repair-and-retry table, giving up with one notification,
 // overlapping reads, the status block and the end of the DTM.
 
+#include <functional>
+
 #include "model/tests/Dpv1TestSupport.h"
 
 namespace {
@@ -95,22 +97,45 @@ TEST_F(Dpv1ChannelTest, ConnectRequestRefusals) {
     EXPECT_FALSE(app.Dpv1Link().IsConnected());
 }
 
-// The reference a failed connect was handed is never current, and one closed stays current no
-// longer: the next record access or disconnect names no reference the frame does not hold.
-TEST_F(Dpv1ChannelTest, NoReferenceIsCurrentAfterAFailedConnectOrAClose) {
-    Channel().Answer("ConnectResponse", 0, FDT_E_COMM_FAIL);
-    EXPECT_TRUE(FAILED(list.DTMSyncConnect(7)));
-    EXPECT_NE(Channel().CommunicationReference(), 0) << "the frame handed out a reference";
-    EXPECT_EQ(app.Dpv1Link().Current(), 0);
-    EXPECT_FALSE(app.Dpv1Link().IsConnected());
-    EXPECT_FALSE(app.Dpv1Link().AnyOpen());
+// The reference of a failed connect is never connected, but the next disconnect closes it: the
+// frame handed it out and may hold it half open. No disconnect names reference 0, which no connect
+// gave. The next disconnect is the caller's own, or the one of a read's repair. A closed reference
+// stays current no longer.
+TEST_F(Dpv1ChannelTest, TheDisconnectAfterAFailedConnectClosesItsReference) {
+    const struct {
+        const char* name;
+        std::function<void()> steps;  // after the failed connect
+    } cases[] = {
+        // What the frame answers does not matter here (this one refuses a reference it never
+        // connected).
+        {"the caller's disconnect", [this] { list.DTMSyncDisconnect(7, FALSE); }},
+        {"the repair of a read that failed",
+         [this] {
+             Channel().Answer("ReadRequest", 1, FDT_E_COMM_FAIL);
+             EXPECT_EQ(Read(), S_OK);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Channel().ClearAnswers();
+        Channel().ClearJournal();
+        Channel().Answer("ConnectResponse", 0, FDT_E_COMM_FAIL);
+        EXPECT_EQ(list.DTMSyncConnect(7), FDT_E_COMM_FAIL);
+        const LONG failed = Channel().CommunicationReference();
+        EXPECT_NE(failed, 0) << "the frame handed out a reference";
+        EXPECT_FALSE(app.Dpv1Link().IsConnected());
+        EXPECT_FALSE(app.Dpv1Link().AnyOpen());
 
-    Channel().ClearAnswers();
-    ASSERT_EQ(list.DTMSyncConnect(7), S_OK);
-    EXPECT_EQ(app.Dpv1Link().Current(), Channel().CommunicationReference());
+        Channel().ClearAnswers();
+        c.steps();
+        EXPECT_EQ(ReferencesOf("DisconnectRequest"), std::vector<long>{long(failed)});
+    }
+    // The last repair connected anew; its disconnect leaves no reference current.
+    ASSERT_TRUE(app.Dpv1Link().IsConnected());
     EXPECT_EQ(list.DTMSyncDisconnect(7, FALSE), S_OK);
     EXPECT_EQ(app.Dpv1Link().Current(), 0);
     EXPECT_FALSE(app.Dpv1Link().IsConnected());
+    EXPECT_FALSE(app.Dpv1Link().AnyOpen());
 }
 
 TEST_F(Dpv1ChannelTest, ReadPollsWhileTheFrameIsBusy) {
@@ -173,11 +198,7 @@ TEST_F(Dpv1ChannelTest, ReadGivesUpAfterTheRetriesWithOneNotification) {
     Channel().SetBusy("ReadResponse", qz::testing::FakeDpv1Channel::kBusyForever);
     const uint64_t start = Now();
     EXPECT_EQ(Read(), FDT_E_COMM_TIMEOUT);
-    const auto requests = Channel().Calls().All();
-    std::vector<long> refs;
-    for (const auto& call : requests)
-        if (call.method == "ReadRequest") refs.push_back(call.Address(FDT_COMMUNICATION_REFERENCE));
-    EXPECT_EQ(refs, (std::vector<long>{1, 2}));
+    EXPECT_EQ(ReferencesOf("ReadRequest"), (std::vector<long>{1, 2}));
     EXPECT_EQ(CommErrors(), 1u);
     EXPECT_EQ(Ui().Notifications().back().text, "Communication Error.\nCheck connections.");
     EXPECT_EQ(list.GetOnlineState(), CModulList::kConnectFailed);
@@ -316,11 +337,7 @@ TEST_F(Dpv1ChannelTest, TheEndClosesEveryReferenceTheChannelOpened) {
     Channel().SetBusy("DisconnectResponse", 0);
     Channel().ClearJournal();
     EXPECT_EQ(list.ExitDTM(TRUE), S_OK);
-    std::vector<long> closed;
-    const auto calls = Channel().Calls().All();
-    for (const qz::testing::ChannelCall& c : calls)
-        if (c.method == "DisconnectRequest") closed.push_back(c.Address(FDT_COMMUNICATION_REFERENCE));
-    EXPECT_EQ(closed, (std::vector<long>{1, 2}));
+    EXPECT_EQ(ReferencesOf("DisconnectRequest"), (std::vector<long>{1, 2}));
     EXPECT_EQ(Channel().OpenReferences(), std::vector<LONG>{});
     EXPECT_FALSE(app.Dpv1Link().AnyOpen());
 }

@@ -33,19 +33,32 @@ TEST(Dpv1ConnectionTest, Transitions) {
         {"opened", [](Dpv1Connection& c) { c.Opened(7, 1); }, 1, true, {1}},
         {"connecting: the frame's reference, not connected",
          [](Dpv1Connection& c) { c.Connecting(1); }, 1, false, {}},
-        {"failed connect: its reference was never opened",
+        {"failed connect: its reference, never opened, stays current for the next disconnect",
          [](Dpv1Connection& c) {
              c.Connecting(1);
              c.Failed();
          },
+         1, false, {}},
+        {"failed connect, then its disconnect",
+         [](Dpv1Connection& c) {
+             c.Connecting(1);
+             c.Failed();
+             c.Closed(1);
+         },
          0, false, {}},
-        {"failed connect over an open reference: that one stays held, none is current",
+        {"failed connect over an open reference: that one stays held, the failed one is current",
          [](Dpv1Connection& c) {
              c.Opened(7, 1);
              c.Connecting(2);
              c.Failed();
          },
-         0, false, {1}},
+         2, false, {1}},
+        {"connect refused before the frame gave a reference: the open one stays current",
+         [](Dpv1Connection& c) {
+             c.Opened(7, 1);
+             c.Failed();
+         },
+         1, false, {1}},
         {"closed", [](Dpv1Connection& c) {
              c.Opened(7, 1);
              c.Closed(1);
@@ -85,13 +98,13 @@ TEST(Dpv1ConnectionTest, Transitions) {
              c.Closed(1);
          },
          0, false, {}},
-        {"an answer without a reference connects nothing",
+        {"an answer over a failed connect's reference connects nothing",
          [](Dpv1Connection& c) {
              c.Connecting(1);
              c.Failed();
              c.Answered();
          },
-         0, false, {}},
+         1, false, {}},
     };
     for (const TransitionCase& t : cases) {
         SCOPED_TRACE(t.name);

@@ -276,6 +276,20 @@ TEST_F(Dpv1StationTest, AFailedModulDownloadStopsTheWalkButClosesTheConnection) 
     EXPECT_FALSE(Channel().IsConnected());
 }
 
+// A download whose connect failed writes nothing, and its closing disconnect names the
+// reference of the last connect, which the frame handed out: never reference 0, which no connect
+// gave.
+TEST_F(Dpv1StationTest, ADownloadWhoseConnectFailedClosesThatConnectsReference) {
+    Serve(Described(0x0610, {}));
+    app.SetRunswapEnabled(FALSE);
+    Build(6, {{2, 1101}});
+    Channel().Answer("ConnectResponse", 0, FDT_E_COMM_FAIL);
+    EXPECT_TRUE(FAILED(list.DTMDownloadStation(nullptr, nullptr)));
+    EXPECT_TRUE(Methods("WriteSync").empty());
+    ASSERT_NE(Channel().CommunicationReference(), 0);
+    EXPECT_EQ(ReferencesOf("DisconnectRequest"), std::vector<long>{long(Channel().CommunicationReference())});
+}
+
 // A command of record 0/49 lost fails the download: the announcement before anything more is
 // written (neither the prepare command nor a section), the cold start at the end.
 TEST_F(Dpv1StationTest, ALostCommandFailsTheDownload) {

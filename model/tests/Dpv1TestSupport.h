@@ -139,6 +139,14 @@ protected:
         }
         return out;
     }
+    // The communication reference each call of the method named, in order.
+    std::vector<long> ReferencesOf(const std::string& method) const {
+        std::vector<long> refs;
+        const auto journal = Channel().Calls();
+        for (const auto& call : journal.All())
+            if (call.method == method) refs.push_back(call.Address(FDT_COMMUNICATION_REFERENCE));
+        return refs;
+    }
     // Calls of the method, or of "Method slot/index".
     size_t Count(const std::string& what) const {
         size_t n = 0;

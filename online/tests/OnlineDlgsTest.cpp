@@ -13,6 +13,7 @@
 #include "model/Dpv1Host.h"
 #include "model/Modul0.h"
 #include "model/ModulList.h"
+#include "model/ModulListDpv1.h"
 #include "model/Station.h"
 #include "platform/base/Trace.h"
 #include "testing/FdtModelFixture.h"
@@ -107,7 +108,7 @@ protected:
     BOOL IsOnlineFrameApplication() override { return onlineFrame; }
     int Dpv1ResponseTimeoutMs() override { return 20000; }
     HRESULT IsCommUnitActive(CModulList* s, int* active) override {
-        return app::ReadCommUnitActive(&main, transfer.GetTransferBuffer(0), s, active);
+        return app::ReadCommUnitActive(&main, transfer, s, active);
     }
 
     dlgtest::WindowScope scope;
@@ -429,6 +430,63 @@ TEST_F(OnlineDlgTest, ReadsThatMeetTheMainWindowsReadAreNoFailures) {
         EXPECT_EQ(dlg->DoModal(), IDOK);
         EXPECT_EQ(failures, std::vector<int>(12, 0));
         EXPECT_EQ(station->GetUnitAddress(), kAddress);
+    }
+}
+
+// In frame operation a poll turn whose read of the comm unit's status (record 141) failed reads
+// the module's type and status all the same; only a read that gave up on a line that answered
+// nothing ends the turn (the frame has heard of it, and the module's reads would hang as long).
+TEST_F(OnlineDlgTest, AFailedUnitReadEndsThePollTurnOnlyOnAHungLine) {
+    using namespace app::online;
+    // The frame's channel of the station: it reaches the comm unit whichever unit of a pair the
+    // station addresses (a failed status read turns the address to the partner).
+    struct UnitFailing : comm::IDpv1Transfer {
+        explicit UnitFailing(stationsim::Simulator& device) : sim(device) {}
+        HRESULT UpLoadDataSection(CModulList*, int slot, int index, std::vector<BYTE>& data) override {
+            slots.push_back(slot);
+            if (slot == model::dpv1::kSlotStatus && FAILED(unitRead)) return unitRead;
+            const stationsim::RecordResult r = sim.ReadRecord(kAddress, slot, index);
+            if (r.exception != 0) return E_FAIL;
+            data = r.data;
+            return S_OK;
+        }
+        HRESULT DownLoadData(CModulList*, int, int, const BYTE*, int) override { return E_NOTIMPL; }
+        stationsim::Simulator& sim;
+        HRESULT unitRead = S_OK;
+        std::vector<int> slots;
+    };
+    UnitFailing dpv1(sim);
+    transfer.SetDpv1Transfer(&dpv1);
+    standalone = FALSE;
+    CProbeModul* binary = AddModul(1101, 1);
+    binary->Add<CBinChannel>();
+    const struct {
+        const char* name;
+        HRESULT unitRead;
+        std::vector<int> reads;
+        int state;
+    } cases[] = {
+        {"refused", FDT_E_COMM_SERVICE_NOT_EXECUTABLE, {141, 101, 102}, kStateOk},
+        {"failed", FDT_E_COMM_FAIL, {141, 101, 102}, kStateOk},
+        {"too short", FDT_E_COMM_INVALID_LENGTH, {141, 101, 102}, kStateOk},
+        {"given up on a hung line", FDT_E_COMM_TIMEOUT, {141}, kStateNoConnection},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMWStatusDlg2 dlg(nullptr, transfer.GetTransferBuffer(0), binary);
+        dlg.SetHost(this);
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            Tick();
+            ASSERT_EQ(binary->GetState(), kStateOk);
+            dpv1.unitRead = c.unitRead;
+            dpv1.slots.clear();
+            Tick(app::kPollTickFrameMs);
+            EXPECT_EQ(dpv1.slots, c.reads);
+            EXPECT_EQ(binary->GetState(), c.state);
+            dpv1.unitRead = S_OK;
+            d.Click(IDOK);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
     }
 }
 

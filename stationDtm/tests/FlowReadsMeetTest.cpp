@@ -3,13 +3,16 @@
 // waits for the device. Here the channel holds every answer longer than the dialog's tick and
 // the status timer's interval, so each side's turn comes while the other side's read waits: such
 // a read meets the other one. Neither side may take that for a failed read; both read again
-// once the channel is free.
+// once the channel is free. And a comm unit that refuses its status record (141) through the
+// frame: the display's read of it fails each turn, and the module's own records are read all the
+// same.
 
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/ModulListDpv1.h"
 #include "online/OnlineDlgs.h"
 #include "online/SignalStatusLogic.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -65,6 +68,18 @@ private:
     UINT_PTR m_timer = 0;
 };
 
+// The simulator's station behind the frame's channel; on demand it refuses the comm unit's
+// status record (141) as a device refuses a record it does not serve.
+class StatusRefusingDevice : public qz::testing::SimDpv1Device {
+public:
+    using SimDpv1Device::SimDpv1Device;
+    HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
+        if (refuseStatus && slot == model::dpv1::kSlotStatus) return CodeOf(stationsim::kIllegalDataAddress);
+        return SimDpv1Device::ReadRecord(slot, index, data);
+    }
+    bool refuseStatus = false;
+};
+
 class ReadsMeetFlow : public ProgramFlow {
 protected:
     void SetUp() override {
@@ -89,15 +104,45 @@ protected:
     }
     // The read requests of the status timer since the journal was cleared: the status words of
     // the slots 1-24 and 25-48 (record 102 from index 1 or 25).
-    size_t StatusTimerReads() const {
+    size_t StatusTimerReads() const { return ReadRequests("SLOT=102, INDEX=1,") + ReadRequests("SLOT=102, INDEX=25,"); }
+    // The read requests since the journal was cleared whose address holds the text
+    // ("SLOT=101, INDEX=2,").
+    size_t ReadRequests(const std::string& address) const {
         size_t n = 0;
-        for (const std::string& l : frame->channel->JournalLines("ReadRequest"))
-            if (l.find("SLOT=102, INDEX=1,") != std::string::npos || l.find("SLOT=102, INDEX=25,") != std::string::npos) ++n;
+        for (const std::string& l : frame->channel->JournalLines("ReadRequest")) n += l.find(address) != std::string::npos ? 1 : 0;
         return n;
+    }
+    // The demo plant's module of the slot.
+    const stationsim::ModuleSpec* DemoModule(int slot) const {
+        for (const stationsim::ModuleSpec& m : demo.modules)
+            if (m.slot == slot) return &m;
+        return nullptr;
+    }
+
+    // The user opens the module's display (a double click on its row in the list), watches it
+    // (`watch`) and closes it with Done; nothing else opens.
+    void WatchDisplay(const CModul* modul, const std::string& caption,
+                      const std::function<void(plat::DialogDriver&, COnlinePollDlg&)>& watch) {
+        bool opened = false;
+        ui.OnDialog(caption, [&](plat::DialogDriver& d) {
+            opened = true;
+            auto* dialog = dynamic_cast<COnlinePollDlg*>(d.Window());
+            ASSERT_NE(dialog, nullptr);
+            Pump(app::kPollTickFrameMs + 500);
+            ASSERT_EQ(d.Text(app::IDC_OD_STATE).Trim(), "OK");
+            watch(d, *dialog);
+            d.Click(IDOK);
+            if (d.IsOpen()) Pump(app::kPollTickFrameMs);
+        });
+        Select(station->GetHead());
+        DoubleClickRow(modul, NM_RDBLCLK);
+        EXPECT_TRUE(opened) << ::testing::PrintToString(ui.events);
+        EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.boxes);
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
     }
 
     stationsim::StationSpec demo;
-    qz::testing::SimDpv1Device device{sim, kReadsMeetAddress};
+    StatusRefusingDevice device{sim, kReadsMeetAddress};
     _bstr_t id;
     CModulList* station = nullptr;
 };
@@ -118,19 +163,10 @@ TEST_P(ReadsMeet, TheDisplayAndThePollingShareTheChannelWithoutFailures) {
     const ReadsMeetDisplay& shown = GetParam();
     CModul* modul = station->GetModulAtSlot(shown.slot);
     ASSERT_NE(modul, nullptr);
-    const stationsim::ModuleSpec* spec = nullptr;
-    for (const stationsim::ModuleSpec& m : demo.modules)
-        if (m.slot == shown.slot) spec = &m;
+    const stationsim::ModuleSpec* spec = DemoModule(shown.slot);
     ASSERT_NE(spec, nullptr);
 
-    bool opened = false;
-    ui.OnDialog(shown.caption, [&](plat::DialogDriver& d) {
-        opened = true;
-        auto* dialog = dynamic_cast<COnlinePollDlg*>(d.Window());
-        ASSERT_NE(dialog, nullptr);
-        Pump(app::kPollTickFrameMs + 500);
-        ASSERT_EQ(d.Text(app::IDC_OD_STATE).Trim(), "OK");
-
+    WatchDisplay(modul, shown.caption, [&](plat::DialogDriver& d, COnlinePollDlg& dialog) {
         // The channel holds every answer: the dialog's ticks and the timers' turns meet each
         // other's reads for a minute. What the user sees is sampled every 100 ms, also while a
         // read waits: the station's and the module's state, and the display's state and failed
@@ -147,7 +183,7 @@ TEST_P(ReadsMeet, TheDisplayAndThePollingShareTheChannelWithoutFailures) {
                 modulStates.push_back(modul->GetState());
                 if (!d.IsOpen()) return;
                 shownStates.push_back(d.Text(app::IDC_OD_STATE).Trim().Str());
-                failures.push_back(dialog->GetFailureCount());
+                failures.push_back(dialog.GetFailureCount());
             });
             frame->channel->SetBusy("ReadResponse", kHeldPolls);
             for (DWORD t = 0; t < kMeetingMs && d.IsOpen(); t += kStepMs) Pump(kStepMs);
@@ -172,30 +208,52 @@ TEST_P(ReadsMeet, TheDisplayAndThePollingShareTheChannelWithoutFailures) {
             const uint16_t turned = uint16_t(spec->status ^ 0x1);
             ASSERT_TRUE(sim.PutRecord(kReadsMeetAddress, 102, shown.slot, {uint8_t(turned >> 8), uint8_t(turned)}));
             Pump(2 * app::kPollTickFrameMs);
-            EXPECT_EQ(dialog->GetLedColor(app::IDC_ST_STATE_LED), on ? app::online::kLedOff : app::online::kYellow)
+            EXPECT_EQ(dialog.GetLedColor(app::IDC_ST_STATE_LED), on ? app::online::kLedOff : app::online::kYellow)
                 << "the display shows the device's new state";
         } else {
             Pump(2 * app::kPollTickFrameMs);
             EXPECT_NE(d.Text(app::IDC_MW_VALUE).Str(), valueBefore) << "the display shows a new value";
         }
         EXPECT_EQ(d.Text(app::IDC_OD_STATE).Trim(), "OK");
-        EXPECT_EQ(dialog->GetFailureCount(), 0);
+        EXPECT_EQ(dialog.GetFailureCount(), 0);
         EXPECT_GT(StatusTimerReads(), 0u) << "the status timer reads the station again";
         EXPECT_EQ(station->GetOnlineState(), CModulList::kOnline);
-        d.Click(IDOK);
-        if (d.IsOpen()) Pump(app::kPollTickFrameMs);
     });
-    Select(station->GetHead());
-    DoubleClickRow(modul, NM_RDBLCLK);
-    EXPECT_TRUE(opened) << ::testing::PrintToString(ui.events);
-    EXPECT_TRUE(ui.boxes.empty()) << ::testing::PrintToString(ui.boxes);
-    EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Displays, ReadsMeet,
                          ::testing::Values(ReadsMeetDisplay{"ModuleStatus", 2, "StatusLS-102", true},
                                            ReadsMeetDisplay{"MeasuredValues", 7, "Signal / Status of PT-107", false}),
                          [](const ::testing::TestParamInfo<ReadsMeetDisplay>& info) { return std::string(info.param.name); });
+
+// The comm unit refuses its status record: each poll turn of a module's status display reads it
+// (two attempts, then the read gives up and the frame is told), and then reads the module's type
+// and status records all the same, so the display follows the device.
+TEST_F(ReadsMeetFlow, TheModuleStatusDisplayReadsTheModuleWhenTheStatusRecordIsRefused) {
+    constexpr int kSlot = 2;
+    CModul* modul = station->GetModulAtSlot(kSlot);
+    ASSERT_NE(modul, nullptr);
+    const stationsim::ModuleSpec* spec = DemoModule(kSlot);
+    ASSERT_NE(spec, nullptr);
+    WatchDisplay(modul, "StatusLS-102", [&](plat::DialogDriver&, COnlinePollDlg& dialog) {
+        device.refuseStatus = true;
+        frame->channel->ClearJournal();
+        // The device's channel 1 turns.
+        const bool on = (spec->status & 0x1) != 0;
+        const uint16_t turned = uint16_t(spec->status ^ 0x1);
+        ASSERT_TRUE(sim.PutRecord(kReadsMeetAddress, 102, kSlot, {uint8_t(turned >> 8), uint8_t(turned)}));
+        constexpr DWORD kWatchMs = 20000;
+        Pump(kWatchMs);
+        // A turn every tick of 3 s, each taking a few hundred ms of reads.
+        const size_t turns = ReadRequests("SLOT=102, INDEX=2,");
+        EXPECT_GE(turns, size_t(kWatchMs / (app::kPollTickFrameMs + 2000))) << "the module's status, each turn";
+        EXPECT_EQ(ReadRequests("SLOT=101, INDEX=2,"), turns) << "the module's type, each turn";
+        EXPECT_GE(ReadRequests("SLOT=141, INDEX=0,"), turns) << "the unit's status, asked each turn";
+        EXPECT_EQ(dialog.GetLedColor(app::IDC_ST_STATE_LED), on ? app::online::kLedOff : app::online::kYellow)
+            << "the display shows the device's new state";
+        EXPECT_EQ(dialog.GetFailureCount(), 0);
+    });
+}
 
 }  // namespace
 }  // namespace flowtest

@@ -1,0 +1,126 @@
+// "Restart &primary Comm Unit" on an X server of the test's own (Xvfb, no window manager), the
+// program started as a user starts it, its serial port on the station simulator's
+// pseudo-terminal: a click the user makes with the pointer while the program waits for the
+// restarted unit (the wait cursor shows, the program runs no event loop) acts nowhere once the
+// program gets to it after the wait, and the same click made after the wait acts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "stationDtm/tests/FlowOnXServerSupport.h"
+#include "testing/platform/SourceDir.h"
+#include "tools/stationSim/StationSim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint16_t kRestart = 0x00F9;
+constexpr uint8_t kPair = 2;
+// The restarted unit answers this many reads of its status out of data exchange: the program
+// waits about as many seconds.
+constexpr int kReadsAfterRestart = 4;
+
+// Shell functions besides the waits of kWindowWaits: `main`, the main window's id once it is on
+// screen; `title`, its title; `titled TEXT`, waits until the title holds TEXT; `focus`, gives the
+// main window the keyboard (as a window manager would) and lets a person's reaction time pass.
+const std::string kPrelude =
+    std::string(qz::testing::kWindowWaits) +
+    "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
+    "title() { xdotool getwindowname $(main); }\n"
+    "titled() { i=0; while ! title | grep -qF -- \"$1\"; do i=$((i+1)); "
+    "[ $i -gt $tries ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
+    "focus() { xdotool windowfocus --sync $(main); sleep 0.3; }\n";
+
+class RestartCaptureOnXServer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to click on";
+        // The demonstration plant's redundant pair, slow to come back after a restart.
+        for (stationsim::StationSpec station : stationsim::Simulator::DemoPlant(1)) {
+            station.restartReads = kReadsAfterRestart;
+            ASSERT_TRUE(sim.AddStation(station));
+        }
+        ASSERT_TRUE(front.Start());
+        std::ofstream(program.Dir() / "machine" / "HKLM.reg", std::ios::app)
+            << "[software\\Mirex Configuration Tools\\StationDtm\\COM-Configuration]\n\"Port Device\"=\""
+            << front.LinkPath() << "\"\n";
+        const fs::path station = program.Dir() / "plant.rsx";
+        fs::copy_file(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"), station);
+        const std::string started = program.Start(station);
+        ASSERT_EQ(started, "");
+    }
+
+    qz::testing::CommandOutput Type(const std::string& script) const { return program.Run(script); }
+
+    // Waits (real time, at most a minute) until the simulator has seen what `seen` looks for
+    // in its journal of requests and commands.
+    bool Until(const std::function<bool()>& seen) const {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            if (seen()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    bool RestartTaken() const {
+        const std::vector<stationsim::Command> commands = sim.Commands();
+        return std::any_of(commands.begin(), commands.end(), [](const stationsim::Command& c) { return c.word == kRestart; });
+    }
+    // The reads of the pair's status block (record 141) since the journal was cleared.
+    size_t StatusReads() const {
+        size_t n = 0;
+        for (const stationsim::Exchange& e : sim.Journal()) {
+            const stationsim::Bytes& r = e.request;
+            n += r.size() > 7 && r[0] == kPair && r[1] == 20 && r[6] == 141 && !e.answer.empty() ? 1 : 0;
+        }
+        return n;
+    }
+
+    stationsim::Simulator sim;
+    stationsim::PtyFront front{sim};
+    qz::testing::StationDtmOnX program{"/tmp/qz-x11-restart-XXXXXX", kPrelude};
+};
+
+TEST_F(RestartCaptureOnXServer, AClickWhileTheRestartedUnitIsAwaitedActsNowhere) {
+    // Link Instrument finds the pair; the module-data window shows it, beside the station of the
+    // file: the last row of the tree (End, once a click beneath the rows has given the tree the
+    // keyboard) makes it the active station.
+    const qz::testing::CommandOutput linked = Type(
+        "focus\nxdotool key alt+c\nmenu\nxdotool key l\nready '^Searching for Comm Units$'\nsleep 0.5\n"
+        "xdotool key ctrl+a\nxdotool type 2\nxdotool key Tab ctrl+a\nxdotool type 2\nxdotool key Return\n"
+        "ready '^Connection$'\nsleep 0.5\nxdotool key ctrl+a\nsleep 0.3\nxdotool key alt+o\ngone '^Connection$'\n"
+        "focus\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
+        "xdotool mousemove --window $(main) 60 400 click 1\nsleep 0.3\nxdotool key End\ntitled ' SIM-2 '\n");
+    ASSERT_EQ(linked.exitCode, 0) << linked.text;
+    // A click on "File", the first menu of the menu bar.
+    const std::string clickFile = "xdotool mousemove --window $(main) 15 10 click 1\n";
+
+    // "Restart &primary Comm Unit" from the "&Online" menu (the third of the menu bar).
+    sim.ClearJournal();
+    const qz::testing::CommandOutput restart =
+        Type("xdotool key alt+f\nmenu\nxdotool key Right Right\nsleep 0.3\nxdotool key p\n");
+    ASSERT_EQ(restart.exitCode, 0) << restart.text;
+    ASSERT_TRUE(Until([this] { return RestartTaken(); })) << "the restart reached the unit";
+    // While the program waits for the unit the user clicks "File".
+    const qz::testing::CommandOutput clicked = Type(clickFile);
+    ASSERT_EQ(clicked.exitCode, 0) << clicked.text;
+    EXPECT_LE(StatusReads(), size_t(kReadsAfterRestart)) << "the click came while the program waited";
+    ASSERT_TRUE(Until([this] { return StatusReads() > size_t(kReadsAfterRestart); })) << "the unit came back";
+
+    // A second after the wait he clicks "File" again: its menu opens. The program takes the clicks
+    // in turn: had the click in the wait opened the menu, this one would close it.
+    const qz::testing::CommandOutput again = Type("sleep 1\n" + clickFile + "menu\npopups | wc -l\nxdotool key Escape\nnomenu\n");
+    EXPECT_EQ(again.exitCode, 0) << again.text;
+    EXPECT_EQ(again.text, "1\n");
+}
+
+}  // namespace
