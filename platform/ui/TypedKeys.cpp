@@ -628,8 +628,10 @@ void Apply(const KeyDecision& d, const char* after) {
 // Qt is done with the key it was given, `key` (one that starts no command), at once.
 void SettledAt(const QKeyEvent* key) {
     TypedKeysState& state = State();
+    // The keys of a burst share their stamp: the key is told by its key code too.
+    const auto* given = reinterpret_cast<const xcb_key_press_event_t*>(state.inHands.raw.data());
     if (!state.queue.InHands() || state.inHands.stamp != uint32_t(key->timestamp()) ||
-        state.inHands.release != (key->type() == QEvent::KeyRelease)) {
+        state.inHands.release != (key->type() == QEvent::KeyRelease) || given->detail != key->nativeScanCode()) {
         return;
     }
     ++state.given;  // its queued settling has nothing left to do
