@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
         plat::RunOffscreen(argc, argv);
     }
     int code = 0;
+    plat::AwaitToolkitStaticThreadsAtExit();
     {
         QApplication app(argc, argv);
         plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment
