@@ -40,9 +40,9 @@ using qz::testing::WholeFile;
 // - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
 //   has ended, as they would with a window manager.
 // The scripts wait for what they need (a window shown and given the keyboard, a menu open, a box
-// gone, a title, a file written or removed); a `sleep` left in them is a person's: the reaction time counted from a window
-// taking the keyboard, a pause between typing and Enter, or the time in which a window that must
-// not come would have come.
+// gone, a title, a file written or removed); a `sleep` left in them is a person's: the reaction
+// time counted from a window taking the keyboard, a pause between typing and Enter, or the time
+// in which a window that must not come would have come.
 const std::string kPrelude =
     std::string(qz::testing::kWindowWaits) + qz::testing::kFileWaits +
     "main() { i=0; while :; do m=$(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1); "
