@@ -825,16 +825,16 @@ TEST_P(CommandSweepRow, EveryCommandRunsOrChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Table, CommandSweepRow, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-// What a disabled command must leave as it was is blind to the main window's own polling, which
-// reads the station whenever its timers run (on a slow machine between the two snapshots of a
-// command), and sees a record written to the device.
+// The snapshot of what a disabled command must leave as it was is blind to the main window's own
+// polling, which reads the station whenever its timers run (on a slow machine between the two
+// snapshots of a command), and sees a record written to the device.
 TEST_F(CommandSweep, TheSnapshotTakesThePollingForNoChangeAndSeesAWrite) {
     const Row row{"Polled", Mode::Standalone, State::Online, Selection::Unit, {4}, Answer::Cancel, {}};
     ASSERT_TRUE(Establish(row)) << failedStep;
     ASSERT_TRUE(SimulatorIdle(5000));
     sim.ClearJournal();
     const Snapshot before = Take();
-    Pump(kEstablishMs);  // every polling timer runs
+    Pump(kEstablishMs);  // the polling's timers run
     ASSERT_TRUE(SimulatorIdle(5000));
     ASSERT_GT(sim.RequestCount(), 0u) << "the polling asked nothing";
     EXPECT_EQ(Take(), before);
