@@ -66,21 +66,16 @@ endif()
 # qz_string_table). With the sanitizers it does not, so without this the builds would differ.
 add_link_options(LINKER:--no-as-needed)
 
-# Environment every test runs with: no display, a private runtime directory, a private
-# registry, sanitizer settings that fail the test on any report. The leak check does not follow
+# Environment every test runs with: no display, sanitizer settings that fail the test on any
+# report (the folders of its own: qz_test_environment). The leak check does not follow
 # __tls_get_addr: with the sanitizer runtime of this toolchain, the dynamic TLS of libraries that
 # Qt loads and unloads at run time leaves stale ranges that crash the leak checker at exit.
 set(QZ_TEST_ENV
   "QT_QPA_PLATFORM=offscreen"
-  "XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime"
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0"
-  # The registry layers of the build, never the user's or the machine's: a registration that
-  # ./run left behind (or one pointing at a deleted checkout) must not change a test's outcome.
-  "QZ_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry/user"
-  "QZ_REGISTRY_MACHINE_DIR=${CMAKE_BINARY_DIR}/test-registry/machine"
   # Sockets send and connect to loopback addresses only (platform/net).
   "QZ_NET_LOOPBACK_ONLY=1"
 )
@@ -91,8 +86,21 @@ set(QZ_FDTMODEL_ENVIRONMENT ${CMAKE_SOURCE_DIR}/testing/FdtModelEnvironment.cpp)
 # The sources every test program that opens sockets takes: the loopback guard on from before
 # main (so also when the program is started without ctest), and the test that it holds.
 set(QZ_LOOPBACK_GUARD ${CMAKE_SOURCE_DIR}/testing/net/LoopbackGuard.cpp ${CMAKE_SOURCE_DIR}/testing/net/LoopbackGuardTest.cpp)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-runtime)
-file(CHMOD ${CMAKE_BINARY_DIR}/test-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# qz_test_environment(test [VARIABLE=value ...])
+# Sets the CTest test's environment: QZ_TEST_ENV, the variables given, its name (QZ_TEST_NAME,
+# which names its output folder: qz::testing::TestOutputDir) and folders of its own below
+# <build>/test-env/<test>: the registry layers (never the user's or the machine's: a
+# registration that ./run left behind, or one pointing at a deleted checkout, must not change a
+# test's outcome), the runtime folder, and the state and settings folders (traces, settings
+# files). Tests that run at once, the shards of one program among them, share none of them.
+function(qz_test_environment test)
+  set(own ${CMAKE_BINARY_DIR}/test-env/${test})
+  file(MAKE_DIRECTORY ${own}/runtime)
+  file(CHMOD ${own}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT
+    "${QZ_TEST_ENV};QZ_TEST_NAME=${test};XDG_RUNTIME_DIR=${own}/runtime;XDG_STATE_HOME=${own}/state;XDG_CONFIG_HOME=${own}/config;QZ_REGISTRY_DIR=${own}/registry/user;QZ_REGISTRY_MACHINE_DIR=${own}/registry/machine;${ARGN}")
+endfunction()
 
 # qz_library(name [SHARED|STATIC] SOURCES ... DEPS ...)
 # A library target named after its folder; headers are included as "folder/File.h"
@@ -299,25 +307,26 @@ function(qz_test name)
   # may be named slots.
   target_compile_definitions(${name} PRIVATE QT_NO_KEYWORDS)
   target_compile_options(${name} PRIVATE ${QZ_TEST_SAN_FLAGS})
-  set(env "${QZ_TEST_ENV};QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
+  set(env "QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
   set(filter "")
   if(A_XSERVER_CASES)
     add_test(NAME ${name}_x11 COMMAND ${name} --gtest_color=no --gtest_filter=${A_XSERVER_CASES})
-    set_tests_properties(${name}_x11 PROPERTIES ENVIRONMENT "${env}" ${typing})
+    set_tests_properties(${name}_x11 PROPERTIES ${typing})
+    qz_test_environment(${name}_x11 ${env})
     set(filter --gtest_filter=-${A_XSERVER_CASES})
   endif()
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
     add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${filter})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" ${props})
+    set_tests_properties(${name} PROPERTIES ${props})
+    qz_test_environment(${name} ${env})
     return()
   endif()
   math(EXPR last "${A_SHARDS} - 1")
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
     add_test(NAME ${name}_${number} COMMAND ${name} --gtest_color=no ${filter})
-    set_tests_properties(${name}_${number} PROPERTIES
-      ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${index}"
-      ${props})
+    set_tests_properties(${name}_${number} PROPERTIES ${props})
+    qz_test_environment(${name}_${number} ${env} GTEST_TOTAL_SHARDS=${A_SHARDS} GTEST_SHARD_INDEX=${index})
   endforeach()
 endfunction()
 

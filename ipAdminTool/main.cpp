@@ -39,6 +39,7 @@ int main(int argc, char** argv) {
         plat::RunOffscreen(argc, argv);
     }
     int code = 0;
+    plat::AwaitToolkitStaticThreadsAtExit();
     {
         QApplication app(argc, argv);
         plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment

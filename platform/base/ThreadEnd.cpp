@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -41,5 +42,13 @@ bool AwaitThreadsEnded(const std::vector<std::string>& names, std::chrono::milli
 }
 
 bool AwaitToolkitThreadsEnded() { return AwaitThreadsEnded(kToolkitThreadNames, std::chrono::seconds(2)); }
+
+const std::vector<std::string> kToolkitStaticThreadNames = {"QDBusConnection"};
+
+void AwaitToolkitStaticThreadsAtExit() {
+    static const bool registered =
+        std::atexit([] { AwaitThreadsEnded(kToolkitStaticThreadNames, std::chrono::seconds(2)); }) == 0;
+    (void)registered;
+}
 
 }  // namespace plat

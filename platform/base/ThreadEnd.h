@@ -24,4 +24,15 @@ bool AwaitThreadsEnded(const std::vector<std::string>& names, std::chrono::milli
 // AwaitThreadsEnded(kToolkitThreadNames, 2 s): called where the application object was deleted.
 bool AwaitToolkitThreadsEnded();
 
+// The names of the toolkit's threads that end only with its own statics, after main has returned
+// (the D-Bus connection thread).
+extern const std::vector<std::string> kToolkitStaticThreadNames;
+
+// Has the process wait at its exit until none of those threads is left (2 s at most): called
+// once before the application object is made. Exit handlers run last registered first, so the
+// wait comes after the toolkit's statics (made later, while the application runs) have ended
+// those threads, and before the leak check, which the sanitizer registers when the process
+// starts. Registered once, however often called.
+void AwaitToolkitStaticThreadsAtExit();
+
 }  // namespace plat

@@ -233,6 +233,7 @@ bool AfxWinStart(int argc, char** argv, int* exitCode) {
 
 int AfxWinMain(int argc, char** argv) {
     int result = 0;
+    plat::AwaitToolkitStaticThreadsAtExit();
     {
         QApplication qt(argc, argv);
         plat::KeepNumbersClassic();  // Qt took LC_NUMERIC from the environment

@@ -8,13 +8,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -34,7 +32,7 @@ std::string At(double dluX, double dluY) {
     return std::to_string(int(dluX * 1.5)) + " " + std::to_string(int(dluY * 1.5));
 }
 
-// The script's functions besides the waits of kWindowWaits:
+// The script's functions besides the waits of kWindowWaits and kFileWaits (`written`):
 // - `main`: the main window's id; `others`: the titles of the other windows on screen, one a
 //   line; `focus [ID]`: gives the window (the main window) the keyboard and waits a person's
 //   reaction time from then;
@@ -48,7 +46,7 @@ std::string At(double dluX, double dluY) {
 // keyboard, a pause between typing and Enter, or the time in which a box that must not come
 // would have come.
 const std::string kFunctions =
-    std::string(qz::testing::kWindowWaits) +
+    std::string(qz::testing::kWindowWaits) + qz::testing::kFileWaits +
     "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
     "others() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || "
     "xdotool getwindowname $w; done; }\n"
@@ -112,12 +110,11 @@ protected:
         const fs::path folder = program_->Dir() / "files" / name;
         fs::create_directories(folder);
         const fs::path file = folder / "station.rsx";
-        const std::string said = program_->Run("focus\nxdotool key ctrl+s\nseen '^Save As$'\nxdotool type --delay 5 " +
-                                               ShellQuoted(file.string()) + "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\n");
-        EXPECT_EQ(said, "") << "saving " << name;
         // The program writes the file once the dialog has ended.
-        for (int i = 0; i < 200 && !fs::exists(file); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_TRUE(fs::exists(file)) << "waited in vain for " << file;
+        const std::string said = program_->Run("focus\nxdotool key ctrl+s\nseen '^Save As$'\nxdotool type --delay 5 " +
+                                               ShellQuoted(file.string()) + "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nwritten " +
+                                               ShellQuoted(file.string()) + "\n");
+        EXPECT_EQ(said, "") << "saving " << name;
         return WholeFile(file);
     }
     // The value of the key in the module's section of the station file's text.

@@ -26,6 +26,15 @@ inline std::string WholeFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Shell functions for the key scripts that wait for the program's work on the disk, bounded as
+// the waits of kWindowWaits are (its `tries` and `vain`, which go before them):
+// - `written FILE`: waits until the program has written the file (it writes a file whole under
+//   another name and then gives it its name, so a file there is complete);
+// - `removed FILE`: waits until the file is gone.
+inline constexpr const char* kFileWaits =
+    "written() { i=0; while [ ! -s \"$1\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain written \"$1\"; sleep 0.02; done; }\n"
+    "removed() { i=0; while [ -e \"$1\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain removed \"$1\"; sleep 0.02; done; }\n";
+
 // The Open dialog (its window up and given the keyboard) sent to `folder` (holding a1.rsx,
 // b2.rsx, c3.rsx), b2.rsx typed into the name box and asked to be deleted from the list's context
 // menu (the menu key, then "&Delete"), up to the question given the keyboard. The script waits

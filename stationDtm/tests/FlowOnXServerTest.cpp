@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@
 #include <iterator>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "stationDtm/tests/FlowOnXServerSupport.h"
@@ -29,7 +27,7 @@ using qz::testing::ShellQuoted;
 using qz::testing::WholeFile;
 
 // Shell functions for the key scripts, besides the waits of kWindowWaits (`shown`, `gone`,
-// `active`, `count`):
+// `active`, `count`) and kFileWaits (`written`, `removed`):
 // - `others`: the titles of the windows on screen but the main window, one a line, the topmost
 //   last (`ids`: their window ids);
 // - `title`: the main window's title; `titled TEXT`: waits until it holds TEXT;
@@ -37,15 +35,16 @@ using qz::testing::WholeFile;
 // - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
 //   the modal window over it ends (without one the keys go to the window under the pointer), and
 //   types on after a person's reaction time from then;
-// - `closed ID`: waits up to 2 s for the window to leave the screen, and says whether it has;
+// - `closed ID`: waits for the window to leave the screen (as long as the waits above), and says
+//   whether it has;
 // - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
 //   has ended, as they would with a window manager.
 // The scripts wait for what they need (a window shown and given the keyboard, a menu open, a box
-// gone, a title); a `sleep` left in them is a person's: the reaction time counted from a window
-// taking the keyboard, a pause between typing and Enter, or the time in which a window that must
-// not come would have come.
+// gone, a title, a file written or removed); a `sleep` left in them is a person's: the reaction
+// time counted from a window taking the keyboard, a pause between typing and Enter, or the time
+// in which a window that must not come would have come.
 const std::string kPrelude =
-    std::string(qz::testing::kWindowWaits) +
+    std::string(qz::testing::kWindowWaits) + qz::testing::kFileWaits +
     "main() { i=0; while :; do m=$(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1); "
     "[ -n \"$m\" ] && echo $m && return; i=$((i+1)); [ $i -gt $tries ] && vain the main window >&2; sleep 0.02; done; }\n"
     "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
@@ -53,7 +52,7 @@ const std::string kPrelude =
     "title() { xdotool getwindowname $(main); }\n"
     "titled() { i=0; while ! title | grep -qF -- \"$1\"; do i=$((i+1)); "
     "[ $i -gt $tries ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
-    "closed() { i=0; while xwininfo -id $1 2>/dev/null | grep -q IsViewable; do i=$((i+1)); [ $i -gt 100 ] && return 1; "
+    "closed() { i=0; while xwininfo -id $1 2>/dev/null | grep -q IsViewable; do i=$((i+1)); [ $i -gt $tries ] && return 1; "
     "sleep 0.02; done; }\n"
     "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
     "point() { xdotool mousemove --window $(xdotool search --onlyvisible --name \"$1\" | tail -1) 30 30; }\n";
@@ -184,9 +183,13 @@ void TypeNames(Program& program, bool open) {
         }
         const std::string command = open ? "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
                                          : "xdotool key ctrl+s\nready '^Save As$'\n";
-        const Typed typed = program.Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " +
-                                         ShellQuoted((folder / c.name).string()) + "\nsleep 0.3\nxdotool key Return\n" + "gone " +
-                                         (open ? "'^Open$'\ntitled ' " + tag + " '" : "'^Save As$'\nsleep 0.5") + "\nothers\ntitle\n");
+        // Saved: the file written (the program writes it once Save As has gone), then the time in
+        // which a window that must not come would have come.
+        const std::string path = ShellQuoted((folder / c.name).string());
+        const Typed typed = program.Type(command + "sleep 0.5\nxdotool type --delay " + std::to_string(c.msPerKey) + " " + path +
+                                         "\nsleep 0.3\nxdotool key Return\n" + "gone " +
+                                         (open ? "'^Open$'\ntitled ' " + tag + " '" : "'^Save As$'\nwritten " + path + "\nsleep 0.5") +
+                                         "\nothers\ntitle\n");
         EXPECT_EQ(typed.exitCode, 0) << typed.said;
         std::set<std::string> after = before;
         after.insert(c.name);
@@ -270,7 +273,16 @@ void AnswerRows(Program& program, std::initializer_list<AnswerCase> cases) {
                 for (const char* name : {"a1.rsx", "b2.rsx", "c3.rsx"}) std::ofstream(folder / name) << WholeFile(program.Dir() / "plant.rsx");
             }
             if (c.keys == &SaveAsOverAFile) std::ofstream(folder / "station.rsx") << "old";
-            const Typed typed = program.Type(c.keys(folder, LetterThenEnter(c.letter, gap)));
+            // The files the answer removes or writes, waited for (the program's work after the box).
+            std::string files;
+            const std::set<std::string> present = Files(folder);
+            for (const std::string& name : present) {
+                if (c.filesAfter.count(name) == 0) files += "removed " + ShellQuoted((folder / name).string()) + "\n";
+            }
+            for (const std::string& name : c.filesAfter) {
+                if (present.count(name) == 0) files += "written " + ShellQuoted((folder / name).string()) + "\n";
+            }
+            const Typed typed = program.Type(c.keys(folder, LetterThenEnter(c.letter, gap)) + files);
             EXPECT_EQ(typed.exitCode, 0) << typed.said;
             EXPECT_EQ(typed.said, c.windowsAfter + titleNow);
             EXPECT_EQ(Files(folder), c.filesAfter);
@@ -342,7 +354,8 @@ TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsF
     const Typed corrected = program_->Type("xdotool key ctrl+a\nxdotool type --delay 10 60000\nsleep 0.3\nxdotool key Return\n"
                                            "gone '^Module Data:'\nsleep 0.4\nothers\nfocus\nxdotool key ctrl+s\nready '^Save As$'\nsleep 0.5\n"
                                            "xdotool type --delay 5 " + ShellQuoted((folder / "saved.rsx").string()) +
-                                           "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nsleep 0.3\nothers\n");
+                                           "\nsleep 0.3\nxdotool key Return\ngone '^Save As$'\nwritten " +
+                                           ShellQuoted((folder / "saved.rsx").string()) + "\nsleep 0.3\nothers\n");
     EXPECT_EQ(corrected.exitCode, 0) << corrected.said;
     EXPECT_EQ(corrected.said, "");
     const std::string saved = WholeFile(folder / "saved.rsx");

@@ -15,11 +15,13 @@
 #include <sstream>
 
 #include "online/LinkDialogs.h"
+#include "comm/ModbusFrame.h"
 #include "comm/Online.h"
 #include "model/Channel.h"
 #include "platform/base/Spawn.h"
 #include "platform/ui/Print.h"
 #include "stationDtm/tests/FlowTestSupport.h"
+#include "testing/ComValues.h"
 #include "testing/FileBytes.h"
 #include "testing/SimDpv1Device.h"
 #include "ui/TreeStringIds.h"
@@ -253,7 +255,9 @@ struct Snapshot {
     bool projectModified = false;
     std::vector<std::string> files;
     size_t windows = 0;         // windows opened so far (context menus apart)
-    size_t requests = 0;        // requests the simulator received
+    // The requests the simulator received that may change the device: all but the reads of
+    // records, which the main window's own polling sends whenever its timers run.
+    std::vector<std::string> writes;
     size_t frameCalls = 0;      // calls of the frame's store and channel
     size_t started = 0;         // outside programs started
     bool operator==(const Snapshot&) const = default;
@@ -269,7 +273,7 @@ std::ostream& operator<<(std::ostream& os, const Snapshot& s) {
     return os << "tree [" << Join(s.tree) << "] list [" << Join(s.list) << "] stations [" << Join(s.stations)
               << "] title '" << s.title << "' menu " << (s.modulDataMenu ? "module data" : "main") << " mode "
               << s.applicationMode << " level " << s.level << " modified " << s.projectModified << " files ["
-              << Join(s.files) << "] windows " << s.windows << " requests " << s.requests << " frame calls "
+              << Join(s.files) << "] windows " << s.windows << " writes [" << Join(s.writes) << "] frame calls "
               << s.frameCalls << " started " << s.started;
 }
 
@@ -530,7 +534,7 @@ protected:
 
     Snapshot Take() {
         Snapshot s;
-        // Every request written so far is counted: the simulator reads on a thread of its own.
+        // Every request written so far is journalled: the simulator reads on a thread of its own.
         EXPECT_TRUE(SimulatorIdle(5000));
         s.tree = TreeItems();
         s.list = ListItems();
@@ -552,7 +556,9 @@ protected:
             s.files.push_back(entry.path().filename().string() + ":" + std::to_string(entry.file_size(ec)));
         std::sort(s.files.begin(), s.files.end());
         s.windows = size_t(std::count_if(ui.events.begin(), ui.events.end(), [](const std::string& e) { return e != "popup menu"; }));
-        s.requests = sim.RequestCount();
+        for (const stationsim::Exchange& e : sim.Journal()) {
+            if (e.request.size() > 1 && e.request[1] != comm::kFcReadFileRecord) s.writes.push_back(qz::testing::HexBytes(e.request));
+        }
         if (frame != nullptr) s.frameCalls = frame->store->Calls().All().size() + frame->channel->Calls().All().size();
         s.started = spawner.started;
         return s;
@@ -818,6 +824,37 @@ TEST_P(CommandSweepRow, EveryCommandRunsOrChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Table, CommandSweepRow, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// The snapshot of what a disabled command must leave as it was is blind to the main window's own
+// polling, which reads the station whenever its timers run (on a slow machine between the two
+// snapshots of a command), and sees a record written to the device.
+TEST_F(CommandSweep, TheSnapshotTakesThePollingForNoChangeAndSeesAWrite) {
+    const Row row{"Polled", Mode::Standalone, State::Online, Selection::Unit, {4}, Answer::Cancel, {}};
+    ASSERT_TRUE(Establish(row)) << failedStep;
+    ASSERT_TRUE(SimulatorIdle(5000));
+    sim.ClearJournal();
+    const Snapshot before = Take();
+    Pump(kEstablishMs);  // the polling's timers run
+    ASSERT_TRUE(SimulatorIdle(5000));
+    ASSERT_GT(sim.RequestCount(), 0u) << "the polling asked nothing";
+    EXPECT_EQ(Take(), before);
+
+    // A record of the comm unit written over the program's own line.
+    BYTE frame[comm::kMaxFrame];
+    const BYTE data[] = {0x12, 0x34};
+    const size_t size = comm::BuildWriteRecord(frame, sizeof frame, BYTE(AddressOf(row.selection)), 49, 2, data, sizeof data);
+    ASSERT_GT(size, 0u);
+    CMyComm& line = App().GetComm();
+    const bool opened = !line.IsPortOpen();
+    ASSERT_TRUE(!opened || line.PortOpen());
+    ASSERT_TRUE(line.Send(frame, int(size)));
+    const Snapshot after = Take();
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after.writes, std::vector<std::string>{qz::testing::HexBytes(std::vector<uint8_t>(frame, frame + size))});
+    BYTE answer[comm::kMaxFrame];
+    line.Receive(answer, sizeof answer);
+    if (opened) line.PortClose();
+}
 
 // The table visits every command of the menus, the toolbar and the context menu: each is shown
 // running enabled by a row, or named with the rule that never enables it; and it names no command

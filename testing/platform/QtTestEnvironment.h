@@ -9,9 +9,12 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <errno.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "platform/base/ThreadEnd.h"
@@ -58,10 +61,20 @@ private:
     App* m_app = nullptr;
 };
 
-// <build folder>/<folder>/test-output, created when missing.
+// <build folder>/<folder>/test-output/<test>, created when missing. <test> is the CTest test's
+// name (QZ_TEST_NAME, which every CTest test is given), else the program's: the shards of one
+// program, which run side by side, never share a file. A run named by QZ_TEST_RUN (./test's
+// German run) adds ".<run>", so that it keeps its files apart from the other run's.
 inline std::filesystem::path TestOutputDir(const std::filesystem::path& folder) {
-    const char* bin = std::getenv("QZ_BINARY_DIR");
-    std::filesystem::path dir = std::filesystem::path(bin ? bin : ".") / folder / "test-output";
+    const auto variable = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::string(value != nullptr ? value : "");
+    };
+    std::string test = variable("QZ_TEST_NAME");
+    if (test.empty()) test = program_invocation_short_name;
+    if (const std::string run = variable("QZ_TEST_RUN"); !run.empty()) test += "." + run;
+    const std::string bin = variable("QZ_BINARY_DIR");
+    std::filesystem::path dir = std::filesystem::path(bin.empty() ? "." : bin) / folder / "test-output" / test;
     std::filesystem::create_directories(dir);
     return dir;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -73,6 +74,33 @@ TEST(ThreadEnd, WaitsForTheNamedThreadsOnlyAndGivesUpOnOneThatStays) {
         staying.End();
         staying.Join();
     }
+}
+
+// Set by the exit handler that stands for the toolkit's statics: the thread leaves then.
+std::atomic<bool> g_staticsEnded{false};
+
+// A thread that the toolkit's statics end after main has returned (as the D-Bus connection
+// thread) takes a while to leave after they have told it to; the checks at exit that come after
+// (the leak check, registered when the process started) run only once it has left.
+TEST(ThreadEnd, TheWaitAtExitOutlastsTheThreadTheToolkitsStaticsEnd) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered first, so run last, as the leak check: 3 while the thread is still there.
+            std::atexit([] { std::_Exit(Running("QDBusConnection") ? 3 : 0); });
+            plat::AwaitToolkitStaticThreadsAtExit();
+            // The toolkit's statics come later, while the program runs: they end the thread at
+            // exit and do not wait for it to leave.
+            std::atexit([] { g_staticsEnded = true; });
+            std::thread([] {
+                pthread_setname_np(pthread_self(), "QDBusConnection");
+                while (!g_staticsEnded) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }).detach();
+            while (!Running("QDBusConnection")) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
