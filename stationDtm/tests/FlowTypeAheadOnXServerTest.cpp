@@ -28,10 +28,8 @@ const std::string kTypedAheadFunctions =
     std::string(qz::testing::kWindowWaits) + "main='^MMI-Qel/Zun Remote I/O:'\n" +
     "title() { xdotool getwindowname $(xdotool search --onlyvisible --name \"$main\" | head -1); }\n"
     "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
-    "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n"
-    // `written FILE`: waits until the program has written the file (it does so after its dialog
-    // has left the screen).
-    "written() { i=0; while [ ! -s \"$1\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain written \"$1\"; sleep 0.02; done; }\n";
+    "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n" +
+    qz::testing::kFileWaits;
 
 // The program with the station file, its own settings and registry, on a server of its own
 // that repeats a held key as `repeat` says.
@@ -255,7 +253,8 @@ TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
         "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
         "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n" +
         qz::testing::OpenDialogDeleteKeys(folder) + "sleep 0.8\n"
-        "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");
+        "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nremoved " + ShellQuoted((folder / "b2.rsx").string()) +
+        "\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");
     EXPECT_EQ(typed.exitCode, 0) << typed.text;
     EXPECT_EQ(typed.text, "Open\nsame title\n");
     std::set<std::string> names;

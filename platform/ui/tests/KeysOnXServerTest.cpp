@@ -606,7 +606,7 @@ TEST_F(KeysOnXServer, AKeyLetGoAfterItsBoxHasGoneLosesNoKeyOfTheNextDialog) {
     BusyOn busy(QEvent::KeyPress, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }, 300);
     Seen seen;
     Typist typist("ready '^Save As$'\nsleep 0.6\nxdotool key Return\nready '^Save As$' 2\nsleep 0.4\nxdotool key n\n"
-                  "until [ \"$(count '^Save As$')\" = 1 ]; do sleep 0.02; done\nsleep 0.6\nxdotool key Escape\nready '^Station Name$'\nxdotool type --delay 5 'Plant 7 north'\n"
+                  "i=0; until [ \"$(count '^Save As$')\" = 1 ]; do i=$((i+1)); [ $i -gt $tries ] && vain the question gone; sleep 0.02; done\nsleep 0.6\nxdotool key Escape\nready '^Station Name$'\nxdotool type --delay 5 'Plant 7 north'\n"
                   "sleep 0.5\nxdotool key Return\n");
     CFileDialog save(FALSE, "rsx", "station.rsx", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Station files (*.rsx)|*.rsx||");
     const std::string folderName = folder.string();
@@ -656,8 +656,14 @@ TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
             SCOPED_TRACE(std::string(view == &views.tree ? "tree, " : "list, ") + key);
             views.asked.clear();
             view->SetFocus();
-            Typist typist(std::string("ready '^Views$'\nsleep 0.4\nxdotool key ") + key + "\nsleep 0.4\n");
+            Typist typist(std::string("ready '^Views$'\nsleep 0.4\nxdotool key ") + key + "\n");
             EXPECT_EQ(typist.Finish(), 0);
+            // The program takes the key when it gets to it.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (views.asked.empty() && std::chrono::steady_clock::now() < deadline) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            }
+            QCoreApplication::processEvents();
             ASSERT_EQ(views.asked.size(), 1u);
             EXPECT_EQ(views.asked[0].first, view->m_hWnd);
             EXPECT_EQ(views.asked[0].second, CPoint(-1, -1));
