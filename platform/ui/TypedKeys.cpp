@@ -290,14 +290,14 @@ struct TypedKeysState {
 // window is looked for: once it has gone, they are not waited for.
 constexpr int kSentBackWithinMs = 1000;
 
-TypedKeysState& State() {
+TypedKeysState& KeysState() {
     static TypedKeysState state;
     return state;
 }
 
 // One line of TypedKeysTrace, stamped with InputClockMs, when the trace is on.
 void Trace(const std::string& line) {
-    TypedKeysState& state = State();
+    TypedKeysState& state = KeysState();
     if (!state.tracing) return;
     constexpr size_t kTraceLines = 2000;
     if (state.trace.size() == kTraceLines) state.trace.pop_front();
@@ -341,7 +341,7 @@ QWidget* KeyWindow(QWidget* w) {
 uint64_t WindowNumber(QWidget* window) {
     const QVariant number = window->property(kWindowNumberProperty);
     if (number.isValid()) return number.toULongLong();
-    const uint64_t next = ++State().lastWindowNumber;
+    const uint64_t next = ++KeysState().lastWindowNumber;
     window->setProperty(kWindowNumberProperty, QVariant::fromValue<qulonglong>(next));
     return next;
 }
@@ -446,7 +446,7 @@ void SettledAt(const QKeyEvent* key);
 // (no stamp), it does.
 bool TypedKeyReaches(QWidget* w, const QKeyEvent* key) {
     if (key->timestamp() == 0) return true;
-    TypedKeysState& state = State();
+    TypedKeysState& state = KeysState();
     const bool release = key->type() == QEvent::KeyRelease;
     // The override Qt asks for before a press and the press itself are one key.
     TypedKeysState::Verdict& last = state.verdict;
@@ -513,7 +513,7 @@ QWindow* ModalWaiting(uint64_t sentTo) {
 // keyboard, nullptr when none is: keys typed meanwhile wait for the command's end or the window
 // it opens.
 QWindow* CommandRunning(uint64_t sentTo) {
-    const TypedKeysState& state = State();
+    const TypedKeysState& state = KeysState();
     if (state.handling.empty() || QApplication::activePopupWidget() != nullptr) return nullptr;
     QWindow* window = state.handling.back();
     if (window == nullptr) return nullptr;
@@ -551,7 +551,7 @@ KeyboardNow KeyboardAsItIs(uint64_t sentTo) {
 
 // The key as the order of keys needs it: what it is, from the keyboard's symbols.
 QueuedKey Queued(const xcb_key_press_event_t& key) {
-    const TypedKeysState& state = State();
+    const TypedKeysState& state = KeysState();
     QueuedKey queued;
     queued.release = (key.response_type & 0x7f) == XCB_KEY_RELEASE;
     queued.stamp = key.time;
@@ -587,7 +587,7 @@ void Apply(const KeyDecision& d, const char* after);
 // window: a call queued when the key was given runs then.
 void SettleLater(uint64_t given) {
     QTimer::singleShot(0, qApp, [given] {
-        TypedKeysState& state = State();
+        TypedKeysState& state = KeysState();
         if (state.given != given || !state.queue.InHands()) return;
         Apply(state.queue.Settled(KeyboardAsItIs(state.lastSentTo)), "settled");
     });
@@ -596,7 +596,7 @@ void SettleLater(uint64_t given) {
 // A key sent again that is not back in time is not waited for.
 void LoseLater(uint64_t sends) {
     QTimer::singleShot(kSentBackWithinMs, qApp, [sends] {
-        TypedKeysState& state = State();
+        TypedKeysState& state = KeysState();
         if (state.sends != sends || !state.queue.OnTheWay()) return;
         // Keys sent to a window that still exists come back, however busy the program is.
         if (OwnWindow(xcb_window_t(state.sentTo)) != nullptr) return LoseLater(sends);
@@ -607,7 +607,7 @@ void LoseLater(uint64_t sends) {
 
 // Carries out what the order of keys decided about the held keys.
 void Apply(const KeyDecision& d, const char* after) {
-    TypedKeysState& state = State();
+    TypedKeysState& state = KeysState();
     for (const QueuedKey& key : d.dropped) Trace(std::string("dropped ") + KeyName(key) + " (" + d.why + ")");
     if (d.sent.empty() || state.send == nullptr) return;
     for (const QueuedKey& key : d.sent) {
@@ -627,7 +627,7 @@ void Apply(const KeyDecision& d, const char* after) {
 
 // Qt is done with the key it was given, `key` (one that starts no command), at once.
 void SettledAt(const QKeyEvent* key) {
-    TypedKeysState& state = State();
+    TypedKeysState& state = KeysState();
     // The keys of a burst share their stamp: the key is told by its key code too.
     const auto* given = reinterpret_cast<const xcb_key_press_event_t*>(state.inHands.raw.data());
     if (!state.queue.InHands() || state.inHands.stamp != uint32_t(key->timestamp()) ||
@@ -640,7 +640,7 @@ void SettledAt(const QKeyEvent* key) {
 
 // Held keys may go now: the keyboard moved or a command ended.
 void SendHeldNow(const char* why) {
-    TypedKeysState& state = State();
+    TypedKeysState& state = KeysState();
     if (!state.queue.Holds()) return;
     Apply(state.queue.Moved(KeyboardAsItIs(state.lastSentTo)), why);
 }
@@ -661,7 +661,7 @@ public:
             return false;
         }
         if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
-        TypedKeysState& state = State();
+        TypedKeysState& state = KeysState();
         const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
         const QueuedKey queued = Queued(key);
         if (event->response_type & 0x80) {  // one sent again, back from the server
@@ -696,7 +696,7 @@ void InstallTypeAhead() {
     auto send = reinterpret_cast<SendEvent>(::dlsym(library, "xcb_send_event"));
     auto flush = reinterpret_cast<Flush>(::dlsym(library, "xcb_flush"));
     if (send == nullptr || flush == nullptr) return;
-    TypedKeysState& state = State();
+    TypedKeysState& state = KeysState();
     state.connection = x11->connection();
     state.send = send;
     state.flush = flush;
@@ -733,7 +733,7 @@ public:
             case QEvent::WindowUnblocked:
                 if (e->type() == QEvent::WindowUnblocked) w->setProperty(kBlockedProperty, QVariant());
                 if (w->isWindow() && !IsPopup(w)) {
-                    State().rules.Covered();
+                    KeysState().rules.Covered();
                     TakeKeysFromNow(w);
                     Trace(std::string(e->type() == QEvent::Show ? "shown #" : "unblocked #") + std::to_string(WindowNumber(w)) + " '" +
                           w->windowTitle().toStdString() + "'");
@@ -772,7 +772,7 @@ private:
         }
         if (e->type() != QEvent::KeyPress) return false;
         // The press is handled here, its command running until the window's handler returns.
-        TypedKeysState& state = State();
+        TypedKeysState& state = KeysState();
         state.handling.emplace_back(window);
         static_cast<QObject*>(window)->event(e);
         state.handling.pop_back();
@@ -786,7 +786,7 @@ private:
 int64_t InputStampToClock(uint64_t stamp) {
     // On the virtual clock the tests stamp their keys with it.
     if (g_clock.Get().IsVirtual()) return int64_t(stamp);
-    return int64_t(stamp) - State().stampOffset.Learn(stamp, InputClockMs());
+    return int64_t(stamp) - KeysState().stampOffset.Learn(stamp, InputClockMs());
 }
 
 int64_t ActingKeysFrom(QWidget* w) {
@@ -796,14 +796,14 @@ int64_t ActingKeysFrom(QWidget* w) {
 
 std::string TypedKeysTrace() {
     std::string text;
-    for (const std::string& line : State().trace) text += line + "\n";
+    for (const std::string& line : KeysState().trace) text += line + "\n";
     return text;
 }
 
 void InstallTypedKeys() {
     // The trace is kept when QZ_KEY_TRACE is set: "1" keeps its last lines for TypedKeysTrace, a
     // file's name also appends every line to that file (as the tests of the programs read it).
-    TypedKeysState& state = State();
+    TypedKeysState& state = KeysState();
     const char* trace = std::getenv("QZ_KEY_TRACE");
     if (trace != nullptr && *trace != '\0' && !state.tracing) {
         state.tracing = true;
