@@ -178,6 +178,9 @@ private:
     bool m_known = false;
     int64_t m_offset = 0;
 };
+// InputStampToClock with an offset of the caller's own (the pointer's stamps are learnt apart
+// from the keys').
+int64_t InputStampToClock(uint64_t stamp, InputStampOffset& offset);
 
 template <class W>
 W* WidgetAs(HWND hwnd) {

@@ -51,8 +51,7 @@ CaptureState& State() {
 // When the person made the event, on InputClockMs. On a virtual clock the tests stamp their
 // clicks with that clock.
 int64_t MadeAt(const QInputEvent& event) {
-    if (g_clock.Get().IsVirtual()) return int64_t(event.timestamp());
-    return int64_t(event.timestamp()) - State().stampOffset.Learn(event.timestamp(), InputClockMs());
+    return InputStampToClock(event.timestamp(), State().stampOffset);
 }
 
 bool Captured(const QWindow* window, int64_t made) {

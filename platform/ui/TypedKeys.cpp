@@ -273,7 +273,6 @@ struct TypedKeysState {
     Flush flush = nullptr;
     KeySymbols* symbols = nullptr;
     KeySymbolOf symbolOf = nullptr;
-    uint64_t lastSentTo = 0;  // the window the server sent the last key to
     QueuedKey inHands;        // the key Qt was given last
     uint64_t sentTo = 0;      // the window keys were sent again to last
     uint64_t given = 0;  // counts the keys given to Qt in its hands: a settling timer's own key
@@ -461,7 +460,7 @@ bool TypedKeyReaches(QWidget* w, const QKeyEvent* key) {
     typed.markedRepeat = key->isAutoRepeat();
     const bool virtualClock = g_clock.Get().IsVirtual();
     typed.marksEveryRepeat = virtualClock;  // tests mark their repeats
-    typed.pressed = virtualClock ? int64_t(key->timestamp()) : int64_t(key->timestamp()) - state.stampOffset.Learn(key->timestamp(), InputClockMs());
+    typed.pressed = InputStampToClock(key->timestamp(), state.stampOffset);
     QWidget* window = KeyWindow(w);
     typed.window = WindowNumber(window);
     typed.movesOrEdits = MovesOrEdits(w, key);
@@ -589,7 +588,7 @@ void SettleLater(uint64_t given) {
     QTimer::singleShot(0, qApp, [given] {
         TypedKeysState& state = KeysState();
         if (state.given != given || !state.queue.InHands()) return;
-        Apply(state.queue.Settled(KeyboardAsItIs(state.lastSentTo)), "settled");
+        Apply(state.queue.Settled(KeyboardAsItIs(state.queue.LastSentTo())), "settled");
     });
 }
 
@@ -601,7 +600,7 @@ void LoseLater(uint64_t sends) {
         // Keys sent to a window that still exists come back, however busy the program is.
         if (OwnWindow(xcb_window_t(state.sentTo)) != nullptr) return LoseLater(sends);
         Trace("not back: their window has gone");
-        Apply(state.queue.Lost(KeyboardAsItIs(state.lastSentTo)), "lost");
+        Apply(state.queue.Lost(KeyboardAsItIs(state.queue.LastSentTo())), "lost");
     });
 }
 
@@ -635,14 +634,14 @@ void SettledAt(const QKeyEvent* key) {
         return;
     }
     ++state.given;  // its queued settling has nothing left to do
-    Apply(state.queue.Settled(KeyboardAsItIs(state.lastSentTo)), "starts no command");
+    Apply(state.queue.Settled(KeyboardAsItIs(state.queue.LastSentTo())), "starts no command");
 }
 
 // Held keys may go now: the keyboard moved or a command ended.
 void SendHeldNow(const char* why) {
     TypedKeysState& state = KeysState();
     if (!state.queue.Holds()) return;
-    Apply(state.queue.Moved(KeyboardAsItIs(state.lastSentTo)), why);
+    Apply(state.queue.Moved(KeyboardAsItIs(state.queue.LastSentTo())), why);
 }
 
 // Gives Qt the keys of the X server one at a time, in the order they were pressed, and holds
@@ -674,7 +673,6 @@ public:
             Apply(d, "back");
             return false;
         }
-        state.lastSentTo = key.event;
         const KeyDecision d = state.queue.Fresh(queued, KeyboardAsItIs(key.event));
         Trace("x " + KeyName(queued) + " to " + XWindowName(key.event) +
               (d.pass ? (state.queue.InHands() ? ": passed" : ": passed, starts no command") : ": held " + d.why) + ", keyboard " +
@@ -783,11 +781,13 @@ private:
 
 }  // namespace
 
-int64_t InputStampToClock(uint64_t stamp) {
-    // On the virtual clock the tests stamp their keys with it.
+int64_t InputStampToClock(uint64_t stamp, InputStampOffset& offset) {
+    // On the virtual clock the tests stamp their input with it.
     if (g_clock.Get().IsVirtual()) return int64_t(stamp);
-    return int64_t(stamp) - KeysState().stampOffset.Learn(stamp, InputClockMs());
+    return int64_t(stamp) - offset.Learn(stamp, InputClockMs());
 }
+
+int64_t InputStampToClock(uint64_t stamp) { return InputStampToClock(stamp, KeysState().stampOffset); }
 
 int64_t ActingKeysFrom(QWidget* w) {
     const QVariant from = KeyWindow(w)->property(kInputFromProperty);

@@ -139,7 +139,7 @@ public:
     bool Holds() const { return !m_held.empty(); }
     bool InHands() const { return m_inHands; }
     bool OnTheWay() const { return m_onTheWay > 0; }
-    uint64_t HeldFor() const { return m_heldFor; }
+    uint64_t LastSentTo() const { return m_lastSentTo; }  // where the window system sent the last key
 
 private:
     void Next(const KeyboardNow& now, KeyDecision& d);
