@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -43,16 +44,29 @@ namespace plat {
 // ---- the rules ----
 
 bool TypedKeyRules::IsRepeat(const TypedKeyEvent& key) {
-    if (key.markedRepeat || key.marksEveryRepeat) return key.markedRepeat;
+    if (key.marksEveryRepeat) return key.markedRepeat;
     // Qt marks a repeat by looking ahead for its press, which a busy program may not have
     // received yet: the pair then comes unmarked, but for its stamps.
+    bool paired = key.markedRepeat;
     if (key.release) {
         m_lastRelease = {key.key, key.stamp};
-        return false;
+    } else {
+        paired = paired || (m_lastRelease.key == key.key && key.stamp == m_lastRelease.stamp);
+        // Another key pressed between (Shift before a capital of the same letter) parts the two.
+        if (!paired) m_lastRelease = {};
     }
-    const bool repeat = m_lastRelease.key == key.key && key.stamp == m_lastRelease.stamp;
-    // Another key pressed between (Shift before a capital of the same letter) parts the two.
-    if (!repeat) m_lastRelease = {};
+    // The keys of a burst come paired alike (a key let go and pressed again in the same
+    // millisecond, sent again with their stamps): a pair is a repeat only once its key has been
+    // down a repeat's delay. A key whose press was never seen here repeats.
+    auto down = m_down.begin();
+    while (down != m_down.end() && down->key != key.key) ++down;
+    const bool repeat = paired && (down == m_down.end() || key.pressed - down->pressed >= kShortestRepeatDelayMs);
+    if (!key.release && !repeat) {
+        if (down != m_down.end()) m_down.erase(down);
+        constexpr size_t kKeysRemembered = 16;
+        if (m_down.size() == kKeysRemembered) m_down.erase(m_down.begin());
+        m_down.push_back({key.key, key.pressed});
+    }
     return repeat;
 }
 
@@ -80,7 +94,50 @@ bool IsShown(const KeyboardNow& now, uint64_t window) { return IsIn(now.shown, w
 
 bool StartsNoCommand(const QueuedKey& key, const KeyboardNow& now) {
     if (key.release) return !key.actsOnRelease;
+    if (key.movesMenus) return false;
     return key.modifier || (key.text && now.edits);
+}
+
+// ---- the keys of the keyboard ----
+
+KeyKind KindOfKey(uint32_t symbol, uint16_t state) {
+    constexpr uint32_t kSpace = 0x20, kIsoLock = 0xfe01, kIsoLast = 0xfe13, kDeadFirst = 0xfe50, kDeadLast = 0xfe93,
+                       kModeSwitch = 0xff7e, kNumLock = 0xff7f, kKeypadSpace = 0xff80,
+                       kKeypadMultiply = 0xffaa, kKeypad9 = 0xffb9, kKeypadEqual = 0xffbd, kShiftL = 0xffe1, kHyperR = 0xffee,
+                       kMetaL = 0xffe7, kMetaR = 0xffe8, kAltL = 0xffe9, kAltR = 0xffea, kSelect = 0xff60, kUnicode = 0x1000000;
+    KeyKind kind;
+    kind.modifier = (symbol >= kShiftL && symbol <= kHyperR) || (symbol >= kIsoLock && symbol <= kIsoLast) || symbol == kModeSwitch ||
+                    symbol == kNumLock;
+    // Characters: Latin-1 and the other charsets' symbols, the dead keys (they compose one),
+    // Unicode's, and the keypad's space, operators, digits and equal sign; not the keypad's
+    // Enter, Tab, F1-F4 and moves, nor the other function keys.
+    const bool character = (symbol >= kSpace && symbol < kIsoLock) || (symbol >= kDeadFirst && symbol <= kDeadLast) ||
+                           symbol >= kUnicode || symbol == kKeypadSpace || (symbol >= kKeypadMultiply && symbol <= kKeypad9) ||
+                           symbol == kKeypadEqual;
+    kind.text = character && (state & (kControlHeld | kAltHeld | kSuperHeld)) == 0;
+    kind.actsOnRelease = symbol == kSpace || symbol == kKeypadSpace || symbol == kSelect || symbol == kAltL || symbol == kAltR ||
+                         symbol == kMetaL || symbol == kMetaR;
+    switch (symbol) {
+        case 0xff51: case 0xff52: case 0xff53: case 0xff54:  // Left, Up, Right, Down
+        case 0xff96: case 0xff97: case 0xff98: case 0xff99:  // the keypad's
+        case 0xff1b:  // Escape
+        case 0xff0d: case 0xff8d:  // Return, the keypad's Enter
+        case 0xff67: case 0xffc7:  // the menu key, F10
+            kind.movesMenus = true;
+            break;
+        default:
+            kind.movesMenus = !kind.modifier && symbol != 0 && (state & kAltHeld) != 0;
+            break;
+    }
+    return kind;
+}
+
+uint32_t SymbolOfKey(uint32_t plain, uint32_t shifted, uint16_t state) {
+    constexpr uint32_t kKeypadFirst = 0xff80, kKeypadLast = 0xffbd;
+    const bool shift = (state & kShiftHeld) != 0;
+    const bool keypad = shifted >= kKeypadFirst && shifted <= kKeypadLast;
+    if ((state & kNumLockOn) != 0 && keypad) return shift ? plain : shifted;
+    return shift && shifted != 0 ? shifted : plain;
 }
 
 namespace {
@@ -96,7 +153,10 @@ KeyDecision TypedKeyQueue::Fresh(const QueuedKey& key, const KeyboardNow& now) {
     KeyDecision d;
     m_lastSentTo = key.window;
     const bool astray = IsIn(now.blocked, key.window);
-    if (!m_inHands && m_onTheWay == 0 && m_held.empty() && now.modalWaiting == 0 && now.commandIn == 0 && !astray) {
+    // Sent to a window that has left the screen (a menu the key before it closed or left, before
+    // the server knew): it goes where the keys before it went, to the window with the keyboard.
+    const bool gone = now.keyboard != 0 && key.window != now.keyboard && !IsShown(now, key.window);
+    if (!m_inHands && m_onTheWay == 0 && m_held.empty() && now.modalWaiting == 0 && now.commandIn == 0 && !astray && !gone) {
         m_inHands = !StartsNoCommand(key, now);
         d.pass = true;
         return d;
@@ -109,6 +169,7 @@ KeyDecision TypedKeyQueue::Fresh(const QueuedKey& key, const KeyboardNow& now) {
             : now.modalWaiting != 0   ? "for the modal window"
             : now.commandIn != 0      ? "while the command runs"
             : astray                  ? "for the modal window over its window"
+            : gone                    ? "its window has gone"
                                       : "behind the held keys";
     Next(now, d);
     return d;
@@ -355,6 +416,8 @@ void TakeKeysFromNow(QWidget* window) {
 // spin box, an editable combo box, a grid that starts editing on a key; under a popup (a
 // completion list) the widget with the focus.
 QWidget* TextTarget(QWidget* w) {
+    // A menu's keys choose, or open, close and move between menus, whatever has the focus beneath.
+    if (qobject_cast<QMenu*>(w->window()) != nullptr || qobject_cast<QMenuBar*>(w) != nullptr) return nullptr;
     QWidget* target = w;
     if (IsPopup(w->window())) {
         target = w->window()->focusProxy() != nullptr ? w->window()->focusProxy() : QApplication::focusWidget();
@@ -497,6 +560,17 @@ QWindow* OwnWindow(xcb_window_t id) {
 
 uint64_t XWindowOf(const QWindow* window) { return window != nullptr && window->handle() != nullptr ? uint64_t(window->winId()) : 0; }
 
+// The widget Qt gives a key that comes to the window `top` (any, when nullptr): the keyboard's
+// grabber (the menu bar taken by Alt), the popup on screen, else the widget with the focus (in
+// `top`, or `top` itself).
+QWidget* KeyReceiver(QWidget* top) {
+    if (QWidget* grabber = QWidget::keyboardGrabber()) return grabber;
+    if (QWidget* popup = QApplication::activePopupWidget()) return popup->focusWidget() != nullptr ? popup->focusWidget() : popup;
+    QWidget* focus = QApplication::focusWidget();
+    if (top == nullptr || (focus != nullptr && focus->window() == top)) return focus;
+    return top;
+}
+
 // The modal window on screen that does not have the keyboard yet, nullptr when none waits. Qt
 // gives a key to the window it last saw take the keyboard, else to the window the server sent it
 // to: the modal window waits while either is another window (blocked).
@@ -542,9 +616,8 @@ KeyboardNow KeyboardAsItIs(uint64_t sentTo) {
             if (w != nullptr && w->property(kBlockedProperty).toBool()) now.blocked.push_back(XWindowOf(window));
         }
     }
-    QWidget* popup = QApplication::activePopupWidget();
-    QWidget* focus = popup != nullptr ? popup : QApplication::focusWidget();
-    now.edits = focus != nullptr && qobject_cast<QMenu*>(popup) == nullptr && TextTarget(focus) != nullptr;
+    QWidget* focus = KeyReceiver(nullptr);
+    now.edits = focus != nullptr && TextTarget(focus) != nullptr;
     return now;
 }
 
@@ -556,16 +629,15 @@ QueuedKey Queued(const xcb_key_press_event_t& key) {
     queued.stamp = key.time;
     queued.window = key.event;
     std::memcpy(queued.raw.data(), &key, sizeof(key));
-    const uint32_t symbol = state.symbols != nullptr ? state.symbolOf(state.symbols, key.detail, 0) : 0;
-    constexpr uint32_t kSpace = 0x20, kShiftL = 0xffe1, kHyperR = 0xffee, kAltL = 0xffe9, kAltR = 0xffea, kMetaL = 0xffe7,
-                       kMetaR = 0xffe8, kIsoShifts = 0xfe01, kIsoLast = 0xfe13, kKeypadSpace = 0xff80, kKeypadLast = 0xffbd;
-    constexpr uint16_t kControlMod1Mod4 = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | XCB_MOD_MASK_4;
-    // Characters: Latin-1 and the other charsets' symbols, Unicode's, and the keypad's digits.
-    const bool character = (symbol >= kSpace && symbol < 0xff00) || symbol >= 0x1000000 ||
-                           (symbol >= kKeypadSpace && symbol <= kKeypadLast);
-    queued.text = character && (key.state & kControlMod1Mod4) == 0;
-    queued.modifier = (symbol >= kShiftL && symbol <= kHyperR) || (symbol >= kIsoShifts && symbol <= kIsoLast);
-    queued.actsOnRelease = symbol == kSpace || symbol == kAltL || symbol == kAltR || symbol == kMetaL || symbol == kMetaR;
+    uint32_t symbol = 0;
+    if (state.symbols != nullptr) {
+        symbol = SymbolOfKey(state.symbolOf(state.symbols, key.detail, 0), state.symbolOf(state.symbols, key.detail, 1), key.state);
+    }
+    const KeyKind kind = KindOfKey(symbol, key.state);
+    queued.text = kind.text;
+    queued.modifier = kind.modifier;
+    queued.actsOnRelease = kind.actsOnRelease;
+    queued.movesMenus = kind.movesMenus;
     return queued;
 }
 
@@ -762,8 +834,9 @@ private:
         // has the focus): judged there for the widget it goes on to.
         QWidget* top = WidgetOf(window);
         if (top == nullptr) return false;
-        QWidget* focus = QApplication::focusWidget();
-        QWidget* target = focus != nullptr && focus->window() == top ? focus : top;
+        // Judged for the widget Qt gives it to: a popup on screen takes the keys that come to any
+        // window (to a menu that has closed, the menu the keys before led to).
+        QWidget* target = KeyReceiver(top);
         if (!TypedKeyReaches(target, static_cast<QKeyEvent*>(e))) {
             e->accept();
             return true;

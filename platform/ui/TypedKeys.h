@@ -10,7 +10,9 @@
 //   (dropped, never sent on later), and so is every key typed after it into that window before
 //   that time.
 // - A held key's auto-repeat reaches the window its press reached, until a window comes up or a
-//   modal window ends; from then on its repeats act nowhere until it is let go.
+//   modal window ends; from then on its repeats act nowhere until it is let go. A key let go and
+//   pressed again at once is a repeat only once it has been down a repeat's delay: keys typed in
+//   a burst come alike.
 // - Keys reach the toolkit one at a time, in the order they were pressed (TypedKeyQueue): a key
 //   pressed after one that starts a command waits until the command has opened its window (the
 //   key then goes there) or has ended, however quickly the keys came; keys that waited for a
@@ -27,6 +29,8 @@
 namespace plat {
 
 constexpr int64_t kReactionMs = 250;  // a person's time to see a window and act on it
+// No keyboard repeats a held key sooner (the X server's own delay is 660 ms).
+constexpr int64_t kShortestRepeatDelayMs = 100;
 
 // One key event as the rules see it.
 struct TypedKeyEvent {
@@ -68,10 +72,15 @@ private:
         int key = 0;
         uint64_t stamp = 0;
     };
+    struct Down {
+        int key = 0;
+        int64_t pressed = 0;
+    };
     uint64_t m_coverings = 0;
     HeldKey m_held;          // the key last pressed that reached a window, and where
     WithheldIn m_withheld;   // the window a key was withheld in, and until when keys are dropped there
     Release m_lastRelease;   // the last key let go (or the first half of a repeat)
+    std::vector<Down> m_down;  // the keys last pressed (not repeats), and when
 };
 
 // ---- the order of keys ----
@@ -84,8 +93,29 @@ struct QueuedKey {
     bool text = false;                    // it writes a character (no Ctrl, Alt or Super held)
     bool modifier = false;                // Shift, Ctrl, Alt ... alone
     bool actsOnRelease = false;           // Space (a button clicks when it is let go), Alt (the menu bar)
+    bool movesMenus = false;              // it may open, close or move between menus (KeyKind)
     std::array<unsigned char, 32> raw{};  // the event itself, sent again as it came
 };
+
+// ---- the keys of the keyboard ----
+
+// The modifiers in the state of the window system's key event (X11's bits; Num Lock is on the
+// second of the five free modifiers in the X servers' keymaps).
+constexpr uint16_t kShiftHeld = 0x01, kControlHeld = 0x04, kAltHeld = 0x08, kNumLockOn = 0x10, kSuperHeld = 0x40;
+
+// What a key is, from its symbol (the window system's: X keysyms) and the modifiers held.
+struct KeyKind {
+    bool text = false;           // it writes a character: no Ctrl, Alt or Super held
+    bool modifier = false;       // Shift, Ctrl, Alt, the locks ... alone
+    bool actsOnRelease = false;  // Space and Select (a button clicks when it is let go), Alt and Meta (the menu bar)
+    bool movesMenus = false;     // it opens, closes or moves between menus: the arrows, Escape, Enter, the
+                                 // menu key, F10, any key with Alt held (a menu's letter)
+    bool operator==(const KeyKind&) const = default;
+};
+KeyKind KindOfKey(uint32_t symbol, uint16_t state);
+// The symbol a key gives with the modifiers held, from its first two (`plain`, `shifted`): the
+// keypad's digits with Num Lock on (Shift gives the moves then), the second with Shift.
+uint32_t SymbolOfKey(uint32_t plain, uint32_t shifted, uint16_t state);
 
 // What the layer sees of its windows when a key comes, a key is done with or the keyboard moves.
 struct KeyboardNow {
@@ -99,7 +129,8 @@ struct KeyboardNow {
 };
 
 // A key that cannot start a command where the keyboard is: a release (but of Space or Alt), a
-// modifier alone, a character typed into an edit.
+// modifier alone, a character typed into an edit. A key that moves between menus may start one
+// wherever it is.
 bool StartsNoCommand(const QueuedKey& key, const KeyboardNow& now);
 
 // What to do: with the key just seen (pass it on, or it is held), and with the held keys (send

@@ -22,6 +22,7 @@ constexpr int kDelete = 0x01000007;
 constexpr int kReturn = 0x01000004;
 constexpr int kLetterT = 0x54;
 constexpr int kLetterG = 0x47;
+constexpr int kLetterO = 0x4f;
 constexpr int kShift = 0x01000020;
 constexpr uint64_t kMain = 1;
 constexpr uint64_t kBox = 2;
@@ -111,7 +112,124 @@ TEST(TypedKeyRulesTest, AKeyThatActsWaitsAReactionTimeAndWhatFollowsItThereIsWit
     for (const RulesCase& c : cases) RunSteps(c);
 }
 
+// A key let go and pressed again at once comes as the window system's auto-repeat does: its
+// release and press paired (Qt marks both) or stamped alike. The keys of a burst come so too: the
+// menu's `o` let go, sent again to the Open dialog with its stamp, right before the name's `o`.
+TEST(TypedKeyRulesTest, AKeyLetGoAndPressedAgainAtOnceRepeatsOnlyOnceDownARepeatsDelay) {
+    const auto marked = [](Step::Kind kind, int key, uint64_t at, uint64_t window, bool reaches, bool edits) {
+        return Step{kind, key, at, window, reaches, edits, true};
+    };
+    const uint64_t delay = plat::kShortestRepeatDelayMs;
+    const RulesCase cases[] = {
+        {"the menu's o, then o in the dialog's name box, paired by the toolkit: the name's o reaches the box",
+         {Press(kLetterO, 5100, kMain, true), Cover(), marked(Step::Release, kLetterO, 5101, kBox, true, true),
+          marked(Step::Press, kLetterO, 5101, kBox, true, true)}},
+        {"the same paired by their stamps alone",
+         {Press(kLetterO, 5100, kMain, true), Cover(), {Step::Release, kLetterO, 5101, kBox, true, true},
+          Press(kLetterO, 5101, kBox, true, true)}},
+        {"a pair a repeat's delay after the press is the key's repeat: it acts nowhere once a box came",
+         {Press(kDelete, 2000, kMain, true), Cover(), marked(Step::Release, kDelete, 2000 + delay, kMain, false, false),
+          marked(Step::Press, kDelete, 2000 + delay, kMain, false, false)}},
+        {"a pair 1 ms sooner is a key typed again",
+         {Press(kDelete, 2000, kMain, true), Cover(), marked(Step::Release, kDelete, 1999 + delay, kMain, true, false),
+          marked(Step::Press, kDelete, 1999 + delay, kMain, true, false)}},
+        {"held Delete: its repeats stay repeats, however many came",
+         {Press(kDelete, 2000, kMain, true), Release(kDelete, 2660, kMain), Press(kDelete, 2660, kMain, true), Cover(),
+          Release(kDelete, 2700, kMain), Press(kDelete, 2700, kMain, false)}},
+        {"the repeat of a key pressed before the program saw it acts nowhere",
+         {Release(kDelete, 3000, kMain), Press(kDelete, 3000, kMain, false)}},
+    };
+    for (const RulesCase& c : cases) RunSteps(c);
+}
+
 }  // namespace
+
+// ---- the keys of the keyboard ----
+
+namespace key_kinds {
+
+using plat::KeyKind;
+
+// X key symbols.
+constexpr uint32_t kA = 0x61, kCapitalA = 0x41, kSpace = 0x20, kTab = 0xff09, kLeftTab = 0xfe20, kReturn = 0xff0d,
+                   kEscape = 0xff1b, kDelete = 0xffff, kRight = 0xff53, kF5 = 0xffc2, kF10 = 0xffc7, kMenu = 0xff67,
+                   kShiftL = 0xffe1, kControlL = 0xffe3, kAltL = 0xffe9, kLevel3 = 0xfe03, kNumLock = 0xff7f,
+                   kDeadAcute = 0xfe51, kCyrillicZhe = 0x6d6, kEuroUnicode = 0x10020ac, kKeypadEnter = 0xff8d,
+                   kKeypadTab = 0xff89, kKeypadF1 = 0xff91, kKeypadHome = 0xff95, kKeypadLeft = 0xff96, kKeypad4 = 0xffb4,
+                   kKeypadBegin = 0xff9d, kKeypad5 = 0xffb5, kKeypadInsert = 0xff9e, kKeypad0 = 0xffb0, kKeypadDelete = 0xff9f,
+                   kKeypadDecimal = 0xffae, kKeypadAdd = 0xffab, kKeypadEqual = 0xffbd, kSelect = 0xff60;
+constexpr uint16_t kShift = plat::kShiftHeld, kCtrl = plat::kControlHeld, kAlt = plat::kAltHeld, kNum = plat::kNumLockOn;
+
+constexpr KeyKind kNone{};
+constexpr KeyKind kText{true};
+constexpr KeyKind kModifier{false, true};
+constexpr KeyKind kMenus{false, false, false, true};
+
+// A key of the keyboard: its first two symbols (as the server's keymap gives them) and the
+// modifiers held; what it is.
+struct KindCase {
+    const char* what;
+    uint32_t plain;
+    uint32_t shifted;
+    uint16_t state;
+    KeyKind kind;
+};
+
+TEST(KeyKindTest, TheKeysOfTheKeyboardByTheirSymbolsAndTheModifiersHeld) {
+    const KindCase cases[] = {
+        {"a", kA, kCapitalA, 0, kText},
+        {"A with Shift", kA, kCapitalA, kShift, kText},
+        {"a with Num Lock on", kA, kCapitalA, kNum, kText},
+        {"Ctrl+A", kA, kCapitalA, kCtrl, kNone},
+        {"Alt+A: a menu's letter", kA, kCapitalA, kAlt, kMenus},
+        {"a Cyrillic letter", kCyrillicZhe, 0x6f6, 0, kText},
+        {"a symbol given in Unicode", kEuroUnicode, 0, 0, kText},
+        {"a dead key: it composes a letter", kDeadAcute, 0, 0, kText},
+        {"Space: a button clicks when it is let go", kSpace, 0, 0, {true, false, true}},
+        {"Select, as Space", kSelect, 0, 0, {false, false, true}},
+        {"Tab", kTab, kLeftTab, 0, kNone},
+        {"Shift+Tab", kTab, kLeftTab, kShift, kNone},
+        {"Return", kReturn, 0, 0, kMenus},
+        {"Escape", kEscape, 0, 0, kMenus},
+        {"Right", kRight, 0, 0, kMenus},
+        {"Delete", kDelete, 0, 0, kNone},
+        {"F5", kF5, 0, 0, kNone},
+        {"F10: the menu bar", kF10, 0, 0, kMenus},
+        {"the menu key", kMenu, 0, 0, kMenus},
+        {"Shift", kShiftL, 0, 0, kModifier},
+        {"Ctrl", kControlL, 0, kShift, kModifier},
+        {"Alt: the menu bar when it is let go", kAltL, 0, 0, {false, true, true}},
+        {"AltGr", kLevel3, 0, 0, kModifier},
+        {"Num Lock", kNumLock, 0, 0, kModifier},
+        {"the keypad's Enter", kKeypadEnter, 0, 0, kMenus},
+        {"the keypad's Enter with Num Lock on", kKeypadEnter, 0, kNum, kMenus},
+        {"the keypad's Tab", kKeypadTab, 0, 0, kNone},
+        {"the keypad's F1", kKeypadF1, 0, 0, kNone},
+        {"the keypad's 7 with Num Lock off: Home", kKeypadHome, 0xffb7, 0, kNone},
+        {"the keypad's 4 with Num Lock off: Left", kKeypadLeft, kKeypad4, 0, kMenus},
+        {"the keypad's 4 with Num Lock on", kKeypadLeft, kKeypad4, kNum, kText},
+        {"the keypad's 4 with Num Lock on and Shift: Left", kKeypadLeft, kKeypad4, kNum | kShift, kMenus},
+        {"the keypad's 4 with Num Lock off and Shift: 4", kKeypadLeft, kKeypad4, kShift, kText},
+        {"the keypad's 5 with Num Lock off: Begin", kKeypadBegin, kKeypad5, 0, kNone},
+        {"the keypad's 0 with Num Lock off: Insert", kKeypadInsert, kKeypad0, 0, kNone},
+        {"the keypad's 0 with Num Lock on", kKeypadInsert, kKeypad0, kNum, kText},
+        {"the keypad's decimal point with Num Lock off: Delete", kKeypadDelete, kKeypadDecimal, 0, kNone},
+        {"the keypad's decimal point with Num Lock on", kKeypadDelete, kKeypadDecimal, kNum, kText},
+        {"the keypad's +", kKeypadAdd, kKeypadAdd, 0, kText},
+        {"the keypad's =", kKeypadEqual, 0, 0, kText},
+        {"the keypad's 4 with Num Lock on and Ctrl", kKeypadLeft, kKeypad4, kNum | kCtrl, kNone},
+    };
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeyKind kind = plat::KindOfKey(plat::SymbolOfKey(c.plain, c.shifted, c.state), c.state);
+        EXPECT_EQ(kind.text, c.kind.text);
+        EXPECT_EQ(kind.modifier, c.kind.modifier);
+        EXPECT_EQ(kind.actsOnRelease, c.kind.actsOnRelease);
+        EXPECT_EQ(kind.movesMenus, c.kind.movesMenus);
+    }
+}
+
+}  // namespace key_kinds
 
 // ---- the order of keys ----
 
@@ -128,6 +246,7 @@ constexpr uint64_t kMainWindow = 1;
 constexpr uint64_t kDialog = 2;  // Save As, Open, the Login
 constexpr uint64_t kQuestion = 3;  // a box
 constexpr uint64_t kMenu = 4;  // a menu's popup
+constexpr uint64_t kNextMenu = 5;  // the menu beside it in the menu bar
 
 // The program's windows at a step: the window with the keyboard, a modal window waiting for it, a
 // command running, the windows on screen, whether the keyboard's widget takes text.
@@ -135,6 +254,8 @@ const KeyboardNow kIdle{kMainWindow, 0, 0, {kMainWindow}};
 const KeyboardNow kIdleInAnEdit{kMainWindow, 0, 0, {kMainWindow}, true};
 const KeyboardNow kCommandRuns{kMainWindow, 0, kMainWindow, {kMainWindow}};
 const KeyboardNow kMenuOpen{kMainWindow, 0, 0, {kMainWindow, kMenu}};
+const KeyboardNow kNextMenuOpen{kMainWindow, 0, 0, {kMainWindow, kNextMenu}};
+const KeyboardNow kMenuOverAnEdit{kMainWindow, 0, 0, {kMainWindow, kMenu}, true};
 const KeyboardNow kDialogUp{kMainWindow, kDialog, 0, {kMainWindow, kDialog}};
 const KeyboardNow kDialogHasIt{kDialog, 0, 0, {kMainWindow, kDialog}, true};
 const KeyboardNow kDialogNoKeyboard{0, 0, 0, {kMainWindow, kDialog}, true};
@@ -147,8 +268,8 @@ const KeyboardNow kNoKeyboard{0, 0, 0, {kMainWindow}};
 const KeyboardNow kNothingShown{0, 0, 0, {}};
 
 // One step of a sequence: a key from the server ("+s" its press, "-s" its release, sent to
-// `window`; "ctrl", "alt", "shift" alone, "^s" a letter with Ctrl or Alt held, "Return", "Delete",
-// "F5" and "space" as named, any other a character), a key sent again back (the oldest on its
+// `window`; "ctrl", "alt", "shift" alone, "^s" a letter with Ctrl or Alt held, "Return", "Escape",
+// "Right", "Delete", "F5" and "space" as named, any other a character), a key sent again back (the oldest on its
 // way), the toolkit done with its key, the keyboard moved, keys sent again lost; and what the
 // queue must decide, in words: "pass", "hold", "send +s -s to 2", "drop +y -y", joined by ", ".
 struct QueueStep {
@@ -201,7 +322,8 @@ QueuedKey QueueKey(const std::string& name, uint32_t stamp, uint64_t window) {
     const std::string what = name.substr(1);
     key.modifier = what == "ctrl" || what == "alt" || what == "shift";
     key.actsOnRelease = what == "alt" || what == "space";
-    key.text = !key.modifier && what[0] != '^' && what != "Return" && what != "Delete" && what != "F5";
+    key.movesMenus = what == "Return" || what == "Escape" || what == "Right";
+    key.text = !key.modifier && !key.movesMenus && what[0] != '^' && what != "Delete" && what != "F5";
     std::snprintf(reinterpret_cast<char*>(key.raw.data()), key.raw.size(), "%s", name.c_str());
     return key;
 }
@@ -283,6 +405,30 @@ TEST(TypedKeyQueueTest, KeysOfABurstReachTheWindowTheFirstKeysCommandOpens) {
         {"a dialog replaced by another before it had the keyboard: its keys are not the other's",
          {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Settled(kDialogUp, ""), Key("+b", kQuestionUp, "hold, drop +a"),
           Moved(kQuestionHasIt, "send +b to 3")}},
+    };
+    for (const QueueCase& c : cases) RunQueue(c);
+}
+
+// A key that opens, closes or moves between menus is the toolkit's until it is done with it: the
+// keys behind it reach the menu it led to (the toolkit gives the window's keys to the menu on
+// screen), whichever window the server sent them to.
+TEST(TypedKeyQueueTest, KeysAfterAMenuKeyReachTheMenuItLedTo) {
+    const QueueCase cases[] = {
+        {"Alt+F, Right, Right and p in one burst: p waits for the menu two to the right",
+         {Key("+alt", kIdle, "pass"), Key("+^f", kIdle, "pass"), Key("-^f", kIdle, "hold"), Key("-alt", kIdle, "hold"),
+          Key("+Right", kIdle, "hold"), Key("-Right", kIdle, "hold"), Key("+Right", kIdle, "hold"), Key("-Right", kIdle, "hold"),
+          Key("+p", kIdle, "hold"), Settled(kMenuOpen, "send -^f -alt to 1"), Back(kMenuOpen), Back(kMenuOpen),
+          Settled(kMenuOpen, "send +Right to 1"), Back(kMenuOpen), Key("-p", kMenuOpen, "hold", kMenu),
+          Settled(kNextMenuOpen, "send -Right +Right to 1"), Back(kNextMenuOpen), Back(kNextMenuOpen),
+          Settled(kNextMenuOpen, "send -Right +p to 1"), Back(kNextMenuOpen), Back(kNextMenuOpen), Settled(kIdle, "send -p to 1")}},
+        {"Right in a menu over an edit holds the keys behind it as well",
+         {Key("+Right", kMenuOverAnEdit, "pass", kMenu), Key("+p", kMenuOverAnEdit, "hold", kMenu), Settled(kNextMenuOpen, "send +p to 1")}},
+        {"keys the server sent to the menu Right has left go on to the one it opened",
+         {Key("+Right", kMenuOpen, "pass", kMenu), Settled(kNextMenuOpen, ""), Key("-Right", kNextMenuOpen, "hold, send -Right to 1", kMenu),
+          Key("+p", kNextMenuOpen, "hold", kMenu), Back(kNextMenuOpen, "pass, send +p to 1"), Back(kNextMenuOpen)}},
+        {"a letter the server sent to the menu Escape closed goes to the window's edit",
+         {Key("+Escape", kMenuOpen, "pass", kMenu), Settled(kIdleInAnEdit, ""), Key("+x", kIdleInAnEdit, "hold, send +x to 1", kMenu),
+          Back(kIdleInAnEdit)}},
     };
     for (const QueueCase& c : cases) RunQueue(c);
 }
