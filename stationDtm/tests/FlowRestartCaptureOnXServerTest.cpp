@@ -61,6 +61,19 @@ protected:
 
     qz::testing::CommandOutput Type(const std::string& script) const { return program.Run(script); }
 
+    // Link Instrument finds the pair; the module-data window shows it, beside the station of the
+    // file: the last row of the tree (End, once a click beneath the rows has given the tree the
+    // keyboard) makes it the active station.
+    void LinkThePair() const {
+        const qz::testing::CommandOutput linked = Type(
+            "focus\nxdotool key alt+c\nmenu\nxdotool key l\nready '^Searching for Comm Units$'\nsleep 0.5\n"
+            "xdotool key ctrl+a\nxdotool type 2\nxdotool key Tab ctrl+a\nxdotool type 2\nxdotool key Return\n"
+            "ready '^Connection$'\nsleep 0.5\nxdotool key ctrl+a\nsleep 0.3\nxdotool key alt+o\ngone '^Connection$'\n"
+            "focus\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
+            "xdotool mousemove --window $(main) 60 400 click 1\nsleep 0.3\nxdotool key End\ntitled ' SIM-2 '\n");
+        ASSERT_EQ(linked.exitCode, 0) << linked.text;
+    }
+
     // Waits (real time, at most a minute) until the simulator has seen what `seen` looks for
     // in its journal of requests and commands.
     bool Until(const std::function<bool()>& seen) const {
@@ -91,16 +104,8 @@ protected:
 };
 
 TEST_F(RestartCaptureOnXServer, AClickWhileTheRestartedUnitIsAwaitedActsNowhere) {
-    // Link Instrument finds the pair; the module-data window shows it, beside the station of the
-    // file: the last row of the tree (End, once a click beneath the rows has given the tree the
-    // keyboard) makes it the active station.
-    const qz::testing::CommandOutput linked = Type(
-        "focus\nxdotool key alt+c\nmenu\nxdotool key l\nready '^Searching for Comm Units$'\nsleep 0.5\n"
-        "xdotool key ctrl+a\nxdotool type 2\nxdotool key Tab ctrl+a\nxdotool type 2\nxdotool key Return\n"
-        "ready '^Connection$'\nsleep 0.5\nxdotool key ctrl+a\nsleep 0.3\nxdotool key alt+o\ngone '^Connection$'\n"
-        "focus\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n"
-        "xdotool mousemove --window $(main) 60 400 click 1\nsleep 0.3\nxdotool key End\ntitled ' SIM-2 '\n");
-    ASSERT_EQ(linked.exitCode, 0) << linked.text;
+    LinkThePair();
+    if (HasFatalFailure()) return;
     // A click on "File", the first menu of the menu bar.
     const std::string clickFile = "xdotool mousemove --window $(main) 15 10 click 1\n";
 
@@ -121,6 +126,35 @@ TEST_F(RestartCaptureOnXServer, AClickWhileTheRestartedUnitIsAwaitedActsNowhere)
     const qz::testing::CommandOutput again = Type("sleep 1\n" + clickFile + "menu\npopups | wc -l\nxdotool key Escape\nnomenu\n");
     EXPECT_EQ(again.exitCode, 0) << again.text;
     EXPECT_EQ(again.text, "1\n");
+}
+
+// "Restart &primary Comm Unit" from the keyboard in one burst, the keys 1 ms apart as a fast
+// tool types them: Alt+F, Right and Right (File, Device, then the "&Online" menu) and `p`. Each
+// Right moves to the next menu before the key after it is taken: the restart runs, and nothing
+// else (no command of another menu, no window, no menu left open). A run where the server took
+// the keys further apart proves less and runs again (a few times).
+TEST_F(RestartCaptureOnXServer, AMenusLetterTypedAfterRightRightInOneBurstActsInTheMenuSteeredTo) {
+    LinkThePair();
+    if (HasFatalFailure()) return;
+    std::string premise;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+        sim.ClearJournal();
+        const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+        const qz::testing::CommandOutput typed = Type("burst --apart 1 alt+f Right Right p\n");
+        ASSERT_EQ(typed.exitCode, 0) << typed.text;
+        ASSERT_TRUE(Until([this] { return RestartTaken(); })) << "the restart reached the unit";
+        premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 10);
+        ASSERT_TRUE(Until([this] { return StatusReads() > size_t(kReadsAfterRestart); })) << "the unit came back";
+        const qz::testing::CommandOutput after = Type(
+            "sleep 0.5\nnomenu\nfor w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
+            "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done\n");
+        EXPECT_EQ(after.exitCode, 0) << after.text;
+        EXPECT_EQ(after.text, "") << "no window came up";
+        for (const stationsim::Command& c : sim.Commands()) EXPECT_EQ(c.word, kRestart) << "another command reached the unit";
+        if (premise.empty() || HasFailure()) break;
+    }
+    EXPECT_EQ(premise, "");
 }
 
 }  // namespace

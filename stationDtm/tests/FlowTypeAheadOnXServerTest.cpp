@@ -73,23 +73,30 @@ const char* const kMainFocused =
 // ms per key, a bare name (saved in the program's folder) or a whole path, while "Save As" takes
 // its time to come up: every letter reaches the dialog's name box once it has the keyboard. The
 // user presses Enter once he sees the dialog, and the station is written under exactly the name
-// typed.
+// typed. In one burst also with Ctrl let go before `s` and a name that begins with `s`: the
+// name's `s` comes right after the command's `s` let go, with the same stamp, and is not taken
+// for the command key's repeat.
 TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
     if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
     TypedAheadProgram program;
     const std::string started = program.Start();
     ASSERT_EQ(started, "");
     for (const bool wholePath : {false, true}) {
-        // -1: the name in one burst with Ctrl+S, as auto-type sends it.
-        for (const int gapMs : {-1, 0, 1, 5, 10}) {
-            const std::string name = "tt" + (gapMs < 0 ? std::string("b") : std::to_string(gapMs)) + (wholePath ? "p" : "") + ".rsx";
-            SCOPED_TRACE(name + (gapMs < 0 ? std::string(" typed in one burst with Ctrl+S") : " typed " + std::to_string(gapMs) + " ms after Ctrl+S"));
+        // -1: the name in one burst with Ctrl+S, as auto-type sends it; -2: the same with Ctrl let
+        // go before `s`, and a name beginning with `s`.
+        for (const int gapMs : {-2, -1, 0, 1, 5, 10}) {
+            if (gapMs == -2 && wholePath) continue;
+            const std::string name = (gapMs == -2 ? "stt" : "tt") + (gapMs < 0 ? std::string("b") : std::to_string(gapMs)) + (wholePath ? "p" : "") + ".rsx";
+            SCOPED_TRACE(name + (gapMs == -2 ? std::string(" typed in one burst with Ctrl+S, Ctrl let go first")
+                                 : gapMs < 0 ? std::string(" typed in one burst with Ctrl+S")
+                                             : " typed " + std::to_string(gapMs) + " ms after Ctrl+S"));
             const fs::path folder = wholePath ? program.EmptyFolder("saved" + std::to_string(gapMs)) : program.Dir();
             const std::set<std::string> before = StationFiles(folder);
             const std::string typed = wholePath ? (folder / name).string() : name;
             const std::string gap = gapMs > 0 ? " sleep 0.00" + std::to_string(gapMs) : "";
-            const std::string ctrlS = gapMs < 0 ? "burst ctrl+s " + ShellQuoted("type:" + typed)
-                                                : "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " + ShellQuoted(typed);
+            const std::string ctrlS = gapMs == -2 ? "burst down:ctrl down:s up:ctrl up:s " + ShellQuoted("type:" + typed)
+                                      : gapMs < 0 ? "burst ctrl+s " + ShellQuoted("type:" + typed)
+                                                  : "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " + ShellQuoted(typed);
             const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
             const qz::testing::CommandOutput keys = program.Keys(
                 std::string(kMainFocused) + ctrlS + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
@@ -206,34 +213,45 @@ const char* const kModuleDataWindow =
     "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
     "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n";
 
-// In the module-data window, Alt+F, the File menu's `o` and a station file's whole path, all in
-// one burst as auto-type sends them: the path's letters act as none of the menu's letters (no Save
-// As, no other Open, no System Configuration), they reach the Open dialog's name box whole, and the
-// user's Enter once he sees the dialog opens exactly that file.
+// In the module-data window, Alt+F, the File menu's `o` and a station file's whole path, or a
+// name in the program's folder beginning with `o` (right after the menu's `o` let go, with the
+// same stamp), all in one burst as auto-type sends them: the letters act as none of the menu's
+// letters (no Save As, no other Open, no System Configuration), they reach the Open dialog's name
+// box whole, and the user's Enter once he sees the dialog opens exactly that file.
 TEST(StationDtmTypedAhead, AMenusLetterAndAPathTypedInOneBurstReachTheOpenDialog) {
     if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
     TypedAheadProgram program;
     const std::string started = program.Start();
     ASSERT_EQ(started, "");
     const fs::path folder = program.EmptyFolder("opened");
-    // The station of the file opened shows its own tag in the title.
-    const fs::path station = folder / "burst8.rsx";
-    std::string text = WholeFile(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"));
-    const size_t tag = text.find("TagNo=Qel-810X");
-    ASSERT_NE(tag, std::string::npos);
-    text.replace(tag, 14, "TagNo=Qel-B8");
-    std::ofstream(station, std::ios::binary) << text;
     const qz::testing::CommandOutput moduleData = program.Keys(std::string(kModuleDataWindow) + "sleep 0.4\n");
     ASSERT_EQ(moduleData.exitCode, 0) << moduleData.text;
-    const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
-    const qz::testing::CommandOutput typed = program.Keys(
-        "burst alt+f o " + ShellQuoted("type:" + station.string()) + "\nready '^Open$'\nsleep 0.8\nothers\n"
-        "xdotool key Return\ngone '^Open$'\nsleep 0.8\nothers\ntitle\n");
-    EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 6 + 2 * station.string().size()), "");
-    EXPECT_EQ(typed.exitCode, 0) << typed.text;
-    EXPECT_EQ(typed.text.substr(0, typed.text.find("MMI-")), "Open\n") << typed.text;
-    EXPECT_NE(typed.text.find("Qel-B8"), std::string::npos) << "the file typed is open: " << typed.text;
-    EXPECT_TRUE(program.Running());
+    const struct {
+        fs::path station;
+        std::string typed;
+        const char* tag;
+    } cases[] = {
+        {folder / "burst8.rsx", (folder / "burst8.rsx").string(), "Qel-B8"},
+        {program.Dir() / "oburst9.rsx", "oburst9.rsx", "Qel-O9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // The station of the file opened shows its own tag in the title.
+        std::string text = WholeFile(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"));
+        const size_t tag = text.find("TagNo=Qel-810X");
+        ASSERT_NE(tag, std::string::npos);
+        text.replace(tag, 14, std::string("TagNo=") + c.tag);
+        std::ofstream(c.station, std::ios::binary) << text;
+        const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+        const qz::testing::CommandOutput typed = program.Keys(
+            "burst alt+f o " + ShellQuoted("type:" + c.typed) + "\nready '^Open$'\nsleep 0.8\nothers\n"
+            "xdotool key Return\ngone '^Open$'\nsleep 0.8\nothers\ntitle\n");
+        EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 6 + 2 * c.typed.size()), "");
+        EXPECT_EQ(typed.exitCode, 0) << typed.text;
+        EXPECT_EQ(typed.text.substr(0, typed.text.find("MMI-")), "Open\n") << typed.text;
+        EXPECT_NE(typed.text.find(c.tag), std::string::npos) << "the file typed is open: " << typed.text;
+        EXPECT_TRUE(program.Running());
+    }
 }
 
 // The Open dialog in a folder of a1.rsx, b2.rsx and c3.rsx: b2.rsx typed into the name box, the

@@ -2,11 +2,13 @@
 """Types keys on the X server of $DISPLAY in one burst, as auto-type tools and bar-code scanners
 send them: every press and release in one write to the server, with no gap between them.
 
-    xburst.py KEY...
+    xburst.py [--apart MS] KEY...
 
 A KEY is a key with its modifiers as xdotool names them ("ctrl+s", "alt+f", "Delete", "Return",
-"y"), or "type:TEXT" for each character of TEXT (Shift where the character needs it; a tab is
-Tab, a new line Return). Exit code 1, with the reason, without a display or for a key the keyboard
+"y"), "type:TEXT" for each character of TEXT (Shift where the character needs it; a tab is
+Tab, a new line Return), or "down:KEY" and "up:KEY" for a key's press or release alone (Ctrl let
+go before the letter: "down:ctrl down:s up:ctrl up:s"). With --apart the server takes each press
+and release MS milliseconds after the one before, still from the one write. Exit code 1, with the reason, without a display or for a key the keyboard
 has not got.
 """
 
@@ -47,6 +49,10 @@ def keycode(display, name):
 
 def strokes(display, key):
     """The presses and releases of one KEY: (keycode, pressed) in order."""
+    for half, pressed in (("down:", True), ("up:", False)):
+        if key.startswith(half):
+            name = key[len(half):]
+            return [(keycode(display, MODIFIERS.get(name.lower(), name))[0], pressed)]
     if key.startswith("type:"):
         events = []
         for c in key[5:]:
@@ -65,16 +71,21 @@ def main():
     if not display:
         print("xburst: no display", file=sys.stderr)
         return 1
+    args = sys.argv[1:]
+    apart = 0
+    if args[:1] == ["--apart"] and len(args) > 1:
+        apart = int(args[1])
+        args = args[2:]
     events = []
-    for key in sys.argv[1:]:
+    for key in args:
         events += strokes(display, key)
     # The extension is looked up (a round trip) before the first key, not between two.
     ints = [ctypes.c_int() for _ in range(4)]
     if not XTST.XTestQueryExtension(display, *[ctypes.byref(i) for i in ints]):
         print("xburst: the X server has no XTEST", file=sys.stderr)
         return 1
-    for code, pressed in events:
-        XTST.XTestFakeKeyEvent(display, code, 1 if pressed else 0, 0)
+    for i, (code, pressed) in enumerate(events):
+        XTST.XTestFakeKeyEvent(display, code, 1 if pressed else 0, apart if i > 0 else 0)
     X11.XFlush(display)
     X11.XSync(display, 0)
     X11.XCloseDisplay(display)

@@ -364,10 +364,14 @@ protected:
     }
 };
 
-// Ctrl+O: runs the command, as a window's accelerator does, while the key is handled.
+// Ctrl+O (or another key): runs the command, as a window's accelerator does, while the key is
+// handled.
 class CommandKey : public QObject {
 public:
-    explicit CommandKey(std::function<void()> command) : command_(std::move(command)) { qApp->installEventFilter(this); }
+    explicit CommandKey(std::function<void()> command, int key = Qt::Key_O, Qt::KeyboardModifiers modifiers = Qt::ControlModifier)
+        : command_(std::move(command)), key_(key), modifiers_(modifiers) {
+        qApp->installEventFilter(this);
+    }
     ~CommandKey() override { qApp->removeEventFilter(this); }
     bool ran = false;
 
@@ -375,7 +379,7 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override {
         if (e->type() != QEvent::KeyPress || ran) return false;
         const auto* key = static_cast<QKeyEvent*>(e);
-        if (key->key() != Qt::Key_O || key->modifiers() != Qt::ControlModifier) return false;
+        if (key->key() != key_ || key->modifiers() != modifiers_) return false;
         ran = true;
         command_();
         return true;
@@ -383,6 +387,8 @@ protected:
 
 private:
     std::function<void()> command_;
+    int key_;
+    Qt::KeyboardModifiers modifiers_;
 };
 
 // A user at a window presses Ctrl+O and types on at once, as a fast typist does: the command
@@ -452,6 +458,38 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
     main.DestroyWindow();
 }
 
+// A bar-code scanner types a code into the dialog's edit and ends it with the keypad's Enter,
+// which runs a command whose dialog (two fields) takes 0.4 s to come up; what the scanner sends
+// after the Enter, in the same burst, reaches that dialog once it is there, whole. The user ends
+// both dialogs with Enter once he sees each.
+TEST_F(KeysOnXServer, KeysAfterACodeEndedWithTheKeypadsEnterReachTheDialogItOpens) {
+    const std::filesystem::path ended = Folder("keypad-enter") / "ended";
+    TwoFieldsDlg next;
+    INT_PTR nextAnswer = 0;
+    CommandKey command(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            nextAnswer = next.DoModal();
+            std::ofstream(ended) << "ended";
+        },
+        Qt::Key_Enter, Qt::KeypadModifier);
+    const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
+    Typist typist("ready '^Station Name$'\nsleep 0.4\nburst type:4711 KP_Enter \"type:$(printf 'admin\tpw123')\"\n"
+                  "ready '^Two Fields$'\nsleep 0.5\nxdotool key Return\ni=0\nwhile [ ! -e " + Quoted(ended.string()) +
+                  " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the dialog ending; sleep 0.02; done\nsleep 0.4\nxdotool key Return\n");
+    NameDlg code;
+    const INT_PTR answer = code.DoModal();
+    EXPECT_EQ(typist.Finish(), 0);
+    EXPECT_EQ(typist.leftOpen, 0);
+    EXPECT_TRUE(command.ran);
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(code.name.Str(), "4711");
+    EXPECT_EQ(nextAnswer, IDOK);
+    EXPECT_EQ(next.first.Str(), "admin");
+    EXPECT_EQ(next.second.Str(), "pw123");
+    EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 2 * 4 + 2 + 2 * std::string("admin\tpw123").size()), "");
+}
+
 // ---- a menu's letter and what follows it in one burst ----
 
 enum : UINT { ID_CHANGE_USER = 4794, IDR_USER_MENU = 4795 };
@@ -485,30 +523,35 @@ END_MESSAGE_MAP()
 // Options > Password > Change User from the keyboard (Alt+O, p, c), and the login's name, Tab,
 // password and Enter, all in one burst as auto-type sends them: the name and the password reach
 // the login's fields whole (the first letters neither act as the menus' letters nor go to the
-// frame), the Enter, pressed before the user could have seen the login, is withheld, and the
-// Enter he types once he sees it logs in.
+// frame; a name beginning with `c` comes right after the menu's `c` let go, with the same stamp),
+// the Enter, pressed before the user could have seen the login, is withheld, and the Enter he
+// types once he sees it logs in.
 TEST_F(KeysOnXServer, AMenusLetterAndTheLoginTypedInOneBurstReachTheLogin) {
-    auto* frame = new UserFrame;  // deletes itself with its window
-    frame->ended = Folder("change-user") / "ended";
-    ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300), nullptr, MAKEINTRESOURCE(IDR_USER_MENU)));
-    frame->ShowWindow(SW_SHOW);
-    const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
-    Typist typist("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\nready '^Main$'\nsleep 0.4\n"
-                  "burst alt+o p c \"type:$(printf 'admin\tpw123\n')\n\"\n"
-                  "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(frame->ended.string()) +
-                  " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the login ending\n"
-                  "  w=$(xdotool search --onlyvisible --name '^Two Fields$' 2>/dev/null | tail -1)\n"
-                  "  [ -n \"$w\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && seen=$((seen+1))\n"
-                  "  if [ $again = 0 ] && [ $seen -gt 20 ]; then again=1; xdotool key Return; fi\n"
-                  "  sleep 0.02\ndone\n");
-    EXPECT_EQ(typist.Finish(), 0);
-    EXPECT_EQ(typist.leftOpen, 0);
-    EXPECT_EQ(frame->asked, 1) << "the menu's command ran once";
-    EXPECT_EQ(frame->answer, IDOK);
-    EXPECT_EQ(frame->login.first.Str(), "admin");
-    EXPECT_EQ(frame->login.second.Str(), "pw123");
-    EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 4 + 2 + 2 + 2 * std::string("admin\tpw123\n").size()), "");
-    frame->DestroyWindow();
+    for (const std::string name : {"admin", "cadmin"}) {
+        SCOPED_TRACE(name);
+        auto* frame = new UserFrame;  // deletes itself with its window
+        frame->ended = Folder("change-user") / "ended";
+        ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300), nullptr, MAKEINTRESOURCE(IDR_USER_MENU)));
+        frame->ShowWindow(SW_SHOW);
+        const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
+        const std::string login = name + "\tpw123\n";
+        Typist typist("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\nready '^Main$'\nsleep 0.4\n"
+                      "burst alt+o p c \"type:$(printf '" + name + "\tpw123\n')\n\"\n"
+                      "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(frame->ended.string()) +
+                      " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the login ending\n"
+                      "  w=$(xdotool search --onlyvisible --name '^Two Fields$' 2>/dev/null | tail -1)\n"
+                      "  [ -n \"$w\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && seen=$((seen+1))\n"
+                      "  if [ $again = 0 ] && [ $seen -gt 20 ]; then again=1; xdotool key Return; fi\n"
+                      "  sleep 0.02\ndone\n");
+        EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_EQ(typist.leftOpen, 0);
+        EXPECT_EQ(frame->asked, 1) << "the menu's command ran once";
+        EXPECT_EQ(frame->answer, IDOK);
+        EXPECT_EQ(frame->login.first.Str(), name);
+        EXPECT_EQ(frame->login.second.Str(), "pw123");
+        EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 4 + 2 + 2 + 2 * login.size()), "");
+        frame->DestroyWindow();
+    }
 }
 
 // ---- a box's letter, then Enter ----
