@@ -108,7 +108,7 @@ public:
     virtual void OpenWaitMessage(UINT textId, UINT captionId) = 0;
     virtual void CloseWaitMessage() = 0;
     // The wait cursor, and the mouse captured by the main window so that no click reaches the
-    // program while the device is restarted; EndWaitCapture shows the cursor as before and
+    // program while it waits for the device (a restart, a reconciliation); EndWaitCapture shows the cursor as before and
     // releases the capture.
     virtual void BeginWaitCapture() = 0;
     virtual void EndWaitCapture() = 0;
@@ -135,6 +135,18 @@ public:
     virtual void SetRunswap(BOOL on) = 0;
     // The DTM's DPV1 connection is given up: not connected (model::Dpv1Connection::GaveUp).
     virtual void GiveUpConnection() = 0;
+};
+
+// The host's wait cursor and capture for a scope: both end on every way out.
+class ScopedWaitCapture {
+public:
+    explicit ScopedWaitCapture(IOnlineHost& host) : m_host(host) { m_host.BeginWaitCapture(); }
+    ~ScopedWaitCapture() { m_host.EndWaitCapture(); }
+    ScopedWaitCapture(const ScopedWaitCapture&) = delete;
+    ScopedWaitCapture& operator=(const ScopedWaitCapture&) = delete;
+
+private:
+    IOnlineHost& m_host;
 };
 
 // What the enabling rules of the online commands look at.

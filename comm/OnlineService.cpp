@@ -272,13 +272,7 @@ BOOL COnlineComm::Buskopplerneustarten(int position) {
                  unsigned(two.dataExchange));
     // From the restart's write until the unit is back: the wait cursor, and no click reaches the
     // program; both end on every way out.
-    struct WaitCapture {
-        IOnlineHost& host;
-        explicit WaitCapture(IOnlineHost& h) : host(h) { host.BeginWaitCapture(); }
-        ~WaitCapture() { host.EndWaitCapture(); }
-        WaitCapture(const WaitCapture&) = delete;
-        WaitCapture& operator=(const WaitCapture&) = delete;
-    } waitCapture(m_host);
+    const ScopedWaitCapture waitCapture(m_host);
     if (!m_comm.CommandReached(WriteCommandWord(station, unit, kCmdRestart))) return FALSE;
     if (one.dataExchange && two.dataExchange) {
         StatusBits again;

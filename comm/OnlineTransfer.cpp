@@ -534,6 +534,9 @@ BOOL COnlineComm::ParameterAbgleich(CModulList* station) {
     const int version = BigEndianWord(station->GetStatusBlock() + 14) & 0xFFF;
     if (version < 0x417) return TRUE;
     if (!ReadRecord(station->GetUnitAddress(), 141, 0, 0, TRUE)) return FALSE;
+    // Until the pair has reconciled (or told why not): the wait cursor, and no click made
+    // meanwhile acts.
+    const ScopedWaitCapture waitCapture(m_host);
     const BYTE* b = m_comm.GetTransferBuffer(0);
     const int crc1 = BigEndianWord(b + 17);
     HWND owner = m_commHost.GetMessageOwner();

@@ -8,6 +8,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/PointerCapture.h"
 #include "platform/ui/WaitCursor.h"
 #include "platform/base/NumberText.h"
 
@@ -85,13 +86,11 @@ CString Unsigned(UINT value) {
 void CDlgGuard::ShowWaitCursor(CCmdTarget* pTarget, BOOL on) {
     auto* wnd = dynamic_cast<CWnd*>(pTarget);
     if (on == TRUE) {
-        if (wnd != nullptr) {
-            ::SetCapture(wnd->GetSafeHwnd());
-        }
+        plat::BeginPointerCapture(wnd != nullptr ? wnd->GetSafeHwnd() : nullptr);
         plat::BeginWaitCursor();
     } else {
         plat::EndWaitCursor();
-        ::ReleaseCapture();
+        plat::EndPointerCapture();
     }
 }
 

@@ -26,8 +26,9 @@ public:
     CDlgGuard() = default;
     virtual ~CDlgGuard() = default;
 
-    // on == TRUE captures the mouse for the target (when it is a window) and begins the wait
-    // cursor; any other value ends the wait cursor and releases the capture.
+    // on == TRUE captures the mouse for the target (plat::BeginPointerCapture: a click made
+    // meanwhile acts nowhere) and begins the wait cursor; any other value ends the wait cursor and
+    // that capture. The pairs nest.
     virtual void ShowWaitCursor(CCmdTarget* pTarget, BOOL on);
 
     void SetCancelPending() { m_nFlags |= kCancelPending; }

@@ -173,6 +173,8 @@ public:
     static constexpr int64_t kRestartMs = 60000;
     // Learns from a key stamped `stamp` seen at `now`; the offset to use for it.
     int64_t Learn(uint64_t stamp, uint64_t now);
+    bool Known() const { return m_known; }
+    int64_t Offset() const { return m_offset; }
 
 private:
     bool m_known = false;
@@ -181,6 +183,8 @@ private:
 // InputStampToClock with an offset of the caller's own (the pointer's stamps are learnt apart
 // from the keys').
 int64_t InputStampToClock(uint64_t stamp, InputStampOffset& offset);
+// The keys' offset as learnt so far (the pointer's starts from it).
+const InputStampOffset& KeysStampOffset();
 
 template <class W>
 W* WidgetAs(HWND hwnd) {

@@ -862,6 +862,8 @@ int64_t InputStampToClock(uint64_t stamp, InputStampOffset& offset) {
 
 int64_t InputStampToClock(uint64_t stamp) { return InputStampToClock(stamp, KeysState().stampOffset); }
 
+const InputStampOffset& KeysStampOffset() { return KeysState().stampOffset; }
+
 int64_t ActingKeysFrom(QWidget* w) {
     const QVariant from = KeyWindow(w)->property(kInputFromProperty);
     return from.isValid() ? from.toLongLong() + kReactionMs : 0;

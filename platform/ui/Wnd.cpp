@@ -35,7 +35,6 @@ struct Registry {
     std::unordered_map<HWND, std::unique_ptr<WindowRec>> windows;
     uintptr_t nextHandle = 0x10000;
     HWND focus = nullptr;
-    HWND capture = nullptr;
     HWND lockout = nullptr;
     std::vector<PaintScope> paints;
     std::vector<MSG> current;  // messages being handled, innermost last
@@ -257,7 +256,6 @@ bool DestroyWindowHandle(HWND h) {
     Registry& reg = Reg();
     KillWindowTimers(h);
     if (reg.focus == h) reg.focus = nullptr;
-    if (reg.capture == h) reg.capture = nullptr;
     if (WindowRec* parent = FindWindowRec(rec->parent)) {
         auto& list = parent->children;
         list.erase(std::remove(list.begin(), list.end(), h), list.end());
@@ -685,18 +683,6 @@ LRESULT SendMessage(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL IsWindow(HWND hWnd) { return FindWindowRec(hWnd) != nullptr; }
 
-HWND SetCapture(HWND hWnd) {
-    const HWND old = plat::Reg().capture;
-    plat::Reg().capture = IsWindow(hWnd) ? hWnd : nullptr;
-    return old;
-}
-
-BOOL ReleaseCapture() {
-    plat::Reg().capture = nullptr;
-    return TRUE;
-}
-
-HWND GetCapture() { return IsWindow(plat::Reg().capture) ? plat::Reg().capture : nullptr; }
 
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc) {
     if (hWnd != nullptr && !IsWindow(hWnd)) return 0;

@@ -364,7 +364,7 @@ BOOL SetWindowText(HWND hWnd, LPCTSTR lpString);
 int GetWindowText(HWND hWnd, LPTSTR lpString, int nMaxCount);
 BOOL InvalidateRect(HWND hWnd, LPCRECT lpRect, BOOL bErase);
 BOOL UpdateWindow(HWND hWnd);
-// Mouse capture is recorded only (Qt grabs the mouse while a button is held).
+// The mouse capture: clicks made while it is on act nowhere (PointerCapture.h, which defines them).
 HWND SetCapture(HWND hWnd);
 BOOL ReleaseCapture();
 HWND GetCapture();

@@ -3,7 +3,8 @@
 // is captured. A click made meanwhile acts nowhere, whether the program reads it during the wait
 // or only after it, as it does a click made while it runs no event loop: "File" opens no menu,
 // another station in the tree does not become the active one, a tool button starts no command.
-// The same click made after the wait acts.
+// The same click made after the wait acts. The same holds in the wait for a pair to reconcile its
+// parameters after "Store all".
 
 #include <QApplication>
 #include <QMenuBar>
@@ -12,8 +13,12 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "comm/Online.h"
+#include "comm/OnlineTexts.h"
+#include "model/BkParameter.h"
+#include "model/Modul0.h"
 #include "platform/ui/Internal.h"
 #include "platform/ui/WaitCursor.h"
 #include "stationDtm/tests/FlowTestSupport.h"
@@ -187,11 +192,71 @@ TEST_P(RestartCapture, AClickDuringTheWaitActsNowhere) {
     CloseMenus();
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, RestartCapture,
-                         ::testing::Values(CaptureRow{"FileMenu", Target::FileMenu},
-                                           CaptureRow{"OtherStationInTheTree", Target::OtherStation},
-                                           CaptureRow{"LinkInstrumentButton", Target::LinkInstrumentButton}),
-                         [](const ::testing::TestParamInfo<CaptureRow>& info) { return std::string(info.param.name); });
+// "Store all" on the pair, which runs on both lines: after the restart the program waits, with its
+// wait message, until both units hold the same parameters. The same clicks meanwhile act nowhere.
+class ReconciliationCapture : public RestartCapture {
+protected:
+    // Store all; `inTheWait` runs once while the program waits for the pair to reconcile.
+    void StoreAll(const std::function<void()>& inTheWait) {
+        bool done = false;
+        scope.clock.SetCallback([&](uint64_t) {
+            if (done || Frame()->GetWaitMessage() == nullptr) return;
+            done = true;
+            inTheWait();
+        });
+        Select(pair->GetHead());
+        ui.boxes.clear();
+        ui.AnswerBox(comm::texts::kRestartAfterDownload, IDOK);
+        Command(comm::ID_STORE_ALL);
+        scope.clock.SetCallback({});
+        ASSERT_TRUE(done) << "the program waited for the pair to reconcile";
+        // Only the question before the restart: the pair reconciled in time.
+        EXPECT_EQ(ui.boxes, std::vector<std::string>{comm::texts::kRestartAfterDownload});
+        EXPECT_EQ(Frame()->GetWaitMessage(), nullptr);
+        EXPECT_EQ(plat::WaitCursorCount(), 0);
+        EXPECT_EQ(::GetCapture(), nullptr);
+    }
+};
+
+TEST_P(ReconciliationCapture, AClickDuringTheWaitAfterStoreAllActsNowhere) {
+    const Target target = GetParam().target;
+    TwoStations();
+    if (HasFatalFailure()) return;
+    // The pair runs on both lines (bus mode bits 0 and 1), as set in the comm unit's dialog.
+    ASSERT_NE(pair->GetCommUnit(), nullptr);
+    pair->GetCommUnit()->GetBkParameter1()->SetBus(3);
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "made in the wait, read after it" : "made and read in the wait");
+        CloseMenus();
+        searches = 0;
+        bool captured = false;
+        StoreAll([&] {
+            captured = ::GetCapture() == Frame()->m_hWnd && plat::WaitCursorCount() > 0;
+            Click(target, later);
+        });
+        EXPECT_TRUE(captured) << "the wait cursor shows and the main window has the capture";
+        Pump();
+        EXPECT_FALSE(Acted(target));
+        EXPECT_EQ(Frame()->GetActiveModulList(), pair);
+        EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
+    }
+    // After the wait the same click acts.
+    CloseMenus();
+    StoreAll([] {});
+    Pump(100);
+    Click(target, true);
+    Pump();
+    EXPECT_TRUE(Acted(target)) << ::testing::PrintToString(ui.events);
+    CloseMenus();
+}
+
+const auto kCaptureRows = ::testing::Values(CaptureRow{"FileMenu", Target::FileMenu},
+                                            CaptureRow{"OtherStationInTheTree", Target::OtherStation},
+                                            CaptureRow{"LinkInstrumentButton", Target::LinkInstrumentButton});
+std::string RowName(const ::testing::TestParamInfo<CaptureRow>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Targets, RestartCapture, kCaptureRows, RowName);
+INSTANTIATE_TEST_SUITE_P(Targets, ReconciliationCapture, kCaptureRows, RowName);
 
 }  // namespace
 }  // namespace flowtest::restartcapture

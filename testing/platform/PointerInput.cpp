@@ -101,4 +101,13 @@ bool ClickWithPointerLater(QWidget* widget, CPoint client, PointerButton button)
     return PointerActionLater(widget, client, button);
 }
 
+bool HandPointerEvent(HWND window, CPoint client, PointerButton button, bool press, uint64_t stamp) {
+    Landing at;
+    if (!Land(WidgetOf(window), client, button, at)) return false;
+    QCursor::setPos(at.global);
+    qt_handleMouseEvent(at.top, at.local, at.global, press ? Qt::MouseButtons(at.button) : Qt::NoButton, at.button,
+                        press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier, int(stamp));
+    return true;
+}
+
 }  // namespace plat

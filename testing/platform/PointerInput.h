@@ -31,4 +31,9 @@ bool ClickWithPointer(QWidget* widget, CPoint client, PointerButton button);
 bool ClickWithPointerLater(HWND window, CPoint client, PointerButton button);
 bool ClickWithPointerLater(QWidget* widget, CPoint client, PointerButton button);
 
+// The window system hands the program one press (press true) or release of the button at the
+// point of the window, stamped `stamp`: a press whose release reaches no window, a click whose
+// stamp runs on a clock of its own. false when the window is gone or not shown.
+bool HandPointerEvent(HWND window, CPoint client, PointerButton button, bool press, uint64_t stamp);
+
 }  // namespace plat

@@ -1,7 +1,8 @@
 // The pointer captured for a wait that takes no input: a click made while it is on acts nowhere,
 // also when the program reads it only after the capture has ended; a click is judged by when it
 // was made. Clicks made before or after it act, and so do clicks into a window that came up
-// during it.
+// during it. The capture is one: begun and ended, or set and released as the window system's
+// capture is, the same clicks act nowhere, and neither ends the other.
 
 #include <QCoreApplication>
 
@@ -9,7 +10,9 @@
 #include <memory>
 #include <vector>
 
+#include "platform/base/Clock.h"
 #include "platform/ui/ButtonCtrl.h"
+#include "platform/ui/Internal.h"
 #include "platform/ui/PointerCapture.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -31,8 +34,10 @@ public:
         return TRUE;
     }
     // The person clicks the button: at once, or read when the program's loop next runs.
-    bool Click() { return plat::ClickWithPointer(m_hWnd, OnButton(), plat::PointerButton::Left); }
-    bool ClickLater() { return plat::ClickWithPointerLater(m_hWnd, OnButton(), plat::PointerButton::Left); }
+    bool Click() { return plat::ClickWithPointer(m_hWnd, Point(), plat::PointerButton::Left); }
+    bool ClickLater() { return plat::ClickWithPointerLater(m_hWnd, Point(), plat::PointerButton::Left); }
+    // The window system hands the program a press or a release of the left button on the button.
+    bool Hand(bool press, uint64_t stamp) { return plat::HandPointerEvent(m_hWnd, Point(), plat::PointerButton::Left, press, stamp); }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
@@ -41,7 +46,7 @@ protected:
     }
 
 private:
-    static CPoint OnButton() { return CPoint(70, 35); }
+    static CPoint Point() { return CPoint(70, 35); }
     CButton m_button;
 };
 
@@ -66,6 +71,17 @@ protected:
     void End() {
         clock_.Advance(100);
         plat::EndPointerCapture();
+        clock_.Advance(100);
+    }
+    // The same as the window system's capture is set and released (the callers of those names).
+    void Set(CWnd& owner) {
+        clock_.Advance(100);
+        ::SetCapture(owner.m_hWnd);
+        clock_.Advance(100);
+    }
+    void Release() {
+        clock_.Advance(100);
+        ::ReleaseCapture();
         clock_.Advance(100);
     }
     // The program's loop runs: what was read late reaches it now.
@@ -161,6 +177,90 @@ TEST_F(PointerCaptureTest, AClickMadeWhileTheCaptureIsOnActsNowhere) {
              End();
              EXPECT_TRUE(w.Click());
              End();
+             return w.clicks;
+         },
+         0},
+        {"set and released as the window system's capture, made during it, read after it",
+         [this] {
+             ButtonWindow& w = NewWindow();
+             Set(w);
+             EXPECT_EQ(::GetCapture(), w.m_hWnd);
+             EXPECT_TRUE(w.ClickLater());
+             Release();
+             EXPECT_EQ(::GetCapture(), nullptr);
+             Loop();
+             return w.clicks;
+         },
+         0},
+        {"set twice (the window activated again), released once, made after the release",
+         [this] {
+             ButtonWindow& w = NewWindow();
+             Set(w);
+             Set(w);
+             Release();
+             EXPECT_EQ(::GetCapture(), nullptr);
+             EXPECT_TRUE(w.Click());
+             return w.clicks;
+         },
+         1},
+        {"set and released inside a begun capture, made after the release, before the end",
+         [this] {
+             ButtonWindow& w = NewWindow();
+             Begin(w);
+             Set(w);
+             Release();
+             EXPECT_EQ(::GetCapture(), w.m_hWnd);
+             EXPECT_TRUE(w.ClickLater());
+             End();
+             Loop();
+             return w.clicks;
+         },
+         0},
+        {"begun and ended while set, made after the end, before the release",
+         [this] {
+             ButtonWindow& w = NewWindow();
+             Set(w);
+             Begin(w);
+             End();
+             EXPECT_TRUE(w.ClickLater());
+             Release();
+             Loop();
+             return w.clicks;
+         },
+         0},
+        {"made after a press dropped in it whose release reached no window (a press that acts "
+         "starts its button afresh)",
+         [this] {
+             ButtonWindow& w = NewWindow();
+             Begin(w);
+             EXPECT_TRUE(w.Hand(true, plat::InputClockMs()));
+             End();
+             EXPECT_TRUE(w.Click());
+             return w.clicks;
+         },
+         1},
+        {"made in it, read after its end, the first click the program reads since the keys reached "
+         "the wait (the window system's clock runs far from the program's)",
+         [this] {
+             plat::RealClock real;
+             const plat::ScopedInstall<plat::IClock> useReal{plat::g_clock, real};
+             // The window system's clock: 200 s ahead of the program's, or wrapped far behind
+             // it; either way apart from every offset learnt before.
+             const uint64_t start = plat::InputClockMs();
+             const auto stamp = [start, server = start % 1'000'000'000 + 200'000](uint64_t t) { return server + (t - start); };
+             plat::InputStampToClock(stamp(plat::InputClockMs()));  // a key, seen as it is made
+             ButtonWindow& w = NewWindow();
+             const auto tick = [](uint64_t after) {
+                 for (int i = 0; i < 1000 && plat::InputClockMs() <= after; ++i) ::Sleep(1);
+                 return plat::InputClockMs();
+             };
+             plat::BeginPointerCapture(w.m_hWnd);
+             const uint64_t made = tick(plat::InputClockMs());
+             tick(made);
+             plat::EndPointerCapture();
+             tick(plat::InputClockMs());
+             EXPECT_TRUE(w.Hand(true, stamp(made)));
+             EXPECT_TRUE(w.Hand(false, stamp(made)));
              return w.clicks;
          },
          0},
