@@ -481,7 +481,7 @@ public:
     // tried again. Online state 0 and connected on success, 0x80160001 after the tries.
     HRESULT DTMSyncConnect(int busAddress);
     // Closes the current reference; without noWait it first lets a running read finish (at
-    // most 3 s). The response is polled for at most the DPV1 response time-out; a reference
+    // most 3 s). Without a current reference (no connect got one) it calls nothing: S_OK. The response is polled for at most the DPV1 response time-out; a reference
     // whose disconnect failed stays in the connection state as closing failed.
     HRESULT DTMSyncDisconnect(int busAddress, BOOL noWait);
     // Disconnects every reference the connection state still holds open (whichever station

@@ -220,6 +220,13 @@ HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
     const model::StationsInUse inUse;
     HRESULT hr = S_OK;
     const int comRef = app.Dpv1Link().Current();
+    if (comRef == 0) {
+        // No connect handed out a reference (the frame refused the request itself, or the last
+        // one was closed): the frame holds nothing to close.
+        TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect: no reference, nothing to close\r\n");
+        TraceMessage(5, nullptr, 0, "<-- CModulList::DTMSyncDisconnect\r\n");
+        return S_OK;
+    }
     try {
         const Frame frame = TheFrame();
         if (!noWait) {
