@@ -166,14 +166,13 @@ CModulList* CMainFrameComm::FindStationOfModul(const CModul* modul) const {
 
 BOOL CMainFrameComm::TakeRecordData(const std::vector<BYTE>& data) {
     if (data.size() > size_t(kTransferBufferSize - kDataOffset) || data.size() > 253) return FALSE;
-    // An empty record (a frame may answer one) copies nothing.
     if (!data.empty()) std::memcpy(m_byModBusBuffer + kDataOffset, data.data(), data.size());
     m_byModBusBuffer[2] = BYTE(data.size() + 2);
     m_nModBusLength = int(data.size()) + kDataOffset;
     return TRUE;
 }
 
-CMainFrameComm::Dpv1Read CMainFrameComm::ReadRecordDpv1(CModulList* station, int slot, int index) {
+CMainFrameComm::Dpv1Read CMainFrameComm::ReadRecordDpv1(CModulList* station, int slot, int index, int need) {
     if (station != nullptr && station->IsUploadBusy()) {
         TraceMessage(7, nullptr, 0, "CMainFrame::ReadRecordDpv1: Slot = %d, Index = %d waits for the read under way\r\n",
                      slot, index);
@@ -182,6 +181,8 @@ CMainFrameComm::Dpv1Read CMainFrameComm::ReadRecordDpv1(CModulList* station, int
     }
     std::vector<BYTE> data;
     m_hrLastDpv1Read = m_pDpv1->UpLoadDataSection(station, slot, index, data);
+    if (SUCCEEDED(m_hrLastDpv1Read))
+        m_hrLastDpv1Read = CModulList::RefuseShortRecord(slot, index, data.size(), size_t(std::max(need, 1)));
     if (SUCCEEDED(m_hrLastDpv1Read) && !TakeRecordData(data)) m_hrLastDpv1Read = FDT_E_COMM_INVALID_LENGTH;
     return SUCCEEDED(m_hrLastDpv1Read) ? Dpv1Read::kRead : Dpv1Read::kFailed;
 }
@@ -190,7 +191,8 @@ LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
     m_hrLastDpv1Read = E_FAIL;
     auto* modul = reinterpret_cast<CModul*>(lParam);
     if (modul == nullptr) return 0;
-    const int s = int(wParam & 0xFFFF);
+    const int s = int(wParam & 0xFF);
+    const int need = int((wParam >> 8) & 0xFF);
     const int index = int((wParam >> 16) & 0x7FFF) + modul->GetSlot();
     const bool secondary = IsSecondaryCommUnit(modul);
     CModulList* station = FindStationOfModul(modul);
@@ -211,7 +213,7 @@ LRESULT CMainFrameComm::OnReadDataFromModul(WPARAM wParam, LPARAM lParam) {
         result = TransferDataCom(m_byModBusBuffer, m_nModBusLength, TRUE);
     } else {
         if (station == nullptr) return 0;
-        const Dpv1Read read = ReadRecordDpv1(m_host.GetActiveModulList(), s, index);
+        const Dpv1Read read = ReadRecordDpv1(m_host.GetActiveModulList(), s, index, need);
         if (read == Dpv1Read::kCollided) return kReadCollided;
         if (read == Dpv1Read::kRead) result = m_nModBusLength;
     }
@@ -250,7 +252,8 @@ LRESULT CMainFrameComm::OnLoadSaveDpRamFlashDirect(WPARAM wParam, LPARAM lParam)
         return ok;
     }
     if (direct->capacity < 2) return -1;
-    if (ReadRecordDpv1(m_host.GetActiveModulList(), direct->buffer[0], direct->buffer[1]) != Dpv1Read::kRead) return -1;
+    if (ReadRecordDpv1(m_host.GetActiveModulList(), direct->buffer[0], direct->buffer[1], direct->need) != Dpv1Read::kRead)
+        return -1;
     giveBack();
     return 1;
 }

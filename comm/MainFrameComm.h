@@ -27,11 +27,13 @@ class CModulList;
 namespace comm {
 
 constexpr UINT kWmUser = 0x0400;
-// Read a record for a module. wParam: bits 0-15 the record slot, bits 16-30 an index offset
-// (added to the module's slot), bit 31 address a comm unit by its own service-bus address;
-// lParam: the module. Result: stand-alone TRUE/FALSE, under a frame the buffer length, 0 when
-// the read failed, or kReadCollided.
+// Read a record for a module. wParam: bits 0-7 the record slot, bits 8-15 the number of data
+// bytes the reader takes (ReadNeeds; 0: one), bits 16-30 an index offset (added to the
+// module's slot), bit 31 address a comm unit by its own service-bus address; lParam: the
+// module. Result: stand-alone TRUE/FALSE, under a frame the buffer length, 0 when the read
+// failed (a record shorter than the reader takes too), or kReadCollided.
 constexpr UINT WM_MAIN_READ_DATA = kWmUser + 4;
+constexpr WPARAM ReadNeeds(int bytes) { return WPARAM(bytes & 0xFF) << 8; }
 // Under a frame: another read of the station held its DPV1 channel (the main window's poll and
 // a dialog's poll let each other's timers run while they wait). Nothing was read and nothing
 // failed: the caller tries again at its next turn.
@@ -51,6 +53,7 @@ constexpr UINT WM_MAIN_COMM_IDLE = kWmUser + 10;
 struct DirectRequest {
     BYTE* buffer = nullptr;
     int capacity = 0;
+    int need = 1;  // under a frame: the data bytes the caller takes
 };
 
 // Record addresses of the comm unit.
@@ -96,8 +99,10 @@ public:
     // Frame operation: reads record (slot, index) of the station's comm unit over the DPV1
     // channel into the transfer buffer, its data at offset 5 as a service-bus answer stands
     // them. kCollided, without a request, while another read of the station holds the channel.
+    // A record shorter than the `need` bytes the reader takes (an empty one always) is a failed
+    // read (CModulList::RefuseShortRecord).
     enum class Dpv1Read { kRead, kFailed, kCollided };
-    Dpv1Read ReadRecordDpv1(CModulList* station, int slot, int index);
+    Dpv1Read ReadRecordDpv1(CModulList* station, int slot, int index, int need = 1);
     // What became of the last record read (WM_MAIN_READ_DATA or ReadRecordDpv1) on the DPV1
     // channel: S_OK, FDT_E_COMM_BUSY when it met another read, else why it failed
     // (FDT_E_COMM_TIMEOUT: it gave up on a line that answered nothing); E_FAIL when the last read

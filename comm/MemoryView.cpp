@@ -68,7 +68,7 @@ void CMemoryViewLogic::Clear() {
 
 void CMemoryViewLogic::ShowAnswer(const BYTE* answer, int length, int slot, int sector, int block) {
     Clear();
-    if (answer == nullptr || length < 37) return;
+    if (answer == nullptr || length < 5 + kShownBytes) return;
     m_strSlot.Format("%d", slot);
     if (!m_bRam) {
         m_strSector.Format("%d", sector);
@@ -95,7 +95,7 @@ BOOL CMemoryViewLogic::Read(CMainFrameComm& comm, BOOL standalone, int slot, int
         buffer[0] = BYTE(slot);
         buffer[1] = BYTE(m_bRam ? 21 : 9);
     }
-    DirectRequest direct{buffer.data(), int(buffer.size())};
+    DirectRequest direct{buffer.data(), int(buffer.size()), kShownBytes};
     const LRESULT result = comm.OnLoadSaveDpRamFlashDirect(WPARAM(kRequestLength), reinterpret_cast<LPARAM>(&direct));
     // Stand-alone a failed transfer answers 0, not a negative value: only a read that came
     // shows bytes.

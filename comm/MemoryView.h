@@ -18,6 +18,7 @@ class CMemoryViewLogic {
 public:
     static constexpr int kRequestLength = 10;  // without the CRC
     static constexpr int kBufferSize = 40;
+    static constexpr int kShownBytes = 32;  // four lines of eight bytes
 
     // The station's service-bus address (bit 7: the secondary unit), its redundant-station flag
     // and its unit presence bits.

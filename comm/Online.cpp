@@ -59,10 +59,10 @@ BOOL COnlineComm::WriteRecord(int unit, int slot, int index, const std::vector<B
     return m_comm.TransferDataCom(m_comm.GetTransferBuffer(0), m_comm.GetTransferLength(), quiet);
 }
 
-BOOL COnlineComm::ReadUnitRecord(CModulList* station, int unit, int slot, int index, int length) {
+BOOL COnlineComm::ReadUnitRecord(CModulList* station, int unit, int slot, int index, int need, int length) {
     if (m_commHost.IsStandalone()) return ReadRecord(unit, slot, index, length, TRUE);
     // The serial port is never open under a frame.
-    return station != nullptr && m_comm.ReadRecordDpv1(station, slot, index) == CMainFrameComm::Dpv1Read::kRead;
+    return station != nullptr && m_comm.ReadRecordDpv1(station, slot, index, need) == CMainFrameComm::Dpv1Read::kRead;
 }
 
 int COnlineComm::RecordDataBytes() {
@@ -108,7 +108,8 @@ void COnlineComm::InvertUnit(CModulList* station) {
 }
 
 BOOL COnlineComm::ReadCommUnitStatus(CModulList* station) {
-    if (station == nullptr || !ReadUnitRecord(station, station->GetUnitAddress(), 141, 0)) return FALSE;
+    if (station == nullptr || !ReadUnitRecord(station, station->GetUnitAddress(), 141, 0, CModulList::kStatusBlockSize))
+        return FALSE;
     const int n = std::min(CModulList::kStatusBlockSize, RecordDataBytes());
     if (n < CModulList::kStatusBlockSize) return FALSE;
     std::copy_n(m_comm.GetTransferBuffer(5), n, station->GetStatusBlock());

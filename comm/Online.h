@@ -282,8 +282,9 @@ private:
     int NextObservationSection(int section);
     BOOL ReadRecord(int unit, int slot, int index, int length, BOOL quiet);
     // A record of a station's comm unit: stand-alone over the service bus from the unit,
-    // under a frame over the station's DPV1 channel (the unit is the station's own there).
-    BOOL ReadUnitRecord(CModulList* station, int unit, int slot, int index, int length = 0);
+    // under a frame over the station's DPV1 channel (the unit is the station's own there),
+    // where a record shorter than the `need` bytes the caller takes is a failed read.
+    BOOL ReadUnitRecord(CModulList* station, int unit, int slot, int index, int need, int length = 0);
     // The data bytes of the record in the transfer buffer (from offset 5): what byte 2 counts
     // for both transports, within what came.
     int RecordDataBytes();

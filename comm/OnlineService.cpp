@@ -204,9 +204,10 @@ void COnlineComm::OnUnfreezeSelected() {
 }
 
 BOOL COnlineComm::ReadStatus(int unit, int slot, StatusBits& bits) {
-    if (!ReadUnitRecord(ActiveStation(), unit, slot, 0)) return FALSE;
     // The bytes read below must have come.
-    if (m_comm.GetTransferLength() < 13) return FALSE;
+    constexpr int kStatusBytes = 8;
+    if (!ReadUnitRecord(ActiveStation(), unit, slot, 0, kStatusBytes)) return FALSE;
+    if (m_comm.GetTransferLength() < 5 + kStatusBytes) return FALSE;
     const BYTE* b = m_comm.GetTransferBuffer(0);
     bits.active = (b[5] & 0x80) != 0;
     bits.dataExchange = (b[12] & 0x88) != 0 && (b[9] != 0 || b[10] != 0);

@@ -482,7 +482,8 @@ public:
     HRESULT DTMSyncConnect(int busAddress);
     // Closes the current reference; without noWait it first lets a running read finish (at
     // most 3 s). The response is polled for at most the DPV1 response time-out; a reference
-    // whose disconnect failed stays in the connection state as closing failed.
+    // whose disconnect failed stays in the connection state as closing failed. Without a
+    // current reference (no connect got one) there is nothing to close: nothing is called, S_OK.
     HRESULT DTMSyncDisconnect(int busAddress, BOOL noWait);
     // Disconnects every reference the connection state still holds open (whichever station
     // or transfer opened it, also one whose disconnect failed before), each bounded as above;
@@ -493,6 +494,11 @@ public:
     // FDT_E_COMM_BUSY at once: two reads never share the channel. Failed attempts repair the channel and are repeated up to "DPV1 Retry"; giving
     // up notifies the frame once (FDT_COMM_ERROR).
     HRESULT DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data);
+    // What every reader of a record read through the frame holds: a record of `size` bytes
+    // shorter than the `need` bytes its reader takes (an empty one always) is a failed read,
+    // traced with its address and told to the frame as a read that gave up is; answers
+    // FDT_E_COMM_INVALID_LENGTH then, else S_OK.
+    static HRESULT RefuseShortRecord(int slot, int index, size_t size, size_t need);
     // Reads record 141 (frame) or asks the main window for it (stand-alone) into the status
     // block and the comm unit's status word 1. A record shorter than the 16-byte block is
     // refused (FDT_E_COMM_INVALID_LENGTH frame, E_FAIL stand-alone), the block stays.
@@ -564,7 +570,7 @@ private:
     template <class Attempt>
     HRESULT WriteWithRetry(Attempt&& attempt, BOOL setOnlineState);
     // Tells the frame (FDT_COMM_ERROR, "Communication Error.\nCheck connections.").
-    void NotifyCommError();
+    static void NotifyCommError();
     // A command to record (0, 49) through the main window; 17 and 33 are announced by 36 and a
     // pause of 3 s (a prepare whose announcement was not written is not sent). TRUE when written.
     BOOL WriteSystemCommand(int command);

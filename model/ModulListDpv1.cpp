@@ -2,6 +2,7 @@
 // PROFIBUS address, reads of one record with the response polled, the guard against
 // overlapping reads and the repair-and-retry rule, the comm unit's status block and the
 // station's part of ending the DTM.
+#include <algorithm>
 #include <vector>
 
 #include "model/AppState.h"
@@ -220,6 +221,13 @@ HRESULT CModulList::DTMSyncDisconnect(int busAddress, BOOL noWait) {
     const model::StationsInUse inUse;
     HRESULT hr = S_OK;
     const int comRef = app.Dpv1Link().Current();
+    if (comRef == 0) {
+        // No connect handed out a reference (the frame refused the request itself, or the last
+        // one was closed): the frame holds nothing to close.
+        TraceMessage(5, nullptr, 0, "CModulList::DTMSyncDisconnect: no reference, nothing to close\r\n");
+        TraceMessage(5, nullptr, 0, "<-- CModulList::DTMSyncDisconnect\r\n");
+        return S_OK;
+    }
     try {
         const Frame frame = TheFrame();
         if (!noWait) {
@@ -381,6 +389,14 @@ HRESULT CModulList::DTMUpLoadDataSection(int slot, int index, SAFEARRAY** data) 
     return hr;
 }
 
+HRESULT CModulList::RefuseShortRecord(int slot, int index, size_t size, size_t need) {
+    if (size >= std::max<size_t>(need, 1)) return S_OK;
+    TraceMessage(5, nullptr, 0, "CModulList: record %d, %d of %u bytes refused, %u needed\r\n", slot, index,
+                 unsigned(size), unsigned(std::max<size_t>(need, 1)));
+    NotifyCommError();
+    return FDT_E_COMM_INVALID_LENGTH;
+}
+
 HRESULT CModulList::ReadCommUnitStatus() {
     CModul* head = IsEmpty() ? nullptr : GetHead();
     std::vector<BYTE> record;
@@ -392,11 +408,9 @@ HRESULT CModulList::ReadCommUnitStatus() {
         SafeArrayHolder data;
         hr = DTMUpLoadDataSection(model::dpv1::kSlotStatus, 0, data.Address());
         if (FAILED(hr)) return hr;
-        if (!model::store::BytesOf(data.Get(), record) || record.size() < size_t(kStatusBlockSize)) {
-            TraceMessage(5, nullptr, 0, "CModulList::ReadCommUnitStatus: record 141 of %u bytes refused\r\n",
-                         unsigned(record.size()));
-            return FDT_E_COMM_INVALID_LENGTH;
-        }
+        if (!model::store::BytesOf(data.Get(), record)) return FDT_E_COMM_INVALID_LENGTH;
+        hr = RefuseShortRecord(model::dpv1::kSlotStatus, 0, record.size(), size_t(kStatusBlockSize));
+        if (FAILED(hr)) return hr;
     }
     std::copy(record.begin(), record.begin() + kStatusBlockSize, m_abyStatus);
     const int word = BigEndianWord(m_abyStatus);

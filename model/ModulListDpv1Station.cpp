@@ -97,7 +97,8 @@ HRESULT CModulList::DTMUploadStation(SAFEARRAY**, SAFEARRAY**) {
                     hr = DTMUpLoadDataSection(recordSlot, recordIndex, data.Address());
                     std::vector<BYTE> bytes;
                     if (SUCCEEDED(hr) && !model::store::BytesOf(data.Get(), bytes)) hr = FDT_E_COMM_INVALID_PARAMETER;
-                    if (SUCCEEDED(hr) && j == 0 && bytes.size() < size_t(kTypeCodeAt + 2)) hr = FDT_E_COMM_INVALID_LENGTH;
+                    if (SUCCEEDED(hr) && j == 0)
+                        hr = RefuseShortRecord(recordSlot, recordIndex, bytes.size(), size_t(kTypeCodeAt + 2));
                     if (FAILED(hr)) {
                         // The station would miss this record: the upload fails, naming it.
                         TraceMessage(5, nullptr, 0,

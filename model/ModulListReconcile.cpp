@@ -39,11 +39,8 @@ HRESULT CModulList::ReadStatusRecord(int slot, std::vector<BYTE>& record) {
     model::store::SafeArrayHolder data;
     const HRESULT hr = DTMUpLoadDataSection(slot, 0, data.Address());
     if (FAILED(hr)) return hr;
-    if (!model::store::BytesOf(data.Get(), record) || record.size() < size_t(kStatusBlockSize)) {
-        TraceMessage(5, nullptr, 0, "CModulList: record %d of %u bytes refused\r\n", slot, unsigned(record.size()));
-        return FDT_E_COMM_INVALID_LENGTH;
-    }
-    return hr;
+    if (!model::store::BytesOf(data.Get(), record)) return FDT_E_COMM_INVALID_LENGTH;
+    return RefuseShortRecord(slot, 0, record.size(), size_t(kStatusBlockSize));
 }
 
 HRESULT CModulList::ReconcileParameters() {

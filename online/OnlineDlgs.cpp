@@ -238,9 +238,9 @@ BOOL COnlinePollDlg::AddressActiveUnit() {
     return hr != FDT_E_COMM_TIMEOUT || Host().IsStandalone();
 }
 
-BOOL COnlinePollDlg::ReadRecord(int record, int indexOffset) {
+BOOL COnlinePollDlg::ReadRecord(int record, int need, int indexOffset) {
     if (m_pMainWnd == nullptr) return FALSE;
-    const WPARAM wParam = WPARAM(record) | (WPARAM(indexOffset) << 16);
+    const WPARAM wParam = WPARAM(record) | comm::ReadNeeds(need) | (WPARAM(indexOffset) << 16);
     const LRESULT result =
         m_pMainWnd->SendMessage(comm::WM_MAIN_READ_DATA, wParam, reinterpret_cast<LPARAM>(static_cast<CObject*>(m_pModul)));
     m_bCollided = result == comm::kReadCollided;
@@ -255,7 +255,7 @@ void COnlinePollDlg::RefreshCommandUi() {
 
 COnlinePollDlg::TypeCheck COnlinePollDlg::ReadType(int& state) {
     using namespace app::online;
-    if (!ReadRecord(app::online::kRecordType)) {
+    if (!ReadRecord(app::online::kRecordType, 2)) {
         PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
         if (m_bCollided) {
             if (m_trace.readCollided != nullptr) TraceMessage(7, nullptr, 0, m_trace.readCollided);
@@ -589,7 +589,7 @@ void CMessWertDlg::ReadStatus(int& state, unsigned& status) {
         if (m_nChannelIndex >= 2) m_pBuffer[8] = BYTE(m_pModul->GetStatusWord2());
         TraceMessage(7, nullptr, 0, "CMessWertDlg::OnTimer: ReadStatus Reading from Internal Register Hi%X, Lo%X\r\n",
                      unsigned(m_pBuffer[5]), unsigned(m_pBuffer[6]));
-    } else if (!ReadRecord(kRecordStatus)) {
+    } else if (!ReadRecord(kRecordStatus, 2 + 2 * (m_nChannelIndex / 2))) {
         PaintLed(app::IDC_OD_ACTIVITY, kLedOff);
         if (!m_bCollided) state = kStateNoConnection;
         return;
@@ -605,7 +605,7 @@ void CMessWertDlg::CounterHandling(unsigned status) {
     const int mode = m_scale.counterMode;
     CString text;
     const auto readCounter = [&] {
-        if (ReadRecord(kRecordCounter)) {
+        if (ReadRecord(kRecordCounter, 4)) {
             m_nCounterValue = BigEndianDword(m_pBuffer + 5);
         }
     };
@@ -625,7 +625,7 @@ void CMessWertDlg::CounterHandling(unsigned status) {
 void CMessWertDlg::ReadValue(int& state) {
     using namespace app::online;
     const ValueRecord where = ValueRecordFor(m_pModul->GetTyp(), m_pModul->GetNumOfAnaChannel(), m_nChannelIndex);
-    if (!ReadRecord(where.record, where.indexOffset)) {
+    if (!ReadRecord(where.record, where.wordOffset + 2, where.indexOffset)) {
         if (!m_bCollided) state = kStateNoConnection;
         return;
     }
@@ -778,7 +778,7 @@ void CMWStatusDlg2::Poll() {
     if (type == TypeCheck::Ok) {
         DispatchWaiting();
         if (PollCancelled()) return finish();
-        if (!ReadRecord(kRecordStatus)) {
+        if (!ReadRecord(kRecordStatus, 2)) {
             if (!m_bCollided) state = kStateNoConnection;
         } else {
             m_nFailures = 0;

@@ -151,10 +151,11 @@ protected:
     // told): the poll turn has failed and reads no more. After any other failed read the module
     // is read.
     BOOL AddressActiveUnit();
-    // Record read for the module; TRUE on success (the data at offset 5 of the buffer). A read
-    // that met another read of the station (the main window's poll) also answers FALSE and sets
+    // Record read for the module; TRUE on success (the data at offset 5 of the buffer). `need`:
+    // the data bytes the caller takes; a shorter record is a failed read. A read that met
+    // another read of the station (the main window's poll) also answers FALSE and sets
     // m_bCollided: it is no failure, and the poll keeps the state it showed.
-    BOOL ReadRecord(int record, int indexOffset = 0);
+    BOOL ReadRecord(int record, int need, int indexOffset = 0);
     enum class TypeCheck { Failed,
                            WrongDevice,
                            Ok,

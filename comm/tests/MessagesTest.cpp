@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "comm/MemoryView.h"
 #include "comm/tests/CommFixture.h"
 #include "testing/StandInFamily.h"
 
@@ -177,6 +180,46 @@ TEST_F(MessagesTest, DirectRequestsFitTheCallersBuffer) {
     EXPECT_EQ(frame->OnMessage(comm::WM_MAIN_DIRECT_REQUEST, 2, reinterpret_cast<LPARAM>(&smallDirect)), 1);
     EXPECT_EQ(small[2], 34);
     EXPECT_EQ(small[5], 0x5A);
+}
+
+// Under a frame a record shorter than its reader takes (an empty one always) is a failed read,
+// whatever the reader: a module's record (the bytes it takes in bits 8-15), the DP-RAM viewer's
+// 32 bytes. The failure is the length's, and the viewer shows nothing.
+TEST_F(MessagesTest, UnderAFrameARecordShorterThanItsReaderTakesIsAFailedRead) {
+    RecordDpv1 dpv1(device, 5);
+    frame->SetDpv1Transfer(&dpv1);
+    host->standalone = FALSE;
+    const auto viewer = [this] {
+        comm::CMemoryViewLogic view(5, FALSE, 0x8001);
+        view.SetRam(TRUE);
+        const BOOL read = view.Read(*frame, FALSE, 1, 0, 0);
+        return read && !view.Lines()[3].IsEmpty();
+    };
+    const struct {
+        const char* name;
+        int slot;
+        size_t bytes;  // the record's length
+        std::function<bool()> read;
+        bool ok;
+    } cases[] = {
+        {"a module's record, empty", 101, 0, [this] { return Read(101, wide) > 0; }, false},
+        {"a module's record of two bytes", 101, 2, [this] { return Read(101, wide) > 0; }, true},
+        {"two bytes taken, one came", 101, 1, [this] { return Read(comm::ReadNeeds(2) | 101, wide) > 0; }, false},
+        {"two bytes taken, two came", 101, 2, [this] { return Read(comm::ReadNeeds(2) | 101, wide) > 0; }, true},
+        {"the status words, empty", 102, 0, [this] { return Read(102, wide) > 0; }, false},
+        {"the comm unit's status, empty", 141, 0, [this] { return Read(141, unit0) > 0; }, false},
+        {"the DP-RAM viewer, empty", 1, 0, viewer, false},
+        {"the DP-RAM viewer, 31 bytes", 1, 31, viewer, false},
+        {"the DP-RAM viewer, 32 bytes", 1, 32, viewer, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device.records.clear();
+        // The viewer reads record (slot 1, index 21) of the RAM.
+        device.records[{5, c.slot, c.slot == 1 ? 21 : c.slot == 141 ? 0 : 4}] = Bytes(c.bytes, 0x81);
+        EXPECT_EQ(c.read(), c.ok);
+        EXPECT_EQ(frame->GetLastDpv1ReadResult(), c.ok ? S_OK : FDT_E_COMM_INVALID_LENGTH);
+    }
 }
 
 TEST_F(MessagesTest, ReadHResultReadsTheErrorRecordOfTheFirmware) {

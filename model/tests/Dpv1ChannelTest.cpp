@@ -2,6 +2,7 @@
 // record reads with busy answers, the repair-and-retry table, giving up with one notification,
 // overlapping reads, the status block and the end of the DTM.
 
+#include <algorithm>
 #include <functional>
 
 #include "model/tests/Dpv1TestSupport.h"
@@ -136,6 +137,58 @@ TEST_F(Dpv1ChannelTest, TheDisconnectAfterAFailedConnectClosesItsReference) {
     EXPECT_EQ(app.Dpv1Link().Current(), 0);
     EXPECT_FALSE(app.Dpv1Link().IsConnected());
     EXPECT_FALSE(app.Dpv1Link().AnyOpen());
+}
+
+// The frame refuses the connect request itself and hands out no reference. With no reference
+// open before, nothing is left to close: no later disconnect (the caller's, a read's repair)
+// reaches the frame, least of all one of reference 0. With one open before, that one stays
+// current and the next disconnect closes it.
+TEST_F(Dpv1ChannelTest, AConnectRefusedWithoutAReferenceLeavesNothingToClose) {
+    const struct {
+        const char* name;
+        HRESULT refusal;
+        bool openBefore;              // a connect succeeded before the refused one
+        std::function<void()> steps;  // after the refused connect
+    } cases[] = {
+        {"the caller's disconnect", FDT_E_COMM_FAIL, false,
+         [this] { EXPECT_EQ(list.DTMSyncDisconnect(7, FALSE), S_OK); }},
+        {"the caller's disconnect, a code of the RPC facility", kRpcServerDied, false,
+         [this] { EXPECT_EQ(list.DTMSyncDisconnect(7, TRUE), S_OK); }},
+        {"the repair of a read that failed", FDT_E_COMM_FAIL, false,
+         [this] {
+             Channel().Answer("ReadRequest", 0, FDT_E_COMM_FAIL);
+             EXPECT_EQ(Read(), FDT_E_COMM_FAIL);
+         }},
+        {"the repair of a read that timed out", FDT_E_COMM_FAIL, false,
+         [this] {
+             Channel().Answer("ReadRequest", 0, FDT_E_COMM_TIMEOUT);
+             EXPECT_EQ(Read(), FDT_E_COMM_TIMEOUT);
+         }},
+        {"the repair of a read without connection", FDT_E_COMM_FAIL, false,
+         [this] { EXPECT_EQ(Read(), FDT_E_COMM_NO_CONNECTION); }},
+        {"the caller's disconnect after an open reference", FDT_E_COMM_FAIL, true,
+         [this] { EXPECT_EQ(list.DTMSyncDisconnect(7, FALSE), S_OK); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Dpv1Link() = model::Dpv1Connection{};
+        Channel().ClearAnswers();
+        long before = 0;
+        if (c.openBefore) {
+            ASSERT_EQ(list.DTMSyncConnect(7), S_OK);
+            before = Channel().CommunicationReference();
+        }
+        Channel().ClearJournal();
+        Channel().Answer("ConnectRequest", 0, c.refusal);
+        EXPECT_EQ(list.DTMSyncConnect(7), c.refusal);
+        EXPECT_EQ(app.Dpv1Link().Current(), int(before));
+
+        c.steps();
+        const std::vector<long> closed = ReferencesOf("DisconnectRequest");
+        EXPECT_EQ(std::count(closed.begin(), closed.end(), 0L), 0) << "a disconnect of reference 0";
+        EXPECT_EQ(closed, c.openBefore ? std::vector<long>{before} : std::vector<long>{});
+        EXPECT_GE(Count("ConnectRequest"), 1u);
+    }
 }
 
 TEST_F(Dpv1ChannelTest, ReadPollsWhileTheFrameIsBusy) {

@@ -3,6 +3,9 @@
 // download writes in order and leaves the image equal to the station, and what the service bus
 // then reads of the same image is what the frame wrote.
 
+#include <algorithm>
+#include <functional>
+
 #include "model/tests/Dpv1TestSupport.h"
 #include "platform/serial/Crc16.h"
 #include "testing/SimDpv1Device.h"
@@ -276,18 +279,44 @@ TEST_F(Dpv1StationTest, AFailedModulDownloadStopsTheWalkButClosesTheConnection) 
     EXPECT_FALSE(Channel().IsConnected());
 }
 
-// A download whose connect failed writes nothing, and its closing disconnect names the
-// reference of the last connect, which the frame handed out: never reference 0, which no connect
-// gave.
-TEST_F(Dpv1StationTest, ADownloadWhoseConnectFailedClosesThatConnectsReference) {
+// A transfer whose connect failed writes nothing. When the frame handed out a reference for it
+// (its response failed), the closing disconnect names that reference; when the frame refused the
+// request itself, no reference is open and nothing is disconnected: never reference 0, which no
+// connect gave.
+TEST_F(Dpv1StationTest, ATransferWhoseConnectFailedClosesOnlyAReferenceTheFrameGave) {
+    const struct {
+        const char* name;
+        const char* refused;  // the connect call the frame refuses
+        bool closes;          // the transfer closes the reference it got
+        std::function<HRESULT()> transfer;
+    } cases[] = {
+        {"download, the response failed", "ConnectResponse", true,
+         [this] { return list.DTMDownloadStation(nullptr, nullptr); }},
+        {"download, the request refused", "ConnectRequest", false,
+         [this] { return list.DTMDownloadStation(nullptr, nullptr); }},
+        {"upload, the request refused", "ConnectRequest", false,
+         [this] { return list.DTMUploadStation(nullptr, nullptr); }},
+    };
     Serve(Described(0x0610, {}));
     app.SetRunswapEnabled(FALSE);
     Build(6, {{2, 1101}});
-    Channel().Answer("ConnectResponse", 0, FDT_E_COMM_FAIL);
-    EXPECT_TRUE(FAILED(list.DTMDownloadStation(nullptr, nullptr)));
-    EXPECT_TRUE(Methods("WriteSync").empty());
-    ASSERT_NE(Channel().CommunicationReference(), 0);
-    EXPECT_EQ(ReferencesOf("DisconnectRequest"), std::vector<long>{long(Channel().CommunicationReference())});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.Dpv1Link() = model::Dpv1Connection{};
+        Channel().ClearAnswers();
+        Channel().ClearJournal();
+        Channel().Answer(c.refused, 0, FDT_E_COMM_FAIL);
+        EXPECT_TRUE(FAILED(c.transfer()));
+        EXPECT_TRUE(Methods("WriteSync").empty());
+        const std::vector<long> closed = ReferencesOf("DisconnectRequest");
+        EXPECT_EQ(std::count(closed.begin(), closed.end(), 0L), 0) << "a disconnect of reference 0";
+        if (c.closes) {
+            ASSERT_NE(Channel().CommunicationReference(), 0);
+            EXPECT_EQ(closed, std::vector<long>{long(Channel().CommunicationReference())});
+        } else {
+            EXPECT_EQ(closed, std::vector<long>{});
+        }
+    }
 }
 
 // A command of record 0/49 lost fails the download: the announcement before anything more is

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -83,6 +84,21 @@ protected:
         auto* m = new CProbeModul(typ, slot);
         station->AddTail(m);
         return m;
+    }
+    // Frame operation over the channel, with a binary module (slot 1) for a status display and
+    // an analog one (slot 3) and its channel for a measured-value display.
+    struct TwoDisplays {
+        CProbeModul* binary;
+        CProbeModul* analog;
+        CTransmitterChannel* channel;
+    };
+    TwoDisplays UnderFrameWithTwoDisplays(comm::IDpv1Transfer& dpv1) {
+        transfer.SetDpv1Transfer(&dpv1);
+        standalone = FALSE;
+        CProbeModul* binary = AddModul(1101, 1);
+        binary->Add<CBinChannel>();
+        CProbeModul* analog = AddModul(3101, 3);
+        return {binary, analog, AddScaled<CTransmitterChannel>(*analog)};
     }
 
     // Moves the clock by the dialog's tick and lets the tick and the poll it posts run.
@@ -229,7 +245,7 @@ TEST_F(OnlineDlgTest, AnOnlineFrameApplicationTakesTypeAndStatusFromTheModule) {
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     // Only the value: record 107 at the slot of the second channel pair.
-    EXPECT_EQ(reads, (std::vector<WPARAM>{(WPARAM(1) << 16) | 107}));
+    EXPECT_EQ(reads, (std::vector<WPARAM>{(WPARAM(1) << 16) | comm::ReadNeeds(4) | 107}));
 }
 
 TEST_F(OnlineDlgTest, CounterInMode2ShowsTheCounterAndStartsIt) {
@@ -386,12 +402,7 @@ TEST_F(OnlineDlgTest, ReadsThatMeetTheMainWindowsReadAreNoFailures) {
         size_t reads = 0;
     };
     StationChannel dpv1(sim);
-    transfer.SetDpv1Transfer(&dpv1);
-    standalone = FALSE;
-    CProbeModul* binary = AddModul(1101, 1);
-    binary->Add<CBinChannel>();
-    CProbeModul* analog = AddModul(3101, 3);
-    auto* channel = AddScaled<CTransmitterChannel>(*analog);
+    const auto [binary, analog, channel] = UnderFrameWithTwoDisplays(dpv1);
     struct Case {
         const char* name;
         CProbeModul* modul;
@@ -490,6 +501,78 @@ TEST_F(OnlineDlgTest, AFailedUnitReadEndsThePollTurnOnlyOnAHungLine) {
     }
 }
 
+// In frame operation a record shorter than the display takes (an empty one too) is a failed
+// read: the display shows no connection, never a state judged from the bytes an earlier read
+// left in the buffer ("wrong device" from a type record, "OFF" from a status record), and the
+// refusal is traced with the record's address.
+TEST_F(OnlineDlgTest, ARecordShorterThanTheDisplayTakesIsAFailedRead) {
+    using namespace app::online;
+    // The frame's channel of the station: the simulator's records, one of them cut short.
+    struct CuttingChannel : comm::IDpv1Transfer {
+        explicit CuttingChannel(stationsim::Simulator& device) : sim(device) {}
+        HRESULT UpLoadDataSection(CModulList*, int slot, int index, std::vector<BYTE>& data) override {
+            const stationsim::RecordResult r = sim.ReadRecord(kAddress, slot, index);
+            if (r.exception != 0) return E_FAIL;
+            data = r.data;
+            if (slot == cutSlot) data.resize(std::min(data.size(), cutTo));
+            return S_OK;
+        }
+        HRESULT DownLoadData(CModulList*, int, int, const BYTE*, int) override { return E_NOTIMPL; }
+        stationsim::Simulator& sim;
+        int cutSlot = -1;
+        size_t cutTo = 0;
+    };
+    struct TraceLines : plat::ITraceSink {
+        void Write(unsigned, const CString& message) override { lines.push_back(message.Str()); }
+        std::vector<std::string> lines;
+    };
+    CuttingChannel dpv1(sim);
+    const auto [binary, analog, channel] = UnderFrameWithTwoDisplays(dpv1);
+    const struct {
+        const char* name;
+        CProbeModul* modul;
+        int record;
+        size_t cutTo;
+        const char* refused;  // the trace line of the refusal
+    } cases[] = {
+        {"status display, an empty type record", binary, kRecordType, 0, "record 101, 1 of 0 bytes refused, 2 needed"},
+        {"status display, a type record of one byte", binary, kRecordType, 1, "record 101, 1 of 1 bytes refused, 2 needed"},
+        {"status display, an empty status record", binary, kRecordStatus, 0, "record 102, 1 of 0 bytes refused, 2 needed"},
+        {"status display, a status record of one byte", binary, kRecordStatus, 1, "record 102, 1 of 1 bytes refused, 2 needed"},
+        {"measured value, an empty status record", analog, kRecordStatus, 0, "record 102, 3 of 0 bytes refused, 2 needed"},
+        {"measured value, an empty value record", analog, kRecordValue, 0, "record 105, 3 of 0 bytes refused, 2 needed"},
+        {"measured value, a value record of one byte", analog, kRecordValue, 1, "record 105, 3 of 1 bytes refused, 2 needed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<COnlinePollDlg> dlg;
+        if (c.modul == binary)
+            dlg = std::make_unique<CMWStatusDlg2>(nullptr, transfer.GetTransferBuffer(0), binary);
+        else
+            dlg = std::make_unique<CMessWertDlg>(nullptr, transfer.GetTransferBuffer(0), analog, channel);
+        dlg->SetHost(this);
+        TraceLines trace;
+        ui.OnDialog([&](plat::DialogDriver& d) {
+            Tick();
+            ASSERT_EQ(c.modul->GetState(), kStateOk);
+            dpv1.cutSlot = c.record;
+            dpv1.cutTo = c.cutTo;
+            {
+                const plat::ScopedInstall<plat::ITraceSink> record(plat::g_traceSink, &trace);
+                Tick(app::kPollTickFrameMs);
+            }
+            EXPECT_EQ(c.modul->GetState(), kStateNoConnection);
+            dpv1.cutSlot = -1;
+            Tick(app::kPollTickFrameMs);
+            EXPECT_EQ(c.modul->GetState(), kStateOk) << "read again";
+            d.Click(IDOK);
+        });
+        EXPECT_EQ(dlg->DoModal(), IDOK);
+        const std::string refused = std::string("CModulList: ") + c.refused + "\r\n";
+        EXPECT_EQ(std::count(trace.lines.begin(), trace.lines.end(), refused), 1) << ::testing::PrintToString(trace.lines);
+    }
+}
+
 TEST_F(OnlineDlgTest, EscDuringAPollClosesAfterItAndRestoresTheUnitAddress) {
     using namespace app::online;
     stationsim::StationSpec pair = stationsim::Simulator::DemoStation(kAddress);
@@ -505,7 +588,7 @@ TEST_F(OnlineDlgTest, EscDuringAPollClosesAfterItAndRestoresTheUnitAddress) {
     main.beforeRead = [&](WPARAM record) {
         addressDuringPoll.push_back(station->GetUnitAddress());
         // The person presses Esc while the poll waits for the type.
-        if ((record & 0xFFFF) == kRecordType) dlg.PostMessage(WM_COMMAND, IDCANCEL);
+        if ((record & 0xFF) == kRecordType) dlg.PostMessage(WM_COMMAND, IDCANCEL);
     };
     ui.OnDialog([&](plat::DialogDriver& d) {
         const size_t before = sim.Journal().size();
@@ -721,7 +804,7 @@ TEST_F(OnlineDlgTest, ThePollKeepsTheStationInUseBetweenItsReads) {
         main.probe = [&] { inUse.push_back(model::StationsInUse::Any()); };
         // Something waits to run when the type read ends.
         main.beforeRead = [&](WPARAM record) {
-            if ((record & 0xFFFF) == kRecordType) main.PostMessage(MainWnd::kProbe);
+            if ((record & 0xFF) == kRecordType) main.PostMessage(MainWnd::kProbe);
         };
         ui.OnDialog([&](plat::DialogDriver& d) {
             Tick();

@@ -7,11 +7,13 @@
 // frame: the display's read of it fails each turn, and the module's own records are read all the
 // same.
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "model/BkParameter.h"
 #include "model/ModulListDpv1.h"
 #include "online/OnlineDlgs.h"
 #include "online/SignalStatusLogic.h"
@@ -69,15 +71,19 @@ private:
 };
 
 // The simulator's station behind the frame's channel; on demand it refuses the comm unit's
-// status record (141) as a device refuses a record it does not serve.
+// status record (141) as a device refuses a record it does not serve, or cuts one record short.
 class StatusRefusingDevice : public qz::testing::SimDpv1Device {
 public:
     using SimDpv1Device::SimDpv1Device;
     HRESULT ReadRecord(int slot, int index, std::vector<uint8_t>& data) override {
         if (refuseStatus && slot == model::dpv1::kSlotStatus) return CodeOf(stationsim::kIllegalDataAddress);
-        return SimDpv1Device::ReadRecord(slot, index, data);
+        const HRESULT hr = SimDpv1Device::ReadRecord(slot, index, data);
+        if (SUCCEEDED(hr) && std::make_pair(slot, index) == cut) data.resize(std::min(data.size(), cutTo));
+        return hr;
     }
     bool refuseStatus = false;
+    std::pair<int, int> cut{-1, -1};  // the record cut short: slot, index
+    size_t cutTo = 0;
 };
 
 class ReadsMeetFlow : public ProgramFlow {
@@ -253,6 +259,93 @@ TEST_F(ReadsMeetFlow, TheModuleStatusDisplayReadsTheModuleWhenTheStatusRecordIsR
             << "the display shows the device's new state";
         EXPECT_EQ(dialog.GetFailureCount(), 0);
     });
+}
+
+// A record of the module shorter than the module status display takes (an empty one too) is a
+// failed read: the module shows no connection, never a state judged from what an earlier read
+// left ("wrong device" from the type record, "OFF" from the status record), and the frame is
+// told as of any failed read. Once the records are whole again the display shows the module.
+TEST_F(ReadsMeetFlow, AShortRecordIsAFailedReadOfTheModuleStatusDisplay) {
+    constexpr int kSlot = 2;
+    CModul* modul = station->GetModulAtSlot(kSlot);
+    ASSERT_NE(modul, nullptr);
+    const struct {
+        const char* name;
+        int record;
+        size_t cutTo;
+    } cases[] = {
+        {"an empty type record", 101, 0},
+        {"a type record of one byte", 101, 1},
+        {"an empty status record", 102, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchDisplay(modul, "StatusLS-102", [&](plat::DialogDriver& d, COnlinePollDlg&) {
+            frame->ui->ClearJournal();
+            device.cut = {c.record, kSlot};
+            device.cutTo = c.cutTo;
+            Pump(app::kPollTickFrameMs + 1000);
+            EXPECT_EQ(modul->GetState(), app::online::kStateNoConnection);
+            size_t told = 0;
+            for (const qz::testing::Notification& n : frame->ui->Notifications()) told += n.id == FDT_COMM_ERROR ? 1 : 0;
+            EXPECT_GE(told, 1u) << "the frame is told";
+            device.cut = {-1, -1};
+            Pump(app::kPollTickFrameMs + 1000);
+            EXPECT_EQ(d.Text(app::IDC_OD_STATE).Trim(), "OK");
+        });
+    }
+}
+
+// The frame's line breaks and it refuses every connect request itself, handing out no reference:
+// the repair of the first failed read closes the open reference; every later read's repair finds
+// nothing to close. No disconnect names reference 0, whichever reader connects: the main
+// window's poll, the module status display beside it.
+TEST_F(ReadsMeetFlow, AfterARefusedConnectNoReaderDisconnectsReferenceZero) {
+    CModul* modul = station->GetModulAtSlot(2);
+    ASSERT_NE(modul, nullptr);
+    const auto breakLine = [this] {
+        frame->channel->ClearJournal();
+        frame->channel->Answer("ReadRequest", 0, FDT_E_COMM_FAIL);
+        frame->channel->Answer("ConnectRequest", 0, FDT_E_COMM_FAIL);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> drive;
+    } paths[] = {
+        {"the main window's poll",
+         [&] {
+             breakLine();
+             Pump(20000);
+         }},
+        {"the module status display",
+         [&] {
+             ui.OnDialog("StatusLS-102", [&](plat::DialogDriver& d) {
+                 Pump(app::kPollTickFrameMs + 500);
+                 breakLine();
+                 Pump(4 * app::kPollTickFrameMs);
+                 d.Click(IDOK);
+                 if (d.IsOpen()) Pump(app::kPollTickFrameMs);
+             });
+             Select(station->GetHead());
+             DoubleClickRow(modul, NM_RDBLCLK);
+         }},
+    };
+    for (const auto& p : paths) {
+        SCOPED_TRACE(p.name);
+        // Online again on a whole line.
+        frame->channel->ClearAnswers();
+        ASSERT_EQ(station->DTMSyncConnect(station->GetHead()->GetBkParameter1()->GetBusAddress()), S_OK);
+        Pump(3000);
+        p.drive();
+        std::vector<long> closed;
+        const auto journal = frame->channel->Calls();
+        for (const qz::testing::ChannelCall& call : journal.All())
+            if (call.method == "DisconnectRequest") closed.push_back(call.Address(FDT_COMMUNICATION_REFERENCE));
+        EXPECT_GE(frame->channel->JournalLines("ConnectRequest").size(), 2u) << "the reads' repairs connect again";
+        EXPECT_FALSE(closed.empty()) << "the open reference is closed";
+        EXPECT_EQ(std::count(closed.begin(), closed.end(), 0L), 0) << ::testing::PrintToString(closed);
+    }
+    frame->channel->ClearAnswers();
 }
 
 }  // namespace
