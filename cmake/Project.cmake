@@ -87,19 +87,28 @@ set(QZ_FDTMODEL_ENVIRONMENT ${CMAKE_SOURCE_DIR}/testing/FdtModelEnvironment.cpp)
 # main (so also when the program is started without ctest), and the test that it holds.
 set(QZ_LOOPBACK_GUARD ${CMAKE_SOURCE_DIR}/testing/net/LoopbackGuard.cpp ${CMAKE_SOURCE_DIR}/testing/net/LoopbackGuardTest.cpp)
 
+# qz_add_test(test command [args...])
+# add_test through cmake/test-env, which gives the test its folders below <build>/test-env/<test>
+# (qz_test_environment sets where); a command that names a target runs that target's program.
+function(qz_add_test test command)
+  if(TARGET ${command})
+    set(command $<TARGET_FILE:${command}>)
+  endif()
+  add_test(NAME ${test} COMMAND ${CMAKE_SOURCE_DIR}/cmake/test-env ${command} ${ARGN})
+endfunction()
+
 # qz_test_environment(test [VARIABLE=value ...])
-# Sets the CTest test's environment: QZ_TEST_ENV, the variables given, its name (QZ_TEST_NAME,
-# which names its output folder: qz::testing::TestOutputDir) and folders of its own below
-# <build>/test-env/<test>: the registry layers (never the user's or the machine's: a
-# registration that ./run left behind, or one pointing at a deleted checkout, must not change a
-# test's outcome), the runtime folder, and the state and settings folders (traces, settings
-# files). Tests that run at once, the shards of one program among them, share none of them.
+# Sets the environment of a test added with qz_add_test: QZ_TEST_ENV, the variables given, its
+# name (QZ_TEST_NAME, which names its output folder: qz::testing::TestOutputDir) and folders of
+# its own below <build>/test-env/<test> (made by cmake/test-env when the test starts): the
+# registry layers (never the user's or the machine's: a registration that ./run left behind, or
+# one pointing at a deleted checkout, must not change a test's outcome), the runtime folder, and
+# the state and settings folders (traces, settings files). Tests that run at once, the shards of
+# one program among them, share none of them, and neither do ./test's two runs (QZ_TEST_RUN: the
+# German run's are <test>.de_DE).
 function(qz_test_environment test)
-  set(own ${CMAKE_BINARY_DIR}/test-env/${test})
-  file(MAKE_DIRECTORY ${own}/runtime)
-  file(CHMOD ${own}/runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
   set_tests_properties(${test} PROPERTIES ENVIRONMENT
-    "${QZ_TEST_ENV};QZ_TEST_NAME=${test};XDG_RUNTIME_DIR=${own}/runtime;XDG_STATE_HOME=${own}/state;XDG_CONFIG_HOME=${own}/config;QZ_REGISTRY_DIR=${own}/registry/user;QZ_REGISTRY_MACHINE_DIR=${own}/registry/machine;${ARGN}")
+    "${QZ_TEST_ENV};QZ_TEST_NAME=${test};QZ_TEST_ENV_DIR=${CMAKE_BINARY_DIR}/test-env/${test};${ARGN}")
 endfunction()
 
 # qz_library(name [SHARED|STATIC] SOURCES ... DEPS ...)
@@ -266,11 +275,11 @@ endfunction()
 # name_1 .. name_n, each running its share of the cases (GoogleTest's sharding: the cases in
 # turn, every case in exactly one share), so a long program runs on several cores. Its sources
 # are compiled in batches of QZ_TEST_BATCH (qz_batches).
-# IDLE_SECONDS s: about what the longest of its CTest tests takes on an idle machine, four tests
-# at a time (measured, README). CTest starts the costliest tests first (COST), and each test's limit
-# is QZ_TEST_SLOWDOWN times that, at least QZ_TEST_TIMEOUT: a machine that many times slower
-# still passes. A program without it is short: QZ_TEST_TIMEOUT is more than that many times its
-# time.
+# IDLE_SECONDS s: at least what the longest of its CTest tests takes on an idle machine (measured
+# as README says: its processor seconds, QZ_TEST_TIMES). CTest starts the costliest tests first
+# (COST), and each test's limit is QZ_TEST_SLOWDOWN times that, at least QZ_TEST_TIMEOUT: a
+# machine that many times slower still passes. A program without it is short: QZ_TEST_TIMEOUT is
+# at least that many times its time.
 # XSERVER: the program types through an X server of its own with real timing. Such programs run
 # one at a time and first, so that no two of them play a person's pace at once.
 # XSERVER_CASES filter: only the cases the GoogleTest filter names do (the program is registered
@@ -310,13 +319,13 @@ function(qz_test name)
   set(env "QZ_SOURCE_DIR=${CMAKE_SOURCE_DIR};QZ_BINARY_DIR=${CMAKE_BINARY_DIR};${A_ENV}")
   set(filter "")
   if(A_XSERVER_CASES)
-    add_test(NAME ${name}_x11 COMMAND ${name} --gtest_color=no --gtest_filter=${A_XSERVER_CASES})
+    qz_add_test(${name}_x11 ${name} --gtest_color=no --gtest_filter=${A_XSERVER_CASES})
     set_tests_properties(${name}_x11 PROPERTIES ${typing})
     qz_test_environment(${name}_x11 ${env})
     set(filter --gtest_filter=-${A_XSERVER_CASES})
   endif()
   if(NOT A_SHARDS OR A_SHARDS LESS 2)
-    add_test(NAME ${name} COMMAND ${name} --gtest_color=no ${filter})
+    qz_add_test(${name} ${name} --gtest_color=no ${filter})
     set_tests_properties(${name} PROPERTIES ${props})
     qz_test_environment(${name} ${env})
     return()
@@ -324,7 +333,7 @@ function(qz_test name)
   math(EXPR last "${A_SHARDS} - 1")
   foreach(index RANGE ${last})
     math(EXPR number "${index} + 1")
-    add_test(NAME ${name}_${number} COMMAND ${name} --gtest_color=no ${filter})
+    qz_add_test(${name}_${number} ${name} --gtest_color=no ${filter})
     set_tests_properties(${name}_${number} PROPERTIES ${props})
     qz_test_environment(${name}_${number} ${env} GTEST_TOTAL_SHARDS=${A_SHARDS} GTEST_SHARD_INDEX=${index})
   endforeach()

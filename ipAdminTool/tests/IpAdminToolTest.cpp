@@ -1054,6 +1054,11 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
     }
 }
 
+// Each part takes every kPlatformParts-th row (each row starts a program twice): all parts
+// together run every row once, and the shards run the parts side by side.
+constexpr size_t kPlatformParts = 6;
+class IpAdminToolPlatformTest : public IpAdminToolTest, public ::testing::WithParamInterface<size_t> {};
+
 // Where nobody can see a window (no display named, a name set but empty, one named where no
 // server runs, or a Qt platform chosen that shows no window, as ./run exports it without a
 // display): ipadmintool says so and how to start it, and ends with exit code 1 at once (Qt does
@@ -1064,7 +1069,7 @@ TEST_F(IpAdminToolTest, HelpPrintsTheUsageAndEnds) {
 // ';' list, "-platform NAME" before QT_QPA_PLATFORM); a platform that cannot start is told:
 // one Qt has no plugin for, one whose plugin is there but fails here (a frame buffer that is
 // not there, EGL without a driver), and a Wayland desktop without Qt's Wayland plugin.
-TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRuns) {
+TEST_P(IpAdminToolPlatformTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRuns) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
     const std::string stationDtm = qz::testing::EnvPath("QZ_STATIONDTM");
     ASSERT_FALSE(tool.empty() || stationDtm.empty());
@@ -1165,7 +1170,8 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
                              notThere.substr(0, notThere.size() - 2) + "; " + noWaylandPlugin});
         }
     }
-    for (const auto& c : cases) {
+    for (size_t row = GetParam(); row < cases.size(); row += kPlatformParts) {
+        const Case& c = cases[row];
         const std::string name = c.ipadmintool ? "ipadmintool" : "StationDtm";
         SCOPED_TRACE(name + " " + c.environment + " " + c.arguments);
         const std::string program =
@@ -1195,37 +1201,45 @@ TEST_F(IpAdminToolTest, WithoutADisplayEitherProgramSaysSoAndOnlyTheScreenshotRu
         }
     }
 }
+INSTANTIATE_TEST_SUITE_P(Parts, IpAdminToolPlatformTest, ::testing::Range(size_t{0}, kPlatformParts));
 
 // Each hostile kind in place of each registry file: the program neither waits for it nor reads
 // it whole, says which file cannot be read and why (a screenshot run on the error output), and
 // leaves the thing as it was.
-TEST_F(IpAdminToolTest, HostileRegistryFilesAreToldAndNeitherWaitedForNorRead) {
+// One row per registry file (the user's layer, then the machine's), so that the shards run them
+// side by side.
+const struct {
+    bool machine;
+    const char* file;
+} kRegistryFiles[] = {{false, "HKLM.reg"}, {false, "HKCR.reg"}, {false, "HKCU.reg"}, {true, "HKLM.reg"}, {true, "HKCR.reg"}};
+class HostileRegistryFile : public IpAdminToolTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(HostileRegistryFile, IsToldAndNeitherWaitedForNorRead) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");
     ASSERT_FALSE(tool.empty());
     const auto dir = qz::testing::TestOutputDir("ipAdminTool");
     const std::string png = (dir / "ipadmintool-hostile-registry.png").string();
-    for (const std::string& path :
-         {registry_.UserDir() + "/HKLM.reg", registry_.UserDir() + "/HKCR.reg", registry_.UserDir() + "/HKCU.reg",
-          registry_.MachineDir() + "/HKLM.reg", registry_.MachineDir() + "/HKCR.reg"}) {
-        for (const qz::testing::HostileKind& kind : qz::testing::kHostileKinds) {
-            SCOPED_TRACE(path + " as " + kind.name);
-            const std::string keep = path + ".keep";
-            std::error_code ignored;
-            std::filesystem::rename(path, keep, ignored);  // the registrations of the test
-            const mode_t type = qz::testing::MakeHostile(path, kind);
-            const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
-                "env QT_QPA_PLATFORM=offscreen timeout 30 '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1 </dev/null");
-            // Without its registrations (HKCR) the control is missing and the run ends with 1.
-            EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.text;
-            EXPECT_NE(run.text.find("ipadmintool: The settings file " + path + " cannot be read: it is " + kind.told + "."),
-                      std::string::npos)
-                << run.text;
-            EXPECT_EQ(qz::testing::FileTypeAt(path), type) << "left as it was";
-            std::filesystem::remove_all(path);
-            std::filesystem::rename(keep, path, ignored);
-        }
+    const auto& row = kRegistryFiles[GetParam()];
+    const std::string path = (row.machine ? registry_.MachineDir() : registry_.UserDir()) + "/" + row.file;
+    for (const qz::testing::HostileKind& kind : qz::testing::kHostileKinds) {
+        SCOPED_TRACE(path + " as " + kind.name);
+        const std::string keep = path + ".keep";
+        std::error_code ignored;
+        std::filesystem::rename(path, keep, ignored);  // the registrations of the test
+        const mode_t type = qz::testing::MakeHostile(path, kind);
+        const qz::testing::CommandOutput run = qz::testing::RunCommandLine(
+            "env QT_QPA_PLATFORM=offscreen timeout 30 '" + tool + "' /l=9 --screenshot '" + png + "' 2>&1 </dev/null");
+        // Without its registrations (HKCR) the control is missing and the run ends with 1.
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.text;
+        EXPECT_NE(run.text.find("ipadmintool: The settings file " + path + " cannot be read: it is " + kind.told + "."),
+                  std::string::npos)
+            << run.text;
+        EXPECT_EQ(qz::testing::FileTypeAt(path), type) << "left as it was";
+        std::filesystem::remove_all(path);
+        std::filesystem::rename(keep, path, ignored);
     }
 }
+INSTANTIATE_TEST_SUITE_P(Files, HostileRegistryFile, ::testing::Range(size_t{0}, std::size(kRegistryFiles)));
 
 TEST_F(IpAdminToolTest, RegisterWritesTheToolsFolderWhereStationDtmLooks) {
     const std::string tool = qz::testing::EnvPath("QZ_IPADMINTOOL");

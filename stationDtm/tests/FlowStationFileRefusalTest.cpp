@@ -450,6 +450,11 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
 
 // ---- hostile copies of saved files ----------------------------------------------------------------
 
+// Each part tries every kHostileStationParts-th copy, from a station of its own: all parts
+// together try every copy once, and the shards run the parts side by side.
+constexpr size_t kHostileStationParts = 4;
+class HostileStationCopiesFlow : public StationFileRefusalFlow, public ::testing::WithParamInterface<size_t> {};
+
 // A copy of a saved file the program must refuse, with the place its message names.
 // "Open station file" with a copy of the saved station cut at every line end of its last
 // section and right after each header (also with its sections in another order), with CR or
@@ -458,7 +463,7 @@ TEST_F(StationFileRefusalFlow, AModulFileCutShortAndEngineeringParametersOfTwoSe
 // the place (the station and the views stay as they were, and a save afterwards, "Save station
 // in file" or Ctrl+S, writes the station whole, as before), or loaded and told (keys taking
 // their defaults, a section left out).
-TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWritesTheStationWhole) {
+TEST_P(HostileStationCopiesFlow, AreRefusedAndASaveWritesTheStationWhole) {
     CModulList* station = SavedStation();
     ASSERT_NE(station, nullptr);
     const std::string good = qz::testing::ReadBytes(Path("good.rsx"));
@@ -512,6 +517,9 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
         }
         copies.push_back(cut);
     }
+    std::vector<Hostile> part;
+    for (size_t i = GetParam(); i < copies.size(); i += kHostileStationParts) part.push_back(copies[i]);
+    copies = part;
     // The copies refused first; those taken change the station, which then opens the good file.
     std::stable_partition(copies.begin(), copies.end(), [](const Hostile& copy) { return !copy.told; });
     const std::vector<std::string> seen = Seen(*station);
@@ -544,6 +552,7 @@ TEST_F(StationFileRefusalFlow, HostileCopiesOfAStationFileAreRefusedAndASaveWrit
     }
     EXPECT_TRUE(ui.unexpected.empty()) << ::testing::PrintToString(ui.unexpected);
 }
+INSTANTIATE_TEST_SUITE_P(Parts, HostileStationCopiesFlow, ::testing::Range(size_t{0}, kHostileStationParts));
 
 // "Open station file" with a station file whose station section stands behind its module
 // sections (an order that loads), cut at the line end behind each key of that section but the

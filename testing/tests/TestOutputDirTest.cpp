@@ -42,15 +42,22 @@ TEST(TestOutputDir, IsTheCTestTestsOwnAndTheRunsOwn) {
     fs::remove_all(build);
 }
 
-// Under CTest the registry layers and the runtime, state and settings folders are the test's own.
-TEST(TestOutputDir, TheCTestEnvironmentsFoldersAreTheTestsOwn) {
+// Under CTest the registry layers and the runtime, state and settings folders are the test's own,
+// and the run's own: ./test's German run (QZ_TEST_RUN) starts with nothing the C run left there.
+TEST(TestOutputDir, TheCTestEnvironmentsFoldersAreTheTestsOwnAndTheRunsOwn) {
     const char* test = std::getenv("QZ_TEST_NAME");
     if (test == nullptr) GTEST_SKIP() << "not started by CTest";
+    const char* run = std::getenv("QZ_TEST_RUN");
+    const std::string own = "/test-env/" + std::string(test) + (run != nullptr && *run != 0 ? "." + std::string(run) : "") + "/";
     for (const char* variable : {"XDG_RUNTIME_DIR", "XDG_STATE_HOME", "XDG_CONFIG_HOME", "QZ_REGISTRY_DIR", "QZ_REGISTRY_MACHINE_DIR"}) {
         const char* value = std::getenv(variable);
         ASSERT_NE(value, nullptr) << variable;
-        EXPECT_NE(std::string(value).find("/test-env/" + std::string(test) + "/"), std::string::npos) << variable << "=" << value;
+        EXPECT_NE(std::string(value).find(own), std::string::npos) << variable << "=" << value;
     }
+    // The runtime folder is there and only the user's, as a session's is.
+    const fs::path runtime = std::getenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(fs::is_directory(runtime)) << runtime;
+    EXPECT_EQ(fs::status(runtime).permissions() & fs::perms::all, fs::perms::owner_all) << runtime;
 }
 
 }  // namespace
