@@ -125,6 +125,7 @@ void BeginPointerCapture(HWND window) {
     }
     state.captures.push_back(std::move(capture));
     while (state.captures.size() > kCapturesKept) state.captures.pop_front();
+    TraceInput("pointer capture began");
 }
 
 void EndPointerCapture() {
@@ -133,6 +134,7 @@ void EndPointerCapture() {
     if (--state.depth > 0) return;
     state.captures.back().to = int64_t(InputClockMs());
     ::ReleaseCapture();
+    TraceInput("pointer capture ended");
 }
 
 }  // namespace plat

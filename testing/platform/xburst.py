@@ -3,11 +3,13 @@
 send them: every press and release in one write to the server, with no gap between them.
 
     xburst.py KEY...
+    xburst.py --count KEY...
 
 A KEY is a key with its modifiers as xdotool names them ("ctrl+s", "alt+f", "Delete", "Return",
 "y"), or "type:TEXT" for each character of TEXT (Shift where the character needs it; a tab is
 Tab, a new line Return). Exit code 1, with the reason, without a display or for a key the keyboard
-has not got.
+has not got. With --count it sends nothing and prints how many presses and releases the keys make
+(modifiers and Shift included), for a test to check that every one came as one burst.
 """
 
 import ctypes
@@ -65,9 +67,15 @@ def main():
     if not display:
         print("xburst: no display", file=sys.stderr)
         return 1
+    keys = sys.argv[1:]
+    count = keys[:1] == ["--count"]
     events = []
-    for key in sys.argv[1:]:
+    for key in keys[1:] if count else keys:
         events += strokes(display, key)
+    if count:
+        print(len(events))
+        X11.XCloseDisplay(display)
+        return 0
     # The extension is looked up (a round trip) before the first key, not between two.
     ints = [ctypes.c_int() for _ in range(4)]
     if not XTST.XTestQueryExtension(display, *[ctypes.byref(i) for i in ints]):
