@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -318,13 +319,15 @@ void UntilBurstCame(Row row) {
             }
             return;
         }
-        if (send == kBurstSends) {
-            std::string findings;
-            for (int i = 0; i < found.size(); ++i) findings += std::string("\n  ") + found.GetTestPartResult(i).summary();
-            ADD_FAILURE() << "the burst never came as planned in " << kBurstSends << " sends; the last time " << premise
-                          << (findings.empty() ? "" : "; what the row found then:" + findings);
-            return;
+        if (send < kBurstSends) {
+            std::fprintf(stderr, "send %d of the burst: %s; sent again\n", send, premise.c_str());
+            continue;
         }
+        std::string findings;
+        for (int i = 0; i < found.size(); ++i) findings += std::string("\n  ") + found.GetTestPartResult(i).summary();
+        ADD_FAILURE() << "the burst never came as planned in " << kBurstSends << " sends; the last time " << premise
+                      << (findings.empty() ? "" : "; what the row found then:" + findings);
+        return;
     }
 }
 
