@@ -1296,8 +1296,8 @@ TEST(IpAdminToolOnXServer, AnEnterRightAfterTheByMacQuestionsLetterActsInNoWindo
     // `box X Y TEXT` (a click into the box there, which selects its text, and TEXT typed).
     const auto type = [&](const std::string& script) {
         std::ofstream(dir / "keys.sh") << qz::testing::kWindowWaits
-                                       << "main() { xdotool search --onlyvisible --name '^Qel/Zun TCP administration$' | head -1; }\n"
-                                          "windows() { for w in $(xdotool search --onlyvisible --name .); do xdotool getwindowname $w; done; }\n"
+                                       << "main() { window '^Qel/Zun TCP administration$' head; }\n"
+                                          "windows() { for w in $(xdotool search --onlyvisible --name .); do xdotool getwindowname $w 2>/dev/null || true; done; }\n"
                                           "at() { xdotool mousemove --window $(main) $1 $2 click 1; }\n"
                                           "box() { at $1 $2; xdotool type --delay 20 $3; }\n"
                                           "set -e\n"

@@ -246,6 +246,9 @@ QWidget* WidgetOf(const QWindow* window);
 // What the typed-key filters did with the last keys and windows, a line each (the oldest first),
 // kept when QZ_KEY_TRACE is set: what a test on a real X server shows when a key went astray.
 std::string TypedKeysTrace();
+// One line of that trace from elsewhere in the input's handling (the pointer capture's begin and
+// end, which a test on a real X server waits for).
+void TraceInput(const std::string& line);
 
 // ---- painting (Wnd.cpp) ----
 

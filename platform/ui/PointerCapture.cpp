@@ -291,6 +291,7 @@ void Start() {
     }
     state.captures.push_back(std::move(capture));
     while (state.captures.size() > kCapturesKept) state.captures.pop_front();
+    TraceInput("pointer capture began");
 }
 
 void StopUnlessOn() {
@@ -298,6 +299,7 @@ void StopUnlessOn() {
     CaptureState& state = State();
     state.captures.back().to = int64_t(InputClockMs());
     state.owner = nullptr;
+    TraceInput("pointer capture ended");
 }
 
 }  // namespace

@@ -875,6 +875,8 @@ std::string TypedKeysTrace() {
     return text;
 }
 
+void TraceInput(const std::string& line) { Trace(line); }
+
 void InstallTypedKeys() {
     // The trace is kept when QZ_KEY_TRACE is set: "1" keeps its last lines for TypedKeysTrace, a
     // file's name also appends every line to that file (as the tests of the programs read it).

@@ -32,29 +32,25 @@ std::string At(double dluX, double dluY) {
     return std::to_string(int(dluX * 1.5)) + " " + std::to_string(int(dluY * 1.5));
 }
 
-// The script's functions besides the waits of kWindowWaits and kFileWaits (`written`):
-// - `main`: the main window's id; `others`: the titles of the other windows on screen, one a
-//   line; `focus [ID]`: gives the window (the main window) the keyboard and waits a person's
-//   reaction time from then;
+// The script's functions besides the waits of kWindowWaits (`tryshown`...), kFileWaits (`written`)
+// and kStationWindows (`main`, `others`, `focus [ID]`, `dclick`):
 // - `dialog TITLE`: the id of the window shown last with that title;
 // - `click ID X Y`: a click into the window at that point; `retype TEXT`: the field's text
 //   replaced by TEXT;
 // - `seen TITLE`: `ready`, then a person's reaction time (the program lets a key or a click act
-//   in a window only that long after the window came up or got the keyboard back).
+//   in a window only that long after the window came up or got the keyboard back);
+// - `module TITLE`: the module's dialog opened with a double click on its row of the list (slot
+//   2, the second row), the double click made again where the program took it for two clicks.
 // The scripts wait for what they need (a window shown and given the keyboard, a menu open, a box
 // gone); a `sleep` left in them is a person's: the reaction time counted from a window taking the
 // keyboard, a pause between typing and Enter, or the time in which a box that must not come
 // would have come.
 const std::string kFunctions =
-    std::string(qz::testing::kWindowWaits) + qz::testing::kFileWaits +
-    "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
-    "others() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || "
-    "xdotool getwindowname $w; done; }\n"
-    "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
-    "dialog() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | tail -1; }\n"
+    "dialog() { window \"$1\"; }\n"
     "click() { xdotool mousemove --window $1 $2 $3 click 1; }\n"
     "retype() { xdotool key ctrl+a; xdotool type --delay 10 \"$1\"; }\n"
-    "seen() { ready \"$@\"; sleep 0.4; }\n";
+    "seen() { ready \"$@\"; sleep 0.4; }\n"
+    "module() { local m; m=$(main) || exit 3; tryshown \"$1\" dclick $m 300 95; seen \"$1\"; }\n";
 
 // The program on a server of the suite's own, with its folder (`files` for the station files);
 // Run says what the script wrote, and "exit N" when it failed.
@@ -177,9 +173,11 @@ TEST_F(ConfirmOnXServer, EveryWayOfConfirmingTheModuleDialogChecksTheFieldOnce) 
         for (const Way& w : ways) {
             for (const bool refused : {true, false}) {
                 SCOPED_TRACE(std::string(f.what) + ", " + w.what + (refused ? ", refused" : ", taken"));
+                // A row that failed leaves no window for the next one.
+                const qz::testing::AtEnd tidy([] { program_->Tidy(); });
                 const std::string before = Value(Saved("before" + std::to_string(++row)), "MODUL3", f.key);
                 const std::string value = refused ? f.refused : f.taken;
-                std::string script = "focus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nseen '" + dialog +
+                std::string script = "focus\nmodule '" + dialog +
                                      "'\nd=$(dialog '" + dialog + "')\nclick $d " + f.at + "\nretype " + value + "\n" + w.keys;
                 std::string expected;
                 if (refused) {
@@ -203,7 +201,7 @@ TEST_F(ConfirmOnXServer, EveryWayOfConfirmingTheModuleDialogChecksTheFieldOnce) 
                 EXPECT_EQ(after, !refused && w.closes ? value : before);
                 if (!refused && w.closes) {
                     // The value before, back for the next row (OK on the field with it typed).
-                    EXPECT_EQ(program_->Run("focus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nseen '" + dialog +
+                    EXPECT_EQ(program_->Run("focus\nmodule '" + dialog +
                                             "'\nd=$(dialog '" + dialog + "')\nclick $d " + f.at + "\nretype " + before +
                                             "\nxdotool key Return\ngone '" + dialog + "'\n"),
                               "");
@@ -237,8 +235,9 @@ TEST_F(ConfirmOnXServer, TheExtendedParametersMinimumAndMaximumAreCheckedByEvery
     for (const auto& w : ways) {
         for (const auto& p : pairs) {
             SCOPED_TRACE(std::string(w.what) + ", min " + p.minimum + ", max " + p.maximum);
+            const qz::testing::AtEnd tidy([] { program_->Tidy(); });
             const std::string before = Saved("ext-before" + std::to_string(++row));
-            std::string script = "focus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nseen '" + dialog +
+            std::string script = "focus\nmodule '" + dialog +
                                  "'\nd=$(dialog '" + dialog + "')\nclick $d " + At(207, 159) + "\nseen '" + extended +
                                  "'\ne=$(dialog '" + extended + "')\nclick $e " + At(125, 134) + "\nretype " + p.minimum +
                                  "\nclick $e " + At(125, 150) + "\nretype " + p.maximum + "\n" + w.keys;
@@ -261,7 +260,7 @@ TEST_F(ConfirmOnXServer, TheExtendedParametersMinimumAndMaximumAreCheckedByEvery
             }
             if (!p.refused) {
                 // The limits before, back for the next row.
-                EXPECT_EQ(program_->Run("focus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nseen '" + dialog +
+                EXPECT_EQ(program_->Run("focus\nmodule '" + dialog +
                                         "'\nd=$(dialog '" + dialog + "')\nclick $d " + At(207, 159) + "\nseen '" + extended +
                                         "'\ne=$(dialog '" + extended + "')\nclick $e " + At(125, 150) + "\nretype " +
                                         Value(before, "MODUL3", "Upper Value Limit") + "\nclick $e " + At(125, 134) + "\nretype " +

@@ -27,13 +27,39 @@ inline std::string WholeFile(const std::filesystem::path& path) {
 }
 
 // Shell functions for the key scripts that wait for the program's work on the disk, bounded as
-// the waits of kWindowWaits are (its `tries` and `vain`, which go before them):
+// the waits of kWindowWaits are (its `due`, `over` and `vain`, which go before them):
 // - `written FILE`: waits until the program has written the file (it writes a file whole under
 //   another name and then gives it its name, so a file there is complete);
 // - `removed FILE`: waits until the file is gone.
 inline constexpr const char* kFileWaits =
-    "written() { i=0; while [ ! -s \"$1\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain written \"$1\"; sleep 0.02; done; }\n"
-    "removed() { i=0; while [ -e \"$1\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain removed \"$1\"; sleep 0.02; done; }\n";
+    "written() { local e; e=$(due); while [ ! -s \"$1\" ]; do over $e && vain written \"$1\"; sleep 0.02; done; }\n"
+    "removed() { local e; e=$(due); while [ -e \"$1\" ]; do over $e && vain removed \"$1\"; sleep 0.02; done; }\n";
+
+// Shell functions for the key scripts about the program's main window and the windows over it,
+// bounded as the waits of kWindowWaits are (which go before them):
+// - `main`: the main window's id, once it is on screen (its title changes while a station loads,
+//   and a look that meets a window being destroyed may answer nothing);
+// - `ids`: the ids of the windows on screen but the main window, the topmost last; `others`:
+//   their titles, one a line (a window that left the screen meanwhile has none);
+// - `title`: the main window's title; `titled TEXT`: waits until it holds TEXT;
+// - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
+//   the modal window over it ends (without one the keys go to the window under the pointer), and
+//   types on after a person's reaction time from then;
+// - `closed ID`: waits for the window to leave the screen, and says whether it has;
+// - `dclick ID X Y`: a double click at that point of the window (two clicks of xdotool, which a
+//   busy program may take for two single ones: run it with `tryshown` for the window it opens).
+inline constexpr const char* kStationWindows =
+    "main() { window '^MMI-Qel/Zun Remote I/O:' head; }\n"
+    "ids() { local m v; m=$(main) || exit 3; for v in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
+    "[ \"$v\" = \"$m\" ] || echo $v; done; }\n"
+    "others() { local v; for v in $(ids); do xdotool getwindowname $v 2>/dev/null || true; done; }\n"
+    "title() { local m; m=$(main) || exit 3; xdotool getwindowname $m; }\n"
+    "titled() { local e; e=$(due); while ! title | grep -qF -- \"$1\"; do "
+    "over $e && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
+    "closed() { local e; e=$(due); while xwininfo -id $1 2>/dev/null | grep -q IsViewable; do over $e && return 1; "
+    "sleep 0.02; done; }\n"
+    "focus() { local v; v=${1:-$(main)} || exit 3; xdotool windowfocus --sync $v; sleep 0.3; }\n"
+    "dclick() { xdotool mousemove --window $1 $2 $3 click --repeat 2 1; }\n";
 
 // The Open dialog (its window up and given the keyboard) sent to `folder` (holding a1.rsx,
 // b2.rsx, c3.rsx), b2.rsx typed into the name box and asked to be deleted from the list's context
@@ -114,17 +140,30 @@ public:
         return {};
     }
 
-    // Runs the key script (`set -e`, the prelude's functions at hand): what it wrote, with
-    // xdotool's errors, and its exit code.
+    // Runs the key script (`set -e`, the waits of kWindowWaits, kFileWaits and kStationWindows and
+    // the prelude's functions at hand): what it wrote, with xdotool's errors and what a wait that
+    // gave up said, and its exit code.
     CommandOutput Run(const std::string& script) const {
         const std::filesystem::path file = dir_ / "keys.sh";
-        std::ofstream(file) << prelude_ << "set -e\n" << script;
+        std::ofstream(file) << kWindowWaits << kFileWaits << kStationWindows << prelude_ << "set -e\n" << script;
         return RunCommandLine("DISPLAY=" + server_.Display() + " /bin/sh " + ShellQuoted(file.string()) + " 2>&1");
+    }
+
+    // Closes what a row left on screen over the main window (Escape, as a user would, the topmost
+    // first) and gives the main window the keyboard again: the titles of what was there, and
+    // "(still open)" when something stayed.
+    std::string Tidy() const {
+        const CommandOutput left = Run(
+            "for i in 1 2 3 4 5 6; do w=$(ids | tail -1); [ -z \"$w\" ] && break; xdotool getwindowname $w 2>/dev/null || continue; "
+            "xdotool windowfocus --sync $w 2>/dev/null || continue; sleep 0.3; xdotool key Escape; closed $w || true; done\n"
+            "[ -z \"$(others)\" ]\nfocus\n");
+        return left.exitCode == 0 ? left.text : left.text + "(still open)";
     }
 
     bool Running() { return program_.Running(); }
     std::string Log() const { return WholeFile(dir_ / "program.log"); }
     const std::filesystem::path& Dir() const { return dir_; }
+    const std::string& Display() const { return server_.Display(); }
 
 private:
     XServer server_;

@@ -27,35 +27,15 @@ using qz::testing::ShellQuoted;
 using qz::testing::WholeFile;
 
 // Shell functions for the key scripts, besides the waits of kWindowWaits (`shown`, `gone`,
-// `active`, `count`) and kFileWaits (`written`, `removed`):
-// - `others`: the titles of the windows on screen but the main window, one a line, the topmost
-//   last (`ids`: their window ids);
-// - `title`: the main window's title; `titled TEXT`: waits until it holds TEXT;
-// - `main`: the main window's id, once it is on screen (its title changes while a station loads);
-// - `focus [ID]`: gives the window (the main window) the keyboard, as a window manager does when
-//   the modal window over it ends (without one the keys go to the window under the pointer), and
-//   types on after a person's reaction time from then;
-// - `closed ID`: waits for the window to leave the screen (as long as the waits above), and says
-//   whether it has;
+// `active`, `count`, `window`), kFileWaits (`written`, `removed`) and kStationWindows (`main`,
+// `ids`, `others`, `title`, `titled`, `focus`, `closed`):
 // - `point TITLE`: puts the pointer on the window, so that the keys go there once the box over it
 //   has ended, as they would with a window manager.
 // The scripts wait for what they need (a window shown and given the keyboard, a menu open, a box
 // gone, a title, a file written or removed); a `sleep` left in them is a person's: the reaction
 // time counted from a window taking the keyboard, a pause between typing and Enter, or the time
 // in which a window that must not come would have come.
-const std::string kPrelude =
-    std::string(qz::testing::kWindowWaits) + qz::testing::kFileWaits +
-    "main() { i=0; while :; do m=$(xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1); "
-    "[ -n \"$m\" ] && echo $m && return; i=$((i+1)); [ $i -gt $tries ] && vain the main window >&2; sleep 0.02; done; }\n"
-    "ids() { m=$(main); for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do [ \"$w\" = \"$m\" ] || echo $w; done; }\n"
-    "others() { for w in $(ids); do xdotool getwindowname $w; done; }\n"
-    "title() { xdotool getwindowname $(main); }\n"
-    "titled() { i=0; while ! title | grep -qF -- \"$1\"; do i=$((i+1)); "
-    "[ $i -gt $tries ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
-    "closed() { i=0; while xwininfo -id $1 2>/dev/null | grep -q IsViewable; do i=$((i+1)); [ $i -gt $tries ] && return 1; "
-    "sleep 0.02; done; }\n"
-    "focus() { xdotool windowfocus --sync ${1:-$(main)}; sleep 0.3; }\n"
-    "point() { xdotool mousemove --window $(xdotool search --onlyvisible --name \"$1\" | tail -1) 30 30; }\n";
+const std::string kPrelude = "point() { local v; v=$(window \"$1\") || exit 3; xdotool mousemove --window $v 30 30; }\n";
 
 // The names of the files in the folder.
 std::set<std::string> Files(const fs::path& dir) {
@@ -79,15 +59,6 @@ public:
     Typed Type(const std::string& script) const {
         const qz::testing::CommandOutput out = Run(script);
         return {out.exitCode, out.text};
-    }
-
-    // Closes what a row left on screen (Escape, as a user would); the titles of what was there.
-    std::string Tidy() const {
-        const Typed left = Type(
-            "for i in 1 2 3 4 5 6; do w=$(ids | tail -1); [ -z \"$w\" ] && break; xdotool getwindowname $w; focus $w; "
-            "xdotool key Escape; closed $w || true; done\n"
-            "[ -z \"$(others)\" ]\nfocus\n");
-        return left.exitCode == 0 ? left.said : left.said + "(still open)";
     }
 
     // An empty folder of that name for a row's files.
@@ -344,8 +315,8 @@ TEST_F(StationDtmOnXServer, ReturnOnARefusedScaleLimitKeepsTheModuleDialogOnItsF
     const Typed opened = program_->Type(
         "xdotool mousemove --window $(main) 100 80 click 1\nxdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
         "sleep 0.5\nxdotool type --delay 5 " + ShellQuoted((folder / "tt.rsx").string()) + "\nsleep 0.3\nxdotool key Return\n"
-        "gone '^Open$'\nfocus\nxdotool mousemove --window $(main) 300 95 click --repeat 2 1\nready '^" + dialog + "$'\n"
-        "sleep 0.5\nd=$(xdotool search --onlyvisible --name '^Module Data:' | tail -1)\n"
+        "gone '^Open$'\nfocus\ntryshown '^" + dialog + "$' dclick $(main) 300 95\nready '^" + dialog + "$'\n"
+        "sleep 0.5\nd=$(window '^Module Data:')\n"
         "xdotool mousemove --window $d 351 204 click 1\nxdotool key ctrl+a\nxdotool type --delay 10 12\n"
         "xdotool mousemove --window $d 162 229 click 1\nxdotool key ctrl+a\nxdotool type --delay 10 70000\nxdotool key Return\n"
         "ready '^! Attention !$'\nsleep 0.6\nothers\nxdotool key Return\ngone '^! Attention !$'\nsleep 0.6\nothers\n");

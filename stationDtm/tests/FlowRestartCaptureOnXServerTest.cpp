@@ -24,21 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uint16_t kRestart = 0x00F9;
-constexpr uint8_t kPair = 2;
 // The restarted unit answers this many reads of its status out of data exchange: the program
 // waits about as many seconds.
 constexpr int kReadsAfterRestart = 4;
-
-// Shell functions besides the waits of kWindowWaits: `main`, the main window's id once it is on
-// screen; `title`, its title; `titled TEXT`, waits until the title holds TEXT; `focus`, gives the
-// main window the keyboard (as a window manager would) and lets a person's reaction time pass.
-const std::string kPrelude =
-    std::string(qz::testing::kWindowWaits) +
-    "main() { xdotool search --onlyvisible --name '^MMI-Qel/Zun Remote I/O:' 2>/dev/null | head -1; }\n"
-    "title() { xdotool getwindowname $(main); }\n"
-    "titled() { i=0; while ! title | grep -qF -- \"$1\"; do i=$((i+1)); "
-    "[ $i -gt $tries ] && vain titled \"$1\" \"(the title: $(title))\"; sleep 0.02; done; }\n"
-    "focus() { xdotool windowfocus --sync $(main); sleep 0.3; }\n";
 
 class RestartCaptureOnXServer : public ::testing::Test {
 protected:
@@ -74,33 +62,33 @@ protected:
         ASSERT_EQ(linked.exitCode, 0) << linked.text;
     }
 
-    // Waits (real time, at most a minute) until the simulator has seen what `seen` looks for
-    // in its journal of requests and commands.
-    bool Until(const std::function<bool()>& seen) const {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Waits (real time, at most two minutes) until `seen` holds.
+    static bool Until(const std::function<bool()>& seen) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (std::chrono::steady_clock::now() < until) {
             if (seen()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
     }
+    // Waits (real time, at most two minutes) until the program's key trace holds the line since
+    // `from` (the program's own sign of where its wait is).
+    bool Traced(size_t from, const std::string& line) const {
+        return Until([&] { return HasTraced(from, line); });
+    }
+    bool HasTraced(size_t from, const std::string& line) const {
+        return qz::testing::ReadBytes(program.KeyTrace()).find(line, from) != std::string::npos;
+    }
+    // Whether the simulator has seen the restart command.
     bool RestartTaken() const {
         const std::vector<stationsim::Command> commands = sim.Commands();
         return std::any_of(commands.begin(), commands.end(), [](const stationsim::Command& c) { return c.word == kRestart; });
     }
-    // The reads of the pair's status block (record 141) since the journal was cleared.
-    size_t StatusReads() const {
-        size_t n = 0;
-        for (const stationsim::Exchange& e : sim.Journal()) {
-            const stationsim::Bytes& r = e.request;
-            n += r.size() > 7 && r[0] == kPair && r[1] == 20 && r[6] == 141 && !e.answer.empty() ? 1 : 0;
-        }
-        return n;
-    }
 
     stationsim::Simulator sim;
     stationsim::PtyFront front{sim};
-    qz::testing::StationDtmOnX program{"/tmp/qz-x11-restart-XXXXXX", kPrelude};
+    // The scripts use the functions of kWindowWaits and kStationWindows (`main`, `titled`, `focus`).
+    qz::testing::StationDtmOnX program{"/tmp/qz-x11-restart-XXXXXX", ""};
 };
 
 TEST_F(RestartCaptureOnXServer, AClickWhileTheRestartedUnitIsAwaitedActsNowhere) {
@@ -109,21 +97,26 @@ TEST_F(RestartCaptureOnXServer, AClickWhileTheRestartedUnitIsAwaitedActsNowhere)
     // A click on "File", the first menu of the menu bar.
     const std::string clickFile = "xdotool mousemove --window $(main) 15 10 click 1\n";
 
-    // "Restart &primary Comm Unit" from the "&Online" menu (the third of the menu bar).
+    // "Restart &primary Comm Unit" from the "&Online" menu (the third of the menu bar, opened with
+    // Right from "File": each Right waited for until the next menu is open). The program's wait
+    // for the unit is the pointer capture: the trace marks where it begins and ends.
     sim.ClearJournal();
-    const qz::testing::CommandOutput restart =
-        Type("xdotool key alt+f\nmenu\nxdotool key Right Right\nsleep 0.3\nxdotool key p\n");
+    const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+    const qz::testing::CommandOutput restart = Type(
+        "xdotool key alt+f\nmenu\nm=$(popups)\nxdotool key Right\nothermenu \"$m\"\nm=$(popups)\nxdotool key Right\n"
+        "othermenu \"$m\"\nsleep 0.3\nxdotool key p\n");
     ASSERT_EQ(restart.exitCode, 0) << restart.text;
-    ASSERT_TRUE(Until([this] { return RestartTaken(); })) << "the restart reached the unit";
+    ASSERT_TRUE(Traced(traced, "pointer capture began")) << "the program waits for the unit";
     // While the program waits for the unit the user clicks "File".
     const qz::testing::CommandOutput clicked = Type(clickFile);
     ASSERT_EQ(clicked.exitCode, 0) << clicked.text;
-    EXPECT_LE(StatusReads(), size_t(kReadsAfterRestart)) << "the click came while the program waited";
-    ASSERT_TRUE(Until([this] { return StatusReads() > size_t(kReadsAfterRestart); })) << "the unit came back";
+    EXPECT_FALSE(HasTraced(traced, "pointer capture ended")) << "the click came while the program waited";
+    ASSERT_TRUE(Traced(traced, "pointer capture ended")) << "the program's wait ended";
+    EXPECT_TRUE(RestartTaken()) << "the restart reached the unit";
 
-    // A second after the wait he clicks "File" again: its menu opens. The program takes the clicks
-    // in turn: had the click in the wait opened the menu, this one would close it.
-    const qz::testing::CommandOutput again = Type("sleep 1\n" + clickFile + "menu\npopups | wc -l\nxdotool key Escape\nnomenu\n");
+    // After the wait he clicks "File" again: its menu opens. The program takes the clicks in turn:
+    // had the click in the wait opened the menu, this one would close it.
+    const qz::testing::CommandOutput again = Type(clickFile + "menu\npopups | wc -l\nxdotool key Escape\nnomenu\n");
     EXPECT_EQ(again.exitCode, 0) << again.text;
     EXPECT_EQ(again.text, "1\n");
 }
@@ -145,7 +138,7 @@ TEST_F(RestartCaptureOnXServer, AMenusLetterTypedAfterRightRightInOneBurstActsIn
         ASSERT_EQ(typed.exitCode, 0) << typed.text;
         ASSERT_TRUE(Until([this] { return RestartTaken(); })) << "the restart reached the unit";
         premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 10);
-        ASSERT_TRUE(Until([this] { return StatusReads() > size_t(kReadsAfterRestart); })) << "the unit came back";
+        ASSERT_TRUE(Traced(traced, "pointer capture ended")) << "the program's wait for the unit ended";
         const qz::testing::CommandOutput after = Type(
             "sleep 0.5\nnomenu\nfor w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
             "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done\n");

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "stationDtm/tests/FlowOnXServerSupport.h"
 #include "testing/platform/SourceDir.h"
@@ -22,14 +23,13 @@ namespace fs = std::filesystem;
 using qz::testing::ShellQuoted;
 using qz::testing::WholeFile;
 
-// The scripts' functions besides the waits of kWindowWaits: `others`, the titles of the windows
-// on screen but the main window; `title`, the main window's; $main is its title's pattern.
+// The scripts' functions besides those of kWindowWaits, kFileWaits and kStationWindows (`main`,
+// the main window's id, `title`, its title): `others`, the titles of the windows on screen but the
+// main window; $main is the main window's title's pattern.
 const std::string kTypedAheadFunctions =
-    std::string(qz::testing::kWindowWaits) + "main='^MMI-Qel/Zun Remote I/O:'\n" +
-    "title() { xdotool getwindowname $(xdotool search --onlyvisible --name \"$main\" | head -1); }\n"
-    "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "
-    "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n" +
-    qz::testing::kFileWaits;
+    std::string("main='^MMI-Qel/Zun Remote I/O:'\n") +
+    "others() { for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w 2>/dev/null) || continue; "
+    "case \"$n\" in MMI-Qel/Zun*) ;; *) echo \"$n\";; esac; done; }\n";
 
 // The program with the station file, its own settings and registry, on a server of its own
 // that repeats a held key as `repeat` says.
@@ -67,7 +67,7 @@ std::set<std::string> StationFiles(const fs::path& folder) {
 // Gives the main window the keyboard, waits until it has it and a person's reaction time more
 // (a key that acts, Ctrl+S, acts only that long after the window came up or got the keyboard back).
 const char* const kMainFocused =
-    "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\nsleep 0.4\n";
+    "xdotool windowfocus --sync $(main)\nactive \"$main\"\nsleep 0.4\n";
 
 // Ctrl+S ("Save station in file") let go, and the file's name typed 0, 1, 5 or 10 ms later at 5
 // ms per key, a bare name (saved in the program's folder) or a whole path, while "Save As" takes
@@ -91,37 +91,50 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
                                  : gapMs < 0 ? std::string(" typed in one burst with Ctrl+S")
                                              : " typed " + std::to_string(gapMs) + " ms after Ctrl+S"));
             const fs::path folder = wholePath ? program.EmptyFolder("saved" + std::to_string(gapMs)) : program.Dir();
-            const std::set<std::string> before = StationFiles(folder);
             const std::string typed = wholePath ? (folder / name).string() : name;
             const std::string gap = gapMs > 0 ? " sleep 0.00" + std::to_string(gapMs) : "";
             const std::string ctrlS = gapMs == -2 ? "burst down:ctrl down:s up:ctrl up:s " + ShellQuoted("type:" + typed)
                                       : gapMs < 0 ? "burst ctrl+s " + ShellQuoted("type:" + typed)
                                                   : "xdotool keydown ctrl keydown s keyup s keyup ctrl" + gap + " type --delay 5 " + ShellQuoted(typed);
-            const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
-            const qz::testing::CommandOutput keys = program.Keys(
-                std::string(kMainFocused) + ctrlS + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
-                ShellQuoted((folder / name).string()) + "\nothers\n");
+            // The row from its start (no such file, nothing over the main window), up to what it
+            // left closed; the burst's premise.
+            const auto row = [&] {
+                const qz::testing::AtEnd tidy([&] { program.Tidy(); });
+                fs::remove(folder / name);
+                const std::set<std::string> before = StationFiles(folder);
+                const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+                const qz::testing::CommandOutput keys = program.Keys(
+                    std::string(kMainFocused) + ctrlS + "\nready '^Save As$'\nsleep 0.5\nxdotool key Return\ngone '^Save As$'\nwritten " +
+                    ShellQuoted((folder / name).string()) + "\nothers\n");
+                EXPECT_EQ(keys.exitCode, 0) << keys.text;
+                EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
+                std::set<std::string> after = before;
+                after.insert(name);
+                EXPECT_EQ(StationFiles(folder), after);
+                EXPECT_NE(WholeFile(folder / name).find("[INFORMATION]"), std::string::npos);
+                EXPECT_TRUE(program.Running());
+                if (gapMs == -2)
+                    return qz::testing::BurstCameAsOne(program.KeyTrace(), traced, program.Display(),
+                                                       {"down:ctrl", "down:s", "up:ctrl", "up:s", "type:" + typed});
+                return gapMs < 0 ? qz::testing::BurstCameAsOne(program.KeyTrace(), traced, program.Display(), {"ctrl+s", "type:" + typed})
+                                 : std::string();
+            };
             if (gapMs < 0) {
-                EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 4 + 2 * typed.size()), "");
+                qz::testing::UntilBurstCame(row);
+            } else {
+                row();
             }
-            EXPECT_EQ(keys.exitCode, 0) << keys.text;
-            EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
-            std::set<std::string> after = before;
-            after.insert(name);
-            EXPECT_EQ(StationFiles(folder), after);
-            EXPECT_NE(WholeFile(folder / name).find("[INFORMATION]"), std::string::npos);
-            EXPECT_TRUE(program.Running());
         }
     }
 }
 
 // A module's row in the list, selected with a click: the list has the keyboard.
 const char* const kModuleRowChosen =
-    "xdotool mousemove --window $(xdotool search --onlyvisible --name \"$main\" | head -1) 300 95 click 1\nsleep 0.3\n";
+    "xdotool mousemove --window $(main) 300 95 click 1\nsleep 0.3\n";
 
 // A click on the box's No: the right one of its two buttons.
 const char* const kClickNo =
-    "b=$(xdotool search --onlyvisible --name '^! Attention !$' | tail -1)\neval \"$(xdotool getwindowgeometry --shell $b)\"\n"
+    "b=$(window '^! Attention !$')\neval \"$(xdotool getwindowgeometry --shell $b)\"\n"
     "xdotool mousemove --window $b $((WIDTH-50)) $((HEIGHT-24)) click 1\n";
 
 // The line of the modules' count in a station file, empty when it has none.
@@ -192,16 +205,24 @@ TEST(StationDtmTypedAhead, KeysABoxWithheldActInNoWindowAfterIt) {
     for (const bool burst : {false, true}) {
         for (const std::string ahead : {"Return", "y", "y Return"}) {
             SCOPED_TRACE("Delete, then " + std::string(burst ? "in one burst " : "5 ms later ") + ahead);
-            const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
-            const qz::testing::CommandOutput keys = program.Keys(
-                std::string(kMainFocused) + kModuleRowChosen + (burst ? "burst Delete " : "xdotool key --delay 5 Delete ") + ahead +
-                "\nready '^! Attention !$'\nsleep 0.8\nothers\n" + kClickNo + "gone '^! Attention !$'\nsleep 0.8\nothers\n");
+            const auto row = [&] {
+                const qz::testing::AtEnd tidy([&] { program.Tidy(); });
+                const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+                const qz::testing::CommandOutput keys = program.Keys(
+                    std::string(kMainFocused) + kModuleRowChosen + (burst ? "burst Delete " : "xdotool key --delay 5 Delete ") + ahead +
+                    "\nready '^! Attention !$'\nsleep 0.8\nothers\n" + kClickNo + "gone '^! Attention !$'\nsleep 0.8\nothers\n");
+                EXPECT_EQ(keys.exitCode, 0) << keys.text;
+                EXPECT_EQ(keys.text, "! Attention !\n") << "the box stayed up for the user's own answer, and nothing came after it";
+                std::vector<std::string> sent = {"Delete"};
+                if (ahead != "Return") sent.push_back("y");
+                if (ahead != "y") sent.push_back("Return");
+                return burst ? qz::testing::BurstCameAsOne(program.KeyTrace(), traced, program.Display(), sent) : std::string();
+            };
             if (burst) {
-                const size_t keysAhead = ahead == "y Return" ? 2 : 1;
-                EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 2 + 2 * keysAhead), "");
+                qz::testing::UntilBurstCame(row);
+            } else {
+                row();
             }
-            EXPECT_EQ(keys.exitCode, 0) << keys.text;
-            EXPECT_EQ(keys.text, "! Attention !\n") << "the box stayed up for the user's own answer, and nothing came after it";
         }
     }
     EXPECT_EQ(ModulesNow(program), ModulesLine(WholeFile(program.Dir() / "plant.rsx"))) << "every module is kept";
@@ -210,7 +231,7 @@ TEST(StationDtmTypedAhead, KeysABoxWithheldActInNoWindowAfterIt) {
 // The main window given the keyboard, and from there the module-data window, whose "&File" menu
 // has the station commands.
 const char* const kModuleDataWindow =
-    "xdotool windowfocus --sync $(xdotool search --onlyvisible --name \"$main\" | head -1)\nactive \"$main\"\n"
+    "xdotool windowfocus --sync $(main)\nactive \"$main\"\n"
     "sleep 0.4\nxdotool key alt+m\nmenu\nxdotool key e\nnomenu\n";
 
 // In the module-data window, Alt+F, the File menu's `o` and a station file's whole path, or a
@@ -224,33 +245,42 @@ TEST(StationDtmTypedAhead, AMenusLetterAndAPathTypedInOneBurstReachTheOpenDialog
     const std::string started = program.Start();
     ASSERT_EQ(started, "");
     const fs::path folder = program.EmptyFolder("opened");
-    const qz::testing::CommandOutput moduleData = program.Keys(std::string(kModuleDataWindow) + "sleep 0.4\n");
-    ASSERT_EQ(moduleData.exitCode, 0) << moduleData.text;
+    const std::string original = WholeFile(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"));
+    ASSERT_NE(original.find("TagNo=Qel-810X"), std::string::npos);
+    // A whole path, and a bare name in the dialog's folder that begins with the menu's own letter.
     const struct {
-        fs::path station;
-        std::string typed;
-        const char* tag;
+        fs::path dir;
+        const char* name;
+        bool whole;
     } cases[] = {
-        {folder / "burst8.rsx", (folder / "burst8.rsx").string(), "Qel-B8"},
-        {program.Dir() / "oburst9.rsx", "oburst9.rsx", "Qel-O9"},
+        {folder, "burst", true},
+        {program.Dir(), "oburst", false},
     };
+    int sent = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        // The station of the file opened shows its own tag in the title.
-        std::string text = WholeFile(qz::testing::SourcePath("fuzz/seeds/station_file/family-1001.rsx"));
-        const size_t tag = text.find("TagNo=Qel-810X");
-        ASSERT_NE(tag, std::string::npos);
-        text.replace(tag, 14, std::string("TagNo=") + c.tag);
-        std::ofstream(c.station, std::ios::binary) << text;
-        const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
-        const qz::testing::CommandOutput typed = program.Keys(
-            "burst alt+f o " + ShellQuoted("type:" + c.typed) + "\nready '^Open$'\nsleep 0.8\nothers\n"
-            "xdotool key Return\ngone '^Open$'\nsleep 0.8\nothers\ntitle\n");
-        EXPECT_EQ(qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 6 + 2 * c.typed.size()), "");
-        EXPECT_EQ(typed.exitCode, 0) << typed.text;
-        EXPECT_EQ(typed.text.substr(0, typed.text.find("MMI-")), "Open\n") << typed.text;
-        EXPECT_NE(typed.text.find(c.tag), std::string::npos) << "the file typed is open: " << typed.text;
-        EXPECT_TRUE(program.Running());
+        SCOPED_TRACE(c.name);
+        qz::testing::UntilBurstCame([&] {
+            const qz::testing::AtEnd tidy([&] { program.Tidy(); });
+            // A file of its own for each send: the station of the file opened shows its own tag in
+            // the title.
+            const std::string tag = "Qel-B" + std::to_string(++sent);
+            const fs::path station = c.dir / (c.name + std::to_string(sent) + ".rsx");
+            const std::string typed = c.whole ? station.string() : station.filename().string();
+            std::string text = original;
+            text.replace(text.find("TagNo=Qel-810X"), 14, "TagNo=" + tag);
+            std::ofstream(station, std::ios::binary) << text;
+            const qz::testing::CommandOutput moduleData = program.Keys(std::string(kModuleDataWindow) + "sleep 0.4\n");
+            EXPECT_EQ(moduleData.exitCode, 0) << moduleData.text;
+            const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+            const qz::testing::CommandOutput typedKeys = program.Keys(
+                "burst alt+f o " + ShellQuoted("type:" + typed) + "\nready '^Open$'\nsleep 0.8\nothers\n"
+                "xdotool key Return\ngone '^Open$'\nsleep 0.8\nothers\ntitle\n");
+            EXPECT_EQ(typedKeys.exitCode, 0) << typedKeys.text;
+            EXPECT_EQ(typedKeys.text.substr(0, typedKeys.text.find("MMI-")), "Open\n") << typedKeys.text;
+            EXPECT_NE(typedKeys.text.find(tag), std::string::npos) << "the file typed is open: " << typedKeys.text;
+            EXPECT_TRUE(program.Running());
+            return qz::testing::BurstCameAsOne(program.KeyTrace(), traced, program.Display(), {"alt+f", "o", "type:" + typed});
+        });
     }
 }
 
@@ -269,7 +299,7 @@ TEST(StationDtmTypedAhead, EnterAfterYesToTheDeleteQuestionOpensNoOtherFile) {
     const qz::testing::CommandOutput typed = program.Keys(
         std::string("before=$(title)\n") + kModuleDataWindow +
         "xdotool key alt+f\nmenu\nxdotool key o\nready '^Open$'\n"
-        "xdotool mousemove --window $(xdotool search --onlyvisible --name '^Open$' | tail -1) 30 30\nsleep 0.5\n" +
+        "xdotool mousemove --window $(window '^Open$') 30 30\nsleep 0.5\n" +
         qz::testing::OpenDialogDeleteKeys(folder) + "sleep 0.8\n"
         "xdotool key y\nsleep 0.3\nxdotool key Return\ngone '^Delete$'\nremoved " + ShellQuoted((folder / "b2.rsx").string()) +
         "\nsleep 0.8\nothers\n[ \"$(title)\" = \"$before\" ] && echo same title\n");

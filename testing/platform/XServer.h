@@ -14,12 +14,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
 #include "testing/FileBytes.h"
+#include "testing/platform/CommandOutput.h"
 #include "testing/platform/OutsideTools.h"
 
 extern char** environ;
@@ -162,6 +168,9 @@ private:
 
 // Shell functions for the key scripts that wait for what the user sees:
 // - `count TITLE`: how many windows titled TITLE (a regular expression) are on screen;
+// - `window TITLE [head]`: the id of the window titled TITLE shown last (first), once one is on
+//   screen (a look at the windows that meets one being destroyed may answer nothing: every
+//   lookup of a window waits);
 // - `shown TITLE [N]`: waits until N windows (1) titled TITLE are on screen;
 // - `gone TITLE`: waits until none is;
 // - `active TITLE`: waits until the window titled TITLE shown last has the keyboard (a box is up
@@ -171,27 +180,43 @@ private:
 //   counts a person's reaction time from then;
 // - `menu [N]`: waits until N (1) menus are open (a menu, a submenu, a context menu: windows on
 //   screen that bypass the window manager, which the program's keys reach once it has opened
-//   them); `nomenu`: until none is (`popups`: their window ids).
+//   them); `nomenu`: until none is (`popups`: their window ids); `othermenu IDS`: until a menu is
+//   open and the open menus are no longer those of IDS (`popups` before: the next menu of the
+//   menu bar has opened);
+// - `tryshown TITLE COMMAND...`: runs the command (a step that may not take, as a double click
+//   the program may see as two clicks) until a window titled TITLE is on screen, waiting a
+//   quarter of the bound after each, at most three times;
 // - `burst KEY...`: types the keys in one burst, every press and release in one write to the server
 //   with no gap, as auto-type tools and bar-code scanners send them (xburst.py: "ctrl+s", "Delete",
 //   "type:TEXT").
-// Each gives up after 60 s or more (a machine ten times slower than an idle one; 1500 looks,
-// QZ_WAIT_TRIES sets another number): the script says which wait gave up and the titles of the windows on screen then, and
-// ends with exit code 3.
+// Each gives up after 120 s (a machine fifteen times slower than an idle one; QZ_WAIT_SECONDS sets
+// another bound), a time however long each look takes: the script says which wait gave up and
+// the titles of the windows on screen then (on its error output, also from within $(...)), and
+// ends with exit code 3. A script's own wait takes its bound with `e=$(due)` and gives up once
+// `over $e`.
 inline constexpr const char* kWindowWaits =
-    "tries=${QZ_WAIT_TRIES:-1500}\n"
+    "limit=${QZ_WAIT_SECONDS:-120}\n"
+    "due() { echo $(( $(date +%s) + ${1:-$limit} )); }\n"
+    "over() { [ \"$(date +%s)\" -ge \"$1\" ]; }\n"
     "count() { xdotool search --onlyvisible --name \"$1\" 2>/dev/null | wc -l; }\n"
     "vain() { echo \"waited in vain: $*; on screen: $(for w in $(xdotool search --onlyvisible --name . 2>/dev/null); do "
-    "printf '[%s] ' \"$(xdotool getwindowname $w)\"; done)\"; exit 3; }\n"
-    "shown() { i=0; while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain shown \"$@\"; sleep 0.02; done; }\n"
-    "gone() { i=0; while [ \"$(count \"$1\")\" -gt 0 ]; do i=$((i+1)); [ $i -gt $tries ] && vain gone \"$1\"; sleep 0.02; done; }\n"
-    "active() { i=0; while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
-    "2>/dev/null | tail -1)\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain active \"$1\"; sleep 0.02; done; }\n"
+    "printf '[%s] ' \"$(xdotool getwindowname $w)\"; done)\" >&2; exit 3; }\n"
+    "window() { local e w; e=$(due); while w=$(xdotool search --onlyvisible --name \"$1\" 2>/dev/null | ${2:-tail} -1); "
+    "[ -z \"$w\" ]; do over $e && vain window \"$1\"; sleep 0.02; done; echo $w; }\n"
+    "shown() { local e; e=$(due); while [ \"$(count \"$1\")\" -lt \"${2:-1}\" ]; do over $e && vain shown \"$@\"; sleep 0.02; done; }\n"
+    "gone() { local e; e=$(due); while [ \"$(count \"$1\")\" -gt 0 ]; do over $e && vain gone \"$1\"; sleep 0.02; done; }\n"
+    "active() { local e; e=$(due); while [ \"$(xdotool getwindowfocus 2>/dev/null)\" != \"$(xdotool search --onlyvisible --name \"$1\" "
+    "2>/dev/null | tail -1)\" ]; do over $e && vain active \"$1\"; sleep 0.02; done; }\n"
     "ready() { shown \"$@\"; active \"$1\"; }\n"
     "popups() { for w in $(xdotool search --onlyvisible --class . 2>/dev/null); do "
     "xwininfo -id $w 2>/dev/null | grep -q 'Override Redirect State: yes' && echo $w; done; true; }\n"
-    "menu() { i=0; while [ \"$(popups | wc -l)\" -lt \"${1:-1}\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain menu \"$@\"; sleep 0.02; done; }\n"
-    "nomenu() { i=0; while [ -n \"$(popups)\" ]; do i=$((i+1)); [ $i -gt $tries ] && vain nomenu; sleep 0.02; done; }\n"
+    "menu() { local e; e=$(due); while [ \"$(popups | wc -l)\" -lt \"${1:-1}\" ]; do over $e && vain menu \"$@\"; sleep 0.02; done; }\n"
+    "nomenu() { local e; e=$(due); while [ -n \"$(popups)\" ]; do over $e && vain nomenu; sleep 0.02; done; }\n"
+    "othermenu() { local e m; e=$(due); while m=$(popups); [ -z \"$m\" ] || [ \"$(echo $m)\" = \"$(echo $1)\" ]; do "
+    "over $e && vain othermenu; sleep 0.02; done; }\n"
+    "tryshown() { local t n e; t=$1; shift; n=0; while :; do \"$@\"; e=$(due $((limit / 4))); "
+    "while [ \"$(count \"$t\")\" -lt 1 ] && ! over $e; do sleep 0.02; done; [ \"$(count \"$t\")\" -ge 1 ] && return; "
+    "n=$((n+1)); [ $n -ge 3 ] && vain shown \"$t\" after \"$*\" three times; done; }\n"
     "burst() { /usr/bin/python3 \"${QZ_SOURCE_DIR:?}/testing/platform/xburst.py\" \"$@\"; }\n";
 
 // The key trace a program writes where QZ_KEY_TRACE names a file: what it did with each key.
@@ -231,6 +256,79 @@ inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t e
         }
     }
     return {};
+}
+
+// The number of presses and releases `burst KEY...` sends on the display for the keys (modifiers
+// and Shift where a character needs it included); 0 when xburst.py could not tell.
+inline size_t BurstEvents(const std::string& display, const std::vector<std::string>& keys) {
+    const char* source = std::getenv("QZ_SOURCE_DIR");
+    if (source == nullptr) return 0;
+    const auto quoted = [](const std::string& text) {
+        std::string out = "'";
+        for (const char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out + "'";
+    };
+    std::string command = "DISPLAY=" + display + " /usr/bin/python3 " + quoted(std::string(source) + "/testing/platform/xburst.py") + " --count";
+    for (const std::string& key : keys) command += " " + quoted(key);
+    const CommandOutput out = RunCommandLine(command + " 2>/dev/null");
+    if (out.exitCode != 0 || out.text.empty()) return 0;
+    return std::stoul(out.text);
+}
+// The premise of a row that sent `burst KEY...` (the keys given as to the script): every event of
+// the burst came as one, checked from the trace written since `from`.
+inline std::string BurstCameAsOne(const std::string& file, size_t from, const std::string& display, const std::vector<std::string>& keys) {
+    const size_t events = BurstEvents(display, keys);
+    if (events == 0) return "xburst.py could not count the keys of the burst";
+    return BurstCameAsOne(file, from, events);
+}
+
+// Runs the action when the scope ends, however it ends (a failed assertion returns early): a row
+// closes what it opened.
+template <class Action>
+class AtEnd {
+public:
+    explicit AtEnd(Action action) : action_(std::move(action)) {}
+    ~AtEnd() { action_(); }
+    AtEnd(const AtEnd&) = delete;
+    AtEnd& operator=(const AtEnd&) = delete;
+
+private:
+    Action action_;
+};
+
+// A row whose timing is its premise (keys in one burst): `row` sends its keys, checks what the
+// program did and returns the premise's finding (BurstCameAsOne: empty when the keys came as
+// planned). A run whose keys did not come as planned is the test's input, not the program's
+// fault: its findings are dropped, and the row (which has closed what it opened) is sent again,
+// up to kBurstSends times; the test fails saying so only when the keys never came as planned.
+inline constexpr int kBurstSends = 4;
+template <class Row>
+void UntilBurstCame(Row row) {
+    for (int send = 1;; ++send) {
+        ::testing::TestPartResultArray found;
+        std::string premise;
+        {
+            const ::testing::ScopedFakeTestPartResultReporter intercept(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
+            premise = row();
+        }
+        if (premise.empty()) {
+            for (int i = 0; i < found.size(); ++i) {
+                const ::testing::TestPartResult& r = found.GetTestPartResult(i);
+                ::testing::internal::AssertHelper(r.type(), r.file_name(), r.line_number(), r.message()) = ::testing::Message();
+            }
+            return;
+        }
+        if (send < kBurstSends) {
+            std::fprintf(stderr, "send %d of the burst: %s; sent again\n", send, premise.c_str());
+            continue;
+        }
+        std::string findings;
+        for (int i = 0; i < found.size(); ++i) findings += std::string("\n  ") + found.GetTestPartResult(i).summary();
+        ADD_FAILURE() << "the burst never came as planned in " << kBurstSends << " sends; the last time " << premise
+                      << (findings.empty() ? "" : "; what the row found then:" + findings);
+        return;
+    }
 }
 
 // The file names a person types into a file dialog's name box (Save As or Open): the whole path,

@@ -3,13 +3,16 @@
 send them: every press and release in one write to the server, with no gap between them.
 
     xburst.py [--apart MS] KEY...
+    xburst.py --count KEY...
 
 A KEY is a key with its modifiers as xdotool names them ("ctrl+s", "alt+f", "Delete", "Return",
 "y"), "type:TEXT" for each character of TEXT (Shift where the character needs it; a tab is
 Tab, a new line Return), or "down:KEY" and "up:KEY" for a key's press or release alone (Ctrl let
 go before the letter: "down:ctrl down:s up:ctrl up:s"). With --apart the server takes each press
-and release MS milliseconds after the one before, still from the one write. Exit code 1, with the reason, without a display or for a key the keyboard
-has not got.
+and release MS milliseconds after the one before, still from the one write. Exit code 1, with the
+reason, without a display or for a key the keyboard has not got. With --count it sends nothing and
+prints how many presses and releases the keys make (modifiers and Shift included), for a test to
+check that every one came as one burst.
 """
 
 import ctypes
@@ -72,6 +75,9 @@ def main():
         print("xburst: no display", file=sys.stderr)
         return 1
     args = sys.argv[1:]
+    count = args[:1] == ["--count"]
+    if count:
+        args = args[1:]
     apart = 0
     if args[:1] == ["--apart"] and len(args) > 1:
         apart = int(args[1])
@@ -79,6 +85,10 @@ def main():
     events = []
     for key in args:
         events += strokes(display, key)
+    if count:
+        print(len(events))
+        X11.XCloseDisplay(display)
+        return 0
     # The extension is looked up (a round trip) before the first key, not between two.
     ints = [ctypes.c_int() for _ in range(4)]
     if not XTST.XTestQueryExtension(display, *[ctypes.byref(i) for i in ints]):

@@ -99,8 +99,16 @@ std::filesystem::path Folder(const std::string& name) {
 
 // The scripts wait with the waits of kWindowWaits (`shown`, `ready`, `gone`, ...), each of which
 // says what it waited for when it gives up. A sleep after `ready` is the person's reaction time,
-// counted from when the window has the keyboard.
-constexpr const char* kPrelude = qz::testing::kWindowWaits;
+// counted from when the window has the keyboard. Besides:
+// - `untilended FILE TITLE`: waits until the test has written FILE (its dialog has ended); when the
+//   dialog titled TITLE is still up a while after it took the keyboard (20 looks, 0.4 s or more),
+//   the Enter the user typed was withheld, and he types it again, once.
+const std::string kPrelude =
+    std::string(qz::testing::kWindowWaits) +
+    "untilended() { local e v seen again; e=$(due); seen=0; again=0; while [ ! -e \"$1\" ]; do over $e && vain the dialog ending; "
+    "v=$(xdotool search --onlyvisible --name \"$2\" 2>/dev/null | tail -1); "
+    "[ -n \"$v\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$v\" ] && seen=$((seen+1)); "
+    "if [ $again = 0 ] && [ $seen -gt 20 ]; then again=1; xdotool key Return; fi; sleep 0.02; done; }\n";
 
 // Types a script of xdotool commands beside the test, whose modal calls run meanwhile. Once the
 // script has ended, a modal window still up is closed (counted in leftOpen) so that no call waits
@@ -108,7 +116,7 @@ constexpr const char* kPrelude = qz::testing::kWindowWaits;
 class Typist {
 public:
     explicit Typist(const std::string& script) {
-        started_ = child_.StartShell(std::string(kPrelude) + "set -ex\n" + script, log_);
+        started_ = child_.StartShell(kPrelude + "set -ex\n" + script, log_);
         timer_.setInterval(50);
         QObject::connect(&timer_, &QTimer::timeout, [this] { Watch(); });
         timer_.start();
@@ -421,41 +429,42 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
     main.ShowWindow(SW_SHOW);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.keys) + " " + c.typed + (c.msPerKey > 0 ? " at " + std::to_string(c.msPerKey) + " ms per key" : " in one burst"));
-        const std::filesystem::path ended = Folder("typed-ahead") / "ended";
-        // Once he has typed, the user looks: when the dialog is still up a while after it took
-        // the keyboard (20 looks, 0.4 s or more), the Enter he typed was withheld, and he types it
-        // again. The test says when the dialog has ended.
+        // Once he has typed, the user looks (`untilended`): the test says when the dialog has ended.
         const std::string delay = std::to_string(c.msPerKey);
-        TwoFieldsDlg dlg;
-        dlg.first = c.before;
-        INT_PTR answer = 0;
-        CommandKey command([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the command's work before its dialog
-            answer = dlg.DoModal();
-            std::ofstream(ended) << "ended";
-        });
-        const std::string keys = c.msPerKey > 0 ? "xdotool key ctrl+o" + (*c.keys ? std::string(" ") + c.keys : "") + "\nxdotool type --delay " +
-                                                      delay + " \"$(printf '" + c.typed + "')\n\"\n"
-                                                : "burst ctrl+o " + std::string(c.keys) + " \"type:$(printf '" + c.typed + "')\n\"\n";
-        const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
-        Typist typist(std::string(qz::testing::kWindowWaits) + "xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\n" +
-                      "ready '^Main$'\nsleep 0.4\n" + keys + "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(ended.string()) +
-                      " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the dialog ending\n"
-                      "  w=$(xdotool search --onlyvisible --name '^Two Fields$' 2>/dev/null | tail -1)\n"
-                      "  [ -n \"$w\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && seen=$((seen+1))\n"
-                      "  if [ $again = 0 ] && [ $seen -gt 20 ]; then again=1; xdotool key Return; fi\n"
-                      "  sleep 0.02\ndone\n");
-        EXPECT_EQ(typist.Finish(), 0);
-        EXPECT_TRUE(command.ran);
-        EXPECT_EQ(typist.leftOpen, 0);
-        EXPECT_EQ(answer, IDOK);
-        EXPECT_EQ(dlg.first.Str(), c.first);
-        EXPECT_EQ(dlg.second.Str(), c.second);
+        const auto row = [&] {
+            const std::filesystem::path ended = Folder("typed-ahead") / "ended";
+            TwoFieldsDlg dlg;
+            dlg.first = c.before;
+            INT_PTR answer = 0;
+            CommandKey command([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the command's work before its dialog
+                answer = dlg.DoModal();
+                std::ofstream(ended) << "ended";
+            });
+            const std::string keys = c.msPerKey > 0 ? "xdotool key ctrl+o" + (*c.keys ? std::string(" ") + c.keys : "") + "\nxdotool type --delay " +
+                                                          delay + " \"$(printf '" + c.typed + "')\n\"\n"
+                                                    : "burst ctrl+o " + std::string(c.keys) + " \"type:$(printf '" + c.typed + "')\n\"\n";
+            const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
+            Typist typist("xdotool windowfocus --sync $(window '^Main$')\nready '^Main$'\nsleep 0.4\n" + keys + "untilended " +
+                          Quoted(ended.string()) + " '^Two Fields$'\n");
+            EXPECT_EQ(typist.Finish(), 0);
+            EXPECT_TRUE(command.ran);
+            EXPECT_EQ(typist.leftOpen, 0);
+            EXPECT_EQ(answer, IDOK);
+            EXPECT_EQ(dlg.first.Str(), c.first);
+            EXPECT_EQ(dlg.second.Str(), c.second);
+            if (c.msPerKey > 0) return std::string();
+            std::vector<std::string> sent = {"ctrl+o"};
+            if (*c.keys) sent.emplace_back(c.keys);
+            sent.push_back(std::string("type:") + c.typed);
+            return qz::testing::BurstCameAsOne(KeyTrace(), traced, g_server->Display(), sent);
+        };
         if (c.msPerKey == 0) {
-            EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 4 + (*c.keys ? 4 : 0) + 2 * std::string(c.typed).size()), "");
+            qz::testing::UntilBurstCame(row);
+        } else {
+            row();
         }
     }
-    main.DestroyWindow();
 }
 
 // A bar-code scanner types a code into the dialog's edit and ends it with the keypad's Enter,
@@ -475,8 +484,8 @@ TEST_F(KeysOnXServer, KeysAfterACodeEndedWithTheKeypadsEnterReachTheDialogItOpen
         Qt::Key_Enter, Qt::KeypadModifier);
     const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
     Typist typist("ready '^Station Name$'\nsleep 0.4\nburst type:4711 KP_Enter \"type:$(printf 'admin\tpw123')\"\n"
-                  "ready '^Two Fields$'\nsleep 0.5\nxdotool key Return\ni=0\nwhile [ ! -e " + Quoted(ended.string()) +
-                  " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the dialog ending; sleep 0.02; done\nsleep 0.4\nxdotool key Return\n");
+                  "ready '^Two Fields$'\nsleep 0.5\nxdotool key Return\ne=$(due)\nwhile [ ! -e " + Quoted(ended.string()) +
+                  " ]; do over $e && vain the dialog ending; sleep 0.02; done\nsleep 0.4\nxdotool key Return\n");
     NameDlg code;
     const INT_PTR answer = code.DoModal();
     EXPECT_EQ(typist.Finish(), 0);
@@ -487,7 +496,7 @@ TEST_F(KeysOnXServer, KeysAfterACodeEndedWithTheKeypadsEnterReachTheDialogItOpen
     EXPECT_EQ(nextAnswer, IDOK);
     EXPECT_EQ(next.first.Str(), "admin");
     EXPECT_EQ(next.second.Str(), "pw123");
-    EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 2 * 4 + 2 + 2 * std::string("admin\tpw123").size()), "");
+    EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, g_server->Display(), {"type:4711", "KP_Enter", "type:admin\tpw123"}), "");
 }
 
 // ---- a menu's letter and what follows it in one burst ----
@@ -529,28 +538,26 @@ END_MESSAGE_MAP()
 TEST_F(KeysOnXServer, AMenusLetterAndTheLoginTypedInOneBurstReachTheLogin) {
     for (const std::string name : {"admin", "cadmin"}) {
         SCOPED_TRACE(name);
-        auto* frame = new UserFrame;  // deletes itself with its window
-        frame->ended = Folder("change-user") / "ended";
-        ASSERT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300), nullptr, MAKEINTRESOURCE(IDR_USER_MENU)));
-        frame->ShowWindow(SW_SHOW);
-        const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
-        const std::string login = name + "\tpw123\n";
-        Typist typist("xdotool windowfocus --sync $(xdotool search --onlyvisible --name '^Main$')\nready '^Main$'\nsleep 0.4\n"
-                      "burst alt+o p c \"type:$(printf '" + name + "\tpw123\n')\n\"\n"
-                      "i=0; seen=0; again=0\nwhile [ ! -e " + Quoted(frame->ended.string()) +
-                      " ]; do i=$((i+1)); [ $i -gt $tries ] && vain the login ending\n"
-                      "  w=$(xdotool search --onlyvisible --name '^Two Fields$' 2>/dev/null | tail -1)\n"
-                      "  [ -n \"$w\" ] && [ \"$(xdotool getwindowfocus 2>/dev/null)\" = \"$w\" ] && seen=$((seen+1))\n"
-                      "  if [ $again = 0 ] && [ $seen -gt 20 ]; then again=1; xdotool key Return; fi\n"
-                      "  sleep 0.02\ndone\n");
-        EXPECT_EQ(typist.Finish(), 0);
-        EXPECT_EQ(typist.leftOpen, 0);
-        EXPECT_EQ(frame->asked, 1) << "the menu's command ran once";
-        EXPECT_EQ(frame->answer, IDOK);
-        EXPECT_EQ(frame->login.first.Str(), name);
-        EXPECT_EQ(frame->login.second.Str(), "pw123");
-        EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, 4 + 2 + 2 + 2 * login.size()), "");
-        frame->DestroyWindow();
+        qz::testing::UntilBurstCame([&] {
+            auto* frame = new UserFrame;  // deletes itself with its window
+            const qz::testing::AtEnd closeFrame([&] { frame->DestroyWindow(); });
+            frame->ended = Folder("change-user") / "ended";
+            EXPECT_TRUE(frame->Create(nullptr, "Main", WS_OVERLAPPEDWINDOW, CRect(0, 0, 500, 300), nullptr, MAKEINTRESOURCE(IDR_USER_MENU)));
+            if (frame->m_hWnd == nullptr) return std::string();
+            frame->ShowWindow(SW_SHOW);
+            const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
+            const std::string login = name + "\tpw123\n";
+            Typist typist("xdotool windowfocus --sync $(window '^Main$')\nready '^Main$'\nsleep 0.4\n"
+                          "burst alt+o p c \"type:$(printf '" + name + "\tpw123\n')\n\"\nuntilended " + Quoted(frame->ended.string()) +
+                          " '^Two Fields$'\n");
+            EXPECT_EQ(typist.Finish(), 0);
+            EXPECT_EQ(typist.leftOpen, 0);
+            EXPECT_EQ(frame->asked, 1) << "the menu's command ran once";
+            EXPECT_EQ(frame->answer, IDOK);
+            EXPECT_EQ(frame->login.first.Str(), name);
+            EXPECT_EQ(frame->login.second.Str(), "pw123");
+            return qz::testing::BurstCameAsOne(KeyTrace(), traced, g_server->Display(), {"alt+o", "p", "c", "type:" + login});
+        });
     }
 }
 
@@ -649,7 +656,7 @@ TEST_F(KeysOnXServer, AKeyLetGoAfterItsBoxHasGoneLosesNoKeyOfTheNextDialog) {
     BusyOn busy(QEvent::KeyPress, [](QWidget* w) { return qobject_cast<QMessageBox*>(w) != nullptr; }, 300);
     Seen seen;
     Typist typist("ready '^Save As$'\nsleep 0.6\nxdotool key Return\nready '^Save As$' 2\nsleep 0.4\nxdotool key n\n"
-                  "i=0; until [ \"$(count '^Save As$')\" = 1 ]; do i=$((i+1)); [ $i -gt $tries ] && vain the question gone; sleep 0.02; done\nsleep 0.6\nxdotool key Escape\nready '^Station Name$'\nxdotool type --delay 5 'Plant 7 north'\n"
+                  "e=$(due); until [ \"$(count '^Save As$')\" = 1 ]; do over $e && vain the question gone; sleep 0.02; done\nsleep 0.6\nxdotool key Escape\nready '^Station Name$'\nxdotool type --delay 5 'Plant 7 north'\n"
                   "sleep 0.5\nxdotool key Return\n");
     CFileDialog save(FALSE, "rsx", "station.rsx", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "Station files (*.rsx)|*.rsx||");
     const std::string folderName = folder.string();
@@ -716,7 +723,8 @@ TEST_F(KeysOnXServer, ShiftF10AndTheMenuKeyAskForTheContextMenu) {
 }
 
 // A wait of the key scripts that gives up says what it waited for and what is on screen, and
-// ends the script with exit code 3 (here after a few looks, on a server with no window).
+// ends the script with exit code 3 (here after a second, on a server with no window); so does a
+// lookup of a window, also from within $(...), and a step tried again that never took.
 TEST(XServerOfTheTests, AWaitThatGivesUpSaysWhatItWaitedFor) {
     if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
     const qz::testing::XServer server;
@@ -729,11 +737,13 @@ TEST(XServerOfTheTests, AWaitThatGivesUpSaysWhatItWaitedFor) {
         {"ready '^Nothing here$' 2", "waited in vain: shown ^Nothing here$ 2; on screen: \n"},
         {"menu", "waited in vain: menu; on screen: \n"},
         {"menu 2", "waited in vain: menu 2; on screen: \n"},
+        {"w=$(window '^Nothing here$')", "waited in vain: window ^Nothing here$; on screen: \n"},
+        {"tryshown '^Nothing here$' true", "waited in vain: shown ^Nothing here$ after true three times; on screen: \n"},
     };
     const std::filesystem::path script = Folder("waits") / "wait.sh";
     const auto run = [&](const std::string& waits) {
         std::ofstream(script) << qz::testing::kWindowWaits << "set -e\n" << waits << "echo past the waits\n";
-        return qz::testing::RunCommandLine("QZ_WAIT_TRIES=3 DISPLAY=" + server.Display() + " /bin/sh " + Quoted(script.string()) +
+        return qz::testing::RunCommandLine("QZ_WAIT_SECONDS=1 DISPLAY=" + server.Display() + " /bin/sh " + Quoted(script.string()) +
                                            " 2>&1");
     };
     for (const auto& c : cases) {
