@@ -5,8 +5,9 @@ send them: every press and release in one write to the server, with no gap betwe
     xburst.py KEY...
 
 A KEY is a key with its modifiers as xdotool names them ("ctrl+s", "alt+f", "Delete", "Return",
-"y"), or "type:TEXT" for each character of TEXT (Shift where the character needs it; a tab is
-Tab, a new line Return). Exit code 1, with the reason, without a display or for a key the keyboard
+"y"), "type:TEXT" for each character of TEXT (Shift where the character needs it; a tab is
+Tab, a new line Return), or "click:N" for a click of the pointer's button N (1 the left one) where
+the pointer is, in the same write as the keys. Exit code 1, with the reason, without a display or for a key the keyboard
 has not got.
 """
 
@@ -27,6 +28,7 @@ X11.XFlush.argtypes = [ctypes.c_void_p]
 X11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 X11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 XTST.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+XTST.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 MODIFIERS = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L", "super": "Super_L"}
 CHARACTERS = {
@@ -46,7 +48,10 @@ def keycode(display, name):
 
 
 def strokes(display, key):
-    """The presses and releases of one KEY: (keycode, pressed) in order."""
+    """The presses and releases of one KEY: (keycode, pressed, is a button) in order."""
+    if key.startswith("click:"):
+        button = int(key[6:])
+        return [(button, True, True), (button, False, True)]
     if key.startswith("type:"):
         events = []
         for c in key[5:]:
@@ -57,7 +62,8 @@ def strokes(display, key):
     held = [keycode(display, MODIFIERS[m.lower()])[0] for m in mods]
     if shifted and "shift" not in [m.lower() for m in mods]:
         held.append(keycode(display, "Shift_L")[0])
-    return [(m, True) for m in held] + [(code, True), (code, False)] + [(m, False) for m in reversed(held)]
+    return ([(m, True, False) for m in held] + [(code, True, False), (code, False, False)] +
+            [(m, False, False) for m in reversed(held)])
 
 
 def main():
@@ -73,8 +79,9 @@ def main():
     if not XTST.XTestQueryExtension(display, *[ctypes.byref(i) for i in ints]):
         print("xburst: the X server has no XTEST", file=sys.stderr)
         return 1
-    for code, pressed in events:
-        XTST.XTestFakeKeyEvent(display, code, 1 if pressed else 0, 0)
+    for code, pressed, button in events:
+        fake = XTST.XTestFakeButtonEvent if button else XTST.XTestFakeKeyEvent
+        fake(display, code, 1 if pressed else 0, 0)
     X11.XFlush(display)
     X11.XSync(display, 0)
     X11.XCloseDisplay(display)
