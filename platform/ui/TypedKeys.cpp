@@ -620,7 +620,7 @@ QueuedKey Queued(const xcb_key_press_event_t& key) {
 
 std::string KeyName(const QueuedKey& key) {
     const auto* event = reinterpret_cast<const xcb_key_press_event_t*>(key.raw.data());
-    return std::string(key.release ? "release " : "press ") + (key.click ? "button " : "") + std::to_string(event->detail) + " stamp " +
+    return std::string(key.click ? "click " : "") + (key.release ? "release " : "press ") + std::to_string(event->detail) + " stamp " +
            std::to_string(key.stamp);
 }
 

@@ -140,7 +140,7 @@ TEST(StationDtmTypedAhead, AClickOnSaveAfterANameTypedInOneBurstSavesUnderTheNam
             const qz::testing::CommandOutput keys = program.Keys("burst " + first + " " + ShellQuoted("type:" + typed) +
                                                                  " click:1\ngone '^Save As$'\nwritten " + ShellQuoted((folder / name).string()) +
                                                                  "\nsleep 0.8\nothers\n");
-            premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, (first == "ctrl+a" ? 4 : 2) + 2 * typed.size() + 2);
+            premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, (first == "ctrl+a" ? 4 : 2) + 2 * typed.size() + 2, true);
             EXPECT_EQ(keys.exitCode, 0) << keys.text;
             ASSERT_TRUE(program.Running());
             if (!premise.empty()) continue;
