@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -155,58 +158,33 @@ std::string EntryName(std::string_view entry) {
 }
 
 // Starts Qt on the platform chosen (the environment's, the command line's) in a child process, as
-// the program would start it, and ends it there: true when it came up with a screen. Where the
-// child cannot be made, or a Qt application object exists already, the platform is taken as it
-// is (true).
+// the program would start it, and ends it there: true when it came up with a screen within
+// kPlatformStartBound. Where the child cannot be made, or a Qt application object exists already,
+// the platform is taken as it is (true).
 bool PlatformStartsInChild(const std::vector<std::string>& args) {
     // The child makes Qt's application object: with one here, it would be a second one.
     if (QCoreApplication::instance() != nullptr) return true;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return true;
-    std::fflush(nullptr);  // what is buffered is written once, by this process
-    const pid_t child = ::fork();
-    if (child < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return true;
-    }
-    if (child == 0) {
-        ::close(ends[0]);
-        // Qt's words of a platform that fails (and its abort) are not the user's: the program
-        // tells the failure in one line.
-        const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-            ::dup2(null, STDERR_FILENO);
-        }
-        std::vector<std::string> arguments = {"platform-probe"};
-        arguments.insert(arguments.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        int argc = int(arguments.size());
-        {
+    return StartsInChild(
+        [&args](const std::function<void(bool)>& answer) {
+            // Qt's words of a platform that fails (and its abort) are not the user's: the program
+            // tells the failure in one line.
+            const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            if (null >= 0) {
+                ::dup2(null, STDOUT_FILENO);
+                ::dup2(null, STDERR_FILENO);
+            }
+            std::vector<std::string> arguments = {"platform-probe"};
+            arguments.insert(arguments.end(), args.begin(), args.end());
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            int argc = int(arguments.size());
             QGuiApplication qt(argc, argv.data());
-            const char started = QGuiApplication::primaryScreen() != nullptr ? 1 : 0;
             // The answer goes out before the platform is shut down (a frame buffer gives its
             // terminal back then), which must not change it.
-            [[maybe_unused]] const ssize_t written = ::write(ends[1], &started, 1);
-        }
-        // Nothing of the program's (its exit handlers, the leak check) runs in the child.
-        ::_exit(0);
-    }
-    ::close(ends[1]);
-    char started = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(ends[0], &started, 1);
-    } while (got < 0 && errno == EINTR);
-    ::close(ends[0]);
-    // The program starts the platform once the child has let it go (a frame buffer, a GPU).
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return got == 1 && started == 1;
+            answer(QGuiApplication::primaryScreen() != nullptr);
+        },
+        kPlatformStartBound);
 }
 
 }  // namespace
@@ -228,6 +206,58 @@ std::vector<std::string> PlatformPlugins(const std::vector<std::string>& args) {
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
     return names;
+}
+
+bool StartsInChild(const std::function<void(const std::function<void(bool)>&)>& start, std::chrono::milliseconds bound) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return true;
+    std::fflush(nullptr);  // what is buffered is written once, by this process
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return true;
+    }
+    if (child == 0) {
+        ::close(ends[0]);
+        start([&ends](bool started) {
+            const char byte = started ? 1 : 0;
+            [[maybe_unused]] const ssize_t written = ::write(ends[1], &byte, 1);
+        });
+        // Nothing of the program's (its exit handlers, the leak check) runs in the child.
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    char started = 0;
+    ssize_t got = -1;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd answer{ends[0], POLLIN, 0};
+        const int ready = ::poll(&answer, 1, int(std::max<int64_t>(left.count(), 0)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0) {
+            do {
+                got = ::read(ends[0], &started, 1);
+            } while (got < 0 && errno == EINTR);
+        }
+        break;
+    }
+    ::close(ends[0]);
+    // The program starts the platform once the child has let it go (a frame buffer, a GPU). A
+    // child that has not answered in time, or has not ended by then, is ended: its platform does
+    // not start here, or not in time.
+    int status = 0;
+    pid_t ended = 0;
+    while (got >= 0 && (ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline) {
+        ::usleep(5000);
+    }
+    if (ended <= 0) {
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    return got == 1 && started == 1;
 }
 
 DisplayProbe ProbeDisplay(const std::vector<std::string>& args) {

@@ -2,6 +2,8 @@
 // Whether the windows of a program can be shown, looked at before Qt starts: Qt ends a program
 // (abort) whose display does not answer.
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,8 @@ std::vector<std::string> PlatformPlugins(const std::vector<std::string>& args = 
 // buffer, EGL, a remote one, one not known by name) only tells by starting: Qt ends the program
 // (abort) where its plugin fails, or where it has no screen once a window opens. So Qt is
 // started on it in a child process first, as the program would start it, with Qt's words sent
-// nowhere: when it fails there, or comes up without a screen, the answer is kCannotStart. Call
+// nowhere: when it fails there, comes up without a screen or has not come up within
+// kPlatformStartBound (a plugin that blocks in its start), the answer is kCannotStart. Call
 // it before any Qt application object exists (with one, the platform is taken as it is).
 // When no entry can start, the answer is kNotThere (a display was named that does not
 // answer) or kNoneNamed. An entry that names a platform Qt has no plugin for cannot start
@@ -66,6 +69,15 @@ DisplayProbe ProbeDisplay(const std::vector<std::string>& args = {});
 // The same with the platforms Qt has plugins for given (PlatformPlugins), without the child
 // process: a platform of its own is kThere, untried.
 DisplayProbe ProbeDisplay(const std::vector<std::string>& args, const std::vector<std::string>& platforms);
+
+// How long a platform tried in a child process may take to come up: far more than any starts in.
+constexpr std::chrono::milliseconds kPlatformStartBound{15000};
+
+// Runs `start` in a child process (fork) and waits at most `bound` for the answer it gives (the
+// function it is handed): true when it answered true in time. A child that has not answered in
+// time is ended (SIGKILL); one that ends without an answer counts as false. Where no child can be
+// made, true. The child ends after `start` without running the program's exit handlers.
+bool StartsInChild(const std::function<void(const std::function<void(bool)>&)>& start, std::chrono::milliseconds bound);
 
 // The program runs offscreen (a registration, a screenshot): QT_QPA_PLATFORM=offscreen, and a
 // "-platform NAME" of the command line, which Qt would take first, is taken out of argv.

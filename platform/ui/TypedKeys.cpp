@@ -93,6 +93,7 @@ bool IsShown(const KeyboardNow& now, uint64_t window) { return IsIn(now.shown, w
 }  // namespace
 
 bool StartsNoCommand(const QueuedKey& key, const KeyboardNow& now) {
+    if (key.click) return false;
     if (key.release) return !key.actsOnRelease;
     if (key.movesMenus) return false;
     return key.modifier || (key.text && now.edits);
@@ -151,6 +152,17 @@ bool IsIn(const std::vector<uint64_t>& windows, uint64_t window) {
 
 KeyDecision TypedKeyQueue::Fresh(const QueuedKey& key, const KeyboardNow& now) {
     KeyDecision d;
+    if (key.click) {
+        // Behind the keys typed before it; with none, as it comes.
+        if (!m_inHands && m_onTheWay == 0 && m_held.empty()) {
+            d.pass = true;
+            return d;
+        }
+        m_held.push_back(key);
+        d.why = "behind the keys before it";
+        Next(now, d);
+        return d;
+    }
     m_lastSentTo = key.window;
     const bool astray = IsIn(now.blocked, key.window);
     // Sent to a window that has left the screen (a menu the key before it closed or left, before
@@ -204,11 +216,39 @@ KeyDecision TypedKeyQueue::Lost(const KeyboardNow& now) {
     return d;
 }
 
+KeyDecision TypedKeyQueue::NotBack(int64_t waitedMs, bool windowLives, const KeyboardNow& now) {
+    if (m_onTheWay == 0 || (windowLives && waitedMs < kSentBackBoundMs)) return {};
+    return Lost(now);
+}
+
+// Drops the held keys; the clicks among them stay, for the windows they were made in.
 void TypedKeyQueue::DropHeld(KeyDecision& d, const std::string& why) {
-    d.dropped.insert(d.dropped.end(), m_held.begin(), m_held.end());
-    m_held.clear();
+    std::deque<QueuedKey> clicks;
+    for (const QueuedKey& key : m_held) {
+        if (key.click) {
+            clicks.push_back(key);
+        } else {
+            d.dropped.push_back(key);
+        }
+    }
+    m_held = std::move(clicks);
     m_heldFor = 0;
     d.why = why;
+}
+
+// The click first in line goes alone to the window it was made in; one whose window has gone is
+// dropped, and what is behind it goes on.
+void TypedKeyQueue::NextClick(const KeyboardNow& now, KeyDecision& d) {
+    const QueuedKey click = m_held.front();
+    m_held.pop_front();
+    if (!IsShown(now, click.window)) {
+        d.dropped.push_back(click);
+        d.why = "no window for it";
+        return Next(now, d);
+    }
+    d.sendTo = click.window;
+    d.sent.push_back(click);
+    ++m_onTheWay;
 }
 
 void TypedKeyQueue::Next(const KeyboardNow& now, KeyDecision& d) {
@@ -222,14 +262,18 @@ void TypedKeyQueue::Next(const KeyboardNow& now, KeyDecision& d) {
     if (now.commandIn != 0) return;
     uint64_t to = now.keyboard;
     if (m_heldFor != 0) {
-        if (!IsShown(now, m_heldFor)) return DropHeld(d, "their modal window has ended");
-        if (to != 0 && to != m_heldFor) return DropHeld(d, "another window has the keyboard");
-        to = m_heldFor;  // with the keyboard, or no window has it
+        if (!IsShown(now, m_heldFor)) {
+            DropHeld(d, "their modal window has ended");
+        } else if (to != 0 && to != m_heldFor) {
+            DropHeld(d, "another window has the keyboard");
+        } else {
+            to = m_heldFor;  // with the keyboard, or no window has it
+        }
     }
     // With no window of the program's given the keyboard: where the server sent the key (the
     // modal window over it), or where it sends keys now; a key sent to a window that has gone
     // would never come back.
-    while (to == 0 && !m_held.empty()) {
+    while (to == 0 && !m_held.empty() && !m_held.front().click) {
         if (now.modal != 0 && IsIn(now.blocked, m_held.front().window)) {
             to = now.modal;
         } else if (IsShown(now, m_held.front().window)) {
@@ -246,10 +290,11 @@ void TypedKeyQueue::Next(const KeyboardNow& now, KeyDecision& d) {
         m_heldFor = 0;
         return;
     }
+    if (m_held.front().click) return NextClick(now, d);
     // In order, up to and with the next key that may start a command: the keys behind it wait
-    // until the toolkit is done with it.
+    // until the toolkit is done with it (a click goes on its own, to its window).
     d.sendTo = to;
-    while (!m_held.empty()) {
+    while (!m_held.empty() && !m_held.front().click) {
         const QueuedKey key = m_held.front();
         m_held.pop_front();
         d.sent.push_back(key);
@@ -302,6 +347,8 @@ namespace {
 
 using SendEvent = xcb_void_cookie_t (*)(xcb_connection_t*, uint8_t, xcb_window_t, uint32_t, const char*);
 using Flush = int (*)(xcb_connection_t*);
+using QueryExtension = xcb_query_extension_cookie_t (*)(xcb_connection_t*, uint16_t, const char*);
+using QueryExtensionReply = xcb_query_extension_reply_t* (*)(xcb_connection_t*, xcb_query_extension_cookie_t, xcb_generic_error_t**);
 struct KeySymbols;  // the X library's table of the keyboard's symbols
 using KeySymbolsAlloc = KeySymbols* (*)(xcb_connection_t*);
 using KeySymbolOf = uint32_t (*)(KeySymbols*, uint8_t, int);
@@ -334,6 +381,7 @@ struct TypedKeysState {
     Flush flush = nullptr;
     KeySymbols* symbols = nullptr;
     KeySymbolOf symbolOf = nullptr;
+    uint8_t xinput = 0;  // the X input extension's opcode (the toolkit's clicks come through it); 0: none
     QueuedKey inHands;        // the key Qt was given last
     uint64_t sentTo = 0;      // the window keys were sent again to last
     uint64_t given = 0;  // counts the keys given to Qt in its hands: a settling timer's own key
@@ -347,7 +395,8 @@ struct TypedKeysState {
 };
 
 // Keys sent again come back from the server at once; where they have not within this time, their
-// window is looked for: once it has gone, they are not waited for.
+// window is looked for: once it has gone, they are not waited for (nor beyond
+// TypedKeyQueue::kSentBackBoundMs while it lives).
 constexpr int kSentBackWithinMs = 1000;
 
 TypedKeysState& KeysState() {
@@ -643,7 +692,75 @@ QueuedKey Queued(const xcb_key_press_event_t& key) {
 
 std::string KeyName(const QueuedKey& key) {
     const auto* event = reinterpret_cast<const xcb_key_press_event_t*>(key.raw.data());
-    return std::string(key.release ? "release " : "press ") + std::to_string(event->detail) + " stamp " + std::to_string(key.stamp);
+    return std::string(key.click ? "click " : "") + (key.release ? "release " : "press ") + std::to_string(event->detail) + " stamp " +
+           std::to_string(key.stamp);
+}
+
+// A pointer button's press or release as the X input extension (version 2) sends it, as xcb hands
+// it on (the full sequence number put in at byte 32); the buttons held follow it.
+struct XiButtonEvent {
+    uint8_t responseType;
+    uint8_t extension;
+    uint16_t sequence;
+    uint32_t length;
+    uint16_t eventType;
+    uint16_t device;
+    uint32_t time;
+    uint32_t detail;
+    uint32_t root;
+    uint32_t event;
+    uint32_t child;
+    uint32_t fullSequence;
+    int32_t rootX, rootY, eventX, eventY;  // 16.16 fixed point
+    uint16_t buttonsLength;
+    uint16_t valuatorsLength;
+    uint16_t source;
+    uint8_t pad[2];
+    uint32_t flags;
+    uint32_t modsBase, modsLatched, modsLocked, modsEffective;
+    uint8_t groupBase, groupLatched, groupLocked, groupEffective;
+};
+constexpr uint16_t kXiButtonPress = 4, kXiButtonRelease = 5;
+
+// A click of the left, middle or right button (not the wheel's steps).
+bool IsClickButton(uint32_t button) { return button >= 1 && button <= 3; }
+
+// The click as the order of keys needs it: the window system's own event, to send again as it came.
+QueuedKey QueuedClick(const xcb_button_press_event_t& click) {
+    QueuedKey queued;
+    queued.click = true;
+    queued.release = (click.response_type & 0x7f) == XCB_BUTTON_RELEASE;
+    queued.stamp = click.time;
+    queued.window = click.event;
+    static_assert(sizeof(click) == sizeof(QueuedKey::raw));
+    std::memcpy(queued.raw.data(), &click, sizeof(click));
+    return queued;
+}
+
+// The extension's click as the same event of the core protocol, which is sent again through the
+// server (an event of the extension cannot be) and which Qt takes as it takes the extension's.
+xcb_button_press_event_t CoreClick(const XiButtonEvent& e) {
+    xcb_button_press_event_t core{};
+    core.response_type = e.eventType == kXiButtonPress ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+    core.detail = uint8_t(e.detail);
+    core.time = e.time;
+    core.root = e.root;
+    core.event = e.event;
+    core.child = e.child;
+    core.root_x = int16_t(e.rootX >> 16);
+    core.root_y = int16_t(e.rootY >> 16);
+    core.event_x = int16_t(e.eventX >> 16);
+    core.event_y = int16_t(e.eventY >> 16);
+    core.state = uint16_t(e.modsEffective & 0xff);
+    if (e.buttonsLength > 0) {
+        uint32_t held = 0;
+        std::memcpy(&held, reinterpret_cast<const char*>(&e) + sizeof(e), sizeof(held));
+        for (int button = 1; button <= 5; ++button) {
+            if (held & (1u << button)) core.state |= uint16_t(XCB_BUTTON_MASK_1 << (button - 1));
+        }
+    }
+    core.same_screen = 1;
+    return core;
 }
 
 std::string XWindowName(uint64_t id) {
@@ -665,14 +782,17 @@ void SettleLater(uint64_t given) {
 }
 
 // A key sent again that is not back in time is not waited for.
-void LoseLater(uint64_t sends) {
-    QTimer::singleShot(kSentBackWithinMs, qApp, [sends] {
+void LoseLater(uint64_t sends, int64_t waited = 0) {
+    QTimer::singleShot(kSentBackWithinMs, qApp, [sends, waited] {
         TypedKeysState& state = KeysState();
         if (state.sends != sends || !state.queue.OnTheWay()) return;
-        // Keys sent to a window that still exists come back, however busy the program is.
-        if (OwnWindow(xcb_window_t(state.sentTo)) != nullptr) return LoseLater(sends);
-        Trace("not back: their window has gone");
-        Apply(state.queue.Lost(KeyboardAsItIs(state.queue.LastSentTo())), "lost");
+        const int64_t waitedNow = waited + kSentBackWithinMs;
+        const bool lives = OwnWindow(xcb_window_t(state.sentTo)) != nullptr;
+        const KeyDecision d = state.queue.NotBack(waitedNow, lives, KeyboardAsItIs(state.queue.LastSentTo()));
+        if (state.queue.OnTheWay()) return LoseLater(sends, waitedNow);
+        Trace(lives ? "not back in " + std::to_string(waitedNow) + " ms though their window lives: not waited for longer"
+                    : std::string("not back: their window has gone"));
+        Apply(d, "lost");
     });
 }
 
@@ -687,7 +807,8 @@ void Apply(const KeyDecision& d, const char* after) {
         std::memcpy(&event, key.raw.data(), sizeof(event));
         if (uint64_t(event.event) != d.sendTo) event.child = XCB_NONE;
         event.event = xcb_window_t(d.sendTo);
-        const uint32_t mask = key.release ? XCB_EVENT_MASK_KEY_RELEASE : XCB_EVENT_MASK_KEY_PRESS;
+        const uint32_t mask = key.click ? (key.release ? XCB_EVENT_MASK_BUTTON_RELEASE : XCB_EVENT_MASK_BUTTON_PRESS)
+                                        : (key.release ? XCB_EVENT_MASK_KEY_RELEASE : XCB_EVENT_MASK_KEY_PRESS);
         state.send(state.connection, 0, event.event, mask, reinterpret_cast<const char*>(&event));
         Trace(std::string("sent again ") + KeyName(key) + " to " + XWindowName(d.sendTo) + " (" + after + ")");
     }
@@ -719,7 +840,8 @@ void SendHeldNow(const char* why) {
 // Gives Qt the keys of the X server one at a time, in the order they were pressed, and holds
 // back the keys that come meanwhile (TypedKeyQueue): all keys of a burst come in one read, before
 // Qt has handled the first, and the window the first one's command opens would otherwise never
-// see the others. X11 only; the X library's calls are resolved at run time.
+// see the others. A click made meanwhile is held behind them the same way. X11 only; the X
+// library's calls are resolved at run time.
 class TypeAhead : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -731,22 +853,49 @@ public:
             if (QWindow* window = OwnWindow(mapped)) Trace("mapped " + WindowName(window));
             return false;
         }
-        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
         TypedKeysState& state = KeysState();
+        if (kind == XCB_GE_GENERIC) {
+            const auto& xi = *reinterpret_cast<const XiButtonEvent*>(event);
+            // The click comes from the master pointer (Qt's) and from the device it was made on
+            // (its own device number as the source): the master's is the one Qt takes.
+            if (state.xinput == 0 || xi.extension != state.xinput || (xi.eventType != kXiButtonPress && xi.eventType != kXiButtonRelease) ||
+                !IsClickButton(xi.detail) || xi.device == xi.source) {
+                return false;
+            }
+            return Fresh(QueuedClick(CoreClick(xi)));
+        }
+        if ((kind == XCB_BUTTON_PRESS || kind == XCB_BUTTON_RELEASE) &&
+            IsClickButton(reinterpret_cast<const xcb_button_press_event_t*>(event)->detail)) {
+            const QueuedKey click = QueuedClick(*reinterpret_cast<const xcb_button_press_event_t*>(event));
+            if (event->response_type & 0x80) return Back(click);
+            return Fresh(click);
+        }
+        if (kind != XCB_KEY_PRESS && kind != XCB_KEY_RELEASE) return false;
         const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
         const QueuedKey queued = Queued(key);
-        if (event->response_type & 0x80) {  // one sent again, back from the server
-            const KeyDecision d = state.queue.Back(queued, KeyboardAsItIs(key.event));
-            Trace("x " + KeyName(queued) + " back to " + XWindowName(key.event) + (state.queue.InHands() ? "" : ", starts no command"));
-            if (state.queue.InHands()) {
-                state.inHands = queued;
-                SettleLater(++state.given);
-            }
-            Apply(d, "back");
-            return false;
+        if (event->response_type & 0x80) return Back(queued);
+        return Fresh(queued);
+    }
+
+private:
+    // One sent again, back from the server: on to Qt.
+    static bool Back(const QueuedKey& queued) {
+        TypedKeysState& state = KeysState();
+        const KeyDecision d = state.queue.Back(queued, KeyboardAsItIs(queued.click ? state.queue.LastSentTo() : queued.window));
+        Trace("x " + KeyName(queued) + " back to " + XWindowName(queued.window) + (state.queue.InHands() ? "" : ", starts no command"));
+        if (state.queue.InHands()) {
+            state.inHands = queued;
+            SettleLater(++state.given);
         }
-        const KeyDecision d = state.queue.Fresh(queued, KeyboardAsItIs(key.event));
-        Trace("x " + KeyName(queued) + " to " + XWindowName(key.event) +
+        Apply(d, "back");
+        return false;
+    }
+
+    // One fresh from the server: on to Qt, or held (the event is then filtered out).
+    static bool Fresh(const QueuedKey& queued) {
+        TypedKeysState& state = KeysState();
+        const KeyDecision d = state.queue.Fresh(queued, KeyboardAsItIs(queued.click ? state.queue.LastSentTo() : queued.window));
+        Trace("x " + KeyName(queued) + " to " + XWindowName(queued.window) +
               (d.pass ? (state.queue.InHands() ? ": passed" : ": passed, starts no command") : ": held " + d.why) + ", keyboard " +
               WindowName(QGuiApplication::focusWindow()));
         if (d.pass && state.queue.InHands()) {
@@ -770,6 +919,16 @@ void InstallTypeAhead() {
     state.connection = x11->connection();
     state.send = send;
     state.flush = flush;
+    // Qt reads the pointer's buttons through the input extension where the server has it.
+    auto query = reinterpret_cast<QueryExtension>(::dlsym(library, "xcb_query_extension"));
+    auto queryReply = reinterpret_cast<QueryExtensionReply>(::dlsym(library, "xcb_query_extension_reply"));
+    if (query != nullptr && queryReply != nullptr) {
+        const char name[] = "XInputExtension";
+        if (xcb_query_extension_reply_t* reply = queryReply(state.connection, query(state.connection, sizeof(name) - 1, name), nullptr)) {
+            if (reply->present) state.xinput = reply->major_opcode;
+            std::free(reply);
+        }
+    }
     // The keyboard's symbols tell keys that cannot start a command; without them every key may.
     if (void* symbols = ::dlopen("libxcb-keysyms.so.1", RTLD_NOW | RTLD_LOCAL)) {
         auto alloc = reinterpret_cast<KeySymbolsAlloc>(::dlsym(symbols, "xcb_key_symbols_alloc"));
@@ -843,13 +1002,29 @@ private:
         }
         if (e->type() != QEvent::KeyPress) return false;
         // The press is handled here, its command running until the window's handler returns.
-        TypedKeysState& state = KeysState();
-        state.handling.emplace_back(window);
+        const Handling handling(window);
         static_cast<QObject*>(window)->event(e);
-        state.handling.pop_back();
-        if (state.handling.empty()) SendHeldNow("command ended");
         return true;
     }
+
+    // A key press on the stack of presses being handled while its window's handler runs, also
+    // when the handler leaves by an exception: its command has ended then too.
+    class Handling {
+    public:
+        explicit Handling(QWindow* window) { KeysState().handling.emplace_back(window); }
+        ~Handling() {
+            TypedKeysState& state = KeysState();
+            state.handling.pop_back();
+            if (!state.handling.empty()) return;
+            try {
+                SendHeldNow("command ended");
+            } catch (...) {
+                // The held keys go with the next key or move of the keyboard.
+            }
+        }
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+    };
 };
 
 }  // namespace

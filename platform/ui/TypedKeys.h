@@ -94,6 +94,7 @@ struct QueuedKey {
     bool modifier = false;                // Shift, Ctrl, Alt ... alone
     bool actsOnRelease = false;           // Space (a button clicks when it is let go), Alt (the menu bar)
     bool movesMenus = false;              // it may open, close or move between menus (KeyKind)
+    bool click = false;  // a pointer button's press or release, sent to the window it was made in
     std::array<unsigned char, 32> raw{};  // the event itself, sent again as it came
 };
 
@@ -130,7 +131,7 @@ struct KeyboardNow {
 
 // A key that cannot start a command where the keyboard is: a release (but of Space or Alt), a
 // modifier alone, a character typed into an edit. A key that moves between menus may start one
-// wherever it is.
+// wherever it is; so may a click's press and release each.
 bool StartsNoCommand(const QueuedKey& key, const KeyboardNow& now);
 
 // What to do: with the key just seen (pass it on, or it is held), and with the held keys (send
@@ -153,6 +154,10 @@ struct KeyDecision {
 // window has it, and are dropped once it has ended or another window has the keyboard. A key the
 // window system sent to a window a modal window blocks (typed before the modal window had the
 // keyboard) goes to the modal window the same way: the toolkit would drop it.
+// A click is input in the same order: made while keys are held or in the toolkit's hands, it is
+// held behind them and sent again after them, alone, to the window it was made in (a click is
+// not lost with keys dropped for a modal window; only a window that has gone drops it). With no
+// key before it, it passes as it comes.
 class TypedKeyQueue {
 public:
     // A key from the window system.
@@ -166,6 +171,12 @@ public:
     KeyDecision Moved(const KeyboardNow& now);
     // The keys sent again did not come back in time (their window went meanwhile).
     KeyDecision Lost(const KeyboardNow& now);
+    // The keys sent again are not back after `waitedMs`; `windowLives`: the window they were sent
+    // to is still there. Keys sent to a window that lives come back however busy the program is,
+    // but they are not waited for beyond kSentBackBoundMs: then they count as lost. Decides
+    // nothing (and they are waited for on) while OnTheWay() stays true.
+    KeyDecision NotBack(int64_t waitedMs, bool windowLives, const KeyboardNow& now);
+    static constexpr int64_t kSentBackBoundMs = 10000;
 
     bool Holds() const { return !m_held.empty(); }
     bool InHands() const { return m_inHands; }
@@ -174,6 +185,7 @@ public:
 
 private:
     void Next(const KeyboardNow& now, KeyDecision& d);
+    void NextClick(const KeyboardNow& now, KeyDecision& d);
     void DropHeld(KeyDecision& d, const std::string& why);
 
     std::deque<QueuedKey> m_held;

@@ -128,6 +128,53 @@ TEST(StationDtmTypedAhead, TheNameTypedRightAfterCtrlSReachesSaveAs) {
     }
 }
 
+// Save As up a while with the station's name selected in its name box; then in one burst (one
+// write to the server, the click too) Ctrl+A, a name and a click on Save: the click
+// comes after the keys, which the program holds behind the first while the name box takes it.
+// Save takes exactly the name typed: no question of a file that exists (the old name's), no file
+// but the one typed, and the station's own file as it was. (The name begins with a letter no
+// file of the folder begins with: the name box's completion list, which takes a click while it
+// is up, stays away.)
+TEST(StationDtmTypedAhead, AClickOnSaveAfterANameTypedInOneBurstSavesUnderTheName) {
+    if (!qz::testing::HaveXServerTools()) GTEST_SKIP() << "no X server to type on";
+    TypedAheadProgram program;
+    const std::string started = program.Start();
+    ASSERT_EQ(started, "");
+    const std::string plant = WholeFile(program.Dir() / "plant.rsx");
+    for (const std::string first : {"ctrl+a"}) {
+        SCOPED_TRACE(first + ", a name and a click on Save in one burst");
+        // A run the server did not stamp as one burst proves nothing and runs again.
+        std::string premise = "not run";
+        for (int run = 1; run <= 3 && !premise.empty(); ++run) {
+            const fs::path folder = program.Dir();
+            const std::set<std::string> before = StationFiles(folder);
+            const std::string name = "z" + std::string(first == "ctrl+a" ? "a" : "b") + std::to_string(run) + ".rsx";
+            const std::string typed = name;
+            // The pointer on Save, the upper of the two buttons at the dialog's lower right.
+            const qz::testing::CommandOutput up = program.Keys(
+                std::string(kMainFocused) + "xdotool key ctrl+s\nready '^Save As$'\nsleep 0.8\n"
+                "d=$(xdotool search --onlyvisible --name '^Save As$' | tail -1)\neval \"$(xdotool getwindowgeometry --shell $d)\"\n"
+                "xdotool mousemove --window $d $((WIDTH-50)) $((HEIGHT-50))\nsleep 0.3\n");
+            ASSERT_EQ(up.exitCode, 0) << up.text;
+            const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
+            const qz::testing::CommandOutput keys = program.Keys("burst " + first + " " + ShellQuoted("type:" + typed) +
+                                                                 " click:1\ngone '^Save As$'\nwritten " + ShellQuoted((folder / name).string()) +
+                                                                 "\nsleep 0.8\nothers\n");
+            premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, (first == "ctrl+a" ? 4 : 2) + 2 * typed.size() + 2, true);
+            EXPECT_EQ(keys.exitCode, 0) << keys.text;
+            ASSERT_TRUE(program.Running());
+            if (!premise.empty()) continue;
+            EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
+            std::set<std::string> after = before;
+            after.insert(name);
+            EXPECT_EQ(StationFiles(folder), after);
+            EXPECT_NE(WholeFile(folder / name).find("[INFORMATION]"), std::string::npos);
+            EXPECT_EQ(WholeFile(program.Dir() / "plant.rsx"), plant);
+        }
+        EXPECT_EQ(premise, "");
+    }
+}
+
 // A module's row in the list, selected with a click: the list has the keyboard.
 const char* const kModuleRowChosen =
     "xdotool mousemove --window $(main) 300 95 click 1\nsleep 0.3\n";

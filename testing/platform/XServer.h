@@ -224,11 +224,11 @@ inline constexpr const char* kWindowWaits =
 // stamps the server gave the keys the program got from it: empty when the first `events` presses
 // and releases came each within kBurstMs of the one before (xdotool leaves 12 ms), else what came
 // instead. Xvfb stamps the first key of a burst up to kFirstKeyMs before the others, which it
-// stamps alike.
+// stamps alike. With `clicks`, a click's press and release count as events too.
 inline constexpr unsigned long kBurstMs = 2;
 inline constexpr unsigned long kFirstKeyMs = 20;
 inline size_t KeyTraceFrom(const std::string& file) { return ReadBytes(file).size(); }
-inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t events) {
+inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t events, bool clicks = false) {
     const std::string trace = ReadBytes(file);
     std::vector<unsigned long> stamps;
     size_t at = from;
@@ -237,7 +237,8 @@ inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t e
         const std::string line = trace.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? trace.size() : end + 1;
         // The keys fresh from the server, not those the program sent itself again.
-        if ((line.find(" x press ") == std::string::npos && line.find(" x release ") == std::string::npos) ||
+        const bool click = clicks && (line.find(" x click press ") != std::string::npos || line.find(" x click release ") != std::string::npos);
+        if ((line.find(" x press ") == std::string::npos && line.find(" x release ") == std::string::npos && !click) ||
             line.find(" back to ") != std::string::npos) {
             continue;
         }

@@ -7,12 +7,13 @@ send them: every press and release in one write to the server, with no gap betwe
 
 A KEY is a key with its modifiers as xdotool names them ("ctrl+s", "alt+f", "Delete", "Return",
 "y"), "type:TEXT" for each character of TEXT (Shift where the character needs it; a tab is
-Tab, a new line Return), or "down:KEY" and "up:KEY" for a key's press or release alone (Ctrl let
-go before the letter: "down:ctrl down:s up:ctrl up:s"). With --apart the server takes each press
-and release MS milliseconds after the one before, still from the one write. Exit code 1, with the
-reason, without a display or for a key the keyboard has not got. With --count it sends nothing and
-prints how many presses and releases the keys make (modifiers and Shift included), for a test to
-check that every one came as one burst.
+Tab, a new line Return), "down:KEY" and "up:KEY" for a key's press or release alone (Ctrl let
+go before the letter: "down:ctrl down:s up:ctrl up:s"), or "click:N" for a click of the pointer's
+button N (1 the left one) where the pointer is, in the same write as the keys. With --apart the
+server takes each press and release MS milliseconds after the one before, still from the one write.
+Exit code 1, with the reason, without a display or for a key the keyboard has not got. With --count
+it sends nothing and prints how many presses and releases the keys make (modifiers and Shift
+included), for a test to check that every one came as one burst.
 """
 
 import ctypes
@@ -32,6 +33,7 @@ X11.XFlush.argtypes = [ctypes.c_void_p]
 X11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 X11.XCloseDisplay.argtypes = [ctypes.c_void_p]
 XTST.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+XTST.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 MODIFIERS = {"ctrl": "Control_L", "alt": "Alt_L", "shift": "Shift_L", "super": "Super_L"}
 CHARACTERS = {
@@ -51,11 +53,14 @@ def keycode(display, name):
 
 
 def strokes(display, key):
-    """The presses and releases of one KEY: (keycode, pressed) in order."""
+    """The presses and releases of one KEY: (keycode, pressed, is a button) in order."""
+    if key.startswith("click:"):
+        button = int(key[6:])
+        return [(button, True, True), (button, False, True)]
     for half, pressed in (("down:", True), ("up:", False)):
         if key.startswith(half):
             name = key[len(half):]
-            return [(keycode(display, MODIFIERS.get(name.lower(), name))[0], pressed)]
+            return [(keycode(display, MODIFIERS.get(name.lower(), name))[0], pressed, False)]
     if key.startswith("type:"):
         events = []
         for c in key[5:]:
@@ -66,7 +71,8 @@ def strokes(display, key):
     held = [keycode(display, MODIFIERS[m.lower()])[0] for m in mods]
     if shifted and "shift" not in [m.lower() for m in mods]:
         held.append(keycode(display, "Shift_L")[0])
-    return [(m, True) for m in held] + [(code, True), (code, False)] + [(m, False) for m in reversed(held)]
+    return ([(m, True, False) for m in held] + [(code, True, False), (code, False, False)] +
+            [(m, False, False) for m in reversed(held)])
 
 
 def main():
@@ -94,8 +100,9 @@ def main():
     if not XTST.XTestQueryExtension(display, *[ctypes.byref(i) for i in ints]):
         print("xburst: the X server has no XTEST", file=sys.stderr)
         return 1
-    for i, (code, pressed) in enumerate(events):
-        XTST.XTestFakeKeyEvent(display, code, 1 if pressed else 0, apart if i > 0 else 0)
+    for i, (code, pressed, button) in enumerate(events):
+        fake = XTST.XTestFakeButtonEvent if button else XTST.XTestFakeKeyEvent
+        fake(display, code, 1 if pressed else 0, apart if i > 0 else 0)
     X11.XFlush(display)
     X11.XSync(display, 0)
     X11.XCloseDisplay(display)

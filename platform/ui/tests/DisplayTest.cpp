@@ -2,7 +2,11 @@
 // platforms Qt has plugins for given, so that a plugin this machine lacks (wayland) is tried too.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -93,6 +97,41 @@ TEST(DisplayProbe, TheReasonNamesWhatTheChosenPlatformLooksFor) {
             const char* chosen = std::getenv("QT_QPA_PLATFORM");
             EXPECT_EQ(std::string(chosen != nullptr ? chosen : "(not set)"), c.chosen != nullptr ? c.chosen : "(not set)");
         }
+    }
+}
+
+
+// The platform is tried in a child process, whose answer is waited for with a bound: a child
+// that answers is taken at its word, one that gives no answer (it ends without one, or blocks in
+// its start or after its answer, as a plugin may) counts as a platform that cannot start, and
+// the wait ends at the bound.
+TEST(DisplayProbe, TheChildTryingThePlatformIsWaitedForWithABound) {
+    using Answer = std::function<void(bool)>;
+    const auto blocks = [] {
+        for (;;) ::pause();
+    };
+    const struct {
+        const char* what;
+        std::function<void(const Answer&)> child;
+        bool starts;
+    } cases[] = {
+        {"it starts", [](const Answer& answer) { answer(true); }, true},
+        {"it does not start", [](const Answer& answer) { answer(false); }, false},
+        {"it ends without an answer", [](const Answer&) {}, false},
+        {"it blocks in its start", [blocks](const Answer&) { blocks(); }, false},
+        {"it starts, then blocks in its end", [blocks](const Answer& answer) {
+             answer(true);
+             blocks();
+         },
+         true},
+    };
+    constexpr std::chrono::milliseconds kBound{300};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto before = std::chrono::steady_clock::now();
+        EXPECT_EQ(plat::StartsInChild(c.child, kBound), c.starts);
+        // However slow the machine, far below the platform's own bound: the wait did not go on.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, plat::kPlatformStartBound);
     }
 }
 

@@ -5,6 +5,10 @@
 // pressed before the user could have seen the window (the Enter right after a box's letter),
 // acts in no window after the box.
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -21,6 +25,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,6 +300,58 @@ TEST_F(KeysOnXServer, TextTypedIntoADialogArrivesWhole) {
         EXPECT_EQ(answer, IDOK);
         EXPECT_EQ(dlg.name.Str(), "Plant 7 north");
     }
+}
+
+// A handler of a key that leaves by an exception (F7 in the dialog's edit, sent by the program
+// once the dialog is up, the exception caught around it): its command has ended. The keys the
+// user types into the dialog then reach it as ever; none is held for a command that still runs.
+TEST_F(KeysOnXServer, AKeysHandlerThatLeavesByAnExceptionHoldsNoLaterKey) {
+    struct Thrown : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    // Throws for F7 in the edit.
+    class Throws : public QObject {
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F7) throw Thrown("F7");
+            return false;
+        }
+    } throws;
+    bool thrown = false;
+    // Once the dialog has the keyboard: F7 to its window, as the window system hands a key on.
+    QTimer press;
+    press.setInterval(20);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || QGuiApplication::focusWindow() != dialog->windowHandle() || QApplication::focusWidget() == nullptr) return;
+        press.stop();
+        QApplication::focusWidget()->installEventFilter(&throws);
+        QKeyEvent f7(QEvent::KeyPress, Qt::Key_F7, Qt::NoModifier);
+        try {
+            QCoreApplication::sendEvent(dialog->windowHandle(), &f7);
+        } catch (const Thrown&) {
+            thrown = true;
+        }
+        QApplication::focusWidget()->removeEventFilter(&throws);
+    });
+    press.start();
+    Typist typist("ready '^Station Name$'\nsleep 0.8\nxdotool type --delay 20 'north 3'\nsleep 0.5\nxdotool key Return\n");
+    NameDlg dlg;
+    // Qt's frames the exception leaves free nothing they hold (Qt is built without exceptions):
+    // the guard count of the edit's weak pointers, made when the dialog's widgets are, is kept
+    // for ever. Not a leak of the program's: what the dialog allocates is not looked at.
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_disable();
+#endif
+    const INT_PTR answer = dlg.DoModal();
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    EXPECT_EQ(typist.Finish(), 0);
+    EXPECT_TRUE(thrown) << "the handler did not throw";
+    EXPECT_EQ(typist.leftOpen, 0) << "the keys were held";
+    EXPECT_EQ(answer, IDOK);
+    EXPECT_EQ(dlg.name.Str(), "north 3");
 }
 
 // Keeps the program busy for a while the first time a window `which` picks, or a widget in it,

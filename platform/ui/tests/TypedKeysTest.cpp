@@ -269,15 +269,18 @@ const KeyboardNow kNothingShown{0, 0, 0, {}};
 
 // One step of a sequence: a key from the server ("+s" its press, "-s" its release, sent to
 // `window`; "ctrl", "alt", "shift" alone, "^s" a letter with Ctrl or Alt held, "Return", "Escape",
-// "Right", "Delete", "F5" and "space" as named, any other a character), a key sent again back (the oldest on its
-// way), the toolkit done with its key, the keyboard moved, keys sent again lost; and what the
-// queue must decide, in words: "pass", "hold", "send +s -s to 2", "drop +y -y", joined by ", ".
+// "Right", "Delete", "F5" and "space" as named, "click" a pointer button, any other a character), a
+// key sent again back (the oldest on its way), the toolkit done with its key, the keyboard moved,
+// keys sent again lost or not back after a while (`waited` ms, their window still there or not);
+// and what the queue must decide, in words: "pass", "hold", "send +s -s to 2", "drop +y -y", joined by ", ".
 struct QueueStep {
-    enum Kind { Fresh, Back, Settled, Moved, Lost } kind;
+    enum Kind { Fresh, Back, Settled, Moved, Lost, NotBack } kind;
     const char* key;
     KeyboardNow now;
     const char* expect;
     uint64_t window = kMainWindow;
+    int64_t waited = 0;
+    bool windowLives = true;
 };
 
 QueueStep Key(const char* key, const KeyboardNow& now, const char* expect, uint64_t window = kMainWindow) {
@@ -287,6 +290,9 @@ QueueStep Back(const KeyboardNow& now, const char* expect = "pass") { return {Qu
 QueueStep Settled(const KeyboardNow& now, const char* expect) { return {QueueStep::Settled, "", now, expect}; }
 QueueStep Moved(const KeyboardNow& now, const char* expect) { return {QueueStep::Moved, "", now, expect}; }
 QueueStep Lost(const KeyboardNow& now, const char* expect) { return {QueueStep::Lost, "", now, expect}; }
+QueueStep NotBack(int64_t waited, bool windowLives, const KeyboardNow& now, const char* expect) {
+    return {QueueStep::NotBack, "", now, expect, kMainWindow, waited, windowLives};
+}
 
 struct QueueCase {
     const char* what;
@@ -320,10 +326,11 @@ QueuedKey QueueKey(const std::string& name, uint32_t stamp, uint64_t window) {
     key.stamp = stamp;
     key.window = window;
     const std::string what = name.substr(1);
+    key.click = what == "click";
     key.modifier = what == "ctrl" || what == "alt" || what == "shift";
     key.actsOnRelease = what == "alt" || what == "space";
     key.movesMenus = what == "Return" || what == "Escape" || what == "Right";
-    key.text = !key.modifier && !key.movesMenus && what[0] != '^' && what != "Delete" && what != "F5";
+    key.text = !key.modifier && !key.click && !key.movesMenus && what[0] != '^' && what != "Delete" && what != "F5";
     std::snprintf(reinterpret_cast<char*>(key.raw.data()), key.raw.size(), "%s", name.c_str());
     return key;
 }
@@ -358,6 +365,10 @@ void RunQueue(const QueueCase& c) {
             case QueueStep::Lost:
                 d = queue.Lost(s.now);
                 onTheWay.clear();
+                break;
+            case QueueStep::NotBack:
+                d = queue.NotBack(s.waited, s.windowLives, s.now);
+                if (!queue.OnTheWay()) onTheWay.clear();
                 break;
         }
         onTheWay.insert(onTheWay.end(), d.sent.begin(), d.sent.end());
@@ -460,6 +471,50 @@ TEST(TypedKeyQueueTest, KeysWithNoWindowToGoToAreNotWaitedFor) {
         {"keys sent again that never come back: the next ones go",
          {Key("+Delete", kIdle, "pass"), Key("+Return", kIdle, "hold"), Key("+F5", kIdle, "hold"), Settled(kIdle, "send +Return to 1"),
           Lost(kIdle, "send +F5 to 1"), Back(kIdle), Settled(kIdle, "")}},
+        {"keys sent again to a window that lives but never come back: waited for a while, not for ever",
+         {Key("+Delete", kIdle, "pass"), Key("+Return", kIdle, "hold"), Key("+F5", kIdle, "hold"), Settled(kIdle, "send +Return to 1"),
+          NotBack(1000, true, kIdle, ""), NotBack(TypedKeyQueue::kSentBackBoundMs - 1, true, kIdle, ""),
+          Key("+a", kIdle, "hold"), NotBack(TypedKeyQueue::kSentBackBoundMs, true, kIdle, "send +F5 to 1"), Back(kIdle),
+          Settled(kIdle, "send +a to 1")}},
+        {"keys sent again to a window that has gone: not waited for",
+         {Key("+Delete", kIdle, "pass"), Key("+Return", kIdle, "hold"), Key("+F5", kIdle, "hold"), Settled(kIdle, "send +Return to 1"),
+          NotBack(1000, false, kIdle, "send +F5 to 1")}},
+        {"keys back in time: nothing is lost after them",
+         {Key("+Delete", kIdle, "pass"), Key("+Return", kIdle, "hold"), Settled(kIdle, "send +Return to 1"), Back(kIdle),
+          NotBack(TypedKeyQueue::kSentBackBoundMs, true, kIdle, ""), Key("+a", kIdle, "hold"), Settled(kIdle, "send +a to 1")}},
+    };
+    for (const QueueCase& c : cases) RunQueue(c);
+}
+
+// A click is input in the order of keys: it never overtakes a key typed before it, and is not lost.
+TEST(TypedKeyQueueTest, AClickWaitsBehindTheKeysTypedBeforeIt) {
+    const QueueCase cases[] = {
+        {"Ctrl+A in an edit, a path and a click on the dialog's button: the click goes after the path, to its window",
+         {Key("+ctrl", kDialogHasIt, "pass", kDialog), Key("+^a", kDialogHasIt, "pass", kDialog), Key("-^a", kDialogHasIt, "hold", kDialog),
+          Key("-ctrl", kDialogHasIt, "hold", kDialog), Key("+x", kDialogHasIt, "hold", kDialog), Key("-x", kDialogHasIt, "hold", kDialog),
+          Key("+click", kDialogHasIt, "hold", kDialog), Key("-click", kDialogHasIt, "hold", kDialog),
+          Settled(kDialogHasIt, "send -^a -ctrl +x -x to 2"), Back(kDialogHasIt), Back(kDialogHasIt), Back(kDialogHasIt),
+          Back(kDialogHasIt, "pass, send +click to 2"), Back(kDialogHasIt), Settled(kDialogHasIt, "send -click to 2"), Back(kDialogHasIt),
+          Key("+y", kDialogHasIt, "hold", kDialog), Settled(kDialogHasIt, "send +y to 2")}},
+        {"a click right behind a key in the toolkit's hands waits for it (BackSpace)",
+         {Key("+Delete", kDialogHasIt, "pass", kDialog), Key("+click", kDialogHasIt, "hold", kDialog),
+          Key("-click", kDialogHasIt, "hold", kDialog), Settled(kDialogHasIt, "send +click to 2"), Back(kDialogHasIt),
+          Settled(kDialogHasIt, "send -click to 2")}},
+        {"a click made in another window than the keyboard's goes there, after the keys",
+         {Key("+F5", kDialogHasIt, "pass", kDialog), Key("+a", kDialogHasIt, "hold", kDialog), Key("+click", kDialogHasIt, "hold"),
+          Key("+b", kDialogHasIt, "hold", kDialog), Settled(kDialogHasIt, "send +a to 2"), Back(kDialogHasIt, "pass, send +click to 1"),
+          Back(kDialogHasIt), Settled(kDialogHasIt, "send +b to 2")}},
+        {"a click behind keys held for a dialog: it waits for the dialog's keyboard with them, and goes after them",
+         {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Key("+click", kIdle, "hold", kDialog), Settled(kDialogUp, ""),
+          Moved(kDialogUp, ""), Moved(kDialogHasIt, "send +a to 2"), Back(kDialogHasIt, "pass, send +click to 2")}},
+        {"keys held for a dialog that ended first are dropped; the click behind them is not",
+         {Key("+^o", kIdle, "pass"), Key("+a", kIdle, "hold"), Key("+click", kIdle, "hold"), Key("+b", kIdle, "hold"),
+          Settled(kDialogUp, ""), Moved(kIdle, "drop +a +b, send +click to 1")}},
+        {"a click whose window has gone meanwhile is dropped; the keys behind it go",
+         {Key("+Delete", kNoKeyboard, "pass"), Key("+click", kNoKeyboard, "hold", kMenu), Key("+b", kNoKeyboard, "hold"),
+          Settled(kNoKeyboard, "drop +click, send +b to 1")}},
+        {"with no key before it a click passes as it comes, and the keys after it do not wait for it",
+         {Key("+click", kIdle, "pass"), Key("-click", kIdle, "pass"), Key("+a", kIdleInAnEdit, "pass"), Key("+click", kCommandRuns, "pass")}},
     };
     for (const QueueCase& c : cases) RunQueue(c);
 }
