@@ -303,6 +303,9 @@ TEST(StationDtmTypedAhead, AMenusLetterAndAPathTypedInOneBurstReachTheOpenDialog
         {folder, "burst", true},
         {program.Dir(), "oburst", false},
     };
+    // The module-data window stays while the files are opened in it.
+    const qz::testing::CommandOutput moduleData = program.Keys(std::string(kModuleDataWindow) + "sleep 0.4\n");
+    ASSERT_EQ(moduleData.exitCode, 0) << moduleData.text;
     int sent = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -316,8 +319,6 @@ TEST(StationDtmTypedAhead, AMenusLetterAndAPathTypedInOneBurstReachTheOpenDialog
             std::string text = original;
             text.replace(text.find("TagNo=Qel-810X"), 14, "TagNo=" + tag);
             std::ofstream(station, std::ios::binary) << text;
-            const qz::testing::CommandOutput moduleData = program.Keys(std::string(kModuleDataWindow) + "sleep 0.4\n");
-            EXPECT_EQ(moduleData.exitCode, 0) << moduleData.text;
             const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
             const qz::testing::CommandOutput typedKeys = program.Keys(
                 "burst alt+f o " + ShellQuoted("type:" + typed) + "\nready '^Open$'\nsleep 0.8\nothers\n"
