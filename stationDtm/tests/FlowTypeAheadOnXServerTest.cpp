@@ -144,34 +144,34 @@ TEST(StationDtmTypedAhead, AClickOnSaveAfterANameTypedInOneBurstSavesUnderTheNam
     for (const std::string first : {"ctrl+a"}) {
         SCOPED_TRACE(first + ", a name and a click on Save in one burst");
         // A run the server did not stamp as one burst proves nothing and runs again.
-        std::string premise = "not run";
-        for (int run = 1; run <= 3 && !premise.empty(); ++run) {
+        int run = 0;
+        qz::testing::UntilBurstCame([&] {
+            const qz::testing::AtEnd tidy([&] { program.Tidy(); });
             const fs::path folder = program.Dir();
             const std::set<std::string> before = StationFiles(folder);
-            const std::string name = "z" + std::string(first == "ctrl+a" ? "a" : "b") + std::to_string(run) + ".rsx";
+            const std::string name = "z" + std::string(first == "ctrl+a" ? "a" : "b") + std::to_string(++run) + ".rsx";
             const std::string typed = name;
             // The pointer on Save, the upper of the two buttons at the dialog's lower right.
             const qz::testing::CommandOutput up = program.Keys(
                 std::string(kMainFocused) + "xdotool key ctrl+s\nready '^Save As$'\nsleep 0.8\n"
-                "d=$(xdotool search --onlyvisible --name '^Save As$' | tail -1)\neval \"$(xdotool getwindowgeometry --shell $d)\"\n"
+                "d=$(window '^Save As$')\neval \"$(xdotool getwindowgeometry --shell $d)\"\n"
                 "xdotool mousemove --window $d $((WIDTH-50)) $((HEIGHT-50))\nsleep 0.3\n");
-            ASSERT_EQ(up.exitCode, 0) << up.text;
+            EXPECT_EQ(up.exitCode, 0) << up.text;
+            if (up.exitCode != 0) return std::string();
             const size_t traced = qz::testing::KeyTraceFrom(program.KeyTrace());
             const qz::testing::CommandOutput keys = program.Keys("burst " + first + " " + ShellQuoted("type:" + typed) +
                                                                  " click:1\ngone '^Save As$'\nwritten " + ShellQuoted((folder / name).string()) +
                                                                  "\nsleep 0.8\nothers\n");
-            premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, (first == "ctrl+a" ? 4 : 2) + 2 * typed.size() + 2, true);
             EXPECT_EQ(keys.exitCode, 0) << keys.text;
-            ASSERT_TRUE(program.Running());
-            if (!premise.empty()) continue;
+            EXPECT_TRUE(program.Running());
             EXPECT_EQ(keys.text, "") << "no window stays or comes up after Save As";
             std::set<std::string> after = before;
             after.insert(name);
             EXPECT_EQ(StationFiles(folder), after);
             EXPECT_NE(WholeFile(folder / name).find("[INFORMATION]"), std::string::npos);
             EXPECT_EQ(WholeFile(program.Dir() / "plant.rsx"), plant);
-        }
-        EXPECT_EQ(premise, "");
+            return qz::testing::BurstCameAsOne(program.KeyTrace(), traced, (first == "ctrl+a" ? 4 : 2) + 2 * typed.size() + 2, true);
+        });
     }
 }
 

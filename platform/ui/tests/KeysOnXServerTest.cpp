@@ -529,31 +529,33 @@ TEST_F(KeysOnXServer, KeysTypedBeforeADialogIsOnScreenReachItOnceItIs) {
 // after the Enter, in the same burst, reaches that dialog once it is there, whole. The user ends
 // both dialogs with Enter once he sees each.
 TEST_F(KeysOnXServer, KeysAfterACodeEndedWithTheKeypadsEnterReachTheDialogItOpens) {
-    const std::filesystem::path ended = Folder("keypad-enter") / "ended";
-    TwoFieldsDlg next;
-    INT_PTR nextAnswer = 0;
-    CommandKey command(
-        [&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-            nextAnswer = next.DoModal();
-            std::ofstream(ended) << "ended";
-        },
-        Qt::Key_Enter, Qt::KeypadModifier);
-    const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
-    Typist typist("ready '^Station Name$'\nsleep 0.4\nburst type:4711 KP_Enter \"type:$(printf 'admin\tpw123')\"\n"
-                  "ready '^Two Fields$'\nsleep 0.5\nxdotool key Return\ne=$(due)\nwhile [ ! -e " + Quoted(ended.string()) +
-                  " ]; do over $e && vain the dialog ending; sleep 0.02; done\nsleep 0.4\nxdotool key Return\n");
-    NameDlg code;
-    const INT_PTR answer = code.DoModal();
-    EXPECT_EQ(typist.Finish(), 0);
-    EXPECT_EQ(typist.leftOpen, 0);
-    EXPECT_TRUE(command.ran);
-    EXPECT_EQ(answer, IDOK);
-    EXPECT_EQ(code.name.Str(), "4711");
-    EXPECT_EQ(nextAnswer, IDOK);
-    EXPECT_EQ(next.first.Str(), "admin");
-    EXPECT_EQ(next.second.Str(), "pw123");
-    EXPECT_EQ(qz::testing::BurstCameAsOne(KeyTrace(), traced, g_server->Display(), {"type:4711", "KP_Enter", "type:admin\tpw123"}), "");
+    qz::testing::UntilBurstCame([&] {
+        const std::filesystem::path ended = Folder("keypad-enter") / "ended";
+        TwoFieldsDlg next;
+        INT_PTR nextAnswer = 0;
+        CommandKey command(
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(400));
+                nextAnswer = next.DoModal();
+                std::ofstream(ended) << "ended";
+            },
+            Qt::Key_Enter, Qt::KeypadModifier);
+        const size_t traced = qz::testing::KeyTraceFrom(KeyTrace());
+        Typist typist("ready '^Station Name$'\nsleep 0.4\nburst type:4711 KP_Enter \"type:$(printf 'admin\tpw123')\"\n"
+                      "ready '^Two Fields$'\nsleep 0.5\nxdotool key Return\ne=$(due)\nwhile [ ! -e " + Quoted(ended.string()) +
+                      " ]; do over $e && vain the dialog ending; sleep 0.02; done\nsleep 0.4\nxdotool key Return\n");
+        NameDlg code;
+        const INT_PTR answer = code.DoModal();
+        EXPECT_EQ(typist.Finish(), 0);
+        EXPECT_EQ(typist.leftOpen, 0);
+        EXPECT_TRUE(command.ran);
+        EXPECT_EQ(answer, IDOK);
+        EXPECT_EQ(code.name.Str(), "4711");
+        EXPECT_EQ(nextAnswer, IDOK);
+        EXPECT_EQ(next.first.Str(), "admin");
+        EXPECT_EQ(next.second.Str(), "pw123");
+        return qz::testing::BurstCameAsOne(KeyTrace(), traced, g_server->Display(), {"type:4711", "KP_Enter", "type:admin\tpw123"});
+    });
 }
 
 // ---- a menu's letter and what follows it in one burst ----
