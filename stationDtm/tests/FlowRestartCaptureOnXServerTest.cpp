@@ -124,8 +124,11 @@ TEST_F(RestartCaptureOnXServer, AClickWhileTheRestartedUnitIsAwaitedActsNowhere)
 // "Restart &primary Comm Unit" from the keyboard in one burst, the keys 1 ms apart as a fast
 // tool types them: Alt+F, Right and Right (File, Device, then the "&Online" menu) and `p`. Each
 // Right moves to the next menu before the key after it is taken: the restart runs, and nothing
-// else (no command of another menu, no window, no menu left open). A run where the server took
-// the keys further apart proves less and runs again (a few times).
+// else (no command of another menu, no window, no menu left open). A busy server stamps keys sent
+// 1 ms apart a few ms apart: a run where it took them more than kKeysWithinMs apart, no quicker
+// than a fast typist, proves less and runs again (a few times).
+constexpr unsigned long kKeysWithinMs = 8;
+
 TEST_F(RestartCaptureOnXServer, AMenusLetterTypedAfterRightRightInOneBurstActsInTheMenuSteeredTo) {
     LinkThePair();
     if (HasFatalFailure()) return;
@@ -137,7 +140,7 @@ TEST_F(RestartCaptureOnXServer, AMenusLetterTypedAfterRightRightInOneBurstActsIn
         const qz::testing::CommandOutput typed = Type("burst --apart 1 alt+f Right Right p\n");
         ASSERT_EQ(typed.exitCode, 0) << typed.text;
         ASSERT_TRUE(Until([this] { return RestartTaken(); })) << "the restart reached the unit";
-        premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 10);
+        premise = qz::testing::BurstCameAsOne(program.KeyTrace(), traced, 10, false, kKeysWithinMs);
         ASSERT_TRUE(Traced(traced, "pointer capture ended")) << "the program's wait for the unit ended";
         const qz::testing::CommandOutput after = Type(
             "sleep 0.5\nnomenu\nfor w in $(xdotool search --onlyvisible --name . 2>/dev/null); do n=$(xdotool getwindowname $w); "

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -224,11 +225,13 @@ inline constexpr const char* kWindowWaits =
 // stamps the server gave the keys the program got from it: empty when the first `events` presses
 // and releases came each within kBurstMs of the one before (xdotool leaves 12 ms), else what came
 // instead. Xvfb stamps the first key of a burst up to kFirstKeyMs before the others, which it
-// stamps alike. With `clicks`, a click's press and release count as events too.
+// stamps alike. With `clicks`, a click's press and release count as events too. A row that sends
+// its keys apart (`burst --apart MS`) gives the gap it still takes for its premise (`withinMs`).
 inline constexpr unsigned long kBurstMs = 2;
 inline constexpr unsigned long kFirstKeyMs = 20;
 inline size_t KeyTraceFrom(const std::string& file) { return ReadBytes(file).size(); }
-inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t events, bool clicks = false) {
+inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t events, bool clicks = false,
+                                  unsigned long withinMs = kBurstMs) {
     const std::string trace = ReadBytes(file);
     std::vector<unsigned long> stamps;
     size_t at = from;
@@ -251,7 +254,7 @@ inline std::string BurstCameAsOne(const std::string& file, size_t from, size_t e
                " key events came from the server";
     }
     for (size_t i = 1; i < stamps.size(); ++i) {
-        if (stamps[i] - stamps[i - 1] > (i == 1 ? kFirstKeyMs : kBurstMs)) {
+        if (stamps[i] - stamps[i - 1] > (i == 1 ? std::max(kFirstKeyMs, withinMs) : withinMs)) {
             return "the keys did not come as one burst: the server stamped key event " + std::to_string(i + 1) + " " +
                    std::to_string(stamps[i] - stamps[i - 1]) + " ms after the one before";
         }
